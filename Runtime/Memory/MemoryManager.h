@@ -1,0 +1,71 @@
+// The engine's memory manager: every allocation names a memory label and goes through
+// AllocateMemory / ReallocateMemory / FreeMemory, which route it to the label's allocator.
+// Stands on the system heap only; callable from any thread once that thread is set up.
+// Allocation failure is fatal after the out-of-memory report (docs/allocation-failure.md),
+// so callers do not test for null unless they pass kAllocateOptionReturnNullIfOutOfMemory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+typedef int32_t MemLabelIdentifier;
+
+enum : MemLabelIdentifier
+{
+#define ORVEX_MEMORY_LABEL(id, name) kMem##name = id,
+#include "Runtime/Memory/MemoryLabels.def"
+#undef ORVEX_MEMORY_LABEL
+    kMemLabelCount = 132
+};
+
+enum AllocateOptions : uint32_t
+{
+    kAllocateOptionNone = 0,
+    kAllocateOptionReturnNullIfOutOfMemory = 1 << 0,
+};
+
+void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
+void* AllocateLabelled(size_t size, MemLabelIdentifier label, size_t alignment, const char* file, int line);
+void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
+void FreeMemory(void* block, MemLabelIdentifier label);
+void FreeLabelled(void* block, MemLabelIdentifier label) noexcept;
+
+// Activates the real allocators on the main thread (after SetCurrentThreadAsMainThread).
+void InitializeMemoryManager();
+
+// Name of a label for reports: the table's name for 0..131, "Custom" above.
+const char* GetMemoryLabelName(MemLabelIdentifier label);
+
+#define ORVEX_MALLOC(label, size) AllocateMemory((size), 16, (label), 0, __FILE__, __LINE__)
+#define ORVEX_MALLOC_ALIGNED(label, size, align) AllocateMemory((size), (align), (label), 0, __FILE__, __LINE__)
+#define ORVEX_REALLOC(label, block, size) ReallocateMemory((block), (size), 16, (label), 0, __FILE__, __LINE__)
+#define ORVEX_FREE(label, block) FreeMemory((block), (label))
+
+// Labelled object construction: ORVEX_NEW(T, kMemX)(args...) and ORVEX_DELETE(p, kMemX).
+template<class T>
+struct OrvexLabelledNew
+{
+    MemLabelIdentifier label;
+    const char* file;
+    int line;
+    template<class... Args>
+    T* operator()(Args&&... args) const
+    {
+        void* p = AllocateMemory(sizeof(T), alignof(T), label, 0, file, line);
+        return new (p) T(std::forward<Args>(args)...);
+    }
+};
+
+template<class T>
+inline void OrvexLabelledDelete(T* p, MemLabelIdentifier label)
+{
+    if (p == nullptr)
+        return;
+    p->~T();
+    FreeMemory(const_cast<void*>(static_cast<const void*>(p)), label);
+}
+
+#define ORVEX_NEW(T, label) (OrvexLabelledNew<T>{ (label), __FILE__, __LINE__ })
+#define ORVEX_DELETE(p, label) OrvexLabelledDelete((p), (label))

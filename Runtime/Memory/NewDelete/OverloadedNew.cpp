@@ -1,0 +1,44 @@
+// Global operator new and delete, routed through the memory manager under the label NewDelete.
+// Linked into every program of the engine (tests too) by orvex_executable.
+#include "Runtime/Memory/MemoryManager.h"
+
+void* operator new(size_t size)
+{
+    return AllocateMemory(size == 0 ? 4 : size, 16, kMemNewDelete, 0, "Overloaded New", 0);
+}
+
+void* operator new[](size_t size)
+{
+    return AllocateMemory(size == 0 ? 4 : size, 16, kMemNewDelete, 0, "Overloaded New[]", 0);
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateMemory(size, 16, kMemNewDelete, 0, "Overloaded New", 0);
+}
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateMemory(size, 16, kMemNewDelete, 0, "Overloaded New[]", 0);
+}
+
+void* operator new(size_t size, std::align_val_t align)
+{
+    return AllocateMemory(size == 0 ? 4 : size, static_cast<size_t>(align), kMemNewDelete, 0, "Overloaded New", 0);
+}
+
+void* operator new[](size_t size, std::align_val_t align)
+{
+    return AllocateMemory(size == 0 ? 4 : size, static_cast<size_t>(align), kMemNewDelete, 0, "Overloaded New[]", 0);
+}
+
+void operator delete(void* p) noexcept { FreeLabelled(p, kMemNewDelete); }
+void operator delete[](void* p) noexcept { FreeLabelled(p, kMemNewDelete); }
+void operator delete(void* p, size_t) noexcept { FreeLabelled(p, kMemNewDelete); }
+void operator delete[](void* p, size_t) noexcept { FreeLabelled(p, kMemNewDelete); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { FreeLabelled(p, kMemNewDelete); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { FreeLabelled(p, kMemNewDelete); }
+void operator delete(void* p, std::align_val_t) noexcept { FreeLabelled(p, kMemNewDelete); }
+void operator delete[](void* p, std::align_val_t) noexcept { FreeLabelled(p, kMemNewDelete); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { FreeLabelled(p, kMemNewDelete); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { FreeLabelled(p, kMemNewDelete); }

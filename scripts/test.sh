@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the packages, builds every test program and runs all tests; then the sanitizer
+# steps: the thread tests under ThreadSanitizer and all tests under AddressSanitizer + UBSan.
+# Usage: scripts/test.sh [--quick]   (--quick: the plain test build only)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/install-packages.sh
+
+jobs=$(nproc)
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+
+configure() { # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=OrvexTest "$@" > "$dir.configure.log" 2>&1 \
+    || { cat "$dir.configure.log"; exit 1; }
+}
+
+mkdir -p build
+configure build/test -DORVEX_BUILD_BENCHMARKS=ON
+cmake --build build/test -j "$jobs"
+(cd build/test && ctest -j "$jobs" --output-on-failure --timeout 300)
+
+if [ $quick -eq 0 ]; then
+  # Thread code under ThreadSanitizer: allocators, stream buffer, job system, locks, client queues.
+  configure build/tsan -DORVEX_SANITIZE=thread
+  cmake --build build/tsan -j "$jobs" --target RuntimeTests
+  (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest -j "$jobs" --output-on-failure --timeout 600 -L RuntimeTests \
+      -R "$(cat scripts/thread-tests.txt | grep -v '^#' | paste -sd'|')")
+
+  # Memory errors: everything under AddressSanitizer and UBSan.
+  configure build/asan -DORVEX_SANITIZE=address
+  cmake --build build/asan -j "$jobs"
+  (cd build/asan && ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1" \
+    ctest -j "$jobs" --output-on-failure --timeout 600)
+fi
