@@ -63,3 +63,13 @@ void FreeLabelled(void* block, MemLabelIdentifier label) noexcept
 void InitializeMemoryManager()
 {
 }
+
+void MemoryManager::ThreadInitialize(size_t) {}
+void MemoryManager::ThreadCleanup() {}
+void MemoryManager::FrameMaintenance(bool) {}
+
+MemoryManager& GetMemoryManager()
+{
+    static MemoryManager manager;
+    return manager;
+}

@@ -32,6 +32,19 @@ void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabelIdent
 void FreeMemory(void* block, MemLabelIdentifier label);
 void FreeLabelled(void* block, MemLabelIdentifier label) noexcept;
 
+class MemoryManager
+{
+public:
+    // Sets up / tears down the calling thread's allocator state (its TempAlloc stack).
+    // Called by the Thread entry; on the main thread the first call creates the allocators.
+    void ThreadInitialize(size_t tempStackSize);
+    void ThreadCleanup();
+    void FrameMaintenance(bool cleanup);
+};
+
+// The process-wide manager, built on first use.
+MemoryManager& GetMemoryManager();
+
 // Activates the real allocators on the main thread (after SetCurrentThreadAsMainThread).
 void InitializeMemoryManager();
 
