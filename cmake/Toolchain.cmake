@@ -25,8 +25,12 @@ if(ORVEX_SANITIZE STREQUAL "thread")
 elseif(ORVEX_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+elseif(ORVEX_SANITIZE STREQUAL "fuzzer")
+  # Libraries get coverage instrumentation; each fuzz target links the fuzzer driver itself.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 elseif(NOT ORVEX_SANITIZE STREQUAL "")
-  message(FATAL_ERROR "ORVEX_SANITIZE must be '', 'thread' or 'address'")
+  message(FATAL_ERROR "ORVEX_SANITIZE must be '', 'thread', 'address' or 'fuzzer'")
 endif()
 
 # The test build: cheap to compile, still fast enough to run.

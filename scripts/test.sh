@@ -35,4 +35,19 @@ if [ $quick -eq 0 ]; then
   cmake --build build/asan -j "$jobs"
   (cd build/asan && ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1" \
     ctest -j "$jobs" --output-on-failure --timeout 600)
+
+  # Parsers of outside data: every fuzz target runs a bounded time from its seed corpus.
+  CC=clang CXX=clang++ configure build/fuzz -DORVEX_SANITIZE=fuzzer -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF
+  cmake --build build/fuzz -j "$jobs"
+  if [ -s build/fuzz/fuzz-targets.txt ]; then
+    while read -r target corpora; do
+      work=$(mktemp -d)
+      echo "fuzzing $(basename "$target") for ${ORVEX_FUZZ_SECONDS:-30}s"
+      # shellcheck disable=SC2086
+      "$target" -max_total_time="${ORVEX_FUZZ_SECONDS:-30}" -rss_limit_mb=2048 -print_final_stats=1 \
+        "$work" $corpora > "build/fuzz/$(basename "$target").log" 2>&1 \
+        || { tail -60 "build/fuzz/$(basename "$target").log"; exit 1; }
+      rm -rf "$work"
+    done < build/fuzz/fuzz-targets.txt
+  fi
 fi
