@@ -15,9 +15,9 @@ public:
 
     struct Entry
     {
-        GenericFunction function;
-        const void* userData;
-        bool takesUserData; // the user data is passed first, before the list's arguments
+        GenericFunction function = nullptr;
+        const void* userData = nullptr;
+        bool takesUserData = false; // the user data is passed first, before the list's arguments
     };
 
     uint32_t GetCount() const { return m_Count; }

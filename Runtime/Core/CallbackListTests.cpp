@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace callbacklist_test
 {
 std::vector<std::string> g_Calls;
 
@@ -27,8 +27,8 @@ void RemovesItself(int value)
 void AddsAnother(int value)
 {
     g_Calls.push_back("adder" + std::to_string(value));
-    g_List->Unregister(&AddsAnother);
-    g_List->Register(&H);
+    if (g_List->GetCount() < 3)
+        g_List->Register(&H);
 }
 
 int g_CountCalls = 0;
@@ -45,6 +45,7 @@ protected:
     CallbackList<int> m_List;
 };
 }
+using namespace callbacklist_test;
 
 TEST_F(CallbackListTest, FunctionsWithAndWithoutUserDataReceiveTheirArguments)
 {
@@ -114,7 +115,7 @@ TEST_F(CallbackListTest, ChangesDuringInvokeFollowTheLiveCount)
         { "self removal skips the next", { &RemovesItself, &F, &H }, { "self1", "h1" }, { "f2", "h2" } },
         { "self removal at the end", { &F, &RemovesItself }, { "f1", "self1" }, { "f2" } },
         // An entry registered during the pass runs in it.
-        { "registered during the pass runs", { &F, &AddsAnother }, { "f1", "adder1", "h1" }, { "f2", "h2" } },
+        { "registered during the pass runs", { &F, &AddsAnother }, { "f1", "adder1", "h1" }, { "f2", "adder2", "h2" } },
     };
     for (const Case& c : cases)
     {

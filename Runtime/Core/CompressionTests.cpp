@@ -35,12 +35,16 @@ TEST(CompressionFactoryTest, FormatsGiveTheirCodecsOrALoggedNull)
         ICompressor* compressor = CreateCompressor(c.format, kMemUtility);
         EXPECT_EQ(compressor != nullptr, c.compressor);
         if (compressor != nullptr)
+        {
             EXPECT_EQ(compressor->GetCompressionType(), 2u);
+        }
         ORVEX_DELETE(compressor, kMemUtility);
         IDecompressor* decompressor = CreateDecompressor(c.format, kMemUtility);
         EXPECT_EQ(decompressor != nullptr, c.decompressor);
         if (decompressor != nullptr)
+        {
             EXPECT_EQ(decompressor->GetCompressionType(), 2u);
+        }
         ORVEX_DELETE(decompressor, kMemUtility);
 
         std::vector<std::string> expected;
@@ -57,7 +61,7 @@ TEST(CompressionFactoryTest, FormatsGiveTheirCodecsOrALoggedNull)
     }
 }
 
-namespace
+namespace compression_test
 {
 class FakeLzma : public IDecompressor
 {
@@ -75,6 +79,7 @@ IDecompressor* MakeFakeLzma(MemLabelIdentifier label)
     return ORVEX_NEW(FakeLzma, label)();
 }
 }
+using namespace compression_test;
 
 TEST(CompressionFactoryTest, LzmaComesFromTheRegisteredFactory)
 {
@@ -110,7 +115,7 @@ TEST(Lz4CompressorTest, MaxCompressedSizeIsTheLz4Bound)
     }
 }
 
-namespace
+namespace compression_test
 {
 std::vector<uint8_t> MakeData(size_t size, bool compressible)
 {
@@ -124,6 +129,7 @@ std::vector<uint8_t> MakeData(size_t size, bool compressible)
     return data;
 }
 }
+using namespace compression_test;
 
 TEST(Lz4CompressorTest, RoundTrips)
 {
@@ -145,7 +151,9 @@ TEST(Lz4CompressorTest, RoundTrips)
         ASSERT_GT(packedSize, 0u);
         ASSERT_LE(packedSize, packed.size());
         if (c.compressible && c.size > 255)
+        {
             EXPECT_LT(packedSize, source.size() / 4);
+        }
 
         std::vector<uint8_t> unpacked(source.size());
         uint32_t sourceSize = packedSize;

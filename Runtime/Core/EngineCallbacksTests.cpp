@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace enginecallbacks_test
 {
 std::vector<std::string> g_EngineCalls;
 
@@ -30,6 +30,7 @@ void OnceOnly(EngineCallbacks& callbacks)
     g_EngineCalls.push_back(callbacks.startupDone ? "once(after)" : "once(before)");
 }
 }
+using namespace enginecallbacks_test;
 
 TEST(EngineCallbacksTest, StartupRunsOnceInItsOrder)
 {

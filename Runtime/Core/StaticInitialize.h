@@ -17,11 +17,11 @@ public:
 
     struct Entry
     {
-        int32_t order;
-        void* userData;
-        StaticInitCleanupFunction initialize;
-        StaticInitCleanupFunction cleanup;
-        bool ran;
+        int32_t order = 0;
+        void* userData = nullptr;
+        StaticInitCleanupFunction initialize = nullptr;
+        StaticInitCleanupFunction cleanup = nullptr;
+        bool ran = false;
     };
 
     // constexpr so the process-wide table is ready before any static constructor runs,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace staticinit_test
 {
 std::vector<std::string> g_StaticCalls;
 StaticInitRegistry* g_ActiveRegistry = nullptr;
@@ -49,6 +49,7 @@ protected:
     std::unique_ptr<StaticInitRegistry> m_Registry;
 };
 }
+using namespace staticinit_test;
 
 TEST_F(StaticInitRegistryTest, InitializersRunInAscendingOrder)
 {
@@ -73,7 +74,9 @@ TEST_F(StaticInitRegistryTest, InitializersRunInAscendingOrder)
         // and the rest as a set.
         ASSERT_EQ(g_StaticCalls.size(), c.expected.size());
         if (!c.expected.empty())
+        {
             EXPECT_EQ(g_StaticCalls.front(), c.expected.front());
+        }
         std::vector<std::string> got = g_StaticCalls, want = c.expected;
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());
@@ -142,7 +145,7 @@ TEST(StaticInitRegistryDeathTest, FullTableEndsProcessWithStatusMinusOne)
         testing::ExitedWithCode(255), "");
 }
 
-namespace
+namespace staticinit_test
 {
 int g_TrackedAlive = 0;
 struct Tracked
@@ -152,6 +155,7 @@ struct Tracked
     int value;
 };
 }
+using namespace staticinit_test;
 
 TEST(StaticLazyGlobalTest, ModesCreateAtTheirTimeAndCleanupFrees)
 {
