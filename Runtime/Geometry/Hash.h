@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 // SpookyHash V2, 128-bit. On entry hash1 and hash2 are the seed, on return the hash (hash1 the
 // first word of a Hash128). A fresh hash starts from (0, 0); hashing several fields chains the
@@ -27,7 +26,7 @@ inline void SpookyHash128(const void* message, uint64_t length, Hash128& running
 uint64_t CityHash64(const void* data, size_t length);
 
 // SHA-1 of the range as 40 lower-case hexadecimal digits in digest order.
-std::string ComputeSHA1Hex(const void* data, size_t length);
+core::string ComputeSHA1Hex(const void* data, size_t length);
 
 // xxHash32 of the range; the engine's string and key hashes use seed 0x8F37154B.
 uint32_t XxHash32(const void* data, size_t length, uint32_t seed);

@@ -3,9 +3,10 @@
 // SpookyHash128 (Runtime/Geometry/Hash.h). Plain value type, safe on any thread.
 #pragma once
 
+#include "Runtime/Core/CoreString.h"
+
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 struct Hash128
 {
@@ -58,4 +59,4 @@ struct Hash128
 static_assert(sizeof(Hash128) == 16);
 
 // 32 lower-case hexadecimal digits, two per byte in storage order.
-std::string Hash128ToString(const Hash128& hash);
+core::string Hash128ToString(const Hash128& hash);

@@ -19,7 +19,7 @@ void AppendHexBytes(const uint8_t* bytes, size_t count, char* out)
 }
 } // namespace hashdigests_detail
 
-std::string ComputeSHA1Hex(const void* data, size_t length)
+core::string ComputeSHA1Hex(const void* data, size_t length)
 {
     // One context, the whole range in one update, then the 20-byte digest.
     static const uint8_t kEmpty = 0;
@@ -34,7 +34,7 @@ std::string ComputeSHA1Hex(const void* data, size_t length)
     if (!ok || digestLength != 20)
         std::memset(digest, 0, 20); // the digest service cannot fail short of memory exhaustion
 
-    std::string text(40, '0');
+    core::string text(40, '0', kMemString);
     hashdigests_detail::AppendHexBytes(digest, 20, text.data());
     return text;
 }
@@ -44,11 +44,11 @@ uint32_t XxHash32(const void* data, size_t length, uint32_t seed)
     return XXH32(data, length, seed);
 }
 
-std::string Hash128ToString(const Hash128& hash)
+core::string Hash128ToString(const Hash128& hash)
 {
     uint8_t bytes[16];
     std::memcpy(bytes, hash.u64, sizeof(bytes));
-    std::string text(32, '0');
+    core::string text(32, '0', kMemString);
     hashdigests_detail::AppendHexBytes(bytes, sizeof(bytes), text.data());
     return text;
 }

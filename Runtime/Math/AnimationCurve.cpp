@@ -339,7 +339,7 @@ void AnimationCurveTpl<T>::StripInvalidKeys()
     for (size_t i = 0; i < m_Curve.size();)
     {
         if (animationcurve_detail::HasAllOnesExponent(m_Curve[i].time) || animationcurve_detail::AnyComponentInvalid(m_Curve[i].value))
-            m_Curve.erase(m_Curve.begin() + static_cast<std::ptrdiff_t>(i));
+            m_Curve.erase(m_Curve.begin() + i);
         else
             ++i;
     }

@@ -7,12 +7,11 @@
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector.h"
-#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Core/DynamicArray.h"
 
 #include <cstdint>
 #include <limits>
 #include <utility>
-#include <vector>
 
 // Stored values. Any other stored value behaves like repeat through the uncached path.
 enum WrapMode : int32_t
@@ -110,29 +109,17 @@ struct CurveCacheTpl
 
 typedef CurveCacheTpl<float> CurveCache;
 
-// Keys are engine allocations under the animation label.
-template<class T>
-struct CurveKeyAllocator
-{
-    typedef T value_type;
-    CurveKeyAllocator() = default;
-    template<class U>
-    CurveKeyAllocator(const CurveKeyAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(AllocateMemory(n * sizeof(T), alignof(T) < 16 ? 16 : alignof(T), kMemAnimation, 0, __FILE__, __LINE__)); }
-    void deallocate(T* p, size_t) { FreeMemory(p, kMemAnimation); }
-    friend bool operator==(const CurveKeyAllocator&, const CurveKeyAllocator&) { return true; }
-};
-
 template<class T>
 class AnimationCurveTpl
 {
 public:
     typedef KeyframeTpl<T> KeyframeType;
     typedef CurveCacheTpl<T> Cache;
-    typedef std::vector<KeyframeType, CurveKeyAllocator<KeyframeType>> KeyArray;
+    typedef dynamic_array<KeyframeType> KeyArray;
     typedef typename KeyArray::iterator iterator;
 
-    AnimationCurveTpl() = default;
+    // Keys are allocated under label (animation data unless the owner says otherwise).
+    explicit AnimationCurveTpl(MemLabelIdentifier label = kMemAnimation) : m_Curve(label) {}
 
     // Value honouring the wrap modes; cache null means the curve's evaluation cache.
     T Evaluate(float time, Cache* cache = nullptr) const;

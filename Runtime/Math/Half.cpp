@@ -1,5 +1,7 @@
 #include "Runtime/Math/Half.h"
 
+#include "Runtime/Core/StaticInitialize.h"
+
 namespace half_detail
 {
 constexpr void FillFloatToHalfTables(FloatToHalfTables& tables)
@@ -100,6 +102,18 @@ void BuildFloatToHalfTables()
 {
     half_detail::FillFloatToHalfTables(g_FloatToHalfTables);
 }
+
+namespace half_detail
+{
+void BuildFloatToHalfTablesStep(void*)
+{
+    BuildFloatToHalfTables();
+}
+
+// The math unit's start-up step: the truncating tables are rebuilt (to the same values) by
+// the registered initialisers at engine start, order 0, no cleanup.
+StaticInitCleanupRegistration s_MathStaticInit(BuildFloatToHalfTablesStep, nullptr, 0);
+} // namespace half_detail
 
 void BuildHalfTables()
 {
