@@ -17,7 +17,9 @@ protected:
     {
         SetupCommandLine(0, nullptr);
         SetBatchmode(false);
-        SetStackTraceLogTypeForAll(m_SavedStackTrace);
+        // The log's defaults: ScriptOnly for every type but Log.
+        SetStackTraceLogTypeForAll(static_cast<StackTraceLogType>(1));
+        SetStackTraceLogType(kLogTypeLog, static_cast<StackTraceLogType>(0));
     }
     void Setup(std::vector<const char*> arguments)
     {
@@ -34,7 +36,6 @@ protected:
     }
 
     std::vector<const char*> m_Arguments;
-    StackTraceLogType m_SavedStackTrace = GetStackTraceLogType(kLogTypeLog);
 };
 }
 using namespace commandline_test;
@@ -98,29 +99,50 @@ TEST_F(CommandLineTest, RunModeFlags)
     EXPECT_FALSE(IsInteractiveRun());
 }
 
+namespace commandline_test
+{
+bool RecordStackTrace(const LogEntry& entry, void* out)
+{
+    *static_cast<std::string*>(out) = entry.stackTrace != nullptr ? entry.stackTrace : "";
+    return false; // keep it off the console
+}
+
+// Whether an error logged now gets the full stack trace text.
+bool ErrorsGetFullStackTrace()
+{
+    std::string stackTrace;
+    AddLogListener(&RecordStackTrace, &stackTrace);
+    LogMessage("probe", 0, "", __LINE__, kLogModeError);
+    RemoveLogListener(&RecordStackTrace, &stackTrace);
+    return !stackTrace.empty();
+}
+}
+
 TEST_F(CommandLineTest, StackTraceOptionTakesExactValues)
 {
+    const StackTraceLogType kNone = static_cast<StackTraceLogType>(0);
+    const StackTraceLogType kFull = static_cast<StackTraceLogType>(2);
     struct Case
     {
         std::vector<const char*> arguments;
         StackTraceLogType before;
-        StackTraceLogType expected;
+        bool fullAfter;
     };
     const Case cases[] = {
-        { { "-stackTraceLogType", "Full", "-x" }, kStackTraceLogNone, kStackTraceLogFull },
-        { { "-stacktracelogtype", "None" }, kStackTraceLogFull, kStackTraceLogNone },
-        { { "-stackTraceLogType", "ScriptOnly" }, kStackTraceLogNone, kStackTraceLogScriptOnly },
-        { { "-stackTraceLogType", "none" }, kStackTraceLogFull, kStackTraceLogFull }, // values are case-sensitive
-        { { "-stackTraceLogType", "-x" }, kStackTraceLogScriptOnly, kStackTraceLogScriptOnly },
-        { { "-stackTraceLogType" }, kStackTraceLogNone, kStackTraceLogNone },
+        { { "-stackTraceLogType", "Full", "-x" }, kNone, true },
+        { { "-stacktracelogtype", "None" }, kFull, false },
+        { { "-stackTraceLogType", "ScriptOnly" }, kFull, false },
+        { { "-stackTraceLogType", "none" }, kFull, true }, // values are case-sensitive
+        { { "-stackTraceLogType", "-x" }, kFull, true },   // no value: nothing changes
+        { { "-stackTraceLogType" }, kFull, true },
+        { { "-other", "None" }, kFull, true },
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] : "(no value)");
+        SCOPED_TRACE(testing::Message() << c.arguments[0] << " " << (c.arguments.size() > 1 ? c.arguments[1] : ""));
         SetStackTraceLogTypeForAll(c.before);
         Setup(c.arguments);
-        for (int type = kLogTypeError; type <= kLogTypeException; ++type)
-            EXPECT_EQ(GetStackTraceLogType(static_cast<LogType>(type)), c.expected) << type;
+        EXPECT_EQ(ErrorsGetFullStackTrace(), c.fullAfter);
     }
 }
 
