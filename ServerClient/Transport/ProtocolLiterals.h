@@ -178,6 +178,10 @@ inline constexpr const char kNoticeUserKey[] = "u";
 inline constexpr const char kNoticeUserCountKey[] = "uc";
 inline constexpr const char kNoticeSpectatorCountKey[] = "sc";
 inline constexpr const char kNoticeReasonKey[] = "dr";
+
+// Search replies (27, 28).
+inline constexpr const char kSearchResultRoomsKey[] = "rl";
+inline constexpr const char kSearchResultUsersKey[] = "ul";
 } // namespace ContentKey
 
 // ==== System action ids (replies carry their request kind; notices have their own) ===========
