@@ -84,6 +84,10 @@ ManualDisconnectRequest::ManualDisconnectRequest() : ServerRequest(kRequestManua
 {
 }
 
+PingPongRequest::PingPongRequest() : ServerRequest(kRequestPingPong)
+{
+}
+
 // ---- Sign-in, sign-out ---------------------------------------------------------------------------
 
 SignInRequest::SignInRequest(OptionalText userName, OptionalText password, OptionalText realm,
