@@ -235,6 +235,8 @@ namespace ClientText
 inline constexpr const char kDigestByteFormat[] = "%02x";
 inline constexpr const char kVersionSeparator[] = ".";
 inline constexpr const char kClientDescription[] = "Orvex native client";
+// Stands for a session token or password digest in log lines.
+inline constexpr const char kMaskedValue[] = "****";
 } // namespace ClientText
 
 // ==== Event types of the client facade ========================================================

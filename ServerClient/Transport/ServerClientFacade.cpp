@@ -288,7 +288,7 @@ void ServerClientFacade::HandleHandshake(const std::shared_ptr<ServerEvent>& eve
         m_Transport->SetCompressionThreshold(threshold); // refuses 100 or less
         m_Transport->SetMaxMessageSize(reply->GetInt(Key::kSessionMaxMessageKey));
         if (m_Debug)
-            m_Logger->Debug({"Session opened, token: " + std::string(GetSessionToken() ? "****" : "none") +
+            m_Logger->Debug({"Session opened, token: " + std::string(GetSessionToken() ? ProtocolLiterals::ClientText::kMaskedValue : ProtocolLiterals::kNullMarker) +
                              ", compression threshold: " + std::to_string(threshold)});
         if (m_Transport->IsReconnecting())
         {
