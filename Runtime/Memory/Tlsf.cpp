@@ -5,7 +5,7 @@
 
 namespace tlsf
 {
-namespace
+namespace detail
 {
 constexpr int kSlCountLog2 = 5;
 constexpr int kSlCount = 1 << kSlCountLog2;
@@ -33,6 +33,8 @@ struct Block
 constexpr size_t kPayloadOffset = 16;
 }
 
+using namespace detail;
+
 struct Control
 {
     uint32_t flBitmap;
@@ -43,7 +45,7 @@ struct Control
 static_assert(sizeof(Control) + 8 <= kControlSize, "the first block's link word lies in the control padding");
 static_assert(kMinPoolSize == kControlSize + 2 * kBlockOverhead + kBlockMin + 8, "smallest pool holds one minimum block");
 
-namespace
+namespace detail
 {
 inline int Fls(size_t v) { return v == 0 ? -1 : 63 - __builtin_clzll(v); }
 inline int Ffs(uint32_t v) { return v == 0 ? -1 : __builtin_ctz(v); }
