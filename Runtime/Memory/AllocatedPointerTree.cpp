@@ -243,6 +243,9 @@ bool AllocatedPointerTree::Contains(const void* p) const
 {
     using namespace pointertree_detail;
     const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    // Every recorded block starts on a 16-byte boundary; anything else is an interior pointer.
+    if ((address & 15) != 0)
+        return false;
     const Root* root = FindRoot(static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32));
     if (root == nullptr)
         return false;

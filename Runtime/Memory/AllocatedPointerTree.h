@@ -1,4 +1,4 @@
-// A record of live block addresses at 16-byte granularity, so an allocator can answer
+// A record of live block addresses (16-byte aligned), so an allocator can answer
 // "is this mine?" for any pointer without touching the memory it points to. A radix tree
 // over the low 32 address bits per 4 GiB region; nodes come zeroed from the system heap
 // and are freed as soon as they empty. Not synchronised: the owner locks around it.

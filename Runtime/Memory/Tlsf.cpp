@@ -223,9 +223,9 @@ void TrimUsed(Control* c, Block* b, size_t size)
 {
     if (CanSplit(b, size))
     {
+        // b stays used: rest's link word lies in b's payload and must not be written.
         Block* rest = Split(b, size);
-        rest->size &= ~kPrevFreeBit; // b stays used
-        LinkNext(b);
+        rest->size &= ~kPrevFreeBit;
         MarkFree(rest);
         rest = MergeNext(c, rest);
         Insert(c, rest);
