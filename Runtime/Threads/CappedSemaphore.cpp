@@ -25,9 +25,10 @@ void CappedSemaphore::WaitForSignal()
             return;
         if (m_Count.compare_exchange_weak(c, c - 1, std::memory_order_seq_cst))
         {
+            // The sequentially consistent exchange (or the semaphore's wake-up) orders what
+            // the signalling thread wrote before this thread goes on.
             if (c <= 0)
                 m_Semaphore.WaitForSignal();
-            std::atomic_thread_fence(std::memory_order_seq_cst);
             return;
         }
     }
@@ -35,7 +36,6 @@ void CappedSemaphore::WaitForSignal()
 
 void CappedSemaphore::Signal(int32_t n)
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     int32_t c = m_Count.load(std::memory_order_relaxed);
     int32_t next;
     for (;;)

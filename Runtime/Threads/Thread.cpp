@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sched.h>
@@ -155,7 +156,8 @@ bool PlatformThread::IsCurrentThread() const
 void PlatformThread::Join(const Thread* thread)
 {
     char message[256];
-    if (IsCurrentThread())
+    const bool self = IsCurrentThread();
+    if (self)
     {
         std::snprintf(message, sizeof(message), "***Thread '%s' tried to join itself!***",
                       thread->m_Name != nullptr ? thread->m_Name : "");
@@ -163,16 +165,17 @@ void PlatformThread::Join(const Thread* thread)
     }
     if (m_HasHandle)
     {
-        const int result = pthread_join(m_Thread, nullptr);
+        // The system refuses a self-join with EDEADLK; asking it anyway upsets thread
+        // tracking tools, so the refusal is reported without the call. The thread then
+        // detaches itself: its handle is forgotten below and nobody else could join it.
+        const int result = self ? EDEADLK : pthread_join(m_Thread, nullptr);
         if (result != 0)
         {
             std::snprintf(message, sizeof(message), "Error joining threads: %d", result);
             LogMessage(message, 0, "", __LINE__, kLogModeError);
-            // A thread that failed to join itself would otherwise never release its
-            // resources: the handle is forgotten below.
-            if (pthread_equal(m_Thread, pthread_self()) != 0)
-                pthread_detach(m_Thread);
         }
+        if (self)
+            pthread_detach(m_Thread);
     }
     m_HasHandle = false;
     m_Thread = pthread_t();

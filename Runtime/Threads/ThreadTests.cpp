@@ -160,12 +160,14 @@ namespace
 struct SelfJoin
 {
     Thread* thread;
+    Semaphore started; // Run has returned: the handle is recorded
     Semaphore done;
 };
 
 void* JoinSelf(void* data)
 {
     SelfJoin* self = static_cast<SelfJoin*>(data);
+    self->started.WaitForSignal();
     self->thread->WaitForExit(false);
     self->done.Signal();
     return nullptr;
@@ -176,9 +178,10 @@ TEST(ThreadTest, JoiningItselfIsReportedAndReturns)
 {
     Thread thread;
     thread.SetName("Selfish");
-    SelfJoin state{ &thread, {} };
+    SelfJoin state{ &thread, {}, {} };
     LogCapture log;
     thread.Run(&JoinSelf, &state);
+    state.started.Signal();
     state.done.WaitForSignal();
     // The thread forgot its own handle; it still clears its running flag as its last access.
     while (thread.IsRunning())
