@@ -10,8 +10,9 @@ ExtensionController::ExtensionController(ServerTransport* transport) : Controlle
 {
 }
 
-void ExtensionController::HandleMessage(const ServerMessage& message)
+void ExtensionController::HandleMessage(const std::shared_ptr<ServerMessage>& received)
 {
+    const ServerMessage& message = *received;
     namespace Key = ProtocolLiterals::ContentKey;
     namespace EventKey = ProtocolLiterals::ClientEventKey;
     if (m_Facade->IsDebug())

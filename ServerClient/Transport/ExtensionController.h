@@ -4,11 +4,12 @@
 // messages; changes no state.
 #pragma once
 
-#include "ServerClient/Transport/ControllerBase.h"
+#include "ServerClient/Transport/ServerMessage.h"
+#include "ServerClient/Transport/ServerTransport.h"
 
 class ExtensionController : public ControllerBase
 {
 public:
     explicit ExtensionController(ServerTransport* transport);
-    void HandleMessage(const ServerMessage& message) override;
+    void HandleMessage(const std::shared_ptr<ServerMessage>& message) override;
 };

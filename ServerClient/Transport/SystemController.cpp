@@ -132,17 +132,17 @@ std::string SystemController::ActionName(int32_t actionId)
     return std::to_string(actionId);
 }
 
-void SystemController::HandleMessage(const ServerMessage& message)
+void SystemController::HandleMessage(const std::shared_ptr<ServerMessage>& message)
 {
     if (m_Facade->IsDebug())
-        m_Logger->Info({"System message: " + ActionName(message.Id()) + " : " + message.ToText()});
-    auto it = m_Handlers.find(message.Id());
+        TransportLogInfo(m_Logger.get(), "System message: " + ActionName(message->Id()) + " : " + message->ToText());
+    auto it = m_Handlers.find(message->Id());
     if (it != m_Handlers.end())
     {
-        it->second(message);
+        it->second(*message);
         return;
     }
-    m_Logger->Warn({"Unknown system message id: " + std::to_string(message.Id())});
+    TransportLogWarn(m_Logger.get(), "Unknown system message id: " + std::to_string(message->Id()));
 }
 
 // ---- Shared helpers --------------------------------------------------------------------------

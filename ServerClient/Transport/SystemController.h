@@ -4,7 +4,8 @@
 // thread that delivers decoded messages; takes no lock of its own.
 #pragma once
 
-#include "ServerClient/Transport/ControllerBase.h"
+#include "ServerClient/Transport/ServerMessage.h"
+#include "ServerClient/Transport/ServerTransport.h"
 
 #include <functional>
 #include <memory>
@@ -24,7 +25,7 @@ class SystemController : public ControllerBase
 public:
     explicit SystemController(ServerTransport* transport);
 
-    void HandleMessage(const ServerMessage& message) override;
+    void HandleMessage(const std::shared_ptr<ServerMessage>& message) override;
     bool HasHandler(int32_t actionId) const { return m_Handlers.count(actionId) != 0; }
     // Ids in the order they were registered.
     const std::vector<int32_t>& RegisteredActions() const { return m_Order; }

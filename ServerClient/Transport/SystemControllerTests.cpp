@@ -25,11 +25,11 @@ namespace Type = ProtocolLiterals::ClientEventType;
 namespace EventKey = ProtocolLiterals::ClientEventKey;
 using namespace clienttest;
 
-ServerMessage Message(int32_t id, TypedObjectPtr content = nullptr)
+std::shared_ptr<ServerMessage> Message(int32_t id, TypedObjectPtr content = nullptr)
 {
-    ServerMessage message;
-    message.SetId(id);
-    message.SetContent(content ? content : TypedObject::NewInstance());
+    auto message = std::make_shared<ServerMessage>();
+    message->SetId(id);
+    message->SetContent(content ? content : TypedObject::NewInstance());
     return message;
 }
 
