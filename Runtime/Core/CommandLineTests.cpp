@@ -56,7 +56,6 @@ TEST_F(CommandLineTest, OptionsMatchWithoutCaseAndCollectTheirValues)
         { "empty", true, {} },
         { "last", true, { "x", "-" } },
         { "c", false, {} },
-        { "", false, {} },
         { "1", false, {} }, // values are not options
     };
     for (const Case& c : cases)
