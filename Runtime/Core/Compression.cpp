@@ -1,0 +1,65 @@
+#include "Runtime/Core/Compression.h"
+
+#include "Runtime/Core/LZ4Compressor.h"
+#include "Runtime/Core/Logging.h"
+
+#include <cstdio>
+#include <new>
+
+namespace compression_detail
+{
+LzmaDecompressorFactory s_LzmaFactory = nullptr;
+
+template<class T>
+T* NewCodec(MemLabelIdentifier label)
+{
+    void* memory = AllocateMemory(sizeof(T), 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+    return new (memory) T();
+}
+
+void LogUnsupported(const char* format, uint32_t type)
+{
+    char message[128];
+    std::snprintf(message, sizeof(message), format, static_cast<int>(type));
+    LogMessage(message, 0, "", __LINE__, kLogModeError);
+}
+}
+
+void SetLzmaDecompressorFactory(LzmaDecompressorFactory factory)
+{
+    compression_detail::s_LzmaFactory = factory;
+}
+
+ICompressor* CreateCompressor(uint32_t format, MemLabelIdentifier label)
+{
+    switch (format)
+    {
+        case kCompressionNone:
+            return nullptr;
+        case kCompressionLz4:
+            return compression_detail::NewCodec<Lz4Compressor>(label);
+        default:
+            compression_detail::LogUnsupported("Compressing this format (%d) is not supported on this platform.", format);
+            return nullptr;
+    }
+}
+
+IDecompressor* CreateDecompressor(uint32_t format, MemLabelIdentifier label)
+{
+    switch (format)
+    {
+        case kCompressionNone:
+            return nullptr;
+        case kCompressionLzma:
+            if (compression_detail::s_LzmaFactory != nullptr)
+                return compression_detail::s_LzmaFactory(label);
+            break;
+        case kCompressionLz4:
+        case kCompressionLz4HC:
+            return compression_detail::NewCodec<Lz4Decompressor>(label);
+        default:
+            break;
+    }
+    compression_detail::LogUnsupported("Decompressing this format (%d) is not supported on this platform.", format);
+    return nullptr;
+}

@@ -1,0 +1,121 @@
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Core/CoreString.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(DynamicArray, PushBackDoublesFromOne)
+{
+    dynamic_array<int> a;
+    std::vector<size_t> capacities;
+    for (int i = 0; i < 9; ++i)
+    {
+        a.push_back(i);
+        capacities.push_back(a.capacity());
+    }
+    EXPECT_EQ((std::vector<size_t>{ 1, 2, 4, 4, 8, 8, 8, 8, 16 }), capacities);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(i, a[i]);
+    EXPECT_EQ(kMemDynamicArray, a.get_memory_label());
+}
+
+TEST(DynamicArray, ExternalStorageIsCopiedOnGrowthAndNeverFreed)
+{
+    int storage[3] = { 1, 2, 3 };
+    {
+        dynamic_array<int> a(storage, 3, kMemTempAlloc);
+        EXPECT_FALSE(a.owns_data());
+        EXPECT_EQ(3u, a.capacity());
+        a.push_back(4);
+        EXPECT_TRUE(a.owns_data());
+        EXPECT_NE(storage, a.data());
+        EXPECT_EQ(6u, a.capacity());
+        EXPECT_EQ((std::vector<int>{ 1, 2, 3, 4 }), std::vector<int>(a.begin(), a.end()));
+    }
+    {
+        dynamic_array<int> a(storage, 3, kMemTempAlloc);
+        a[0] = 10; // writes go to the external storage
+        a.reserve(2); // capacity suffices: stays external
+        EXPECT_FALSE(a.owns_data());
+    } // destroyed while external: nothing freed (a bad free would trip the sanitizer build)
+    EXPECT_EQ(10, storage[0]);
+
+    dynamic_array<int> b(storage, 3, kMemTempAlloc);
+    b.FreeStorage();
+    EXPECT_EQ(nullptr, b.data());
+    EXPECT_EQ(0u, b.size());
+    EXPECT_EQ(0u, b.capacity());
+    EXPECT_TRUE(b.owns_data());
+}
+
+TEST(DynamicArray, CopyTakesLabelAndExactSize)
+{
+    dynamic_array<int> a(kMemUtility);
+    for (int i = 0; i < 5; ++i)
+        a.push_back(i);
+    dynamic_array<int> b(a);
+    EXPECT_EQ(kMemUtility, b.get_memory_label());
+    EXPECT_EQ(5u, b.capacity());
+    EXPECT_EQ(std::vector<int>(a.begin(), a.end()), std::vector<int>(b.begin(), b.end()));
+}
+
+TEST(DynamicArray, PushBackOfOwnElementSurvivesGrowth)
+{
+    dynamic_array<core::string> a;
+    a.push_back(core::string("the first element, long enough for the heap"));
+    for (int i = 0; i < 5; ++i)
+        a.push_back(a[0]);
+    ASSERT_EQ(6u, a.size());
+    for (const core::string& s : a)
+        EXPECT_EQ(a[0], s);
+
+    dynamic_array<int> ints;
+    ints.push_back(7);
+    ints.resize_initialized(10, ints[0]);
+    EXPECT_EQ(7, ints[9]);
+}
+
+TEST(DynamicArray, InsertAndEraseKeepOrder)
+{
+    dynamic_array<core::string> a;
+    for (const char* s : { "a", "b", "e" })
+        a.emplace_back(s);
+    const core::string middle[] = { core::string("c"), core::string("d") };
+    a.insert(a.begin() + 2, middle, middle + 2);
+    a.insert(a.begin() + 1, a.data() + 3, a.data() + 5); // a piece of itself
+    std::vector<std::string> got;
+    for (const core::string& s : a)
+        got.emplace_back(s.c_str());
+    EXPECT_EQ((std::vector<std::string>{ "a", "d", "e", "b", "c", "d", "e" }), got);
+
+    a.erase(a.begin() + 1, a.begin() + 3);
+    a.erase(a.begin());
+    got.clear();
+    for (const core::string& s : a)
+        got.emplace_back(s.c_str());
+    EXPECT_EQ((std::vector<std::string>{ "b", "c", "d", "e" }), got);
+}
+
+TEST(DynamicArray, ResizeInitialisesNewElements)
+{
+    dynamic_array<int> a;
+    a.resize_initialized(4);
+    for (int v : a)
+        EXPECT_EQ(0, v);
+    a.resize_initialized(6, 9);
+    EXPECT_EQ(9, a[5]);
+    a.resize_initialized(2);
+    EXPECT_EQ(2u, a.size());
+}
+
+TEST(DynamicArray, ElementAlignmentIsKept)
+{
+    struct alignas(64) Wide { float v[16]; };
+    dynamic_array<Wide> a;
+    a.resize_initialized(3);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(a.data()) % 64);
+    dynamic_array<char, 32> b;
+    b.push_back('x');
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(b.data()) % 32);
+}

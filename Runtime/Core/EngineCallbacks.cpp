@@ -1,0 +1,54 @@
+#include "Runtime/Core/EngineCallbacks.h"
+
+#include "Runtime/Core/StaticInitialize.h"
+
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFull
+static_assert(sizeof(EngineCallbacks) == 6184, "the engine callbacks object keeps its documented size");
+#endif
+
+namespace enginecallbacks_detail
+{
+StaticLazyGlobal<EngineCallbacks> s_EngineCallbacks(kMemManager, 16, "", "", kStaticLazyGlobalOnFirstAccess);
+
+const EngineModuleFunction* s_Registrations = nullptr;
+const EngineModuleFunction* s_ClassRegistrations = nullptr;
+uint32_t s_ModuleCount = 0;
+}
+
+EngineCallbacks& GetEngineCallbacks()
+{
+    return enginecallbacks_detail::s_EngineCallbacks.Get();
+}
+
+void EnsureEngineStartup(EngineCallbacks& callbacks)
+{
+    if (callbacks.startupDone)
+        return;
+    RegisterAllModules();
+    ExecuteStaticInitializers();
+    callbacks.onceOnlyStartup.Invoke(callbacks);
+    callbacks.startupDone = true;
+}
+
+void SetEngineModules(const EngineModuleFunction* registrations, const EngineModuleFunction* classRegistrations, uint32_t count)
+{
+    enginecallbacks_detail::s_Registrations = registrations;
+    enginecallbacks_detail::s_ClassRegistrations = classRegistrations;
+    enginecallbacks_detail::s_ModuleCount = count;
+}
+
+void RegisterAllModules()
+{
+    using namespace enginecallbacks_detail;
+    for (uint32_t i = 0; i < s_ModuleCount; ++i)
+        if (s_Registrations != nullptr && s_Registrations[i] != nullptr)
+            s_Registrations[i]();
+}
+
+void RegisterAllModuleClasses()
+{
+    using namespace enginecallbacks_detail;
+    for (uint32_t i = 0; i < s_ModuleCount; ++i)
+        if (s_ClassRegistrations != nullptr && s_ClassRegistrations[i] != nullptr)
+            s_ClassRegistrations[i]();
+}

@@ -1,0 +1,35 @@
+// Engine callbacks: the lists through which every engine module is initialised and cleaned
+// up, and the once-only engine start-up. Main thread only.
+#pragma once
+
+#include "Runtime/Core/CallbackList.h"
+
+struct EngineCallbacks
+{
+    CallbackList<> initializeModules;      // by engine initialisation, right after EnsureEngineStartup
+    CallbackList<> moduleTypeRegistration; // never invoked
+    CallbackList<> cleanupModules;         // by engine cleanup
+    CallbackList<EngineCallbacks&> onceOnlyStartup;
+    bool startupDone;
+
+    EngineCallbacks() : startupDone(false) {}
+};
+
+// Created on first call (memory label Manager), freed by the static cleanups.
+EngineCallbacks& GetEngineCallbacks();
+
+// Once only (the object's flag): RegisterAllModules, ExecuteStaticInitializers, then
+// onceOnlyStartup with the object. Later calls do nothing.
+void EnsureEngineStartup(EngineCallbacks& callbacks);
+
+// The engine's modules live above the core: the program hands in their registration
+// functions, in their fixed order, before engine start-up. Each module registration
+// registers three functions without user data: into moduleTypeRegistration,
+// initializeModules and cleanupModules, in that order.
+typedef void (*EngineModuleFunction)();
+void SetEngineModules(const EngineModuleFunction* registrations, const EngineModuleFunction* classRegistrations, uint32_t count);
+
+// Calls every module's registration function, in order.
+void RegisterAllModules();
+// Calls every module's class registration (adds its classes to the type registry).
+void RegisterAllModuleClasses();

@@ -1,0 +1,82 @@
+// GlobalCallbacks: the process-wide set of 55 callback lists for engine events (scene loads,
+// device creation, quitting, log messages, culling ...). Modules register in their initialise
+// callback and unregister in their cleanup. Valid from static initialisation to process end,
+// never destroyed. Main thread only, except preloadThreadWake (loading thread) and
+// logMessageReceived (any thread that logs: its entries must be callable from any thread).
+#pragma once
+
+#include "Runtime/Core/CallbackList.h"
+#include "Runtime/Core/CoreString.h"
+#include "Runtime/Core/Logging.h"
+
+#include <cstdint>
+
+// Types of the invokers' arguments; they are defined by the subsystems that invoke the lists.
+typedef int32_t SceneHandle;
+class AwakeFromLoadQueue;
+class GenericSlowGarbageCollector;
+struct ScriptCacheRecord;
+class Camera;
+struct CullingOutput;
+struct LightCullingData;
+struct RendererCullingList;
+struct CameraCullingParameters;
+struct CameraRenderData;
+struct CameraRenderOutput;
+
+enum { kRendererTypeCallbackCount = 10 };
+
+struct GlobalCallbacks
+{
+    CallbackList<> didLoadScene;                                                   // 0
+    CallbackList<> spareModuleHook1;                                               // 1
+    CallbackList<SceneHandle> willUnloadScene;                                     // 2
+    CallbackList<> didUnloadScenes;                                                // 3
+    CallbackList<> preloadThreadWake;                                              // 4
+    CallbackList<SceneHandle, AwakeFromLoadQueue&, int32_t> beforeLoadedObjectsAwake; // 5: scene, loaded objects, load mode
+    CallbackList<SceneHandle, AwakeFromLoadQueue&, int32_t> afterLoadedObjectsAwake;  // 6
+    CallbackList<GenericSlowGarbageCollector&> didUnloadUnusedAssets;              // 7: registrants mark extra roots
+    CallbackList<const ScriptCacheRecord&> scriptCacheCreated;                     // 8
+    CallbackList<> didIntegrateScene;                                              // 9
+    CallbackList<> spareHook10;                                                    // 10
+    CallbackList<> didInitializeEngineNoGraphics;                                  // 11
+    CallbackList<> didCreateGfxDevice;                                             // 12
+    CallbackList<> didInitializeEngineGraphics;                                    // 13
+    CallbackList<> didInitializePlayerGraphics;                                    // 14
+    CallbackList<> graphicsCapsReady;                                              // 15
+    CallbackList<> beforeCleanupEngine;                                            // 16
+    CallbackList<> cleanupAfterObjectsDestroyed;                                   // 17
+    CallbackList<> spareHook18;                                                    // 18
+    CallbackList<> spareHook19;                                                    // 19
+    CallbackList<> spareHook20;                                                    // 20
+    CallbackList<> didLoadScriptAssemblies;                                        // 21
+    CallbackList<> spareHook22;                                                    // 22
+    CallbackList<> spareHook23;                                                    // 23
+    CallbackList<> audioConfigurationChanged;                                      // 24
+    CallbackList<int32_t, uint64_t, uint64_t> sessionStateChanged;                 // 25: state, session id, elapsed time
+    CallbackList<bool> pauseStateChanged;                                          // 26
+    CallbackList<> spareHook27;                                                    // 27
+    CallbackList<> lowMemory;                                                      // 28
+    CallbackList<> willQuit;                                                       // 29
+    CallbackList<> spareHook30;                                                    // 30
+    CallbackList<> spareHook31;                                                    // 31
+    CallbackList<> spareHook32;                                                    // 32
+    CallbackList<> spareHook33;                                                    // 33
+    CallbackList<> spareHook34;                                                    // 34
+    CallbackList<> willLoadFirstScene;                                             // 35
+    CallbackList<Camera&> cameraWillRender;                                        // 36
+    CallbackList<Camera&> cameraWillCull;                                          // 37
+    CallbackList<CullingOutput&, LightCullingData&> cullingResultsReady;           // 38
+    // 39-48, indexed by renderer type: renderers, renderer count, camera, culling parameters.
+    CallbackList<RendererCullingList&, uint32_t, Camera&, const CameraCullingParameters&> rendererTypeCallbacks[kRendererTypeCallbackCount];
+    // 49: message, stack trace, log type, logged on the main thread.
+    CallbackList<const core::string&, const core::string&, LogType, bool> logMessageReceived;
+    CallbackList<SceneHandle, SceneHandle> activeSceneChanged;                     // 50: old, new
+    CallbackList<SceneHandle, SceneHandle> scenesMerged;                           // 51: source, destination
+    // 52: camera, render data, output, per-pass integer, pass value (0, then 2).
+    CallbackList<Camera&, CameraRenderData&, CameraRenderOutput&, int32_t*, int32_t> cameraRenderPass;
+    CallbackList<> lightProbesChanged;                                             // 53
+    CallbackList<int32_t> gfxDeviceEvent;                                          // 54: device event kind
+};
+
+GlobalCallbacks& GetGlobalCallbacks();

@@ -1,0 +1,34 @@
+// A lock-free FIFO of AtomicNodes for any number of producers and consumers. It always
+// holds one dummy node; the items are the nodes after it. Dequeue hands back the former
+// dummy carrying the front item's three data words, and the item's node becomes the new
+// dummy, so the node a consumer receives is not the node the producer enqueued.
+#pragma once
+
+#include "Runtime/Threads/AtomicNode.h"
+#include "Runtime/Threads/AtomicPair.h"
+
+class alignas(16) AtomicQueue
+{
+public:
+    explicit AtomicQueue(AtomicNode* dummy);
+    AtomicQueue(const AtomicQueue&) = delete;
+    AtomicQueue& operator=(const AtomicQueue&) = delete;
+
+    void Enqueue(AtomicNode* node);
+    // Appends the linked chain first..last (last's link is overwritten).
+    void EnqueueAll(AtomicNode* first, AtomicNode* last);
+    // The former dummy carrying the front item's data, or null when empty.
+    AtomicNode* Dequeue();
+    bool IsEmpty() const;
+
+    AtomicNode* GetTailNode() const { return __atomic_load_n(&m_Tail, __ATOMIC_ACQUIRE); }
+
+private:
+    AtomicPair m_Front; // {dummy, change counter}
+    AtomicNode* m_Tail;
+};
+
+// Made with its dummy node, both under the label Thread.
+AtomicQueue* CreateAtomicQueue();
+// Frees the tail node (the dummy of an empty queue) and the queue.
+void DestroyAtomicQueue(AtomicQueue* queue);

@@ -1,0 +1,26 @@
+// A counting semaphore that starts at 0: Signal adds one, WaitForSignal takes one or sleeps
+// until one is there. Over a POSIX semaphore. Any thread may signal or wait.
+#pragma once
+
+#include <semaphore.h>
+
+class Semaphore
+{
+public:
+    Semaphore();
+    ~Semaphore();
+    Semaphore(const Semaphore&) = delete;
+    Semaphore& operator=(const Semaphore&) = delete;
+
+    // Creates the semaphore with a count of 0 (the constructor already did; after Destroy,
+    // Create makes a new one).
+    void Create();
+    void Destroy();
+
+    void WaitForSignal();
+    void Signal();
+
+private:
+    sem_t m_Semaphore;
+    bool m_Created;
+};
