@@ -1,0 +1,376 @@
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Threads/ProcessorYield.h"
+#include "Runtime/Threads/Semaphore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <time.h>
+
+namespace streambuffer_detail
+{
+inline ThreadedStreamBuffer::size_type AlignUp(ThreadedStreamBuffer::size_type value, ThreadedStreamBuffer::size_type alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+inline uint64_t MonotonicNanoseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+inline double ElapsedSeconds(uint64_t start)
+{
+    return static_cast<float>(static_cast<double>(MonotonicNanoseconds() - start) * 1e-9);
+}
+}
+
+ThreadedStreamBuffer::ThreadedStreamBuffer() = default;
+
+ThreadedStreamBuffer::~ThreadedStreamBuffer()
+{
+    Destroy();
+}
+
+void ThreadedStreamBuffer::ResetData()
+{
+    m_Config.mode = kModeReadOnly;
+    m_Config.ownedBuffer = nullptr;
+    m_Config.label = kMemUtility;
+    m_Config.size = 0;
+    m_Config.reserve = 0;
+    m_Config.spinCount = kDefaultSpinCount;
+    m_Config.growStep = kDefaultGrowStep;
+    m_Config.readerWakesWriter = nullptr;
+    m_Config.writerWakesReader = nullptr;
+    m_Config.writerWaiting.store(0);
+    m_Config.readerWaiting.store(0);
+    m_Stats = Stats();
+    m_ReaderTotal.total.store(0);
+    m_WriterTotal.total.store(0);
+    m_Reader = ReaderSide();
+    m_Writer = WriterSide();
+    m_ReaderNotice = nullptr;
+    m_ReaderNoticeData = nullptr;
+    m_WriterNotice = nullptr;
+    m_WriterNoticeData = nullptr;
+    m_ReaderSpin = nullptr;
+    m_ReaderSpinData = nullptr;
+}
+
+void ThreadedStreamBuffer::Create(Mode mode, size_type size, MemLabelIdentifier label)
+{
+    m_Config.mode = mode;
+    m_Config.label = label;
+    if (size != 0)
+    {
+        char* buffer = static_cast<char*>(AllocateMemory(size, 64, label, 0, __FILE__, __LINE__));
+        m_Config.ownedBuffer = buffer;
+        m_Reader.buffer = buffer;
+        m_Writer.buffer = buffer;
+        m_Reader.bufferSize = size;
+        m_Writer.bufferSize = size;
+    }
+    m_Reader.offset = m_Reader.readableEnd = m_Reader.lapBase = 0;
+    m_Writer.offset = m_Writer.lapBase = 0;
+    m_Writer.writableEnd = size;
+    m_ReaderTotal.total.store(0);
+    m_WriterTotal.total.store(0);
+    if (mode == kModeThreaded)
+    {
+        m_Config.readerWakesWriter = new Semaphore();
+        m_Config.writerWakesReader = new Semaphore();
+    }
+}
+
+void ThreadedStreamBuffer::CreateReadOnly(const void* data, size_type size)
+{
+    m_Config.mode = kModeReadOnly;
+    // Never written through: the read-only mode only reads.
+    char* buffer = static_cast<char*>(const_cast<void*>(data));
+    m_Reader.buffer = m_Writer.buffer = buffer;
+    m_Reader.bufferSize = m_Writer.bufferSize = size;
+    m_Reader.offset = m_Reader.lapBase = 0;
+    m_Reader.readableEnd = size;
+    m_WriterTotal.total.store(size); // everything counts as written
+}
+
+void ThreadedStreamBuffer::Destroy()
+{
+    if (m_Reader.buffer != nullptr || m_Config.ownedBuffer != nullptr)
+    {
+        // Freed under the label it was allocated with.
+        if (m_Config.mode != kModeReadOnly && m_Config.ownedBuffer != nullptr)
+            FreeMemory(m_Config.ownedBuffer, m_Config.label);
+        m_Config.ownedBuffer = nullptr;
+    }
+    delete m_Config.readerWakesWriter;
+    delete m_Config.writerWakesReader;
+    m_Config.readerWakesWriter = nullptr;
+    m_Config.writerWakesReader = nullptr;
+    ResetData();
+}
+
+void ThreadedStreamBuffer::ResetGrowable()
+{
+    m_Reader.offset = m_Reader.readableEnd = m_Reader.lapBase = 0;
+    m_Writer.offset = m_Writer.lapBase = 0;
+    m_Writer.writableEnd = m_Writer.bufferSize;
+    m_Writer.failed = false;
+    m_Reader.failed = false;
+    m_ReaderTotal.total.store(0);
+    m_WriterTotal.total.store(0);
+}
+
+ThreadedStreamBuffer::size_type ThreadedStreamBuffer::GetCurrentSize() const
+{
+    return m_Config.mode == kModeGrowable ? m_Writer.offset : m_Config.size;
+}
+
+void ThreadedStreamBuffer::PublishWriter()
+{
+    m_WriterTotal.total.store(m_Writer.lapBase + m_Writer.offset, std::memory_order_seq_cst);
+}
+
+void ThreadedStreamBuffer::PublishReader()
+{
+    m_ReaderTotal.total.store(m_Reader.lapBase + m_Reader.offset, std::memory_order_seq_cst);
+}
+
+void ThreadedStreamBuffer::WriteSubmitData()
+{
+    PublishWriter();
+    SendWriteSignal();
+}
+
+void ThreadedStreamBuffer::ReadReleaseData()
+{
+    PublishReader();
+    SendReadSignal();
+}
+
+void ThreadedStreamBuffer::SendWriteSignal()
+{
+    int32_t expected = 1;
+    if (m_Config.readerWaiting.load(std::memory_order_seq_cst) == 1 &&
+        m_Config.readerWaiting.compare_exchange_strong(expected, 0, std::memory_order_seq_cst))
+        m_Config.writerWakesReader->Signal();
+}
+
+void ThreadedStreamBuffer::SendReadSignal()
+{
+    int32_t expected = 1;
+    if (m_Config.writerWaiting.load(std::memory_order_seq_cst) == 1 &&
+        m_Config.writerWaiting.compare_exchange_strong(expected, 0, std::memory_order_seq_cst))
+        m_Config.readerWakesWriter->Signal();
+}
+
+ThreadedStreamBuffer::size_type ThreadedStreamBuffer::ComputeWritableEnd(size_type readerTotal) const
+{
+    const int32_t free = static_cast<int32_t>(readerTotal + m_Writer.bufferSize - m_Writer.lapBase);
+    return std::min<size_type>(m_Writer.bufferSize, static_cast<size_type>(std::max<int32_t>(0, free)));
+}
+
+ThreadedStreamBuffer::size_type ThreadedStreamBuffer::ComputeReadableEnd(size_type writerTotal) const
+{
+    const int32_t available = static_cast<int32_t>(writerTotal - m_Reader.lapBase);
+    return std::min<size_type>(m_Reader.bufferSize, static_cast<size_type>(std::max<int32_t>(0, available)));
+}
+
+bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& offset, size_type& end)
+{
+    if (m_Writer.failed)
+        return false;
+
+    if (m_Config.mode == kModeGrowable)
+    {
+        const uint64_t wanted = std::max<uint64_t>(static_cast<uint64_t>(m_Writer.bufferSize) + std::max<size_type>(end - offset, m_Config.growStep), end);
+        void* grown = nullptr;
+        if (wanted <= kMaxBufferSize)
+        {
+            grown = m_Config.ownedBuffer == nullptr
+                ? AllocateMemory(static_cast<size_t>(wanted), 64, m_Config.label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__)
+                : ReallocateMemory(m_Config.ownedBuffer, static_cast<size_t>(wanted), 64, m_Config.label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        }
+        if (grown == nullptr)
+        {
+            // The old block is still valid; the writer stops here rather than write past it.
+            m_Writer.failed = true;
+            char message[160];
+            std::snprintf(message, sizeof(message), "ThreadedStreamBuffer could not grow to %llu bytes; further writes are dropped",
+                          static_cast<unsigned long long>(wanted));
+            LogMessage(message, 0, "", __LINE__, kLogModeError);
+            return false;
+        }
+        const size_type size = static_cast<size_type>(wanted);
+        m_Config.ownedBuffer = static_cast<char*>(grown);
+        m_Reader.buffer = m_Writer.buffer = m_Config.ownedBuffer;
+        m_Reader.bufferSize = m_Writer.bufferSize = size;
+        m_Writer.writableEnd = size;
+        return true;
+    }
+
+    if (m_Config.mode != kModeThreaded)
+    {
+        m_Writer.failed = true;
+        ErrorString("ThreadedStreamBuffer: write past the end of a buffer that cannot grow or wait");
+        return false;
+    }
+
+    if (end > m_Writer.bufferSize)
+    {
+        end -= offset;
+        offset = 0;
+        m_Writer.offset = 0;
+        m_Writer.lapBase += m_Writer.bufferSize;
+    }
+
+    size_type readerTotal = m_ReaderTotal.total.load(std::memory_order_seq_cst);
+    m_Writer.writableEnd = ComputeWritableEnd(readerTotal);
+    if (end <= m_Writer.writableEnd)
+        return true;
+
+    for (size_type spin = 0; spin < m_Config.spinCount && end > m_Writer.writableEnd; ++spin)
+    {
+        readerTotal = m_ReaderTotal.total.load(std::memory_order_seq_cst);
+        m_Writer.writableEnd = ComputeWritableEnd(readerTotal);
+    }
+
+    while (end > m_Writer.writableEnd)
+    {
+        // What was written so far becomes visible before sleeping: a consumer that waits
+        // for it could otherwise never free the space this producer waits for (a unit that
+        // wraps, or a streamed chunk as large as the ring).
+        PublishWriter();
+        m_Config.writerWaiting.fetch_add(1, std::memory_order_seq_cst);
+        const size_type now = m_ReaderTotal.total.load(std::memory_order_seq_cst);
+        if (now != readerTotal)
+            SendReadSignal(); // progress already made: do not sleep on it
+        SendWriteSignal();
+        if (m_WriterNotice != nullptr)
+            m_WriterNotice(m_WriterNoticeData, 1);
+        const uint64_t start = streambuffer_detail::MonotonicNanoseconds();
+        m_Config.readerWakesWriter->WaitForSignal();
+        m_Stats.writerBlockedSeconds += streambuffer_detail::ElapsedSeconds(start);
+        if (m_WriterNotice != nullptr)
+            m_WriterNotice(m_WriterNoticeData, 0);
+        readerTotal = m_ReaderTotal.total.load(std::memory_order_seq_cst);
+        m_Writer.writableEnd = ComputeWritableEnd(readerTotal);
+    }
+    return true;
+}
+
+bool ThreadedStreamBuffer::HandleReadOverflow(size_type& offset, size_type& end)
+{
+    if (m_Reader.failed)
+        return false;
+
+    if (end > m_Reader.bufferSize && m_Config.mode == kModeThreaded)
+    {
+        end -= offset;
+        offset = 0;
+        m_Reader.offset = 0;
+        m_Reader.lapBase += m_Reader.bufferSize;
+    }
+
+    size_type spin = 0;
+    for (;;)
+    {
+        const size_type writerTotal = m_WriterTotal.total.load(std::memory_order_seq_cst);
+        m_Reader.readableEnd = ComputeReadableEnd(writerTotal);
+        if (end <= m_Reader.readableEnd)
+            return true;
+
+        if (m_Config.mode != kModeThreaded)
+        {
+            // Nothing can arrive: a read-only block or a growable buffer read past its data.
+            m_Reader.failed = true;
+            ErrorString("ThreadedStreamBuffer: read past the end of the data");
+            return false;
+        }
+
+        if (m_ReaderSpin != nullptr && m_ReaderSpin(m_ReaderSpinData))
+        {
+            spin = 0;
+            continue;
+        }
+        ProcessorYield();
+        if (spin < m_Config.spinCount)
+        {
+            ++spin;
+            continue;
+        }
+
+        // What was consumed so far is handed back before sleeping, for the same reason as on
+        // the producer side. Values are copied out by the reads, so this frees nothing the
+        // consumer still looks at.
+        PublishReader();
+        m_Config.readerWaiting.fetch_add(1, std::memory_order_seq_cst);
+        if (m_WriterTotal.total.load(std::memory_order_seq_cst) != writerTotal)
+            SendWriteSignal(); // consume our own wake-up at once
+        SendReadSignal();
+        if (m_ReaderNotice != nullptr)
+            m_ReaderNotice(m_ReaderNoticeData, 1);
+        const uint64_t start = streambuffer_detail::MonotonicNanoseconds();
+        m_Config.writerWakesReader->WaitForSignal();
+        m_Stats.readerBlockedSeconds += streambuffer_detail::ElapsedSeconds(start);
+        if (m_ReaderNotice != nullptr)
+            m_ReaderNotice(m_ReaderNoticeData, 0);
+    }
+}
+
+void ThreadedStreamBuffer::ReadBytes(void* destination, size_type size)
+{
+    size_type offset = m_Reader.offset;
+    size_type end = offset + size;
+    if (end > m_Reader.readableEnd && !HandleReadOverflow(offset, end))
+    {
+        std::memset(destination, 0, size);
+        return;
+    }
+    m_Reader.offset = end;
+    std::memcpy(destination, m_Reader.buffer + offset, size);
+}
+
+void ThreadedStreamBuffer::WriteStreamingData(const void* data, size_type size, size_type alignment, size_type chunkSize)
+{
+    WriteValueType<uint32_t>(size);
+    const char* source = static_cast<const char*>(data);
+    const size_type unit = std::max<size_type>(alignment, 4);
+    for (size_type done = 0; done < size && !m_Writer.failed; done += chunkSize)
+    {
+        const size_type length = std::min(chunkSize, size - done);
+        size_type start = alignment > 4 ? streambuffer_detail::AlignUp(m_Writer.offset, alignment) : m_Writer.offset;
+        size_type end = start + streambuffer_detail::AlignUp(length, unit);
+        if (end > m_Writer.writableEnd - m_Config.reserve && !HandleWriteOverflow(start, end))
+            break;
+        std::memcpy(m_Writer.buffer + start, source + done, length);
+        m_Writer.offset = end;
+        WriteValueType<uint32_t>(kStreamingMarker);
+        WriteSubmitData();
+    }
+    WriteSubmitData();
+}
+
+void ThreadedStreamBuffer::ReadStreamingData(void* destination, size_type size, size_type alignment, size_type chunkSize)
+{
+    ReadValueType<uint32_t>(); // the size the producer wrote; the caller's size rules
+    char* target = static_cast<char*>(destination);
+    const size_type unit = std::max<size_type>(alignment, 4);
+    for (size_type done = 0; done < size && !m_Reader.failed; done += chunkSize)
+    {
+        const size_type length = std::min(chunkSize, size - done);
+        size_type start = alignment > 4 ? streambuffer_detail::AlignUp(m_Reader.offset, alignment) : m_Reader.offset;
+        size_type end = start + streambuffer_detail::AlignUp(length, unit);
+        if (end > m_Reader.readableEnd && !HandleReadOverflow(start, end))
+            break;
+        if (target != nullptr)
+            std::memcpy(target + done, m_Reader.buffer + start, length);
+        m_Reader.offset = end;
+        ReadValueType<uint32_t>(); // the chunk marker
+        ReadReleaseData();
+    }
+}
