@@ -8,6 +8,7 @@
 #include "ServerClient/Transport/ProtocolLiterals.h"
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,8 +29,10 @@ public:
     const void* Target() const { return m_Target; }
     void SetTarget(const void* target, std::string targetText);
 
-    // Never null.
-    const std::shared_ptr<ServerEventParams>& GetParams() const { return m_Params; }
+    ServerEventParams& GetParams() { return *m_Params; }
+    const ServerEventParams& GetParams() const { return *m_Params; }
+    // The table object itself, for events that share their parameters (log event clones).
+    const std::shared_ptr<ServerEventParams>& SharedParams() const { return m_Params; }
     // A value that is not a parameter table stores none (an empty table).
     void SetParams(const std::any& value);
 
@@ -59,7 +62,8 @@ class ServerEventListener
 public:
     using Function = std::function<void(ServerEvent&)>;
 
-    ServerEventListener(const void* receiver, const void* operation, Function function)
+    // operation: any number that tells the receiver's bound operations apart.
+    ServerEventListener(const void* receiver, uintptr_t operation, Function function)
         : m_Receiver(receiver), m_Operation(operation), m_Function(std::move(function)) {}
 
     // Binds a member function: ServerEventListener::Of<&Facade::OnTransportConnect>(this).
@@ -79,14 +83,14 @@ public:
 private:
     // One distinct address per bound operation.
     template <auto Method>
-    static const void* OperationKey()
+    static uintptr_t OperationKey()
     {
         static const char key = 0;
-        return &key;
+        return reinterpret_cast<uintptr_t>(&key);
     }
 
     const void* m_Receiver;
-    const void* m_Operation;
+    uintptr_t m_Operation;
     Function m_Function;
 };
 

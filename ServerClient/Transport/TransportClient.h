@@ -65,20 +65,20 @@ public:
     TransportClient& operator=(const TransportClient&) = delete;
 
     // ServerTransport
-    std::string GetConnectionMode() const override;
+    std::string ConnectionMode() const override;
     bool IsDebug() const override;
     ServerClientFacade* Facade() const override { return m_Facade; }
     bool IsConnected() const override;
     void SetIoHandler(const std::shared_ptr<PacketIoHandler>& handler) override;
-    int32_t GetCompressionThreshold() const override { return m_CompressionThreshold.load(); }
+    int32_t CompressionThreshold() const override { return m_CompressionThreshold.load(); }
     void SetCompressionThreshold(int32_t bytes) override;
-    int32_t GetMaxMessageSize() const override { return m_MaxMessageSize.load(); }
+    int32_t MaxMessageSize() const override { return m_MaxMessageSize.load(); }
     void SetMaxMessageSize(int32_t bytes) override { m_MaxMessageSize.store(bytes); }
     SocketLayer* Socket() const override;
     std::shared_ptr<SocketLayer> SocketShared() const;
     bool IsReconnecting() const override { return m_Reconnecting.load(); }
-    void SetReconnecting(bool value) override { m_Reconnecting.store(value); }
-    int32_t GetReconnectionSeconds() const override;
+    void SetIsReconnecting(bool value) override { m_Reconnecting.store(value); }
+    int32_t ReconnectionSeconds() const override;
     void SetReconnectionSeconds(int32_t seconds) override { m_ReconnectionSeconds.store(seconds); }
     ServerEventDispatcher& Dispatcher() override;
     std::shared_ptr<ServerLogger> Logger() const override { return m_Logger; }
@@ -88,12 +88,16 @@ public:
     std::shared_ptr<ControllerBase> GetController(int32_t id) const override;
     void Connect(const std::string& host, int32_t port) override;
     void Send(const std::shared_ptr<ServerMessage>& message) override;
-    void Disconnect(const std::string& reason) override;
+    void Disconnect(const std::optional<std::string>& reason) override;
     void CancelReconnection() override;
     void AbortConnection() override;
     int64_t NextDatagramPacketId() override;
 
     // Further operations.
+    bool HasTunnel() const { return m_TunnelClient != nullptr; }
+    // Ends everything at once, on the caller's thread: the timer, the connection and the
+    // workers. For the owner's destruction.
+    void Shutdown();
     void AddController(int32_t id, const std::shared_ptr<ControllerBase>& controller);
     void DispatchEvent(ServerEvent& event);
     bool GetUseHttpTunnel() const;

@@ -1,4 +1,4 @@
-#include "ServerClient/Transport/ServerTransport.h"
+#include "ServerClient/Transport/ControllerBase.h"
 
 ControllerBase::ControllerBase(ServerTransport* transport) : m_Transport(transport)
 {
