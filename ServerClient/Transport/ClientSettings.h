@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ServerClient/Transport/ProtocolLiterals.h"
+#include "ServerClient/Transport/ServerErrorTexts.h" // the tables lived here first
 
 #include <cstdint>
 #include <memory>

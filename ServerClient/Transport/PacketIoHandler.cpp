@@ -2,7 +2,6 @@
 
 #include "ServerClient/Data/DumpFormatter.h"
 #include "ServerClient/Data/ServerErrors.h"
-#include "ServerClient/Data/ServerUser.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Data/WireBuffer.h"
 #include "ServerClient/Transport/ServerClientFacade.h"
@@ -70,15 +69,14 @@ void BinaryProtocolCodec::OnPacketRead(const std::shared_ptr<TypedObject>& packe
     std::shared_ptr<ControllerBase> controller = m_Client.GetController(controllerId);
     if (!controller)
         throw ServerClientError("Cannot handle server response. Unknown controller, id: " + std::to_string(controllerId));
-    controller->HandleMessage(*message);
+    controller->HandleMessage(message);
 }
 
 void BinaryProtocolCodec::OnPacketWrite(const std::shared_ptr<ServerMessage>& message)
 {
     if (m_Client.Facade() && m_Client.IsDebug() && message->Content())
     {
-        std::shared_ptr<WireBuffer> encoded = message->Content()->ToBinary();
-        WireBuffer masked(PacketIoHandler::MaskSecrets(encoded->Bytes()));
+        WireBuffer masked(PacketIoHandler::MaskSecrets(message->Content()->ToBinary().Bytes()));
         TransportLogDebug(m_Client.Logger().get(), "Object going out: " + DumpFormatter::HexDump(masked));
     }
     std::shared_ptr<TypedObject> packet = message->IsDatagram() ? PrepareDatagramPacket(*message) : PrepareTcpPacket(*message);
@@ -111,11 +109,9 @@ std::shared_ptr<TypedObject> BinaryProtocolCodec::PrepareTcpPacket(const ServerM
 std::shared_ptr<TypedObject> BinaryProtocolCodec::PrepareDatagramPacket(const ServerMessage& message)
 {
     const uint8_t controller = packetiohandler_detail::ControllerByte(message.TargetController());
-    int32_t userId = -1;
-    if (ServerClientFacade* facade = m_Client.Facade())
-        if (std::shared_ptr<ServerUser> self = facade->GetMySelf())
-            userId = self->GetId();
+    // The packet id first: without a datagram channel the packet cannot be built at all.
     const int64_t packetId = m_Client.NextDatagramPacketId();
+    const int32_t userId = m_Client.OwnUserId();
     auto packet = TypedObject::NewInstance();
     packet->PutByte(ControllerIdKey, controller);
     packet->PutInt(UserIdKey, userId);
@@ -126,7 +122,7 @@ std::shared_ptr<TypedObject> BinaryProtocolCodec::PrepareDatagramPacket(const Se
 
 // ---- Packet reader and writer ----------------------------------------------------------------
 
-PacketIoHandler::PacketIoHandler(TransportClient* client) : m_Client(*client), m_Codec(*this, *client), m_Cipher(*client)
+PacketIoHandler::PacketIoHandler(TransportClient& client) : m_Client(client), m_Codec(*this, client), m_Cipher(client)
 {
     InitStates();
 }
@@ -157,7 +153,7 @@ std::shared_ptr<WireBuffer> PacketIoHandler::CopyTail(const WireBuffer& buffer, 
 {
     const std::vector<uint8_t>& bytes = buffer.Bytes();
     if (offset < 0 || count < 0 || static_cast<size_t>(offset) + static_cast<size_t>(count) > bytes.size())
-        throw std::out_of_range("CopyTail: range outside the buffer");
+        throw OutOfRangeError("CopyTail: range outside the buffer");
     return packetiohandler_detail::MakeBuffer(std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + offset + count));
 }
 
@@ -279,7 +275,7 @@ PacketIoHandler::Bytes PacketIoHandler::ExpectBody(Bytes input)
         if (m_Pending.header.IsEncrypted)
             m_Cipher.Decrypt(*body);
         if (m_Pending.header.IsCompressed)
-            body->Uncompress();
+            body->Uncompress(static_cast<size_t>(std::max(0, m_Client.GetMaxIncomingPacketSize())));
         m_Codec.OnPacketRead(body);
         m_States.ApplyTransition(PacketReadEventBodyCompleted);
         return input.subspan(needed);
@@ -309,14 +305,14 @@ PacketIoHandler::Bytes PacketIoHandler::SkipBody(Bytes input)
 
 void PacketIoHandler::OnDataWrite(const std::shared_ptr<ServerMessage>& message)
 {
-    std::shared_ptr<WireBuffer> body = message->Content()->ToBinary();
+    auto body = std::make_shared<WireBuffer>(message->Content()->ToBinary());
     const int32_t length = body->Length();
-    const int32_t maximum = m_Client.MaxMessageSize();
+    const int32_t maximum = m_Client.GetMaxMessageSize();
     if (length > maximum)
         throw ServerCodecError("Message size is too big: " + std::to_string(length) + ", the server limit is: " + std::to_string(maximum));
     // The length width is not decided here: compression and encryption change the body's
     // length, so the writer picks it from the final body.
-    PacketFlags header(m_Client.GetSessionKey() != nullptr, length > m_Client.CompressionThreshold(), m_Client.GetUseHttpTunnel(), false);
+    PacketFlags header(m_Client.GetSessionKey() != nullptr, length > m_Client.GetCompressionThreshold(), m_Client.GetUseHttpTunnel(), false);
     if (m_Client.Facade() && m_Client.IsDebug())
         TransportLogInfo(m_Client.Logger().get(), "Data written: " + DumpFormatter::HexDump(WireBuffer(MaskSecrets(body->Bytes()))));
     WriteBinaryDataCallback write(

@@ -86,7 +86,7 @@ public:
     static constexpr int32_t IntSizeBytes = 4;
     static constexpr int32_t MaxShortLength = 0xFFFF;
 
-    explicit PacketIoHandler(TransportClient* client);
+    explicit PacketIoHandler(TransportClient& client);
 
     // Feeds received bytes through the reader; an empty buffer raises ServerClientError.
     void OnDataRead(const std::shared_ptr<WireBuffer>& data);

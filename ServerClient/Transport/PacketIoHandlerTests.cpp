@@ -38,7 +38,7 @@ struct ReaderRig
 
     std::vector<RoutedMessage> routed;
     TransportClient client{nullptr};
-    PacketIoHandler handler{&client};
+    PacketIoHandler handler{client};
 };
 
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
@@ -229,7 +229,7 @@ TEST(PacketIoHandlerTests, DatagramPacketsAreMarkedByTheirPacketId)
     packet->PutLong(BinaryProtocolCodec::PacketIdKey, 77);
     packet->PutObject(BinaryProtocolCodec::ParametersKey, content);
     ReaderRig rig;
-    rig.Feed(FramePacket(0x80, packet->ToBinary()->Bytes(), false));
+    rig.Feed(FramePacket(0x80, packet->ToBinary().Bytes(), false));
     EXPECT_EQ((std::vector<RoutedMessage>{{1, 13, 5, true}}), rig.routed);
 }
 
@@ -294,7 +294,7 @@ TEST(PacketIoHandlerTests, SecretsAreMaskedInDumpBytes)
     content->PutText(ProtocolLiterals::ContentKey::kSignInUserNameKey, "alice");
     content->PutText(ProtocolLiterals::ContentKey::kSignInPasswordKey, "5f4dcc3b5aa765d61d8327deb882cf99");
     content->PutText(ProtocolLiterals::ContentKey::kSessionTokenKey, "token-123");
-    const std::vector<uint8_t> encoded = content->ToBinary()->Bytes();
+    const std::vector<uint8_t> encoded = content->ToBinary().Bytes();
     const std::vector<uint8_t> masked = PacketIoHandler::MaskSecrets(encoded);
     const std::string text(masked.begin(), masked.end());
     EXPECT_NE(std::string::npos, text.find("alice"));

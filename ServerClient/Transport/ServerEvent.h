@@ -8,7 +8,6 @@
 #include "ServerClient/Transport/ProtocolLiterals.h"
 
 #include <any>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,10 +28,10 @@ public:
     const void* Target() const { return m_Target; }
     void SetTarget(const void* target, std::string targetText);
 
-    ServerEventParams& GetParams() { return *m_Params; }
-    const ServerEventParams& GetParams() const { return *m_Params; }
-    // The table object itself, for events that share their parameters (log event clones).
-    const std::shared_ptr<ServerEventParams>& SharedParams() const { return m_Params; }
+    // Never null; the table object itself, shared with copies of the event.
+    const std::shared_ptr<ServerEventParams>& GetParams() const { return m_Params; }
+    ServerEventParams& Params() { return *m_Params; }
+    const ServerEventParams& Params() const { return *m_Params; }
     // A value that is not a parameter table stores none (an empty table).
     void SetParams(const std::any& value);
 
@@ -62,8 +61,7 @@ class ServerEventListener
 public:
     using Function = std::function<void(ServerEvent&)>;
 
-    // operation: any number that tells the receiver's bound operations apart.
-    ServerEventListener(const void* receiver, uintptr_t operation, Function function)
+    ServerEventListener(const void* receiver, const void* operation, Function function)
         : m_Receiver(receiver), m_Operation(operation), m_Function(std::move(function)) {}
 
     // Binds a member function: ServerEventListener::Of<&Facade::OnTransportConnect>(this).
@@ -83,14 +81,14 @@ public:
 private:
     // One distinct address per bound operation.
     template <auto Method>
-    static uintptr_t OperationKey()
+    static const void* OperationKey()
     {
         static const char key = 0;
-        return reinterpret_cast<uintptr_t>(&key);
+        return &key;
     }
 
     const void* m_Receiver;
-    uintptr_t m_Operation;
+    const void* m_Operation;
     Function m_Function;
 };
 

@@ -1,5 +1,6 @@
 #include "ServerClient/Transport/TcpSocketLayer.h"
 
+#include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/SocketErrorCodes.h"
 #include "ServerClient/Transport/TransportLog.h"
@@ -314,7 +315,7 @@ void TcpSocketLayer::Write(const std::vector<uint8_t>& bytes)
 void TcpSocketLayer::WriteText(const std::string&)
 {
     LogError("Text writes are not supported by the TCP layer");
-    throw std::logic_error("TcpSocketLayer: text writes are not implemented");
+    throw NotImplementedError("TcpSocketLayer: text writes are not implemented");
 }
 
 void TcpSocketLayer::HandleError(const std::string& text, SocketErrorCode code)

@@ -17,6 +17,8 @@
 #include <stdexcept>
 
 std::atomic<TransportClient::TunnelFactory> TransportClient::s_TunnelFactory{nullptr};
+std::atomic<TransportClient::ControllerMaker> TransportClient::s_SystemControllerMaker{nullptr};
+std::atomic<TransportClient::ControllerMaker> TransportClient::s_ExtensionControllerMaker{nullptr};
 
 namespace transportclient_detail
 {
@@ -45,12 +47,47 @@ void RemoveCallback(Getter get, Setter set, const void* owner)
 
 void TransportClient::SetTunnelFactory(TunnelFactory factory) { s_TunnelFactory.store(factory); }
 
+void TransportClient::SetControllerMakers(ControllerMaker system, ControllerMaker extension)
+{
+    s_SystemControllerMaker.store(system);
+    s_ExtensionControllerMaker.store(extension);
+}
+
+void TransportClient::InitControllers()
+{
+    ControllerMaker system = s_SystemControllerMaker.load();
+    ControllerMaker extension = s_ExtensionControllerMaker.load();
+    if (!system || !extension)
+    {
+        TransportLogError(m_Logger.get(), "No controllers installed: received messages cannot be routed");
+        return;
+    }
+    AddController(ProtocolLiterals::Packet::kSystemControllerId, system(this));
+    AddController(ProtocolLiterals::Packet::kExtensionControllerId, extension(this));
+}
+
+void TransportClient::SetSettings(std::shared_ptr<ClientSettings> settings)
+{
+    std::lock_guard<std::mutex> lock(m_KeyLock);
+    m_Settings = std::move(settings);
+}
+
+std::shared_ptr<ClientSettings> TransportClient::GetSettings() const
+{
+    std::lock_guard<std::mutex> lock(m_KeyLock);
+    return m_Settings;
+}
+
+int32_t TransportClient::OwnUserId() const { return m_OwnUserId ? m_OwnUserId() : -1; }
+
 TransportClient::TransportClient(ServerClientFacade* facade)
     : m_Facade(facade), m_ConnectTimeoutMs(ProtocolLiterals::ClientDefaults::kConnectTimeoutMs),
       m_MaxIncomingPacketSize(ProtocolLiterals::ClientDefaults::kMaxIncomingPacketSize),
       m_Clock([] { return Clock::now(); })
 {
-    m_Logger = facade ? facade->GetLogger() : std::make_shared<ServerLogger>(nullptr);
+    m_Logger = facade ? facade->GetLogger() : nullptr;
+    if (!m_Logger)
+        m_Logger = std::make_shared<ServerLogger>(nullptr);
     m_ThreadManager.SetFailureReporter([this](const std::string& text) { TransportLogError(m_Logger.get(), text); });
 }
 
@@ -65,7 +102,7 @@ TransportClient::~TransportClient()
 
 // ---- Plain operations ------------------------------------------------------------------------
 
-std::string TransportClient::ConnectionMode() const
+std::string TransportClient::GetConnectionMode() const
 {
     const char* mode = m_ConnectionMode.load();
     return mode ? mode : std::string();
@@ -105,7 +142,7 @@ std::shared_ptr<SocketLayer> TransportClient::SocketShared() const
     return m_Socket;
 }
 
-int32_t TransportClient::ReconnectionSeconds() const { return std::max(0, m_ReconnectionSeconds.load()); }
+int32_t TransportClient::GetReconnectionSeconds() const { return std::max(0, m_ReconnectionSeconds.load()); }
 
 ServerEventDispatcher& TransportClient::Dispatcher()
 {
@@ -256,11 +293,9 @@ void TransportClient::ReleaseResources()
         m_DatagramManager->Disconnect();
 }
 
-void TransportClient::ApplyFacadeSettings()
+void TransportClient::ApplySettings()
 {
-    if (!m_Facade)
-        return;
-    if (std::shared_ptr<ClientSettings> settings = m_Facade->GetSettings())
+    if (std::shared_ptr<ClientSettings> settings = GetSettings())
     {
         m_ConnectTimeoutMs.store(settings->GetConnectTimeoutMs());
         m_MaxIncomingPacketSize.store(settings->GetMaxIncomingPacketSize());
@@ -272,7 +307,7 @@ void TransportClient::Connect(const std::string& host, int32_t port)
     using namespace transportclient_detail;
     m_LastHost = host;
     m_LastPort = port;
-    ApplyFacadeSettings();
+    ApplySettings();
     m_ThreadManager.Start();
     if (GetUseHttpTunnel())
     {
@@ -280,9 +315,8 @@ void TransportClient::Connect(const std::string& host, int32_t port)
         if (!m_TunnelClient)
             throw ServerClientError("The HTTP tunnel is not available");
         int32_t interval = kDefaultPollInterval;
-        if (m_Facade)
-            if (std::shared_ptr<ClientSettings> settings = m_Facade->GetSettings())
-                interval = settings->GetTunnelPollInterval();
+        if (std::shared_ptr<ClientSettings> settings = GetSettings())
+            interval = settings->GetTunnelPollInterval();
         m_TunnelClient->SetPollInterval(interval >= kMinPollInterval && interval <= kMaxPollInterval ? interval : kFallbackPollInterval);
         m_TunnelClient->Connect(host, port);
         return;
@@ -306,7 +340,7 @@ void TransportClient::Send(const std::shared_ptr<ServerMessage>& message)
     m_IoHandler->GetCodec().OnPacketWrite(message);
 }
 
-void TransportClient::Disconnect(const std::optional<std::string>& reason)
+void TransportClient::Disconnect(const std::string& reason)
 {
     if (GetUseHttpTunnel())
     {
@@ -318,10 +352,7 @@ void TransportClient::Disconnect(const std::optional<std::string>& reason)
         std::shared_ptr<SocketLayer> socket = SocketShared();
         if (!socket)
             throw ServerClientError("Disconnect called before the transport was initialised");
-        if (reason)
-            socket->Disconnect(*reason);
-        else
-            socket->Disconnect();
+        socket->Disconnect(reason); // an empty reason is a disconnection without one
         if (m_DatagramManager)
             m_DatagramManager->Disconnect();
     }
@@ -339,7 +370,7 @@ int64_t TransportClient::NextDatagramPacketId()
 
 void TransportClient::OnSocketClose()
 {
-    if (ReconnectionSeconds() != 0)
+    if (GetReconnectionSeconds() != 0)
     {
         std::lock_guard<std::recursive_mutex> lock(m_ReconnectionLock);
         if (!m_Reconnecting.load())
@@ -367,7 +398,7 @@ void TransportClient::AttemptReconnection()
     const Clock::time_point now = m_Clock();
     if (!m_ReconnectionStart)
         m_ReconnectionStart = now;
-    const auto end = *m_ReconnectionStart + std::chrono::seconds(ReconnectionSeconds());
+    const auto end = *m_ReconnectionStart + std::chrono::seconds(GetReconnectionSeconds());
     const double secondsLeft = std::chrono::duration<double>(end - now).count();
     if (secondsLeft <= 0)
     {

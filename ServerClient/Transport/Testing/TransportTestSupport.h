@@ -4,7 +4,7 @@
 
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Data/WireBuffer.h"
-#include "ServerClient/Transport/ControllerBase.h"
+#include "ServerClient/Transport/ServerTransport.h"
 #include "ServerClient/Transport/PacketIoHandler.h"
 #include "ServerClient/Transport/ServerEvent.h"
 #include "ServerClient/Transport/ServerMessage.h"
@@ -31,8 +31,9 @@ class RecordingController : public ControllerBase
 {
 public:
     RecordingController(int32_t key, std::vector<RoutedMessage>& sink) : ControllerBase(nullptr), m_Key(key), m_Sink(sink) {}
-    void HandleMessage(const ServerMessage& message) override
+    void HandleMessage(const std::shared_ptr<ServerMessage>& pointer) override
     {
+        const ServerMessage& message = *pointer;
         if (message.Id() == kFailingAction)
             throw std::runtime_error("handler failed");
         int32_t marker = -1;
@@ -53,12 +54,12 @@ inline std::vector<uint8_t> PacketBody(int32_t controller, int32_t action, int32
     auto content = TypedObject::NewInstance();
     content->PutInt("n", marker);
     if (!padding.empty())
-        content->PutText("pad", padding);
+        content->PutLongText("pad", padding);
     auto packet = TypedObject::NewInstance();
     packet->PutByte(ProtocolLiterals::Packet::kControllerIdKey, static_cast<uint8_t>(controller));
     packet->PutShort(ProtocolLiterals::Packet::kActionIdKey, static_cast<int16_t>(action));
     packet->PutObject(ProtocolLiterals::Packet::kParametersKey, content);
-    return packet->ToBinary()->Bytes();
+    return packet->ToBinary().Bytes();
 }
 
 // Header byte and length field, the width chosen by the caller (a 32-bit length may frame a
@@ -98,7 +99,7 @@ public:
     void OnEvent(ServerEvent& event)
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        m_Entries.push_back({event.Type(), event.GetParams()});
+        m_Entries.push_back({event.Type(), event.Params()});
         m_Changed.notify_all();
     }
     bool WaitFor(const std::string& type, size_t count = 1, std::chrono::milliseconds limit = std::chrono::seconds(20))

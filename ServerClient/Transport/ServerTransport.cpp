@@ -1,4 +1,4 @@
-#include "ServerClient/Transport/ControllerBase.h"
+#include "ServerClient/Transport/ServerTransport.h"
 
 ControllerBase::ControllerBase(ServerTransport* transport) : m_Transport(transport)
 {
