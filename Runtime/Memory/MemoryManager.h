@@ -32,14 +32,77 @@ void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabelIdent
 void FreeMemory(void* block, MemLabelIdentifier label);
 void FreeLabelled(void* block, MemLabelIdentifier label) noexcept;
 
+class BaseAllocator;
+template<class Stack> class TLSAllocator;
+class StackAllocator;
+template<class LLAlloc> class DynamicHeapAllocator;
+struct LowLevelAllocator;
+
 class MemoryManager
 {
 public:
+    static constexpr int kMaxAllocators = 16;
+    static constexpr size_t kMainThreadTempSize = 1048576;
+
+    MemoryManager();
+    MemoryManager(const MemoryManager&) = delete;
+    MemoryManager& operator=(const MemoryManager&) = delete;
+
+    void* Allocate(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
+    void* Reallocate(void* block, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
+    void Deallocate(void* block, MemLabelIdentifier label);
+    // Frees through whichever allocator owns the block; a block nobody owns is logged and
+    // left alone (it is never handed to the system free).
+    void DeallocateByPointer(void* block);
+
+    BaseAllocator* GetAllocatorContainingPtr(const void* block) const;
+    BaseAllocator* GetAllocator(MemLabelIdentifier label) const;
+    MemLabelIdentifier GetCorrespondingThreadLabel(MemLabelIdentifier label) const;
+
     // Sets up / tears down the calling thread's allocator state (its TempAlloc stack).
-    // Called by the Thread entry; on the main thread the first call creates the allocators.
+    // Called by the Thread entry; on the main thread the first call creates the allocators
+    // and the main thread's cleanup destroys them (the fallback serves from then on).
     void ThreadInitialize(size_t tempStackSize);
     void ThreadCleanup();
+    static void ThreadCleanupCurrent();
+    // Per-frame upkeep of every registered allocator (cleanup: engine shutdown).
     void FrameMaintenance(bool cleanup);
+    // Upkeep of the calling thread's stack only.
+    void ThreadFrameMaintenance();
+
+    // Prints and logs the out-of-memory report: the request, its label and every allocator's
+    // usage. The allocation paths stop the process after it (see the header comment).
+    void ReportOutOfMemory(size_t size, size_t alignment, MemLabelIdentifier label, int line, const char* file);
+
+    bool IsInitialized() const { return m_Initialized; }
+    bool IsActive() const { return m_AllocatorsActive; }
+    bool IsSingleAllocatorMode() const { return m_SingleAllocator; }
+    int GetAllocatorCount() const { return m_AllocatorCount; }
+    BaseAllocator* GetAllocatorAt(int index) const { return m_Allocators[index]; }
+    BaseAllocator* GetFallbackAllocator() const;
+
+private:
+    struct MemLabelEntry
+    {
+        BaseAllocator* allocator;
+        MemLabelIdentifier correspondingThreadLabel;
+    };
+
+    void InitializeMainThreadAllocators();
+    void InitializeDebugAllocator(int guardMode);
+    void InitializeDefaultAllocators();
+    void RegisterAllocator(BaseAllocator* allocator);
+    void PointLabel(MemLabelIdentifier label, BaseAllocator* allocator) { m_Labels[label].allocator = allocator; }
+    void HandleFailure(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
+
+    int32_t m_AllocatorCount = 0;
+    BaseAllocator* m_Allocators[kMaxAllocators] = {};
+    bool m_Initialized = false;
+    bool m_AllocatorsActive = false;
+    bool m_SingleAllocator = false;
+    TLSAllocator<StackAllocator>* m_ThreadLocalAllocator = nullptr;
+    DynamicHeapAllocator<LowLevelAllocator>* m_FallbackAllocator = nullptr;
+    MemLabelEntry m_Labels[kMemLabelCount];
 };
 
 // The process-wide manager, built on first use.

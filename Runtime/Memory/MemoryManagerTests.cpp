@@ -1,11 +1,374 @@
 #include "Runtime/Memory/MemoryManager.h"
 
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/StackAllocator.h"
+#include "Runtime/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/Thread.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace memorymanagertests_detail
+{
+BaseAllocator* Owner(const void* p) { return GetMemoryManager().GetAllocatorContainingPtr(p); }
+std::string OwnerName(const void* p)
+{
+    BaseAllocator* owner = Owner(p);
+    return owner != nullptr ? owner->GetName() : "<none>";
+}
+inline uintptr_t AlignUp(uintptr_t v, size_t a) { return (v + a - 1) & ~static_cast<uintptr_t>(a - 1); }
+}
+using namespace memorymanagertests_detail;
 
 TEST(MemoryManager, LabelNames)
 {
-    EXPECT_STREQ("GfxDevice", GetMemoryLabelName(kMemGfxDevice));
-    EXPECT_STREQ("Custom", GetMemoryLabelName(111));
-    EXPECT_STREQ("Custom", GetMemoryLabelName(132));
-    EXPECT_STREQ("AssetReference", GetMemoryLabelName(131));
+    struct Case { MemLabelIdentifier label; const char* name; };
+    const Case cases[] = {
+        { kMemTempLabels, "TempLabels" }, { kMemGfxDevice, "GfxDevice" }, { 110, "Yaml" }, { 111, "Custom" },
+        { 112, "CADImporter" }, { 131, "AssetReference" }, { 132, "Custom" }, { -1, "Custom" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        EXPECT_STREQ(c.name, GetMemoryLabelName(c.label));
+    }
+}
+
+TEST(MemoryManager, LabelsReachTheirAllocators)
+{
+    struct Case { MemLabelIdentifier label; const char* allocator; };
+    const Case cases[] = {
+        { kMemTempLabels, "ALLOC_DEFAULT" }, { kMemTempAlloc, "ALLOC_TEMP_THREAD" }, { kMemTempJobAlloc, "ALLOC_TEMP_JOB" },
+        { kMemTempOverflow, "ALLOC_DEFAULT" }, { kMemDefault, "ALLOC_DEFAULT" }, { kMemNewDelete, "IOS new_delete" },
+        { kMemBaseObject, "ALLOC_GAMEOBJECT" }, { kMemTexture, "ALLOC_GFX" }, { kMemDynamicGeometry, "ALLOC_GFX" },
+        { kMemParticles, "ALLOC_DEFAULT" }, { kMemProfiler, "ALLOC_PROFILER" }, { kMemMemoryProfilerString, "ALLOC_PROFILER" },
+        { 500, "ALLOC_DEFAULT" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        EXPECT_STREQ(c.allocator, GetMemoryManager().GetAllocator(c.label)->GetName());
+    }
+}
+
+TEST(MemoryManager, CorrespondingThreadLabel)
+{
+    struct Case { MemLabelIdentifier label; MemLabelIdentifier expected; };
+    const Case cases[] = { { kMemTempAlloc, kMemTempJobAlloc }, { kMemTempJobAlloc, kMemTempJobAlloc }, { kMemDefault, kMemDefault }, { 200, 200 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.expected, GetMemoryManager().GetCorrespondingThreadLabel(c.label));
+    }
+}
+
+TEST(MemoryManager, ZeroBytesGiveDistinctOneByteBlocks)
+{
+    void* a = AllocateMemory(0, 16, kMemDefault, 0, "", 0);
+    void* b = AllocateMemory(0, 16, kMemDefault, 0, "", 0);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(1u, Owner(a)->GetPtrSize(a));
+    FreeMemory(a, kMemDefault);
+    FreeMemory(b, kMemDefault);
+}
+
+TEST(MemoryManager, GlobalNewOfZeroBytesAsksForFour)
+{
+    void* plain = ::operator new(0);
+    void* array = ::operator new[](0);
+    void* nothrow = ::operator new(0, std::nothrow);
+    EXPECT_EQ("IOS new_delete", OwnerName(plain));
+    EXPECT_EQ(4u, Owner(plain)->GetPtrSize(plain));
+    EXPECT_EQ(4u, Owner(array)->GetPtrSize(array));
+    EXPECT_EQ(1u, Owner(nothrow)->GetPtrSize(nothrow));
+    ::operator delete(plain);
+    ::operator delete[](array);
+    ::operator delete(nothrow);
+}
+
+TEST(MemoryManager, AlignmentIsAtLeastSixteenAndPowersOfTwoStay)
+{
+    struct Case { size_t alignment; size_t effective; };
+    const Case cases[] = { { 1, 16 }, { 8, 16 }, { 16, 16 }, { 32, 32 }, { 64, 64 }, { 4096, 4096 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.alignment);
+        // On the thread's stack the next block's place shows the alignment actually used:
+        // the block after a one-byte block starts at the aligned end plus the aligned header.
+        char* first = static_cast<char*>(AllocateMemory(1, 16, kMemTempAlloc, 0, "", 0));
+        char* second = static_cast<char*>(AllocateMemory(1, c.alignment, kMemTempAlloc, 0, "", 0));
+        const uintptr_t expected = AlignUp(reinterpret_cast<uintptr_t>(first) + 1, c.effective) + AlignUp(16, c.effective);
+        EXPECT_EQ(expected, reinterpret_cast<uintptr_t>(second));
+        FreeMemory(second, kMemTempAlloc);
+        FreeMemory(first, kMemTempAlloc);
+
+        void* heap = AllocateMemory(24, c.alignment, kMemDefault, 0, "", 0);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(heap) % c.effective);
+        FreeMemory(heap, kMemDefault);
+    }
+}
+
+TEST(MemoryManager, SizeOverflowWithReturnNullIsAWarningAndNull)
+{
+    for (size_t size : { SIZE_MAX, SIZE_MAX - 65536, SIZE_MAX - 65552 + 1 })
+    {
+        SCOPED_TRACE(size);
+        LogCapture capture;
+        EXPECT_EQ(nullptr, AllocateMemory(size, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, "", 0));
+        ASSERT_EQ(1u, capture.Entries().size());
+        EXPECT_EQ("Overflow in memory allocator.", capture.Entries()[0].message);
+        EXPECT_EQ(kLogTypeWarning, capture.Entries()[0].type);
+    }
+    // The largest size that leaves room for the headers is not an overflow (it just fails).
+    LogCapture capture;
+    EXPECT_EQ(nullptr, AllocateMemory(SIZE_MAX - 65552, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, "", 0));
+    EXPECT_FALSE(capture.Contains("Overflow in memory allocator."));
+}
+
+TEST(MemoryManagerDeathTest, SizeOverflowStopsTheProcess)
+{
+    EXPECT_DEATH(AllocateMemory(SIZE_MAX - 8, 16, kMemDefault, 0, "", 0), "Overflow in memory allocator");
+    void* block = AllocateMemory(16, 16, kMemDefault, 0, "", 0);
+    EXPECT_DEATH(ReallocateMemory(block, SIZE_MAX, 16, kMemDefault, 0, "", 0), "Overflow in memory allocator");
+    FreeMemory(block, kMemDefault);
+}
+
+TEST(MemoryManager, OutOfMemoryReportNamesLabelAndListsAllocatorsInOrder)
+{
+    LogCapture capture;
+    GetMemoryManager().ReportOutOfMemory(123456, 32, kMemGfxDevice, 77, "Renderer.cpp");
+    ASSERT_EQ(1u, capture.Entries().size());
+    const std::string& text = capture.Entries()[0].message;
+    EXPECT_EQ(0x8011u, capture.Entries()[0].mode);
+    EXPECT_EQ(0u, text.find("Could not allocate memory: System out of memory!\nTrying to allocate: 123456B with 32 alignment. MemoryLabel: GfxDevice\n"
+                            "Allocation happend at: Line:77 in Renderer.cpp\nMemory overview\n\n"));
+    size_t at = 0;
+    for (const char* name : { "ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER", "ALLOC_TEMP_THREAD" })
+    {
+        SCOPED_TRACE(name);
+        const size_t found = text.find(std::string("[ ") + name + " ] used: ", at);
+        ASSERT_NE(std::string::npos, found);
+        at = found + 1;
+    }
+    EXPECT_EQ(std::string::npos, text.find("ALLOC_FALLBACK"));
+}
+
+TEST(MemoryManager, FailedAllocationWithReturnNullReportsNothing)
+{
+    LogCapture capture;
+    EXPECT_EQ(nullptr, AllocateMemory(size_t(1) << 62, 16, kMemGfxDevice, kAllocateOptionReturnNullIfOutOfMemory, "", 0));
+    EXPECT_TRUE(capture.Entries().empty());
+}
+
+TEST(MemoryManagerDeathTest, FailedAllocationReportsThenStops)
+{
+    EXPECT_DEATH(AllocateMemory(size_t(1) << 62, 16, kMemGfxDevice, 0, "Renderer.cpp", 5), "MemoryLabel: GfxDevice");
+}
+
+TEST(MemoryManager, FailedReallocationKeepsTheOldBlock)
+{
+    struct Case { MemLabelIdentifier label; };
+    const Case cases[] = { { kMemDefault }, { kMemNewDelete }, { kMemTempAlloc }, { kMemTempJobAlloc } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        char* block = static_cast<char*>(AllocateMemory(64, 16, c.label, 0, "", 0));
+        std::memset(block, 0x5A, 64);
+        EXPECT_EQ(nullptr, ReallocateMemory(block, size_t(1) << 62, 16, c.label, kAllocateOptionReturnNullIfOutOfMemory, "", 0));
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(0x5A, static_cast<unsigned char>(block[i]));
+        FreeMemory(block, c.label);
+    }
+}
+
+TEST(MemoryManager, FreeUnderAWrongRegularLabelFreesInTheOwner)
+{
+    struct Case { MemLabelIdentifier allocated; MemLabelIdentifier freed; };
+    const Case cases[] = {
+        { kMemTexture, kMemDefault }, { kMemDefault, kMemBaseObject }, { kMemNewDelete, kMemProfiler }, { kMemBaseObject, kMemNewDelete },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.allocated);
+        BaseAllocator* owner = GetMemoryManager().GetAllocator(c.allocated);
+        BaseAllocator* other = GetMemoryManager().GetAllocator(c.freed);
+        void* block = AllocateMemory(200, 16, c.allocated, 0, "", 0);
+        ASSERT_EQ(owner, Owner(block));
+        const size_t otherBytes = other->GetAllocatedMemorySize();
+        LogCapture capture;
+        FreeMemory(block, c.freed);
+        EXPECT_TRUE(capture.Entries().empty());
+        EXPECT_EQ(nullptr, Owner(block));
+        EXPECT_EQ(otherBytes, other->GetAllocatedMemorySize());
+    }
+}
+
+TEST(MemoryManager, ReallocateUnderAnotherLabelMovesTheBlock)
+{
+    char* block = static_cast<char*>(AllocateMemory(100, 16, kMemTexture, 0, "", 0));
+    for (int i = 0; i < 100; ++i)
+        block[i] = static_cast<char>(i);
+    char* moved = static_cast<char*>(ReallocateMemory(block, 300, 16, kMemDefault, 0, "", 0));
+    ASSERT_NE(nullptr, moved);
+    EXPECT_EQ("ALLOC_DEFAULT", OwnerName(moved));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(static_cast<char>(i), moved[i]);
+    FreeMemory(moved, kMemDefault);
+}
+
+TEST(MemoryManager, UnownedPointerIsLoggedAndLeftAlone)
+{
+    // From the system heap directly: no allocator of the manager knows it.
+    void* foreign = std::malloc(64);
+    std::memset(foreign, 0x11, 64);
+    {
+        LogCapture capture;
+        FreeMemory(foreign, kMemDefault);
+        EXPECT_TRUE(capture.Contains("no allocator owns"));
+    }
+    EXPECT_EQ(0x11, static_cast<unsigned char*>(foreign)[63]);
+    std::free(foreign);
+}
+
+TEST(MemoryManager, TempAllocOverflowsIntoTheJobAllocatorOnTheMainThread)
+{
+    ThreadsafeLinearAllocator* job = static_cast<ThreadsafeLinearAllocator*>(GetMemoryManager().GetAllocator(kMemTempJobAlloc));
+    const int overflowBefore = job->GetOverflowCount();
+    // Bigger than the main thread's 1 MiB stack, and than a job block: the job allocator
+    // passes it on to TempOverflow.
+    void* big = AllocateMemory(2 * 1048576, 16, kMemTempAlloc, 0, "", 0);
+    EXPECT_EQ(overflowBefore + 1, job->GetOverflowCount());
+    void* small = AllocateMemory(1000, 16, kMemTempAlloc, 0, "", 0);
+    EXPECT_EQ(small, TLSAllocator<StackAllocator>::GetCurrentStack()->GetTop());
+    FreeMemory(small, kMemTempAlloc);
+    FreeMemory(big, kMemTempAlloc);
+    EXPECT_EQ(overflowBefore, job->GetOverflowCount());
+    EXPECT_TRUE(TLSAllocator<StackAllocator>::GetCurrentStack()->IsEmpty());
+}
+
+TEST(MemoryManagerAllocator, TempAllocOnAThreadWithoutStackUsesTempOverflow)
+{
+    std::string owner;
+    bool stackless = false;
+    size_t defaultBytesWhileLive = 0;
+    const size_t defaultBytes = GetMemoryManager().GetAllocator(kMemDefault)->GetAllocatedMemorySize();
+    std::thread plain([&] {
+        stackless = TLSAllocator<StackAllocator>::GetCurrentStack() == nullptr;
+        void* block = AllocateMemory(4000, 16, kMemTempAlloc, 0, "", 0);
+        owner = OwnerName(block);
+        defaultBytesWhileLive = GetMemoryManager().GetAllocator(kMemDefault)->GetAllocatedMemorySize();
+        void* grown = ReallocateMemory(block, 8000, 16, kMemTempAlloc, 0, "", 0);
+        FreeMemory(grown, kMemTempAlloc);
+    });
+    plain.join();
+    EXPECT_TRUE(stackless);
+    EXPECT_EQ("ALLOC_DEFAULT", owner);
+    EXPECT_GE(defaultBytesWhileLive, defaultBytes + 4000);
+}
+
+namespace memorymanagertests_detail
+{
+struct ThreadProbe
+{
+    bool hadStack = false;
+    bool servedByStack = false;
+    bool overflowServed = false;
+    bool emptyAfter = false;
+};
+
+void* ProbeEntry(void* data)
+{
+    ThreadProbe& probe = *static_cast<ThreadProbe*>(data);
+    StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentStack();
+    probe.hadStack = stack != nullptr;
+    if (stack == nullptr)
+        return nullptr;
+    void* a = AllocateMemory(100, 16, kMemTempAlloc, 0, "", 0);
+    probe.servedByStack = stack->GetTop() == a;
+    // More than the thread's 64 KiB stack: served by TempOverflow, freed through the stack.
+    void* big = AllocateMemory(100000, 16, kMemTempAlloc, 0, "", 0);
+    probe.overflowServed = big != nullptr && stack->GetTop() == a && OwnerName(big) == "ALLOC_DEFAULT";
+    FreeMemory(big, kMemTempAlloc);
+    FreeMemory(a, kMemTempAlloc);
+    probe.emptyAfter = stack->IsEmpty();
+    return nullptr;
+}
+}
+
+TEST(MemoryManagerAllocator, EngineThreadsGetTheirOwnStack)
+{
+    ThreadProbe probes[4];
+    Thread threads[4];
+    for (int i = 0; i < 4; ++i)
+        threads[i].Run(&ProbeEntry, &probes[i]);
+    for (int i = 0; i < 4; ++i)
+    {
+        threads[i].WaitForExit();
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(probes[i].hadStack);
+        EXPECT_TRUE(probes[i].servedByStack);
+        EXPECT_TRUE(probes[i].overflowServed);
+        EXPECT_TRUE(probes[i].emptyAfter);
+    }
+}
+
+TEST(MemoryManagerAllocator, ManyThreadsUseNewAndDeleteTogether)
+{
+    std::thread threads[8];
+    bool intact[8] = {};
+    for (int t = 0; t < 8; ++t)
+        threads[t] = std::thread([t, &intact] {
+            bool ok = true;
+            for (int round = 0; round < 200; ++round)
+            {
+                unsigned char* blocks[16];
+                for (int i = 0; i < 16; ++i)
+                {
+                    blocks[i] = new unsigned char[16 + i * 24];
+                    std::memset(blocks[i], t * 16 + i, 16 + i * 24);
+                }
+                for (int i = 0; i < 16; ++i)
+                {
+                    ok = ok && blocks[i][0] == t * 16 + i && blocks[i][15 + i * 24] == t * 16 + i;
+                    delete[] blocks[i];
+                }
+            }
+            intact[t] = ok;
+        });
+    for (int t = 0; t < 8; ++t)
+    {
+        threads[t].join();
+        EXPECT_TRUE(intact[t]) << t;
+    }
+}
+
+TEST(MemoryManagerDeathTest, AfterShutdownAllocationsUseTheFallback)
+{
+    EXPECT_EXIT(
+        {
+            void* before = AllocateMemory(64, 16, kMemDefault, 0, "", 0);
+            MemoryManager::ThreadCleanupCurrent();
+            MemoryManager& manager = GetMemoryManager();
+            bool ok = !manager.IsActive() && manager.GetAllocatorCount() == 0;
+            for (MemLabelIdentifier label : { kMemDefault, kMemTempAlloc, kMemNewDelete, kMemTexture })
+            {
+                const int live = manager.GetFallbackAllocator()->GetNumberOfAllocations();
+                void* p = AllocateMemory(100, 16, label, 0, "", 0);
+                ok = ok && p != nullptr && manager.GetFallbackAllocator()->Contains(p) && manager.GetAllocator(label) == manager.GetFallbackAllocator();
+                ok = ok && manager.GetFallbackAllocator()->GetNumberOfAllocations() == live + 1;
+                FreeMemory(p, label);
+                ok = ok && manager.GetFallbackAllocator()->GetNumberOfAllocations() == live;
+            }
+            (void)before; // its allocator is gone: it must not be freed any more
+            _exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+// Under the sanitizers a request the system heap cannot serve must still come back as null,
+// as it does without them, so the allocation-failure paths can be tested.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+
 int main(int argc, char** argv)
 {
     SetCurrentThreadAsMainThread();

@@ -2,30 +2,29 @@
 
 #include "ServerClient/Transport/ProtocolLiterals.h"
 
-using namespace ProtocolLiterals::Packet;
 
 PacketFlags PacketFlags::Decode(uint8_t headerByte)
 {
     PacketFlags flags;
-    flags.IsEncrypted = (headerByte & kEncryptedBit) != 0;
-    flags.IsCompressed = (headerByte & kCompressedBit) != 0;
-    flags.IsTunnelled = (headerByte & kTunnelledBit) != 0;
-    flags.IsBigSized = (headerByte & kBigSizedBit) != 0;
+    flags.IsEncrypted = (headerByte & ProtocolLiterals::Packet::kEncryptedBit) != 0;
+    flags.IsCompressed = (headerByte & ProtocolLiterals::Packet::kCompressedBit) != 0;
+    flags.IsTunnelled = (headerByte & ProtocolLiterals::Packet::kTunnelledBit) != 0;
+    flags.IsBigSized = (headerByte & ProtocolLiterals::Packet::kBigSizedBit) != 0;
     flags.ExpectedLength = -1;
     return flags;
 }
 
 uint8_t PacketFlags::Encode() const
 {
-    uint8_t value = kBinaryBit;
+    uint8_t value = ProtocolLiterals::Packet::kBinaryBit;
     if (IsEncrypted)
-        value |= kEncryptedBit;
+        value |= ProtocolLiterals::Packet::kEncryptedBit;
     if (IsCompressed)
-        value |= kCompressedBit;
+        value |= ProtocolLiterals::Packet::kCompressedBit;
     if (IsTunnelled)
-        value |= kTunnelledBit;
+        value |= ProtocolLiterals::Packet::kTunnelledBit;
     if (IsBigSized)
-        value |= kBigSizedBit;
+        value |= ProtocolLiterals::Packet::kBigSizedBit;
     return value;
 }
 

@@ -108,7 +108,60 @@ inline constexpr int32_t kPort = 9933;
 inline constexpr int32_t kTunnelPort = 8080;
 inline constexpr int32_t kSecureTunnelPort = 8443;
 inline constexpr int32_t kTunnelPollInterval = 750;
+inline constexpr int32_t kConnectTimeoutMs = 10000;
+// Largest body an incoming packet may announce (bodies of every reply of this protocol are
+// far smaller; the room lists of a full lobby stay below a megabyte).
+inline constexpr int32_t kMaxIncomingPacketSize = 4 * 1024 * 1024;
 } // namespace ClientDefaults
+
+// ==== Server error codes (the code a failed reply carries; the client shows its own text) ======
+namespace ServerErrorCode
+{
+inline constexpr int16_t kClientVersionTooOld = 0;
+inline constexpr int16_t kUnknownRealm = 1;
+inline constexpr int16_t kUnknownUser = 2;
+inline constexpr int16_t kWrongPassword = 3;
+inline constexpr int16_t kUserBanned = 4;
+inline constexpr int16_t kRealmFull = 5;
+inline constexpr int16_t kAlreadySignedIn = 6;
+inline constexpr int16_t kServerFull = 7;
+inline constexpr int16_t kRealmInactive = 8;
+inline constexpr int16_t kUserNameNotAllowed = 9;
+inline constexpr int16_t kGuestsNotAllowed = 10;
+inline constexpr int16_t kAddressBanned = 11;
+inline constexpr int16_t kRoomNameTaken = 12;
+inline constexpr int16_t kGroupNotAvailable = 13;
+inline constexpr int16_t kRoomNameLength = 14;
+inline constexpr int16_t kRoomNameNotAllowed = 15;
+inline constexpr int16_t kRealmRoomLimit = 16;
+inline constexpr int16_t kSessionRoomLimit = 17;
+inline constexpr int16_t kRoomParameterInvalid = 18;
+inline constexpr int16_t kAlreadyInRoom = 19;
+inline constexpr int16_t kRoomFull = 20;
+inline constexpr int16_t kRoomWrongPassword = 21;
+inline constexpr int16_t kRoomMissing = 22;
+inline constexpr int16_t kRoomLocked = 23;
+inline constexpr int16_t kGroupAlreadySubscribed = 24;
+inline constexpr int16_t kGroupNotSubscribed = 25;
+inline constexpr int16_t kGroupMissing = 26;
+inline constexpr int16_t kRequestRefused = 27;
+inline constexpr int16_t kNoPlayerSlot = 28;
+inline constexpr int16_t kNoSpectatorSlot = 29;
+inline constexpr int16_t kNotAGameRoom = 30;
+inline constexpr int16_t kRoleChangeRefused = 31;
+inline constexpr int16_t kRoomRenameRefused = 32;
+inline constexpr int16_t kRoomPasswordChangeRefused = 33;
+inline constexpr int16_t kRoomCapacityChangeRefused = 34;
+inline constexpr int16_t kBuddyListFull = 35;
+inline constexpr int16_t kBuddyBlocked = 36;
+inline constexpr int16_t kBuddyListNotReady = 37;
+inline constexpr int16_t kTooManyRequests = 38;
+inline constexpr int16_t kInvitationInvalid = 39;
+inline constexpr int16_t kGeneralError = 40;
+inline constexpr int16_t kExtensionError = 41;
+inline constexpr int16_t kSessionExpired = 42;
+inline constexpr int16_t kCount = 43;
+} // namespace ServerErrorCode
 
 // ==== Request and reply content keys (shared with the game server) ===========================
 namespace ContentKey
@@ -178,6 +231,10 @@ inline constexpr const char kNoticeUserKey[] = "u";
 inline constexpr const char kNoticeUserCountKey[] = "uc";
 inline constexpr const char kNoticeSpectatorCountKey[] = "sc";
 inline constexpr const char kNoticeReasonKey[] = "dr";
+
+// Search replies (27, 28).
+inline constexpr const char kSearchResultRoomsKey[] = "rl";
+inline constexpr const char kSearchResultUsersKey[] = "ul";
 } // namespace ContentKey
 
 // ==== System action ids (replies carry their request kind; notices have their own) ===========
@@ -231,6 +288,8 @@ namespace ClientText
 inline constexpr const char kDigestByteFormat[] = "%02x";
 inline constexpr const char kVersionSeparator[] = ".";
 inline constexpr const char kClientDescription[] = "Orvex native client";
+// Stands for a session token or password digest in log lines.
+inline constexpr const char kMaskedValue[] = "****";
 } // namespace ClientText
 
 // ==== Event types of the client facade ========================================================

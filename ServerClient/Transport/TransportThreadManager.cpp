@@ -6,7 +6,6 @@
 #include <chrono>
 #include <exception>
 
-using namespace ProtocolLiterals::ThreadItemKey;
 
 namespace transportthreads_detail
 {
@@ -107,10 +106,10 @@ void TransportThreadManager::EnqueueSend(const WriteBinaryDataCallback& callback
                                          const std::shared_ptr<WireBuffer>& body, bool datagram)
 {
     TransportItem item;
-    item[kCallback] = callback;
-    item[kHeader] = header;
-    item[kData] = body;
-    item[kDatagram] = datagram;
+    item[ProtocolLiterals::ThreadItemKey::kCallback] = callback;
+    item[ProtocolLiterals::ThreadItemKey::kHeader] = header;
+    item[ProtocolLiterals::ThreadItemKey::kData] = body;
+    item[ProtocolLiterals::ThreadItemKey::kDatagram] = datagram;
     std::lock_guard<std::recursive_mutex> lock(m_Outbound.lock);
     m_Outbound.items.push_back(std::move(item));
     m_Outbound.flag.store(true);
@@ -119,8 +118,8 @@ void TransportThreadManager::EnqueueSend(const WriteBinaryDataCallback& callback
 void TransportThreadManager::EnqueueDataCall(const SocketDataCallback& callback, std::vector<uint8_t> bytes)
 {
     TransportItem item;
-    item[kCallback] = callback;
-    item[kData] = std::move(bytes);
+    item[ProtocolLiterals::ThreadItemKey::kCallback] = callback;
+    item[ProtocolLiterals::ThreadItemKey::kData] = std::move(bytes);
     std::lock_guard<std::recursive_mutex> lock(m_Inbound.lock);
     m_Inbound.items.push_back(std::move(item));
     m_Inbound.flag.store(true);
@@ -128,7 +127,7 @@ void TransportThreadManager::EnqueueDataCall(const SocketDataCallback& callback,
 
 void TransportThreadManager::EnqueueCustomCall(const TransportItemCallback& callback, TransportItem table)
 {
-    table[kCallback] = callback;
+    table[ProtocolLiterals::ThreadItemKey::kCallback] = callback;
     std::lock_guard<std::recursive_mutex> lock(m_Inbound.lock);
     m_Inbound.items.push_back(std::move(table));
     m_Inbound.flag.store(true);
@@ -192,13 +191,13 @@ void TransportThreadManager::Loop(Queue& queue, bool inbound, uint64_t generatio
 
 void TransportThreadManager::ProcessInboundItem(TransportItem& item)
 {
-    auto found = item.find(kCallback);
+    auto found = item.find(ProtocolLiterals::ThreadItemKey::kCallback);
     if (found == item.end() || !found->second.has_value())
         return;
     if (const auto* data = std::any_cast<SocketDataCallback>(&found->second))
     {
         static const std::vector<uint8_t> kNoBytes;
-        auto bytes = item.find(kData);
+        auto bytes = item.find(ProtocolLiterals::ThreadItemKey::kData);
         const auto* payload = bytes == item.end() ? nullptr : std::any_cast<std::vector<uint8_t>>(&bytes->second);
         (*data)(payload ? *payload : kNoBytes);
     }
@@ -211,24 +210,24 @@ void TransportThreadManager::ProcessInboundItem(TransportItem& item)
 
 void TransportThreadManager::ProcessOutboundItem(TransportItem& item)
 {
-    auto found = item.find(kCallback);
+    auto found = item.find(ProtocolLiterals::ThreadItemKey::kCallback);
     if (found == item.end())
         return;
     const auto* write = std::any_cast<WriteBinaryDataCallback>(&found->second);
     if (!write)
         return;
     PacketFlags header;
-    auto headerEntry = item.find(kHeader);
+    auto headerEntry = item.find(ProtocolLiterals::ThreadItemKey::kHeader);
     if (headerEntry != item.end())
         if (const auto* flags = std::any_cast<PacketFlags>(&headerEntry->second))
             header = *flags;
     std::shared_ptr<WireBuffer> body;
-    auto dataEntry = item.find(kData);
+    auto dataEntry = item.find(ProtocolLiterals::ThreadItemKey::kData);
     if (dataEntry != item.end())
         if (const auto* buffer = std::any_cast<std::shared_ptr<WireBuffer>>(&dataEntry->second))
             body = *buffer;
     bool datagram = false;
-    auto datagramEntry = item.find(kDatagram);
+    auto datagramEntry = item.find(ProtocolLiterals::ThreadItemKey::kDatagram);
     if (datagramEntry != item.end())
         if (const auto* flag = std::any_cast<bool>(&datagramEntry->second))
             datagram = *flag;

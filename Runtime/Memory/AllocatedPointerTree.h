@@ -1,0 +1,43 @@
+// A record of live block addresses (16-byte aligned), so an allocator can answer
+// "is this mine?" for any pointer without touching the memory it points to. A radix tree
+// over the low 32 address bits per 4 GiB region; nodes come zeroed from the system heap
+// and are freed as soon as they empty. Not synchronised: the owner locks around it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class AllocatedPointerTree
+{
+public:
+    // glibc spreads its heaps (brk heap, mmap chunks, per-thread arenas) over several
+    // 4 GiB regions, so far more than a handful of region slots are needed on Linux.
+    static constexpr int kRegionCount = 64;
+
+    AllocatedPointerTree() = default;
+    ~AllocatedPointerTree();
+    AllocatedPointerTree(const AllocatedPointerTree&) = delete;
+    AllocatedPointerTree& operator=(const AllocatedPointerTree&) = delete;
+
+    // False when the address cannot be recorded: every region slot is taken ("Using
+    // memoryadresses from more that 16GB of memory" is logged) or node memory ran out.
+    bool Insert(const void* p);
+    void Remove(const void* p);
+    bool Contains(const void* p) const;
+
+    // Bytes of tree nodes currently held.
+    size_t GetNodeBytes() const { return m_NodeBytes; }
+
+    struct Leaf;
+    struct Level3;
+    struct Level2;
+    struct Root;
+
+private:
+    Root* FindRoot(uint32_t upper) const;
+    Root*& ClaimRoot(uint32_t upper, bool& full);
+
+    uint32_t m_Upper[kRegionCount] = {};
+    Root* m_Roots[kRegionCount] = {};
+    size_t m_NodeBytes = 0;
+};

@@ -1,0 +1,198 @@
+#include "Runtime/Memory/DynamicHeapAllocator.h"
+
+#include "Runtime/Memory/Tlsf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+typedef DynamicHeapAllocator<LowLevelAllocator> HeapAllocator;
+
+TEST(DynamicHeapAllocator, RequestsTakeTheirTlsfClassSize)
+{
+    struct Case { size_t size; size_t alignment; size_t taken; };
+    const Case cases[] = {
+        { 1, 16, 24 }, { 24, 16, 32 }, { 32, 16, 32 }, { 33, 16, 48 }, { 1000, 16, 1008 }, { 100000, 16, 100352 }, { 100, 64, 128 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        HeapAllocator heap(1048576, 0, true, "test");
+        void* p = heap.Allocate(c.size, c.alignment);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % c.alignment);
+        EXPECT_EQ(c.taken, heap.GetAllocatedMemorySize());
+        EXPECT_EQ(c.taken, heap.GetPtrSize(p));
+        EXPECT_EQ(1048576u, heap.GetReservedMemorySize());
+        heap.Deallocate(p);
+    }
+}
+
+TEST(DynamicHeapAllocator, FreeingTheLastBlockOfAPoolReleasesIt)
+{
+    HeapAllocator heap(1048576, 0, true, "test");
+    void* a = heap.Allocate(500, 16);
+    void* b = heap.Allocate(700, 16);
+    EXPECT_EQ(1, heap.GetPoolCount());
+    heap.Deallocate(a);
+    EXPECT_EQ(1, heap.GetPoolCount());
+    EXPECT_EQ(1048576u, heap.GetReservedMemorySize());
+    heap.Deallocate(b);
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(0, heap.GetNumberOfAllocations());
+}
+
+TEST(DynamicHeapAllocator, LargeRequestsGoToTheSystemDirectly)
+{
+    struct Case { size_t size; int pools; };
+    // A quarter of the pool size and more: only the front pool is tried, so with no pool the
+    // request is served directly; from the pool size up it always is.
+    const Case cases[] = { { 262144, 0 }, { 600000, 0 }, { 4 * 1048576, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        HeapAllocator heap(1048576, 0, true, "test");
+        char* p = static_cast<char*>(heap.Allocate(c.size, 16));
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(c.pools, heap.GetPoolCount());
+        EXPECT_TRUE(heap.Contains(p));
+        EXPECT_FALSE(heap.Contains(p + 16));
+        EXPECT_EQ(c.size, heap.GetPtrSize(p));
+        EXPECT_EQ(c.size, heap.GetAllocatedMemorySize());
+        p[c.size - 1] = 1;
+        EXPECT_TRUE(heap.TryDeallocate(p));
+        EXPECT_EQ(0u, heap.GetReservedMemorySize());
+        EXPECT_EQ(0, heap.GetNumberOfAllocations());
+    }
+}
+
+TEST(DynamicHeapAllocator, TryDeallocateRefusesForeignBlocks)
+{
+    HeapAllocator heap(1048576, 0, true, "test");
+    HeapAllocator other(1048576, 0, true, "other");
+    void* mine = heap.Allocate(64, 16);
+    void* theirs = other.Allocate(64, 16);
+    EXPECT_FALSE(heap.TryDeallocate(theirs));
+    EXPECT_TRUE(other.Contains(theirs));
+    EXPECT_TRUE(heap.TryDeallocate(mine));
+    EXPECT_TRUE(heap.TryDeallocate(nullptr));
+    other.Deallocate(theirs);
+}
+
+TEST(DynamicHeapAllocator, ReallocateKeepsContentsInPlaceAndWhenMoving)
+{
+    struct Case { size_t from; size_t to; };
+    const Case cases[] = { { 100, 60 }, { 100, 400 }, { 1000, 200000 }, { 300000, 50 }, { 64, 64 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.from);
+        HeapAllocator heap(1048576, 0, true, "test");
+        unsigned char* p = static_cast<unsigned char*>(heap.Allocate(c.from, 16));
+        for (size_t i = 0; i < c.from; ++i)
+            p[i] = static_cast<unsigned char>(i * 7);
+        unsigned char* q = static_cast<unsigned char*>(heap.Reallocate(p, c.to, 16));
+        ASSERT_NE(nullptr, q);
+        for (size_t i = 0; i < std::min(c.from, c.to); ++i)
+            ASSERT_EQ(static_cast<unsigned char>(i * 7), q[i]);
+        EXPECT_GE(heap.GetPtrSize(q), c.to);
+        EXPECT_TRUE(heap.CheckIntegrity());
+        heap.Deallocate(q);
+        EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    }
+}
+
+TEST(DynamicHeapAllocator, MixedWorkloadKeepsPoolsConsistent)
+{
+    HeapAllocator heap(1048576, 0, true, "test");
+    std::mt19937 random(1234);
+    struct Live { unsigned char* p; size_t size; unsigned char fill; };
+    std::vector<Live> live;
+    for (int step = 0; step < 20000; ++step)
+    {
+        if (!live.empty() && (random() % 100 < 45 || live.size() > 400))
+        {
+            const size_t i = random() % live.size();
+            const Live l = live[i];
+            ASSERT_EQ(l.fill, l.p[0]);
+            ASSERT_EQ(l.fill, l.p[l.size - 1]);
+            heap.Deallocate(l.p);
+            live[i] = live.back();
+            live.pop_back();
+            continue;
+        }
+        const size_t size = 1 + (random() % 8 == 0 ? random() % 70000 : random() % 600);
+        const size_t alignment = size_t(16) << (random() % 3);
+        unsigned char* p = static_cast<unsigned char*>(heap.Allocate(size, alignment));
+        ASSERT_NE(nullptr, p);
+        ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(p) % alignment);
+        const unsigned char fill = static_cast<unsigned char>(step);
+        std::memset(p, fill, size);
+        live.push_back({ p, size, fill });
+        if (step % 1000 == 0)
+        {
+            ASSERT_TRUE(heap.CheckIntegrity());
+        }
+    }
+    for (const Live& l : live)
+    {
+        ASSERT_EQ(l.fill, l.p[l.size / 2]);
+        heap.Deallocate(l.p);
+    }
+    EXPECT_TRUE(heap.CheckIntegrity());
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+}
+
+TEST(DynamicHeapAllocator, ThreadsShareALockedAllocator)
+{
+    HeapAllocator heap(1048576, 0, true, "test");
+    std::thread threads[4];
+    bool intact[4] = {};
+    for (int t = 0; t < 4; ++t)
+        threads[t] = std::thread([&heap, &intact, t] {
+            bool ok = true;
+            std::vector<unsigned char*> blocks;
+            for (int i = 0; i < 2000; ++i)
+            {
+                unsigned char* p = static_cast<unsigned char*>(heap.Allocate(32 + (i % 13) * 40, 16));
+                p[0] = static_cast<unsigned char>(t);
+                blocks.push_back(p);
+                if (blocks.size() > 50)
+                {
+                    ok = ok && blocks.front()[0] == t && heap.Contains(blocks.front());
+                    heap.Deallocate(blocks.front());
+                    blocks.erase(blocks.begin());
+                }
+            }
+            for (unsigned char* p : blocks)
+                heap.Deallocate(p);
+            intact[t] = ok;
+        });
+    for (int t = 0; t < 4; ++t)
+    {
+        threads[t].join();
+        EXPECT_TRUE(intact[t]) << t;
+    }
+    EXPECT_TRUE(heap.CheckIntegrity());
+    EXPECT_EQ(0, heap.GetNumberOfAllocations());
+}
+
+TEST(DynamicHeapAllocator, TlsfRefusesPoolsBelowItsMinimum)
+{
+    std::vector<unsigned char> memory(tlsf::kMinPoolSize);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, tlsf::Create(memory.data(), tlsf::kMinPoolSize - 8));
+    EXPECT_EQ("tlsf_create: Pool size must be at least 6576 bytes.\n", testing::internal::GetCapturedStdout());
+    tlsf::Control* control = tlsf::Create(memory.data(), tlsf::kMinPoolSize);
+    ASSERT_NE(nullptr, control);
+    void* p = tlsf::Malloc(control, 24);
+    EXPECT_NE(nullptr, p);
+    EXPECT_EQ(nullptr, tlsf::Malloc(control, 24));
+    tlsf::Free(control, p);
+    EXPECT_EQ(0, tlsf::Check(control));
+}

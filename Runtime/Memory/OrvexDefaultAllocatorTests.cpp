@@ -1,0 +1,165 @@
+#include "Runtime/Memory/OrvexDefaultAllocator.h"
+
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+typedef OrvexDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+
+TEST(OrvexDefaultAllocator, HeaderAndPaddingFollowTheLayout)
+{
+    DefaultAllocator allocator("test");
+    for (size_t alignment : { size_t(16), size_t(64), size_t(256) })
+    {
+        SCOPED_TRACE(alignment);
+        unsigned char* p = static_cast<unsigned char*>(allocator.Allocate(40, alignment));
+        ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(p) % alignment);
+        uint64_t header;
+        std::memcpy(&header, p - 8, 8);
+        EXPECT_EQ(40u, header >> 1);
+        EXPECT_EQ(40u, allocator.GetPtrSize(p));
+        const size_t padding = allocation_header::Padding(p);
+        EXPECT_EQ(padding != 0, (header & 1) != 0);
+        if (padding != 0)
+        {
+            uint32_t stored;
+            std::memcpy(&stored, p - 12, 4);
+            EXPECT_EQ(padding, stored);
+            const unsigned char* raw = p - 8 - padding;
+            for (size_t i = 0; i + 4 < padding; ++i)
+                ASSERT_EQ(0xAA, raw[i]);
+        }
+        // glibc's blocks are 16-byte aligned: alignment 16 always needs 8 bytes of padding.
+        if (alignment == 16)
+        {
+            EXPECT_EQ(8u, padding);
+        }
+        allocator.Deallocate(p);
+    }
+}
+
+TEST(OrvexDefaultAllocator, ContainsOnlyLiveBlockStarts)
+{
+    DefaultAllocator allocator("test");
+    char* p = static_cast<char*>(allocator.Allocate(64, 16));
+    EXPECT_TRUE(allocator.Contains(p));
+    EXPECT_FALSE(allocator.Contains(p + 16));
+    EXPECT_FALSE(allocator.Contains(p - 16));
+    EXPECT_FALSE(allocator.Contains(nullptr));
+    int onTheStack = 0;
+    EXPECT_FALSE(allocator.Contains(&onTheStack));
+    EXPECT_TRUE(allocator.TryDeallocate(p));
+    EXPECT_FALSE(allocator.Contains(p));
+    EXPECT_FALSE(allocator.TryDeallocate(p));
+}
+
+TEST(OrvexDefaultAllocator, StatisticsFollowLiveBlocks)
+{
+    DefaultAllocator allocator("test");
+    void* a = allocator.Allocate(100, 16);
+    void* b = allocator.Allocate(300, 16);
+    EXPECT_EQ(2, allocator.GetNumberOfAllocations());
+    EXPECT_EQ(400u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(400u + 2 * 23, allocator.GetReservedMemorySize());
+    EXPECT_GT(allocator.GetBookKeepingMemorySize(), 2u * 23);
+    allocator.Deallocate(a);
+    EXPECT_EQ(300u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(400u, allocator.GetPeakAllocatedMemorySize());
+    allocator.Deallocate(b);
+    EXPECT_EQ(0, allocator.GetNumberOfAllocations());
+    EXPECT_EQ(0u, allocator.GetReservedMemorySize());
+    EXPECT_EQ(0u, allocator.GetBookKeepingMemorySize());
+}
+
+TEST(OrvexDefaultAllocator, ReallocateMovesRegistrationAndData)
+{
+    struct Case { size_t from; size_t to; size_t alignment; };
+    const Case cases[] = { { 10, 5000, 16 }, { 5000, 10, 16 }, { 100, 100000, 64 }, { 300, 301, 4096 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.to);
+        DefaultAllocator allocator("test");
+        unsigned char* p = static_cast<unsigned char*>(allocator.Allocate(c.from, c.alignment));
+        for (size_t i = 0; i < c.from; ++i)
+            p[i] = static_cast<unsigned char>(i + 3);
+        unsigned char* q = static_cast<unsigned char*>(allocator.Reallocate(p, c.to, c.alignment));
+        ASSERT_NE(nullptr, q);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(q) % c.alignment);
+        for (size_t i = 0; i < std::min(c.from, c.to); ++i)
+            ASSERT_EQ(static_cast<unsigned char>(i + 3), q[i]);
+        EXPECT_TRUE(allocator.Contains(q));
+        EXPECT_EQ(c.to, allocator.GetPtrSize(q));
+        EXPECT_EQ(c.to, allocator.GetAllocatedMemorySize());
+        EXPECT_EQ(1, allocator.GetNumberOfAllocations());
+        allocator.Deallocate(q);
+        EXPECT_EQ(0u, allocator.GetBookKeepingMemorySize());
+    }
+}
+
+TEST(OrvexDefaultAllocator, ThreadsAllocateAndAskOwnershipTogether)
+{
+    DefaultAllocator allocator("test");
+    std::thread threads[4];
+    bool ok[4] = {};
+    for (int t = 0; t < 4; ++t)
+        threads[t] = std::thread([&, t] {
+            bool good = true;
+            for (int i = 0; i < 3000; ++i)
+            {
+                void* p = allocator.Allocate(16 + i % 200, 16);
+                good = good && allocator.Contains(p);
+                allocator.Deallocate(p);
+            }
+            ok[t] = good;
+        });
+    for (int t = 0; t < 4; ++t)
+    {
+        threads[t].join();
+        EXPECT_TRUE(ok[t]);
+    }
+    EXPECT_EQ(0, allocator.GetNumberOfAllocations());
+}
+
+TEST(AllocatedPointerTree, RecordsAddressesAcrossRegions)
+{
+    AllocatedPointerTree tree;
+    struct Case { uintptr_t address; };
+    const Case cases[] = { { 0x10 }, { 0xFFFFFFE0 }, { 0x100000000 }, { 0x5555000012340 }, { 0x7F0000000000 }, { 0x7FFFFFFFFFF0 } };
+    for (const Case& c : cases)
+        ASSERT_TRUE(tree.Insert(reinterpret_cast<void*>(c.address)));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        EXPECT_TRUE(tree.Contains(reinterpret_cast<void*>(c.address)));
+        EXPECT_FALSE(tree.Contains(reinterpret_cast<void*>(c.address + 16)));
+        EXPECT_FALSE(tree.Contains(reinterpret_cast<void*>(c.address + 1)));
+        // Same low bits in a region the tree has never seen.
+        EXPECT_FALSE(tree.Contains(reinterpret_cast<void*>(c.address + 0x200000000)));
+    }
+    for (const Case& c : cases)
+        tree.Remove(reinterpret_cast<void*>(c.address));
+    for (const Case& c : cases)
+        EXPECT_FALSE(tree.Contains(reinterpret_cast<void*>(c.address)));
+    EXPECT_EQ(0u, tree.GetNodeBytes());
+}
+
+TEST(AllocatedPointerTree, RunningOutOfRegionsIsReported)
+{
+    AllocatedPointerTree tree;
+    const int regions = AllocatedPointerTree::kRegionCount - 1; // slot 0 belongs to the low 4 GiB
+    for (int i = 1; i <= regions; ++i)
+        ASSERT_TRUE(tree.Insert(reinterpret_cast<void*>((uintptr_t(i) << 32) | 0x40)));
+    LogCapture capture;
+    EXPECT_FALSE(tree.Insert(reinterpret_cast<void*>((uintptr_t(regions + 1) << 32) | 0x40)));
+    ASSERT_EQ(1u, capture.Entries().size());
+    EXPECT_EQ("Using memoryadresses from more that 16GB of memory", capture.Entries()[0].message);
+    EXPECT_EQ(kLogTypeError, capture.Entries()[0].type);
+    // A low address still has its own slot, and a freed region can be taken by another.
+    EXPECT_TRUE(tree.Insert(reinterpret_cast<void*>(0x1000)));
+    tree.Remove(reinterpret_cast<void*>((uintptr_t(5) << 32) | 0x40));
+    EXPECT_TRUE(tree.Insert(reinterpret_cast<void*>((uintptr_t(regions + 1) << 32) | 0x40)));
+    EXPECT_FALSE(tree.Contains(reinterpret_cast<void*>((uintptr_t(5) << 32) | 0x40)));
+}

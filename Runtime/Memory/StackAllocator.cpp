@@ -1,0 +1,289 @@
+#include "Runtime/Memory/StackAllocator.h"
+
+#include "Runtime/Core/Logging.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace stackalloc_detail
+{
+inline size_t AlignUp(size_t v, size_t a) { return (v + a - 1) & ~(a - 1); }
+inline uintptr_t AlignUpPtr(uintptr_t v, size_t a) { return (v + a - 1) & ~static_cast<uintptr_t>(a - 1); }
+
+// The calling thread's stack. A C++ thread-local needs no start-up order: it is valid from
+// the first instruction of every thread.
+thread_local StackAllocator* t_CurrentStack = nullptr;
+int s_TLSAllocatorInstances = 0;
+}
+
+StackAllocator::StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name)
+    : BaseAllocator(name), m_BlockSize(blockSize), m_ConfiguredSize(blockSize), m_OverflowLabel(overflowLabel)
+{
+    m_Block = static_cast<char*>(std::malloc(blockSize));
+    if (m_Block == nullptr)
+        m_BlockSize = 0;
+    m_TotalReservedBytes = m_BlockSize;
+}
+
+StackAllocator::~StackAllocator()
+{
+    std::free(m_Block);
+}
+
+BaseAllocator* StackAllocator::OverflowAllocator() const
+{
+    return GetMemoryManager().GetAllocator(m_OverflowLabel);
+}
+
+void* StackAllocator::Allocate(size_t size, size_t alignment)
+{
+    using namespace stackalloc_detail;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(CurrentEnd());
+    const uintptr_t a = AlignUpPtr(end, alignment);
+    const size_t headerArea = AlignUp(sizeof(BlockHeader), alignment);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(m_Block);
+    if (size < m_BlockSize && a - start < m_BlockSize)
+    {
+        const size_t needed = AlignUp(size + headerArea, alignment);
+        if (start + m_BlockSize - a >= needed)
+        {
+            char* block = reinterpret_cast<char*>(a + headerArea);
+            BlockHeader* header = Header(block);
+            header->previous = m_Top;
+            header->sizeWord = static_cast<uint64_t>(size) << 1;
+            m_Top = block;
+            m_TotalRequestedBytes += size;
+            m_BookKeepingMemoryUsage += sizeof(BlockHeader);
+            ++m_NumAllocations;
+            UpdatePeak();
+            return block;
+        }
+    }
+    BaseAllocator* overflow = OverflowAllocator();
+    return overflow != nullptr ? overflow->Allocate(size, ((alignment - 1) | 15) + 1) : nullptr;
+}
+
+void StackAllocator::MarkFreed(char* block)
+{
+    BlockHeader* header = Header(block);
+    m_TotalRequestedBytes -= header->sizeWord >> 1;
+    m_BookKeepingMemoryUsage -= sizeof(BlockHeader);
+    --m_NumAllocations;
+    header->sizeWord |= 1;
+}
+
+bool StackAllocator::TryDeallocate(void* block)
+{
+    if (block == nullptr)
+        return true;
+    char* p = static_cast<char*>(block);
+    if (p == m_Top)
+    {
+        MarkFreed(p);
+        do
+            m_Top = Header(m_Top)->previous;
+        while (m_Top != nullptr && (Header(m_Top)->sizeWord & 1) != 0);
+        return true;
+    }
+    if (InStack(p))
+    {
+        MarkFreed(p);
+        return true;
+    }
+    if (BaseAllocator* overflow = OverflowAllocator())
+        overflow->Deallocate(block);
+    return true;
+}
+
+void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
+{
+    if (block == nullptr)
+        return Allocate(size, alignment);
+    if (!InStack(block))
+    {
+        BaseAllocator* overflow = OverflowAllocator();
+        return overflow != nullptr ? overflow->Reallocate(block, size, ((alignment - 1) | 15) + 1) : nullptr;
+    }
+    char* p = static_cast<char*>(block);
+    BlockHeader* header = Header(p);
+    const size_t oldSize = header->sizeWord >> 1;
+    const char* end = CurrentEnd();
+    const size_t freeBehind = end < m_Block + m_BlockSize ? static_cast<size_t>(m_Block + m_BlockSize - end) : 0;
+    const bool aligned = (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0;
+    if ((oldSize >= size || p == m_Top) && aligned && freeBehind + oldSize > size)
+    {
+        header->sizeWord = (static_cast<uint64_t>(size) << 1) | (header->sizeWord & 1);
+        m_TotalRequestedBytes = m_TotalRequestedBytes - oldSize + size;
+        UpdatePeak();
+        return block;
+    }
+    void* moved = Allocate(size, alignment);
+    if (moved == nullptr)
+        return nullptr;
+    std::memcpy(moved, block, oldSize < size ? oldSize : size);
+    TryDeallocate(block);
+    return moved;
+}
+
+bool StackAllocator::Contains(const void* block) const
+{
+    if (block != nullptr && block == m_Top)
+        return true;
+    if (m_Top != nullptr && InStack(block))
+        return true;
+    BaseAllocator* overflow = OverflowAllocator();
+    return overflow != nullptr && overflow->Contains(block);
+}
+
+void StackAllocator::FrameMaintenance(bool)
+{
+    if (m_Top == nullptr && m_BlockSize != m_ConfiguredSize)
+    {
+        char* resized = static_cast<char*>(std::realloc(m_Block, m_ConfiguredSize));
+        if (resized != nullptr)
+        {
+            m_Block = resized;
+            m_BlockSize = m_ConfiguredSize;
+            m_TotalReservedBytes = m_BlockSize;
+        }
+    }
+}
+
+template<class Stack>
+TLSAllocator<Stack>::TLSAllocator(const char* name) : BaseAllocator(name)
+{
+    if (stackalloc_detail::s_TLSAllocatorInstances != 0)
+        LogMessage("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, "", __LINE__, kLogModeError);
+    ++stackalloc_detail::s_TLSAllocatorInstances;
+}
+
+template<class Stack>
+TLSAllocator<Stack>::~TLSAllocator()
+{
+    --stackalloc_detail::s_TLSAllocatorInstances;
+}
+
+template<class Stack>
+Stack* TLSAllocator<Stack>::GetCurrentStack()
+{
+    return stackalloc_detail::t_CurrentStack;
+}
+
+template<class Stack>
+void* TLSAllocator<Stack>::Allocate(size_t size, size_t alignment)
+{
+    Stack* stack = GetCurrentStack();
+    return stack != nullptr ? stack->Allocate(size, alignment) : nullptr;
+}
+
+template<class Stack>
+void* TLSAllocator<Stack>::Reallocate(void* block, size_t size, size_t alignment)
+{
+    Stack* stack = GetCurrentStack();
+    return stack != nullptr ? stack->Reallocate(block, size, alignment) : nullptr;
+}
+
+template<class Stack>
+void TLSAllocator<Stack>::Deallocate(void* block)
+{
+    if (Stack* stack = GetCurrentStack())
+        stack->TryDeallocate(block);
+}
+
+template<class Stack>
+bool TLSAllocator<Stack>::TryDeallocate(void* block)
+{
+    Stack* stack = GetCurrentStack();
+    if (stack == nullptr)
+        return false;
+    stack->TryDeallocate(block);
+    return true;
+}
+
+template<class Stack>
+bool TLSAllocator<Stack>::Contains(const void* block) const
+{
+    Stack* stack = GetCurrentStack();
+    return stack != nullptr && stack->Contains(block);
+}
+
+template<class Stack>
+size_t TLSAllocator<Stack>::GetPtrSize(const void* block) const
+{
+    Stack* stack = GetCurrentStack();
+    return stack != nullptr ? stack->GetPtrSize(block) : 0;
+}
+
+// The sums read the table without the lock; they are for reports only.
+template<class Stack>
+size_t TLSAllocator<Stack>::GetAllocatedMemorySize() const
+{
+    size_t total = 0;
+    for (Stack* stack : m_ThreadStackTable)
+        if (stack != nullptr)
+            total += stack->GetAllocatedMemorySize();
+    return total;
+}
+
+template<class Stack>
+size_t TLSAllocator<Stack>::GetReservedMemorySize() const
+{
+    size_t total = 0;
+    for (Stack* stack : m_ThreadStackTable)
+        if (stack != nullptr)
+            total += stack->GetReservedMemorySize();
+    return total;
+}
+
+template<class Stack>
+size_t TLSAllocator<Stack>::GetBookKeepingMemorySize() const
+{
+    size_t total = 0;
+    for (Stack* stack : m_ThreadStackTable)
+        if (stack != nullptr)
+            total += stack->GetBookKeepingMemorySize();
+    return total;
+}
+
+template<class Stack>
+void TLSAllocator<Stack>::ThreadInitialize(BaseAllocator* allocator)
+{
+    Stack* stack = static_cast<Stack*>(allocator);
+    stackalloc_detail::t_CurrentStack = stack;
+    Mutex::AutoLock lock(m_TableMutex);
+    for (Stack*& entry : m_ThreadStackTable)
+        if (entry == nullptr)
+        {
+            entry = stack;
+            break;
+        }
+}
+
+template<class Stack>
+void TLSAllocator<Stack>::ThreadCleanup()
+{
+    Stack* stack = GetCurrentStack();
+    if (stack == nullptr)
+        return;
+    stackalloc_detail::t_CurrentStack = nullptr;
+    {
+        Mutex::AutoLock lock(m_TableMutex);
+        for (Stack*& entry : m_ThreadStackTable)
+            if (entry == stack)
+            {
+                entry = nullptr;
+                break;
+            }
+    }
+    stack->~Stack();
+    FreeMemory(stack, kMemManager);
+}
+
+template<class Stack>
+void TLSAllocator<Stack>::FrameMaintenance(bool cleanup)
+{
+    if (Stack* stack = GetCurrentStack())
+        stack->FrameMaintenance(cleanup);
+}
+
+template class TLSAllocator<StackAllocator>;
