@@ -1,4 +1,6 @@
-// Test helper: captures every log entry while alive and keeps it off the console.
+// Test helpers. LogCapture captures every log entry while alive and keeps it off the console.
+// ConsoleCapture records the text that reaches the console (through the console hook) and
+// keeps it off standard output. Either one at a time per scope; not for concurrent scopes.
 #pragma once
 
 #include "Runtime/Core/Logging.h"
@@ -11,6 +13,11 @@ struct CapturedLog
     std::string message;
     uint32_t mode;
     LogType type;
+    std::string stackTrace;
+    std::string file;
+    int32_t line;
+    int32_t errorNumber;
+    int32_t instanceID;
 };
 
 class LogCapture
@@ -29,4 +36,26 @@ public:
 private:
     static bool OnLog(const LogEntry& entry, void* self);
     std::vector<CapturedLog> m_Entries;
+};
+
+class ConsoleCapture
+{
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+    struct Line
+    {
+        int32_t level;
+        std::string text;
+    };
+    const std::vector<Line>& Lines() const { return m_Lines; }
+    std::string Text() const; // every captured text, in order
+    void Clear() { m_Lines.clear(); }
+
+private:
+    static bool OnConsole(int32_t level, const char* format, va_list arguments);
+    std::vector<Line> m_Lines;
 };
