@@ -231,6 +231,10 @@ inline constexpr const char kNoticeUserKey[] = "u";
 inline constexpr const char kNoticeUserCountKey[] = "uc";
 inline constexpr const char kNoticeSpectatorCountKey[] = "sc";
 inline constexpr const char kNoticeReasonKey[] = "dr";
+
+// Search replies (27, 28).
+inline constexpr const char kSearchResultRoomsKey[] = "rl";
+inline constexpr const char kSearchResultUsersKey[] = "ul";
 } // namespace ContentKey
 
 // ==== System action ids (replies carry their request kind; notices have their own) ===========
@@ -284,6 +288,8 @@ namespace ClientText
 inline constexpr const char kDigestByteFormat[] = "%02x";
 inline constexpr const char kVersionSeparator[] = ".";
 inline constexpr const char kClientDescription[] = "Orvex native client";
+// Stands for a session token or password digest in log lines.
+inline constexpr const char kMaskedValue[] = "****";
 } // namespace ClientText
 
 // ==== Event types of the client facade ========================================================

@@ -143,6 +143,13 @@ public:
     ManualDisconnectRequest();
 };
 
+// Asks the server for a ping-pong reply (a round trip through the ordered stream).
+class PingPongRequest : public ServerRequest
+{
+public:
+    PingPongRequest();
+};
+
 class RoomVariablesSetRequest : public ServerRequest
 {
 public:

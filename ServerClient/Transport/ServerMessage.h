@@ -29,7 +29,7 @@ public:
     int64_t PacketId() const { return m_PacketId; }
     void SetPacketId(int64_t id) { m_PacketId = id; }
 
-    // The id and, when content is present, the content's dump.
+    // The id and, when content is present, the content's dump with its secrets masked.
     std::string ToText() const;
 
 private:
@@ -41,3 +41,7 @@ private:
     int64_t m_PacketId = 0;
 };
 using ServerMessagePtr = std::shared_ptr<ServerMessage>;
+
+// A copy of the content (nested objects too) with the session tokens and the password
+// digest replaced by a mask, for log lines.
+TypedObjectPtr MaskSecrets(const TypedObjectPtr& content);

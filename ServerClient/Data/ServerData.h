@@ -1,0 +1,15 @@
+// The newer game-server client's data layer: typed values and their containers, the wire
+// buffer and the binary body codec, server variables, users, rooms, buddies, invitations and
+// match expressions with their managers, the library logger and the text dumps. Plain C++ over
+// zlib; containers and buffers belong to one thread at a time, the managers lock their tables.
+#pragma once
+
+#include "ServerClient/Data/DumpFormatter.h"
+#include "ServerClient/Data/ServerErrors.h"
+#include "ServerClient/Data/ServerLogger.h"
+#include "ServerClient/Data/ServerSerializable.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedBinaryCodec.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "ServerClient/Data/TypedValue.h"
+#include "ServerClient/Data/WireBuffer.h"

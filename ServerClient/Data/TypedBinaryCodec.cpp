@@ -1,0 +1,454 @@
+#include "ServerClient/Data/TypedBinaryCodec.h"
+
+#include "ServerClient/Data/ServerErrors.h"
+#include "ServerClient/Data/ServerSerializable.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+
+#include <limits>
+
+namespace typedcodec_detail
+{
+constexpr int32_t kMaxCount = std::numeric_limits<int16_t>::max();
+
+void CheckDepth(int depth)
+{
+    if (depth > kMaxTypedNestingDepth)
+        throw ServerCodecError("Typed data nests deeper than " + std::to_string(kMaxTypedNestingDepth) + " levels");
+}
+
+int16_t CountOf(size_t count, const char* what)
+{
+    if (count > static_cast<size_t>(kMaxCount))
+        throw OverflowError(std::string("Too many ") + what + ": " + std::to_string(count) + " (at most 32767)");
+    return static_cast<int16_t>(count);
+}
+
+template<class Ref>
+const Ref& Require(const AnyValue& value, int32_t kind)
+{
+    const Ref* p = std::get_if<Ref>(&value);
+    if (p == nullptr || *p == nullptr)
+        throw NullValueError(std::string("A value of kind ") + TypedValueKindName(kind) + " holds no value");
+    return *p;
+}
+
+template<class T, class Write>
+void WritePlainArray(WireBuffer& out, const AnyValue& value, int32_t kind, Write write)
+{
+    const auto& array = Require<ArrayRef<T>>(value, kind);
+    out.WriteShort(CountOf(array->size(), "array elements"));
+    for (const auto& element : *array)
+        write(out, element);
+}
+
+// Whether the value's type fits the kind (an empty value always passes).
+bool TypeFits(int32_t kind, const AnyValue& value)
+{
+    if (IsEmptyValue(value))
+        return true;
+    size_t index = value.index();
+    switch (kind)
+    {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
+    case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18:
+        return index == static_cast<size_t>(kind);
+    case 20:
+        return index == 8;
+    default:
+        return true;
+    }
+}
+
+// Reserving for a count read from the wire: never more than the bytes left could hold.
+size_t SafeReserve(int16_t count, const WireBuffer& buffer, size_t minBytes)
+{
+    size_t byBytes = static_cast<size_t>(buffer.Remaining()) / minBytes;
+    return std::min(static_cast<size_t>(count), byBytes);
+}
+}
+
+using namespace typedcodec_detail;
+
+TypedBinaryCodec& TypedBinaryCodec::Instance()
+{
+    static TypedBinaryCodec instance;
+    return instance;
+}
+
+WireBuffer TypedBinaryCodec::EncodeObject(const TypedObject& object) const
+{
+    WireBuffer out;
+    EncodeObjectInto(out, object, 0);
+    return out;
+}
+
+WireBuffer TypedBinaryCodec::EncodeArray(const TypedArray& array) const
+{
+    WireBuffer out;
+    EncodeArrayInto(out, array, 0);
+    return out;
+}
+
+WireBuffer& TypedBinaryCodec::EncodeValue(WireBuffer& target, int32_t kind, const AnyValue& value) const
+{
+    int32_t length = target.Length();
+    try
+    {
+        EncodeValueInto(target, kind, value, 0);
+    }
+    catch (...)
+    {
+        // Drop the partial encoding: the target keeps exactly its old content.
+        std::vector<uint8_t> bytes = target.Bytes();
+        bytes.resize(static_cast<size_t>(length));
+        bool compressed = target.Compressed();
+        target.SetBytes(std::move(bytes));
+        target.SetCompressed(compressed);
+        throw;
+    }
+    return target;
+}
+
+void TypedBinaryCodec::EncodeObjectInto(WireBuffer& out, const TypedObject& object, int depth) const
+{
+    CheckDepth(depth);
+    out.WriteByte(static_cast<uint8_t>(TypedValueKind::Object));
+    out.WriteShort(CountOf(object.Entries().size(), "object entries"));
+    for (const auto& [key, value] : object.Entries())
+    {
+        out.WriteText(key);
+        EncodeValueInto(out, value.Kind(), value.Value(), depth);
+    }
+}
+
+void TypedBinaryCodec::EncodeArrayInto(WireBuffer& out, const TypedArray& array, int depth) const
+{
+    CheckDepth(depth);
+    out.WriteByte(static_cast<uint8_t>(TypedValueKind::Array));
+    out.WriteShort(CountOf(array.Elements().size(), "array elements"));
+    for (const TypedValue& value : array.Elements())
+        EncodeValueInto(out, value.Kind(), value.Value(), depth);
+}
+
+void TypedBinaryCodec::EncodeValueInto(WireBuffer& out, int32_t kind, const AnyValue& value, int depth) const
+{
+    if (!TypeFits(kind, value))
+        throw InvalidCastError(std::string("A value of type ") + ValueTypeName(value) + " cannot be encoded as kind " +
+                               TypedValueKindName(kind));
+    if (kind < 0 || kind >= kTypedValueKindCount)
+        throw ServerCodecError("Unknown typed-value kind " + std::to_string(kind));
+    if (kind == static_cast<int32_t>(TypedValueKind::ClassInstance))
+    {
+        if (IsEmptyValue(value))
+            throw NullValueError("A class-instance value holds no instance");
+        const ClassInstanceRef* instance = std::get_if<ClassInstanceRef>(&value);
+        if (instance == nullptr)
+            throw ServerCodecError("A value of type " + ValueTypeName(value) + " is not a serialisable class instance");
+        TypedObjectRef form = ClassInstanceToObjectAt(*instance, depth + 1);
+        EncodeObjectInto(out, *form, depth + 1);
+        return;
+    }
+    if (kind == static_cast<int32_t>(TypedValueKind::Array))
+    {
+        EncodeArrayInto(out, *Require<TypedArrayRef>(value, kind), depth + 1);
+        return;
+    }
+    if (kind == static_cast<int32_t>(TypedValueKind::Object))
+    {
+        EncodeObjectInto(out, *Require<TypedObjectRef>(value, kind), depth + 1);
+        return;
+    }
+
+    out.WriteByte(static_cast<uint8_t>(kind));
+    auto scalar = [&](auto tag) {
+        using T = decltype(tag);
+        const T* p = std::get_if<T>(&value);
+        if (p == nullptr)
+            throw NullValueError(std::string("A value of kind ") + TypedValueKindName(kind) + " holds no value");
+        return *p;
+    };
+    switch (static_cast<TypedValueKind>(kind))
+    {
+    case TypedValueKind::Null:
+        break;
+    case TypedValueKind::Bool:
+        out.WriteBool(scalar(bool{}));
+        break;
+    case TypedValueKind::Byte:
+        out.WriteByte(scalar(uint8_t{}));
+        break;
+    case TypedValueKind::Short:
+        out.WriteShort(scalar(int16_t{}));
+        break;
+    case TypedValueKind::Int:
+        out.WriteInt(scalar(int32_t{}));
+        break;
+    case TypedValueKind::Long:
+        out.WriteLong(scalar(int64_t{}));
+        break;
+    case TypedValueKind::Float:
+        out.WriteFloat(scalar(float{}));
+        break;
+    case TypedValueKind::Double:
+        out.WriteDouble(scalar(double{}));
+        break;
+    case TypedValueKind::Text:
+    case TypedValueKind::LongText: {
+        const std::string* text = std::get_if<std::string>(&value);
+        if (text == nullptr)
+            throw ArgumentNullError(std::string("A value of kind ") + TypedValueKindName(kind) + " holds no text");
+        if (kind == static_cast<int32_t>(TypedValueKind::Text))
+            out.WriteText(*text);
+        else
+            out.WriteLongText(*text);
+        break;
+    }
+    case TypedValueKind::BoolArray:
+        WritePlainArray<bool>(out, value, kind, [](WireBuffer& b, bool v) { b.WriteBool(v); });
+        break;
+    case TypedValueKind::ByteArray: {
+        const auto& bytes = Require<WireBufferRef>(value, kind);
+        out.WriteInt(bytes->Length());
+        out.WriteBytes(bytes->Bytes());
+        break;
+    }
+    case TypedValueKind::ShortArray:
+        WritePlainArray<int16_t>(out, value, kind, [](WireBuffer& b, int16_t v) { b.WriteShort(v); });
+        break;
+    case TypedValueKind::IntArray:
+        WritePlainArray<int32_t>(out, value, kind, [](WireBuffer& b, int32_t v) { b.WriteInt(v); });
+        break;
+    case TypedValueKind::LongArray:
+        WritePlainArray<int64_t>(out, value, kind, [](WireBuffer& b, int64_t v) { b.WriteLong(v); });
+        break;
+    case TypedValueKind::FloatArray:
+        WritePlainArray<float>(out, value, kind, [](WireBuffer& b, float v) { b.WriteFloat(v); });
+        break;
+    case TypedValueKind::DoubleArray:
+        WritePlainArray<double>(out, value, kind, [](WireBuffer& b, double v) { b.WriteDouble(v); });
+        break;
+    case TypedValueKind::TextArray:
+        WritePlainArray<std::string>(out, value, kind, [](WireBuffer& b, const std::string& v) { b.WriteText(v); });
+        break;
+    default:
+        break;
+    }
+}
+
+TypedObjectRef TypedBinaryCodec::DecodeObject(WireBuffer& buffer) const
+{
+    if (buffer.Length() <= 2)
+        throw ServerCodecError("Cannot decode a body of " + std::to_string(buffer.Length()) +
+                               " bytes: an object needs more than 2");
+    buffer.SetPosition(0);
+    return ReadObjectAt(buffer, 0);
+}
+
+TypedObjectRef TypedBinaryCodec::ReadObject(WireBuffer& buffer) const
+{
+    return ReadObjectAt(buffer, 0);
+}
+
+TypedArrayRef TypedBinaryCodec::ReadArray(WireBuffer& buffer) const
+{
+    return ReadArrayAt(buffer, 0);
+}
+
+TypedValue TypedBinaryCodec::ReadValue(WireBuffer& buffer) const
+{
+    return ReadValueAt(buffer, 0);
+}
+
+TypedObjectRef TypedBinaryCodec::ReadObjectAt(WireBuffer& buffer, int depth) const
+{
+    CheckDepth(depth);
+    auto object = TypedObject::NewInstance();
+    uint8_t kind = buffer.ReadByte();
+    if (kind != static_cast<uint8_t>(TypedValueKind::Object))
+        throw ServerCodecError("Expected an object (kind 18) but found kind byte " + std::to_string(kind));
+    int16_t count = buffer.ReadShort();
+    if (count < 0)
+        throw ServerCodecError("Negative object entry count " + std::to_string(count));
+    for (int16_t i = 0; i < count; ++i)
+    {
+        std::string key = buffer.ReadText();
+        TypedValue value = ReadValueAt(buffer, depth);
+        object->PutValue(key, std::move(value));
+    }
+    return object;
+}
+
+TypedArrayRef TypedBinaryCodec::ReadArrayAt(WireBuffer& buffer, int depth) const
+{
+    CheckDepth(depth);
+    auto array = TypedArray::NewInstance();
+    uint8_t kind = buffer.ReadByte();
+    if (kind != static_cast<uint8_t>(TypedValueKind::Array))
+        throw ServerCodecError("Expected an array (kind 17) but found kind byte " + std::to_string(kind));
+    int16_t count = buffer.ReadShort();
+    if (count < 0)
+        throw ServerCodecError("Negative array element count " + std::to_string(count));
+    for (int16_t i = 0; i < count; ++i)
+        array->AddValue(ReadValueAt(buffer, depth));
+    return array;
+}
+
+namespace typedcodec_detail
+{
+template<class T, class Read>
+AnyValue ReadPlainArray(WireBuffer& buffer, size_t minBytes, Read read)
+{
+    int16_t count = buffer.ReadShort();
+    if (count < 0)
+        throw ServerCodecError("Negative array count " + std::to_string(count));
+    auto array = std::make_shared<std::vector<T>>();
+    array->reserve(SafeReserve(count, buffer, minBytes));
+    for (int16_t i = 0; i < count; ++i)
+        array->push_back(read(buffer));
+    return array;
+}
+}
+
+TypedValue TypedBinaryCodec::ReadValueAt(WireBuffer& buffer, int depth) const
+{
+    uint8_t kind = buffer.ReadByte();
+    switch (kind)
+    {
+    case 0:
+        return TypedValue(TypedValueKind::Null, std::monostate{});
+    case 1:
+        return TypedValue(kind, buffer.ReadBool());
+    case 2:
+        return TypedValue(kind, buffer.ReadByte());
+    case 3:
+        return TypedValue(kind, buffer.ReadShort());
+    case 4:
+        return TypedValue(kind, buffer.ReadInt());
+    case 5:
+        return TypedValue(kind, buffer.ReadLong());
+    case 6:
+        return TypedValue(kind, buffer.ReadFloat());
+    case 7:
+        return TypedValue(kind, buffer.ReadDouble());
+    case 8:
+        return TypedValue(kind, buffer.ReadText());
+    case 9:
+        return TypedValue(kind, ReadPlainArray<bool>(buffer, 1, [](WireBuffer& b) { return b.ReadBool(); }));
+    case 10: {
+        int32_t count = buffer.ReadInt();
+        if (count < 0)
+            throw ServerCodecError("Negative array count " + std::to_string(count));
+        return TypedValue(kind, std::make_shared<WireBuffer>(buffer.ReadBytes(count)));
+    }
+    case 11:
+        return TypedValue(kind, ReadPlainArray<int16_t>(buffer, 2, [](WireBuffer& b) { return b.ReadShort(); }));
+    case 12:
+        return TypedValue(kind, ReadPlainArray<int32_t>(buffer, 4, [](WireBuffer& b) { return b.ReadInt(); }));
+    case 13:
+        return TypedValue(kind, ReadPlainArray<int64_t>(buffer, 8, [](WireBuffer& b) { return b.ReadLong(); }));
+    case 14:
+        return TypedValue(kind, ReadPlainArray<float>(buffer, 4, [](WireBuffer& b) { return b.ReadFloat(); }));
+    case 15:
+        return TypedValue(kind, ReadPlainArray<double>(buffer, 8, [](WireBuffer& b) { return b.ReadDouble(); }));
+    case 16:
+        return TypedValue(kind, ReadPlainArray<std::string>(buffer, 2, [](WireBuffer& b) { return b.ReadText(); }));
+    case 17:
+        buffer.SetPosition(buffer.Position() - 1);
+        return TypedValue(kind, ReadArrayAt(buffer, depth + 1));
+    case 18: {
+        buffer.SetPosition(buffer.Position() - 1);
+        TypedObjectRef object = ReadObjectAt(buffer, depth + 1);
+        if (object->ContainsKey(ClassNameKey) && object->ContainsKey(FieldListKey))
+            return TypedValue(TypedValueKind::ClassInstance, ObjectToClassInstance(*object));
+        return TypedValue(kind, std::move(object));
+    }
+    case 20:
+        return TypedValue(TypedValueKind::Text, buffer.ReadLongText());
+    default:
+        throw ServerClientError("Unknown typed-value kind byte " + std::to_string(kind) + " in received data");
+    }
+}
+
+TypedObjectRef TypedBinaryCodec::ClassInstanceToObject(const ClassInstanceRef& instance) const
+{
+    return ClassInstanceToObjectAt(instance, 0);
+}
+
+TypedObjectRef TypedBinaryCodec::ClassInstanceToObjectAt(const ClassInstanceRef& instance, int depth) const
+{
+    CheckDepth(depth);
+    if (!instance)
+        throw NullValueError("No class instance to convert");
+    auto object = TypedObject::NewInstance();
+    std::string className = instance->ServerClassName();
+    object->PutText(ClassNameKey, className);
+    auto fields = TypedArray::NewInstance();
+    object->PutArray(FieldListKey, fields);
+    for (const std::string& name : instance->ServerFieldNames())
+    {
+        std::optional<TypedValue> wrapped = WrapPlainValueAt(instance->GetServerField(name), depth + 1);
+        if (!wrapped)
+            throw ServerCodecError("Field '" + name + "' of an instance of " + className +
+                                   " holds a value of a type the codec cannot send");
+        auto field = TypedObject::NewInstance();
+        field->PutText(FieldNameKey, name);
+        field->PutValue(FieldValueKey, std::move(*wrapped));
+        fields->AddObject(std::move(field));
+    }
+    return object;
+}
+
+std::optional<TypedValue> TypedBinaryCodec::WrapPlainValue(const AnyValue& value) const
+{
+    return WrapPlainValueAt(value, 0);
+}
+
+std::optional<TypedValue> TypedBinaryCodec::WrapPlainValueAt(const AnyValue& value, int depth) const
+{
+    if (IsEmptyValue(value))
+        return TypedValue(TypedValueKind::Null, std::monostate{});
+    size_t index = value.index();
+    if (index >= 1 && index <= 8)
+        return TypedValue(static_cast<int32_t>(index), value);
+    if (const ClassInstanceRef* instance = std::get_if<ClassInstanceRef>(&value))
+        return TypedValue(TypedValueKind::Object, ClassInstanceToObjectAt(*instance, depth + 1));
+    return std::nullopt;
+}
+
+ClassInstanceRef TypedBinaryCodec::ObjectToClassInstance(const TypedObject& object) const
+{
+    if (!object.ContainsKey(ClassNameKey) || !object.ContainsKey(FieldListKey))
+        throw ServerCodecError("The object is not in the class-instance form");
+    std::string className = object.GetText(ClassNameKey).value_or(std::string());
+    ClassInstanceRef instance = CreateServerSerializable(className);
+    if (!instance)
+        throw ServerCodecError("Unknown serialisable class '" + className + "'");
+    TypedArrayRef fields = object.GetArray(FieldListKey);
+    if (!fields)
+        throw ServerCodecError("The field list of an instance of " + className + " is empty");
+    for (int32_t i = 0; i < fields->Size(); ++i)
+    {
+        TypedObjectRef field = fields->GetObject(i);
+        if (!field)
+            throw ServerCodecError("Field entry " + std::to_string(i) + " of an instance of " + className + " is empty");
+        std::string name = field->GetText(FieldNameKey).value_or(std::string());
+        AnyValue fieldValue = UnwrapValue(field->GetValue(FieldValueKey));
+        instance->SetServerField(name, fieldValue);
+    }
+    return instance;
+}
+
+AnyValue TypedBinaryCodec::UnwrapValue(const TypedValue& value) const
+{
+    int32_t kind = value.Kind();
+    if ((kind >= 9 && kind <= 16) || kind == static_cast<int32_t>(TypedValueKind::LongText))
+        return std::monostate{};
+    if (kind == static_cast<int32_t>(TypedValueKind::Object))
+    {
+        if (const TypedObjectRef* object = std::get_if<TypedObjectRef>(&value.Value());
+            object && *object && (*object)->ContainsKey(ClassNameKey) && (*object)->ContainsKey(FieldListKey))
+            return ObjectToClassInstance(**object);
+    }
+    return value.Value();
+}

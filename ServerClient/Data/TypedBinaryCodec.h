@@ -1,0 +1,57 @@
+// TypedBinaryCodec: the newer protocol's body format. A packet body is exactly the encoding
+// of one TypedObject: big-endian numbers, UTF-8 texts with 16-bit (or, for long texts, 32-bit)
+// byte counts, signed 16-bit element counts, a kind byte before every value. Class instances
+// travel as objects holding their class name and field list. Stateless: any thread may use the
+// shared instance.
+#pragma once
+
+#include "ServerClient/Data/TypedValue.h"
+#include "ServerClient/Data/WireBuffer.h"
+
+#include <optional>
+
+class TypedBinaryCodec
+{
+public:
+    static TypedBinaryCodec& Instance();
+
+    // The keys of the class-instance form.
+    static constexpr const char* ClassNameKey = "$C";
+    static constexpr const char* FieldListKey = "$F";
+    static constexpr const char* FieldNameKey = "N";
+    static constexpr const char* FieldValueKey = "V";
+
+    // Encoding. Failures raise InvalidCastError (value of the wrong type), NullValueError or
+    // ArgumentNullError (empty value of a non-null kind), FormatError (a short text over 32767
+    // UTF-8 bytes), OverflowError (more than 32767 elements or entries) or ServerCodecError
+    // (unknown kind, nesting deeper than kMaxTypedNestingDepth).
+    WireBuffer EncodeObject(const TypedObject& object) const;
+    WireBuffer EncodeArray(const TypedArray& array) const;
+    // Appends the value's encoding; on failure the buffer is left as it was.
+    WireBuffer& EncodeValue(WireBuffer& target, int32_t kind, const AnyValue& value) const;
+
+    // Decoding. Failures raise ServerCodecError (body of 2 bytes or less, wrong first kind,
+    // negative count, unknown class, nesting too deep), ServerClientError (unknown kind byte)
+    // or OutOfRangeError (the body ends inside a value).
+    TypedObjectRef DecodeObject(WireBuffer& buffer) const;
+    TypedObjectRef ReadObject(WireBuffer& buffer) const;
+    TypedArrayRef ReadArray(WireBuffer& buffer) const;
+    TypedValue ReadValue(WireBuffer& buffer) const;
+
+    // Class-instance form.
+    TypedObjectRef ClassInstanceToObject(const ClassInstanceRef& instance) const;
+    ClassInstanceRef ObjectToClassInstance(const TypedObject& object) const;
+    // A field value as a typed value; nothing when its type is not supported.
+    std::optional<TypedValue> WrapPlainValue(const AnyValue& value) const;
+    AnyValue UnwrapValue(const TypedValue& value) const;
+
+private:
+    void EncodeObjectInto(WireBuffer& out, const TypedObject& object, int depth) const;
+    void EncodeArrayInto(WireBuffer& out, const TypedArray& array, int depth) const;
+    void EncodeValueInto(WireBuffer& out, int32_t kind, const AnyValue& value, int depth) const;
+    TypedObjectRef ReadObjectAt(WireBuffer& buffer, int depth) const;
+    TypedArrayRef ReadArrayAt(WireBuffer& buffer, int depth) const;
+    TypedValue ReadValueAt(WireBuffer& buffer, int depth) const;
+    TypedObjectRef ClassInstanceToObjectAt(const ClassInstanceRef& instance, int depth) const;
+    std::optional<TypedValue> WrapPlainValueAt(const AnyValue& value, int depth) const;
+};

@@ -1,0 +1,223 @@
+#include "ServerClient/Data/TypedObject.h"
+
+#include "ServerClient/Data/DumpFormatter.h"
+#include "ServerClient/Data/ServerErrors.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedBinaryCodec.h"
+#include "ServerClient/Data/TypedValueAccess.h"
+#include "ServerClient/Data/WireBuffer.h"
+
+using namespace typedaccess;
+
+TypedObjectRef TypedObject::NewInstance()
+{
+    return std::make_shared<TypedObject>();
+}
+
+TypedObjectRef TypedObject::FromBinary(WireBuffer& buffer)
+{
+    return TypedBinaryCodec::Instance().DecodeObject(buffer);
+}
+
+void TypedObject::PutValue(const std::string& key, TypedValue value)
+{
+    auto found = m_Index.find(key);
+    if (found != m_Index.end())
+    {
+        m_Entries[found->second].second = std::move(value);
+        return;
+    }
+    m_Index.emplace(key, m_Entries.size());
+    m_Entries.emplace_back(key, std::move(value));
+}
+
+void TypedObject::PutNull(const std::string& key) { PutValue(key, TypedValue(TypedValueKind::Null, std::monostate{})); }
+void TypedObject::PutBool(const std::string& key, bool value) { PutValue(key, TypedValue(TypedValueKind::Bool, value)); }
+void TypedObject::PutByte(const std::string& key, uint8_t value) { PutValue(key, TypedValue(TypedValueKind::Byte, value)); }
+void TypedObject::PutShort(const std::string& key, int16_t value) { PutValue(key, TypedValue(TypedValueKind::Short, value)); }
+void TypedObject::PutInt(const std::string& key, int32_t value) { PutValue(key, TypedValue(TypedValueKind::Int, value)); }
+void TypedObject::PutLong(const std::string& key, int64_t value) { PutValue(key, TypedValue(TypedValueKind::Long, value)); }
+void TypedObject::PutFloat(const std::string& key, float value) { PutValue(key, TypedValue(TypedValueKind::Float, value)); }
+void TypedObject::PutDouble(const std::string& key, double value) { PutValue(key, TypedValue(TypedValueKind::Double, value)); }
+
+void TypedObject::PutText(const std::string& key, std::optional<std::string> value)
+{
+    PutValue(key, TypedValue(TypedValueKind::Text, value ? AnyValue(std::move(*value)) : AnyValue()));
+}
+
+void TypedObject::PutLongText(const std::string& key, std::optional<std::string> value)
+{
+    PutValue(key, TypedValue(TypedValueKind::LongText, value ? AnyValue(std::move(*value)) : AnyValue()));
+}
+
+void TypedObject::PutBoolArray(const std::string& key, BoolArrayRef value) { PutValue(key, TypedValue(TypedValueKind::BoolArray, std::move(value))); }
+void TypedObject::PutBoolArray(const std::string& key, std::vector<bool> value) { PutBoolArray(key, std::make_shared<std::vector<bool>>(std::move(value))); }
+void TypedObject::PutByteArray(const std::string& key, WireBufferRef value) { PutValue(key, TypedValue(TypedValueKind::ByteArray, std::move(value))); }
+void TypedObject::PutShortArray(const std::string& key, ShortArrayRef value) { PutValue(key, TypedValue(TypedValueKind::ShortArray, std::move(value))); }
+void TypedObject::PutShortArray(const std::string& key, std::vector<int16_t> value) { PutShortArray(key, std::make_shared<std::vector<int16_t>>(std::move(value))); }
+void TypedObject::PutIntArray(const std::string& key, IntArrayRef value) { PutValue(key, TypedValue(TypedValueKind::IntArray, std::move(value))); }
+void TypedObject::PutIntArray(const std::string& key, std::vector<int32_t> value) { PutIntArray(key, std::make_shared<std::vector<int32_t>>(std::move(value))); }
+void TypedObject::PutLongArray(const std::string& key, LongArrayRef value) { PutValue(key, TypedValue(TypedValueKind::LongArray, std::move(value))); }
+void TypedObject::PutLongArray(const std::string& key, std::vector<int64_t> value) { PutLongArray(key, std::make_shared<std::vector<int64_t>>(std::move(value))); }
+void TypedObject::PutFloatArray(const std::string& key, FloatArrayRef value) { PutValue(key, TypedValue(TypedValueKind::FloatArray, std::move(value))); }
+void TypedObject::PutFloatArray(const std::string& key, std::vector<float> value) { PutFloatArray(key, std::make_shared<std::vector<float>>(std::move(value))); }
+void TypedObject::PutDoubleArray(const std::string& key, DoubleArrayRef value) { PutValue(key, TypedValue(TypedValueKind::DoubleArray, std::move(value))); }
+void TypedObject::PutDoubleArray(const std::string& key, std::vector<double> value) { PutDoubleArray(key, std::make_shared<std::vector<double>>(std::move(value))); }
+void TypedObject::PutTextArray(const std::string& key, TextArrayRef value) { PutValue(key, TypedValue(TypedValueKind::TextArray, std::move(value))); }
+void TypedObject::PutTextArray(const std::string& key, std::vector<std::string> value) { PutTextArray(key, std::make_shared<std::vector<std::string>>(std::move(value))); }
+void TypedObject::PutArray(const std::string& key, TypedArrayRef value) { PutValue(key, TypedValue(TypedValueKind::Array, std::move(value))); }
+void TypedObject::PutObject(const std::string& key, TypedObjectRef value) { PutValue(key, TypedValue(TypedValueKind::Object, std::move(value))); }
+void TypedObject::PutClassInstance(const std::string& key, ClassInstanceRef value) { PutValue(key, TypedValue(TypedValueKind::ClassInstance, std::move(value))); }
+
+const TypedValue* TypedObject::FindValue(const std::string& key) const
+{
+    auto found = m_Index.find(key);
+    return found == m_Index.end() ? nullptr : &m_Entries[found->second].second;
+}
+
+bool TypedObject::ContainsKey(const std::string& key) const
+{
+    return m_Index.count(key) != 0;
+}
+
+bool TypedObject::IsNull(const std::string& key) const
+{
+    const TypedValue* entry = FindValue(key);
+    return entry == nullptr || entry->IsEmpty();
+}
+
+std::vector<std::string> TypedObject::GetKeys() const
+{
+    std::vector<std::string> keys;
+    keys.reserve(m_Entries.size());
+    for (const auto& entry : m_Entries)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+TypedValue TypedObject::GetValue(const std::string& key) const
+{
+    const TypedValue* entry = FindValue(key);
+    if (entry == nullptr)
+        throw KeyNotFoundError("The key '" + key + "' is not in the object");
+    return *entry;
+}
+
+bool TypedObject::GetBool(const std::string& key) const { return Scalar<bool>(FindValue(key), KeyWhere(key)); }
+uint8_t TypedObject::GetByte(const std::string& key) const { return Scalar<uint8_t>(FindValue(key), KeyWhere(key)); }
+int16_t TypedObject::GetShort(const std::string& key) const { return Scalar<int16_t>(FindValue(key), KeyWhere(key)); }
+int32_t TypedObject::GetInt(const std::string& key) const { return Scalar<int32_t>(FindValue(key), KeyWhere(key)); }
+int64_t TypedObject::GetLong(const std::string& key) const { return Scalar<int64_t>(FindValue(key), KeyWhere(key)); }
+float TypedObject::GetFloat(const std::string& key) const { return Scalar<float>(FindValue(key), KeyWhere(key)); }
+double TypedObject::GetDouble(const std::string& key) const { return Scalar<double>(FindValue(key), KeyWhere(key)); }
+std::optional<std::string> TypedObject::GetText(const std::string& key) const { return Text(FindValue(key), KeyWhere(key)); }
+
+TypedArrayRef TypedObject::GetArray(const std::string& key) const
+{
+    return Reference<TypedArrayRef>(FindValue(key), KeyWhere(key), "TypedArray");
+}
+
+TypedObjectRef TypedObject::GetObject(const std::string& key) const
+{
+    return Reference<TypedObjectRef>(FindValue(key), KeyWhere(key), "TypedObject");
+}
+
+AnyValue TypedObject::GetRaw(const std::string& key) const
+{
+    const TypedValue* entry = FindValue(key);
+    return entry ? entry->Value() : AnyValue();
+}
+
+IntArrayRef TypedObject::GetIntArray(const std::string& key) const
+{
+    return Reference<IntArrayRef>(FindValue(key), KeyWhere(key), "Int32[]");
+}
+
+TextArrayRef TypedObject::GetTextArray(const std::string& key) const
+{
+    return Reference<TextArrayRef>(FindValue(key), KeyWhere(key), "String[]");
+}
+
+WireBuffer TypedObject::ToBinary() const
+{
+    return TypedBinaryCodec::Instance().EncodeObject(*this);
+}
+
+std::string TypedObject::GetDump(bool formatted) const
+{
+    std::string dump;
+    AppendDump(dump, 0);
+    return formatted ? DumpFormatter::PrettyPrint(dump) : dump;
+}
+
+std::string TypedObject::GetHexDump() const
+{
+    return DumpFormatter::HexDump(ToBinary());
+}
+
+void TypedObject::AppendDump(std::string& out, int depth) const
+{
+    if (depth > kMaxTypedNestingDepth)
+        throw ServerClientError("Typed containers nest deeper than " + std::to_string(kMaxTypedNestingDepth) + " levels");
+    out += DumpFormatter::kIndentOpen;
+    for (const auto& [key, value] : m_Entries)
+    {
+        DumpFormatter::AppendKindLabel(out, value.Kind());
+        out += DumpFormatter::kObjectKindClose;
+        out += DumpFormatter::kKeyOpen;
+        out += key;
+        out += DumpFormatter::kKeyClose;
+        DumpFormatter::AppendDumpValue(out, value, depth);
+        out += DumpFormatter::kDivider;
+    }
+    if (!m_Entries.empty())
+        out.pop_back();
+    out += DumpFormatter::kIndentClose;
+}
+
+std::shared_ptr<JsonTypedObject> JsonTypedObject::NewInstance()
+{
+    return std::make_shared<JsonTypedObject>();
+}
+
+uint8_t JsonTypedObject::GetByte(const std::string& key) const
+{
+    return NarrowToByte(TypedObject::GetInt(key), KeyWhere(key));
+}
+
+int16_t JsonTypedObject::GetShort(const std::string& key) const
+{
+    return NarrowToShort(TypedObject::GetInt(key), KeyWhere(key));
+}
+
+int64_t JsonTypedObject::GetLong(const std::string& key) const
+{
+    return WidenToLong(GetValue(key), KeyWhere(key));
+}
+
+float JsonTypedObject::GetFloat(const std::string& key) const
+{
+    return static_cast<float>(TypedObject::GetDouble(key));
+}
+
+IntArrayRef JsonTypedObject::GetIntArray(const std::string& key) const
+{
+    TypedArrayRef array = GetArray(key);
+    if (!array)
+        return nullptr;
+    auto result = std::make_shared<std::vector<int32_t>>(static_cast<size_t>(array->Size()));
+    for (int32_t i = 0; i < array->Size(); ++i)
+        (*result)[static_cast<size_t>(i)] = array->GetInt(i);
+    return result;
+}
+
+TextArrayRef JsonTypedObject::GetTextArray(const std::string& key) const
+{
+    TypedArrayRef array = GetArray(key);
+    if (!array)
+        return nullptr;
+    auto result = std::make_shared<std::vector<std::string>>(static_cast<size_t>(array->Size()));
+    for (int32_t i = 0; i < array->Size(); ++i)
+        (*result)[static_cast<size_t>(i)] = array->GetText(i).value_or(std::string());
+    return result;
+}

@@ -1,0 +1,119 @@
+// TypedObject: a table from text keys to typed values that keeps first-insertion order; every
+// request and every received message is one. JsonTypedObject is the variant the JSON decoder
+// builds, whose narrow numeric getters accept the 32-bit integers and doubles JSON yields.
+// Not synchronised: one thread at a time builds or reads an object.
+#pragma once
+
+#include "ServerClient/Data/TypedValue.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class WireBuffer;
+
+class TypedObject
+{
+public:
+    TypedObject() = default;
+    virtual ~TypedObject() = default;
+    TypedObject(const TypedObject&) = delete;
+    TypedObject& operator=(const TypedObject&) = delete;
+
+    static TypedObjectRef NewInstance();
+    // Decodes a packet body (the buffer's position is reset to 0 first).
+    static TypedObjectRef FromBinary(WireBuffer& buffer);
+
+    virtual const char* TypeName() const { return "TypedObject"; }
+
+    void PutNull(const std::string& key);
+    void PutBool(const std::string& key, bool value);
+    void PutByte(const std::string& key, uint8_t value);
+    void PutShort(const std::string& key, int16_t value);
+    void PutInt(const std::string& key, int32_t value);
+    void PutLong(const std::string& key, int64_t value);
+    void PutFloat(const std::string& key, float value);
+    void PutDouble(const std::string& key, double value);
+    // std::nullopt stores an empty value of the kind.
+    void PutText(const std::string& key, std::optional<std::string> value);
+    void PutLongText(const std::string& key, std::optional<std::string> value);
+    void PutBoolArray(const std::string& key, BoolArrayRef value);
+    void PutBoolArray(const std::string& key, std::vector<bool> value);
+    void PutByteArray(const std::string& key, WireBufferRef value);
+    void PutShortArray(const std::string& key, ShortArrayRef value);
+    void PutShortArray(const std::string& key, std::vector<int16_t> value);
+    void PutIntArray(const std::string& key, IntArrayRef value);
+    void PutIntArray(const std::string& key, std::vector<int32_t> value);
+    void PutLongArray(const std::string& key, LongArrayRef value);
+    void PutLongArray(const std::string& key, std::vector<int64_t> value);
+    void PutFloatArray(const std::string& key, FloatArrayRef value);
+    void PutFloatArray(const std::string& key, std::vector<float> value);
+    void PutDoubleArray(const std::string& key, DoubleArrayRef value);
+    void PutDoubleArray(const std::string& key, std::vector<double> value);
+    void PutTextArray(const std::string& key, TextArrayRef value);
+    void PutTextArray(const std::string& key, std::vector<std::string> value);
+    void PutArray(const std::string& key, TypedArrayRef value);
+    void PutObject(const std::string& key, TypedObjectRef value);
+    void PutClassInstance(const std::string& key, ClassInstanceRef value);
+    // Stores the value under the key; an existing key keeps its place and takes the new value.
+    void PutValue(const std::string& key, TypedValue value);
+
+    bool ContainsKey(const std::string& key) const;
+    // True when the key is missing or its value is empty, whatever the kind.
+    bool IsNull(const std::string& key) const;
+    int32_t Size() const { return static_cast<int32_t>(m_Entries.size()); }
+    std::vector<std::string> GetKeys() const;
+    // KeyNotFoundError for a missing key.
+    TypedValue GetValue(const std::string& key) const;
+    // The stored value, or null for a missing key; valid until the next put.
+    const TypedValue* FindValue(const std::string& key) const;
+    // The entries in enumeration order.
+    const std::vector<std::pair<std::string, TypedValue>>& Entries() const { return m_Entries; }
+
+    // Typed getters: a missing key gives the default; the stored value's type must be exactly
+    // the one asked for (InvalidCastError), an empty value read as a number raises
+    // NullValueError and reads as null for references.
+    bool GetBool(const std::string& key) const;
+    virtual uint8_t GetByte(const std::string& key) const;
+    virtual int16_t GetShort(const std::string& key) const;
+    int32_t GetInt(const std::string& key) const;
+    virtual int64_t GetLong(const std::string& key) const;
+    virtual float GetFloat(const std::string& key) const;
+    double GetDouble(const std::string& key) const;
+    std::optional<std::string> GetText(const std::string& key) const;
+    TypedArrayRef GetArray(const std::string& key) const;
+    TypedObjectRef GetObject(const std::string& key) const;
+    // The stored value whatever its type; empty for a missing key.
+    AnyValue GetRaw(const std::string& key) const;
+    virtual IntArrayRef GetIntArray(const std::string& key) const;
+    virtual TextArrayRef GetTextArray(const std::string& key) const;
+
+    WireBuffer ToBinary() const;
+    // The one-line dump, pretty-printed (one entry a line, nested containers indented) when
+    // formatted.
+    std::string GetDump(bool formatted = true) const;
+    std::string GetHexDump() const;
+
+    // The unformatted dump appended to out; depth guards against cycles.
+    void AppendDump(std::string& out, int depth) const;
+
+private:
+    std::vector<std::pair<std::string, TypedValue>> m_Entries;
+    std::unordered_map<std::string, size_t> m_Index;
+};
+
+class JsonTypedObject : public TypedObject
+{
+public:
+    static std::shared_ptr<JsonTypedObject> NewInstance();
+    const char* TypeName() const override { return "JsonTypedObject"; }
+
+    uint8_t GetByte(const std::string& key) const override;
+    int16_t GetShort(const std::string& key) const override;
+    int64_t GetLong(const std::string& key) const override;
+    float GetFloat(const std::string& key) const override;
+    IntArrayRef GetIntArray(const std::string& key) const override;
+    TextArrayRef GetTextArray(const std::string& key) const override;
+};

@@ -1,0 +1,455 @@
+#include "ServerClient/Data/WireBuffer.h"
+
+#include "ServerClient/Data/ServerErrors.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace wirebuffer_detail
+{
+constexpr size_t kWorkBufferSize = 4096;
+constexpr size_t kMaxShortTextBytes = 32767;
+
+template<class T>
+T LoadBigEndian(const uint8_t* p)
+{
+    using U = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
+    U value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        value = static_cast<U>((value << 8) | p[i]);
+    return std::bit_cast<T>(value);
+}
+
+template<class T>
+void StoreBigEndian(uint8_t* p, T v)
+{
+    using U = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
+    U value = std::bit_cast<U>(v);
+    for (size_t i = 0; i < sizeof(T); ++i)
+        p[i] = static_cast<uint8_t>(value >> (8 * (sizeof(T) - 1 - i)));
+}
+}
+
+using namespace wirebuffer_detail;
+
+WireBuffer::WireBuffer(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes))
+{
+}
+
+void WireBuffer::SetBytes(std::vector<uint8_t> bytes)
+{
+    m_Bytes = std::move(bytes);
+    m_Compressed = false;
+}
+
+int32_t WireBuffer::Remaining() const
+{
+    if (m_Position < 0 || static_cast<size_t>(m_Position) >= m_Bytes.size())
+        return 0;
+    return static_cast<int32_t>(m_Bytes.size() - static_cast<size_t>(m_Position));
+}
+
+void WireBuffer::CheckWritable() const
+{
+    if (m_Compressed)
+        throw ServerClientError("Cannot write typed data to a compressed wire buffer");
+}
+
+void WireBuffer::CheckReadable() const
+{
+    if (m_Compressed)
+        throw ServerClientError("Cannot read typed data from a compressed wire buffer");
+}
+
+uint8_t* WireBuffer::Grow(size_t count)
+{
+    // The length is a signed 32-bit number on the wire and in Length().
+    if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - m_Bytes.size())
+        throw OverflowError("Wire buffer would grow beyond 2147483647 bytes");
+    size_t old = m_Bytes.size();
+    m_Bytes.resize(old + count);
+    return m_Bytes.data() + old;
+}
+
+const uint8_t* WireBuffer::Take(size_t count)
+{
+    if (m_Position < 0 || static_cast<size_t>(m_Position) > m_Bytes.size() ||
+        m_Bytes.size() - static_cast<size_t>(m_Position) < count)
+        throw OutOfRangeError("Read of " + std::to_string(count) + " bytes at position " + std::to_string(m_Position) +
+                              " runs past the end of a wire buffer of " + std::to_string(m_Bytes.size()) + " bytes");
+    const uint8_t* p = m_Bytes.data() + m_Position;
+    m_Position += static_cast<int32_t>(count);
+    return p;
+}
+
+void WireBuffer::WriteByte(uint8_t value)
+{
+    *Grow(1) = value;
+}
+
+void WireBuffer::WriteKindByte(int32_t kind)
+{
+    if (kind < 0 || kind > 255)
+        throw OverflowError("Kind " + std::to_string(kind) + " does not fit in one byte");
+    *Grow(1) = static_cast<uint8_t>(kind);
+}
+
+void WireBuffer::WriteBool(bool value)
+{
+    CheckWritable();
+    *Grow(1) = value ? 1 : 0;
+}
+
+void WireBuffer::WriteShort(int16_t value)
+{
+    CheckWritable();
+    StoreBigEndian(Grow(2), value);
+}
+
+void WireBuffer::WriteUShort(uint16_t value)
+{
+    CheckWritable();
+    StoreBigEndian(Grow(2), value);
+}
+
+void WireBuffer::WriteInt(int32_t value)
+{
+    CheckWritable();
+    StoreBigEndian(Grow(4), value);
+}
+
+void WireBuffer::WriteLong(int64_t value)
+{
+    CheckWritable();
+    StoreBigEndian(Grow(8), value);
+}
+
+void WireBuffer::WriteFloat(float value)
+{
+    CheckWritable();
+    StoreBigEndian(Grow(4), value);
+}
+
+void WireBuffer::WriteDouble(double value)
+{
+    CheckWritable();
+    StoreBigEndian(Grow(8), value);
+}
+
+void WireBuffer::WriteText(std::string_view text)
+{
+    CheckWritable();
+    std::string repaired;
+    if (!Utf8::IsValid(text))
+    {
+        repaired = Utf8::Sanitize(text);
+        text = repaired;
+    }
+    if (text.size() > kMaxShortTextBytes)
+        throw FormatError("Text of " + std::to_string(text.size()) +
+                          " UTF-8 bytes is longer than the short-text limit of 32767 bytes");
+    uint8_t* p = Grow(2 + text.size());
+    StoreBigEndian(p, static_cast<uint16_t>(text.size()));
+    if (!text.empty())
+        std::memcpy(p + 2, text.data(), text.size());
+}
+
+void WireBuffer::WriteLongText(std::string_view text)
+{
+    CheckWritable();
+    std::string repaired;
+    if (!Utf8::IsValid(text))
+    {
+        repaired = Utf8::Sanitize(text);
+        text = repaired;
+    }
+    if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        throw OverflowError("Text is longer than 2147483647 bytes");
+    uint8_t* p = Grow(4 + text.size());
+    StoreBigEndian(p, static_cast<int32_t>(text.size()));
+    if (!text.empty())
+        std::memcpy(p + 4, text.data(), text.size());
+}
+
+void WireBuffer::WriteBytes(const std::vector<uint8_t>& bytes)
+{
+    WriteBytes(bytes.data(), bytes.size());
+}
+
+void WireBuffer::WriteBytes(const std::vector<uint8_t>& bytes, int32_t offset, int32_t count)
+{
+    if (offset < 0 || count < 0)
+        throw OutOfRangeError("Negative offset or count for WriteBytes");
+    if (static_cast<size_t>(offset) > bytes.size() || bytes.size() - static_cast<size_t>(offset) < static_cast<size_t>(count))
+        throw ArgumentError("Offset " + std::to_string(offset) + " and count " + std::to_string(count) +
+                            " lie outside an array of " + std::to_string(bytes.size()) + " bytes");
+    WriteBytes(bytes.data() + offset, static_cast<size_t>(count));
+}
+
+void WireBuffer::WriteBytes(const uint8_t* data, size_t count)
+{
+    if (count == 0)
+        return;
+    std::memcpy(Grow(count), data, count);
+}
+
+uint8_t WireBuffer::ReadByte()
+{
+    CheckReadable();
+    // One byte reads advance even when they fail.
+    int32_t at = m_Position++;
+    if (at < 0 || static_cast<size_t>(at) >= m_Bytes.size())
+        throw OutOfRangeError("Read of 1 byte at position " + std::to_string(at) +
+                              " runs past the end of a wire buffer of " + std::to_string(m_Bytes.size()) + " bytes");
+    return m_Bytes[static_cast<size_t>(at)];
+}
+
+bool WireBuffer::ReadBool()
+{
+    return ReadByte() == 1;
+}
+
+int16_t WireBuffer::ReadShort()
+{
+    CheckReadable();
+    return LoadBigEndian<int16_t>(Take(2));
+}
+
+uint16_t WireBuffer::ReadUShort()
+{
+    CheckReadable();
+    return LoadBigEndian<uint16_t>(Take(2));
+}
+
+int32_t WireBuffer::ReadInt()
+{
+    CheckReadable();
+    return LoadBigEndian<int32_t>(Take(4));
+}
+
+int64_t WireBuffer::ReadLong()
+{
+    CheckReadable();
+    return LoadBigEndian<int64_t>(Take(8));
+}
+
+float WireBuffer::ReadFloat()
+{
+    CheckReadable();
+    return LoadBigEndian<float>(Take(4));
+}
+
+double WireBuffer::ReadDouble()
+{
+    CheckReadable();
+    return LoadBigEndian<double>(Take(8));
+}
+
+std::string WireBuffer::ReadText()
+{
+    uint16_t length = ReadUShort();
+    const char* p = reinterpret_cast<const char*>(Take(length));
+    std::string_view raw(p, length);
+    return Utf8::IsValid(raw) ? std::string(raw) : Utf8::Sanitize(raw);
+}
+
+std::string WireBuffer::ReadLongText()
+{
+    int32_t length = ReadInt();
+    if (length < 0)
+        throw OverflowError("Negative long-text length " + std::to_string(length));
+    const char* p = reinterpret_cast<const char*>(Take(static_cast<size_t>(length)));
+    std::string_view raw(p, static_cast<size_t>(length));
+    return Utf8::IsValid(raw) ? std::string(raw) : Utf8::Sanitize(raw);
+}
+
+std::vector<uint8_t> WireBuffer::ReadBytes(int32_t count)
+{
+    if (count < 0)
+        throw OverflowError("Negative byte count " + std::to_string(count));
+    const uint8_t* p = Take(static_cast<size_t>(count));
+    return std::vector<uint8_t>(p, p + count);
+}
+
+void WireBuffer::Compress()
+{
+    if (m_Compressed)
+        throw ServerClientError("The wire buffer is already compressed");
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw CompressionStreamError("zlib could not start a deflate stream");
+    std::vector<uint8_t> out;
+    uint8_t work[kWorkBufferSize];
+    stream.next_in = m_Bytes.empty() ? nullptr : m_Bytes.data();
+    stream.avail_in = static_cast<uInt>(m_Bytes.size());
+    int result;
+    do
+    {
+        stream.next_out = work;
+        stream.avail_out = sizeof(work);
+        result = deflate(&stream, Z_FINISH);
+        if (result == Z_STREAM_ERROR)
+        {
+            deflateEnd(&stream);
+            throw CompressionStreamError("zlib deflate failed");
+        }
+        out.insert(out.end(), work, work + (sizeof(work) - stream.avail_out));
+    } while (result != Z_STREAM_END);
+    deflateEnd(&stream);
+    m_Bytes = std::move(out);
+    m_Position = 0;
+    m_Compressed = true;
+}
+
+void WireBuffer::Uncompress(size_t maxOutput)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15) != Z_OK)
+        throw CompressionStreamError("zlib could not start an inflate stream");
+    std::vector<uint8_t> out;
+    uint8_t work[kWorkBufferSize];
+    stream.next_in = m_Bytes.empty() ? nullptr : m_Bytes.data();
+    stream.avail_in = static_cast<uInt>(m_Bytes.size());
+    int result;
+    for (;;)
+    {
+        stream.next_out = work;
+        stream.avail_out = sizeof(work);
+        result = inflate(&stream, Z_NO_FLUSH);
+        size_t produced = sizeof(work) - stream.avail_out;
+        if (result != Z_OK && result != Z_STREAM_END)
+        {
+            std::string message = stream.msg ? stream.msg : "incomplete or corrupt zlib stream";
+            inflateEnd(&stream);
+            throw CompressionStreamError("zlib inflate failed: " + message);
+        }
+        if (maxOutput != 0 && out.size() + produced > maxOutput)
+        {
+            inflateEnd(&stream);
+            throw CompressionStreamError("Inflated data exceeds the limit of " + std::to_string(maxOutput) + " bytes");
+        }
+        out.insert(out.end(), work, work + produced);
+        if (result == Z_STREAM_END)
+            break;
+        // No progress possible: the input ended before the stream did.
+        if (stream.avail_in == 0 && produced == 0)
+        {
+            inflateEnd(&stream);
+            throw CompressionStreamError("zlib inflate failed: the stream is truncated");
+        }
+    }
+    inflateEnd(&stream);
+    m_Bytes = std::move(out);
+    m_Position = 0;
+    m_Compressed = false;
+}
+
+std::vector<uint8_t> WireBuffer::ToBigEndian(std::vector<uint8_t> bytes)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+namespace Utf8
+{
+namespace utf8_detail
+{
+// Length of the well-formed sequence at p (1..4), or 0 when malformed; bad receives the
+// length of the maximal ill-formed subpart to replace by one U+FFFD.
+size_t Decode(const unsigned char* p, size_t left, size_t& bad)
+{
+    unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        need = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+    {
+        need = 2;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F;
+    }
+    else if (c >= 0xF0 && c <= 0xF4)
+    {
+        need = 3;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    }
+    else
+    {
+        bad = 1;
+        return 0;
+    }
+    size_t i = 1;
+    for (; i <= need; ++i)
+    {
+        if (i >= left)
+            break;
+        unsigned char b = p[i];
+        unsigned char l = i == 1 ? lo : 0x80;
+        unsigned char h = i == 1 ? hi : 0xBF;
+        if (b < l || b > h)
+            break;
+    }
+    if (i == need + 1)
+        return need + 1;
+    bad = i;
+    return 0;
+}
+}
+
+bool IsValid(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size(), i = 0;
+    while (i < n)
+    {
+        if (p[i] < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t bad = 0;
+        size_t len = utf8_detail::Decode(p + i, n - i, bad);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string Sanitize(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size(), i = 0;
+    while (i < n)
+    {
+        size_t bad = 0;
+        size_t len = utf8_detail::Decode(p + i, n - i, bad);
+        if (len == 0)
+        {
+            out += "\xEF\xBF\xBD";
+            i += bad;
+        }
+        else
+        {
+            out.append(bytes.data() + i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+}

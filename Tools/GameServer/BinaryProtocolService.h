@@ -1,0 +1,114 @@
+// The binary protocol side of the game server: cuts each connection's bytes into packets with
+// the client's header code, decodes them with the client's codec and runs the system actions
+// (session open, sign-in and sign-out, rooms, variables, messages) and the extension commands
+// against one world of users and rooms. Runs on the event loop's thread only.
+#pragma once
+
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/ServerLoop.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TypedArray;
+class TypedObject;
+
+namespace gameserver
+{
+class BinaryProtocolService : public ConnectionHandler
+{
+public:
+    BinaryProtocolService(ServerLoop& loop, const GameServerOptions& options);
+    ~BinaryProtocolService() override;
+
+    void OnOpen(ConnectionId id) override;
+    ptrdiff_t OnData(ConnectionId id, const uint8_t* data, size_t size) override;
+    void OnClose(ConnectionId id) override;
+    void OnTick(std::chrono::steady_clock::time_point now) override;
+
+    bool Kick(const std::string& userName, uint8_t reasonIndex);
+    // Closes every connection while keeping sessions that may be resumed.
+    void DropAll();
+    GameServerStats Stats() const;
+
+private:
+    using ObjectPtr = std::shared_ptr<TypedObject>;
+    using ArrayPtr = std::shared_ptr<TypedArray>;
+    using Clock = std::chrono::steady_clock;
+
+    struct User
+    {
+        int32_t id = -1;
+        std::string name;
+        std::string token;
+        ConnectionId connection = 0;          // 0 while the link is down and the session kept
+        std::vector<int32_t> rooms;           // joined rooms, in join order
+        std::map<std::string, ArrayPtr> variables;
+        std::vector<std::string> variableOrder;
+        bool manualDisconnect = false;
+        Clock::time_point keptUntil{};
+    };
+    struct Room
+    {
+        int32_t id = 0;
+        std::string name;
+        std::string group;
+        int32_t maxUsers = 0;
+        std::string password;
+        std::vector<int32_t> users; // in join order
+        std::map<std::string, ArrayPtr> variables;
+        std::vector<std::string> variableOrder;
+    };
+    struct Session
+    {
+        std::string token;
+        int32_t userId = -1;
+        bool opened = false;
+    };
+
+    void HandlePacket(ConnectionId id, const ObjectPtr& packet);
+    void HandleSystem(ConnectionId id, Session& session, int32_t action, const ObjectPtr& content);
+    void HandleExtension(ConnectionId id, Session& session, const ObjectPtr& content);
+
+    void OnSessionOpen(ConnectionId id, Session& session, const ObjectPtr& content);
+    void OnSignIn(ConnectionId id, Session& session, const ObjectPtr& content);
+    void OnSignOut(ConnectionId id, Session& session, const ObjectPtr& content);
+    void OnRoomJoin(ConnectionId id, Session& session, const ObjectPtr& content);
+    void OnRoomLeave(ConnectionId id, Session& session, const ObjectPtr& content);
+    void OnGenericMessage(ConnectionId id, Session& session, const ObjectPtr& content);
+    void OnRoomVariables(ConnectionId id, Session& session, const ObjectPtr& content);
+    void OnUserVariables(ConnectionId id, Session& session, const ObjectPtr& content);
+
+    void SendSystem(ConnectionId id, int32_t action, const ObjectPtr& content);
+    void SendExtension(ConnectionId id, const ObjectPtr& content);
+    void SendPacket(ConnectionId id, int32_t controller, int32_t action, const ObjectPtr& content);
+    void SendError(ConnectionId id, int32_t action, int16_t code, const std::vector<std::string>& params = {});
+    void ToRoom(const Room& room, int32_t action, const ObjectPtr& content, int32_t exceptUser = -1);
+
+    User* UserOf(const Session& session);
+    Room* RoomById(int32_t id);
+    Room* RoomByName(const std::string& name);
+    ArrayPtr RoomArray(const Room& room) const;
+    ArrayPtr UserArray(const User& user, const Room* room) const;
+    void LeaveRoom(User& user, Room& room, bool notifyLeaver);
+    void RemoveUser(int32_t userId);        // gone for good: every room is told
+    void SetVariables(std::map<std::string, ArrayPtr>& table, std::vector<std::string>& order,
+                      const ArrayPtr& list);
+    std::string NewToken();
+
+    ServerLoop& m_Loop;
+    GameServerOptions m_Options;
+    std::unordered_map<ConnectionId, Session> m_Sessions;
+    std::map<int32_t, User> m_Users;
+    std::map<int32_t, Room> m_Rooms;
+    int32_t m_NextUserId = 1;
+    uint64_t m_TokenCounter = 0;
+    GameServerStats m_Stats;
+};
+} // namespace gameserver

@@ -1,0 +1,82 @@
+// The local game server: speaks the binary game-server protocol on TCP for the client tests
+// and the demo run. It stands on the client's own codec and packet header code, so the two
+// cannot drift. One event-loop thread does all the work; the public operations may be called
+// from any thread (they run on the loop and wait for it).
+#pragma once
+
+#include "Tools/GameServer/ServerLoop.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gameserver
+{
+class BinaryProtocolService;
+
+struct RoomConfig
+{
+    std::string name;
+    std::string group = "default";
+    int32_t maxUsers = 50;
+    std::string password; // empty: the room is open
+};
+
+struct GameServerOptions
+{
+    std::string host = "127.0.0.1";
+    uint16_t port = 9933;            // 0: the system picks one (tests)
+    std::string realm = "Poker";     // the one realm users sign in to
+    int32_t compressionThreshold = 1024;
+    int32_t maxMessageSize = 100000;
+    int32_t reconnectionSeconds = 0; // offered at sign-in; a dropped session is kept this long
+    // Known users and their passwords; a name not listed signs in with any password.
+    std::map<std::string, std::string> passwords;
+    std::vector<RoomConfig> rooms = {{"Lobby", "default", 500, ""}, {"Table 1", "tables", 9, ""},
+                                     {"Table 2", "tables", 9, ""}, {"Table 3", "tables", 9, ""}};
+    ServerLoopLimits limits;
+};
+
+// Counts the server keeps for the tests and the log.
+struct GameServerStats
+{
+    std::map<int32_t, int64_t> requestsByAction; // system actions by id; extension commands as 13
+    int64_t packetsIn = 0;
+    int64_t packetsOut = 0;
+    int64_t badPackets = 0;
+    int32_t connections = 0;
+    int32_t signedIn = 0;
+};
+
+class GameServer
+{
+public:
+    explicit GameServer(GameServerOptions options = {});
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    bool Start(std::string* error = nullptr);
+    void Stop();
+    uint16_t Port() const { return m_Port; }
+
+    // Drops every connection and stops listening; sessions kept for reconnection stay kept.
+    void Suspend();
+    // Listens again on the same port.
+    bool Resume(std::string* error = nullptr);
+
+    // Sends a disconnection notice (reason index 0..2) to the named user and closes its link.
+    bool Kick(const std::string& userName, uint8_t reasonIndex);
+
+    GameServerStats Stats() const;
+
+private:
+    GameServerOptions m_Options;
+    std::unique_ptr<ServerLoop> m_Loop;
+    std::unique_ptr<BinaryProtocolService> m_Service;
+    int m_Listener = -1;
+    uint16_t m_Port = 0;
+};
+} // namespace gameserver
