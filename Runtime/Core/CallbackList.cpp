@@ -1,12 +1,14 @@
 #include "Runtime/Core/CallbackList.h"
 
+#include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 
 void CallbackListBase::RegisterGeneric(GenericFunction function, GenericFunction functionWithUserData, const void* userData)
 {
     if (m_Count >= kMaxCallback)
     {
-        LogMessage("Callback registration failed. Increase kMaxCallback.", 0, "", __LINE__, kLogModeError | kLogModeFatal);
+        const core::string message = FormatString("Callback registration failed. Increase kMaxCallback.");
+        LogMessage(message.c_str(), 0, "", __LINE__, kLogModeError | kLogModeFatal);
         return;
     }
     Entry& entry = m_Entries[m_Count];

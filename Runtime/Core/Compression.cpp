@@ -1,9 +1,9 @@
 #include "Runtime/Core/Compression.h"
 
+#include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/LZ4Compressor.h"
 #include "Runtime/Core/Logging.h"
 
-#include <cstdio>
 #include <new>
 
 namespace compression_detail
@@ -17,11 +17,12 @@ T* NewCodec(MemLabelIdentifier label)
     return new (memory) T();
 }
 
-void LogUnsupported(const char* format, uint32_t type)
+void LogUnsupported(bool compressing, uint32_t type)
 {
-    char message[128];
-    std::snprintf(message, sizeof(message), format, static_cast<int>(type));
-    LogMessage(message, 0, "", __LINE__, kLogModeError);
+    const core::string message = compressing
+        ? FormatString("Compressing this format (%d) is not supported on this platform.", static_cast<int>(type))
+        : FormatString("Decompressing this format (%d) is not supported on this platform.", static_cast<int>(type));
+    LogMessage(message.c_str(), 0, "", __LINE__, kLogModeError);
 }
 }
 
@@ -39,7 +40,7 @@ ICompressor* CreateCompressor(uint32_t format, MemLabelIdentifier label)
         case kCompressionLz4:
             return compression_detail::NewCodec<Lz4Compressor>(label);
         default:
-            compression_detail::LogUnsupported("Compressing this format (%d) is not supported on this platform.", format);
+            compression_detail::LogUnsupported(true, format);
             return nullptr;
     }
 }
@@ -60,6 +61,6 @@ IDecompressor* CreateDecompressor(uint32_t format, MemLabelIdentifier label)
         default:
             break;
     }
-    compression_detail::LogUnsupported("Decompressing this format (%d) is not supported on this platform.", format);
+    compression_detail::LogUnsupported(false, format);
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Core/FileUtilities.h"
 
+#include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Identifiers.h"
 #include "Runtime/Core/LocalFileSystem.h"
 #include "Runtime/Core/Logging.h"
@@ -239,12 +240,9 @@ core::string CreateTemporaryCacheDirectory(const core::string& base, int attempt
         core::string path = base;
         path += UUIDToHexString(uuid);
         const FileSystemEntry entry = fileutilities_detail::ResolveEntry(path);
-        core::string message(kMemString);
         if (entry.Exists())
         {
-            message = "Temporary cache directory '";
-            message += path;
-            message += "' exists";
+            const core::string message = FormatString("Temporary cache directory '%s' exists", path.c_str());
             LogMessage(message.c_str(), 0, "", __LINE__, kLogModeScriptingWarning);
             continue;
         }
@@ -252,9 +250,7 @@ core::string CreateTemporaryCacheDirectory(const core::string& base, int attempt
         // never both be handed the same directory.
         if (entry.CreateAsDirectory())
             return path;
-        message = "Failed to create temporary cache directory '";
-        message += path;
-        message += "'";
+        const core::string message = FormatString("Failed to create temporary cache directory '%s'", path.c_str());
         LogMessage(message.c_str(), 0, "", __LINE__, kLogModeScriptingWarning);
     }
     return core::string(kMemString);

@@ -1,17 +1,16 @@
 #include "Runtime/Core/Version.h"
 
+#include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 
 #include <climits>
-#include <cstdio>
 
 namespace version_detail
 {
 void ReportError(const char* expectation, char got)
 {
-    char message[160];
-    std::snprintf(message, sizeof(message), "Invalid version provided - %s or end of string expected, got %c", expectation, got);
-    LogMessage(message, 0, "", __LINE__, kLogModeError);
+    const core::string message = FormatString("Invalid version provided - %s or end of string expected, got %c", expectation, got);
+    LogMessage(message.c_str(), 0, "", __LINE__, kLogModeError);
 }
 
 // Digits accumulate as value * 10 + digit; a value beyond the 32-bit range stays at the

@@ -176,19 +176,17 @@ void* JoinSelf(void* data)
 
 TEST(ThreadTest, JoiningItselfIsReportedAndReturns)
 {
-    Thread thread;
-    thread.SetName("Selfish");
-    SelfJoin state{ &thread, {}, {} };
+    // The thread detaches itself and touches its Thread object up to its very last
+    // instruction, with nothing to wait on: the object is left alive on purpose.
+    Thread* thread = new Thread();
+    thread->SetName("Selfish");
+    SelfJoin* state = new SelfJoin{ thread, {}, {} };
     LogCapture log;
-    thread.Run(&JoinSelf, &state);
-    state.started.Signal();
-    state.done.WaitForSignal();
-    // The thread forgot its own handle; it still clears its running flag as its last access.
-    while (thread.IsRunning())
-        sched_yield();
+    thread->Run(&JoinSelf, state);
+    state->started.Signal();
+    state->done.WaitForSignal();
     EXPECT_EQ(1u, log.Count("***Thread 'Selfish' tried to join itself!***"));
     EXPECT_EQ(1u, log.Count("Error joining threads: "));
-    EXPECT_FALSE(thread.GetPlatformThread().HasHandle());
 }
 
 TEST(ThreadSleepSecondsTest, IntervalHasMicrosecondResolution)

@@ -1,0 +1,571 @@
+#include "Runtime/Threads/JobQueue.h"
+
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/ThreadLocalKey.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <sched.h>
+
+namespace jobqueue_detail
+{
+// Shared by every queue. Nodes in them are only freed by DestroyJobPools, when no queue is
+// left: a stale pop may still read a node's link, so a node must never be freed while any
+// queue runs.
+AtomicStack g_GroupPool;
+AtomicStack g_JobPool;
+
+struct WaiterHolder
+{
+    Semaphore semaphore;
+};
+
+// Each thread's semaphore for sleeping on a group; never freed (one per waiting thread).
+ThreadLocalValue<WaiterHolder> g_WaiterHolder;
+
+void SignalWaiterJob(void* holder)
+{
+    static_cast<WaiterHolder*>(holder)->semaphore.Signal();
+}
+
+WaiterHolder* GetWaiterHolder()
+{
+    WaiterHolder* holder = g_WaiterHolder.Get();
+    if (holder == nullptr)
+    {
+        void* memory = AllocateMemory(sizeof(WaiterHolder), 16, kMemThread, 0, __FILE__, __LINE__);
+        holder = new (memory) WaiterHolder();
+        g_WaiterHolder.Set(holder);
+    }
+    return holder;
+}
+
+JobInfo* AllocateJob()
+{
+    if (AtomicNode* node = g_JobPool.Pop())
+        return static_cast<JobInfo*>(node);
+    void* memory = AllocateMemory(sizeof(JobInfo), 16, kMemThread, 0, __FILE__, __LINE__);
+    return new (memory) JobInfo();
+}
+
+void FreeJob(JobInfo* job)
+{
+    g_JobPool.Push(job);
+}
+
+void RecycleGroup(JobGroup* group)
+{
+    g_GroupPool.Push(group->node);
+}
+
+bool IsOdd(uint64_t version)
+{
+    return (version & 1) != 0;
+}
+
+uint64_t VersionOf(const JobGroup* group)
+{
+    return AtomicLoadPair(&group->state).second;
+}
+
+JobInfo* FirstJob(const AtomicPair& state)
+{
+    return static_cast<JobInfo*>(state.first);
+}
+
+// Prepends the chain first..last to a group's list while its version is still `version`.
+bool AttachToGroup(JobGroup* group, uint64_t version, JobInfo* first, JobInfo* last)
+{
+    AtomicPair state = AtomicLoadPair(&group->state);
+    while (state.second == version)
+    {
+        last->Link(FirstJob(state));
+        if (AtomicCompareExchangePair(&group->state, state, AtomicPair{ first, version }))
+            return true;
+    }
+    return false;
+}
+}
+
+using namespace jobqueue_detail;
+
+struct JobQueueInternals
+{
+    // Only the fields of a group the caller owns (not yet complete) are read here: a group
+    // named as a dependency may already be recycled and refilled by another thread.
+    static bool DependsOnSyncPoint(const JobGroup* owner, const JobGroup* dependency)
+    {
+        return dependency == owner->queue->m_SyncPoint;
+    }
+    static bool HasRealDependency(const JobGroup* group)
+    {
+        return group->dependency != nullptr && !DependsOnSyncPoint(group, group->dependency);
+    }
+    // A chain of one group's jobs becomes ready on that group's queue.
+    static void PushReady(JobInfo* first, JobInfo* last)
+    {
+        first->group->queue->m_ReadyStack->PushAll(first, last);
+    }
+};
+
+void CreateJobPools()
+{
+}
+
+void DestroyJobPools()
+{
+    for (AtomicNode* node = g_GroupPool.PopAll(); node != nullptr;)
+    {
+        AtomicNode* next = node->Next();
+        JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
+        group->~JobGroup();
+        FreeMemory(group, kMemThread);
+        FreeMemory(node, kMemThread);
+        node = next;
+    }
+    for (AtomicNode* node = g_JobPool.PopAll(); node != nullptr;)
+    {
+        AtomicNode* next = node->Next();
+        FreeMemory(node, kMemThread);
+        node = next;
+    }
+}
+
+JobQueue::JobQueue(int workerCount, size_t tempSize, int processorBase, const char* name, const char* threadName)
+    : m_ReadyStack(CreateAtomicStack()), m_PendingQueue(CreateAtomicQueue()), m_SyncPoint(nullptr), m_SyncPointVersion(0),
+      m_WorkerCount(workerCount), m_Threads(nullptr), m_Semaphore(workerCount)
+{
+    std::strncpy(m_Name, name != nullptr ? name : "", sizeof(m_Name) - 1);
+    m_Name[sizeof(m_Name) - 1] = '\0';
+    m_SyncPoint = AllocateGroup(0, nullptr, 0);
+    m_SyncPointVersion = VersionOf(m_SyncPoint) + 2;
+
+    m_Threads = new Thread[static_cast<size_t>(std::max(workerCount, 0))];
+    for (int i = 0; i < workerCount; ++i)
+    {
+        m_Threads[i].SetName(threadName);
+        m_Threads[i].SetTempAllocatorSize(tempSize);
+        m_Threads[i].SetPriority(kNormalPriority);
+        m_Threads[i].Run(&JobQueue::WorkerLoop, this, 0, processorBase >= 0 ? (1 << (processorBase + i)) : -1);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(1);
+}
+
+void JobQueue::Shutdown(int quitMode)
+{
+    if (m_ShutDown.exchange(true))
+        return;
+    m_QuitMode.store(quitMode);
+    for (int i = 0; i < m_WorkerCount; ++i)
+        m_Semaphore.Signal(1);
+    for (int i = 0; i < m_WorkerCount; ++i)
+        m_Threads[i].WaitForExit(true);
+    delete[] m_Threads;
+    m_Threads = nullptr;
+    RecycleGroup(m_SyncPoint);
+    DestroyAtomicQueue(m_PendingQueue);
+    DestroyAtomicStack(m_ReadyStack);
+    m_PendingQueue = nullptr;
+    m_ReadyStack = nullptr;
+}
+
+void JobQueue::SetThreadPriority(ThreadPriority priority)
+{
+    for (int i = 0; i < m_WorkerCount && m_Threads != nullptr; ++i)
+        m_Threads[i].SetPriority(priority);
+}
+
+JobGroup* JobQueue::AllocateGroup(int jobCount, JobGroup* dependency, uint64_t dependencyVersion)
+{
+    JobGroup* group;
+    if (AtomicNode* node = g_GroupPool.Pop())
+    {
+        group = static_cast<JobGroup*>(node->GetData(0));
+    }
+    else
+    {
+        void* nodeMemory = AllocateMemory(sizeof(AtomicNode), 16, kMemThread, 0, __FILE__, __LINE__);
+        AtomicNode* fresh = new (nodeMemory) AtomicNode{ nullptr, { nullptr, nullptr, nullptr } };
+        void* groupMemory = AllocateMemory(sizeof(JobGroup), 16, kMemThread, 0, __FILE__, __LINE__);
+        group = new (groupMemory) JobGroup();
+        group->state = AtomicPair{ nullptr, 0 };
+        group->node = fresh;
+        fresh->SetData(0, group);
+    }
+
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    for (int i = 0; i < jobCount; ++i)
+    {
+        JobInfo* job = AllocateJob();
+        job->group = group;
+        job->index = 0;
+        if (last != nullptr)
+            last->Link(job);
+        else
+            first = job;
+        last = job;
+    }
+    if (last != nullptr)
+        last->Link(nullptr);
+
+    group->count.store(static_cast<uint32_t>(std::max(jobCount, 0)));
+    group->lastJob = last;
+    group->combine = nullptr;
+    group->combineData = nullptr;
+    group->dependency = dependency;
+    group->dependencyVersion = dependencyVersion;
+    group->mode = 0;
+    group->queue = this;
+    // Keep the version: a stale fence on this group must go on reading as done.
+    AtomicPair state = AtomicLoadPair(&group->state);
+    while (!AtomicCompareExchangePair(&group->state, state, AtomicPair{ first, state.second }))
+    {
+    }
+    return group;
+}
+
+JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
+{
+    const AtomicPair state = AtomicLoadPair(&group->state);
+    if (FirstJob(state) == nullptr)
+    {
+        // Nothing to run (a ForEach of 0 iterations never runs its combine).
+        RecycleGroup(group);
+        return JobFence();
+    }
+    const uint64_t version = state.second;
+    const int jobs = static_cast<int>(group->count.load() & ~kJobGroupQueuedBit) - (group->combine != nullptr ? 1 : 0);
+    m_PendingJobs.fetch_add(jobs);
+    group->mode = mode;
+
+    if (mode == 1)
+    {
+        const AtomicPair taken = AtomicExchangePair(&group->state, AtomicPair{ nullptr, version + 1 });
+        if (JobQueueInternals::HasRealDependency(group))
+            ChainToDependency(group, FirstJob(taken), group->lastJob);
+        else
+            m_ReadyStack->PushAll(FirstJob(taken), group->lastJob);
+    }
+    else
+    {
+        group->count.fetch_or(kJobGroupQueuedBit);
+        m_PendingQueue->Enqueue(group->node);
+    }
+    m_Semaphore.Signal(std::min(m_WorkerCount, jobs));
+    JobFence fence;
+    fence.group = group;
+    fence.version = version + 2;
+    return fence;
+}
+
+void JobQueue::EnqueuePendingGroups(AtomicNode* first, AtomicNode* last, int jobCount)
+{
+    m_PendingJobs.fetch_add(jobCount);
+    m_PendingQueue->EnqueueAll(first, last);
+    m_Semaphore.Signal(std::min(m_WorkerCount, jobCount));
+}
+
+void JobQueue::ChainToDependency(JobGroup* group, JobInfo* first, JobInfo* last)
+{
+    JobGroup* owner = group;
+    JobGroup* dependency = group->dependency;
+    uint64_t fence = group->dependencyVersion;
+    while (dependency != nullptr && !JobQueueInternals::DependsOnSyncPoint(owner, dependency))
+    {
+        AtomicPair state = AtomicLoadPair(&dependency->state);
+        if (state.second == fence - 2)
+        {
+            // Not started: take its jobs, hang ours on it, and go on with its own dependency.
+            AtomicPair expected = state;
+            if (FirstJob(state) != nullptr &&
+                AtomicCompareExchangePair(&dependency->state, expected, AtomicPair{ nullptr, fence - 1 }))
+            {
+                JobInfo* dependencyFirst = FirstJob(state);
+                JobInfo* dependencyLast = dependency->lastJob;
+                if (!AttachToGroup(dependency, fence - 1, first, last))
+                    JobQueueInternals::PushReady(first, last);
+                first = dependencyFirst;
+                last = dependencyLast;
+                owner = dependency;
+                fence = dependency->dependencyVersion;
+                dependency = dependency->dependency;
+                continue;
+            }
+            // Someone else took them meanwhile.
+            if (!AttachToGroup(dependency, fence - 1, first, last))
+                JobQueueInternals::PushReady(first, last);
+            return;
+        }
+        if (state.second == fence - 1)
+        {
+            if (!AttachToGroup(dependency, fence - 1, first, last))
+                JobQueueInternals::PushReady(first, last); // it finished meanwhile
+            return;
+        }
+        break; // finished
+    }
+    JobQueueInternals::PushReady(first, last);
+}
+
+int JobQueue::TakeGroupJobs(JobGroup* group, JobInfo* chain, uint64_t version, uint32_t countDelta, bool runFirst)
+{
+    AtomicPair expected{ chain, version };
+    if (AtomicCompareExchangePair(&group->state, expected, AtomicPair{ nullptr, version + 1 }))
+    {
+        if (!JobQueueInternals::HasRealDependency(group))
+        {
+            if (!runFirst)
+            {
+                JobQueueInternals::PushReady(chain, group->lastJob);
+                return -1;
+            }
+            JobInfo* rest = static_cast<JobInfo*>(chain->Next());
+            if (rest == nullptr)
+            {
+                ExecuteJob(chain, version + 2, countDelta);
+                return 1;
+            }
+            JobQueueInternals::PushReady(rest, group->lastJob);
+            ExecuteJob(chain, version + 2, countDelta);
+            return -1;
+        }
+        ChainToDependency(group, chain, group->lastJob);
+    }
+    if ((countDelta & kJobGroupQueuedBit) != 0)
+    {
+        // Out of the pending queue now; when every job already finished, the pool gets the
+        // group back once its completion is written.
+        if (group->count.fetch_add(kJobGroupQueuedBit) + kJobGroupQueuedBit == 0)
+        {
+            while (IsOdd(VersionOf(group)))
+                sched_yield();
+            RecycleGroup(group);
+        }
+    }
+    return 0;
+}
+
+int JobQueue::ExecuteJob(JobInfo* job, uint64_t completionVersion, uint32_t countDelta)
+{
+    JobGroup* group = job->group;
+    group->queue->m_PendingJobs.fetch_sub(1);
+    const JobFunc combine = group->combine;
+    void* const combineData = group->combineData;
+    if (JobQueueInternals::HasRealDependency(group))
+        HelpDependency(group);
+
+    if ((job->index & kJobIndexBit) != 0)
+        job->forEachFunction(job->userData, job->index & kJobIndexMask);
+    else
+        job->function(job->userData);
+
+    uint32_t count = group->count.fetch_sub(countDelta) - countDelta;
+    if (combine != nullptr && (count & ~kJobGroupQueuedBit) == 1)
+    {
+        combine(combineData);
+        count = group->count.fetch_sub(1) - 1;
+    }
+    else if ((count & ~kJobGroupQueuedBit) != 0)
+    {
+        FreeJob(job);
+        return 0;
+    }
+
+    const AtomicPair finished = AtomicExchangePair(&group->state, AtomicPair{ nullptr, completionVersion });
+    ReleaseDependents(FirstJob(finished));
+    if (count == 0)
+        RecycleGroup(group);
+    FreeJob(job);
+    return 1;
+}
+
+void JobQueue::ReleaseDependents(JobInfo* list)
+{
+    // Dependents normally all belong to one queue; they go onto its ready stack in one push.
+    struct Chain
+    {
+        JobQueue* queue;
+        JobInfo* first;
+        JobInfo* last;
+        int count;
+    };
+    const int kMaxChains = 4;
+    Chain chains[kMaxChains];
+    int chainCount = 0;
+    for (JobInfo* job = list; job != nullptr;)
+    {
+        JobInfo* next = static_cast<JobInfo*>(job->Next());
+        if (job->group == nullptr)
+        {
+            // A waiter: signalled instead of run.
+            void* holder = job->userData;
+            FreeJob(job);
+            SignalWaiterJob(holder);
+            job = next;
+            continue;
+        }
+        JobQueue* queue = job->group->queue;
+        int slot = 0;
+        while (slot < chainCount && chains[slot].queue != queue)
+            ++slot;
+        job->Link(nullptr);
+        if (slot == chainCount && chainCount == kMaxChains)
+        {
+            queue->m_ReadyStack->Push(job);
+            queue->m_Semaphore.Signal(1);
+        }
+        else if (slot == chainCount)
+        {
+            chains[chainCount++] = Chain{ queue, job, job, 1 };
+        }
+        else
+        {
+            chains[slot].last->Link(job);
+            chains[slot].last = job;
+            ++chains[slot].count;
+        }
+        job = next;
+    }
+    for (int i = 0; i < chainCount; ++i)
+    {
+        chains[i].queue->m_ReadyStack->PushAll(chains[i].first, chains[i].last);
+        chains[i].queue->m_Semaphore.Signal(std::min(chains[i].queue->m_WorkerCount, chains[i].count));
+    }
+}
+
+void JobQueue::HelpDependency(JobGroup* group)
+{
+    JobGroup* dependency = group->dependency;
+    const uint64_t fence = group->dependencyVersion;
+    const AtomicPair state = AtomicLoadPair(&dependency->state);
+    if (state.second == fence - 2 && FirstJob(state) != nullptr && TakeGroupJobs(dependency, FirstJob(state), fence - 2, 1, true) > 0)
+        return;
+    while (VersionOf(dependency) == fence - 1)
+    {
+        if (!ExecuteOneJob())
+            sched_yield();
+    }
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    JobInfo* job = static_cast<JobInfo*>(m_ReadyStack->Pop());
+    if (job == nullptr)
+        return false;
+    ExecuteJob(job, VersionOf(job->group) + 1, 1);
+    return true;
+}
+
+bool JobQueue::ProcessPendingGroup()
+{
+    AtomicNode* node = m_PendingQueue->Dequeue();
+    if (node == nullptr)
+        return false;
+    // The queue hands back a different node carrying the group; it becomes the group's own.
+    JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
+    group->node = node;
+    const AtomicPair state = AtomicLoadPair(&group->state);
+    if (FirstJob(state) != nullptr && !IsOdd(state.second))
+    {
+        TakeGroupJobs(group, FirstJob(state), state.second, kJobGroupQueuedBit + 1, true);
+    }
+    else if (group->count.fetch_add(kJobGroupQueuedBit) + kJobGroupQueuedBit == 0)
+    {
+        while (IsOdd(VersionOf(group)))
+            sched_yield();
+        RecycleGroup(group);
+    }
+    return true;
+}
+
+void* JobQueue::WorkerLoop(void* data)
+{
+    JobQueue* queue = static_cast<JobQueue*>(data);
+    queue->m_ActiveWorkers.fetch_add(1);
+    while (queue->m_QuitMode.load() != 1)
+    {
+        if (queue->ExecuteOneJob() || queue->ProcessPendingGroup())
+            continue;
+        if (queue->m_QuitMode.load() == 2)
+            break;
+        // Sleep only when fewer jobs wait than workers are awake; otherwise the pending jobs
+        // may be held back by dependencies and will show up soon.
+        if (queue->m_PendingJobs.load() < queue->m_ActiveWorkers.load())
+        {
+            queue->m_ActiveWorkers.fetch_sub(1);
+            queue->m_Semaphore.WaitForSignal();
+            queue->m_ActiveWorkers.fetch_add(1);
+        }
+        else
+        {
+            SleepSeconds(0);
+        }
+    }
+    queue->m_ActiveWorkers.fetch_sub(1);
+    return nullptr;
+}
+
+void JobQueue::WaitForJobGroup(JobGroup* group, uint64_t fenceVersion)
+{
+    if (group == nullptr)
+        return;
+    for (;;)
+    {
+        const AtomicPair state = AtomicLoadPair(&group->state);
+        if (state.second == fenceVersion - 2)
+        {
+            // Not started: this thread takes the jobs and runs the first itself.
+            if (FirstJob(state) != nullptr && TakeGroupJobs(group, FirstJob(state), fenceVersion - 2, 1, true) > 0)
+                return;
+            continue;
+        }
+        if (state.second != fenceVersion - 1)
+            return;
+        JobInfo* job = static_cast<JobInfo*>(m_ReadyStack->Pop());
+        if (job != nullptr)
+        {
+            JobGroup* jobGroup = job->group;
+            if (ExecuteJob(job, VersionOf(jobGroup) + 1, 1) > 0 && jobGroup == group)
+                return;
+            continue;
+        }
+        if (CurrentThreadIsMainThread())
+        {
+            WaiterHolder* holder = GetWaiterHolder();
+            if (AttachWaiter(group, fenceVersion, holder))
+            {
+                m_MainThreadSleeps.fetch_add(1);
+                holder->semaphore.WaitForSignal();
+            }
+        }
+        else
+        {
+            sched_yield();
+        }
+    }
+}
+
+bool JobQueue::AttachWaiter(JobGroup* group, uint64_t fenceVersion, void* holder)
+{
+    const AtomicPair state = AtomicLoadPair(&group->state);
+    if (state.second == fenceVersion - 2 && FirstJob(state) != nullptr)
+        TakeGroupJobs(group, FirstJob(state), fenceVersion - 2, 1, false);
+    JobInfo* waiter = AllocateJob();
+    waiter->function = &SignalWaiterJob;
+    waiter->userData = holder;
+    waiter->index = 0;
+    waiter->group = nullptr;
+    if (AttachToGroup(group, fenceVersion - 1, waiter, waiter))
+        return true;
+    FreeJob(waiter);
+    return false;
+}

@@ -1,0 +1,129 @@
+// The job scheduler: a pool of worker threads running jobs (a function and its user data)
+// scheduled in groups, each group optionally depending on another and returning a JobFence.
+// Lock-free: ready jobs sit on an AtomicStack, queued groups in an AtomicQueue, each group
+// carries a 16-byte {list, version} state. Any thread may schedule, wait and run jobs; a
+// waiting thread runs jobs itself, and only the main thread sleeps (on its own semaphore)
+// when there is nothing to run.
+#pragma once
+
+#include "Runtime/Threads/AtomicNode.h"
+#include "Runtime/Threads/AtomicPair.h"
+#include "Runtime/Threads/CappedSemaphore.h"
+#include "Runtime/Threads/JobTypes.h"
+#include "Runtime/Threads/Thread.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class AtomicQueue;
+class AtomicStack;
+class JobQueue;
+
+// One job; a node of the job pool. The link of its AtomicNode chains the jobs of a group.
+struct JobInfo : AtomicNode
+{
+    union
+    {
+        JobFunc function;
+        JobForEachFunc forEachFunction;
+    };
+    void* userData;
+    uint32_t index; // bits 0-29 the iteration index; bit 30: called with the index
+    JobGroup* group;
+};
+
+// Count bits.
+constexpr uint32_t kJobGroupQueuedBit = 0x80000000u;
+constexpr uint32_t kJobIndexBit = 0x40000000u;
+constexpr uint32_t kJobIndexMask = 0x3FFFFFFFu;
+
+struct alignas(16) JobGroup
+{
+    // {list, version}: at the scheduled version v the list is the chain of jobs not yet
+    // taken; at v + 1 the jobs are taken and the list holds attached dependents and waiters;
+    // at v + 2 the group is complete. Versions only grow, across recycling too.
+    AtomicPair state;
+    std::atomic<uint32_t> count; // unfinished jobs (+1 with a combine); bit 31 while queued
+    JobInfo* lastJob;
+    JobFunc combine;
+    void* combineData;
+    AtomicNode* node; // pool node; data[0] points back to the group
+    JobGroup* dependency;
+    uint64_t dependencyVersion;
+    int32_t mode;
+    JobQueue* queue; // the queue whose counters and workers the group's jobs use
+};
+
+class JobQueue
+{
+public:
+    // workerCount threads named threadName, each with a TempAlloc stack of tempSize bytes;
+    // processorBase >= 0 binds worker i to processor base + i (a hint).
+    JobQueue(int workerCount, size_t tempSize, int processorBase, const char* name, const char* threadName);
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    // Quit mode 1: stop at once; 2: stop when no work is left. Only the first call acts.
+    void Shutdown(int quitMode);
+
+    JobGroup* AllocateGroup(int jobCount, JobGroup* dependency, uint64_t dependencyVersion);
+    // mode 1: make the jobs ready now; other modes: through the pending queue.
+    JobFence ScheduleGroup(JobGroup* group, int mode);
+    void WaitForJobGroup(JobGroup* group, uint64_t fenceVersion);
+
+    bool ExecuteOneJob();
+    bool ProcessPendingGroup();
+    bool ExecuteOneJobOrGroup() { return ExecuteOneJob() || ProcessPendingGroup(); }
+
+    void SetThreadPriority(ThreadPriority priority);
+
+    // The fence of the sync point: a dependency on it holds nothing back.
+    JobGroup* GetSyncPoint() const { return m_SyncPoint; }
+    uint64_t GetSyncPointVersion() const { return m_SyncPointVersion; }
+
+    int GetWorkerCount() const { return m_WorkerCount; }
+    int GetPendingJobCount() const { return m_PendingJobs.load(); }
+    int GetActiveWorkerCount() const { return m_ActiveWorkers.load(); }
+    // How often the main thread went to sleep waiting for a group (a statistic).
+    int GetMainThreadSleepCount() const { return m_MainThreadSleeps.load(); }
+    const char* GetName() const { return m_Name; }
+
+    // Used by the batch dispatcher: make a chain of queued group nodes visible at once.
+    void EnqueuePendingGroups(AtomicNode* first, AtomicNode* last, int jobCount);
+
+private:
+    friend struct JobQueueInternals;
+    static void* WorkerLoop(void* queue);
+
+    int TakeGroupJobs(JobGroup* group, JobInfo* chain, uint64_t version, uint32_t countDelta, bool runFirst);
+    void ChainToDependency(JobGroup* group, JobInfo* first, JobInfo* last);
+    int ExecuteJob(JobInfo* job, uint64_t completionVersion, uint32_t countDelta);
+    void HelpDependency(JobGroup* group);
+    bool AttachWaiter(JobGroup* group, uint64_t fenceVersion, void* holder);
+    void PushReady(JobInfo* first, JobInfo* last, int count);
+    void ReleaseDependents(JobInfo* list);
+    bool HasRealDependency(const JobGroup* group) const
+    {
+        return group->dependency != nullptr && group->dependency != m_SyncPoint;
+    }
+
+    AtomicStack* m_ReadyStack;
+    AtomicQueue* m_PendingQueue;
+    JobGroup* m_SyncPoint;
+    uint64_t m_SyncPointVersion;
+    int m_WorkerCount;
+    Thread* m_Threads;
+    CappedSemaphore m_Semaphore;
+    std::atomic<int> m_PendingJobs{ 0 };
+    std::atomic<int> m_ActiveWorkers{ 0 };
+    std::atomic<int> m_QuitMode{ 0 };
+    std::atomic<bool> m_ShutDown{ false };
+    std::atomic<int> m_MainThreadSleeps{ 0 };
+    char m_Name[64];
+};
+
+// The process-wide pools of groups and jobs, shared by every queue.
+void CreateJobPools();
+void DestroyJobPools();

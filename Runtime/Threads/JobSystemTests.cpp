@@ -1,0 +1,591 @@
+#include "Runtime/Threads/JobSystem.h"
+
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/BackgroundWorker.h"
+#include "Runtime/Threads/JobBatchDispatcher.h"
+#include "Runtime/Threads/JobFenceList.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Threads/Semaphore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <sched.h>
+#include <vector>
+
+TEST(JobCountTest, JobsPerParallelForAreBounded)
+{
+    struct Case
+    {
+        int workers;
+        int items;
+        int minimum;
+        int expected;
+    };
+    const Case cases[] = {
+        { 3, 100, 10, 8 }, // 10 wanted, at most 2 x 3 + 2
+        { 3, 100, 1, 8 },
+        { 3, 5, 10, 1 },
+        { 8, 1000, 1, 16 }, // never above 16
+        { 0, 100, 1, 1 },   // no workers
+        { 3, 100, 0, 0 },   // a minimum of 0 gives no jobs
+        { 3, 0, 1, 0 },
+        { 3, INT_MAX, 1, 8 }, // no overflow near the top
+        { 1, 3, 2, 2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.items << " items, minimum " << c.minimum);
+        EXPECT_EQ(c.expected, CalculateJobCount(c.workers, c.items, c.minimum));
+    }
+}
+
+TEST(JobCountTest, WorkerCountFollowsTheProcessors)
+{
+    struct Case
+    {
+        int requested;
+        int processors;
+        int expected;
+    };
+    const Case cases[] = {
+        { -1, 1, 1 }, // one processor still gets a worker
+        { -1, 8, 7 },
+        { 0, 8, 1 },
+        { 500, 8, 128 },
+        { 3, 64, 3 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.requested << " requested on " << c.processors);
+        EXPECT_EQ(c.expected, JobWorkerCountFor(c.requested, c.processors));
+    }
+}
+
+TEST(JobBlockRangesTest, ItemsAreSplitIntoEvenRangesWithTheRestLast)
+{
+    struct Case
+    {
+        int items;
+        int jobs;
+        std::vector<std::pair<uint64_t, uint64_t>> expected;
+    };
+    const Case cases[] = {
+        { 10, 3, { { 0, 4 }, { 4, 4 }, { 8, 2 } } },
+        { 10, 4, { { 0, 3 }, { 3, 3 }, { 6, 3 }, { 9, 1 } } },
+        { 5, 8, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 } } }, // fewer items than jobs
+        { 7, 1, { { 0, 7 } } },
+        { 0, 3, {} },  // nothing to split
+        { 10, 0, {} }, // no jobs: no division by zero
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.items << " items in " << c.jobs << " jobs");
+        BlockRange ranges[16] = {};
+        const int count = ConfigureBlockRanges(ranges, c.items, c.jobs);
+        ASSERT_EQ(c.expected.size(), static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(c.expected[i].first, ranges[i].startIndex);
+            EXPECT_EQ(c.expected[i].second, ranges[i].rangeSize);
+            EXPECT_EQ(static_cast<uint64_t>(count), ranges[i].rangesTotal);
+        }
+    }
+}
+
+TEST(JobFenceTest, DoneUnlessTheGroupIsAtTheScheduledOrTakenVersion)
+{
+    struct Case
+    {
+        uint64_t groupVersion;
+        bool done;
+    };
+    // A fence of version 4 was scheduled at 2.
+    const Case cases[] = {
+        { 2, false }, // scheduled, not taken
+        { 3, false }, // running
+        { 4, true },  // complete
+        { 6, true },  // recycled and scheduled again
+        { 7, true },  // recycled and running again
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.groupVersion);
+        JobGroup group;
+        group.state = AtomicPair{ nullptr, c.groupVersion };
+        JobFence fence;
+        fence.group = &group;
+        fence.version = 4;
+        EXPECT_EQ(c.done, IsFenceDone(fence));
+    }
+    EXPECT_TRUE(IsFenceDone(JobFence()));
+}
+
+class JobSystemTest : public testing::Test
+{
+protected:
+    static constexpr int kWorkers = 3;
+    void SetUp() override { CreateJobQueue("Test Job System", "Worker Thread", kWorkers); }
+    void TearDown() override { DestroyJobQueue(); }
+};
+
+namespace
+{
+
+struct ForEachState
+{
+    std::vector<std::atomic<int>> hits;
+    std::atomic<int> done{ 0 };
+    std::atomic<int> combines{ 0 };
+    std::atomic<int> doneAtCombine{ -1 };
+    explicit ForEachState(int n) : hits(n) {}
+};
+
+void CountIteration(void* data, unsigned index)
+{
+    ForEachState* s = static_cast<ForEachState*>(data);
+    s->hits[index].fetch_add(1);
+    s->done.fetch_add(1);
+}
+
+void CombineIterations(void* data)
+{
+    ForEachState* s = static_cast<ForEachState*>(data);
+    s->doneAtCombine.store(s->done.load());
+    s->combines.fetch_add(1);
+}
+
+// Workers held inside jobs until released, so tests know what each thread does.
+struct Blockers
+{
+    Semaphore started;
+    Semaphore release;
+    std::atomic<int> finished{ 0 };
+};
+
+void BlockWorker(void* data, unsigned)
+{
+    Blockers* b = static_cast<Blockers*>(data);
+    b->started.Signal();
+    b->release.WaitForSignal();
+    b->finished.fetch_add(1);
+}
+
+void RecordThread(void* data)
+{
+    *static_cast<std::atomic<int>*>(data) = CurrentThreadIsMainThread() ? 1 : 2;
+}
+
+void Increment(void* data)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
+}
+
+TEST_F(JobSystemTest, ForEachRunsEveryIndexOnceAndCombinesOnceAfterAll)
+{
+    const uint32_t flagCases[] = { kJobScheduleDefault, kJobScheduleNow };
+    for (uint32_t flags : flagCases)
+    {
+        for (int round = 0; round < 30; ++round)
+        {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << " round " << round);
+            const int count = 1 + round * 7;
+            ForEachState state(count);
+            JobFence fence;
+            ScheduleJobForEach(fence, &CountIteration, &state, count, &CombineIterations, flags);
+            CompleteJobFence(fence);
+            EXPECT_FALSE(fence.HasFence());
+            EXPECT_EQ(1, state.combines.load());
+            EXPECT_EQ(count, state.doneAtCombine.load()); // after every iteration
+            int wrong = 0;
+            for (auto& h : state.hits)
+                wrong += h.load() != 1;
+            EXPECT_EQ(0, wrong);
+        }
+    }
+}
+
+TEST_F(JobSystemTest, ForEachOfNothingNeverCombines)
+{
+    ForEachState state(1);
+    JobFence fence;
+    ScheduleJobForEach(fence, &CountIteration, &state, 0, &CombineIterations);
+    EXPECT_TRUE(IsFenceDone(fence));
+    CompleteJobFence(fence);
+    EXPECT_EQ(0, state.combines.load());
+}
+
+TEST_F(JobSystemTest, FenceWaitedASecondTimeReturnsAtOnce)
+{
+    std::atomic<int> counter{ 0 };
+    JobFence fence;
+    ScheduleJob(fence, &Increment, &counter);
+    const JobFence copy = fence;
+    CompleteJobFence(fence);
+    EXPECT_EQ(1, counter.load());
+    SyncFence(copy);
+    EXPECT_TRUE(IsFenceDone(copy));
+    CompleteJobFence(fence); // cleared: nothing to wait for
+    EXPECT_EQ(1, counter.load());
+}
+
+TEST_F(JobSystemTest, QueuedJobWaitedOnBeforeAWorkerTookItRunsOnTheWaitingThread)
+{
+    Blockers blockers;
+    JobFence busy;
+    ScheduleJobForEach(busy, &BlockWorker, &blockers, kWorkers, nullptr, kJobScheduleNow);
+    for (int i = 0; i < kWorkers; ++i)
+        blockers.started.WaitForSignal(); // every worker is inside a blocker
+
+    std::atomic<int> ranOn{ 0 };
+    JobFence fence;
+    ScheduleJob(fence, &RecordThread, &ranOn); // through the pending queue
+    CompleteJobFence(fence);
+    EXPECT_EQ(1, ranOn.load());
+
+    for (int i = 0; i < kWorkers; ++i)
+        blockers.release.Signal();
+    CompleteJobFence(busy);
+    EXPECT_EQ(kWorkers, blockers.finished.load());
+}
+
+namespace
+{
+struct Releaser
+{
+    Blockers* blockers;
+    int sleepsBefore;
+};
+
+void* ReleaseWhenMainSleeps(void* data)
+{
+    Releaser* r = static_cast<Releaser*>(data);
+    while (GetJobQueue().GetMainThreadSleepCount() == r->sleepsBefore)
+        sched_yield();
+    for (int i = 0; i < 3; ++i)
+        r->blockers->release.Signal();
+    return nullptr;
+}
+}
+
+TEST_F(JobSystemTest, MainThreadSleepsOnItsWaiterWhileWorkersAreBusy)
+{
+    ASSERT_TRUE(CurrentThreadIsMainThread());
+    Blockers blockers;
+    JobFence busy;
+    ScheduleJobForEach(busy, &BlockWorker, &blockers, kWorkers, nullptr, kJobScheduleNow);
+    for (int i = 0; i < kWorkers; ++i)
+        blockers.started.WaitForSignal();
+
+    Releaser releaser{ &blockers, GetJobQueue().GetMainThreadSleepCount() };
+    Thread thread;
+    thread.Run(&ReleaseWhenMainSleeps, &releaser);
+    CompleteJobFence(busy); // nothing to run: sleeps until the group completes
+    EXPECT_EQ(kWorkers, blockers.finished.load());
+    EXPECT_EQ(releaser.sleepsBefore + 1, GetJobQueue().GetMainThreadSleepCount());
+    thread.WaitForExit();
+}
+
+namespace
+{
+struct Pipeline
+{
+    std::atomic<int> stage{ 0 };
+    std::atomic<int> order{ 0 };
+    std::vector<int> values = std::vector<int>(64, 0);
+    int sum = 0;
+    int checkedSum = -1;
+};
+
+void FillValue(void* data, unsigned index)
+{
+    Pipeline* p = static_cast<Pipeline*>(data);
+    p->values[index] = static_cast<int>(index) + 1; // plain writes: the dependency orders them
+}
+
+void SumValues(void* data)
+{
+    Pipeline* p = static_cast<Pipeline*>(data);
+    int sum = 0;
+    for (int v : p->values)
+        sum += v;
+    p->sum = sum;
+}
+
+void CheckSum(void* data)
+{
+    Pipeline* p = static_cast<Pipeline*>(data);
+    p->checkedSum = p->sum;
+}
+}
+
+TEST_F(JobSystemTest, DependentGroupsRunInOrder)
+{
+    const uint32_t flagCases[] = { kJobScheduleDefault, kJobScheduleNow };
+    for (uint32_t first : flagCases)
+    {
+        for (uint32_t second : flagCases)
+        {
+            for (int round = 0; round < 20; ++round)
+            {
+                SCOPED_TRACE(testing::Message() << "flags " << first << "/" << second << " round " << round);
+                Pipeline p;
+                JobFence fill, sum, check;
+                ScheduleJobForEach(fill, &FillValue, &p, 64, nullptr, first);
+                ScheduleJobDepends(sum, &SumValues, &p, fill, second);
+                ScheduleJobDepends(check, &CheckSum, &p, sum, first);
+                CompleteJobFence(check);
+                EXPECT_EQ(64 * 65 / 2, p.checkedSum);
+                CompleteJobFence(fill);
+                CompleteJobFence(sum);
+            }
+        }
+    }
+}
+
+TEST_F(JobSystemTest, DifferentJobsEachRunOnce)
+{
+    std::atomic<int> a{ 0 }, b{ 0 }, c{ 0 };
+    const JobDescriptor jobs[] = { { &Increment, &a }, { &Increment, &b }, { &Increment, &c }, { &Increment, &a } };
+    JobFence fence;
+    ScheduleDifferentJobsConcurrent(fence, jobs, 4);
+    CompleteJobFence(fence);
+    EXPECT_EQ(2, a.load());
+    EXPECT_EQ(1, b.load());
+    EXPECT_EQ(1, c.load());
+    ScheduleDifferentJobsConcurrent(fence, jobs, 0);
+    EXPECT_FALSE(fence.HasFence());
+}
+
+TEST_F(JobSystemTest, BatchIsInvisibleUntilKickedButAWaiterRunsItsJobs)
+{
+    std::atomic<int> counter{ 0 };
+    std::atomic<int> waited{ 0 };
+    JobFence fences[4];
+    {
+        JobBatchDispatcher batch;
+        for (int i = 0; i < 3; ++i)
+            batch.ScheduleJob(fences[i], &Increment, &counter);
+        batch.ScheduleJob(fences[3], &Increment, &waited, fences[0]);
+        EXPECT_EQ(4, batch.GetBatchJobCount());
+        EXPECT_EQ(0, counter.load()); // no worker can see them yet
+        CompleteJobFence(fences[3]);  // runs its dependency and itself here
+        EXPECT_EQ(1, waited.load());
+        EXPECT_EQ(1, counter.load());
+        batch.KickJobs();
+        EXPECT_EQ(0, batch.GetBatchJobCount());
+    }
+    for (JobFence& f : fences)
+        CompleteJobFence(f);
+    EXPECT_EQ(3, counter.load());
+}
+
+TEST_F(JobSystemTest, BatchKicksItselfAtItsLimitAndOnDestruction)
+{
+    std::atomic<int> counter{ 0 };
+    ForEachState state(5);
+    JobFence a, b, c;
+    {
+        JobBatchDispatcher batch(kJobScheduleDefault, 2);
+        batch.ScheduleJob(a, &Increment, &counter);
+        EXPECT_EQ(1, batch.GetBatchJobCount());
+        batch.ScheduleJob(b, &Increment, &counter);
+        EXPECT_EQ(0, batch.GetBatchJobCount()); // kicked at the limit
+        batch.ScheduleJobForEach(c, &CountIteration, &state, 5, &CombineIterations);
+    }
+    CompleteJobFence(a);
+    CompleteJobFence(b);
+    CompleteJobFence(c);
+    EXPECT_EQ(2, counter.load());
+    EXPECT_EQ(1, state.combines.load());
+    EXPECT_EQ(5, state.doneAtCombine.load());
+}
+
+TEST_F(JobSystemTest, FenceListWaitsForEveryScheduledGroup)
+{
+    ForEachState first(10), second(20), third(5);
+    JobFenceList::Handle handle;
+    JobFenceList::Reset(handle, 4);
+    JobFenceList::ScheduleForEach(handle, &CountIteration, &first, 10, JobFence(), &CombineIterations);
+    JobFenceList::ScheduleForEach(handle, &CountIteration, &second, 20, JobFence(), nullptr);
+    JobFenceList::ScheduleForEach(handle, &CountIteration, &third, 5, JobFence(), &CombineIterations);
+    JobFenceList::ScheduleCleanup(handle);
+    EXPECT_EQ(nullptr, handle.list);
+    EXPECT_TRUE(handle.fence.HasFence());
+    CompleteJobFence(handle.fence);
+    EXPECT_EQ(1, first.combines.load());
+    EXPECT_EQ(20, second.done.load());
+    EXPECT_EQ(1, third.combines.load());
+    JobFenceList::Reset(handle, 0);
+}
+
+TEST_F(JobSystemTest, FullFenceListWaitsInsteadOfOverflowing)
+{
+    ForEachState first(4), second(4);
+    JobFenceList::Handle handle;
+    JobFenceList::Reset(handle, 1);
+    LogCapture log;
+    JobFenceList::ScheduleForEach(handle, &CountIteration, &first, 4, JobFence(), nullptr);
+    JobFenceList::ScheduleForEach(handle, &CountIteration, &second, 4, JobFence(), nullptr);
+    EXPECT_EQ(1u, log.Count("JobFenceList is full"));
+    EXPECT_EQ(4, second.done.load()); // already waited for
+    // A list that was never cleaned up is waited for and freed by the next reset.
+    JobFenceList::Reset(handle, 0);
+    EXPECT_EQ(4, first.done.load());
+    EXPECT_EQ(nullptr, handle.list);
+}
+
+namespace
+{
+struct Spawner
+{
+    std::atomic<int> total{ 0 };
+    int rounds;
+};
+
+void AddIndex(void* data, unsigned)
+{
+    static_cast<Spawner*>(data)->total.fetch_add(1);
+}
+
+// Other threads schedule and wait too; they run jobs or yield, never sleep.
+void* ScheduleAndWait(void* data)
+{
+    Spawner* s = static_cast<Spawner*>(data);
+    for (int i = 0; i < s->rounds; ++i)
+    {
+        JobFence a, b;
+        ScheduleJobForEach(a, &AddIndex, s, 5, nullptr, (i & 1) ? kJobScheduleNow : kJobScheduleDefault);
+        ScheduleJobForEachDepends(b, &AddIndex, s, 3, a, nullptr);
+        CompleteJobFence(b);
+        CompleteJobFence(a);
+    }
+    return nullptr;
+}
+}
+
+TEST_F(JobSystemTest, ManyThreadsScheduleAndWaitAtOnce)
+{
+    Spawner spawner;
+    spawner.rounds = 300;
+    Thread threads[3];
+    for (Thread& t : threads)
+        t.Run(&ScheduleAndWait, &spawner);
+    ScheduleAndWait(&spawner);
+    for (Thread& t : threads)
+        t.WaitForExit();
+    EXPECT_EQ(4 * 300 * 8, spawner.total.load());
+}
+
+TEST(JobQueueTest, ShutdownWakesSleepingWorkersAndFinishesQueuedWork)
+{
+    struct Case
+    {
+        int quitMode;
+        bool queueWork;
+    };
+    const Case cases[] = { { 1, false }, { 2, false }, { 2, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "quit mode " << c.quitMode << (c.queueWork ? " with work" : ""));
+        JobQueue* queue = new JobQueue(2, 65536, -1, "Test Queue", "Test Worker");
+        while (queue->GetActiveWorkerCount() != 0 || queue->GetPendingJobCount() != 0)
+            sched_yield(); // both asleep on the semaphore
+        std::atomic<int> counter{ 0 };
+        if (c.queueWork)
+        {
+            JobGroup* group = queue->AllocateGroup(1, nullptr, 0);
+            JobInfo* job = static_cast<JobInfo*>(AtomicLoadPair(&group->state).first);
+            job->function = &Increment;
+            job->userData = &counter;
+            job->index = 0;
+            queue->ScheduleGroup(group, 0);
+        }
+        queue->Shutdown(c.quitMode);
+        EXPECT_EQ(c.queueWork ? 1 : 0, counter.load());
+        delete queue;
+    }
+}
+
+class BackgroundWorkerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateJobQueue("Test Job System", "Worker Thread", 2);
+        CreateBackgroundWorker();
+    }
+    void TearDown() override
+    {
+        DestroyBackgroundWorker();
+        DestroyJobQueue();
+    }
+};
+
+namespace
+{
+
+struct CallbackLog
+{
+    std::vector<int> order;
+};
+
+struct CallbackItem
+{
+    CallbackLog* log;
+    int value;
+};
+
+void AppendValue(void* data)
+{
+    CallbackItem* item = static_cast<CallbackItem*>(data);
+    item->log->order.push_back(item->value);
+}
+
+void QueueFromBackground(void* data)
+{
+    CallbackItem* items = static_cast<CallbackItem*>(data);
+    for (int i = 0; i < 3; ++i)
+        GetBackgroundWorker().QueueMainThreadCallback(&AppendValue, &items[i]);
+}
+}
+
+TEST_F(BackgroundWorkerTest, JobRunsAndItsCallbacksRunOnTheMainThreadInOrder)
+{
+    CallbackLog log;
+    CallbackItem items[3] = { { &log, 1 }, { &log, 2 }, { &log, 3 } };
+    JobFence fence = GetBackgroundWorker().ScheduleJob(&QueueFromBackground, items);
+    CompleteJobFence(fence);
+    EXPECT_TRUE(log.order.empty()); // nothing runs until the main thread asks
+    GetBackgroundWorker().RunMainThreadCallbacks();
+    EXPECT_EQ((std::vector<int>{ 1, 2, 3 }), log.order);
+    GetBackgroundWorker().RunMainThreadCallbacks(); // each runs once
+    EXPECT_EQ(3u, log.order.size());
+
+    // Recycled nodes carry the right callbacks the second time round.
+    QueueFromBackground(items);
+    GetBackgroundWorker().RunMainThreadCallbacks();
+    EXPECT_EQ((std::vector<int>{ 1, 2, 3, 1, 2, 3 }), log.order);
+}
+
+TEST_F(BackgroundWorkerTest, QueuedCallbacksAreDroppedAtDestruction)
+{
+    CallbackLog log;
+    CallbackItem item{ &log, 9 };
+    GetBackgroundWorker().QueueMainThreadCallback(&AppendValue, &item);
+    DestroyBackgroundWorker();
+    EXPECT_TRUE(log.order.empty());
+    CreateBackgroundWorker();
+}
+
+TEST_F(BackgroundWorkerTest, BackgroundJobsMayDependOnEachOther)
+{
+    std::atomic<int> counter{ 0 };
+    JobFence first = GetBackgroundWorker().ScheduleJob(&Increment, &counter);
+    JobFence second = GetBackgroundWorker().ScheduleJob(&Increment, &counter, first);
+    CompleteJobFence(second);
+    EXPECT_TRUE(IsFenceDone(first));
+    EXPECT_EQ(2, counter.load());
+}
