@@ -81,7 +81,12 @@ class TypedValue
 {
 public:
     TypedValue() = default;
-    TypedValue(int32_t kind, AnyValue value) : m_Kind(kind), m_Value(NormalizeValue(std::move(value))) {}
+    TypedValue(int32_t kind, AnyValue value) : m_Kind(kind), m_Value(std::move(value))
+    {
+        // Only the reference alternatives (after the text) can hold a null.
+        if (m_Value.index() > 8 && IsEmptyValue(m_Value))
+            m_Value = std::monostate{};
+    }
     TypedValue(TypedValueKind kind, AnyValue value) : TypedValue(static_cast<int32_t>(kind), std::move(value)) {}
 
     int32_t Kind() const { return m_Kind; }
