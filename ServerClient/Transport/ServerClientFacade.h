@@ -28,7 +28,7 @@ class ServerRequest;
 class ServerRoom;
 class ServerUser;
 class TransportClient;
-struct ServerEventListener;
+class ServerEventListener;
 
 class ServerClientFacade
 {

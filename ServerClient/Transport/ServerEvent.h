@@ -28,8 +28,10 @@ public:
     const void* Target() const { return m_Target; }
     void SetTarget(const void* target, std::string targetText);
 
-    // Never null.
+    // Never null; the table object itself, shared with copies of the event.
     const std::shared_ptr<ServerEventParams>& GetParams() const { return m_Params; }
+    ServerEventParams& Params() { return *m_Params; }
+    const ServerEventParams& Params() const { return *m_Params; }
     // A value that is not a parameter table stores none (an empty table).
     void SetParams(const std::any& value);
 

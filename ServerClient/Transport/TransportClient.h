@@ -58,6 +58,11 @@ public:
     // Makes the tunnel of a transport client at initialise; none installed: no HTTP fallback.
     using TunnelFactory = std::shared_ptr<TunnelChannel> (*)(TransportClient& client);
     static void SetTunnelFactory(TunnelFactory factory);
+    // Make the system controller (registered under 0) and the extension controller (under 1)
+    // at initialise. The controllers' library installs them once at start-up, before the
+    // first facade is made; without them no message can be routed (an error line says so).
+    using ControllerMaker = std::shared_ptr<ControllerBase> (*)(ServerTransport* transport);
+    static void SetControllerMakers(ControllerMaker system, ControllerMaker extension);
 
     explicit TransportClient(ServerClientFacade* facade);
     ~TransportClient() override;
@@ -94,6 +99,10 @@ public:
     int64_t NextDatagramPacketId() override;
 
     // Further operations.
+    bool HasTunnel() const { return m_TunnelClient != nullptr; }
+    // Ends everything at once, on the caller's thread: the timer, the connection and the
+    // workers. For the owner's destruction.
+    void Shutdown();
     void AddController(int32_t id, const std::shared_ptr<ControllerBase>& controller);
     void DispatchEvent(ServerEvent& event);
     bool GetUseHttpTunnel() const;
@@ -103,12 +112,22 @@ public:
     void SetDatagramManager(std::shared_ptr<DatagramManager> manager) { m_DatagramManager = std::move(manager); }
     const std::shared_ptr<PacketIoHandler>& IoHandler() const { return m_IoHandler; }
     bool IsTunnelConnected() const { return m_TunnelConnected.load(); }
+    // The own user's id for datagram packets, -1 when there is none.
+    int32_t OwnUserId() const;
+    // Where this client's log lines go: the facade's logger unless replaced.
+    void SetLogger(std::shared_ptr<ServerLogger> logger) { m_Logger = std::move(logger); }
 
     // The body cipher's key; none (the default) means nothing is encrypted.
     std::shared_ptr<SessionKey> GetSessionKey() const;
     void SetSessionKey(std::shared_ptr<SessionKey> key);
 
-    // Limits taken from the facade's settings at each connect (defaults without settings).
+    // The settings the facade adopted (poll interval, connect time-out, receive limit); read
+    // at each connect. None: the defaults.
+    void SetSettings(std::shared_ptr<ClientSettings> settings);
+    std::shared_ptr<ClientSettings> GetSettings() const;
+    // Where the own user's id for datagram packets comes from (the facade's own user).
+    void SetOwnUserIdSource(std::function<int32_t()> source) { m_OwnUserId = std::move(source); }
+    // Limits taken from the settings at each connect (defaults without settings).
     int32_t GetConnectTimeoutMs() const { return m_ConnectTimeoutMs.load(); }
     void SetConnectTimeoutMs(int32_t milliseconds) { m_ConnectTimeoutMs.store(milliseconds); }
     int32_t GetMaxIncomingPacketSize() const { return m_MaxIncomingPacketSize.load(); }
@@ -128,7 +147,7 @@ private:
     void StartReconnectionTimer(double delayMs);
     void OnReconnectionTimer();
     void RaiseEvent(const char* type, std::shared_ptr<ServerEventParams> params = nullptr);
-    void ApplyFacadeSettings();
+    void ApplySettings();
 
     void OnSocketConnect();
     void OnSocketClose();
@@ -173,5 +192,10 @@ private:
     std::function<Clock::time_point()> m_Clock;
     std::recursive_mutex m_ReconnectionLock; // the timer, inbound and main threads all touch the window
 
+    std::shared_ptr<ClientSettings> m_Settings; // guarded by m_KeyLock
+    std::function<int32_t()> m_OwnUserId;
+
     static std::atomic<TunnelFactory> s_TunnelFactory;
+    static std::atomic<ControllerMaker> s_SystemControllerMaker;
+    static std::atomic<ControllerMaker> s_ExtensionControllerMaker;
 };

@@ -11,3 +11,5 @@ void TransportLogDebug(ServerLogger* logger, const std::string& text);
 void TransportLogInfo(ServerLogger* logger, const std::string& text);
 void TransportLogWarn(ServerLogger* logger, const std::string& text);
 void TransportLogError(ServerLogger* logger, const std::string& text);
+// Whether debug lines would be kept, so that their texts need not be built otherwise.
+bool TransportLogsDebug(ServerLogger* logger);

@@ -26,7 +26,7 @@ constexpr std::chrono::milliseconds kWaitLimit{10000}; // bounds every wait of a
 struct RecordedEvent
 {
     std::string type;
-    ServerEvent::Params params;
+    ServerEventParams params;
     std::thread::id thread;
 };
 
@@ -70,8 +70,8 @@ public:
 private:
     ServerEventListener Listener()
     {
-        return ServerEventListener(this, 0, [this](ServerEvent& event) {
-            m_Events.push_back(RecordedEvent{event.Type(), event.GetParams(), std::this_thread::get_id()});
+        return ServerEventListener(this, nullptr, [this](ServerEvent& event) {
+            m_Events.push_back(RecordedEvent{event.Type(), *event.GetParams(), std::this_thread::get_id()});
         });
     }
     ServerClientFacade& m_Facade;
@@ -201,6 +201,12 @@ inline bool ConnectAndSignIn(ServerClientFacade& facade, uint16_t port, const st
         return false;
     }
     return true;
+}
+
+// A listener for tests: tag tells apart several listeners of one owner.
+inline ServerEventListener MakeListener(const void* owner, int tag, ServerEventListener::Function function)
+{
+    return ServerEventListener(owner, reinterpret_cast<const void*>(uintptr_t(tag) + 1), std::move(function));
 }
 
 template <class T>

@@ -1,0 +1,71 @@
+#include "Tools/GameServer/GameServer.h"
+
+#include "Tools/GameServer/BinaryProtocolService.h"
+
+namespace gameserver
+{
+GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options))
+{
+    m_Loop = std::make_unique<ServerLoop>(m_Options.limits);
+    m_Service = std::make_unique<BinaryProtocolService>(*m_Loop, m_Options);
+}
+
+GameServer::~GameServer()
+{
+    Stop();
+}
+
+bool GameServer::Start(std::string* error)
+{
+    if (m_Loop->IsRunning())
+        return true;
+    m_Listener = m_Loop->Listen(m_Options.host, m_Options.port, m_Service.get(), error);
+    if (m_Listener < 0)
+        return false;
+    m_Port = m_Loop->ListenerPort(m_Listener);
+    return m_Loop->Start();
+}
+
+void GameServer::Stop()
+{
+    m_Loop->Stop();
+}
+
+void GameServer::Suspend()
+{
+    m_Loop->Call([this] {
+        m_Loop->CloseListener(m_Listener);
+        m_Listener = -1;
+        m_Service->DropAll();
+    });
+}
+
+bool GameServer::Resume(std::string* error)
+{
+    bool ok = false;
+    m_Loop->Call([&] {
+        if (m_Listener >= 0)
+        {
+            ok = true;
+            return;
+        }
+        m_Listener = m_Loop->Listen(m_Options.host, m_Port, m_Service.get(), error);
+        ok = m_Listener >= 0;
+    });
+    return ok;
+}
+
+bool GameServer::Kick(const std::string& userName, uint8_t reasonIndex)
+{
+    bool done = false;
+    m_Loop->Call([&] { done = m_Service->Kick(userName, reasonIndex); });
+    return done;
+}
+
+GameServerStats GameServer::Stats() const
+{
+    GameServerStats stats;
+    m_Loop->Call([&] { stats = m_Service->Stats(); });
+    return stats;
+}
+} // namespace gameserver

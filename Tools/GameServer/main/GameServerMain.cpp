@@ -1,0 +1,83 @@
+// GameServer: the local game server for the demo run. Listens on 127.0.0.1 (port 9933 unless
+// --port says otherwise) and runs until SIGINT or SIGTERM.
+//   GameServer [--port N] [--host A.B.C.D] [--realm NAME] [--reconnect SECONDS] [--user NAME:PASSWORD]...
+#include "Tools/GameServer/GameServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+bool ParseInt(const char* text, long low, long high, long* out)
+{
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (!text[0] || *end || value < low || value > high)
+        return false;
+    *out = value;
+    return true;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: GameServer [--port N] [--host A.B.C.D] [--realm NAME] [--reconnect SECONDS] "
+                         "[--user NAME:PASSWORD]...\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    gameserver::GameServerOptions options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        long number = 0;
+        if (arg == "--port" && value && ParseInt(value, 0, 65535, &number))
+            options.port = uint16_t(number);
+        else if (arg == "--host" && value)
+            options.host = value;
+        else if (arg == "--realm" && value)
+            options.realm = value;
+        else if (arg == "--reconnect" && value && ParseInt(value, 0, 3600, &number))
+            options.reconnectionSeconds = int32_t(number);
+        else if (arg == "--user" && value && std::strchr(value, ':'))
+        {
+            const std::string pair = value;
+            const size_t colon = pair.find(':');
+            options.passwords[pair.substr(0, colon)] = pair.substr(colon + 1);
+        }
+        else
+            return Usage();
+        ++i;
+    }
+
+    // The signals are taken by sigwait below, so block them before any thread starts.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    gameserver::GameServer server(options);
+    std::string error;
+    if (!server.Start(&error))
+    {
+        std::fprintf(stderr, "GameServer: cannot listen on %s:%u: %s\n", options.host.c_str(), unsigned(options.port),
+                     error.c_str());
+        return 1;
+    }
+    std::printf("GameServer: listening on %s:%u (realm %s)\n", options.host.c_str(), unsigned(server.Port()),
+                options.realm.c_str());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+    std::printf("GameServer: %s, shutting down\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    server.Stop();
+    return 0;
+}
