@@ -1,4 +1,5 @@
 #include "Runtime/Core/DenseHashMap.h"
+#include "Runtime/Memory/BaseAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -238,4 +239,17 @@ TEST(DenseHashMap, CopySwapAndClear)
     EXPECT_EQ(6u, c.shrink_threshold());
     c.insert(5, 5);
     EXPECT_EQ(5, c.Find(5)->second);
+}
+
+TEST(DenseHashMap, TableLivesUnderSTLAndIsReturned)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemSTL);
+    const size_t before = allocator->GetAllocatedMemorySize();
+    {
+        IntMap map = MakeMap();
+        for (int i = 0; i < 200; ++i)
+            map.insert(i, i);
+        EXPECT_TRUE(allocator->Contains(&*map.begin()));
+    }
+    EXPECT_EQ(before, allocator->GetAllocatedMemorySize());
 }
