@@ -28,7 +28,7 @@ if [ $quick -eq 0 ]; then
   cmake --build build/tsan -j "$jobs" --target RuntimeTests
   (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest -j "$jobs" --output-on-failure --timeout 600 -L RuntimeTests \
-      -R "$(cat scripts/thread-tests.txt | grep -v '^#' | paste -sd'|')")
+      -R "$(grep -v '^#' "$root/scripts/thread-tests.txt" | paste -sd'|')")
 
   # Memory errors: everything under AddressSanitizer and UBSan.
   configure build/asan -DORVEX_SANITIZE=address
