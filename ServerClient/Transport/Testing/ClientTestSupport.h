@@ -5,6 +5,7 @@
 
 #include "ServerClient/Transport/ServerClientFacade.h"
 #include "ServerClient/Transport/ServerEvent.h"
+#include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/Requests.h"
 #include "Tools/GameServer/GameServer.h"
@@ -29,6 +30,21 @@ struct RecordedEvent
     ServerEventParams params;
     std::thread::id thread;
 };
+
+// A listener for tests: tag tells apart several listeners of one owner.
+inline ServerEventListener MakeListener(const void* owner, int tag, ServerEventListener::Function function)
+{
+    return ServerEventListener(owner, reinterpret_cast<const void*>(uintptr_t(tag) + 1), std::move(function));
+}
+
+template <class T>
+T ParamAs(const RecordedEvent& event, const char* key)
+{
+    auto it = event.params.find(key);
+    if (it == event.params.end())
+        return T();
+    return std::any_cast<T>(it->second);
+}
 
 // Records every event of the given types in the order they are delivered.
 class EventRecorder
@@ -203,18 +219,4 @@ inline bool ConnectAndSignIn(ServerClientFacade& facade, uint16_t port, const st
     return true;
 }
 
-// A listener for tests: tag tells apart several listeners of one owner.
-inline ServerEventListener MakeListener(const void* owner, int tag, ServerEventListener::Function function)
-{
-    return ServerEventListener(owner, reinterpret_cast<const void*>(uintptr_t(tag) + 1), std::move(function));
-}
-
-template <class T>
-T ParamAs(const RecordedEvent& event, const char* key)
-{
-    auto it = event.params.find(key);
-    if (it == event.params.end())
-        return T();
-    return std::any_cast<T>(it->second);
-}
 } // namespace clienttest
