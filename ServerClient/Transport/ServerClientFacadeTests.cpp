@@ -56,12 +56,16 @@ TEST(ServerClientFacade, SessionOpenAdoptsTheServersValuesAndReportsOnlyInsidePr
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(facade.GetSessionToken());
     EXPECT_EQ(connections, 0);
-    ASSERT_TRUE(PumpUntil(facade, [&] {
+    // The listener runs on this thread, and only while ProcessEvents runs.
+    const auto drainEnd = std::chrono::steady_clock::now() + kWaitLimit;
+    while (connections == 0 && std::chrono::steady_clock::now() < drainEnd)
+    {
         insideProcessEvents = true;
         facade.ProcessEvents();
         insideProcessEvents = false;
-        return connections == 1;
-    }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(connections, 1);
     EXPECT_FALSE(sawOutside);
     EXPECT_FALSE(facade.IsConnecting());
     EXPECT_TRUE(facade.IsConnected());
@@ -277,14 +281,16 @@ TEST(ServerClientFacade, ConnectArgumentsAreChecked)
 TEST(ServerClientFacade, SessionResumesAfterTheServerComesBack)
 {
     // The server keeps a dropped session for the allowance it announced at sign-in; the
-    // client retries once a second. The server is back after kServerAway.
-    constexpr auto kServerAway = std::chrono::milliseconds(1500);
+    // client retries every kRetryMs. The server is back after kServerAway.
+    constexpr double kRetryMs = 100;
+    constexpr auto kServerAway = std::chrono::milliseconds(600);
     gameserver::GameServerOptions options;
     options.reconnectionSeconds = 10;
     auto server = StartServer(options);
     ASSERT_TRUE(server);
     LogCapture log;
     ServerClientFacade facade;
+    facade.GetTransport().SetReconnectionDelayMs(kRetryMs);
     ASSERT_TRUE(ConnectAndSignIn(facade, server->Port(), "erin"));
     EXPECT_EQ(facade.GetReconnectionSeconds(), 10);
     auto me = facade.GetMySelf();
