@@ -61,12 +61,22 @@ ServerClientFacade::ServerClientFacade() : m_ClientDescription(ProtocolLiterals:
 
 ServerClientFacade::~ServerClientFacade()
 {
-    if (m_Transport)
+    if (!m_Transport)
+        return;
+    m_Transport->SetReconnectionSeconds(0);
+    try
     {
-        m_Transport->SetReconnectionSeconds(0);
         if (m_Transport->IsConnected())
             m_Transport->Disconnect(std::string());
-        }
+    }
+    catch (const std::exception&)
+    {
+        // Going away regardless: nothing is left to report to.
+    }
+    // The transport's threads call into this facade; they must be gone before any member is.
+    m_Transport->ThreadManager().StopThreads();
+    m_Transport.reset();
+    m_IoHandler.reset();
 }
 
 void ServerClientFacade::Initialise(bool debug)
