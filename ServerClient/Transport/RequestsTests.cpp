@@ -33,9 +33,6 @@ std::vector<std::string> ValidationErrors(ServerRequest& request, ServerClientFa
     }
     return {};
 }
-} // namespace requeststests_detail
-
-using namespace requeststests_detail;
 
 TEST(ServerRequest, MessagesShareTheContentAndStartClean)
 {
@@ -184,3 +181,4 @@ TEST(ServerMessage, TextFormMasksTokensAndThePasswordAtAnyDepth)
     // The content itself is not touched.
     EXPECT_EQ(content->GetText(Key::kSessionTokenKey), std::optional<std::string>("token-1234"));
 }
+} // namespace requeststests_detail

@@ -29,7 +29,7 @@ namespace TransportType = ProtocolLiterals::TransportEventType;
 namespace TransportKey = ProtocolLiterals::EventKey;
 namespace Key = ProtocolLiterals::ContentKey;
 
-std::shared_ptr<ServerEvent> NewEvent(const char* type)
+std::shared_ptr<ServerEvent> NewFacadeEvent(const char* type)
 {
     return std::make_shared<ServerEvent>(type);
 }
@@ -220,13 +220,13 @@ void ServerClientFacade::HandleConnectionFailure(const std::shared_ptr<ServerEve
                 tunnelPort = m_Settings->GetTunnelPort();
         }
         m_Transport->Connect(host.value_or(std::string()), tunnelPort);
-        DispatchEvent(NewEvent(EventType::kTunnelAttempt));
+        DispatchEvent(NewFacadeEvent(EventType::kTunnelAttempt));
         return;
     }
     const std::string mode = m_Transport->GetConnectionMode();
     if (mode != ConnectionMode::WebSocket && mode != ConnectionMode::WebSocketSecure)
         m_Transport->SetUseHttpTunnel(false);
-    auto failed = NewEvent(EventType::kConnection);
+    auto failed = NewFacadeEvent(EventType::kConnection);
     (*failed->GetParams())[EventKey::kSuccess] = false;
     if (trigger)
         if (auto message = MessageOf(*trigger))
@@ -256,7 +256,7 @@ void ServerClientFacade::OnTransportConnect(ServerEvent& event)
 void ServerClientFacade::OnTransportClose(ServerEvent& event)
 {
     Reset();
-    auto lost = NewEvent(EventType::kConnectionLost);
+    auto lost = NewFacadeEvent(EventType::kConnectionLost);
     const auto& params = *event.GetParams();
     auto reason = params.find(TransportKey::kReason);
     if (reason != params.end())
@@ -266,12 +266,12 @@ void ServerClientFacade::OnTransportClose(ServerEvent& event)
 
 void ServerClientFacade::OnTransportReconnecting(ServerEvent&)
 {
-    DispatchEvent(NewEvent(EventType::kReconnecting));
+    DispatchEvent(NewFacadeEvent(EventType::kReconnecting));
 }
 
 void ServerClientFacade::OnTransportIoError(ServerEvent& event)
 {
-    auto error = NewEvent(EventType::kTransportIoError);
+    auto error = NewFacadeEvent(EventType::kTransportIoError);
     if (auto message = MessageOf(event))
         (*error->GetParams())[EventKey::kErrorMessage] = *message;
     DispatchEvent(error);
@@ -317,12 +317,12 @@ void ServerClientFacade::HandleHandshake(const std::shared_ptr<ServerEvent>& eve
         if (m_Transport->IsReconnecting())
         {
             m_Transport->SetReconnecting(false);
-            DispatchEvent(NewEvent(EventType::kConnectionResumed));
+            DispatchEvent(NewFacadeEvent(EventType::kConnectionResumed));
         }
         else
         {
             m_Connecting = false;
-            auto connected = NewEvent(EventType::kConnection);
+            auto connected = NewFacadeEvent(EventType::kConnection);
             (*connected->GetParams())[EventKey::kSuccess] = true;
             DispatchEvent(connected);
         }
@@ -331,7 +331,7 @@ void ServerClientFacade::HandleHandshake(const std::shared_ptr<ServerEvent>& eve
     const int16_t code = reply->GetShort(Key::kErrorCodeKey);
     const auto parameters = reply->GetTextArray(Key::kErrorParamsKey);
     const std::string text = ServerErrorTexts::Format(code, m_Logger.get(), parameters ? &*parameters : nullptr);
-    auto failed = NewEvent(EventType::kConnection);
+    auto failed = NewFacadeEvent(EventType::kConnection);
     auto& params = *failed->GetParams();
     params[EventKey::kSuccess] = false;
     params[EventKey::kErrorMessage] = text;
@@ -387,7 +387,7 @@ void ServerClientFacade::Disconnect()
             }),
             PacketFlags(), nullptr, false);
         Reset();
-        auto lost = NewEvent(EventType::kConnectionLost);
+        auto lost = NewFacadeEvent(EventType::kConnectionLost);
         (*lost->GetParams())[EventKey::kReason] = reason;
         DispatchEvent(lost);
         return;
@@ -402,7 +402,7 @@ void ServerClientFacade::HandleClientDisconnection(const std::optional<std::stri
     Reset();
     if (reason)
     {
-        auto lost = NewEvent(EventType::kConnectionLost);
+        auto lost = NewFacadeEvent(EventType::kConnectionLost);
         (*lost->GetParams())[EventKey::kReason] = *reason;
         DispatchEvent(lost);
     }

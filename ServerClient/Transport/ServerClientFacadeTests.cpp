@@ -29,9 +29,6 @@ uint16_t ClosedPort()
     server->Stop();
     return port;
 }
-} // namespace facadetests_detail
-
-using namespace facadetests_detail;
 
 TEST(ServerClientFacade, SessionOpenAdoptsTheServersValuesAndReportsOnlyInsideProcessEvents)
 {
@@ -83,7 +80,7 @@ TEST(ServerClientFacade, CompressionThresholdOf100FailsAfterTheTokenIsStored)
     ASSERT_TRUE(server);
     LogCapture log;
     ServerClientFacade facade;
-    EventRecorder events(facade, AllFacadeEventTypes());
+    FacadeEventLog events(facade, AllFacadeEventTypes());
     facade.SetUseHttpTunnel(false);
     const int32_t maxBefore = facade.GetTransport().GetMaxMessageSize();
     facade.Connect(std::string("127.0.0.1"), server->Port());
@@ -126,7 +123,7 @@ TEST(ServerClientFacade, SignInSendsTheDigestOfTokenAndPassword)
         ASSERT_TRUE(server);
         ServerClientFacade facade;
         ASSERT_TRUE(ConnectAndSignIn(facade, server->Port(), ""));
-        EventRecorder events(facade, {Type::kSignIn, Type::kSignInError});
+        FacadeEventLog events(facade, {Type::kSignIn, Type::kSignInError});
         SignInRequest request("alice", c.sent, "Poker");
         facade.Send(request);
         ASSERT_TRUE(PumpUntil(facade, [&] { return !events.Events().empty(); }));
@@ -158,12 +155,12 @@ TEST(ServerClientFacade, JoinReplyWithTwoUsersFillsTheRoomAndUserManagers)
     ServerClientFacade bob, alice;
     ASSERT_TRUE(ConnectAndSignIn(bob, server->Port(), "bob"));
     ASSERT_TRUE(ConnectAndSignIn(alice, server->Port(), "alice"));
-    EventRecorder bobEvents(bob, {Type::kRoomJoined});
+    FacadeEventLog bobEvents(bob, {Type::kRoomJoined});
     RoomJoinRequest bobJoin(std::string("Table 1"));
     bob.Send(bobJoin);
     ASSERT_TRUE(PumpUntil(bob, [&] { return bobEvents.Count(Type::kRoomJoined) == 1; }));
 
-    EventRecorder aliceEvents(alice, {Type::kRoomJoined, Type::kRoomJoinError});
+    FacadeEventLog aliceEvents(alice, {Type::kRoomJoined, Type::kRoomJoinError});
     RoomJoinRequest aliceJoin(std::string("Table 1"));
     alice.Send(aliceJoin);
     ASSERT_TRUE(PumpUntil(alice, [&] { return aliceEvents.Count(Type::kRoomJoined) == 1; }));
@@ -185,7 +182,9 @@ TEST(ServerClientFacade, JoinReplyWithTwoUsersFillsTheRoomAndUserManagers)
     for (const auto& user : room->UserList())
     {
         if (user->Name() == "alice")
+        {
             EXPECT_EQ(user, alice.GetMySelf());
+        }
     }
 }
 
@@ -195,14 +194,14 @@ TEST(ServerClientFacade, SecondJoinSentBeforeTheReplyIsDropped)
     ASSERT_TRUE(server);
     ServerClientFacade facade;
     ASSERT_TRUE(ConnectAndSignIn(facade, server->Port(), "carol"));
-    EventRecorder events(facade, {Type::kRoomJoined, Type::kRoomJoinError});
+    FacadeEventLog events(facade, {Type::kRoomJoined, Type::kRoomJoinError});
     RoomJoinRequest first(std::string("Table 1"));
     RoomJoinRequest second(std::string("Table 2"));
     facade.Send(first);
     facade.Send(second);
     ASSERT_TRUE(PumpUntil(facade, [&] { return events.Count(Type::kRoomJoined) == 1; }));
     // A ping after the joins: its answer comes after anything the server did for them.
-    EventRecorder pongs(facade, {Type::kPingPong});
+    FacadeEventLog pongs(facade, {Type::kPingPong});
     PingPongRequest ping;
     facade.Send(ping);
     ASSERT_TRUE(PumpUntil(facade, [&] { return pongs.Count(Type::kPingPong) == 1; }));
@@ -218,7 +217,7 @@ TEST(ServerClientFacade, JoinThatFailsValidationDoesNotBlockTheNextJoin)
     ASSERT_TRUE(server);
     ServerClientFacade facade;
     ASSERT_TRUE(ConnectAndSignIn(facade, server->Port(), "dave"));
-    EventRecorder events(facade, {Type::kRoomJoined});
+    FacadeEventLog events(facade, {Type::kRoomJoined});
     {
         LogCapture log; // the validation warning
         RoomJoinRequest nameless{RoomReference{}};
@@ -239,7 +238,7 @@ TEST(ServerClientFacade, RefusedConnectReportsFailureAndALaterConnectWorks)
     LogCapture log;
     ServerClientFacade facade;
     facade.SetUseHttpTunnel(false);
-    EventRecorder events(facade, {Type::kConnection, Type::kTransportIoError});
+    FacadeEventLog events(facade, {Type::kConnection, Type::kTransportIoError});
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         SCOPED_TRACE(attempt);
@@ -295,7 +294,7 @@ TEST(ServerClientFacade, SessionResumesAfterTheServerComesBack)
     EXPECT_EQ(facade.GetReconnectionSeconds(), 10);
     auto me = facade.GetMySelf();
     const auto token = facade.GetSessionToken();
-    EventRecorder events(facade, {Type::kConnection, Type::kReconnecting, Type::kConnectionResumed, Type::kConnectionLost,
+    FacadeEventLog events(facade, {Type::kConnection, Type::kReconnecting, Type::kConnectionResumed, Type::kConnectionLost,
                                   Type::kExtensionResponse});
     server->Suspend();
     ASSERT_TRUE(PumpUntil(facade, [&] { return events.Count(Type::kReconnecting) == 1; }));
@@ -323,16 +322,17 @@ TEST(ServerClientFacade, DisconnectWithAnAllowanceTellsTheServerAtOnce)
     ServerClientFacade leaver, watcher;
     ASSERT_TRUE(ConnectAndSignIn(leaver, server->Port(), "frank"));
     ASSERT_TRUE(ConnectAndSignIn(watcher, server->Port(), "grace"));
-    EventRecorder leaverEvents(leaver, {Type::kRoomJoined, Type::kConnectionLost});
-    EventRecorder watcherEvents(watcher, {Type::kRoomJoined, Type::kUserEnteredRoom, Type::kUserLeftRoom});
+    FacadeEventLog leaverEvents(leaver, {Type::kRoomJoined, Type::kConnectionLost});
+    FacadeEventLog watcherEvents(watcher, {Type::kRoomJoined, Type::kUserEnteredRoom, Type::kUserLeftRoom});
     RoomJoinRequest join1(std::string("Table 1")), join2(std::string("Table 1"));
     leaver.Send(join1);
     ASSERT_TRUE(PumpUntil(leaver, [&] { return leaverEvents.Count(Type::kRoomJoined) == 1; }));
     watcher.Send(join2);
     ASSERT_TRUE(PumpUntil(watcher, [&] { return watcherEvents.Count(Type::kRoomJoined) == 1; }));
     leaver.Disconnect();
-    EXPECT_FALSE(leaver.IsConnected());
-    leaver.ProcessEvents();
+    // The session ends at once on the game's side; the link closes behind the request.
+    EXPECT_FALSE(leaver.GetMySelf());
+    ASSERT_TRUE(PumpUntil(leaver, [&] { return !leaver.IsConnected(); }));
     ASSERT_EQ(leaverEvents.Count(Type::kConnectionLost), 1u);
     EXPECT_EQ(ParamAs<std::string>(*leaverEvents.Last(Type::kConnectionLost), EventKey::kReason),
               ProtocolLiterals::DisconnectionReasonText::kManual);
@@ -352,8 +352,8 @@ TEST(ServerClientFacade, UserLostFromThreeRoomsGivesThreeLeftEvents)
         // Bob's facade goes away with its link, without a sign-out.
         auto bobOwned = std::make_unique<ServerClientFacade>();
         ASSERT_TRUE(ConnectAndSignIn(*bobOwned, server->Port(), "bob"));
-        EventRecorder bobEvents(*bobOwned, {Type::kRoomJoined});
-        EventRecorder aliceEvents(alice, {Type::kRoomJoined});
+        FacadeEventLog bobEvents(*bobOwned, {Type::kRoomJoined});
+        FacadeEventLog aliceEvents(alice, {Type::kRoomJoined});
         for (const char* name : {"Table 1", "Table 2", "Table 3"})
         {
             RoomJoinRequest bobJoin{std::string(name)};
@@ -367,7 +367,7 @@ TEST(ServerClientFacade, UserLostFromThreeRoomsGivesThreeLeftEvents)
         ASSERT_EQ(bobEvents.Count(Type::kRoomJoined), 3u);
         ASSERT_TRUE(alice.GetUserManager()->GetUserById(bobOwned->GetMySelf()->Id()));
     }
-    EventRecorder events(alice, {Type::kUserLeftRoom});
+    FacadeEventLog events(alice, {Type::kUserLeftRoom});
     ASSERT_TRUE(PumpUntil(alice, [&] { return events.Count(Type::kUserLeftRoom) == 3; }));
     std::vector<std::string> rooms;
     for (const RecordedEvent& e : events.Events())
@@ -389,7 +389,7 @@ TEST(ServerClientFacade, ServerDisconnectionNoticeEndsTheSessionWithItsReason)
     ASSERT_TRUE(server);
     ServerClientFacade facade;
     ASSERT_TRUE(ConnectAndSignIn(facade, server->Port(), "heidi"));
-    EventRecorder events(facade, {Type::kConnectionLost});
+    FacadeEventLog events(facade, {Type::kConnectionLost});
     ASSERT_TRUE(server->Kick("heidi", 1));
     ASSERT_TRUE(PumpUntil(facade, [&] { return events.Count(Type::kConnectionLost) >= 1; }));
     EXPECT_EQ(ParamAs<std::string>(events.Events().front(), EventKey::kReason),
@@ -397,3 +397,4 @@ TEST(ServerClientFacade, ServerDisconnectionNoticeEndsTheSessionWithItsReason)
     EXPECT_FALSE(facade.GetMySelf());
     EXPECT_EQ(facade.GetReconnectionSeconds(), 0);
 }
+} // namespace facadetests_detail

@@ -60,7 +60,7 @@ constexpr ActionNameEntry kActionNames[] = {
     {Action::kJoinFailure, "JoinFailure"},
 };
 
-std::shared_ptr<ServerEvent> NewEvent(const char* type)
+std::shared_ptr<ServerEvent> NewSystemEvent(const char* type)
 {
     return std::make_shared<ServerEvent>(type);
 }
@@ -151,7 +151,7 @@ void SystemController::HandleMessage(const std::shared_ptr<ServerMessage>& messa
 void SystemController::Raise(const char* type, std::shared_ptr<ServerEvent> event)
 {
     if (!event)
-        event = NewEvent(type);
+        event = NewSystemEvent(type);
     m_Facade->DispatchEvent(event);
 }
 
@@ -162,7 +162,7 @@ bool SystemController::RaiseIfFailed(const TypedObjectPtr& content, const char* 
     const int16_t code = content->GetShort(Key::kErrorCodeKey);
     const auto parameters = content->GetTextArray(Key::kErrorParamsKey);
     const std::string text = ServerErrorTexts::Format(code, m_Logger.get(), parameters ? &*parameters : nullptr);
-    auto event = NewEvent(failureEvent);
+    auto event = NewSystemEvent(failureEvent);
     (*event->GetParams())[EventKey::kErrorMessage] = text;
     (*event->GetParams())[EventKey::kErrorCode] = code;
     Raise(failureEvent, event);
@@ -209,7 +209,7 @@ std::shared_ptr<ServerUser> SystemController::GetOrCreateUser(const std::shared_
 
 void SystemController::OnSessionOpen(const ServerMessage& message)
 {
-    auto event = NewEvent(EventType::kHandshakeReply);
+    auto event = NewSystemEvent(EventType::kHandshakeReply);
     (*event->GetParams())[ProtocolLiterals::EventKey::kMessage] = message.Content();
     m_Facade->HandleHandshake(event);
     Raise(EventType::kHandshakeReply, event);
@@ -229,7 +229,7 @@ void SystemController::OnSignIn(const ServerMessage& message)
     me->SetLevel(content->GetShort(Key::kSignInLevelKey));
     users->AddUser(me);
     m_Facade->SetReconnectionSeconds(content->GetShort(Key::kSignInReconnectSecondsKey));
-    auto event = NewEvent(EventType::kSignIn);
+    auto event = NewSystemEvent(EventType::kSignIn);
     auto& params = *event->GetParams();
     params[EventKey::kSignInRealm] = content->GetText(Key::kSignInRealmKey).value_or(std::string());
     params[EventKey::kUser] = me;
@@ -241,7 +241,7 @@ void SystemController::OnSignIn(const ServerMessage& message)
 void SystemController::OnSignOut(const ServerMessage& message)
 {
     m_Facade->HandleSignOut();
-    auto event = NewEvent(EventType::kSignOut);
+    auto event = NewSystemEvent(EventType::kSignOut);
     (*event->GetParams())[EventKey::kSignOutRealm] =
         message.Content()->GetText(Key::kSignInRealmKey).value_or(std::string());
     Raise(EventType::kSignOut, event);
@@ -264,7 +264,7 @@ void SystemController::OnReconnectionStop(const ServerMessage&)
 void SystemController::OnPingPong(const ServerMessage&)
 {
     // No round-trip monitor is kept: the lag reported is 0.
-    auto event = NewEvent(EventType::kPingPong);
+    auto event = NewSystemEvent(EventType::kPingPong);
     (*event->GetParams())[EventKey::kLag] = int32_t(0);
     Raise(EventType::kPingPong, event);
 }
@@ -292,7 +292,7 @@ void SystemController::OnRoomJoin(const ServerMessage& message)
         }
     room->SetIsJoined(true);
     m_Facade->SetLastJoinedRoom(room);
-    auto event = NewEvent(EventType::kRoomJoined);
+    auto event = NewSystemEvent(EventType::kRoomJoined);
     (*event->GetParams())[EventKey::kRoom] = room;
     Raise(EventType::kRoomJoined, event);
 }
@@ -312,7 +312,7 @@ void SystemController::OnRoomCreate(const ServerMessage& message)
     auto room = ServerRoom::FromTypedArray(content->GetArray(Key::kRoomIdKey));
     room->SetRoomManager(manager.get());
     manager->AddRoom(room);
-    auto event = NewEvent(EventType::kRoomAdded);
+    auto event = NewSystemEvent(EventType::kRoomAdded);
     (*event->GetParams())[EventKey::kRoom] = room;
     Raise(EventType::kRoomAdded, event);
 }
@@ -327,7 +327,7 @@ void SystemController::OnUserEnteredRoom(const ServerMessage& message)
         return;
     auto user = GetOrCreateUser(content->GetArray(Key::kNoticeUserKey), true, room);
     room->AddUser(user);
-    auto event = NewEvent(EventType::kUserEnteredRoom);
+    auto event = NewSystemEvent(EventType::kUserEnteredRoom);
     (*event->GetParams())[EventKey::kUser] = user;
     (*event->GetParams())[EventKey::kRoom] = room;
     Raise(EventType::kUserEnteredRoom, event);
@@ -355,7 +355,7 @@ void SystemController::OnUserLeftRoom(const ServerMessage& message)
         if (!room->IsManaged())
             rooms->RemoveRoom(room);
     }
-    auto event = NewEvent(EventType::kUserLeftRoom);
+    auto event = NewSystemEvent(EventType::kUserLeftRoom);
     (*event->GetParams())[EventKey::kUser] = user;
     (*event->GetParams())[EventKey::kRoom] = room;
     Raise(EventType::kUserLeftRoom, event);
@@ -373,7 +373,7 @@ void SystemController::OnUserLost(const ServerMessage& message)
     users->ReleaseUser(user, true);
     for (const auto& room : left)
     {
-        auto event = NewEvent(EventType::kUserLeftRoom);
+        auto event = NewSystemEvent(EventType::kUserLeftRoom);
         (*event->GetParams())[EventKey::kUser] = user;
         (*event->GetParams())[EventKey::kRoom] = room;
         Raise(EventType::kUserLeftRoom, event);
@@ -391,7 +391,7 @@ void SystemController::OnUserCountChange(const ServerMessage& message)
         content->ContainsKey(Key::kNoticeSpectatorCountKey) ? content->GetShort(Key::kNoticeSpectatorCountKey) : 0;
     room->SetUserCount(userCount);
     room->SetSpectatorCount(spectatorCount);
-    auto event = NewEvent(EventType::kUserCountChanged);
+    auto event = NewSystemEvent(EventType::kUserCountChanged);
     (*event->GetParams())[EventKey::kRoom] = room;
     (*event->GetParams())[EventKey::kUserCount] = userCount;
     (*event->GetParams())[EventKey::kSpectatorCount] = spectatorCount;
@@ -408,7 +408,7 @@ void SystemController::OnRoomRemoved(const ServerMessage& message)
     auto users = m_Facade->GetUserManager();
     for (const auto& user : room->UserList())
         users->RemoveUser(user);
-    auto event = NewEvent(EventType::kRoomRemoved);
+    auto event = NewSystemEvent(EventType::kRoomRemoved);
     (*event->GetParams())[EventKey::kRoom] = room;
     Raise(EventType::kRoomRemoved, event);
 }
@@ -433,7 +433,7 @@ void SystemController::OnRoomVariables(const ServerMessage& message)
         room->SetVariable(variable);
         changed.push_back(variable->Name());
     }
-    auto event = NewEvent(EventType::kRoomVariablesUpdate);
+    auto event = NewSystemEvent(EventType::kRoomVariablesUpdate);
     (*event->GetParams())[EventKey::kChangedVariables] = changed;
     (*event->GetParams())[EventKey::kRoom] = room;
     Raise(EventType::kRoomVariablesUpdate, event);
@@ -457,7 +457,7 @@ void SystemController::OnUserVariables(const ServerMessage& message)
         user->SetVariable(variable);
         changed.push_back(variable->Name());
     }
-    auto event = NewEvent(EventType::kUserVariablesUpdate);
+    auto event = NewSystemEvent(EventType::kUserVariablesUpdate);
     (*event->GetParams())[EventKey::kChangedVariables] = changed;
     (*event->GetParams())[EventKey::kUser] = user;
     Raise(EventType::kUserVariablesUpdate, event);
@@ -473,7 +473,7 @@ void SystemController::OnGroupSubscribe(const ServerMessage& message)
     if (rooms->ContainsGroup(group))
         TransportLogWarn(m_Logger.get(), "Group " + group + " is already subscribed");
     PopulateRoomList(content->GetArray(Key::kGroupRoomListKey));
-    auto event = NewEvent(EventType::kRoomGroupSubscribed);
+    auto event = NewSystemEvent(EventType::kRoomGroupSubscribed);
     (*event->GetParams())[EventKey::kGroupId] = group;
     (*event->GetParams())[EventKey::kNewRooms] = rooms->GetRoomListFromGroup(group);
     Raise(EventType::kRoomGroupSubscribed, event);
@@ -489,7 +489,7 @@ void SystemController::OnGroupUnsubscribe(const ServerMessage& message)
     if (!rooms->ContainsGroup(group))
         TransportLogWarn(m_Logger.get(), "Group " + group + " is not subscribed");
     rooms->RemoveGroup(group);
-    auto event = NewEvent(EventType::kRoomGroupUnsubscribed);
+    auto event = NewSystemEvent(EventType::kRoomGroupUnsubscribed);
     (*event->GetParams())[EventKey::kGroupId] = group;
     Raise(EventType::kRoomGroupUnsubscribed, event);
 }
@@ -507,7 +507,7 @@ void SystemController::OnRoomRename(const ServerMessage& message)
         TransportLogWarn(m_Logger.get(), "Room settings change for an unknown room: " + std::to_string(roomId) + " (name)");
         return;
     }
-    auto event = NewEvent(EventType::kRoomNameChanged);
+    auto event = NewSystemEvent(EventType::kRoomNameChanged);
     (*event->GetParams())[EventKey::kOldName] = room->Name();
     rooms->ChangeRoomName(room, content->GetText(Key::kRoomNewNameKey).value_or(std::string()));
     (*event->GetParams())[EventKey::kRoom] = room;
@@ -528,7 +528,7 @@ void SystemController::OnRoomPasswordState(const ServerMessage& message)
         return;
     }
     rooms->ChangeFlagC(room, content->GetBool(Key::kRoomNewPasswordKey));
-    auto event = NewEvent(EventType::kRoomPasswordStateChanged);
+    auto event = NewSystemEvent(EventType::kRoomPasswordStateChanged);
     (*event->GetParams())[EventKey::kRoom] = room;
     Raise(EventType::kRoomPasswordStateChanged, event);
 }
@@ -547,7 +547,7 @@ void SystemController::OnRoomCapacity(const ServerMessage& message)
         return;
     }
     rooms->ChangeRoomCapacity(room, content->GetInt(Key::kRoomMaxUsersKey), content->GetInt(Key::kRoomMaxSpectatorsKey));
-    auto event = NewEvent(EventType::kRoomCapacityChanged);
+    auto event = NewSystemEvent(EventType::kRoomCapacityChanged);
     (*event->GetParams())[EventKey::kRoom] = room;
     Raise(EventType::kRoomCapacityChanged, event);
 }
@@ -578,7 +578,7 @@ void SystemController::OnSpectatorToPlayer(const ServerMessage& message)
     }
     const int32_t playerId = content->GetShort(Key::kSwitchPlayerIdKey);
     user->SetPlayerId(playerId, room);
-    auto event = NewEvent(EventType::kSpectatorToPlayer);
+    auto event = NewSystemEvent(EventType::kSpectatorToPlayer);
     (*event->GetParams())[EventKey::kRoom] = room;
     (*event->GetParams())[EventKey::kUser] = user;
     (*event->GetParams())[EventKey::kPlayerId] = playerId;
@@ -610,7 +610,7 @@ void SystemController::OnPlayerToSpectator(const ServerMessage& message)
         return;
     }
     user->SetPlayerId(-1, room);
-    auto event = NewEvent(EventType::kPlayerToSpectator);
+    auto event = NewSystemEvent(EventType::kPlayerToSpectator);
     (*event->GetParams())[EventKey::kRoom] = room;
     (*event->GetParams())[EventKey::kUser] = user;
     Raise(EventType::kPlayerToSpectator, event);
@@ -636,7 +636,7 @@ void SystemController::OnGenericMessage(const ServerMessage& message)
             TransportLogWarn(m_Logger.get(), "Room message for an unknown room: " + std::to_string(roomId));
             return;
         }
-        event = NewEvent(EventType::kRoomMessage);
+        event = NewSystemEvent(EventType::kRoomMessage);
         (*event->GetParams())[EventKey::kRoom] = room;
         (*event->GetParams())[EventKey::kSender] = users->GetUserById(content->GetInt(Key::kMessageSenderIdKey));
         break;
@@ -653,18 +653,18 @@ void SystemController::OnGenericMessage(const ServerMessage& message)
             }
             sender = decodedSender();
         }
-        event = NewEvent(EventType::kUserMessage);
+        event = NewSystemEvent(EventType::kUserMessage);
         (*event->GetParams())[EventKey::kSender] = sender;
         break;
     }
     case 2:
     case 3:
-        event = NewEvent(type == 2 ? EventType::kMessageType2 : EventType::kMessageType3);
+        event = NewSystemEvent(type == 2 ? EventType::kMessageType2 : EventType::kMessageType3);
         (*event->GetParams())[EventKey::kSender] = decodedSender();
         break;
     case 4:
     {
-        event = NewEvent(EventType::kObjectMessage);
+        event = NewSystemEvent(EventType::kObjectMessage);
         (*event->GetParams())[EventKey::kSender] = users->GetUserById(content->GetInt(Key::kMessageSenderIdKey));
         (*event->GetParams())[EventKey::kMessage] = content->GetObject(Key::kMessageParametersKey);
         Raise(EventType::kObjectMessage, event);
@@ -690,7 +690,7 @@ void SystemController::OnRoomSearch(const ServerMessage& message)
             room->SetIsJoined(held->IsJoined());
         found.push_back(room);
     }
-    auto event = NewEvent(EventType::kRoomFindResult);
+    auto event = NewSystemEvent(EventType::kRoomFindResult);
     (*event->GetParams())[EventKey::kRooms] = found;
     Raise(EventType::kRoomFindResult, event);
 }
@@ -707,7 +707,7 @@ void SystemController::OnUserSearch(const ServerMessage& message)
         auto user = ServerUser::FromTypedArray(list->GetArray(i), nullptr);
         found.push_back(user->Id() == me->Id() ? me : user);
     }
-    auto event = NewEvent(EventType::kUserFindResult);
+    auto event = NewSystemEvent(EventType::kUserFindResult);
     (*event->GetParams())[EventKey::kUsers] = found;
     Raise(EventType::kUserFindResult, event);
 }

@@ -90,9 +90,6 @@ struct Harness
         return facade.GetRoomById(roomId);
     }
 };
-} // namespace systemcontrollertests_detail
-
-using namespace systemcontrollertests_detail;
 
 TEST(SystemController, UnhandledActionIdsLogOneWarningAndRaiseNothing)
 {
@@ -102,7 +99,7 @@ TEST(SystemController, UnhandledActionIdsLogOneWarningAndRaiseNothing)
         SCOPED_TRACE(id);
         LogCapture console;
         Harness h;
-        EventRecorder events(h.facade, h.Everything());
+        FacadeEventLog events(h.facade, h.Everything());
         h.system.HandleMessage(Message(id));
         h.facade.ProcessEvents();
         ASSERT_EQ(events.Events().size(), 1u) << ::testing::PrintToString(events.Types());
@@ -164,7 +161,7 @@ TEST(SystemController, UserLostInThreeRoomsRaisesOneLeftEventPerRoom)
         h.Join(room, "Room " + std::to_string(room), {{1, "me"}, {2, "other"}});
     auto other = h.facade.GetUserManager()->GetUserById(2);
     ASSERT_TRUE(other);
-    EventRecorder events(h.facade, {Type::kUserLeftRoom});
+    FacadeEventLog events(h.facade, {Type::kUserLeftRoom});
     h.facade.ProcessEvents(); // the join and sign-in events
     auto lost = TypedObject::NewInstance();
     lost->PutInt(Key::kNoticeUserKey, 2);
@@ -187,7 +184,7 @@ TEST(SystemController, JoinFailureReplyClearsTheJoiningFlagAndReportsTheCode)
 {
     Harness h;
     h.facade.SetJoiningRoom(true);
-    EventRecorder events(h.facade, {Type::kRoomJoinError, Type::kRoomJoined});
+    FacadeEventLog events(h.facade, {Type::kRoomJoinError, Type::kRoomJoined});
     LogCapture console;
     auto reply = TypedObject::NewInstance();
     reply->PutShort(Key::kErrorCodeKey, 21);
@@ -256,7 +253,7 @@ TEST(ExtensionController, ResponseCarriesCommandParametersAndTheRoomWhenNamed)
         SCOPED_TRACE(c.name);
         Harness h;
         h.Join(30, "Known", {});
-        EventRecorder events(h.facade, {Type::kExtensionResponse});
+        FacadeEventLog events(h.facade, {Type::kExtensionResponse});
         h.facade.ProcessEvents();
         auto params = TypedObject::NewInstance();
         params->PutInt("chips", 500);
@@ -279,3 +276,4 @@ TEST(ExtensionController, ResponseCarriesCommandParametersAndTheRoomWhenNamed)
         }
     }
 }
+} // namespace systemcontrollertests_detail

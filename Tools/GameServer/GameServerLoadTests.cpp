@@ -33,9 +33,6 @@ struct Client
     bool joined = false;
     std::vector<int32_t> received; // sequence numbers, in arrival order
 };
-} // namespace gameserverloadtests_detail
-
-using namespace gameserverloadtests_detail;
 
 TEST(GameServerLoad, TwoHundredClientsExchangeExtensionMessagesWithoutLossOrReordering)
 {
@@ -122,3 +119,4 @@ TEST(GameServerLoad, TwoHundredClientsExchangeExtensionMessagesWithoutLossOrReor
     for (Client& c : clients)
         c.facade->Disconnect();
 }
+} // namespace gameserverloadtests_detail

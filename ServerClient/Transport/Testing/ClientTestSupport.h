@@ -47,15 +47,15 @@ T ParamAs(const RecordedEvent& event, const char* key)
 }
 
 // Records every event of the given types in the order they are delivered.
-class EventRecorder
+class FacadeEventLog
 {
 public:
-    EventRecorder(ServerClientFacade& facade, const std::vector<std::string>& types) : m_Facade(facade), m_Types(types)
+    FacadeEventLog(ServerClientFacade& facade, const std::vector<std::string>& types) : m_Facade(facade), m_Types(types)
     {
         for (const std::string& type : m_Types)
             m_Facade.AddEventListener(type, Listener());
     }
-    ~EventRecorder()
+    ~FacadeEventLog()
     {
         for (const std::string& type : m_Types)
             m_Facade.RemoveEventListener(type, Listener());
@@ -189,7 +189,7 @@ inline bool ConnectAndSignIn(ServerClientFacade& facade, uint16_t port, const st
                              const std::string& realm = "Poker")
 {
     namespace Type = ProtocolLiterals::ClientEventType;
-    EventRecorder events(facade, {Type::kConnection, Type::kSignIn, Type::kSignInError});
+    FacadeEventLog events(facade, {Type::kConnection, Type::kSignIn, Type::kSignInError});
     facade.SetUseHttpTunnel(false);
     facade.Connect(std::string("127.0.0.1"), port);
     if (!PumpUntil(facade, [&] { return events.Count(Type::kConnection) > 0; }))
