@@ -478,3 +478,64 @@ void RoomGroupSubscribeRequest::Execute(ServerClientFacade&)
 {
     m_Content->PutText(Key::kGroupIdKey, m_Group);
 }
+
+// ---- Room creation -------------------------------------------------------------------------------
+
+RoomCreateRequest::RoomCreateRequest(RoomCreateSettings settings, bool autoJoin, RoomPtr roomToLeave)
+    : ServerRequest(kRequestRoomCreate), m_Settings(std::move(settings)), m_AutoJoin(autoJoin),
+      m_RoomToLeave(std::move(roomToLeave))
+{
+}
+
+void RoomCreateRequest::Validate(ServerClientFacade&)
+{
+    std::vector<std::string> errors;
+    if (m_Settings.name.empty())
+        errors.push_back("Missing room name");
+    if (m_Settings.maxUsers < 1)
+        errors.push_back("maxUsers must be at least 1");
+    if (m_Settings.extension)
+    {
+        if (m_Settings.extension->id.empty())
+            errors.push_back("Missing extension id");
+        if (m_Settings.extension->second.empty())
+            errors.push_back("Missing extension class name");
+    }
+    RefuseIfAny("Room creation request error", errors);
+}
+
+void RoomCreateRequest::Execute(ServerClientFacade&)
+{
+    const RoomCreateSettings& s = m_Settings;
+    m_Content->PutText(Key::kCreateNameKey, s.name);
+    m_Content->PutText(Key::kCreateGroupKey, s.group);
+    m_Content->PutText(Key::kParametersKey, s.password);
+    m_Content->PutBool(Key::kCreateFlagKey, s.firstFlag);
+    m_Content->PutShort(Key::kCreateMaxUsersKey, s.maxUsers);
+    m_Content->PutShort(Key::kCreateMaxSpectatorsKey, s.maxSpectators);
+    m_Content->PutShort(Key::kCreateMaxVariablesKey, s.maxVariables);
+    m_Content->PutBool(Key::kCreateFurtherFlagKey, s.furtherFlag);
+    if (!s.variables.empty())
+    {
+        auto list = TypedArray::NewInstance();
+        for (const auto& variable : s.variables)
+            if (variable)
+                list->AddArray(variable->ToTypedArray());
+        m_Content->PutArray(Key::kCreateVariablesKey, list);
+    }
+    if (s.firstFlagSet)
+        m_Content->PutBoolArray(Key::kCreateFirstFlagsKey, std::vector<bool>(s.firstFlagSet->begin(), s.firstFlagSet->end()));
+    if (s.secondFlagSet)
+        m_Content->PutBoolArray(Key::kCreateSecondFlagsKey,
+                                std::vector<bool>(s.secondFlagSet->begin(), s.secondFlagSet->end()));
+    if (s.extension)
+    {
+        m_Content->PutText(Key::kCreateExtensionIdKey, s.extension->id);
+        m_Content->PutText(Key::kCreateExtensionSecondKey, s.extension->second);
+        if (!s.extension->third.empty())
+            m_Content->PutText(Key::kCreateExtensionThirdKey, s.extension->third);
+    }
+    m_Content->PutBool(Key::kCreateAutoJoinKey, m_AutoJoin);
+    if (m_RoomToLeave)
+        m_Content->PutInt(Key::kCreateRoomToLeaveKey, m_RoomToLeave->Id());
+}

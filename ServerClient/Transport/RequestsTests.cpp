@@ -161,6 +161,39 @@ TEST(ServerRequest, RoomMessageWithoutAnyRoomFailsInExecution)
     EXPECT_THROW(request.Execute(facade), ServerClientError);
 }
 
+TEST(ServerRequest, RoomCreationWritesTheOptionalPartsOnlyWhenGiven)
+{
+    ServerClientFacade facade;
+    RoomCreateSettings plain;
+    plain.name = "Mine";
+    RoomCreateRequest bare(plain);
+    bare.Validate(facade);
+    bare.Execute(facade);
+    EXPECT_FALSE(bare.Content()->ContainsKey(Key::kCreateExtensionIdKey));
+    EXPECT_FALSE(bare.Content()->ContainsKey(Key::kCreateFirstFlagsKey));
+    EXPECT_FALSE(bare.Content()->ContainsKey(Key::kCreateRoomToLeaveKey));
+    EXPECT_EQ(bare.Content()->GetShort(Key::kCreateMaxUsersKey), 10);
+
+    RoomCreateSettings full = plain;
+    full.firstFlagSet = std::array<bool, 4>{true, false, true, false};
+    full.extension = RoomCreateSettings::Extension{"poker", "TableExtension", ""};
+    RoomCreateRequest rich(full, true, std::make_shared<ServerRoom>(4, "Old", "g"));
+    rich.Execute(facade);
+    const TypedValue flags = rich.Content()->GetValue(Key::kCreateFirstFlagsKey);
+    ASSERT_EQ(flags.Kind(), int32_t(TypedValueKind::BoolArray));
+    EXPECT_EQ(*std::get<BoolArrayRef>(flags.Value()), (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(rich.Content()->GetText(Key::kCreateExtensionIdKey), std::optional<std::string>("poker"));
+    EXPECT_FALSE(rich.Content()->ContainsKey(Key::kCreateExtensionThirdKey)); // empty third text
+    EXPECT_EQ(rich.Content()->GetInt(Key::kCreateRoomToLeaveKey), 4);
+    EXPECT_TRUE(rich.Content()->GetBool(Key::kCreateAutoJoinKey));
+
+    RoomCreateSettings broken;
+    broken.maxUsers = 0;
+    broken.extension = RoomCreateSettings::Extension{"", "", ""};
+    RoomCreateRequest invalid(broken);
+    EXPECT_EQ(ValidationErrors(invalid, facade).size(), 4u);
+}
+
 TEST(ServerMessage, TextFormMasksTokensAndThePasswordAtAnyDepth)
 {
     auto content = TypedObject::NewInstance();
