@@ -1,7 +1,10 @@
 // DenseHashMap against std::unordered_map and absl::flat_hash_map on 32-bit keys (the
 // instance-ID map's shape): insert into a fresh map, lookups that hit, lookups that miss,
-// and erase. Prints DenseHashMap's time over each peer's per operation and size.
+// and erase. Prints DenseHashMap's time over each peer's per operation and size. Every map
+// allocates through the memory manager (global new and delete are routed through it).
 #include "Runtime/Core/DenseHashMap.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <benchmark/benchmark.h>
@@ -120,13 +123,23 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // The fastest repetition: the machine may be busy with other work, and noise only
+        // ever adds time.
         for (const Run& run : runs)
-            m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.run_name.str();
+            const double time = run.GetAdjustedRealTime();
+            const auto found = m_Times.find(name);
+            if (found == m_Times.end() || time < found->second)
+                m_Times[name] = time;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const
     {
-        std::printf("\nDenseHashMap time / peer time (below 1 is faster):\n");
+        std::printf("\nDenseHashMap time / peer time, fastest repetitions (below 1 is faster):\n");
         std::printf("%-24s %10s %10s\n", "operation/size", "vs absl", "vs std");
         for (const char* op : { "Insert", "LookupHit", "LookupMiss", "Erase" })
         {
@@ -151,7 +164,19 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    SetCurrentThreadAsMainThread();
+    InitializeMemoryManager();
+    // Five repetitions unless asked otherwise; the ratios use the fastest of each.
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven = repetitionsGiven || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!repetitionsGiven)
+        arguments.push_back(repetitions);
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
     hashmapbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();

@@ -1,4 +1,5 @@
 #include "Runtime/Core/CoreString.h"
+#include "Runtime/Memory/BaseAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -294,4 +295,25 @@ TEST(CoreString, ToLowerFoldsAsciiOnly)
     const core::string lowered = ToLowerASCII(core::string("AbC-Z\xC9z", kMemTempAlloc));
     EXPECT_EQ("abc-z\xC9z", Str(lowered));
     EXPECT_EQ(kMemTempAlloc, lowered.get_memory_label());
+}
+
+TEST(CoreString, BlocksLiveUnderTheStringsLabelAndAreReturned)
+{
+    const MemLabelIdentifier labels[] = { kMemString, kMemTempAlloc, kMemUtility };
+    for (MemLabelIdentifier label : labels)
+    {
+        SCOPED_TRACE(GetMemoryLabelName(label));
+        BaseAllocator* allocator = GetMemoryManager().GetAllocator(label);
+        ASSERT_NE(nullptr, allocator);
+        const size_t before = allocator->GetAllocatedMemorySize();
+        {
+            core::string s("0123456789abcdef", label); // 16 characters: a block of 17 bytes
+            EXPECT_TRUE(allocator->Contains(s.c_str()));
+            EXPECT_GE(allocator->GetPtrSize(s.c_str()), 17u);
+            EXPECT_GT(allocator->GetAllocatedMemorySize(), before);
+            s.append(std::string(100, 'x').c_str(), 100); // reallocated under the same label
+            EXPECT_TRUE(allocator->Contains(s.c_str()));
+        }
+        EXPECT_EQ(before, allocator->GetAllocatedMemorySize());
+    }
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Core/DenseHashMap.h"
+#include "Runtime/Memory/BaseAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,16 @@ TEST(DenseHashMap, ShrinksBeforeTheEnlargeCheck)
     for (int i = 0; i < 10; ++i)
         EXPECT_NE(map.end(), map.Find(i));
     EXPECT_EQ(map.end(), map.Find(50));
+}
+
+TEST(DenseHashMap, ReserveSizesForTheWholeCount)
+{
+    IntMap map = MakeMap();
+    map.reserve(100);
+    EXPECT_EQ(256u, map.bucket_count());
+    for (int i = 0; i < 100; ++i)
+        map.insert(i, i);
+    EXPECT_EQ(256u, map.bucket_count());
 }
 
 TEST(DenseHashMap, ReinsertReusesTheDeletedBucket)
@@ -238,4 +249,17 @@ TEST(DenseHashMap, CopySwapAndClear)
     EXPECT_EQ(6u, c.shrink_threshold());
     c.insert(5, 5);
     EXPECT_EQ(5, c.Find(5)->second);
+}
+
+TEST(DenseHashMap, TableLivesUnderSTLAndIsReturned)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemSTL);
+    const size_t before = allocator->GetAllocatedMemorySize();
+    {
+        IntMap map = MakeMap();
+        for (int i = 0; i < 200; ++i)
+            map.insert(i, i);
+        EXPECT_TRUE(allocator->Contains(&*map.begin()));
+    }
+    EXPECT_EQ(before, allocator->GetAllocatedMemorySize());
 }

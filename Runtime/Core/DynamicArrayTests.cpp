@@ -1,5 +1,6 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/CoreString.h"
+#include "Runtime/Memory/BaseAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,24 @@ TEST(DynamicArray, ElementAlignmentIsKept)
     dynamic_array<char, 32> b;
     b.push_back('x');
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(b.data()) % 32);
+}
+
+TEST(DynamicArray, StorageLivesUnderTheArraysLabelAndIsReturned)
+{
+    const MemLabelIdentifier labels[] = { kMemDynamicArray, kMemUtility, kMemTempAlloc };
+    for (MemLabelIdentifier label : labels)
+    {
+        SCOPED_TRACE(GetMemoryLabelName(label));
+        BaseAllocator* allocator = GetMemoryManager().GetAllocator(label);
+        const size_t before = allocator->GetAllocatedMemorySize();
+        {
+            dynamic_array<int> a(label);
+            for (int i = 0; i < 100; ++i)
+                a.push_back(i);
+            EXPECT_TRUE(allocator->Contains(a.data()));
+            dynamic_array<int> copy(a);
+            EXPECT_TRUE(allocator->Contains(copy.data()));
+        }
+        EXPECT_EQ(before, allocator->GetAllocatedMemorySize());
+    }
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace loggingtests_detail
 {
@@ -224,4 +226,24 @@ TEST(Logging, LogMessageOnceKeysOnTextModeAndObject)
     LogMessageOnce(core::string("once"), kLogModeError, 0);
     EXPECT_EQ(5u, capture.Entries().size());
     ClearLogMessageOnceSet();
+}
+
+TEST(Logging, MessagesFromManyThreadsAreEachDeliveredOnce)
+{
+    enum { kThreads = 4, kMessages = 200 };
+    LogCapture capture;
+    AddLogListener(&loggingtests_detail::LogFromListener, nullptr); // each thread's inner message is dropped
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kMessages; ++i)
+                LogMessage(("thread " + std::to_string(t)).c_str(), 0, "", i, kLogModeLog);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    RemoveLogListener(&loggingtests_detail::LogFromListener, nullptr);
+    EXPECT_EQ(size_t(kThreads * kMessages), capture.Entries().size());
+    EXPECT_EQ(0u, capture.Count("inner message"));
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(size_t(kMessages), capture.Count("thread " + std::to_string(t)));
 }

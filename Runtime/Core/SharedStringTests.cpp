@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -69,4 +71,23 @@ TEST(SharedString, CommonTableTextsAreNeverCounted)
     SharedString empty;
     EXPECT_TRUE(empty.empty());
     EXPECT_EQ(0, empty.RefCount());
+}
+
+TEST(SharedString, CopiesAndReleasesFromManyThreadsKeepTheCount)
+{
+    SharedString name("a name shared across threads", kMemUtility);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&name] {
+            for (int i = 0; i < 2000; ++i)
+            {
+                SharedString copy(name);
+                SharedString other;
+                other = copy;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(1, name.RefCount());
+    EXPECT_STREQ("a name shared across threads", name.c_str());
 }

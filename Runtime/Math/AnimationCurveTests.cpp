@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -210,7 +211,11 @@ TEST(AnimationCurve, CachedAndUncachedEvaluationAgree)
             for (float t = 11.0f; t >= -9.0f; t -= 0.29f)
             {
                 SCOPED_TRACE(testing::Message() << "pre " << pre << " post " << post << " t " << t);
-                ASSERT_NEAR(curve.Evaluate(t), curve.EvaluateWithoutCache(t), 2e-4f);
+                const float cached = curve.Evaluate(t);
+                const CurveCache before = curve.GetEvaluationCache();
+                ASSERT_NEAR(cached, curve.EvaluateWithoutCache(t), 2e-4f);
+                // The uncached form only reads the cache's index as a hint.
+                ASSERT_EQ(std::memcmp(&before, &curve.GetEvaluationCache(), sizeof(before)), 0);
             }
         }
     }

@@ -105,6 +105,20 @@ void IphoneNewLabelAllocator::Deallocate(void* block)
     std::free(newlabel_detail::RawOf(block));
 }
 
+bool IphoneNewLabelAllocator::TryDeallocate(void* block)
+{
+    if (block == nullptr)
+        return false;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        if (!m_Tree.Contains(block))
+            return false;
+        m_Tree.Remove(block);
+    }
+    std::free(newlabel_detail::RawOf(block));
+    return true;
+}
+
 bool IphoneNewLabelAllocator::Contains(const void* block) const
 {
     if (block == nullptr)

@@ -17,6 +17,7 @@ public:
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* block, size_t size, size_t alignment) override;
     void Deallocate(void* block) override;
+    bool TryDeallocate(void* block) override;
     bool Contains(const void* block) const override;
     size_t GetPtrSize(const void* block) const override;
 

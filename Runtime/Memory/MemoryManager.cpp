@@ -1,5 +1,6 @@
 #include "Runtime/Memory/MemoryManager.h"
 
+#include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/DebugAllocator.h"
@@ -65,19 +66,29 @@ struct LabelNameTable
 constexpr LabelNameTable kLabelNames;
 
 // Debug-allocator mode and its guard page come from the command line ("debugallocator").
+// "-debugallocator" selects it; the first character of its first value picks the guard:
+// '0' none, '1' a read-only page, anything else (or no value) an inaccessible page.
 bool DebugAllocatorRequested(DebugGuardMode& mode)
 {
     mode = kDebugGuardNoAccess;
-    return false;
+    if (!HasArgument("debugallocator"))
+        return false;
+    const core::string value = GetFirstValueForArgument("debugallocator");
+    if (!value.empty() && value[0] == '0')
+        mode = kDebugGuardNone;
+    else if (!value.empty() && value[0] == '1')
+        mode = kDebugGuardReadOnly;
+    return true;
 }
 
-inline size_t NormalizeAlignment(size_t alignment) { return ((alignment - 1) | 15) + 1; }
+// At least 16, a power of two stays itself; 0 is taken as 1.
+inline size_t NormalizeAlignment(size_t alignment) { return alignment == 0 ? 16 : ((alignment - 1) | 15) + 1; }
 
 // True (after logging "Overflow in memory allocator.") when size cannot be served at any
 // alignment: the headers and padding would not fit in 64 bits.
 bool SizeOverflows(size_t size, size_t alignment, uint32_t options)
 {
-    const size_t margin = ((alignment - 1) | 15) + 65537;
+    const size_t margin = NormalizeAlignment(alignment) + 65536;
     size_t total;
     if (!__builtin_add_overflow(size, margin, &total))
         return false;
@@ -229,7 +240,8 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier 
             p = m_FallbackAllocator->Allocate(size, alignment);
         else if (label == kMemTempAlloc)
         {
-            p = m_ThreadLocalAllocator->Allocate(size, alignment);
+            StackAllocator* stack = ThreadLocalAllocator::GetCurrentStack();
+            p = stack != nullptr ? stack->Allocate(size, alignment) : nullptr;
             if (p == nullptr)
             {
                 // No stack on this thread, or its overflow allocator failed.
@@ -256,8 +268,11 @@ void MemoryManager::Deallocate(void* block, MemLabelIdentifier label)
     }
     if (label == kMemTempAlloc)
     {
-        if (m_ThreadLocalAllocator->TryDeallocate(block))
+        if (StackAllocator* stack = memorymanager_detail::ThreadLocalAllocator::GetCurrentStack())
+        {
+            stack->TryDeallocate(block);
             return;
+        }
         label = kMemTempOverflow;
     }
     if (memorymanager_detail::IsTempLabel(label))
@@ -420,7 +435,8 @@ void MemoryManager::ThreadInitialize(size_t tempStackSize)
     // A thread set up twice keeps its first stack.
     if (TLSAllocator<StackAllocator>::GetCurrentStack() != nullptr)
         return;
-    void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, 0, __FILE__, __LINE__);
+    // A cache line of its own: every thread writes its stack's top on each allocation.
+    void* memory = Allocate((sizeof(StackAllocator) + 63) & ~size_t(63), 64, kMemManager, 0, __FILE__, __LINE__);
     StackAllocator* stack = new (memory) StackAllocator(tempStackSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow, "ALLOC_TEMP_THREAD");
     m_ThreadLocalAllocator->ThreadInitialize(stack);
 }
@@ -468,9 +484,33 @@ const char* GetMemoryLabelName(MemLabelIdentifier label)
     return memorymanager_detail::kLabelNames.names[label];
 }
 
-void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
+namespace memorymanager_detail
+{
+// Out of line, so that the fast paths below stay small enough to need no stack frame.
+__attribute__((noinline)) void* AllocateSlow(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
     return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+__attribute__((noinline)) void FreeSlow(void* block, MemLabelIdentifier label)
+{
+    GetMemoryManager().Deallocate(block, label);
+}
+}
+
+void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
+{
+    // TempAlloc's common case, a block that fits the calling thread's stack, without the
+    // general path: it is the engine's scratch memory and sits on hot paths. Same result as
+    // MemoryManager::Allocate (sizes that cannot overflow, alignment normalised).
+    if (label == kMemTempAlloc && size - 1 < (size_t(1) << 40))
+    {
+        StackAllocator* stack = memorymanager_detail::ThreadLocalAllocator::GetCurrentStack();
+        if (stack != nullptr && memorymanager_detail::s_Manager->IsActive())
+            if (void* p = stack->Allocate(size, memorymanager_detail::NormalizeAlignment(alignment)))
+                return p;
+    }
+    return memorymanager_detail::AllocateSlow(size, alignment, label, options, file, line);
 }
 
 void* AllocateLabelled(size_t size, MemLabelIdentifier label, size_t alignment, const char* file, int line)
@@ -485,12 +525,21 @@ void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabelIdent
 
 void FreeMemory(void* block, MemLabelIdentifier label)
 {
-    GetMemoryManager().Deallocate(block, label);
+    if (label == kMemTempAlloc)
+    {
+        StackAllocator* stack = memorymanager_detail::ThreadLocalAllocator::GetCurrentStack();
+        if (stack != nullptr && memorymanager_detail::s_Manager->IsActive())
+        {
+            stack->TryDeallocate(block);
+            return;
+        }
+    }
+    memorymanager_detail::FreeSlow(block, label);
 }
 
 void FreeLabelled(void* block, MemLabelIdentifier label) noexcept
 {
-    GetMemoryManager().Deallocate(block, label);
+    FreeMemory(block, label);
 }
 
 void InitializeMemoryManager()

@@ -55,6 +55,22 @@ void OrvexDefaultAllocator<LLAlloc>::Deallocate(void* block)
 }
 
 template<class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* block)
+{
+    if (block == nullptr)
+        return false;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        if (!m_Tree.Contains(block))
+            return false;
+        // Only now is the header known to be ours to read.
+        Unregister(block, allocation_header::Size(block));
+    }
+    LLAlloc::Free(allocation_header::Raw(block));
+    return true;
+}
+
+template<class LLAlloc>
 void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_t alignment)
 {
     if (block == nullptr)

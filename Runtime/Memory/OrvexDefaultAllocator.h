@@ -18,6 +18,8 @@ public:
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* block, size_t size, size_t alignment) override;
     void Deallocate(void* block) override;
+    // The ownership test and the unregistration under one lock.
+    bool TryDeallocate(void* block) override;
     bool Contains(const void* block) const override;
     size_t GetPtrSize(const void* block) const override;
 

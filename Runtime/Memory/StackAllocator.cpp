@@ -10,10 +10,8 @@ namespace stackalloc_detail
 inline size_t AlignUp(size_t v, size_t a) { return (v + a - 1) & ~(a - 1); }
 inline uintptr_t AlignUpPtr(uintptr_t v, size_t a) { return (v + a - 1) & ~static_cast<uintptr_t>(a - 1); }
 
-// The calling thread's stack. A C++ thread-local needs no start-up order: it is valid from
-// the first instruction of every thread.
-thread_local StackAllocator* t_CurrentStack = nullptr;
 int s_TLSAllocatorInstances = 0;
+constinit thread_local StackAllocator* t_CurrentStack = nullptr;
 }
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name)
@@ -35,59 +33,19 @@ BaseAllocator* StackAllocator::OverflowAllocator() const
     return GetMemoryManager().GetAllocator(m_OverflowLabel);
 }
 
-void* StackAllocator::Allocate(size_t size, size_t alignment)
+void* StackAllocator::AllocateOverflow(size_t size, size_t alignment)
 {
-    using namespace stackalloc_detail;
-    const uintptr_t end = reinterpret_cast<uintptr_t>(CurrentEnd());
-    const uintptr_t a = AlignUpPtr(end, alignment);
-    const size_t headerArea = AlignUp(sizeof(BlockHeader), alignment);
-    const uintptr_t start = reinterpret_cast<uintptr_t>(m_Block);
-    if (size < m_BlockSize && a - start < m_BlockSize)
-    {
-        const size_t needed = AlignUp(size + headerArea, alignment);
-        if (start + m_BlockSize - a >= needed)
-        {
-            char* block = reinterpret_cast<char*>(a + headerArea);
-            BlockHeader* header = Header(block);
-            header->previous = m_Top;
-            header->sizeWord = static_cast<uint64_t>(size) << 1;
-            m_Top = block;
-            m_TotalRequestedBytes += size;
-            m_BookKeepingMemoryUsage += sizeof(BlockHeader);
-            ++m_NumAllocations;
-            UpdatePeak();
-            return block;
-        }
-    }
     BaseAllocator* overflow = OverflowAllocator();
     return overflow != nullptr ? overflow->Allocate(size, ((alignment - 1) | 15) + 1) : nullptr;
 }
 
-void StackAllocator::MarkFreed(char* block)
-{
-    BlockHeader* header = Header(block);
-    m_TotalRequestedBytes -= header->sizeWord >> 1;
-    m_BookKeepingMemoryUsage -= sizeof(BlockHeader);
-    --m_NumAllocations;
-    header->sizeWord |= 1;
-}
-
-bool StackAllocator::TryDeallocate(void* block)
+bool StackAllocator::TryDeallocateBelowTop(void* block)
 {
     if (block == nullptr)
         return true;
-    char* p = static_cast<char*>(block);
-    if (p == m_Top)
+    if (InStack(block))
     {
-        MarkFreed(p);
-        do
-            m_Top = Header(m_Top)->previous;
-        while (m_Top != nullptr && (Header(m_Top)->sizeWord & 1) != 0);
-        return true;
-    }
-    if (InStack(p))
-    {
-        MarkFreed(p);
+        MarkFreed(static_cast<char*>(block));
         return true;
     }
     if (BaseAllocator* overflow = OverflowAllocator())
@@ -163,11 +121,6 @@ TLSAllocator<Stack>::~TLSAllocator()
     --stackalloc_detail::s_TLSAllocatorInstances;
 }
 
-template<class Stack>
-Stack* TLSAllocator<Stack>::GetCurrentStack()
-{
-    return stackalloc_detail::t_CurrentStack;
-}
 
 template<class Stack>
 void* TLSAllocator<Stack>::Allocate(size_t size, size_t alignment)
@@ -219,8 +172,8 @@ template<class Stack>
 size_t TLSAllocator<Stack>::GetAllocatedMemorySize() const
 {
     size_t total = 0;
-    for (Stack* stack : m_ThreadStackTable)
-        if (stack != nullptr)
+    for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
+        if (Stack* stack = entry.load(std::memory_order_relaxed))
             total += stack->GetAllocatedMemorySize();
     return total;
 }
@@ -229,8 +182,8 @@ template<class Stack>
 size_t TLSAllocator<Stack>::GetReservedMemorySize() const
 {
     size_t total = 0;
-    for (Stack* stack : m_ThreadStackTable)
-        if (stack != nullptr)
+    for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
+        if (Stack* stack = entry.load(std::memory_order_relaxed))
             total += stack->GetReservedMemorySize();
     return total;
 }
@@ -239,8 +192,8 @@ template<class Stack>
 size_t TLSAllocator<Stack>::GetBookKeepingMemorySize() const
 {
     size_t total = 0;
-    for (Stack* stack : m_ThreadStackTable)
-        if (stack != nullptr)
+    for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
+        if (Stack* stack = entry.load(std::memory_order_relaxed))
             total += stack->GetBookKeepingMemorySize();
     return total;
 }
@@ -251,10 +204,10 @@ void TLSAllocator<Stack>::ThreadInitialize(BaseAllocator* allocator)
     Stack* stack = static_cast<Stack*>(allocator);
     stackalloc_detail::t_CurrentStack = stack;
     Mutex::AutoLock lock(m_TableMutex);
-    for (Stack*& entry : m_ThreadStackTable)
-        if (entry == nullptr)
+    for (std::atomic<Stack*>& entry : m_ThreadStackTable)
+        if (entry.load(std::memory_order_relaxed) == nullptr)
         {
-            entry = stack;
+            entry.store(stack, std::memory_order_relaxed);
             break;
         }
 }
@@ -268,10 +221,10 @@ void TLSAllocator<Stack>::ThreadCleanup()
     stackalloc_detail::t_CurrentStack = nullptr;
     {
         Mutex::AutoLock lock(m_TableMutex);
-        for (Stack*& entry : m_ThreadStackTable)
-            if (entry == stack)
+        for (std::atomic<Stack*>& entry : m_ThreadStackTable)
+            if (entry.load(std::memory_order_relaxed) == stack)
             {
-                entry = nullptr;
+                entry.store(nullptr, std::memory_order_relaxed);
                 break;
             }
     }

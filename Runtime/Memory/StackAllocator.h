@@ -9,16 +9,53 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/Mutex.h"
 
-class StackAllocator : public BaseAllocator
+#include <atomic>
+
+class StackAllocator final : public BaseAllocator
 {
 public:
     StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name);
     ~StackAllocator() override;
 
-    void* Allocate(size_t size, size_t alignment) override;
+    // The common cases (a block that fits, a free of the top) are inline: TempAlloc is the
+    // engine's scratch memory and sits on hot paths.
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        const uintptr_t end = reinterpret_cast<uintptr_t>(CurrentEnd());
+        const uintptr_t a = (end + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+        const size_t headerArea = (sizeof(BlockHeader) + alignment - 1) & ~(alignment - 1);
+        const uintptr_t start = reinterpret_cast<uintptr_t>(m_Block);
+        const size_t needed = (size + headerArea + alignment - 1) & ~(alignment - 1);
+        if (size < m_BlockSize && a - start < m_BlockSize && start + m_BlockSize - a >= needed)
+        {
+            char* block = reinterpret_cast<char*>(a + headerArea);
+            BlockHeader* header = Header(block);
+            header->previous = m_Top;
+            header->sizeWord = static_cast<uint64_t>(size) << 1;
+            m_Top = block;
+            m_TotalRequestedBytes += size;
+            m_BookKeepingMemoryUsage += sizeof(BlockHeader);
+            ++m_NumAllocations;
+            UpdatePeak();
+            return block;
+        }
+        return AllocateOverflow(size, alignment);
+    }
     void* Reallocate(void* block, size_t size, size_t alignment) override;
     void Deallocate(void* block) override { TryDeallocate(block); }
-    bool TryDeallocate(void* block) override;
+    bool TryDeallocate(void* block) override
+    {
+        char* p = static_cast<char*>(block);
+        if (p != nullptr && p == m_Top)
+        {
+            MarkFreed(p);
+            do
+                m_Top = Header(m_Top)->previous;
+            while (m_Top != nullptr && (Header(m_Top)->sizeWord & 1) != 0);
+            return true;
+        }
+        return TryDeallocateBelowTop(block);
+    }
     bool Contains(const void* block) const override;
     size_t GetPtrSize(const void* block) const override { return Header(block)->sizeWord >> 1; }
     void FrameMaintenance(bool cleanup) override;
@@ -43,7 +80,16 @@ private:
         return p >= m_Block && p < m_Block + m_BlockSize;
     }
     char* CurrentEnd() const { return m_Top != nullptr ? m_Top + (Header(m_Top)->sizeWord >> 1) : m_Block; }
-    void MarkFreed(char* block);
+    void MarkFreed(char* block)
+    {
+        BlockHeader* header = Header(block);
+        m_TotalRequestedBytes -= header->sizeWord >> 1;
+        m_BookKeepingMemoryUsage -= sizeof(BlockHeader);
+        --m_NumAllocations;
+        header->sizeWord |= 1;
+    }
+    void* AllocateOverflow(size_t size, size_t alignment);
+    bool TryDeallocateBelowTop(void* block);
     BaseAllocator* OverflowAllocator() const;
 
     char* m_Block;
@@ -52,6 +98,13 @@ private:
     MemLabelIdentifier m_OverflowLabel;
     char* m_Top = nullptr;
 };
+
+namespace stackalloc_detail
+{
+// The calling thread's stack. A constant-initialised thread-local needs no start-up order:
+// it is valid from the first instruction of every thread, in every translation unit.
+extern constinit thread_local StackAllocator* t_CurrentStack;
+}
 
 // Only one instance may exist: the calling thread's stack lives in one process-wide
 // thread-local slot.
@@ -78,9 +131,10 @@ public:
     void ThreadCleanup() override;
     void FrameMaintenance(bool cleanup) override;
 
-    static Stack* GetCurrentStack();
+    static Stack* GetCurrentStack() { return stackalloc_detail::t_CurrentStack; }
 
 private:
-    Stack* m_ThreadStackTable[kMaxThreads] = {};
+    // Written under the mutex at thread start and end, read without it for statistics.
+    std::atomic<Stack*> m_ThreadStackTable[kMaxThreads] = {};
     mutable Mutex m_TableMutex;
 };

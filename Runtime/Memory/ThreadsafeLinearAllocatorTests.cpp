@@ -33,7 +33,8 @@ TEST(ThreadsafeLinearAllocator, RequestsOfABlockOrMoreOverflow)
 TEST(ThreadsafeLinearAllocator, DoubleFreeIsRefused)
 {
     ThreadsafeLinearAllocator allocator(4096, 4, "test");
-    for (size_t size : { size_t(100), size_t(10000) })
+    // Only blocks inside the allocator's memory: an overflow block's header goes with the block.
+    for (size_t size : { size_t(16), size_t(100), size_t(2000) })
     {
         SCOPED_TRACE(size);
         void* p = allocator.Allocate(size, 16);

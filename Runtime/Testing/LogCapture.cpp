@@ -55,6 +55,7 @@ bool ConsoleCapture::OnConsole(int32_t level, const char* format, va_list argume
     std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
     if (length > 0)
         std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    std::lock_guard<std::mutex> lock(self->m_Mutex);
     self->m_Lines.push_back({ level, text });
     return false;
 }

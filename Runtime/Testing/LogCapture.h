@@ -1,10 +1,11 @@
 // Test helpers. LogCapture captures every log entry while alive and keeps it off the console.
 // ConsoleCapture records the text that reaches the console (through the console hook) and
-// keeps it off standard output. Either one at a time per scope; not for concurrent scopes.
+// keeps it off standard output. One ConsoleCapture at a time.
 #pragma once
 
 #include "Runtime/Core/Logging.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,6 @@ public:
 
 private:
     static bool OnConsole(int32_t level, const char* format, va_list arguments);
+    std::mutex m_Mutex; // console output may come from any thread
     std::vector<Line> m_Lines;
 };

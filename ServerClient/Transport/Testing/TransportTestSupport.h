@@ -2,6 +2,7 @@
 // recorder with bounded waits, and builders of packet bodies and framed packets.
 #pragma once
 
+#include "ServerClient/Data/ServerLogger.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Data/WireBuffer.h"
 #include "ServerClient/Transport/ServerTransport.h"
@@ -136,5 +137,36 @@ private:
     std::mutex m_Lock;
     std::condition_variable m_Changed;
     std::vector<Entry> m_Entries;
+};
+// A logger whose lines are also kept, through the log-event path a facade would take.
+class RecordingLog : public ServerFacadeLink
+{
+public:
+    RecordingLog() : m_Logger(std::make_shared<ServerLogger>(this)) {}
+    ServerLogger& GetLogger() override { return *m_Logger; }
+    void DispatchLogEvent(int32_t level, const std::string& message) override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Lines.push_back(std::to_string(level) + " " + message);
+    }
+    const std::shared_ptr<ServerLogger>& Logger() const { return m_Logger; }
+    size_t Count(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        size_t count = 0;
+        for (const std::string& line : m_Lines)
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Lines;
+    }
+
+private:
+    std::shared_ptr<ServerLogger> m_Logger;
+    std::mutex m_Lock;
+    std::vector<std::string> m_Lines;
 };
 } // namespace transporttesting

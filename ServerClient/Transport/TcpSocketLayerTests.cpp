@@ -1,0 +1,227 @@
+#include "ServerClient/Transport/TcpSocketLayer.h"
+
+#include "ServerClient/Transport/SocketErrorCodes.h"
+#include "ServerClient/Transport/Testing/TestTcpPeer.h"
+#include "ServerClient/Transport/Testing/TransportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+using namespace transporttesting;
+
+namespace
+{
+// A socket layer over a started worker pair; every callback is recorded in order with the
+// thread it ran on.
+struct SocketRig
+{
+    SocketRig()
+    {
+        threads.Start();
+        layer.SetOnConnect(SocketConnectionCallback([this] { Add("connect"); }));
+        layer.SetOnDisconnect(SocketConnectionCallback([this] { Add("disconnect"); }));
+        layer.SetOnError(SocketErrorCallback([this](const std::string&, SocketErrorCode code) { Add("error " + std::to_string(code)); }));
+        layer.SetOnData(SocketDataCallback([this](const std::vector<uint8_t>& bytes) {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            data.insert(data.end(), bytes.begin(), bytes.end());
+            pieces.push_back(bytes.size());
+            m_Changed.notify_all();
+        }));
+    }
+    ~SocketRig()
+    {
+        if (layer.IsConnected())
+            layer.Disconnect("test over");
+    }
+    void Add(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        events.push_back(what);
+        eventThreads.push_back(std::this_thread::get_id());
+        m_Changed.notify_all();
+    }
+    bool WaitForEvents(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        return m_Changed.wait_for(lock, std::chrono::seconds(20), [&] { return events.size() >= count; });
+    }
+    bool WaitForData(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        return m_Changed.wait_for(lock, std::chrono::seconds(20), [&] { return data.size() >= count; });
+    }
+    std::vector<std::string> Events()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return events;
+    }
+    // Lets queued inbound work run: a marker queued now arrives after everything before it.
+    void Drain()
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool ran = false;
+        TransportItem table;
+        threads.EnqueueCustomCall(TransportItemCallback([&](TransportItem&) {
+                                      std::lock_guard<std::mutex> guard(lock);
+                                      ran = true;
+                                      done.notify_all();
+                                  }),
+                                  table);
+        std::unique_lock<std::mutex> guard(lock);
+        done.wait_for(guard, std::chrono::seconds(20), [&] { return ran; });
+    }
+
+    RecordingLog log;
+    TransportThreadManager threads;
+    TcpSocketLayer layer{log.Logger().get(), threads};
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    std::vector<std::string> events;
+    std::vector<std::thread::id> eventThreads;
+    std::vector<uint8_t> data;
+    std::vector<size_t> pieces;
+};
+
+uint16_t ClosedPort()
+{
+    TestTcpPeer peer;
+    uint16_t port = peer.Port();
+    peer.StopListening();
+    return port;
+}
+} // namespace
+
+TEST(TcpSocketLayerTests, ConnectsOnceAndASecondConnectOnlyWarns)
+{
+    TestTcpPeer peer;
+    SocketRig rig;
+    rig.layer.Connect("127.0.0.1", peer.Port());
+    rig.layer.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(rig.WaitForEvents(1));
+    EXPECT_EQ(std::vector<std::string>{"connect"}, rig.Events());
+    EXPECT_TRUE(rig.layer.IsConnected());
+    EXPECT_EQ(1u, rig.log.Count("while a connection exists"));
+    ASSERT_TRUE(peer.WaitForConnections(1));
+    EXPECT_EQ(1u, peer.Accepted());
+}
+
+TEST(TcpSocketLayerTests, RefusedConnectReportsItsCodeAndNoDisconnect)
+{
+    SocketRig rig;
+    rig.layer.Connect("127.0.0.1", ClosedPort());
+    ASSERT_TRUE(rig.WaitForEvents(1));
+    rig.Drain();
+    EXPECT_EQ(std::vector<std::string>{"error 10061"}, rig.Events());
+    EXPECT_EQ(SocketStateDisconnected, rig.layer.State());
+}
+
+TEST(TcpSocketLayerTests, ConnectThatGetsNoAnswerTimesOut)
+{
+    // A listener that never accepts and whose queue is full: the handshake is not answered.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, ::listen(listener, 0));
+    socklen_t length = sizeof(address);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) // fill the accept queue
+    {
+        int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        fillers.push_back(filler);
+    }
+    SocketRig rig;
+    rig.layer.SetConnectTimeoutMs(300);
+    rig.layer.Connect("127.0.0.1", ntohs(address.sin_port));
+    ASSERT_TRUE(rig.WaitForEvents(1));
+    EXPECT_EQ(std::vector<std::string>{"error 10060"}, rig.Events());
+    EXPECT_EQ(SocketStateDisconnected, rig.layer.State());
+    for (int filler : fillers)
+        ::close(filler);
+    ::close(listener);
+}
+
+TEST(TcpSocketLayerTests, PeerCloseReportsErrorThenDisconnectOnTheInboundThread)
+{
+    TestTcpPeer peer;
+    SocketRig rig;
+    rig.layer.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(rig.WaitForEvents(1));
+    ASSERT_TRUE(peer.WaitForConnections(1));
+    peer.CloseConnections();
+    ASSERT_TRUE(rig.WaitForEvents(3));
+    EXPECT_EQ((std::vector<std::string>{"connect", "error 10038", "disconnect"}), rig.Events());
+    EXPECT_EQ(rig.eventThreads[1], rig.eventThreads[2]);
+    EXPECT_NE(rig.eventThreads[0], rig.eventThreads[1]); // connect ran on the connect thread
+    EXPECT_EQ(SocketStateDisconnected, rig.layer.State());
+}
+
+TEST(TcpSocketLayerTests, DisconnectNotifiesOnlyWithoutAReason)
+{
+    struct Case
+    {
+        const char* reason;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {{"manual", {"connect"}}, {"", {"connect", "disconnect"}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        TestTcpPeer peer;
+        SocketRig rig;
+        rig.layer.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(rig.WaitForEvents(1));
+        rig.layer.Disconnect(c.reason);
+        rig.Drain();
+        EXPECT_EQ(c.expected, rig.Events()); // the closing causes no error report either
+        EXPECT_EQ(SocketStateDisconnected, rig.layer.State());
+        rig.layer.Disconnect("again");
+        EXPECT_EQ(1u, rig.log.Count("Disconnect called while not connected"));
+    }
+}
+
+TEST(TcpSocketLayerTests, WritesArriveAndDataComesInPiecesOfAtMost4096InOrder)
+{
+    TestTcpPeer peer;
+    SocketRig rig;
+    rig.layer.Write({1, 2, 3}); // not connected: dropped with an error line
+    EXPECT_EQ(1u, rig.log.Count("Write called while not connected"));
+    rig.layer.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(rig.WaitForEvents(1));
+    ASSERT_TRUE(peer.WaitForConnections(1));
+    rig.layer.Write({9, 8, 7});
+    ASSERT_TRUE(peer.WaitForBytes(3));
+    EXPECT_EQ((std::vector<uint8_t>{9, 8, 7}), peer.Received());
+
+    std::vector<uint8_t> burst(10000);
+    for (size_t i = 0; i < burst.size(); ++i)
+        burst[i] = static_cast<uint8_t>(i * 31);
+    ASSERT_TRUE(peer.Send(burst));
+    ASSERT_TRUE(rig.WaitForData(burst.size()));
+    EXPECT_EQ(burst, rig.data);
+    for (size_t piece : rig.pieces)
+        EXPECT_LE(piece, 4096u);
+    EXPECT_THROW(rig.layer.WriteText("x"), NotImplementedError);
+    rig.layer.SetOnTextData(SocketTextCallback([](const std::string&) {}));
+    EXPECT_TRUE(rig.layer.GetOnTextData().Empty());
+}
+
+TEST(TcpSocketLayerTests, AbortDropsWithoutCallbacksAndTheLayerConnectsAgain)
+{
+    TestTcpPeer peer;
+    SocketRig rig;
+    rig.layer.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(rig.WaitForEvents(1));
+    rig.layer.Abort();
+    rig.Drain();
+    EXPECT_EQ(std::vector<std::string>{"connect"}, rig.Events());
+    EXPECT_FALSE(rig.layer.IsConnected());
+    rig.layer.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(rig.WaitForEvents(2));
+    EXPECT_TRUE(peer.WaitForConnections(2));
+}
