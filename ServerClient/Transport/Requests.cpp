@@ -4,6 +4,7 @@
 #include "ServerClient/Data/ServerRoom.h"
 #include "ServerClient/Data/ServerUser.h"
 #include "ServerClient/Data/ServerVariable.h"
+#include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Transport/ClientSettings.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
@@ -225,7 +226,7 @@ void GenericMessageRequest::Validate(ServerClientFacade& facade)
         if (m_Text.empty())
             errors.push_back("Message text is empty");
         if (m_Room && !IsJoined(facade, m_Room))
-            errors.push_back("You are not joined in the target room: " + m_Room->ToText());
+            errors.push_back("You are not joined in the target room: " + m_Room->ToString());
         break;
     case kGenericMessagePrivate:
     {

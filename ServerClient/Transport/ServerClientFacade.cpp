@@ -1,7 +1,7 @@
 #include "ServerClient/Transport/ServerClientFacade.h"
 
 #include "ServerClient/Data/ServerErrors.h"
-#include "ServerClient/Data/BuddyManager.h"
+#include "ServerClient/Data/ServerBuddy.h"
 #include "ServerClient/Data/RoomManager.h"
 #include "ServerClient/Data/ServerLogger.h"
 #include "ServerClient/Data/ServerRoom.h"

@@ -5,6 +5,7 @@
 #include "ServerClient/Data/RoomManager.h"
 #include "ServerClient/Data/ServerRoom.h"
 #include "ServerClient/Data/ServerUser.h"
+#include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Data/UserManager.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"

@@ -8,6 +8,7 @@
 #include "ServerClient/Data/ServerRoom.h"
 #include "ServerClient/Data/ServerUser.h"
 #include "ServerClient/Data/ServerVariable.h"
+#include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Data/UserManager.h"
 #include "ServerClient/Transport/ClientSettings.h"
@@ -65,14 +66,22 @@ std::shared_ptr<ServerEvent> NewSystemEvent(const char* type)
     return std::make_shared<ServerEvent>(type);
 }
 
+// The array a handler requires; a missing one fails the handling of the message.
+const TypedArray& Required(const TypedArrayRef& array, const char* what)
+{
+    if (!array)
+        throw ServerClientError(std::string(what) + " missing from the server's data");
+    return *array;
+}
+
 std::string TextOr(const std::shared_ptr<ServerRoom>& room)
 {
-    return room ? room->ToText() : std::string(ProtocolLiterals::kNullMarker);
+    return room ? room->ToString() : std::string(ProtocolLiterals::kNullMarker);
 }
 
 std::string TextOr(const std::shared_ptr<ServerUser>& user)
 {
-    return user ? user->ToText() : std::string(ProtocolLiterals::kNullMarker);
+    return user ? user->ToString() : std::string(ProtocolLiterals::kNullMarker);
 }
 } // namespace systemcontroller_detail
 
@@ -176,7 +185,7 @@ void SystemController::PopulateRoomList(const std::shared_ptr<TypedArray>& rooms
     auto manager = m_Facade->GetRoomManager();
     for (int32_t i = 0; i < rooms->Size(); ++i)
     {
-        auto room = ServerRoom::FromTypedArray(rooms->GetArray(i));
+        auto room = ServerRoom::FromTypedArray(Required(rooms->GetArray(i), "Room data"));
         manager->ReplaceRoom(room);
     }
 }
@@ -185,20 +194,19 @@ std::shared_ptr<ServerUser> SystemController::GetOrCreateUser(const std::shared_
                                                               bool addToManager, const std::shared_ptr<ServerRoom>& room)
 {
     auto users = m_Facade->GetUserManager();
+    Required(userData, "User data");
     std::shared_ptr<ServerUser> user = users->GetUserById(userData->GetInt(0));
     if (!user)
     {
-        user = ServerUser::FromTypedArray(userData, room);
+        user = ServerUser::FromTypedArray(*userData, room.get());
         user->SetUserManager(users.get());
     }
     else if (room)
     {
-        user->SetPlayerId(userData->GetShort(3), room);
-        auto variables = userData->GetArray(4);
-        if (!variables)
-            throw ServerClientError("User variable list missing from the server's data");
-        for (int32_t i = 0; i < variables->Size(); ++i)
-            user->SetVariable(UserVariable::FromTypedArray(variables->GetArray(i)));
+        user->SetPlayerId(userData->GetShort(3), *room);
+        const TypedArray& variables = Required(userData->GetArray(4), "User variable list");
+        for (int32_t i = 0; i < variables.Size(); ++i)
+            user->SetVariable(UserVariable::FromTypedArray(Required(variables.GetArray(i), "User variable")));
     }
     if (addToManager)
         users->AddUser(user);
@@ -278,7 +286,7 @@ void SystemController::OnRoomJoin(const ServerMessage& message)
     if (RaiseIfFailed(content, EventType::kRoomJoinError))
         return;
     auto manager = m_Facade->GetRoomManager();
-    auto decoded = ServerRoom::FromTypedArray(content->GetArray(Key::kJoinRoomKey));
+    auto decoded = ServerRoom::FromTypedArray(Required(content->GetArray(Key::kJoinRoomKey), "Joined room"));
     decoded->SetRoomManager(manager.get());
     auto room = manager->ReplaceRoom(decoded, manager->ContainsGroup(decoded->GroupId()));
     auto users = content->GetArray(Key::kJoinUserListKey);
@@ -287,7 +295,7 @@ void SystemController::OnRoomJoin(const ServerMessage& message)
         {
             auto userData = users->GetArray(i);
             auto user = GetOrCreateUser(userData, true, room);
-            user->SetPlayerId(userData->GetShort(3), room);
+            user->SetPlayerId(userData->GetShort(3), *room);
             room->AddUser(user);
         }
     room->SetIsJoined(true);
@@ -309,7 +317,7 @@ void SystemController::OnRoomCreate(const ServerMessage& message)
     if (RaiseIfFailed(content, EventType::kRoomCreationError))
         return;
     auto manager = m_Facade->GetRoomManager();
-    auto room = ServerRoom::FromTypedArray(content->GetArray(Key::kRoomIdKey));
+    auto room = ServerRoom::FromTypedArray(Required(content->GetArray(Key::kRoomIdKey), "Created room"));
     room->SetRoomManager(manager.get());
     manager->AddRoom(room);
     auto event = NewSystemEvent(EventType::kRoomAdded);
@@ -429,7 +437,7 @@ void SystemController::OnRoomVariables(const ServerMessage& message)
     auto list = content->GetArray(Key::kVariableListKey);
     for (int32_t i = 0; list && i < list->Size(); ++i)
     {
-        auto variable = RoomVariable::FromTypedArray(list->GetArray(i));
+        auto variable = RoomVariable::FromTypedArray(Required(list->GetArray(i), "Room variable"));
         room->SetVariable(variable);
         changed.push_back(variable->Name());
     }
@@ -453,7 +461,7 @@ void SystemController::OnUserVariables(const ServerMessage& message)
     auto list = content->GetArray(Key::kVariableListKey);
     for (int32_t i = 0; list && i < list->Size(); ++i)
     {
-        auto variable = UserVariable::FromTypedArray(list->GetArray(i));
+        auto variable = UserVariable::FromTypedArray(Required(list->GetArray(i), "User variable"));
         user->SetVariable(variable);
         changed.push_back(variable->Name());
     }
@@ -571,13 +579,13 @@ void SystemController::OnSpectatorToPlayer(const ServerMessage& message)
         TransportLogWarn(m_Logger.get(), "Player switch for an unknown user: " + std::to_string(userId));
         return;
     }
-    if (!user->IsJoinedInRoom(room))
+    if (!user->IsJoinedInRoom(*room))
     {
-        TransportLogWarn(m_Logger.get(), "User " + user->ToText() + " is not joined in room " + room->ToText());
+        TransportLogWarn(m_Logger.get(), "User " + user->ToString() + " is not joined in room " + room->ToString());
         return;
     }
     const int32_t playerId = content->GetShort(Key::kSwitchPlayerIdKey);
-    user->SetPlayerId(playerId, room);
+    user->SetPlayerId(playerId, *room);
     auto event = NewSystemEvent(EventType::kSpectatorToPlayer);
     (*event->GetParams())[EventKey::kRoom] = room;
     (*event->GetParams())[EventKey::kUser] = user;
@@ -604,12 +612,12 @@ void SystemController::OnPlayerToSpectator(const ServerMessage& message)
         TransportLogWarn(m_Logger.get(), "Spectator switch for an unknown user: " + std::to_string(userId));
         return;
     }
-    if (!user->IsJoinedInRoom(room))
+    if (!user->IsJoinedInRoom(*room))
     {
-        TransportLogWarn(m_Logger.get(), "User " + user->ToText() + " is not joined in room " + room->ToText());
+        TransportLogWarn(m_Logger.get(), "User " + user->ToString() + " is not joined in room " + room->ToString());
         return;
     }
-    user->SetPlayerId(-1, room);
+    user->SetPlayerId(-1, *room);
     auto event = NewSystemEvent(EventType::kPlayerToSpectator);
     (*event->GetParams())[EventKey::kRoom] = room;
     (*event->GetParams())[EventKey::kUser] = user;
@@ -624,7 +632,9 @@ void SystemController::OnGenericMessage(const ServerMessage& message)
     const uint8_t type = content->GetByte(Key::kMessageTypeKey);
     auto users = m_Facade->GetUserManager();
     auto event = std::shared_ptr<ServerEvent>();
-    auto decodedSender = [&]() { return ServerUser::FromTypedArray(content->GetArray(Key::kMessageSenderDataKey), nullptr); };
+    auto decodedSender = [&]() {
+        return ServerUser::FromTypedArray(Required(content->GetArray(Key::kMessageSenderDataKey), "Sender data"), nullptr);
+    };
     switch (type)
     {
     case 0:
@@ -685,7 +695,7 @@ void SystemController::OnRoomSearch(const ServerMessage& message)
     std::vector<std::shared_ptr<ServerRoom>> found;
     for (int32_t i = 0; list && i < list->Size(); ++i)
     {
-        auto room = ServerRoom::FromTypedArray(list->GetArray(i));
+        auto room = ServerRoom::FromTypedArray(Required(list->GetArray(i), "Room data"));
         if (auto held = rooms->GetRoomById(room->Id()))
             room->SetIsJoined(held->IsJoined());
         found.push_back(room);
@@ -704,7 +714,7 @@ void SystemController::OnUserSearch(const ServerMessage& message)
     std::vector<std::shared_ptr<ServerUser>> found;
     for (int32_t i = 0; list && i < list->Size(); ++i)
     {
-        auto user = ServerUser::FromTypedArray(list->GetArray(i), nullptr);
+        auto user = ServerUser::FromTypedArray(Required(list->GetArray(i), "User data"), nullptr);
         found.push_back(user->Id() == me->Id() ? me : user);
     }
     auto event = NewSystemEvent(EventType::kUserFindResult);
