@@ -68,10 +68,12 @@ struct ClientRig
         return build(bodySize - fixed);
     }
 
+    // Declared so that the client, with its threads, goes first and the recorder and the log
+    // it reports to last.
     RecordingLog log;
+    EventRecorder recorder;
     std::shared_ptr<TransportClient> client = std::make_shared<TransportClient>(nullptr);
     std::shared_ptr<PacketIoHandler> handler = std::make_shared<PacketIoHandler>(*client);
-    EventRecorder recorder;
 };
 
 struct Received
@@ -332,4 +334,25 @@ TEST(TransportClientTests, ReceivedPacketsReachTheControllersAndCorruptStreamsEn
     ASSERT_TRUE(rig.recorder.WaitFor(TransportEvent::DataError));
     ASSERT_TRUE(rig.recorder.WaitFor(TransportEvent::ConnectionLost));
     EXPECT_EQ((std::vector<RoutedMessage>{{0, 3, 30, false}}), routed);
+}
+
+TEST(TransportClientTests, APacketCutOffByADropDoesNotPrefixTheNextConnection)
+{
+    TestTcpPeer peer;
+    ClientRig rig;
+    std::vector<RoutedMessage> routed;
+    auto controller = std::make_shared<RecordingController>(0, routed);
+    rig.client->AddController(0, controller);
+    rig.client->SetReconnectionSeconds(10);
+    ASSERT_TRUE(rig.ConnectTo(peer));
+    const auto cut = FramePacket(0x80, PacketBody(0, 1, 10), false);
+    ASSERT_TRUE(peer.Send(std::vector<uint8_t>(cut.begin(), cut.begin() + 8))); // header, length, part of the body
+    peer.CloseConnections();
+    ASSERT_TRUE(rig.recorder.WaitFor(TransportEvent::Connect, 2)); // reconnected to the same peer
+    ASSERT_TRUE(peer.WaitForConnections(2));
+    ASSERT_TRUE(peer.Send(FramePacket(0x80, PacketBody(0, 2, 20), false)));
+    for (int i = 0; i < 2000 && controller->handled.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    rig.client->ThreadManager().StopThreads();
+    EXPECT_EQ((std::vector<RoutedMessage>{{0, 2, 20, false}}), routed);
 }
