@@ -73,7 +73,7 @@ function(orvex_fuzz_target library file)
 endfunction()
 
 function(orvex_unity target)
-  if(ORVEX_UNITY)
+  if(ORVEX_JUMBO)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endfunction()
