@@ -222,6 +222,8 @@ namespace Tunnel
 inline constexpr const char kRequestHead[] = "POST /tunnel HTTP/1.1\r\nHost: 127.0.0.1\r\n";
 inline constexpr const char kFixedHeaders[] = "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n";
 inline constexpr const char kLengthHeader[] = "Content-Length: %d\r\n";
+inline constexpr const char kLengthHeaderName[] = "content-length:"; // as the server matches it, lower case
+inline constexpr const char kAnswerHead[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n";
 inline constexpr const char kLineBreak[] = "\r\n"; // header terminator and answer line separator
 inline constexpr const char kHeaderSeparator[] = "\r\n\r\n";
 inline constexpr const char kBodyPrefix[] = "data=";
@@ -244,6 +246,35 @@ inline constexpr const char kDataKey[] = "data";
 
 // A received text that is not worth a debug notice (the server's keep-alive).
 inline constexpr const char kQuietMessage[] = "~xt~keepAlive~";
+
+// ==== Where the server reads the requests' bodies (they pair with the Body texts above) ========
+namespace RequestPath
+{
+inline constexpr const char kVersion[] = "version/@v";
+inline constexpr const char kExpectedVersion[] = "160"; // major, minor and sub-version digits
+inline constexpr const char kLoginRealm[] = "login/@realm";
+inline constexpr const char kLoginName[] = "login/@name";
+inline constexpr const char kLoginPassword[] = "login/@pass";
+inline constexpr const char kJoinRoom[] = "room/@id";
+inline constexpr const char kJoinPassword[] = "room/@pass";
+inline constexpr const char kJoinSpectator[] = "room/@spectator";
+inline constexpr const char kJoinLeave[] = "room/@leave";
+inline constexpr const char kJoinOld[] = "room/@old";
+inline constexpr const char kText[] = "text/text()";
+inline constexpr const char kPrivateTo[] = "text/@to";
+inline constexpr const char kExtensionText[] = "text()";
+} // namespace RequestPath
+
+// ==== Keys of the local server's extension answers (its echo of a command) =====================
+namespace EchoKey
+{
+inline constexpr const char kCommand[] = "cmd";
+inline constexpr const char kParams[] = "params";
+inline constexpr const char kFrom[] = "from";
+} // namespace EchoKey
+
+// The start of the token the local server hands out (followed by the user id).
+inline constexpr const char kTokenPrefix[] = "token-";
 
 // ==== Client-side event keys (never leave the process) ===========================================
 namespace Key
