@@ -199,7 +199,7 @@ void LegacySystemHandler::RunAction(int32_t index, const pugi::xml_node& body)
                 auto user = std::make_shared<LegacyUser>(ReadInt(entry, kEntryId), ReadText(entry, kEntryName));
                 user->SetExtraFlag(ReadBool(entry, kEntryExtra));
                 user->SetSpectator(ReadBool(entry, kEntrySpectator));
-                user->SetPlayerId(SelectNode(entry, kEntryPlayerId) ? ReadInt(entry, kEntryPlayerId) : -1);
+                user->SetPlayerId(LegacyXmlPath::Has(entry, kEntryPlayerId) ? ReadInt(entry, kEntryPlayerId) : -1);
                 if (SelectNode(entry, kVariablesElementPath))
                     LegacyVariableReader::Read(user->GetVariables(), entry);
                 room->AddUser(user, user->GetId());
@@ -507,7 +507,7 @@ void LegacySystemHandler::RunAction(int32_t index, const pugi::xml_node& body)
     {
         const int32_t roomId = ReadInt(body, kBodyRoomId);
         const int32_t playerId = ReadInt(body, kBodyPlayerId);
-        const bool namesUser = SelectNode(body, kSenderId);
+        const bool namesUser = LegacyXmlPath::Has(body, kSenderId);
         LegacyRoomPtr room = c.GetRoom(roomId);
         if (!room)
         {

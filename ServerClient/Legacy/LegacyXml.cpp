@@ -112,6 +112,11 @@ pugi::xml_node LegacyXmlPath::SelectNode(const pugi::xml_node& node, const std::
     return legacyxml_detail::SelectFirst(node, path).node();
 }
 
+bool LegacyXmlPath::Has(const pugi::xml_node& node, const std::string& path)
+{
+    return bool(legacyxml_detail::SelectFirst(node, path));
+}
+
 std::vector<pugi::xml_node> LegacyXmlPath::SelectNodes(const pugi::xml_node& node, const std::string& path)
 {
     if (!node)

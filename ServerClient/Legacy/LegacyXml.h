@@ -42,6 +42,8 @@ namespace LegacyXmlPath
 // First / every matching node in document order; none or a bad path: null / empty.
 pugi::xml_node SelectNode(const pugi::xml_node& node, const std::string& path);
 std::vector<pugi::xml_node> SelectNodes(const pugi::xml_node& node, const std::string& path);
+// Whether anything (an element, an attribute, a text node) matches; a bad path: false.
+bool Has(const pugi::xml_node& node, const std::string& path);
 // The value of the first match (an attribute's value, a text node's text); none or a bad
 // path: the empty text. A null node raises null-value.
 std::string ReadText(const pugi::xml_node& node, const std::string& path);
