@@ -247,7 +247,7 @@ public:
     }
 
     // Sizes the table for n elements at once (a rebuild when it must grow).
-    void reserve(size_t n) { ResizeDelta(0, RoundUpBuckets(n)); }
+    void reserve(size_t n) { ResizeDelta(n > m_numElements ? n - m_numElements : 0, 0); }
 
     void swap(DenseHashMap& other) noexcept
     {

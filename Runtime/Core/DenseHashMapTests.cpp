@@ -96,6 +96,16 @@ TEST(DenseHashMap, ShrinksBeforeTheEnlargeCheck)
     EXPECT_EQ(map.end(), map.Find(50));
 }
 
+TEST(DenseHashMap, ReserveSizesForTheWholeCount)
+{
+    IntMap map = MakeMap();
+    map.reserve(100);
+    EXPECT_EQ(256u, map.bucket_count());
+    for (int i = 0; i < 100; ++i)
+        map.insert(i, i);
+    EXPECT_EQ(256u, map.bucket_count());
+}
+
 TEST(DenseHashMap, ReinsertReusesTheDeletedBucket)
 {
     IntMap map = MakeMap();

@@ -1,19 +1,22 @@
 #include "Runtime/Math/Random.h"
 
+#include "Runtime/Core/StaticInitialize.h"
+
 #include <ctime>
 
 namespace random_detail
 {
-// Constant-initialised to the seed-0 state, so a draw made before the clock seeding runs (from
-// another unit's static initialiser) still gets a working generator, never the all-zero state.
+// Constant-initialised to the seed-0 state, so a draw made before the clock seeding runs
+// still gets a working generator, never the all-zero state (which returns 0 forever).
 constinit Xorshift128 s_GlobalRandom = { 0u, 1u, 1812433254u, 1900727103u };
 
-// Seeds from the clock at load; touches nothing but this state and the clock.
-struct GlobalRandomSeeder
+void GlobalRandomStaticInitStep(void*)
 {
-    GlobalRandomSeeder() { GlobalRandomStaticInit(); }
-};
-GlobalRandomSeeder s_Seeder;
+    GlobalRandomStaticInit();
+}
+
+// Seeded from the clock by the engine's static initialisation pass.
+StaticInitCleanupRegistration s_GlobalRandomInit(GlobalRandomStaticInitStep, nullptr, 0);
 } // namespace random_detail
 
 Xorshift128& GetGlobalRandom()

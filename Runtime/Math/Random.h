@@ -73,7 +73,8 @@ struct Xorshift128x4
 
 static_assert(sizeof(Xorshift128) == 16 && sizeof(Xorshift128x4) == 64);
 
-// The process-wide state (main thread), seeded with the calendar time in seconds at load.
+// The process-wide state (main thread), seeded with the calendar time in seconds by the
+// static initialisation pass (the seed-0 state before it).
 Xorshift128& GetGlobalRandom();
 // Seeds the process-wide state from the current calendar time (seconds, truncated to 32 bits).
 void GlobalRandomStaticInit();

@@ -6,7 +6,8 @@
 
 #include "Runtime/Memory/AllocatedPointerTree.h"
 #include "Runtime/Memory/BaseAllocator.h"
-#include "Runtime/Threads/Mutex.h"
+
+#include <mutex>
 
 class IphoneNewLabelAllocator : public BaseAllocator
 {
@@ -17,6 +18,7 @@ public:
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* block, size_t size, size_t alignment) override;
     void Deallocate(void* block) override;
+    bool TryDeallocate(void* block) override;
     bool Contains(const void* block) const override;
     size_t GetPtrSize(const void* block) const override;
 
@@ -25,5 +27,6 @@ private:
     void Unregister(void* user);
 
     AllocatedPointerTree m_Tree;
-    mutable Mutex m_Mutex;
+    // Nothing under the lock logs or allocates through the manager.
+    mutable std::mutex m_Lock;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Memory/MemoryManager.h"
 
+#include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/DebugAllocator.h"
@@ -65,10 +66,19 @@ struct LabelNameTable
 constexpr LabelNameTable kLabelNames;
 
 // Debug-allocator mode and its guard page come from the command line ("debugallocator").
+// "-debugallocator" selects it; the first character of its first value picks the guard:
+// '0' none, '1' a read-only page, anything else (or no value) an inaccessible page.
 bool DebugAllocatorRequested(DebugGuardMode& mode)
 {
     mode = kDebugGuardNoAccess;
-    return false;
+    if (!HasArgument("debugallocator"))
+        return false;
+    const core::string value = GetFirstValueForArgument("debugallocator");
+    if (!value.empty() && value[0] == '0')
+        mode = kDebugGuardNone;
+    else if (!value.empty() && value[0] == '1')
+        mode = kDebugGuardReadOnly;
+    return true;
 }
 
 // At least 16, a power of two stays itself; 0 is taken as 1.
@@ -425,7 +435,8 @@ void MemoryManager::ThreadInitialize(size_t tempStackSize)
     // A thread set up twice keeps its first stack.
     if (TLSAllocator<StackAllocator>::GetCurrentStack() != nullptr)
         return;
-    void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, 0, __FILE__, __LINE__);
+    // A cache line of its own: every thread writes its stack's top on each allocation.
+    void* memory = Allocate((sizeof(StackAllocator) + 63) & ~size_t(63), 64, kMemManager, 0, __FILE__, __LINE__);
     StackAllocator* stack = new (memory) StackAllocator(tempStackSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow, "ALLOC_TEMP_THREAD");
     m_ThreadLocalAllocator->ThreadInitialize(stack);
 }

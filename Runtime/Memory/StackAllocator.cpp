@@ -172,8 +172,8 @@ template<class Stack>
 size_t TLSAllocator<Stack>::GetAllocatedMemorySize() const
 {
     size_t total = 0;
-    for (Stack* stack : m_ThreadStackTable)
-        if (stack != nullptr)
+    for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
+        if (Stack* stack = entry.load(std::memory_order_relaxed))
             total += stack->GetAllocatedMemorySize();
     return total;
 }
@@ -182,8 +182,8 @@ template<class Stack>
 size_t TLSAllocator<Stack>::GetReservedMemorySize() const
 {
     size_t total = 0;
-    for (Stack* stack : m_ThreadStackTable)
-        if (stack != nullptr)
+    for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
+        if (Stack* stack = entry.load(std::memory_order_relaxed))
             total += stack->GetReservedMemorySize();
     return total;
 }
@@ -192,8 +192,8 @@ template<class Stack>
 size_t TLSAllocator<Stack>::GetBookKeepingMemorySize() const
 {
     size_t total = 0;
-    for (Stack* stack : m_ThreadStackTable)
-        if (stack != nullptr)
+    for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
+        if (Stack* stack = entry.load(std::memory_order_relaxed))
             total += stack->GetBookKeepingMemorySize();
     return total;
 }
@@ -204,10 +204,10 @@ void TLSAllocator<Stack>::ThreadInitialize(BaseAllocator* allocator)
     Stack* stack = static_cast<Stack*>(allocator);
     stackalloc_detail::t_CurrentStack = stack;
     Mutex::AutoLock lock(m_TableMutex);
-    for (Stack*& entry : m_ThreadStackTable)
-        if (entry == nullptr)
+    for (std::atomic<Stack*>& entry : m_ThreadStackTable)
+        if (entry.load(std::memory_order_relaxed) == nullptr)
         {
-            entry = stack;
+            entry.store(stack, std::memory_order_relaxed);
             break;
         }
 }
@@ -221,10 +221,10 @@ void TLSAllocator<Stack>::ThreadCleanup()
     stackalloc_detail::t_CurrentStack = nullptr;
     {
         Mutex::AutoLock lock(m_TableMutex);
-        for (Stack*& entry : m_ThreadStackTable)
-            if (entry == stack)
+        for (std::atomic<Stack*>& entry : m_ThreadStackTable)
+            if (entry.load(std::memory_order_relaxed) == stack)
             {
-                entry = nullptr;
+                entry.store(nullptr, std::memory_order_relaxed);
                 break;
             }
     }

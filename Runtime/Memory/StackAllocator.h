@@ -9,6 +9,8 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/Mutex.h"
 
+#include <atomic>
+
 class StackAllocator final : public BaseAllocator
 {
 public:
@@ -132,6 +134,7 @@ public:
     static Stack* GetCurrentStack() { return stackalloc_detail::t_CurrentStack; }
 
 private:
-    Stack* m_ThreadStackTable[kMaxThreads] = {};
+    // Written under the mutex at thread start and end, read without it for statistics.
+    std::atomic<Stack*> m_ThreadStackTable[kMaxThreads] = {};
     mutable Mutex m_TableMutex;
 };

@@ -322,19 +322,6 @@ bool ThreadedStreamBuffer::HandleReadOverflow(size_type& offset, size_type& end)
     }
 }
 
-void ThreadedStreamBuffer::ReadBytes(void* destination, size_type size)
-{
-    size_type offset = m_Reader.offset;
-    size_type end = offset + size;
-    if (end > m_Reader.readableEnd && !HandleReadOverflow(offset, end))
-    {
-        std::memset(destination, 0, size);
-        return;
-    }
-    m_Reader.offset = end;
-    std::memcpy(destination, m_Reader.buffer + offset, size);
-}
-
 void ThreadedStreamBuffer::WriteStreamingData(const void* data, size_type size, size_type alignment, size_type chunkSize)
 {
     WriteValueType<uint32_t>(size);

@@ -38,6 +38,8 @@ public:
     int32_t Size() const { return static_cast<int32_t>(m_Elements.size()); }
     int32_t Count() const { return Size(); }
     const std::vector<TypedValue>& Elements() const { return m_Elements; }
+    // Makes room for count elements (a decoder that knows the count ahead).
+    void Reserve(size_t count) { m_Elements.reserve(count); }
 
     // OutOfRangeError outside 0..Size-1.
     TypedValue GetValueAt(int32_t index) const;

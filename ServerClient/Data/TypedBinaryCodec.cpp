@@ -79,6 +79,8 @@ TypedBinaryCodec& TypedBinaryCodec::Instance()
 WireBuffer TypedBinaryCodec::EncodeObject(const TypedObject& object) const
 {
     WireBuffer out;
+    // Most messages fit; larger ones grow geometrically from here.
+    out.Reserve(512);
     EncodeObjectInto(out, object, 0);
     return out;
 }
@@ -270,6 +272,7 @@ TypedObjectRef TypedBinaryCodec::ReadObjectAt(WireBuffer& buffer, int depth) con
     int16_t count = buffer.ReadShort();
     if (count < 0)
         throw ServerCodecError("Negative object entry count " + std::to_string(count));
+    object->Reserve(SafeReserve(count, buffer, 3));
     for (int16_t i = 0; i < count; ++i)
     {
         std::string key = buffer.ReadText();
@@ -289,6 +292,7 @@ TypedArrayRef TypedBinaryCodec::ReadArrayAt(WireBuffer& buffer, int depth) const
     int16_t count = buffer.ReadShort();
     if (count < 0)
         throw ServerCodecError("Negative array element count " + std::to_string(count));
+    array->Reserve(SafeReserve(count, buffer, 1));
     for (int16_t i = 0; i < count; ++i)
         array->AddValue(ReadValueAt(buffer, depth));
     return array;

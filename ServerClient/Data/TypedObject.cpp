@@ -19,16 +19,92 @@ TypedObjectRef TypedObject::FromBinary(WireBuffer& buffer)
     return TypedBinaryCodec::Instance().DecodeObject(buffer);
 }
 
+namespace typedobject_detail
+{
+constexpr size_t kNotFound = static_cast<size_t>(-1);
+
+size_t HashKey(const std::string& key)
+{
+    return std::hash<std::string>{}(key);
+}
+}
+
+using typedobject_detail::HashKey;
+using typedobject_detail::kNotFound;
+
+void TypedObject::Reserve(size_t count)
+{
+    m_Entries.reserve(count);
+}
+
+size_t TypedObject::FindIndex(const std::string& key, size_t hash) const
+{
+    if (m_Slots.empty())
+    {
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            if (m_Entries[i].first == key)
+                return i;
+        return kNotFound;
+    }
+    size_t mask = m_Slots.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
+    {
+        uint32_t entry = m_Slots[slot];
+        if (entry == 0)
+            return kNotFound;
+        size_t at = entry - 1;
+        if (m_Hashes[at] == hash && m_Entries[at].first == key)
+            return at;
+    }
+}
+
+void TypedObject::Rebuild(size_t slotCount)
+{
+    if (m_Hashes.size() != m_Entries.size())
+    {
+        m_Hashes.resize(m_Entries.size());
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            m_Hashes[i] = HashKey(m_Entries[i].first);
+    }
+    m_Slots.assign(slotCount, 0);
+    size_t mask = slotCount - 1;
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        size_t slot = m_Hashes[i] & mask;
+        while (m_Slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_Slots[slot] = static_cast<uint32_t>(i + 1);
+    }
+}
+
 void TypedObject::PutValue(const std::string& key, TypedValue value)
 {
-    auto found = m_Index.find(key);
-    if (found != m_Index.end())
+    size_t hash = m_Slots.empty() ? 0 : HashKey(key);
+    size_t found = FindIndex(key, hash);
+    if (found != kNotFound)
     {
-        m_Entries[found->second].second = std::move(value);
+        m_Entries[found].second = std::move(value);
         return;
     }
-    m_Index.emplace(key, m_Entries.size());
     m_Entries.emplace_back(key, std::move(value));
+    if (m_Slots.empty())
+    {
+        if (m_Entries.size() >= kIndexThreshold)
+            Rebuild(64);
+        return;
+    }
+    m_Hashes.push_back(hash);
+    // Keep the load at most one half.
+    if (m_Entries.size() * 2 > m_Slots.size())
+        Rebuild(m_Slots.size() * 2);
+    else
+    {
+        size_t mask = m_Slots.size() - 1;
+        size_t slot = hash & mask;
+        while (m_Slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_Slots[slot] = static_cast<uint32_t>(m_Entries.size());
+    }
 }
 
 void TypedObject::PutNull(const std::string& key) { PutValue(key, TypedValue(TypedValueKind::Null, std::monostate{})); }
@@ -71,13 +147,13 @@ void TypedObject::PutClassInstance(const std::string& key, ClassInstanceRef valu
 
 const TypedValue* TypedObject::FindValue(const std::string& key) const
 {
-    auto found = m_Index.find(key);
-    return found == m_Index.end() ? nullptr : &m_Entries[found->second].second;
+    size_t found = FindIndex(key, m_Slots.empty() ? 0 : HashKey(key));
+    return found == kNotFound ? nullptr : &m_Entries[found].second;
 }
 
 bool TypedObject::ContainsKey(const std::string& key) const
 {
-    return m_Index.count(key) != 0;
+    return FindValue(key) != nullptr;
 }
 
 bool TypedObject::IsNull(const std::string& key) const

@@ -8,7 +8,6 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -98,10 +97,19 @@ public:
 
     // The unformatted dump appended to out; depth guards against cycles.
     void AppendDump(std::string& out, int depth) const;
+    // Makes room for count entries (a decoder that knows the count ahead).
+    void Reserve(size_t count);
 
 private:
+    // Small objects are searched linearly; from kIndexThreshold entries on an open-addressing
+    // index of entry positions (by the keys' hashes) keeps lookups constant-time.
+    static constexpr size_t kIndexThreshold = 12;
+    size_t FindIndex(const std::string& key, size_t hash) const; // npos when missing
+    void Rebuild(size_t slotCount);
+
     std::vector<std::pair<std::string, TypedValue>> m_Entries;
-    std::unordered_map<std::string, size_t> m_Index;
+    std::vector<size_t> m_Hashes;   // parallel to m_Entries once indexed
+    std::vector<uint32_t> m_Slots;  // 0 empty, else entry position + 1
 };
 
 class JsonTypedObject : public TypedObject

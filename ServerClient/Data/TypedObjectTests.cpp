@@ -291,3 +291,24 @@ TEST(JsonTypedContainers, LongFloatAndArrayGetters)
     EXPECT_EQ(9, array.GetLong(0));
     EXPECT_THROW(array.GetLong(1), OutOfRangeError);
 }
+
+TEST(TypedObject, LargeObjectsKeepOrderAndFindEveryKey)
+{
+    // Past a dozen entries lookups go through the hash index; order and replacement must hold.
+    TypedObject object;
+    for (int i = 0; i < 1000; ++i)
+        object.PutInt("key" + std::to_string(i), i);
+    for (int i = 0; i < 1000; i += 2)
+        object.PutInt("key" + std::to_string(i), -i);
+    ASSERT_EQ(1000, object.Size());
+    std::vector<std::string> keys = object.GetKeys();
+    for (int i = 0; i < 1000; ++i)
+    {
+        ASSERT_EQ("key" + std::to_string(i), keys[static_cast<size_t>(i)]);
+        ASSERT_EQ(i % 2 == 0 ? -i : i, object.GetInt("key" + std::to_string(i)));
+    }
+    EXPECT_FALSE(object.ContainsKey("key1000"));
+    EXPECT_FALSE(object.ContainsKey(""));
+    object.PutNull("");
+    EXPECT_TRUE(object.ContainsKey(""));
+}

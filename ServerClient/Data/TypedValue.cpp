@@ -1,11 +1,15 @@
 #include "ServerClient/Data/TypedValue.h"
 
+#include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Data/ServerSerializable.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Data/WireBuffer.h"
 
+#include <cctype>
 #include <charconv>
+#include <cmath>
+#include <climits>
 #include <type_traits>
 
 namespace typedvalue_detail
@@ -151,4 +155,86 @@ std::string ValueToText(const AnyValue& value)
         },
         value);
     return out;
+}
+
+
+namespace typedvalue_detail
+{
+double ParseNumber(const std::string& text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    if (begin < end && text[begin] == '+')
+        ++begin;
+    double result = 0;
+    auto parsed = std::from_chars(text.data() + begin, text.data() + end, result);
+    if (begin == end || parsed.ec != std::errc() || parsed.ptr != text.data() + end)
+        throw FormatError("'" + text + "' is not a number");
+    return result;
+}
+}
+
+double ConvertToDouble(const AnyValue& value)
+{
+    return std::visit(
+        [&value](const auto& v) -> double {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return 0.0;
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? 1.0 : 0.0;
+            else if constexpr (std::is_arithmetic_v<T>)
+                return static_cast<double>(v);
+            else if constexpr (std::is_same_v<T, std::string>)
+                return ParseNumber(v);
+            else
+                throw InvalidCastError("A " + ValueTypeName(value) + " does not convert to a number");
+        },
+        value);
+}
+
+float ConvertToFloat(const AnyValue& value)
+{
+    if (const float* f = std::get_if<float>(&value))
+        return *f;
+    return static_cast<float>(ConvertToDouble(value));
+}
+
+int32_t ConvertToInt32(const AnyValue& value)
+{
+    if (const int32_t* i = std::get_if<int32_t>(&value))
+        return *i;
+    if (const int64_t* l = std::get_if<int64_t>(&value))
+    {
+        if (*l < INT32_MIN || *l > INT32_MAX)
+            throw OverflowError(std::to_string(*l) + " does not fit in a 32-bit integer");
+        return static_cast<int32_t>(*l);
+    }
+    double d = ConvertToDouble(value);
+    double rounded = std::nearbyint(d);
+    if (!(rounded >= static_cast<double>(INT32_MIN) && rounded <= static_cast<double>(INT32_MAX)))
+        throw OverflowError(ValueToText(value) + " does not fit in a 32-bit integer");
+    return static_cast<int32_t>(rounded);
+}
+
+bool ConvertToBoolean(const AnyValue& value)
+{
+    if (const std::string* text = std::get_if<std::string>(&value))
+    {
+        std::string lower;
+        for (char c : *text)
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "true")
+            return true;
+        if (lower == "false")
+            return false;
+        throw FormatError("'" + *text + "' is not a boolean");
+    }
+    if (const bool* b = std::get_if<bool>(&value))
+        return *b;
+    return ConvertToDouble(value) != 0.0;
 }

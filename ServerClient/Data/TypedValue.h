@@ -81,7 +81,12 @@ class TypedValue
 {
 public:
     TypedValue() = default;
-    TypedValue(int32_t kind, AnyValue value) : m_Kind(kind), m_Value(NormalizeValue(std::move(value))) {}
+    TypedValue(int32_t kind, AnyValue value) : m_Kind(kind), m_Value(std::move(value))
+    {
+        // Only the reference alternatives (after the text) can hold a null.
+        if (m_Value.index() > 8 && IsEmptyValue(m_Value))
+            m_Value = std::monostate{};
+    }
     TypedValue(TypedValueKind kind, AnyValue value) : TypedValue(static_cast<int32_t>(kind), std::move(value)) {}
 
     int32_t Kind() const { return m_Kind; }
@@ -97,3 +102,13 @@ private:
 // nest only as deep as the server builds them; a limit keeps hostile or cyclic data from
 // exhausting the stack.
 constexpr int kMaxTypedNestingDepth = 512;
+
+// Number and boolean conversions of dynamically typed values, in one fixed locale: numbers
+// convert between each other (to integers by rounding half to even; OverflowError beyond the
+// target's range), texts are parsed (FormatError when they are not numbers, or not "true" /
+// "false" in any case for booleans), booleans give 1 or 0, the empty value gives 0 or false.
+// Other types raise InvalidCastError.
+double ConvertToDouble(const AnyValue& value);
+float ConvertToFloat(const AnyValue& value);
+int32_t ConvertToInt32(const AnyValue& value);
+bool ConvertToBoolean(const AnyValue& value);

@@ -65,14 +65,20 @@ void WireBuffer::CheckReadable() const
         throw ServerClientError("Cannot read typed data from a compressed wire buffer");
 }
 
-uint8_t* WireBuffer::Grow(size_t count)
+void WireBuffer::Append(const uint8_t* data, size_t count)
 {
     // The length is a signed 32-bit number on the wire and in Length().
     if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - m_Bytes.size())
         throw OverflowError("Wire buffer would grow beyond 2147483647 bytes");
-    size_t old = m_Bytes.size();
-    m_Bytes.resize(old + count);
-    return m_Bytes.data() + old;
+    m_Bytes.insert(m_Bytes.end(), data, data + count);
+}
+
+template<class T>
+void WireBuffer::AppendNumber(T value)
+{
+    uint8_t bytes[sizeof(T)];
+    StoreBigEndian(bytes, value);
+    Append(bytes, sizeof(T));
 }
 
 const uint8_t* WireBuffer::Take(size_t count)
@@ -88,56 +94,58 @@ const uint8_t* WireBuffer::Take(size_t count)
 
 void WireBuffer::WriteByte(uint8_t value)
 {
-    *Grow(1) = value;
+    Append(&value, 1);
 }
 
 void WireBuffer::WriteKindByte(int32_t kind)
 {
     if (kind < 0 || kind > 255)
         throw OverflowError("Kind " + std::to_string(kind) + " does not fit in one byte");
-    *Grow(1) = static_cast<uint8_t>(kind);
+    uint8_t byte = static_cast<uint8_t>(kind);
+    Append(&byte, 1);
 }
 
 void WireBuffer::WriteBool(bool value)
 {
     CheckWritable();
-    *Grow(1) = value ? 1 : 0;
+    uint8_t byte = value ? 1 : 0;
+    Append(&byte, 1);
 }
 
 void WireBuffer::WriteShort(int16_t value)
 {
     CheckWritable();
-    StoreBigEndian(Grow(2), value);
+    AppendNumber(value);
 }
 
 void WireBuffer::WriteUShort(uint16_t value)
 {
     CheckWritable();
-    StoreBigEndian(Grow(2), value);
+    AppendNumber(value);
 }
 
 void WireBuffer::WriteInt(int32_t value)
 {
     CheckWritable();
-    StoreBigEndian(Grow(4), value);
+    AppendNumber(value);
 }
 
 void WireBuffer::WriteLong(int64_t value)
 {
     CheckWritable();
-    StoreBigEndian(Grow(8), value);
+    AppendNumber(value);
 }
 
 void WireBuffer::WriteFloat(float value)
 {
     CheckWritable();
-    StoreBigEndian(Grow(4), value);
+    AppendNumber(value);
 }
 
 void WireBuffer::WriteDouble(double value)
 {
     CheckWritable();
-    StoreBigEndian(Grow(8), value);
+    AppendNumber(value);
 }
 
 void WireBuffer::WriteText(std::string_view text)
@@ -152,10 +160,8 @@ void WireBuffer::WriteText(std::string_view text)
     if (text.size() > kMaxShortTextBytes)
         throw FormatError("Text of " + std::to_string(text.size()) +
                           " UTF-8 bytes is longer than the short-text limit of 32767 bytes");
-    uint8_t* p = Grow(2 + text.size());
-    StoreBigEndian(p, static_cast<uint16_t>(text.size()));
-    if (!text.empty())
-        std::memcpy(p + 2, text.data(), text.size());
+    AppendNumber(static_cast<uint16_t>(text.size()));
+    Append(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void WireBuffer::WriteLongText(std::string_view text)
@@ -169,10 +175,8 @@ void WireBuffer::WriteLongText(std::string_view text)
     }
     if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw OverflowError("Text is longer than 2147483647 bytes");
-    uint8_t* p = Grow(4 + text.size());
-    StoreBigEndian(p, static_cast<int32_t>(text.size()));
-    if (!text.empty())
-        std::memcpy(p + 4, text.data(), text.size());
+    AppendNumber(static_cast<int32_t>(text.size()));
+    Append(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void WireBuffer::WriteBytes(const std::vector<uint8_t>& bytes)
@@ -194,7 +198,7 @@ void WireBuffer::WriteBytes(const uint8_t* data, size_t count)
 {
     if (count == 0)
         return;
-    std::memcpy(Grow(count), data, count);
+    Append(data, count);
 }
 
 uint8_t WireBuffer::ReadByte()

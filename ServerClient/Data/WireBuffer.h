@@ -26,6 +26,8 @@ public:
     void SetPosition(int32_t position) { m_Position = position; }
     bool Compressed() const { return m_Compressed; }
     void SetCompressed(bool compressed) { m_Compressed = compressed; }
+    // Makes room for a total of count bytes ahead of writes.
+    void Reserve(size_t count) { m_Bytes.reserve(count); }
     // Bytes left between the position and the end (0 when the position is past it).
     int32_t Remaining() const;
 
@@ -75,7 +77,9 @@ private:
     void CheckWritable() const;
     void CheckReadable() const;
     const uint8_t* Take(size_t count); // checks and advances; null never returned
-    uint8_t* Grow(size_t count);
+    void Append(const uint8_t* data, size_t count);
+    template<class T>
+    void AppendNumber(T value);
 
     std::vector<uint8_t> m_Bytes;
     int32_t m_Position = 0;

@@ -20,6 +20,7 @@ struct ReaderRig
 {
     ReaderRig()
     {
+        client.SetLogger(log.Logger());
         client.AddController(0, std::make_shared<RecordingController>(0, routed));
         client.AddController(1, std::make_shared<RecordingController>(1, routed));
     }
@@ -37,6 +38,7 @@ struct ReaderRig
     }
 
     std::vector<RoutedMessage> routed;
+    RecordingLog log;
     TransportClient client{nullptr};
     PacketIoHandler handler{client};
 };
@@ -139,6 +141,7 @@ TEST(PacketIoHandlerTests, AFailedBodyIsDroppedAndTheNextPacketInTheReadIsRouted
         ReaderRig rig;
         rig.Feed(Concat({c.bad, FramePacket(0x80, PacketBody(1, 8, 88), false)}));
         EXPECT_EQ((std::vector<RoutedMessage>{{1, 8, 88, false}}), rig.routed);
+        EXPECT_EQ(1u, rig.log.Count("400 Error reading a packet"));
         // The stream is still in step for the reads after.
         rig.Feed(FramePacket(0x80, PacketBody(0, 9, 99), false));
         EXPECT_EQ(2u, rig.routed.size());

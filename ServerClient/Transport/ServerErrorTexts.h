@@ -6,6 +6,7 @@
 #include "ServerClient/Transport/ProtocolLiterals.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ public:
     // text cannot be formatted with them, logs an error line and returns the unformatted text.
     // A code outside the table gives a general text naming the code.
     static std::string Format(int16_t code, ServerLogger* logger, const std::vector<std::string>* parameters);
+    // The same with the parameter list as a reply's text array holds it (null: no list).
+    static std::string Format(int16_t code, ServerLogger& logger, const std::shared_ptr<std::vector<std::string>>& parameters)
+    {
+        return Format(code, &logger, parameters.get());
+    }
     // The unformatted text of a code in the table, or null.
     static const char* RawText(int32_t code);
     // Composite formatting: "{n}", "{n,alignment}", "{n:format}", "{{" and "}}". Throws
