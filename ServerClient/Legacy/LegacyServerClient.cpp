@@ -692,15 +692,15 @@ void LegacyServerClient::HandleJsonMessage(const std::string& text)
                           std::string("Received JSON not well-formed: ") + rapidjson::GetParseError_En(document.GetParseError()));
     if (!document.IsObject())
         throw LegacyError(LegacyErrorKind::InvalidCast, "Received JSON is not an object");
-    auto type = document.FindMember(Json::kTypeKey);
-    if (type == document.MemberEnd() || !type->value.IsString())
+    // HasMember and operator[] rather than member iterators: their comparison is ambiguous in C++20.
+    if (!document.HasMember(Json::kTypeKey) || !document[Json::kTypeKey].IsString())
         throw LegacyError(LegacyErrorKind::InvalidCast, "Received JSON has no message type text");
-    LegacyMessageHandler* handler = FindHandler(std::string(type->value.GetString(), type->value.GetStringLength()));
+    const rapidjson::Value& type = document[Json::kTypeKey];
+    LegacyMessageHandler* handler = FindHandler(std::string(type.GetString(), type.GetStringLength()));
     if (!handler)
         return;
     LegacyPayload payload;
-    auto body = document.FindMember(Json::kBodyKey);
-    payload.json = body == document.MemberEnd() ? nullptr : &body->value;
+    payload.json = document.HasMember(Json::kBodyKey) ? &document[Json::kBodyKey] : nullptr;
     RunHandler(handler, payload, kJsonFormat);
 }
 

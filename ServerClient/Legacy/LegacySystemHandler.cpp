@@ -599,11 +599,10 @@ void LegacyExtensionHandler::HandleMessage(const LegacyPayload& payload, const s
         std::shared_ptr<LegacyJsonObject> result;
         if (payload.json)
         {
-            auto member = payload.json->FindMember(Json::kResultKey);
-            if (member != payload.json->MemberEnd() && member->value.IsObject())
+            if (payload.json->HasMember(Json::kResultKey) && (*payload.json)[Json::kResultKey].IsObject())
             {
                 result = std::make_shared<LegacyJsonObject>();
-                result->document.CopyFrom(member->value, result->document.GetAllocator());
+                result->document.CopyFrom((*payload.json)[Json::kResultKey], result->document.GetAllocator());
             }
         }
         p = std::make_shared<LegacyParams>();
