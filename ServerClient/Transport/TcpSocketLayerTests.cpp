@@ -1,5 +1,6 @@
 #include "ServerClient/Transport/TcpSocketLayer.h"
 
+#include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Transport/SocketErrorCodes.h"
 #include "ServerClient/Transport/Testing/TestTcpPeer.h"
 #include "ServerClient/Transport/Testing/TransportTestSupport.h"
