@@ -226,6 +226,16 @@ private:
 
 int main(int argc, char** argv)
 {
+    // mimalloc also defines the __libc_malloc family; the link puts glibc first so that the
+    // forwarding above reaches glibc. Refuse to report numbers if it does not.
+    void* probe = __libc_malloc(64);
+    const bool glibcHeap = !mi_is_in_heap_region(probe);
+    __libc_free(probe);
+    if (!glibcHeap)
+    {
+        std::fprintf(stderr, "glibc's malloc is not the one linked: the peers took over the heap\n");
+        return 1;
+    }
     SetCurrentThreadAsMainThread();
     InitializeMemoryManager();
     benchmark::Initialize(&argc, argv);

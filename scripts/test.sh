@@ -20,15 +20,16 @@ configure() { # dir, extra cmake args...
 mkdir -p build
 configure build/test -DORVEX_BUILD_BENCHMARKS=ON
 cmake --build build/test -j "$jobs"
-(cd build/test && ctest -j "$jobs" --output-on-failure --timeout 300)
+(cd build/test && ctest -j "$jobs" --output-on-failure --timeout 300 --no-tests=error)
 
 if [ $quick -eq 0 ]; then
   # Thread code under ThreadSanitizer: allocators, stream buffer, job system, locks, client queues.
+  thread_tests=$(grep -vE '^\s*(#|$)' scripts/thread-tests.txt | paste -sd'|')
   configure build/tsan -DORVEX_SANITIZE=thread
-  cmake --build build/tsan -j "$jobs" --target RuntimeTests
+  cmake --build build/tsan -j "$jobs" --target RuntimeTests ServerClientTests
   (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest -j "$jobs" --output-on-failure --timeout 600 -L RuntimeTests \
-      -R "$(cat scripts/thread-tests.txt | grep -v '^#' | paste -sd'|')")
+    ctest -j "$jobs" --output-on-failure --timeout 600 --no-tests=error \
+      -L 'RuntimeTests|ServerClientTests' -R "$thread_tests")
 
   # Memory errors: everything under AddressSanitizer and UBSan.
   configure build/asan -DORVEX_SANITIZE=address

@@ -124,20 +124,23 @@ AllocatedPointerTree::Root*& AllocatedPointerTree::ClaimRoot(uint32_t upper, boo
     return m_Roots[freeSlot];
 }
 
-bool AllocatedPointerTree::Insert(const void* p)
+void AllocatedPointerTree::ReportInsertFailure(InsertResult result)
+{
+    if (result == kRegionsFull)
+        LogMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kLogModeError);
+}
+
+AllocatedPointerTree::InsertResult AllocatedPointerTree::Insert(const void* p)
 {
     using namespace pointertree_detail;
     const uintptr_t address = reinterpret_cast<uintptr_t>(p);
     bool full;
     Root*& root = ClaimRoot(static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32), full);
     if (full)
-    {
-        LogMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kLogModeError);
-        return false;
-    }
+        return kRegionsFull;
     const Path path = Split(address);
     if (root == nullptr && (root = NewNode<Root>(m_NodeBytes)) == nullptr)
-        return false;
+        return kNoNodeMemory;
     Level2*& l2 = root->children[path.i1];
     if (l2 == nullptr)
     {
@@ -174,7 +177,7 @@ bool AllocatedPointerTree::Insert(const void* p)
             leaf->words[path.word] |= mask;
             ++leaf->count;
         }
-        return true;
+        return kInserted;
     }
 undoL2:
     if (l2->count == 0)
@@ -189,7 +192,7 @@ undoRoot:
         FreeNode(root, m_NodeBytes);
         root = nullptr;
     }
-    return false;
+    return kNoNodeMemory;
 }
 
 void AllocatedPointerTree::Remove(const void* p)

@@ -19,9 +19,16 @@ public:
     AllocatedPointerTree(const AllocatedPointerTree&) = delete;
     AllocatedPointerTree& operator=(const AllocatedPointerTree&) = delete;
 
-    // False when the address cannot be recorded: every region slot is taken ("Using
-    // memoryadresses from more that 16GB of memory" is logged) or node memory ran out.
-    bool Insert(const void* p);
+    enum InsertResult
+    {
+        kInserted,
+        kRegionsFull, // every region slot belongs to another 4 GiB region
+        kNoNodeMemory,
+    };
+    // Logs nothing, so that owners can call it under a lock the logging path may need.
+    InsertResult Insert(const void* p);
+    // Logs "Using memoryadresses from more that 16GB of memory" for kRegionsFull.
+    static void ReportInsertFailure(InsertResult result);
     void Remove(const void* p);
     bool Contains(const void* p) const;
 

@@ -38,13 +38,18 @@ void* AllocateRaw(size_t size, size_t alignment, size_t& offset)
 
 bool IphoneNewLabelAllocator::Register(void* user)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    return m_Tree.Insert(user);
+    AllocatedPointerTree::InsertResult result;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        result = m_Tree.Insert(user);
+    }
+    AllocatedPointerTree::ReportInsertFailure(result);
+    return result == AllocatedPointerTree::kInserted;
 }
 
 void IphoneNewLabelAllocator::Unregister(void* user)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Lock);
     m_Tree.Remove(user);
 }
 
@@ -110,7 +115,7 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* block)
     if (block == nullptr)
         return false;
     {
-        Mutex::AutoLock lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(m_Lock);
         if (!m_Tree.Contains(block))
             return false;
         m_Tree.Remove(block);
@@ -123,7 +128,7 @@ bool IphoneNewLabelAllocator::Contains(const void* block) const
 {
     if (block == nullptr)
         return false;
-    Mutex::AutoLock lock(m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Lock);
     return m_Tree.Contains(block);
 }
 

@@ -6,7 +6,8 @@
 
 #include "Runtime/Memory/AllocatedPointerTree.h"
 #include "Runtime/Memory/BaseAllocator.h"
-#include "Runtime/Threads/Mutex.h"
+
+#include <mutex>
 
 class IphoneNewLabelAllocator : public BaseAllocator
 {
@@ -26,5 +27,6 @@ private:
     void Unregister(void* user);
 
     AllocatedPointerTree m_Tree;
-    mutable Mutex m_Mutex;
+    // Nothing under the lock logs or allocates through the manager.
+    mutable std::mutex m_Lock;
 };

@@ -8,25 +8,36 @@ constexpr size_t kOverhead = 23; // the 8-byte header and up to alignment + 7 of
 }
 
 template<class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::Register(void* user, size_t size)
+AllocatedPointerTree::InsertResult OrvexDefaultAllocator<LLAlloc>::RegisterLocked(void* user, size_t size)
 {
-    Mutex::AutoLock lock(m_Mutex);
     const size_t nodesBefore = m_Tree.GetNodeBytes();
-    if (!m_Tree.Insert(user))
-        return false;
+    const AllocatedPointerTree::InsertResult result = m_Tree.Insert(user);
+    if (result != AllocatedPointerTree::kInserted)
+        return result;
     m_BookKeepingMemoryUsage += m_Tree.GetNodeBytes() - nodesBefore;
     RegisterAllocation(size, size + defaultalloc_detail::kOverhead, defaultalloc_detail::kOverhead);
-    return true;
+    return result;
 }
 
 template<class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::Unregister(void* user, size_t size)
+void OrvexDefaultAllocator<LLAlloc>::UnregisterLocked(void* user, size_t size)
 {
-    Mutex::AutoLock lock(m_Mutex);
     const size_t nodesBefore = m_Tree.GetNodeBytes();
     m_Tree.Remove(user);
     m_BookKeepingMemoryUsage -= nodesBefore - m_Tree.GetNodeBytes();
     RegisterDeallocation(size, size + defaultalloc_detail::kOverhead, defaultalloc_detail::kOverhead);
+}
+
+template<class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::Register(void* user, size_t size)
+{
+    AllocatedPointerTree::InsertResult result;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        result = RegisterLocked(user, size);
+    }
+    AllocatedPointerTree::ReportInsertFailure(result);
+    return result == AllocatedPointerTree::kInserted;
 }
 
 template<class LLAlloc>
@@ -50,7 +61,10 @@ void OrvexDefaultAllocator<LLAlloc>::Deallocate(void* block)
 {
     if (block == nullptr)
         return;
-    Unregister(block, allocation_header::Size(block));
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        UnregisterLocked(block, allocation_header::Size(block));
+    }
     LLAlloc::Free(allocation_header::Raw(block));
 }
 
@@ -60,11 +74,11 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* block)
     if (block == nullptr)
         return false;
     {
-        Mutex::AutoLock lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(m_Lock);
         if (!m_Tree.Contains(block))
             return false;
         // Only now is the header known to be ours to read.
-        Unregister(block, allocation_header::Size(block));
+        UnregisterLocked(block, allocation_header::Size(block));
     }
     LLAlloc::Free(allocation_header::Raw(block));
     return true;
@@ -78,7 +92,10 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_
     const size_t oldSize = allocation_header::Size(block);
     const size_t oldPadding = allocation_header::Padding(block);
     // Unregister first: once realloc has run the old address may belong to another block.
-    Unregister(block, oldSize);
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        UnregisterLocked(block, oldSize);
+    }
     char* raw = static_cast<char*>(LLAlloc::Realloc(allocation_header::Raw(block), allocation_header::RequestSize(size, alignment)));
     if (raw == nullptr)
     {
@@ -100,7 +117,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_
 template<class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* block) const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Lock);
     return m_Tree.Contains(block);
 }
 

@@ -129,7 +129,7 @@ TEST(AllocatedPointerTree, RecordsAddressesAcrossRegions)
     struct Case { uintptr_t address; };
     const Case cases[] = { { 0x10 }, { 0xFFFFFFE0 }, { 0x100000000 }, { 0x5555000012340 }, { 0x7F0000000000 }, { 0x7FFFFFFFFFF0 } };
     for (const Case& c : cases)
-        ASSERT_TRUE(tree.Insert(reinterpret_cast<void*>(c.address)));
+        ASSERT_EQ(AllocatedPointerTree::kInserted, tree.Insert(reinterpret_cast<void*>(c.address)));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.address);
@@ -151,15 +151,17 @@ TEST(AllocatedPointerTree, RunningOutOfRegionsIsReported)
     AllocatedPointerTree tree;
     const int regions = AllocatedPointerTree::kRegionCount - 1; // slot 0 belongs to the low 4 GiB
     for (int i = 1; i <= regions; ++i)
-        ASSERT_TRUE(tree.Insert(reinterpret_cast<void*>((uintptr_t(i) << 32) | 0x40)));
+        ASSERT_EQ(AllocatedPointerTree::kInserted, tree.Insert(reinterpret_cast<void*>((uintptr_t(i) << 32) | 0x40)));
     LogCapture capture;
-    EXPECT_FALSE(tree.Insert(reinterpret_cast<void*>((uintptr_t(regions + 1) << 32) | 0x40)));
+    const AllocatedPointerTree::InsertResult result = tree.Insert(reinterpret_cast<void*>((uintptr_t(regions + 1) << 32) | 0x40));
+    EXPECT_EQ(AllocatedPointerTree::kRegionsFull, result);
+    AllocatedPointerTree::ReportInsertFailure(result);
     ASSERT_EQ(1u, capture.Entries().size());
     EXPECT_EQ("Using memoryadresses from more that 16GB of memory", capture.Entries()[0].message);
     EXPECT_EQ(kLogTypeError, capture.Entries()[0].type);
     // A low address still has its own slot, and a freed region can be taken by another.
-    EXPECT_TRUE(tree.Insert(reinterpret_cast<void*>(0x1000)));
+    EXPECT_EQ(AllocatedPointerTree::kInserted, tree.Insert(reinterpret_cast<void*>(0x1000)));
     tree.Remove(reinterpret_cast<void*>((uintptr_t(5) << 32) | 0x40));
-    EXPECT_TRUE(tree.Insert(reinterpret_cast<void*>((uintptr_t(regions + 1) << 32) | 0x40)));
+    EXPECT_EQ(AllocatedPointerTree::kInserted, tree.Insert(reinterpret_cast<void*>((uintptr_t(regions + 1) << 32) | 0x40)));
     EXPECT_FALSE(tree.Contains(reinterpret_cast<void*>((uintptr_t(5) << 32) | 0x40)));
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Threads/AtomicStack.h"
 
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/ProcessorYield.h"
 
 #include <new>
 
@@ -17,6 +18,7 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
         last->Link(static_cast<AtomicNode*>(head.first));
         if (AtomicCompareExchangePair(&m_Head, head, AtomicPair{ first, head.second + 1 }))
             return;
+        ProcessorYield(); // a lost exchange means others hammer the same line: back off
     }
 }
 
@@ -33,6 +35,7 @@ AtomicNode* AtomicStack::Pop()
         AtomicNode* next = top->Next();
         if (AtomicCompareExchangePair(&m_Head, head, AtomicPair{ next, head.second + 1 }))
             return top;
+        ProcessorYield();
     }
 }
 

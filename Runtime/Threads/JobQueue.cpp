@@ -44,8 +44,41 @@ WaiterHolder* GetWaiterHolder()
     return holder;
 }
 
+// Finished jobs first go to a small cache of the thread that ran them and reach the shared
+// pool in chains: one exchange per kFreeJobBatch jobs instead of one per job on a line every
+// worker fights over. Workers flush at exit, other threads when their wait ends.
+constexpr int kFreeJobBatch = 32;
+
+struct FreeJobCache
+{
+    AtomicNode* first = nullptr;
+    AtomicNode* last = nullptr;
+    int count = 0;
+};
+
+thread_local FreeJobCache t_FreeJobs;
+
+void FlushFreeJobs()
+{
+    FreeJobCache& cache = t_FreeJobs;
+    if (cache.first == nullptr)
+        return;
+    g_JobPool.PushAll(cache.first, cache.last);
+    cache = FreeJobCache();
+}
+
 JobInfo* AllocateJob()
 {
+    FreeJobCache& cache = t_FreeJobs;
+    if (cache.first != nullptr)
+    {
+        AtomicNode* node = cache.first;
+        cache.first = node->Next();
+        if (cache.first == nullptr)
+            cache.last = nullptr;
+        --cache.count;
+        return static_cast<JobInfo*>(node);
+    }
     if (AtomicNode* node = g_JobPool.Pop())
         return static_cast<JobInfo*>(node);
     void* memory = AllocateMemory(sizeof(JobInfo), 16, kMemThread, 0, __FILE__, __LINE__);
@@ -54,7 +87,13 @@ JobInfo* AllocateJob()
 
 void FreeJob(JobInfo* job)
 {
-    g_JobPool.Push(job);
+    FreeJobCache& cache = t_FreeJobs;
+    job->Link(cache.first);
+    cache.first = job;
+    if (cache.last == nullptr)
+        cache.last = job;
+    if (++cache.count >= kFreeJobBatch)
+        FlushFreeJobs();
 }
 
 void RecycleGroup(JobGroup* group)
@@ -118,6 +157,7 @@ void CreateJobPools()
 
 void DestroyJobPools()
 {
+    FlushFreeJobs();
     for (AtomicNode* node = g_GroupPool.PopAll(); node != nullptr;)
     {
         AtomicNode* next = node->Next();
@@ -201,9 +241,36 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, JobGroup* dependency, uint64_t d
         fresh->SetData(0, group);
     }
 
+    // Jobs come from the pool in one exchange when it holds enough: the rest goes back in one.
     JobInfo* first = nullptr;
     JobInfo* last = nullptr;
-    for (int i = 0; i < jobCount; ++i)
+    int taken = 0;
+    if (jobCount > 1)
+    {
+        AtomicNode* chain = g_JobPool.PopAll();
+        AtomicNode* chainLast = chain;
+        while (chain != nullptr && taken < jobCount)
+        {
+            JobInfo* job = static_cast<JobInfo*>(chain);
+            chain = chain->Next();
+            job->group = group;
+            job->index = 0;
+            if (last != nullptr)
+                last->Link(job);
+            else
+                first = job;
+            last = job;
+            ++taken;
+        }
+        if (chain != nullptr)
+        {
+            chainLast = chain;
+            while (AtomicNode* next = chainLast->Next())
+                chainLast = next;
+            g_JobPool.PushAll(chain, chainLast);
+        }
+    }
+    for (; taken < jobCount; ++taken)
     {
         JobInfo* job = AllocateJob();
         job->group = group;
@@ -465,6 +532,13 @@ bool JobQueue::ExecuteOneJob()
     return true;
 }
 
+bool JobQueue::ExecuteOneJobOrGroup()
+{
+    const bool ran = ExecuteOneJob() || ProcessPendingGroup();
+    FlushFreeJobs();
+    return ran;
+}
+
 bool JobQueue::ProcessPendingGroup()
 {
     AtomicNode* node = m_PendingQueue->Dequeue();
@@ -511,10 +585,17 @@ void* JobQueue::WorkerLoop(void* data)
         }
     }
     queue->m_ActiveWorkers.fetch_sub(1);
+    FlushFreeJobs();
     return nullptr;
 }
 
 void JobQueue::WaitForJobGroup(JobGroup* group, uint64_t fenceVersion)
+{
+    WaitForJobGroupRunningJobs(group, fenceVersion);
+    FlushFreeJobs();
+}
+
+void JobQueue::WaitForJobGroupRunningJobs(JobGroup* group, uint64_t fenceVersion)
 {
     if (group == nullptr)
         return;

@@ -75,7 +75,7 @@ public:
 
     bool ExecuteOneJob();
     bool ProcessPendingGroup();
-    bool ExecuteOneJobOrGroup() { return ExecuteOneJob() || ProcessPendingGroup(); }
+    bool ExecuteOneJobOrGroup();
 
     void SetThreadPriority(ThreadPriority priority);
 
@@ -96,6 +96,7 @@ public:
 private:
     friend struct JobQueueInternals;
     static void* WorkerLoop(void* queue);
+    void WaitForJobGroupRunningJobs(JobGroup* group, uint64_t fenceVersion);
 
     int TakeGroupJobs(JobGroup* group, JobInfo* chain, uint64_t version, uint32_t countDelta, bool runFirst);
     void ChainToDependency(JobGroup* group, JobInfo* first, JobInfo* last);

@@ -104,6 +104,13 @@ void DestroyJobSystem()
 void ScheduleJobDepends(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn, uint32_t flags)
 {
     CompleteJobFence(fence);
+    if (g_JobQueue == nullptr)
+    {
+        // No job system (before start-up or after shutdown): the work runs here and now.
+        SyncFence(dependsOn);
+        function(userData);
+        return;
+    }
     JobQueue& queue = *g_JobQueue;
     const Dependency dependency = ResolveDependency(queue, dependsOn, flags);
     JobGroup* group = queue.AllocateGroup(1, dependency.group, dependency.version);
@@ -124,6 +131,15 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* u
     CompleteJobFence(fence);
     if (count <= 0)
         return; // nothing runs, not even the combine
+    if (g_JobQueue == nullptr)
+    {
+        SyncFence(dependsOn);
+        for (int i = 0; i < count; ++i)
+            function(userData, static_cast<unsigned>(i));
+        if (combine != nullptr)
+            combine(userData);
+        return;
+    }
     JobQueue& queue = *g_JobQueue;
     const Dependency dependency = ResolveDependency(queue, dependsOn, flags);
     const int jobs = std::min(count, static_cast<int>(kJobIndexMask) + 1);
@@ -154,6 +170,13 @@ void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const JobDescriptor
     CompleteJobFence(fence);
     if (count <= 0)
         return;
+    if (g_JobQueue == nullptr)
+    {
+        SyncFence(dependsOn);
+        for (int i = 0; i < count; ++i)
+            jobs[i].function(jobs[i].userData);
+        return;
+    }
     JobQueue& queue = *g_JobQueue;
     const Dependency dependency = ResolveDependency(queue, dependsOn, flags);
     JobGroup* group = queue.AllocateGroup(count, dependency.group, dependency.version);

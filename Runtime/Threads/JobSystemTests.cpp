@@ -589,3 +589,18 @@ TEST_F(BackgroundWorkerTest, BackgroundJobsMayDependOnEachOther)
     EXPECT_TRUE(IsFenceDone(first));
     EXPECT_EQ(2, counter.load());
 }
+
+TEST(JobSystemWithoutQueueTest, SchedulingRunsTheWorkOnTheCallingThread)
+{
+    ASSERT_FALSE(HasJobQueue());
+    ForEachState state(4);
+    std::atomic<int> counter{ 0 };
+    JobFence a, b;
+    ScheduleJobForEach(a, &CountIteration, &state, 4, &CombineIterations);
+    ScheduleJob(b, &Increment, &counter);
+    EXPECT_EQ(4, state.doneAtCombine.load());
+    EXPECT_EQ(1, counter.load());
+    EXPECT_TRUE(IsFenceDone(a));
+    CompleteJobFence(a);
+    CompleteJobFence(b);
+}

@@ -90,7 +90,15 @@ public:
     T ReadValueType()
     {
         T value;
-        ReadBytes(&value, static_cast<size_type>(sizeof(T)));
+        size_type offset = m_Reader.offset;
+        size_type end = offset + static_cast<size_type>(sizeof(T));
+        if (end > m_Reader.readableEnd && !HandleReadOverflow(offset, end))
+        {
+            std::memset(static_cast<void*>(&value), 0, sizeof(T));
+            return value;
+        }
+        m_Reader.offset = end;
+        std::memcpy(static_cast<void*>(&value), m_Reader.buffer + offset, sizeof(T));
         return value;
     }
 
@@ -110,7 +118,6 @@ public:
     bool HandleReadOverflow(size_type& offset, size_type& end);
 
 private:
-    void ReadBytes(void* destination, size_type size);
     size_type ComputeWritableEnd(size_type readerTotal) const;
     size_type ComputeReadableEnd(size_type writerTotal) const;
     void PublishWriter();

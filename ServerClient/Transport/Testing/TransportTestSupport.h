@@ -11,6 +11,7 @@
 #include "ServerClient/Transport/ServerMessage.h"
 #include "ServerClient/Transport/TransportClient.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -41,7 +42,9 @@ public:
         if (message.Content() && message.Content()->ContainsKey("n"))
             marker = message.Content()->GetInt("n");
         m_Sink.push_back({m_Key, message.Id(), marker, message.IsDatagram()});
+        ++handled;
     }
+    std::atomic<size_t> handled{0}; // for tests that wait on another thread's routing
     static constexpr int32_t kFailingAction = 999;
 
 private:

@@ -1,0 +1,19 @@
+// The object model: objects with instance IDs and the type registry, game objects and
+// components, game managers, the tag manager, messages, and the rules for creating, adding,
+// cloning and destroying. Stands on the core library; the serialization library and the
+// script host plug in through PersistentManagerInterface and ScriptObjectInterface.
+// Main thread, except where a header says otherwise.
+#pragma once
+
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/RuntimeTypeInfo.h"
+
+// The object model's share of engine start-up, in order: every class registered
+// (RegisterAllClasses), the types numbered, the message registry set up, the manager
+// table's types filled, the classes' initialise callbacks run, message handlers resolved.
+// Runs once; later calls do nothing.
+void InitializeObjectModel();
+bool IsObjectModelInitialized();
+// Shutdown: the classes' clean-up callbacks and the message tables.
+void CleanupObjectModel();

@@ -1,0 +1,60 @@
+// Helpers for the object model's tests (and tests above it): each test program process
+// registers its test-only classes through AddClassRegistrationFunction while it loads, and
+// every test that makes objects first calls EnsureObjectModel.
+#pragma once
+
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Objects/PersistentManagerInterface.h"
+
+#include <vector>
+
+inline void EnsureObjectModel()
+{
+    InitializeObjectModel();
+}
+
+// Registers a test class at load time: ORVEX_TEST_CLASS_REGISTRATION(fn) in one test file.
+#define ORVEX_TEST_CLASS_REGISTRATION(Function) \
+    static const bool s_TestClassRegistration_##Function = (AddClassRegistrationFunction(&Function), true)
+
+// A persistent manager that knows nothing and records what it was asked.
+class RecordingPersistentManager : public PersistentManagerInterface
+{
+public:
+    std::vector<int32_t> loadRequests;
+    std::vector<std::pair<int32_t, bool>> goingAway;
+
+    Object* FindOrLoadObject(int32_t instanceID) override
+    {
+        loadRequests.push_back(instanceID);
+        return nullptr;
+    }
+    Object* FindObjectThreaded(int32_t) override { return nullptr; }
+    Object* FindObjectBeingLoaded(int32_t) override { return nullptr; }
+    bool IsObjectLoadable(int32_t) override { return false; }
+    void ObjectGoingAway(int32_t instanceID, bool destroyed) override { goingAway.emplace_back(instanceID, destroyed); }
+    void InstanceIDToFileIdentifier(int32_t, int32_t& fileID, int64_t& pathID) override
+    {
+        fileID = 0;
+        pathID = 0;
+    }
+    int32_t FileIdentifierToInstanceID(int32_t, int64_t) override { return 0; }
+    int32_t GetPersistentInstanceID(const char*, int64_t) override { return 0; }
+    void LoadObjects(const int32_t*, int32_t) override {}
+    int32_t LoadFileCompletely(const char*) override { return 0; }
+    bool GetPreloadDataAssetInstanceIDs(Object*, int32_t**, int32_t*) override { return false; }
+};
+
+// Installs a persistent manager for one scope.
+class ScopedPersistentManager
+{
+public:
+    explicit ScopedPersistentManager(PersistentManagerInterface* manager) : m_Previous(GetPersistentManagerInterface())
+    {
+        SetPersistentManagerInterface(manager);
+    }
+    ~ScopedPersistentManager() { SetPersistentManagerInterface(m_Previous); }
+
+private:
+    PersistentManagerInterface* m_Previous;
+};

@@ -1,0 +1,34 @@
+// Base of reference-counted objects that several threads hold at once. The count starts at
+// 1 (the creator's reference); Release with the last reference runs the destructor and
+// frees the memory under the label the caller names. Retain and Release from any thread.
+#pragma once
+
+#include "Runtime/Memory/MemoryManager.h"
+
+#include <atomic>
+#include <cstdint>
+
+class ThreadSharedObject
+{
+public:
+    ThreadSharedObject() : m_RefCount(1) {}
+    virtual ~ThreadSharedObject() = default;
+    ThreadSharedObject(const ThreadSharedObject&) = delete;
+    ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
+
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // The object must have been allocated through the memory manager under `label`.
+    void Release(MemLabelIdentifier label)
+    {
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            void* block = dynamic_cast<void*>(this); // the start of the most-derived object
+            this->~ThreadSharedObject();
+            FreeMemory(block, label);
+        }
+    }
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<int32_t> m_RefCount;
+};
