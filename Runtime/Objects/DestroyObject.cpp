@@ -71,9 +71,20 @@ int32_t CountHierarchy(GameObject& go)
 void CollectHierarchyForDeletion(GameObject& go, BatchDelete& batch)
 {
     if (Transform* t = go.FindTransform())
-        for (Transform* child : t->GetChildrenInternal())
+    {
+        // The links are cut here, on the main thread: the deletion thread may free a child
+        // while this walk still runs, and no destructor there may reach into another
+        // transform of the hierarchy.
+        dynamic_array<Transform*> children(kMemTempAlloc);
+        children.assign(t->GetChildrenInternal().begin(), t->GetChildrenInternal().end());
+        t->GetChildrenInternal().clear();
+        for (Transform* child : children)
+        {
+            child->SetParentInternal(nullptr);
             if (GameObject* c = child->GetGameObjectPtr())
                 CollectHierarchyForDeletion(*c, batch);
+        }
+    }
     if (go.IsActivating())
     {
         LogError(kGameObjectActivating, go.GetInstanceID());
