@@ -220,6 +220,32 @@ TEST_F(OfflineClient, RoomVariablesCountsDeletionsAndBuddies)
     EXPECT_EQ(client.GetRoom(3), nullptr);
 }
 
+TEST_F(OfflineClient, ASecondJoinBeforeTheAnswerIsDropped)
+{
+    client.Debug = true;
+    int joins = 0;
+    std::string sent;
+    client.Handlers().DebugMessage().Add([&](const std::string& text) {
+        if (text.find("[Sending]") != std::string::npos)
+            sent += text + "\n";
+        if (text.find("[Sending]") != std::string::npos && text.find(Request::kJoin) != std::string::npos)
+            ++joins;
+    });
+    client.HandleMessage(System("roomList", "", kRoomList));
+    client.JoinRoom(std::string("Lobby"), "secret");
+    EXPECT_TRUE(client.IsJoining());
+    client.JoinRoom(3);
+    EXPECT_EQ(joins, 1);
+    client.HandleMessage(System("joinKo", "", "<error text='full'/>"));
+    EXPECT_FALSE(client.IsJoining());
+    client.JoinRoom(std::string("No such room"));
+    EXPECT_EQ(joins, 1);
+    client.SendLogin("Poker", "ann", "hunter2");
+    EXPECT_EQ(sent.find("secret"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("hunter2"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("name='ann' pass='***'"), std::string::npos) << sent;
+}
+
 TEST(LegacyEvents, SlotsFollowTheirKinds)
 {
     EXPECT_EQ(LegacyEventSlot(LegacyEventKind::SwitchedToSpectator), 19);
@@ -382,10 +408,8 @@ TEST_F(LegacyServerSession, JoinSendsTheLeaveMarkerAndTheRoomToLeave)
 {
     SignIn("joiner");
     client->JoinRoom(5);
-    client->JoinRoom(2); // still waiting for the first answer: dropped
     ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 5; }));
     EXPECT_TRUE(HasMessage("<room id='5' pass='' spectator='0' leave='0' old='-1' />"));
-    EXPECT_FALSE(HasMessage("<room id='2'"));
 
     client->JoinRoom(std::string("T1"));
     ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 2; }));
