@@ -376,6 +376,15 @@ struct LegacyServerSession : ::testing::Test
         return std::any_of(record.messages.begin(), record.messages.end(),
                            [&](const std::string& m) { return m.find(text) != std::string::npos; });
     }
+    std::string Dump()
+    {
+        std::string text = "joining " + std::to_string(client->IsJoining()) + " active " +
+                           std::to_string(client->GetActiveRoomId()) + " rooms " +
+                           std::to_string(client->GetRoomTable()->size()) + "\n";
+        for (const std::string& m : server->LegacyRecord().messages)
+            text += "  " + m + "\n";
+        return text;
+    }
     void SignIn(const std::string& name)
     {
         client->Connect("127.0.0.1", server->LegacyPort());
@@ -412,7 +421,7 @@ TEST_F(LegacyServerSession, JoinSendsTheLeaveMarkerAndTheRoomToLeave)
     EXPECT_TRUE(HasMessage("<room id='5' pass='' spectator='0' leave='0' old='-1' />"));
 
     client->JoinRoom(std::string("T1"));
-    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 2; }));
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 2; })) << Dump();
     EXPECT_TRUE(HasMessage("<room id='2' pass='' spectator='0' leave='1' old='5' />"));
 
     client->JoinRoom(6, "a'b<c");
