@@ -111,11 +111,29 @@ void Memcpy(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
 
+// The writer's peer: each body copied once into a fresh buffer of the packet's size.
+void MemcpyPerPacket(benchmark::State& state)
+{
+    const std::vector<uint8_t> body = Body(static_cast<size_t>(state.range(0)));
+    const size_t count = kStreamBytes / (body.size() + 3);
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            std::vector<uint8_t> packet(body.size() + 3);
+            std::memcpy(packet.data() + 3, body.data(), body.size());
+            benchmark::DoNotOptimize(packet.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * count * (body.size() + 3)));
+}
+
 // Body paddings: small replies (tens of bytes), lobby-sized ones, and bodies larger than a read.
 #define FRAMING_SIZES Arg(16)->Arg(1000)->Arg(20000)
 BENCHMARK(ReadFraming)->FRAMING_SIZES;
 BENCHMARK(WriteFraming)->FRAMING_SIZES;
 BENCHMARK(Memcpy)->FRAMING_SIZES;
+BENCHMARK(MemcpyPerPacket)->FRAMING_SIZES;
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -136,17 +154,19 @@ public:
     }
     void PrintRatios() const
     {
-        std::printf("\nThroughput in MB/s (fastest repetition) and ratio to memcpy of the same bytes:\n");
-        std::printf("%-10s %12s %12s %12s %10s %10s\n", "padding", "read", "write", "memcpy", "read/mc", "write/mc");
+        std::printf("\nThroughput in MB/s (fastest repetition) and ratio to memcpy of the same bytes in the same pieces\n"
+                    "(reads: 4096-byte pieces; writes: one buffer per packet):\n");
+        std::printf("%-8s %10s %10s %10s %10s %9s %9s\n", "padding", "read", "memcpy", "write", "memcpy", "read/mc", "write/mc");
         for (const char* size : {"16", "1000", "20000"})
         {
             auto get = [&](const char* name) {
                 auto found = m_Best.find(std::string(name) + "/" + size);
                 return found == m_Best.end() ? 0.0 : found->second / 1e6;
             };
-            const double read = get("ReadFraming"), write = get("WriteFraming"), copy = get("Memcpy");
-            std::printf("%-10s %12.1f %12.1f %12.1f %10.3f %10.3f\n", size, read, write, copy, copy > 0 ? read / copy : 0.0,
-                        copy > 0 ? write / copy : 0.0);
+            const double read = get("ReadFraming"), write = get("WriteFraming"), copy = get("Memcpy"),
+                         copyPackets = get("MemcpyPerPacket");
+            std::printf("%-8s %10.1f %10.1f %10.1f %10.1f %9.3f %9.3f\n", size, read, copy, write, copyPackets,
+                        copy > 0 ? read / copy : 0.0, copyPackets > 0 ? write / copyPackets : 0.0);
         }
     }
 

@@ -199,6 +199,8 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& offset, size_type& end
         {
             // The old block is still valid; the writer stops here rather than write past it.
             m_Writer.failed = true;
+            m_Writer.writableEnd = 0;
+        m_Writer.writableEnd = 0; // every later write takes the slow path and is dropped
             char message[160];
             std::snprintf(message, sizeof(message), "ThreadedStreamBuffer could not grow to %llu bytes; further writes are dropped",
                           static_cast<unsigned long long>(wanted));
@@ -216,7 +218,17 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& offset, size_type& end
     if (m_Config.mode != kModeThreaded)
     {
         m_Writer.failed = true;
+        m_Writer.writableEnd = 0; // every later write takes the slow path and is dropped
         ErrorString("ThreadedStreamBuffer: write past the end of a buffer that cannot grow or wait");
+        return false;
+    }
+
+    if (end - offset > m_Writer.bufferSize)
+    {
+        // It could never fit: waiting for space would hang the producer for good.
+        m_Writer.failed = true;
+        m_Writer.writableEnd = 0; // every later write takes the slow path and is dropped
+        ErrorString("ThreadedStreamBuffer: value larger than the ring; the stream is stopped");
         return false;
     }
 
@@ -268,6 +280,14 @@ bool ThreadedStreamBuffer::HandleReadOverflow(size_type& offset, size_type& end)
     if (m_Reader.failed)
         return false;
 
+    if (end - offset > m_Reader.bufferSize && m_Config.mode == kModeThreaded)
+    {
+        m_Reader.failed = true;
+        m_Reader.readableEnd = 0;
+        ErrorString("ThreadedStreamBuffer: value larger than the ring; the stream is stopped");
+        return false;
+    }
+
     if (end > m_Reader.bufferSize && m_Config.mode == kModeThreaded)
     {
         end -= offset;
@@ -288,6 +308,8 @@ bool ThreadedStreamBuffer::HandleReadOverflow(size_type& offset, size_type& end)
         {
             // Nothing can arrive: a read-only block or a growable buffer read past its data.
             m_Reader.failed = true;
+            m_Reader.readableEnd = 0;
+        m_Reader.readableEnd = 0;
             ErrorString("ThreadedStreamBuffer: read past the end of the data");
             return false;
         }

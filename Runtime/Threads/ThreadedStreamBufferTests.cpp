@@ -378,20 +378,20 @@ TEST(ThreadedStreamBufferTest, GrowableBufferGrowsByTheStepOrTheNeed)
 TEST(ThreadedStreamBufferTest, FailedGrowthStopsTheWriterWithAnError)
 {
     ThreadedStreamBuffer buffer;
-    buffer.Create(ThreadedStreamBuffer::kModeGrowable, 16, kMemUtility);
+    buffer.Create(ThreadedStreamBuffer::kModeGrowable, 20, kMemUtility);
     for (uint32_t i = 0; i < 4; ++i)
         buffer.WriteValueType<uint32_t>(i + 10);
     buffer.SetGrowStep(ThreadedStreamBuffer::kMaxBufferSize); // the next growth is refused
 
     LogCapture log;
-    buffer.WriteValueType<uint32_t>(99);
+    buffer.WriteValueType<uint64_t>(99); // 4 bytes left: needs growth
     EXPECT_TRUE(buffer.HasWriteFailed());
     EXPECT_EQ(1u, log.Count("could not grow"));
     EXPECT_EQ(16u, buffer.GetCurrentSize());
-    EXPECT_EQ(16u, buffer.GetBufferSize());
+    EXPECT_EQ(20u, buffer.GetBufferSize());
 
     buffer.SetGrowStep(ThreadedStreamBuffer::kDefaultGrowStep);
-    buffer.WriteValueType<uint32_t>(100); // still stopped
+    buffer.WriteValueType<uint32_t>(100); // would fit, but the stream stays stopped
     EXPECT_EQ(16u, buffer.GetCurrentSize());
     EXPECT_EQ(1u, log.Count("could not grow")); // reported once
 
@@ -419,4 +419,23 @@ TEST(ThreadedStreamBufferTest, ReadOnlyBlockReadsBackAndRefusesReadingPastItsEnd
     buffer.Destroy(); // the caller's memory is not freed
     EXPECT_EQ(ThreadedStreamBuffer::kModeReadOnly, buffer.GetMode());
     EXPECT_EQ(nullptr, buffer.GetBuffer());
+}
+
+TEST(ThreadedStreamBufferTest, ValueLargerThanTheRingStopsBothSidesInsteadOfHanging)
+{
+    struct Big
+    {
+        unsigned char bytes[128];
+    };
+    ThreadedStreamBuffer buffer;
+    buffer.Create(ThreadedStreamBuffer::kModeThreaded, 64, kMemUtility);
+    LogCapture log;
+    buffer.WriteValueType(Big{});
+    EXPECT_TRUE(buffer.HasWriteFailed());
+    EXPECT_EQ(0u, buffer.GetWriteOffset());
+    buffer.WriteValueType<uint32_t>(1); // stopped
+    EXPECT_EQ(0u, buffer.GetWriteOffset());
+    buffer.ReadValueType<Big>();
+    EXPECT_TRUE(buffer.HasReadFailed());
+    EXPECT_EQ(2u, log.Count("value larger than the ring"));
 }

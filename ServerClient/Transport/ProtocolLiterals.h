@@ -232,6 +232,24 @@ inline constexpr const char kNoticeUserCountKey[] = "uc";
 inline constexpr const char kNoticeSpectatorCountKey[] = "sc";
 inline constexpr const char kNoticeReasonKey[] = "dr";
 
+// Room creation (6); the room key of the reply is kRoomIdKey, the password travels under the
+// parameters key.
+inline constexpr const char kCreateNameKey[] = "n";
+inline constexpr const char kCreateGroupKey[] = "g";
+inline constexpr const char kCreateFlagKey[] = "gm";
+inline constexpr const char kCreateMaxUsersKey[] = "mu";
+inline constexpr const char kCreateMaxSpectatorsKey[] = "mv";
+inline constexpr const char kCreateMaxVariablesKey[] = "mr";
+inline constexpr const char kCreateVariablesKey[] = "vl";
+inline constexpr const char kCreateFirstFlagsKey[] = "f1";
+inline constexpr const char kCreateSecondFlagsKey[] = "f2";
+inline constexpr const char kCreateExtensionIdKey[] = "xn";
+inline constexpr const char kCreateExtensionSecondKey[] = "xc";
+inline constexpr const char kCreateExtensionThirdKey[] = "xf";
+inline constexpr const char kCreateAutoJoinKey[] = "aj";
+inline constexpr const char kCreateRoomToLeaveKey[] = "lr";
+inline constexpr const char kCreateFurtherFlagKey[] = "hd";
+
 // Search replies (27, 28).
 inline constexpr const char kSearchResultRoomsKey[] = "rl";
 inline constexpr const char kSearchResultUsersKey[] = "ul";

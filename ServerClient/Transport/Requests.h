@@ -7,6 +7,7 @@
 #include "ServerClient/Transport/ServerRequest.h"
 
 #include <any>
+#include <array>
 #include <optional>
 #include <string>
 #include <variant>
@@ -227,6 +228,42 @@ class SpectatorSwitchRequest : public PlayerSwitchRequest
 {
 public:
     explicit SpectatorSwitchRequest(RoomPtr room = nullptr);
+};
+
+// What a new room is to be; the optional parts are sent only when present.
+struct RoomCreateSettings
+{
+    std::string name;
+    OptionalText password;
+    OptionalText group;
+    bool firstFlag = false;
+    int16_t maxUsers = 10;
+    int16_t maxSpectators = 0;
+    int16_t maxVariables = 5;
+    std::vector<std::shared_ptr<RoomVariable>> variables;
+    std::optional<std::array<bool, 4>> firstFlagSet;
+    std::optional<std::array<bool, 4>> secondFlagSet;
+    struct Extension
+    {
+        std::string id;
+        std::string second;
+        std::string third;
+    };
+    std::optional<Extension> extension;
+    bool furtherFlag = false;
+};
+
+class RoomCreateRequest : public ServerRequest
+{
+public:
+    explicit RoomCreateRequest(RoomCreateSettings settings, bool autoJoin = false, RoomPtr roomToLeave = nullptr);
+    void Validate(ServerClientFacade& facade) override;
+    void Execute(ServerClientFacade& facade) override;
+
+private:
+    RoomCreateSettings m_Settings;
+    bool m_AutoJoin;
+    RoomPtr m_RoomToLeave;
 };
 
 class RoomGroupSubscribeRequest : public ServerRequest

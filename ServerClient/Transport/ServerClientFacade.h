@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Runtime/Threads/Mutex.h"
+#include "ServerClient/Data/ServerLogger.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,7 +24,6 @@ class PacketIoHandler;
 class RoomManager;
 class ServerEvent;
 class ServerEventDispatcher;
-class ServerLogger;
 class ServerRequest;
 class ServerRoom;
 class ServerUser;
@@ -81,6 +81,8 @@ public:
     std::shared_ptr<RoomManager> GetRoomManager() const;
     std::shared_ptr<BuddyManager> GetBuddyManager() const;
     std::shared_ptr<ServerLogger> GetLogger() const { return m_Logger; }
+    // What the data layer (managers, logger) holds of the facade.
+    ServerFacadeLink* Link() { return &m_Link; }
     std::shared_ptr<ClientSettings> GetSettings() const;
     ServerEventDispatcher& GetDispatcher() { return *m_Dispatcher; }
     TransportClient& GetTransport() { return *m_Transport; }
@@ -90,6 +92,18 @@ public:
     static constexpr int32_t kBuildVersion = 1;
 
 private:
+    // The data layer's view of the facade: its logger, and log lines raised as events.
+    class DataLink : public ServerFacadeLink
+    {
+    public:
+        explicit DataLink(ServerClientFacade& facade) : m_Owner(facade) {}
+        ServerLogger& GetLogger() override { return *m_Owner.m_Logger; }
+        void DispatchLogEvent(int32_t level, const std::string& message) override;
+
+    private:
+        ServerClientFacade& m_Owner;
+    };
+
     void Initialise(bool debug);
     void Reset();
     void CheckSettings(const std::shared_ptr<ClientSettings>& settings);
@@ -103,6 +117,7 @@ private:
     void OnTransportOtherError(ServerEvent& event);
     void OnTransportDataError(ServerEvent& event);
 
+    DataLink m_Link{*this};
     std::shared_ptr<TransportClient> m_Transport;
     std::shared_ptr<PacketIoHandler> m_IoHandler;
     std::string m_ClientDescription;

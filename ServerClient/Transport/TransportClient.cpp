@@ -427,6 +427,8 @@ void TransportClient::OnReconnectionTimer()
 {
     if (m_ReconnectionTimer)
         m_ReconnectionTimer->Stop();
+    if (!m_Reconnecting.load())
+        return; // the window was closed (cancelled, or shut down) while the attempt was pending
     std::shared_ptr<TcpSocketLayer> socket;
     {
         std::lock_guard<std::mutex> lock(m_SocketLock);

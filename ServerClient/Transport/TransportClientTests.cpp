@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace transporttesting;
 
 namespace
@@ -355,4 +357,123 @@ TEST(TransportClientTests, APacketCutOffByADropDoesNotPrefixTheNextConnection)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     rig.client->ThreadManager().StopThreads();
     EXPECT_EQ((std::vector<RoutedMessage>{{0, 2, 20, false}}), routed);
+}
+
+namespace
+{
+// Stands in for the HTTP tunnel: records what the transport client asks of it and raises the
+// tunnel events a test tells it to.
+class FakeTunnel : public TunnelChannel
+{
+public:
+    void SetPollInterval(int32_t milliseconds) override { pollInterval = milliseconds; }
+    void Connect(const std::string& host, int32_t port) override { connects.push_back(host + ":" + std::to_string(port)); }
+    void Send(const std::shared_ptr<WireBuffer>& packet) override { sent.push_back(packet->Bytes()); }
+    void Close(bool notify) override
+    {
+        ++closes;
+        if (notify)
+            Raise(TunnelEvent::Disconnect);
+    }
+    ServerEventDispatcher& Dispatcher() override { return dispatcher; }
+    void Raise(const char* type, std::shared_ptr<ServerEventParams> params = nullptr)
+    {
+        TunnelEvent event(type, std::move(params));
+        dispatcher.DispatchEvent(event);
+    }
+
+    int32_t pollInterval = -1;
+    std::vector<std::string> connects;
+    std::vector<std::vector<uint8_t>> sent;
+    int closes = 0;
+    ServerEventDispatcher dispatcher{this, "FakeTunnel"};
+};
+
+std::shared_ptr<FakeTunnel> g_LastTunnel;
+std::shared_ptr<TunnelChannel> MakeFakeTunnel(TransportClient&)
+{
+    g_LastTunnel = std::make_shared<FakeTunnel>();
+    return g_LastTunnel;
+}
+
+} // namespace
+
+TEST(TransportClientTests, TunnelPollIntervalIsTakenFromTheSettingsWithinItsRange)
+{
+    struct Case
+    {
+        std::optional<int32_t> setting;
+        int32_t expected;
+    };
+    const Case cases[] = {{40, 300}, {50, 50}, {5000, 5000}, {5001, 300}, {std::nullopt, 750}};
+    TransportClient::SetTunnelFactory(&MakeFakeTunnel);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        TransportClient client(nullptr);
+        client.Init();
+        if (c.setting)
+        {
+            auto settings = std::make_shared<ClientSettings>();
+            settings->SetTunnelPollInterval(*c.setting);
+            client.SetSettings(settings);
+        }
+        client.SetUseHttpTunnel(true);
+        client.Connect("game.example", 8080);
+        EXPECT_EQ(c.expected, g_LastTunnel->pollInterval);
+        EXPECT_EQ(std::vector<std::string>{"game.example:8080"}, g_LastTunnel->connects);
+        EXPECT_EQ(ConnectionMode::HttpTunnel, client.GetConnectionMode());
+        client.Shutdown();
+    }
+    TransportClient::SetTunnelFactory(nullptr);
+}
+
+TEST(TransportClientTests, TunnelEventsBecomeTransportEvents)
+{
+    TransportClient::SetTunnelFactory(&MakeFakeTunnel);
+    {
+        RecordingLog log;
+        EventRecorder recorder;
+        TransportClient client(nullptr);
+        client.SetLogger(log.Logger());
+        auto handler = std::make_shared<PacketIoHandler>(client);
+        client.SetIoHandler(handler);
+        std::vector<RoutedMessage> routed;
+        client.AddController(0, std::make_shared<RecordingController>(0, routed));
+        client.Init();
+        recorder.Listen(client.Dispatcher(), {TransportEvent::Connect, TransportEvent::IoError, TransportEvent::ConnectionLost});
+        std::shared_ptr<FakeTunnel> tunnel = g_LastTunnel;
+        ASSERT_TRUE(client.HasTunnel());
+
+        client.SetUseHttpTunnel(true);
+        client.Connect("127.0.0.1", 8080);
+        tunnel->Raise(TunnelEvent::Connect);
+        ASSERT_EQ(1u, recorder.Count(TransportEvent::Connect));
+        EXPECT_FALSE(*std::any_cast<bool>(&recorder.Entries()[0].params[ProtocolLiterals::EventKey::kReconnection]));
+        EXPECT_TRUE(client.IsConnected());
+        EXPECT_THROW(client.SetUseHttpTunnel(false), ServerClientError); // not while connected
+
+        auto data = std::make_shared<ServerEventParams>();
+        (*data)[ProtocolLiterals::EventKey::kData] = std::make_shared<WireBuffer>(FramePacket(0x90, PacketBody(0, 4, 44), false));
+        tunnel->Raise(TunnelEvent::Data, data);
+        EXPECT_EQ((std::vector<RoutedMessage>{{0, 4, 44, false}}), routed);
+
+        client.AbortConnection(); // does nothing in tunnel mode
+        EXPECT_TRUE(client.IsConnected());
+        EXPECT_EQ(0u, recorder.Count(TransportEvent::ConnectionLost));
+
+        auto error = std::make_shared<ServerEventParams>();
+        (*error)[ProtocolLiterals::EventKey::kMessage] = std::string("exchange failed");
+        tunnel->Raise(TunnelEvent::OtherError, error);
+        ASSERT_EQ(1u, recorder.Count(TransportEvent::IoError));
+        EXPECT_EQ(1u, log.Count("exchange failed"));
+
+        // Closing the tunnel turns tunnel mode off: the next connect uses the socket again.
+        client.Disconnect("manual");
+        EXPECT_EQ(1, tunnel->closes);
+        EXPECT_FALSE(client.GetUseHttpTunnel());
+        EXPECT_FALSE(client.IsConnected());
+        client.Shutdown();
+    }
+    TransportClient::SetTunnelFactory(nullptr);
 }

@@ -305,9 +305,18 @@ void BinaryProtocolService::OnSessionOpen(ConnectionId id, Session& session, con
     if (auto previous = content->GetText(Key::kSessionReconnectTokenKey))
     {
         for (auto& [userId, user] : m_Users)
-            if (user.token == *previous && user.connection == 0)
+            if (user.token == *previous && user.connection != id)
             {
-                // The session comes back on the new link, with its rooms and its token.
+                // The session comes back on the new link, with its rooms and its token. An old
+                // link the server has not seen drop yet is closed without losing the user.
+                if (user.connection)
+                {
+                    const ConnectionId old = user.connection;
+                    auto oldSession = m_Sessions.find(old);
+                    if (oldSession != m_Sessions.end())
+                        oldSession->second.userId = -1;
+                    m_Loop.Close(old);
+                }
                 user.connection = id;
                 session.token = user.token;
                 session.userId = userId;

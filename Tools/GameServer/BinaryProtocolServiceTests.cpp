@@ -140,9 +140,6 @@ std::string OpenSession(RawClient& client)
     EXPECT_EQ(action, Action::kSessionOpen);
     return reply ? reply->GetText(Key::kSessionTokenKey).value_or("") : "";
 }
-} // namespace binaryservicetests_detail
-
-using namespace binaryservicetests_detail;
 
 TEST(GameServerProtocol, SessionOpenAnnouncesTokenThresholdAndMaximum)
 {
@@ -259,3 +256,4 @@ TEST(GameServerProtocol, CompressedRequestsAndRepliesAboveTheThresholdRoundTrip)
     ASSERT_EQ(action, Action::kExtension);
     EXPECT_EQ(reply->GetObject(Key::kExtensionParametersKey)->GetText("blob"), std::optional<std::string>(std::string(2000, 'q')));
 }
+} // namespace binaryservicetests_detail

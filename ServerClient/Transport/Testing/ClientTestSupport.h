@@ -5,6 +5,7 @@
 
 #include "ServerClient/Transport/ServerClientFacade.h"
 #include "ServerClient/Transport/ServerEvent.h"
+#include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/Requests.h"
 #include "Tools/GameServer/GameServer.h"
@@ -30,16 +31,31 @@ struct RecordedEvent
     std::thread::id thread;
 };
 
+// A listener for tests: tag tells apart several listeners of one owner.
+inline ServerEventListener MakeListener(const void* owner, int tag, ServerEventListener::Function function)
+{
+    return ServerEventListener(owner, reinterpret_cast<const void*>(uintptr_t(tag) + 1), std::move(function));
+}
+
+template <class T>
+T ParamAs(const RecordedEvent& event, const char* key)
+{
+    auto it = event.params.find(key);
+    if (it == event.params.end())
+        return T();
+    return std::any_cast<T>(it->second);
+}
+
 // Records every event of the given types in the order they are delivered.
-class EventRecorder
+class FacadeEventLog
 {
 public:
-    EventRecorder(ServerClientFacade& facade, const std::vector<std::string>& types) : m_Facade(facade), m_Types(types)
+    FacadeEventLog(ServerClientFacade& facade, const std::vector<std::string>& types) : m_Facade(facade), m_Types(types)
     {
         for (const std::string& type : m_Types)
             m_Facade.AddEventListener(type, Listener());
     }
-    ~EventRecorder()
+    ~FacadeEventLog()
     {
         for (const std::string& type : m_Types)
             m_Facade.RemoveEventListener(type, Listener());
@@ -173,7 +189,7 @@ inline bool ConnectAndSignIn(ServerClientFacade& facade, uint16_t port, const st
                              const std::string& realm = "Poker")
 {
     namespace Type = ProtocolLiterals::ClientEventType;
-    EventRecorder events(facade, {Type::kConnection, Type::kSignIn, Type::kSignInError});
+    FacadeEventLog events(facade, {Type::kConnection, Type::kSignIn, Type::kSignInError});
     facade.SetUseHttpTunnel(false);
     facade.Connect(std::string("127.0.0.1"), port);
     if (!PumpUntil(facade, [&] { return events.Count(Type::kConnection) > 0; }))
@@ -203,18 +219,4 @@ inline bool ConnectAndSignIn(ServerClientFacade& facade, uint16_t port, const st
     return true;
 }
 
-// A listener for tests: tag tells apart several listeners of one owner.
-inline ServerEventListener MakeListener(const void* owner, int tag, ServerEventListener::Function function)
-{
-    return ServerEventListener(owner, reinterpret_cast<const void*>(uintptr_t(tag) + 1), std::move(function));
-}
-
-template <class T>
-T ParamAs(const RecordedEvent& event, const char* key)
-{
-    auto it = event.params.find(key);
-    if (it == event.params.end())
-        return T();
-    return std::any_cast<T>(it->second);
-}
 } // namespace clienttest

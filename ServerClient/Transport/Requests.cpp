@@ -1,0 +1,542 @@
+#include "ServerClient/Transport/Requests.h"
+
+#include "ServerClient/Data/ServerErrors.h"
+#include "ServerClient/Data/ServerRoom.h"
+#include "ServerClient/Data/ServerUser.h"
+#include "ServerClient/Data/ServerVariable.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "ServerClient/Transport/ClientSettings.h"
+#include "ServerClient/Transport/ProtocolLiterals.h"
+#include "ServerClient/Transport/ServerClientFacade.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace requests_detail
+{
+namespace Key = ProtocolLiterals::ContentKey;
+
+bool IsEmpty(const OptionalText& text)
+{
+    return !text || text->empty();
+}
+
+[[noreturn]] void Refuse(const char* message, std::vector<std::string> errors)
+{
+    throw RequestValidationError(message, std::move(errors));
+}
+
+void RefuseIfAny(const char* message, std::vector<std::string>& errors)
+{
+    if (!errors.empty())
+        Refuse(message, std::move(errors));
+}
+
+bool IsJoined(ServerClientFacade& facade, const RoomPtr& room)
+{
+    for (const RoomPtr& joined : facade.GetJoinedRooms())
+        if (joined == room)
+            return true;
+    return false;
+}
+
+// The recipient of a private message is a boxed user id; anything else is an invalid cast.
+int32_t RecipientId(const std::any& recipient)
+{
+    if (const int32_t* id = std::any_cast<int32_t>(&recipient))
+        return *id;
+    throw InvalidCastError("The message recipient is not a user id");
+}
+
+RoomPtr RoomOrLastJoined(ServerClientFacade& facade, const RoomPtr& room)
+{
+    return room ? room : facade.GetLastJoinedRoom();
+}
+} // namespace requests_detail
+
+using namespace requests_detail;
+
+std::string PasswordDigest(const OptionalText& sessionToken, const std::string& password)
+{
+    // The platform's text encoding is UTF-8 here, as on the server.
+    const std::string text = sessionToken.value_or(std::string()) + password;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    hex.reserve(2 * length);
+    char cell[4];
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        const unsigned char byte = digest[i];
+        std::snprintf(cell, sizeof(cell), ProtocolLiterals::ClientText::kDigestByteFormat, byte);
+        hex += cell;
+    }
+    return hex;
+}
+
+// ---- Session open, manual disconnect -----------------------------------------------------------
+
+SessionOpenRequest::SessionOpenRequest(const std::string& apiVersion, const OptionalText& reconnectionToken,
+                                       const std::string& clientDescription)
+    : ServerRequest(kRequestSessionOpen)
+{
+    m_Content->PutText(Key::kSessionApiVersionKey, apiVersion);
+    m_Content->PutText(Key::kSessionClientKey, clientDescription);
+    if (reconnectionToken)
+        m_Content->PutText(Key::kSessionReconnectTokenKey, *reconnectionToken);
+}
+
+ManualDisconnectRequest::ManualDisconnectRequest() : ServerRequest(kRequestManualDisconnect)
+{
+}
+
+PingPongRequest::PingPongRequest() : ServerRequest(kRequestPingPong)
+{
+}
+
+// ---- Sign-in, sign-out ---------------------------------------------------------------------------
+
+SignInRequest::SignInRequest(OptionalText userName, OptionalText password, OptionalText realm,
+                             TypedObjectPtr parameters)
+    : ServerRequest(kRequestSignIn), m_Realm(std::move(realm)), m_UserName(std::move(userName)),
+      m_Password(password.value_or(std::string())), m_Parameters(std::move(parameters))
+{
+}
+
+void SignInRequest::Validate(ServerClientFacade& facade)
+{
+    if (facade.GetMySelf())
+        Refuse("Sign-in request error", {"You are already signed in"});
+    if (IsEmpty(m_Realm))
+        if (auto settings = facade.GetSettings())
+            m_Realm = settings->GetRealm();
+    if (IsEmpty(m_Realm))
+        Refuse("Sign-in request error", {"Missing realm name"});
+}
+
+void SignInRequest::Execute(ServerClientFacade& facade)
+{
+    m_Content->PutText(Key::kSignInRealmKey, m_Realm.value_or(std::string()));
+    m_Content->PutText(Key::kSignInUserNameKey, m_UserName.value_or(std::string()));
+    if (!m_Password.empty())
+        m_Password = PasswordDigest(facade.GetSessionToken(), m_Password);
+    m_Content->PutText(Key::kSignInPasswordKey, m_Password);
+    if (m_Parameters)
+        m_Content->PutObject(Key::kParametersKey, m_Parameters);
+}
+
+SignOutRequest::SignOutRequest() : ServerRequest(kRequestSignOut)
+{
+}
+
+void SignOutRequest::Validate(ServerClientFacade& facade)
+{
+    if (!facade.GetMySelf())
+        Refuse("Sign-out request error", {"You are not signed in"});
+}
+
+// ---- Room join, leave ----------------------------------------------------------------------------
+
+RoomJoinRequest::RoomJoinRequest(const RoomReference& room, OptionalText password, std::optional<int32_t> roomToLeave,
+                                 bool asSpectator)
+    : ServerRequest(kRequestRoomJoin), m_Password(std::move(password)), m_RoomToLeave(roomToLeave),
+      m_AsSpectator(asSpectator)
+{
+    if (const std::string* name = std::get_if<std::string>(&room))
+        m_RoomName = *name;
+    else if (const int32_t* id = std::get_if<int32_t>(&room))
+        m_RoomId = *id;
+    else if (const RoomPtr* object = std::get_if<RoomPtr>(&room); object && *object)
+        m_RoomId = (*object)->Id();
+}
+
+void RoomJoinRequest::Validate(ServerClientFacade&)
+{
+    if (m_RoomId < 0 && !m_RoomName)
+        Refuse("Room join request error", {"Missing room id or name"});
+}
+
+void RoomJoinRequest::Execute(ServerClientFacade&)
+{
+    if (m_RoomId < 0)
+    {
+        if (m_RoomName)
+            m_Content->PutText(Key::kJoinNameKey, *m_RoomName);
+    }
+    else
+        m_Content->PutInt(Key::kJoinIdKey, m_RoomId);
+    if (m_Password)
+        m_Content->PutText(Key::kJoinPasswordKey, *m_Password);
+    if (m_RoomToLeave)
+        m_Content->PutInt(Key::kJoinRoomToLeaveKey, *m_RoomToLeave);
+    if (m_AsSpectator)
+        m_Content->PutBool(Key::kJoinAsSpectatorKey, true);
+}
+
+RoomLeaveRequest::RoomLeaveRequest(RoomPtr room) : ServerRequest(kRequestRoomLeave), m_Room(std::move(room))
+{
+}
+
+void RoomLeaveRequest::Validate(ServerClientFacade& facade)
+{
+    if (facade.GetJoinedRooms().empty())
+        Refuse("Room leave request error", {"You are not joined in any room"});
+}
+
+void RoomLeaveRequest::Execute(ServerClientFacade&)
+{
+    if (m_Room)
+        m_Content->PutInt(Key::kRoomIdKey, m_Room->Id());
+}
+
+// ---- Generic messages ----------------------------------------------------------------------------
+
+GenericMessageRequest::GenericMessageRequest() : ServerRequest(kRequestGenericMessage)
+{
+}
+
+RoomTextMessageRequest::RoomTextMessageRequest(std::string text, TypedObjectPtr parameters, RoomPtr room)
+{
+    m_Type = kGenericMessagePublic;
+    m_Text = std::move(text);
+    m_Parameters = std::move(parameters);
+    m_Room = std::move(room);
+}
+
+UserTextMessageRequest::UserTextMessageRequest(std::string text, int32_t recipientId, TypedObjectPtr parameters)
+{
+    m_Type = kGenericMessagePrivate;
+    m_Text = std::move(text);
+    m_Recipient = recipientId;
+    m_Parameters = std::move(parameters);
+}
+
+void GenericMessageRequest::Validate(ServerClientFacade& facade)
+{
+    if (m_Type < 0)
+        Refuse("Message request error", {"Unknown message type: " + std::to_string(m_Type)});
+    std::vector<std::string> errors;
+    switch (m_Type)
+    {
+    case kGenericMessagePublic:
+        if (m_Text.empty())
+            errors.push_back("Message text is empty");
+        if (m_Room && !IsJoined(facade, m_Room))
+            errors.push_back("You are not joined in the target room: " + m_Room->ToString());
+        break;
+    case kGenericMessagePrivate:
+    {
+        if (m_Text.empty())
+            errors.push_back("Message text is empty");
+        const int32_t recipient = RecipientId(m_Recipient);
+        if (recipient < 0)
+            errors.push_back("Invalid recipient id: " + std::to_string(recipient));
+        break;
+    }
+    default:
+        if (m_Text.empty())
+            errors.push_back("Message text is empty");
+        break;
+    }
+    RefuseIfAny("Message request validation error", errors);
+}
+
+void GenericMessageRequest::Execute(ServerClientFacade& facade)
+{
+    if (m_Type > 255)
+        throw OverflowError("Message type does not fit a byte: " + std::to_string(m_Type));
+    m_Content->PutByte(Key::kMessageTypeKey, uint8_t(m_Type));
+    switch (m_Type)
+    {
+    case kGenericMessagePublic:
+    {
+        m_Room = RoomOrLastJoined(facade, m_Room);
+        if (!m_Room)
+            throw ServerClientError("A room message needs a target room, and no room is joined");
+        auto me = facade.GetMySelf();
+        m_Content->PutInt(Key::kMessageRoomIdKey, m_Room->Id());
+        m_Content->PutInt(Key::kMessageSenderIdKey, me ? me->Id() : -1);
+        m_Content->PutText(Key::kMessageTextKey, m_Text);
+        break;
+    }
+    case kGenericMessagePrivate:
+        m_Content->PutInt(Key::kMessageRecipientKey, RecipientId(m_Recipient));
+        m_Content->PutText(Key::kMessageTextKey, m_Text);
+        break;
+    default:
+        m_Content->PutText(Key::kMessageTextKey, m_Text);
+        break;
+    }
+    if (m_Parameters)
+        m_Content->PutObject(Key::kMessageParametersKey, m_Parameters);
+}
+
+// ---- Extension commands --------------------------------------------------------------------------
+
+ExtensionCommandRequest::ExtensionCommandRequest(OptionalText command, TypedObjectPtr parameters, RoomPtr room,
+                                                 bool datagram)
+    : ServerRequest(kRequestExtensionCommand, ProtocolLiterals::Packet::kExtensionControllerId),
+      m_Command(std::move(command)), m_Parameters(parameters ? std::move(parameters) : TypedObject::NewInstance()),
+      m_Room(std::move(room)), m_Datagram(datagram)
+{
+}
+
+void ExtensionCommandRequest::Validate(ServerClientFacade&)
+{
+    std::vector<std::string> errors;
+    if (IsEmpty(m_Command))
+        errors.push_back("Missing extension command");
+    if (!m_Parameters)
+        errors.push_back("Missing extension parameters");
+    RefuseIfAny("Extension command request error", errors);
+}
+
+void ExtensionCommandRequest::Execute(ServerClientFacade&)
+{
+    m_Content->PutText(Key::kExtensionCommandKey, *m_Command);
+    m_Content->PutInt(Key::kExtensionRoomIdKey, m_Room ? m_Room->Id() : -1);
+    m_Content->PutObject(Key::kExtensionParametersKey, m_Parameters);
+}
+
+std::shared_ptr<ServerMessage> ExtensionCommandRequest::GetMessage() const
+{
+    auto message = ServerRequest::GetMessage();
+    message->SetIsDatagram(m_Datagram);
+    return message;
+}
+
+// ---- Variables -----------------------------------------------------------------------------------
+
+RoomVariablesSetRequest::RoomVariablesSetRequest(std::vector<std::shared_ptr<RoomVariable>> variables, RoomPtr room)
+    : ServerRequest(kRequestRoomVariablesSet), m_Variables(std::move(variables)), m_Room(std::move(room))
+{
+}
+
+void RoomVariablesSetRequest::Validate(ServerClientFacade& facade)
+{
+    std::vector<std::string> errors;
+    if (m_Room)
+    {
+        if (!m_Room->ContainsUser(facade.GetMySelf()))
+            errors.push_back("You are not joined in the target room");
+    }
+    else if (!facade.GetLastJoinedRoom())
+        errors.push_back("You are not joined in any room");
+    if (m_Variables.empty())
+        errors.push_back("No variables were specified");
+    RefuseIfAny("Room variables request error", errors);
+}
+
+void RoomVariablesSetRequest::Execute(ServerClientFacade& facade)
+{
+    m_Room = RoomOrLastJoined(facade, m_Room);
+    auto list = TypedArray::NewInstance();
+    for (const auto& variable : m_Variables)
+        list->AddArray(variable->ToTypedArray());
+    m_Content->PutArray(Key::kVariableListKey, list);
+    m_Content->PutInt(Key::kRoomIdKey, m_Room->Id());
+}
+
+UserVariablesSetRequest::UserVariablesSetRequest(std::vector<std::shared_ptr<UserVariable>> variables)
+    : ServerRequest(kRequestUserVariablesSet), m_Variables(std::move(variables))
+{
+}
+
+void UserVariablesSetRequest::Validate(ServerClientFacade&)
+{
+    if (m_Variables.empty())
+        Refuse("User variables request error", {"No variables were specified"});
+}
+
+void UserVariablesSetRequest::Execute(ServerClientFacade&)
+{
+    auto list = TypedArray::NewInstance();
+    for (const auto& variable : m_Variables)
+        list->AddArray(variable->ToTypedArray());
+    m_Content->PutArray(Key::kVariableListKey, list);
+}
+
+// ---- Room settings -------------------------------------------------------------------------------
+
+RoomRenameRequest::RoomRenameRequest(RoomPtr room, std::string newName)
+    : ServerRequest(kRequestRoomRename), m_Room(std::move(room)), m_NewName(std::move(newName))
+{
+}
+
+void RoomRenameRequest::Validate(ServerClientFacade&)
+{
+    std::vector<std::string> errors;
+    if (!m_Room)
+        errors.push_back("No room was specified");
+    if (m_NewName.empty())
+        errors.push_back("The new room name is empty");
+    RefuseIfAny("Room rename request error", errors);
+}
+
+void RoomRenameRequest::Execute(ServerClientFacade&)
+{
+    m_Content->PutInt(Key::kRoomIdKey, m_Room->Id());
+    m_Content->PutText(Key::kRoomNewNameKey, m_NewName);
+}
+
+RoomPasswordChangeRequest::RoomPasswordChangeRequest(RoomPtr room, OptionalText newPassword)
+    : ServerRequest(kRequestRoomPasswordChange), m_Room(std::move(room)), m_NewPassword(std::move(newPassword))
+{
+}
+
+void RoomPasswordChangeRequest::Validate(ServerClientFacade&)
+{
+    std::vector<std::string> errors;
+    if (!m_Room)
+        errors.push_back("No room was specified");
+    if (!m_NewPassword)
+        errors.push_back("No password was specified");
+    RefuseIfAny("Room password request error", errors);
+}
+
+void RoomPasswordChangeRequest::Execute(ServerClientFacade&)
+{
+    m_Content->PutInt(Key::kRoomIdKey, m_Room->Id());
+    m_Content->PutText(Key::kRoomNewPasswordKey, *m_NewPassword);
+}
+
+RoomCapacityChangeRequest::RoomCapacityChangeRequest(RoomPtr room, int32_t maxUsers, int32_t maxSpectators)
+    : ServerRequest(kRequestRoomCapacityChange), m_Room(std::move(room)), m_MaxUsers(maxUsers),
+      m_MaxSpectators(maxSpectators)
+{
+}
+
+void RoomCapacityChangeRequest::Validate(ServerClientFacade&)
+{
+    if (!m_Room)
+        Refuse("Room capacity request error", {"No room was specified"});
+}
+
+void RoomCapacityChangeRequest::Execute(ServerClientFacade&)
+{
+    m_Content->PutInt(Key::kRoomIdKey, m_Room->Id());
+    m_Content->PutInt(Key::kRoomMaxUsersKey, m_MaxUsers);
+    m_Content->PutInt(Key::kRoomMaxSpectatorsKey, m_MaxSpectators);
+}
+
+// ---- Player switches -----------------------------------------------------------------------------
+
+PlayerSwitchRequest::PlayerSwitchRequest(RoomPtr room) : PlayerSwitchRequest(kRequestPlayerSwitch, std::move(room))
+{
+}
+
+PlayerSwitchRequest::PlayerSwitchRequest(int32_t kind, RoomPtr room) : ServerRequest(kind), m_Room(std::move(room))
+{
+}
+
+SpectatorSwitchRequest::SpectatorSwitchRequest(RoomPtr room)
+    : PlayerSwitchRequest(kRequestSpectatorSwitch, std::move(room))
+{
+}
+
+void PlayerSwitchRequest::Validate(ServerClientFacade& facade)
+{
+    if (facade.GetJoinedRooms().empty())
+        Refuse("Player switch request error", {"You are not joined in any room"});
+}
+
+void PlayerSwitchRequest::Execute(ServerClientFacade& facade)
+{
+    m_Room = RoomOrLastJoined(facade, m_Room);
+    if (!m_Room)
+        throw ServerClientError("A player switch needs a room, and no room is joined");
+    m_Content->PutInt(Key::kRoomIdKey, m_Room->Id());
+}
+
+// ---- Room groups ---------------------------------------------------------------------------------
+
+RoomGroupSubscribeRequest::RoomGroupSubscribeRequest(std::string group)
+    : RoomGroupSubscribeRequest(kRequestRoomGroupSubscribe, std::move(group))
+{
+}
+
+RoomGroupSubscribeRequest::RoomGroupSubscribeRequest(int32_t kind, std::string group)
+    : ServerRequest(kind), m_Group(std::move(group))
+{
+}
+
+RoomGroupUnsubscribeRequest::RoomGroupUnsubscribeRequest(std::string group)
+    : RoomGroupSubscribeRequest(kRequestRoomGroupUnsubscribe, std::move(group))
+{
+}
+
+void RoomGroupSubscribeRequest::Validate(ServerClientFacade&)
+{
+    if (m_Group.empty())
+        Refuse("Room group request error", {"Invalid group id"});
+}
+
+void RoomGroupSubscribeRequest::Execute(ServerClientFacade&)
+{
+    m_Content->PutText(Key::kGroupIdKey, m_Group);
+}
+
+// ---- Room creation -------------------------------------------------------------------------------
+
+RoomCreateRequest::RoomCreateRequest(RoomCreateSettings settings, bool autoJoin, RoomPtr roomToLeave)
+    : ServerRequest(kRequestRoomCreate), m_Settings(std::move(settings)), m_AutoJoin(autoJoin),
+      m_RoomToLeave(std::move(roomToLeave))
+{
+}
+
+void RoomCreateRequest::Validate(ServerClientFacade&)
+{
+    std::vector<std::string> errors;
+    if (m_Settings.name.empty())
+        errors.push_back("Missing room name");
+    if (m_Settings.maxUsers < 1)
+        errors.push_back("maxUsers must be at least 1");
+    if (m_Settings.extension)
+    {
+        if (m_Settings.extension->id.empty())
+            errors.push_back("Missing extension id");
+        if (m_Settings.extension->second.empty())
+            errors.push_back("Missing extension class name");
+    }
+    RefuseIfAny("Room creation request error", errors);
+}
+
+void RoomCreateRequest::Execute(ServerClientFacade&)
+{
+    const RoomCreateSettings& s = m_Settings;
+    m_Content->PutText(Key::kCreateNameKey, s.name);
+    m_Content->PutText(Key::kCreateGroupKey, s.group);
+    m_Content->PutText(Key::kParametersKey, s.password);
+    m_Content->PutBool(Key::kCreateFlagKey, s.firstFlag);
+    m_Content->PutShort(Key::kCreateMaxUsersKey, s.maxUsers);
+    m_Content->PutShort(Key::kCreateMaxSpectatorsKey, s.maxSpectators);
+    m_Content->PutShort(Key::kCreateMaxVariablesKey, s.maxVariables);
+    m_Content->PutBool(Key::kCreateFurtherFlagKey, s.furtherFlag);
+    if (!s.variables.empty())
+    {
+        auto list = TypedArray::NewInstance();
+        for (const auto& variable : s.variables)
+            if (variable)
+                list->AddArray(variable->ToTypedArray());
+        m_Content->PutArray(Key::kCreateVariablesKey, list);
+    }
+    if (s.firstFlagSet)
+        m_Content->PutBoolArray(Key::kCreateFirstFlagsKey, std::vector<bool>(s.firstFlagSet->begin(), s.firstFlagSet->end()));
+    if (s.secondFlagSet)
+        m_Content->PutBoolArray(Key::kCreateSecondFlagsKey,
+                                std::vector<bool>(s.secondFlagSet->begin(), s.secondFlagSet->end()));
+    if (s.extension)
+    {
+        m_Content->PutText(Key::kCreateExtensionIdKey, s.extension->id);
+        m_Content->PutText(Key::kCreateExtensionSecondKey, s.extension->second);
+        if (!s.extension->third.empty())
+            m_Content->PutText(Key::kCreateExtensionThirdKey, s.extension->third);
+    }
+    m_Content->PutBool(Key::kCreateAutoJoinKey, m_AutoJoin);
+    if (m_RoomToLeave)
+        m_Content->PutInt(Key::kCreateRoomToLeaveKey, m_RoomToLeave->Id());
+}

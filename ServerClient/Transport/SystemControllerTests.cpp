@@ -1,0 +1,280 @@
+// The system controller's dispatch and reply handlers, fed with messages directly (no
+// network): the facade's queue shows what they raise and what they log.
+#include "ServerClient/Transport/SystemController.h"
+
+#include "ServerClient/Data/RoomManager.h"
+#include "ServerClient/Data/ServerLogger.h"
+#include "ServerClient/Data/ServerRoom.h"
+#include "ServerClient/Data/ServerUser.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "ServerClient/Data/UserManager.h"
+#include "ServerClient/Transport/ExtensionController.h"
+#include "ServerClient/Transport/ProtocolLiterals.h"
+#include "ServerClient/Transport/ServerClientFacade.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "ServerClient/Transport/TransportClient.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace systemcontrollertests_detail
+{
+namespace Action = ProtocolLiterals::SystemAction;
+namespace Key = ProtocolLiterals::ContentKey;
+namespace Type = ProtocolLiterals::ClientEventType;
+namespace EventKey = ProtocolLiterals::ClientEventKey;
+using namespace clienttest;
+
+std::shared_ptr<ServerMessage> Message(int32_t id, TypedObjectPtr content = nullptr)
+{
+    auto message = std::make_shared<ServerMessage>();
+    message->SetId(id);
+    message->SetContent(content ? content : TypedObject::NewInstance());
+    return message;
+}
+
+std::shared_ptr<TypedArray> RoomData(int32_t id, const std::string& name, const std::string& group = "tables")
+{
+    auto room = TypedArray::NewInstance();
+    room->AddInt(id);
+    room->AddText(name);
+    room->AddText(group);
+    room->AddBool(false);
+    room->AddBool(false);
+    room->AddBool(false);
+    room->Add(3, int16_t(0));
+    room->Add(3, int16_t(9));
+    room->AddArray(TypedArray::NewInstance());
+    return room;
+}
+
+std::shared_ptr<TypedArray> UserData(int32_t id, const std::string& name)
+{
+    auto user = TypedArray::NewInstance();
+    user->AddInt(id);
+    user->AddText(name);
+    user->Add(3, int16_t(0));
+    user->Add(3, int16_t(1));
+    user->AddArray(TypedArray::NewInstance());
+    return user;
+}
+
+struct Harness
+{
+    ServerClientFacade facade;
+    std::shared_ptr<ControllerBase> systemHolder = facade.GetTransport().GetController(0);
+    std::shared_ptr<ControllerBase> extensionHolder = facade.GetTransport().GetController(1);
+    ControllerBase& system = *systemHolder;
+    ControllerBase& extension = *extensionHolder;
+    std::vector<std::string> logTypes = {ServerLogger::EventTypeForLevel(100), ServerLogger::EventTypeForLevel(200),
+                                         ServerLogger::EventTypeForLevel(300), ServerLogger::EventTypeForLevel(400)};
+
+    std::vector<std::string> Everything() const
+    {
+        std::vector<std::string> all = AllFacadeEventTypes();
+        all.insert(all.end(), logTypes.begin(), logTypes.end());
+        return all;
+    }
+
+    // Joins a room with the given users through the join reply handler.
+    std::shared_ptr<ServerRoom> Join(int32_t roomId, const std::string& roomName,
+                                     const std::vector<std::pair<int32_t, std::string>>& users)
+    {
+        auto content = TypedObject::NewInstance();
+        content->PutArray(Key::kJoinRoomKey, RoomData(roomId, roomName));
+        auto list = TypedArray::NewInstance();
+        for (const auto& [id, name] : users)
+            list->AddArray(UserData(id, name));
+        content->PutArray(Key::kJoinUserListKey, list);
+        system.HandleMessage(Message(Action::kRoomJoin, content));
+        return facade.GetRoomById(roomId);
+    }
+};
+
+TEST(SystemController, UnhandledActionIdsLogOneWarningAndRaiseNothing)
+{
+    const int32_t ids[] = {3, 5, 10, 13, 14, 20, 21, 22, 23, 24, 25, 26, 999, -1};
+    for (int32_t id : ids)
+    {
+        SCOPED_TRACE(id);
+        LogCapture console;
+        Harness h;
+        FacadeEventLog events(h.facade, h.Everything());
+        h.system.HandleMessage(Message(id));
+        h.facade.ProcessEvents();
+        ASSERT_EQ(events.Events().size(), 1u) << ::testing::PrintToString(events.Types());
+        EXPECT_EQ(events.Events()[0].type, ServerLogger::EventTypeForLevel(300));
+        EXPECT_NE(ParamAs<std::string>(events.Events()[0], ProtocolLiterals::EventKey::kMessage).find(std::to_string(id)),
+                  std::string::npos);
+    }
+}
+
+TEST(SystemController, HandlersCoverTheProtocolsActionsInRegistrationOrder)
+{
+    Harness h;
+    auto& system = dynamic_cast<SystemController&>(h.system);
+    const std::vector<int32_t> expected = {0, 1, 2, 4, 6, 7, 8, 9, 19, 11, 12, 15, 16, 17, 18, 27, 28, 29,
+                                           1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007};
+    EXPECT_EQ(system.RegisteredActions(), expected);
+}
+
+TEST(SystemController, ListenerFailureStopsTheChainAndReachesTheCallerWrapped)
+{
+    Harness h;
+    std::vector<char> ran;
+    h.facade.AddEventListener(Type::kRoomAdded, MakeListener(&ran, 1, [&](ServerEvent&) { ran.push_back('A'); }));
+    h.facade.AddEventListener(Type::kRoomAdded, MakeListener(&ran, 2, [&](ServerEvent&) {
+                                  ran.push_back('B');
+                                  throw std::runtime_error("B refused the room");
+                              }));
+    h.facade.AddEventListener(Type::kRoomAdded, MakeListener(&ran, 3, [&](ServerEvent&) { ran.push_back('C'); }));
+    auto content = TypedObject::NewInstance();
+    content->PutArray(Key::kRoomIdKey, RoomData(5, "Created"));
+    h.system.HandleMessage(Message(Action::kRoomCreate, content));
+    try
+    {
+        h.facade.ProcessEvents();
+        FAIL() << "the listener's failure did not reach the caller";
+    }
+    catch (const ServerClientError& error)
+    {
+        const std::string text = error.what();
+        EXPECT_NE(text.find(Type::kRoomAdded), std::string::npos) << text;
+        EXPECT_NE(text.find("B refused the room"), std::string::npos) << text;
+    }
+    EXPECT_EQ(ran, (std::vector<char>{'A', 'B'}));
+}
+
+TEST(SystemController, UserLostInThreeRoomsRaisesOneLeftEventPerRoom)
+{
+    Harness h;
+    // Own user 1 signs in, then joins three rooms that all hold user 2.
+    auto signIn = TypedObject::NewInstance();
+    signIn->PutText(Key::kSignInRealmKey, "Poker");
+    signIn->PutText(Key::kSignInUserNameKey, "me");
+    signIn->PutInt(Key::kSignInUserIdKey, 1);
+    signIn->PutShort(Key::kSignInLevelKey, 0);
+    signIn->PutArray(Key::kSignInRoomListKey, TypedArray::NewInstance());
+    signIn->PutShort(Key::kSignInReconnectSecondsKey, 0);
+    h.system.HandleMessage(Message(Action::kSignIn, signIn));
+    for (int32_t room = 10; room < 13; ++room)
+        h.Join(room, "Room " + std::to_string(room), {{1, "me"}, {2, "other"}});
+    auto other = h.facade.GetUserManager()->GetUserById(2);
+    ASSERT_TRUE(other);
+    FacadeEventLog events(h.facade, {Type::kUserLeftRoom});
+    h.facade.ProcessEvents(); // the join and sign-in events
+    auto lost = TypedObject::NewInstance();
+    lost->PutInt(Key::kNoticeUserKey, 2);
+    h.system.HandleMessage(Message(Action::kUserLost, lost));
+    h.facade.ProcessEvents();
+    ASSERT_EQ(events.Count(Type::kUserLeftRoom), 3u);
+    std::vector<int32_t> roomIds;
+    for (const RecordedEvent& e : events.Events())
+    {
+        EXPECT_EQ(ParamAs<std::shared_ptr<ServerUser>>(e, EventKey::kUser), other);
+        roomIds.push_back(ParamAs<std::shared_ptr<ServerRoom>>(e, EventKey::kRoom)->Id());
+    }
+    std::sort(roomIds.begin(), roomIds.end());
+    EXPECT_EQ(roomIds, (std::vector<int32_t>{10, 11, 12}));
+    // Gone from the user manager although three references were counted.
+    EXPECT_FALSE(h.facade.GetUserManager()->GetUserById(2));
+}
+
+TEST(SystemController, JoinFailureReplyClearsTheJoiningFlagAndReportsTheCode)
+{
+    Harness h;
+    h.facade.SetJoiningRoom(true);
+    FacadeEventLog events(h.facade, {Type::kRoomJoinError, Type::kRoomJoined});
+    LogCapture console;
+    auto reply = TypedObject::NewInstance();
+    reply->PutShort(Key::kErrorCodeKey, 21);
+    reply->PutTextArray(Key::kErrorParamsKey, {"Table 1"});
+    h.system.HandleMessage(Message(Action::kRoomJoin, reply));
+    h.facade.ProcessEvents();
+    EXPECT_FALSE(h.facade.IsJoiningRoom());
+    ASSERT_EQ(events.Events().size(), 1u);
+    EXPECT_EQ(ParamAs<int16_t>(events.Events()[0], EventKey::kErrorCode), 21);
+    EXPECT_TRUE(h.facade.GetJoinedRooms().empty());
+}
+
+TEST(SystemController, UserLeftNoticeForTheOwnUser)
+{
+    struct Case
+    {
+        const char* name;
+        bool secondJoinedRoom;
+        bool managed; // the room's group is followed
+        bool lastJoinedCleared;
+        bool roomKept;
+    };
+    const Case cases[] = {
+        {"only room, unmanaged", false, false, true, false},
+        {"another room still joined, unmanaged", true, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        auto signIn = TypedObject::NewInstance();
+        signIn->PutText(Key::kSignInUserNameKey, "me");
+        signIn->PutInt(Key::kSignInUserIdKey, 1);
+        signIn->PutArray(Key::kSignInRoomListKey, TypedArray::NewInstance());
+        h.system.HandleMessage(Message(Action::kSignIn, signIn));
+        if (c.secondJoinedRoom)
+            h.Join(20, "Other", {{1, "me"}});
+        auto room = h.Join(21, "Left", {{1, "me"}});
+        ASSERT_TRUE(room);
+        auto notice = TypedObject::NewInstance();
+        notice->PutInt(Key::kNoticeRoomIdKey, 21);
+        notice->PutInt(Key::kNoticeUserKey, 1);
+        h.system.HandleMessage(Message(Action::kUserLeftRoom, notice));
+        EXPECT_FALSE(room->IsJoined());
+        EXPECT_EQ(h.facade.GetLastJoinedRoom() == nullptr, c.lastJoinedCleared);
+        EXPECT_EQ(h.facade.GetRoomById(21) != nullptr, c.roomKept);
+    }
+}
+
+TEST(ExtensionController, ResponseCarriesCommandParametersAndTheRoomWhenNamed)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<int32_t> roomId;
+        bool knownRoom;
+        size_t paramCount;
+    };
+    const Case cases[] = {
+        {"no room", std::nullopt, false, 2},
+        {"unknown room", 77, false, 4},
+        {"known room", 30, true, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.Join(30, "Known", {});
+        FacadeEventLog events(h.facade, {Type::kExtensionResponse});
+        h.facade.ProcessEvents();
+        auto params = TypedObject::NewInstance();
+        params->PutInt("chips", 500);
+        auto content = TypedObject::NewInstance();
+        content->PutText(Key::kExtensionCommandKey, "bet");
+        content->PutObject(Key::kExtensionParametersKey, params);
+        if (c.roomId)
+            content->PutInt(Key::kExtensionRoomIdKey, *c.roomId);
+        h.extension.HandleMessage(Message(Action::kExtension, content));
+        h.facade.ProcessEvents();
+        ASSERT_EQ(events.Events().size(), 1u);
+        const RecordedEvent& e = events.Events()[0];
+        EXPECT_EQ(e.params.size(), c.paramCount);
+        EXPECT_EQ(ParamAs<std::optional<std::string>>(e, EventKey::kCommand), std::optional<std::string>("bet"));
+        EXPECT_EQ(ParamAs<TypedObjectPtr>(e, EventKey::kParameters), params);
+        if (c.roomId)
+        {
+            EXPECT_EQ(ParamAs<int32_t>(e, EventKey::kRoomId), *c.roomId);
+            EXPECT_EQ(ParamAs<std::shared_ptr<ServerRoom>>(e, EventKey::kRoom) != nullptr, c.knownRoom);
+        }
+    }
+}
+} // namespace systemcontrollertests_detail
