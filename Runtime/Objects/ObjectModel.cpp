@@ -1,5 +1,10 @@
 #include "Runtime/Objects/ObjectModel.h"
 
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Transform.h"
+
 namespace objectmodel_detail
 {
 bool s_Initialized = false;
@@ -11,6 +16,12 @@ void RegisterObjectModelClasses()
     RegisterObjectClass<GameManager>("GameManager", 9, ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<LevelGameManager>("LevelGameManager", 3, ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<GlobalGameManager>("GlobalGameManager", 6, ObjectClassOptions{ .isAbstract = true });
+    RegisterObjectClass<GameObject>("GameObject", 1,
+                                    ObjectClassOptions{ .initializeClass = &GameObject::InitializeClass, .cleanupClass = &GameObject::CleanupClass });
+    RegisterObjectClass<Component>("Component", 2, ObjectClassOptions{ .classNamespace = "Orvex" });
+    RegisterObjectClass<NamedObject>("NamedObject", 130, ObjectClassOptions{ .isAbstract = true });
+    RegisterObjectClass<Transform>("Transform", 4);
+    RegisterObjectClass<RectTransform>("RectTransform", 224);
 }
 
 void InitializeObjectModel()
@@ -21,8 +32,10 @@ void InitializeObjectModel()
     TypeRegistry& registry = GetTypeRegistry();
     RegisterAllClasses();
     registry.InitializeRuntimeTypes();
+    GetMessageHandler().Initialize(&registry, Object::GetTypeStatic());
     FillGameManagerTypes();
     registry.InitializeAllClasses();
+    GetMessageHandler().ResolveCallbacks();
 }
 
 bool IsObjectModelInitialized() { return objectmodel_detail::s_Initialized; }
@@ -32,5 +45,6 @@ void CleanupObjectModel()
     if (!objectmodel_detail::s_Initialized)
         return;
     GetTypeRegistry().CleanupAllClasses();
+    GetMessageHandler().Cleanup();
     objectmodel_detail::s_Initialized = false;
 }

@@ -5,9 +5,14 @@
 // Main thread, except where a header says otherwise.
 #pragma once
 
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/RuntimeTypeInfo.h"
+#include "Runtime/Objects/Transform.h"
 
 // The object model's share of engine start-up, in order: every class registered
 // (RegisterAllClasses), the types numbered, the message registry set up, the manager

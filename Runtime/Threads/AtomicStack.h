@@ -9,7 +9,7 @@
 class alignas(16) AtomicStack
 {
 public:
-    AtomicStack() : m_Head{ nullptr, 0 } {}
+    constexpr AtomicStack() : m_Head{ nullptr, 0 } {}
     AtomicStack(const AtomicStack&) = delete;
     AtomicStack& operator=(const AtomicStack&) = delete;
 

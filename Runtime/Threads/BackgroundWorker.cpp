@@ -29,7 +29,6 @@ using namespace backgroundworker_detail;
 
 BackgroundWorker::BackgroundWorker()
 {
-    CreateJobPools();
     void* memory = AllocateMemory(sizeof(JobQueue), 16, kMemJobScheduler, 0, __FILE__, __LINE__);
     m_Queue = new (memory) JobQueue(kThreadCount, kTempAllocatorSize, -1, "BackgroundWorker", "BackgroundWorker");
     m_Queue->SetThreadPriority(kLowPriority);

@@ -151,10 +151,6 @@ struct JobQueueInternals
     }
 };
 
-void CreateJobPools()
-{
-}
-
 void DestroyJobPools()
 {
     FlushFreeJobs();

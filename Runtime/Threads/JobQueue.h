@@ -125,6 +125,6 @@ private:
     char m_Name[64];
 };
 
-// The process-wide pools of groups and jobs, shared by every queue.
-void CreateJobPools();
+// The process-wide pools of groups and jobs are shared by every queue and live in static
+// storage; this frees their nodes, once no queue is left.
 void DestroyJobPools();

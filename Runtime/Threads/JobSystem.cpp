@@ -56,7 +56,6 @@ void CreateJobQueue(const char* name, const char* threadName, int workerCount)
 {
     if (g_JobQueue != nullptr)
         return;
-    CreateJobPools();
     g_JobQueue = new JobQueue(JobWorkerCountFor(workerCount, ProcessorCount()), 262144, -1, name, threadName);
 }
 

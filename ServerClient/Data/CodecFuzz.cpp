@@ -1,6 +1,6 @@
-// Fuzz target: arbitrary bytes as a received packet body. Decoding must fail only with the
-// library's own errors; whatever decodes must dump, and re-encode to a body that decodes to
-// the same encoding again.
+// Fuzz target: arbitrary bytes as a received packet body (binary, compressed or JSON).
+// Decoding must fail only with the library's own errors; whatever decodes must dump, and
+// re-encode to a body that decodes to the same encoding again.
 #include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Data/TypedBinaryCodec.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -19,6 +20,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         try
         {
             compressed.Uncompress(1 << 20);
+        }
+        catch (const ServerError&)
+        {
+        }
+    }
+
+    {
+        // The same bytes as the JSON body of the WebSocket mode: whatever parses must write
+        // back to JSON that parses again.
+        try
+        {
+            auto json = codec.JsonToObject(std::string(reinterpret_cast<const char*>(data), size));
+            std::string written = json->ToJson();
+            codec.JsonToObject(written);
         }
         catch (const ServerError&)
         {

@@ -9,6 +9,9 @@
 #include "ServerClient/Data/WireBuffer.h"
 
 #include <optional>
+#include <string>
+
+class JsonTypedObject;
 
 class TypedBinaryCodec
 {
@@ -44,6 +47,17 @@ public:
     // A field value as a typed value; nothing when its type is not supported.
     std::optional<TypedValue> WrapPlainValue(const AnyValue& value) const;
     AnyValue UnwrapValue(const TypedValue& value) const;
+
+    // JSON, for the message bodies of the WebSocket mode. Objects become JSON objects with their
+    // keys in order; containers and plain arrays JSON arrays; texts strings; booleans; integers
+    // and floats numbers (non-finite ones null); empty values null; a byte buffer an array of
+    // its byte values; a class instance its object form.
+    std::string ObjectToJson(const TypedObject& object) const;
+    // Parses a JSON object (longer than one character, else InvalidOperationError; malformed
+    // text or another root: ParseError). Numbers with a decimal point or an exponent are
+    // doubles, other numbers 32-bit integers when they fit, else 64-bit (beyond that doubles);
+    // an object without members reads as an empty value.
+    std::shared_ptr<JsonTypedObject> JsonToObject(const std::string& json) const;
 
 private:
     void EncodeObjectInto(WireBuffer& out, const TypedObject& object, int depth) const;

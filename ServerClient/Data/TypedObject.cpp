@@ -214,6 +214,16 @@ TextArrayRef TypedObject::GetTextArray(const std::string& key) const
     return Reference<TextArrayRef>(FindValue(key), KeyWhere(key), "String[]");
 }
 
+std::shared_ptr<JsonTypedObject> TypedObject::FromJson(const std::string& json)
+{
+    return TypedBinaryCodec::Instance().JsonToObject(json);
+}
+
+std::string TypedObject::ToJson() const
+{
+    return TypedBinaryCodec::Instance().ObjectToJson(*this);
+}
+
 WireBuffer TypedObject::ToBinary() const
 {
     return TypedBinaryCodec::Instance().EncodeObject(*this);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class JsonTypedObject;
 class WireBuffer;
 
 class TypedObject
@@ -24,6 +25,8 @@ public:
     static TypedObjectRef NewInstance();
     // Decodes a packet body (the buffer's position is reset to 0 first).
     static TypedObjectRef FromBinary(WireBuffer& buffer);
+    // Reads a JSON object into a JsonTypedObject (TypedBinaryCodec::JsonToObject).
+    static std::shared_ptr<JsonTypedObject> FromJson(const std::string& json);
 
     virtual const char* TypeName() const { return "TypedObject"; }
 
@@ -90,6 +93,8 @@ public:
     virtual TextArrayRef GetTextArray(const std::string& key) const;
 
     WireBuffer ToBinary() const;
+    // The object as JSON text, keys in order (TypedBinaryCodec::ObjectToJson).
+    std::string ToJson() const;
     // The one-line dump, pretty-printed (one entry a line, nested containers indented) when
     // formatted.
     std::string GetDump(bool formatted = true) const;

@@ -250,6 +250,27 @@ inline constexpr const char kCreateAutoJoinKey[] = "aj";
 inline constexpr const char kCreateRoomToLeaveKey[] = "lr";
 inline constexpr const char kCreateFurtherFlagKey[] = "hd";
 
+// Room and user search requests (27, 28).
+inline constexpr const char kSearchExpressionKey[] = "e";
+inline constexpr const char kSearchGroupKey[] = "g";
+inline constexpr const char kRoomSearchLimitKey[] = "l";
+inline constexpr const char kUserSearchRoomKey[] = "r";
+inline constexpr const char kUserSearchLimitKey[] = "l";
+
+// Buddy requests (200-205).
+inline constexpr const char kBuddyNameKey[] = "bn";
+inline constexpr const char kBuddyBlockedKey[] = "bs";
+inline constexpr const char kBuddyOnlineKey[] = "o";
+inline constexpr const char kBuddyVariablesKey[] = "bv";
+
+// Invitations (300).
+inline constexpr const char kInvitationInviteesKey[] = "ie";
+inline constexpr const char kInvitationSecondsKey[] = "is";
+inline constexpr const char kInvitationParametersKey[] = "ip";
+
+// Area-room position (30).
+inline constexpr const char kAreaPositionKey[] = "ap";
+
 // Search replies (27, 28).
 inline constexpr const char kSearchResultRoomsKey[] = "rl";
 inline constexpr const char kSearchResultUsersKey[] = "ul";

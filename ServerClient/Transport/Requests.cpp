@@ -1,6 +1,9 @@
 #include "ServerClient/Transport/Requests.h"
 
 #include "ServerClient/Data/ServerErrors.h"
+#include "ServerClient/Data/AreaRoom.h"
+#include "ServerClient/Data/MatchExpression.h"
+#include "ServerClient/Data/ServerBuddy.h"
 #include "ServerClient/Data/ServerRoom.h"
 #include "ServerClient/Data/ServerUser.h"
 #include "ServerClient/Data/ServerVariable.h"
@@ -9,6 +12,7 @@
 #include "ServerClient/Transport/ClientSettings.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/ServerClientFacade.h"
+#include "ServerClient/Transport/TransportLog.h"
 
 #include <openssl/evp.h>
 
@@ -237,9 +241,33 @@ void GenericMessageRequest::Validate(ServerClientFacade& facade)
             errors.push_back("Invalid recipient id: " + std::to_string(recipient));
         break;
     }
+    case kGenericMessageObject:
+        if (!m_Parameters)
+            errors.push_back("Object message without parameters");
+        break;
+    case kGenericMessageBuddy:
+    {
+        auto buddies = facade.GetBuddyManager();
+        if (!buddies->Inited())
+            errors.push_back("The buddy list is not initialised");
+        if (!buddies->MyOnlineState())
+            errors.push_back("You are offline in the buddy list");
+        if (m_Text.empty())
+            errors.push_back("Message text is empty");
+        const int32_t recipient = RecipientId(m_Recipient);
+        if (recipient < 0)
+            errors.push_back("Invalid buddy id: " + std::to_string(recipient));
+        break;
+    }
     default:
         if (m_Text.empty())
             errors.push_back("Message text is empty");
+        if (m_RecipientMode == kRecipientGroup && !std::any_cast<std::string>(&m_Recipient))
+            errors.push_back("A group message needs a group id");
+        if (m_RecipientMode == kRecipientRoom && !std::any_cast<RoomPtr>(&m_Recipient))
+            errors.push_back("A room message needs a room");
+        if (m_RecipientMode == kRecipientUser && !std::any_cast<std::shared_ptr<ServerUser>>(&m_Recipient))
+            errors.push_back("A user message needs a user");
         break;
     }
     RefuseIfAny("Message request validation error", errors);
@@ -264,15 +292,69 @@ void GenericMessageRequest::Execute(ServerClientFacade& facade)
         break;
     }
     case kGenericMessagePrivate:
+    case kGenericMessageBuddy:
         m_Content->PutInt(Key::kMessageRecipientKey, RecipientId(m_Recipient));
         m_Content->PutText(Key::kMessageTextKey, m_Text);
         break;
+    case kGenericMessageObject:
+    {
+        m_Room = RoomOrLastJoined(facade, m_Room);
+        if (!m_Room)
+            throw ServerClientError("An object message needs a target room, and no room is joined");
+        if (m_Recipients && int32_t(m_Recipients->size()) > m_Room->Capacity())
+            throw ArgumentError("Too many recipients for the room: " + std::to_string(m_Recipients->size()));
+        m_Content->PutInt(Key::kMessageRoomIdKey, m_Room->Id());
+        if (m_Recipients)
+        {
+            std::vector<int32_t> ids;
+            for (const auto& user : *m_Recipients)
+                if (user && std::find(ids.begin(), ids.end(), user->Id()) == ids.end())
+                    ids.push_back(user->Id());
+            if (!ids.empty())
+                m_Content->PutIntArray(Key::kMessageRecipientKey, ids);
+        }
+        break;
+    }
     default:
         m_Content->PutText(Key::kMessageTextKey, m_Text);
+        m_Content->PutInt(Key::kMessageRecipientModeKey, m_RecipientMode);
+        if (m_RecipientMode == kRecipientGroup)
+            m_Content->PutText(Key::kMessageRecipientKey, std::any_cast<std::string>(m_Recipient));
+        else if (m_RecipientMode == kRecipientRoom)
+            m_Content->PutInt(Key::kMessageRecipientKey, std::any_cast<RoomPtr>(m_Recipient)->Id());
+        else if (m_RecipientMode == kRecipientUser)
+            m_Content->PutInt(Key::kMessageRecipientKey, std::any_cast<std::shared_ptr<ServerUser>>(m_Recipient)->Id());
         break;
     }
     if (m_Parameters)
         m_Content->PutObject(Key::kMessageParametersKey, m_Parameters);
+}
+
+ObjectMessageRequest::ObjectMessageRequest(TypedObjectPtr parameters, RoomPtr room,
+                                           std::optional<std::vector<std::shared_ptr<ServerUser>>> recipients)
+{
+    m_Type = kGenericMessageObject;
+    m_Parameters = std::move(parameters);
+    m_Room = std::move(room);
+    m_Recipients = std::move(recipients);
+}
+
+BuddyMessageRequest::BuddyMessageRequest(std::string text, int32_t recipientId, TypedObjectPtr parameters)
+{
+    m_Type = kGenericMessageBuddy;
+    m_Text = std::move(text);
+    m_Recipient = recipientId;
+    m_Parameters = std::move(parameters);
+}
+
+RecipientModeMessageRequest::RecipientModeMessageRequest(int32_t type, std::string text, std::any recipient,
+                                                         int32_t recipientMode, TypedObjectPtr parameters)
+{
+    m_Type = type;
+    m_Text = std::move(text);
+    m_Recipient = std::move(recipient);
+    m_RecipientMode = recipientMode;
+    m_Parameters = std::move(parameters);
 }
 
 // ---- Extension commands --------------------------------------------------------------------------
@@ -539,4 +621,259 @@ void RoomCreateRequest::Execute(ServerClientFacade&)
     m_Content->PutBool(Key::kCreateAutoJoinKey, m_AutoJoin);
     if (m_RoomToLeave)
         m_Content->PutInt(Key::kCreateRoomToLeaveKey, m_RoomToLeave->Id());
+}
+
+// ---- Searches ------------------------------------------------------------------------------------
+
+RoomSearchRequest::RoomSearchRequest(MatchExpressionPtr expression, OptionalText group, int32_t limit)
+    : ServerRequest(kRequestRoomSearch), m_Expression(std::move(expression)), m_Group(std::move(group)), m_Limit(limit)
+{
+}
+
+void RoomSearchRequest::Validate(ServerClientFacade&)
+{
+    if (!m_Expression)
+        Refuse("Room search request error", {"Missing match expression"});
+}
+
+void RoomSearchRequest::Execute(ServerClientFacade&)
+{
+    m_Content->PutArray(Key::kSearchExpressionKey, m_Expression->ToTypedArray());
+    if (m_Group)
+        m_Content->PutText(Key::kSearchGroupKey, *m_Group);
+    if (m_Limit > 0)
+        m_Content->PutShort(Key::kRoomSearchLimitKey, int16_t(m_Limit));
+}
+
+UserSearchRequest::UserSearchRequest(MatchExpressionPtr expression, UserSearchTarget target, int32_t limit)
+    : ServerRequest(kRequestUserSearch), m_Expression(std::move(expression)), m_Target(std::move(target)), m_Limit(limit)
+{
+}
+
+void UserSearchRequest::Validate(ServerClientFacade&)
+{
+    if (!m_Expression)
+        Refuse("User search request error", {"Missing match expression"});
+}
+
+void UserSearchRequest::Execute(ServerClientFacade& facade)
+{
+    m_Content->PutArray(Key::kSearchExpressionKey, m_Expression->ToTypedArray());
+    if (const RoomPtr* room = std::get_if<RoomPtr>(&m_Target); room && *room)
+        m_Content->PutInt(Key::kUserSearchRoomKey, (*room)->Id());
+    else if (const std::string* group = std::get_if<std::string>(&m_Target))
+        m_Content->PutText(Key::kSearchGroupKey, *group);
+    else
+        TransportLogWarn(facade.GetLogger().get(), "Unsupported user search target: none");
+    if (m_Limit > 0)
+        m_Content->PutShort(Key::kUserSearchLimitKey, int16_t(m_Limit));
+}
+
+// ---- Buddies -------------------------------------------------------------------------------------
+
+namespace requests_detail
+{
+void CheckBuddyList(ServerClientFacade& facade, std::vector<std::string>& errors, bool needOnline)
+{
+    auto buddies = facade.GetBuddyManager();
+    if (!buddies->Inited())
+        errors.push_back("The buddy list is not initialised");
+    if (needOnline && !buddies->MyOnlineState())
+        errors.push_back("You are offline in the buddy list");
+}
+} // namespace requests_detail
+
+BuddyListInitRequest::BuddyListInitRequest() : ServerRequest(kRequestBuddyListInit)
+{
+}
+
+void BuddyListInitRequest::Validate(ServerClientFacade& facade)
+{
+    if (facade.GetBuddyManager()->Inited())
+        Refuse("Buddy list request error", {"The buddy list is already initialised"});
+}
+
+BuddyAddRequest::BuddyAddRequest(std::string name) : ServerRequest(kRequestBuddyAdd), m_Name(std::move(name))
+{
+}
+
+void BuddyAddRequest::Validate(ServerClientFacade& facade)
+{
+    std::vector<std::string> errors;
+    auto buddies = facade.GetBuddyManager();
+    if (!buddies->Inited())
+        errors.push_back("The buddy list is not initialised");
+    if (m_Name.empty())
+        errors.push_back("Invalid buddy name: " + m_Name);
+    if (!buddies->MyOnlineState())
+        errors.push_back("You are offline in the buddy list");
+    if (auto existing = buddies->GetBuddyByName(m_Name); existing && !existing->IsProvisional())
+        errors.push_back("Already a buddy: " + m_Name);
+    RefuseIfAny("Buddy add request error", errors);
+}
+
+void BuddyAddRequest::Execute(ServerClientFacade&)
+{
+    m_Content->PutText(Key::kBuddyNameKey, m_Name);
+}
+
+BuddyRemoveRequest::BuddyRemoveRequest(std::string name) : ServerRequest(kRequestBuddyRemove), m_Name(std::move(name))
+{
+}
+
+void BuddyRemoveRequest::Validate(ServerClientFacade& facade)
+{
+    std::vector<std::string> errors;
+    CheckBuddyList(facade, errors, true);
+    if (!facade.GetBuddyManager()->ContainsBuddy(m_Name))
+        errors.push_back("Not a buddy: " + m_Name);
+    RefuseIfAny("Buddy remove request error", errors);
+}
+
+void BuddyRemoveRequest::Execute(ServerClientFacade&)
+{
+    m_Content->PutText(Key::kBuddyNameKey, m_Name);
+}
+
+BuddyBlockRequest::BuddyBlockRequest(std::string name, bool blocked)
+    : ServerRequest(kRequestBuddyBlock), m_Name(std::move(name)), m_Blocked(blocked)
+{
+}
+
+void BuddyBlockRequest::Validate(ServerClientFacade& facade)
+{
+    std::vector<std::string> errors;
+    auto buddies = facade.GetBuddyManager();
+    if (!buddies->Inited())
+        errors.push_back("The buddy list is not initialised");
+    if (m_Name.empty())
+        errors.push_back("Invalid buddy name: " + m_Name);
+    if (!buddies->MyOnlineState())
+        errors.push_back("You are offline in the buddy list");
+    auto buddy = buddies->GetBuddyByName(m_Name);
+    if (!buddy)
+        errors.push_back("Not a buddy: " + m_Name);
+    else if (buddy->BlockFlag() == m_Blocked)
+        errors.push_back("The block state is already " + std::string(m_Blocked ? "true" : "false") + " for " +
+                         buddy->ToString());
+    RefuseIfAny("Buddy block request error", errors);
+}
+
+void BuddyBlockRequest::Execute(ServerClientFacade&)
+{
+    m_Content->PutText(Key::kBuddyNameKey, m_Name);
+    m_Content->PutBool(Key::kBuddyBlockedKey, m_Blocked);
+}
+
+BuddyOnlineStateRequest::BuddyOnlineStateRequest(bool online) : ServerRequest(kRequestBuddyOnlineState), m_Online(online)
+{
+}
+
+void BuddyOnlineStateRequest::Validate(ServerClientFacade& facade)
+{
+    std::vector<std::string> errors;
+    CheckBuddyList(facade, errors, false);
+    RefuseIfAny("Buddy online state request error", errors);
+}
+
+void BuddyOnlineStateRequest::Execute(ServerClientFacade& facade)
+{
+    facade.GetBuddyManager()->SetMyOnlineState(m_Online);
+    m_Content->PutBool(Key::kBuddyOnlineKey, m_Online);
+}
+
+BuddyVariablesSetRequest::BuddyVariablesSetRequest(std::vector<std::shared_ptr<BuddyVariable>> variables)
+    : ServerRequest(kRequestBuddyVariablesSet), m_Variables(std::move(variables))
+{
+}
+
+void BuddyVariablesSetRequest::Validate(ServerClientFacade& facade)
+{
+    std::vector<std::string> errors;
+    CheckBuddyList(facade, errors, true);
+    if (m_Variables.empty())
+        errors.push_back("No variables were specified");
+    RefuseIfAny("Buddy variables request error", errors);
+}
+
+void BuddyVariablesSetRequest::Execute(ServerClientFacade&)
+{
+    auto list = TypedArray::NewInstance();
+    for (const auto& variable : m_Variables)
+        if (variable)
+            list->AddArray(variable->ToTypedArray());
+    m_Content->PutArray(Key::kBuddyVariablesKey, list);
+}
+
+// ---- Invitations ---------------------------------------------------------------------------------
+
+InvitationSendRequest::InvitationSendRequest(std::vector<Invitee> invitees, int32_t seconds, TypedObjectPtr parameters)
+    : ServerRequest(kRequestInvitationSend), m_Invitees(std::move(invitees)), m_Seconds(seconds),
+      m_Parameters(std::move(parameters))
+{
+}
+
+void InvitationSendRequest::Validate(ServerClientFacade&)
+{
+    std::vector<std::string> errors;
+    if (m_Invitees.empty())
+        errors.push_back("No invitees were specified");
+    if (int32_t(m_Invitees.size()) > kMaxInvitees)
+        errors.push_back("Too many invitees, the most is " + std::to_string(kMaxInvitees));
+    if (m_Seconds < kMinSeconds || m_Seconds > kMaxSeconds)
+        errors.push_back("The answer time must lie between " + std::to_string(kMinSeconds) + " and " +
+                         std::to_string(kMaxSeconds) + " seconds");
+    RefuseIfAny("Invitation request error", errors);
+}
+
+void InvitationSendRequest::Execute(ServerClientFacade& facade)
+{
+    std::vector<int32_t> ids;
+    auto me = facade.GetMySelf();
+    for (const Invitee& invitee : m_Invitees)
+    {
+        if (const auto* user = std::get_if<std::shared_ptr<ServerUser>>(&invitee))
+        {
+            if (*user && *user != me)
+                ids.push_back((*user)->Id());
+        }
+        else if (const auto* buddy = std::get_if<std::shared_ptr<ServerBuddy>>(&invitee); buddy && *buddy)
+            ids.push_back((*buddy)->Id());
+    }
+    m_Content->PutIntArray(Key::kInvitationInviteesKey, ids);
+    m_Content->PutShort(Key::kInvitationSecondsKey, int16_t(m_Seconds));
+    if (m_Parameters)
+        m_Content->PutObject(Key::kInvitationParametersKey, m_Parameters);
+}
+
+// ---- Area rooms ----------------------------------------------------------------------------------
+
+AreaPositionSetRequest::AreaPositionSetRequest(std::shared_ptr<AreaVector> position, RoomPtr room)
+    : ServerRequest(kRequestAreaPositionSet), m_Position(std::move(position)), m_Room(std::move(room))
+{
+}
+
+void AreaPositionSetRequest::Validate(ServerClientFacade& facade)
+{
+    std::vector<std::string> errors;
+    if (!m_Position)
+        errors.push_back("Missing position");
+    RoomPtr room = RoomOrLastJoined(facade, m_Room);
+    if (!room)
+        errors.push_back("You are not joined in any room");
+    if (!std::dynamic_pointer_cast<AreaRoom>(room))
+        errors.push_back("The room is not an area room");
+    RefuseIfAny("Area position request error", errors);
+}
+
+void AreaPositionSetRequest::Execute(ServerClientFacade& facade)
+{
+    m_Room = RoomOrLastJoined(facade, m_Room);
+    m_Content->PutInt(Key::kRoomIdKey, m_Room->Id());
+    if (m_Position->IsFloat())
+        m_Content->PutFloatArray(Key::kAreaPositionKey,
+                                 std::vector<float>{m_Position->FloatX(), m_Position->FloatY(), m_Position->FloatZ()});
+    else
+        m_Content->PutIntArray(Key::kAreaPositionKey,
+                               std::vector<int32_t>{m_Position->IntX(), m_Position->IntY(), m_Position->IntZ()});
 }

@@ -13,6 +13,10 @@
 #include <variant>
 #include <vector>
 
+class AreaVector;
+class BuddyVariable;
+class MatchExpression;
+class ServerBuddy;
 class ServerRoom;
 class ServerUser;
 class RoomVariable;
@@ -108,6 +112,7 @@ protected:
     TypedObjectPtr m_Parameters;
     std::any m_Recipient; // by type: a user id (int32_t), a group text, a room or a user
     int32_t m_RecipientMode = -1;
+    std::optional<std::vector<std::shared_ptr<ServerUser>>> m_Recipients; // object messages
 };
 
 class RoomTextMessageRequest : public GenericMessageRequest
@@ -120,6 +125,37 @@ class UserTextMessageRequest : public GenericMessageRequest
 {
 public:
     UserTextMessageRequest(std::string text, int32_t recipientId, TypedObjectPtr parameters = nullptr);
+};
+
+// Type 4: a data object to the room, or to some of its users.
+class ObjectMessageRequest : public GenericMessageRequest
+{
+public:
+    ObjectMessageRequest(TypedObjectPtr parameters, RoomPtr room = nullptr,
+                         std::optional<std::vector<std::shared_ptr<ServerUser>>> recipients = std::nullopt);
+};
+
+// Type 5: a text to a buddy, by the buddy's user id.
+class BuddyMessageRequest : public GenericMessageRequest
+{
+public:
+    BuddyMessageRequest(std::string text, int32_t recipientId, TypedObjectPtr parameters = nullptr);
+};
+
+// Types 2, 3 and the higher ones: a text to a user, a room or a group, by recipient mode.
+enum RecipientMode : int32_t
+{
+    kRecipientUser = 0,
+    kRecipientRoom = 1,
+    kRecipientGroup = 2,
+};
+
+class RecipientModeMessageRequest : public GenericMessageRequest
+{
+public:
+    // recipient: a user (mode 0), a room (mode 1) or a group text (mode 2).
+    RecipientModeMessageRequest(int32_t type, std::string text, std::any recipient, int32_t recipientMode,
+                                TypedObjectPtr parameters = nullptr);
 };
 
 class ExtensionCommandRequest : public ServerRequest
@@ -282,4 +318,131 @@ class RoomGroupUnsubscribeRequest : public RoomGroupSubscribeRequest
 {
 public:
     explicit RoomGroupUnsubscribeRequest(std::string group);
+};
+
+// What a search matches: a chain of match expressions.
+using MatchExpressionPtr = std::shared_ptr<MatchExpression>;
+
+class RoomSearchRequest : public ServerRequest
+{
+public:
+    RoomSearchRequest(MatchExpressionPtr expression, OptionalText group = std::nullopt, int32_t limit = 0);
+    void Validate(ServerClientFacade& facade) override;
+    void Execute(ServerClientFacade& facade) override;
+
+private:
+    MatchExpressionPtr m_Expression;
+    OptionalText m_Group;
+    int32_t m_Limit;
+};
+
+// The target of a user search: a room, a group text, or nothing.
+using UserSearchTarget = std::variant<std::monostate, RoomPtr, std::string>;
+
+class UserSearchRequest : public ServerRequest
+{
+public:
+    UserSearchRequest(MatchExpressionPtr expression, UserSearchTarget target = {}, int32_t limit = 0);
+    void Validate(ServerClientFacade& facade) override;
+    void Execute(ServerClientFacade& facade) override;
+
+private:
+    MatchExpressionPtr m_Expression;
+    UserSearchTarget m_Target;
+    int32_t m_Limit;
+};
+
+class BuddyListInitRequest : public ServerRequest
+{
+public:
+    BuddyListInitRequest();
+    void Validate(ServerClientFacade& facade) override;
+};
+
+class BuddyAddRequest : public ServerRequest
+{
+public:
+    explicit BuddyAddRequest(std::string name);
+    void Validate(ServerClientFacade& facade) override;
+    void Execute(ServerClientFacade& facade) override;
+
+private:
+    std::string m_Name;
+};
+
+class BuddyRemoveRequest : public ServerRequest
+{
+public:
+    explicit BuddyRemoveRequest(std::string name);
+    void Validate(ServerClientFacade& facade) override;
+    void Execute(ServerClientFacade& facade) override;
+
+private:
+    std::string m_Name;
+};
+
+class BuddyBlockRequest : public ServerRequest
+{
+public:
+    BuddyBlockRequest(std::string name, bool blocked);
+    void Validate(ServerClientFacade& facade) override;
+    void Execute(ServerClientFacade& facade) override;
+
+private:
+    std::string m_Name;
+    bool m_Blocked;
+};
+
+class BuddyOnlineStateRequest : public ServerRequest
+{
+public:
+    explicit BuddyOnlineStateRequest(bool online);
+    void Validate(ServerClientFacade& facade) override;
+    void Execute(ServerClientFacade& facade) override;
+
+private:
+    bool m_Online;
+};
+
+class BuddyVariablesSetRequest : public ServerRequest
+{
+public:
+    explicit BuddyVariablesSetRequest(std::vector<std::shared_ptr<BuddyVariable>> variables);
+    void Validate(ServerClientFacade& facade) override;
+    void Execute(ServerClientFacade& facade) override;
+
+private:
+    std::vector<std::shared_ptr<BuddyVariable>> m_Variables;
+};
+
+// An invitee is a user or a buddy.
+using Invitee = std::variant<std::shared_ptr<ServerUser>, std::shared_ptr<ServerBuddy>>;
+
+class InvitationSendRequest : public ServerRequest
+{
+public:
+    static constexpr int32_t kMaxInvitees = 8;
+    static constexpr int32_t kMinSeconds = 5;
+    static constexpr int32_t kMaxSeconds = 300;
+
+    InvitationSendRequest(std::vector<Invitee> invitees, int32_t seconds, TypedObjectPtr parameters = nullptr);
+    void Validate(ServerClientFacade& facade) override;
+    void Execute(ServerClientFacade& facade) override;
+
+private:
+    std::vector<Invitee> m_Invitees;
+    int32_t m_Seconds;
+    TypedObjectPtr m_Parameters;
+};
+
+class AreaPositionSetRequest : public ServerRequest
+{
+public:
+    explicit AreaPositionSetRequest(std::shared_ptr<AreaVector> position, RoomPtr room = nullptr);
+    void Validate(ServerClientFacade& facade) override;
+    void Execute(ServerClientFacade& facade) override;
+
+private:
+    std::shared_ptr<AreaVector> m_Position;
+    RoomPtr m_Room;
 };

@@ -1,7 +1,11 @@
 // Requests: what each kind validates and writes, and the message records built from them.
 #include "ServerClient/Transport/Requests.h"
 
+#include "ServerClient/Data/AreaRoom.h"
+#include "ServerClient/Data/MatchExpression.h"
+#include "ServerClient/Data/ServerBuddy.h"
 #include "ServerClient/Data/ServerErrors.h"
+#include "ServerClient/Data/ServerUser.h"
 #include "ServerClient/Data/ServerRoom.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
@@ -192,6 +196,68 @@ TEST(ServerRequest, RoomCreationWritesTheOptionalPartsOnlyWhenGiven)
     broken.extension = RoomCreateSettings::Extension{"", "", ""};
     RoomCreateRequest invalid(broken);
     EXPECT_EQ(ValidationErrors(invalid, facade).size(), 4u);
+}
+
+TEST(ServerRequest, FormsTheGameNeverBuildsValidateAsTheServerExpects)
+{
+    ServerClientFacade facade;
+    auto user = [](int32_t id) { return Invitee(std::make_shared<ServerUser>(id, "u" + std::to_string(id))); };
+    std::vector<Invitee> nine, eight;
+    for (int32_t i = 0; i < 9; ++i)
+        nine.push_back(user(i));
+    eight.assign(nine.begin(), nine.begin() + 8);
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<ServerRequest> request;
+        size_t errors;
+    };
+    Case cases[] = {
+        {"invitation to 9", std::make_unique<InvitationSendRequest>(nine, 30), 1},
+        {"invitation to 8", std::make_unique<InvitationSendRequest>(eight, 30), 0},
+        {"invitation with 4 seconds", std::make_unique<InvitationSendRequest>(eight, 4), 1},
+        {"invitation with 300 seconds", std::make_unique<InvitationSendRequest>(eight, 300), 0},
+        {"invitation to nobody in 301 seconds", std::make_unique<InvitationSendRequest>(std::vector<Invitee>{}, 301), 2},
+        {"buddy list init when not initialised", std::make_unique<BuddyListInitRequest>(), 0},
+        {"buddy add before the list", std::make_unique<BuddyAddRequest>("ann"), 2},
+        {"buddy add without a name", std::make_unique<BuddyAddRequest>(""), 3},
+        {"buddy online state before the list", std::make_unique<BuddyOnlineStateRequest>(true), 1},
+        {"buddy remove of a stranger", std::make_unique<BuddyRemoveRequest>("ann"), 3},
+        {"room search without expression", std::make_unique<RoomSearchRequest>(nullptr), 1},
+        {"user search with expression",
+         std::make_unique<UserSearchRequest>(MatchExpression::Create("level", MatchCondition("==", 1), int32_t(3))), 0},
+        {"area position without position or room", std::make_unique<AreaPositionSetRequest>(nullptr), 3},
+        {"object message without data", std::make_unique<ObjectMessageRequest>(nullptr), 1},
+        {"buddy message before the list", std::make_unique<BuddyMessageRequest>("hi", 3), 2},
+        {"group message without a group", std::make_unique<RecipientModeMessageRequest>(2, "hi", std::any(), kRecipientGroup), 1},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ValidationErrors(*c.request, facade).size(), c.errors) << ::testing::PrintToString(ValidationErrors(*c.request, facade));
+    }
+}
+
+TEST(ServerRequest, RecipientListsAreSentOnceEachAndWithoutTheOwnUser)
+{
+    ServerClientFacade facade;
+    auto me = std::make_shared<ServerUser>(1, "me", true);
+    facade.SetMySelf(me);
+    auto ann = std::make_shared<ServerUser>(2, "ann");
+    auto bob = std::make_shared<ServerUser>(3, "bob");
+    InvitationSendRequest invitation({me, ann, std::make_shared<ServerBuddy>(9, "buddy", false, false), bob}, 30);
+    invitation.Execute(facade);
+    EXPECT_EQ(*invitation.Content()->GetIntArray(Key::kInvitationInviteesKey), (std::vector<int32_t>{2, 9, 3}));
+    EXPECT_EQ(invitation.Content()->GetShort(Key::kInvitationSecondsKey), 30);
+
+    auto room = std::make_shared<ServerRoom>(7, "Table", "tables");
+    room->SetMaxUsers(2);
+    ObjectMessageRequest fits(TypedObject::NewInstance(), room, std::vector<std::shared_ptr<ServerUser>>{ann, bob, ann});
+    EXPECT_THROW(fits.Execute(facade), ArgumentError); // three entries for a room of two
+    ObjectMessageRequest message(TypedObject::NewInstance(), room, std::vector<std::shared_ptr<ServerUser>>{ann, ann});
+    message.Execute(facade);
+    EXPECT_EQ(*message.Content()->GetIntArray(Key::kMessageRecipientKey), (std::vector<int32_t>{2}));
+    EXPECT_EQ(message.Content()->GetInt(Key::kMessageRoomIdKey), 7);
 }
 
 TEST(ServerMessage, TextFormMasksTokensAndThePasswordAtAnyDepth)

@@ -4,6 +4,7 @@
 // for the transport. Built and sent on the game's main thread.
 #pragma once
 
+#include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/ServerMessage.h"
 
 #include <cstdint>
@@ -36,13 +37,14 @@ enum RequestKind : int32_t
     kRequestRoomSearch = 27,
     kRequestUserSearch = 28,
     kRequestPingPong = 29,
-};
-
-// Controller ids on the server side.
-enum TargetControllerId : int32_t
-{
-    kSystemControllerId = 0,
-    kExtensionControllerId = 1,
+    kRequestAreaPositionSet = 30,
+    kRequestBuddyListInit = 200,
+    kRequestBuddyAdd = 201,
+    kRequestBuddyRemove = 202,
+    kRequestBuddyBlock = 203,
+    kRequestBuddyOnlineState = 204,
+    kRequestBuddyVariablesSet = 205,
+    kRequestInvitationSend = 300,
 };
 
 class ServerRequest
@@ -64,7 +66,7 @@ public:
     virtual std::string ToText() const;
 
 protected:
-    explicit ServerRequest(int32_t kind, int32_t targetController = kSystemControllerId);
+    explicit ServerRequest(int32_t kind, int32_t targetController = ProtocolLiterals::Packet::kSystemControllerId);
 
     TypedObjectPtr m_Content;
     int32_t m_Kind;

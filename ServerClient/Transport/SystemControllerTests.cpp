@@ -110,6 +110,38 @@ TEST(SystemController, UnhandledActionIdsLogOneWarningAndRaiseNothing)
     }
 }
 
+TEST(SystemController, DebugTraceOfTheSessionReplyMasksTheToken)
+{
+    struct Case
+    {
+        bool debug;
+        size_t traceLines;
+    };
+    const Case cases[] = {{false, 0}, {true, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.debug);
+        Harness h;
+        h.facade.SetDebug(c.debug);
+        FacadeEventLog events(h.facade, h.logTypes);
+        auto reply = TypedObject::NewInstance();
+        reply->PutText(Key::kSessionTokenKey, "secret-token-4711");
+        reply->PutInt(Key::kSessionCompressionKey, 1024);
+        reply->PutInt(Key::kSessionMaxMessageKey, 20000);
+        h.system.HandleMessage(Message(Action::kSessionOpen, reply));
+        h.facade.ProcessEvents();
+        size_t trace = 0;
+        for (const RecordedEvent& e : events.Events())
+        {
+            const std::string text = ParamAs<std::string>(e, ProtocolLiterals::EventKey::kMessage);
+            EXPECT_EQ(text.find("secret-token-4711"), std::string::npos) << text;
+            trace += text.find("System message") != std::string::npos;
+        }
+        EXPECT_EQ(trace, c.traceLines);
+        EXPECT_EQ(h.facade.GetSessionToken(), std::optional<std::string>("secret-token-4711"));
+    }
+}
+
 TEST(SystemController, HandlersCoverTheProtocolsActionsInRegistrationOrder)
 {
     Harness h;

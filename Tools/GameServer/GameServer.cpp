@@ -1,6 +1,7 @@
 #include "Tools/GameServer/GameServer.h"
 
 #include "Tools/GameServer/BinaryProtocolService.h"
+#include "Tools/GameServer/LegacyProtocolService.h"
 
 namespace gameserver
 {
@@ -8,6 +9,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
 {
     m_Loop = std::make_unique<ServerLoop>(m_Options.limits);
     m_Service = std::make_unique<BinaryProtocolService>(*m_Loop, m_Options);
+    m_Legacy = std::make_unique<LegacyProtocolService>(*m_Loop, m_Options);
 }
 
 GameServer::~GameServer()
@@ -23,6 +25,21 @@ bool GameServer::Start(std::string* error)
     if (m_Listener < 0)
         return false;
     m_Port = m_Loop->ListenerPort(m_Listener);
+    if (m_Options.legacyPort >= 0)
+    {
+        const int legacy = m_Loop->Listen(m_Options.host, uint16_t(m_Options.legacyPort), m_Legacy.get(), error);
+        if (legacy < 0)
+            return false;
+        m_LegacyPort = m_Loop->ListenerPort(legacy);
+    }
+    if (m_Options.legacyHttpPort >= 0)
+    {
+        const int http =
+            m_Loop->Listen(m_Options.host, uint16_t(m_Options.legacyHttpPort), &m_Legacy->TunnelHandler(), error);
+        if (http < 0)
+            return false;
+        m_LegacyHttpPort = m_Loop->ListenerPort(http);
+    }
     return m_Loop->Start();
 }
 
@@ -60,6 +77,13 @@ bool GameServer::Kick(const std::string& userName, uint8_t reasonIndex)
     bool done = false;
     m_Loop->Call([&] { done = m_Service->Kick(userName, reasonIndex); });
     return done;
+}
+
+LegacyServerRecord GameServer::LegacyRecord() const
+{
+    LegacyServerRecord record;
+    m_Loop->Call([&] { record = m_Legacy->Record(); });
+    return record;
 }
 
 GameServerStats GameServer::Stats() const

@@ -15,6 +15,7 @@
 namespace gameserver
 {
 class BinaryProtocolService;
+class LegacyProtocolService;
 
 struct RoomConfig
 {
@@ -37,6 +38,18 @@ struct GameServerOptions
     std::vector<RoomConfig> rooms = {{"Lobby", "default", 500, ""}, {"Table 1", "tables", 9, ""},
                                      {"Table 2", "tables", 9, ""}, {"Table 3", "tables", 9, ""}};
     ServerLoopLimits limits;
+    // The older text protocol and its HTTP tunnel: -1 off, 0 the system picks (tests).
+    int32_t legacyPort = -1;
+    int32_t legacyHttpPort = -1;
+};
+
+// What the older-protocol side received, for the tests (the last 256 of each).
+struct LegacyServerRecord
+{
+    std::vector<std::string> messages;      // every message text, from both sides
+    std::vector<std::string> tunnelBodies;  // HTTP request bodies as received
+    std::vector<std::string> signedInNames; // in sign-in order
+    std::vector<std::string> errors;        // requests dropped as malformed
 };
 
 // Counts the server keeps for the tests and the log.
@@ -72,11 +85,19 @@ public:
 
     GameServerStats Stats() const;
 
+    // The older protocol's ports (0 while it is off) and record.
+    uint16_t LegacyPort() const { return m_LegacyPort; }
+    uint16_t LegacyHttpPort() const { return m_LegacyHttpPort; }
+    LegacyServerRecord LegacyRecord() const;
+
 private:
     GameServerOptions m_Options;
     std::unique_ptr<ServerLoop> m_Loop;
     std::unique_ptr<BinaryProtocolService> m_Service;
     int m_Listener = -1;
     uint16_t m_Port = 0;
+    std::unique_ptr<LegacyProtocolService> m_Legacy;
+    uint16_t m_LegacyPort = 0;
+    uint16_t m_LegacyHttpPort = 0;
 };
 } // namespace gameserver

@@ -1,6 +1,7 @@
 // GameServer: the local game server for the demo run. Listens on 127.0.0.1 (port 9933 unless
 // --port says otherwise) and runs until SIGINT or SIGTERM.
 //   GameServer [--port N] [--host A.B.C.D] [--realm NAME] [--reconnect SECONDS] [--user NAME:PASSWORD]...
+//              [--legacy-port N] [--http-port N]   (the older text protocol, 9339 and 8080; -1 turns one off)
 #include "Tools/GameServer/GameServer.h"
 
 #include <csignal>
@@ -32,6 +33,8 @@ int Usage()
 int main(int argc, char** argv)
 {
     gameserver::GameServerOptions options;
+    options.legacyPort = 9339;
+    options.legacyHttpPort = 8080;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -41,6 +44,10 @@ int main(int argc, char** argv)
             options.port = uint16_t(number);
         else if (arg == "--host" && value)
             options.host = value;
+        else if (arg == "--legacy-port" && value && ParseInt(value, -1, 65535, &number))
+            options.legacyPort = int32_t(number);
+        else if (arg == "--http-port" && value && ParseInt(value, -1, 65535, &number))
+            options.legacyHttpPort = int32_t(number);
         else if (arg == "--realm" && value)
             options.realm = value;
         else if (arg == "--reconnect" && value && ParseInt(value, 0, 3600, &number))

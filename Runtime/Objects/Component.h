@@ -1,0 +1,72 @@
+// Component: the base of everything that lives on a game object; knows its game object and
+// defines the operations through which the game object talks to it (message mask,
+// deactivation, the last call before destruction, the enabled flag). NamedObject: the base
+// of assets that carry their own name. Main thread.
+#pragma once
+
+#include "Runtime/Core/SharedString.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Object.h"
+
+class GameObject;
+class Transform;
+
+// Deactivation modes passed to Component::Deactivate.
+enum DeactivateOperation : int32_t
+{
+    kNormalDeactivate = 0,
+    kComponentRemovedDeactivate = 1,
+    kDeprecatedDeactivateToggleForLevelLoad = 2, // a hierarchy being destroyed
+};
+
+class Component : public EditorExtension
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Component, EditorExtension)
+public:
+    explicit Component(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~Component() override;
+
+    void AwakeAfterLoad(int32_t) override {}
+    void CheckConsistency() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+
+    virtual uint32_t ComputeMessageMask() const { return 0; }
+    virtual void ApplyMessageMask(uint32_t /*mask*/) {}
+    virtual void BeforeComponentDestroyed() {}
+    virtual void Deactivate(int32_t /*operation*/) {}
+    virtual bool SupportsEnabledFlag() const { return false; }
+    virtual bool GetEnabled() const { return true; }
+    virtual void SetEnabled(bool enabled);
+
+    GameObject* GetGameObjectPtr() const { return m_GameObject; }
+    GameObject& GetGameObject() const { return *m_GameObject; }
+    void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
+    int32_t GetGameObjectInstanceID() const;
+    // Active in the hierarchy: attached and its game object active.
+    bool IsActive() const;
+    Transform* GetTransformPtr() const;
+
+    void SendMessage(const MessageIdentifier& message, MessageData& data);
+    void SendMessage(const MessageIdentifier& message)
+    {
+        MessageData none;
+        SendMessage(message, none);
+    }
+
+private:
+    GameObject* m_GameObject;
+};
+
+class NamedObject : public EditorExtension
+{
+    ORVEX_DECLARE_OBJECT_CLASS(NamedObject, EditorExtension)
+public:
+    explicit NamedObject(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : EditorExtension(label, mode) {}
+
+    const char* GetName() const override { return m_Name.c_str(); }
+    void SetName(const char* name) override;
+
+protected:
+    SharedString m_Name;
+};

@@ -1,0 +1,543 @@
+#include "ServerClient/Legacy/LegacyServerClient.h"
+
+#include "ServerClient/Legacy/LegacyErrors.h"
+#include "ServerClient/Legacy/LegacyHttpTunnel.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/Testing/LegacyTestSupport.h"
+#include "Tools/GameServer/GameServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace
+{
+using namespace LegacyLiterals;
+
+std::string System(const std::string& action, const std::string& attributes, const std::string& inner)
+{
+    const bool hasRoom = attributes.find(" room=") != std::string::npos;
+    return std::string("<packet type='sys'><body action='") + action + "'" + (hasRoom ? "" : " room='-1'") +
+           attributes + ">" + inner + "</body></packet>";
+}
+
+const char* kRoomList =
+    "<rooms><room id='3' name='Game' max='9' maxSpec='5' temp='0' game='1' priv='0' limbo='0' users='0' specs='0'/>"
+    "<room id='4' name='Lobby' max='50' maxSpec='0' temp='0' game='0' priv='0' limbo='0' users='7' specs='0'/>"
+    "</rooms>";
+
+// A client fed by hand: no socket, events dispatched at once.
+struct OfflineClient : ::testing::Test
+{
+    LegacyConsoleCapture console;
+    LegacyServerClient client;
+};
+
+TEST_F(OfflineClient, StringMessageReachesTheExtensionHandlerWithoutItsFraming)
+{
+    std::string data, format;
+    client.Handlers().ExtensionResponse().Add([&](const std::any& payload, const std::string& f) {
+        data = std::any_cast<std::string>(payload);
+        format = f;
+    });
+    client.HandleMessage("~xt~cmd~5~7~");
+    EXPECT_EQ(data, "cmd~5~7");
+    EXPECT_EQ(format, kStringFormat);
+    client.HandleMessage("~xt~cmd~~7~");
+    EXPECT_EQ(data, "cmd~~7") << "empty fields are kept";
+}
+
+TEST_F(OfflineClient, ClassificationIgnoresUnknownMarkersAndRaisesOnMalformedText)
+{
+    int events = 0;
+    client.Handlers().ExtensionResponse().Add([&](const std::any&, const std::string&) { ++events; });
+    client.HandleMessage("xyz");
+    client.HandleMessage("~nobody~a~");
+    client.HandleMessage(System("noSuchAction", "", ""));
+    EXPECT_EQ(events, 0);
+    EXPECT_THROW(client.HandleMessage("<packet type='sys'><body"), LegacyError);
+    EXPECT_THROW(client.HandleMessage("{\"type\": 5}"), LegacyError);
+    EXPECT_THROW(client.HandleMessage("{not json"), LegacyError);
+}
+
+TEST_F(OfflineClient, ExtensionAnswersInEveryFormat)
+{
+    std::vector<std::pair<std::any, std::string>> got;
+    client.Handlers().ExtensionResponse().Add(
+        [&](const std::any& payload, const std::string& format) { got.emplace_back(payload, format); });
+    client.HandleMessage("<packet type='xt'><body action='extResponse' room='1'><![CDATA[<object>"
+                         "<var n='a' t='n'>1</var><var n='b' t='s'>two</var></object>]]></body></packet>");
+    client.HandleMessage("<packet type='xt'><body action='other' room='1'></body></packet>");
+    client.HandleMessage("{\"type\":\"xt\",\"body\":{\"result\":{\"k\":3}}}");
+    client.HandleMessage("{\"type\":\"xt\",\"body\":{}}");
+    ASSERT_EQ(got.size(), 3u);
+    auto object = std::any_cast<LegacyDataObjectPtr>(got[0].first);
+    EXPECT_EQ(object->GetCount(), 2);
+    EXPECT_EQ(object->GetNumber(std::string("a")), 1.0);
+    EXPECT_EQ(got[0].second, kXmlFormat);
+    auto json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(got[1].first);
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->document["k"].GetInt(), 3);
+    EXPECT_EQ(got[1].second, kJsonFormat);
+    EXPECT_FALSE(std::any_cast<std::shared_ptr<LegacyJsonObject>>(got[2].first)) << "no result member: null payload";
+}
+
+TEST_F(OfflineClient, SignInAnswerAsksForTheRoomListBeforeTellingTheGame)
+{
+    client.Debug = true;
+    std::vector<std::string> order;
+    client.Handlers().DebugMessage().Add([&](const std::string& text) {
+        if (text.find(Request::kRoomList) != std::string::npos && text.find("[Sending]") != std::string::npos)
+            order.push_back("room-list request");
+    });
+    client.Handlers().SignInResult().Add([&](bool success, const std::string& name, const std::string& error) {
+        order.push_back("sign-in " + std::to_string(success) + " " + name + " [" + error + "]");
+    });
+    client.HandleMessage(System("loginOk", "", "<user id='42' name='ann' status='1'/>"));
+    EXPECT_EQ(order, (std::vector<std::string>{"room-list request", "sign-in 1 ann []"}));
+    EXPECT_EQ(client.GetUserId(), 42);
+    EXPECT_EQ(client.GetUserName(), "ann");
+    EXPECT_TRUE(client.GetStatusFlag());
+
+    client.HandleMessage(System("loginKo", "", "<error text='bad password'/>"));
+    EXPECT_EQ(order.back(), "sign-in 0  [bad password]");
+}
+
+TEST_F(OfflineClient, RoomsUsersAndPlayerSwitches)
+{
+    LegacyRoomTablePtr listed;
+    client.Handlers().RoomList().Add([&](const LegacyRoomTablePtr& table) { listed = table; });
+    client.HandleMessage(System("roomList", "", kRoomList));
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->size(), 2u);
+    EXPECT_EQ(client.GetRoom(4)->GetUserCount(), 7);
+
+    LegacyRoomPtr joined;
+    client.Handlers().RoomJoined().Add([&](const LegacyRoomPtr& room) { joined = room; });
+    client.HandleMessage(System("joinOk", " room='3' pid='2'",
+                                "<users><user id='1' name='a' spec='0' pid='1'/><user id='2' name='b' spec='0' pid='2'/>"
+                                "<user id='3' name='c' spec='1'/></users>"));
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->GetUserCount(), 2);
+    EXPECT_EQ(joined->GetSpectatorCount(), 1);
+    EXPECT_EQ(joined->GetUser(std::string("c"))->GetPlayerId(), -1);
+    EXPECT_EQ(joined->GetUser(std::string("b"))->GetPlayerId(), 2);
+    EXPECT_EQ(client.GetActiveRoomId(), 3);
+    EXPECT_EQ(client.GetPlayerId(), 2);
+
+    // A room list that repeats the known room keeps its users.
+    client.HandleMessage(System("roomList", "", kRoomList));
+    EXPECT_EQ(client.GetRoom(3)->GetUsers().size(), 3u);
+
+    struct Switch
+    {
+        bool success;
+        int32_t playerId;
+    };
+    std::vector<Switch> toPlayer, toSpectator;
+    client.Handlers().SwitchedToPlayer().Add(
+        [&](bool s, int32_t p, const LegacyRoomPtr&) { toPlayer.push_back({s, p}); });
+    client.Handlers().SwitchedToSpectator().Add(
+        [&](bool s, int32_t p, const LegacyRoomPtr&) { toSpectator.push_back({s, p}); });
+    const LegacyRoomPtr room = client.GetRoom(3);
+    const int32_t users = room->GetUserCount();
+    client.HandleMessage(System("toPlayer", " room='3' pid='0'", ""));
+    ASSERT_EQ(toPlayer.size(), 1u);
+    EXPECT_FALSE(toPlayer[0].success);
+    EXPECT_EQ(toPlayer[0].playerId, 0);
+    EXPECT_EQ(client.GetPlayerId(), 0);
+    EXPECT_EQ(room->GetUserCount(), users) << "p = 0 changes no count";
+
+    client.HandleMessage(System("toSpectator", " room='3' pid='5' user='1'", ""));
+    EXPECT_TRUE(toSpectator.empty());
+    EXPECT_FALSE(room->GetUser(1)->IsSpectator()) << "another user with p = 5: nothing happens";
+    client.HandleMessage(System("toSpectator", " room='3' pid='-1'", ""));
+    ASSERT_EQ(toSpectator.size(), 1u);
+    EXPECT_TRUE(toSpectator[0].success);
+}
+
+TEST_F(OfflineClient, NoticesAreUnescapedAndABadIdListIsDroppedAlone)
+{
+    std::vector<std::string> notices;
+    client.Handlers().PlainNotice().Add([&](const std::string& text) { notices.push_back(text); });
+    std::vector<std::vector<int32_t>> lists;
+    client.Handlers().IdList().Add([&](const std::vector<int32_t>& ids) { lists.push_back(ids); });
+
+    client.HandleMessage(System("notice", "", "<text>plain</text>"));
+    EXPECT_EQ(notices.back(), "plain");
+    client.HandleMessage(System("notice", "", "<text>&amp;#x41;</text>"));
+    EXPECT_EQ(notices.back(), "A");
+    client.HandleMessage(System("notice", "", "<text>&amp;#x41; &amp;lt;</text>"));
+    EXPECT_EQ(notices.back(), "A <") << "the server's escaped references decode once";
+
+    EXPECT_NO_THROW(client.HandleMessage(System("idList", "", "<ids>3,x</ids>")));
+    EXPECT_EQ(console.Count(true, "message dropped"), 1u);
+    client.HandleMessage(System("idList", "", "<ids>3,7</ids>"));
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0], (std::vector<int32_t>{3, 7}));
+}
+
+TEST(LegacyEvents, SlotsFollowTheirKinds)
+{
+    EXPECT_EQ(LegacyEventSlot(LegacyEventKind::SwitchedToSpectator), 19);
+    EXPECT_EQ(LegacyEventSlot(LegacyEventKind::PrivateMessage), 20);
+    EXPECT_EQ(LegacyEventSlot(LegacyEventKind::RoundTripResponse), 28);
+    EXPECT_EQ(LegacyEventSlot(LegacyEventKind::UserVariablesUpdate), 33);
+
+    LegacyConsoleCapture console;
+    LegacyServerClient client;
+    int spectatorEvents = 0, privateEvents = 0;
+    client.Handlers().SwitchedToSpectator().Add([&](bool, int32_t, const LegacyRoomPtr&) { ++spectatorEvents; });
+    EXPECT_EQ(client.Handlers().Slot(19).Count(), 1u);
+    const int32_t token = client.Handlers().PrivateMessage().Add(
+        [&](const std::string&, const LegacyUserPtr&, int32_t, int32_t) { ++privateEvents; });
+    EXPECT_EQ(client.Handlers().Slot(20).Count(), 1u);
+
+    auto params = std::make_shared<LegacyParams>();
+    (*params)[Key::kSuccess] = true;
+    (*params)[Key::kPlayerId] = int32_t(-1);
+    client.RaiseEvent(LegacyEvent(LegacyEventKind::SwitchedToSpectator, params));
+    auto chat = std::make_shared<LegacyParams>();
+    (*chat)[Key::kMessage] = std::string("hi");
+    (*chat)[Key::kRoomId] = int32_t(1);
+    (*chat)[Key::kUserId] = int32_t(2);
+    client.RaiseEvent(LegacyEvent(LegacyEventKind::PrivateMessage, chat));
+    EXPECT_EQ(spectatorEvents, 1);
+    EXPECT_EQ(privateEvents, 1);
+
+    client.Handlers().PrivateMessage().Remove(token);
+    client.RaiseEvent(LegacyEvent(LegacyEventKind::PrivateMessage, chat));
+    EXPECT_EQ(privateEvents, 1);
+    EXPECT_EQ(console.Count(true, "no subscriber for event privateMessage"), 1u);
+}
+
+TEST(LegacyEvents, QueuedEventsWaitForProcessEventsAndKeepTheirOrder)
+{
+    LegacyConsoleCapture console;
+    LegacyServerClient client;
+    client.QueueEvents = true;
+    std::vector<std::string> got;
+    client.Handlers().PlainNotice().Add([&](const std::string& text) { got.push_back(text); });
+    std::thread reader([&] {
+        for (const char* text : {"one", "two", "three"})
+            client.HandleMessage(System("notice", "", std::string("<text>") + text + "</text>"));
+    });
+    reader.join();
+    EXPECT_TRUE(got.empty());
+    client.ProcessEvents();
+    EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST(LegacyEvents, EachClientHasItsOwnSubscribers)
+{
+    LegacyConsoleCapture console;
+    LegacyServerClient first, second;
+    int firstEvents = 0;
+    first.Handlers().ConnectionLost().Add([&] { ++firstEvents; });
+    second.Disconnect();
+    EXPECT_EQ(firstEvents, 0);
+    first.Disconnect();
+    EXPECT_EQ(firstEvents, 1) << "a client that never connected still reports the loss once";
+}
+
+TEST(LegacyEvents, DebugNoticesOnlyWithTheDebugSetting)
+{
+    LegacyConsoleCapture console;
+    for (bool debug : {false, true})
+    {
+        SCOPED_TRACE(debug);
+        LegacyServerClient client(debug);
+        int notices = 0;
+        client.Handlers().DebugMessage().Add([&](const std::string&) { ++notices; });
+        client.HandleMessage(System("noSuchAction", "", ""));
+        EXPECT_EQ(notices > 0, debug);
+    }
+}
+
+TEST(LegacyRequests, ChecksRefuseBeforeTheRoomListAndVersionText)
+{
+    LegacyConsoleCapture console;
+    LegacyServerClient client;
+    client.JoinRoom(3);
+    EXPECT_FALSE(client.IsJoining());
+    EXPECT_EQ(client.GetActiveRoom(), nullptr);
+    EXPECT_EQ(console.Count(false, "The room list is empty"), 2u);
+    EXPECT_EQ(client.GetVersionText(), "1.6.0");
+}
+
+// ---- Against the local game server ----------------------------------------------------------------
+
+struct LegacyServerSession : ::testing::Test
+{
+    void SetUp() override
+    {
+        gameserver::GameServerOptions options;
+        options.port = 0;
+        options.legacyPort = 0;
+        options.legacyHttpPort = 0;
+        options.rooms = {{"Lobby", "default", 50, ""}, {"T1", "tables", 9, ""}, {"T2", "tables", 9, ""},
+                         {"T3", "tables", 9, ""},      {"T5", "tables", 9, ""}, {"Locked", "tables", 9, "sesame"}};
+        server = std::make_unique<gameserver::GameServer>(options);
+        std::string error;
+        ASSERT_TRUE(server->Start(&error)) << error;
+        client = std::make_unique<LegacyServerClient>();
+        client->QueueEvents = true;
+        client->TunnelFallback = false;
+        client->Handlers().ConnectionResult().Add([this](bool success, const std::string&) {
+            connected += success ? 1 : 0;
+            failed += success ? 0 : 1;
+        });
+        client->Handlers().ConnectionLost().Add([this] { ++lost; });
+        client->Handlers().SignInResult().Add([this](bool success, const std::string& name, const std::string&) {
+            signedIn = success;
+            signedName = name;
+        });
+        client->Handlers().RoomList().Add([this](const LegacyRoomTablePtr&) { ++roomLists; });
+        client->Handlers().RoomJoined().Add([this](const LegacyRoomPtr& room) { joinedRoom = room->GetId(); });
+    }
+    void TearDown() override
+    {
+        client.reset();
+        if (server)
+            server->Stop();
+    }
+    bool HasMessage(const std::string& text)
+    {
+        const auto record = server->LegacyRecord();
+        return std::any_of(record.messages.begin(), record.messages.end(),
+                           [&](const std::string& m) { return m.find(text) != std::string::npos; });
+    }
+    void SignIn(const std::string& name)
+    {
+        client->Connect("127.0.0.1", server->LegacyPort());
+        ASSERT_TRUE(LegacyWaitFor(*client, [&] { return connected == 1; }));
+        client->SendLogin("Poker", name, "pw");
+        ASSERT_TRUE(LegacyWaitFor(*client, [&] { return signedIn && roomLists == 1; }));
+    }
+
+    LegacyConsoleCapture console;
+    std::unique_ptr<gameserver::GameServer> server;
+    std::unique_ptr<LegacyServerClient> client;
+    int connected = 0, failed = 0, lost = 0, roomLists = 0;
+    bool signedIn = false;
+    std::string signedName;
+    int32_t joinedRoom = -1;
+};
+
+TEST_F(LegacyServerSession, SignInWithQuotesAndLessThanArrivesIntact)
+{
+    const std::string name = "o'neil <b>\"&";
+    SignIn(name);
+    EXPECT_EQ(signedName, name);
+    const auto record = server->LegacyRecord();
+    ASSERT_EQ(record.signedInNames.size(), 1u);
+    EXPECT_EQ(record.signedInNames[0], name);
+    EXPECT_TRUE(HasMessage("<version v='160' />")) << "the version digits travel without a separator";
+}
+
+TEST_F(LegacyServerSession, JoinSendsTheLeaveMarkerAndTheRoomToLeave)
+{
+    SignIn("joiner");
+    client->JoinRoom(5);
+    client->JoinRoom(2); // still waiting for the first answer: dropped
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 5; }));
+    EXPECT_TRUE(HasMessage("<room id='5' pass='' spectator='0' leave='0' old='-1' />"));
+    EXPECT_FALSE(HasMessage("<room id='2'"));
+
+    client->JoinRoom(std::string("T1"));
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 2; }));
+    EXPECT_TRUE(HasMessage("<room id='2' pass='' spectator='0' leave='1' old='5' />"));
+
+    client->JoinRoom(6, "a'b<c");
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return HasMessage("<room id='6'"); }));
+    EXPECT_TRUE(HasMessage("pass='a&apos;b&lt;c'")) << "the room password cannot forge attributes";
+}
+
+TEST_F(LegacyServerSession, ChatExtensionsAndRoundTrip)
+{
+    SignIn("talker");
+    client->JoinRoom(1);
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 1; }));
+
+    std::vector<std::string> chat;
+    client->Handlers().RoomMessage().Add(
+        [&](const std::string& text, const LegacyUserPtr& sender, int32_t) { chat.push_back(sender->GetName() + ": " + text); });
+    client->SendRoomMessage("a<b & é");
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return !chat.empty(); }));
+    EXPECT_EQ(chat[0], "talker: a<b & é");
+
+    std::vector<std::pair<std::any, std::string>> answers;
+    client->Handlers().ExtensionResponse().Add(
+        [&](const std::any& data, const std::string& format) { answers.emplace_back(data, format); });
+    client->SendExtensionMessage("poker", "bet", LegacyList{int32_t(3), int32_t(4)}, kStringFormat);
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return answers.size() == 1; }));
+    EXPECT_TRUE(HasMessage("~xt~poker~bet~1~3~4~"));
+    EXPECT_EQ(std::any_cast<std::string>(answers[0].first), "bet~3~4");
+
+    client->SendExtensionMessage("poker", "fold", LegacyTable{{std::string("chips"), 12.5}}, kXmlFormat);
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return answers.size() == 2; }));
+    auto object = std::any_cast<LegacyDataObjectPtr>(answers[1].first);
+    EXPECT_EQ(*object->GetString(std::string("cmd")), "fold");
+    EXPECT_EQ(object->GetObject(std::string("params"))->GetNumber(std::string("chips")), 12.5);
+
+    client->SendExtensionMessage("poker", "call", LegacyTable{{std::string("n"), int32_t(2)}}, kJsonFormat);
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return answers.size() == 3; }));
+    auto json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(answers[2].first);
+    ASSERT_TRUE(json);
+    EXPECT_STREQ(json->document["cmd"].GetString(), "call");
+    EXPECT_EQ(json->document["params"]["n"].GetInt(), 2);
+
+    client->SendExtensionMessage("poker", "x", LegacyExtensionParams{}, "yaml");
+    client->SendExtensionMessage("poker", "x", LegacyList{}, kXmlFormat);
+
+    int32_t elapsed = -1;
+    client->Handlers().RoundTripResponse().Add([&](int32_t ms) { elapsed = ms; });
+    client->SendRoundTripRequest();
+    EXPECT_NE(client->GetRoundTripStart(), std::chrono::steady_clock::time_point{});
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return elapsed >= 0; }));
+    EXPECT_EQ(answers.size(), 3u) << "unknown format and wrong parameter kind send nothing";
+}
+
+TEST_F(LegacyServerSession, ConnectionLostIsReportedOncePerDisconnect)
+{
+    client->QueueEvents = false;
+    std::atomic<int> losses{0};
+    client->Handlers().ConnectionLost().Add([&] { ++losses; });
+    client->Connect("127.0.0.1", server->LegacyPort());
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return client->IsConnected(); }));
+    client->Connect("127.0.0.1", server->LegacyPort()); // refused: already connected
+    client->Disconnect();
+    client.reset(); // joins the reader thread, which has seen the end of the stream
+    EXPECT_EQ(losses.load(), 1);
+}
+
+TEST_F(LegacyServerSession, ServerClosingTheSocketEndsTheSession)
+{
+    SignIn("leaver");
+    server->Stop();
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return lost == 1; }));
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(client->GetUserId(), -1);
+}
+
+TEST_F(LegacyServerSession, RefusedConnectionWithoutFallbackReportsOneFailure)
+{
+    client->Connect("127.0.0.1", LegacyClosedPort());
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return failed == 1; }));
+    EXPECT_EQ(connected, 0);
+}
+
+TEST_F(LegacyServerSession, TunnelFallbackCarriesTheSession)
+{
+    client->TunnelFallback = true;
+    client->TunnelPortOverride = server->LegacyHttpPort();
+    client->PollInterval = 20;
+    client->Connect("127.0.0.1", LegacyClosedPort());
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return connected == 1; }));
+    EXPECT_TRUE(client->IsTunnelMode());
+    const std::string session = client->Tunnel().GetSessionId();
+    EXPECT_EQ(session.size(), 32u);
+
+    client->SendLogin("Poker", "tunneller", "pw");
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return signedIn && roomLists == 1; }));
+    const auto record = server->LegacyRecord();
+    ASSERT_GE(record.tunnelBodies.size(), 3u);
+    EXPECT_EQ(record.tunnelBodies[0], std::string(Tunnel::kBodyPrefix) + Tunnel::kConnectCommand);
+    for (size_t i = 1; i < record.tunnelBodies.size(); ++i)
+        EXPECT_EQ(record.tunnelBodies[i].rfind(std::string(Tunnel::kBodyPrefix) + session, 0), 0u)
+            << record.tunnelBodies[i];
+    client->Disconnect();
+    EXPECT_FALSE(client->IsConnected());
+}
+
+// ---- Against a raw peer -----------------------------------------------------------------------------
+
+TEST(LegacyRawServer, MalformedXmlEndsTheConnectionWithItsError)
+{
+    LegacyConsoleCapture console;
+    LegacyRawPeer peer(std::string("<packet type='sys'><body\0", 26), 1, true);
+    std::string notices;
+    std::atomic<int> losses{0};
+    {
+        LegacyServerClient client(true);
+        client.TunnelFallback = false;
+        client.Handlers().DebugMessage().Add([&](const std::string& text) { notices += text + "\n"; });
+        client.Handlers().ConnectionLost().Add([&] { ++losses; });
+        client.QueueEvents = true;
+        client.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(LegacyWaitFor(client, [&] { return losses == 1; }));
+    }
+    EXPECT_NE(notices.find("not well-formed"), std::string::npos) << notices;
+}
+
+TEST(LegacyRawServer, PendingBytesBeyondTheLimitCloseTheConnection)
+{
+    LegacyConsoleCapture console;
+    LegacyRawPeer peer(std::string(3000, 'x'), 1, true);
+    std::atomic<int> losses{0};
+    {
+        LegacyServerClient client;
+        client.TunnelFallback = false;
+        client.MaxPendingBytes = 1000;
+        client.QueueEvents = true;
+        client.Handlers().ConnectionLost().Add([&] { ++losses; });
+        client.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(LegacyWaitFor(client, [&] { return losses == 1; }));
+    }
+    EXPECT_EQ(console.Count(true, "exceeds the limit"), 1u);
+}
+
+TEST(LegacyTunnel, AnswerLinesBecomeDataEventsThenTheCloseEvent)
+{
+    const std::string body = std::string("<a/>\n") + Tunnel::kLineBreak + "<b/>\n" + Tunnel::kLineBreak +
+                             Tunnel::kCloseMarker + Tunnel::kLineBreak;
+    LegacyRawPeer peer("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, 1);
+    std::mutex lock;
+    std::vector<std::string> events;
+    std::atomic<bool> closed{false};
+    {
+        LegacyHttpTunnel tunnel(nullptr);
+        tunnel.AddEventListener(Tunnel::kDataEvent, [&](const LegacyTunnelEvent& e) {
+            std::lock_guard<std::mutex> guard(lock);
+            events.push_back("data " + std::any_cast<std::string>(e.GetParam(Tunnel::kDataKey)));
+        });
+        tunnel.AddEventListener(Tunnel::kCloseEvent, [&](const LegacyTunnelEvent&) {
+            std::lock_guard<std::mutex> guard(lock);
+            events.push_back("close");
+            closed = true;
+        });
+        tunnel.Send("ignored before a session"); // dropped: nothing goes out
+        tunnel.Connect("127.0.0.1", peer.Port());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!closed && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    peer.Join();
+    EXPECT_EQ(events, (std::vector<std::string>{"data <a/>\n", "data <b/>\n", "close"}));
+    const std::string& request = peer.Received();
+    EXPECT_NE(request.find(std::string(Tunnel::kBodyPrefix) + Tunnel::kConnectCommand), std::string::npos);
+    EXPECT_EQ(request.find("ignored"), std::string::npos);
+}
+
+TEST(LegacyTunnel, ANameInsteadOfAnAddressFailsAtOnce)
+{
+    std::atomic<bool> failed{false};
+    LegacyHttpTunnel tunnel(nullptr);
+    tunnel.AddEventListener(Tunnel::kErrorEvent, [&](const LegacyTunnelEvent&) { failed = true; });
+    tunnel.Connect("localhost", 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!failed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(failed);
+}
+
+TEST(LegacyTunnel, CodecReadsTheSessionId)
+{
+    EXPECT_EQ(LegacyTunnelCodec::Decode("#0123456789abcdef0123456789abcdefEXTRA"), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(LegacyTunnelCodec::Decode("plain"), "");
+    EXPECT_THROW(LegacyTunnelCodec::Decode("#short"), LegacyError);
+    EXPECT_EQ(LegacyTunnelCodec::Encode("", "m"), "m");
+}
+} // namespace
