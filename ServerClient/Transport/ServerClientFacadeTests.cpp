@@ -8,6 +8,7 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Data/UserManager.h"
+#include "ServerClient/Transport/ClientSettings.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/Requests.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
@@ -276,6 +277,56 @@ TEST(ServerClientFacade, ConnectArgumentsAreChecked)
         }
         EXPECT_FALSE(facade.IsConnecting());
     }
+}
+
+TEST(ServerClientFacade, SettingsAreCheckedBeforeTheyAreAdopted)
+{
+    struct Case
+    {
+        const char* name;
+        std::string host;
+        int32_t port;
+        std::optional<std::string> realm;
+    };
+    const Case cases[] = {
+        {"empty host", "", 9933, std::string("Poker")},
+        {"port out of range", "127.0.0.1", 70000, std::string("Poker")},
+        {"negative port", "127.0.0.1", -1, std::string("Poker")},
+        {"no realm", "127.0.0.1", 9933, std::nullopt},
+        {"empty realm", "127.0.0.1", 9933, std::string("")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ServerClientFacade facade;
+        auto settings = std::make_shared<ClientSettings>();
+        settings->SetHost(c.host);
+        settings->SetPort(c.port);
+        settings->SetRealm(c.realm);
+        EXPECT_THROW(facade.Connect(settings), ArgumentError);
+        EXPECT_FALSE(facade.GetSettings());
+        EXPECT_FALSE(facade.IsConnecting());
+    }
+}
+
+TEST(ServerClientFacade, SignInTakesTheRealmOfTheAdoptedSettings)
+{
+    auto server = StartServer();
+    ASSERT_TRUE(server);
+    ServerClientFacade facade;
+    FacadeEventLog events(facade, {Type::kConnection, Type::kSignIn});
+    auto settings = std::make_shared<ClientSettings>();
+    settings->SetHost("127.0.0.1");
+    settings->SetPort(server->Port());
+    settings->SetRealm(std::string("Poker"));
+    settings->SetUseHttpTunnel(false);
+    facade.Connect(settings);
+    EXPECT_EQ(facade.GetSettings(), settings);
+    ASSERT_TRUE(PumpUntil(facade, [&] { return events.Count(Type::kConnection) == 1; }));
+    SignInRequest request(std::string("ivy"), std::nullopt, std::nullopt);
+    facade.Send(request);
+    ASSERT_TRUE(PumpUntil(facade, [&] { return events.Count(Type::kSignIn) == 1; }));
+    EXPECT_EQ(ParamAs<std::string>(*events.Last(Type::kSignIn), EventKey::kSignInRealm), "Poker");
 }
 
 TEST(ServerClientFacade, SessionResumesAfterTheServerComesBack)

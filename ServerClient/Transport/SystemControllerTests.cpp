@@ -142,6 +142,92 @@ TEST(SystemController, DebugTraceOfTheSessionReplyMasksTheToken)
     }
 }
 
+TEST(SystemController, GenericMessagesByType)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t type;
+        int32_t roomId;      // 0: none in the message
+        bool senderData;     // the sender's array form is in the message
+        const char* event;   // nullptr: nothing raised
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"room message", 0, 40, false, Type::kRoomMessage, 0},
+        {"room message for an unknown room", 0, 99, false, nullptr, 1},
+        {"user message from a stranger with data", 1, 0, true, Type::kUserMessage, 0},
+        {"user message from a stranger without data", 1, 0, false, nullptr, 1},
+        {"type 2", 2, 0, true, Type::kMessageType2, 0},
+        {"object message", 4, 0, false, Type::kObjectMessage, 0},
+        {"type 6", 6, 0, false, nullptr, 0},
+        {"type 255", 255, 0, false, nullptr, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.Join(40, "Chat", {{5, "talker"}});
+        h.facade.ProcessEvents();
+        FacadeEventLog events(h.facade, h.Everything());
+        auto data = TypedObject::NewInstance();
+        data->PutInt("x", 1);
+        auto content = TypedObject::NewInstance();
+        content->PutByte(Key::kMessageTypeKey, c.type);
+        content->PutInt(Key::kMessageSenderIdKey, c.type == 1 ? 77 : 5);
+        content->PutText(Key::kMessageTextKey, "hello");
+        content->PutObject(Key::kMessageParametersKey, data);
+        if (c.roomId)
+            content->PutInt(Key::kMessageRoomIdKey, c.roomId);
+        if (c.senderData)
+            content->PutArray(Key::kMessageSenderDataKey, UserData(77, "stranger"));
+        h.system.HandleMessage(Message(Action::kGenericMessage, content));
+        h.facade.ProcessEvents();
+        EXPECT_EQ(events.Count(ServerLogger::EventTypeForLevel(300)), c.warnings);
+        const size_t raised = events.Events().size() - c.warnings;
+        ASSERT_EQ(raised, c.event ? 1u : 0u);
+        if (!c.event)
+            continue;
+        const RecordedEvent* e = events.Last(c.event);
+        ASSERT_TRUE(e);
+        if (c.type == 4)
+        {
+            EXPECT_EQ(ParamAs<TypedObjectPtr>(*e, EventKey::kMessage), data);
+            EXPECT_EQ(e->params.count(EventKey::kData), 0u);
+        }
+        else
+        {
+            EXPECT_EQ(ParamAs<std::string>(*e, EventKey::kMessage), "hello");
+            EXPECT_EQ(ParamAs<TypedObjectPtr>(*e, EventKey::kData), data);
+        }
+        if (c.senderData)
+        {
+            EXPECT_EQ(ParamAs<std::shared_ptr<ServerUser>>(*e, EventKey::kSender)->Name(), "stranger");
+        }
+        // Decoded senders stay out of the user manager.
+        EXPECT_FALSE(h.facade.GetUserManager()->GetUserById(77));
+    }
+}
+
+TEST(SystemController, UserCountNoticeWithoutSpectatorsReportsZero)
+{
+    Harness h;
+    auto room = h.Join(41, "Counted", {});
+    room->SetSpectatorCount(3);
+    FacadeEventLog events(h.facade, {Type::kUserCountChanged});
+    h.facade.ProcessEvents();
+    auto notice = TypedObject::NewInstance();
+    notice->PutInt(Key::kNoticeRoomIdKey, 41);
+    notice->PutShort(Key::kNoticeUserCountKey, 6);
+    h.system.HandleMessage(Message(Action::kUserCountChange, notice));
+    h.facade.ProcessEvents();
+    ASSERT_EQ(events.Events().size(), 1u);
+    EXPECT_EQ(ParamAs<int32_t>(events.Events()[0], EventKey::kUserCount), 6);
+    EXPECT_EQ(ParamAs<int32_t>(events.Events()[0], EventKey::kSpectatorCount), 0);
+    EXPECT_EQ(room->UserCount(), 6);
+    EXPECT_EQ(room->SpectatorCount(), 0);
+}
+
 TEST(SystemController, HandlersCoverTheProtocolsActionsInRegistrationOrder)
 {
     Harness h;
@@ -236,13 +322,12 @@ TEST(SystemController, UserLeftNoticeForTheOwnUser)
     {
         const char* name;
         bool secondJoinedRoom;
-        bool managed; // the room's group is followed
         bool lastJoinedCleared;
         bool roomKept;
     };
     const Case cases[] = {
-        {"only room, unmanaged", false, false, true, false},
-        {"another room still joined, unmanaged", true, false, false, false},
+        {"only room, unmanaged", false, true, false},
+        {"another room still joined, unmanaged", true, false, false},
     };
     for (const Case& c : cases)
     {
