@@ -9,17 +9,17 @@
 
 namespace delayedcalltests
 {
-double s_Clock = 0.0;
-double Clock() { return s_Clock; }
+double s_CallClock = 0.0;
+double CallClock() { return s_CallClock; }
 
-std::vector<std::string> s_Log;
+std::vector<std::string> s_CallLog;
 DelayedCallManager* s_Manager = nullptr;
 
 // A live object with an instance ID in the object map.
-struct LiveObject
+struct DelayedCallObject
 {
-    LiveObject() : object(ORVEX_NEW(GlobalGameManager, kMemBaseObject)(kMemBaseObject)) { Object::AssignNewInstanceID(object); }
-    ~LiveObject() { Destroy(); }
+    DelayedCallObject() : object(ORVEX_NEW(GlobalGameManager, kMemBaseObject)(kMemBaseObject)) { Object::AssignNewInstanceID(object); }
+    ~DelayedCallObject() { Destroy(); }
     void Destroy()
     {
         Object::DestroyAndFree(object);
@@ -31,19 +31,19 @@ struct LiveObject
 
 // A frame clock: the time manager and the delayed call manager in the manager table, the
 // time manager past its first frames, advanced frame by frame.
-struct Fixture
+struct DelayedCallFixture
 {
-    Fixture() : time((SetElapsedSecondsFunction(&Clock), s_Clock = 10.0, kMemDefault)), calls(kMemDefault)
+    DelayedCallFixture() : time((SetElapsedSecondsFunction(&CallClock), s_CallClock = 10.0, kMemDefault)), calls(kMemDefault)
     {
         time.ResetToDefaults();
         SetGameManager(kTimeManagerSlot, &time);
         SetGameManager(kDelayedCallManagerSlot, &calls);
         s_Manager = &calls;
-        s_Log.clear();
+        s_CallLog.clear();
         time.Update(); // frame 1: counts only
         NextFrame(0.0);
     }
-    ~Fixture()
+    ~DelayedCallFixture()
     {
         calls.ClearAll();
         SetGameManager(kTimeManagerSlot, nullptr);
@@ -53,7 +53,7 @@ struct Fixture
     }
     void NextFrame(double seconds)
     {
-        s_Clock += seconds;
+        s_CallClock += seconds;
         time.Update();
     }
 
@@ -63,24 +63,24 @@ struct Fixture
 
 int32_t Note(Object*, void* userData)
 {
-    s_Log.push_back(static_cast<const char*>(userData));
+    s_CallLog.push_back(static_cast<const char*>(userData));
     return 1;
 }
 int32_t NoteKeep(Object*, void* userData)
 {
-    s_Log.push_back(static_cast<const char*>(userData));
+    s_CallLog.push_back(static_cast<const char*>(userData));
     return 0;
 }
-void NoteCleanup(void* userData) { s_Log.push_back(std::string("cleanup ") + static_cast<const char*>(userData)); }
+void NoteCleanup(void* userData) { s_CallLog.push_back(std::string("cleanup ") + static_cast<const char*>(userData)); }
 int32_t AddAnother(Object* object, void*)
 {
-    s_Log.push_back("adder");
+    s_CallLog.push_back("adder");
     s_Manager->CallDelayed(&Note, object->GetInstanceID(), const_cast<char*>("added"), nullptr, kDelayedCallAfterUpdate, 0.0f, 0.0f);
     return 1;
 }
 bool MatchesText(void* userData, void* argument) { return std::string(static_cast<const char*>(userData)) == static_cast<const char*>(argument); }
 
-void* Text(const char* text) { return const_cast<char*>(text); }
+void* CallText(const char* text) { return const_cast<char*>(text); }
 } // namespace delayedcalltests
 
 using namespace delayedcalltests;
@@ -99,117 +99,117 @@ TEST(DelayedCallManager, EntriesRunOnlyInRunsOfTheirMode)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(testing::Message() << c.entryMode << " in " << c.runMode);
-        Fixture f;
-        LiveObject object;
-        f.calls.CallDelayed(&Note, object.ID(), Text("call"), nullptr, c.entryMode, -1.0f, 0.0f);
+        DelayedCallFixture f;
+        DelayedCallObject object;
+        f.calls.CallDelayed(&Note, object.ID(), CallText("call"), nullptr, c.entryMode, -1.0f, 0.0f);
         f.calls.Update(c.runMode);
-        EXPECT_EQ(c.runs ? 1u : 0u, s_Log.size());
+        EXPECT_EQ(c.runs ? 1u : 0u, s_CallLog.size());
         EXPECT_EQ(c.runs ? 0u : 1u, f.calls.GetEntryCount());
     }
 }
 
 TEST(DelayedCallManager, DueTimeOrderAndEqualTimesInRegistrationOrder)
 {
-    Fixture f;
-    LiveObject object;
-    f.calls.CallDelayed(&Note, object.ID(), Text("late"), nullptr, 0x2, 0.5f, 0.0f);
-    f.calls.CallDelayed(&Note, object.ID(), Text("first"), nullptr, 0x2, 0.1f, 0.0f);
-    f.calls.CallDelayed(&Note, object.ID(), Text("second"), nullptr, 0x2, 0.1f, 0.0f);
+    DelayedCallFixture f;
+    DelayedCallObject object;
+    f.calls.CallDelayed(&Note, object.ID(), CallText("late"), nullptr, 0x2, 0.5f, 0.0f);
+    f.calls.CallDelayed(&Note, object.ID(), CallText("first"), nullptr, 0x2, 0.1f, 0.0f);
+    f.calls.CallDelayed(&Note, object.ID(), CallText("second"), nullptr, 0x2, 0.1f, 0.0f);
     f.calls.Update(0x2);
-    EXPECT_TRUE(s_Log.empty()); // nothing is due yet
+    EXPECT_TRUE(s_CallLog.empty()); // nothing is due yet
     f.NextFrame(0.2);
     f.calls.Update(0x2);
-    EXPECT_EQ((std::vector<std::string>{ "first", "second" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "first", "second" }), s_CallLog);
     f.NextFrame(0.31);
     f.calls.Update(0x2);
-    EXPECT_EQ((std::vector<std::string>{ "first", "second", "late" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "first", "second", "late" }), s_CallLog);
 }
 
 TEST(DelayedCallManager, NextFrameBitWaitsForTheNextFrameEvenWhenDue)
 {
-    Fixture f;
-    LiveObject object;
+    DelayedCallFixture f;
+    DelayedCallObject object;
     const int32_t frame = f.time.GetFrameCount();
-    f.calls.CallDelayed(&Note, object.ID(), Text("next"), nullptr, 0xA, -5.0f, 0.0f);
+    f.calls.CallDelayed(&Note, object.ID(), CallText("next"), nullptr, 0xA, -5.0f, 0.0f);
     f.calls.Update(0x2);
     f.calls.Update(0x2);
-    EXPECT_TRUE(s_Log.empty());
+    EXPECT_TRUE(s_CallLog.empty());
     f.NextFrame(0.016);
     ASSERT_EQ(frame + 1, f.time.GetFrameCount());
     f.calls.Update(0x2);
-    EXPECT_EQ((std::vector<std::string>{ "next" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "next" }), s_CallLog);
 }
 
 TEST(DelayedCallManager, EntryAddedDuringARunWaitsForTheNextRun)
 {
-    Fixture f;
-    LiveObject object;
+    DelayedCallFixture f;
+    DelayedCallObject object;
     f.calls.CallDelayed(&AddAnother, object.ID(), nullptr, nullptr, 0x2, 0.0f, 0.0f);
     f.calls.Update(0x2);
-    EXPECT_EQ((std::vector<std::string>{ "adder" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "adder" }), s_CallLog);
     f.calls.Update(0x2);
-    EXPECT_EQ((std::vector<std::string>{ "adder", "added" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "adder", "added" }), s_CallLog);
 }
 
 TEST(DelayedCallManager, OverdueRepeatingEntryRunsOncePerRunAndCatchesUp)
 {
-    Fixture f;
-    LiveObject object;
-    f.calls.CallDelayed(&NoteKeep, object.ID(), Text("tick"), &NoteCleanup, 0x2, 0.0f, 0.1f);
+    DelayedCallFixture f;
+    DelayedCallObject object;
+    f.calls.CallDelayed(&NoteKeep, object.ID(), CallText("tick"), &NoteCleanup, 0x2, 0.0f, 0.1f);
     f.NextFrame(0.25); // frame time 0.27: the entry (due at 0.02) is 0.25 s overdue
     for (int run = 1; run <= 5; ++run)
     {
         SCOPED_TRACE(run);
         f.calls.Update(0x2);
         // One call per run at due times 0.02, 0.12, 0.22; then 0.32 is past the frame time.
-        EXPECT_EQ(static_cast<size_t>(run <= 3 ? run : 3), s_Log.size());
+        EXPECT_EQ(static_cast<size_t>(run <= 3 ? run : 3), s_CallLog.size());
         EXPECT_EQ(1u, f.calls.GetEntryCount());
     }
-    for (const std::string& line : s_Log)
+    for (const std::string& line : s_CallLog)
         EXPECT_EQ("tick", line); // a repeat never runs its cleanup
 }
 
 TEST(DelayedCallManager, DestroyedObjectDropsItsEntryWithCleanup)
 {
-    Fixture f;
-    LiveObject object;
-    f.calls.CallDelayed(&Note, object.ID(), Text("never"), &NoteCleanup, 0x2, 0.0f, 0.0f);
+    DelayedCallFixture f;
+    DelayedCallObject object;
+    f.calls.CallDelayed(&Note, object.ID(), CallText("never"), &NoteCleanup, 0x2, 0.0f, 0.0f);
     object.Destroy();
     f.calls.Update(0x2);
-    EXPECT_EQ((std::vector<std::string>{ "cleanup never" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "cleanup never" }), s_CallLog);
     EXPECT_EQ(0u, f.calls.GetEntryCount());
 }
 
 TEST(DelayedCallManager, OneShotCleanupFollowsTheCallResult)
 {
-    Fixture f;
-    LiveObject object;
-    f.calls.CallDelayed(&Note, object.ID(), Text("done"), &NoteCleanup, 0x2, 0.0f, 0.0f);
-    f.calls.CallDelayed(&NoteKeep, object.ID(), Text("kept"), &NoteCleanup, 0x2, 0.0f, 0.0f);
+    DelayedCallFixture f;
+    DelayedCallObject object;
+    f.calls.CallDelayed(&Note, object.ID(), CallText("done"), &NoteCleanup, 0x2, 0.0f, 0.0f);
+    f.calls.CallDelayed(&NoteKeep, object.ID(), CallText("kept"), &NoteCleanup, 0x2, 0.0f, 0.0f);
     f.calls.Update(0x2);
-    EXPECT_EQ((std::vector<std::string>{ "done", "cleanup done", "kept" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "done", "cleanup done", "kept" }), s_CallLog);
 }
 
 TEST(DelayedCallManager, CancelRemovesMatchingEntriesAndRunsTheirCleanups)
 {
-    Fixture f;
-    LiveObject object;
-    LiveObject other;
-    f.calls.CallDelayed(&Note, object.ID(), Text("a"), &NoteCleanup, 0x2, 1.0f, 0.0f);
-    f.calls.CallDelayed(&Note, object.ID(), Text("b"), &NoteCleanup, 0x2, 2.0f, 0.0f);
-    f.calls.CallDelayed(&NoteKeep, object.ID(), Text("c"), &NoteCleanup, 0x2, 3.0f, 0.0f);
-    f.calls.CallDelayed(&Note, other.ID(), Text("a"), &NoteCleanup, 0x2, 4.0f, 0.0f);
+    DelayedCallFixture f;
+    DelayedCallObject object;
+    DelayedCallObject other;
+    f.calls.CallDelayed(&Note, object.ID(), CallText("a"), &NoteCleanup, 0x2, 1.0f, 0.0f);
+    f.calls.CallDelayed(&Note, object.ID(), CallText("b"), &NoteCleanup, 0x2, 2.0f, 0.0f);
+    f.calls.CallDelayed(&NoteKeep, object.ID(), CallText("c"), &NoteCleanup, 0x2, 3.0f, 0.0f);
+    f.calls.CallDelayed(&Note, other.ID(), CallText("a"), &NoteCleanup, 0x2, 4.0f, 0.0f);
 
-    EXPECT_TRUE(f.calls.HasDelayedCall(object.ID(), &Note, &MatchesText, Text("b")));
-    EXPECT_FALSE(f.calls.HasDelayedCall(object.ID(), &Note, &MatchesText, Text("c")));
-    f.calls.CancelCallDelayed(object.ID(), &Note, &MatchesText, Text("b"));
-    EXPECT_EQ((std::vector<std::string>{ "cleanup b" }), s_Log);
+    EXPECT_TRUE(f.calls.HasDelayedCall(object.ID(), &Note, &MatchesText, CallText("b")));
+    EXPECT_FALSE(f.calls.HasDelayedCall(object.ID(), &Note, &MatchesText, CallText("c")));
+    f.calls.CancelCallDelayed(object.ID(), &Note, &MatchesText, CallText("b"));
+    EXPECT_EQ((std::vector<std::string>{ "cleanup b" }), s_CallLog);
     EXPECT_EQ(3u, f.calls.GetEntryCount());
 
     f.calls.CancelCallDelayed(object.ID(), &Note, nullptr, nullptr);
-    EXPECT_EQ((std::vector<std::string>{ "cleanup b", "cleanup a" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "cleanup b", "cleanup a" }), s_CallLog);
     f.calls.CancelCallDelayed2(object.ID(), &Note, &NoteKeep);
-    EXPECT_EQ((std::vector<std::string>{ "cleanup b", "cleanup a", "cleanup c" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "cleanup b", "cleanup a", "cleanup c" }), s_CallLog);
     EXPECT_TRUE(f.calls.HasDelayedCall(other.ID(), &Note, nullptr, nullptr));
     EXPECT_EQ(1u, f.calls.GetEntryCount());
 }
@@ -219,7 +219,7 @@ namespace delayedcalltests
 int32_t s_VictimID = 0;
 int32_t CancelVictim(Object*, void*)
 {
-    s_Log.push_back("canceller");
+    s_CallLog.push_back("canceller");
     s_Manager->CancelCallDelayed(s_VictimID, &Note, nullptr, nullptr);
     return 1;
 }
@@ -227,41 +227,41 @@ int32_t CancelVictim(Object*, void*)
 
 TEST(DelayedCallManager, EntryCancelledDuringARunBeforeItsTurnDoesNotRun)
 {
-    Fixture f;
-    LiveObject canceller;
-    LiveObject victim;
+    DelayedCallFixture f;
+    DelayedCallObject canceller;
+    DelayedCallObject victim;
     s_VictimID = victim.ID();
     f.calls.CallDelayed(&CancelVictim, canceller.ID(), nullptr, nullptr, 0x2, 0.0f, 0.0f);
-    f.calls.CallDelayed(&Note, victim.ID(), Text("victim"), &NoteCleanup, 0x2, 0.0f, 0.0f);
+    f.calls.CallDelayed(&Note, victim.ID(), CallText("victim"), &NoteCleanup, 0x2, 0.0f, 0.0f);
     f.calls.Update(0x2);
-    EXPECT_EQ((std::vector<std::string>{ "canceller", "cleanup victim" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "canceller", "cleanup victim" }), s_CallLog);
     EXPECT_EQ(0u, f.calls.GetEntryCount());
 }
 
 TEST(DelayedCallManager, ClearAllRunsDelayedDestructionsAndEveryCleanup)
 {
-    Fixture f;
-    LiveObject object;
-    LiveObject gone;
-    f.calls.CallDelayed(&Note, object.ID(), Text("destroy"), &NoteCleanup, 0x43, 10.0f, 0.0f);
-    f.calls.CallDelayed(&Note, object.ID(), Text("invoke"), &NoteCleanup, 0x3, 20.0f, 0.0f);
-    f.calls.CallDelayed(&Note, gone.ID(), Text("gone"), &NoteCleanup, 0x43, 30.0f, 0.0f);
+    DelayedCallFixture f;
+    DelayedCallObject object;
+    DelayedCallObject gone;
+    f.calls.CallDelayed(&Note, object.ID(), CallText("destroy"), &NoteCleanup, 0x43, 10.0f, 0.0f);
+    f.calls.CallDelayed(&Note, object.ID(), CallText("invoke"), &NoteCleanup, 0x3, 20.0f, 0.0f);
+    f.calls.CallDelayed(&Note, gone.ID(), CallText("gone"), &NoteCleanup, 0x43, 30.0f, 0.0f);
     gone.Destroy();
     f.calls.ClearAll();
-    EXPECT_EQ((std::vector<std::string>{ "destroy", "cleanup destroy", "cleanup invoke", "cleanup gone" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "destroy", "cleanup destroy", "cleanup invoke", "cleanup gone" }), s_CallLog);
     EXPECT_EQ(0u, f.calls.GetEntryCount());
 }
 
 TEST(DelayedCallManager, BaseTimeFollowsTheModeBits)
 {
-    Fixture f;
-    LiveObject object;
+    DelayedCallFixture f;
+    DelayedCallObject object;
     f.NextFrame(0.1); // dynamic time 0.12, fixed time still 0
     // A fixed-step entry counts from the fixed time: 0.05 after fixed time 0 is already due
     // against the frame's time.
-    f.calls.CallDelayed(&Note, object.ID(), Text("fixed"), nullptr, 0x1, 0.05f, 0.0f);
+    f.calls.CallDelayed(&Note, object.ID(), CallText("fixed"), nullptr, 0x1, 0.05f, 0.0f);
     // A frame entry counts from the frame time: not due until 0.17.
-    f.calls.CallDelayed(&Note, object.ID(), Text("frame"), nullptr, 0x2, 0.05f, 0.0f);
+    f.calls.CallDelayed(&Note, object.ID(), CallText("frame"), nullptr, 0x2, 0.05f, 0.0f);
     f.calls.Update(0x3);
-    EXPECT_EQ((std::vector<std::string>{ "fixed" }), s_Log);
+    EXPECT_EQ((std::vector<std::string>{ "fixed" }), s_CallLog);
 }

@@ -26,7 +26,7 @@ void Record()
 template<int... N>
 void FillTable(PlayerLoopCallbacks& table, std::integer_sequence<int, N...>)
 {
-    ((table[N] = &Record<N>), ...);
+    ((table[N] = &RecordSlot<N>), ...);
 }
 
 bool CountedSteps(void*)
@@ -46,14 +46,14 @@ PlayerLoopCallbacks FullTable()
     return table;
 }
 
-std::vector<int> Order(PlayerLoopOrder order) { return std::vector<int>(order.slots, order.slots + order.count); }
+std::vector<int> OrderOf(PlayerLoopOrder order) { return std::vector<int>(order.slots, order.slots + order.count); }
 
-size_t IndexOf(const std::vector<int>& calls, int slot)
+size_t IndexOfSlot(const std::vector<int>& calls, int slot)
 {
     return static_cast<size_t>(std::find(calls.begin(), calls.end(), slot) - calls.begin());
 }
 
-void RunFrame(const PlayerLoopCallbacks& table, int fixedSteps)
+void RunTestFrame(const PlayerLoopCallbacks& table, int fixedSteps)
 {
     s_Calls.clear();
     s_FixedTests = 0;
@@ -71,12 +71,12 @@ TEST(PlayerLoop, FrameCallsEverySlotButNinetySixInTheFixedOrder)
     for (int steps : kFixedSteps)
     {
         SCOPED_TRACE(steps);
-        RunFrame(table, steps);
-        std::vector<int> expected = Order(GetPlayerLoopEarlyOrder());
+        RunTestFrame(table, steps);
+        std::vector<int> expected = OrderOf(GetPlayerLoopEarlyOrder());
         for (int pass = 0; pass < steps; ++pass)
-            for (int slot : Order(GetPlayerLoopFixedOrder()))
+            for (int slot : OrderOf(GetPlayerLoopFixedOrder()))
                 expected.push_back(slot);
-        for (int slot : Order(GetPlayerLoopLateOrder()))
+        for (int slot : OrderOf(GetPlayerLoopLateOrder()))
             expected.push_back(slot);
         EXPECT_EQ(expected, s_Calls);
         EXPECT_EQ(steps + 1, s_FixedTests); // the test runs before every pass and fails once
@@ -89,17 +89,17 @@ TEST(PlayerLoop, FrameCallsEverySlotButNinetySixInTheFixedOrder)
 
 TEST(PlayerLoop, OrderListsHoldTheDocumentedSequences)
 {
-    const std::vector<int> early = Order(GetPlayerLoopEarlyOrder());
+    const std::vector<int> early = OrderOf(GetPlayerLoopEarlyOrder());
     ASSERT_EQ(34u, early.size());
     EXPECT_EQ((std::vector<int>{ 0, 1, 3, 2, 4, 5 }), std::vector<int>(early.begin(), early.begin() + 6));
     EXPECT_EQ(33, early.back());
-    EXPECT_EQ((std::vector<int>{ 34, 46, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45 }), Order(GetPlayerLoopFixedOrder()));
+    EXPECT_EQ((std::vector<int>{ 34, 46, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45 }), OrderOf(GetPlayerLoopFixedOrder()));
 
     // Every slot except 96 appears exactly once over the three lists.
     std::vector<int> all = early;
-    for (int slot : Order(GetPlayerLoopFixedOrder()))
+    for (int slot : OrderOf(GetPlayerLoopFixedOrder()))
         all.push_back(slot);
-    for (int slot : Order(GetPlayerLoopLateOrder()))
+    for (int slot : OrderOf(GetPlayerLoopLateOrder()))
         all.push_back(slot);
     std::sort(all.begin(), all.end());
     std::vector<int> expected;
@@ -122,11 +122,11 @@ TEST(PlayerLoop, LateSlotsKeepTheirOutOfNumberPlaces)
         { 87, 73 }, { 109, 89 }, { 90, 109 }, { 107, 95 }, { 97, 107 }, { 47, 45 },
     };
     const PlayerLoopCallbacks table = FullTable();
-    RunFrame(table, 1);
+    RunTestFrame(table, 1);
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.slot);
-        const size_t at = IndexOf(s_Calls, c.slot);
+        const size_t at = IndexOfSlot(s_Calls, c.slot);
         ASSERT_LT(at, s_Calls.size());
         ASSERT_GT(at, 0u);
         EXPECT_EQ(c.before, s_Calls[at - 1]);
@@ -136,7 +136,7 @@ TEST(PlayerLoop, LateSlotsKeepTheirOutOfNumberPlaces)
 TEST(PlayerLoop, EmptyTableOnlyRunsTheFixedStepTest)
 {
     const PlayerLoopCallbacks empty;
-    RunFrame(empty, 2);
+    RunTestFrame(empty, 2);
     EXPECT_TRUE(s_Calls.empty());
     EXPECT_EQ(3, s_FixedTests);
 }
@@ -144,16 +144,15 @@ TEST(PlayerLoop, EmptyTableOnlyRunsTheFixedStepTest)
 TEST(PlayerLoop, SparseTableSkipsEmptyEntries)
 {
     PlayerLoopCallbacks table;
-    table[kPlayerLoopScriptUpdate] = &Record<56>;
-    table[kPlayerLoopTimeUpdate] = &Record<0>;
-    table[kPlayerLoopScriptFixedUpdate] = &Record<37>;
-    RunFrame(table, 2);
+    table[kPlayerLoopScriptUpdate] = &RecordSlot<56>;
+    table[kPlayerLoopTimeUpdate] = &RecordSlot<0>;
+    table[kPlayerLoopScriptFixedUpdate] = &RecordSlot<37>;
+    RunTestFrame(table, 2);
     EXPECT_EQ((std::vector<int>{ 0, 37, 37, 56 }), s_Calls);
 }
 
 namespace playerlooptests
 {
-LogCapture* s_Log = nullptr;
 int s_NestedCalls = 0;
 void CallPlayerLoopFromSlot()
 {
@@ -161,7 +160,7 @@ void CallPlayerLoopFromSlot()
     s_Calls.push_back(-1);
     RunPlayerLoopFrame(*s_Table, &CountedSteps, nullptr);
 }
-void Throw() { throw std::runtime_error("slot failed"); }
+void ThrowFromSlot() { throw std::runtime_error("slot failed"); }
 } // namespace playerlooptests
 
 TEST(PlayerLoop, RecursiveCallIsRefusedAndTheOuterFrameGoesOn)
@@ -171,7 +170,7 @@ TEST(PlayerLoop, RecursiveCallIsRefusedAndTheOuterFrameGoesOn)
     s_Table = &table;
     s_NestedCalls = 0;
     LogCapture log;
-    RunFrame(table, 0);
+    RunTestFrame(table, 0);
     EXPECT_EQ(1, s_NestedCalls);
     ASSERT_EQ(1u, log.Entries().size());
     EXPECT_EQ("An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. Please "
@@ -186,7 +185,7 @@ TEST(PlayerLoop, RecursiveCallIsRefusedAndTheOuterFrameGoesOn)
     // The process-wide entry shares the guard.
     table[kPlayerLoopScriptUpdate] = []() { PlayerLoop(); };
     log.Clear();
-    RunFrame(table, 0);
+    RunTestFrame(table, 0);
     EXPECT_EQ(1u, log.Count("called recursively"));
     EXPECT_EQ(1, std::count(s_Calls.begin(), s_Calls.end(), 0));
 }
@@ -194,7 +193,7 @@ TEST(PlayerLoop, RecursiveCallIsRefusedAndTheOuterFrameGoesOn)
 TEST(PlayerLoop, ExceptionFromASlotEndsTheFrameAndClearsTheGuard)
 {
     PlayerLoopCallbacks table = FullTable();
-    table[kPlayerLoopScriptUpdate] = &Throw;
+    table[kPlayerLoopScriptUpdate] = &ThrowFromSlot;
     s_Calls.clear();
     s_FixedStepsLeft = 0;
     EXPECT_THROW(RunPlayerLoopFrame(table, &CountedSteps, nullptr), std::runtime_error);
@@ -202,9 +201,9 @@ TEST(PlayerLoop, ExceptionFromASlotEndsTheFrameAndClearsTheGuard)
     EXPECT_EQ(s_Calls.end(), std::find(s_Calls.begin(), s_Calls.end(), 57));
 
     // The next frame runs normally.
-    table[kPlayerLoopScriptUpdate] = &Record<56>;
+    table[kPlayerLoopScriptUpdate] = &RecordSlot<56>;
     LogCapture log;
-    RunFrame(table, 0);
+    RunTestFrame(table, 0);
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(1, std::count(s_Calls.begin(), s_Calls.end(), 106));
 }
@@ -222,8 +221,8 @@ TEST(PlayerLoop, PlayFlagIsLatchedOncePerFrame)
     table[kPlayerLoopInputEndFrame] = []() { s_Seen.push_back(IsWorldPlayingThisFrame()); };
     SetWorldPlayingFunction([]() { return s_Playing; });
     s_Playing = true;
-    RunFrame(table, 0);
-    RunFrame(table, 0);
+    RunTestFrame(table, 0);
+    RunTestFrame(table, 0);
     SetWorldPlayingFunction(nullptr);
     EXPECT_EQ((std::vector<bool>{ true, true, false, false }), s_Seen);
 }

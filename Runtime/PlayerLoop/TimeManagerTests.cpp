@@ -39,7 +39,7 @@ struct FakeClockTime
     TimeManager time;
 };
 
-struct FieldRecorder
+struct TimeFieldRecorder
 {
     std::map<std::string, float> fields;
     std::vector<std::string> order;
@@ -215,7 +215,7 @@ TEST(TimeManager, ConsistencyClampsTheFixedTimestepAndRaisesTheMaximums)
 TEST(TimeManager, SettingsTransferInStoredOrderWithDefaults)
 {
     FakeClockTime t;
-    FieldRecorder recorder;
+    TimeFieldRecorder recorder;
     t.time.Transfer(recorder);
     EXPECT_EQ((std::vector<std::string>{ "Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale", "Maximum Particle Timestep" }),
               recorder.order);
