@@ -4,6 +4,7 @@
 #include "Runtime/Memory/BaseAllocator.h"
 
 #include <cstdlib>
+#include <cstring>
 
 struct AllocatedPointerTree::Leaf
 {
@@ -42,20 +43,31 @@ inline Path Split(uintptr_t address)
     return { (low >> 25) & 127, (low >> 18) & 127, (low >> 13) & 31, (low >> 9) & 15, (low >> 4) & 31 };
 }
 
+// One emptied node per level is kept for reuse (zeroed), so that a region whose last block
+// comes and goes does not calloc and free its whole path each time.
 template<class T>
-T* NewNode(size_t& bytes)
+T* NewNode(size_t& bytes, T*& spare)
 {
-    T* node = static_cast<T*>(LowLevelCalloc(1, sizeof(T)));
+    T* node = spare;
+    if (node != nullptr)
+        spare = nullptr;
+    else
+        node = static_cast<T*>(LowLevelCalloc(1, sizeof(T)));
     if (node != nullptr)
         bytes += sizeof(T);
     return node;
 }
 
 template<class T>
-void FreeNode(T* node, size_t& bytes)
+void FreeNode(T* node, size_t& bytes, T*& spare)
 {
+    // A node whose count fell to 0 is all zero already (the count tracks its non-null
+    // children or set bits), so the spare needs no clearing.
     bytes -= sizeof(T);
-    std::free(node);
+    if (spare == nullptr)
+        spare = node;
+    else
+        std::free(node);
 }
 }
 
@@ -77,20 +89,26 @@ AllocatedPointerTree::~AllocatedPointerTree()
                     continue;
                 for (Leaf* leaf : l3->children)
                     if (leaf != nullptr)
-                        FreeNode(leaf, m_NodeBytes);
-                FreeNode(l3, m_NodeBytes);
+                        FreeNode(leaf, m_NodeBytes, m_SpareLeaf);
+                FreeNode(l3, m_NodeBytes, m_SpareLevel3);
             }
-            FreeNode(l2, m_NodeBytes);
+            FreeNode(l2, m_NodeBytes, m_SpareLevel2);
         }
-        FreeNode(root, m_NodeBytes);
+        FreeNode(root, m_NodeBytes, m_SpareRoot);
         m_Roots[r] = nullptr;
     }
+    std::free(m_SpareLeaf);
+    std::free(m_SpareLevel3);
+    std::free(m_SpareLevel2);
+    std::free(m_SpareRoot);
 }
 
 AllocatedPointerTree::Root* AllocatedPointerTree::FindRoot(uint32_t upper) const
 {
     if (upper == 0)
         return m_Roots[0];
+    if (m_Roots[m_LastSlot] != nullptr && m_Upper[m_LastSlot] == upper)
+        return m_Roots[m_LastSlot];
     for (int r = 1; r < kRegionCount; ++r)
         if (m_Roots[r] != nullptr && m_Upper[r] == upper)
             return m_Roots[r];
@@ -104,13 +122,20 @@ AllocatedPointerTree::Root*& AllocatedPointerTree::ClaimRoot(uint32_t upper, boo
     // can never land in a slot that belongs to another region.
     if (upper == 0)
         return m_Roots[0];
+    // Most blocks fall into the region of the previous one. The hint's slot is the only one
+    // that can hold this region: any other claim for it would have moved the hint.
+    if (m_LastSlot != 0 && m_Upper[m_LastSlot] == upper)
+        return m_Roots[m_LastSlot];
     int freeSlot = -1;
     for (int r = 1; r < kRegionCount; ++r)
     {
         if (m_Roots[r] != nullptr)
         {
             if (m_Upper[r] == upper)
+            {
+                m_LastSlot = r;
                 return m_Roots[r];
+            }
         }
         else if (freeSlot < 0)
             freeSlot = r;
@@ -121,6 +146,7 @@ AllocatedPointerTree::Root*& AllocatedPointerTree::ClaimRoot(uint32_t upper, boo
         return m_Roots[0];
     }
     m_Upper[freeSlot] = upper;
+    m_LastSlot = freeSlot;
     return m_Roots[freeSlot];
 }
 
@@ -139,12 +165,12 @@ AllocatedPointerTree::InsertResult AllocatedPointerTree::Insert(const void* p)
     if (full)
         return kRegionsFull;
     const Path path = Split(address);
-    if (root == nullptr && (root = NewNode<Root>(m_NodeBytes)) == nullptr)
+    if (root == nullptr && (root = NewNode<Root>(m_NodeBytes, m_SpareRoot)) == nullptr)
         return kNoNodeMemory;
     Level2*& l2 = root->children[path.i1];
     if (l2 == nullptr)
     {
-        if ((l2 = NewNode<Level2>(m_NodeBytes)) == nullptr)
+        if ((l2 = NewNode<Level2>(m_NodeBytes, m_SpareLevel2)) == nullptr)
             goto undoRoot;
         ++root->count;
     }
@@ -152,18 +178,18 @@ AllocatedPointerTree::InsertResult AllocatedPointerTree::Insert(const void* p)
         Level3*& l3 = l2->children[path.i2];
         if (l3 == nullptr)
         {
-            if ((l3 = NewNode<Level3>(m_NodeBytes)) == nullptr)
+            if ((l3 = NewNode<Level3>(m_NodeBytes, m_SpareLevel3)) == nullptr)
                 goto undoL2;
             ++l2->count;
         }
         Leaf*& leaf = l3->children[path.i3];
         if (leaf == nullptr)
         {
-            if ((leaf = NewNode<Leaf>(m_NodeBytes)) == nullptr)
+            if ((leaf = NewNode<Leaf>(m_NodeBytes, m_SpareLeaf)) == nullptr)
             {
                 if (l3->count == 0)
                 {
-                    FreeNode(l3, m_NodeBytes);
+                    FreeNode(l3, m_NodeBytes, m_SpareLevel3);
                     l3 = nullptr;
                     --l2->count;
                 }
@@ -182,14 +208,14 @@ AllocatedPointerTree::InsertResult AllocatedPointerTree::Insert(const void* p)
 undoL2:
     if (l2->count == 0)
     {
-        FreeNode(l2, m_NodeBytes);
+        FreeNode(l2, m_NodeBytes, m_SpareLevel2);
         l2 = nullptr;
         --root->count;
     }
 undoRoot:
     if (root->count == 0)
     {
-        FreeNode(root, m_NodeBytes);
+        FreeNode(root, m_NodeBytes, m_SpareRoot);
         root = nullptr;
     }
     return kNoNodeMemory;
@@ -203,6 +229,8 @@ void AllocatedPointerTree::Remove(const void* p)
     int slot = -1;
     if (upper == 0)
         slot = 0;
+    else if (m_Roots[m_LastSlot] != nullptr && m_Upper[m_LastSlot] == upper)
+        slot = m_LastSlot;
     else
         for (int r = 1; r < kRegionCount && slot < 0; ++r)
             if (m_Roots[r] != nullptr && m_Upper[r] == upper)
@@ -226,19 +254,19 @@ void AllocatedPointerTree::Remove(const void* p)
     leaf->words[path.word] &= ~mask;
     if (--leaf->count != 0)
         return;
-    FreeNode(leaf, m_NodeBytes);
+    FreeNode(leaf, m_NodeBytes, m_SpareLeaf);
     leaf = nullptr;
     if (--l3->count != 0)
         return;
-    FreeNode(l3, m_NodeBytes);
+    FreeNode(l3, m_NodeBytes, m_SpareLevel3);
     l3 = nullptr;
     if (--l2->count != 0)
         return;
-    FreeNode(l2, m_NodeBytes);
+    FreeNode(l2, m_NodeBytes, m_SpareLevel2);
     l2 = nullptr;
     if (--root->count != 0)
         return;
-    FreeNode(root, m_NodeBytes);
+    FreeNode(root, m_NodeBytes, m_SpareRoot);
     root = nullptr;
 }
 

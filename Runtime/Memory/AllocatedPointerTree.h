@@ -1,7 +1,8 @@
 // A record of live block addresses (16-byte aligned), so an allocator can answer
 // "is this mine?" for any pointer without touching the memory it points to. A radix tree
 // over the low 32 address bits per 4 GiB region; nodes come zeroed from the system heap
-// and are freed as soon as they empty. Not synchronised: the owner locks around it.
+// and are given back as soon as they empty (one per level is kept for reuse).
+// Not synchronised: the owner locks around it.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +33,7 @@ public:
     void Remove(const void* p);
     bool Contains(const void* p) const;
 
-    // Bytes of tree nodes currently held.
+    // Bytes of the nodes in use (the one spare node per level kept for reuse not counted).
     size_t GetNodeBytes() const { return m_NodeBytes; }
 
     struct Leaf;
@@ -47,4 +48,9 @@ private:
     uint32_t m_Upper[kRegionCount] = {};
     Root* m_Roots[kRegionCount] = {};
     size_t m_NodeBytes = 0;
+    int m_LastSlot = 0; // the slot of the last region used (a hint, never 0 for upper != 0)
+    Leaf* m_SpareLeaf = nullptr;
+    Level3* m_SpareLevel3 = nullptr;
+    Level2* m_SpareLevel2 = nullptr;
+    Root* m_SpareRoot = nullptr;
 };

@@ -36,21 +36,25 @@ void* AllocateRaw(size_t size, size_t alignment, size_t& offset)
 }
 }
 
+namespace newlabel_detail
+{
+// The allocator keeps no statistics: the record only holds the addresses.
+void NoSizes(const void*, size_t& requested, size_t& reserved, size_t& overhead)
+{
+    requested = reserved = overhead = 0;
+}
+}
+
 bool IphoneNewLabelAllocator::Register(void* user)
 {
-    AllocatedPointerTree::InsertResult result;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        result = m_Tree.Insert(user);
-    }
+    const AllocatedPointerTree::InsertResult result = m_Record.Insert(user, 0, 0, 0);
     AllocatedPointerTree::ReportInsertFailure(result);
     return result == AllocatedPointerTree::kInserted;
 }
 
 void IphoneNewLabelAllocator::Unregister(void* user)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_Tree.Remove(user);
+    m_Record.RemoveIfPresent(user, &newlabel_detail::NoSizes);
 }
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
@@ -114,12 +118,8 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* block)
 {
     if (block == nullptr)
         return false;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        if (!m_Tree.Contains(block))
-            return false;
-        m_Tree.Remove(block);
-    }
+    if (!m_Record.RemoveIfPresent(block, &newlabel_detail::NoSizes))
+        return false;
     std::free(newlabel_detail::RawOf(block));
     return true;
 }
@@ -128,8 +128,7 @@ bool IphoneNewLabelAllocator::Contains(const void* block) const
 {
     if (block == nullptr)
         return false;
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Tree.Contains(block);
+    return m_Record.Contains(block);
 }
 
 size_t IphoneNewLabelAllocator::GetPtrSize(const void* block) const

@@ -1,13 +1,11 @@
 // The allocator behind global new and delete ("IOS new_delete"): the system heap, plus a
 // record of its own blocks. Linux has no malloc_size that is safe for foreign or interior
-// pointers, so ownership comes from a pointer tree and the requested size from a 16-byte
+// pointers, so ownership comes from a sharded pointer record and the requested size from a 16-byte
 // header in front of each block; foreign pointers are never read. Thread-safe.
 #pragma once
 
-#include "Runtime/Memory/AllocatedPointerTree.h"
 #include "Runtime/Memory/BaseAllocator.h"
-
-#include <mutex>
+#include "Runtime/Memory/ShardedPointerRecord.h"
 
 class IphoneNewLabelAllocator : public BaseAllocator
 {
@@ -26,7 +24,5 @@ private:
     bool Register(void* user);
     void Unregister(void* user);
 
-    AllocatedPointerTree m_Tree;
-    // Nothing under the lock logs or allocates through the manager.
-    mutable std::mutex m_Lock;
+    ShardedPointerRecord m_Record;
 };

@@ -5,37 +5,19 @@
 namespace defaultalloc_detail
 {
 constexpr size_t kOverhead = 23; // the 8-byte header and up to alignment + 7 of padding
-}
 
-template<class LLAlloc>
-AllocatedPointerTree::InsertResult OrvexDefaultAllocator<LLAlloc>::RegisterLocked(void* user, size_t size)
+void BlockSizes(const void* user, size_t& requested, size_t& reserved, size_t& overhead)
 {
-    const size_t nodesBefore = m_Tree.GetNodeBytes();
-    const AllocatedPointerTree::InsertResult result = m_Tree.Insert(user);
-    if (result != AllocatedPointerTree::kInserted)
-        return result;
-    m_BookKeepingMemoryUsage += m_Tree.GetNodeBytes() - nodesBefore;
-    RegisterAllocation(size, size + defaultalloc_detail::kOverhead, defaultalloc_detail::kOverhead);
-    return result;
+    requested = allocation_header::Size(user);
+    reserved = requested + kOverhead;
+    overhead = kOverhead;
 }
-
-template<class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::UnregisterLocked(void* user, size_t size)
-{
-    const size_t nodesBefore = m_Tree.GetNodeBytes();
-    m_Tree.Remove(user);
-    m_BookKeepingMemoryUsage -= nodesBefore - m_Tree.GetNodeBytes();
-    RegisterDeallocation(size, size + defaultalloc_detail::kOverhead, defaultalloc_detail::kOverhead);
 }
 
 template<class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::Register(void* user, size_t size)
 {
-    AllocatedPointerTree::InsertResult result;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        result = RegisterLocked(user, size);
-    }
+    const AllocatedPointerTree::InsertResult result = m_Record.Insert(user, size, size + defaultalloc_detail::kOverhead, defaultalloc_detail::kOverhead);
     AllocatedPointerTree::ReportInsertFailure(result);
     return result == AllocatedPointerTree::kInserted;
 }
@@ -49,7 +31,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
     void* user = allocation_header::Write(raw, size, alignment);
     if (!Register(user, size))
     {
-        // A block the tree cannot record could never be found again by its owner.
+        // A block the record cannot hold could never be found again by its owner.
         LLAlloc::Free(raw);
         return nullptr;
     }
@@ -61,10 +43,7 @@ void OrvexDefaultAllocator<LLAlloc>::Deallocate(void* block)
 {
     if (block == nullptr)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        UnregisterLocked(block, allocation_header::Size(block));
-    }
+    m_Record.RemoveIfPresent(block, &defaultalloc_detail::BlockSizes);
     LLAlloc::Free(allocation_header::Raw(block));
 }
 
@@ -73,13 +52,9 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* block)
 {
     if (block == nullptr)
         return false;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        if (!m_Tree.Contains(block))
-            return false;
-        // Only now is the header known to be ours to read.
-        UnregisterLocked(block, allocation_header::Size(block));
-    }
+    // The header is read only once the block is known to be ours.
+    if (!m_Record.RemoveIfPresent(block, &defaultalloc_detail::BlockSizes))
+        return false;
     LLAlloc::Free(allocation_header::Raw(block));
     return true;
 }
@@ -92,10 +67,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_
     const size_t oldSize = allocation_header::Size(block);
     const size_t oldPadding = allocation_header::Padding(block);
     // Unregister first: once realloc has run the old address may belong to another block.
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        UnregisterLocked(block, oldSize);
-    }
+    m_Record.RemoveIfPresent(block, &defaultalloc_detail::BlockSizes);
     char* raw = static_cast<char*>(LLAlloc::Realloc(allocation_header::Raw(block), allocation_header::RequestSize(size, alignment)));
     if (raw == nullptr)
     {
@@ -117,8 +89,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_
 template<class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* block) const
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Tree.Contains(block);
+    return m_Record.Contains(block);
 }
 
 template<class LLAlloc>

@@ -1,13 +1,12 @@
 // The default heap allocator: system malloc with an AllocationHeader in front of every block
-// and a pointer tree that answers ownership questions without touching the block. Serves
-// almost every label ("ALLOC_DEFAULT", "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER").
-// Thread-safe: registration and lookups run under its lock, the system heap outside it.
+// and a record of live blocks that answers ownership questions without touching the block.
+// Serves almost every label ("ALLOC_DEFAULT", "ALLOC_GAMEOBJECT", "ALLOC_GFX",
+// "ALLOC_PROFILER"). Thread-safe: the record is sharded by address with one lock per shard;
+// the system heap calls run outside the locks.
 #pragma once
 
-#include "Runtime/Memory/AllocatedPointerTree.h"
 #include "Runtime/Memory/BaseAllocator.h"
-
-#include <mutex>
+#include "Runtime/Memory/ShardedPointerRecord.h"
 
 template<class LLAlloc>
 class OrvexDefaultAllocator : public BaseAllocator
@@ -24,13 +23,15 @@ public:
     bool Contains(const void* block) const override;
     size_t GetPtrSize(const void* block) const override;
 
+    // Sums over the shards; the peak is the sum of the shards' peaks.
+    size_t GetAllocatedMemorySize() const override { return m_Record.Sum().requested; }
+    size_t GetReservedMemorySize() const override { return m_Record.Sum().reserved; }
+    size_t GetPeakAllocatedMemorySize() const override { return m_Record.Sum().peak; }
+    size_t GetBookKeepingMemorySize() const override { return m_Record.Sum().overhead; }
+    int GetNumberOfAllocations() const override { return m_Record.Sum().count; }
+
 private:
-    // Both run with m_Lock held. Nothing under the lock logs or allocates through the
-    // manager (the logging path allocates), so a plain non-recursive lock does.
-    AllocatedPointerTree::InsertResult RegisterLocked(void* user, size_t size);
-    void UnregisterLocked(void* user, size_t size);
     bool Register(void* user, size_t size);
 
-    AllocatedPointerTree m_Tree;
-    mutable std::mutex m_Lock;
+    ShardedPointerRecord m_Record;
 };
