@@ -18,7 +18,7 @@ int s_FixedTests = 0;
 const PlayerLoopCallbacks* s_Table = nullptr;
 
 template<int N>
-void Record()
+void RecordSlot()
 {
     s_Calls.push_back(N);
 }
