@@ -220,6 +220,73 @@ TEST_F(OfflineClient, RoomVariablesCountsDeletionsAndBuddies)
     EXPECT_EQ(client.GetRoom(3), nullptr);
 }
 
+TEST_F(OfflineClient, ASecondJoinBeforeTheAnswerIsDropped)
+{
+    client.Debug = true;
+    int joins = 0;
+    std::string sent;
+    client.Handlers().DebugMessage().Add([&](const std::string& text) {
+        if (text.find("[Sending]") != std::string::npos)
+            sent += text + "\n";
+        if (text.find("[Sending]") != std::string::npos && text.find(Request::kJoin) != std::string::npos)
+            ++joins;
+    });
+    client.HandleMessage(System("roomList", "", kRoomList));
+    client.JoinRoom(std::string("Lobby"), "secret");
+    EXPECT_TRUE(client.IsJoining());
+    client.JoinRoom(3);
+    EXPECT_EQ(joins, 1);
+    client.HandleMessage(System("joinKo", "", "<error text='full'/>"));
+    EXPECT_FALSE(client.IsJoining());
+    client.JoinRoom(std::string("No such room"));
+    EXPECT_EQ(joins, 1);
+    client.SendLogin("Poker", "ann", "hunter2");
+    EXPECT_EQ(sent.find("secret"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("hunter2"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("name='ann' pass='***'"), std::string::npos) << sent;
+}
+
+TEST_F(OfflineClient, TunnelDataIsCutAtLineFeeds)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::string> handled;
+    };
+    const Case cases[] = {
+        {"two lines each ended", "~xt~a~\n~xt~b~\n", {"a", "b"}},
+        {"the last line without its line feed is dropped", "~xt~a~\n~xt~b~", {"a"}},
+        {"a text that begins with a line feed hands nothing", "\n~xt~a~\n", {}},
+        {"empty lines are skipped", "~xt~a~\n\n~xt~b~\n", {"a", "b"}},
+    };
+    std::vector<std::string> handled;
+    client.Handlers().ExtensionResponse().Add(
+        [&](const std::any& data, const std::string&) { handled.push_back(std::any_cast<std::string>(data)); });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        handled.clear();
+        auto params = std::make_shared<std::map<std::string, std::any>>();
+        (*params)[Tunnel::kDataKey] = c.text;
+        client.OnTunnelData(LegacyTunnelEvent(Tunnel::kDataEvent, params));
+        EXPECT_EQ(handled, c.handled);
+    }
+}
+
+TEST_F(OfflineClient, TunnelFailureReportsTheConnectionResultOnlyBeforeConnecting)
+{
+    int failures = 0;
+    client.Handlers().ConnectionResult().Add([&](bool success, const std::string&) { failures += success ? 0 : 1; });
+    auto params = std::make_shared<std::map<std::string, std::any>>();
+    (*params)[Tunnel::kErrorKey] = std::string("refused");
+    client.OnTunnelError(LegacyTunnelEvent(Tunnel::kErrorEvent, params));
+    EXPECT_EQ(failures, 1);
+    client.SetConnected(true);
+    client.OnTunnelError(LegacyTunnelEvent(Tunnel::kErrorEvent, params));
+    EXPECT_EQ(failures, 1);
+}
+
 TEST(LegacyEvents, SlotsFollowTheirKinds)
 {
     EXPECT_EQ(LegacyEventSlot(LegacyEventKind::SwitchedToSpectator), 19);
@@ -350,6 +417,15 @@ struct LegacyServerSession : ::testing::Test
         return std::any_of(record.messages.begin(), record.messages.end(),
                            [&](const std::string& m) { return m.find(text) != std::string::npos; });
     }
+    std::string Dump()
+    {
+        std::string text = "joining " + std::to_string(client->IsJoining()) + " active " +
+                           std::to_string(client->GetActiveRoomId()) + " rooms " +
+                           std::to_string(client->GetRoomTable()->size()) + "\n";
+        for (const std::string& m : server->LegacyRecord().messages)
+            text += "  " + m + "\n";
+        return text;
+    }
     void SignIn(const std::string& name)
     {
         client->Connect("127.0.0.1", server->LegacyPort());
@@ -382,13 +458,11 @@ TEST_F(LegacyServerSession, JoinSendsTheLeaveMarkerAndTheRoomToLeave)
 {
     SignIn("joiner");
     client->JoinRoom(5);
-    client->JoinRoom(2); // still waiting for the first answer: dropped
     ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 5; }));
     EXPECT_TRUE(HasMessage("<room id='5' pass='' spectator='0' leave='0' old='-1' />"));
-    EXPECT_FALSE(HasMessage("<room id='2'"));
 
     client->JoinRoom(std::string("T1"));
-    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 2; }));
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 2; })) << Dump();
     EXPECT_TRUE(HasMessage("<room id='2' pass='' spectator='0' leave='1' old='5' />"));
 
     client->JoinRoom(6, "a'b<c");
