@@ -1,5 +1,7 @@
 #include "ServerClient/Transport/ServerClientFacade.h"
 
+#include "ServerClient/Transport/HttpTunnelClient.h"
+
 #include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Data/ServerBuddy.h"
 #include "ServerClient/Data/RoomManager.h"
@@ -88,6 +90,7 @@ void ServerClientFacade::Initialise(bool debug)
     if (!m_Dispatcher)
         m_Dispatcher = std::make_unique<ServerEventDispatcher>(this, "ServerClientFacade");
     TransportClient::SetControllerMakers(&MakeSystemController, &MakeExtensionController);
+    HttpTunnelClient::Install();
     m_Transport = std::make_shared<TransportClient>(this);
     m_Transport->SetOwnUserIdSource([this] {
         auto me = GetMySelf();
