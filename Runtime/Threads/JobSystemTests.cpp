@@ -231,6 +231,37 @@ TEST_F(JobSystemTest, FenceWaitedASecondTimeReturnsAtOnce)
     EXPECT_EQ(1, counter.load());
 }
 
+TEST_F(JobSystemTest, OldFenceStaysDoneAfterItsGroupIsReusedAndScheduledAgain)
+{
+    // With every worker held, the main thread runs what it waits for and recycles the group
+    // itself, so the next schedule gets that same group back.
+    Blockers blockers;
+    JobFence busy;
+    ScheduleJobForEach(busy, &BlockWorker, &blockers, kWorkers, nullptr, kJobScheduleNow);
+    for (int i = 0; i < kWorkers; ++i)
+        blockers.started.WaitForSignal();
+
+    std::atomic<int> counter{ 0 };
+    JobFence old;
+    ScheduleJob(old, &Increment, &counter, kJobScheduleNow);
+    const JobFence kept = old;
+    CompleteJobFence(old);
+
+    JobFence again;
+    ScheduleJob(again, &Increment, &counter, kJobScheduleNow);
+    ASSERT_EQ(kept.group, again.group); // the same group, scheduled again
+    EXPECT_FALSE(IsFenceDone(again));    // nobody can run it yet
+    EXPECT_TRUE(IsFenceDone(kept));      // the old fence is still done
+    SyncFence(kept);                     // and waiting on it returns at once
+    EXPECT_EQ(1, counter.load());
+    CompleteJobFence(again);
+    EXPECT_EQ(2, counter.load());
+
+    for (int i = 0; i < kWorkers; ++i)
+        blockers.release.Signal();
+    CompleteJobFence(busy);
+}
+
 TEST_F(JobSystemTest, QueuedJobWaitedOnBeforeAWorkerTookItRunsOnTheWaitingThread)
 {
     Blockers blockers;

@@ -507,6 +507,7 @@ void LegacyServerClient::OnTunnelError(const LegacyTunnelEvent& event)
 void LegacyServerClient::StartPollThread()
 {
     // One poll thread per client, ever: a later tunnel session gets none.
+    std::lock_guard<std::mutex> threadLock(m_PollThreadLock);
     if (m_Disposed || m_PollThreadMade.exchange(true))
         return;
     {
@@ -523,6 +524,7 @@ void LegacyServerClient::StopPollThread()
         m_PollStop = true;
     }
     m_PollWake.notify_all();
+    std::lock_guard<std::mutex> threadLock(m_PollThreadLock);
     if (m_PollThread.joinable() && m_PollThread.get_id() != std::this_thread::get_id())
         m_PollThread.join();
 }

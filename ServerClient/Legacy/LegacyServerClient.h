@@ -178,6 +178,7 @@ private:
     std::thread m_ReaderThread;
     std::thread m_PollThread;
     std::atomic<bool> m_PollThreadMade{false};
+    std::mutex m_PollThreadLock; // starting and joining the poll thread (tunnel and main threads race)
     std::mutex m_PollLock;
     std::condition_variable m_PollWake;
     bool m_PollStop = false;

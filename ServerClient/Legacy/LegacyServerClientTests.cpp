@@ -179,6 +179,47 @@ TEST_F(OfflineClient, NoticesAreUnescapedAndABadIdListIsDroppedAlone)
     EXPECT_EQ(lists[0], (std::vector<int32_t>{3, 7}));
 }
 
+TEST_F(OfflineClient, RoomVariablesCountsDeletionsAndBuddies)
+{
+    client.HandleMessage(System("roomList", "", kRoomList));
+    std::vector<std::string> seen;
+    client.Handlers().RoomVariablesUpdate().Add([&](const LegacyRoomPtr& room, const LegacyChangedNamesPtr& changed) {
+        seen.push_back("vars " + std::to_string(room->GetId()) + " " + std::to_string(changed->size()));
+    });
+    client.Handlers().RoomCountUpdate().Add([&](const LegacyRoomPtr& room) {
+        seen.push_back("count " + std::to_string(room->GetUserCount()) + "/" + std::to_string(room->GetSpectatorCount()));
+    });
+    client.Handlers().RoomDeleted().Add([&](const LegacyRoomPtr& room) {
+        seen.push_back(room ? "deleted " + std::to_string(room->GetId()) : std::string("deleted none"));
+    });
+    client.Handlers().BuddyList().Add([&](const std::vector<LegacyBuddyPtr>& buddies) {
+        seen.push_back("buddies " + std::to_string(buddies.size()));
+    });
+    client.Handlers().BuddyUpdate().Add([&](const LegacyBuddyPtr& buddy) {
+        seen.push_back("buddy " + buddy->GetName() + (buddy->GetLocalFlag() ? " local " : " ") +
+                       buddy->GetVariables().at("mood"));
+    });
+
+    client.HandleMessage(System("roomVars", " room='4'", ""));
+    client.HandleMessage(System("roomVars", " room='4'", "<vars><var n='pot' t='n'>12.5</var></vars>"));
+    client.HandleMessage(System("userCount", " room='99' users='1' specs='1'", ""));
+    client.HandleMessage(System("userCount", " room='4' users='8' specs='1'", ""));
+    client.HandleMessage(System("roomDel", " room='99'", ""));
+    client.HandleMessage(System("roomDel", " room='3'", ""));
+    client.HandleMessage(System("buddyList", "",
+                                "<buddy id='1' name='bo' online='1' blocked='1'><vars><var n='mood'>calm</var></vars>"
+                                "</buddy><buddy id='2' name='cy' online='0' blocked='0'/>"));
+    client.HandleMessage(System("buddyUpdate", "", "<buddy id='1' name='bo' online='0' blocked='0'>"
+                                                   "<vars><var n='mood'>glad</var></vars></buddy>"));
+    client.HandleMessage(System("buddyUpdate", "", "<buddy id='7' name='nobody' online='0' blocked='0'/>"));
+    client.HandleMessage(System("buddyAdd", "", "<buddy id='2' name='cy' online='0' blocked='0'/>"));
+    client.HandleMessage(System("buddyRemove", " name='cy'", ""));
+    EXPECT_EQ(seen, (std::vector<std::string>{"vars 4 0", "vars 4 1", "count 8/1", "deleted none", "deleted 3",
+                                              "buddies 2", "buddy bo local glad", "buddies 1"}));
+    EXPECT_EQ(std::get<double>(client.GetRoom(4)->GetVariables().at("pot")), 12.5);
+    EXPECT_EQ(client.GetRoom(3), nullptr);
+}
+
 TEST(LegacyEvents, SlotsFollowTheirKinds)
 {
     EXPECT_EQ(LegacyEventSlot(LegacyEventKind::SwitchedToSpectator), 19);

@@ -5,6 +5,7 @@
 #include "ServerClient/Data/RoomManager.h"
 #include "ServerClient/Data/ServerRoom.h"
 #include "ServerClient/Data/ServerUser.h"
+#include "ServerClient/Data/ServerVariable.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Data/UserManager.h"
@@ -448,5 +449,58 @@ TEST(ServerClientFacade, ServerDisconnectionNoticeEndsTheSessionWithItsReason)
               ProtocolLiterals::DisconnectionReasonText::kKick);
     EXPECT_FALSE(facade.GetMySelf());
     EXPECT_EQ(facade.GetReconnectionSeconds(), 0);
+}
+} // namespace facadetests_detail
+
+namespace facadetests_detail
+{
+TEST(ServerClientFacade, RoomTrafficReachesEveryMemberAndTheLobby)
+{
+    auto server = StartServer();
+    ASSERT_TRUE(server);
+    ServerClientFacade ann, ben, cat;
+    ASSERT_TRUE(ConnectAndSignIn(ann, server->Port(), "ann"));
+    ASSERT_TRUE(ConnectAndSignIn(ben, server->Port(), "ben"));
+    ASSERT_TRUE(ConnectAndSignIn(cat, server->Port(), "cat")); // stays in the lobby
+    FacadeEventLog annEvents(ann, {Type::kRoomJoined, Type::kUserEnteredRoom, Type::kRoomMessage, Type::kRoomVariablesUpdate,
+                                   Type::kUserVariablesUpdate});
+    FacadeEventLog benEvents(ben, {Type::kRoomJoined, Type::kRoomMessage, Type::kRoomVariablesUpdate, Type::kUserVariablesUpdate});
+    FacadeEventLog catEvents(cat, {Type::kUserCountChanged});
+    const std::vector<ServerClientFacade*> all{&ann, &ben, &cat};
+    RoomJoinRequest annJoin(std::string("Table 3")), benJoin(std::string("Table 3"));
+    ann.Send(annJoin);
+    ASSERT_TRUE(PumpUntil(all, [&] { return annEvents.Count(Type::kRoomJoined) == 1; }));
+    ben.Send(benJoin);
+    ASSERT_TRUE(PumpUntil(all, [&] {
+        return benEvents.Count(Type::kRoomJoined) == 1 && annEvents.Count(Type::kUserEnteredRoom) == 1 &&
+               catEvents.Count(Type::kUserCountChanged) == 2;
+    }));
+    EXPECT_EQ(ParamAs<int32_t>(*catEvents.Last(Type::kUserCountChanged), EventKey::kUserCount), 2);
+    EXPECT_EQ(cat.GetRoomManager()->GetRoomByName("Table 3")->UserCount(), 2);
+
+    RoomTextMessageRequest hello("hello table"); // goes to the last joined room
+    ben.Send(hello);
+    ASSERT_TRUE(PumpUntil(all, [&] {
+        return annEvents.Count(Type::kRoomMessage) == 1 && benEvents.Count(Type::kRoomMessage) == 1;
+    }));
+    const RecordedEvent& heard = *annEvents.Last(Type::kRoomMessage);
+    EXPECT_EQ(ParamAs<std::string>(heard, EventKey::kMessage), "hello table");
+    EXPECT_EQ(ParamAs<std::shared_ptr<ServerUser>>(heard, EventKey::kSender)->Name(), "ben");
+
+    RoomVariablesSetRequest pot({std::make_shared<RoomVariable>("pot", int32_t(120))});
+    ann.Send(pot);
+    UserVariablesSetRequest chips({std::make_shared<UserVariable>("chips", int32_t(900))});
+    ben.Send(chips);
+    ASSERT_TRUE(PumpUntil(all, [&] {
+        return benEvents.Count(Type::kRoomVariablesUpdate) == 1 && annEvents.Count(Type::kUserVariablesUpdate) == 1;
+    }));
+    auto table = ben.GetLastJoinedRoom();
+    ASSERT_TRUE(table->GetVariable("pot"));
+    EXPECT_EQ(table->GetVariable("pot")->GetInt(), 120);
+    EXPECT_EQ(ParamAs<std::vector<std::string>>(*benEvents.Last(Type::kRoomVariablesUpdate), EventKey::kChangedVariables),
+              (std::vector<std::string>{"pot"}));
+    auto benSeenByAnn = ParamAs<std::shared_ptr<ServerUser>>(*annEvents.Last(Type::kUserVariablesUpdate), EventKey::kUser);
+    ASSERT_TRUE(benSeenByAnn->GetVariable("chips"));
+    EXPECT_EQ(benSeenByAnn->GetVariable("chips")->GetInt(), 900);
 }
 } // namespace facadetests_detail

@@ -193,9 +193,11 @@ void TransportClient::Init()
         InitControllers();
         m_ControllersReady = true;
     }
-    std::lock_guard<std::mutex> lock(m_SocketLock);
-    if (m_Socket)
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_SocketLock);
+        if (m_Socket)
+            return;
+    }
     auto socket = std::make_shared<TcpSocketLayer>(m_Logger.get(), m_ThreadManager);
     TcpSocketLayer* layer = socket.get();
     AppendCallback<SocketConnectionCallback>([layer] { return layer->GetOnConnect(); },
@@ -210,8 +212,11 @@ void TransportClient::Init()
     AppendCallback<SocketErrorCallback>([layer] { return layer->GetOnError(); },
                                         [layer](const SocketErrorCallback& c) { layer->SetOnError(c); },
                                         [this](const std::string& text, SocketErrorCode code) { OnSocketError(text, code); }, this);
-    m_Socket = socket;
-
+    {
+        std::lock_guard<std::mutex> lock(m_SocketLock);
+        m_Socket = socket;
+    }
+    // The tunnel is made outside the lock: its construction may ask this client anything.
     if (TunnelFactory factory = s_TunnelFactory.load())
     {
         m_TunnelClient = factory(*this);

@@ -28,6 +28,9 @@ struct ClientRig
 
     ClientRig()
     {
+        // The tests register their own recording controllers; a facade made earlier in this
+        // process may have installed the real ones.
+        TransportClient::SetControllerMakers(nullptr, nullptr);
         client->SetLogger(log.Logger());
         client->SetIoHandler(handler);
         client->Init();
@@ -439,6 +442,7 @@ TEST(TransportClientTests, TunnelEventsBecomeTransportEvents)
         auto handler = std::make_shared<PacketIoHandler>(client);
         client.SetIoHandler(handler);
         std::vector<RoutedMessage> routed;
+        TransportClient::SetControllerMakers(nullptr, nullptr);
         client.AddController(0, std::make_shared<RecordingController>(0, routed));
         client.Init();
         recorder.Listen(client.Dispatcher(), {TransportEvent::Connect, TransportEvent::IoError, TransportEvent::ConnectionLost});

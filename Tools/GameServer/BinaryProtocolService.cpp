@@ -487,6 +487,17 @@ void BinaryProtocolService::OnRoomJoin(ConnectionId id, Session& session, const 
     entered->PutInt(Key::kNoticeRoomIdKey, room->id);
     entered->PutArray(Key::kNoticeUserKey, UserArray(*user, room));
     ToRoom(*room, Action::kUserEnteredRoom, entered, user->id);
+    NotifyUserCount(*room);
+}
+
+void BinaryProtocolService::NotifyUserCount(const Room& room)
+{
+    auto notice = TypedObject::NewInstance();
+    notice->PutInt(Key::kNoticeRoomIdKey, room.id);
+    notice->PutShort(Key::kNoticeUserCountKey, int16_t(room.users.size()));
+    for (auto& [userId, user] : m_Users)
+        if (user.connection && std::find(room.users.begin(), room.users.end(), userId) == room.users.end())
+            SendSystem(user.connection, Action::kUserCountChange, notice);
 }
 
 void BinaryProtocolService::OnRoomLeave(ConnectionId, Session& session, const ObjectPtr& content)
@@ -508,6 +519,7 @@ void BinaryProtocolService::LeaveRoom(User& user, Room& room, bool notifyLeaver)
     ToRoom(room, Action::kUserLeftRoom, notice, notifyLeaver ? -1 : user.id);
     std::erase(room.users, user.id);
     std::erase(user.rooms, room.id);
+    NotifyUserCount(room);
 }
 
 void BinaryProtocolService::RemoveUser(int32_t userId)
@@ -540,8 +552,12 @@ void BinaryProtocolService::RemoveUser(int32_t userId)
         if (sit != m_Sessions.end())
             sit->second.userId = -1;
     }
+    const std::vector<int32_t> rooms = user.rooms;
     m_Users.erase(it);
     --m_Stats.signedIn;
+    for (int32_t roomId : rooms)
+        if (Room* room = RoomById(roomId))
+            NotifyUserCount(*room);
 }
 
 // ---- Messages and variables ------------------------------------------------------------------

@@ -97,6 +97,8 @@ private:
     ArrayPtr RoomArray(const Room& room) const;
     ArrayPtr UserArray(const User& user, const Room* room) const;
     void LeaveRoom(User& user, Room& room, bool notifyLeaver);
+    // Tells every signed-in user outside the room its new user count.
+    void NotifyUserCount(const Room& room);
     void RemoveUser(int32_t userId);        // gone for good: every room is told
     void SetVariables(std::map<std::string, ArrayPtr>& table, std::vector<std::string>& order,
                       const ArrayPtr& list);

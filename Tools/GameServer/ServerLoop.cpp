@@ -227,10 +227,14 @@ void ServerLoop::Run()
                     ReadFrom(id);
                 if ((events[i].events & EPOLLOUT) && m_Connections.count(id))
                     FlushOutput(id);
+                ReapDoomed();
             }
         }
+        ReapDoomed();
         RunPosted();
+        ReapDoomed();
         Tick();
+        ReapDoomed();
     }
     RunPosted();
     CloseAll();
@@ -287,6 +291,8 @@ void ServerLoop::ReadFrom(ConnectionId id)
         auto it = m_Connections.find(id);
         if (it == m_Connections.end())
             return;
+        if (it->second.doomed)
+            return;
         ssize_t got = recv(it->second.fd, chunk, sizeof(chunk), 0);
         if (got > 0 && it->second.closing)
             continue; // input after the goodbye is ignored
@@ -330,14 +336,16 @@ bool ServerLoop::Send(ConnectionId id, const uint8_t* data, size_t size)
     if (it == m_Connections.end())
         return false;
     Connection& c = it->second;
+    if (c.doomed)
+        return false;
     if (c.output.size() - c.outputSent + size > m_Limits.maxWriteBuffer)
     {
-        Close(id);
+        Doom(id);
         return false;
     }
     c.output.insert(c.output.end(), data, data + size);
     FlushOutput(id);
-    return m_Connections.count(id) != 0;
+    return !c.doomed;
 }
 
 void ServerLoop::FlushOutput(ConnectionId id)
@@ -346,6 +354,8 @@ void ServerLoop::FlushOutput(ConnectionId id)
     if (it == m_Connections.end())
         return;
     Connection& c = it->second;
+    if (c.doomed)
+        return;
     while (c.outputSent < c.output.size())
     {
         ssize_t sent = send(c.fd, c.output.data() + c.outputSent, c.output.size() - c.outputSent, MSG_NOSIGNAL);
@@ -355,7 +365,7 @@ void ServerLoop::FlushOutput(ConnectionId id)
                 break;
             if (errno == EINTR)
                 continue;
-            Close(id);
+            Doom(id);
             return;
         }
         c.outputSent += size_t(sent);
@@ -366,7 +376,7 @@ void ServerLoop::FlushOutput(ConnectionId id)
         c.outputSent = 0;
         if (c.closing)
         {
-            Close(id);
+            Doom(id);
             return;
         }
     }
@@ -405,6 +415,27 @@ void ServerLoop::Close(ConnectionId id)
         h->OnClose(id);
 }
 
+void ServerLoop::Doom(ConnectionId id)
+{
+    auto it = m_Connections.find(id);
+    if (it == m_Connections.end() || it->second.doomed)
+        return;
+    it->second.doomed = true;
+    m_Doomed.push_back(id);
+}
+
+void ServerLoop::ReapDoomed()
+{
+    // A handler's OnClose may doom further connections (its goodbyes fail too): repeat.
+    while (!m_Doomed.empty())
+    {
+        std::vector<ConnectionId> doomed;
+        doomed.swap(m_Doomed);
+        for (ConnectionId id : doomed)
+            Close(id);
+    }
+}
+
 void ServerLoop::CloseWhenFlushed(ConnectionId id)
 {
     auto it = m_Connections.find(id);
@@ -416,6 +447,7 @@ void ServerLoop::CloseWhenFlushed(ConnectionId id)
 
 void ServerLoop::CloseAll()
 {
+    ReapDoomed();
     std::vector<ConnectionId> ids;
     ids.reserve(m_Connections.size());
     for (auto& [id, c] : m_Connections)

@@ -62,7 +62,9 @@ public:
     bool IsRunning() const { return m_Running.load(); }
     bool IsLoopThread() const { return std::this_thread::get_id() == m_ThreadId; }
 
-    // Loop thread only.
+    // Loop thread only. A send that fails (peer gone, output limit passed) never closes the
+    // connection under the caller: the close, and the handler's OnClose, run once the current
+    // handler call has returned, so handlers may send while they walk their own tables.
     bool Send(ConnectionId id, const uint8_t* data, size_t size);
     void Close(ConnectionId id); // unsent output is dropped; OnClose runs at once
     void CloseWhenFlushed(ConnectionId id); // stops reading; closes once the output is sent
@@ -85,6 +87,7 @@ private:
         size_t outputSent = 0;
         bool wantWrite = false;
         bool closing = false;
+        bool doomed = false; // closes after the current handler call
     };
     struct Listener
     {
@@ -98,6 +101,8 @@ private:
     void ReadFrom(ConnectionId id);
     void FlushOutput(ConnectionId id);
     void UpdateInterest(Connection& c, ConnectionId id);
+    void Doom(ConnectionId id);
+    void ReapDoomed();
     void RunPosted();
     void Tick();
     ConnectionHandler* HandlerOf(const Connection& c) const;
@@ -113,6 +118,7 @@ private:
     int m_NextListener = 1;
     std::unordered_map<ConnectionId, Connection> m_Connections;
     std::unordered_map<int, ConnectionId> m_ConnectionByFd;
+    std::vector<ConnectionId> m_Doomed;
     ConnectionId m_NextConnection = 1;
     std::mutex m_PostLock;
     std::deque<std::function<void()>> m_Posted;

@@ -71,6 +71,34 @@ std::string ReadExactly(int fd, size_t count)
     }
     return out;
 }
+// Answers every read with a reply bigger than the connection's output limit.
+class Oversender : public gameserver::ConnectionHandler
+{
+public:
+    explicit Oversender(gameserver::ServerLoop& loop) : m_Loop(loop) {}
+    void OnOpen(gameserver::ConnectionId) override {}
+    ptrdiff_t OnData(gameserver::ConnectionId id, const uint8_t*, size_t size) override
+    {
+        inData = true;
+        const std::string reply(100, 'r');
+        sendResult = m_Loop.Send(id, reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
+        inData = false;
+        return ptrdiff_t(size);
+    }
+    void OnClose(gameserver::ConnectionId) override
+    {
+        closedInsideData |= inData;
+        ++closed;
+    }
+
+    bool inData = false;
+    bool sendResult = true;
+    bool closedInsideData = false;
+    std::atomic<int> closed{0};
+
+private:
+    gameserver::ServerLoop& m_Loop;
+};
 } // namespace serverlooptests_detail
 
 using namespace serverlooptests_detail;
@@ -156,4 +184,24 @@ TEST(ServerLoop, StopClosesOpenConnectionsAndCallRunsOnTheLoop)
         EXPECT_EQ(recv(fd, &byte, 1, 0), 0);
         close(fd);
     }
+}
+
+TEST(ServerLoop, AFailedSendClosesOnlyAfterTheHandlerReturns)
+{
+    gameserver::ServerLoopLimits limits;
+    limits.maxWriteBuffer = 16;
+    gameserver::ServerLoop loop(limits);
+    Oversender handler(loop);
+    int listener = loop.Listen("127.0.0.1", 0, &handler, nullptr);
+    ASSERT_TRUE(loop.Start());
+    int fd = ConnectTo(loop.ListenerPort(listener));
+    ASSERT_GE(fd, 0);
+    send(fd, "x", 1, 0);
+    char byte;
+    EXPECT_EQ(recv(fd, &byte, 1, 0), 0); // closed without a byte of the oversized reply
+    close(fd);
+    loop.Stop();
+    EXPECT_EQ(handler.closed.load(), 1);
+    EXPECT_FALSE(handler.sendResult);
+    EXPECT_FALSE(handler.closedInsideData);
 }
