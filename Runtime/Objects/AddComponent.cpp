@@ -238,7 +238,9 @@ bool CanAddComponent(GameObject& gameObject, const RuntimeTypeInfo* type, Script
                                                  type->className, goName, base->className));
                     return false;
                 }
-    if (!IsAnotherComponentAllowed(gameObject, type))
+    // Transforms are settled when attached: a second plain one is refused there with its
+    // own message, a derived one replaces the present transform.
+    if (!type->IsDerivedFrom(Transform::GetTypeStatic()) && !IsAnotherComponentAllowed(gameObject, type))
     {
         SetError(error, FormatString("Can't add component '%s' to %s because such a component is already added to the game object!", type->className,
                                      goName));

@@ -16,7 +16,7 @@ enum DeactivateOperation : int32_t
 {
     kNormalDeactivate = 0,
     kComponentRemovedDeactivate = 1,
-    kDeprecatedDeactivateToggleForLevelLoad = 2, // a hierarchy being destroyed
+    kDestroyHierarchyDeactivate = 2, // a hierarchy being destroyed
 };
 
 class Component : public EditorExtension

@@ -379,6 +379,8 @@ void GameObject::RefreshActivation()
 void GameObject::WillDestroyGameObject()
 {
     m_ActivationState = kBeingDestroyed;
+    // The lists belong to the main thread; the object may be freed on another.
+    m_ActiveGONode.RemoveFromList();
     for (size_t i = 0; i < m_Component.size(); ++i)
         if (Component* component = m_Component[i].component)
             component->BeforeComponentDestroyed();

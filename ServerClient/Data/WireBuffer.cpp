@@ -59,10 +59,9 @@ void WireBuffer::CheckWritable() const
         throw ServerClientError("Cannot write typed data to a compressed wire buffer");
 }
 
-void WireBuffer::CheckReadable() const
+void WireBuffer::ThrowCompressedRead()
 {
-    if (m_Compressed)
-        throw ServerClientError("Cannot read typed data from a compressed wire buffer");
+    throw ServerClientError("Cannot read typed data from a compressed wire buffer");
 }
 
 void WireBuffer::Append(const uint8_t* data, size_t count)
@@ -81,15 +80,10 @@ void WireBuffer::AppendNumber(T value)
     Append(bytes, sizeof(T));
 }
 
-const uint8_t* WireBuffer::Take(size_t count)
+void WireBuffer::ThrowReadPastEnd(size_t count) const
 {
-    if (m_Position < 0 || static_cast<size_t>(m_Position) > m_Bytes.size() ||
-        m_Bytes.size() - static_cast<size_t>(m_Position) < count)
-        throw OutOfRangeError("Read of " + std::to_string(count) + " bytes at position " + std::to_string(m_Position) +
-                              " runs past the end of a wire buffer of " + std::to_string(m_Bytes.size()) + " bytes");
-    const uint8_t* p = m_Bytes.data() + m_Position;
-    m_Position += static_cast<int32_t>(count);
-    return p;
+    throw OutOfRangeError("Read of " + std::to_string(count) + " bytes at position " + std::to_string(m_Position) +
+                          " runs past the end of a wire buffer of " + std::to_string(m_Bytes.size()) + " bytes");
 }
 
 void WireBuffer::WriteByte(uint8_t value)

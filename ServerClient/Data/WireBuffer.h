@@ -75,8 +75,24 @@ public:
 
 private:
     void CheckWritable() const;
-    void CheckReadable() const;
-    const uint8_t* Take(size_t count); // checks and advances; null never returned
+    // Inline: every decoded value passes through these two.
+    void CheckReadable() const
+    {
+        if (m_Compressed)
+            ThrowCompressedRead();
+    }
+    // Checks and advances; never null.
+    const uint8_t* Take(size_t count)
+    {
+        if (m_Position < 0 || static_cast<size_t>(m_Position) > m_Bytes.size() ||
+            m_Bytes.size() - static_cast<size_t>(m_Position) < count)
+            ThrowReadPastEnd(count);
+        const uint8_t* p = m_Bytes.data() + m_Position;
+        m_Position += static_cast<int32_t>(count);
+        return p;
+    }
+    [[noreturn]] static void ThrowCompressedRead();
+    [[noreturn]] void ThrowReadPastEnd(size_t count) const;
     void Append(const uint8_t* data, size_t count);
     template<class T>
     void AppendNumber(T value);

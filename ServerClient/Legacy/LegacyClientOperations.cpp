@@ -178,8 +178,10 @@ void LegacyServerClient::JoinRoom(const LegacyKey& room, const std::string& pass
     const std::string body = std::string(Body::kJoinRoom) + std::to_string(id) + Body::kJoinPassword +
                              LegacyEntities::Escape(password) + Body::kJoinSpectator + std::to_string(spectator) +
                              Body::kJoinLeave + leave + Body::kJoinOld + std::to_string(leaving) + Body::kEnd;
-    SendXmlMessage({{kTypeAttribute, kSystemType}}, Request::kJoin, active, body);
+    // Set before sending: the answer can arrive (and clear it on the reader thread) before the
+    // send returns.
     m_Joining = true;
+    SendXmlMessage({{kTypeAttribute, kSystemType}}, Request::kJoin, active, body);
 }
 
 void LegacyServerClient::LeaveRoom(int32_t roomId)

@@ -220,6 +220,32 @@ TEST_F(OfflineClient, RoomVariablesCountsDeletionsAndBuddies)
     EXPECT_EQ(client.GetRoom(3), nullptr);
 }
 
+TEST_F(OfflineClient, ASecondJoinBeforeTheAnswerIsDropped)
+{
+    client.Debug = true;
+    int joins = 0;
+    std::string sent;
+    client.Handlers().DebugMessage().Add([&](const std::string& text) {
+        if (text.find("[Sending]") != std::string::npos)
+            sent += text + "\n";
+        if (text.find("[Sending]") != std::string::npos && text.find(Request::kJoin) != std::string::npos)
+            ++joins;
+    });
+    client.HandleMessage(System("roomList", "", kRoomList));
+    client.JoinRoom(std::string("Lobby"), "secret");
+    EXPECT_TRUE(client.IsJoining());
+    client.JoinRoom(3);
+    EXPECT_EQ(joins, 1);
+    client.HandleMessage(System("joinKo", "", "<error text='full'/>"));
+    EXPECT_FALSE(client.IsJoining());
+    client.JoinRoom(std::string("No such room"));
+    EXPECT_EQ(joins, 1);
+    client.SendLogin("Poker", "ann", "hunter2");
+    EXPECT_EQ(sent.find("secret"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("hunter2"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("name='ann' pass='***'"), std::string::npos) << sent;
+}
+
 TEST(LegacyEvents, SlotsFollowTheirKinds)
 {
     EXPECT_EQ(LegacyEventSlot(LegacyEventKind::SwitchedToSpectator), 19);
@@ -350,6 +376,15 @@ struct LegacyServerSession : ::testing::Test
         return std::any_of(record.messages.begin(), record.messages.end(),
                            [&](const std::string& m) { return m.find(text) != std::string::npos; });
     }
+    std::string Dump()
+    {
+        std::string text = "joining " + std::to_string(client->IsJoining()) + " active " +
+                           std::to_string(client->GetActiveRoomId()) + " rooms " +
+                           std::to_string(client->GetRoomTable()->size()) + "\n";
+        for (const std::string& m : server->LegacyRecord().messages)
+            text += "  " + m + "\n";
+        return text;
+    }
     void SignIn(const std::string& name)
     {
         client->Connect("127.0.0.1", server->LegacyPort());
@@ -382,13 +417,11 @@ TEST_F(LegacyServerSession, JoinSendsTheLeaveMarkerAndTheRoomToLeave)
 {
     SignIn("joiner");
     client->JoinRoom(5);
-    client->JoinRoom(2); // still waiting for the first answer: dropped
     ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 5; }));
     EXPECT_TRUE(HasMessage("<room id='5' pass='' spectator='0' leave='0' old='-1' />"));
-    EXPECT_FALSE(HasMessage("<room id='2'"));
 
     client->JoinRoom(std::string("T1"));
-    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 2; }));
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 2; })) << Dump();
     EXPECT_TRUE(HasMessage("<room id='2' pass='' spectator='0' leave='1' old='5' />"));
 
     client->JoinRoom(6, "a'b<c");

@@ -1,0 +1,92 @@
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace moduleinterfaces_detail
+{
+// Read from any thread while written only at start-up and shutdown: atomics keep the
+// pointer reads whole without a lock.
+template<class T>
+struct ModulePointer
+{
+    std::atomic<T*> pointer{ nullptr };
+    T* Get() const { return pointer.load(std::memory_order_acquire); }
+    void Set(T* value) { pointer.store(value, std::memory_order_release); }
+};
+
+ModulePointer<VudaravAnimation> s_Animation;
+ModulePointer<AnimationStateNetworkProvider> s_AnimationNetwork;
+ModulePointer<AudioModule> s_Audio;
+ModulePointer<ClothModule> s_Cloth;
+ModulePointer<EnlightenRuntimeManager> s_GI;
+ModulePointer<IMGUIModule> s_IMGUI;
+ModulePointer<NetworkModule> s_Network;
+ModulePointer<ParticlesModule> s_Particles;
+ModulePointer<PhysicsModule> s_Physics;
+ModulePointer<Physics2DManager> s_Physics2D;
+ModulePointer<PhysicsRaycast> s_Raycast;
+ModulePointer<TerrainManager> s_Terrain;
+ModulePointer<TerrainPhysicsModule> s_TerrainPhysics;
+ModulePointer<TextRenderingModule> s_TextRendering;
+ModulePointer<UmbraModule> s_Umbra;
+ModulePointer<VRDevice> s_VR;
+ModulePointer<VehiclesModule> s_Vehicles;
+ModulePointer<VideoManager> s_Video;
+} // namespace moduleinterfaces_detail
+
+using namespace moduleinterfaces_detail;
+
+VudaravAnimation* GetVudaravAnimation() { return s_Animation.Get(); }
+void SetVudaravAnimation(VudaravAnimation* module) { s_Animation.Set(module); }
+AnimationStateNetworkProvider* GetAnimationStateNetworkProvider() { return s_AnimationNetwork.Get(); }
+void SetAnimationStateNetworkProvider(AnimationStateNetworkProvider* provider) { s_AnimationNetwork.Set(provider); }
+OptionalFrameHook* GetOptionalFrameHook() { return nullptr; }
+AudioModule* GetAudioModule() { return s_Audio.Get(); }
+void SetAudioModule(AudioModule* module) { s_Audio.Set(module); }
+ClothModule* GetClothModule() { return s_Cloth.Get(); }
+void SetClothModule(ClothModule* module) { s_Cloth.Set(module); }
+PauseHandler* GetPauseHandler() { return nullptr; }
+EnlightenRuntimeManager* GetGIRuntimeManager() { return s_GI.Get(); }
+void SetGIRuntimeManager(EnlightenRuntimeManager* manager) { s_GI.Set(manager); }
+IMGUIModule* GetIMGUIModule() { return s_IMGUI.Get(); }
+void SetIMGUIModule(IMGUIModule* module) { s_IMGUI.Set(module); }
+void SetNetworkModule(NetworkModule* module) { s_Network.Set(module); }
+ParticlesModule* GetParticlesModule() { return s_Particles.Get(); }
+void SetParticlesModule(ParticlesModule* module) { s_Particles.Set(module); }
+PhysicsModule* GetPhysicsModule() { return s_Physics.Get(); }
+void SetPhysicsModule(PhysicsModule* module) { s_Physics.Set(module); }
+Physics2DManager* GetPhysics2DManager() { return s_Physics2D.Get(); }
+void SetPhysics2DManager(Physics2DManager* manager) { s_Physics2D.Set(manager); }
+PhysicsRaycast* GetPhysXRaycast() { return s_Raycast.Get(); }
+void SetPhysXRaycast(PhysicsRaycast* raycast) { s_Raycast.Set(raycast); }
+TerrainManager* GetTerrainManager() { return s_Terrain.Get(); }
+void SetTerrainManager(TerrainManager* manager) { s_Terrain.Set(manager); }
+TerrainPhysicsModule* GetTerrainPhysicsModule() { return s_TerrainPhysics.Get(); }
+void SetTerrainPhysicsModule(TerrainPhysicsModule* module) { s_TerrainPhysics.Set(module); }
+TextRenderingModule* GetTextRenderingModule() { return s_TextRendering.Get(); }
+void SetTextRenderingModule(TextRenderingModule* module) { s_TextRendering.Set(module); }
+UmbraModule* GetUmbraModule() { return s_Umbra.Get(); }
+void SetUmbraModule(UmbraModule* module) { s_Umbra.Set(module); }
+VRDevice* GetVRDevice() { return s_VR.Get(); }
+void SetVRDevice(VRDevice* device) { s_VR.Set(device); }
+VehiclesModule* GetVehiclesModule() { return s_Vehicles.Get(); }
+void SetVehiclesModule(VehiclesModule* module) { s_Vehicles.Set(module); }
+VideoManager* GetVideoManager() { return s_Video.Get(); }
+void SetVideoManager(VideoManager* manager) { s_Video.Set(manager); }
+
+bool AnyBoxOverlapsFour(const BoxesSoA4& four, const float* boxes, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float* box = boxes + 6 * i;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (std::fabs(box[0] - four.centerX[k]) <= box[3] + four.extentX[k] &&
+                std::fabs(box[1] - four.centerY[k]) <= box[4] + four.extentY[k] &&
+                std::fabs(box[2] - four.centerZ[k]) <= box[5] + four.extentZ[k])
+                return true;
+        }
+    }
+    return false;
+}
