@@ -1,8 +1,8 @@
-// The engine's virtual file system: a path resolves to a FileSystemEntry owned by a handler;
-// handlers mounted later (archives, ...) are asked first whether they recognise a path, the
-// local file system handler takes every other path. FileAccessor reads and writes an
-// entry's bytes. The handler list and the current directory are guarded by a reader-writer
-// lock; entries and accessors belong to one thread at a time.
+// The engine's virtual file system: a path resolves to a FileSystemEntry served by a
+// FileSystemHandler; handlers mounted later (memory files, archives, ...) are asked first
+// whether they serve a path, the default handler (the local disk, or a chain over it) takes
+// every other path. A FileAccessor is an open file over an entry. The handler list is
+// guarded by a reader-writer lock; entries and accessors belong to one thread at a time.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
@@ -10,19 +10,39 @@
 
 #include <cstdint>
 
+class FileAccessorHandler;
 class FileSystemHandler;
 class FileSystemEntry;
 class FileAccessor;
+class LocalFileSystemHandler;
 
-// Longest path text an entry or the current directory holds, terminator included. Longer
-// paths are refused rather than cut, since a cut path names a different file.
+// Path buffer of an entry, a listing record and the current directory, terminator
+// included. Longer paths are refused rather than cut, since a cut path names another file.
 constexpr size_t kMaxPathBytes = 1040;
+
+enum FileSystemError : int32_t
+{
+    kFileSystemNoError = 0,
+    kFileSystemNotFound = 1,
+    kFileSystemAccessDenied = 9,
+    kFileSystemCrossDevice = 10,
+    kFileSystemFailure = 14,
+    kFileSystemNotSupported = 15,
+};
 
 enum FileOpenMode
 {
     kFileRead = 0,
-    kFileWrite = 1,
-    kFileReadWrite = 2,
+    kFileWrite = 1,     // created or truncated
+    kFileReadWrite = 2, // the existing file, else created
+    kFileAppend = 3,    // created when missing, positioned at the end
+};
+
+enum FileOrigin
+{
+    kFileOriginBegin = 1,
+    kFileOriginCurrent = 2,
+    kFileOriginEnd = 3,
 };
 
 // The POSIX flock codes.
@@ -33,126 +53,262 @@ enum FileLockType
     kFileUnlock = 8,
 };
 
-// Flag bits for SetFileFlags: the device-backup exclusion.
+// Per-file flag word (FileSystemHandler::SetFlags: the mask's bits cleared, the value's set).
+// 1 and 8 each ask for exclusion from the device backup; callers set 2 alongside them;
+// only the memory handler stores the word.
 enum FileFlags : uint32_t
 {
     kFileFlagDontBackup = 1,
+    kFileFlagCacheData = 2,
+    kFileFlagUser4 = 4,
     kFileFlagTemporary = 8,
 };
 
+// Kept for callers that asked for a size and want to tell "unknown" apart; the entry and
+// accessor themselves answer 0 when the size cannot be read.
 constexpr uint64_t kUnknownFileSize = ~uint64_t(0);
 
-// One listed item of a folder: its absolute path.
+// The file layer's 8-byte timestamp: a 16-bit high part of the seconds, a 16-bit field left
+// 0 and the 32-bit low part. All zero stands for "no time".
+struct DateTime
+{
+    uint16_t highSeconds = 0;
+    uint16_t reserved = 0;
+    uint32_t lowSeconds = 0;
+
+    static DateTime FromPosixTime(int64_t seconds);
+    int64_t ToPosixTime() const { return (int64_t(highSeconds) << 32) | lowSeconds; }
+    bool IsZero() const { return highSeconds == 0 && reserved == 0 && lowSeconds == 0; }
+};
+static_assert(sizeof(DateTime) == 8, "the file layer's timestamp is 8 bytes");
+
+// One record of a folder listing.
 struct FileEntryInfo
 {
     char path[kMaxPathBytes];
+    uint8_t reserved[32];
+    DateTime lastModified;
     bool isDirectory;
+    bool isSymLink;
+    bool isHidden;
 };
 
-class FileSystemHandler
+// EnumerateFilter bits: a record is dropped when any set bit matches it (0 keeps all).
+enum EnumerateFilter : uint32_t
+{
+    kEnumerateDropHiddenFiles = 2,
+    kEnumerateDropHiddenDirectories = 4,
+    kEnumerateDropFiles = 8,
+    kEnumerateDropDirectories = 16,
+    kEnumerateDropSpecialNames = 32, // names beginning with '.', "cvs", names ending in '~'
+    kEnumerateDropTempFiles = 64,    // files whose name ends in ".tmp"
+};
+
+// Whether the filter drops the record; the name tested is the last path component.
+bool IsDroppedByEnumerateFilter(const FileEntryInfo& info, uint32_t filter);
+// Copies a path into a listing record; false (and nothing appended) when it does not fit.
+bool AppendEntryInfo(dynamic_array<FileEntryInfo>& out, const char* path, bool isDirectory, bool isSymLink, bool isHidden, DateTime lastModified, uint32_t filter);
+
+// What QueryPathRecord answers; every handler here answers zeros.
+struct FilePathRecord
+{
+    uint32_t first = 0;
+    uint32_t second = 0;
+    uint64_t third = 0;
+};
+
+class NonCopyable
 {
 public:
-    virtual ~FileSystemHandler() {}
-
-    // Mounted handlers: whether the path belongs to this handler.
-    virtual bool Recognizes(const char* path) const = 0;
-
-    virtual bool Exists(const FileSystemEntry& entry) = 0;
-    virtual bool IsDirectory(const FileSystemEntry& entry) = 0;
-    virtual bool CreateAsFile(const FileSystemEntry& entry) = 0;
-    virtual bool CreateAsDirectory(const FileSystemEntry& entry) = 0;
-    virtual bool Delete(const FileSystemEntry& entry, bool recursive) = 0;
-    virtual uint64_t Size(const FileSystemEntry& entry) = 0; // kUnknownFileSize when unknown
-    virtual bool SetFlags(const FileSystemEntry& entry, uint32_t mask, uint32_t value) = 0;
-    virtual bool IsLocked(const FileSystemEntry& entry) = 0;
-    virtual bool Lock(FileSystemEntry& entry, FileLockType type) = 0;
-    virtual bool Enumerate(const FileSystemEntry& entry, dynamic_array<FileEntryInfo>& out, uint32_t flags) = 0;
-
-    // Accessor operations; the handler keeps what it needs in the accessor's handle.
-    virtual bool Open(FileAccessor& accessor, const FileSystemEntry& entry, FileOpenMode mode, uint32_t flags) = 0;
-    virtual bool Read(FileAccessor& accessor, uint64_t position, uint64_t length, void* buffer, uint64_t& bytesRead) = 0;
-    virtual bool Write(FileAccessor& accessor, uint64_t position, uint64_t length, const void* buffer, uint64_t& bytesWritten) = 0;
-    virtual bool Close(FileAccessor& accessor) = 0;
-    virtual uint64_t Size(const FileAccessor& accessor) = 0;
+    NonCopyable() = default;
+    NonCopyable(const NonCopyable&) = delete;
+    NonCopyable& operator=(const NonCopyable&) = delete;
 };
 
-// A path resolved to its handler. A path too long to hold gives an invalid entry on which
-// every operation fails.
+// Serves open files. The open-file state lives in the entry (FileSystemEntry::HandlerData).
+class FileAccessorHandler : public NonCopyable
+{
+public:
+    virtual ~FileAccessorHandler() = default;
+
+    // On success stores the open-file state in the entry and points both of its handler
+    // fields at this handler.
+    virtual bool Open(FileSystemEntry& entry, FileOpenMode mode, uint32_t behaviourFlags) = 0;
+    virtual bool ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* count) = 0;
+    virtual bool Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t* count) = 0;
+    virtual bool WriteAt(FileSystemEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* count) = 0;
+    virtual bool Write(FileSystemEntry& entry, uint64_t size, const void* data, uint64_t* count) = 0;
+    // True when nothing was open.
+    virtual bool Close(FileSystemEntry& entry) = 0;
+    virtual bool Seek(FileSystemEntry& entry, int64_t offset, FileOrigin origin) = 0;
+    virtual uint64_t Position(const FileSystemEntry& entry) = 0;
+    virtual bool SetFileLength(FileSystemEntry& entry, uint64_t size) = 0;
+    virtual uint64_t Size(const FileSystemEntry& entry) = 0; // 0 when it cannot be read
+};
+
+// Adds the path and directory operations. The defaults are what a handler answers for an
+// operation it does not offer (most set kFileSystemNotSupported on the entry).
+class FileSystemHandler : public FileAccessorHandler
+{
+public:
+    virtual bool HandlesPath(const char* path) = 0;
+    virtual core::string ToAbsolute(const char* path) = 0;
+    virtual bool IsAbsolute(const char* path) = 0;
+    // Points the entry's handler fields at the handler that serves it.
+    virtual void AttachEntry(FileSystemEntry& entry) = 0;
+    virtual void DetachEntry(FileSystemEntry& entry) = 0;
+    virtual const char* GetName() const = 0;
+    virtual bool GetParentDirectory(const char* path, core::string& out);
+    virtual const char* GetFileName(const char* path);
+    virtual bool IsDir(const FileSystemEntry& entry) = 0;
+    virtual bool IsFlag4Set(const FileSystemEntry& entry);
+    virtual bool IsSymLink(const FileSystemEntry& entry);
+    virtual DateTime GetLastModified(const FileSystemEntry& entry);
+    virtual bool IsLocked(const FileSystemEntry& entry);
+    virtual bool QueryOption(const FileSystemEntry& entry, uint32_t option);
+    virtual bool SetFlags(const FileSystemEntry& entry, uint32_t mask, uint32_t value);
+    virtual bool CreateAsFile(const FileSystemEntry& entry);
+    virtual bool CreateAsDir(const FileSystemEntry& entry) = 0;
+    virtual bool Delete(const FileSystemEntry& entry, bool recursive) = 0;
+    // Delete with recursive true; answers what it answered.
+    virtual bool DeleteTree(const FileSystemEntry& entry);
+    virtual bool ResolveRealPath(const FileSystemEntry& entry, FileSystemEntry& out);
+    virtual bool Lock(FileSystemEntry& entry, int operation);
+    virtual bool Copy(const FileSystemEntry& from, const FileSystemEntry& to);
+    virtual bool Move(const FileSystemEntry& from, const FileSystemEntry& to);
+    virtual FilePathRecord QueryPathRecord(const FileSystemEntry& entry);
+    virtual bool ExistsForMode(const FileSystemEntry& entry, uint32_t flag);
+    // Appends the folder's records; the context is passed down unchanged.
+    virtual bool Enumerate(const FileSystemEntry& entry, dynamic_array<FileEntryInfo>& out, bool recursive, void* context, uint32_t filter) = 0;
+    virtual bool Touch(const FileSystemEntry& entry);
+    virtual bool Exists(const FileSystemEntry& entry) = 0;
+    virtual bool ReservedOperation(const FileSystemEntry& entry);
+
+    // Earlier names.
+    bool Recognizes(const char* path) { return HandlesPath(path); }
+};
+
+// A path together with the handler that serves it and that handler's open-file state.
+// A path of kMaxPathBytes or more characters is refused: the entry has no handler and its
+// last error is kFileSystemFailure, so every operation on it fails.
 class FileSystemEntry
 {
 public:
     FileSystemEntry();
     explicit FileSystemEntry(const char* path);
-    // A copy refers to the same path and handler; locks are not shared between copies.
+    // A copy names the same path and handler and is never open (FileSystemEntry::Assign).
     FileSystemEntry(const FileSystemEntry& other);
     FileSystemEntry& operator=(const FileSystemEntry& other);
-    ~FileSystemEntry(); // releases a lock the entry holds
+    // Closes what the entry still holds open (a stream a lock opened), then detaches.
+    ~FileSystemEntry();
+
+    void Resolve(const char* path);
+    void Assign(const FileSystemEntry& other);
+    // Empties every field without asking the handler.
+    void Clear();
 
     const char* Path() const { return m_Path; }
+    // For redirecting handlers: false (and unchanged) when the text does not fit.
+    bool SetPath(const char* path);
+    const char* GetFileName() const;
+
     FileSystemHandler* Handler() const { return m_Handler; }
-    bool IsValid() const { return m_Handler != nullptr; }
+    FileAccessorHandler* AccessorHandler() const { return m_AccessorHandler; }
+    void SetHandlers(FileSystemHandler* handler, FileAccessorHandler* accessorHandler)
+    {
+        m_Handler = handler;
+        m_AccessorHandler = accessorHandler;
+    }
+    void* HandlerData() const { return m_HandlerData; }
+    void SetHandlerData(void* data) { m_HandlerData = data; }
+    FileSystemError LastError() const { return m_LastError; }
+    void SetLastError(FileSystemError error) const { m_LastError = error; }
+
+    bool IsValid() const { return m_Handler != nullptr || m_AccessorHandler != nullptr; }
 
     bool Exists() const { return m_Handler != nullptr && m_Handler->Exists(*this); }
-    bool IsDirectory() const { return m_Handler != nullptr && m_Handler->IsDirectory(*this); }
+    bool IsDir() const { return m_Handler != nullptr && m_Handler->IsDir(*this); }
+    bool IsDirectoryPresent() const { return IsDir() && Exists(); }
+    bool CreateAsDir() const { return m_Handler != nullptr && m_Handler->CreateAsDir(*this); }
     bool CreateAsFile() const { return m_Handler != nullptr && m_Handler->CreateAsFile(*this); }
-    bool CreateAsDirectory() const { return m_Handler != nullptr && m_Handler->CreateAsDirectory(*this); }
     bool Delete(bool recursive) const { return m_Handler != nullptr && m_Handler->Delete(*this, recursive); }
-    uint64_t Size() const { return m_Handler != nullptr ? m_Handler->Size(*this) : kUnknownFileSize; }
     bool SetFlags(uint32_t mask, uint32_t value) const { return m_Handler != nullptr && m_Handler->SetFlags(*this, mask, value); }
     bool IsLocked() const { return m_Handler != nullptr && m_Handler->IsLocked(*this); }
-    bool Lock(FileLockType type) { return m_Handler != nullptr && m_Handler->Lock(*this, type); }
+    uint64_t Size() const { return m_AccessorHandler != nullptr ? m_AccessorHandler->Size(*this) : 0; }
+    // A non-blocking advisory lock (FileLockType); the entry keeps the stream it opened
+    // until unlocked or destroyed.
+    bool Lock(int operation) { return m_Handler != nullptr && m_Handler->Lock(*this, operation); }
 
-    // The handle of the entry's own lock (-1 when none); for handlers.
-    intptr_t lockHandle;
+    // Earlier names.
+    bool IsDirectory() const { return IsDir(); }
+    bool CreateAsDirectory() const { return CreateAsDir(); }
 
 private:
-    void Set(const char* path, FileSystemHandler* handler);
-
     char m_Path[kMaxPathBytes];
     FileSystemHandler* m_Handler;
+    FileAccessorHandler* m_AccessorHandler;
+    uint64_t m_Reserved;
+    void* m_HandlerData;
+    mutable FileSystemError m_LastError;
 };
 
-class FileAccessor
+// An open file: an entry plus an open flag.
+class FileAccessor : public NonCopyable
 {
 public:
-    FileAccessor() : handle(-1), m_Position(0), m_Handler(nullptr) {}
-    ~FileAccessor() { Close(); }
-    FileAccessor(const FileAccessor&) = delete;
-    FileAccessor& operator=(const FileAccessor&) = delete;
+    FileAccessor();
+    // Closes the file when it was opened (even when the open failed).
+    virtual ~FileAccessor();
 
-    bool Open(const FileSystemEntry& entry, FileOpenMode mode, uint32_t flags = 0);
-    bool IsOpen() const { return m_Handler != nullptr; }
-    // Reads at the accessor's position and advances it.
-    bool Read(uint64_t length, void* buffer, uint64_t* bytesRead);
-    // Reads at a position; the accessor's position becomes position + bytes read.
-    bool ReadAt(uint64_t position, uint64_t length, void* buffer, uint64_t* bytesRead);
-    bool Write(uint64_t length, const void* buffer, uint64_t* bytesWritten);
-    // False when the handler reports a failing close; the accessor is closed either way.
+    // Re-targets the entry and opens it; a file this accessor still holds open is closed
+    // first. False when the entry has no accessor handler or the handler refuses.
+    bool Open(const char* path, FileOpenMode mode, uint32_t behaviourFlags = 0);
+    bool Open(const FileSystemEntry& entry, FileOpenMode mode, uint32_t behaviourFlags = 0);
+    // True when never opened; else the handler's answer.
     bool Close();
-    uint64_t Size() const { return m_Handler != nullptr ? m_Handler->Size(*this) : kUnknownFileSize; }
-    uint64_t Position() const { return m_Position; }
+    bool IsOpen() const { return m_Entry.HandlerData() != nullptr; }
 
-    // For handlers.
-    intptr_t handle;
+    bool Read(uint64_t size, void* buffer, uint64_t* count);
+    bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* count);
+    bool Write(uint64_t size, const void* data, uint64_t* count);
+    bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* count);
+    bool Seek(int64_t offset, FileOrigin origin);
+    uint64_t Position() const;
+    bool SetFileLength(uint64_t size);
+    uint64_t Size() const;
+
+    FileSystemEntry& Entry() { return m_Entry; }
+    const FileSystemEntry& Entry() const { return m_Entry; }
+    FileSystemError LastError() const { return m_Entry.LastError(); }
 
 private:
-    uint64_t m_Position;
-    FileSystemHandler* m_Handler;
+    FileSystemEntry m_Entry;
+    bool m_Open;
 };
 
+// The process-wide router from paths to handlers. The local handler lives as long as the
+// process; the memory handler is handed in by the library that implements it.
 class FileSystem
 {
 public:
     FileSystem();
 
-    // Mounted handlers are asked, most recent first, before the local handler.
-    void Mount(FileSystemHandler* handler);
-    void Unmount(FileSystemHandler* handler);
+    // False for null or a handler already mounted.
+    bool Mount(FileSystemHandler* handler);
+    // False when the handler was not mounted.
+    bool Unmount(FileSystemHandler* handler);
+    bool IsMounted(FileSystemHandler* handler) const;
+    // The last-mounted handler that serves the path, else the default handler; never null.
     FileSystemHandler* FindHandler(const char* path) const;
-    FileSystemHandler& LocalHandler();
 
-    // Unchanged when a mounted handler recognises the path; otherwise absolute against
-    // the current directory.
+    FileSystemHandler& LocalHandler();
+    LocalFileSystemHandler& GetLocalFileSystem();
+    FileSystemHandler* GetDefaultHandler() const;
+    // Null restores the local handler.
+    void SetDefaultHandler(FileSystemHandler* handler);
+
+    // Unchanged when a mounted handler calls the path absolute; otherwise the local
+    // handler's absolute form.
     core::string ToAbsolute(const char* path) const;
     bool IsAbsolute(const char* path) const;
 
@@ -160,11 +316,25 @@ public:
     // current directory stays as it was.
     core::string SetCurrentDirectory(const char* path);
     core::string CurrentDirectory() const;
+    core::string GetCurrentDirectory() const { return CurrentDirectory(); }
 
     bool Delete(const char* path, bool recursive);
-    bool Enumerate(const FileSystemEntry& entry, dynamic_array<FileEntryInfo>& out, uint32_t flags);
-    // The local handler reports no error texts.
+    bool Enumerate(const FileSystemEntry& entry, dynamic_array<FileEntryInfo>& out, bool recursive, uint32_t filter);
+    bool Enumerate(const FileSystemEntry& entry, dynamic_array<FileEntryInfo>& out, uint32_t filter) { return Enumerate(entry, out, false, filter); }
+
+    // Forwarders to the local handler.
     const char* LastErrorText() const { return ""; }
+    core::string GetLastErrorMessage();
+    core::string GetApplicationContentsPath();
+    bool GetAvailableDiskSpace(const char* path, uint64_t& bytes);
+
+    // The memory handler: installed once by its library; mounted while acquired.
+    void SetMemoryFileSystem(FileSystemHandler* handler);
+    FileSystemHandler* GetMemoryFileSystem() const;
+    // Null when no memory handler is installed.
+    FileSystemHandler* AcquireMemoryFileSystem();
+    void ReleaseMemoryFileSystem();
+    int MemoryFileSystemUseCount() const;
 
 private:
     struct State;

@@ -53,7 +53,7 @@ bool IsAbsolutePath(const core::string& path)
 
 core::string GetApplicationFolder()
 {
-    return static_cast<LocalFileSystemHandler&>(GetFileSystem().LocalHandler()).GetApplicationFolder();
+    return GetFileSystem().GetLocalFileSystem().GetApplicationPath();
 }
 
 void SetCurrentDirectory(const core::string& path)
@@ -153,7 +153,8 @@ bool DeletePathRecursive(const core::string& path)
 
 uint64_t GetFileLength(const core::string& path)
 {
-    return fileutilities_detail::ResolveEntry(path).Size();
+    const FileSystemEntry entry = fileutilities_detail::ResolveEntry(path);
+    return entry.Exists() ? entry.Size() : kUnknownFileSize;
 }
 
 bool SetFileFlags(const core::string& path, uint32_t mask, uint32_t value)
@@ -174,7 +175,7 @@ bool ReadStringFromFile(core::string* out, const core::string& path)
     const FileSystemEntry entry = fileutilities_detail::ResolveEntry(path);
     const uint64_t size = entry.Size();
     FileAccessor accessor;
-    bool ok = size != kUnknownFileSize && size < core::string::npos / 2 && accessor.Open(entry, kFileRead);
+    bool ok = entry.Exists() && size < core::string::npos / 2 && accessor.Open(entry, kFileRead);
     if (ok)
     {
         out->resize(static_cast<size_t>(size));
@@ -350,7 +351,7 @@ bool File::Write(const void* buffer, uint64_t length)
 
 uint64_t File::GetLength() const
 {
-    if (m_Entry == nullptr)
+    if (m_Entry == nullptr || !m_Entry->Exists())
         return kUnknownFileSize;
     return m_Entry->Size();
 }

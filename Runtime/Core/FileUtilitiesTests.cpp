@@ -47,42 +47,41 @@ public:
     int opens = 0;
     bool openSucceeds = false;
 
-    bool Recognizes(const char* path) const override { return std::strncmp(path, "fake://", 7) == 0; }
-    bool Exists(const FileSystemEntry&) override { return openSucceeds; }
-    bool IsDirectory(const FileSystemEntry&) override { return false; }
-    bool CreateAsFile(const FileSystemEntry&) override { return false; }
-    bool CreateAsDirectory(const FileSystemEntry&) override { return false; }
-    bool Delete(const FileSystemEntry&, bool) override { return false; }
-    uint64_t Size(const FileSystemEntry&) override { return 3; }
-    bool SetFlags(const FileSystemEntry&, uint32_t, uint32_t) override { return true; }
-    bool IsLocked(const FileSystemEntry&) override { return false; }
-    bool Lock(FileSystemEntry&, FileLockType) override { return false; }
-    bool Enumerate(const FileSystemEntry&, dynamic_array<FileEntryInfo>&, uint32_t) override { return false; }
-    bool Open(FileAccessor&, const FileSystemEntry&, FileOpenMode, uint32_t) override
+    bool Open(FileSystemEntry& entry, FileOpenMode, uint32_t) override
     {
         ++opens;
-        return openSucceeds;
+        if (!openSucceeds)
+            return false;
+        entry.SetHandlerData(this);
+        entry.SetHandlers(this, this);
+        return true;
     }
-    bool Read(FileAccessor&, uint64_t, uint64_t, void*, uint64_t& n) override { n = 0; return false; }
-    bool Write(FileAccessor&, uint64_t, uint64_t, const void*, uint64_t& n) override { n = 0; return false; }
-    bool Close(FileAccessor&) override { return false; }
-    uint64_t Size(const FileAccessor&) override { return 3; }
+    bool ReadAt(FileSystemEntry&, uint64_t, uint64_t, void*, uint64_t*) override { return false; }
+    bool Read(FileSystemEntry&, uint64_t, void*, uint64_t*) override { return false; }
+    bool WriteAt(FileSystemEntry&, uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
+    bool Write(FileSystemEntry&, uint64_t, const void*, uint64_t*) override { return false; }
+    bool Close(FileSystemEntry& entry) override
+    {
+        const bool wasOpen = entry.HandlerData() != nullptr;
+        entry.SetHandlerData(nullptr);
+        return !wasOpen;
+    }
+    bool Seek(FileSystemEntry&, int64_t, FileOrigin) override { return false; }
+    uint64_t Position(const FileSystemEntry&) override { return 0; }
+    bool SetFileLength(FileSystemEntry&, uint64_t) override { return false; }
+    uint64_t Size(const FileSystemEntry&) override { return 3; }
+    bool HandlesPath(const char* path) override { return std::strncmp(path, "fake://", 7) == 0; }
+    core::string ToAbsolute(const char* path) override { return core::string(path); }
+    bool IsAbsolute(const char* path) override { return HandlesPath(path); }
+    void AttachEntry(FileSystemEntry& entry) override { entry.SetHandlers(this, this); }
+    void DetachEntry(FileSystemEntry&) override {}
+    const char* GetName() const override { return "Fake"; }
+    bool IsDir(const FileSystemEntry&) override { return false; }
+    bool CreateAsDir(const FileSystemEntry&) override { return false; }
+    bool Delete(const FileSystemEntry&, bool) override { return false; }
+    bool Enumerate(const FileSystemEntry&, dynamic_array<FileEntryInfo>&, bool, void*, uint32_t) override { return false; }
+    bool Exists(const FileSystemEntry&) override { return openSucceeds; }
 };
-
-bool XattrSupported(const core::string& probe)
-{
-    const uint8_t one = 1;
-    if (::setxattr(probe.c_str(), "user.orvex.probe", &one, 1, 0) != 0)
-        return false;
-    ::removexattr(probe.c_str(), "user.orvex.probe");
-    return true;
-}
-
-bool HasBackupMark(const core::string& path)
-{
-    uint8_t value = 0;
-    return ::getxattr(path.c_str(), kBackupExclusionAttribute, &value, 1) == 1 && value == 1;
-}
 }
 using namespace fileutilities_test;
 
@@ -239,7 +238,7 @@ TEST_F(FileUtilitiesTest, LocksAreAdvisoryAndNeverWait)
     ASSERT_TRUE(WriteText(path, "x"));
     EXPECT_FALSE(IsFileLocked(path));
     EXPECT_FALSE(IsFileLocked(dir));
-    EXPECT_TRUE(IsFileLocked(Path("missing"))); // cannot be opened
+    EXPECT_FALSE(IsFileLocked(Path("missing"))); // nothing there to hold a lock
 
     File holder;
     ASSERT_TRUE(holder.Open(path, kFileRead));
@@ -261,37 +260,19 @@ TEST_F(FileUtilitiesTest, LocksAreAdvisoryAndNeverWait)
     EXPECT_FALSE(IsFileLocked(path));
 }
 
-TEST_F(FileUtilitiesTest, BackupExclusionFollowsMaskAndValue)
+TEST_F(FileUtilitiesTest, BackupFlagsAreAcceptedAndStoreNothing)
 {
+    // This machine's file systems keep no backup mark: every mask and value is accepted.
     const core::string path = Path("flagged");
     ASSERT_TRUE(WriteText(path, "x"));
-    const bool xattr = XattrSupported(path);
-    struct Case
+    const uint32_t masks[][2] = { { 10, 10 }, { 1, 0 }, { 8, 0 }, { 3, 3 }, { 11, 3 } };
+    for (const auto& m : masks)
     {
-        uint32_t mask, value;
-        bool markedAfter;
-    };
-    // Each case starts from the state the one before left.
-    const Case cases[] = {
-        { 10, 10, true },  // what callers pass on files they create
-        { 1, 0, true },    // no effect
-        { 2, 2, true },    // neither bit 1 nor 8 in the mask: no effect
-        { 8, 0, false },   // removes
-        { 1, 1, true },    // sets
-        { 9, 0, false },   // removes
-        { 8, 0, false },   // removing what is not there
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " value " << c.value);
-        EXPECT_TRUE(SetFileFlags(path, c.mask, c.value));
-        if (xattr)
-        {
-            EXPECT_EQ(HasBackupMark(path), c.markedAfter);
-        }
+        SCOPED_TRACE(testing::Message() << "mask " << m[0] << " value " << m[1]);
+        EXPECT_TRUE(SetFileFlags(path, m[0], m[1]));
     }
-    if (!xattr)
-        GTEST_SKIP() << "this file system keeps no extended attributes";
+    char names[256];
+    EXPECT_LE(::listxattr(path.c_str(), names, sizeof(names)), 0);
 }
 
 TEST_F(FileUtilitiesTest, RecursiveDeleteDoesNotFollowLinks)

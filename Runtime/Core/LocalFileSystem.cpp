@@ -1,294 +1,39 @@
 #include "Runtime/Core/LocalFileSystem.h"
 
+#include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Memory/MemoryManager.h"
+
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <ftw.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
 #include <unistd.h>
-
-const char* const kBackupExclusionAttribute = "user.com.apple.MobileBackup";
+#include <utime.h>
 
 namespace localfilesystem_detail
 {
-int RemoveOne(const char* path, const struct stat*, int typeFlag, struct FTW*)
+FILE* Stream(const FileSystemEntry& entry)
 {
-    // FTW_PHYS: symbolic links are reported (and removed) as links, never followed.
-    const int result = (typeFlag == FTW_DP) ? ::rmdir(path) : ::unlink(path);
-    return result == 0 ? 0 : -1;
+    return static_cast<FILE*>(entry.HandlerData());
 }
 
-bool StatPath(const char* path, struct stat& info)
-{
-    return ::stat(path, &info) == 0;
-}
-
-bool IsFileLockedAt(const char* path)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return true; // cannot be opened: treated as locked
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (!locked)
-        ::flock(fd, LOCK_UN);
-    ::close(fd);
-    return locked;
-}
-}
-
-bool LocalFileSystemHandler::Recognizes(const char*) const
-{
-    return true;
-}
-
-bool LocalFileSystemHandler::Exists(const FileSystemEntry& entry)
-{
-    struct stat info;
-    return localfilesystem_detail::StatPath(entry.Path(), info);
-}
-
-bool LocalFileSystemHandler::IsDirectory(const FileSystemEntry& entry)
-{
-    struct stat info;
-    return localfilesystem_detail::StatPath(entry.Path(), info) && S_ISDIR(info.st_mode);
-}
-
-bool LocalFileSystemHandler::CreateAsFile(const FileSystemEntry& entry)
-{
-    const int fd = ::open(entry.Path(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    return ::close(fd) == 0;
-}
-
-bool LocalFileSystemHandler::CreateAsDirectory(const FileSystemEntry& entry)
-{
-    return ::mkdir(entry.Path(), 0777) == 0;
-}
-
-bool LocalFileSystemHandler::Delete(const FileSystemEntry& entry, bool recursive)
-{
-    struct stat info;
-    if (::lstat(entry.Path(), &info) != 0)
-        return false;
-    if (!S_ISDIR(info.st_mode))
-        return ::unlink(entry.Path()) == 0;
-    if (!recursive)
-        return ::rmdir(entry.Path()) == 0;
-    return ::nftw(entry.Path(), &localfilesystem_detail::RemoveOne, 16, FTW_DEPTH | FTW_PHYS) == 0;
-}
-
-uint64_t LocalFileSystemHandler::Size(const FileSystemEntry& entry)
-{
-    struct stat info;
-    if (!localfilesystem_detail::StatPath(entry.Path(), info))
-        return kUnknownFileSize;
-    return static_cast<uint64_t>(info.st_size);
-}
-
-bool LocalFileSystemHandler::SetFlags(const FileSystemEntry& entry, uint32_t mask, uint32_t value)
-{
-    const uint32_t backupBits = kFileFlagDontBackup | kFileFlagTemporary;
-    if ((mask & backupBits) == 0 || ((mask & kFileFlagTemporary) == 0 && (value & backupBits) == 0))
-        return true;
-    if ((value & backupBits) != 0)
-    {
-        const uint8_t one = 1;
-        ::setxattr(entry.Path(), kBackupExclusionAttribute, &one, sizeof(one), 0);
-    }
-    else
-    {
-        ::removexattr(entry.Path(), kBackupExclusionAttribute);
-    }
-    return true;
-}
-
-bool LocalFileSystemHandler::IsLocked(const FileSystemEntry& entry)
-{
-    struct stat info;
-    if (!localfilesystem_detail::StatPath(entry.Path(), info))
-        return true;
-    if (!S_ISDIR(info.st_mode))
-        return localfilesystem_detail::IsFileLockedAt(entry.Path());
-
-    DIR* dir = ::opendir(entry.Path());
-    if (dir == nullptr)
-        return true;
-    bool locked = false;
-    const core::string base(entry.Path());
-    while (!locked)
-    {
-        const dirent* item = ::readdir(dir);
-        if (item == nullptr)
-            break;
-        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
-            continue;
-        core::string child = base;
-        if (child.empty() || child.back() != '/')
-            child += '/';
-        child += item->d_name;
-        struct stat childInfo;
-        if (::lstat(child.c_str(), &childInfo) == 0 && S_ISREG(childInfo.st_mode))
-            locked = localfilesystem_detail::IsFileLockedAt(child.c_str());
-    }
-    ::closedir(dir);
-    return locked;
-}
-
-bool LocalFileSystemHandler::Lock(FileSystemEntry& entry, FileLockType type)
-{
-    if (type == kFileUnlock)
-    {
-        if (entry.lockHandle < 0)
-            return false;
-        const int fd = static_cast<int>(entry.lockHandle);
-        const bool unlocked = ::flock(fd, LOCK_UN) == 0;
-        ::close(fd);
-        entry.lockHandle = -1;
-        return unlocked;
-    }
-    if (type != kFileLockShared && type != kFileLockExclusive)
-        return false;
-    const bool opened = entry.lockHandle < 0;
-    if (opened)
-    {
-        const int fd = ::open(entry.Path(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        entry.lockHandle = fd;
-    }
-    const int operation = (type == kFileLockShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    if (::flock(static_cast<int>(entry.lockHandle), operation) == 0)
-        return true;
-    if (opened)
-    {
-        ::close(static_cast<int>(entry.lockHandle));
-        entry.lockHandle = -1;
-    }
-    return false;
-}
-
-bool LocalFileSystemHandler::Enumerate(const FileSystemEntry& entry, dynamic_array<FileEntryInfo>& out, uint32_t)
-{
-    DIR* dir = ::opendir(entry.Path());
-    if (dir == nullptr)
-        return false;
-    const size_t baseLength = std::strlen(entry.Path());
-    const bool needsSlash = baseLength == 0 || entry.Path()[baseLength - 1] != '/';
-    while (const dirent* item = ::readdir(dir))
-    {
-        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
-            continue;
-        const size_t nameLength = std::strlen(item->d_name);
-        if (baseLength + (needsSlash ? 1 : 0) + nameLength + 1 > kMaxPathBytes)
-            continue; // a path that cannot be held is left out rather than cut
-        FileEntryInfo info;
-        char* p = info.path;
-        std::memcpy(p, entry.Path(), baseLength);
-        p += baseLength;
-        if (needsSlash)
-            *p++ = '/';
-        std::memcpy(p, item->d_name, nameLength + 1);
-        struct stat childInfo;
-        info.isDirectory = ::lstat(info.path, &childInfo) == 0 && S_ISDIR(childInfo.st_mode);
-        out.push_back(info);
-    }
-    ::closedir(dir);
-    return true;
-}
-
-bool LocalFileSystemHandler::Open(FileAccessor& accessor, const FileSystemEntry& entry, FileOpenMode mode, uint32_t)
-{
-    int flags = O_CLOEXEC;
-    switch (mode)
-    {
-        case kFileRead: flags |= O_RDONLY; break;
-        case kFileWrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-        case kFileReadWrite: flags |= O_RDWR | O_CREAT; break;
-        default: return false;
-    }
-    int fd;
-    do
-        fd = ::open(entry.Path(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
-    {
-        ::close(fd);
-        return false;
-    }
-    accessor.handle = fd;
-    return true;
-}
-
-bool LocalFileSystemHandler::Read(FileAccessor& accessor, uint64_t position, uint64_t length, void* buffer, uint64_t& bytesRead)
-{
-    bytesRead = 0;
-    char* out = static_cast<char*>(buffer);
-    while (bytesRead < length)
-    {
-        const ssize_t n = ::pread(static_cast<int>(accessor.handle), out + bytesRead, length - bytesRead,
-                                  static_cast<off_t>(position + bytesRead));
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            break; // end of file
-        bytesRead += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
-bool LocalFileSystemHandler::Write(FileAccessor& accessor, uint64_t position, uint64_t length, const void* buffer, uint64_t& bytesWritten)
-{
-    bytesWritten = 0;
-    const char* in = static_cast<const char*>(buffer);
-    while (bytesWritten < length)
-    {
-        const ssize_t n = ::pwrite(static_cast<int>(accessor.handle), in + bytesWritten, length - bytesWritten,
-                                   static_cast<off_t>(position + bytesWritten));
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return false;
-        bytesWritten += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
-bool LocalFileSystemHandler::Close(FileAccessor& accessor)
-{
-    const int fd = static_cast<int>(accessor.handle);
-    accessor.handle = -1;
-    return ::close(fd) == 0;
-}
-
-uint64_t LocalFileSystemHandler::Size(const FileAccessor& accessor)
-{
-    struct stat info;
-    if (::fstat(static_cast<int>(accessor.handle), &info) != 0)
-        return kUnknownFileSize;
-    return static_cast<uint64_t>(info.st_size);
-}
-
-core::string LocalFileSystemHandler::GetApplicationFolder() const
+// The same folder computed from /proc/self/exe; empty when unknown or too long to be sure.
+core::string ExecutableFolder()
 {
     char path[kMaxPathBytes];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof(path) - 1)
-        return core::string(kMemString); // unknown, or too long to be sure it is whole
+        return core::string(kMemString);
     path[n] = '\0';
     char* slash = std::strrchr(path, '/');
     if (slash == nullptr)
@@ -296,4 +41,641 @@ core::string LocalFileSystemHandler::GetApplicationFolder() const
     if (slash == path)
         return core::string("/", 1, kMemString);
     return core::string(path, static_cast<size_t>(slash - path), kMemString);
+}
+
+bool IsRegularFile(const char* path)
+{
+    struct stat info;
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// True when another holder keeps a lock on the file (or it cannot be opened for reading).
+bool IsFileLockedByOthers(const char* path)
+{
+    FILE* stream = std::fopen(path, "rbe");
+    if (stream == nullptr)
+        return true;
+    const int fd = ::fileno(stream);
+    const bool refused = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!refused)
+        ::flock(fd, LOCK_UN);
+    std::fclose(stream);
+    return refused;
+}
+}
+
+FileSystemError MapPlatformError(int error)
+{
+    switch (error)
+    {
+        case 0: return kFileSystemNoError;
+        case EPERM:
+        case EACCES: return kFileSystemAccessDenied;
+        case ENOENT: return kFileSystemNotFound;
+        case EXDEV: return kFileSystemCrossDevice;
+        default: return kFileSystemFailure;
+    }
+}
+
+// ---- Open files ---------------------------------------------------------------------------
+
+bool LocalFileSystemPosix::Open(FileSystemEntry& entry, FileOpenMode mode, uint32_t)
+{
+    static const char* const kModes[] = { "rbe", "wbe", "r+be", "abe" };
+    if (static_cast<unsigned>(mode) > kFileAppend)
+        return false;
+    FILE* stream = std::fopen(entry.Path(), kModes[mode]);
+    if (stream == nullptr && mode == kFileReadWrite)
+        stream = std::fopen(entry.Path(), "w+be");
+    int error = stream == nullptr ? errno : 0;
+    if (stream != nullptr)
+    {
+        // A folder opens as a stream on this platform; it is not a file.
+        struct stat info;
+        if (::fstat(::fileno(stream), &info) != 0 || S_ISDIR(info.st_mode))
+        {
+            std::fclose(stream);
+            stream = nullptr;
+            error = EISDIR;
+        }
+    }
+    if (stream != nullptr && mode == kFileAppend)
+        ::fseeko(stream, 0, SEEK_END);
+    entry.SetHandlerData(stream);
+    entry.SetHandlers(this, this);
+    entry.SetLastError(MapPlatformError(error));
+    return stream != nullptr;
+}
+
+bool LocalFileSystemPosix::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* count)
+{
+    FILE* stream = localfilesystem_detail::Stream(entry);
+    *count = 0;
+    if (stream == nullptr)
+        return false;
+    // A read after a failed seek would read from the wrong place: report the seek.
+    if (position > static_cast<uint64_t>(INT64_MAX) || ::fseeko(stream, static_cast<off_t>(position), SEEK_SET) != 0)
+    {
+        entry.SetLastError(position > static_cast<uint64_t>(INT64_MAX) ? kFileSystemFailure : MapPlatformError(errno));
+        return false;
+    }
+    return Read(entry, size, buffer, count) || (entry.LastError() == kFileSystemNoError);
+}
+
+bool LocalFileSystemPosix::Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t* count)
+{
+    FILE* stream = localfilesystem_detail::Stream(entry);
+    *count = 0;
+    if (stream == nullptr)
+        return false;
+    const size_t n = size == 0 ? 0 : std::fread(buffer, 1, static_cast<size_t>(size), stream);
+    *count = n;
+    if (std::ferror(stream))
+    {
+        entry.SetLastError(MapPlatformError(errno));
+        std::clearerr(stream);
+        return false;
+    }
+    entry.SetLastError(kFileSystemNoError);
+    return n > 0;
+}
+
+bool LocalFileSystemPosix::WriteAt(FileSystemEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* count)
+{
+    FILE* stream = localfilesystem_detail::Stream(entry);
+    *count = 0;
+    if (stream == nullptr)
+        return false;
+    if (position > static_cast<uint64_t>(INT64_MAX) || ::fseeko(stream, static_cast<off_t>(position), SEEK_SET) != 0)
+    {
+        entry.SetLastError(position > static_cast<uint64_t>(INT64_MAX) ? kFileSystemFailure : MapPlatformError(errno));
+        return false;
+    }
+    return Write(entry, size, data, count);
+}
+
+bool LocalFileSystemPosix::Write(FileSystemEntry& entry, uint64_t size, const void* data, uint64_t* count)
+{
+    FILE* stream = localfilesystem_detail::Stream(entry);
+    *count = 0;
+    if (stream == nullptr)
+        return false;
+    const size_t n = size == 0 ? 0 : std::fwrite(data, 1, static_cast<size_t>(size), stream);
+    *count = n;
+    if (std::ferror(stream) || n != size)
+    {
+        entry.SetLastError(MapPlatformError(errno != 0 ? errno : EIO));
+        std::clearerr(stream);
+        return false;
+    }
+    entry.SetLastError(kFileSystemNoError);
+    return true;
+}
+
+bool LocalFileSystemPosix::Close(FileSystemEntry& entry)
+{
+    FILE* stream = localfilesystem_detail::Stream(entry);
+    if (stream == nullptr)
+        return true;
+    entry.SetLastError(kFileSystemNoError);
+    entry.SetHandlerData(nullptr);
+    if (std::fclose(stream) != 0)
+    {
+        entry.SetLastError(MapPlatformError(errno));
+        return false;
+    }
+    return true;
+}
+
+bool LocalFileSystemPosix::Seek(FileSystemEntry& entry, int64_t offset, FileOrigin origin)
+{
+    FILE* stream = localfilesystem_detail::Stream(entry);
+    if (stream == nullptr)
+        return false;
+    const int whence = origin == kFileOriginCurrent ? SEEK_CUR : origin == kFileOriginEnd ? SEEK_END : SEEK_SET;
+    return ::fseeko(stream, static_cast<off_t>(offset), whence) == 0;
+}
+
+uint64_t LocalFileSystemPosix::Position(const FileSystemEntry& entry)
+{
+    FILE* stream = localfilesystem_detail::Stream(entry);
+    if (stream == nullptr)
+        return 0;
+    const off_t position = ::ftello(stream);
+    return position < 0 ? 0 : static_cast<uint64_t>(position);
+}
+
+bool LocalFileSystemPosix::SetFileLength(FileSystemEntry& entry, uint64_t size)
+{
+    if (FILE* stream = localfilesystem_detail::Stream(entry))
+        std::fflush(stream); // buffered bytes must not land beyond the new end afterwards
+    return ::truncate(entry.Path(), static_cast<off_t>(size)) == 0;
+}
+
+uint64_t LocalFileSystemPosix::Size(const FileSystemEntry& entry)
+{
+    if (FILE* stream = localfilesystem_detail::Stream(entry))
+        std::fflush(stream); // the status must count what this stream has written
+    struct stat info;
+    if (::stat(entry.Path(), &info) != 0)
+        return 0;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+// ---- Paths and folders --------------------------------------------------------------------
+
+bool LocalFileSystemPosix::HandlesPath(const char*)
+{
+    return true;
+}
+
+core::string LocalFileSystemPosix::ToAbsolute(const char* path)
+{
+    if (path == nullptr)
+        path = "";
+    if (IsAbsolute(path))
+        return core::string(path, kMemString);
+    if (path[0] == '~')
+    {
+        core::string result = GetHomeFolder();
+        result += path + 1;
+        return result;
+    }
+    const core::string current = GetFileSystem().CurrentDirectory();
+    if (!current.empty())
+        return JoinPath(current.view(), path);
+    // No current directory set: the process's working directory.
+    char working[kMaxPathBytes];
+    if (::getcwd(working, sizeof(working)) == nullptr)
+        return core::string(path, kMemString);
+    return JoinPath(working, path);
+}
+
+bool LocalFileSystemPosix::IsAbsolute(const char* path)
+{
+    return path != nullptr && path[0] == '/';
+}
+
+void LocalFileSystemPosix::AttachEntry(FileSystemEntry& entry)
+{
+    entry.SetHandlers(this, this);
+}
+
+void LocalFileSystemPosix::DetachEntry(FileSystemEntry&)
+{
+}
+
+bool LocalFileSystemPosix::GetParentDirectory(const char* path, core::string& out)
+{
+    core::string copy(path != nullptr ? path : "", kMemString);
+    ConvertBackslashes(copy);
+    size_t end = copy.size();
+    while (end > 0 && copy[end - 1] == '/')
+        --end;
+    const std::string_view trimmed(copy.c_str(), end);
+    const size_t slash = trimmed.rfind('/');
+    if (slash == std::string_view::npos)
+        return false;
+    out = core::string(trimmed.data(), slash, kMemString);
+    return true;
+}
+
+const char* LocalFileSystemPosix::GetFileName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    if (slash != nullptr)
+        return slash + 1;
+    const char* backslash = std::strrchr(path, '\\');
+    return backslash != nullptr ? backslash + 1 : path;
+}
+
+bool LocalFileSystemPosix::IsDir(const FileSystemEntry& entry)
+{
+    struct stat info;
+    return ::stat(entry.Path(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool LocalFileSystemPosix::IsFlag4Set(const FileSystemEntry&)
+{
+    return false;
+}
+
+bool LocalFileSystemPosix::IsSymLink(const FileSystemEntry& entry)
+{
+    struct stat info;
+    return ::lstat(entry.Path(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+DateTime LocalFileSystemPosix::GetLastModified(const FileSystemEntry& entry)
+{
+    struct stat info;
+    if (::stat(entry.Path(), &info) != 0)
+        return DateTime();
+    return DateTime::FromPosixTime(info.st_mtime);
+}
+
+bool LocalFileSystemPosix::IsLocked(const FileSystemEntry& entry)
+{
+    if (IsDir(entry))
+    {
+        std::set<core::string> names;
+        GetFolderContentsAtPath(core::string(entry.Path(), kMemString), names, kFolderNamingAbsolute, core::string(kMemString));
+        for (const core::string& child : names)
+        {
+            if (localfilesystem_detail::IsRegularFile(child.c_str()) && localfilesystem_detail::IsFileLockedByOthers(child.c_str()))
+                return true;
+        }
+        return false;
+    }
+    if (Exists(entry))
+        return localfilesystem_detail::IsFileLockedByOthers(entry.Path());
+    return false;
+}
+
+bool LocalFileSystemPosix::QueryOption(const FileSystemEntry&, uint32_t)
+{
+    return false;
+}
+
+bool LocalFileSystemPosix::SetFlags(const FileSystemEntry&, uint32_t, uint32_t)
+{
+    return true;
+}
+
+bool LocalFileSystemPosix::CreateAsFile(const FileSystemEntry& entry)
+{
+    FILE* stream = std::fopen(entry.Path(), "we");
+    if (stream == nullptr)
+        return false;
+    return std::fclose(stream) == 0;
+}
+
+bool LocalFileSystemPosix::CreateAsDir(const FileSystemEntry& entry)
+{
+    return ::mkdir(entry.Path(), 0755) == 0;
+}
+
+bool LocalFileSystemPosix::Delete(const FileSystemEntry& entry, bool recursive)
+{
+    if (IsDir(entry))
+    {
+        const bool link = IsSymLink(entry);
+        if (recursive && !link)
+        {
+            dynamic_array<FileEntryInfo> items(kMemFile);
+            Enumerate(entry, items, false, nullptr, 0);
+            for (const FileEntryInfo& item : items)
+            {
+                const FileSystemEntry child(item.path);
+                child.Delete(true);
+            }
+        }
+        if (!link)
+            return ::rmdir(entry.Path()) == 0;
+    }
+    return ::unlink(entry.Path()) == 0;
+}
+
+bool LocalFileSystemPosix::ResolveRealPath(const FileSystemEntry& entry, FileSystemEntry& out)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(entry.Path(), resolved) == nullptr)
+        return false;
+    out.Resolve(resolved);
+    return out.IsValid();
+}
+
+bool LocalFileSystemPosix::Lock(FileSystemEntry& entry, int operation)
+{
+    if (operation == kFileLockShared || operation == kFileLockExclusive)
+    {
+        if (localfilesystem_detail::Stream(entry) == nullptr && !Open(entry, kFileReadWrite, 1))
+            return false;
+        const int lock = (operation == kFileLockShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+        if (::flock(::fileno(localfilesystem_detail::Stream(entry)), lock) == 0)
+            return true;
+        Close(entry);
+        return false;
+    }
+    if (operation == kFileUnlock)
+    {
+        FILE* stream = localfilesystem_detail::Stream(entry);
+        if (stream == nullptr || ::flock(::fileno(stream), LOCK_UN) != 0)
+            return false;
+        return Close(entry);
+    }
+    return false;
+}
+
+bool LocalFileSystemPosix::Copy(const FileSystemEntry& from, const FileSystemEntry& to)
+{
+    FileAccessor source;
+    FileAccessor destination;
+    if (!source.Open(from, kFileRead) || !destination.Open(to, kFileWrite))
+        return false;
+    const uint64_t size = source.Size();
+    if (size == 0)
+        return true;
+    const uint64_t chunk = size < 65536 ? size : 65536;
+    void* buffer = ORVEX_MALLOC(kMemTempAlloc, chunk);
+    uint64_t written = 0;
+    bool ok = true;
+    while (ok && written < size)
+    {
+        uint64_t read = 0;
+        ok = source.Read(chunk, buffer, &read);
+        uint64_t wrote = 0;
+        ok = ok && destination.Write(read, buffer, &wrote);
+        written += wrote;
+    }
+    ORVEX_FREE(kMemTempAlloc, buffer);
+    return destination.Close() && ok;
+}
+
+bool LocalFileSystemPosix::Move(const FileSystemEntry& from, const FileSystemEntry& to)
+{
+    const core::string source = ToAbsolute(from.Path());
+    const core::string destination = ToAbsolute(to.Path());
+    const bool moved = ::rename(source.c_str(), destination.c_str()) == 0;
+    from.SetLastError(moved ? kFileSystemNoError : MapPlatformError(errno));
+    return moved;
+}
+
+FilePathRecord LocalFileSystemPosix::QueryPathRecord(const FileSystemEntry&)
+{
+    return FilePathRecord();
+}
+
+bool LocalFileSystemPosix::ExistsForMode(const FileSystemEntry& entry, uint32_t flag)
+{
+    if ((flag & 1) != 0)
+        return false;
+    return Exists(entry);
+}
+
+bool LocalFileSystemPosix::Enumerate(const FileSystemEntry& entry, dynamic_array<FileEntryInfo>& out, bool recursive, void* context, uint32_t filter)
+{
+    DIR* dir = ::opendir(entry.Path());
+    if (dir == nullptr)
+        return false;
+    core::string prefix(entry.Path(), kMemString);
+    if (prefix.empty() || prefix.back() != '/')
+        prefix += '/';
+    bool ok = true;
+    while (const dirent* item = ::readdir(dir))
+    {
+        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
+            continue;
+        core::string path = prefix;
+        path += item->d_name;
+        struct stat info;
+        const bool known = ::stat(path.c_str(), &info) == 0;
+        struct stat ownInfo;
+        const bool isLink = ::lstat(path.c_str(), &ownInfo) == 0 && S_ISLNK(ownInfo.st_mode);
+        const bool isDirectory = known && S_ISDIR(info.st_mode);
+        const DateTime time = known ? DateTime::FromPosixTime(info.st_mtime) : DateTime();
+        if (!AppendEntryInfo(out, path.c_str(), isDirectory, isLink, item->d_name[0] == '.', time, filter))
+            continue;
+        // A link to a folder is listed but not entered: following it could loop for ever.
+        if (recursive && isDirectory && !isLink)
+        {
+            const FileSystemEntry inner(out.back().path);
+            if (!Enumerate(inner, out, true, context, filter))
+            {
+                ok = false;
+                break;
+            }
+        }
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+bool LocalFileSystemPosix::Touch(const FileSystemEntry& entry)
+{
+    return ::utime(entry.Path(), nullptr) == 0;
+}
+
+bool LocalFileSystemPosix::Exists(const FileSystemEntry& entry)
+{
+    return entry.Path()[0] != '\0' && ::access(entry.Path(), F_OK) == 0;
+}
+
+bool LocalFileSystemPosix::ReservedOperation(const FileSystemEntry& entry)
+{
+    entry.SetLastError(kFileSystemNotSupported);
+    return false;
+}
+
+core::string LocalFileSystemPosix::GetApplicationPath()
+{
+    static const core::string s_Path = localfilesystem_detail::ExecutableFolder();
+    return s_Path;
+}
+
+core::string LocalFileSystemPosix::GetApplicationContentsPath()
+{
+    return DeleteLastPathComponent(GetApplicationPath().view());
+}
+
+core::string LocalFileSystemPosix::GetManagedFolder()
+{
+    return JoinPath(GetDataFolder().view(), "Managed");
+}
+
+core::string LocalFileSystemPosix::GetDataFolder()
+{
+    return JoinPath(GetApplicationContentsPath().view(), "Data");
+}
+
+core::string LocalFileSystemPosix::GetCachesFolder()
+{
+    const core::string userData = GetUserDataFolder();
+    if (userData.empty())
+        return core::string(kMemString);
+    core::string caches = JoinPath(userData.view(), "Caches");
+    CreateDirectory(caches);
+    return caches;
+}
+
+core::string LocalFileSystemPosix::GetUserDataFolder()
+{
+    return GetUserConfigFolder();
+}
+
+core::string LocalFileSystemPosix::GetUserConfigFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home == nullptr)
+        return core::string(kMemString);
+    core::string folder = JoinPath(home, ".config/orvex3d");
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    {
+        PrintToConsole("Creating user config folder: %s\n", folder.c_str());
+        ::mkdir(folder.c_str(), 0700);
+    }
+    return folder;
+}
+
+core::string LocalFileSystemPosix::GetLastErrorMessage()
+{
+    return core::string(kMemString);
+}
+
+int LocalFileSystemPosix::GetLastErrorCode()
+{
+    return 0;
+}
+
+bool LocalFileSystemPosix::GetAvailableDiskSpace(const char* path, uint64_t& bytes)
+{
+    struct statvfs info;
+    if (::statvfs(path, &info) != 0)
+    {
+        PrintToConsole("statvfs failed with errno=%d; path was %s\n", errno, path);
+        return false;
+    }
+    bytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+    return true;
+}
+
+core::string LocalFileSystemPosix::GetHomeFolder()
+{
+    if (m_HomeFolder.empty())
+    {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0')
+        {
+            const passwd* entry = ::getpwuid(::getuid());
+            home = entry != nullptr ? entry->pw_dir : nullptr;
+        }
+        if (home != nullptr)
+            m_HomeFolder = home;
+    }
+    return m_HomeFolder;
+}
+
+// ---- This machine -------------------------------------------------------------------------
+
+core::string LocalFileSystemLinux::GetApplicationPath()
+{
+    return GetMainBundlePath();
+}
+
+core::string LocalFileSystemLinux::GetApplicationContentsPath()
+{
+    return GetApplicationPath();
+}
+
+core::string LocalFileSystemLinux::GetCachesFolder()
+{
+    return GetUserCachesDirectory();
+}
+
+core::string LocalFileSystemLinux::GetUserDataFolder()
+{
+    return GetUserLibraryDirectory();
+}
+
+UserFolders ComputeUserFolders(const char* commandLineFolder, const char* xdgDataHome, const char* xdgCacheHome, const char* home)
+{
+    UserFolders folders;
+    if (commandLineFolder != nullptr && commandLineFolder[0] != '\0')
+    {
+        folders.library = JoinPath(commandLineFolder, "Library");
+        folders.caches = JoinPath(commandLineFolder, "Caches");
+        return folders;
+    }
+    const bool haveHome = home != nullptr && home[0] != '\0';
+    // XDG: a value that is not absolute is to be ignored.
+    if (xdgDataHome != nullptr && xdgDataHome[0] == '/')
+        folders.library = JoinPath(xdgDataHome, "orvex3d");
+    else if (haveHome)
+        folders.library = JoinPath(JoinPath(home, ".local/share").view(), "orvex3d");
+    if (xdgCacheHome != nullptr && xdgCacheHome[0] == '/')
+        folders.caches = JoinPath(xdgCacheHome, "orvex3d");
+    else if (haveHome)
+        folders.caches = JoinPath(JoinPath(home, ".cache").view(), "orvex3d");
+    return folders;
+}
+
+namespace localfilesystem_detail
+{
+const UserFolders& KeptUserFolders()
+{
+    static const UserFolders s_Folders = [] {
+        const core::string given = GetFirstValueForArgument("user-folder");
+        core::string home(kMemString);
+        const char* homeText = std::getenv("HOME");
+        if (homeText == nullptr || homeText[0] == '\0')
+        {
+            const passwd* entry = ::getpwuid(::getuid());
+            homeText = entry != nullptr ? entry->pw_dir : nullptr;
+        }
+        return ComputeUserFolders(given.c_str(), std::getenv("XDG_DATA_HOME"), std::getenv("XDG_CACHE_HOME"), homeText);
+    }();
+    return s_Folders;
+}
+}
+
+const core::string& GetUserLibraryDirectory()
+{
+    return localfilesystem_detail::KeptUserFolders().library;
+}
+
+const core::string& GetUserCachesDirectory()
+{
+    return localfilesystem_detail::KeptUserFolders().caches;
+}
+
+const core::string& GetMainBundlePath()
+{
+    static const core::string s_Path = localfilesystem_detail::ExecutableFolder();
+    return s_Path;
+}
+
+bool SetExcludedFromBackup(const char*, bool)
+{
+    return true;
 }

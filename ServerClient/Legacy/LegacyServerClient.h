@@ -120,6 +120,12 @@ public:
     void ResetSessionKeepConnection() { ResetSession(true); }
     void AddMessageHandler(const std::string& type, LegacyMessageHandler* handler);
 
+    // The tunnel's four events (they run on the tunnel's request threads).
+    void OnTunnelConnect(const LegacyTunnelEvent& event);
+    void OnTunnelData(const LegacyTunnelEvent& event);
+    void OnTunnelClose(const LegacyTunnelEvent& event);
+    void OnTunnelError(const LegacyTunnelEvent& event);
+
     // Session fields the system handler writes.
     void SetSignedIn(int32_t userId, const std::string& name, bool status);
     void SetPlayerId(int32_t id) { m_PlayerId = id; }
@@ -151,10 +157,6 @@ private:
     bool CheckJoin();
     void ErrorTrace(const std::string& text);
     void Send(const std::string& text);
-    void OnTunnelConnect(const LegacyTunnelEvent& event);
-    void OnTunnelData(const LegacyTunnelEvent& event);
-    void OnTunnelClose(const LegacyTunnelEvent& event);
-    void OnTunnelError(const LegacyTunnelEvent& event);
     void StartPollThread();
     void StopPollThread();
     void PollLoop();

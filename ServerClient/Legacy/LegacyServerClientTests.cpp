@@ -246,6 +246,47 @@ TEST_F(OfflineClient, ASecondJoinBeforeTheAnswerIsDropped)
     EXPECT_NE(sent.find("name='ann' pass='***'"), std::string::npos) << sent;
 }
 
+TEST_F(OfflineClient, TunnelDataIsCutAtLineFeeds)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::string> handled;
+    };
+    const Case cases[] = {
+        {"two lines each ended", "~xt~a~\n~xt~b~\n", {"a", "b"}},
+        {"the last line without its line feed is dropped", "~xt~a~\n~xt~b~", {"a"}},
+        {"a text that begins with a line feed hands nothing", "\n~xt~a~\n", {}},
+        {"empty lines are skipped", "~xt~a~\n\n~xt~b~\n", {"a", "b"}},
+    };
+    std::vector<std::string> handled;
+    client.Handlers().ExtensionResponse().Add(
+        [&](const std::any& data, const std::string&) { handled.push_back(std::any_cast<std::string>(data)); });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        handled.clear();
+        auto params = std::make_shared<std::map<std::string, std::any>>();
+        (*params)[Tunnel::kDataKey] = c.text;
+        client.OnTunnelData(LegacyTunnelEvent(Tunnel::kDataEvent, params));
+        EXPECT_EQ(handled, c.handled);
+    }
+}
+
+TEST_F(OfflineClient, TunnelFailureReportsTheConnectionResultOnlyBeforeConnecting)
+{
+    int failures = 0;
+    client.Handlers().ConnectionResult().Add([&](bool success, const std::string&) { failures += success ? 0 : 1; });
+    auto params = std::make_shared<std::map<std::string, std::any>>();
+    (*params)[Tunnel::kErrorKey] = std::string("refused");
+    client.OnTunnelError(LegacyTunnelEvent(Tunnel::kErrorEvent, params));
+    EXPECT_EQ(failures, 1);
+    client.SetConnected(true);
+    client.OnTunnelError(LegacyTunnelEvent(Tunnel::kErrorEvent, params));
+    EXPECT_EQ(failures, 1);
+}
+
 TEST(LegacyEvents, SlotsFollowTheirKinds)
 {
     EXPECT_EQ(LegacyEventSlot(LegacyEventKind::SwitchedToSpectator), 19);

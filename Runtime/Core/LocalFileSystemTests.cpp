@@ -1,0 +1,405 @@
+#include "Runtime/Core/LocalFileSystem.h"
+
+#include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace localfilesystem_test
+{
+class LocalFileSystemTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orvex-local-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+    }
+    void TearDown() override { DeletePathRecursive(m_Root); }
+    core::string Path(const char* relative) const { return JoinPath(m_Root, relative); }
+    void Write(const char* relative, const char* text) const
+    {
+        ASSERT_TRUE(WriteBytesToFile(text, std::strlen(text), Path(relative)));
+    }
+    std::set<std::string> List(const char* relative, bool recursive, uint32_t filter) const
+    {
+        dynamic_array<FileEntryInfo> items(kMemFile);
+        const FileSystemEntry entry(Path(relative).c_str());
+        EXPECT_TRUE(GetFileSystem().Enumerate(entry, items, recursive, filter));
+        std::set<std::string> names;
+        for (const FileEntryInfo& item : items)
+            names.insert(std::string(item.path + m_Root.size() + 1) + (item.isDirectory ? "/" : "") + (item.isSymLink ? "@" : ""));
+        return names;
+    }
+
+    core::string m_Root;
+};
+
+// A handler that claims every path starting with its prefix.
+class ClaimingHandler : public FileSystemHandler
+{
+public:
+    explicit ClaimingHandler(const char* prefix) : m_Prefix(prefix) {}
+    bool Open(FileSystemEntry&, FileOpenMode, uint32_t) override { return false; }
+    bool ReadAt(FileSystemEntry&, uint64_t, uint64_t, void*, uint64_t*) override { return false; }
+    bool Read(FileSystemEntry&, uint64_t, void*, uint64_t*) override { return false; }
+    bool WriteAt(FileSystemEntry&, uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
+    bool Write(FileSystemEntry&, uint64_t, const void*, uint64_t*) override { return false; }
+    bool Close(FileSystemEntry&) override { return true; }
+    bool Seek(FileSystemEntry&, int64_t, FileOrigin) override { return false; }
+    uint64_t Position(const FileSystemEntry&) override { return 0; }
+    bool SetFileLength(FileSystemEntry&, uint64_t) override { return false; }
+    uint64_t Size(const FileSystemEntry&) override { return 0; }
+    bool HandlesPath(const char* path) override { return std::strncmp(path, m_Prefix, std::strlen(m_Prefix)) == 0; }
+    core::string ToAbsolute(const char* path) override { return core::string(path); }
+    bool IsAbsolute(const char* path) override { return HandlesPath(path); }
+    void AttachEntry(FileSystemEntry& entry) override { entry.SetHandlers(this, this); }
+    void DetachEntry(FileSystemEntry&) override {}
+    const char* GetName() const override { return "Claiming"; }
+    bool IsDir(const FileSystemEntry&) override { return false; }
+    bool CreateAsDir(const FileSystemEntry&) override { return false; }
+    bool Delete(const FileSystemEntry&, bool) override { return false; }
+    bool Enumerate(const FileSystemEntry&, dynamic_array<FileEntryInfo>&, bool, void*, uint32_t) override { return false; }
+    bool Exists(const FileSystemEntry&) override { return false; }
+
+private:
+    const char* m_Prefix;
+};
+}
+using namespace localfilesystem_test;
+
+TEST(FileSystemEntryTest, ResolvesSeparatorsNamesAndRefusesOverlongPaths)
+{
+    struct Case
+    {
+        const char* path;
+        const char* resolved;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        { "a\\b\\c", "a/b/c", "c" },
+        { "/x/y.txt", "/x/y.txt", "y.txt" },
+        { "plain", "plain", "plain" },
+        { "dir/", "dir/", "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const FileSystemEntry entry(c.path);
+        EXPECT_STREQ(entry.Path(), c.resolved);
+        EXPECT_STREQ(entry.GetFileName(), c.fileName);
+        EXPECT_EQ(entry.Handler(), &GetFileSystem().LocalHandler());
+    }
+
+    // The longest path that fits is kept whole; one more character is refused, not cut.
+    const std::string fits = "/" + std::string(kMaxPathBytes - 2, 'p');
+    EXPECT_STREQ(FileSystemEntry(fits.c_str()).Path(), fits.c_str());
+    const std::string tooLong = fits + "q";
+    const FileSystemEntry refused(tooLong.c_str());
+    EXPECT_FALSE(refused.IsValid());
+    EXPECT_STREQ(refused.Path(), "");
+    EXPECT_EQ(refused.LastError(), kFileSystemFailure);
+    FileAccessor accessor;
+    EXPECT_FALSE(accessor.Open(tooLong.c_str(), kFileWrite));
+    EXPECT_EQ(accessor.LastError(), kFileSystemFailure);
+}
+
+TEST(FileSystemTest, MountRoutesToTheLatestClaimingHandler)
+{
+    FileSystem& fs = GetFileSystem();
+    ClaimingHandler first("claim:");
+    ClaimingHandler second("claim:/b");
+    EXPECT_FALSE(fs.Mount(nullptr));
+    EXPECT_TRUE(fs.Mount(&first));
+    EXPECT_FALSE(fs.Mount(&first)); // twice: refused
+    EXPECT_TRUE(fs.Mount(&second));
+
+    struct Case
+    {
+        const char* path;
+        FileSystemHandler* expected;
+    };
+    const Case cases[] = {
+        { "claim:/a", &first },
+        { "claim:/b/c", &second },    // both claim it: the later-mounted wins
+        { "/x/claim:/b", &fs.LocalHandler() }, // the prefix inside a path is no claim
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(fs.FindHandler(c.path), c.expected);
+        EXPECT_EQ(FileSystemEntry(c.path).Handler(), c.expected);
+    }
+    EXPECT_EQ(fs.ToAbsolute("claim:/a"), "claim:/a");
+
+    EXPECT_TRUE(fs.Unmount(&second));
+    EXPECT_FALSE(fs.Unmount(&second));
+    EXPECT_EQ(fs.FindHandler("claim:/b/c"), &first);
+    EXPECT_TRUE(fs.Unmount(&first));
+    EXPECT_EQ(fs.FindHandler("claim:/a"), &fs.LocalHandler());
+}
+
+TEST_F(LocalFileSystemTest, OpenModesCreateTruncateAndAppend)
+{
+    FileAccessor reader;
+    EXPECT_FALSE(reader.Open(Path("missing").c_str(), kFileRead));
+    EXPECT_EQ(reader.LastError(), kFileSystemNotFound);
+
+    FileAccessor file;
+    ASSERT_TRUE(file.Open(Path("created").c_str(), kFileReadWrite));
+    EXPECT_EQ(file.LastError(), kFileSystemNoError);
+    EXPECT_TRUE(file.Write(5, "hello", nullptr));
+    EXPECT_TRUE(file.Close());
+    EXPECT_TRUE(IsFileCreated(Path("created")));
+
+    ASSERT_TRUE(file.Open(Path("created").c_str(), kFileAppend));
+    EXPECT_TRUE(file.Write(3, "!!!", nullptr));
+    EXPECT_TRUE(file.Close());
+    core::string text;
+    ASSERT_TRUE(ReadStringFromFile(&text, Path("created")));
+    EXPECT_EQ(text, "hello!!!");
+
+    ASSERT_TRUE(file.Open(Path("created").c_str(), kFileWrite));
+    EXPECT_EQ(file.Size(), 0u);
+    EXPECT_TRUE(file.Close());
+
+    EXPECT_FALSE(file.Open(Path("created").c_str(), static_cast<FileOpenMode>(4)));
+    EXPECT_FALSE(file.Open(Path("nodir/x").c_str(), kFileWrite));
+    EXPECT_EQ(file.LastError(), kFileSystemNotFound);
+}
+
+TEST_F(LocalFileSystemTest, ReadAndReadAtAtTheEnd)
+{
+    Write("data", "abc");
+    FileAccessor file;
+    ASSERT_TRUE(file.Open(Path("data").c_str(), kFileRead));
+    char buffer[8];
+    uint64_t count = 99;
+    EXPECT_TRUE(file.Read(8, buffer, &count));
+    EXPECT_EQ(count, 3u);
+    EXPECT_FALSE(file.Read(8, buffer, &count)); // at the end: false, yet no error
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(file.LastError(), kFileSystemNoError);
+
+    EXPECT_TRUE(file.ReadAt(3, 8, buffer, &count)); // at the end: true with nothing read
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(file.ReadAt(1, 8, buffer, &count));
+    EXPECT_EQ(std::string(buffer, count), "bc");
+    EXPECT_EQ(file.Position(), 3u);
+
+    // A position the platform cannot seek to is a failure, not an empty read.
+    EXPECT_FALSE(file.ReadAt(~uint64_t(0), 8, buffer, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_NE(file.LastError(), kFileSystemNoError);
+
+    EXPECT_TRUE(file.Seek(0, kFileOriginEnd));
+    EXPECT_EQ(file.Position(), 3u);
+    EXPECT_TRUE(file.Seek(-2, kFileOriginCurrent));
+    EXPECT_EQ(file.Position(), 1u);
+    EXPECT_FALSE(file.Write(1, "x", &count)); // opened for reading
+}
+
+TEST_F(LocalFileSystemTest, AccessorAndEntryLifecycle)
+{
+    FileAccessor never;
+    EXPECT_TRUE(never.Close());
+    EXPECT_FALSE(never.IsOpen());
+
+    Write("f", "x");
+    FileAccessor open;
+    ASSERT_TRUE(open.Open(Path("f").c_str(), kFileRead));
+    EXPECT_TRUE(open.IsOpen());
+    FileSystemEntry copy;
+    copy.Assign(open.Entry());
+    EXPECT_STREQ(copy.Path(), Path("f").c_str());
+    EXPECT_EQ(copy.HandlerData(), nullptr); // an assigned entry is never open
+    EXPECT_EQ(copy.LastError(), kFileSystemNoError);
+
+    // A failed open still closes on destruction, and the close finds nothing open.
+    FileAccessor failed;
+    EXPECT_FALSE(failed.Open(Path("missing").c_str(), kFileRead));
+    EXPECT_TRUE(failed.Close());
+
+    // Opening again closes the first file instead of leaking it.
+    ASSERT_TRUE(open.Open(Path("f").c_str(), kFileReadWrite));
+    EXPECT_TRUE(open.WriteAt(3, 1, "y", nullptr));
+    EXPECT_EQ(open.Size(), 4u);
+    EXPECT_TRUE(open.SetFileLength(2));
+    EXPECT_EQ(open.Size(), 2u);
+}
+
+TEST_F(LocalFileSystemTest, EnumerateFiltersAndRecursion)
+{
+    ASSERT_TRUE(CreateDirectoryRecursive(Path("l/x.tmp")));
+    ASSERT_TRUE(CreateDirectoryRecursive(Path("l/.hiddendir")));
+    ASSERT_TRUE(CreateDirectoryRecursive(Path("l/CVS")));
+    Write("l/Y.TMP", "");
+    Write("l/.hidden", "");
+    Write("l/keep.txt", "");
+    Write("l/backup~", "");
+    Write("l/x.tmp/inner", "");
+
+    struct Case
+    {
+        uint32_t filter;
+        bool recursive;
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        { 0, false, { "l/x.tmp/", "l/.hiddendir/", "l/CVS/", "l/Y.TMP", "l/.hidden", "l/keep.txt", "l/backup~" } },
+        { 2 | 4, false, { "l/x.tmp/", "l/CVS/", "l/Y.TMP", "l/keep.txt", "l/backup~" } },
+        { 64, false, { "l/x.tmp/", "l/.hiddendir/", "l/CVS/", "l/.hidden", "l/keep.txt", "l/backup~" } },
+        { 32, false, { "l/x.tmp/", "l/Y.TMP", "l/keep.txt" } },
+        { 8, false, { "l/x.tmp/", "l/.hiddendir/", "l/CVS/", "l/.hidden" } },
+        { 16 | 4, true, { "l/Y.TMP", "l/.hidden", "l/keep.txt", "l/backup~" } }, // dropped folders are not entered
+        { 32 | 64, true, { "l/x.tmp/", "l/x.tmp/inner", "l/keep.txt" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "filter " << c.filter << " recursive " << c.recursive);
+        EXPECT_EQ(List("l", c.recursive, c.filter), c.expected);
+    }
+    dynamic_array<FileEntryInfo> items(kMemFile);
+    EXPECT_FALSE(GetFileSystem().Enumerate(FileSystemEntry(Path("missing").c_str()), items, true, 0));
+}
+
+TEST_F(LocalFileSystemTest, LinksToFoldersAreListedButNotEnteredOrEmptied)
+{
+    ASSERT_TRUE(CreateDirectoryRecursive(Path("t/sub")));
+    Write("t/sub/file", "x");
+    ASSERT_EQ(::symlink(Path("t").c_str(), Path("t/sub/loop").c_str()), 0); // a cycle
+    EXPECT_EQ(List("t", true, 0), (std::set<std::string>{ "t/sub/", "t/sub/file", "t/sub/loop/@" }));
+
+    const FileSystemEntry link(Path("t/sub/loop").c_str());
+    EXPECT_TRUE(link.IsDir());
+    EXPECT_TRUE(link.Handler()->IsSymLink(link));
+    EXPECT_TRUE(link.Delete(true)); // the link goes, not what it points at
+    EXPECT_TRUE(IsFileCreated(Path("t/sub/file")));
+    EXPECT_FALSE(IsPathCreated(Path("t/sub/loop")));
+}
+
+TEST_F(LocalFileSystemTest, DeleteAndDeleteTreeReportWhatHappened)
+{
+    ASSERT_TRUE(CreateDirectoryRecursive(Path("d/e")));
+    Write("d/e/f", "x");
+    const FileSystemEntry tree(Path("d").c_str());
+    EXPECT_FALSE(tree.Delete(false)); // not empty
+    EXPECT_TRUE(tree.Handler()->DeleteTree(tree));
+    EXPECT_FALSE(tree.Exists());
+    EXPECT_FALSE(tree.Handler()->DeleteTree(tree)); // nothing left to delete: not a success
+}
+
+TEST_F(LocalFileSystemTest, PathsParentsAndAbsoluteForms)
+{
+    LocalFileSystemPosix& local = static_cast<LocalFileSystemPosix&>(GetFileSystem().GetLocalFileSystem());
+    const core::string home = local.GetHomeFolder();
+    ASSERT_FALSE(home.empty());
+    EXPECT_EQ(local.ToAbsolute("~/x"), home + "/x");
+    EXPECT_EQ(local.ToAbsolute("/abs"), "/abs");
+    const core::string previous = GetFileSystem().SetCurrentDirectory("/data");
+    EXPECT_EQ(local.ToAbsolute("x"), "/data/x");
+    GetFileSystem().SetCurrentDirectory(previous.c_str());
+
+    struct Case
+    {
+        const char* path;
+        bool found;
+        const char* parent;
+    };
+    const Case cases[] = {
+        { "/a/b//", true, "/a" },
+        { "/a", true, "" },
+        { "a\\b", true, "a" },
+        { "a", false, "untouched" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        core::string parent("untouched");
+        EXPECT_EQ(local.GetParentDirectory(c.path, parent), c.found);
+        EXPECT_EQ(parent, c.parent);
+    }
+}
+
+TEST_F(LocalFileSystemTest, CopyMoveLocksAndTimes)
+{
+    Write("src", "copied bytes");
+    const FileSystemEntry src(Path("src").c_str());
+    const FileSystemEntry dst(Path("dst").c_str());
+    EXPECT_TRUE(src.Handler()->Copy(src, dst));
+    core::string text;
+    ASSERT_TRUE(ReadStringFromFile(&text, Path("dst")));
+    EXPECT_EQ(text, "copied bytes");
+    EXPECT_FALSE(src.Handler()->GetLastModified(src).IsZero());
+    EXPECT_TRUE(src.Handler()->GetLastModified(FileSystemEntry(Path("missing").c_str())).IsZero());
+
+    const FileSystemEntry moved(Path("moved").c_str());
+    EXPECT_TRUE(src.Handler()->Move(dst, moved));
+    EXPECT_EQ(dst.LastError(), kFileSystemNoError);
+    EXPECT_FALSE(src.Handler()->Move(dst, moved)); // the source is gone now
+    EXPECT_EQ(dst.LastError(), kFileSystemNotFound);
+
+    FileSystemEntry holder(Path("moved").c_str());
+    EXPECT_FALSE(holder.IsLocked());
+    ASSERT_TRUE(holder.Lock(kFileLockExclusive));
+    EXPECT_TRUE(holder.IsLocked());
+    FileSystemEntry other(Path("moved").c_str());
+    EXPECT_FALSE(other.Lock(kFileLockExclusive));
+    EXPECT_EQ(other.HandlerData(), nullptr); // the refused lock leaves it closed
+    EXPECT_TRUE(holder.Lock(kFileUnlock));
+    EXPECT_TRUE(other.Lock(kFileLockShared));
+
+    EXPECT_FALSE(src.Handler()->ExistsForMode(holder, 1));
+    EXPECT_TRUE(src.Handler()->ExistsForMode(holder, 0));
+    EXPECT_FALSE(src.Handler()->ReservedOperation(holder));
+    EXPECT_EQ(holder.LastError(), kFileSystemNotSupported);
+}
+
+TEST(LocalFileSystemFolders, DiskSpaceAndUserFolders)
+{
+    uint64_t bytes = 0;
+    EXPECT_TRUE(GetFileSystem().GetAvailableDiskSpace("/tmp", bytes));
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(GetFileSystem().GetAvailableDiskSpace("/no/such/path", bytes));
+        EXPECT_NE(console.Text().find("statvfs failed with errno=2; path was /no/such/path"), std::string::npos);
+    }
+
+    struct Case
+    {
+        const char* given;
+        const char* xdgData;
+        const char* xdgCache;
+        const char* home;
+        const char* library;
+        const char* caches;
+    };
+    const Case cases[] = {
+        { "/u", "/d", "/c", "/h", "/u/Library", "/u/Caches" },
+        { nullptr, "/d", "/c", "/h", "/d/orvex3d", "/c/orvex3d" },
+        { "", nullptr, nullptr, "/h", "/h/.local/share/orvex3d", "/h/.cache/orvex3d" },
+        { nullptr, "relative", "", "/h", "/h/.local/share/orvex3d", "/h/.cache/orvex3d" },
+        { nullptr, nullptr, nullptr, nullptr, "", "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.library);
+        const UserFolders folders = ComputeUserFolders(c.given, c.xdgData, c.xdgCache, c.home);
+        EXPECT_EQ(folders.library, c.library);
+        EXPECT_EQ(folders.caches, c.caches);
+    }
+
+    LocalFileSystemHandler& local = GetFileSystem().GetLocalFileSystem();
+    EXPECT_EQ(local.GetApplicationContentsPath(), local.GetApplicationPath());
+    EXPECT_EQ(local.GetDataFolder(), JoinPath(local.GetApplicationPath().view(), "Data"));
+    EXPECT_EQ(local.GetManagedFolder(), JoinPath(local.GetDataFolder().view(), "Managed"));
+    EXPECT_TRUE(SetExcludedFromBackup("/no/such/path", true));
+}
