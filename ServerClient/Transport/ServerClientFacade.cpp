@@ -231,9 +231,10 @@ void ServerClientFacade::HandleConnectionFailure(const std::shared_ptr<ServerEve
     if (trigger)
         if (auto message = MessageOf(*trigger))
             (*failed->GetParams())[EventKey::kErrorMessage] = *message;
-    DispatchEvent(failed);
+    // The attempt is over before the game hears of it, so a listener may connect again at once.
     m_Connecting = false;
     m_Transport->Destroy();
+    DispatchEvent(failed);
 }
 
 // ---- Transport listeners (transport threads) ------------------------------------------------------

@@ -407,14 +407,17 @@ TEST(ServerClientFacade, UserLostFromThreeRoomsGivesThreeLeftEvents)
         ASSERT_TRUE(ConnectAndSignIn(*bobOwned, server->Port(), "bob"));
         FacadeEventLog bobEvents(*bobOwned, {Type::kRoomJoined});
         FacadeEventLog aliceEvents(alice, {Type::kRoomJoined});
+        size_t joined = 0;
         for (const char* name : {"Table 1", "Table 2", "Table 3"})
         {
+            ++joined;
+            // The joined event, not the joining flag: the flag clears before the event is queued.
             RoomJoinRequest bobJoin{std::string(name)};
             bobOwned->Send(bobJoin);
-            ASSERT_TRUE(PumpUntil(*bobOwned, [&] { return !bobOwned->IsJoiningRoom(); }));
+            ASSERT_TRUE(PumpUntil(*bobOwned, [&] { return bobEvents.Count(Type::kRoomJoined) == joined; }));
             RoomJoinRequest aliceJoin{std::string(name)};
             alice.Send(aliceJoin);
-            ASSERT_TRUE(PumpUntil(alice, [&] { return !alice.IsJoiningRoom(); }));
+            ASSERT_TRUE(PumpUntil(alice, [&] { return aliceEvents.Count(Type::kRoomJoined) == joined; }));
         }
         ASSERT_EQ(aliceEvents.Count(Type::kRoomJoined), 3u);
         ASSERT_EQ(bobEvents.Count(Type::kRoomJoined), 3u);
