@@ -9,7 +9,6 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector.h"
-#include "Runtime/Memory/MemoryManager.h"
 
 #include <cstdint>
 
@@ -49,37 +48,6 @@ private:
 // their state over.
 typedef void (*CloneTransferFunction)(Object& original, Object& clone, GenerateIDFunctor& remap);
 void SetCloneTransferFunction(CloneTransferFunction function);
-
-// A cache writer over 256-byte memory blocks: the in-memory stream of the streamed copy.
-class BlockMemoryCacheWriter
-{
-public:
-    static constexpr size_t kBlockSize = 256;
-
-    explicit BlockMemoryCacheWriter(MemLabelIdentifier label);
-    virtual ~BlockMemoryCacheWriter();
-    BlockMemoryCacheWriter(const BlockMemoryCacheWriter&) = delete;
-    BlockMemoryCacheWriter& operator=(const BlockMemoryCacheWriter&) = delete;
-
-    virtual void SetFileLength(size_t length);
-    virtual size_t GetFileLength() const { return m_Length; }
-    // Start and end of block index (blocks up to it are created); lock count + 1.
-    virtual bool LockCacheBlock(size_t block, uint8_t** start, uint8_t** end);
-    virtual void UnlockCacheBlock(size_t block);
-    virtual size_t GetCacheSize() const { return kBlockSize; }
-    virtual const char* GetPathName() const { return "MemoryStream"; }
-
-    int32_t GetLockCount() const { return m_LockCount; }
-    size_t GetBlockCount() const { return m_Blocks.size(); }
-
-private:
-    bool ResizeBlocks(size_t count);
-
-    MemLabelIdentifier m_Label;
-    dynamic_array<uint8_t*> m_Blocks;
-    size_t m_Length;
-    int32_t m_LockCount;
-};
 
 Object* CloneObject(Object& original);
 Object* CloneObject(Object& original, Transform* parent, bool worldPositionStays);

@@ -191,33 +191,3 @@ TEST_F(CloneTest, AnAssetClonesAlone)
     Object::DestroyAndFree(copy);
     Object::DestroyAndFree(asset);
 }
-
-TEST(BlockMemoryCacheWriter, BlocksFollowTheLengthAndLocks)
-{
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    EXPECT_EQ(256u, writer.GetCacheSize());
-    EXPECT_STREQ("MemoryStream", writer.GetPathName());
-    struct Case
-    {
-        size_t length;
-        size_t blocks;
-    };
-    const Case cases[] = { { 0, 1 }, { 255, 1 }, { 256, 2 }, { 600, 3 }, { 10, 1 } };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.length);
-        writer.SetFileLength(c.length);
-        EXPECT_EQ(c.length, writer.GetFileLength());
-        EXPECT_EQ(c.blocks, writer.GetBlockCount());
-    }
-    uint8_t* start = nullptr;
-    uint8_t* end = nullptr;
-    ASSERT_TRUE(writer.LockCacheBlock(5, &start, &end));
-    EXPECT_EQ(6u, writer.GetBlockCount());
-    EXPECT_EQ(256, end - start);
-    start[0] = 7;
-    start[255] = 9;
-    EXPECT_EQ(1, writer.GetLockCount());
-    writer.UnlockCacheBlock(5);
-    EXPECT_EQ(0, writer.GetLockCount());
-}
