@@ -85,14 +85,13 @@ Object* CloneObjectImpl(Object& original, Transform* parent, TempRemapTable& tab
     SortRemapTable(table);
     if (s_Transfer != nullptr)
     {
-        RemapFunctorTempRemapTable remap(table);
         for (const RemapPair& pair : table)
         {
             Object* from = Object::IDToPointer(pair.original);
             Object* to = Object::IDToPointer(pair.clone);
             if (from == nullptr || to == nullptr || from->Is<GameObject>() || from->Is<Transform>())
                 continue;
-            s_Transfer(*from, *to, remap);
+            s_Transfer(*from, *to, table);
         }
     }
     return result;
@@ -149,11 +148,10 @@ using namespace cloneobject_detail;
 
 void SetCloneTransferFunction(CloneTransferFunction function) { s_Transfer = function; }
 
-int32_t RemapFunctorTempRemapTable::GenerateInstanceID(int32_t oldInstanceID)
+int32_t RemapInstanceIDThroughTable(const TempRemapTable& table, int32_t instanceID)
 {
-    auto it = std::lower_bound(m_Table.begin(), m_Table.end(), oldInstanceID,
-                               [](const RemapPair& pair, int32_t id) { return pair.original < id; });
-    return it != m_Table.end() && it->original == oldInstanceID ? it->clone : oldInstanceID;
+    auto it = std::lower_bound(table.begin(), table.end(), instanceID, [](const RemapPair& pair, int32_t id) { return pair.original < id; });
+    return it != table.end() && it->original == instanceID ? it->clone : instanceID;
 }
 
 Object* CloneObject(Object& original)

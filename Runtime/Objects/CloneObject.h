@@ -15,15 +15,6 @@
 class Object;
 class Transform;
 
-// The reference remapper handed to an object's reference transfer: given an instance ID
-// the object refers to, the ID to refer to instead.
-class GenerateIDFunctor
-{
-public:
-    virtual ~GenerateIDFunctor() = default;
-    virtual int32_t GenerateInstanceID(int32_t oldInstanceID) = 0;
-};
-
 // (original, clone) instance-ID pairs; lookups after SortRemapTable are binary searches.
 struct RemapPair
 {
@@ -32,21 +23,15 @@ struct RemapPair
 };
 typedef dynamic_array<RemapPair> TempRemapTable;
 
-class RemapFunctorTempRemapTable : public GenerateIDFunctor
-{
-public:
-    explicit RemapFunctorTempRemapTable(const TempRemapTable& table) : m_Table(table) {}
-    int32_t GenerateInstanceID(int32_t oldInstanceID) override;
-
-private:
-    const TempRemapTable& m_Table;
-};
+// The clone's ID for an original in the table; any other ID unchanged. (The serialization
+// library's remap functor for clones answers through this.)
+int32_t RemapInstanceIDThroughTable(const TempRemapTable& table, int32_t instanceID);
 
 // Copies original's serialized state into clone (same class) and remaps its references
-// through remap: the streamed write, streamed read and reference remapping of the
-// serialization library. Until one is installed, only game objects and transforms carry
-// their state over.
-typedef void (*CloneTransferFunction)(Object& original, Object& clone, GenerateIDFunctor& remap);
+// through the table (RemapInstanceIDThroughTable): the streamed write, streamed read and
+// reference remapping of the serialization library. Until one is installed, only game
+// objects and transforms carry their state over.
+typedef void (*CloneTransferFunction)(Object& original, Object& clone, const TempRemapTable& remap);
 void SetCloneTransferFunction(CloneTransferFunction function);
 
 Object* CloneObject(Object& original);

@@ -47,7 +47,7 @@ void RegisterCloneTestsClasses()
 ORVEX_TEST_CLASS_REGISTRATION(RegisterCloneTestsClasses);
 
 // What the serialization library's streamed copy does for the test class.
-void CopyLink(Object& from, Object& to, GenerateIDFunctor& remap)
+void CopyLink(Object& from, Object& to, const TempRemapTable& remap)
 {
     if (from.Is<CloneTestsAsset>())
         to.SetName(from.GetName()); // a named object's stored name
@@ -56,7 +56,7 @@ void CopyLink(Object& from, Object& to, GenerateIDFunctor& remap)
     if (a == nullptr || b == nullptr)
         return;
     b->value = a->value;
-    b->target.SetInstanceID(remap.GenerateInstanceID(a->target.GetInstanceID()));
+    b->target.SetInstanceID(RemapInstanceIDThroughTable(remap, a->target.GetInstanceID()));
 }
 
 class CloneTest : public ::testing::Test
