@@ -3,6 +3,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 
 namespace objectmodel_detail
@@ -22,6 +23,7 @@ void RegisterObjectModelClasses()
     RegisterObjectClass<NamedObject>("NamedObject", 130, ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<Transform>("Transform", 4);
     RegisterObjectClass<RectTransform>("RectTransform", 224);
+    RegisterObjectClass<TagManager>("TagManager", 78, ObjectClassOptions{ .isSealed = true });
 }
 
 void InitializeObjectModel()

@@ -1,0 +1,239 @@
+// The object model at scale: creating and destroying 100,000 game objects with three
+// components each (a transform and two more), and component lookups by type on them.
+// Peers: the same shapes as plain C++ (a struct holding a std::vector of three heap
+// components, created with new and destroyed with delete; lookups as a dynamic_cast scan
+// of that vector). Prints the engine's time over the peer's for each.
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Threads/CurrentThread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace objectbench
+{
+constexpr int kObjects = 100000;
+
+class BenchA : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(BenchA, Component)
+public:
+    explicit BenchA(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    int value = 0;
+};
+ORVEX_DEFINE_OBJECT_CLASS(BenchA)
+class BenchB : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(BenchB, Component)
+public:
+    explicit BenchB(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    int value = 0;
+};
+ORVEX_DEFINE_OBJECT_CLASS(BenchB)
+
+void RegisterBenchClasses()
+{
+    RegisterObjectClass<BenchA>("BenchA", 99001);
+    RegisterObjectClass<BenchB>("BenchB", 99002);
+}
+
+// The peer's shapes.
+struct PlainComponent
+{
+    virtual ~PlainComponent() = default;
+    int value = 0;
+};
+struct PlainTransform : PlainComponent
+{
+    float position[3] = {}, rotation[4] = { 0, 0, 0, 1 }, scale[3] = { 1, 1, 1 };
+    PlainTransform* parent = nullptr;
+    std::vector<PlainTransform*> children;
+};
+struct PlainA : PlainComponent
+{
+};
+struct PlainB : PlainComponent
+{
+};
+struct PlainGameObject
+{
+    std::string name;
+    std::vector<PlainComponent*> components;
+    ~PlainGameObject()
+    {
+        for (PlainComponent* c : components)
+            delete c;
+    }
+};
+
+std::vector<GameObject*> MakeEngineObjects()
+{
+    std::vector<GameObject*> objects;
+    objects.reserve(kObjects);
+    for (int i = 0; i < kObjects; ++i)
+        objects.push_back(CreateGameObject("Object", "Transform", "BenchA", "BenchB", nullptr));
+    return objects;
+}
+
+std::vector<PlainGameObject*> MakePlainObjects()
+{
+    std::vector<PlainGameObject*> objects;
+    objects.reserve(kObjects);
+    for (int i = 0; i < kObjects; ++i)
+    {
+        PlainGameObject* go = new PlainGameObject;
+        go->name = "Object";
+        go->components = { new PlainTransform, new PlainA, new PlainB };
+        objects.push_back(go);
+    }
+    return objects;
+}
+
+void DestroyEngineObjects(std::vector<GameObject*>& objects)
+{
+    for (GameObject* go : objects)
+        DestroyObjectHighLevel(go);
+    objects.clear();
+    WaitForBatchDeletesToComplete();
+}
+
+void CreateEngine(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::vector<GameObject*> objects = MakeEngineObjects();
+        benchmark::DoNotOptimize(objects.data());
+        state.PauseTiming();
+        DestroyEngineObjects(objects);
+        state.ResumeTiming();
+    }
+}
+
+void CreatePlain(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::vector<PlainGameObject*> objects = MakePlainObjects();
+        benchmark::DoNotOptimize(objects.data());
+        state.PauseTiming();
+        for (PlainGameObject* go : objects)
+            delete go;
+        state.ResumeTiming();
+    }
+}
+
+// Main thread's share and the deletion thread's frees, until the last one is done.
+void DestroyEngine(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<GameObject*> objects = MakeEngineObjects();
+        state.ResumeTiming();
+        DestroyEngineObjects(objects);
+    }
+}
+
+void DestroyPlain(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<PlainGameObject*> objects = MakePlainObjects();
+        state.ResumeTiming();
+        for (PlainGameObject* go : objects)
+            delete go;
+    }
+}
+
+void GetComponentEngine(benchmark::State& state)
+{
+    std::vector<GameObject*> objects = MakeEngineObjects();
+    for (auto _ : state)
+        for (GameObject* go : objects)
+            benchmark::DoNotOptimize(go->QueryComponent<BenchB>());
+    state.SetItemsProcessed(state.iterations() * kObjects);
+    DestroyEngineObjects(objects);
+}
+
+void GetComponentPlain(benchmark::State& state)
+{
+    std::vector<PlainGameObject*> objects = MakePlainObjects();
+    for (auto _ : state)
+        for (PlainGameObject* go : objects)
+        {
+            PlainB* found = nullptr;
+            for (PlainComponent* c : go->components)
+                if ((found = dynamic_cast<PlainB*>(c)) != nullptr)
+                    break;
+            benchmark::DoNotOptimize(found);
+        }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+    for (PlainGameObject* go : objects)
+        delete go;
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const double t = run.GetAdjustedRealTime();
+            const std::string name = run.run_name.function_name;
+            auto it = m_Times.find(name);
+            if (it == m_Times.end() || t < it->second)
+                m_Times[name] = t;
+        }
+    }
+    void PrintRatios() const
+    {
+        std::printf("\nengine time / peer time (fastest repetition)\n");
+        for (const char* op : { "Create", "Destroy", "GetComponent" })
+        {
+            const auto engine = m_Times.find(std::string(op) + "/Engine");
+            const auto plain = m_Times.find(std::string(op) + "/Plain");
+            if (engine != m_Times.end() && plain != m_Times.end())
+                std::printf("%-14s %8.2f\n", op, engine->second / plain->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_Times;
+};
+} // namespace objectbench
+
+int main(int argc, char** argv)
+{
+    using namespace objectbench;
+    SetCurrentThreadAsMainThread();
+    InitializeMemoryManager();
+    AddClassRegistrationFunction(&RegisterBenchClasses);
+    InitializeObjectModel();
+    InitBatchDeleteThread();
+    benchmark::RegisterBenchmark("Create/Engine", CreateEngine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("Create/Plain", CreatePlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("Destroy/Engine", DestroyEngine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("Destroy/Plain", DestroyPlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("GetComponent/Engine", GetComponentEngine)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    benchmark::RegisterBenchmark("GetComponent/Plain", GetComponentPlain)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    ShutdownBatchDeleteThread();
+    CleanupObjectModel();
+    return 0;
+}

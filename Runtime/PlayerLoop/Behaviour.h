@@ -1,0 +1,118 @@
+// Behaviour: a component that can be enabled and disabled and may receive per-frame calls.
+// An enabled behaviour whose game object is active joins its update managers; each
+// manager calls one virtual operation of every member once per frame from its player-loop
+// slot, grouped by execution order (ascending). Members added during a pass wait for the
+// next pass; members removed during a pass are skipped at once. Main thread only.
+#pragma once
+
+#include "Runtime/Objects/Component.h"
+
+#include <cstdint>
+#include <map>
+
+class Behaviour;
+
+// One per manager a concrete behaviour uses; a node in no list has null links.
+struct BehaviourListNode
+{
+    BehaviourListNode* previous = nullptr;
+    BehaviourListNode* next = nullptr;
+    Behaviour* owner = nullptr;
+
+    explicit BehaviourListNode(Behaviour* behaviour = nullptr) : owner(behaviour) {}
+    BehaviourListNode(const BehaviourListNode&) = delete;
+    BehaviourListNode& operator=(const BehaviourListNode&) = delete;
+    ~BehaviourListNode() { Unlink(); }
+
+    bool IsLinked() const { return next != nullptr; }
+    void Unlink();
+};
+
+class Behaviour : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Behaviour, Component)
+public:
+    static constexpr int32_t kClassID = 8;
+
+    explicit Behaviour(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    // Each concrete behaviour links or unlinks its own nodes; called in alternation.
+    virtual void AddToManager() = 0;
+    virtual void RemoveFromManager() = 0;
+
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    void Deactivate(int32_t operation) override;
+    bool SupportsEnabledFlag() const override { return true; }
+    bool GetEnabled() const override { return m_Enabled != 0; }
+    void SetEnabled(bool enabled) override;
+
+    void UpdateManagerMembership(bool active);
+    bool IsAddedToManager() const { return m_IsAddedToManager; }
+
+    // The serialized field after those of Component (flags 0x101, aligned after it).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Enabled, "m_Enabled");
+    }
+
+    // Creates and destroys the four managers (the class's initialise and clean-up hooks).
+    static void InitializeClass();
+    static void CleanupClass();
+
+protected:
+    uint8_t m_Enabled = 1;
+
+private:
+    bool m_IsAddedToManager = false;
+};
+
+// An ordered map from execution order to two circular lists with heap sentinels: the
+// active members and those added since the last pass.
+class BaseBehaviourManager
+{
+public:
+    BaseBehaviourManager() = default;
+    BaseBehaviourManager(const BaseBehaviourManager&) = delete;
+    BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
+    virtual ~BaseBehaviourManager();
+    virtual void Update() = 0;
+
+    // Links the node at the end of the order's pending list (leaving any list it was in).
+    void AddBehaviour(BehaviourListNode& node, int32_t executionOrder);
+    void RemoveBehaviour(BehaviourListNode& node);
+
+    size_t GetOrderCount() const { return m_Lists.size(); }
+
+protected:
+    typedef void (Behaviour::*MemberCall)();
+    void CommonUpdate(MemberCall call);
+
+private:
+    struct Lists
+    {
+        BehaviourListNode* active;
+        BehaviourListNode* pending;
+    };
+    std::map<int32_t, Lists> m_Lists;
+};
+
+// Calls Behaviour::Update, FixedUpdate or LateUpdate of every member.
+template<void (Behaviour::*Call)()>
+class BehaviourManagerOf : public BaseBehaviourManager
+{
+public:
+    void Update() override { CommonUpdate(Call); }
+};
+typedef BehaviourManagerOf<&Behaviour::Update> BehaviourManager;
+typedef BehaviourManagerOf<&Behaviour::FixedUpdate> FixedBehaviourManager;
+typedef BehaviourManagerOf<&Behaviour::LateUpdate> LateBehaviourManager;
+
+// Null before Behaviour's class initialisation and after its clean-up.
+BaseBehaviourManager* GetBehaviourManager();
+BaseBehaviourManager* GetFixedBehaviourManager();
+BaseBehaviourManager* GetLateBehaviourManager();
+BaseBehaviourManager* GetUpdateManager(); // made with the others; nothing joins it

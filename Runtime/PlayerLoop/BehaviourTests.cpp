@@ -1,0 +1,220 @@
+#include "Runtime/PlayerLoop/Behaviour.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace behaviourtests
+{
+std::vector<std::string> s_Called;
+BaseBehaviourManager* s_TestManager = nullptr;
+
+// A behaviour with one node in the test's manager, that runs an action on Update.
+class PassBehaviour : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(PassBehaviour, Behaviour)
+public:
+    PassBehaviour(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Behaviour(label, mode), node(this) {}
+
+    void Update() override
+    {
+        s_Called.push_back(name);
+        if (action)
+            action();
+    }
+    void AddToManager() override
+    {
+        ++adds;
+        s_TestManager->AddBehaviour(node, order);
+    }
+    void RemoveFromManager() override
+    {
+        ++removes;
+        s_TestManager->RemoveBehaviour(node);
+    }
+    void Join() { UpdateManagerMembership(true); } // as an active game object would
+    void SetEnabledFlag(bool enabled) { m_Enabled = enabled ? 1 : 0; }
+
+    BehaviourListNode node;
+    std::string name;
+    int32_t order = 0;
+    std::function<void()> action;
+    int adds = 0;
+    int removes = 0;
+};
+ORVEX_DEFINE_OBJECT_CLASS(PassBehaviour)
+
+struct ManagerScope
+{
+    ManagerScope()
+    {
+        s_TestManager = &manager;
+        s_Called.clear();
+    }
+    ~ManagerScope() { s_TestManager = nullptr; }
+    BehaviourManager manager;
+};
+
+PassBehaviour* Make(std::vector<std::unique_ptr<PassBehaviour>>& owner, const char* name, int32_t order)
+{
+    owner.push_back(std::make_unique<PassBehaviour>(kMemDefault));
+    owner.back()->name = name;
+    owner.back()->order = order;
+    return owner.back().get();
+}
+} // namespace behaviourtests
+
+using namespace behaviourtests;
+
+TEST(BehaviourManager, MembersRunInAscendingExecutionOrder)
+{
+    struct Case
+    {
+        std::vector<int32_t> additionOrder;
+    };
+    const Case kCases[] = { { { 100, -1, 0 } }, { { 0, 100, -1 } }, { { -1, 0, 100 } } };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.additionOrder));
+        ManagerScope scope;
+        std::vector<std::unique_ptr<PassBehaviour>> behaviours;
+        for (int32_t order : c.additionOrder)
+            Make(behaviours, std::to_string(order).c_str(), order)->Join();
+        scope.manager.Update();
+        EXPECT_EQ((std::vector<std::string>{ "-1", "0", "100" }), s_Called);
+    }
+}
+
+TEST(BehaviourManager, SameOrderRunsInIntegrationOrderEveryPass)
+{
+    ManagerScope scope;
+    std::vector<std::unique_ptr<PassBehaviour>> behaviours;
+    Make(behaviours, "a", 0)->Join();
+    Make(behaviours, "b", 0)->Join();
+    Make(behaviours, "c", 0)->Join();
+    scope.manager.Update();
+    scope.manager.Update();
+    EXPECT_EQ((std::vector<std::string>{ "a", "b", "c", "a", "b", "c" }), s_Called);
+}
+
+TEST(BehaviourManager, DisablingDuringAPassSkipsOnlyLaterMembers)
+{
+    ManagerScope scope;
+    std::vector<std::unique_ptr<PassBehaviour>> behaviours;
+    PassBehaviour* early = Make(behaviours, "early", -1);
+    PassBehaviour* middle = Make(behaviours, "middle", 0);
+    PassBehaviour* late = Make(behaviours, "late", 5);
+    for (PassBehaviour* b : { early, middle, late })
+        b->Join();
+    middle->action = [&] {
+        late->SetEnabled(false);  // later in this pass: not called
+        early->SetEnabled(false); // already called: no effect on this pass
+    };
+    scope.manager.Update();
+    EXPECT_EQ((std::vector<std::string>{ "early", "middle" }), s_Called);
+    s_Called.clear();
+    scope.manager.Update();
+    EXPECT_EQ((std::vector<std::string>{ "middle" }), s_Called);
+    EXPECT_EQ(1, late->removes);
+}
+
+TEST(BehaviourManager, MemberAddedDuringAPassIsFirstCalledNextPass)
+{
+    ManagerScope scope;
+    std::vector<std::unique_ptr<PassBehaviour>> behaviours;
+    PassBehaviour* spawner = Make(behaviours, "spawner", 0);
+    PassBehaviour* sameOrder = Make(behaviours, "same", 0);
+    PassBehaviour* laterOrder = Make(behaviours, "later", 10);
+    spawner->Join();
+    spawner->action = [&] {
+        sameOrder->Join();
+        laterOrder->Join(); // an order still to come in this pass waits too
+        spawner->action = nullptr;
+    };
+    scope.manager.Update();
+    EXPECT_EQ((std::vector<std::string>{ "spawner" }), s_Called);
+    s_Called.clear();
+    scope.manager.Update();
+    EXPECT_EQ((std::vector<std::string>{ "spawner", "same", "later" }), s_Called);
+}
+
+TEST(BehaviourManager, ThrowingMemberLeavesTheRestInTheManager)
+{
+    ManagerScope scope;
+    std::vector<std::unique_ptr<PassBehaviour>> behaviours;
+    PassBehaviour* thrower = Make(behaviours, "thrower", 0);
+    Make(behaviours, "after", 0)->Join();
+    thrower->Join();
+    // Integrated order: after, thrower. Make "after" throw on the first pass.
+    behaviours[1]->action = [] { throw std::runtime_error("script failed"); };
+    EXPECT_THROW(scope.manager.Update(), std::runtime_error);
+    behaviours[1]->action = nullptr;
+    s_Called.clear();
+    scope.manager.Update();
+    EXPECT_EQ((std::vector<std::string>{ "after", "thrower" }), s_Called);
+}
+
+TEST(Behaviour, MembershipFollowsEnabledAndActivity)
+{
+    struct Case
+    {
+        bool enabled;
+        bool addedBefore;
+        bool active;
+        bool addedAfter;
+        int adds;
+        int removes;
+    };
+    const Case kCases[] = {
+        { true, false, true, true, 1, 0 },   { true, true, true, true, 0, 0 },   { false, true, true, false, 0, 1 },
+        { false, false, true, false, 0, 0 }, { true, true, false, false, 0, 1 }, { true, false, false, false, 0, 0 },
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << " added " << c.addedBefore << " active " << c.active);
+        ManagerScope scope;
+        PassBehaviour behaviour(kMemDefault);
+        if (c.addedBefore)
+            behaviour.Join();
+        behaviour.SetEnabledFlag(c.enabled);
+        const int adds = behaviour.adds;
+        const int removes = behaviour.removes;
+        behaviour.UpdateManagerMembership(c.active);
+        EXPECT_EQ(c.addedAfter, behaviour.IsAddedToManager());
+        EXPECT_EQ(c.addedAfter, behaviour.node.IsLinked());
+        EXPECT_EQ(c.adds, behaviour.adds - adds);
+        EXPECT_EQ(c.removes, behaviour.removes - removes);
+    }
+}
+
+TEST(Behaviour, EnablingAgainOrDeactivatingTwiceChangesNothing)
+{
+    ManagerScope scope;
+    PassBehaviour behaviour(kMemDefault);
+    behaviour.Join();
+    behaviour.SetEnabled(true); // already enabled
+    EXPECT_EQ(1, behaviour.adds);
+    EXPECT_EQ(0, behaviour.removes);
+    behaviour.Deactivate(kNormalDeactivate);
+    behaviour.Deactivate(kNormalDeactivate);
+    EXPECT_EQ(1, behaviour.removes);
+    EXPECT_FALSE(behaviour.node.IsLinked());
+    EXPECT_TRUE(behaviour.GetEnabled());
+}
+
+TEST(Behaviour, ClassInitialisationMakesTheFourManagers)
+{
+    EXPECT_EQ(nullptr, GetBehaviourManager());
+    Behaviour::InitializeClass();
+    EXPECT_NE(nullptr, GetBehaviourManager());
+    EXPECT_NE(nullptr, GetFixedBehaviourManager());
+    EXPECT_NE(nullptr, GetLateBehaviourManager());
+    EXPECT_NE(nullptr, GetUpdateManager());
+    EXPECT_NE(GetBehaviourManager(), GetUpdateManager());
+    Behaviour::CleanupClass();
+    EXPECT_EQ(nullptr, GetBehaviourManager());
+}

@@ -1,0 +1,32 @@
+// Whole-object entry points over the binary back ends: generate an object's TypeTree,
+// write it into a byte array, read it back. A class lists its fields once in a member
+// template `Transfer` and says ORVEX_IMPLEMENT_TRANSFERS() to route all six virtual transfer
+// operations of Object to it.
+#pragma once
+
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
+
+namespace transfer
+{
+class SafeRead;
+class RemapPPtr;
+}
+
+#define ORVEX_IMPLEMENT_BINARY_TRANSFERS()                                                          \
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override { Transfer(t); }                \
+    void TransferStreamedRead(transfer::StreamedRead& t) override { Transfer(t); }                  \
+    void TransferTypeTree(transfer::TypeTree& t) override { Transfer(t); }                          \
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override { Transfer(t); }
+
+// Records the object's layout into a freshly made tree (root "Base" typed with the class).
+void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags);
+
+// Writes the object's streamed form into the array; false after logging "Error while
+// writing serialized data." when the written length differs.
+bool WriteObjectToVector(Object& object, dynamic_array<uint8_t>& data, uint32_t flags);
+
+// Reads the object's streamed form; false after logging "Error while reading serialized
+// data." when the reader ends past the data or went out of bounds.
+bool ReadObjectFromVector(Object& object, dynamic_array<uint8_t>& data, uint32_t flags, bool swapped = false);
