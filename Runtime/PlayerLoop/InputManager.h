@@ -24,6 +24,7 @@ enum InputAxisType : int32_t
 };
 
 class InputManager;
+struct InputTouch;
 
 struct InputAxis
 {
@@ -94,6 +95,10 @@ public:
     // Slot 98.
     void EndFrame();
     void ResetInputAxes();
+    // Touch emulation, once a frame from the platform layer: the first three touches drive
+    // "mouse 0" to "mouse 2", their average position the pointer, and pointer and button
+    // events go to the GUI event queue (y flipped against the screen height).
+    void ProcessTouches(const InputTouch* touches, int32_t count, float screenHeight);
 
     core::string& GetInputString() { return m_InputString; }
     core::string& GetCompositionString() { return m_CompositionString; }
@@ -131,6 +136,9 @@ private:
     bool m_QuitRequested = false;
     bool m_QuitRequestedSecond = false;
     bool m_SimulateMouseWithTouches = true;
+    float m_PreviousPointer[2] = {};
+    bool m_PrimaryWasDown = false;
+    bool m_SecondaryWasDown = false;
 };
 
 InputManager& GetInputManager();

@@ -57,3 +57,18 @@ bool ReadObjectFromVector(Object& object, dynamic_array<uint8_t>& data, uint32_t
     }
     return true;
 }
+
+size_t ReadObjectSafe(Object& object, const TypeTree& storedTree, CacheReaderBase& cache, size_t position, size_t size,
+                      uint32_t flags)
+{
+    SafeReadTransfer transfer;
+    BlockStreamReader& stream = transfer.SetupRead(storedTree.Root(), position, size, flags, object.GetMemoryLabel());
+    stream.Init(cache, position, size);
+    object.ResetToDefaults();
+    if (!storedTree.Nodes().empty() && transfer.BeginTransfer("Base", object.GetTypeName(), nullptr, true) != 0)
+    {
+        object.TransferSafeRead(transfer);
+        transfer.EndTransfer();
+    }
+    return stream.End();
+}
