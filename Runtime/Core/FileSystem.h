@@ -117,18 +117,14 @@ struct FilePathRecord
     uint64_t third = 0;
 };
 
-class NonCopyable
-{
-public:
-    NonCopyable() = default;
-    NonCopyable(const NonCopyable&) = delete;
-    NonCopyable& operator=(const NonCopyable&) = delete;
-};
-
 // Serves open files. The open-file state lives in the entry (FileSystemEntry::HandlerData).
-class FileAccessorHandler : public NonCopyable
+// Not copyable: entries point at their handler.
+class FileAccessorHandler
 {
 public:
+    FileAccessorHandler() = default;
+    FileAccessorHandler(const FileAccessorHandler&) = delete;
+    FileAccessorHandler& operator=(const FileAccessorHandler&) = delete;
     virtual ~FileAccessorHandler() = default;
 
     // On success stores the open-file state in the entry and points both of its handler
@@ -253,10 +249,12 @@ private:
 };
 
 // An open file: an entry plus an open flag.
-class FileAccessor : public NonCopyable
+class FileAccessor
 {
 public:
     FileAccessor();
+    FileAccessor(const FileAccessor&) = delete;
+    FileAccessor& operator=(const FileAccessor&) = delete;
     // Closes the file when it was opened (even when the open failed).
     virtual ~FileAccessor();
 

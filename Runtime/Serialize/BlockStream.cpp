@@ -1,0 +1,261 @@
+#include "Runtime/Serialize/BlockStream.h"
+
+#include "Runtime/Core/Logging.h"
+
+#include <algorithm>
+
+void BlockStreamReader::Init(CacheReaderBase& cache, size_t position, size_t size)
+{
+    m_Cache = &cache;
+    m_BlockSize = cache.GetBlockSize();
+    m_RangeStart = position;
+    m_RangeEnd = position + size;
+    m_OutOfBounds = false;
+    m_BlockIndex = static_cast<int64_t>(position / m_BlockSize);
+    cache.AcquireBlock(static_cast<size_t>(m_BlockIndex), &m_Begin, &m_End);
+    // Only the first block is clipped to the range; later block changes are checked.
+    const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
+    if (m_Begin + (m_RangeEnd - blockStart) < m_End)
+        m_End = m_Begin + (m_RangeEnd - blockStart);
+    m_Current = m_Begin;
+    SetPosition(position);
+}
+
+void BlockStreamReader::CheckBounds(size_t position, size_t size)
+{
+    if (m_OutOfBounds)
+        return;
+    const bool failures[3] = {position + size > m_Cache->GetDataLength(), position + size > m_RangeEnd, position < m_RangeStart};
+    for (bool failed : failures)
+    {
+        if (!failed)
+            continue;
+        core::string message("The file '");
+        message += m_Cache->GetSourceName();
+        message += "' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
+        ErrorString(message.c_str());
+        m_OutOfBounds = true;
+    }
+}
+
+void BlockStreamReader::ChangeBlock(size_t index)
+{
+    m_Cache->ReleaseBlock(static_cast<size_t>(m_BlockIndex));
+    m_BlockIndex = static_cast<int64_t>(index);
+    m_Cache->AcquireBlock(index, &m_Begin, &m_End);
+}
+
+void BlockStreamReader::SetPosition(size_t position)
+{
+    CheckBounds(position, 0);
+    if (m_OutOfBounds)
+        return;
+    if (static_cast<int64_t>(position / m_BlockSize) != m_BlockIndex)
+        ChangeBlock(position / m_BlockSize);
+    m_Current = m_Begin + (position - static_cast<size_t>(m_BlockIndex) * m_BlockSize);
+}
+
+void BlockStreamReader::ReadAcrossBlock(void* destination, size_t size)
+{
+    const size_t position = GetPosition();
+    CheckBounds(position, size);
+    if (m_OutOfBounds)
+    {
+        std::memset(destination, 0, size);
+        return;
+    }
+    SetPosition(position);
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    // The sources and block ranges passed the bounds test, but a short block (a failed read)
+    // must still not be read past: copy only valid bytes and zero the rest.
+    const size_t inFirst = m_Current >= m_End ? 0 : std::min(size, static_cast<size_t>(m_End - m_Current));
+    std::memcpy(out, m_Current, inFirst);
+    if (inFirst == size)
+    {
+        m_Current += size;
+        return;
+    }
+    std::memset(out + inFirst, 0, size - inFirst);
+    SetPosition(position + size);
+    if (m_OutOfBounds)
+        return;
+    // The bytes of [position, position + size) that lie in the new block.
+    const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
+    if (blockStart > position)
+    {
+        const size_t offset = blockStart - position;
+        if (offset < size)
+        {
+            const size_t count = std::min(size - offset, static_cast<size_t>(m_End - m_Begin));
+            std::memcpy(out + offset, m_Begin, count);
+        }
+    }
+}
+
+void BlockStreamReader::Read(void* destination, size_t size)
+{
+    if (m_Current + size <= m_End && m_Current >= m_Begin)
+    {
+        std::memcpy(destination, m_Current, size);
+        m_Current += size;
+        return;
+    }
+    size_t position = GetPosition();
+    CheckBounds(position, size);
+    if (m_OutOfBounds)
+    {
+        std::memset(destination, 0, size);
+        return;
+    }
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    size_t done = 0;
+    if (position % m_BlockSize != 0)
+    {
+        SetPosition(position);
+        const size_t rest = std::min(m_BlockSize - position % m_BlockSize, size);
+        const size_t valid = m_Current >= m_End ? 0 : std::min(rest, static_cast<size_t>(m_End - m_Current));
+        std::memcpy(out, m_Current, valid);
+        std::memset(out + valid, 0, rest - valid);
+        m_Current += valid;
+        done = rest;
+        position += rest;
+        if (valid < rest)
+            SetPosition(position);
+    }
+    const size_t wholeEnd = std::min(m_Cache->GetDataLength(), position + (size - done));
+    const size_t blocks = wholeEnd > position ? (wholeEnd - position) / m_BlockSize : 0;
+    if (blocks > 0)
+    {
+        m_Cache->ReadBytes(out + done, position, blocks * m_BlockSize);
+        done += blocks * m_BlockSize;
+        position += blocks * m_BlockSize;
+        SetPosition(position);
+    }
+    while (done < size && !m_OutOfBounds)
+    {
+        const size_t piece = std::min(m_BlockSize, size - done);
+        ReadAcrossBlock(out + done, piece);
+        done += piece;
+    }
+    if (done < size)
+        std::memset(out + done, 0, size - done);
+}
+
+void BlockStreamReader::Skip(size_t count)
+{
+    if (m_Current + count <= m_End && m_Current >= m_Begin)
+        m_Current += count;
+    else
+        SetPosition(GetPosition() + count);
+}
+
+void BlockStreamReader::Align()
+{
+    const uint32_t offset = static_cast<uint32_t>(m_Current - m_Begin);
+    m_Current = m_Begin + ((offset + 3u) & ~3u);
+}
+
+size_t BlockStreamReader::End()
+{
+    const size_t position = GetPosition();
+    CheckBounds(position, 0);
+    if (m_BlockIndex >= 0)
+        m_Cache->ReleaseBlock(static_cast<size_t>(m_BlockIndex));
+    m_BlockIndex = -1;
+    m_Current = m_Begin = m_End = nullptr;
+    return position;
+}
+
+void BlockStreamReader::ReadAt(void* destination, size_t position, size_t size)
+{
+    if (m_BlockIndex < 0)
+    {
+        std::memset(destination, 0, size);
+        return;
+    }
+    const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
+    if (position >= blockStart && position - blockStart + size <= static_cast<size_t>(m_End - m_Begin))
+    {
+        m_Current = m_Begin + (position - blockStart);
+        std::memcpy(destination, m_Current, size);
+        m_Current += size;
+        return;
+    }
+    // Position the reader (checked), then take the slow path.
+    if (!m_OutOfBounds)
+    {
+        CheckBounds(position, size);
+        if (!m_OutOfBounds)
+        {
+            SetPosition(position);
+            ReadAcrossBlock(destination, size);
+            return;
+        }
+    }
+    std::memset(destination, 0, size);
+}
+
+// --- Writer ---------------------------------------------------------------------------
+
+void BlockStreamWriter::Init(CacheWriterBase& cache)
+{
+    m_Cache = &cache;
+    m_BlockIndex = 0;
+    cache.AcquireBlock(0, &m_Begin, &m_End);
+    m_Current = m_Begin;
+}
+
+void BlockStreamWriter::WriteSlow(const void* source, size_t size)
+{
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    const size_t blockSize = m_Cache->GetBlockSize();
+    while (size > 0)
+    {
+        const size_t piece = std::min(blockSize, size);
+        WriteAcrossBlock(in, piece);
+        in += piece;
+        size -= piece;
+    }
+}
+
+void BlockStreamWriter::WriteAcrossBlock(const void* source, size_t size)
+{
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    const size_t position = GetPosition();
+    const size_t first = std::min(size, static_cast<size_t>(m_End - m_Current));
+    std::memcpy(m_Current, in, first);
+    SetPosition(position + size);
+    if (first < size)
+    {
+        const size_t blockStart = m_BlockIndex * m_Cache->GetBlockSize();
+        const size_t offset = blockStart - position;
+        std::memcpy(m_Begin, in + offset, size - offset);
+    }
+}
+
+void BlockStreamWriter::SetPosition(size_t position)
+{
+    const size_t blockSize = m_Cache->GetBlockSize();
+    if (position / blockSize != m_BlockIndex)
+    {
+        m_Cache->ReleaseBlock(m_BlockIndex);
+        m_BlockIndex = position / blockSize;
+        m_Cache->AcquireBlock(m_BlockIndex, &m_Begin, &m_End);
+    }
+    m_Current = m_Begin + (position - m_BlockIndex * blockSize);
+}
+
+void BlockStreamWriter::Align()
+{
+    const uint32_t offset = static_cast<uint32_t>(m_Current - m_Begin);
+    const uint32_t padding = ((offset + 3u) & ~3u) - offset;
+    for (uint32_t i = 0; i < padding; ++i)
+        WriteByte(0);
+}
+
+bool BlockStreamWriter::End()
+{
+    const size_t position = GetPosition();
+    m_Cache->ReleaseBlock(m_BlockIndex);
+    return m_Cache->FinishWriting(position);
+}

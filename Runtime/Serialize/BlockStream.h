@@ -1,0 +1,114 @@
+// A byte stream with a current position over the block interfaces of CacheReader.h. Every
+// binary transfer back end moves its scalars through one of these. The reader guards every
+// block change against its byte range and the source's length: a corrupt source gives one
+// error message and zero-filled reads, never a read outside a block. One thread at a time.
+#pragma once
+
+#include "Runtime/Serialize/CacheReader.h"
+
+#include <cstring>
+
+class ResourceFileImage;
+
+class BlockStreamReader
+{
+public:
+    BlockStreamReader()
+        : m_Current(nullptr), m_Begin(nullptr), m_End(nullptr), m_Cache(nullptr), m_BlockIndex(-1), m_BlockSize(1),
+          m_RangeStart(0), m_RangeEnd(0), m_OutOfBounds(false), m_ResourceImages(nullptr) {}
+
+    void Init(CacheReaderBase& cache, size_t position, size_t size);
+    void SetPosition(size_t position);
+    size_t GetPosition() const { return static_cast<size_t>(m_Current - m_Begin) + static_cast<size_t>(m_BlockIndex) * m_BlockSize; }
+    void Read(void* destination, size_t size);
+    void ReadAcrossBlock(void* destination, size_t size);
+    void Skip(size_t count);
+    void Align();
+    size_t End();
+    void CheckBounds(size_t position, size_t size);
+
+    void ReadByteAt(uint8_t* destination, size_t position) { ReadAt(destination, position, 1); }
+    void ReadUInt16At(uint16_t* destination, size_t position) { ReadAt(destination, position, 2); }
+    void ReadUInt32At(uint32_t* destination, size_t position) { ReadAt(destination, position, 4); }
+    void ReadUInt64At(uint64_t* destination, size_t position) { ReadAt(destination, position, 8); }
+    void ReadAt(void* destination, size_t position, size_t size);
+
+    // The inline fast path of every small read.
+    void ReadSmall(void* destination, size_t size)
+    {
+        if (m_Current + size <= m_End && m_Current >= m_Begin)
+        {
+            std::memcpy(destination, m_Current, size);
+            m_Current += size;
+        }
+        else
+            ReadAcrossBlock(destination, size);
+    }
+    void ReadByte(uint8_t* destination) { ReadSmall(destination, 1); }
+
+    bool IsOutOfBounds() const { return m_OutOfBounds; }
+    size_t GetRangeStart() const { return m_RangeStart; }
+    size_t GetRangeEnd() const { return m_RangeEnd; }
+    // Bytes left before the range end (0 past it); bounds container counts read from data.
+    size_t BytesLeft() const
+    {
+        const size_t position = GetPosition();
+        return position >= m_RangeEnd ? 0 : m_RangeEnd - position;
+    }
+    CacheReaderBase* GetCache() const { return m_Cache; }
+    void SetResourceImages(ResourceFileImage** images) { m_ResourceImages = images; }
+    ResourceFileImage** GetResourceImages() const { return m_ResourceImages; }
+
+private:
+    void ChangeBlock(size_t index);
+
+    uint8_t* m_Current;
+    uint8_t* m_Begin;
+    uint8_t* m_End;
+    CacheReaderBase* m_Cache;
+    int64_t m_BlockIndex;
+    size_t m_BlockSize;
+    size_t m_RangeStart;
+    size_t m_RangeEnd;
+    bool m_OutOfBounds;
+    ResourceFileImage** m_ResourceImages;
+};
+
+class BlockStreamWriter
+{
+public:
+    BlockStreamWriter() : m_Current(nullptr), m_Begin(nullptr), m_End(nullptr), m_BlockIndex(0), m_Cache(nullptr) {}
+
+    void Init(CacheWriterBase& cache);
+    void Write(const void* source, size_t size)
+    {
+        if (m_Current + size < m_End)
+        {
+            std::memcpy(m_Current, source, size);
+            m_Current += size;
+        }
+        else
+            WriteSlow(source, size);
+    }
+    void WriteByte(uint8_t value)
+    {
+        if (m_Current + 1 < m_End)
+            *m_Current++ = value;
+        else
+            WriteAcrossBlock(&value, 1);
+    }
+    void WriteAcrossBlock(const void* source, size_t size);
+    void Align();
+    size_t GetPosition() const { return static_cast<size_t>(m_Current - m_Begin) + m_BlockIndex * m_Cache->GetBlockSize(); }
+    void SetPosition(size_t position);
+    bool End();
+
+private:
+    void WriteSlow(const void* source, size_t size);
+
+    uint8_t* m_Current;
+    uint8_t* m_Begin;
+    uint8_t* m_End;
+    size_t m_BlockIndex;
+    CacheWriterBase* m_Cache;
+};

@@ -1,0 +1,212 @@
+#include "Runtime/Serialize/BlockStream.h"
+
+#include "Runtime/Serialize/Testing/SerializeTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr size_t kFileBlock = 7168;
+const char* const kCorrupt = "is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
+
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    return bytes;
+}
+} // namespace
+
+TEST(BlockStreamReader, ValueStraddlingAFileBlockBoundaryReadsWhole)
+{
+    std::vector<uint8_t> bytes = Pattern(kFileBlock * 2 + 100);
+    const uint32_t value = 0xA1B2C3D4u;
+    std::memcpy(bytes.data() + kFileBlock - 2, &value, 4);
+    ScopedTempFile file(bytes);
+    FileCacherRead cache(kMemTempAlloc, file.Path(), kFileBlock);
+    BlockStreamReader reader;
+    reader.Init(cache, 0, bytes.size());
+    reader.SetPosition(kFileBlock - 2);
+    uint32_t read = 0;
+    reader.ReadSmall(&read, 4);
+    EXPECT_EQ(value, read);
+    EXPECT_EQ(kFileBlock + 2, reader.GetPosition());
+    // The reader now holds the second block: the next byte is served from it.
+    uint8_t next = 0;
+    reader.ReadByte(&next);
+    EXPECT_EQ(bytes[kFileBlock + 2], next);
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    EXPECT_EQ(kFileBlock + 3, reader.End());
+}
+
+TEST(BlockStreamReader, ReadPastRangeLogsOnceYieldsZerosAndDoesNotMove)
+{
+    const std::vector<uint8_t> bytes = Pattern(200);
+    ScopedTempFile file(bytes);
+    FileCacherRead cache(kMemTempAlloc, file.Path(), kFileBlock);
+    LogCapture log;
+    BlockStreamReader reader;
+    reader.Init(cache, 100, 50);
+    uint8_t out[60];
+    std::memset(out, 0xEE, sizeof(out));
+    reader.Read(out, sizeof(out));
+    for (uint8_t byte : out)
+        ASSERT_EQ(0, byte);
+    EXPECT_EQ(100u, reader.End());
+    EXPECT_EQ(1u, log.Count(kCorrupt));
+    EXPECT_TRUE(log.Contains(std::string("The file '") + file.Path()));
+}
+
+TEST(BlockStreamReader, InitAtEndOfSourceGivesZerosAndTheMessage)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.resize_initialized(256, 9);
+    MemoryCacheReader cache(data);
+    LogCapture log;
+    BlockStreamReader reader;
+    reader.Init(cache, 256, 8);
+    uint32_t value = 77;
+    reader.ReadSmall(&value, 4);
+    EXPECT_EQ(0u, value);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_TRUE(log.Contains("The file 'MemoryStream' is corrupted!"));
+    reader.End();
+}
+
+TEST(BlockStreamReader, MultiBlockReadFromMidBlock)
+{
+    const std::vector<uint8_t> bytes = Pattern(kFileBlock * 4);
+    ScopedTempFile file(bytes);
+    FileCacherRead cache(kMemTempAlloc, file.Path(), kFileBlock);
+    BlockStreamReader reader;
+    reader.Init(cache, 0, bytes.size());
+    reader.SetPosition(10);
+    std::vector<uint8_t> out(kFileBlock * 3);
+    reader.Read(out.data(), out.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin() + 10));
+    EXPECT_EQ(10 + out.size(), reader.End());
+}
+
+TEST(BlockStreamReader, AlignRoundsUpToFour)
+{
+    struct Case { size_t position; size_t aligned; };
+    const Case cases[] = {{0, 0}, {4, 4}, {5, 8}, {6, 8}, {7, 8}, {8, 8}, {255, 256}, {257, 260}};
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.resize_initialized(1024, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.position);
+        MemoryCacheReader cache(data);
+        BlockStreamReader reader;
+        reader.Init(cache, 0, data.size());
+        reader.SetPosition(c.position);
+        reader.Align();
+        EXPECT_EQ(c.aligned, reader.GetPosition());
+        reader.End();
+    }
+}
+
+TEST(BlockStreamWriter, AlignPadsWithZeros)
+{
+    struct Case { size_t bytes; size_t aligned; };
+    const Case cases[] = {{0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {255, 256}, {257, 260}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        MemoryCacheWriter cache(data);
+        BlockStreamWriter writer;
+        writer.Init(cache);
+        for (size_t i = 0; i < c.bytes; ++i)
+            writer.WriteByte(0xFF);
+        writer.Align();
+        EXPECT_EQ(c.aligned, writer.GetPosition());
+        ASSERT_TRUE(writer.End());
+        ASSERT_EQ(c.aligned, data.size());
+        for (size_t i = c.bytes; i < c.aligned; ++i)
+            EXPECT_EQ(0, data[i]);
+    }
+}
+
+TEST(BlockStreamWriter, WritesAcrossBlocksAndTrimsTheArray)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter cache(data);
+    BlockStreamWriter writer;
+    writer.Init(cache);
+    const std::vector<uint8_t> bytes = Pattern(1000);
+    writer.Write(bytes.data(), 250);
+    writer.Write(bytes.data() + 250, 6); // ends exactly on the block end
+    writer.Write(bytes.data() + 256, 744);
+    ASSERT_TRUE(writer.End());
+    EXPECT_EQ(1000u, data.size());
+    EXPECT_EQ(1000u, data.capacity());
+    EXPECT_EQ(bytes, ToVector(data));
+}
+
+TEST(CacheReaders, LastFileBlockAndEmptyBlockPastTheEnd)
+{
+    struct Case { size_t fileSize; size_t block; size_t expected; };
+    const Case cases[] = {{kFileBlock + 100, 1, 100}, {kFileBlock * 2, 2, 0}, {kFileBlock * 2, 1, kFileBlock}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fileSize);
+        const std::vector<uint8_t> bytes = Pattern(c.fileSize);
+        ScopedTempFile file(bytes);
+        FileCacherRead cache(kMemTempAlloc, file.Path(), kFileBlock);
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        cache.AcquireBlock(c.block, &begin, &end);
+        EXPECT_EQ(c.expected, static_cast<size_t>(end - begin));
+        if (c.expected > 0)
+        {
+            EXPECT_EQ(bytes[c.block * kFileBlock], begin[0]);
+        }
+        cache.ReleaseBlock(c.block);
+    }
+}
+
+TEST(CacheReaders, RangeReadPastTheDataLeavesTheTail)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.resize_initialized(300, 5);
+    MemoryCacheReader cache(data);
+    uint8_t out[64];
+    std::memset(out, 0xAB, sizeof(out));
+    ReadFromCacheReader(cache, out, 280, sizeof(out));
+    for (size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(5, out[i]);
+    for (size_t i = 20; i < sizeof(out); ++i)
+        EXPECT_EQ(0xAB, out[i]);
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    cache.AcquireBlock(2, &begin, &end);
+    EXPECT_EQ(nullptr, begin);
+}
+
+TEST(CacheReaders, SourceNames)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    uint8_t block[256];
+    uint8_t* blocks[1] = {block};
+    EXPECT_EQ(core::string("MemoryStream"), MemoryCacheReader(data).GetSourceName());
+    EXPECT_EQ(core::string("MemoryStream"), MemoryCacheWriter(data).GetSourceName());
+    EXPECT_EQ(core::string("none"), MemoryCacherReadBlocks(blocks, 0, 256).GetSourceName());
+}
+
+TEST(CacheReaders, BlockMemoryWriterRoundTripsThroughBlockReader)
+{
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    BlockStreamWriter stream;
+    stream.Init(writer);
+    const std::vector<uint8_t> bytes = Pattern(700);
+    stream.Write(bytes.data(), bytes.size());
+    ASSERT_TRUE(stream.End());
+    EXPECT_EQ(700u, writer.GetFileLength());
+    MemoryCacherReadBlocks reader(writer.GetBlocks(), writer.GetFileLength(), 256);
+    std::vector<uint8_t> out(700);
+    ReadFromCacheReader(reader, out.data(), 0, out.size());
+    EXPECT_EQ(bytes, out);
+}

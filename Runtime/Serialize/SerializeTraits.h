@@ -1,0 +1,32 @@
+// Type names and versions of the value types that libraries below serialization declare
+// with a templated Transfer member (vectors, quaternion, matrix, curves, Hash128).
+#pragma once
+
+#include "Runtime/Geometry/Hash128.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector.h"
+#include "Runtime/Serialize/TransferFlags.h"
+
+#define ORVEX_VALUE_TYPE_TRAITS(Type, Name, Version, Meta)          \
+    template<> struct SerializeTraits<Type>                         \
+    {                                                               \
+        static const char* GetTypeString() { return Name; }         \
+        static int16_t GetVersion() { return Version; }             \
+        static uint32_t GetNodeMetaFlags() { return Meta; }         \
+    };
+
+ORVEX_VALUE_TYPE_TRAITS(Vector2f, "Vector2f", 1, 0)
+ORVEX_VALUE_TYPE_TRAITS(Vector3f, "Vector3f", 1, kTransferAsArrayEntryNameInMetaFiles)
+ORVEX_VALUE_TYPE_TRAITS(Vector4f, "Vector4f", 1, kTransferAsArrayEntryNameInMetaFiles)
+ORVEX_VALUE_TYPE_TRAITS(Quaternionf, "Quaternionf", 1, kTransferAsArrayEntryNameInMetaFiles)
+ORVEX_VALUE_TYPE_TRAITS(Matrix4x4f, "Matrix4x4f", 1, 0)
+ORVEX_VALUE_TYPE_TRAITS(Hash128, "Hash128", 1, 0)
+ORVEX_VALUE_TYPE_TRAITS(Keyframe, "Keyframe", 2, 0)
+ORVEX_VALUE_TYPE_TRAITS(Vector3Keyframe, "Keyframe", 2, 0)
+ORVEX_VALUE_TYPE_TRAITS(QuaternionKeyframe, "Keyframe", 2, 0)
+ORVEX_VALUE_TYPE_TRAITS(AnimationCurve, "AnimationCurve", 2, 0)
+ORVEX_VALUE_TYPE_TRAITS(Vector3AnimationCurve, "AnimationCurve", 2, 0)
+ORVEX_VALUE_TYPE_TRAITS(QuaternionAnimationCurve, "AnimationCurve", 2, 0)
+ORVEX_VALUE_TYPE_TRAITS(StreamingInfo, "StreamingInfo", 1, 0)

@@ -1,0 +1,35 @@
+// Whole-object entry points over the binary back ends: generate an object's TypeTree,
+// write it into a byte array, read it back. A class lists its fields once in a member
+// template `Transfer` and says ORVEX_IMPLEMENT_TRANSFERS() to route all six virtual transfer
+// operations of Object to it.
+#pragma once
+
+#include "Runtime/Serialize/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
+
+#define ORVEX_IMPLEMENT_BINARY_TRANSFERS()                                                          \
+    void TransferSafeRead(transfer::SafeRead& t) override { Transfer(t); }                          \
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override { Transfer(t); }                        \
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override { Transfer(t); }                \
+    void TransferStreamedRead(transfer::StreamedRead& t) override { Transfer(t); }                  \
+    void TransferTypeTree(transfer::TypeTree& t) override { Transfer(t); }                          \
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override { Transfer(t); }
+
+// Records the object's layout into a freshly made tree (root "Base" typed with the class).
+void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags);
+
+// Writes the object's streamed form into the array; false after logging "Error while
+// writing serialized data." when the written length differs.
+bool WriteObjectToVector(Object& object, dynamic_array<uint8_t>& data, uint32_t flags);
+
+// Reads the object's streamed form; false after logging "Error while reading serialized
+// data." when the reader ends past the data or went out of bounds.
+bool ReadObjectFromVector(Object& object, dynamic_array<uint8_t>& data, uint32_t flags, bool swapped = false);
+
+// Reads the object by name through its stored tree from [position, position + size) of the
+// cache; answers the reader's end position. The object is reset to its defaults first.
+size_t ReadObjectSafe(Object& object, const TypeTree& storedTree, CacheReaderBase& cache, size_t position, size_t size,
+                      uint32_t flags);

@@ -1,0 +1,154 @@
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/LocalFileSystem.h"
+#include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+namespace virtualfilesystem_test
+{
+// Stands in for the archive library: a memory handler rooted at the data folder, holding
+// the files "the archive" contains.
+MemoryFileSystem* s_Archive = nullptr;
+bool s_MountSucceeds = true;
+
+FileSystemHandler* CreateArchive(const char* folder)
+{
+    s_Archive = ORVEX_NEW(MemoryFileSystem, kMemFile)(folder);
+    return s_Archive;
+}
+bool MountArchive(FileSystemHandler*, const char*) { return s_MountSucceeds; }
+void DestroyArchive(FileSystemHandler* handler)
+{
+    MemoryFileSystem* archive = static_cast<MemoryFileSystem*>(handler);
+    ORVEX_DELETE(archive, kMemFile);
+    s_Archive = nullptr;
+}
+const PlayerDataArchiveHooks kHooks = { &CreateArchive, &MountArchive, &DestroyArchive };
+
+class VirtualFileSystemTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orvex-vfs-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+        CreateFileSystem();
+        s_MountSucceeds = true;
+    }
+    void TearDown() override
+    {
+        DestroyFileSystem();
+        SetPlayerDataArchiveHooks(nullptr);
+        DeletePathRecursive(m_Root);
+    }
+    core::string m_Root;
+};
+}
+using namespace virtualfilesystem_test;
+
+TEST_F(VirtualFileSystemTest, MemoryHandlerIsMountedWhileAcquired)
+{
+    FileSystem& fs = GetFileSystem();
+    MemoryFileSystem* memory = GetMemoryFileSystem();
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(fs.FindHandler("mem:/x"), &fs.LocalHandler());
+    EXPECT_EQ(fs.ToAbsolute("mem:/x"), JoinPath(fs.GetLocalFileSystem().ToAbsolute("").view(), "mem:/x"));
+
+    EXPECT_EQ(fs.AcquireMemoryFileSystem(), memory);
+    EXPECT_EQ(fs.AcquireMemoryFileSystem(), memory);
+    fs.ReleaseMemoryFileSystem();
+    EXPECT_TRUE(fs.IsMounted(memory)); // one user is left
+    EXPECT_EQ(fs.FindHandler("mem:/x"), memory);
+    EXPECT_EQ(fs.ToAbsolute("mem:/x"), "mem:/x");
+    fs.ReleaseMemoryFileSystem();
+    EXPECT_FALSE(fs.IsMounted(memory));
+    fs.ReleaseMemoryFileSystem(); // unbalanced: no effect
+    EXPECT_EQ(fs.MemoryFileSystemUseCount(), 0);
+    EXPECT_EQ(fs.AcquireMemoryFileSystem(), memory);
+    EXPECT_TRUE(fs.IsMounted(memory));
+    fs.ReleaseMemoryFileSystem();
+}
+
+TEST_F(VirtualFileSystemTest, MissingArchiveKeepsTheLocalDisk)
+{
+    SetPlayerDataArchiveHooks(&kHooks);
+    const core::string archive = JoinPath(m_Root.view(), "data.orvex3d");
+    ConsoleCapture console;
+    EXPECT_FALSE(InstallPlayerDataArchive(m_Root.c_str(), archive.c_str()));
+    EXPECT_EQ(console.Text(), "Player data archive not found at `" + std::string(archive.c_str()) + "`, using local filesystem");
+    EXPECT_EQ(GetFileSystem().GetDefaultHandler(), &GetFileSystem().LocalHandler());
+    EXPECT_EQ(s_Archive, nullptr);
+}
+
+TEST_F(VirtualFileSystemTest, InstalledArchiveAndDiskServeOneFolder)
+{
+    const core::string archive = JoinPath(m_Root.view(), "data.orvex3d");
+    ASSERT_TRUE(WriteBytesToFile("x", 1, archive));
+    ASSERT_TRUE(WriteBytesToFile("disk", 4, JoinPath(m_Root.view(), "ondisk")));
+    {
+        ConsoleCapture console; // without an archive library the install fails, said so
+        EXPECT_FALSE(InstallPlayerDataArchive(m_Root.c_str(), archive.c_str()));
+        EXPECT_EQ(console.Text(), "Failed to install Player data archive: " + std::string(archive.c_str()) + "!");
+        EXPECT_EQ(GetFileSystem().GetDefaultHandler(), &GetFileSystem().LocalHandler());
+    }
+
+    SetPlayerDataArchiveHooks(&kHooks);
+    ASSERT_TRUE(InstallPlayerDataArchive(m_Root.c_str(), archive.c_str()));
+    ASSERT_NE(s_Archive, nullptr);
+    FileSystemHandler* chain = GetFileSystem().GetDefaultHandler();
+    EXPECT_STREQ(chain->GetName(), "Chain");
+    {
+        FileAccessor put;
+        const core::string inside = JoinPath(m_Root.view(), "inarchive");
+        FileSystemEntry entry;
+        ASSERT_TRUE(entry.SetPath(inside.c_str()));
+        s_Archive->AttachEntry(entry);
+        ASSERT_TRUE(put.Open(entry, kFileWrite));
+        ASSERT_TRUE(put.Write(7, "archive", nullptr));
+    }
+
+    struct Case
+    {
+        const char* name;
+        const char* servedBy;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "inarchive", "Memory", "archive" },
+        { "ondisk", "Local", "disk" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const FileSystemEntry entry(JoinPath(m_Root.view(), c.name).c_str());
+        EXPECT_EQ(entry.Handler(), chain);
+        EXPECT_TRUE(entry.Exists());
+        FileAccessor file;
+        ASSERT_TRUE(file.Open(entry, kFileRead));
+        EXPECT_STREQ(file.Entry().Handler()->GetName(), c.servedBy);
+        char text[16] = {};
+        uint64_t count = 0;
+        EXPECT_TRUE(file.Read(sizeof(text), text, &count));
+        EXPECT_EQ(std::string(text, count), c.text);
+    }
+    FileAccessor none;
+    EXPECT_FALSE(none.Open(JoinPath(m_Root.view(), "neither").c_str(), kFileRead));
+
+    // One listing holds both handlers' entries, the archive's first.
+    dynamic_array<FileEntryInfo> items(kMemFile);
+    EXPECT_TRUE(GetFileSystem().Enumerate(FileSystemEntry(m_Root.c_str()), items, false, 0));
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(std::string(items[0].path), std::string(m_Root.c_str()) + "/inarchive");
+
+    const FileSystemEntry deleted(JoinPath(m_Root.view(), "ondisk").c_str());
+    EXPECT_TRUE(chain->DeleteTree(deleted));
+    EXPECT_FALSE(chain->DeleteTree(deleted)); // nothing left: the chain says so
+}
