@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
+#include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -212,7 +213,7 @@ void InputEndFrame()
     if (InputManager* input = GetInputManagerIfExists())
         input->EndFrame();
 }
-void ClearInputEventQueue() {}
+void ClearInputEventQueue() { GetGUIEventQueue().Clear(); }
 void InputResetOnRequest()
 {
     InputManager* input = GetInputManagerIfExists();

@@ -1,11 +1,13 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 
+#include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 
 #include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -386,6 +388,80 @@ void InputManager::ResetInputAxes()
             value = 0.0f;
     for (float& value : m_PointerDelta)
         value = 0.0f;
+}
+
+void InputManager::ProcessTouches(const InputTouch* touches, int32_t count, float screenHeight)
+{
+    constexpr int32_t kMouse0 = 323;
+    if (m_SimulateMouseWithTouches)
+        for (int32_t i = 0; i < 3; ++i)
+            SetKeyState(kMouse0 + i, i < count);
+
+    float sumX = 0.0f;
+    float sumY = 0.0f;
+    int32_t counted = 0;
+    int32_t highestTapCount = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (touches[i].tapCount > highestTapCount)
+            highestTapCount = touches[i].tapCount;
+        if (touches[i].phase == 1)
+            continue;
+        sumX += touches[i].x;
+        sumY += touches[i].y;
+        ++counted;
+    }
+    if (counted > 0)
+    {
+        m_PointerPosition[0] = sumX / static_cast<float>(counted);
+        m_PointerPosition[1] = sumY / static_cast<float>(counted);
+        SetPointerDelta(m_PointerPosition[0] - m_PreviousPointer[0], m_PointerPosition[1] - m_PreviousPointer[1]);
+        m_PreviousPointer[0] = m_PointerPosition[0];
+        m_PreviousPointer[1] = m_PointerPosition[1];
+    }
+
+    GUIEvent event(0);
+    event.mousePosition = Vector2f(m_PointerPosition[0], screenHeight - m_PointerPosition[1]);
+    event.delta = Vector2f(m_PointerDelta[0], m_PointerDelta[1]);
+    event.pressure = 1.0f;
+    event.clickCount = highestTapCount > 1 ? highestTapCount : 1;
+    GUIEventQueue& queue = GetGUIEventQueue();
+
+    const bool primaryDown = count >= 1;
+    const bool secondaryDown = count >= 2;
+    const float moved = m_PointerDelta[0] * m_PointerDelta[0] + m_PointerDelta[1] * m_PointerDelta[1] +
+                        m_PointerDelta[2] * m_PointerDelta[2] + m_PointerDelta[3] * m_PointerDelta[3];
+    if (moved > 0.000001f)
+    {
+        event.type = kGUIEventMouseMove;
+        event.button = 0;
+        if (primaryDown && m_PrimaryWasDown)
+            event.type = kGUIEventMouseDrag;
+        if (secondaryDown && m_SecondaryWasDown)
+        {
+            event.type = kGUIEventMouseDrag;
+            event.button = 1;
+        }
+        queue.Push(event);
+    }
+    const bool down[2] = { primaryDown, secondaryDown };
+    bool* const wasDown[2] = { &m_PrimaryWasDown, &m_SecondaryWasDown };
+    for (int32_t button = 0; button < 2; ++button)
+    {
+        if (down[button] == *wasDown[button])
+            continue;
+        event.button = button;
+        event.type = down[button] ? kGUIEventMouseDown : kGUIEventMouseUp;
+        queue.Push(event);
+        if (!down[button])
+        {
+            // Moves the released pointer off every control.
+            GUIEvent away(event);
+            away.mousePosition = Vector2f(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+            queue.Push(away);
+        }
+        *wasDown[button] = down[button];
+    }
 }
 
 int32_t InputManager::GetKeyCode(const char* name)
