@@ -1,10 +1,11 @@
-// The object model at scale: creating and destroying 100,000 game objects with three
-// components each (a transform and two more), and component lookups by type on them.
+// The object model at scale: creating, cloning and destroying 100,000 game objects with
+// three components each (a transform and two more), and component lookups by type on them.
 // Peers: the same shapes as plain C++ (a struct holding a std::vector of three heap
 // components, created with new and destroyed with delete; lookups as a dynamic_cast scan
 // of that vector). Prints the engine's time over the peer's for each.
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectModel.h"
@@ -153,6 +154,48 @@ void DestroyPlain(benchmark::State& state)
     }
 }
 
+// Cloning each of the 100,000 (game objects and transforms copied, no serialized state:
+// this program installs no streamed copy).
+void CloneEngine(benchmark::State& state)
+{
+    std::vector<GameObject*> originals = MakeEngineObjects();
+    for (auto _ : state)
+    {
+        std::vector<GameObject*> clones;
+        clones.reserve(kObjects);
+        for (GameObject* go : originals)
+            clones.push_back(static_cast<GameObject*>(CloneObject(*go)));
+        state.PauseTiming();
+        DestroyEngineObjects(clones);
+        state.ResumeTiming();
+    }
+    DestroyEngineObjects(originals);
+}
+
+void ClonePlain(benchmark::State& state)
+{
+    std::vector<PlainGameObject*> originals = MakePlainObjects();
+    for (auto _ : state)
+    {
+        std::vector<PlainGameObject*> clones;
+        clones.reserve(kObjects);
+        for (PlainGameObject* go : originals)
+        {
+            PlainGameObject* copy = new PlainGameObject;
+            copy->name = go->name + "(Clone)";
+            copy->components = { new PlainTransform(*static_cast<PlainTransform*>(go->components[0])),
+                                 new PlainA(*static_cast<PlainA*>(go->components[1])), new PlainB(*static_cast<PlainB*>(go->components[2])) };
+            clones.push_back(copy);
+        }
+        state.PauseTiming();
+        for (PlainGameObject* go : clones)
+            delete go;
+        state.ResumeTiming();
+    }
+    for (PlainGameObject* go : originals)
+        delete go;
+}
+
 void GetComponentEngine(benchmark::State& state)
 {
     std::vector<GameObject*> objects = MakeEngineObjects();
@@ -200,7 +243,7 @@ public:
     void PrintRatios() const
     {
         std::printf("\nengine time / peer time (fastest repetition)\n");
-        for (const char* op : { "Create", "Destroy", "GetComponent" })
+        for (const char* op : { "Create", "Destroy", "Clone", "GetComponent" })
         {
             const auto engine = m_Times.find(std::string(op) + "/Engine");
             const auto plain = m_Times.find(std::string(op) + "/Plain");
@@ -226,6 +269,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Create/Plain", CreatePlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
     benchmark::RegisterBenchmark("Destroy/Engine", DestroyEngine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
     benchmark::RegisterBenchmark("Destroy/Plain", DestroyPlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("Clone/Engine", CloneEngine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("Clone/Plain", ClonePlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
     benchmark::RegisterBenchmark("GetComponent/Engine", GetComponentEngine)->Unit(benchmark::kMillisecond)->Repetitions(3);
     benchmark::RegisterBenchmark("GetComponent/Plain", GetComponentPlain)->Unit(benchmark::kMillisecond)->Repetitions(3);
     benchmark::Initialize(&argc, argv);

@@ -56,6 +56,35 @@ struct InputAxis
     // The per-frame update.
     virtual void Update(const InputManager& input, float deltaTime);
     void SetName(const char* axisName);
+
+    // The stored fields, in stored order. The four buttons are stored as key names: each is
+    // handed to the back end as text made from its code and turned back into a code after
+    // (empty or unknown names: 0), which serves reading and writing alike.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(descriptiveName, "descriptiveName");
+        transfer.Transfer(descriptiveNegativeName, "descriptiveNegativeName");
+        TransferKey(transfer, negativeKey, "negativeButton");
+        TransferKey(transfer, positiveKey, "positiveButton");
+        TransferKey(transfer, altNegativeKey, "altNegativeButton");
+        TransferKey(transfer, altPositiveKey, "altPositiveButton");
+        transfer.Transfer(gravity, "gravity");
+        transfer.Transfer(dead, "dead");
+        transfer.Transfer(sensitivity, "sensitivity");
+        transfer.Transfer(snap, "snap");
+        transfer.Transfer(invert, "invert");
+        transfer.Align();
+        transfer.Transfer(type, "type");
+        transfer.Transfer(axis, "axis");
+        transfer.Transfer(joystickNumber, "joyNum");
+        SetName(name.c_str());
+    }
+
+private:
+    template<class TransferFunction>
+    static void TransferKey(TransferFunction& transfer, int32_t& key, const char* fieldName);
 };
 
 class InputManager : public GlobalGameManager
@@ -109,6 +138,20 @@ public:
 
     typedef std::vector<InputAxis, LabelledStlAllocator<InputAxis, kMemInput>> Axes;
     Axes& GetAxes() { return m_Axes; }
+
+    static constexpr int32_t kSerializedVersion = 2;
+    // "m_Axes" ("vector" of "InputAxis"); the back end declares the version and the vector.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Axes, "m_Axes");
+    }
+    // After reading data of an older version: the interface axes were not stored before 2.
+    void DidReadVersion(int32_t version)
+    {
+        if (version < kSerializedVersion)
+            AddInterfaceAxes();
+    }
     const Axes& GetAxes() const { return m_Axes; }
 
     static int32_t GetKeyCode(const char* name);
@@ -140,6 +183,14 @@ private:
     bool m_PrimaryWasDown = false;
     bool m_SecondaryWasDown = false;
 };
+
+template<class TransferFunction>
+void InputAxis::TransferKey(TransferFunction& transfer, int32_t& key, const char* fieldName)
+{
+    core::string keyName(InputManager::GetKeyName(key), kMemInput);
+    transfer.Transfer(keyName, fieldName);
+    key = InputManager::GetKeyCode(keyName.c_str());
+}
 
 InputManager& GetInputManager();
 InputManager* GetInputManagerIfExists();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace inputtests
 {
@@ -226,4 +228,64 @@ TEST(InputManager, ResetClearsAxesKeysJoysticksAndPointer)
     EXPECT_EQ(0.0f, input.GetPointerQuantity(0));
     input.UpdateAxes(0.1f);
     EXPECT_EQ(0.0f, input.GetAxis("Vertical"));
+}
+
+namespace inputtests
+{
+// Records the fields a transfer hands over and can overwrite the text ones, as a reader would.
+struct AxisFieldRecorder
+{
+    std::vector<std::string> names;
+    std::vector<std::string> texts;
+    std::map<std::string, std::string> replaceText;
+    int aligns = 0;
+
+    void Transfer(core::string& value, const char* name)
+    {
+        names.push_back(name);
+        texts.push_back(value.c_str());
+        auto found = replaceText.find(name);
+        if (found != replaceText.end())
+            value = found->second.c_str();
+    }
+    template<class T>
+    void Transfer(T&, const char* name)
+    {
+        names.push_back(name);
+    }
+    void Align() { ++aligns; }
+};
+} // namespace inputtests
+
+TEST(InputManager, AxisTransfersButtonsAsKeyNamesInStoredOrder)
+{
+    InputManager input(kMemDefault);
+    InputAxis horizontal = input.GetAxes()[0];
+    AxisFieldRecorder writer;
+    horizontal.Transfer(writer);
+    EXPECT_EQ((std::vector<std::string>{ "m_Name", "descriptiveName", "descriptiveNegativeName", "negativeButton", "positiveButton",
+                                         "altNegativeButton", "altPositiveButton", "gravity", "dead", "sensitivity", "snap",
+                                         "invert", "type", "axis", "joyNum" }),
+              writer.names);
+    EXPECT_EQ((std::vector<std::string>{ "Horizontal", "", "", "left", "right", "a", "d" }), writer.texts);
+    EXPECT_EQ(1, writer.aligns);
+    EXPECT_EQ(Key("right"), horizontal.positiveKey); // writing keeps the codes
+
+    AxisFieldRecorder reader;
+    reader.replaceText = { { "m_Name", "Steer" }, { "positiveButton", "joystick 2 button 3" }, { "negativeButton", "no such key" } };
+    horizontal.Transfer(reader);
+    EXPECT_EQ(373, horizontal.positiveKey);
+    EXPECT_EQ(0, horizontal.negativeKey);
+    EXPECT_EQ(InputAxis("Steer").nameHash, horizontal.nameHash);
+}
+
+TEST(InputManager, OlderDataGetsTheInterfaceAxes)
+{
+    InputManager input(kMemDefault);
+    input.GetAxes().resize(2);
+    input.DidReadVersion(2);
+    EXPECT_EQ(2u, input.GetAxes().size());
+    input.DidReadVersion(1);
+    ASSERT_EQ(5u, input.GetAxes().size());
+    EXPECT_STREQ("Cancel", input.GetAxes()[4].name.c_str());
 }

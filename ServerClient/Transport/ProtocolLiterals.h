@@ -409,4 +409,29 @@ inline constexpr const char kRoomId[] = "roomId";
 inline constexpr const char kPacketId[] = "packetId";
 } // namespace ClientEventKey
 
+// ==== HTTP tunnel (client and the local server's tunnel endpoint) ==============================
+namespace HttpTunnel
+{
+inline constexpr const char kInitialHost[] = "127.0.0.1";
+inline constexpr const char kNullMarker[] = "null";
+inline constexpr const char kNotABuffer[] = "_unsupported_";
+inline constexpr const char kFieldSeparator[] = "|";
+inline constexpr const char kConnectCommand[] = "connect"; // the type text of the transport's connect event
+inline constexpr const char kPollCommand[] = "poll";
+inline constexpr const char kDataCommand[] = "data"; // the tunnel data event's data key
+inline constexpr const char kDisconnectCommand[] = "disconnect";
+inline constexpr const char kUrlScheme[] = "http://";
+inline constexpr const char kUrlPortSeparator[] = ":";
+inline constexpr const char kUrlPath[] = "/tunnel";
+inline constexpr const char kFormField[] = "request";
+inline constexpr const char kFormSeparator[] = "=";
+inline constexpr const char kRequestLine[] = "POST /tunnel HTTP/1.0\r\n";
+inline constexpr const char kHeaderLines[] = "Content-Type: application/x-www-form-urlencoded; charset=utf-8\r\n";
+inline constexpr const char kContentLengthFormat[] = "Content-Length: %d\r\n";
+inline constexpr const char kHeaderEnd[] = "\r\n";
+inline constexpr const char kAnswerSeparatorPattern[] = "\r\n\r\n";
+inline constexpr const char kAnswerHead[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n";
+inline constexpr const char kDisconnectMessage[] = "The server ended the HTTP tunnel session";
+} // namespace HttpTunnel
+
 } // namespace ProtocolLiterals

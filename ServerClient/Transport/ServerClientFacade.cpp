@@ -1,5 +1,7 @@
 #include "ServerClient/Transport/ServerClientFacade.h"
 
+#include "ServerClient/Transport/HttpTunnelClient.h"
+
 #include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Data/ServerBuddy.h"
 #include "ServerClient/Data/RoomManager.h"
@@ -88,6 +90,7 @@ void ServerClientFacade::Initialise(bool debug)
     if (!m_Dispatcher)
         m_Dispatcher = std::make_unique<ServerEventDispatcher>(this, "ServerClientFacade");
     TransportClient::SetControllerMakers(&MakeSystemController, &MakeExtensionController);
+    HttpTunnelClient::Install();
     m_Transport = std::make_shared<TransportClient>(this);
     m_Transport->SetOwnUserIdSource([this] {
         auto me = GetMySelf();
@@ -204,11 +207,11 @@ void ServerClientFacade::SendSessionOpen(bool reconnection)
     Send(request);
 }
 
-void ServerClientFacade::HandleConnectionFailure(const std::shared_ptr<ServerEvent>& trigger)
+void ServerClientFacade::HandleConnectionFailure(const std::shared_ptr<ServerEvent>& trigger, bool mayTunnel)
 {
     // Without a tunnel (none is installed in this build) the attempt fails as it would in
     // tunnel mode.
-    if (m_Transport->GetConnectionMode() == ConnectionMode::Socket && m_UseHttpTunnel && m_Transport->TunnelClient())
+    if (mayTunnel && m_Transport->GetConnectionMode() == ConnectionMode::Socket && m_UseHttpTunnel && m_Transport->TunnelClient())
     {
         m_Transport->SetUseHttpTunnel(true);
         std::optional<std::string> host;
@@ -278,9 +281,10 @@ void ServerClientFacade::OnTransportIoError(ServerEvent& event)
     DispatchEvent(error);
     // An I/O error while the attempt is still open (a refused or unreachable socket) ends the
     // attempt: without this the connecting flag would stay set and every later connect would
-    // only log that an attempt is in progress. A reconnection retries on its own.
+    // only log that an attempt is in progress. A reconnection retries on its own. An I/O
+    // error is no reason to try the tunnel.
     if (m_Connecting && !m_Transport->IsReconnecting())
-        HandleConnectionFailure(std::make_shared<ServerEvent>(event));
+        HandleConnectionFailure(std::make_shared<ServerEvent>(event), false);
 }
 
 void ServerClientFacade::OnTransportOtherError(ServerEvent& event)

@@ -108,7 +108,8 @@ private:
     void Reset();
     void CheckSettings(const std::shared_ptr<ClientSettings>& settings);
     void SendSessionOpen(bool reconnection);
-    void HandleConnectionFailure(const std::shared_ptr<ServerEvent>& trigger);
+    // mayTunnel false: the failure ends the attempt without falling back to the tunnel.
+    void HandleConnectionFailure(const std::shared_ptr<ServerEvent>& trigger, bool mayTunnel = true);
 
     void OnTransportConnect(ServerEvent& event);
     void OnTransportClose(ServerEvent& event);

@@ -559,6 +559,8 @@ void TransportClient::OnTunnelClose(ServerEvent&)
 
 void TransportClient::OnTunnelError(ServerEvent& event)
 {
+    // The tunnel may have closed itself without a disconnect event: it is down either way.
+    m_TunnelConnected.store(false);
     const auto* text = event.Param<std::string>(ProtocolLiterals::EventKey::kMessage);
     const std::string message = text ? *text : std::string();
     TransportLogError(m_Logger.get(), "HTTP tunnel error: " + message);

@@ -1,6 +1,7 @@
 #include "Tools/GameServer/GameServer.h"
 
 #include "Tools/GameServer/BinaryProtocolService.h"
+#include "Tools/GameServer/BinaryTunnelService.h"
 #include "Tools/GameServer/LegacyProtocolService.h"
 
 namespace gameserver
@@ -10,6 +11,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     m_Loop = std::make_unique<ServerLoop>(m_Options.limits);
     m_Service = std::make_unique<BinaryProtocolService>(*m_Loop, m_Options);
     m_Legacy = std::make_unique<LegacyProtocolService>(*m_Loop, m_Options);
+    m_Tunnel = std::make_unique<BinaryTunnelService>(*m_Loop, m_Options.host, &m_Legacy->TunnelHandler());
 }
 
 GameServer::~GameServer()
@@ -32,7 +34,18 @@ bool GameServer::Start(std::string* error)
             return false;
         m_LegacyPort = m_Loop->ListenerPort(legacy);
     }
-    if (m_Options.legacyHttpPort >= 0)
+    m_Tunnel->SetBinaryPort(m_Port);
+    const bool sharedHttp = m_Options.tunnelPort > 0 && m_Options.tunnelPort == m_Options.legacyHttpPort;
+    if (m_Options.tunnelPort >= 0)
+    {
+        const int tunnel = m_Loop->Listen(m_Options.host, uint16_t(m_Options.tunnelPort), m_Tunnel.get(), error);
+        if (tunnel < 0)
+            return false;
+        m_TunnelPort = m_Loop->ListenerPort(tunnel);
+        if (sharedHttp)
+            m_LegacyHttpPort = m_TunnelPort;
+    }
+    if (m_Options.legacyHttpPort >= 0 && !sharedHttp)
     {
         const int http =
             m_Loop->Listen(m_Options.host, uint16_t(m_Options.legacyHttpPort), &m_Legacy->TunnelHandler(), error);
@@ -91,5 +104,20 @@ GameServerStats GameServer::Stats() const
     GameServerStats stats;
     m_Loop->Call([&] { stats = m_Service->Stats(); });
     return stats;
+}
+} // namespace gameserver
+
+namespace gameserver
+{
+std::vector<std::string> GameServer::TunnelBodies() const
+{
+    std::vector<std::string> bodies;
+    m_Loop->Call([&] { bodies = m_Tunnel->Bodies(); });
+    return bodies;
+}
+
+void GameServer::DropTunnelSessions()
+{
+    m_Loop->Call([&] { m_Tunnel->DropAll(); });
 }
 } // namespace gameserver

@@ -16,6 +16,7 @@ namespace gameserver
 {
 class BinaryProtocolService;
 class LegacyProtocolService;
+class BinaryTunnelService;
 
 struct RoomConfig
 {
@@ -41,6 +42,9 @@ struct GameServerOptions
     // The older text protocol and its HTTP tunnel: -1 off, 0 the system picks (tests).
     int32_t legacyPort = -1;
     int32_t legacyHttpPort = -1;
+    // The binary protocol's HTTP tunnel: -1 off, 0 the system picks (tests). On the older
+    // protocol's HTTP port it shares that listener.
+    int32_t tunnelPort = -1;
 };
 
 // What the older-protocol side received, for the tests (the last 256 of each).
@@ -90,6 +94,12 @@ public:
     uint16_t LegacyHttpPort() const { return m_LegacyHttpPort; }
     LegacyServerRecord LegacyRecord() const;
 
+    // The binary protocol's HTTP tunnel port (0 while it is off), its request bodies as
+    // received, and a way to end every tunnel session.
+    uint16_t TunnelPort() const { return m_TunnelPort; }
+    std::vector<std::string> TunnelBodies() const;
+    void DropTunnelSessions();
+
 private:
     GameServerOptions m_Options;
     std::unique_ptr<ServerLoop> m_Loop;
@@ -99,5 +109,7 @@ private:
     std::unique_ptr<LegacyProtocolService> m_Legacy;
     uint16_t m_LegacyPort = 0;
     uint16_t m_LegacyHttpPort = 0;
+    std::unique_ptr<BinaryTunnelService> m_Tunnel;
+    uint16_t m_TunnelPort = 0;
 };
 } // namespace gameserver

@@ -2,6 +2,7 @@
 // --port says otherwise) and runs until SIGINT or SIGTERM.
 //   GameServer [--port N] [--host A.B.C.D] [--realm NAME] [--reconnect SECONDS] [--user NAME:PASSWORD]...
 //              [--legacy-port N] [--http-port N]   (the older text protocol, 9339 and 8080; -1 turns one off)
+//              [--tunnel-port N]   (the binary protocol's HTTP tunnel, 8080: shared with the older one; -1 off)
 #include "Tools/GameServer/GameServer.h"
 
 #include <csignal>
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     gameserver::GameServerOptions options;
     options.legacyPort = 9339;
     options.legacyHttpPort = 8080;
+    options.tunnelPort = 8080; // the binary protocol's tunnel shares the older HTTP port
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -48,6 +50,8 @@ int main(int argc, char** argv)
             options.legacyPort = int32_t(number);
         else if (arg == "--http-port" && value && ParseInt(value, -1, 65535, &number))
             options.legacyHttpPort = int32_t(number);
+        else if (arg == "--tunnel-port" && value && ParseInt(value, -1, 65535, &number))
+            options.tunnelPort = int32_t(number);
         else if (arg == "--realm" && value)
             options.realm = value;
         else if (arg == "--reconnect" && value && ParseInt(value, 0, 3600, &number))

@@ -1,0 +1,629 @@
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Platform/ScriptRuntime/ScriptRuntimeState.h"
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+#include <cassert>
+#include <cstring>
+#include <limits>
+
+namespace scriptobjects_detail
+{
+// Objects whose last reference went, waiting to be destroyed. Destroying an object releases its
+// fields; queueing instead of recursing keeps a long chain from exhausting the stack.
+thread_local std::vector<ScriptObject*> t_PendingDestroy;
+thread_local bool t_Draining = false;
+
+ScriptObject* DefaultFactory(ScriptClass* klass)
+{
+    auto* object = static_cast<ScriptObject*>(ScriptAllocateObjectMemory(size_t(klass->instanceSize)));
+    object->m_Class = klass;
+    object->m_CountAndFlags.store(1, std::memory_order_relaxed);
+    return object;
+}
+
+void Destroy(ScriptObject* object)
+{
+    ScriptClass* k = object->m_Class;
+    if (k->destroy)
+        k->destroy(object);
+    else
+        ScriptForEachReferenceSlot(object, [](ScriptObject** slot) {
+            ScriptObject* child = *slot;
+            *slot = nullptr;
+            if (child)
+                child->Release();
+        });
+    FreeMemory(object, kMemMono);
+}
+
+void Drain()
+{
+    t_Draining = true;
+    while (!t_PendingDestroy.empty())
+    {
+        ScriptObject* object = t_PendingDestroy.back();
+        t_PendingDestroy.pop_back();
+        Destroy(object);
+    }
+    t_Draining = false;
+}
+
+// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(const char* s, size_t n)
+{
+    std::u16string out;
+    out.reserve(n);
+    size_t i = 0;
+    while (i < n)
+    {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        uint32_t cp;
+        size_t len;
+        if (c < 0x80) { cp = c; len = 1; }
+        else if ((c & 0xe0) == 0xc0) { cp = c & 0x1f; len = 2; }
+        else if ((c & 0xf0) == 0xe0) { cp = c & 0x0f; len = 3; }
+        else if ((c & 0xf8) == 0xf0) { cp = c & 0x07; len = 4; }
+        else { out.push_back(0xfffd); ++i; continue; }
+        bool ok = i + len <= n;
+        for (size_t j = 1; ok && j < len; ++j)
+        {
+            unsigned char cc = static_cast<unsigned char>(s[i + j]);
+            if ((cc & 0xc0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (cc & 0x3f);
+        }
+        static const uint32_t kMin[5] = { 0, 0, 0x80, 0x800, 0x10000 };
+        if (!ok || cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+        {
+            out.push_back(0xfffd);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000)
+        {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xd800 + (cp >> 10)));
+            out.push_back(char16_t(0xdc00 + (cp & 0x3ff)));
+        }
+        else
+            out.push_back(char16_t(cp));
+        i += len;
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80)
+        out += char(cp);
+    else if (cp < 0x800)
+    {
+        out += char(0xc0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3f));
+    }
+    else if (cp < 0x10000)
+    {
+        out += char(0xe0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    }
+    else
+    {
+        out += char(0xf0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3f));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    }
+}
+
+std::string MethodDisplayName(const ScriptMethod* m)
+{
+    std::string out;
+    if (m->klass)
+    {
+        char* name = ScriptTypeGetName(ScriptTypeOf(m->klass));
+        out = name;
+        ScriptFree(name);
+        out += ':';
+    }
+    out += m->name;
+    return out;
+}
+
+// The handle table. Slot index + 1 is the handle, so 0 stays "no handle".
+struct HandleSlot
+{
+    ScriptObject* target = nullptr;
+    uint8_t kind = 0; // 0 free, 1 strong, 2 weak
+};
+
+struct HandleTable
+{
+    std::mutex mutex;
+    std::vector<HandleSlot> slots;
+    std::vector<uint32_t> freeList;
+    size_t inUse = 0;
+};
+
+HandleTable& GetHandleTable()
+{
+    static HandleTable* table = new HandleTable();
+    return *table;
+}
+
+uint32_t NewHandle(ScriptObject* object, uint8_t kind)
+{
+    HandleTable& t = GetHandleTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    uint32_t index;
+    if (!t.freeList.empty())
+    {
+        index = t.freeList.back();
+        t.freeList.pop_back();
+    }
+    else
+    {
+        index = uint32_t(t.slots.size());
+        t.slots.emplace_back();
+    }
+    t.slots[index].target = object;
+    t.slots[index].kind = kind;
+    ++t.inUse;
+    return index + 1;
+}
+
+struct ScriptThreadRecord
+{
+    ScriptDomain* domain = nullptr;
+};
+thread_local ScriptThread* t_CurrentThread = nullptr;
+} // namespace scriptobjects_detail
+
+struct ScriptThread : scriptobjects_detail::ScriptThreadRecord
+{
+};
+
+void ScriptObject::Release()
+{
+    uint64_t previous = m_CountAndFlags.fetch_sub(1, std::memory_order_acq_rel);
+    if ((previous & kFlagImmortal) != 0)
+    {
+        m_CountAndFlags.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    assert((previous & kCountMask) != 0 && "released an object with no strong reference");
+    if ((previous & kCountMask) != 1)
+        return;
+    if ((previous & kFlagWeakReferenced) != 0)
+        ScriptHandlesForgetObject(this);
+    scriptobjects_detail::t_PendingDestroy.push_back(this);
+    if (!scriptobjects_detail::t_Draining)
+        scriptobjects_detail::Drain();
+}
+
+void ScriptForEachReferenceSlotOfClass(ScriptClass* klass, char* base, const std::function<void(ScriptObject**)>& visit)
+{
+    for (ScriptClass* k = klass; k; k = k->parent)
+        for (ScriptField* f : k->fields)
+        {
+            if ((f->flags & kScriptFieldStatic) != 0)
+                continue;
+            if (ScriptTypeIsReference(f->type))
+                visit(reinterpret_cast<ScriptObject**>(base + f->offset));
+            else if (f->type.klass && f->type.klass->isValueType &&
+                     (f->type.code == kScriptTypeValueType || f->type.code == kScriptTypeGenericInst))
+                // An embedded struct: its field offsets count from its boxed start.
+                ScriptForEachReferenceSlotOfClass(f->type.klass, base + f->offset - int32_t(sizeof(ScriptObject)), visit);
+        }
+}
+
+void ScriptForEachReferenceSlot(ScriptObject* object, const std::function<void(ScriptObject**)>& visit)
+{
+    ScriptClass* k = object->m_Class;
+    if (ScriptClass* element = k->elementClass)
+    {
+        auto* array = static_cast<ScriptArray*>(object);
+        if (!element->isValueType)
+        {
+            for (size_t i = 0; i < array->m_Length; ++i)
+                visit(&array->At<ScriptObject*>(i));
+        }
+        else
+        {
+            size_t size = size_t(ScriptClassElementSize(element));
+            for (size_t i = 0; i < array->m_Length; ++i)
+                ScriptForEachReferenceSlotOfClass(element, array->Elements() + i * size - sizeof(ScriptObject), visit);
+        }
+        return;
+    }
+    ScriptForEachReferenceSlotOfClass(k, reinterpret_cast<char*>(object), visit);
+}
+
+void* ScriptAllocateObjectMemory(size_t size)
+{
+    void* memory = AllocateMemory(size, 16, kMemMono, 0, __FILE__, __LINE__);
+    std::memset(memory, 0, size);
+    return memory;
+}
+
+ScriptRef<ScriptObject> ScriptObjectNew(ScriptClass* klass)
+{
+    if (klass == nullptr || ScriptClassIsAbstract(klass) || klass->isGenericDefinition || klass->elementClass)
+        return nullptr;
+    try
+    {
+        ScriptRawFactory factory = klass->factory ? klass->factory : scriptobjects_detail::DefaultFactory;
+        return ScriptRef<ScriptObject>::Adopt(factory(klass));
+    }
+    catch (const ScriptExceptionError&)
+    {
+        return nullptr;
+    }
+}
+
+ScriptRef<ScriptException> ScriptRuntimeObjectInit(ScriptObject* object)
+{
+    if (object == nullptr)
+        return ScriptExceptionFromName(ScriptGetCorlib(), "System", "NullReferenceException", nullptr);
+    for (ScriptClass* k = object->m_Class; k; k = k->parent)
+        for (ScriptMethod* m : k->methods)
+            if (m->name == ".ctor" && m->params.empty() && (m->flags & kScriptMethodStatic) == 0)
+            {
+                ScriptRef<ScriptException> exception;
+                ScriptRuntimeInvoke(m, object, nullptr, &exception);
+                return exception;
+            }
+    return nullptr;
+}
+
+ScriptRef<ScriptObject> ScriptValueBox(ScriptClass* valueClass, const void* value)
+{
+    if (valueClass == nullptr || !valueClass->isValueType)
+        return nullptr;
+    ScriptRawFactory factory = valueClass->factory ? valueClass->factory : scriptobjects_detail::DefaultFactory;
+    ScriptRef<ScriptObject> box = ScriptRef<ScriptObject>::Adopt(factory(valueClass));
+    std::memcpy(ScriptObjectUnbox(box.Get()), value, size_t(ScriptClassValueSize(valueClass)));
+    // The box owns its own references to what the value points at.
+    ScriptForEachReferenceSlot(box.Get(), [](ScriptObject** slot) {
+        if (*slot)
+            (*slot)->Retain();
+    });
+    return box;
+}
+
+void* ScriptObjectUnbox(ScriptObject* box)
+{
+    return box ? reinterpret_cast<char*>(box) + sizeof(ScriptObject) : nullptr;
+}
+
+ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* method)
+{
+    if (object == nullptr || method == nullptr)
+        return method;
+    for (ScriptClass* k = object->m_Class; k; k = k->parent)
+    {
+        if (k == method->klass)
+            return method;
+        for (ScriptMethod* m : k->methods)
+            if (m->name == method->name && m->params.size() == method->params.size() &&
+                (m->flags & kScriptMethodStatic) == 0)
+                return m;
+    }
+    return method;
+}
+
+ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, void** args,
+                                            ScriptRef<ScriptException>* exception)
+{
+    if (exception)
+        exception->Reset();
+    try
+    {
+        if (method == nullptr)
+            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "NullReferenceException", nullptr));
+        if (!method->invoker)
+            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "InvalidOperationException",
+                                                ("method has no body: " + method->name).c_str()));
+        if (target == nullptr && (method->flags & kScriptMethodStatic) == 0)
+            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "NullReferenceException", nullptr));
+        return method->invoker(target, args);
+    }
+    catch (const ScriptExceptionError& error)
+    {
+        ScriptRef<ScriptException> e = error.GetException();
+        if (e && method)
+        {
+            // Each managed frame the exception leaves adds one line to its stack text.
+            std::string stack = e->m_StackTrace ? ScriptStringToUtf8(e->m_StackTrace.Get()) : std::string();
+            stack += "  at " + scriptobjects_detail::MethodDisplayName(method) + " ()\n";
+            e->m_StackTrace = ScriptStringNew(stack.c_str());
+        }
+        if (exception)
+            *exception = std::move(e);
+        return nullptr;
+    }
+}
+
+// ---- Strings and arrays ---------------------------------------------------------------------------
+
+ScriptRef<ScriptString> ScriptStringNewUtf16(const char16_t* chars, size_t length)
+{
+    if (length > size_t(std::numeric_limits<int32_t>::max() / 2 - 32))
+        return nullptr;
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    // Kept zero-terminated so native code may read the characters as a C string of UTF-16.
+    auto* string = static_cast<ScriptString*>(ScriptAllocateObjectMemory(20 + 2 * (length + 1)));
+    string->m_Class = s.corlibClasses.string;
+    string->m_CountAndFlags.store(1, std::memory_order_relaxed);
+    string->m_Length = int32_t(length);
+    if (length)
+        std::memcpy(string->Chars(), chars, 2 * length);
+    return ScriptRef<ScriptString>::Adopt(string);
+}
+
+ScriptRef<ScriptString> ScriptStringNewLen(const char* utf8, size_t byteLength)
+{
+    if (utf8 == nullptr)
+        return nullptr;
+    std::u16string wide = scriptobjects_detail::Utf8ToUtf16(utf8, byteLength);
+    return ScriptStringNewUtf16(wide.data(), wide.size());
+}
+
+ScriptRef<ScriptString> ScriptStringNew(const char* utf8)
+{
+    return utf8 ? ScriptStringNewLen(utf8, std::strlen(utf8)) : nullptr;
+}
+
+std::string ScriptStringToUtf8(const ScriptString* string)
+{
+    std::string out;
+    if (string == nullptr)
+        return out;
+    const char16_t* c = string->Chars();
+    int32_t n = string->m_Length;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        uint32_t u = c[i];
+        if (u >= 0xd800 && u <= 0xdbff && i + 1 < n && c[i + 1] >= 0xdc00 && c[i + 1] <= 0xdfff)
+        {
+            u = 0x10000 + ((u - 0xd800) << 10) + (c[i + 1] - 0xdc00);
+            ++i;
+        }
+        else if (u >= 0xd800 && u <= 0xdfff)
+            u = 0xfffd; // a lone surrogate has no UTF-8 form
+        scriptobjects_detail::AppendUtf8(out, u);
+    }
+    return out;
+}
+
+ScriptRef<ScriptArray> ScriptArrayNew(ScriptClass* elementClass, size_t length)
+{
+    ScriptClass* arrayClass = ScriptArrayClassOf(elementClass);
+    if (arrayClass == nullptr)
+        return nullptr;
+    size_t elementSize = size_t(ScriptClassElementSize(elementClass));
+    if (elementSize != 0 && length > (std::numeric_limits<size_t>::max() / 2 - ScriptArray::kElementsOffset) / elementSize)
+    {
+        ErrorString("Array dimensions exceeded supported range.");
+        return nullptr;
+    }
+    auto* array = static_cast<ScriptArray*>(ScriptAllocateObjectMemory(ScriptArray::kElementsOffset + elementSize * length));
+    array->m_Class = arrayClass;
+    array->m_CountAndFlags.store(1, std::memory_order_relaxed);
+    array->m_Length = length;
+    return ScriptRef<ScriptArray>::Adopt(array);
+}
+
+size_t ScriptArrayLength(const ScriptArray* array)
+{
+    return array ? size_t(array->m_Length) : 0;
+}
+
+void* ScriptArrayElementAddress(ScriptArray* array, size_t elementSize, size_t index)
+{
+    return array->Elements() + elementSize * index;
+}
+
+// ---- Exceptions ------------------------------------------------------------------------------------
+
+ScriptRef<ScriptException> ScriptExceptionFromName(ScriptImage* image, const char* nameSpace, const char* name,
+                                                    const char* message)
+{
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    ScriptClass* klass = ScriptClassFromName(image, nameSpace, name);
+    // An unknown or non-exception class still yields an exception the caller can report.
+    if (!ScriptClassIsSubclassOf(klass, s.corlibClasses.exception, false))
+        klass = s.corlibClasses.exception;
+    ScriptRef<ScriptObject> object = ScriptObjectNew(klass);
+    ScriptRef<ScriptException> exception(static_cast<ScriptException*>(object.Get()));
+    if (message)
+        exception->m_Message = ScriptStringNew(message);
+    return exception;
+}
+
+ScriptRef<ScriptException> ScriptArgumentNullException(const char* parameterName)
+{
+    std::string message = "Value cannot be null.";
+    if (parameterName && *parameterName)
+        message += std::string("\nParameter name: ") + parameterName;
+    return ScriptExceptionFromName(ScriptGetCorlib(), "System", "ArgumentNullException", message.c_str());
+}
+
+void ScriptRaise(ScriptRef<ScriptException> exception)
+{
+    throw ScriptExceptionError(std::move(exception));
+}
+
+// ---- Handles ---------------------------------------------------------------------------------------
+
+uint32_t ScriptHandleNew(ScriptObject* object, bool)
+{
+    // Objects never move, so every strong handle is pinned.
+    if (object)
+        object->Retain();
+    return scriptobjects_detail::NewHandle(object, 1);
+}
+
+uint32_t ScriptHandleNewWeak(ScriptObject* object)
+{
+    if (object)
+        object->m_CountAndFlags.fetch_or(ScriptObject::kFlagWeakReferenced, std::memory_order_acq_rel);
+    return scriptobjects_detail::NewHandle(object, 2);
+}
+
+ScriptRef<ScriptObject> ScriptHandleGetTarget(uint32_t handle)
+{
+    scriptobjects_detail::HandleTable& t = scriptobjects_detail::GetHandleTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (handle == 0 || handle > t.slots.size() || t.slots[handle - 1].kind == 0)
+        return nullptr;
+    ScriptObject* target = t.slots[handle - 1].target;
+    if (target == nullptr)
+        return nullptr;
+    if (t.slots[handle - 1].kind == 1)
+        return ScriptRef<ScriptObject>(target);
+    // Weak: take a reference only while one still exists; the releasing thread clears this slot
+    // under the same lock before the memory goes.
+    uint64_t word = target->m_CountAndFlags.load(std::memory_order_acquire);
+    while ((word & ScriptObject::kCountMask) != 0)
+        if (target->m_CountAndFlags.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel))
+            return ScriptRef<ScriptObject>::Adopt(target);
+    return nullptr;
+}
+
+void ScriptHandleFree(uint32_t handle)
+{
+    scriptobjects_detail::HandleTable& t = scriptobjects_detail::GetHandleTable();
+    ScriptObject* release = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        if (handle == 0 || handle > t.slots.size() || t.slots[handle - 1].kind == 0)
+            return;
+        scriptobjects_detail::HandleSlot& slot = t.slots[handle - 1];
+        if (slot.kind == 1)
+            release = slot.target;
+        slot = {};
+        t.freeList.push_back(handle - 1);
+        --t.inUse;
+    }
+    if (release)
+        release->Release();
+}
+
+size_t ScriptHandleCountInUse()
+{
+    scriptobjects_detail::HandleTable& t = scriptobjects_detail::GetHandleTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.inUse;
+}
+
+void ScriptHandlesForgetObject(ScriptObject* object)
+{
+    scriptobjects_detail::HandleTable& t = scriptobjects_detail::GetHandleTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    for (scriptobjects_detail::HandleSlot& slot : t.slots)
+        if (slot.kind == 2 && slot.target == object)
+            slot.target = nullptr;
+}
+
+std::vector<ScriptRef<ScriptObject>> ScriptHandlesStrongTargets()
+{
+    scriptobjects_detail::HandleTable& t = scriptobjects_detail::GetHandleTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    std::vector<ScriptRef<ScriptObject>> out;
+    for (const scriptobjects_detail::HandleSlot& slot : t.slots)
+        if (slot.kind == 1 && slot.target)
+            out.emplace_back(slot.target);
+    return out;
+}
+
+// ---- Start, stop and threads -----------------------------------------------------------------------
+
+void ScriptAddInternalCall(const char* fullName, ScriptInternalCall function)
+{
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    std::lock_guard<std::mutex> lock(s.callsMutex);
+    s.internalCalls[fullName] = function;
+}
+
+ScriptInternalCall ScriptLookupInternalCall(const char* fullName)
+{
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    std::lock_guard<std::mutex> lock(s.callsMutex);
+    auto it = s.internalCalls.find(fullName ? fullName : "");
+    return it == s.internalCalls.end() ? nullptr : it->second;
+}
+
+void ScriptSetUnhandledExceptionPolicy(int policy)
+{
+    GetScriptRuntimeState().unhandledExceptionPolicy = policy;
+}
+
+void ScriptSetCommandLine(int argc, const char* const* argv)
+{
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    s.commandLine.assign(argv, argv + argc);
+}
+
+void ScriptSetDirectories(const char* configDirectory, const char* dataDirectory)
+{
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    s.configDirectory = configDirectory ? configDirectory : "";
+    s.dataDirectory = dataDirectory ? dataDirectory : "";
+}
+
+ScriptDomain* ScriptRuntimeStart(const char* rootDomainName)
+{
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    s.rootDomain.name = rootDomainName ? rootDomainName : "";
+    s.started = true;
+    ScriptThreadAttach(&s.rootDomain);
+    return &s.rootDomain;
+}
+
+void ScriptRuntimeShutdown()
+{
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    ScriptThreadDetach(ScriptThreadCurrent());
+    s.started = false;
+}
+
+bool ScriptRuntimeIsStarted()
+{
+    return GetScriptRuntimeState().started;
+}
+
+void CollectScriptGarbage()
+{
+    scriptobjects_detail::HandleTable& t = scriptobjects_detail::GetHandleTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    // Free slots at the end of the table go back entirely.
+    while (!t.slots.empty() && t.slots.back().kind == 0)
+        t.slots.pop_back();
+    std::erase_if(t.freeList, [&](uint32_t index) { return index >= t.slots.size(); });
+}
+
+ScriptThread* ScriptThreadCurrent()
+{
+    return scriptobjects_detail::t_CurrentThread;
+}
+
+ScriptThread* ScriptThreadAttach(ScriptDomain* domain)
+{
+    if (scriptobjects_detail::t_CurrentThread == nullptr)
+        scriptobjects_detail::t_CurrentThread = ORVEX_NEW(ScriptThread, kMemScriptingNativeRuntime)();
+    scriptobjects_detail::t_CurrentThread->domain = domain;
+    return scriptobjects_detail::t_CurrentThread;
+}
+
+void ScriptThreadDetach(ScriptThread* thread)
+{
+    // Only the calling thread can detach itself: its record is thread-local.
+    if (thread == nullptr || thread != scriptobjects_detail::t_CurrentThread)
+        return;
+    ORVEX_DELETE(thread, kMemScriptingNativeRuntime);
+    scriptobjects_detail::t_CurrentThread = nullptr;
+}

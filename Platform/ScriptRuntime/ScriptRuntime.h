@@ -1,0 +1,434 @@
+// The script runtime: metadata (images, classes, fields, methods), reference-counted managed
+// objects (strings, arrays, boxes), a handle table with strong and weak handles, managed
+// exceptions carried by C++ exceptions, invocation by metadata, and the reachability pass.
+// Stands on OrvexCore (memory manager, locks). Metadata is registered at start-up on the main
+// thread; objects, handles and invocation may be used from any attached thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+// Element-type codes of the standard CLI metadata.
+enum ScriptTypeCode : int32_t
+{
+    kScriptTypeEnd = 0x00,
+    kScriptTypeVoid = 0x01,
+    kScriptTypeBoolean = 0x02,
+    kScriptTypeChar = 0x03,
+    kScriptTypeI1 = 0x04,
+    kScriptTypeU1 = 0x05,
+    kScriptTypeI2 = 0x06,
+    kScriptTypeU2 = 0x07,
+    kScriptTypeI4 = 0x08,
+    kScriptTypeU4 = 0x09,
+    kScriptTypeI8 = 0x0a,
+    kScriptTypeU8 = 0x0b,
+    kScriptTypeR4 = 0x0c,
+    kScriptTypeR8 = 0x0d,
+    kScriptTypeString = 0x0e,
+    kScriptTypePtr = 0x0f,
+    kScriptTypeByRef = 0x10,
+    kScriptTypeValueType = 0x11,
+    kScriptTypeClass = 0x12,
+    kScriptTypeVar = 0x13,
+    kScriptTypeArray = 0x14,
+    kScriptTypeGenericInst = 0x15,
+    kScriptTypeTypedByRef = 0x16,
+    kScriptTypeI = 0x18,
+    kScriptTypeU = 0x19,
+    kScriptTypeFnPtr = 0x1b,
+    kScriptTypeObject = 0x1c,
+    kScriptTypeSzArray = 0x1d,
+    kScriptTypeMVar = 0x1e,
+};
+
+// Field attribute flags of the standard CLI metadata.
+enum : uint32_t
+{
+    kScriptFieldAccessMask = 0x0007,
+    kScriptFieldPrivate = 0x0001,
+    kScriptFieldFamily = 0x0004,
+    kScriptFieldPublic = 0x0006,
+    kScriptFieldStatic = 0x0010,
+    kScriptFieldInitOnly = 0x0020,
+    kScriptFieldLiteral = 0x0040,
+    kScriptFieldNotSerialized = 0x0080,
+};
+
+// Type attribute flags of the standard CLI metadata.
+enum : uint32_t
+{
+    kScriptTypeAttrPublic = 0x00000001,
+    kScriptTypeAttrInterface = 0x00000020,
+    kScriptTypeAttrAbstract = 0x00000080,
+    kScriptTypeAttrSealed = 0x00000100,
+    kScriptTypeAttrSerializable = 0x00002000,
+};
+
+// Method attribute flags of the standard CLI metadata.
+enum : uint32_t
+{
+    kScriptMethodStatic = 0x0010,
+    kScriptMethodVirtual = 0x0040,
+    kScriptMethodAbstract = 0x0400,
+};
+
+struct ScriptClass;
+struct ScriptImage;
+struct ScriptAssembly;
+struct ScriptDomain;
+struct ScriptMethod;
+struct ScriptField;
+struct ScriptThread;
+
+// ---------------------------------------------------------------------------------------------
+// Objects. Every managed object starts with this 16-byte header; its first field is at +16.
+// No virtual functions anywhere in the hierarchy: a vtable pointer would move every field.
+struct ScriptObject
+{
+    ScriptClass* m_Class;
+    // Low 32 bits: the strong reference count; high 32 bits: flags.
+    std::atomic<uint64_t> m_CountAndFlags;
+
+    static constexpr uint64_t kCountMask = 0xffffffffull;
+    static constexpr uint64_t kFlagWeakReferenced = 1ull << 32;
+    static constexpr uint64_t kFlagImmortal = 1ull << 33;
+
+    ScriptClass* GetClass() const { return m_Class; }
+    uint32_t GetRefCount() const { return uint32_t(m_CountAndFlags.load(std::memory_order_relaxed) & kCountMask); }
+    void Retain() { m_CountAndFlags.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one strong reference; the last one clears the weak handles to the object and frees it.
+    void Release();
+};
+static_assert(sizeof(ScriptObject) == 16, "the object header is 16 bytes");
+static_assert(offsetof(ScriptObject, m_Class) == 0 && offsetof(ScriptObject, m_CountAndFlags) == 8,
+              "class pointer first, count word second");
+
+// Owning pointer to a managed object: one strong reference, pointer-sized, null when zeroed,
+// so a script class may hold it as a field and still be built by the raw factory.
+template<class T>
+class ScriptRef
+{
+public:
+    ScriptRef() = default;
+    ScriptRef(std::nullptr_t) {}
+    explicit ScriptRef(T* p) : m_Ptr(p) { if (m_Ptr) m_Ptr->Retain(); }
+    ScriptRef(const ScriptRef& o) : m_Ptr(o.m_Ptr) { if (m_Ptr) m_Ptr->Retain(); }
+    ScriptRef(ScriptRef&& o) noexcept : m_Ptr(o.m_Ptr) { o.m_Ptr = nullptr; }
+    template<class U>
+    ScriptRef(const ScriptRef<U>& o) : m_Ptr(o.Get()) { if (m_Ptr) m_Ptr->Retain(); }
+    ~ScriptRef() { if (m_Ptr) m_Ptr->Release(); }
+    ScriptRef& operator=(ScriptRef o) noexcept { T* t = m_Ptr; m_Ptr = o.m_Ptr; o.m_Ptr = t; return *this; }
+
+    // Takes over a reference the caller already owns.
+    static ScriptRef Adopt(T* p) { ScriptRef r; r.m_Ptr = p; return r; }
+    T* Detach() { T* p = m_Ptr; m_Ptr = nullptr; return p; }
+    void Reset() { *this = ScriptRef(); }
+
+    T* Get() const { return m_Ptr; }
+    T* operator->() const { return m_Ptr; }
+    T& operator*() const { return *m_Ptr; }
+    explicit operator bool() const { return m_Ptr != nullptr; }
+
+private:
+    T* m_Ptr = nullptr;
+};
+static_assert(sizeof(ScriptRef<ScriptObject>) == sizeof(void*), "a reference field is one pointer");
+
+// System.String: length at +16, UTF-16 characters from +20.
+struct ScriptString : ScriptObject
+{
+    int32_t m_Length;
+    char16_t* Chars() { return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + 20); }
+    const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(this) + 20); }
+};
+
+// One-dimensional array: bounds (unused, null) at +16, length at +24, elements from +32.
+struct ScriptArray : ScriptObject
+{
+    void* m_Bounds;
+    uint64_t m_Length;
+    static constexpr size_t kElementsOffset = 32;
+    char* Elements() { return reinterpret_cast<char*>(this) + kElementsOffset; }
+    template<class T>
+    T& At(size_t i) { return reinterpret_cast<T*>(Elements())[i]; }
+};
+static_assert(sizeof(ScriptArray) == ScriptArray::kElementsOffset, "array elements follow the header");
+
+// System.Exception: message at +16, stack text at +24.
+struct ScriptException : ScriptObject
+{
+    ScriptRef<ScriptString> m_Message;
+    ScriptRef<ScriptString> m_StackTrace;
+    // Offsets the metadata reports (offsetof is not defined for a derived class with fields).
+    static constexpr int32_t kMessageOffset = 16;
+    static constexpr int32_t kStackTraceOffset = 24;
+};
+
+// System.Collections.Generic.List`1: items, size, version, in that order.
+struct ScriptList : ScriptObject
+{
+    ScriptRef<ScriptArray> m_Items;
+    int32_t m_Size;
+    int32_t m_Version;
+    static constexpr int32_t kItemsOffset = 16;
+    static constexpr int32_t kSizeOffset = 24;
+    static constexpr int32_t kVersionOffset = 28;
+};
+static_assert(sizeof(ScriptList) == 32, "List`1 is the header, the items array, size and version");
+
+// System.Type: the class it stands for, at +16.
+struct ScriptTypeObject : ScriptObject
+{
+    ScriptClass* m_Type;
+};
+
+// The C++ exception that carries a managed exception through native frames.
+class ScriptExceptionError
+{
+public:
+    explicit ScriptExceptionError(ScriptRef<ScriptException> e) : m_Exception(std::move(e)) {}
+    const ScriptRef<ScriptException>& GetException() const { return m_Exception; }
+private:
+    ScriptRef<ScriptException> m_Exception;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Metadata.
+struct ScriptType
+{
+    ScriptTypeCode code = kScriptTypeVoid;
+    ScriptClass* klass = nullptr; // the class of the type (for primitives, their system class)
+};
+
+// Runs a method: target is the object (or a value's address for a value-type method, null for a
+// static one), args one pointer per parameter (a value's address, or the object for references).
+// Returns the result (boxed for a value type, null for void). Raises by throwing ScriptExceptionError.
+using ScriptInvoker = std::function<ScriptRef<ScriptObject>(void* target, void** args)>;
+
+struct ScriptField
+{
+    std::string name;
+    ScriptType type;
+    uint32_t flags = 0;
+    ScriptClass* parent = nullptr;
+    int32_t offset = 0;              // from the object start (value types: from the boxed start)
+    void* staticAddress = nullptr;   // static fields: their storage
+    std::vector<ScriptClass*> attributes;
+};
+
+struct ScriptMethod
+{
+    std::string name;
+    std::vector<ScriptType> params;
+    ScriptType returnType;
+    uint32_t flags = 0;
+    ScriptClass* klass = nullptr;
+    ScriptInvoker invoker;
+    bool isGeneric = false;
+};
+
+void* ScriptAllocateObjectMemory(size_t size); // zeroed, under the script heap's label
+
+using ScriptRawFactory = ScriptObject* (*)(ScriptClass* klass);
+using ScriptDestroy = void (*)(ScriptObject* object);
+
+struct ScriptClass
+{
+    std::string name;
+    std::string nameSpace;
+    ScriptImage* image = nullptr;
+    ScriptClass* parent = nullptr;
+    ScriptClass* declaringClass = nullptr;
+    std::vector<ScriptClass*> interfaces;
+    std::vector<ScriptClass*> nested;
+    std::vector<ScriptField*> fields;
+    std::vector<ScriptMethod*> methods;
+    std::vector<ScriptClass*> attributes;
+    uint32_t typeFlags = kScriptTypeAttrPublic;
+    ScriptTypeCode typeCode = kScriptTypeClass; // the code of a field or parameter of this class
+    int32_t instanceSize = sizeof(ScriptObject); // boxed size for value types
+    bool isValueType = false;
+    bool isEnum = false;
+    bool isGenericDefinition = false;
+    ScriptClass* genericDefinition = nullptr;
+    std::vector<ScriptClass*> genericArguments;
+    ScriptClass* elementClass = nullptr; // arrays
+    int32_t rank = 0;
+    ScriptClass* arrayClass = nullptr;   // the one-dimensional array of this class, made on demand
+    ScriptRawFactory factory = nullptr;  // null: zeroed memory of instanceSize with the header set
+    ScriptDestroy destroy = nullptr;     // null: releases the registered reference fields
+    ScriptTypeObject* typeObject = nullptr;
+};
+
+struct ScriptImage
+{
+    std::string name;
+    ScriptAssembly* assembly = nullptr;
+    std::vector<ScriptClass*> classes; // every class, nested ones too
+};
+
+struct ScriptAssembly
+{
+    std::string name;
+    ScriptImage* image = nullptr;
+};
+
+struct ScriptDomain
+{
+    std::string name;
+};
+
+// ---- Registration -----------------------------------------------------------------------------
+// Registers an image and its assembly under a file name ("Assembly-CSharp.dll"); returns the
+// existing one when the name is taken.
+ScriptImage* ScriptRegisterImage(const char* fileName);
+// A class of an image; nested classes name their declaring class. parent null means System.Object.
+ScriptClass* ScriptRegisterClass(ScriptImage* image, const char* nameSpace, const char* name,
+                                 ScriptClass* parent, int32_t instanceSize, ScriptClass* declaringClass = nullptr);
+ScriptClass* ScriptRegisterValueType(ScriptImage* image, const char* nameSpace, const char* name,
+                                     int32_t valueSize, ScriptClass* declaringClass = nullptr);
+ScriptField* ScriptAddField(ScriptClass* klass, const char* name, ScriptType type, uint32_t flags, int32_t offset);
+ScriptField* ScriptAddStaticField(ScriptClass* klass, const char* name, ScriptType type, uint32_t flags, void* address);
+ScriptMethod* ScriptAddMethod(ScriptClass* klass, const char* name, std::vector<ScriptType> params,
+                              ScriptType returnType, uint32_t flags, ScriptInvoker invoker);
+// The type of a field or parameter holding an instance of klass.
+ScriptType ScriptTypeOf(ScriptClass* klass);
+
+// Raw factory and destructor for a C++ class derived from ScriptObject: the object is built with
+// T's constructor over zeroed memory (so members must be trivially initialisable) and destroyed
+// with T's destructor, which releases its ScriptRef members.
+template<class T>
+void ScriptBindNativeClass(ScriptClass* klass)
+{
+    static_assert(sizeof(T) >= sizeof(ScriptObject));
+    klass->instanceSize = int32_t(sizeof(T));
+    klass->factory = [](ScriptClass* k) -> ScriptObject* {
+        void* memory = ScriptAllocateObjectMemory(sizeof(T));
+        T* object = new (memory) T();
+        object->m_Class = k;
+        object->m_CountAndFlags.store(1, std::memory_order_relaxed);
+        return object;
+    };
+    klass->destroy = [](ScriptObject* o) { static_cast<T*>(o)->~T(); };
+}
+
+// ---- Start and stop ---------------------------------------------------------------------------
+using ScriptInternalCall = const void*;
+void ScriptAddInternalCall(const char* fullName, ScriptInternalCall function);
+ScriptInternalCall ScriptLookupInternalCall(const char* fullName);
+void ScriptSetUnhandledExceptionPolicy(int policy);
+void ScriptSetCommandLine(int argc, const char* const* argv);
+void ScriptSetDirectories(const char* configDirectory, const char* dataDirectory);
+ScriptDomain* ScriptRuntimeStart(const char* rootDomainName);
+void ScriptRuntimeShutdown();
+bool ScriptRuntimeIsStarted();
+// Forces a collection: with reference counting every unreachable acyclic object is already gone,
+// so this only returns the freed slots of the handle table to use.
+void CollectScriptGarbage();
+
+// ---- Domain, assemblies, images ---------------------------------------------------------------
+ScriptDomain* ScriptDomainGet();
+ScriptAssembly* ScriptDomainAssemblyOpen(ScriptDomain* domain, const char* fileName); // null when missing
+ScriptImage* ScriptAssemblyGetImage(ScriptAssembly* assembly);
+ScriptImage* ScriptGetCorlib();
+ScriptImage* ScriptClassGetImage(ScriptClass* klass);
+
+// ---- Classes -----------------------------------------------------------------------------------
+// name may be "Outer/Inner" for a nested class; null when missing.
+ScriptClass* ScriptClassFromName(ScriptImage* image, const char* nameSpace, const char* name);
+ScriptClass* ScriptClassGetNested(ScriptClass* klass, const char* name);
+ScriptField* ScriptClassGetField(ScriptClass* klass, const char* name);      // searches base classes
+ScriptMethod* ScriptClassGetMethod(ScriptClass* klass, const char* name, int paramCount); // -1: any
+bool ScriptClassIsSubclassOf(const ScriptClass* klass, const ScriptClass* parent, bool checkInterfaces);
+bool ScriptClassIsInterface(const ScriptClass* klass);
+bool ScriptClassIsAbstract(const ScriptClass* klass);
+bool ScriptClassIsInflated(const ScriptClass* klass);
+bool ScriptClassHasAttribute(const ScriptClass* klass, const ScriptClass* attribute);
+const char* ScriptClassGetAssemblyName(const ScriptClass* klass);
+int32_t ScriptClassValueSize(const ScriptClass* klass);   // the unboxed size of a value type
+int32_t ScriptClassElementSize(const ScriptClass* klass); // size of one array element of klass
+ScriptClass* ScriptArrayClassOf(ScriptClass* elementClass);
+// The generic class definition instantiated with arguments, made once and cached.
+ScriptClass* ScriptClassInflate(ScriptClass* definition, const std::vector<ScriptClass*>& arguments);
+ScriptTypeObject* ScriptClassGetTypeObject(ScriptClass* klass);
+ScriptClass* ScriptTypeObjectGetClass(const ScriptObject* typeObject);
+bool ScriptFieldHasAttribute(const ScriptField* field, const ScriptClass* attribute);
+// Printable name ("System.Collections.Generic.List`1<System.Int32>", "Outer/Inner", "T[]");
+// release it with ScriptFree.
+char* ScriptTypeGetName(ScriptType type);
+void ScriptFree(void* memory);
+
+// ---- Objects -------------------------------------------------------------------------------------
+// Two-phase construction: allocation runs the raw factory only (null when it raises);
+// ScriptRuntimeObjectInit runs the registered parameterless ".ctor" and returns its exception.
+ScriptRef<ScriptObject> ScriptObjectNew(ScriptClass* klass);
+ScriptRef<ScriptException> ScriptRuntimeObjectInit(ScriptObject* object);
+ScriptRef<ScriptObject> ScriptValueBox(ScriptClass* valueClass, const void* value);
+void* ScriptObjectUnbox(ScriptObject* box); // the value at +16
+ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* method);
+
+// ---- Invocation ----------------------------------------------------------------------------------
+// Runs the method; a raised managed exception lands in *exception (the result is then null).
+// exception may be null when the caller does not want it.
+ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, void** args,
+                                            ScriptRef<ScriptException>* exception);
+
+// ---- Strings and arrays --------------------------------------------------------------------------
+ScriptRef<ScriptString> ScriptStringNew(const char* utf8);
+ScriptRef<ScriptString> ScriptStringNewLen(const char* utf8, size_t byteLength);
+ScriptRef<ScriptString> ScriptStringNewUtf16(const char16_t* chars, size_t length);
+std::string ScriptStringToUtf8(const ScriptString* string);
+ScriptRef<ScriptArray> ScriptArrayNew(ScriptClass* elementClass, size_t length);
+size_t ScriptArrayLength(const ScriptArray* array);
+void* ScriptArrayElementAddress(ScriptArray* array, size_t elementSize, size_t index);
+
+// ---- Exceptions ----------------------------------------------------------------------------------
+ScriptRef<ScriptException> ScriptExceptionFromName(ScriptImage* image, const char* nameSpace,
+                                                    const char* name, const char* message);
+ScriptRef<ScriptException> ScriptArgumentNullException(const char* parameterName);
+[[noreturn]] void ScriptRaise(ScriptRef<ScriptException> exception);
+
+// ---- Handles -------------------------------------------------------------------------------------
+// 0 is no handle. A weak handle keeps nothing alive; its target reads null once the object's
+// last strong reference is gone.
+uint32_t ScriptHandleNew(ScriptObject* object, bool pinned);
+uint32_t ScriptHandleNewWeak(ScriptObject* object);
+ScriptRef<ScriptObject> ScriptHandleGetTarget(uint32_t handle);
+void ScriptHandleFree(uint32_t handle);
+size_t ScriptHandleCountInUse();
+
+// ---- Threads -------------------------------------------------------------------------------------
+ScriptThread* ScriptThreadCurrent();          // null when the calling thread is not attached
+ScriptThread* ScriptThreadAttach(ScriptDomain* domain);
+void ScriptThreadDetach(ScriptThread* thread);
+
+// ---- Reachability pass ---------------------------------------------------------------------------
+// Reports every object reachable from the roots (handle targets) and the statics whose class
+// derives from the filter class (every object when null), once each.
+using ScriptReachabilityCallback = void (*)(ScriptObject* object, void* userData);
+void ScriptReachabilityBegin(ScriptClass* filter, ScriptReachabilityCallback callback, void* userData);
+void ScriptReachabilityFromRoots();
+void ScriptReachabilityFromStatics();
+void ScriptReachabilityEnd();
+
+// ---- The core library's classes --------------------------------------------------------------------
+struct ScriptCorlibClasses
+{
+    ScriptClass* object; ScriptClass* valueType; ScriptClass* enumClass; ScriptClass* string; ScriptClass* array;
+    ScriptClass* type; ScriptClass* voidClass; ScriptClass* boolean; ScriptClass* charClass;
+    ScriptClass* sbyte; ScriptClass* byte; ScriptClass* int16; ScriptClass* uint16; ScriptClass* int32;
+    ScriptClass* uint32; ScriptClass* int64; ScriptClass* uint64; ScriptClass* single; ScriptClass* doubleClass;
+    ScriptClass* intPtr; ScriptClass* uintPtr; ScriptClass* attribute; ScriptClass* delegate; ScriptClass* multicastDelegate;
+    ScriptClass* exception; ScriptClass* systemException; ScriptClass* nullReferenceException;
+    ScriptClass* argumentException; ScriptClass* argumentNullException; ScriptClass* invalidOperationException;
+    ScriptClass* indexOutOfRangeException; ScriptClass* invalidCastException;
+    ScriptClass* ienumerator; ScriptClass* ienumerable; ScriptClass* idisposable;
+    ScriptClass* list; ScriptClass* dictionary;
+};
+const ScriptCorlibClasses& ScriptGetCorlibClasses();

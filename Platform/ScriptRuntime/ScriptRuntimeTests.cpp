@@ -1,0 +1,506 @@
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace
+{
+// A script class as the engine writes one: trivially initialisable members, initial values set
+// by its registered .ctor.
+struct TestBehaviour : ScriptObject
+{
+    void* m_CachedPtr;
+    int32_t m_Value;
+    ScriptRef<ScriptObject> m_Next;
+    ScriptRef<ScriptArray> m_Items;
+};
+
+struct Vec3 { float x, y, z; };
+
+// A struct holding a reference, boxed and embedded.
+struct Tagged
+{
+    int32_t id;
+    ScriptObject* label;
+};
+
+ScriptRef<ScriptObject> s_StaticRoot; // a registered static field of Fixture's Node class
+
+struct Fixture
+{
+    ScriptImage* image;
+    ScriptClass* behaviour;
+    ScriptClass* outer;
+    ScriptClass* inner;
+    ScriptClass* innermost;
+    ScriptClass* node;
+    ScriptClass* vec3;
+    ScriptClass* tagged;
+    ScriptMethod* thrower;
+    ScriptMethod* caller;
+    ScriptMethod* add;
+};
+
+Fixture& GetFixture()
+{
+    static Fixture f = [] {
+        Fixture x{};
+        const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+        x.image = ScriptRegisterImage("Assembly-CSharp.dll");
+        x.behaviour = ScriptRegisterClass(x.image, "Game", "TestBehaviour", nullptr, 0);
+        ScriptBindNativeClass<TestBehaviour>(x.behaviour);
+        ScriptAddField(x.behaviour, "m_CachedPtr", ScriptType{ kScriptTypeI, c.intPtr }, kScriptFieldPrivate, 16);
+        ScriptAddField(x.behaviour, "value", ScriptType{ kScriptTypeI4, c.int32 }, kScriptFieldPublic, 24);
+        ScriptAddField(x.behaviour, "next", ScriptType{ kScriptTypeClass, c.object }, kScriptFieldPublic, 32);
+        ScriptAddField(x.behaviour, "items", ScriptType{ kScriptTypeSzArray, c.object }, kScriptFieldPublic, 40);
+        ScriptAddMethod(x.behaviour, ".ctor", {}, ScriptType{}, 0, [](void* target, void**) {
+            static_cast<TestBehaviour*>(target)->m_Value = 7;
+            return ScriptRef<ScriptObject>();
+        });
+
+        x.outer = ScriptRegisterClass(x.image, "Game", "Outer", nullptr, 16);
+        x.inner = ScriptRegisterClass(x.image, nullptr, "Inner", nullptr, 16, x.outer);
+        x.innermost = ScriptRegisterClass(x.image, nullptr, "Deep", nullptr, 16, x.inner);
+
+        // A node without a C++ type: its reference fields are released by their metadata.
+        x.node = ScriptRegisterClass(x.image, "Game", "Node", nullptr, 16 + 8 + 8);
+        ScriptAddField(x.node, "left", ScriptType{ kScriptTypeClass, c.object }, kScriptFieldPublic, 16);
+        ScriptAddField(x.node, "right", ScriptType{ kScriptTypeClass, c.object }, kScriptFieldPublic, 24);
+        ScriptAddStaticField(x.node, "root", ScriptType{ kScriptTypeClass, c.object }, kScriptFieldPublic, &s_StaticRoot);
+
+        x.vec3 = ScriptRegisterValueType(x.image, "Game", "Vec3", sizeof(Vec3));
+        x.tagged = ScriptRegisterValueType(x.image, "Game", "Tagged", sizeof(Tagged));
+        ScriptAddField(x.tagged, "id", ScriptType{ kScriptTypeI4, c.int32 }, kScriptFieldPublic, 16 + offsetof(Tagged, id));
+        ScriptAddField(x.tagged, "label", ScriptType{ kScriptTypeObject, c.object }, kScriptFieldPublic,
+                       16 + offsetof(Tagged, label));
+
+        x.thrower = ScriptAddMethod(x.behaviour, "Explode", {}, ScriptType{}, 0, [](void*, void**) -> ScriptRef<ScriptObject> {
+            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "InvalidOperationException", "boom"));
+        });
+        x.caller = ScriptAddMethod(x.behaviour, "CallExplode", {}, ScriptType{}, 0, [](void* target, void**) {
+            ScriptRef<ScriptException> inner;
+            ScriptRuntimeInvoke(GetFixture().thrower, target, nullptr, &inner);
+            if (inner)
+                ScriptRaise(inner);
+            return ScriptRef<ScriptObject>();
+        });
+        x.add = ScriptAddMethod(x.behaviour, "Add", { ScriptType{ kScriptTypeI4, c.int32 }, ScriptType{ kScriptTypeI4, c.int32 } },
+                                ScriptType{ kScriptTypeI4, c.int32 }, kScriptMethodStatic, [](void*, void** args) {
+                                    int32_t sum = *static_cast<int32_t*>(args[0]) + *static_cast<int32_t*>(args[1]);
+                                    return ScriptValueBox(ScriptGetCorlibClasses().int32, &sum);
+                                });
+        return x;
+    }();
+    return f;
+}
+
+ptrdiff_t OffsetIn(const void* object, const void* member)
+{
+    return static_cast<const char*>(member) - static_cast<const char*>(object);
+}
+
+// Observes an object's death without keeping it alive.
+struct Watch
+{
+    uint32_t handle;
+    explicit Watch(ScriptObject* o) : handle(ScriptHandleNewWeak(o)) {}
+    ~Watch() { ScriptHandleFree(handle); }
+    bool Alive() const { return bool(ScriptHandleGetTarget(handle)); }
+};
+} // namespace
+
+TEST(ScriptRuntime, ClassLookupByImageNamespaceAndName)
+{
+    Fixture& f = GetFixture();
+    struct Case { ScriptImage* image; const char* nameSpace; const char* name; ScriptClass* expected; };
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    const Case cases[] = {
+        { f.image, "Game", "TestBehaviour", f.behaviour },
+        { f.image, "Game", "Outer/Inner", f.inner },
+        { f.image, "Game", "Outer/Inner/Deep", f.innermost },
+        { f.image, "Game", "Outer/Missing", nullptr },
+        { f.image, "Game", "Missing/Inner", nullptr },
+        { f.image, "Game", "Inner", nullptr },           // nested classes are not top-level
+        { f.image, "Other", "TestBehaviour", nullptr },  // wrong namespace
+        { f.image, "", "TestBehaviour", nullptr },
+        { ScriptGetCorlib(), "Game", "TestBehaviour", nullptr }, // wrong image
+        { ScriptGetCorlib(), "System", "String", c.string },
+        { ScriptGetCorlib(), "System", "Object", c.object },
+        { ScriptGetCorlib(), "System.Collections.Generic", "List`1", c.list },
+        { ScriptGetCorlib(), "System.Collections.Generic", "Dictionary`2", c.dictionary },
+        { ScriptGetCorlib(), "System", "NullReferenceException", c.nullReferenceException },
+        { ScriptGetCorlib(), "System", "ArgumentNullException", c.argumentNullException },
+        { ScriptGetCorlib(), "System", "MulticastDelegate", c.multicastDelegate },
+        { nullptr, "Game", "TestBehaviour", nullptr },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(std::string(k.nameSpace) + " " + k.name);
+        EXPECT_EQ(ScriptClassFromName(k.image, k.nameSpace, k.name), k.expected);
+    }
+    EXPECT_EQ(f.inner->declaringClass, f.outer);
+    EXPECT_EQ(f.inner->nameSpace, "Game");
+    char* name = ScriptTypeGetName(ScriptTypeOf(f.innermost));
+    EXPECT_STREQ(name, "Game.Outer/Inner/Deep");
+    ScriptFree(name);
+}
+
+TEST(ScriptRuntime, AssembliesOpenByFileNameOnlyWhenRegistered)
+{
+    Fixture& f = GetFixture();
+    ScriptDomain* domain = ScriptDomainGet();
+    EXPECT_EQ(ScriptDomainAssemblyOpen(domain, "NotThere.dll"), nullptr);
+    EXPECT_EQ(ScriptDomainAssemblyOpen(domain, nullptr), nullptr);
+    ScriptAssembly* game = ScriptDomainAssemblyOpen(domain, "Assembly-CSharp.dll");
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(ScriptAssemblyGetImage(game), f.image);
+    EXPECT_EQ(ScriptDomainAssemblyOpen(domain, "/data/Managed/Assembly-CSharp.dll"), game);
+    ScriptAssembly* corlib = ScriptDomainAssemblyOpen(domain, "mscorlib.dll");
+    ASSERT_NE(corlib, nullptr);
+    EXPECT_EQ(ScriptAssemblyGetImage(corlib), ScriptGetCorlib());
+    EXPECT_STREQ(ScriptClassGetAssemblyName(f.behaviour), "Assembly-CSharp");
+    EXPECT_EQ(ScriptRegisterImage("Assembly-CSharp.dll"), f.image);
+}
+
+TEST(ScriptRuntime, ClassRelationsAndTypeCodes)
+{
+    Fixture& f = GetFixture();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    EXPECT_TRUE(ScriptClassIsSubclassOf(c.argumentNullException, c.exception, false));
+    EXPECT_FALSE(ScriptClassIsSubclassOf(c.exception, c.argumentNullException, false));
+    EXPECT_TRUE(ScriptClassIsSubclassOf(f.behaviour, c.object, false));
+    EXPECT_FALSE(ScriptClassIsSubclassOf(c.list, c.ienumerable, false));
+    EXPECT_TRUE(ScriptClassIsSubclassOf(c.list, c.ienumerable, true));
+    ScriptClass* listOfInt = ScriptClassInflate(c.list, { c.int32 });
+    EXPECT_EQ(ScriptClassInflate(c.list, { c.int32 }), listOfInt);
+    EXPECT_TRUE(ScriptClassIsInflated(listOfInt));
+    EXPECT_TRUE(ScriptClassIsSubclassOf(listOfInt, c.list, false));
+    char* name = ScriptTypeGetName(ScriptTypeOf(listOfInt));
+    EXPECT_STREQ(name, "System.Collections.Generic.List`1<System.Int32>");
+    ScriptFree(name);
+
+    struct Case { ScriptClass* klass; ScriptTypeCode code; int32_t elementSize; };
+    const Case cases[] = {
+        { c.int32, kScriptTypeI4, 4 }, { c.doubleClass, kScriptTypeR8, 8 }, { c.boolean, kScriptTypeBoolean, 1 },
+        { c.string, kScriptTypeString, 8 }, { c.object, kScriptTypeObject, 8 }, { f.vec3, kScriptTypeValueType, 12 },
+        { f.behaviour, kScriptTypeClass, 8 }, { listOfInt, kScriptTypeGenericInst, 8 },
+        { ScriptArrayClassOf(c.int32), kScriptTypeSzArray, 8 },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.klass->name);
+        EXPECT_EQ(ScriptTypeOf(k.klass).code, k.code);
+        EXPECT_EQ(ScriptClassElementSize(k.klass), k.elementSize);
+    }
+    EXPECT_EQ(ScriptTypeObjectGetClass(ScriptClassGetTypeObject(f.vec3)), f.vec3);
+    EXPECT_EQ(ScriptClassGetField(f.behaviour, "value")->offset, 24);
+    EXPECT_EQ(ScriptClassGetField(f.behaviour, "missing"), nullptr);
+}
+
+TEST(ScriptRuntime, LayoutOfHeaderFieldsArraysBoxesAndList)
+{
+    Fixture& f = GetFixture();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptRef<ScriptObject> o = ScriptObjectNew(f.behaviour);
+    auto* b = static_cast<TestBehaviour*>(o.Get());
+    EXPECT_EQ(OffsetIn(b, &b->m_Class), 0);
+    EXPECT_EQ(OffsetIn(b, &b->m_CountAndFlags), 8);
+    EXPECT_EQ(OffsetIn(b, &b->m_CachedPtr), 16);
+    EXPECT_EQ(*reinterpret_cast<ScriptClass**>(b), f.behaviour);
+
+    ScriptRef<ScriptArray> ints = ScriptArrayNew(c.int32, 5);
+    ScriptRef<ScriptArray> vecs = ScriptArrayNew(f.vec3, 3);
+    ScriptRef<ScriptArray> refs = ScriptArrayNew(c.object, 2);
+    struct Case { ScriptArray* array; size_t size; };
+    for (const Case& k : { Case{ ints.Get(), 4 }, Case{ vecs.Get(), 12 }, Case{ refs.Get(), 8 } })
+    {
+        SCOPED_TRACE(k.size);
+        for (size_t i = 0; i < k.array->m_Length; ++i)
+            EXPECT_EQ(OffsetIn(k.array, ScriptArrayElementAddress(k.array, k.size, i)), ptrdiff_t(32 + i * k.size));
+        EXPECT_EQ(*reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(k.array) + 24), k.array->m_Length);
+    }
+    EXPECT_EQ(ScriptArrayLength(ints.Get()), 5u);
+    EXPECT_EQ(ints->m_Class->elementClass, c.int32);
+
+    Vec3 v{ 1, 2, 3 };
+    ScriptRef<ScriptObject> box = ScriptValueBox(f.vec3, &v);
+    EXPECT_EQ(OffsetIn(box.Get(), ScriptObjectUnbox(box.Get())), 16);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<char*>(box.Get()) + 16, &v, sizeof v), 0);
+    EXPECT_EQ(ScriptValueBox(f.behaviour, &v).Get(), nullptr); // reference types do not box
+
+    ScriptRef<ScriptObject> list = ScriptObjectNew(ScriptClassInflate(c.list, { c.int32 }));
+    auto* l = static_cast<ScriptList*>(list.Get());
+    EXPECT_EQ(OffsetIn(l, &l->m_Items), ScriptList::kItemsOffset);
+    EXPECT_EQ(OffsetIn(l, &l->m_Size), ScriptList::kSizeOffset);
+    EXPECT_EQ(OffsetIn(l, &l->m_Version), ScriptList::kVersionOffset);
+    const char* order[] = { "_items", "_size", "_version" };
+    int32_t previous = 0;
+    for (const char* name : order)
+    {
+        SCOPED_TRACE(name);
+        ScriptField* field = ScriptClassGetField(c.list, name);
+        ASSERT_NE(field, nullptr);
+        EXPECT_GT(field->offset, previous);
+        previous = field->offset;
+    }
+    EXPECT_EQ(ScriptClassGetField(c.list, "_items")->offset, 16);
+
+    ScriptRef<ScriptException> e = ScriptExceptionFromName(ScriptGetCorlib(), "System", "Exception", "m");
+    EXPECT_EQ(OffsetIn(e.Get(), &e->m_Message), ScriptException::kMessageOffset);
+    EXPECT_EQ(OffsetIn(e.Get(), &e->m_StackTrace), ScriptException::kStackTraceOffset);
+    ScriptRef<ScriptString> s = ScriptStringNew("ab");
+    EXPECT_EQ(OffsetIn(s.Get(), s->Chars()), 20);
+}
+
+TEST(ScriptRuntime, AllocationRunsOnlyTheRawFactoryAndInitRunsTheCtor)
+{
+    Fixture& f = GetFixture();
+    ScriptRef<ScriptObject> o = ScriptObjectNew(f.behaviour);
+    ASSERT_TRUE(o);
+    auto* b = static_cast<TestBehaviour*>(o.Get());
+    EXPECT_EQ(o->GetRefCount(), 1u);
+    EXPECT_EQ(b->m_Value, 0);
+    EXPECT_EQ(b->m_CachedPtr, nullptr);
+    EXPECT_FALSE(ScriptRuntimeObjectInit(o.Get()));
+    EXPECT_EQ(b->m_Value, 7);
+
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    for (ScriptClass* k : { c.valueType, c.list, c.ienumerator })
+    {
+        SCOPED_TRACE(k->name);
+        EXPECT_FALSE(ScriptObjectNew(k)); // abstract, interface or open generic
+    }
+    ScriptRef<ScriptException> e = ScriptRuntimeObjectInit(nullptr);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->m_Class, c.nullReferenceException);
+}
+
+TEST(ScriptRuntime, InvokeReturnsTheRaisedExceptionWithClassMessageAndStack)
+{
+    Fixture& f = GetFixture();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptRef<ScriptObject> o = ScriptObjectNew(f.behaviour);
+    struct Case { ScriptMethod* method; void* target; ScriptClass* klass; const char* message; int frames; };
+    const Case cases[] = {
+        { f.thrower, o.Get(), c.invalidOperationException, "boom", 1 },
+        { f.caller, o.Get(), c.invalidOperationException, "boom", 2 },
+        { f.thrower, nullptr, c.nullReferenceException, "", 1 }, // instance method without a target
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.method->name);
+        ScriptRef<ScriptException> exception;
+        ScriptRef<ScriptObject> result = ScriptRuntimeInvoke(k.method, k.target, nullptr, &exception);
+        EXPECT_FALSE(result);
+        ASSERT_TRUE(exception);
+        EXPECT_EQ(exception->m_Class, k.klass);
+        EXPECT_EQ(ScriptStringToUtf8(exception->m_Message.Get()), k.message);
+        std::string stack = ScriptStringToUtf8(exception->m_StackTrace.Get());
+        EXPECT_EQ(int(std::count(stack.begin(), stack.end(), '\n')), k.frames) << stack;
+        EXPECT_NE(stack.find("Game.TestBehaviour:" + k.method->name), std::string::npos) << stack;
+    }
+
+    int32_t a = 40, b = 2;
+    void* args[] = { &a, &b };
+    ScriptRef<ScriptException> exception;
+    ScriptRef<ScriptObject> sum = ScriptRuntimeInvoke(f.add, nullptr, args, &exception);
+    EXPECT_FALSE(exception);
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum->m_Class, c.int32);
+    EXPECT_EQ(*static_cast<int32_t*>(ScriptObjectUnbox(sum.Get())), 42);
+
+    ScriptRef<ScriptException> argNull = ScriptArgumentNullException("target");
+    EXPECT_EQ(argNull->m_Class, c.argumentNullException);
+    EXPECT_NE(ScriptStringToUtf8(argNull->m_Message.Get()).find("target"), std::string::npos);
+    // An unknown class still yields a System.Exception carrying the message.
+    ScriptRef<ScriptException> unknown = ScriptExceptionFromName(f.image, "Game", "NoSuchException", "m");
+    EXPECT_EQ(unknown->m_Class, c.exception);
+}
+
+TEST(ScriptRuntime, WeakHandleReadsNullOnceTheLastStrongReferenceGoes)
+{
+    Fixture& f = GetFixture();
+    ScriptRef<ScriptObject> object = ScriptObjectNew(f.behaviour);
+    uint32_t weak = ScriptHandleNewWeak(object.Get());
+    uint32_t strong = ScriptHandleNew(object.Get(), true);
+    EXPECT_EQ(ScriptHandleGetTarget(weak).Get(), object.Get());
+    object.Reset();
+    EXPECT_TRUE(ScriptHandleGetTarget(weak)) << "the strong handle still holds it";
+    EXPECT_TRUE(ScriptHandleGetTarget(strong));
+    ScriptHandleFree(strong);
+    EXPECT_FALSE(ScriptHandleGetTarget(weak));
+    EXPECT_FALSE(ScriptHandleGetTarget(strong)) << "a freed handle has no target";
+    ScriptHandleFree(weak);
+    ScriptHandleFree(weak); // freeing twice is harmless
+    EXPECT_FALSE(ScriptHandleGetTarget(0));
+    EXPECT_FALSE(ScriptHandleGetTarget(0xffffff));
+}
+
+TEST(ScriptRuntime, DestroyingAnObjectReleasesWhatItsFieldsHold)
+{
+    Fixture& f = GetFixture();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    // Native class (C++ destructor), metadata-only class (registered fields), array elements and
+    // a boxed struct's reference: each keeps its child alive until it goes itself.
+    ScriptRef<ScriptObject> child = ScriptObjectNew(f.node);
+    Watch watch(child.Get());
+    {
+        ScriptRef<ScriptObject> behaviour = ScriptObjectNew(f.behaviour);
+        static_cast<TestBehaviour*>(behaviour.Get())->m_Next = child;
+        ScriptRef<ScriptObject> node = ScriptObjectNew(f.node);
+        *reinterpret_cast<ScriptObject**>(reinterpret_cast<char*>(node.Get()) + 24) = child.Get();
+        child->Retain();
+        ScriptRef<ScriptArray> array = ScriptArrayNew(c.object, 3);
+        array->At<ScriptObject*>(1) = child.Get();
+        child->Retain();
+        Tagged t{ 5, child.Get() };
+        ScriptRef<ScriptObject> box = ScriptValueBox(f.tagged, &t);
+        EXPECT_EQ(child->GetRefCount(), 5u);
+        child.Reset();
+        EXPECT_TRUE(watch.Alive());
+    }
+    EXPECT_FALSE(watch.Alive());
+}
+
+TEST(ScriptRuntime, ReleasingALongChainDoesNotRecurse)
+{
+    Fixture& f = GetFixture();
+    ScriptRef<ScriptObject> head = ScriptObjectNew(f.node);
+    Watch watch(head.Get());
+    ScriptObject* tail = head.Get();
+    for (int i = 0; i < 200000; ++i)
+    {
+        ScriptObject* next = ScriptObjectNew(f.node).Detach();
+        *reinterpret_cast<ScriptObject**>(reinterpret_cast<char*>(tail) + 16) = next;
+        tail = next;
+    }
+    Watch last(tail);
+    head.Reset();
+    EXPECT_FALSE(watch.Alive());
+    EXPECT_FALSE(last.Alive());
+}
+
+TEST(ScriptRuntime, ReachabilityReportsExactlyWhatTheRootsReach)
+{
+    Fixture& f = GetFixture();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    auto field = [](ScriptObject* o, int offset) -> ScriptObject*& {
+        return *reinterpret_cast<ScriptObject**>(reinterpret_cast<char*>(o) + offset);
+    };
+    auto link = [&](ScriptObject* from, int offset, ScriptObject* to) {
+        to->Retain();
+        field(from, offset) = to;
+    };
+    // static root -> a; a.left -> b, a.right -> array[label string, c]; c.left -> a (a cycle);
+    // box(Tagged{label -> d}) in b's right; e held only from C++, g only by a weak handle,
+    // h by a strong handle with h.left -> i.
+    ScriptRef<ScriptObject> a = ScriptObjectNew(f.node), b = ScriptObjectNew(f.node), cNode = ScriptObjectNew(f.node);
+    ScriptRef<ScriptObject> d = ScriptObjectNew(f.node), e = ScriptObjectNew(f.node), g = ScriptObjectNew(f.node);
+    ScriptRef<ScriptObject> h = ScriptObjectNew(f.node), i = ScriptObjectNew(f.node);
+    ScriptRef<ScriptArray> array = ScriptArrayNew(c.object, 3);
+    ScriptRef<ScriptString> label = ScriptStringNew("label");
+    link(a.Get(), 16, b.Get());
+    link(a.Get(), 24, array.Get());
+    array->At<ScriptObject*>(0) = label.Get();
+    label->Retain();
+    array->At<ScriptObject*>(2) = cNode.Get();
+    cNode->Retain();
+    link(cNode.Get(), 16, a.Get());
+    Tagged t{ 1, d.Get() };
+    ScriptRef<ScriptObject> box = ScriptValueBox(f.tagged, &t);
+    link(b.Get(), 24, box.Get());
+    link(h.Get(), 16, i.Get());
+    s_StaticRoot = a;
+    uint32_t weak = ScriptHandleNewWeak(g.Get());
+    uint32_t strong = ScriptHandleNew(h.Get(), true);
+
+    using Set = std::set<ScriptObject*>;
+    struct Case { const char* name; ScriptClass* filter; bool roots; bool statics; Set expected; };
+    const Case cases[] = {
+        { "statics", nullptr, false, true, { a.Get(), b.Get(), cNode.Get(), d.Get(), array.Get(), label.Get(), box.Get() } },
+        { "statics, nodes only", f.node, false, true, { a.Get(), b.Get(), cNode.Get(), d.Get() } },
+        { "statics, strings only", c.string, false, true, { label.Get() } },
+        { "roots", f.node, true, false, { h.Get(), i.Get() } },
+        { "both", f.node, true, true, { a.Get(), b.Get(), cNode.Get(), d.Get(), h.Get(), i.Get() } },
+    };
+    CollectScriptGarbage();
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        std::vector<ScriptObject*> reported;
+        ScriptReachabilityBegin(k.filter, [](ScriptObject* o, void* user) {
+            static_cast<std::vector<ScriptObject*>*>(user)->push_back(o);
+        }, &reported);
+        if (k.roots)
+            ScriptReachabilityFromRoots();
+        if (k.statics)
+            ScriptReachabilityFromStatics();
+        ScriptReachabilityEnd();
+        Set unique(reported.begin(), reported.end());
+        EXPECT_EQ(unique.size(), reported.size()) << "each object is reported once";
+        EXPECT_EQ(unique, k.expected);
+        EXPECT_EQ(unique.count(e.Get()), 0u);
+        EXPECT_EQ(unique.count(g.Get()), 0u);
+    }
+    s_StaticRoot.Reset();
+    // Break the cycle a -> array -> c -> a so the objects go.
+    ScriptObject* back = field(cNode.Get(), 16);
+    field(cNode.Get(), 16) = nullptr;
+    back->Release();
+    ScriptHandleFree(weak);
+    ScriptHandleFree(strong);
+}
+
+TEST(ScriptRuntime, StringsConvertBetweenUtf8AndUtf16)
+{
+    struct Case { const char* utf8; size_t bytes; std::u16string utf16; const char* back; };
+    const Case cases[] = {
+        { "", 0, u"", "" },
+        { "Hand", 4, u"Hand", "Hand" },
+        { "caf\xc3\xa9", 5, u"caf\u00e9", "caf\xc3\xa9" },
+        { "\xe2\x82\xac", 3, u"\u20ac", "\xe2\x82\xac" },
+        { "\xf0\x9f\x82\xa1", 4, u"\U0001f0a1", "\xf0\x9f\x82\xa1" },        // a surrogate pair
+        { "a\xffz", 3, u"a\ufffdz", "a\xef\xbf\xbdz" },                      // invalid byte
+        { "\xc3", 1, u"\ufffd", "\xef\xbf\xbd" },                            // truncated sequence
+        { "\xc0\xaf", 2, u"\ufffd\ufffd", "\xef\xbf\xbd\xef\xbf\xbd" },      // overlong form
+        { "\xed\xa0\x80", 3, u"\ufffd\ufffd\ufffd", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" }, // encoded surrogate
+        { "ab\0cd", 5, std::u16string(u"ab\0cd", 5), nullptr },              // embedded zero with a length
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.bytes);
+        ScriptRef<ScriptString> s = ScriptStringNewLen(k.utf8, k.bytes);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(std::u16string(s->Chars(), size_t(s->m_Length)), k.utf16);
+        EXPECT_EQ(s->Chars()[s->m_Length], u'\0');
+        if (k.back)
+        {
+            EXPECT_EQ(ScriptStringToUtf8(s.Get()), k.back);
+        }
+    }
+    EXPECT_FALSE(ScriptStringNew(nullptr));
+    char16_t lone[] = { u'x', 0xd800 };
+    EXPECT_EQ(ScriptStringToUtf8(ScriptStringNewUtf16(lone, 2).Get()), "x\xef\xbf\xbd");
+}
+
+TEST(ScriptRuntime, InternalCallsAndThreads)
+{
+    static int marker;
+    ScriptAddInternalCall("OrvexEngine.Transform::GetChild", &marker);
+    EXPECT_EQ(ScriptLookupInternalCall("OrvexEngine.Transform::GetChild"), &marker);
+    EXPECT_EQ(ScriptLookupInternalCall("OrvexEngine.Transform::Missing"), nullptr);
+
+    ScriptThread* before = ScriptThreadCurrent();
+    ScriptThread* attached = ScriptThreadAttach(ScriptDomainGet());
+    ASSERT_NE(attached, nullptr);
+    EXPECT_EQ(ScriptThreadCurrent(), attached);
+    EXPECT_EQ(ScriptThreadAttach(ScriptDomainGet()), attached) << "attaching twice gives the same thread";
+    if (before == nullptr)
+    {
+        ScriptThreadDetach(attached);
+        EXPECT_EQ(ScriptThreadCurrent(), nullptr);
+    }
+}

@@ -1,0 +1,201 @@
+#include "Runtime/Objects/CloneObject.h"
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+
+#include <algorithm>
+
+namespace cloneobject_detail
+{
+CloneTransferFunction s_Transfer = nullptr;
+
+void SortRemapTable(TempRemapTable& table)
+{
+    std::sort(table.begin(), table.end(), [](const RemapPair& a, const RemapPair& b) { return a.original < b.original; });
+}
+
+// Copies the subtree of original (a transform) under parent; fills the table.
+Transform* CloneSubtree(Transform& original, Transform* parent, TempRemapTable& table)
+{
+    GameObject& go = original.GetGameObject();
+    GameObject* copy = Object::Produce<GameObject>(0, kMemBaseObject, kCreateObjectDefaultNoLock);
+    table.push_back(RemapPair{ go.GetInstanceID(), copy->GetInstanceID() });
+    copy->CopyStateFrom(go);
+    Transform* copiedTransform = nullptr;
+    for (size_t i = 0; i < go.GetComponentCount(); ++i)
+    {
+        Component& c = go.GetComponentAtIndex(i);
+        Component* cc = static_cast<Component*>(Object::Produce(c.GetRuntimeType(), 0, kMemBaseObject, kCreateObjectDefaultNoLock));
+        if (cc == nullptr)
+            continue;
+        copy->AppendComponentNoAwake(cc);
+        table.push_back(RemapPair{ c.GetInstanceID(), cc->GetInstanceID() });
+        if (&c == &original)
+            copiedTransform = static_cast<Transform*>(cc);
+    }
+    if (copiedTransform == nullptr)
+        return nullptr;
+    copiedTransform->SetLocalPosition(original.GetLocalPosition());
+    copiedTransform->SetLocalRotation(original.GetLocalRotation());
+    copiedTransform->SetLocalScale(original.GetLocalScale());
+    if (const RectTransform* rect = dynamic_pptr_cast<RectTransform>(&original))
+    {
+        RectTransform* r = static_cast<RectTransform*>(copiedTransform);
+        for (int k = 0; k < 2; ++k)
+        {
+            r->m_AnchoredPosition[k] = rect->m_AnchoredPosition[k];
+            r->m_AnchorMin[k] = rect->m_AnchorMin[k];
+            r->m_AnchorMax[k] = rect->m_AnchorMax[k];
+            r->m_SizeDelta[k] = rect->m_SizeDelta[k];
+            r->m_Pivot[k] = rect->m_Pivot[k];
+        }
+    }
+    if (parent != nullptr)
+    {
+        copiedTransform->SetParentInternal(parent);
+        parent->GetChildrenInternal().push_back(copiedTransform);
+    }
+    for (size_t i = 0; i < original.GetChildrenCount(); ++i)
+        CloneSubtree(original.GetChild(i), copiedTransform, table);
+    return copiedTransform;
+}
+
+// Produces the clones; returns the clone that stands for original.
+Object* CloneObjectImpl(Object& original, Transform* parent, TempRemapTable& table)
+{
+    Object* result = nullptr;
+    {
+        AutoLockObjectMap lock;
+        GameObject* go = dynamic_pptr_cast<GameObject>(&original);
+        if (go == nullptr)
+            if (Component* c = dynamic_pptr_cast<Component>(&original))
+                go = c->GetGameObjectPtr();
+        if (go != nullptr && go->FindTransform() != nullptr)
+            CloneSubtree(*go->FindTransform(), parent, table);
+        else
+        {
+            Object* copy = Object::Produce(original.GetRuntimeType(), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
+            if (copy != nullptr)
+                table.push_back(RemapPair{ original.GetInstanceID(), copy->GetInstanceID() });
+        }
+        for (const RemapPair& pair : table)
+            if (pair.original == original.GetInstanceID())
+                result = Object::IDToPointer(pair.clone);
+    }
+    SortRemapTable(table);
+    if (s_Transfer != nullptr)
+    {
+        for (const RemapPair& pair : table)
+        {
+            Object* from = Object::IDToPointer(pair.original);
+            Object* to = Object::IDToPointer(pair.clone);
+            if (from == nullptr || to == nullptr || from->Is<GameObject>() || from->Is<Transform>())
+                continue;
+            s_Transfer(*from, *to, table);
+        }
+    }
+    return result;
+}
+
+Object* AwakeClonedObjects(Object* clone, const TempRemapTable& table)
+{
+    const int32_t cloneID = clone != nullptr ? clone->GetInstanceID() : 0;
+    dynamic_array<int32_t> queue(kMemTempAlloc);
+    for (const RemapPair& pair : table)
+        if (Object* o = Object::IDToPointer(pair.clone))
+        {
+            o->SetHideFlags(0);
+            queue.push_back(pair.clone);
+        }
+    for (int32_t id : queue)
+        if (Object* o = Object::IDToPointer(id))
+            o->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    Object* result = Object::IDToPointer(cloneID);
+    if (Transform* t = dynamic_pptr_cast<Transform>(result))
+        if (t->GetGameObjectPtr() != nullptr)
+            result = t->GetGameObjectPtr()->FindTransform();
+    return result;
+}
+
+void AppendCloneSuffix(Object* clone)
+{
+    if (clone == nullptr)
+        return;
+    core::string name(clone->GetName());
+    name += "(Clone)";
+    clone->SetName(name.c_str());
+}
+
+Transform* TransformOfClone(Object* clone)
+{
+    if (GameObject* go = dynamic_pptr_cast<GameObject>(clone))
+        return go->FindTransform();
+    if (Component* c = dynamic_pptr_cast<Component>(clone))
+        return c->GetGameObjectPtr() != nullptr ? c->GetGameObjectPtr()->FindTransform() : nullptr;
+    return nullptr;
+}
+
+Transform* TransformOfOriginal(Object& original) { return TransformOfClone(&original); }
+
+void TellParent(Transform* parent)
+{
+    if (parent != nullptr && parent->GetGameObjectPtr() != nullptr)
+        parent->GetGameObjectPtr()->SendMessage(Messages::kTransformChildrenChanged);
+}
+} // namespace cloneobject_detail
+
+using namespace cloneobject_detail;
+
+void SetCloneTransferFunction(CloneTransferFunction function) { s_Transfer = function; }
+
+int32_t RemapInstanceIDThroughTable(const TempRemapTable& table, int32_t instanceID)
+{
+    auto it = std::lower_bound(table.begin(), table.end(), instanceID, [](const RemapPair& pair, int32_t id) { return pair.original < id; });
+    return it != table.end() && it->original == instanceID ? it->clone : instanceID;
+}
+
+Object* CloneObject(Object& original)
+{
+    TempRemapTable table(kMemTempAlloc);
+    table.reserve(64);
+    Object* clone = CloneObjectImpl(original, nullptr, table);
+    AppendCloneSuffix(clone);
+    return AwakeClonedObjects(clone, table);
+}
+
+Object* CloneObject(Object& original, Transform* parent, bool worldPositionStays)
+{
+    TempRemapTable table(kMemTempAlloc);
+    table.reserve(64);
+    Object* clone = CloneObjectImpl(original, parent, table);
+    AppendCloneSuffix(clone);
+    if (worldPositionStays)
+        if (Transform* from = TransformOfOriginal(original))
+            if (Transform* to = TransformOfClone(clone))
+                to->SetWorldPose(from->GetPosition(), from->GetRotation(), from->GetWorldScaleLossy());
+    Object* result = AwakeClonedObjects(clone, table);
+    TellParent(parent);
+    return result;
+}
+
+Object* CloneObject(Object& original, const Vector3f& position, const Quaternionf& rotation)
+{
+    return CloneObject(original, nullptr, position, rotation);
+}
+
+Object* CloneObject(Object& original, Transform* parent, const Vector3f& position, const Quaternionf& rotation)
+{
+    TempRemapTable table(kMemTempAlloc);
+    table.reserve(64);
+    Object* clone = CloneObjectImpl(original, parent, table);
+    AppendCloneSuffix(clone);
+    if (Transform* t = TransformOfClone(clone))
+    {
+        if (t->Is<RectTransform>())
+            t->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        t->SetPositionAndRotation(position, rotation);
+    }
+    Object* result = AwakeClonedObjects(clone, table);
+    TellParent(parent);
+    return result;
+}

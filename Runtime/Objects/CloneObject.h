@@ -1,0 +1,40 @@
+// Cloning ("instantiate"): a deep copy of an object. Cloning a game object, or a component
+// of one, copies the whole game-object subtree below that game object's transform, with
+// references between copied objects redirected to the copies; cloning anything else copies
+// that one object. Game objects and transforms are copied here; the state of every other
+// object goes through the serialization library's streamed copy (installed with
+// SetCloneTransferFunction). Clones are awakened together at the end. Main thread.
+#pragma once
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector.h"
+
+#include <cstdint>
+
+class Object;
+class Transform;
+
+// (original, clone) instance-ID pairs; lookups after SortRemapTable are binary searches.
+struct RemapPair
+{
+    int32_t original;
+    int32_t clone;
+};
+typedef dynamic_array<RemapPair> TempRemapTable;
+
+// The clone's ID for an original in the table; any other ID unchanged. (The serialization
+// library's remap functor for clones answers through this.)
+int32_t RemapInstanceIDThroughTable(const TempRemapTable& table, int32_t instanceID);
+
+// Copies original's serialized state into clone (same class) and remaps its references
+// through the table (RemapInstanceIDThroughTable): the streamed write, streamed read and
+// reference remapping of the serialization library. Until one is installed, only game
+// objects and transforms carry their state over.
+typedef void (*CloneTransferFunction)(Object& original, Object& clone, const TempRemapTable& remap);
+void SetCloneTransferFunction(CloneTransferFunction function);
+
+Object* CloneObject(Object& original);
+Object* CloneObject(Object& original, Transform* parent, bool worldPositionStays);
+Object* CloneObject(Object& original, const Vector3f& position, const Quaternionf& rotation);
+Object* CloneObject(Object& original, Transform* parent, const Vector3f& position, const Quaternionf& rotation);
