@@ -30,7 +30,7 @@ enum FileSystemError : int32_t
     kFileSystemNotSupported = 15,
 };
 
-enum FileOpenMode
+enum FileOpenMode : int32_t
 {
     kFileRead = 0,
     kFileWrite = 1,     // created or truncated
@@ -38,7 +38,7 @@ enum FileOpenMode
     kFileAppend = 3,    // created when missing, positioned at the end
 };
 
-enum FileOrigin
+enum FileOrigin : int32_t
 {
     kFileOriginBegin = 1,
     kFileOriginCurrent = 2,

@@ -35,7 +35,7 @@ bool GameServer::Start(std::string* error)
         m_LegacyPort = m_Loop->ListenerPort(legacy);
     }
     m_Tunnel->SetBinaryPort(m_Port);
-    const bool sharedHttp = m_Options.tunnelPort > 0 && m_Options.tunnelPort == m_Options.legacyHttpPort;
+    const bool sharedHttp = m_Options.tunnelPort >= 0 && m_Options.tunnelPort == m_Options.legacyHttpPort;
     if (m_Options.tunnelPort >= 0)
     {
         const int tunnel = m_Loop->Listen(m_Options.host, uint16_t(m_Options.tunnelPort), m_Tunnel.get(), error);

@@ -43,7 +43,7 @@ struct GameServerOptions
     int32_t legacyPort = -1;
     int32_t legacyHttpPort = -1;
     // The binary protocol's HTTP tunnel: -1 off, 0 the system picks (tests). On the older
-    // protocol's HTTP port it shares that listener.
+    // protocol's HTTP port (the same number, 0 included) it shares that one listener.
     int32_t tunnelPort = -1;
 };
 
