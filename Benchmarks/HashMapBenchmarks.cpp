@@ -7,6 +7,8 @@
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <absl/container/flat_hash_map.h>
+#include "Benchmarks/Common/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -118,68 +120,30 @@ HASHMAP_BENCH(LookupMiss)
 HASHMAP_BENCH(Erase)
 
 // Keeps every run's time per item so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
+void PrintRatios(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::printf("\nDenseHashMap time / peer time, fastest repetitions (below 1 is faster):\n");
+    std::printf("%-24s %10s %10s\n", "operation/size", "vs absl", "vs std");
+    for (const char* op : { "Insert", "LookupHit", "LookupMiss", "Erase" })
     {
-        // The fastest repetition: the machine may be busy with other work, and noise only
-        // ever adds time.
-        for (const Run& run : runs)
+        for (const char* size : { "1000", "100000" })
         {
-            if (run.run_type != Run::RT_Iteration)
+            const std::string suffix = std::string("/") + size;
+            const double dense = reporter.Time(std::string(op) + "/Dense" + suffix);
+            const double absl = reporter.Time(std::string(op) + "/absl" + suffix);
+            const double stdm = reporter.Time(std::string(op) + "/std" + suffix);
+            if (dense <= 0 || absl <= 0 || stdm <= 0)
                 continue;
-            const std::string name = run.run_name.str();
-            const double time = run.GetAdjustedRealTime();
-            const auto found = m_Times.find(name);
-            if (found == m_Times.end() || time < found->second)
-                m_Times[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nDenseHashMap time / peer time, fastest repetitions (below 1 is faster):\n");
-        std::printf("%-24s %10s %10s\n", "operation/size", "vs absl", "vs std");
-        for (const char* op : { "Insert", "LookupHit", "LookupMiss", "Erase" })
-        {
-            for (const char* size : { "1000", "100000" })
-            {
-                const std::string suffix = std::string("/") + size;
-                const auto dense = m_Times.find(std::string(op) + "/Dense" + suffix);
-                const auto absl = m_Times.find(std::string(op) + "/absl" + suffix);
-                const auto stdm = m_Times.find(std::string(op) + "/std" + suffix);
-                if (dense == m_Times.end() || absl == m_Times.end() || stdm == m_Times.end())
-                    continue;
-                std::printf("%-24s %10.2f %10.2f\n", (std::string(op) + suffix).c_str(), dense->second / absl->second,
-                            dense->second / stdm->second);
-            }
+            std::printf("%-24s %10.2f %10.2f\n", (std::string(op) + suffix).c_str(), dense / absl, dense / stdm);
         }
     }
-
-private:
-    std::map<std::string, double> m_Times;
-};
+}
 } // namespace hashmapbench
 
 int main(int argc, char** argv)
 {
-    SetCurrentThreadAsMainThread();
-    InitializeMemoryManager();
     // Five repetitions unless asked otherwise; the ratios use the fastest of each.
-    std::vector<char*> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i)
-        repetitionsGiven = repetitionsGiven || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!repetitionsGiven)
-        arguments.push_back(repetitions);
-    int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    benchmark::Initialize(&count, arguments.data());
-    hashmapbench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    BenchmarkProgramOptions options;
+    options.defaultRepetitions = 5;
+    return RunBenchmarkProgram(argc, argv, hashmapbench::PrintRatios, options);
 }

@@ -7,6 +7,8 @@
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+#include "Benchmarks/Common/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
 
@@ -191,42 +193,23 @@ BENCHMARK(BM_XXH3_128Peer)->Name("Hash128/peer")->Arg(16)->Arg(64)->Arg(4096);
 namespace mathbenchmarks_detail
 {
 // Keeps each run's time so that "<op>/ours[/arg]" can be divided by "<op>/peer[/arg]".
-class RatioReporter : public benchmark::ConsoleReporter
+void PrintRatios(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::printf("\nour time / peer time (below 1 is faster):\n");
+    for (const auto& entry : reporter.Records())
     {
-        for (const Run& run : runs)
-            m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        const std::string& name = entry.first;
+        const size_t at = name.find("/ours");
+        if (at == std::string::npos)
+            continue;
+        const double peer = reporter.Time(name.substr(0, at) + "/peer" + name.substr(at + 5));
+        if (peer > 0)
+            std::printf("%-28s %8.2f\n", (name.substr(0, at) + name.substr(at + 5)).c_str(), entry.second.realTime / peer);
     }
-    void PrintRatios() const
-    {
-        std::printf("\nour time / peer time (below 1 is faster):\n");
-        for (const auto& entry : m_Times)
-        {
-            const std::string& name = entry.first;
-            const size_t at = name.find("/ours");
-            if (at == std::string::npos)
-                continue;
-            const std::string peerName = name.substr(0, at) + "/peer" + name.substr(at + 5);
-            const auto peer = m_Times.find(peerName);
-            if (peer != m_Times.end())
-                std::printf("%-28s %8.2f\n", (name.substr(0, at) + name.substr(at + 5)).c_str(), entry.second / peer->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
+}
 } // namespace mathbenchmarks_detail
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    mathbenchmarks_detail::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarkProgram(argc, argv, mathbenchmarks_detail::PrintRatios);
 }

@@ -12,6 +12,8 @@
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Threads/CurrentThread.h"
 
+#include "Benchmarks/Common/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <mimalloc.h>
 
@@ -187,41 +189,26 @@ MEMORY_BENCH(Shuffled, Mimalloc, "mimalloc");
 MEMORY_BENCH(Shuffled, Jemalloc, "jemalloc");
 
 // Keeps every run's time per block so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
+void PrintRatios(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime() / static_cast<double>(run.threads);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nPeer time / engine time per batch (above 1: the engine is faster):\n");
-        std::printf("%-34s %10s %10s %10s\n", "engine allocator", "vs glibc", "vs mimalloc", "vs jemalloc");
-        struct Row { const char* pattern; const char* engine; };
-        for (const Row& row : { Row{ "Lifo", "EngineTemp" }, Row{ "Lifo", "EngineStackDirect" }, Row{ "Lifo", "EngineHeap" }, Row{ "Shuffled", "EngineHeap" } })
-            for (const char* threads : { "1", "8" })
-            {
-                const std::string suffix = std::string("/real_time/threads:") + threads;
-                const std::string base = std::string(row.pattern) + "/";
-                const auto engine = m_Times.find(base + row.engine + suffix);
-                const auto glibc = m_Times.find(base + "glibc" + suffix);
-                const auto mi = m_Times.find(base + "mimalloc" + suffix);
-                const auto je = m_Times.find(base + "jemalloc" + suffix);
-                if (engine == m_Times.end() || glibc == m_Times.end() || mi == m_Times.end() || je == m_Times.end())
-                    continue;
-                const std::string label = base + row.engine + " x" + threads;
-                std::printf("%-34s %10.2f %10.2f %10.2f\n", label.c_str(), glibc->second / engine->second, mi->second / engine->second,
-                            je->second / engine->second);
-            }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
+    std::printf("\nPeer time / engine time per batch (above 1: the engine is faster):\n");
+    std::printf("%-34s %10s %10s %10s\n", "engine allocator", "vs glibc", "vs mimalloc", "vs jemalloc");
+    struct Row { const char* pattern; const char* engine; };
+    for (const Row& row : { Row{ "Lifo", "EngineTemp" }, Row{ "Lifo", "EngineStackDirect" }, Row{ "Lifo", "EngineHeap" }, Row{ "Shuffled", "EngineHeap" } })
+        for (const char* threads : { "1", "8" })
+        {
+            const std::string suffix = std::string("/real_time/threads:") + threads;
+            const std::string base = std::string(row.pattern) + "/";
+            const double engine = reporter.PerThreadTime(base + row.engine + suffix);
+            const double glibc = reporter.PerThreadTime(base + "glibc" + suffix);
+            const double mi = reporter.PerThreadTime(base + "mimalloc" + suffix);
+            const double je = reporter.PerThreadTime(base + "jemalloc" + suffix);
+            if (engine <= 0 || glibc <= 0 || mi <= 0 || je <= 0)
+                continue;
+            const std::string label = base + row.engine + " x" + threads;
+            std::printf("%-34s %10.2f %10.2f %10.2f\n", label.c_str(), glibc / engine, mi / engine, je / engine);
+        }
+}
 } // namespace memorybench
 
 int main(int argc, char** argv)
@@ -236,12 +223,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "glibc's malloc is not the one linked: the peers took over the heap\n");
         return 1;
     }
-    SetCurrentThreadAsMainThread();
-    InitializeMemoryManager();
-    benchmark::Initialize(&argc, argv);
-    memorybench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarkProgram(argc, argv, memorybench::PrintRatios);
 }

@@ -4,6 +4,8 @@
 // fixed-step test.
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
+#include "Benchmarks/Common/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -56,41 +58,22 @@ void BM_EmptyFrame_peer(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyFrame_peer);
 
-// Keeps each run's time so that "<op>_ours" can be divided by "<op>_peer".
-class RatioReporter : public benchmark::ConsoleReporter
+void PrintRatios(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::printf("\nour time / peer time (below 1 is faster):\n");
+    for (const auto& [name, record] : reporter.Records())
     {
-        for (const Run& run : runs)
-            m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        const size_t at = name.find("_ours");
+        if (at == std::string::npos)
+            continue;
+        const double peer = reporter.Time(name.substr(0, at) + "_peer" + name.substr(at + 5));
+        if (peer > 0)
+            std::printf("%-28s %8.2f  (%.0f ns a frame)\n", name.substr(0, at).c_str(), record.realTime / peer, record.realTime);
     }
-    void PrintRatios() const
-    {
-        std::printf("\nour time / peer time (below 1 is faster):\n");
-        for (const auto& [name, time] : m_Times)
-        {
-            const size_t at = name.find("_ours");
-            if (at == std::string::npos)
-                continue;
-            const auto peer = m_Times.find(name.substr(0, at) + "_peer" + name.substr(at + 5));
-            if (peer != m_Times.end())
-                std::printf("%-28s %8.2f  (%.0f ns a frame)\n", name.substr(0, at).c_str(), time / peer->second, time);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
+}
 } // namespace playerloopbenchmarks_detail
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    playerloopbenchmarks_detail::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarkProgram(argc, argv, playerloopbenchmarks_detail::PrintRatios);
 }

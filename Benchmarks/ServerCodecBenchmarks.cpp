@@ -7,6 +7,8 @@
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Data/WireBuffer.h"
 
+#include "Benchmarks/Common/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
 
@@ -189,38 +191,20 @@ BENCHMARK(Encode_msgpack)->Name("Encode/msgpack");
 BENCHMARK(Decode_Orvex)->Name("Decode/Orvex");
 BENCHMARK(Decode_msgpack)->Name("Decode/msgpack");
 
-class RatioReporter : public benchmark::ConsoleReporter
+void PrintRatios(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::printf("\nOrvex codec time / msgpack-c time per object (below 1 is faster):\n");
+    for (const char* op : { "Encode", "Decode" })
     {
-        for (const Run& run : runs)
-            m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        const double ours = reporter.Time(std::string(op) + "/Orvex");
+        const double peer = reporter.Time(std::string(op) + "/msgpack");
+        if (ours > 0 && peer > 0)
+            std::printf("%-8s %8.2f\n", op, ours / peer);
     }
-    void PrintRatios() const
-    {
-        std::printf("\nOrvex codec time / msgpack-c time per object (below 1 is faster):\n");
-        for (const char* op : { "Encode", "Decode" })
-        {
-            auto ours = m_Times.find(std::string(op) + "/Orvex");
-            auto peer = m_Times.find(std::string(op) + "/msgpack");
-            if (ours != m_Times.end() && peer != m_Times.end())
-                std::printf("%-8s %8.2f\n", op, ours->second / peer->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
+}
 } // namespace codecbench
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    codecbench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarkProgram(argc, argv, codecbench::PrintRatios);
 }

@@ -10,6 +10,8 @@
 #include "ServerClient/Transport/ServerMessage.h"
 #include "ServerClient/Transport/TransportClient.h"
 
+#include "Benchmarks/Common/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -135,63 +137,25 @@ BENCHMARK(WriteFraming)->FRAMING_SIZES;
 BENCHMARK(Memcpy)->FRAMING_SIZES;
 BENCHMARK(MemcpyPerPacket)->FRAMING_SIZES;
 
-class RatioReporter : public benchmark::ConsoleReporter
+void PrintRatios(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::printf("\nThroughput in MB/s (fastest repetition) and ratio to memcpy of the same bytes in the same pieces\n"
+                "(reads: 4096-byte pieces; writes: one buffer per packet):\n");
+    std::printf("%-8s %10s %10s %10s %10s %9s %9s\n", "padding", "read", "memcpy", "write", "memcpy", "read/mc", "write/mc");
+    for (const char* size : {"16", "1000", "20000"})
     {
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            auto found = run.counters.find("bytes_per_second");
-            if (found == run.counters.end())
-                continue;
-            double& best = m_Best[run.benchmark_name()];
-            best = std::max(best, static_cast<double>(found->second));
-        }
-        ConsoleReporter::ReportRuns(runs);
+        auto get = [&](const char* name) { return reporter.Counter(std::string(name) + "/" + size, "bytes_per_second") / 1e6; };
+        const double read = get("ReadFraming"), write = get("WriteFraming"), copy = get("Memcpy"),
+                     copyPackets = get("MemcpyPerPacket");
+        std::printf("%-8s %10.1f %10.1f %10.1f %10.1f %9.3f %9.3f\n", size, read, copy, write, copyPackets,
+                    copy > 0 ? read / copy : 0.0, copyPackets > 0 ? write / copyPackets : 0.0);
     }
-    void PrintRatios() const
-    {
-        std::printf("\nThroughput in MB/s (fastest repetition) and ratio to memcpy of the same bytes in the same pieces\n"
-                    "(reads: 4096-byte pieces; writes: one buffer per packet):\n");
-        std::printf("%-8s %10s %10s %10s %10s %9s %9s\n", "padding", "read", "memcpy", "write", "memcpy", "read/mc", "write/mc");
-        for (const char* size : {"16", "1000", "20000"})
-        {
-            auto get = [&](const char* name) {
-                auto found = m_Best.find(std::string(name) + "/" + size);
-                return found == m_Best.end() ? 0.0 : found->second / 1e6;
-            };
-            const double read = get("ReadFraming"), write = get("WriteFraming"), copy = get("Memcpy"),
-                         copyPackets = get("MemcpyPerPacket");
-            std::printf("%-8s %10.1f %10.1f %10.1f %10.1f %9.3f %9.3f\n", size, read, copy, write, copyPackets,
-                        copy > 0 ? read / copy : 0.0, copyPackets > 0 ? write / copyPackets : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Best;
-};
+}
 } // namespace framingbench
 
 int main(int argc, char** argv)
 {
-    SetCurrentThreadAsMainThread();
-    InitializeMemoryManager();
-    std::vector<char*> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=3";
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i)
-        repetitionsGiven = repetitionsGiven || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!repetitionsGiven)
-        arguments.push_back(repetitions);
-    int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    benchmark::Initialize(&count, arguments.data());
-    framingbench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    BenchmarkProgramOptions options;
+    options.defaultRepetitions = 3;
+    return RunBenchmarkProgram(argc, argv, framingbench::PrintRatios, options);
 }

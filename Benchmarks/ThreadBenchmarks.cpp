@@ -8,6 +8,8 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
+#include "Benchmarks/Common/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -198,59 +200,35 @@ BENCHMARK(TbbTinyTasks)->Name("TinyJobs/tbb")->UseRealTime();
 BENCHMARK(StreamBufferThroughput)->Name("Stream64MB/streambuffer")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcpyThroughput)->Name("Stream64MB/memcpy")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
+void PrintRatios(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::printf("\nTime ratios (below 1: ours is faster):\n");
+    const double plain = reporter.Time("ForEach1M/plain/real_time");
+    const double job = reporter.Time("ForEach1M/job/real_time");
+    const double tbb = reporter.Time("ForEach1M/tbb/real_time");
+    if (plain > 0 && job > 0 && tbb > 0)
+        std::printf("ForEach over 1M items: job / plain loop %.2f, job / TBB parallel_for %.2f\n", job / plain, job / tbb);
+    const double tinyJob = reporter.Time("TinyJobs/job/real_time");
+    const double tinyTbb = reporter.Time("TinyJobs/tbb/real_time");
+    if (tinyJob > 0 && tinyTbb > 0)
+        std::printf("Cost per tiny job: job %.1f ns, TBB task %.1f ns, ratio %.2f\n", tinyJob / kTinyJobs,
+                    tinyTbb / kTinyJobs, tinyJob / tinyTbb);
+    const double stream = reporter.Time("Stream64MB/streambuffer/real_time");
+    const double copy = reporter.Time("Stream64MB/memcpy/real_time");
+    if (stream > 0 && copy > 0)
     {
-        for (const Run& run : runs)
-            m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        // Times are in milliseconds for these two.
+        const double mb = static_cast<double>(kStreamBytes) / (1 << 20);
+        std::printf("Stream buffer %.0f MB/s, memcpy %.0f MB/s, throughput ratio %.2f\n", mb / (stream / 1000.0),
+                    mb / (copy / 1000.0), copy / stream);
     }
-    double Time(const char* name) const
-    {
-        const auto it = m_Times.find(name);
-        return it != m_Times.end() ? it->second : 0.0;
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nTime ratios (below 1: ours is faster):\n");
-        const double plain = Time("ForEach1M/plain/real_time");
-        const double job = Time("ForEach1M/job/real_time");
-        const double tbb = Time("ForEach1M/tbb/real_time");
-        if (plain > 0 && job > 0 && tbb > 0)
-            std::printf("ForEach over 1M items: job / plain loop %.2f, job / TBB parallel_for %.2f\n", job / plain, job / tbb);
-        const double tinyJob = Time("TinyJobs/job/real_time");
-        const double tinyTbb = Time("TinyJobs/tbb/real_time");
-        if (tinyJob > 0 && tinyTbb > 0)
-            std::printf("Cost per tiny job: job %.1f ns, TBB task %.1f ns, ratio %.2f\n", tinyJob / kTinyJobs,
-                        tinyTbb / kTinyJobs, tinyJob / tinyTbb);
-        const double stream = Time("Stream64MB/streambuffer/real_time");
-        const double copy = Time("Stream64MB/memcpy/real_time");
-        if (stream > 0 && copy > 0)
-        {
-            // Times are in milliseconds for these two.
-            const double mb = static_cast<double>(kStreamBytes) / (1 << 20);
-            std::printf("Stream buffer %.0f MB/s, memcpy %.0f MB/s, throughput ratio %.2f\n", mb / (stream / 1000.0),
-                        mb / (copy / 1000.0), copy / stream);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
+}
 } // namespace threadbench
 
 int main(int argc, char** argv)
 {
-    SetCurrentThreadAsMainThread();
-    InitializeMemoryManager();
-    CreateJobQueue("Orvex Job System", "Worker Thread", -1);
-    benchmark::Initialize(&argc, argv);
-    threadbench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    DestroyJobQueue();
-    return 0;
+    BenchmarkProgramOptions options;
+    options.beforeRun = [] { CreateJobQueue("Orvex Job System", "Worker Thread", -1); };
+    options.afterRun = [] { DestroyJobQueue(); };
+    return RunBenchmarkProgram(argc, argv, threadbench::PrintRatios, options);
 }

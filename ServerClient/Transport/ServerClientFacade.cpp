@@ -75,8 +75,9 @@ ServerClientFacade::~ServerClientFacade()
     {
         // Going away regardless: nothing is left to report to.
     }
-    // The transport's threads call into this facade; they must be gone before any member is.
-    m_Transport->ThreadManager().StopThreads();
+    // The transport's threads and its reconnection timer call into this facade; they must be
+    // gone before any member is.
+    m_Transport->Shutdown();
     m_Transport.reset();
     m_IoHandler.reset();
 }

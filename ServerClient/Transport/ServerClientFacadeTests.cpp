@@ -14,6 +14,7 @@
 #include "ServerClient/Transport/Requests.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "ServerClient/Transport/TransportClient.h"
+#include "ServerClient/Transport/Testing/TestTcpPeer.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,6 @@ namespace Type = ProtocolLiterals::ClientEventType;
 namespace EventKey = ProtocolLiterals::ClientEventKey;
 using namespace clienttest;
 
-// A port nothing listens on: a server is started on port 0 and stopped again.
-uint16_t ClosedPort()
-{
-    auto server = StartServer();
-    const uint16_t port = server ? server->Port() : 1;
-    server->Stop();
-    return port;
-}
 
 TEST(ServerClientFacade, SessionOpenAdoptsTheServersValuesAndReportsOnlyInsideProcessEvents)
 {
@@ -235,7 +228,10 @@ TEST(ServerClientFacade, JoinThatFailsValidationDoesNotBlockTheNextJoin)
 
 TEST(ServerClientFacade, RefusedConnectReportsFailureAndALaterConnectWorks)
 {
-    const uint16_t closed = ClosedPort();
+    // Held for the whole test: a port that was released could be taken by a listener of a
+    // parallel test, and the "refused" connect would then wait for an answer that never comes.
+    transporttesting::RefusingPort refusing;
+    const uint16_t closed = refusing.Port();
     auto server = StartServer();
     ASSERT_TRUE(server);
     LogCapture log;

@@ -65,6 +65,11 @@ TcpSocketLayer::TcpSocketLayer(ServerLogger* logger, TransportThreadManager& thr
 
 TcpSocketLayer::~TcpSocketLayer()
 {
+    {
+        // Waits for a report that is running now; later ones are dropped.
+        std::lock_guard<std::recursive_mutex> lock(m_Gate->lock);
+        m_Gate->open = false;
+    }
     m_ShuttingDown.store(true);
     CloseHandle();
     std::thread connectThread;
@@ -323,7 +328,14 @@ void TcpSocketLayer::HandleError(const std::string& text, SocketErrorCode code)
     TransportItem table;
     table[ProtocolLiterals::ThreadItemKey::kErrorText] = text;
     table[ProtocolLiterals::ThreadItemKey::kErrorCode] = code;
-    m_Threads.EnqueueCustomCall(TransportItemCallback([this](TransportItem& item) { HandleErrorOnThread(item); }, this),
+    std::shared_ptr<Gate> gate = m_Gate;
+    m_Threads.EnqueueCustomCall(TransportItemCallback(
+                                    [this, gate](TransportItem& item) {
+                                        std::lock_guard<std::recursive_mutex> lock(gate->lock);
+                                        if (gate->open)
+                                            HandleErrorOnThread(item);
+                                    },
+                                    this),
                                 std::move(table));
 }
 

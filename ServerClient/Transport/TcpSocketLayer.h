@@ -47,6 +47,14 @@ public:
 
 private:
     struct Handle; // one connected socket, shared by the reader and the writers
+    // Error reports wait in the inbound queue and may run after this layer is gone (its owner
+    // can free it while a worker still holds the report): each report holds the gate and
+    // runs only while it is open, under its lock, so the destructor waits for a running one.
+    struct Gate
+    {
+        std::recursive_mutex lock;
+        bool open = true;
+    };
 
     void ConnectThread(std::string host, int32_t port, int32_t attempt);
     void ReadSocket(std::shared_ptr<Handle> handle);
@@ -59,6 +67,7 @@ private:
     void JoinThread(std::thread& thread);
 
     TransportThreadManager& m_Threads;
+    std::shared_ptr<Gate> m_Gate = std::make_shared<Gate>();
     std::atomic<int32_t> m_ConnectTimeoutMs;
     std::atomic<bool> m_ShuttingDown{false};
 

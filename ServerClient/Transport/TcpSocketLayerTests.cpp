@@ -34,6 +34,8 @@ struct SocketRig
     {
         if (layer.IsConnected())
             layer.Disconnect("test over");
+        // The recording callbacks use this rig's members: no worker may run them from here on.
+        threads.StopThreads();
     }
     void Add(const std::string& what)
     {
@@ -85,13 +87,6 @@ struct SocketRig
     std::vector<size_t> pieces;
 };
 
-uint16_t ClosedPort()
-{
-    TestTcpPeer peer;
-    uint16_t port = peer.Port();
-    peer.StopListening();
-    return port;
-}
 } // namespace
 
 TEST(TcpSocketLayerTests, ConnectsOnceAndASecondConnectOnlyWarns)
@@ -110,12 +105,41 @@ TEST(TcpSocketLayerTests, ConnectsOnceAndASecondConnectOnlyWarns)
 
 TEST(TcpSocketLayerTests, RefusedConnectReportsItsCodeAndNoDisconnect)
 {
+    RefusingPort refusing;
     SocketRig rig;
-    rig.layer.Connect("127.0.0.1", ClosedPort());
+    rig.layer.Connect("127.0.0.1", refusing.Port());
     ASSERT_TRUE(rig.WaitForEvents(1));
     rig.Drain();
     EXPECT_EQ(std::vector<std::string>{"error 10061"}, rig.Events());
     EXPECT_EQ(SocketStateDisconnected, rig.layer.State());
+}
+
+TEST(TcpSocketLayerTests, AnErrorReportQueuedForALayerThatIsGoneIsDropped)
+{
+    // The workers are not running: the refused connect's report waits in the queue while its
+    // layer is destroyed (the destructor waits for the connect thread, which queues it).
+    RecordingLog log;
+    TransportThreadManager threads;
+    std::atomic<int> errors{0};
+    RefusingPort refusing;
+    {
+        auto layer = std::make_unique<TcpSocketLayer>(log.Logger().get(), threads);
+        layer->SetOnError(SocketErrorCallback([&](const std::string&, SocketErrorCode) { ++errors; }));
+        layer->Connect("127.0.0.1", refusing.Port());
+    }
+    threads.Start();
+    std::mutex lock;
+    std::condition_variable done;
+    bool ran = false;
+    threads.EnqueueCustomCall(TransportItemCallback([&](TransportItem&) {
+                                  std::lock_guard<std::mutex> guard(lock);
+                                  ran = true;
+                                  done.notify_all();
+                              }),
+                              TransportItem());
+    std::unique_lock<std::mutex> guard(lock);
+    ASSERT_TRUE(done.wait_for(guard, std::chrono::seconds(20), [&] { return ran; }));
+    EXPECT_EQ(0, errors.load());
 }
 
 TEST(TcpSocketLayerTests, ConnectThatGetsNoAnswerTimesOut)

@@ -93,11 +93,18 @@ TransportClient::TransportClient(ServerClientFacade* facade)
 
 TransportClient::~TransportClient()
 {
-    m_ReconnectionTimer.reset(); // no attempt may start once destruction began
-    m_ThreadManager.StopThreads();
-    std::lock_guard<std::mutex> lock(m_SocketLock);
-    m_Socket.reset();
-    m_RetiredSockets.clear();
+    Shutdown();
+    std::shared_ptr<TcpSocketLayer> socket;
+    std::vector<std::shared_ptr<TcpSocketLayer>> retired;
+    {
+        std::lock_guard<std::mutex> lock(m_SocketLock);
+        socket = std::move(m_Socket);
+        retired.swap(m_RetiredSockets);
+    }
+    // Outside the lock: a layer's destructor waits for its connect thread, which may ask
+    // this client for its socket.
+    socket.reset();
+    retired.clear();
 }
 
 // ---- Plain operations ------------------------------------------------------------------------
@@ -278,17 +285,27 @@ void TransportClient::Destroy()
 
 void TransportClient::Shutdown()
 {
-    if (m_ReconnectionTimer)
-        m_ReconnectionTimer->Stop();
+    // No attempt may start from here on: the window is closed first, so a drop reported now,
+    // or an attempt that is due, finds nothing to do.
+    m_ReconnectionSeconds.store(0);
     {
         std::lock_guard<std::recursive_mutex> lock(m_ReconnectionLock);
         m_Reconnecting.store(false);
         m_ReconnectionStart.reset();
+        if (m_ReconnectionTimer)
+            m_ReconnectionTimer->Stop();
     }
     if (std::shared_ptr<SocketLayer> socket = SocketShared())
         if (socket->IsConnected())
             socket->Disconnect(DisconnectionReasons::Manual);
+    // Every worker, of any generation, ends before the owner frees what queued calls use.
     m_ThreadManager.StopThreads();
+    std::unique_ptr<OneShotTimer> timer;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_ReconnectionLock);
+        timer = std::move(m_ReconnectionTimer);
+    }
+    timer.reset(); // waits for a handler that is running now
 }
 
 void TransportClient::ReleaseResources()
@@ -423,6 +440,7 @@ void TransportClient::AttemptReconnection()
 
 void TransportClient::StartReconnectionTimer(double delayMs)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_ReconnectionLock); // the timer is made on first use
     if (!m_ReconnectionTimer)
         m_ReconnectionTimer = std::make_unique<OneShotTimer>(delayMs, [this] { OnReconnectionTimer(); });
     m_ReconnectionTimer->Start();
@@ -430,8 +448,7 @@ void TransportClient::StartReconnectionTimer(double delayMs)
 
 void TransportClient::OnReconnectionTimer()
 {
-    if (m_ReconnectionTimer)
-        m_ReconnectionTimer->Stop();
+    // The timer disarmed itself before running this.
     if (!m_Reconnecting.load())
         return; // the window was closed (cancelled, or shut down) while the attempt was pending
     std::shared_ptr<TcpSocketLayer> socket;
@@ -457,9 +474,9 @@ void TransportClient::CancelReconnection()
         std::lock_guard<std::recursive_mutex> lock(m_ReconnectionLock);
         m_Reconnecting.store(false);
         m_ReconnectionStart.reset();
+        if (m_ReconnectionTimer)
+            m_ReconnectionTimer->Stop();
     }
-    if (m_ReconnectionTimer)
-        m_ReconnectionTimer->Stop();
     std::shared_ptr<SocketLayer> socket = SocketShared();
     // With a reason, so the layer does not report the drop as well: the one connection-lost
     // event is raised below.

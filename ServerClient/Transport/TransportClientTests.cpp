@@ -243,10 +243,12 @@ TEST(TransportClientTests, ServerGoneForTheWholeWindow)
     EXPECT_EQ(0, std::count(reconnecting, types.end(), TransportEvent::IoError));
     EXPECT_EQ(TransportEvent::ConnectionLost, types.back());
     EXPECT_EQ(DisconnectionReasons::Unknown, *std::any_cast<std::string>(&rig.recorder.Entries().back().params[ProtocolLiterals::EventKey::kReason]));
-    // Attempts with rising numbers, one delay apart.
-    EXPECT_GE(rig.log.Count("Reconnection attempt: "), 5u);
-    for (int attempt = 1; attempt <= 5; ++attempt)
-        EXPECT_EQ(1u, rig.log.Count("Reconnection attempt: " + std::to_string(attempt) + " -"));
+    // Attempts numbered from 1 with none left out or repeated; how many fit into the window
+    // depends on the machine's speed, so only their numbering is checked.
+    const size_t attempts = rig.log.Count("Reconnection attempt: ");
+    EXPECT_GE(attempts, 1u);
+    for (size_t attempt = 1; attempt <= attempts; ++attempt)
+        EXPECT_EQ(1u, rig.log.Count("Reconnection attempt: " + std::to_string(attempt) + " -")) << attempt;
     // The window has passed: a later connection is a fresh one, not a resumed session.
     EXPECT_FALSE(rig.client->IsReconnecting());
     peer.Listen(peer.Port());
@@ -316,7 +318,9 @@ TEST(TransportClientTests, CancelReconnectionRaisesOneConnectionLost)
         TestTcpPeer peer;
         ClientRig rig;
         if (c.connected)
+        {
             ASSERT_TRUE(rig.ConnectTo(peer));
+        }
         rig.client->CancelReconnection();
         ASSERT_TRUE(rig.recorder.WaitFor(TransportEvent::ConnectionLost));
         rig.client->ThreadManager().StopThreads(); // nothing else is in flight after this

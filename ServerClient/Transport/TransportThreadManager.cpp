@@ -24,17 +24,7 @@ void JoinOrDetach(std::thread& thread)
 
 TransportThreadManager::TransportThreadManager() = default;
 
-TransportThreadManager::~TransportThreadManager()
-{
-    StopThreads();
-    std::vector<Stopper> stoppers;
-    {
-        std::lock_guard<std::mutex> lock(m_LifecycleLock);
-        stoppers.swap(m_Stoppers);
-    }
-    for (Stopper& stopper : stoppers)
-        transportthreads_detail::JoinOrDetach(stopper.thread);
-}
+TransportThreadManager::~TransportThreadManager() { StopThreads(); }
 
 void TransportThreadManager::Start()
 {
@@ -68,6 +58,8 @@ void TransportThreadManager::Stop()
     if (!m_InboundThread.joinable() && !m_OutboundThread.joinable())
         return;
     auto done = std::make_shared<std::atomic<bool>>(false);
+    const std::thread::id inboundId = m_InboundThread.get_id();
+    const std::thread::id outboundId = m_OutboundThread.get_id();
     std::thread inbound = std::move(m_InboundThread);
     std::thread outbound = std::move(m_OutboundThread);
     std::thread stopper([inbound = std::move(inbound), outbound = std::move(outbound), done]() mutable {
@@ -75,21 +67,34 @@ void TransportThreadManager::Stop()
         transportthreads_detail::JoinOrDetach(outbound);
         done->store(true);
     });
-    m_Stoppers.push_back(Stopper{std::move(stopper), done});
+    m_Stoppers.push_back(Stopper{std::move(stopper), done, inboundId, outboundId});
 }
 
 void TransportThreadManager::StopThreads()
 {
     std::thread inbound;
     std::thread outbound;
+    std::vector<Stopper> stoppers;
     {
         std::lock_guard<std::mutex> lock(m_LifecycleLock);
         m_Running.store(false);
         inbound = std::move(m_InboundThread);
         outbound = std::move(m_OutboundThread);
+        stoppers.swap(m_Stoppers);
     }
     transportthreads_detail::JoinOrDetach(inbound);
     transportthreads_detail::JoinOrDetach(outbound);
+    // Workers of an earlier generation may still be finishing a queued call (a Stop returns at
+    // once): the caller is about to free what those calls use, so wait for them as well. A
+    // worker that stops its own manager cannot wait for the stopper that waits for it.
+    const std::thread::id self = std::this_thread::get_id();
+    for (Stopper& stopper : stoppers)
+    {
+        if (stopper.inbound == self || stopper.outbound == self)
+            stopper.thread.detach(); // it touches nothing of the manager
+        else if (stopper.thread.joinable())
+            stopper.thread.join();
+    }
 }
 
 void TransportThreadManager::ReapStoppers()

@@ -39,7 +39,9 @@ public:
     void Start();
     // Stops the workers from a fresh thread and returns at once, so a worker may call it.
     void Stop();
-    // Clears running and waits for both workers; queued items stay for the next start.
+    // Clears running and waits for every worker, those an earlier Stop handed to their stopper
+    // included: once it returns no queued call is running or will run until the next start.
+    // Queued items stay for the next start.
     void StopThreads();
 
     void EnqueueSend(const WriteBinaryDataCallback& callback, const PacketFlags& header,
@@ -83,6 +85,8 @@ private:
     {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        std::thread::id inbound;  // the workers it waits for
+        std::thread::id outbound;
     };
     std::mutex m_LifecycleLock; // guards the thread objects and the stopper list
     std::vector<Stopper> m_Stoppers;

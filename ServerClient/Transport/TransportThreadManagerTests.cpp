@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -125,6 +126,50 @@ TEST(TransportThreadManagerTests, StopFromAWorkerReturnsAndLaterItemsWaitForTheN
     manager.Start();
     ASSERT_TRUE(recorder.WaitFor(2));
     EXPECT_EQ((std::vector<std::string>{"stopped", "later"}), recorder.Entries());
+}
+
+TEST(TransportThreadManagerTests, StopThreadsWaitsForACallStillRunningAfterAnEarlierStop)
+{
+    // An owner stops the workers (Stop returns at once), then, before freeing what the queued
+    // calls use, waits with StopThreads: that wait must cover the call still running.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    std::atomic<bool> finished{false};
+    TransportThreadManager manager;
+    manager.Start();
+    SocketDataCallback blocking([&](const std::vector<uint8_t>&) {
+        std::unique_lock<std::mutex> guard(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+        finished.store(true);
+    });
+    manager.EnqueueDataCall(blocking, {});
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    manager.Stop();
+    std::atomic<bool> stopReturned{false};
+    std::thread stopper([&] {
+        manager.StopThreads();
+        stopReturned.store(true);
+        std::lock_guard<std::mutex> guard(lock);
+        changed.notify_all();
+    });
+    bool returnedWhileRunning = false;
+    {
+        // A wrong StopThreads returns while the call is still blocked; give it the chance.
+        std::unique_lock<std::mutex> guard(lock);
+        returnedWhileRunning = changed.wait_for(guard, std::chrono::milliseconds(200), [&] { return stopReturned.load(); });
+        released = true;
+        changed.notify_all();
+    }
+    stopper.join();
+    EXPECT_FALSE(returnedWhileRunning);
+    EXPECT_TRUE(finished.load());
 }
 
 TEST(TransportThreadManagerTests, StartRightAfterStopIsNotUndoneByTheLateStop)

@@ -19,6 +19,39 @@
 
 namespace transporttesting
 {
+// A port on 127.0.0.1 that refuses connections for as long as this lives: a socket bound to
+// it that never listens. Holding the port keeps other listeners (parallel tests) off it, which
+// a port that was bound and released again cannot promise.
+class RefusingPort
+{
+public:
+    RefusingPort()
+    {
+        m_Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_Fd >= 0 && ::bind(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+        {
+            socklen_t length = sizeof(address);
+            ::getsockname(m_Fd, reinterpret_cast<sockaddr*>(&address), &length);
+            m_Port = ntohs(address.sin_port);
+        }
+    }
+    ~RefusingPort()
+    {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    uint16_t Port() const { return m_Port; }
+
+private:
+    int m_Fd = -1;
+    uint16_t m_Port = 0;
+};
+
 class TestTcpPeer
 {
 public:
