@@ -58,6 +58,8 @@ public:
     core::string GetSourceName() const override { return m_Path; }
     size_t GetDataLength() const override { return m_FileSize; }
 
+    // Reads are synchronous; the setting is kept for owners that ask.
+    bool GetReadAhead() const { return m_ReadAhead; }
     // Reads that touched the file, for tests of the hit rule.
     int GetReadCount() const { return m_ReadCount; }
 

@@ -345,3 +345,45 @@ TEST(SerializedFile, EveryCorruptedHeaderOrMetadataByteIsSurvived)
             file->Release();
         }
 }
+
+// Writes the fuzzers' seed corpora when ORVEX_SERIALIZE_CORPUS_DIR names the Testing folder.
+TEST(SerializedFile, SeedCorpusGenerator)
+{
+    const char* dir = getenv("ORVEX_SERIALIZE_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_SERIALIZE_CORPUS_DIR not set";
+    auto save = [](const std::string& path, const uint8_t* data, size_t size) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        fwrite(data, 1, size, f);
+        fclose(f);
+    };
+    const std::string files = std::string(dir) + "/SerializedFileFuzzCorpus/";
+    const std::string trees = std::string(dir) + "/TypeTreeFuzzCorpus/";
+    {
+        SerializedFileWriter writer;
+        const dynamic_array<uint8_t> bytes = WriteProbes(writer);
+        save(files + "two-objects-v17.assets", bytes.data(), bytes.size());
+        // The tree blob of the first type, after the fixed type fields (version 17 layout).
+        SerializedFileProbe* probe = MakeProbe(1, "x");
+        TypeTree tree;
+        GenerateTypeTree(*probe, tree, 0);
+        dynamic_array<uint8_t> blob(kMemTempAlloc);
+        blob.push_back(17); // the fuzzer's first byte: format version
+        blob.push_back(0);  // second byte: swapped
+        tree.WriteBlob(blob);
+        save(trees + "flat-v17.bin", blob.data(), blob.size());
+        std::vector<uint8_t> recursive = {6, 0};
+        WriteRecursive(tree.Root(), recursive);
+        save(trees + "recursive-v6.bin", recursive.data(), recursive.size());
+        Object::DestroyAndFree(probe);
+    }
+    {
+        SerializedFileWriter writer(false, true);
+        const uint8_t data[] = {0, 0, 0, 1, 0, 0, 0, 2, 'a', 'b', 0, 0};
+        writer.AddObjectData(5, kProbeClassID, nullptr, data, sizeof(data));
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        writer.Write(bytes);
+        save(files + "big-endian-no-trees.assets", bytes.data(), bytes.size());
+    }
+}
