@@ -3,22 +3,23 @@
 #include <pthread.h>
 
 OneShotTimer::OneShotTimer(double intervalMs, std::function<void()> handler)
-    : m_IntervalMs(intervalMs), m_Handler(std::move(handler))
+    : m_IntervalMs(intervalMs), m_State(std::make_shared<State>())
 {
+    m_State->handler = std::move(handler);
 }
 
 OneShotTimer::~OneShotTimer()
 {
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Exit = true;
-        m_Armed = false;
+        std::lock_guard<std::mutex> lock(m_State->lock);
+        m_State->exit = true;
+        m_State->armed = false;
     }
-    m_Changed.notify_all();
+    m_State->changed.notify_all();
     if (m_Thread.joinable())
     {
         if (m_Thread.get_id() == std::this_thread::get_id())
-            m_Thread.detach();
+            m_Thread.detach(); // destroyed by its own handler: the thread ends on its own
         else
             m_Thread.join();
     }
@@ -27,43 +28,45 @@ OneShotTimer::~OneShotTimer()
 void OneShotTimer::Start()
 {
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Due = std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::milli>(m_IntervalMs));
-        m_Armed = true;
+        std::lock_guard<std::mutex> lock(m_State->lock);
+        m_State->due = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::milli>(m_IntervalMs));
+        m_State->armed = true;
         if (!m_Thread.joinable())
-            m_Thread = std::thread([this] { Run(); });
+            m_Thread = std::thread(&OneShotTimer::Run, m_State);
     }
-    m_Changed.notify_all();
+    m_State->changed.notify_all();
 }
 
 void OneShotTimer::Stop()
 {
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Armed = false;
+        std::lock_guard<std::mutex> lock(m_State->lock);
+        m_State->armed = false;
     }
-    m_Changed.notify_all();
+    m_State->changed.notify_all();
 }
 
-void OneShotTimer::Run()
+void OneShotTimer::Run(std::shared_ptr<State> state)
 {
     pthread_setname_np(pthread_self(), "OneShotTimer");
-    std::unique_lock<std::mutex> lock(m_Lock);
-    while (!m_Exit)
+    std::unique_lock<std::mutex> lock(state->lock);
+    while (!state->exit)
     {
-        if (!m_Armed)
+        if (!state->armed)
         {
-            m_Changed.wait(lock);
+            state->changed.wait(lock);
             continue;
         }
-        if (m_Changed.wait_until(lock, m_Due) == std::cv_status::timeout || std::chrono::steady_clock::now() >= m_Due)
+        if (state->changed.wait_until(lock, state->due) == std::cv_status::timeout || std::chrono::steady_clock::now() >= state->due)
         {
-            if (!m_Armed || m_Exit || std::chrono::steady_clock::now() < m_Due)
+            if (!state->armed || state->exit || std::chrono::steady_clock::now() < state->due)
                 continue;
-            m_Armed = false;
+            state->armed = false;
+            // A copy: the handler may destroy the timer, and with it nothing the thread still needs.
+            std::function<void()> handler = state->handler;
             lock.unlock();
-            m_Handler();
+            handler();
             lock.lock();
         }
     }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -19,14 +20,20 @@ public:
     void Stop();
 
 private:
-    void Run();
+    // What the timer thread uses lives apart from the timer, shared by both: a handler that
+    // destroys its own timer returns into a thread whose state must still exist.
+    struct State
+    {
+        std::function<void()> handler;
+        std::mutex lock;
+        std::condition_variable changed;
+        bool armed = false;
+        bool exit = false;
+        std::chrono::steady_clock::time_point due;
+    };
+    static void Run(std::shared_ptr<State> state);
 
     const double m_IntervalMs;
-    std::function<void()> m_Handler;
-    std::mutex m_Lock;
-    std::condition_variable m_Changed;
-    bool m_Armed = false;
-    bool m_Exit = false;
-    std::chrono::steady_clock::time_point m_Due;
-    std::thread m_Thread;
+    std::shared_ptr<State> m_State;
+    std::thread m_Thread; // touched by the owner's thread only
 };

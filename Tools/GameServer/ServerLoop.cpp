@@ -147,7 +147,7 @@ void ServerLoop::Stop()
     if (m_Thread.joinable())
         m_Thread.join();
     m_Running = false;
-    m_ThreadId = {};
+    m_ThreadId.store(std::thread::id());
 }
 
 void ServerLoop::Post(std::function<void()> task)
@@ -201,7 +201,7 @@ ConnectionHandler* ServerLoop::HandlerOf(const Connection& c) const
 
 void ServerLoop::Run()
 {
-    m_ThreadId = std::this_thread::get_id();
+    m_ThreadId.store(std::this_thread::get_id());
     epoll_event events[64];
     while (!m_StopRequested.load())
     {

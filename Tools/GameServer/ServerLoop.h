@@ -60,7 +60,7 @@ public:
     bool Start();
     void Stop(); // closes every connection and listener and joins the loop thread
     bool IsRunning() const { return m_Running.load(); }
-    bool IsLoopThread() const { return std::this_thread::get_id() == m_ThreadId; }
+    bool IsLoopThread() const { return std::this_thread::get_id() == m_ThreadId.load(); }
 
     // Loop thread only. A send that fails (peer gone, output limit passed) never closes the
     // connection under the caller: the close, and the handler's OnClose, run once the current
@@ -111,7 +111,7 @@ private:
     int m_Epoll = -1;
     int m_Wake = -1;
     std::thread m_Thread;
-    std::thread::id m_ThreadId;
+    std::atomic<std::thread::id> m_ThreadId{}; // read by callers on other threads
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_StopRequested{false};
     std::unordered_map<int, Listener> m_Listeners;
