@@ -88,8 +88,11 @@ struct BlobReader
     // A NUL-terminated string inside the blob; null when there is no NUL before the end.
     const char* ReadString()
     {
-        if (!ok)
+        if (!ok || at == end) // an empty blob may have no storage at all
+        {
+            ok = false;
             return nullptr;
+        }
         const void* nul = std::memchr(at, 0, static_cast<size_t>(end - at));
         if (nul == nullptr)
         {
