@@ -117,8 +117,8 @@ TEST_F(OfflineClient, RoomsUsersAndPlayerSwitches)
     LegacyRoomPtr joined;
     client.Handlers().RoomJoined().Add([&](const LegacyRoomPtr& room) { joined = room; });
     client.HandleMessage(System("joinOk", " room='3' pid='2'",
-                                "<users><user id='1' name='a' spec='0' pid='1'/><user id='2' name='b' spec='0' pid='2'/>"
-                                "<user id='3' name='c' spec='1'/></users>"));
+                                "<users><user id='1' name='a' spectator='0' pid='1'/><user id='2' name='b' spectator='0' pid='2'/>"
+                                "<user id='3' name='c' spectator='1'/></users>"));
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->GetUserCount(), 2);
     EXPECT_EQ(joined->GetSpectatorCount(), 1);
