@@ -1,5 +1,7 @@
 #include "Runtime/Geometry/Hash.h"
 
+#include "Runtime/Geometry/ByteOrderLoad.h"
+
 #include <cstring>
 #include <utility>
 
@@ -11,25 +13,9 @@ constexpr uint64_t k0 = 0xc3a5c85c97cb3127ULL;
 constexpr uint64_t k1 = 0xb492b66fbe98f273ULL;
 constexpr uint64_t k2 = 0x9ae16a3b2f90404fULL;
 
-inline uint64_t Fetch64(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
+inline uint64_t Fetch64(const uint8_t* p) { return LoadLittleEndian64(p); }
 
-inline uint32_t Fetch32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
+inline uint32_t Fetch32(const uint8_t* p) { return LoadLittleEndian32(p); }
 
 inline uint64_t Rotate(uint64_t value, int shift)
 {

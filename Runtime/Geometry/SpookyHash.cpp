@@ -1,5 +1,7 @@
 #include "Runtime/Geometry/Hash.h"
 
+#include "Runtime/Geometry/ByteOrderLoad.h"
+
 #include <cstring>
 
 // SpookyHash V2 (Bob Jenkins' public-domain algorithm), 128-bit form and short form. Words are
@@ -13,25 +15,9 @@ constexpr size_t kBufSize = 2 * kBlockSize; // 192: below this the short form ru
 
 inline uint64_t Rot64(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
-inline uint64_t Load64(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
+inline uint64_t Load64(const uint8_t* p) { return LoadLittleEndian64(p); }
 
-inline uint64_t Load32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
+inline uint64_t Load32(const uint8_t* p) { return LoadLittleEndian32(p); }
 
 struct State
 {
