@@ -173,6 +173,59 @@ bool AABBInsidePackedPlanes(const AABB& box, const PackedPlanes4* planes, int ro
     return _mm_movemask_ps(outside) == 0;
 }
 
+namespace intersection_detail
+{
+struct PlaneGroupSSE
+{
+    __m128 nx, ny, nz, d, ax, ay, az;
+};
+
+inline __m128 OutsideMask(const PlaneGroupSSE& g, __m128 cx, __m128 cy, __m128 cz, __m128 ex, __m128 ey, __m128 ez)
+{
+    __m128 dist = _mm_add_ps(g.d, _mm_mul_ps(g.nx, cx));
+    __m128 radius = _mm_mul_ps(g.ax, ex);
+    dist = _mm_add_ps(dist, _mm_mul_ps(g.ny, cy));
+    radius = _mm_add_ps(radius, _mm_mul_ps(g.ay, ey));
+    dist = _mm_add_ps(dist, _mm_mul_ps(g.nz, cz));
+    radius = _mm_add_ps(radius, _mm_mul_ps(g.az, ez));
+    return _mm_cmplt_ps(_mm_add_ps(dist, radius), _mm_setzero_ps());
+}
+} // namespace intersection_detail
+
+void CullAABBsWithPackedPlanes(const AABB* boxes, size_t count, const PackedPlanes4* planes, int roundedCount, uint8_t* visible)
+{
+    using intersection_detail::PlaneGroupSSE;
+    const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const int groupCount = roundedCount / 4;
+    PlaneGroupSSE groups[8];
+    for (int g = 0; g < groupCount && g < 8; ++g)
+    {
+        groups[g].nx = _mm_load_ps(planes[g].nx);
+        groups[g].ny = _mm_load_ps(planes[g].ny);
+        groups[g].nz = _mm_load_ps(planes[g].nz);
+        groups[g].d = _mm_load_ps(planes[g].d);
+        groups[g].ax = _mm_and_ps(groups[g].nx, signMask);
+        groups[g].ay = _mm_and_ps(groups[g].ny, signMask);
+        groups[g].az = _mm_and_ps(groups[g].nz, signMask);
+    }
+    if (groupCount > 8)
+    {
+        for (size_t i = 0; i < count; ++i)
+            visible[i] = AABBInsidePackedPlanes(boxes[i], planes, roundedCount);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const AABB& b = boxes[i];
+        const __m128 cx = _mm_set1_ps(b.m_Center.x), cy = _mm_set1_ps(b.m_Center.y), cz = _mm_set1_ps(b.m_Center.z);
+        const __m128 ex = _mm_set1_ps(b.m_Extent.x), ey = _mm_set1_ps(b.m_Extent.y), ez = _mm_set1_ps(b.m_Extent.z);
+        __m128 outside = _mm_setzero_ps();
+        for (int g = 0; g < groupCount; ++g)
+            outside = _mm_or_ps(outside, intersection_detail::OutsideMask(groups[g], cx, cy, cz, ex, ey, ez));
+        visible[i] = _mm_movemask_ps(outside) == 0;
+    }
+}
+
 bool SphereInsidePackedPlanes(const Sphere& sphere, const PackedPlanes4* planes, int roundedCount)
 {
     const __m128 cx = _mm_set1_ps(sphere.center.x), cy = _mm_set1_ps(sphere.center.y), cz = _mm_set1_ps(sphere.center.z);
@@ -189,6 +242,12 @@ bool SphereInsidePackedPlanes(const Sphere& sphere, const PackedPlanes4* planes,
     return _mm_movemask_ps(outside) == 0;
 }
 #else
+void CullAABBsWithPackedPlanes(const AABB* boxes, size_t count, const PackedPlanes4* planes, int roundedCount, uint8_t* visible)
+{
+    for (size_t i = 0; i < count; ++i)
+        visible[i] = AABBInsidePackedPlanes(boxes[i], planes, roundedCount);
+}
+
 // Portable form: the same lanes, written so that the compiler can vectorise them.
 bool AABBInsidePackedPlanes(const AABB& box, const PackedPlanes4* planes, int roundedCount)
 {

@@ -6,6 +6,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+#include <cstddef>
 #include <cstdint>
 
 bool AABBsOverlap(const AABB& a, const AABB& b);          // touching boxes do not overlap
@@ -30,6 +31,9 @@ struct alignas(16) PackedPlanes4
 static_assert(sizeof(PackedPlanes4) == 64);
 int PackPlanes(const Plane* planes, int count, PackedPlanes4* out);
 bool AABBInsidePackedPlanes(const AABB& box, const PackedPlanes4* planes, int roundedCount);
+// The packed test over an array of boxes, the planes kept in registers for the whole run:
+// visible[i] = 1 when box i is inside, else 0. The per-frame culling loops use this form.
+void CullAABBsWithPackedPlanes(const AABB* boxes, size_t count, const PackedPlanes4* planes, int roundedCount, uint8_t* visible);
 bool SphereInsidePackedPlanes(const Sphere& sphere, const PackedPlanes4* planes, int roundedCount);
 
 float PointPlanesPenetration(const Vector3f& point, const Plane* planes, int count);

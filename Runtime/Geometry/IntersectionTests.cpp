@@ -89,14 +89,20 @@ TEST(Intersection, PackedAndScalarCullingAgreeOnManyBoxes)
     const int rounded = PackPlanes(planes, 5, packed);
     ASSERT_EQ(rounded, 8);
     int inside = 0;
+    std::vector<AABB> boxes;
     for (int i = 0; i < 2000; ++i)
+        boxes.push_back(AABB(Vector3f(std::sin(i * 0.7f) * 6, std::cos(i * 1.1f) * 6, std::sin(i * 0.37f) * 6),
+            Vector3f(0.1f + (i % 7) * 0.2f, 0.3f, 0.2f + (i % 3) * 0.5f)));
+    std::vector<uint8_t> visible(boxes.size() + 1, 0xEE);
+    CullAABBsWithPackedPlanes(boxes.data(), boxes.size(), packed, rounded, visible.data());
+    for (size_t i = 0; i < boxes.size(); ++i)
     {
-        const AABB box(Vector3f(std::sin(i * 0.7f) * 6, std::cos(i * 1.1f) * 6, std::sin(i * 0.37f) * 6),
-            Vector3f(0.1f + (i % 7) * 0.2f, 0.3f, 0.2f + (i % 3) * 0.5f));
-        const bool scalar = AABBInsidePlanes(box, planes, 5);
-        ASSERT_EQ(AABBInsidePackedPlanes(box, packed, rounded), scalar) << i;
+        const bool scalar = AABBInsidePlanes(boxes[i], planes, 5);
+        ASSERT_EQ(AABBInsidePackedPlanes(boxes[i], packed, rounded), scalar) << i;
+        ASSERT_EQ(visible[i], scalar ? 1 : 0) << i;
         inside += scalar;
     }
+    EXPECT_EQ(visible.back(), 0xEE);
     EXPECT_GT(inside, 0);
     EXPECT_LT(inside, 2000);
 }
