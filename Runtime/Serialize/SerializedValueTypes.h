@@ -97,7 +97,7 @@ struct Color32SerializeTraits
             uint32_t rgba;
             std::memcpy(&rgba, &color, 4);
             transfer.Transfer(rgba, "rgba", kHideInEditorMask);
-            if constexpr (std::is_same_v<TransferFunction, StreamedReadSwappedTransfer>)
+            if constexpr (std::is_base_of_v<transfer::StreamedReadBase<true>, TransferFunction>)
                 rgba = __builtin_bswap32(rgba); // the reader reversed the word: keep the byte order
             else if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
             {
