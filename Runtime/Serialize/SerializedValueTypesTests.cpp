@@ -233,3 +233,52 @@ TEST(SerializedValueTypes, JsonFormsReadBack)
     EXPECT_EQ(colorCopy.value.b, 0.75f);
     EXPECT_EQ(boxCopy.value.m_Extent.z, 6.0f);
 }
+
+TEST(SerializedValueTypes, EngineColourAndBoundsTypesUseTheSharedForms)
+{
+    ColorRGBA color(1, 0.5f, 0, 1);
+    TypeTree tree;
+    TreeOf(color, tree);
+    ASSERT_EQ(tree.Nodes().size(), 5u);
+    EXPECT_EQ(tree.Nodes()[1].m_MetaFlag & kHideInEditorMask, kHideInEditorMask);
+    Color32 bytes(0x11, 0x22, 0x33, 0x44);
+    EXPECT_EQ(StreamOf(bytes), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
+    Holder<AABB> box;
+    box.value = AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
+    EXPECT_EQ(WriteJsonText(box), "{\"m_Value\":{\"m_Center\":{\"x\":1.0,\"y\":2.0,\"z\":3.0},"
+                                  "\"m_Extent\":{\"x\":4.0,\"y\":5.0,\"z\":6.0}}}");
+    Holder<Color32> color32;
+    color32.value = bytes;
+    EXPECT_EQ(WriteJsonText(color32), "{\"m_Value\":{\"r\":17,\"g\":34,\"b\":51,\"a\":68}}");
+}
+
+TEST(SerializedValueTypes, JsonGradientsOfBothVersions)
+{
+    Holder<Gradient> written;
+    const std::string text = WriteJsonText(written);
+    EXPECT_EQ(text.rfind("{\"m_Value\":{\"serializedVersion\":\"2\",\"key0\":{\"r\":1.0,", 0), 0u) << text;
+
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        float key0Green;
+        float key1Red;
+    };
+    const Case cases[] = {
+        {"version 1: bytes over 255", "{\"m_Value\":{\"key0\":{\"r\":255,\"g\":51,\"b\":0,\"a\":255},\"m_NumColorKeys\":2}}", 0.2f, 1.0f},
+        {"version 2: floats", "{\"m_Value\":{\"serializedVersion\":\"2\",\"key0\":{\"r\":1,\"g\":0.5,\"b\":0,\"a\":1}}}", 0.5f, 1.0f},
+        {"version 1, second key present", "{\"m_Value\":{\"key1\":{\"r\":0,\"g\":0,\"b\":0,\"a\":0}}}", 1.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Holder<Gradient> read;
+        ASSERT_EQ(ReadJsonText(c.text, read), "");
+        EXPECT_FLOAT_EQ(read.value.m_Keys[0].g, c.key0Green);
+        EXPECT_FLOAT_EQ(read.value.m_Keys[1].r, c.key1Red);
+    }
+    Holder<Gradient> roundTrip;
+    ASSERT_EQ(ReadJsonText(text, roundTrip), "");
+    EXPECT_EQ(WriteJsonText(roundTrip), text);
+}
