@@ -134,6 +134,20 @@ void BuildCorlib(ScriptRuntimeState& s)
     c.ienumerator = iface("System.Collections", "IEnumerator");
     c.ienumerable = iface("System.Collections", "IEnumerable");
     c.idisposable = iface("System", "IDisposable");
+    // Interface methods have no body: callers resolve the implementation on the object.
+    auto abstractMethod = [&](ScriptClass* k, const char* name, ScriptType returnType) {
+        s.methods.push_back(std::make_unique<ScriptMethod>());
+        ScriptMethod* m = s.methods.back().get();
+        m->name = name;
+        m->returnType = returnType;
+        m->flags = kScriptMethodVirtual | kScriptMethodAbstract;
+        m->klass = k;
+        k->methods.push_back(m);
+    };
+    abstractMethod(c.ienumerator, "MoveNext", ScriptType{ kScriptTypeBoolean, c.boolean });
+    abstractMethod(c.ienumerator, "get_Current", ScriptType{ kScriptTypeObject, c.object });
+    abstractMethod(c.ienumerator, "Reset", ScriptType{ kScriptTypeVoid, c.voidClass });
+    abstractMethod(c.idisposable, "Dispose", ScriptType{ kScriptTypeVoid, c.voidClass });
 
     c.list = cls("System.Collections.Generic", "List`1", c.object, int32_t(sizeof(ScriptList)), kScriptTypeGenericInst);
     c.list->isGenericDefinition = true;
