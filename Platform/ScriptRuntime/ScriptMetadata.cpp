@@ -149,6 +149,21 @@ void BuildCorlib(ScriptRuntimeState& s)
     abstractMethod(c.ienumerator, "Reset", ScriptType{ kScriptTypeVoid, c.voidClass });
     abstractMethod(c.idisposable, "Dispose", ScriptType{ kScriptTypeVoid, c.voidClass });
 
+    // Further system types the engine names (no members of their own here).
+    {
+        ScriptClass* usage = cls("System", "AttributeUsageAttribute", c.attribute, 16, kScriptTypeClass);
+        usage->typeFlags |= kScriptTypeAttrSealed;
+        ScriptClass* dateTime = cls("System", "DateTime", c.valueType, 16 + 8, kScriptTypeValueType);
+        dateTime->isValueType = true;
+        dateTime->typeFlags |= kScriptTypeAttrSealed | kScriptTypeAttrSerializable;
+        ScriptClass* ilist = iface("System.Collections", "IList");
+        ScriptClass* idictionary = iface("System.Collections", "IDictionary");
+        ScriptClass* arrayList = cls("System.Collections", "ArrayList", c.object, 16, kScriptTypeClass);
+        arrayList->interfaces.push_back(ilist);
+        ScriptClass* hashtable = cls("System.Collections", "Hashtable", c.object, 16, kScriptTypeClass);
+        hashtable->interfaces.push_back(idictionary);
+    }
+
     c.list = cls("System.Collections.Generic", "List`1", c.object, int32_t(sizeof(ScriptList)), kScriptTypeGenericInst);
     c.list->isGenericDefinition = true;
     c.list->typeFlags |= kScriptTypeAttrSerializable;

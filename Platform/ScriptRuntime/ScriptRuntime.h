@@ -231,6 +231,7 @@ struct ScriptMethod
     ScriptClass* klass = nullptr;
     ScriptInvoker invoker;
     bool isGeneric = false;
+    std::vector<ScriptClass*> attributes;
 };
 
 void* ScriptAllocateObjectMemory(size_t size); // zeroed, under the script heap's label
