@@ -82,7 +82,11 @@ inline ScriptCoroutine PlannedRoutine(std::string label, int steps)
     for (int i = 0; i < steps; ++i)
     {
         Events().push_back(label + ":" + std::to_string(i));
-        co_yield YieldPlan() ? YieldPlan()(i) : ScriptRef<ScriptObject>();
+        // No conditional expression as a co_yield operand: g++ 12 evaluates both arms there.
+        ScriptRef<ScriptObject> value;
+        if (YieldPlan())
+            value = YieldPlan()(i);
+        co_yield value;
     }
     Events().push_back(label + ":end");
 }
