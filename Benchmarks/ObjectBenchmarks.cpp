@@ -3,18 +3,17 @@
 // Peers: the same shapes as plain C++ (a struct holding a std::vector of three heap
 // components, created with new and destroyed with delete; lookups as a dynamic_cast scan
 // of that vector). Prints the engine's time over the peer's for each.
+#include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectModel.h"
-#include "Runtime/Threads/CurrentThread.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -223,62 +222,47 @@ void GetComponentPlain(benchmark::State& state)
         delete go;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
+void PrintRatios(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::printf("\nengine time / peer time (fastest repetition)\n");
+    for (const auto& [name, record] : reporter.Records())
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const double t = run.GetAdjustedRealTime();
-            const std::string name = run.run_name.function_name;
-            auto it = m_Times.find(name);
-            if (it == m_Times.end() || t < it->second)
-                m_Times[name] = t;
-        }
+        const size_t at = name.find("/Engine");
+        if (at == std::string::npos)
+            continue;
+        const double plain = reporter.Time(name.substr(0, at) + "/Plain" + name.substr(at + 7));
+        if (plain > 0)
+            std::printf("%-14s %8.2f\n", name.substr(0, at).c_str(), record.realTime / plain);
     }
-    void PrintRatios() const
-    {
-        std::printf("\nengine time / peer time (fastest repetition)\n");
-        for (const char* op : { "Create", "Destroy", "Clone", "GetComponent" })
-        {
-            const auto engine = m_Times.find(std::string(op) + "/Engine");
-            const auto plain = m_Times.find(std::string(op) + "/Plain");
-            if (engine != m_Times.end() && plain != m_Times.end())
-                std::printf("%-14s %8.2f\n", op, engine->second / plain->second);
-        }
-    }
+}
 
-private:
-    std::map<std::string, double> m_Times;
-};
+void SetUp()
+{
+    AddClassRegistrationFunction(&RegisterBenchClasses);
+    InitializeObjectModel();
+    InitBatchDeleteThread();
+    const auto once = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3); };
+    once(benchmark::RegisterBenchmark("Create/Engine", CreateEngine));
+    once(benchmark::RegisterBenchmark("Create/Plain", CreatePlain));
+    once(benchmark::RegisterBenchmark("Destroy/Engine", DestroyEngine));
+    once(benchmark::RegisterBenchmark("Destroy/Plain", DestroyPlain));
+    once(benchmark::RegisterBenchmark("Clone/Engine", CloneEngine));
+    once(benchmark::RegisterBenchmark("Clone/Plain", ClonePlain));
+    benchmark::RegisterBenchmark("GetComponent/Engine", GetComponentEngine)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    benchmark::RegisterBenchmark("GetComponent/Plain", GetComponentPlain)->Unit(benchmark::kMillisecond)->Repetitions(3);
+}
+
+void TearDown()
+{
+    ShutdownBatchDeleteThread();
+    CleanupObjectModel();
+}
 } // namespace objectbench
 
 int main(int argc, char** argv)
 {
-    using namespace objectbench;
-    SetCurrentThreadAsMainThread();
-    InitializeMemoryManager();
-    AddClassRegistrationFunction(&RegisterBenchClasses);
-    InitializeObjectModel();
-    InitBatchDeleteThread();
-    benchmark::RegisterBenchmark("Create/Engine", CreateEngine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("Create/Plain", CreatePlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("Destroy/Engine", DestroyEngine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("Destroy/Plain", DestroyPlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("Clone/Engine", CloneEngine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("Clone/Plain", ClonePlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("GetComponent/Engine", GetComponentEngine)->Unit(benchmark::kMillisecond)->Repetitions(3);
-    benchmark::RegisterBenchmark("GetComponent/Plain", GetComponentPlain)->Unit(benchmark::kMillisecond)->Repetitions(3);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    ShutdownBatchDeleteThread();
-    CleanupObjectModel();
-    return 0;
+    BenchmarkProgramOptions options;
+    options.beforeRun = &objectbench::SetUp;
+    options.afterRun = &objectbench::TearDown;
+    return RunBenchmarkProgram(argc, argv, &objectbench::PrintRatios, options);
 }

@@ -1,7 +1,8 @@
 #include "Runtime/Objects/CloneObject.h"
 
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/RectTransform.h"
 
 #include <algorithm>
 

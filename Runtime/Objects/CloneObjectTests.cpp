@@ -4,7 +4,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 

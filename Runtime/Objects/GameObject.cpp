@@ -3,7 +3,8 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/AddComponent.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/RectTransform.h"
 
 #include <algorithm>
 

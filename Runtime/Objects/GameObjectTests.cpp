@@ -3,7 +3,8 @@
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/RectTransform.h"
 
 namespace objectmodel_detail
 {

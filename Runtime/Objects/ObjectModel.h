@@ -12,7 +12,8 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/RuntimeTypeInfo.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/RectTransform.h"
 
 // The object model's share of engine start-up, in order: every class registered
 // (RegisterAllClasses), the types numbered, the message registry set up, the manager

@@ -1,11 +1,10 @@
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Transform/Transform.h"
 
 #include "Runtime/Objects/GameObject.h"
 
 #include <algorithm>
 
 ORVEX_DEFINE_OBJECT_CLASS(Transform)
-ORVEX_DEFINE_OBJECT_CLASS(RectTransform)
 
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)
 {
@@ -133,17 +132,3 @@ bool Transform::SetParent(Transform* parent)
     return true;
 }
 
-RectTransform::RectTransform(MemLabelIdentifier label, ObjectCreationMode mode) : Transform(label, mode)
-{
-    for (float* v : { m_AnchoredPosition, m_AnchorMin, m_AnchorMax, m_SizeDelta, m_Pivot })
-        v[0] = v[1] = 0.0f;
-}
-
-void RectTransform::ResetReplacement()
-{
-    m_AnchorMin[0] = m_AnchorMin[1] = 0.5f;
-    m_AnchorMax[0] = m_AnchorMax[1] = 0.5f;
-    m_Pivot[0] = m_Pivot[1] = 0.5f;
-    m_SizeDelta[0] = m_SizeDelta[1] = 100.0f;
-    ResetFromContext();
-}

@@ -75,19 +75,5 @@ private:
     Vector3f m_LocalScale;
 };
 
-class RectTransform : public Transform
-{
-    ORVEX_DECLARE_OBJECT_CLASS(RectTransform, Transform)
-public:
-    explicit RectTransform(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
-
-    void ResetReplacement() override;
-
-    float m_AnchoredPosition[2];
-    float m_AnchorMin[2];
-    float m_AnchorMax[2];
-    float m_SizeDelta[2];
-    float m_Pivot[2];
-};
 
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);
