@@ -28,6 +28,8 @@ struct ArchiveStorageReader::CachedBlock
 namespace archivestoragereader_detail
 {
 constexpr uint32_t kNoBlock = 0xFFFFFFFF;
+// AcquireCachedBlock found the block taken by another thread meanwhile: look it up again.
+constexpr int kStatusRetry = 2;
 constexpr uint32_t kStreamWindow = 65536;
 // A whole block is decoded into one buffer of its stated size; a corrupt size must not ask
 // for more than any real block holds.
@@ -267,11 +269,16 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t block, uint64_t position, uint
         return ReadRaw(m_CompressedBlockStarts[block] + position, length, destination, count);
 
     int status = 0;
-    CachedBlock* entry = FindCachedBlock(block, position);
-    if (entry == nullptr)
+    CachedBlock* entry = nullptr;
+    for (;;)
     {
+        entry = FindCachedBlock(block, position);
+        if (entry != nullptr)
+            break;
         entry = AcquireCachedBlock(block, &status);
-        if (entry == nullptr)
+        if (entry != nullptr)
+            break;
+        if (status != kStatusRetry)
             return status >= 0;
     }
     uint64_t copied = 0;
@@ -396,6 +403,19 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint
     CachedBlock* entry = nullptr;
     {
         Mutex::AutoLock lock(m_CacheMutex);
+        if (!streamed)
+        {
+            // Another thread may have taken the block since our look: share its entry
+            // rather than decode the block a second time.
+            for (CachedBlock* candidate : m_CachedBlocks)
+            {
+                if (candidate->m_BlockIndex == block)
+                {
+                    *status = kStatusRetry;
+                    return nullptr;
+                }
+            }
+        }
         CachedBlock* victim = nullptr;
         for (CachedBlock* candidate : m_CachedBlocks)
         {

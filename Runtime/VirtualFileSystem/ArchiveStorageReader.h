@@ -47,6 +47,9 @@ public:
     bool IsDirectoryReady() const { return m_DirectoryReady.load(std::memory_order_acquire); }
     uint32_t GetLargestBlockEstimate() const { return m_LargestBlockEstimate; }
     const std::vector<uint64_t>& GetUncompressedBlockStarts() const { return m_UncompressedBlockStarts; }
+    // Stored positions of the blocks, relative to the data offset (a file position).
+    const std::vector<uint64_t>& GetCompressedBlockStarts() const { return m_CompressedBlockStarts; }
+    uint64_t GetDataOffset() const { return m_DataOffset; }
     const core::string& GetMountPrefix() const { return m_MountPrefix; }
     void SetMountPrefix(const core::string& prefix) { m_MountPrefix = prefix; }
     const core::string& GetArchiveFolder() const { return m_ArchiveFolder; }

@@ -58,16 +58,21 @@ inline Bytes EncodeLz4(const uint8_t* data, size_t size)
     return out;
 }
 
-// Text-like data that compresses, varied by the seed.
+// Text-like data that compresses (words drawn from a small list), varied by the seed.
 inline Bytes MakeData(size_t size, uint32_t seed)
 {
-    Bytes data(size);
+    static const char* const kWords[] = { "orvex ", "archive ", "block ", "stream ", "node ", "bundle ", "table ", "poker ",
+                                          "card ", "chip ", "dealer ", "river ", "flop ", "turn ", "blind ", "pot " };
+    Bytes data;
+    data.reserve(size + 16);
     uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < size; ++i)
+    while (data.size() < size)
     {
         x = x * 1103515245u + 12345u;
-        data[i] = static_cast<uint8_t>("abcdefgh orvex archive data "[(x >> 16) % 28] + ((i / 97) % 3));
+        const char* word = kWords[(x >> 16) % 16];
+        data.insert(data.end(), word, word + std::strlen(word));
     }
+    data.resize(size);
     return data;
 }
 
