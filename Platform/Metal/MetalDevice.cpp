@@ -39,6 +39,7 @@ struct CommandBuffer::Sync
     std::mutex mutex;
     std::condition_variable changed;
     CommandBufferStatus status = CommandBufferStatusNotEnqueued;
+    bool finished = false;
 };
 
 Device::Device() : m_Name("Orvex Software GPU"), m_FeatureSets{ 1, 4, 5, 7 }, m_SampleCounts{ 1, 2, 4 }, m_Gpu(new Gpu())
@@ -89,13 +90,18 @@ void Device::GpuThreadMain()
         }
         for (auto& handler : buffer->m_Completed)
             handler(buffer);
-        buffer->m_Sync->changed.notify_all();
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             ++state->completed;
             state->busy = false;
         }
         state->changed.notify_all();
+        // Waiters return once the handlers have run and the device counts the buffer done.
+        {
+            std::lock_guard<std::mutex> lock(buffer->m_Sync->mutex);
+            buffer->m_Sync->finished = true;
+        }
+        buffer->m_Sync->changed.notify_all();
         buffer->Release(); // may destroy the device: touch only the shared state below
         std::lock_guard<std::mutex> lock(state->mutex);
         if (state->stop && state->queue.empty())
@@ -491,7 +497,7 @@ void CommandBuffer::WaitUntilCompleted()
         m_Device->ReportValidationError("waiting for a command buffer that was never committed");
         return;
     }
-    m_Sync->changed.wait(lock, [&] { return m_Sync->status == CommandBufferStatusCompleted; });
+    m_Sync->changed.wait(lock, [&] { return m_Sync->finished; });
 }
 
 // ---- execution (GPU thread) ------------------------------------------------------------------

@@ -70,7 +70,7 @@ public:
         {
             if (meta != 0)
                 PushMetaFlag(meta);
-            data.Transfer(*this);
+            TransferFields(data, *this);
             if (meta != 0)
                 PopMetaFlag();
         }

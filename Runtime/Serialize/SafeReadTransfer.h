@@ -131,7 +131,7 @@ public:
             if (result == 0)
                 return;
             SetVersion(SerializeTraits<T>::GetVersion());
-            data.Transfer(*this);
+            TransferFields(data, *this);
             EndTransfer();
         }
     }

@@ -1,11 +1,13 @@
 // Type names and versions of the value types that libraries below serialization declare
-// with a templated Transfer member (vectors, quaternion, matrix, curves, Hash128).
+// with a templated Transfer member (vectors, quaternion, matrix, curves, Hash128, Rectf), and
+// TransferFields, the one way a back end runs a value type's field list.
 #pragma once
 
 #include "Runtime/Geometry/Hash128.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
@@ -30,3 +32,16 @@ ORVEX_VALUE_TYPE_TRAITS(AnimationCurve, "AnimationCurve", 2, 0)
 ORVEX_VALUE_TYPE_TRAITS(Vector3AnimationCurve, "AnimationCurve", 2, 0)
 ORVEX_VALUE_TYPE_TRAITS(QuaternionAnimationCurve, "AnimationCurve", 2, 0)
 ORVEX_VALUE_TYPE_TRAITS(StreamingInfo, "StreamingInfo", 1, 0)
+ORVEX_VALUE_TYPE_TRAITS(Rectf, "Rectf", 2, 0)
+
+// Runs the value's field list over a back end: its own Transfer member when it has one, else
+// the static Transfer of its SerializeTraits (types of libraries that know nothing of
+// serialization get their field list that way, in a specialisation beside the back ends).
+template<class T, class TransferFunction>
+inline void TransferFields(T& data, TransferFunction& transfer)
+{
+    if constexpr (requires { data.Transfer(transfer); })
+        data.Transfer(transfer);
+    else
+        SerializeTraits<T>::Transfer(data, transfer);
+}

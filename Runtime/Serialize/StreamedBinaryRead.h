@@ -101,7 +101,7 @@ public:
         else if constexpr (std::is_same_v<T, StreamingInfo>)
             TransferStreamingInfo(nullptr, data);
         else
-            data.Transfer(*this);
+            TransferFields(data, *this);
     }
 
     // Reads an element count and checks it against the bytes left in the range.

@@ -47,7 +47,7 @@ public:
         else if constexpr (std::is_same_v<T, StreamingInfo>)
             TransferStreamingInfo(nullptr, data);
         else
-            data.Transfer(*this);
+            TransferFields(data, *this);
     }
 
     template<class Array>

@@ -57,7 +57,7 @@ public:
         {
             BeginTransfer(name, SerializeTraits<T>::GetTypeString(), &data, meta | SerializeTraits<T>::GetNodeMetaFlags());
             SetVersion(SerializeTraits<T>::GetVersion());
-            data.Transfer(*this);
+            TransferFields(data, *this);
             EndTransfer();
         }
     }

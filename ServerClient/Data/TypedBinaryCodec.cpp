@@ -410,18 +410,53 @@ std::optional<TypedValue> TypedBinaryCodec::WrapPlainValue(const AnyValue& value
 
 std::optional<TypedValue> TypedBinaryCodec::WrapPlainValueAt(const AnyValue& value, int depth) const
 {
+    CheckDepth(depth);
     if (IsEmptyValue(value))
         return TypedValue(TypedValueKind::Null, std::monostate{});
     size_t index = value.index();
     if (index >= 1 && index <= 8)
         return TypedValue(static_cast<int32_t>(index), value);
+    if (const PlainListRef* list = std::get_if<PlainListRef>(&value))
+    {
+        auto array = TypedArray::NewInstance();
+        array->Reserve((*list)->items.size());
+        for (const AnyValue& element : (*list)->items)
+        {
+            std::optional<TypedValue> wrapped = WrapPlainValueAt(element, depth + 1);
+            if (!wrapped)
+                throw ServerCodecError("A list element of type " + ValueTypeName(element) +
+                                       " cannot be sent: " + ValueToText(element));
+            array->AddValue(std::move(*wrapped));
+        }
+        return TypedValue(TypedValueKind::Array, std::move(array));
+    }
     if (const ClassInstanceRef* instance = std::get_if<ClassInstanceRef>(&value))
         return TypedValue(TypedValueKind::Object, ClassInstanceToObjectAt(*instance, depth + 1));
+    if (const PlainTableRef* table = std::get_if<PlainTableRef>(&value))
+    {
+        auto object = TypedObject::NewInstance();
+        object->Reserve((*table)->entries.size());
+        for (const auto& [key, entry] : (*table)->entries)
+        {
+            std::optional<TypedValue> wrapped = WrapPlainValueAt(entry, depth + 1);
+            if (!wrapped)
+                throw ServerCodecError("The table entry '" + key + "' holds a value of type " + ValueTypeName(entry) +
+                                       " that cannot be sent: " + ValueToText(entry));
+            object->PutValue(key, std::move(*wrapped));
+        }
+        return TypedValue(TypedValueKind::Object, std::move(object));
+    }
     return std::nullopt;
 }
 
 ClassInstanceRef TypedBinaryCodec::ObjectToClassInstance(const TypedObject& object) const
 {
+    return ObjectToClassInstanceAt(object, 0);
+}
+
+ClassInstanceRef TypedBinaryCodec::ObjectToClassInstanceAt(const TypedObject& object, int depth) const
+{
+    CheckDepth(depth);
     if (!object.ContainsKey(ClassNameKey) || !object.ContainsKey(FieldListKey))
         throw ServerCodecError("The object is not in the class-instance form");
     std::string className = object.GetText(ClassNameKey).value_or(std::string());
@@ -437,7 +472,7 @@ ClassInstanceRef TypedBinaryCodec::ObjectToClassInstance(const TypedObject& obje
         if (!field)
             throw ServerCodecError("Field entry " + std::to_string(i) + " of an instance of " + className + " is empty");
         std::string name = field->GetText(FieldNameKey).value_or(std::string());
-        AnyValue fieldValue = UnwrapValue(field->GetValue(FieldValueKey));
+        AnyValue fieldValue = UnwrapValueAt(field->GetValue(FieldValueKey), depth + 1);
         instance->SetServerField(name, fieldValue);
     }
     return instance;
@@ -445,14 +480,117 @@ ClassInstanceRef TypedBinaryCodec::ObjectToClassInstance(const TypedObject& obje
 
 AnyValue TypedBinaryCodec::UnwrapValue(const TypedValue& value) const
 {
+    return UnwrapValueAt(value, 0);
+}
+
+AnyValue TypedBinaryCodec::UnwrapValueAt(const TypedValue& value, int depth) const
+{
+    CheckDepth(depth);
     int32_t kind = value.Kind();
     if ((kind >= 9 && kind <= 16) || kind == static_cast<int32_t>(TypedValueKind::LongText))
         return std::monostate{};
+    if (kind == static_cast<int32_t>(TypedValueKind::Array))
+    {
+        const TypedArrayRef* array = std::get_if<TypedArrayRef>(&value.Value());
+        if (array == nullptr || !*array)
+            return std::monostate{};
+        auto list = std::make_shared<PlainList>();
+        list->items.reserve(static_cast<size_t>((*array)->Size()));
+        for (const TypedValue& element : (*array)->Elements())
+            list->items.push_back(UnwrapValueAt(element, depth + 1));
+        return list;
+    }
     if (kind == static_cast<int32_t>(TypedValueKind::Object))
     {
-        if (const TypedObjectRef* object = std::get_if<TypedObjectRef>(&value.Value());
-            object && *object && (*object)->ContainsKey(ClassNameKey) && (*object)->ContainsKey(FieldListKey))
-            return ObjectToClassInstance(**object);
+        const TypedObjectRef* object = std::get_if<TypedObjectRef>(&value.Value());
+        if (object == nullptr || !*object)
+            return std::monostate{};
+        if ((*object)->ContainsKey(ClassNameKey) && (*object)->ContainsKey(FieldListKey))
+            return ObjectToClassInstanceAt(**object, depth + 1);
+        auto table = std::make_shared<PlainTable>();
+        table->entries.reserve((*object)->Entries().size());
+        for (const auto& [key, entry] : (*object)->Entries())
+            table->Set(key, UnwrapValueAt(entry, depth + 1));
+        return table;
     }
     return value.Value();
+}
+
+void TypedBinaryCodec::FlattenObject(PlainTable& table, const TypedObject& object) const
+{
+    FlattenObjectAt(table, object, 0);
+}
+
+namespace typedcodec_detail
+{
+// The container a kind 17 or 18 value must hold; another type is an invalid cast.
+template<class Ref>
+const Ref* ContainerOf(const TypedValue& value, const char* what)
+{
+    if (value.IsEmpty())
+        return nullptr;
+    const Ref* held = std::get_if<Ref>(&value.Value());
+    if (held == nullptr)
+        throw InvalidCastError(std::string("A value of kind ") + TypedValueKindName(value.Kind()) + " holds a " +
+                               ValueTypeName(value.Value()) + ", not a " + what);
+    return held;
+}
+}
+
+void TypedBinaryCodec::FlattenObjectAt(PlainTable& table, const TypedObject& object, int depth) const
+{
+    CheckDepth(depth);
+    table.entries.reserve(table.entries.size() + object.Entries().size());
+    for (const auto& [key, value] : object.Entries())
+    {
+        if (value.Kind() == static_cast<int32_t>(TypedValueKind::Object))
+        {
+            const TypedObjectRef* nested = ContainerOf<TypedObjectRef>(value, "TypedObject");
+            if (nested == nullptr)
+            {
+                table.Set(key, std::monostate{});
+                continue;
+            }
+            auto inner = std::make_shared<PlainTable>();
+            FlattenObjectAt(*inner, **nested, depth + 1);
+            table.Set(key, std::move(inner));
+        }
+        else if (value.Kind() == static_cast<int32_t>(TypedValueKind::Array))
+        {
+            const TypedArrayRef* nested = ContainerOf<TypedArrayRef>(value, "TypedArray");
+            table.Set(key, nested ? AnyValue(FlattenArrayAt(**nested, depth + 1)) : AnyValue(std::monostate{}));
+        }
+        else
+            table.Set(key, value.Value());
+    }
+}
+
+PlainListRef TypedBinaryCodec::FlattenArrayAt(const TypedArray& array, int depth) const
+{
+    CheckDepth(depth);
+    auto list = std::make_shared<PlainList>();
+    list->items.reserve(static_cast<size_t>(array.Size()));
+    for (const TypedValue& value : array.Elements())
+    {
+        if (value.Kind() == static_cast<int32_t>(TypedValueKind::Object))
+        {
+            const TypedObjectRef* nested = ContainerOf<TypedObjectRef>(value, "TypedObject");
+            if (nested == nullptr)
+            {
+                list->items.emplace_back(std::monostate{});
+                continue;
+            }
+            auto inner = std::make_shared<PlainTable>();
+            FlattenObjectAt(*inner, **nested, depth + 1);
+            list->items.emplace_back(std::move(inner));
+        }
+        else if (value.Kind() == static_cast<int32_t>(TypedValueKind::Array))
+        {
+            const TypedArrayRef* nested = ContainerOf<TypedArrayRef>(value, "TypedArray");
+            list->items.push_back(nested ? AnyValue(FlattenArrayAt(**nested, depth + 1)) : AnyValue(std::monostate{}));
+        }
+        else
+            list->items.push_back(value.Value());
+    }
+    return list;
 }

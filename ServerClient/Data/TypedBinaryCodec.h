@@ -44,14 +44,24 @@ public:
     // Class-instance form.
     TypedObjectRef ClassInstanceToObject(const ClassInstanceRef& instance) const;
     ClassInstanceRef ObjectToClassInstance(const TypedObject& object) const;
-    // A field value as a typed value; nothing when its type is not supported.
+    // A field value as a typed value; nothing when its type is not supported (plain typed
+    // arrays, byte buffers, typed containers). Plain lists become kind 17, plain tables and
+    // nested instances kind 18; an element or entry that cannot be wrapped raises
+    // ServerCodecError.
     std::optional<TypedValue> WrapPlainValue(const AnyValue& value) const;
+    // A typed value as a plain value: containers become plain lists and tables (an object in
+    // the class-instance form an instance), kinds 9..16 and 20 nothing.
     AnyValue UnwrapValue(const TypedValue& value) const;
+    // Fills the table from the object (TypedObject::ToPlainTable starts from an empty one).
+    // A kind 17 or 18 value that is not a typed array or object raises InvalidCastError.
+    void FlattenObject(PlainTable& table, const TypedObject& object) const;
 
     // JSON, for the message bodies of the WebSocket mode. Objects become JSON objects with their
     // keys in order; containers and plain arrays JSON arrays; texts strings; booleans; integers
     // and floats numbers (non-finite ones null); empty values null; a byte buffer an array of
     // its byte values; a class instance its object form.
+    std::string ObjectToJson(const PlainTable& table) const;
+    // ObjectToJson of the object's plain table.
     std::string ObjectToJson(const TypedObject& object) const;
     // Parses a JSON object (longer than one character, else InvalidOperationError; malformed
     // text or another root: ParseError). Numbers with a decimal point or an exponent are
@@ -68,4 +78,8 @@ private:
     TypedValue ReadValueAt(WireBuffer& buffer, int depth) const;
     TypedObjectRef ClassInstanceToObjectAt(const ClassInstanceRef& instance, int depth) const;
     std::optional<TypedValue> WrapPlainValueAt(const AnyValue& value, int depth) const;
+    AnyValue UnwrapValueAt(const TypedValue& value, int depth) const;
+    ClassInstanceRef ObjectToClassInstanceAt(const TypedObject& object, int depth) const;
+    void FlattenObjectAt(PlainTable& table, const TypedObject& object, int depth) const;
+    PlainListRef FlattenArrayAt(const TypedArray& array, int depth) const;
 };

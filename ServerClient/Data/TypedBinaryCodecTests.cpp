@@ -74,14 +74,51 @@ public:
     }
 };
 
+// A class whose fields are a text, a 32-bit integer and a plain list.
+class HandInfo : public ServerSerializable
+{
+public:
+    std::string player;
+    int32_t chips = 0;
+    PlainListRef cards;
+
+    std::string ServerClassName() const override { return "Orvex.Tests.HandInfo"; }
+    std::vector<std::string> ServerFieldNames() const override { return { "player", "chips", "cards" }; }
+    AnyValue GetServerField(const std::string& field) const override
+    {
+        if (field == "player")
+            return player;
+        if (field == "chips")
+            return chips;
+        return cards;
+    }
+    bool SetServerField(const std::string& field, const AnyValue& value) override
+    {
+        if (field == "player")
+            player = std::get<std::string>(value);
+        else if (field == "chips")
+            chips = std::get<int32_t>(value);
+        else if (field == "cards")
+            cards = IsEmptyValue(value) ? nullptr : std::get<PlainListRef>(value);
+        else
+            return false;
+        return true;
+    }
+};
+
 class ClassRegistration
 {
 public:
     ClassRegistration()
     {
         RegisterServerSerializable("Orvex.Tests.SeatInfo", [] { return std::make_shared<SeatInfo>(); });
+        RegisterServerSerializable("Orvex.Tests.HandInfo", [] { return std::make_shared<HandInfo>(); });
     }
-    ~ClassRegistration() { UnregisterServerSerializable("Orvex.Tests.SeatInfo"); }
+    ~ClassRegistration()
+    {
+        UnregisterServerSerializable("Orvex.Tests.SeatInfo");
+        UnregisterServerSerializable("Orvex.Tests.HandInfo");
+    }
 };
 
 // A body with every kind, used by the round-trip, truncation and corpus tests.
@@ -545,6 +582,101 @@ TEST(TypedBinaryCodec, ClassInstanceFormEdgeCases)
     EXPECT_FALSE(codec.WrapPlainValue(std::make_shared<std::vector<int32_t>>()).has_value());
     EXPECT_EQ(5, codec.WrapPlainValue(int64_t{ 1 })->Kind());
     EXPECT_THROW(codec.ObjectToClassInstance(*nameOnly), ServerCodecError);
+}
+
+TEST(TypedBinaryCodec, ClassInstanceWithAListFieldRoundTrips)
+{
+    ClassRegistration registration;
+    auto hand = std::make_shared<HandInfo>();
+    hand->player = "ana";
+    hand->chips = 1500;
+    hand->cards = std::make_shared<PlainList>(PlainList{ int32_t{ 12 }, int32_t{ 51 } });
+    TypedObject object;
+    object.PutClassInstance("hand", hand);
+
+    // The form: class name, then one field object per field in the class's order.
+    TypedObjectRef form = TypedBinaryCodec::Instance().ClassInstanceToObject(hand);
+    EXPECT_EQ("Orvex.Tests.HandInfo", form->GetText(TypedBinaryCodec::ClassNameKey));
+    TypedArrayRef fields = form->GetArray(TypedBinaryCodec::FieldListKey);
+    ASSERT_EQ(3, fields->Size());
+    const char* names[] = { "player", "chips", "cards" };
+    const int32_t kinds[] = { 8, 4, 17 };
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(names[i], fields->GetObject(i)->GetText(TypedBinaryCodec::FieldNameKey));
+        EXPECT_EQ(kinds[i], fields->GetObject(i)->GetValue(TypedBinaryCodec::FieldValueKey).Kind());
+    }
+
+    TypedObjectRef decoded = RoundTrip(object);
+    TypedValue value = decoded->GetValue("hand");
+    ASSERT_EQ(static_cast<int32_t>(TypedValueKind::ClassInstance), value.Kind());
+    auto back = std::dynamic_pointer_cast<HandInfo>(std::get<ClassInstanceRef>(value.Value()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ("ana", back->player);
+    EXPECT_EQ(1500, back->chips);
+    ASSERT_TRUE(back->cards);
+    ASSERT_EQ(2u, back->cards->items.size());
+    EXPECT_EQ(12, std::get<int32_t>(back->cards->items[0]));
+    EXPECT_EQ(51, std::get<int32_t>(back->cards->items[1]));
+
+    // A plain typed array in the field cannot be sent.
+    struct IntArrayField : HandInfo
+    {
+        AnyValue GetServerField(const std::string& field) const override
+        {
+            if (field == "cards")
+                return std::make_shared<std::vector<int32_t>>(std::vector<int32_t>{ 1 });
+            return HandInfo::GetServerField(field);
+        }
+    };
+    EXPECT_THROW(TypedBinaryCodec::Instance().ClassInstanceToObject(std::make_shared<IntArrayField>()), ServerCodecError);
+}
+
+TEST(TypedBinaryCodec, PlainValuesWrapAndUnwrap)
+{
+    const TypedBinaryCodec& codec = TypedBinaryCodec::Instance();
+    // A table becomes an object, a list an array, element by element.
+    auto table = std::make_shared<PlainTable>();
+    table->Set("n", int16_t{ 7 });
+    table->Set("l", std::make_shared<PlainList>(PlainList{ std::string("x"), true }));
+    std::optional<TypedValue> wrapped = codec.WrapPlainValue(table);
+    ASSERT_TRUE(wrapped);
+    ASSERT_EQ(18, wrapped->Kind());
+    auto object = std::get<TypedObjectRef>(wrapped->Value());
+    EXPECT_EQ(3, object->GetValue("n").Kind());
+    EXPECT_EQ(17, object->GetValue("l").Kind());
+    EXPECT_EQ("x", object->GetArray("l")->GetText(0));
+
+    // Unwrapping gives plain containers back.
+    AnyValue plain = codec.UnwrapValue(*wrapped);
+    auto back = std::get<PlainTableRef>(plain);
+    EXPECT_EQ(7, std::get<int16_t>(*back->Find("n")));
+    EXPECT_TRUE(std::get<bool>(std::get<PlainListRef>(*back->Find("l"))->items[1]));
+
+    // An element or entry that cannot be wrapped names itself.
+    struct Case
+    {
+        const char* name;
+        AnyValue value;
+    };
+    auto badTable = std::make_shared<PlainTable>();
+    badTable->Set("ints", std::make_shared<std::vector<int32_t>>());
+    const Case failing[] = {
+        { "list with a typed array", std::make_shared<PlainList>(PlainList{ std::make_shared<std::vector<bool>>() }) },
+        { "table with a typed array", badTable },
+    };
+    for (const Case& c : failing)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(codec.WrapPlainValue(c.value), ServerCodecError);
+    }
+    // Plain typed arrays and typed containers are not field values.
+    EXPECT_FALSE(codec.WrapPlainValue(TypedArray::NewInstance()).has_value());
+    EXPECT_FALSE(codec.WrapPlainValue(std::make_shared<WireBuffer>()).has_value());
+    // Kinds 9..16 unwrap to nothing.
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(
+        codec.UnwrapValue(TypedValue(TypedValueKind::IntArray, std::make_shared<std::vector<int32_t>>()))));
 }
 
 TEST(TypedBinaryCodec, CorpusFilesAreTheGeneratedBodies)

@@ -54,17 +54,13 @@ void WriteReal(JsonWriter& writer, T value)
     writer.RawValue(number.data(), number.size(), rapidjson::kNumberType);
 }
 
-void WriteObject(JsonWriter& writer, const TypedObject& object, int depth);
-void WriteArray(JsonWriter& writer, const TypedArray& array, int depth);
+void WriteTable(JsonWriter& writer, const PlainTable& table, int depth);
 
-void WriteValue(JsonWriter& writer, const TypedValue& value, int depth)
+// One plain value by the writer's rules. Typed containers and class instances do not occur in
+// a flattened table; when a caller put one in, it is written through its plain form.
+void WriteValue(JsonWriter& writer, const AnyValue& v, int depth)
 {
-    const AnyValue& v = value.Value();
-    int32_t kind = value.Kind();
-    if (kind == static_cast<int32_t>(TypedValueKind::Object) && !IsEmptyValue(v) && !std::holds_alternative<TypedObjectRef>(v))
-        throw InvalidCastError("A value of kind Object holds a " + ValueTypeName(v));
-    if (kind == static_cast<int32_t>(TypedValueKind::Array) && !IsEmptyValue(v) && !std::holds_alternative<TypedArrayRef>(v))
-        throw InvalidCastError("A value of kind Array holds a " + ValueTypeName(v));
+    CheckJsonDepth(depth);
     std::visit(
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
@@ -80,6 +76,8 @@ void WriteValue(JsonWriter& writer, const TypedValue& value, int depth)
                 WriteReal(writer, x);
             else if constexpr (std::is_same_v<T, std::string>)
                 WriteText(writer, x);
+            else if (!x)
+                writer.Null();
             else if constexpr (std::is_same_v<T, WireBufferRef>)
             {
                 writer.StartArray();
@@ -87,12 +85,25 @@ void WriteValue(JsonWriter& writer, const TypedValue& value, int depth)
                     writer.Int(b);
                 writer.EndArray();
             }
-            else if constexpr (std::is_same_v<T, TypedArrayRef>)
-                WriteArray(writer, *x, depth + 1);
+            else if constexpr (std::is_same_v<T, PlainListRef>)
+            {
+                writer.StartArray();
+                for (const AnyValue& element : x->items)
+                    WriteValue(writer, element, depth + 1);
+                writer.EndArray();
+            }
+            else if constexpr (std::is_same_v<T, PlainTableRef>)
+                WriteTable(writer, *x, depth + 1);
             else if constexpr (std::is_same_v<T, TypedObjectRef>)
-                WriteObject(writer, *x, depth + 1);
+                WriteTable(writer, *x->ToPlainTable(), depth + 1);
+            else if constexpr (std::is_same_v<T, TypedArrayRef>)
+            {
+                auto holder = TypedObject::NewInstance();
+                holder->PutArray("a", x);
+                WriteValue(writer, holder->ToPlainTable()->entries.front().second, depth + 1);
+            }
             else if constexpr (std::is_same_v<T, ClassInstanceRef>)
-                WriteObject(writer, *TypedBinaryCodec::Instance().ClassInstanceToObject(x), depth + 1);
+                WriteTable(writer, *TypedBinaryCodec::Instance().ClassInstanceToObject(x)->ToPlainTable(), depth + 1);
             else
             {
                 writer.StartArray();
@@ -116,26 +127,17 @@ void WriteValue(JsonWriter& writer, const TypedValue& value, int depth)
         v);
 }
 
-void WriteObject(JsonWriter& writer, const TypedObject& object, int depth)
+void WriteTable(JsonWriter& writer, const PlainTable& table, int depth)
 {
     CheckJsonDepth(depth);
     writer.StartObject();
-    for (const auto& [key, value] : object.Entries())
+    for (const auto& [key, value] : table.entries)
     {
         std::string name = Utf8::IsValid(key) ? key : Utf8::Sanitize(key);
         writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
         WriteValue(writer, value, depth);
     }
     writer.EndObject();
-}
-
-void WriteArray(JsonWriter& writer, const TypedArray& array, int depth)
-{
-    CheckJsonDepth(depth);
-    writer.StartArray();
-    for (const TypedValue& value : array.Elements())
-        WriteValue(writer, value, depth);
-    writer.EndArray();
 }
 
 TypedValue ConvertNode(const rapidjson::Value& node, int depth);
@@ -190,12 +192,17 @@ TypedValue ConvertNode(const rapidjson::Value& node, int depth)
 
 using namespace typedjson_detail;
 
-std::string TypedBinaryCodec::ObjectToJson(const TypedObject& object) const
+std::string TypedBinaryCodec::ObjectToJson(const PlainTable& table) const
 {
     rapidjson::StringBuffer buffer;
     JsonWriter writer(buffer);
-    WriteObject(writer, object, 0);
+    WriteTable(writer, table, 0);
     return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string TypedBinaryCodec::ObjectToJson(const TypedObject& object) const
+{
+    return ObjectToJson(*object.ToPlainTable());
 }
 
 std::shared_ptr<JsonTypedObject> TypedBinaryCodec::JsonToObject(const std::string& json) const

@@ -20,6 +20,7 @@ TEST(TypedJson, NumbersAndObjectsGetTheirKinds)
         { R"({"v":5})", TypedValueKind::Int },
         { R"({"v":-2147483648})", TypedValueKind::Int },
         { R"({"v":3000000000})", TypedValueKind::Long },
+        { R"({"v":1099511627776})", TypedValueKind::Long },
         { R"({"v":-9223372036854775808})", TypedValueKind::Long },
         { R"({"v":18446744073709551615})", TypedValueKind::Double },
         { R"({"v":1.0})", TypedValueKind::Double },
@@ -127,4 +128,55 @@ TEST(TypedJson, EveryKindHasAJsonForm)
         EXPECT_EQ(c.json, json);
         EXPECT_NO_THROW(TypedObject::FromJson(json));
     }
+}
+
+TEST(TypedJson, PlainTableMirrorsTheObject)
+{
+    auto inner = TypedObject::NewInstance();
+    inner->PutText("name", "inner");
+    auto list = TypedArray::NewInstance();
+    list->AddInt(1);
+    list->AddObject(inner);
+    auto nestedList = TypedArray::NewInstance();
+    nestedList->AddBool(true);
+    list->AddArray(nestedList);
+    TypedObject object;
+    object.PutInt("count", 3);
+    object.PutObject("inner", inner);
+    object.PutArray("list", list);
+    object.PutIntArray("ints", std::vector<int32_t>{ 4, 5 });
+    object.PutNull("none");
+
+    PlainTableRef table = object.ToPlainTable();
+    ASSERT_EQ(5u, table->Size());
+    EXPECT_EQ("count", table->entries[0].first);
+    EXPECT_EQ(3, std::get<int32_t>(*table->Find("count")));
+    auto innerTable = std::get<PlainTableRef>(*table->Find("inner"));
+    EXPECT_EQ("inner", std::get<std::string>(*innerTable->Find("name")));
+    auto plainList = std::get<PlainListRef>(*table->Find("list"));
+    ASSERT_EQ(3u, plainList->items.size());
+    EXPECT_EQ(1, std::get<int32_t>(plainList->items[0]));
+    EXPECT_TRUE(std::holds_alternative<PlainTableRef>(plainList->items[1]));
+    EXPECT_TRUE(std::get<bool>(std::get<PlainListRef>(plainList->items[2])->items[0]));
+    // Plain typed arrays are taken as they are, not copied into lists.
+    EXPECT_EQ(object.GetIntArray("ints"), std::get<IntArrayRef>(*table->Find("ints")));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(*table->Find("none")));
+
+    // The JSON text is the table's.
+    EXPECT_EQ(object.ToJson(), TypedBinaryCodec::Instance().ObjectToJson(*table));
+    EXPECT_EQ(R"({"count":3,"inner":{"name":"inner"},"list":[1,{"name":"inner"},[true]],"ints":[4,5],"none":null})",
+              object.ToJson());
+
+    // A container kind holding something else is an invalid cast, at any depth.
+    auto bad = TypedArray::NewInstance();
+    bad->AddValue(TypedValue(17, std::string("not an array")));
+    TypedObject holder;
+    holder.PutArray("bad", bad);
+    EXPECT_THROW(holder.ToPlainTable(), InvalidCastError);
+
+    // A container that holds itself fails cleanly instead of recursing without end.
+    auto loop = TypedObject::NewInstance();
+    loop->PutObject("self", loop);
+    EXPECT_THROW(loop->ToPlainTable(), ServerCodecError);
+    loop->PutNull("self");
 }

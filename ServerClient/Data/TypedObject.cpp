@@ -221,7 +221,14 @@ std::shared_ptr<JsonTypedObject> TypedObject::FromJson(const std::string& json)
 
 std::string TypedObject::ToJson() const
 {
-    return TypedBinaryCodec::Instance().ObjectToJson(*this);
+    return TypedBinaryCodec::Instance().ObjectToJson(*ToPlainTable());
+}
+
+PlainTableRef TypedObject::ToPlainTable() const
+{
+    auto table = std::make_shared<PlainTable>();
+    TypedBinaryCodec::Instance().FlattenObject(*table, *this);
+    return table;
 }
 
 WireBuffer TypedObject::ToBinary() const

@@ -93,8 +93,11 @@ public:
     virtual TextArrayRef GetTextArray(const std::string& key) const;
 
     WireBuffer ToBinary() const;
-    // The object as JSON text, keys in order (TypedBinaryCodec::ObjectToJson).
+    // The object as JSON text, keys in order: ObjectToJson of ToPlainTable.
     std::string ToJson() const;
+    // The object as a plain table: nested objects and arrays become plain tables and lists,
+    // other values are taken as they are (TypedBinaryCodec::FlattenObject).
+    PlainTableRef ToPlainTable() const;
     // The one-line dump, pretty-printed (one entry a line, nested containers indented) when
     // formatted.
     std::string GetDump(bool formatted = true) const;

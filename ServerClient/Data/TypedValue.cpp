@@ -107,11 +107,36 @@ std::string ValueTypeName(const AnyValue& value)
         const auto& o = std::get<TypedObjectRef>(value);
         return o ? o->TypeName() : "Null";
     }
-    default: {
+    case 19: {
         const auto& c = std::get<ClassInstanceRef>(value);
         return c ? c->ServerClassName() : "Null";
     }
+    case kPlainListIndex:
+        return std::get<PlainListRef>(value) ? "List" : "Null";
+    default:
+        return std::get<PlainTableRef>(value) ? "Dictionary" : "Null";
     }
+}
+
+PlainList::PlainList(std::initializer_list<AnyValue> values) : items(values) {}
+
+void PlainTable::Set(const std::string& key, AnyValue value)
+{
+    for (auto& entry : entries)
+        if (entry.first == key)
+        {
+            entry.second = std::move(value);
+            return;
+        }
+    entries.emplace_back(key, std::move(value));
+}
+
+const AnyValue* PlainTable::Find(const std::string& key) const
+{
+    for (const auto& entry : entries)
+        if (entry.first == key)
+            return &entry.second;
+    return nullptr;
 }
 
 std::string ValueToText(const AnyValue& value)
@@ -142,6 +167,24 @@ std::string ValueToText(const AnyValue& value)
             {
                 if (v)
                     out += v->ServerClassName();
+            }
+            else if constexpr (std::is_same_v<T, PlainListRef>)
+            {
+                if (!v)
+                    return;
+                out += '[';
+                for (size_t i = 0; i < v->items.size(); ++i)
+                    out += (i ? ", " : "") + ValueToText(v->items[i]);
+                out += ']';
+            }
+            else if constexpr (std::is_same_v<T, PlainTableRef>)
+            {
+                if (!v)
+                    return;
+                out += '{';
+                for (size_t i = 0; i < v->entries.size(); ++i)
+                    out += (i ? ", " : "") + v->entries[i].first + ": " + ValueToText(v->entries[i].second);
+                out += '}';
             }
             else
             {

@@ -1,12 +1,16 @@
 // Typed values of the newer client: a kind number (which fixes the wire encoding) and a
 // dynamically typed, shared value. AnyValue's alternatives are listed in kind order, so for
 // kinds 0..19 the alternative index equals the kind whose value it holds (kind 20, the long
-// text, holds a text like kind 8). Immutable; any thread may read a TypedValue.
+// text, holds a text like kind 8). Two further alternatives, the plain list and the plain
+// table, are no kind's value: they are what class-instance fields and ToPlainTable hold.
+// Immutable; any thread may read a TypedValue.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -14,6 +18,8 @@ class WireBuffer;
 class TypedArray;
 class TypedObject;
 class ServerSerializable;
+class PlainList;
+class PlainTable;
 
 enum class TypedValueKind : int32_t
 {
@@ -59,12 +65,41 @@ using WireBufferRef = std::shared_ptr<WireBuffer>;
 using TypedArrayRef = std::shared_ptr<TypedArray>;
 using TypedObjectRef = std::shared_ptr<TypedObject>;
 using ClassInstanceRef = std::shared_ptr<ServerSerializable>;
+using PlainListRef = std::shared_ptr<PlainList>;
+using PlainTableRef = std::shared_ptr<PlainTable>;
 
 // The empty value is std::monostate; a null reference of any alternative means empty too
 // (NormalizeValue turns it into std::monostate).
 using AnyValue = std::variant<std::monostate, bool, uint8_t, int16_t, int32_t, int64_t, float, double, std::string,
                               BoolArrayRef, WireBufferRef, ShortArrayRef, IntArrayRef, LongArrayRef, FloatArrayRef,
-                              DoubleArrayRef, TextArrayRef, TypedArrayRef, TypedObjectRef, ClassInstanceRef>;
+                              DoubleArrayRef, TextArrayRef, TypedArrayRef, TypedObjectRef, ClassInstanceRef,
+                              PlainListRef, PlainTableRef>;
+
+// Alternative indices of the two plain containers (not kinds).
+constexpr size_t kPlainListIndex = 20;
+constexpr size_t kPlainTableIndex = 21;
+
+// A plain list of values: untyped, what a class-instance field holding a list keeps.
+class PlainList
+{
+public:
+    PlainList() = default;
+    PlainList(std::initializer_list<AnyValue> items);
+    std::vector<AnyValue> items;
+};
+
+// A plain table from text keys to values, in first-insertion order (ToPlainTable's result and
+// a class-instance field holding a table).
+class PlainTable
+{
+public:
+    // Stores the value; an existing key keeps its place and takes the new value.
+    void Set(const std::string& key, AnyValue value);
+    // The value under the key, or null when it is missing.
+    const AnyValue* Find(const std::string& key) const;
+    size_t Size() const { return entries.size(); }
+    std::vector<std::pair<std::string, AnyValue>> entries;
+};
 
 // Whether the value is empty: std::monostate or a null reference.
 bool IsEmptyValue(const AnyValue& value);

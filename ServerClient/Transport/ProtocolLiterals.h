@@ -271,6 +271,27 @@ inline constexpr const char kInvitationParametersKey[] = "ip";
 // Area-room position (30).
 inline constexpr const char kAreaPositionKey[] = "ap";
 
+// Buddy replies (200-205): the lists and forms the server sends back.
+inline constexpr const char kBuddyListKey[] = "bl";
+inline constexpr const char kBuddyStatesKey[] = "bt";
+inline constexpr const char kBuddyMyVariablesKey[] = "mv";
+inline constexpr const char kBuddyFormKey[] = "bd";
+inline constexpr const char kBuddyIdKey[] = "bi";
+
+// Invitation notices and replies (300, 301).
+inline constexpr const char kInvitationInviterFormKey[] = "iu";
+inline constexpr const char kInvitationUserIdKey[] = "ui";
+inline constexpr const char kInvitationIdKey[] = "ii";
+inline constexpr const char kInvitationReplyCodeKey[] = "ir";
+
+// Area-room notices (30, 303): users and items that came near or went away, item variables.
+inline constexpr const char kAreaUsersNearKey[] = "un";
+inline constexpr const char kAreaUsersGoneKey[] = "ug";
+inline constexpr const char kAreaItemsNearKey[] = "in";
+inline constexpr const char kAreaItemsGoneKey[] = "ig";
+inline constexpr const char kAreaItemIdKey[] = "i";
+inline constexpr const char kAreaItemVariablesKey[] = "vl";
+
 // Search replies (27, 28).
 inline constexpr const char kSearchResultRoomsKey[] = "rl";
 inline constexpr const char kSearchResultUsersKey[] = "ul";
@@ -309,7 +330,7 @@ inline constexpr int32_t kBuddyOnlineState = 204;
 inline constexpr int32_t kBuddyVariables = 205;
 inline constexpr int32_t kInvitation = 300;
 inline constexpr int32_t kInvitationReply = 301;
-inline constexpr int32_t kInvitationReplyError = 303;
+inline constexpr int32_t kAreaItemVariables = 303;
 inline constexpr int32_t kUserEnteredRoom = 1000;
 inline constexpr int32_t kUserCountChange = 1001;
 inline constexpr int32_t kUserLost = 1002;
@@ -376,6 +397,11 @@ inline constexpr const char kRoomPasswordStateChangeError[] = "roomPasswordState
 inline constexpr const char kRoomCapacityChanged[] = "roomCapacityChanged";
 inline constexpr const char kRoomCapacityChangeError[] = "roomCapacityChangeError";
 inline constexpr const char kRoomFindResult[] = "roomFindResult";
+inline constexpr const char kInvitationReceived[] = "invitation";
+inline constexpr const char kInvitationReply[] = "invitationReply";
+inline constexpr const char kInvitationReplyError[] = "invitationReplyError";
+inline constexpr const char kAreaListUpdate[] = "areaListUpdate";
+inline constexpr const char kAreaItemVariablesUpdate[] = "areaItemVariablesUpdate";
 inline constexpr const char kUserFindResult[] = "userFindResult";
 } // namespace ClientEventType
 
@@ -407,7 +433,32 @@ inline constexpr const char kCommand[] = "command";
 inline constexpr const char kParameters[] = "parameters";
 inline constexpr const char kRoomId[] = "roomId";
 inline constexpr const char kPacketId[] = "packetId";
+inline constexpr const char kBuddy[] = "buddy";
+inline constexpr const char kBuddyList[] = "buddyList";
+inline constexpr const char kMyVariables[] = "myVariables";
+inline constexpr const char kIsItMe[] = "isItMe";
+inline constexpr const char kInvitation[] = "invitation";
+inline constexpr const char kInvitee[] = "invitee";
+inline constexpr const char kReply[] = "reply";
+inline constexpr const char kAddedItems[] = "addedItems";
+inline constexpr const char kRemovedItems[] = "removedItems";
+inline constexpr const char kRemovedUsers[] = "removedUsers";
+inline constexpr const char kAddedUsers[] = "addedUsers";
+inline constexpr const char kItem[] = "item";
 } // namespace ClientEventKey
+
+// ==== Event types of the buddy family ============================================================
+namespace BuddyEventType
+{
+inline constexpr const char kListInit[] = "buddyListInit";
+inline constexpr const char kAdded[] = "buddyAdd";
+inline constexpr const char kRemoved[] = "buddyRemove";
+inline constexpr const char kBlockChanged[] = "buddyBlock";
+inline constexpr const char kError[] = "buddyError";
+inline constexpr const char kOnlineStateChanged[] = "buddyOnlineStateChange";
+inline constexpr const char kVariablesUpdate[] = "buddyVariablesUpdate";
+inline constexpr const char kMessage[] = "buddyMessage";
+} // namespace BuddyEventType
 
 // ==== HTTP tunnel (client and the local server's tunnel endpoint) ==============================
 namespace HttpTunnel

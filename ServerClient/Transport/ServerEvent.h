@@ -143,3 +143,22 @@ public:
 
     using ServerEvent::ServerEvent;
 };
+
+// Events about the own user's buddies, raised by the system controller's buddy replies and
+// delivered through the facade like every other event.
+class BuddyEvent : public ServerEvent
+{
+public:
+    static constexpr const char* ListInit = ProtocolLiterals::BuddyEventType::kListInit;
+    static constexpr const char* Added = ProtocolLiterals::BuddyEventType::kAdded;
+    static constexpr const char* Removed = ProtocolLiterals::BuddyEventType::kRemoved;
+    static constexpr const char* BlockChanged = ProtocolLiterals::BuddyEventType::kBlockChanged;
+    static constexpr const char* Error = ProtocolLiterals::BuddyEventType::kError;
+    static constexpr const char* OnlineStateChanged = ProtocolLiterals::BuddyEventType::kOnlineStateChanged;
+    static constexpr const char* VariablesUpdate = ProtocolLiterals::BuddyEventType::kVariablesUpdate;
+    static constexpr const char* Message = ProtocolLiterals::BuddyEventType::kMessage;
+    static constexpr const char* Types[] = {ListInit, Added, Removed, BlockChanged, Error, OnlineStateChanged,
+                                            VariablesUpdate, Message};
+
+    using ServerEvent::ServerEvent;
+};

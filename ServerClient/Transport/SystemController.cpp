@@ -48,6 +48,16 @@ constexpr ActionNameEntry kActionNames[] = {
     {Action::kPlayerToSpectator, "PlayerToSpectator"},
     {Action::kRoomCapacity, "RoomCapacity"},
     {Action::kManualDisconnect, "ManualDisconnect"},
+    {Action::kBuddyListInit, "BuddyListInit"},
+    {Action::kBuddyAdd, "BuddyAdd"},
+    {Action::kBuddyRemove, "BuddyRemove"},
+    {Action::kBuddyBlock, "BuddyBlock"},
+    {Action::kBuddyOnlineState, "BuddyOnlineState"},
+    {Action::kBuddyVariables, "BuddyVariables"},
+    {Action::kInvitation, "Invitation"},
+    {Action::kInvitationReply, "InvitationReply"},
+    {Action::kAreaItemVariables, "AreaItemVariables"},
+    {Action::kAreaPosition, "AreaPosition"},
     {Action::kRoomSearch, "RoomSearch"},
     {Action::kUserSearch, "UserSearch"},
     {Action::kPingPong, "PingPong"},
@@ -118,12 +128,19 @@ void SystemController::RegisterHandlers()
     Register(Action::kGroupUnsubscribe, &SystemController::OnGroupUnsubscribe);
     Register(Action::kSpectatorToPlayer, &SystemController::OnSpectatorToPlayer);
     Register(Action::kPlayerToSpectator, &SystemController::OnPlayerToSpectator);
-    // Buddy replies (200-205) are handled by the buddy layer when it is present.
+    Register(Action::kBuddyListInit, &SystemController::OnBuddyListInit);
+    Register(Action::kBuddyAdd, &SystemController::OnBuddyAdd);
+    Register(Action::kBuddyBlock, &SystemController::OnBuddyBlock);
+    Register(Action::kBuddyRemove, &SystemController::OnBuddyRemove);
+    Register(Action::kBuddyVariables, &SystemController::OnBuddyVariables);
+    Register(Action::kBuddyOnlineState, &SystemController::OnBuddyOnlineState);
     Register(Action::kRoomSearch, &SystemController::OnRoomSearch);
     Register(Action::kUserSearch, &SystemController::OnUserSearch);
-    // Invitation replies (300, 301, 303) likewise.
+    Register(Action::kInvitation, &SystemController::OnInvitation);
+    Register(Action::kInvitationReply, &SystemController::OnInvitationReply);
+    Register(Action::kAreaItemVariables, &SystemController::OnAreaItemVariables);
     Register(Action::kPingPong, &SystemController::OnPingPong);
-    // Area-room updates (30) likewise.
+    Register(Action::kAreaPosition, &SystemController::OnAreaList);
     Register(Action::kUserEnteredRoom, &SystemController::OnUserEnteredRoom);
     Register(Action::kUserCountChange, &SystemController::OnUserCountChange);
     Register(Action::kUserLost, &SystemController::OnUserLost);
@@ -680,8 +697,11 @@ void SystemController::OnGenericMessage(const ServerMessage& message)
         Raise(EventType::kObjectMessage, event);
         return;
     }
+    case 5:
+        OnBuddyMessage(message);
+        return;
     default:
-        return; // buddy messages belong to the buddy layer; higher types are ignored
+        return; // higher types are ignored
     }
     (*event->GetParams())[EventKey::kMessage] = content->GetText(Key::kMessageTextKey).value_or(std::string());
     (*event->GetParams())[EventKey::kData] = content->GetObject(Key::kMessageParametersKey);

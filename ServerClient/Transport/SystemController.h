@@ -72,6 +72,19 @@ private:
     void OnReconnectionStop(const ServerMessage& message);
     void OnJoinFailure(const ServerMessage& message);
 
+    // Buddies, invitations and area rooms (SystemControllerBuddies.cpp).
+    void OnBuddyListInit(const ServerMessage& message);
+    void OnBuddyAdd(const ServerMessage& message);
+    void OnBuddyRemove(const ServerMessage& message);
+    void OnBuddyBlock(const ServerMessage& message);
+    void OnBuddyOnlineState(const ServerMessage& message);
+    void OnBuddyVariables(const ServerMessage& message);
+    void OnBuddyMessage(const ServerMessage& message);
+    void OnInvitation(const ServerMessage& message);
+    void OnInvitationReply(const ServerMessage& message);
+    void OnAreaList(const ServerMessage& message);
+    void OnAreaItemVariables(const ServerMessage& message);
+
     std::unordered_map<int32_t, SystemActionHandler> m_Handlers;
     std::vector<int32_t> m_Order;
 };

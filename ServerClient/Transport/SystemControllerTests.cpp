@@ -94,7 +94,7 @@ struct Harness
 
 TEST(SystemController, UnhandledActionIdsLogOneWarningAndRaiseNothing)
 {
-    const int32_t ids[] = {3, 5, 10, 13, 14, 20, 21, 22, 23, 24, 25, 26, 999, -1};
+    const int32_t ids[] = {3, 5, 10, 13, 14, 20, 21, 22, 23, 24, 25, 26, 206, 302, 999, -1};
     for (int32_t id : ids)
     {
         SCOPED_TRACE(id);
@@ -232,8 +232,9 @@ TEST(SystemController, HandlersCoverTheProtocolsActionsInRegistrationOrder)
 {
     Harness h;
     auto& system = dynamic_cast<SystemController&>(h.system);
-    const std::vector<int32_t> expected = {0, 1, 2, 4, 6, 7, 8, 9, 19, 11, 12, 15, 16, 17, 18, 27, 28, 29,
-                                           1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007};
+    const std::vector<int32_t> expected = {0,   1,   2,   4,   6,   7,   8,   9,    19,   11,   12,   15,
+                                           16,  17,  18,  200, 201, 203, 202, 205,  204,  27,   28,   300,
+                                           301, 303, 29,  30,  1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007};
     EXPECT_EQ(system.RegisteredActions(), expected);
 }
 

@@ -1,0 +1,187 @@
+#include "Runtime/Serialize/JsonWriteTransfer.h"
+
+#include "Runtime/Serialize/SerializedValueTypes.h"
+#include "Runtime/Serialize/Testing/JsonTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+struct ThreeFields
+{
+    int32_t i = 5;
+    float f = 1.5f;
+    core::string s = "a";
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(i, "i");
+        transfer.Transfer(f, "f");
+        transfer.Transfer(s, "s");
+    }
+};
+
+struct NoFields
+{
+    static const char* GetTypeString() { return "NoFields"; }
+    template<class T>
+    void Transfer(T&) {}
+};
+
+struct TestColor
+{
+    float r, g, b, a;
+};
+struct TestColor32
+{
+    uint8_t r, g, b, a;
+};
+struct TestBox
+{
+    Vector3f m_Center;
+    Vector3f m_Extent;
+};
+} // namespace
+
+template<> struct SerializeTraits<TestColor> : FloatColorSerializeTraits<TestColor> {};
+template<> struct SerializeTraits<TestColor32> : Color32SerializeTraits<TestColor32> {};
+template<> struct SerializeTraits<TestBox> : AABBSerializeTraits<TestBox> {};
+
+TEST(JsonWriteTransfer, CompactAndPrettyTextKeepFieldOrder)
+{
+    ThreeFields fields;
+    EXPECT_EQ(WriteJsonText(fields, false), "{\"i\":5,\"f\":1.5,\"s\":\"a\"}");
+    EXPECT_EQ(WriteJsonText(fields, true), "{\n    \"i\": 5,\n    \"f\": 1.5,\n    \"s\": \"a\"\n}");
+}
+
+TEST(JsonWriteTransfer, ScalarsPrintInTheirJsonForm)
+{
+    struct Case
+    {
+        const char* what;
+        std::string actual;
+        const char* expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"float 0.1 shows its double digits", WriteOneField(0.1f), "{\"v\":0.10000000149011612}"},
+        {"whole float keeps .0", WriteOneField(2.0f), "{\"v\":2.0}"},
+        {"zero double", WriteOneField(0.0), "{\"v\":0.0}"},
+        {"NaN", WriteOneField(nan), "{\"v\":NaN}"},
+        {"Infinity", WriteOneField(inf), "{\"v\":Infinity}"},
+        {"-Infinity", WriteOneField(-inf), "{\"v\":-Infinity}"},
+        {"bool", WriteOneField(true), "{\"v\":true}"},
+        {"byte as number", WriteOneField(uint8_t(1)), "{\"v\":1}"},
+        {"byte as boolean", WriteOneField(uint8_t(1), kIntegerAsBool), "{\"v\":true}"},
+        {"byte zero as boolean", WriteOneField(uint8_t(0), kIntegerAsBool), "{\"v\":false}"},
+        {"negative SInt8", WriteOneField(int8_t(-1)), "{\"v\":-1}"},
+        {"char as its code unit", WriteOneField(uint16_t(65), kScriptChar), "{\"v\":65}"},
+        {"unsigned int max", WriteOneField(uint32_t(4294967295u)), "{\"v\":4294967295}"},
+        {"SInt64 as number", WriteOneField(int64_t(-5)), "{\"v\":-5}"},
+        {"UInt64 max as number", WriteOneField(uint64_t(~0ull)), "{\"v\":18446744073709551615}"},
+        {"hex 64-bit 1", WriteOneField(uint64_t(1), kTransferHex64), "{\"v\":\"0100000000000000\"}"},
+        {"hex 64-bit -2", WriteOneField(int64_t(-2), kTransferHex64), "{\"v\":\"feffffffffffffff\"}"},
+        {"string escapes", WriteOneField(core::string("q\"b\\\x01\n")), "{\"v\":\"q\\\"b\\\\\\u0001\\n\"}"},
+        {"string ends at NUL", WriteOneField(core::string("ab\0cd", 5, kMemString)), "{\"v\":\"ab\"}"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.actual, c.expected);
+    }
+}
+
+TEST(JsonWriteTransfer, ValueTypesWriteTheirMembersAndVersions)
+{
+    struct Case
+    {
+        const char* what;
+        std::string actual;
+        const char* expected;
+    };
+    Matrix4x4f matrix;
+    for (int i = 0; i < 16; ++i)
+        matrix.m_Data[i] = static_cast<float>(i);
+    dynamic_array<int32_t> empty(kMemTempAlloc);
+    dynamic_array<Vector2f> points(kMemTempAlloc);
+    points.push_back(Vector2f(1, 2));
+    points.push_back(Vector2f(3, 4));
+    BitField mask;
+    mask.m_Bits = 7;
+    std::string matrixText = WriteOneField(matrix);
+    const Case cases[] = {
+        {"Rectf has its version first", WriteOneField(Rectf(1, 2, 3, 4)),
+         "{\"v\":{\"serializedVersion\":\"2\",\"x\":1.0,\"y\":2.0,\"width\":3.0,\"height\":4.0}}"},
+        {"BitField", WriteOneField(mask), "{\"v\":{\"serializedVersion\":\"2\",\"m_Bits\":7}}"},
+        {"Vector3f", WriteOneField(Vector3f(1, 2, 3)), "{\"v\":{\"x\":1.0,\"y\":2.0,\"z\":3.0}}"},
+        {"float colour", WriteOneField(TestColor{1, 0.5f, 0, 1}), "{\"v\":{\"r\":1.0,\"g\":0.5,\"b\":0.0,\"a\":1.0}}"},
+        {"8-bit colour", WriteOneField(TestColor32{255, 0, 16, 1}), "{\"v\":{\"r\":255,\"g\":0,\"b\":16,\"a\":1}}"},
+        {"AABB", WriteOneField(TestBox{Vector3f(1, 2, 3), Vector3f(0, 0, 1)}),
+         "{\"v\":{\"m_Center\":{\"x\":1.0,\"y\":2.0,\"z\":3.0},\"m_Extent\":{\"x\":0.0,\"y\":0.0,\"z\":1.0}}}"},
+        {"empty sequence", WriteOneField(empty), "{\"v\":[]}"},
+        {"sequence of value types", WriteOneField(points), "{\"v\":[{\"x\":1.0,\"y\":2.0},{\"x\":3.0,\"y\":4.0}]}"},
+        {"type without fields", WriteOneField(NoFields()), "{\"v\":{}}"},
+        {"reference by instance ID", WriteOneField(PPtr<Object>(-42)), "{\"v\":{\"m_FileID\":-42,\"m_PathID\":0}}"},
+        {"matrix e01 is element 4, e10 element 1", matrixText.substr(0, 57),
+         "{\"v\":{\"e00\":0.0,\"e01\":4.0,\"e02\":8.0,\"e03\":12.0,\"e10\":1.0,"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.actual, c.expected);
+    }
+}
+
+TEST(JsonWriteTransfer, BooleanAndByteArraysDiffer)
+{
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    values.push_back(1);
+    values.push_back(0);
+    EXPECT_EQ(WriteOneField(values, kIntegerAsBool), "{\"v\":[true,false]}");
+    EXPECT_EQ(WriteOneField(values), "{\"v\":[1,0]}");
+}
+
+TEST(JsonWriteTransfer, DebugFieldsAreLeftOutOnlyWhenAsked)
+{
+    EXPECT_EQ(WriteOneField(int32_t(3), kDebugPropertyMask, kIgnoreDebugPropertiesForJson), "{}");
+    EXPECT_EQ(WriteOneField(int32_t(3), kDebugPropertyMask, 0), "{\"v\":3}");
+}
+
+TEST(JsonWriteTransfer, NamesWrittenTwiceAppearTwice)
+{
+    JsonWriteTransfer writer(0);
+    int32_t a = 1, b = 2;
+    writer.Transfer(a, "x");
+    writer.Transfer(b, "x");
+    core::string text;
+    writer.Print(text, false);
+    EXPECT_STREQ(text.c_str(), "{\"x\":1,\"x\":2}");
+}
+
+TEST(JsonWriteTransfer, AttachingToAScalarIsReportedAndDropped)
+{
+    LogCapture log;
+    JsonWriteTransfer writer(0);
+    JsonValue scalar(5);
+    JsonValue node(rapidjson::kObjectType);
+    writer.AttachToParent(scalar, "x", node);
+    EXPECT_EQ(log.Count("Unexpected node type."), 1u);
+    EXPECT_TRUE(scalar.IsInt());
+}
+
+TEST(JsonWriteTransfer, PrettyEmptyContainers)
+{
+    JsonWriteTransfer writer(0);
+    dynamic_array<int32_t> empty(kMemTempAlloc);
+    NoFields none;
+    writer.Transfer(empty, "a");
+    writer.Transfer(none, "o");
+    core::string text;
+    writer.Print(text, true);
+    EXPECT_STREQ(text.c_str(), "{\n    \"a\": [],\n    \"o\": {}\n}");
+}

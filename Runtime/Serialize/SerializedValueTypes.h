@@ -1,0 +1,128 @@
+// Serialized forms of the small value types that many classes hold: BitField (a layer mask)
+// and the field lists of float and 8-bit colours and of bounding boxes, written once as
+// templates over the value type so that the colour and bounds types of the libraries below
+// plug in with a SerializeTraits specialisation:
+//     template<> struct SerializeTraits<ColorRGBAf> : FloatColorSerializeTraits<ColorRGBAf> {};
+// Header only; any thread.
+#pragma once
+
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace serialize_detail
+{
+template<class TransferFunction>
+constexpr bool IsJsonTransfer()
+{
+    return requires { TransferFunction::kIsJsonTransfer; };
+}
+
+// Whether the data being read says it was stored with the given version (readers that
+// know the stored layout: the name-checked reader and the JSON reader).
+template<class TransferFunction>
+bool StoredVersionIs(TransferFunction& transfer, int16_t version)
+{
+    if constexpr (requires { transfer.StoredVersionIs(version); })
+        return transfer.StoredVersionIs(version);
+    else
+        return false;
+}
+} // namespace serialize_detail
+
+// One 32-bit mask, stored as "m_Bits" under version 2. Masks stored with version 1 kept their
+// upper 16 bits implicit: such a mask with bit 5 set reads with bits 16 to 31 set as well.
+struct BitField
+{
+    uint32_t m_Bits = 0;
+
+    static const char* GetTypeString() { return "BitField"; }
+    static constexpr int kSerializeVersion = 2;
+
+    bool operator==(const BitField& other) const { return m_Bits == other.m_Bits; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Bits, "m_Bits", kHideInEditorMask | kTransferUsingFlowMappingStyle);
+        if (transfer.IsReading() && serialize_detail::StoredVersionIs(transfer, 1) && (m_Bits & 0x20) != 0)
+            m_Bits |= 0xFFFF0000u;
+    }
+};
+
+// A float colour: "r", "g", "b", "a", each flagged 1.
+template<class Color>
+struct FloatColorSerializeTraits
+{
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static int16_t GetVersion() { return 1; }
+    static uint32_t GetNodeMetaFlags() { return kTransferAsArrayEntryNameInMetaFiles; }
+    template<class TransferFunction>
+    static void Transfer(Color& color, TransferFunction& transfer)
+    {
+        transfer.Transfer(color.r, "r", kHideInEditorMask);
+        transfer.Transfer(color.g, "g", kHideInEditorMask);
+        transfer.Transfer(color.b, "b", kHideInEditorMask);
+        transfer.Transfer(color.a, "a", kHideInEditorMask);
+    }
+};
+
+// An 8-bit colour (four bytes r, g, b, a). Binary back ends store the four bytes as one
+// "unsigned int" named "rgba" (version 2) in their stored order; JSON writes four numbers.
+template<class Color>
+struct Color32SerializeTraits
+{
+    static_assert(sizeof(Color) == 4, "four channel bytes");
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static int16_t GetVersion() { return 2; }
+    static int16_t GetJsonVersion() { return 1; } // four plain numbers, unversioned
+    static uint32_t GetNodeMetaFlags() { return 0; }
+    template<class TransferFunction>
+    static void Transfer(Color& color, TransferFunction& transfer)
+    {
+        if constexpr (serialize_detail::IsJsonTransfer<TransferFunction>())
+        {
+            transfer.Transfer(color.r, "r");
+            transfer.Transfer(color.g, "g");
+            transfer.Transfer(color.b, "b");
+            transfer.Transfer(color.a, "a");
+        }
+        else
+        {
+            transfer.SetVersion(2);
+            uint32_t rgba;
+            std::memcpy(&rgba, &color, 4);
+            transfer.Transfer(rgba, "rgba", kHideInEditorMask);
+            if constexpr (std::is_same_v<TransferFunction, StreamedReadSwappedTransfer>)
+                rgba = __builtin_bswap32(rgba); // the reader reversed the word: keep the byte order
+            else if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+            {
+                if (!transfer.DidReadLastProperty())
+                    return; // absent: the colour stays as it was
+                if (transfer.ConvertEndianess())
+                    rgba = __builtin_bswap32(rgba);
+            }
+            if (transfer.IsReading())
+                std::memcpy(&color, &rgba, 4);
+        }
+    }
+};
+
+// A bounding box: "m_Center" then "m_Extent", each a "Vector3f".
+template<class Box>
+struct AABBSerializeTraits
+{
+    static const char* GetTypeString() { return "AABB"; }
+    static int16_t GetVersion() { return 1; }
+    static uint32_t GetNodeMetaFlags() { return 0; }
+    template<class TransferFunction>
+    static void Transfer(Box& box, TransferFunction& transfer)
+    {
+        transfer.Transfer(box.m_Center, "m_Center");
+        transfer.Transfer(box.m_Extent, "m_Extent");
+    }
+};
