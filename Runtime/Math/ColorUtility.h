@@ -1,0 +1,21 @@
+// Colour services of the renderer: the project's colour space, colour temperature to an RGB
+// multiplier, and the parser of HTML-style colour strings. All reentrant.
+#pragma once
+
+#include "Runtime/Core/CoreString.h"
+#include "Runtime/Math/Color.h"
+
+// The colour-space setting of the player settings, or -1 while no player settings exist
+// (callers compare with 1, linear, and otherwise take the gamma path). The settings install
+// the query when they load; the math library itself cannot see them.
+int GetColorSpace();
+using ColorSpaceQuery = int (*)();
+void SetColorSpaceQuery(ColorSpaceQuery query);
+
+// RGB multiplier of a colour temperature in kelvin (1000 to 40000; below 1000 counts as 1000);
+// alpha is 1.
+ColorRGBA CorrelatedColorTemperatureToRGB(float kelvin);
+
+// "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA" or one of the 22 colour names (ASCII case folded).
+// On failure returns false with output opaque white.
+bool ParseHtmlColor(const core::string& text, Color32& output);

@@ -1,0 +1,182 @@
+#include "Runtime/Math/VertexKernels.h"
+
+#include <cstring>
+
+namespace vertexkernels_detail
+{
+// The matrix kept in locals for the whole loop: the compiler holds it in registers.
+struct Columns
+{
+    float c[16];
+    explicit Columns(const Matrix4x4f& m) { std::memcpy(c, m.m_Data, sizeof(c)); }
+
+    void Point(const float* p, float* out) const
+    {
+        const float x = p[0], y = p[1], z = p[2];
+        out[0] = c[0] * x + c[4] * y + c[8] * z + c[12];
+        out[1] = c[1] * x + c[5] * y + c[9] * z + c[13];
+        out[2] = c[2] * x + c[6] * y + c[10] * z + c[14];
+    }
+    void Direction(const float* v, float* out) const
+    {
+        const float x = v[0], y = v[1], z = v[2];
+        out[0] = c[0] * x + c[4] * y + c[8] * z;
+        out[1] = c[1] * x + c[5] * y + c[9] * z;
+        out[2] = c[2] * x + c[6] * y + c[10] * z;
+    }
+};
+
+template<int Kind, int Extra>
+void TransformStrided(const void* sourceBegin, const void* sourceEnd, const void* extraSource, const Matrix4x4f& matrix,
+    void* destination, int stride, const void* tangentSource)
+{
+    const Columns m(matrix);
+    const uint8_t* src = static_cast<const uint8_t*>(sourceBegin);
+    const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
+    const uint8_t* extra = static_cast<const uint8_t*>(extraSource);
+    const uint8_t* tangent = static_cast<const uint8_t*>(tangentSource);
+    uint8_t* dst = static_cast<uint8_t*>(destination);
+    while (src != end)
+    {
+        float in[6];
+        float out[6];
+        std::memcpy(in, src, (Kind >= 1 ? 24 : 12));
+        m.Point(in, out);
+        size_t offset = 12;
+        if constexpr (Kind >= 1)
+        {
+            m.Direction(in + 3, out + 3);
+            offset = 24;
+        }
+        std::memcpy(dst, out, offset);
+        if constexpr (Extra > 0)
+        {
+            std::memcpy(dst + offset, extra, Extra);
+            extra += stride;
+        }
+        offset += Extra;
+        if constexpr (Kind == 2)
+        {
+            float t[4];
+            float tOut[4];
+            std::memcpy(t, tangent, 16);
+            m.Direction(t, tOut);
+            tOut[3] = t[3];
+            std::memcpy(dst + offset, tOut, 16);
+            tangent += stride;
+            offset += 16;
+        }
+        dst += offset;
+        src += stride;
+    }
+}
+
+template<bool Normal, bool Tangent>
+void TransformSprite(const void* sourceBegin, const void* sourceEnd, const Matrix4x4f& matrix, void* destination, uint32_t color)
+{
+    const Columns m(matrix);
+    const float normal[3] = { -matrix.m_Data[8], -matrix.m_Data[9], -matrix.m_Data[10] };
+    const float tangent[4] = { matrix.m_Data[0], matrix.m_Data[1], matrix.m_Data[2], -1.0f };
+    const uint8_t* src = static_cast<const uint8_t*>(sourceBegin);
+    const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
+    uint8_t* dst = static_cast<uint8_t*>(destination);
+    while (src < end)
+    {
+        float in[5];
+        std::memcpy(in, src, 20);
+        float p[3];
+        m.Point(in, p);
+        std::memcpy(dst, p, 12);
+        dst += 12;
+        if constexpr (Normal)
+        {
+            std::memcpy(dst, normal, 12);
+            dst += 12;
+        }
+        std::memcpy(dst, &color, 4);
+        std::memcpy(dst + 4, in + 3, 8);
+        dst += 12;
+        if constexpr (Tangent)
+        {
+            std::memcpy(dst, tangent, 16);
+            dst += 16;
+        }
+        src += 20;
+    }
+}
+
+// Vertex size of a skin layout: position, + normal, + tangent.
+template<bool Normal, bool Tangent>
+constexpr size_t kSkinVertexSize = 12 + (Normal ? 12 : 0) + (Tangent ? 16 : 0);
+
+template<bool Normal, bool Tangent>
+inline void SkinOne(const Columns& b, const uint8_t* src, uint8_t* dst)
+{
+    float in[10];
+    float out[10];
+    std::memcpy(in, src, kSkinVertexSize<Normal, Tangent>);
+    b.Point(in, out);
+    if constexpr (Normal)
+        b.Direction(in + 3, out + 3);
+    if constexpr (Tangent)
+    {
+        b.Direction(in + 6, out + 6);
+        out[9] = in[9];
+    }
+    std::memcpy(dst, out, kSkinVertexSize<Normal, Tangent>);
+}
+
+template<bool Normal, bool Tangent>
+void Skin1(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const int32_t* influences, void* destination)
+{
+    const uint8_t* src = static_cast<const uint8_t*>(sourceBegin);
+    const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
+    uint8_t* dst = static_cast<uint8_t*>(destination);
+    for (; src < end; src += kSkinVertexSize<Normal, Tangent>, dst += kSkinVertexSize<Normal, Tangent>, ++influences)
+        SkinOne<Normal, Tangent>(Columns(bones[*influences]), src, dst);
+}
+
+template<int Bones, class Influence, bool Normal, bool Tangent>
+void SkinN(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const Influence* influences, void* destination)
+{
+    const uint8_t* src = static_cast<const uint8_t*>(sourceBegin);
+    const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
+    uint8_t* dst = static_cast<uint8_t*>(destination);
+    for (; src < end; src += kSkinVertexSize<Normal, Tangent>, dst += kSkinVertexSize<Normal, Tangent>, ++influences)
+    {
+        const Influence inf = *influences;
+        Matrix4x4f blended;
+        const float* m0 = bones[inf.boneIndex[0]].m_Data;
+        for (int e = 0; e < 16; ++e)
+            blended.m_Data[e] = inf.weight[0] * m0[e];
+        for (int k = 1; k < Bones; ++k)
+        {
+            const float* mk = bones[inf.boneIndex[k]].m_Data;
+            for (int e = 0; e < 16; ++e)
+                blended.m_Data[e] += inf.weight[k] * mk[e];
+        }
+        SkinOne<Normal, Tangent>(Columns(blended), src, dst);
+    }
+}
+} // namespace vertexkernels_detail
+
+
+const TransformVerticesStridedFunc TransformVerticesStridedTable[18] = {
+    vertexkernels_detail::TransformStrided<0, 0>, vertexkernels_detail::TransformStrided<0, 4>, vertexkernels_detail::TransformStrided<0, 8>, vertexkernels_detail::TransformStrided<0, 12>, vertexkernels_detail::TransformStrided<0, 16>, vertexkernels_detail::TransformStrided<0, 20>,
+    vertexkernels_detail::TransformStrided<1, 0>, vertexkernels_detail::TransformStrided<1, 4>, vertexkernels_detail::TransformStrided<1, 8>, vertexkernels_detail::TransformStrided<1, 12>, vertexkernels_detail::TransformStrided<1, 16>, vertexkernels_detail::TransformStrided<1, 20>,
+    vertexkernels_detail::TransformStrided<2, 0>, vertexkernels_detail::TransformStrided<2, 4>, vertexkernels_detail::TransformStrided<2, 8>, vertexkernels_detail::TransformStrided<2, 12>, vertexkernels_detail::TransformStrided<2, 16>, vertexkernels_detail::TransformStrided<2, 20>,
+};
+
+void TransformSpriteVertices(const void* b, const void* e, const Matrix4x4f& m, void* d, uint32_t c) { vertexkernels_detail::TransformSprite<false, false>(b, e, m, d, c); }
+void TransformSpriteVerticesNormal(const void* b, const void* e, const Matrix4x4f& m, void* d, uint32_t c) { vertexkernels_detail::TransformSprite<true, false>(b, e, m, d, c); }
+void TransformSpriteVerticesNormalTangent(const void* b, const void* e, const Matrix4x4f& m, void* d, uint32_t c) { vertexkernels_detail::TransformSprite<true, true>(b, e, m, d, c); }
+
+void SkinVertices1BonePos(const Matrix4x4f* m, const void* b, const void* e, const int32_t* i, void* d) { vertexkernels_detail::Skin1<false, false>(m, b, e, i, d); }
+void SkinVertices1BonePosNormal(const Matrix4x4f* m, const void* b, const void* e, const int32_t* i, void* d) { vertexkernels_detail::Skin1<true, false>(m, b, e, i, d); }
+void SkinVertices1BonePosNormalTangent(const Matrix4x4f* m, const void* b, const void* e, const int32_t* i, void* d) { vertexkernels_detail::Skin1<true, true>(m, b, e, i, d); }
+void SkinVertices2BonesPos(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence2* i, void* d) { vertexkernels_detail::SkinN<2, BoneInfluence2, false, false>(m, b, e, i, d); }
+void SkinVertices2BonesPosNormal(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence2* i, void* d) { vertexkernels_detail::SkinN<2, BoneInfluence2, true, false>(m, b, e, i, d); }
+void SkinVertices2BonesPosNormalTangent(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence2* i, void* d) { vertexkernels_detail::SkinN<2, BoneInfluence2, true, true>(m, b, e, i, d); }
+void SkinVertices4BonesPos(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence4* i, void* d) { vertexkernels_detail::SkinN<4, BoneInfluence4, false, false>(m, b, e, i, d); }
+void SkinVertices4BonesPosNormal(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence4* i, void* d) { vertexkernels_detail::SkinN<4, BoneInfluence4, true, false>(m, b, e, i, d); }
+void SkinVertices4BonesPosNormalTangent(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence4* i, void* d) { vertexkernels_detail::SkinN<4, BoneInfluence4, true, true>(m, b, e, i, d); }

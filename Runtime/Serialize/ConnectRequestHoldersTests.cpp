@@ -1,0 +1,86 @@
+#include "Runtime/Serialize/ConnectRequestHolders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct RecordingListener : IAdsIdListener
+{
+    std::vector<std::string> results;
+    void OnAdsIdResult(const core::string& adsId, bool tracking, const core::string& error) override
+    {
+        results.push_back(std::string(adsId.c_str()) + (tracking ? "|on|" : "|off|") + error.c_str());
+    }
+};
+
+const char* s_Identifier = "";
+bool s_Tracking = false;
+bool FillFromTest(AdsIdRequest& request)
+{
+    request.m_AdsId = s_Identifier;
+    request.m_TrackingEnabled = s_Tracking;
+    return true;
+}
+
+TEST(ConnectRequestHolders, EachRequestNotifiesOnlyItsOwnListener)
+{
+    SetAdsIdRequestPlatform(&FillFromTest, nullptr);
+    struct Case
+    {
+        const char* identifier;
+        bool tracking;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "6D92078A-8246-4BA4-AE5B-76104861E7DC", true, "6D92078A-8246-4BA4-AE5B-76104861E7DC|on|" },
+        { "", false, "|off|" },
+    };
+    AdsIdRequest& request = GetAdsIdRequest();
+    RecordingListener first;
+    RecordingListener second;
+    RecordingListener* listeners[2] = { &first, &second };
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(cases[i].expected);
+        s_Identifier = cases[i].identifier;
+        s_Tracking = cases[i].tracking;
+        EXPECT_TRUE(request.RequestAdsId(listeners[i]));
+        EXPECT_EQ(0u, request.GetListenerCount()) << "notified listeners leave the list";
+    }
+    EXPECT_EQ(std::vector<std::string>{ cases[0].expected }, first.results);
+    EXPECT_EQ(std::vector<std::string>{ cases[1].expected }, second.results);
+    SetAdsIdRequestPlatform(nullptr, nullptr);
+}
+
+double s_Now = 0.0;
+double TestClock() { return s_Now; }
+
+TEST(ConnectRequestHolders, AHeldResultExpiresAfterTwoMinutes)
+{
+    SetAdsIdRequestPlatform(nullptr, &TestClock);
+    AdsIdRequest request;
+    EXPECT_TRUE(request.NeedsRefresh()) << "no result yet";
+    request.m_HasResult = true;
+    request.m_ResultTime = 10.0f;
+    s_Now = 130.0;
+    EXPECT_FALSE(request.NeedsRefresh());
+    s_Now = 130.5;
+    EXPECT_TRUE(request.NeedsRefresh());
+    EXPECT_FALSE(request.m_HasResult);
+    SetAdsIdRequestPlatform(nullptr, nullptr);
+}
+
+TEST(ConnectRequestHolders, AppInfoStartsEmpty)
+{
+    AppInfoCache& cache = GetAppInfoCache();
+    EXPECT_EQ(&cache, &GetAppInfoCache());
+    AppInfoCache fresh;
+    EXPECT_TRUE(fresh.m_BundleIdentifier.empty());
+    EXPECT_TRUE(fresh.m_StoreName.empty());
+    EXPECT_EQ(0, fresh.m_InstallMode);
+    EXPECT_EQ(0, fresh.m_EnvironmentState);
+}
+} // namespace
