@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/JsonScriptTransfer.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Serialize/JsonReadTransfer.h"
 #include "Runtime/Serialize/JsonWriteTransfer.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -423,6 +424,29 @@ TEST_F(JsonScriptTransferTest, WrittenTextReadsBackToTheSameText)
     EXPECT_EQ(ToJson(copy.Get(), true), text);
     EXPECT_NE(text.find("\"m_Float\": 0.10000000149011612"), std::string::npos);
     ASSERT_TRUE(sample->m_Items->At<ScriptRef<ScriptObject>>(1));
+}
+
+TEST_F(JsonScriptTransferTest, TablesFollowTheLoadedAssemblies)
+{
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    const JsonScriptHandlerTable& read = GetJsonReadHandlerTable();
+    ASSERT_NE(read.Find(GetClasses().host.FindEngineClass("Vector3")), nullptr);
+    EXPECT_EQ(read.Find(c.boolean)->metaFlags, uint32_t(kIntegerAsBool));
+    EXPECT_EQ(read.Find(c.charClass)->metaFlags, uint32_t(kScriptChar));
+    EXPECT_EQ(read.Find(c.byte)->metaFlags, 0u);
+    EXPECT_EQ(read.entries[0].klass, c.int32); // the table's order
+    EXPECT_EQ(read.objectReference.holdsReferences, 1u);
+
+    // An engine class registered later joins the tables when the assemblies load again.
+    ScriptClass* color = GetClasses().host.FindEngineClass("Color");
+    if (color == nullptr)
+    {
+        EXPECT_EQ(read.entries.size(), 14u); // thirteen system types and Vector3
+        color = ScriptRegisterValueType(GetClasses().host.engine, "OrvexEngine", "Color", 16);
+    }
+    GetGlobalCallbacks().didLoadScriptAssemblies.Invoke();
+    EXPECT_NE(GetJsonReadHandlerTable().Find(color), nullptr);
+    EXPECT_NE(GetJsonWriteHandlerTable().Find(color), nullptr);
 }
 
 TEST_F(JsonScriptTransferTest, RefusedTextAndSkippedCallbacks)
