@@ -114,7 +114,8 @@ namespace archivebenchmarks_detail
 {
 void PrintRatios(const RatioReporter& reporter)
 {
-    for (const char* kind : { "lz4", "lzma" })
+    // The names carry the compression kind as their argument.
+    for (const char* kind : { "lz4/2", "lzma/1" })
     {
         const double ours = reporter.Time(std::string("ArchiveRead/reader/") + kind);
         const double peer = reporter.Time(std::string("ArchiveRead/decoder/") + kind);
