@@ -26,10 +26,10 @@ if [ $quick -eq 0 ]; then
   # Thread code under ThreadSanitizer: allocators, stream buffer, job system, locks, client queues.
   thread_tests=$(grep -vE '^\s*(#|$)' scripts/thread-tests.txt | paste -sd'|')
   configure build/tsan -DORVEX_SANITIZE=thread
-  cmake --build build/tsan -j "$jobs" --target RuntimeTests ServerClientTests ToolsTests
+  cmake --build build/tsan -j "$jobs" --target RuntimeTests ServerClientTests ToolsTests ShellTests
   (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest -j "$jobs" --output-on-failure --timeout 600 --no-tests=error \
-      -L 'RuntimeTests|ServerClientTests|ToolsTests' -R "$thread_tests")
+      -L 'RuntimeTests|ServerClientTests|ToolsTests|ShellTests' -R "$thread_tests")
 
   # Memory errors: everything under AddressSanitizer and UBSan.
   configure build/asan -DORVEX_SANITIZE=address

@@ -134,6 +134,35 @@ void BuildCorlib(ScriptRuntimeState& s)
     c.ienumerator = iface("System.Collections", "IEnumerator");
     c.ienumerable = iface("System.Collections", "IEnumerable");
     c.idisposable = iface("System", "IDisposable");
+    // Interface methods have no body: callers resolve the implementation on the object.
+    auto abstractMethod = [&](ScriptClass* k, const char* name, ScriptType returnType) {
+        s.methods.push_back(std::make_unique<ScriptMethod>());
+        ScriptMethod* m = s.methods.back().get();
+        m->name = name;
+        m->returnType = returnType;
+        m->flags = kScriptMethodVirtual | kScriptMethodAbstract;
+        m->klass = k;
+        k->methods.push_back(m);
+    };
+    abstractMethod(c.ienumerator, "MoveNext", ScriptType{ kScriptTypeBoolean, c.boolean });
+    abstractMethod(c.ienumerator, "get_Current", ScriptType{ kScriptTypeObject, c.object });
+    abstractMethod(c.ienumerator, "Reset", ScriptType{ kScriptTypeVoid, c.voidClass });
+    abstractMethod(c.idisposable, "Dispose", ScriptType{ kScriptTypeVoid, c.voidClass });
+
+    // Further system types the engine names (no members of their own here).
+    {
+        ScriptClass* usage = cls("System", "AttributeUsageAttribute", c.attribute, 16, kScriptTypeClass);
+        usage->typeFlags |= kScriptTypeAttrSealed;
+        ScriptClass* dateTime = cls("System", "DateTime", c.valueType, 16 + 8, kScriptTypeValueType);
+        dateTime->isValueType = true;
+        dateTime->typeFlags |= kScriptTypeAttrSealed | kScriptTypeAttrSerializable;
+        ScriptClass* ilist = iface("System.Collections", "IList");
+        ScriptClass* idictionary = iface("System.Collections", "IDictionary");
+        ScriptClass* arrayList = cls("System.Collections", "ArrayList", c.object, 16, kScriptTypeClass);
+        arrayList->interfaces.push_back(ilist);
+        ScriptClass* hashtable = cls("System.Collections", "Hashtable", c.object, 16, kScriptTypeClass);
+        hashtable->interfaces.push_back(idictionary);
+    }
 
     c.list = cls("System.Collections.Generic", "List`1", c.object, int32_t(sizeof(ScriptList)), kScriptTypeGenericInst);
     c.list->isGenericDefinition = true;

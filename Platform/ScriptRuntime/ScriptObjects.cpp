@@ -347,6 +347,52 @@ ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, 
     }
 }
 
+ScriptRef<ScriptObject> ScriptRuntimeInvokeConvertArgs(ScriptMethod* method, void* target, ScriptObject** args,
+                                                       int argCount, ScriptRef<ScriptException>* exception)
+{
+    if (method == nullptr || argCount != int(method->params.size()) || (argCount > 0 && args == nullptr))
+    {
+        ScriptRef<ScriptException> e =
+            ScriptExceptionFromName(ScriptGetCorlib(), "System", "ArgumentException", "Parameter count mismatch.");
+        if (exception)
+            *exception = std::move(e);
+        return nullptr;
+    }
+    void* stackArgs[16];
+    std::vector<void*> heapArgs;
+    void** converted = stackArgs;
+    if (argCount > 16)
+    {
+        heapArgs.resize(size_t(argCount));
+        converted = heapArgs.data();
+    }
+    for (int i = 0; i < argCount; ++i)
+    {
+        const ScriptType& type = method->params[size_t(i)];
+        ScriptObject* arg = args[i];
+        if (ScriptTypeIsReference(type))
+        {
+            converted[i] = arg;
+            continue;
+        }
+        // A value parameter needs a box of its own class (primitives: the same type code).
+        const bool matches = arg != nullptr &&
+                             (arg->m_Class == type.klass ||
+                              (type.klass == nullptr && arg->m_Class->isValueType && arg->m_Class->typeCode == type.code));
+        if (!matches)
+        {
+            ScriptRef<ScriptException> e = ScriptExceptionFromName(
+                ScriptGetCorlib(), "System", "ArgumentException",
+                ("Object of the wrong type passed for parameter " + std::to_string(i) + " of " + method->name).c_str());
+            if (exception)
+                *exception = std::move(e);
+            return nullptr;
+        }
+        converted[i] = ScriptObjectUnbox(arg);
+    }
+    return ScriptRuntimeInvoke(method, target, converted, exception);
+}
+
 // ---- Strings and arrays ---------------------------------------------------------------------------
 
 ScriptRef<ScriptString> ScriptStringNewUtf16(const char16_t* chars, size_t length)
@@ -555,6 +601,18 @@ ScriptInternalCall ScriptLookupInternalCall(const char* fullName)
     std::lock_guard<std::mutex> lock(s.callsMutex);
     auto it = s.internalCalls.find(fullName ? fullName : "");
     return it == s.internalCalls.end() ? nullptr : it->second;
+}
+
+ScriptInternalCall ScriptResolveInternalCall(const char* fullName)
+{
+    if (fullName == nullptr)
+        return nullptr;
+    if (ScriptInternalCall exact = ScriptLookupInternalCall(fullName))
+        return exact;
+    const char* paren = std::strchr(fullName, '(');
+    if (paren == nullptr)
+        return nullptr;
+    return ScriptLookupInternalCall(std::string(fullName, size_t(paren - fullName)).c_str());
 }
 
 void ScriptSetUnhandledExceptionPolicy(int policy)

@@ -231,6 +231,7 @@ struct ScriptMethod
     ScriptClass* klass = nullptr;
     ScriptInvoker invoker;
     bool isGeneric = false;
+    std::vector<ScriptClass*> attributes;
 };
 
 void* ScriptAllocateObjectMemory(size_t size); // zeroed, under the script heap's label
@@ -322,6 +323,9 @@ void ScriptBindNativeClass(ScriptClass* klass)
 using ScriptInternalCall = const void*;
 void ScriptAddInternalCall(const char* fullName, ScriptInternalCall function);
 ScriptInternalCall ScriptLookupInternalCall(const char* fullName);
+// Resolution as script code performs it: the name as given ("Ns.Class::Method(System.Int32)"),
+// then, when absent and the name has a parameter list, the name before its first "(".
+ScriptInternalCall ScriptResolveInternalCall(const char* fullName);
 void ScriptSetUnhandledExceptionPolicy(int policy);
 void ScriptSetCommandLine(int argc, const char* const* argv);
 void ScriptSetDirectories(const char* configDirectory, const char* dataDirectory);
@@ -378,6 +382,12 @@ ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* m
 // exception may be null when the caller does not want it.
 ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, void** args,
                                             ScriptRef<ScriptException>* exception);
+
+// The same with the arguments as managed objects, one per parameter: a value-type parameter
+// takes the boxed value's contents, a reference parameter the object itself. A count that does
+// not match the method's parameters, or a box of the wrong class, raises System.ArgumentException.
+ScriptRef<ScriptObject> ScriptRuntimeInvokeConvertArgs(ScriptMethod* method, void* target, ScriptObject** args,
+                                                       int argCount, ScriptRef<ScriptException>* exception);
 
 // ---- Strings and arrays --------------------------------------------------------------------------
 ScriptRef<ScriptString> ScriptStringNew(const char* utf8);

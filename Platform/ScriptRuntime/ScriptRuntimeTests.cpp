@@ -504,3 +504,76 @@ TEST(ScriptRuntime, InternalCallsAndThreads)
         EXPECT_EQ(ScriptThreadCurrent(), nullptr);
     }
 }
+
+TEST(ScriptRuntime, InvokeWithManagedArgumentsUnboxesValuesAndChecksThem)
+{
+    Fixture& f = GetFixture();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    int32_t forty = 40, two = 2;
+    float wrong = 2.0f;
+    ScriptRef<ScriptObject> a = ScriptValueBox(c.int32, &forty);
+    ScriptRef<ScriptObject> b = ScriptValueBox(c.int32, &two);
+    ScriptRef<ScriptObject> single = ScriptValueBox(c.single, &wrong);
+    struct Case { std::vector<ScriptObject*> args; bool fails; };
+    const Case cases[] = {
+        { { a.Get(), b.Get() }, false },
+        { { a.Get() }, true },                // too few arguments
+        { { a.Get(), single.Get() }, true },  // a box of another value class
+        { { a.Get(), nullptr }, true },       // no value for a value parameter
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(i);
+        std::vector<ScriptObject*> args = cases[i].args;
+        ScriptRef<ScriptException> exception;
+        ScriptRef<ScriptObject> result =
+            ScriptRuntimeInvokeConvertArgs(f.add, nullptr, args.data(), int(args.size()), &exception);
+        if (cases[i].fails)
+        {
+            EXPECT_FALSE(result);
+            ASSERT_TRUE(exception);
+            EXPECT_EQ(exception->m_Class, c.argumentException);
+        }
+        else
+        {
+            EXPECT_FALSE(exception);
+            ASSERT_TRUE(result);
+            EXPECT_EQ(*static_cast<int32_t*>(ScriptObjectUnbox(result.Get())), 42);
+        }
+    }
+}
+
+TEST(ScriptRuntime, InternalCallResolutionFallsBackToTheNameWithoutParameters)
+{
+    static int bare, overload;
+    ScriptAddInternalCall("OrvexEngine.Animator::GetCurrentAnimatorStateInfo", &bare);
+    ScriptAddInternalCall("OrvexEngine.Animator::Play(System.String)", &overload);
+    struct Case { const char* name; const void* expected; };
+    const Case cases[] = {
+        { "OrvexEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)", &bare },
+        { "OrvexEngine.Animator::GetCurrentAnimatorStateInfo", &bare },
+        { "OrvexEngine.Animator::Play(System.String)", &overload }, // a registered overload wins
+        { "OrvexEngine.Animator::Play(System.Int32)", nullptr },    // no bare name registered
+        { "OrvexEngine.Animator::Missing()", nullptr },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(ScriptResolveInternalCall(k.name), k.expected);
+    }
+}
+
+TEST(ScriptRuntime, InterfaceMethodsResolveToTheImplementationOfTheObject)
+{
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptMethod* moveNext = ScriptClassGetMethod(c.ienumerator, "MoveNext", 0);
+    ScriptMethod* current = ScriptClassGetMethod(c.ienumerator, "get_Current", 0);
+    ASSERT_NE(moveNext, nullptr);
+    ASSERT_NE(current, nullptr);
+    EXPECT_NE(ScriptClassGetMethod(c.idisposable, "Dispose", 0), nullptr);
+    // Without an implementation the interface's own method is no body to call.
+    ScriptRef<ScriptException> exception;
+    ScriptRef<ScriptObject> o = ScriptObjectNew(GetFixture().behaviour);
+    ScriptRuntimeInvoke(moveNext, o.Get(), nullptr, &exception);
+    EXPECT_TRUE(exception);
+}

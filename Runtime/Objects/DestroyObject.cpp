@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformTreeEditing.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -266,8 +267,10 @@ void DestroyGameObjectHierarchy(GameObject& go)
 {
     go.Deactivate(kDestroyHierarchyDeactivate);
     const int32_t count = CountHierarchy(go);
+    // The subtree leaves its father's storage here, on the main thread: the transforms may be
+    // freed on the deletion thread.
     if (Transform* t = go.FindTransform())
-        t->DetachFromParent(true);
+        ReleaseSubtreeForDestroy(*t);
     if (count == 0)
         return;
     BatchDelete batch;

@@ -627,12 +627,16 @@ void GameObject::ReplaceTransform(Transform* newTransform)
     newTransform->SetLocalPosition(old->GetLocalPosition());
     newTransform->SetLocalRotation(old->GetLocalRotation());
     newTransform->SetLocalScale(old->GetLocalScale());
-    m_Component[0] = MakeComponentPair(newTransform);
     if (RectTransform* rect = dynamic_pptr_cast<RectTransform>(newTransform))
     {
         rect->m_AnchoredPosition[0] = newTransform->GetLocalPosition().x;
         rect->m_AnchoredPosition[1] = newTransform->GetLocalPosition().y;
     }
+    // The tree's storage follows the new links before the old transform goes away: nothing
+    // may keep pointing at it.
+    if (old->HasHierarchy() || newTransform->HasHierarchy())
+        newTransform->RebuildHierarchy();
+    m_Component[0] = MakeComponentPair(newTransform);
     AttachComponent(newTransform);
     old->SetGameObjectInternal(nullptr);
     Object::DestroyAndFree(old);

@@ -247,8 +247,10 @@ TEST_F(GameObjectTest, ComponentLookupsAndMessageMask)
     Probe(go)->mask = 0x4;
     static_cast<GameObjectTestsProbe*>(derived)->mask = 0x10;
     go->AwakeAfterLoad(0);
-    EXPECT_EQ(0x14u, go->GetSupportedMessages());
-    EXPECT_EQ(0x14u, Probe(go)->appliedMask);
+    // The probes handle "OnTransformChanged": the transform asks for that message's bit too.
+    const uint32_t expected = 0x14u | Messages::kTransformChanged.GetMaskBit();
+    EXPECT_EQ(expected, go->GetSupportedMessages());
+    EXPECT_EQ(expected, Probe(go)->appliedMask);
 
     // The derived class handles OnLayersChanged through its base's handler.
     s_Log.clear();
@@ -423,7 +425,8 @@ TEST_F(GameObjectTest, ReparentingFollowsTheNewParentsActivity)
     s_Log.clear();
     EXPECT_TRUE(go->FindTransform()->SetParent(off->FindTransform()));
     EXPECT_FALSE(go->IsActive());
-    EXPECT_EQ(std::vector<std::string>{ "go:deactivate0" }, s_Log);
+    // The probe's "OnTransformChanged" handler logs as "layers"; it hears the new father first.
+    EXPECT_EQ((std::vector<std::string>{ "go:layers", "go:deactivate0" }), s_Log);
     EXPECT_FALSE(off->FindTransform()->SetParent(go->FindTransform())); // would make a cycle
 }
 

@@ -22,8 +22,12 @@ void RegisterObjectModelClasses()
                                     ObjectClassOptions{ .initializeClass = &GameObject::InitializeClass, .cleanupClass = &GameObject::CleanupClass });
     RegisterObjectClass<Component>("Component", 2, ObjectClassOptions{ .classNamespace = "Orvex" });
     RegisterObjectClass<NamedObject>("NamedObject", 130, ObjectClassOptions{ .isAbstract = true });
-    RegisterObjectClass<Transform>("Transform", 4);
-    RegisterObjectClass<RectTransform>("RectTransform", 224);
+    RegisterObjectClass<Transform>("Transform", 4,
+                                   ObjectClassOptions{ .initializeClass = &Transform::InitializeClass, .cleanupClass = &Transform::CleanupClass });
+    RegisterObjectClass<RectTransform>("RectTransform", 224,
+                                       ObjectClassOptions{
+                                                           .initializeClass = &RectTransform::InitializeClass,
+                                                           .cleanupClass = &RectTransform::CleanupClass });
     RegisterObjectClass<TagManager>("TagManager", 78, ObjectClassOptions{ .isSealed = true });
 }
 

@@ -197,11 +197,11 @@ const JsonValue* JsonReadTransfer::FindMember(const JsonValue* node, const char*
     const JsonValue* found = FindMemberExact(node, name);
     if (found != nullptr || m_CurrentTypeName == nullptr || name == nullptr)
         return found;
-    const std::set<std::string>* formerNames = GetFieldRenames(GetFieldRenameRegistry(), m_CurrentTypeName, name);
+    const FieldNameSet* formerNames = GetFieldRenames(GetFieldRenameRegistry(), m_CurrentTypeName, name);
     if (formerNames == nullptr)
         return nullptr;
-    for (const std::string& former : *formerNames)
-        if ((found = FindMemberExact(node, former.c_str())) != nullptr)
+    for (const char* former : *formerNames)
+        if ((found = FindMemberExact(node, former)) != nullptr)
             return found;
     return nullptr;
 }

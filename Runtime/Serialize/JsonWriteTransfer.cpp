@@ -39,32 +39,77 @@ const char* GetJsonParseErrorMessage(int code)
 }
 
 JsonWriteTransfer::JsonWriteTransfer(uint32_t flags, const core::string* extra)
-    : m_Flags(flags), m_MetaStack(kMemTempAlloc), m_Current(nullptr), m_Extra(kMemTempAlloc),
+    : m_Flags(flags), m_MetaStack(kMemTempAlloc), m_Levels(kMemTempAlloc), m_Extra(kMemTempAlloc),
       m_PoolAllocator(kJsonPoolChunkSize, &m_BaseAllocator),
-      m_Document(rapidjson::kObjectType, &m_PoolAllocator, kJsonStackCapacity, &m_BaseAllocator)
+      m_Document(rapidjson::kObjectType, &m_PoolAllocator, kJsonStackCapacity, &m_BaseAllocator), m_TextEstimate(2),
+      m_Finished(false)
 {
     m_MetaStack.reserve(64);
     m_MetaStack.push_back(0);
+    m_Levels.reserve(16);
     if (extra != nullptr)
         m_Extra = *extra;
-    m_Current = &m_Document;
+    // The root object stays open on the document's building stack until the document is
+    // asked for.
+    m_Document.StartObject();
+    m_Levels.push_back(Level{0, false, false});
 }
 
 JsonWriteTransfer::~JsonWriteTransfer() = default;
 
+void JsonWriteTransfer::ReportFinished()
+{
+    ErrorString("The JSON document is finished: no field can be added to it.");
+}
+
+JsonDocument& JsonWriteTransfer::GetDocument()
+{
+    if (!m_Finished)
+    {
+        m_Finished = true;
+        const uint32_t rootCount = m_Levels.front().count;
+        // Close whatever a caller left open, then the root, and move the root into the document.
+        while (m_Levels.size() > 1)
+        {
+            if (m_Levels.back().isArray)
+                EndArray();
+            else
+                EndObject();
+        }
+        auto closeRoot = [rootCount](JsonDocument& handler) { return handler.EndObject(rootCount); };
+        m_Document.Populate(closeRoot);
+        m_Levels.clear();
+    }
+    return m_Document;
+}
+
 void JsonWriteTransfer::SetVersion(int16_t version)
 {
-    if (version <= 1 || m_Current == nullptr || !m_Current->IsObject() || m_Current->HasMember("serializedVersion"))
+    if (version <= 1 || m_Finished || m_Levels.back().isArray || m_Levels.back().hasVersion)
         return;
     WriteVersion(version);
 }
 
 void JsonWriteTransfer::WriteVersion(int version)
 {
+    if (m_Finished)
+    {
+        ReportFinished();
+        return;
+    }
+    Level& level = m_Levels.back();
+    if (level.isArray)
+    {
+        ErrorString("Unexpected node type.");
+        return;
+    }
     char text[16];
     const int length = std::snprintf(text, sizeof(text), "%d", version);
-    JsonValue node(text, static_cast<rapidjson::SizeType>(length), GetAllocator());
-    AttachToParent(*m_Current, "serializedVersion", node);
+    WriteKey("serializedVersion");
+    m_Document.String(text, static_cast<rapidjson::SizeType>(length), true);
+    ++level.count;
+    level.hasVersion = true;
+    m_TextEstimate += 4;
 }
 
 void JsonWriteTransfer::AttachToParent(JsonValue& parent, const char* name, JsonValue& node)
@@ -84,7 +129,7 @@ void JsonWriteTransfer::WriteHex64(const void* value)
 {
     char text[16];
     BytesToHexString(value, 8, text);
-    m_Current->SetString(text, 16, GetAllocator());
+    m_Document.String(text, 16, true);
 }
 
 void JsonWriteTransfer::WritePPtr(int32_t instanceID)
@@ -93,58 +138,84 @@ void JsonWriteTransfer::WritePPtr(int32_t instanceID)
     int64_t pathID = 0;
     if (m_Flags & kTransferFileReferences)
         InstanceIDToFileIdentifier(instanceID, fileID, pathID);
+    StartObject();
     Transfer(fileID, "m_FileID", kHideInEditorMask);
     Transfer(pathID, "m_PathID", kHideInEditorMask);
+    EndObject();
 }
 
 void JsonWriteTransfer::WriteString(const char* text, size_t length)
 {
-    m_Current->SetString(text, static_cast<rapidjson::SizeType>(length), GetAllocator());
+    m_TextEstimate += length + 3;
+    m_Document.String(text, static_cast<rapidjson::SizeType>(length), true);
 }
 
 void JsonWriteTransfer::TransferInstanceID(int32_t instanceID, const char* name, uint32_t meta)
 {
-    if (!BeginField(meta))
+    if (!BeginField(name, meta))
         return;
-    JsonValue* saved = m_Current;
-    JsonValue node(rapidjson::kObjectType);
-    m_Current = &node;
     WritePPtr(instanceID);
-    EndField(saved, name, node);
+    m_MetaStack.pop_back();
 }
 
 void JsonWriteTransfer::TransferInstanceIDMember(int32_t instanceID, const char* name, uint32_t meta)
 {
-    if (!BeginField(meta))
+    if (!BeginField(name, meta))
         return;
-    JsonValue* saved = m_Current;
-    JsonValue node(rapidjson::kObjectType);
-    m_Current = &node;
+    StartObject();
     Transfer(instanceID, "instanceID");
-    EndField(saved, name, node);
+    EndObject();
+    m_MetaStack.pop_back();
 }
 
-void JsonWriteTransfer::PrintValue(const JsonValue& value, core::string& out, bool pretty)
+bool JsonWriteTransfer::BeginObjectField(const char* name, uint32_t meta)
+{
+    if (!BeginField(name, meta))
+        return false;
+    StartObject();
+    return true;
+}
+
+void JsonWriteTransfer::EndObjectField()
+{
+    EndObject();
+    m_MetaStack.pop_back();
+}
+
+bool JsonWriteTransfer::BeginArrayField(const char* name, uint32_t meta)
+{
+    if (!BeginField(name, meta))
+        return false;
+    StartArray();
+    return true;
+}
+
+void JsonWriteTransfer::EndArrayField()
+{
+    EndArray();
+    m_MetaStack.pop_back();
+}
+
+void JsonWriteTransfer::PrintValue(const JsonValue& value, core::string& out, bool pretty, size_t sizeHint)
 {
     JsonTempAllocator allocator;
-    JsonTextBuffer buffer(&allocator);
+    JsonTextBuffer buffer(&allocator, sizeHint != 0 ? sizeHint : JsonTextBuffer::kDefaultCapacity);
     if (pretty)
     {
-        rapidjson::PrettyWriter<JsonTextBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonTempAllocator>
-            writer(buffer, &allocator);
+        rapidjson::PrettyWriter<JsonTextBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonTempAllocator> writer(buffer, &allocator);
         writer.SetIndent(' ', 4);
         value.Accept(writer);
     }
     else
     {
-        rapidjson::Writer<JsonTextBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonTempAllocator>
-            writer(buffer, &allocator);
+        rapidjson::Writer<JsonTextBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonTempAllocator> writer(buffer, &allocator);
         value.Accept(writer);
     }
     out.assign(buffer.GetString(), buffer.GetSize());
 }
 
-void JsonWriteTransfer::Print(core::string& out, bool pretty) const
+void JsonWriteTransfer::Print(core::string& out, bool pretty)
 {
-    PrintValue(m_Document, out, pretty);
+    const size_t estimate = m_TextEstimate;
+    PrintValue(GetDocument(), out, pretty, pretty ? estimate * 2 : estimate + estimate / 8);
 }

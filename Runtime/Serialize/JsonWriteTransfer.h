@@ -1,7 +1,9 @@
 // JsonWriteTransfer: the transfer back end that turns an object's fields into a JSON document.
 // A class's field list (or a script class's command list) calls one typed write per field;
-// the writer builds the document tree as it goes and prints it as compact or pretty text at
-// the end. Storage comes from the temporary label; one writer per conversion, one thread.
+// the writer builds the document tree as it goes (through the document's own building
+// interface, so every object and array is made once at its final size) and prints it as
+// compact or pretty text at the end. Storage comes from the temporary label; one writer per
+// conversion, one thread.
 //   done here: scalars, strings, sequences, object references, versioned value types, and
 //              any value type with a field list;
 //   not here:  maps and sets (no JSON form for them).
@@ -33,7 +35,7 @@ public:
     // Class code declaring its version: written once, first, when above 1.
     void SetVersion(int16_t version);
 
-    // Adds "serializedVersion" (the decimal text of version) to the current node.
+    // Adds "serializedVersion" (the decimal text of version) to the node being written.
     void WriteVersion(int version);
     // Appends node to parent: the next element of an array, a new member of an object (no
     // check for an existing member of that name); any other parent drops it with an error.
@@ -42,13 +44,10 @@ public:
     template<class T>
     void Transfer(T& data, const char* name, uint32_t meta = 0)
     {
-        if (!BeginField(meta))
+        if (!BeginField(name, meta))
             return;
-        JsonValue* saved = m_Current;
-        JsonValue node(rapidjson::kObjectType);
-        m_Current = &node;
         WriteValue(data);
-        EndField(saved, name, node);
+        m_MetaStack.pop_back();
     }
 
     // A sequence seen as count elements at data (a native container or a script array's
@@ -56,13 +55,10 @@ public:
     template<class Element>
     void TransferSequence(const Element* data, size_t count, const char* name, uint32_t meta = 0)
     {
-        if (!BeginField(meta))
+        if (!BeginField(name, meta))
             return;
-        JsonValue* saved = m_Current;
-        JsonValue node(rapidjson::kObjectType);
-        m_Current = &node;
         WriteElements(data, count);
-        EndField(saved, name, node);
+        m_MetaStack.pop_back();
     }
 
     template<class Array>
@@ -76,73 +72,136 @@ public:
     // The style types' reference form: {"instanceID": id}.
     void TransferInstanceIDMember(int32_t instanceID, const char* name, uint32_t meta = 0);
 
-    JsonDocument& GetDocument() { return m_Document; }
-    const JsonDocument& GetDocument() const { return m_Document; }
+    // A nested object written by a caller's own code (the script conversion): its members
+    // are the fields transferred until EndObjectField.
+    bool BeginObjectField(const char* name, uint32_t meta);
+    void EndObjectField();
+    // The same for an array whose elements the caller transfers one by one.
+    bool BeginArrayField(const char* name, uint32_t meta);
+    void EndArrayField();
+
+    // The finished document (no field can be added once it has been asked for).
+    JsonDocument& GetDocument();
     JsonPoolAllocator& GetAllocator() { return m_Document.GetAllocator(); }
     const core::string& GetExtraString() const { return m_Extra; }
 
     // Prints the document: compact (no white space) or pretty (four spaces per level).
-    void Print(core::string& out, bool pretty) const;
-    static void PrintValue(const JsonValue& value, core::string& out, bool pretty);
+    void Print(core::string& out, bool pretty);
+    static void PrintValue(const JsonValue& value, core::string& out, bool pretty, size_t sizeHint = 0);
 
 private:
-    bool BeginField(uint32_t meta)
+    // One open object or array of the document being built.
+    struct Level
+    {
+        uint32_t count;
+        bool isArray;
+        bool hasVersion;
+    };
+
+    bool BeginField(const char* name, uint32_t meta)
     {
         // Debug-only fields stay out of the text when the caller asks for it.
         if ((meta & kDebugPropertyMask) != 0 && (m_Flags & kIgnoreDebugPropertiesForJson) != 0)
             return false;
+        if (m_Finished)
+        {
+            ReportFinished();
+            return false;
+        }
         m_MetaStack.push_back(meta | m_MetaStack.back());
+        Level& level = m_Levels.back();
+        if (!level.isArray)
+            WriteKey(name != nullptr ? name : "");
+        ++level.count;
         return true;
     }
-    void EndField(JsonValue* saved, const char* name, JsonValue& node)
-    {
-        if (saved != nullptr)
-            AttachToParent(*saved, name, node);
-        m_MetaStack.pop_back();
-        m_Current = saved;
-    }
     uint32_t TopMeta() const { return m_MetaStack.back(); }
+    void WriteKey(const char* name)
+    {
+        const size_t length = std::strlen(name);
+        m_TextEstimate += length + 4;
+        m_Document.Key(name, static_cast<rapidjson::SizeType>(length), true);
+    }
+    void StartObject()
+    {
+        m_Document.StartObject();
+        m_Levels.push_back(Level{0, false, false});
+        m_TextEstimate += 2;
+    }
+    void EndObject()
+    {
+        m_Document.EndObject(m_Levels.back().count);
+        m_Levels.pop_back();
+    }
+    void StartArray()
+    {
+        m_Document.StartArray();
+        m_Levels.push_back(Level{0, true, false});
+        m_TextEstimate += 2;
+    }
+    void EndArray()
+    {
+        m_Document.EndArray(m_Levels.back().count);
+        m_Levels.pop_back();
+    }
 
     template<class Element>
     void WriteElements(const Element* data, size_t count)
     {
-        m_Current->SetArray();
+        StartArray();
         for (size_t i = 0; i < count; ++i)
             Transfer(const_cast<Element&>(data[i]), "data");
+        EndArray();
     }
     void WriteHex64(const void* value);
     void WritePPtr(int32_t instanceID);
     void WriteString(const char* text, size_t length);
+    void WriteNumber() { m_TextEstimate += 12; }
+    static void ReportFinished();
 
     template<class T>
     void WriteValue(T& data)
     {
         using namespace serialize_detail;
         if constexpr (std::is_same_v<T, bool>)
-            m_Current->SetBool(data);
+        {
+            m_TextEstimate += 5;
+            m_Document.Bool(data);
+        }
         else if constexpr (std::is_same_v<T, uint8_t>)
         {
+            WriteNumber();
             if (TopMeta() & kIntegerAsBool)
-                m_Current->SetBool(data != 0);
+                m_Document.Bool(data != 0);
             else
-                m_Current->SetUint(data);
+                m_Document.Uint(data);
         }
         else if constexpr (std::is_same_v<T, int8_t> || std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> ||
                            std::is_same_v<T, char>)
-            m_Current->SetInt(data);
+        {
+            WriteNumber();
+            m_Document.Int(data);
+        }
         else if constexpr (std::is_same_v<T, uint16_t> || std::is_same_v<T, uint32_t>)
-            m_Current->SetUint(data);
+        {
+            WriteNumber();
+            m_Document.Uint(data);
+        }
         else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>)
         {
+            WriteNumber();
             if (TopMeta() & kTransferHex64)
                 WriteHex64(&data);
             else if constexpr (std::is_same_v<T, int64_t>)
-                m_Current->SetInt64(data);
+                m_Document.Int64(data);
             else
-                m_Current->SetUint64(data);
+                m_Document.Uint64(data);
         }
         else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
-            m_Current->SetDouble(static_cast<double>(data));
+        {
+            m_TextEstimate += 20;
+            m_Document.Double(static_cast<double>(data));
+        }
         else if constexpr (std::is_same_v<T, core::string>)
             WriteString(data.c_str(), strnlen(data.c_str(), data.size()));
         else if constexpr (IsDynamicArray<T>::value)
@@ -151,9 +210,11 @@ private:
             WritePPtr(data.GetInstanceID());
         else if constexpr (std::is_same_v<T, StreamingInfo>)
         {
+            StartObject();
             Transfer(data.offset, "offset");
             Transfer(data.size, "size");
             Transfer(data.path, "path");
+            EndObject();
         }
         else
         {
@@ -163,17 +224,21 @@ private:
                 version = SerializeTraits<T>::GetJsonVersion(); // a JSON form of its own
             else
                 version = SerializeTraits<T>::GetVersion();
+            StartObject();
             if (version > 1)
                 WriteVersion(version);
             TransferFields(data, *this);
+            EndObject();
         }
     }
 
     uint32_t m_Flags;
     dynamic_array<uint32_t> m_MetaStack;
-    JsonValue* m_Current;
+    dynamic_array<Level> m_Levels;
     core::string m_Extra;
     JsonTempAllocator m_BaseAllocator;
     JsonPoolAllocator m_PoolAllocator;
     JsonDocument m_Document;
+    size_t m_TextEstimate;
+    bool m_Finished;
 };

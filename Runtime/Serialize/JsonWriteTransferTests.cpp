@@ -2,6 +2,7 @@
 
 #include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/Testing/JsonTestSupport.h"
+#include "Runtime/Serialize/Testing/ValueTypeTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -32,24 +33,7 @@ struct NoFields
     void Transfer(T&) {}
 };
 
-struct TestColor
-{
-    float r, g, b, a;
-};
-struct TestColor32
-{
-    uint8_t r, g, b, a;
-};
-struct TestBox
-{
-    Vector3f m_Center;
-    Vector3f m_Extent;
-};
 } // namespace
-
-template<> struct SerializeTraits<TestColor> : FloatColorSerializeTraits<TestColor> {};
-template<> struct SerializeTraits<TestColor32> : Color32SerializeTraits<TestColor32> {};
-template<> struct SerializeTraits<TestBox> : AABBSerializeTraits<TestBox> {};
 
 TEST(JsonWriteTransfer, CompactAndPrettyTextKeepFieldOrder)
 {
@@ -119,9 +103,9 @@ TEST(JsonWriteTransfer, ValueTypesWriteTheirMembersAndVersions)
          "{\"v\":{\"serializedVersion\":\"2\",\"x\":1.0,\"y\":2.0,\"width\":3.0,\"height\":4.0}}"},
         {"BitField", WriteOneField(mask), "{\"v\":{\"serializedVersion\":\"2\",\"m_Bits\":7}}"},
         {"Vector3f", WriteOneField(Vector3f(1, 2, 3)), "{\"v\":{\"x\":1.0,\"y\":2.0,\"z\":3.0}}"},
-        {"float colour", WriteOneField(TestColor{1, 0.5f, 0, 1}), "{\"v\":{\"r\":1.0,\"g\":0.5,\"b\":0.0,\"a\":1.0}}"},
+        {"float colour", WriteOneField(TestColorRGBA{1, 0.5f, 0, 1}), "{\"v\":{\"r\":1.0,\"g\":0.5,\"b\":0.0,\"a\":1.0}}"},
         {"8-bit colour", WriteOneField(TestColor32{255, 0, 16, 1}), "{\"v\":{\"r\":255,\"g\":0,\"b\":16,\"a\":1}}"},
-        {"AABB", WriteOneField(TestBox{Vector3f(1, 2, 3), Vector3f(0, 0, 1)}),
+        {"AABB", WriteOneField(TestAABB{Vector3f(1, 2, 3), Vector3f(0, 0, 1)}),
          "{\"v\":{\"m_Center\":{\"x\":1.0,\"y\":2.0,\"z\":3.0},\"m_Extent\":{\"x\":0.0,\"y\":0.0,\"z\":1.0}}}"},
         {"empty sequence", WriteOneField(empty), "{\"v\":[]}"},
         {"sequence of value types", WriteOneField(points), "{\"v\":[{\"x\":1.0,\"y\":2.0},{\"x\":3.0,\"y\":4.0}]}"},

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/RuntimeTypeInfo.h"
+#include "Runtime/Serialize/SerializedFile.h"
 
 #include <cstring>
 #include <map>
@@ -104,15 +105,39 @@ static bool IntToFloat(void* destination, transfer::SafeRead& transfer)
     return true;
 }
 
+// A stored class ID; the "no class" value is all ones of the stored width.
+template<size_t StoredWidth, bool StoredSigned>
+static bool ClassIDToTypePointer(void* destination, transfer::SafeRead& transfer)
+{
+    const uint64_t raw = transfer.ReadCurrentRaw(StoredWidth);
+    const uint64_t none = StoredWidth == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+    int32_t classID;
+    if constexpr (StoredSigned && StoredWidth == 2)
+        classID = static_cast<int16_t>(raw);
+    else
+        classID = static_cast<int32_t>(static_cast<uint32_t>(raw));
+    *static_cast<TypePointer*>(destination) = raw == none ? nullptr : FindTypeForClassID(classID);
+    return true;
+}
+
 struct RenameKey
 {
-    std::string className;
-    std::string newName;
+    const char* className;
+    const char* newName;
     bool operator<(const RenameKey& other) const
     {
-        return className != other.className ? className < other.className : newName < other.newName;
+        const int byClass = std::strcmp(className, other.className);
+        return byClass != 0 ? byClass < 0 : std::strcmp(newName, other.newName) < 0;
     }
 };
+
+static char* CopyName(const char* name)
+{
+    const size_t length = std::strlen(name) + 1;
+    char* copy = static_cast<char*>(AllocateMemory(length, 1, kMemSerialization, 0, __FILE__, __LINE__));
+    std::memcpy(copy, name, length);
+    return copy;
+}
 } // namespace saferead_detail
 
 void RegisterConverter(const char* storedType, const char* wantedType, Converter converter)
@@ -136,6 +161,10 @@ void RegisterBuiltinConverters()
     for (const IntegerType& stored : kStoredIntegers)
         for (const IntegerType& wanted : kWantedIntegers)
             RegisterConverter(stored.name, wanted.name, PickInteger(stored, wanted));
+    RegisterConverter("SInt16", "Type*", &ClassIDToTypePointer<2, true>);
+    RegisterConverter("UInt16", "Type*", &ClassIDToTypePointer<2, false>);
+    RegisterConverter("int", "Type*", &ClassIDToTypePointer<4, true>);
+    RegisterConverter("unsigned int", "Type*", &ClassIDToTypePointer<4, false>);
 }
 
 void ClearConverters()
@@ -147,19 +176,35 @@ void ClearConverters()
 
 struct FieldRenameRegistry::Impl
 {
-    std::map<saferead_detail::RenameKey, std::set<std::string>> renames;
+    std::map<saferead_detail::RenameKey, FieldNameSet> renames;
 };
 
 void FieldRenameRegistry::Add(const char* className, const char* oldName, const char* newName)
 {
+    using saferead_detail::CopyName;
     if (m_Impl == nullptr)
         m_Impl = new Impl();
-    m_Impl->renames[{className, newName}].insert(oldName);
+    auto found = m_Impl->renames.find({className, newName});
+    if (found == m_Impl->renames.end())
+    {
+        const saferead_detail::RenameKey key = m_CopyNames ? saferead_detail::RenameKey{CopyName(className), CopyName(newName)}
+                                                           : saferead_detail::RenameKey{className, newName};
+        found = m_Impl->renames.emplace(key, FieldNameSet()).first;
+    }
+    if (!m_CopyNames)
+    {
+        found->second.insert(oldName);
+        return;
+    }
+    // Copy first; an old name already listed gives its copy back.
+    char* copy = CopyName(oldName);
+    if (!found->second.insert(copy).second)
+        FreeMemory(copy, kMemSerialization);
 }
 
-const std::set<std::string>* FieldRenameRegistry::Find(const char* className, const char* newName) const
+const FieldNameSet* FieldRenameRegistry::Find(const char* className, const char* newName) const
 {
-    if (m_Impl == nullptr || className == nullptr)
+    if (m_Impl == nullptr || className == nullptr || newName == nullptr)
         return nullptr;
     const auto found = m_Impl->renames.find({className, newName});
     return found == m_Impl->renames.end() ? nullptr : &found->second;
@@ -167,6 +212,16 @@ const std::set<std::string>* FieldRenameRegistry::Find(const char* className, co
 
 void FieldRenameRegistry::Clear()
 {
+    if (m_Impl != nullptr && m_CopyNames)
+    {
+        for (auto& entry : m_Impl->renames)
+        {
+            for (const char* name : entry.second)
+                FreeMemory(const_cast<char*>(name), kMemSerialization);
+            FreeMemory(const_cast<char*>(entry.first.className), kMemSerialization);
+            FreeMemory(const_cast<char*>(entry.first.newName), kMemSerialization);
+        }
+    }
     delete m_Impl;
     m_Impl = nullptr;
 }
@@ -195,7 +250,17 @@ void RegisterFieldRenameForDerived(const char* className, const char* oldName, c
             RegisterFieldRename(each->className, oldName, newName);
 }
 
-const std::set<std::string>* GetFieldRenames(const FieldRenameRegistry& registry, const char* className, const char* newName)
+void CreateFieldRenameRegistry()
+{
+    GetFieldRenameRegistry();
+}
+
+void DestroyFieldRenameRegistry()
+{
+    GetFieldRenameRegistry().Clear();
+}
+
+const FieldNameSet* GetFieldRenames(const FieldRenameRegistry& registry, const char* className, const char* newName)
 {
     return registry.Find(className, newName);
 }
@@ -278,8 +343,8 @@ size_t SafeRead::SkipStoredField(const TypeTreeIterator& node, size_t position)
     return position;
 }
 
-bool SafeRead::FindChild(StackEntry& entry, const char* name, const std::set<std::string>* own,
-                         const std::set<std::string>* global, bool fromStart, TypeTreeIterator& match, size_t& position)
+bool SafeRead::FindChild(StackEntry& entry, const char* name, const FieldNameSet* own, const FieldNameSet* global,
+                         bool fromStart, TypeTreeIterator& match, size_t& position)
 {
     TypeTreeIterator child = fromStart ? entry.node.FirstChild() : entry.cachedChild;
     size_t at = fromStart ? entry.position : entry.cachedPosition;
@@ -324,8 +389,8 @@ int SafeRead::BeginTransfer(const char* name, const char* typeName, Converter* c
     bool found = FindChild(entry, name, nullptr, nullptr, false, match, position);
     if (!found)
     {
-        const std::set<std::string>* global = GetFieldRenameRegistry().Find(entry.wantedType, name);
-        const std::set<std::string>* own = m_OwnRenames != nullptr ? m_OwnRenames->Find(entry.wantedType, name) : nullptr;
+        const FieldNameSet* global = GetFieldRenameRegistry().Find(entry.wantedType, name);
+        const FieldNameSet* own = m_OwnRenames != nullptr ? m_OwnRenames->Find(entry.wantedType, name) : nullptr;
         found = FindChild(entry, name, own, global, true, match, position);
         if (!found)
             return kFieldAbsent;
@@ -487,6 +552,20 @@ void SafeRead::TransferStreamingInfo(const char* name, StreamingInfo& info, uint
     TransferBasic(info.offset, "offset");
     TransferBasic(info.size, "size");
     TransferString(info.path, "path");
+    EndTransfer();
+}
+} // namespace transfer
+
+namespace transfer
+{
+void SafeRead::TransferTypePointer(TypePointer& type, const char* name)
+{
+    Converter converter = nullptr;
+    const int result = BeginTransfer(name, "Type*", &converter, false);
+    if (result == 0)
+        return;
+    if (converter != nullptr)
+        converter(&type, *this);
     EndTransfer();
 }
 } // namespace transfer

@@ -12,8 +12,8 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+#include <cstring>
 #include <set>
-#include <string>
 
 namespace transfer
 {
@@ -28,23 +28,46 @@ Converter FindConverter(const char* storedType, const char* wantedType);
 void RegisterBuiltinConverters();
 void ClearConverters();
 
-// Field renames: (class name, new field name) -> former names.
+// Class IDs stored as numbers read into a type pointer (wanted type name "Type*"): the
+// registered class of that ID, null for -1 (65535 in a "UInt16") or an unknown ID.
+typedef const RuntimeTypeInfo* TypePointer;
+
+// Field renames: (class name, new field name) -> former names, compared by content. The
+// global registry keeps the callers' pointers (register literals); a registry made with
+// copyNames keeps its own copies under the Serialization label, for names that do not live
+// as long as it does.
+struct FieldNameLess
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+typedef std::set<const char*, FieldNameLess> FieldNameSet;
+
 class FieldRenameRegistry
 {
 public:
+    explicit FieldRenameRegistry(bool copyNames = false) : m_CopyNames(copyNames) {}
+    ~FieldRenameRegistry() { Clear(); }
+    FieldRenameRegistry(const FieldRenameRegistry&) = delete;
+    FieldRenameRegistry& operator=(const FieldRenameRegistry&) = delete;
+
     void Add(const char* className, const char* oldName, const char* newName);
-    const std::set<std::string>* Find(const char* className, const char* newName) const;
+    const FieldNameSet* Find(const char* className, const char* newName) const;
     void Clear();
+    bool CopiesNames() const { return m_CopyNames; }
 
 private:
     struct Impl;
     Impl* m_Impl = nullptr;
+    bool m_CopyNames;
 };
 FieldRenameRegistry& GetFieldRenameRegistry();
+// Start-up and shut-down of the global registry (the shut-down forgets every rename).
+void CreateFieldRenameRegistry();
+void DestroyFieldRenameRegistry();
 void RegisterFieldRename(const char* className, const char* oldName, const char* newName);
 // The same for the named class and every class derived from it.
 void RegisterFieldRenameForDerived(const char* className, const char* oldName, const char* newName);
-const std::set<std::string>* GetFieldRenames(const FieldRenameRegistry& registry, const char* className, const char* newName);
+const FieldNameSet* GetFieldRenames(const FieldRenameRegistry& registry, const char* className, const char* newName);
 
 namespace transfer
 {
@@ -156,6 +179,8 @@ public:
     }
 
     void TransferString(core::string& data, const char* name);
+    // A class stored by its ID (a "Type*" field).
+    void TransferTypePointer(TypePointer& type, const char* name);
 
     template<class T>
     void TransferPPtr(PPtr<T>& data, const char* name)
@@ -192,8 +217,8 @@ private:
 
     uint64_t ReadRaw(size_t position, size_t width);
     size_t SkipStoredField(const TypeTreeIterator& node, size_t position);
-    bool FindChild(StackEntry& entry, const char* name, const std::set<std::string>* own,
-                   const std::set<std::string>* global, bool fromStart, TypeTreeIterator& match, size_t& position);
+    bool FindChild(StackEntry& entry, const char* name, const FieldNameSet* own, const FieldNameSet* global, bool fromStart,
+                   TypeTreeIterator& match, size_t& position);
     int32_t BoundCount(int32_t size) const;
 
     uint32_t m_Flags;

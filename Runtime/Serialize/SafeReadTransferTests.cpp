@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TransferUtility.h"
 
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Serialize/Testing/SerializeTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -232,4 +233,87 @@ TEST_F(SafeReadTransferTest, CorruptStoredCountsStayInsideTheData)
         Load(after, tree, bad);
         EXPECT_LE(after.names.size(), bad.size());
     }
+}
+
+namespace
+{
+template<class Stored>
+struct StoredClassID
+{
+    Stored id{};
+    TypePointer type = reinterpret_cast<TypePointer>(uintptr_t(1)); // "untouched" marker
+    static const char* GetTypeString() { return "ClassRef"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        if constexpr (std::is_same_v<T, transfer::SafeRead>)
+            t.TransferTypePointer(type, "m_Type");
+        else
+            t.Transfer(id, "m_Type");
+    }
+};
+
+template<class Stored>
+TypePointer ReadClassID(Stored id)
+{
+    StoredClassID<Stored> value;
+    value.id = id;
+    TypeTree tree;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    Store(value, tree, data);
+    Load(value, tree, data);
+    return value.type;
+}
+} // namespace
+
+TEST_F(SafeReadTransferTest, StoredClassIDsBecomeTypePointers)
+{
+    EnsureObjectModel();
+    const RuntimeTypeInfo* gameObject = GetTypeRegistry().FindTypeByName("GameObject");
+    ASSERT_NE(gameObject, nullptr);
+    const int32_t id = gameObject->persistentTypeID;
+    EXPECT_EQ(ReadClassID<int32_t>(id), gameObject);
+    EXPECT_EQ(ReadClassID<uint32_t>(static_cast<uint32_t>(id)), gameObject);
+    EXPECT_EQ(ReadClassID<int16_t>(static_cast<int16_t>(id)), gameObject);
+    EXPECT_EQ(ReadClassID<uint16_t>(static_cast<uint16_t>(id)), gameObject);
+    EXPECT_EQ(ReadClassID<int32_t>(-1), nullptr);
+    EXPECT_EQ(ReadClassID<uint16_t>(65535), nullptr);
+    EXPECT_EQ(ReadClassID<int32_t>(987654), nullptr); // no class of that ID
+    // A stored type with no converter leaves the pointer alone.
+    EXPECT_EQ(ReadClassID<float>(1.0f), reinterpret_cast<TypePointer>(uintptr_t(1)));
+}
+
+TEST_F(SafeReadTransferTest, ACopyingRenameRegistryOwnsItsNames)
+{
+    FieldRenameRegistry own(true);
+    {
+        std::string className = "AnimationClip", oldName = "m_UseCompression", newName = "m_Compressed";
+        own.Add(className.c_str(), oldName.c_str(), newName.c_str());
+        own.Add(className.c_str(), oldName.c_str(), newName.c_str()); // listed once
+        className.assign(20, 'x'); // the caller's text changes and goes
+        oldName.assign(20, 'y');
+    }
+    const FieldNameSet* former = own.Find("AnimationClip", "m_Compressed");
+    ASSERT_NE(former, nullptr);
+    ASSERT_EQ(former->size(), 1u);
+    EXPECT_STREQ(*former->begin(), "m_UseCompression");
+
+    // The per-reader registry serves the name-checked read.
+    ClipHolder stored;
+    stored.clip.value = 1;
+    TypeTree tree;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    Store(stored, tree, data);
+    ClipHolder read;
+    read.clip.name = "m_Compressed";
+    MemoryCacheReader reader(data);
+    SafeReadTransfer transfer;
+    transfer.SetFieldRenames(&own);
+    transfer.SetupRead(tree.Root(), 0, data.size(), 0, kMemTempAlloc).Init(reader, 0, data.size());
+    ASSERT_NE(transfer.BeginTransfer("Base", "Holder", nullptr, true), 0);
+    read.Transfer(transfer);
+    transfer.EndTransfer();
+    EXPECT_EQ(1, read.clip.value);
+    own.Clear();
+    EXPECT_EQ(own.Find("AnimationClip", "m_Compressed"), nullptr);
 }

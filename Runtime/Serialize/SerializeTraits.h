@@ -34,14 +34,14 @@ ORVEX_VALUE_TYPE_TRAITS(QuaternionAnimationCurve, "AnimationCurve", 2, 0)
 ORVEX_VALUE_TYPE_TRAITS(StreamingInfo, "StreamingInfo", 1, 0)
 ORVEX_VALUE_TYPE_TRAITS(Rectf, "Rectf", 2, 0)
 
-// Runs the value's field list over a back end: its own Transfer member when it has one, else
-// the static Transfer of its SerializeTraits (types of libraries that know nothing of
-// serialization get their field list that way, in a specialisation beside the back ends).
+// Runs the value's field list over a back end: the static Transfer of its SerializeTraits
+// when the traits give one (the serialized form is then the back ends' own: flags, versions,
+// byte-order rules), else the type's Transfer member.
 template<class T, class TransferFunction>
 inline void TransferFields(T& data, TransferFunction& transfer)
 {
-    if constexpr (requires { data.Transfer(transfer); })
-        data.Transfer(transfer);
-    else
+    if constexpr (requires { SerializeTraits<T>::Transfer(data, transfer); })
         SerializeTraits<T>::Transfer(data, transfer);
+    else
+        data.Transfer(transfer);
 }

@@ -1,11 +1,13 @@
-// Serialized forms of the small value types that many classes hold: BitField (a layer mask)
-// and the field lists of float and 8-bit colours and of bounding boxes, written once as
-// templates over the value type so that the colour and bounds types of the libraries below
-// plug in with a SerializeTraits specialisation:
-//     template<> struct SerializeTraits<ColorRGBAf> : FloatColorSerializeTraits<ColorRGBAf> {};
+// Serialized forms of the small value types that many classes hold: BitField (a layer mask),
+// the float and 8-bit colours, bounding boxes and gradients. The forms are templates over the
+// value type (a type with the same members plugs in with a SerializeTraits specialisation
+// deriving from the form), specialised here for ColorRGBA, Color32, AABB and Gradient.
 // Header only; any thread.
 #pragma once
 
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
@@ -97,7 +99,7 @@ struct Color32SerializeTraits
             uint32_t rgba;
             std::memcpy(&rgba, &color, 4);
             transfer.Transfer(rgba, "rgba", kHideInEditorMask);
-            if constexpr (std::is_same_v<TransferFunction, StreamedReadSwappedTransfer>)
+            if constexpr (std::is_base_of_v<transfer::StreamedReadBase<true>, TransferFunction>)
                 rgba = __builtin_bswap32(rgba); // the reader reversed the word: keep the byte order
             else if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
             {
@@ -126,3 +128,58 @@ struct AABBSerializeTraits
         transfer.Transfer(box.m_Extent, "m_Extent");
     }
 };
+
+// A gradient: "Gradient" version 2 (float colour keys). In JSON a gradient stored before
+// version 2 holds 8-bit keys: each key present is read as bytes and divided by 255.
+struct GradientSerializeTraits
+{
+    static const char* GetTypeString() { return "Gradient"; }
+    static int16_t GetVersion() { return 2; }
+    static uint32_t GetNodeMetaFlags() { return 0; }
+    template<class TransferFunction>
+    static void Transfer(Gradient& gradient, TransferFunction& transfer)
+    {
+        if constexpr (serialize_detail::IsJsonTransfer<TransferFunction>() && requires { transfer.StoredVersion(); })
+        {
+            if (transfer.StoredVersion() < 2)
+            {
+                ReadBytesKeys(gradient, transfer);
+                return;
+            }
+        }
+        gradient.Transfer(transfer);
+    }
+
+private:
+    template<class TransferFunction>
+    static void ReadBytesKeys(Gradient& gradient, TransferFunction& transfer)
+    {
+        static const char* const kKeyNames[Gradient::kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimeNames[Gradient::kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                                        "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimeNames[Gradient::kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                                        "atime4", "atime5", "atime6", "atime7"};
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        {
+            ColorRGBA& key = gradient.m_Keys[i];
+            Color32 bytes = ToColor32(key);
+            transfer.Transfer(bytes, kKeyNames[i]);
+            if (transfer.DidReadLastField())
+                key = ColorRGBA(bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f, bytes.a / 255.0f);
+        }
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            transfer.Transfer(gradient.m_ColorTimes[i], kColorTimeNames[i]);
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            transfer.Transfer(gradient.m_AlphaTimes[i], kAlphaTimeNames[i]);
+        transfer.Transfer(gradient.m_Mode, "m_Mode");
+        transfer.Transfer(gradient.m_NumColorKeys, "m_NumColorKeys");
+        transfer.Transfer(gradient.m_NumAlphaKeys, "m_NumAlphaKeys");
+        gradient.ValidateColorKeys();
+        gradient.ValidateAlphaKeys();
+    }
+};
+
+template<> struct SerializeTraits<ColorRGBA> : FloatColorSerializeTraits<ColorRGBA> {};
+template<> struct SerializeTraits<Color32> : Color32SerializeTraits<Color32> {};
+template<> struct SerializeTraits<AABB> : AABBSerializeTraits<AABB> {};
+template<> struct SerializeTraits<Gradient> : GradientSerializeTraits {};

@@ -1,91 +1,908 @@
 #include "Runtime/Transform/Transform.h"
 
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 ORVEX_DEFINE_OBJECT_CLASS(Transform)
 
-Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)
+namespace transform_detail
 {
-    const Vector3f u(q.x, q.y, q.z);
-    const Vector3f t = 2.0f * Cross(u, v);
-    return v + q.w * t + Cross(u, t);
+TransformSceneHooks s_SceneHooks;
+
+struct TransferEntry
+{
+    const RuntimeTypeInfo* type;
+    TransformTransferFunctions functions;
+};
+TransferEntry s_TransferEntries[4];
+
+// The standard rotation matrix of a unit quaternion applied to v.
+Vector3f Rot(const Quaternionf& q, const Vector3f& v)
+{
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    return Vector3f((1.0f - (yy + zz)) * v.x + (xy - wz) * v.y + (xz + wy) * v.z,
+                    (xy + wz) * v.x + (1.0f - (xx + zz)) * v.y + (yz - wx) * v.z,
+                    (xz - wy) * v.x + (yz + wx) * v.y + (1.0f - (xx + yy)) * v.z);
+}
+
+bool Neg(float f) { return std::signbit(f); }
+
+// Negates the rotation's components whose axis is mirrored by the scale's signs.
+Quaternionf Mirror(Quaternionf r, const Vector3f& s)
+{
+    const bool nx = Neg(s.x), ny = Neg(s.y), nz = Neg(s.z);
+    if (ny != nz)
+        r.x = -r.x;
+    if (nx != nz)
+        r.y = -r.y;
+    if (nx != ny)
+        r.z = -r.z;
+    return r;
+}
+
+Vector3f Flip(Vector3f d, const Vector3f& s)
+{
+    if (s.x < 0.0f)
+        d.x = -d.x;
+    if (s.y < 0.0f)
+        d.y = -d.y;
+    if (s.z < 0.0f)
+        d.z = -d.z;
+    return d;
+}
+
+float Recip(float s) { return std::fabs(s) < 1e-9f ? 1.0f : 1.0f / s; }
+Vector3f Recip(const Vector3f& s) { return Vector3f(Recip(s.x), Recip(s.y), Recip(s.z)); }
+
+// Nodes from the root down to node (inclusive), into a small stack buffer.
+struct ChainDown
+{
+    int32_t nodes[256];
+    dynamic_array<int32_t> heap{ kMemTempAlloc };
+    int32_t* data = nodes;
+    int count = 0;
+
+    ChainDown(const TransformHierarchy& h, int32_t node)
+    {
+        for (int32_t k = node; k >= 0; k = h.parentIndices[k])
+            ++count;
+        if (count > 256)
+        {
+            heap.resize_uninitialized(static_cast<size_t>(count));
+            data = heap.data();
+        }
+        int i = count;
+        for (int32_t k = node; k >= 0; k = h.parentIndices[k])
+            data[--i] = k;
+    }
+};
+
+Vector3f InversePointDown(const TransformHierarchy& h, int32_t node, Vector3f v)
+{
+    ChainDown chain(h, node);
+    for (int i = 0; i < chain.count; ++i)
+    {
+        const TransformTRS& k = h.localTRS[chain.data[i]];
+        v = Scale(Rot(Conjugate(k.GetRotation()), v - k.GetPosition()), Recip(k.GetScale()));
+    }
+    return v;
+}
+
+Quaternionf InverseRotationDown(const TransformHierarchy& h, int32_t node, Quaternionf q)
+{
+    ChainDown chain(h, node);
+    for (int i = 0; i < chain.count; ++i)
+    {
+        const TransformTRS& k = h.localTRS[chain.data[i]];
+        q = Mirror(Conjugate(k.GetRotation()) * q, k.GetScale());
+    }
+    return q;
+}
+
+Vector3f WorldPosition(const TransformHierarchy& h, uint32_t node)
+{
+    Vector3f p = h.localTRS[node].GetPosition();
+    for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
+    {
+        const TransformTRS& k = h.localTRS[a];
+        p = k.GetPosition() + Rot(k.GetRotation(), Scale(k.GetScale(), p));
+    }
+    return p;
+}
+
+Quaternionf WorldRotation(const TransformHierarchy& h, uint32_t node)
+{
+    Quaternionf r = h.localTRS[node].GetRotation();
+    for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
+    {
+        const TransformTRS& k = h.localTRS[a];
+        r = k.GetRotation() * Mirror(r, k.GetScale());
+    }
+    return r;
+}
+
+struct M3
+{
+    float m[3][3]; // row, column
+    static M3 Identity()
+    {
+        M3 r{};
+        r.m[0][0] = r.m[1][1] = r.m[2][2] = 1.0f;
+        return r;
+    }
+    static M3 FromRotation(const Quaternionf& q)
+    {
+        M3 r{};
+        for (int c = 0; c < 3; ++c)
+        {
+            const Vector3f col = Rot(q, Vector3f(c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f));
+            r.m[0][c] = col.x, r.m[1][c] = col.y, r.m[2][c] = col.z;
+        }
+        return r;
+    }
+    static M3 RotationScale(const Quaternionf& q, const Vector3f& s)
+    {
+        M3 r = FromRotation(q);
+        for (int row = 0; row < 3; ++row)
+            r.m[row][0] *= s.x, r.m[row][1] *= s.y, r.m[row][2] *= s.z;
+        return r;
+    }
+    M3 operator*(const M3& o) const
+    {
+        M3 r{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                r.m[i][j] = m[i][0] * o.m[0][j] + m[i][1] * o.m[1][j] + m[i][2] * o.m[2][j];
+        return r;
+    }
+    M3 Transposed() const
+    {
+        M3 r{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                r.m[i][j] = m[j][i];
+        return r;
+    }
+    Matrix3x3f ToMatrix() const { return Matrix3x3f(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]); }
+};
+
+M3 WorldScaleMatrix(const TransformHierarchy& h, uint32_t node)
+{
+    M3 w = M3::RotationScale(h.localTRS[node].GetRotation(), h.localTRS[node].GetScale());
+    for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
+        w = M3::RotationScale(h.localTRS[a].GetRotation(), h.localTRS[a].GetScale()) * w;
+    return M3::FromRotation(WorldRotation(h, node)).Transposed() * w;
+}
+
+Matrix4x4f LocalMatrix(const TransformTRS& k)
+{
+    Matrix4x4f m;
+    m.SetTranslationRotationScale(k.GetPosition(), k.GetRotation(), k.GetScale());
+    m[3] = m[7] = m[11] = 0.0f;
+    m[15] = 1.0f;
+    return m;
+}
+
+Matrix4x4f InverseLocalMatrix(const TransformTRS& k)
+{
+    // scale(recip S) * rotate(conj Q) * translate(-P)
+    Matrix4x4f r;
+    r.SetTranslationRotationInverse(k.GetPosition(), k.GetRotation());
+    const Vector3f s = Recip(k.GetScale());
+    for (int c = 0; c < 4; ++c)
+    {
+        r.Get(0, c) *= s.x;
+        r.Get(1, c) *= s.y;
+        r.Get(2, c) *= s.z;
+    }
+    return r;
+}
+
+// The polynomial sine of the setters, in turns: f(u) for u = a quarter turn minus the
+// distance to the nearest whole turn.
+float RoundTurns(float x)
+{
+    const float big = std::copysign(8388608.0f, x);
+    volatile float t = x + big;
+    return t - big;
+}
+
+float TurnPoly(float u)
+{
+    const float u2 = u * u;
+    const float u4 = u2 * u2;
+    return u * (6.283185f - 41.34166f * u2 + u4 * (81.60182f - 76.56862f * u2) + 39.657032f * (u4 * u4));
+}
+
+void SinCosHalf(float h, float& s, float& c)
+{
+    const float x = h * 0.15915494f;
+    c = TurnPoly(0.25f - std::fabs(x - RoundTurns(x)));
+    const float y = x - 0.25f;
+    s = TurnPoly(0.25f - std::fabs(y - RoundTurns(y)));
+}
+
+bool SameRotation(const TransformTRS& k, const Quaternionf& q)
+{
+    return k.rotation[0] == q.x && k.rotation[1] == q.y && k.rotation[2] == q.z && k.rotation[3] == q.w;
+}
+
+bool SameVector(const float* a, const Vector3f& v) { return a[0] == v.x && a[1] == v.y && a[2] == v.z; }
+
+struct ChangeRecord
+{
+    Transform* transform;
+    int32_t bits;
+};
+
+// Non-finite floats (all exponent bits set) become 0.
+void ZeroNonFinite(float& f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    if ((bits & 0x7F800000u) == 0x7F800000u)
+        f = 0.0f;
+}
+} // namespace transform_detail
+
+using namespace transform_detail;
+
+size_t TransformRootList::Count() const
+{
+    size_t n = 0;
+    for (const TransformRootListNode* node = head.next; node != &head; node = node->next)
+        ++n;
+    return n;
+}
+
+void SetTransformSceneHooks(const TransformSceneHooks& hooks) { s_SceneHooks = hooks; }
+const TransformSceneHooks& GetTransformSceneHooks() { return s_SceneHooks; }
+
+void SetTransformTransferFunctions(const RuntimeTypeInfo* type, const TransformTransferFunctions& functions)
+{
+    for (TransferEntry& e : s_TransferEntries)
+        if (e.type == type || e.type == nullptr)
+        {
+            e.type = type;
+            e.functions = functions;
+            return;
+        }
+    assert(false && "too many transform classes with transfer functions");
+}
+
+const TransformTransferFunctions* GetTransformTransferFunctions(const RuntimeTypeInfo* type)
+{
+    for (const TransferEntry& e : s_TransferEntries)
+        if (e.type == type)
+            return &e.functions;
+    return nullptr;
+}
+
+Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v) { return Rot(q, v); }
+
+Quaternionf NormalizeTransformRotation(const Quaternionf& q)
+{
+    const float l = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (l > 1e-30f)
+        return q * (1.0f / std::sqrt(l));
+    return Quaternionf::Identity();
+}
+
+Quaternionf EulerDegreesToTransformRotation(const Vector3f& degrees, RotationOrder order)
+{
+    float sx, cx, sy, cy, sz, cz;
+    SinCosHalf(degrees.x * 0.017453292f * 0.5f, sx, cx);
+    SinCosHalf(degrees.y * 0.017453292f * 0.5f, sy, cy);
+    SinCosHalf(degrees.z * 0.017453292f * 0.5f, sz, cz);
+    const float a[4] = { cy * cz * sx, cy * sx * sz, cx * cy * sz, cx * cy * cz };
+    const float b[4] = { sy * cx * sz, sy * cx * cz, sy * cz * sx, sy * sx * sz };
+    static const float kA[6][4] = { { 1, 1, 1, 1 }, { 1, 1, 1, 1 }, { 1, -1, 1, 1 }, { 1, 1, 1, 1 }, { 1, -1, 1, 1 }, { 1, -1, 1, 1 } };
+    static const float kB[6][4] = { { -1, 1, -1, 1 }, { 1, 1, -1, -1 }, { -1, 1, 1, 1 }, { -1, 1, 1, -1 }, { 1, 1, -1, 1 }, { 1, 1, 1, -1 } };
+    const int o = order >= 0 && order <= 5 ? order : 0;
+    Quaternionf q(kA[o][0] * a[0] + kB[o][0] * b[0], kA[o][1] * a[1] + kB[o][1] * b[1], kA[o][2] * a[2] + kB[o][2] * b[2],
+                  kA[o][3] * a[3] + kB[o][3] * b[3]);
+    return NormalizeTransformRotation(q);
+}
+
+void SendTransformChanged(TransformHierarchy& h, uint32_t node, uint32_t bits)
+{
+    h.changeFlags[node] |= static_cast<uint8_t>(bits & 0x3F);
+    const uint32_t count = h.deepChildCounts[node];
+    int32_t d = h.nextIndices[node];
+    for (uint32_t left = count; left > 1 && d >= 0; --left)
+    {
+        const uint8_t own = h.changeFlags[d];
+        uint8_t r = static_cast<uint8_t>(own | h.changeFlags[h.parentIndices[d]] | 0x11);
+        if (own != 0)
+            r &= static_cast<uint8_t>(~0x10);
+        h.changeFlags[d] = r;
+        d = h.nextIndices[d];
+    }
+    ChangeRecord stack[124];
+    dynamic_array<ChangeRecord> heap(kMemTempAlloc);
+    ChangeRecord* records = stack;
+    if (count > 124)
+    {
+        heap.resize_uninitialized(count);
+        records = heap.data();
+    }
+    uint32_t recorded = 0;
+    ForEachNodeInSubtree(h, node, [&](uint32_t n) {
+        if (h.HasMessageBit(n))
+            records[recorded++] = ChangeRecord{ h.transforms[n], static_cast<int32_t>(h.changeFlags[n] | bits) };
+        h.changeFlags[n] = 0;
+    });
+    for (uint32_t i = 0; i < recorded; ++i)
+        if (GameObject* go = records[i].transform->GetGameObjectPtr())
+        {
+            MessageData data(&BuiltinTypes::Int, records[i].bits);
+            go->SendMessage(Messages::kTransformChanged, data);
+        }
 }
 
 Transform::Transform(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Component(label, mode), m_Father(nullptr), m_Children(label), m_LocalPosition(0, 0, 0), m_LocalRotation(Quaternionf::Identity()),
-      m_LocalScale(1, 1, 1)
+    : Component(label, mode), m_LocalRotation(Quaternionf::Identity()), m_LocalPosition(0, 0, 0), m_LocalScale(1, 1, 1), m_Children(label),
+      m_Father(nullptr), m_Scene(nullptr)
 {
+    m_SceneRootNode.owner = this;
 }
 
-Transform::~Transform()
+// May run on the deletion thread: touches nothing but its own members. The tree and the
+// storage were let go on the main thread (CleanupBeforeDestroy).
+Transform::~Transform() = default;
+
+void Transform::InitializeClass() { CreateTransformDispatchers(); }
+void Transform::CleanupClass() { DestroyTransformDispatchers(); }
+
+void Transform::CleanupBeforeDestroy()
 {
-    // Nothing may keep pointing at a freed transform.
-    DetachFromParent(false);
+    Component::CleanupBeforeDestroy();
+    LeaveSceneRoots();
+    // Still linked: the destroyer did not take the subtree out of the tree first.
+    if (m_Father != nullptr)
+        DetachFromParent(true);
+    TransformHierarchy* h = m_Access.hierarchy;
+    if (h != nullptr && m_Access.index == 0)
+    {
+        // Transforms below that are still alive and linked keep their values and lose the
+        // storage with it.
+        int32_t n = h->nextIndices[0];
+        for (uint32_t left = h->deepChildCounts[0]; left > 1 && n >= 0; --left)
+        {
+            Transform* t = h->transforms[n];
+            if (t != nullptr && t->m_Access.hierarchy == h)
+            {
+                t->WriteBackToSerialized();
+                t->m_Access = TransformAccess{};
+            }
+            n = h->nextIndices[n];
+        }
+        DestroyTransformHierarchy(h);
+    }
+    m_Access = TransformAccess{};
     for (Transform* child : m_Children)
         if (child->m_Father == this)
             child->m_Father = nullptr;
+    m_Children.clear();
+}
+
+void Transform::AwakeAfterLoad(int32_t awakeMode)
+{
+    Component::AwakeAfterLoad(awakeMode);
+    if (!HasHierarchy())
+        BuildHierarchyForTree(*this);
+    if (awakeMode == kDefaultAwakeFromLoad)
+    {
+        TransformHierarchy& h = *m_Access.hierarchy;
+        TransformTRS& k = NodeTRS();
+        k.SetPosition(m_LocalPosition);
+        k.SetRotation(m_LocalRotation);
+        k.SetScale(m_LocalScale);
+        UpdateScaleKind(h, m_Access.index);
+        MarkTransformChanged(h, m_Access.index, kTransformChangeAllKinds);
+        SendTransformChanged(h, m_Access.index, kTransformPositionChanged | kTransformRotationChanged | kTransformScaleChanged | kTransformFromSerializedOrLayout);
+        QueueChangedHierarchy(h);
+    }
+    if (!IsInSceneRootList() && m_Father == nullptr && !IsPersistent() && s_SceneHooks.sceneForLoadedRoot != nullptr)
+        JoinSceneRoots(s_SceneHooks.sceneForLoadedRoot());
+}
+
+void Transform::CheckConsistency()
+{
+    Component::CheckConsistency();
+    for (float* f : { &m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w, &m_LocalPosition.x, &m_LocalPosition.y,
+                      &m_LocalPosition.z, &m_LocalScale.x, &m_LocalScale.y, &m_LocalScale.z })
+        ZeroNonFinite(*f);
+    const float length = Magnitude(m_LocalRotation);
+    if (length < 1e-5f)
+        m_LocalRotation = Quaternionf::Identity();
+    else
+        m_LocalRotation = Quaternionf(m_LocalRotation.x / length, m_LocalRotation.y / length, m_LocalRotation.z / length, m_LocalRotation.w / length);
+    if (m_Father != nullptr)
+    {
+        dynamic_array<Transform*>& siblings = m_Father->m_Children;
+        if (std::find(siblings.begin(), siblings.end(), this) == siblings.end())
+            siblings.push_back(this);
+    }
+    dynamic_array<Transform*> reported(kMemTempAlloc);
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        Transform* child = m_Children[i];
+        if (child == nullptr)
+        {
+            ErrorStringObject("CheckConsistency: Transform child can't be loaded", GetInstanceID());
+            m_Children.erase(m_Children.begin() + i);
+            continue;
+        }
+        if (child->m_Father != this)
+        {
+            ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+            m_Children.erase(m_Children.begin() + i);
+            continue;
+        }
+        if (std::find(m_Children.begin(), m_Children.begin() + i, child) != m_Children.begin() + i)
+        {
+            if (std::find(reported.begin(), reported.end(), child) == reported.end())
+            {
+                reported.push_back(child);
+                ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
+                                  child->GetInstanceID());
+            }
+            m_Children.erase(m_Children.begin() + i);
+            continue;
+        }
+        ++i;
+    }
 }
 
 void Transform::ResetToDefaults()
 {
-    m_LocalPosition = Vector3f(0, 0, 0);
     m_LocalRotation = Quaternionf::Identity();
+    m_LocalPosition = Vector3f(0, 0, 0);
     m_LocalScale = Vector3f(1, 1, 1);
 }
 
-Matrix4x4f Transform::GetLocalToWorldMatrix() const
+uint32_t Transform::ComputeMessageMask() const
 {
-    Matrix4x4f local;
-    local.SetTranslationRotationScale(m_LocalPosition, m_LocalRotation, m_LocalScale);
-    return m_Father != nullptr ? m_Father->GetLocalToWorldMatrix() * local : local;
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !Messages::kTransformChanged.IsMasked())
+        return 0;
+    return go->WillHandleMessage(Messages::kTransformChanged) ? Messages::kTransformChanged.GetMaskBit() : 0;
 }
+
+void Transform::ApplyMessageMask(uint32_t mask)
+{
+    if (!HasHierarchy())
+        return;
+    const bool on = Messages::kTransformChanged.IsMasked() && (mask & Messages::kTransformChanged.GetMaskBit()) != 0;
+    m_Access.hierarchy->SetMessageBit(m_Access.index, on);
+}
+
+#define ORVEX_TRANSFORM_TRANSFER(Slot, Member, Back)                                   \
+    void Transform::Slot(transfer::Back& t)                                            \
+    {                                                                                  \
+        if (const TransformTransferFunctions* f = GetTransformTransferFunctions(GetRuntimeType())) \
+            if (f->Member != nullptr)                                                  \
+                f->Member(*this, t);                                                   \
+    }
+ORVEX_TRANSFORM_TRANSFER(TransferStreamedWrite, streamedWrite, StreamedWrite)
+ORVEX_TRANSFORM_TRANSFER(TransferStreamedRead, streamedRead, StreamedRead)
+ORVEX_TRANSFORM_TRANSFER(TransferRemapPPtr, remapPPtr, RemapPPtr)
+ORVEX_TRANSFORM_TRANSFER(TransferTypeTree, typeTree, TypeTree)
+ORVEX_TRANSFORM_TRANSFER(TransferStreamedReadSwapped, streamedReadSwapped, StreamedReadSwapped)
+ORVEX_TRANSFORM_TRANSFER(TransferSafeRead, safeRead, SafeRead)
+#undef ORVEX_TRANSFORM_TRANSFER
+
+void Transform::WriteBackToSerialized()
+{
+    if (!HasHierarchy())
+        return;
+    const TransformTRS& k = NodeTRS();
+    m_LocalPosition = k.GetPosition();
+    m_LocalRotation = k.GetRotation();
+    m_LocalScale = k.GetScale();
+}
+
+Vector3f Transform::GetLocalPosition() const { return HasHierarchy() ? NodeTRS().GetPosition() : m_LocalPosition; }
+Quaternionf Transform::GetLocalRotation() const { return HasHierarchy() ? NodeTRS().GetRotation() : m_LocalRotation; }
+Vector3f Transform::GetLocalScale() const { return HasHierarchy() ? NodeTRS().GetScale() : m_LocalScale; }
+Vector3f Transform::GetLocalEulerAngles(RotationOrder order) const { return QuaternionToEuler(GetLocalRotation(), order); }
+
+// World queries build the tree's storage first when it has none.
+#define ORVEX_TRANSFORM_STORAGE()                                      \
+    const_cast<Transform*>(this)->EnsureHierarchy();                  \
+    const TransformHierarchy& h = *m_Access.hierarchy;                \
+    const uint32_t node = m_Access.index
 
 Vector3f Transform::GetPosition() const
 {
-    return m_Father != nullptr ? m_Father->GetLocalToWorldMatrix().MultiplyPoint3(m_LocalPosition) : m_LocalPosition;
+    ORVEX_TRANSFORM_STORAGE();
+    return WorldPosition(h, node);
 }
 
 Quaternionf Transform::GetRotation() const
 {
-    return m_Father != nullptr ? m_Father->GetRotation() * m_LocalRotation : m_LocalRotation;
+    ORVEX_TRANSFORM_STORAGE();
+    return WorldRotation(h, node);
 }
 
-Vector3f Transform::GetWorldScaleLossy() const
+void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const
 {
-    return m_Father != nullptr ? Scale(m_Father->GetWorldScaleLossy(), m_LocalScale) : m_LocalScale;
+    ORVEX_TRANSFORM_STORAGE();
+    position = h.localTRS[node].GetPosition();
+    rotation = h.localTRS[node].GetRotation();
+    for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
+    {
+        const TransformTRS& k = h.localTRS[a];
+        position = k.GetPosition() + Rot(k.GetRotation(), Scale(k.GetScale(), position));
+        rotation = k.GetRotation() * Mirror(rotation, k.GetScale());
+    }
 }
 
-void Transform::SetPosition(const Vector3f& position)
+Matrix3x3f Transform::GetWorldScaleMatrix() const
 {
-    if (m_Father == nullptr)
+    ORVEX_TRANSFORM_STORAGE();
+    return WorldScaleMatrix(h, node).ToMatrix();
+}
+
+Vector3f Transform::GetLossyScale() const
+{
+    ORVEX_TRANSFORM_STORAGE();
+    const M3 w = WorldScaleMatrix(h, node);
+    return Vector3f(w.m[0][0], w.m[1][1], w.m[2][2]);
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrix() const
+{
+    ORVEX_TRANSFORM_STORAGE();
+    Matrix4x4f m = LocalMatrix(h.localTRS[node]);
+    for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
+        m = LocalMatrix(h.localTRS[a]) * m;
+    return m;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrix() const
+{
+    ORVEX_TRANSFORM_STORAGE();
+    Matrix4x4f m = InverseLocalMatrix(h.localTRS[node]);
+    for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
+        m = m * InverseLocalMatrix(h.localTRS[a]);
+    return m;
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
+{
+    Vector3f p;
+    Quaternionf r;
+    GetPositionAndRotation(p, r);
+    Matrix4x4f m;
+    m.SetTranslationRotation(p, r);
+    return m;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
+{
+    Vector3f p;
+    Quaternionf r;
+    GetPositionAndRotation(p, r);
+    Matrix4x4f m;
+    m.SetTranslationRotationInverse(p, r);
+    return m;
+}
+
+Vector3f Transform::TransformPoint(const Vector3f& v) const
+{
+    ORVEX_TRANSFORM_STORAGE();
+    Vector3f p = v;
+    for (int32_t k = static_cast<int32_t>(node); k >= 0; k = h.parentIndices[k])
+        p = h.localTRS[k].GetPosition() + Rot(h.localTRS[k].GetRotation(), Scale(h.localTRS[k].GetScale(), p));
+    return p;
+}
+
+Vector3f Transform::TransformVector(const Vector3f& v) const
+{
+    ORVEX_TRANSFORM_STORAGE();
+    Vector3f p = v;
+    for (int32_t k = static_cast<int32_t>(node); k >= 0; k = h.parentIndices[k])
+        p = Rot(h.localTRS[k].GetRotation(), Scale(h.localTRS[k].GetScale(), p));
+    return p;
+}
+
+Vector3f Transform::TransformDirection(const Vector3f& v) const
+{
+    ORVEX_TRANSFORM_STORAGE();
+    Vector3f d = Rot(h.localTRS[node].GetRotation(), v);
+    for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
+        d = Rot(h.localTRS[a].GetRotation(), Flip(d, h.localTRS[a].GetScale()));
+    return d;
+}
+
+Vector3f Transform::InverseTransformPoint(const Vector3f& v) const
+{
+    ORVEX_TRANSFORM_STORAGE();
+    return InversePointDown(h, static_cast<int32_t>(node), v);
+}
+
+Vector3f Transform::InverseTransformDirection(const Vector3f& v) const
+{
+    ORVEX_TRANSFORM_STORAGE();
+    ChainDown chain(h, static_cast<int32_t>(node));
+    Vector3f d = v;
+    for (int i = 0; i < chain.count; ++i)
+    {
+        const TransformTRS& k = h.localTRS[chain.data[i]];
+        d = Rot(Conjugate(k.GetRotation()), d);
+        if (chain.data[i] != static_cast<int32_t>(node))
+            d = Flip(d, k.GetScale());
+    }
+    return d;
+}
+
+uint32_t Transform::GetWorldScaleKind() const
+{
+    const_cast<Transform*>(this)->EnsureHierarchy();
+    return ::GetWorldScaleKind(m_Access);
+}
+#undef ORVEX_TRANSFORM_STORAGE
+
+bool Transform::StoreLocalPosition(const Vector3f& position)
+{
+    TransformTRS& k = NodeTRS();
+    if (SameVector(k.position, position))
+        return false;
+    k.SetPosition(position);
+    MarkTransformChanged(*m_Access.hierarchy, m_Access.index, kTransformChangePositionBit);
+    return true;
+}
+
+bool Transform::StoreLocalRotation(const Quaternionf& rotation)
+{
+    const Quaternionf q = NormalizeTransformRotation(rotation);
+    TransformTRS& k = NodeTRS();
+    if (SameRotation(k, q))
+        return false;
+    k.SetRotation(q);
+    MarkTransformChanged(*m_Access.hierarchy, m_Access.index, kTransformChangePositionBit | kTransformChangeRotationBit);
+    return true;
+}
+
+bool Transform::StoreLocalScale(const Vector3f& scale)
+{
+    TransformTRS& k = NodeTRS();
+    if (SameVector(k.scale, scale))
+        return false;
+    k.SetScale(scale);
+    UpdateScaleKind(*m_Access.hierarchy, m_Access.index);
+    MarkTransformChanged(*m_Access.hierarchy, m_Access.index, kTransformChangeAllKinds);
+    return true;
+}
+
+void Transform::SetChangedAndDispatch(uint32_t bits)
+{
+    if (!HasHierarchy())
+        return;
+    SendTransformChanged(*m_Access.hierarchy, m_Access.index, bits);
+    QueueChangedHierarchy(*m_Access.hierarchy);
+}
+
+void Transform::SetLocalPosition(const Vector3f& position)
+{
+    if (!HasHierarchy())
     {
         m_LocalPosition = position;
         return;
     }
-    Matrix4x4f inverse;
-    if (Matrix4x4f::InvertAffine(m_Father->GetLocalToWorldMatrix(), inverse))
-        m_LocalPosition = inverse.MultiplyPoint3(position);
+    if (StoreLocalPosition(position))
+        SetChangedAndDispatch(kTransformPositionChanged);
+}
+
+void Transform::SetLocalRotation(const Quaternionf& rotation)
+{
+    if (!HasHierarchy())
+    {
+        m_LocalRotation = NormalizeTransformRotation(rotation);
+        return;
+    }
+    if (StoreLocalRotation(rotation))
+        SetChangedAndDispatch(kTransformRotationChanged);
+}
+
+void Transform::SetLocalScale(const Vector3f& scale)
+{
+    if (!HasHierarchy())
+    {
+        m_LocalScale = scale;
+        return;
+    }
+    if (StoreLocalScale(scale))
+        SetChangedAndDispatch(kTransformPositionChanged | kTransformRotationChanged | kTransformScaleChanged);
+}
+
+void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    const Quaternionf q = NormalizeTransformRotation(NormalizeTransformRotation(rotation));
+    if (!HasHierarchy())
+    {
+        m_LocalPosition = position, m_LocalRotation = q, m_LocalScale = scale;
+        return;
+    }
+    const bool p = StoreLocalPosition(position);
+    const bool r = StoreLocalRotation(q);
+    const bool s = StoreLocalScale(scale);
+    if (s)
+        SetChangedAndDispatch(kTransformPositionChanged | kTransformRotationChanged | kTransformScaleChanged);
+    else if (p || r)
+        SetChangedAndDispatch(kTransformPositionChanged | kTransformRotationChanged);
+}
+
+void Transform::SetLocalEulerAngles(const Vector3f& degrees, RotationOrder order)
+{
+    SetLocalRotation(EulerDegreesToTransformRotation(degrees, order));
+}
+
+bool Transform::SetPositionSilently(const Vector3f& position)
+{
+    EnsureHierarchy();
+    const TransformHierarchy& h = *m_Access.hierarchy;
+    const int32_t father = h.parentIndices[m_Access.index];
+    const Vector3f local = m_Access.index == 0 || father < 0 ? position : InversePointDown(h, father, position);
+    return StoreLocalPosition(local);
+}
+
+bool Transform::SetRotationSilently(const Quaternionf& rotation)
+{
+    EnsureHierarchy();
+    const TransformHierarchy& h = *m_Access.hierarchy;
+    const int32_t father = h.parentIndices[m_Access.index];
+    const Quaternionf local = m_Access.index == 0 || father < 0 ? rotation : InverseRotationDown(h, father, rotation);
+    return StoreLocalRotation(local);
+}
+
+bool Transform::SetPositionAndRotationSilently(const Vector3f& position, const Quaternionf& rotation)
+{
+    const bool p = SetPositionSilently(position);
+    const bool r = SetRotationSilently(rotation);
+    return p || r;
+}
+
+void Transform::SetPosition(const Vector3f& position)
+{
+    if (SetPositionSilently(position))
+        SetChangedAndDispatch(kTransformPositionChanged);
 }
 
 void Transform::SetRotation(const Quaternionf& rotation)
 {
-    m_LocalRotation = m_Father != nullptr ? Normalize(Conjugate(m_Father->GetRotation()) * rotation) : rotation;
+    if (SetRotationSilently(rotation))
+        SetChangedAndDispatch(kTransformRotationChanged);
 }
 
 void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
 {
-    SetPosition(position);
-    SetRotation(rotation);
+    if (SetPositionAndRotationSilently(position, rotation))
+        SetChangedAndDispatch(kTransformPositionChanged | kTransformRotationChanged);
+}
+
+void Transform::RotateAround(const Vector3f& worldAxis, float radians)
+{
+    const float l2 = SqrMagnitude(worldAxis);
+    const Vector3f v = l2 > 1e-30f ? worldAxis * (radians / std::sqrt(l2)) : Vector3f(0, 0, 0);
+    const float theta = Magnitude(v);
+    Quaternionf axisRotation = Quaternionf::Identity();
+    if (theta != 0.0f)
+    {
+        float s, c;
+        SinCosHalf(theta * 0.5f, s, c);
+        const Vector3f a = v / theta * s;
+        axisRotation = Quaternionf(a.x, a.y, a.z, c);
+    }
+    if (SetRotationSilently(axisRotation * GetRotation()))
+        SetChangedAndDispatch(kTransformRotationChanged);
+}
+
+void Transform::SetPositionForLocalPoint(const Vector3f& worldPoint, const Vector3f& localPoint)
+{
+    SetPosition(worldPoint - TransformPoint(localPoint) + GetPosition());
 }
 
 void Transform::SetWorldPose(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
 {
     SetPositionAndRotation(position, rotation);
-    const Vector3f parentScale = m_Father != nullptr ? m_Father->GetWorldScaleLossy() : Vector3f(1, 1, 1);
+    const Vector3f parentScale = m_Father != nullptr ? m_Father->GetLossyScale() : Vector3f(1, 1, 1);
     auto divide = [](float a, float b) { return b != 0.0f ? a / b : a; };
-    m_LocalScale = Vector3f(divide(scale.x, parentScale.x), divide(scale.y, parentScale.y), divide(scale.z, parentScale.z));
+    SetLocalScale(Vector3f(divide(scale.x, parentScale.x), divide(scale.y, parentScale.y), divide(scale.z, parentScale.z)));
+}
+
+void Transform::SetLocalPositionDeferred(const Vector3f& position)
+{
+    if (!HasHierarchy())
+    {
+        m_LocalPosition = position;
+        return;
+    }
+    if (StoreLocalPosition(position))
+        m_Access.hierarchy->changeFlags[m_Access.index] |= kTransformPositionChanged;
+}
+
+void Transform::SetLocalRotationDeferred(const Quaternionf& rotation)
+{
+    if (!HasHierarchy())
+    {
+        m_LocalRotation = NormalizeTransformRotation(rotation);
+        return;
+    }
+    if (StoreLocalRotation(rotation))
+        m_Access.hierarchy->changeFlags[m_Access.index] |= kTransformRotationChanged;
+}
+
+void Transform::SetLocalScaleDeferred(const Vector3f& scale)
+{
+    if (!HasHierarchy())
+    {
+        m_LocalScale = scale;
+        return;
+    }
+    if (StoreLocalScale(scale))
+        m_Access.hierarchy->changeFlags[m_Access.index] |= kTransformScaleChanged;
+}
+
+void Transform::FlushDeferredChanges(uint32_t extraBits)
+{
+    if (!HasHierarchy())
+        return;
+    TransformHierarchy& h = *m_Access.hierarchy;
+    QueueChangedHierarchy(h);
+    int32_t n = static_cast<int32_t>(m_Access.index);
+    uint32_t left = h.deepChildCounts[m_Access.index];
+    while (left > 0 && n >= 0)
+    {
+        const uint8_t c = h.changeFlags[n];
+        if (c == 0)
+        {
+            n = h.nextIndices[n];
+            --left;
+            continue;
+        }
+        const uint32_t size = h.deepChildCounts[n];
+        const int32_t after = h.nextIndices[GetLastDescendantIndex(h, n)];
+        SendTransformChanged(h, static_cast<uint32_t>(n), (extraBits & 0x3C0) | c);
+        n = after;
+        left = left > size ? left - size : 0;
+    }
+}
+
+void Transform::SendChangeAndParentMessages(uint32_t bits)
+{
+    SetChangedAndDispatch(bits);
+    if (bits & kTransformParentChanged)
+    {
+        if (GameObject* go = GetGameObjectPtr())
+            go->RefreshActivation();
+        BroadcastToSubtree(Messages::kTransformParentChanged);
+    }
+    else if (bits & kTransformSiblingOrderChanged)
+    {
+        if (m_Father != nullptr)
+            if (GameObject* go = m_Father->GetGameObjectPtr())
+                go->SendMessage(Messages::kTransformChildrenChanged);
+    }
+}
+
+void Transform::BroadcastToSubtree(const MessageIdentifier& message, MessageData& data)
+{
+    if (GameObject* go = GetGameObjectPtr())
+        go->SendMessage(message, data);
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        m_Children[i]->BroadcastToSubtree(message, data);
 }
 
 Transform* Transform::GetRoot()
@@ -96,20 +913,17 @@ Transform* Transform::GetRoot()
     return t;
 }
 
-Transform* Transform::EnsureHierarchy() { return this; }
-void Transform::RebuildHierarchy() {}
-void Transform::FlushHierarchyToFields() {}
-
-void Transform::DetachFromParent(bool)
+const Transform* Transform::GetRoot() const
 {
-    if (m_Father == nullptr)
-        return;
-    dynamic_array<Transform*>& siblings = m_Father->m_Children;
-    auto it = std::find(siblings.begin(), siblings.end(), this);
-    if (it != siblings.end())
-        siblings.erase(it);
-    m_Father = nullptr;
+    const Transform* t = this;
+    while (t->m_Father != nullptr)
+        t = t->m_Father;
+    return t;
 }
+
+Transform* Transform::EnsureHierarchy() { return &EnsureTransformHierarchy(*this); }
+
+void Transform::RebuildHierarchy() { BuildHierarchyForTree(*this); }
 
 bool Transform::IsChildOrSameTransform(const Transform* other) const
 {
@@ -119,16 +933,31 @@ bool Transform::IsChildOrSameTransform(const Transform* other) const
     return false;
 }
 
-bool Transform::SetParent(Transform* parent)
+OrvexScene* Transform::GetOwningScene() const { return GetRoot()->m_Scene; }
+
+void Transform::JoinSceneRoots(OrvexScene* scene)
 {
-    if (parent != nullptr && parent->IsChildOrSameTransform(this))
-        return false;
-    DetachFromParent(true);
-    m_Father = parent;
-    if (parent != nullptr)
-        parent->m_Children.push_back(this);
-    if (GameObject* go = GetGameObjectPtr())
-        go->RefreshActivation();
-    return true;
+    LeaveSceneRoots();
+    if (scene == nullptr || s_SceneHooks.rootListOf == nullptr)
+        return;
+    TransformRootList* list = s_SceneHooks.rootListOf(scene);
+    if (list == nullptr)
+        return;
+    TransformRootListNode& head = list->head;
+    m_SceneRootNode.prev = head.prev;
+    m_SceneRootNode.next = &head;
+    head.prev->next = &m_SceneRootNode;
+    head.prev = &m_SceneRootNode;
+    m_Scene = scene;
 }
 
+void Transform::LeaveSceneRoots()
+{
+    if (m_SceneRootNode.IsInList())
+    {
+        m_SceneRootNode.prev->next = m_SceneRootNode.next;
+        m_SceneRootNode.next->prev = m_SceneRootNode.prev;
+        m_SceneRootNode.prev = m_SceneRootNode.next = nullptr;
+    }
+    m_Scene = nullptr;
+}

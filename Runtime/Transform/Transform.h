@@ -1,22 +1,72 @@
-// Transform: the hierarchy data the object model walks (parent, ordered children, owning
-// game object, the place in its transform hierarchy) and the local and world pose
-// operations its callers use. This library keeps the links and the local values in the
-// transform itself; the transform hierarchy (the packed per-root node storage and change
-// dispatch) completes these same operations. Main thread.
+// Transform: the component that gives every game object its place in a tree (father, ordered
+// children, scene root link) and its local placement. The live values of a whole tree sit in
+// one TransformHierarchy; the transform keeps a serialized copy that is live only while it has
+// no storage. World-space values are never cached: every world query walks the parent chain.
+// Setters do nothing, not even notify, when the value did not change. Main thread.
 #pragma once
 
+#include "Runtime/Core/CoreString.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
-class TransformHierarchy;
+class OrvexScene;
+class Transform;
 
-// The transform's place in its hierarchy (null hierarchy: none built).
-struct TransformAccess
+// A root transform's link in its scene's list of roots (intrusive, circular, with a head).
+struct TransformRootListNode
 {
-    TransformHierarchy* hierarchy = nullptr;
-    int32_t index = -1;
+    TransformRootListNode* prev = nullptr;
+    TransformRootListNode* next = nullptr;
+    Transform* owner = nullptr;
+
+    bool IsInList() const { return next != nullptr; }
+};
+
+struct TransformRootList
+{
+    TransformRootListNode head;
+    TransformRootList()
+    {
+        head.prev = &head;
+        head.next = &head;
+    }
+    bool IsEmpty() const { return head.next == &head; }
+    size_t Count() const;
+    template<class F>
+    void ForEach(F&& f) const
+    {
+        for (TransformRootListNode* n = head.next; n != &head;)
+        {
+            TransformRootListNode* next = n->next;
+            f(*n->owner);
+            n = next;
+        }
+    }
+};
+
+// What the scene manager tells transforms: a scene's root list, the scene a loaded root joins
+// (the one being loaded, else the active one) and the active scene. Without hooks roots join
+// no scene.
+struct TransformSceneHooks
+{
+    TransformRootList* (*rootListOf)(OrvexScene* scene) = nullptr;
+    OrvexScene* (*sceneForLoadedRoot)() = nullptr;
+    OrvexScene* (*activeScene)() = nullptr;
+};
+void SetTransformSceneHooks(const TransformSceneHooks& hooks);
+const TransformSceneHooks& GetTransformSceneHooks();
+
+// Re-parenting options of SetParent.
+enum SetParentOption : uint32_t
+{
+    kSetParentKeepLocal = 0,
+    kSetParentWorldPositionStays = 1,
+    kSetParentLocalValues = 2,
 };
 
 class Transform : public Component
@@ -26,54 +76,167 @@ public:
     explicit Transform(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~Transform() override;
 
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    void CheckConsistency() override;
     void ResetToDefaults() override;
+    uint32_t ComputeMessageMask() const override;
+    void ApplyMessageMask(uint32_t mask) override;
+    void Deactivate(int32_t) override {}
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    // Slot 30: the layout defaults (a rect transform's anchors and size); nothing here.
+    virtual void ResetLayoutDefaults() {}
     // Run on a transform that has just replaced a game object's previous transform.
     virtual void ResetReplacement() {}
 
+    // Tree links.
     Transform* GetParent() const { return m_Father; }
     size_t GetChildrenCount() const { return m_Children.size(); }
     Transform& GetChild(size_t index) const { return *m_Children[index]; }
     dynamic_array<Transform*>& GetChildrenInternal() { return m_Children; }
     const dynamic_array<Transform*>& GetChildrenInternal() const { return m_Children; }
+    // Direct link edits; storage follows with RebuildHierarchy.
     void SetParentInternal(Transform* parent) { m_Father = parent; }
     TransformAccess GetTransformAccess() const { return m_Access; }
+    void SetTransformAccessInternal(const TransformAccess& access) { m_Access = access; }
+    bool HasHierarchy() const { return m_Access.hierarchy != nullptr; }
 
-    Vector3f GetLocalPosition() const { return m_LocalPosition; }
-    Quaternionf GetLocalRotation() const { return m_LocalRotation; }
-    Vector3f GetLocalScale() const { return m_LocalScale; }
-    void SetLocalPosition(const Vector3f& position) { m_LocalPosition = position; }
-    void SetLocalRotation(const Quaternionf& rotation) { m_LocalRotation = rotation; }
-    void SetLocalScale(const Vector3f& scale) { m_LocalScale = scale; }
+    // The serialized copy.
+    Vector3f& SerializedPosition() { return m_LocalPosition; }
+    Quaternionf& SerializedRotation() { return m_LocalRotation; }
+    Vector3f& SerializedScale() { return m_LocalScale; }
+    void WriteBackToSerialized();
 
-    Matrix4x4f GetLocalToWorldMatrix() const;
+    // Local values.
+    Vector3f GetLocalPosition() const;
+    Quaternionf GetLocalRotation() const;
+    Vector3f GetLocalScale() const;
+    Vector3f GetLocalEulerAngles(RotationOrder order = kRotationOrderDefault) const;
+
+    // World values and conversions.
     Vector3f GetPosition() const;
     Quaternionf GetRotation() const;
-    Vector3f GetWorldScaleLossy() const;
+    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
+    Vector3f GetLossyScale() const;
+    Vector3f GetWorldScaleLossy() const { return GetLossyScale(); }
+    Matrix3x3f GetWorldScaleMatrix() const;
+    Matrix4x4f GetLocalToWorldMatrix() const;
+    Matrix4x4f GetWorldToLocalMatrix() const;
+    Matrix4x4f GetLocalToWorldMatrixNoScale() const;
+    Matrix4x4f GetWorldToLocalMatrixNoScale() const;
+    Vector3f TransformPoint(const Vector3f& v) const;
+    Vector3f InverseTransformPoint(const Vector3f& v) const;
+    Vector3f TransformDirection(const Vector3f& v) const;
+    Vector3f InverseTransformDirection(const Vector3f& v) const;
+    Vector3f TransformVector(const Vector3f& v) const;
+    uint32_t GetWorldScaleKind() const;
+
+    // Setters with notification.
+    void SetLocalPosition(const Vector3f& position);
+    void SetLocalRotation(const Quaternionf& rotation);
+    void SetLocalScale(const Vector3f& scale);
+    void SetLocalPositionRotationScale(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+    void SetLocalEulerAngles(const Vector3f& degrees, RotationOrder order = kRotationOrderDefault);
     void SetPosition(const Vector3f& position);
     void SetRotation(const Quaternionf& rotation);
     void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    void RotateAround(const Vector3f& worldAxis, float radians);
+    void SetPositionForLocalPoint(const Vector3f& worldPoint, const Vector3f& localPoint);
+    // World placement (position, rotation, lossy scale taken into the father's space).
     void SetWorldPose(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
 
-    Transform* GetRoot();
-    Transform* EnsureHierarchy();
-    void RebuildHierarchy();
-    void FlushHierarchyToFields();
+    // Setters for systems that batch their writes.
+    void SetLocalPositionDeferred(const Vector3f& position);
+    void SetLocalRotationDeferred(const Quaternionf& rotation);
+    void SetLocalScaleDeferred(const Vector3f& scale);
+    void FlushDeferredChanges(uint32_t extraBits);
+    bool SetPositionSilently(const Vector3f& position);
+    bool SetRotationSilently(const Quaternionf& rotation);
+    bool SetPositionAndRotationSilently(const Vector3f& position, const Quaternionf& rotation);
 
-    // Takes the transform out of its parent's child list (no effect at a root).
-    void DetachFromParent(bool notify);
-    // Re-parents (null: becomes a root) and lets the moved game object follow its new
-    // parent's activity. Refuses (false) a parent inside the transform's own subtree.
-    bool SetParent(Transform* parent);
+    // Notification.
+    void SetChangedAndDispatch(uint32_t bits);
+    void SendChangeAndParentMessages(uint32_t bits);
+    void BroadcastToSubtree(const MessageIdentifier& message, MessageData& data);
+    void BroadcastToSubtree(const MessageIdentifier& message)
+    {
+        MessageData none;
+        BroadcastToSubtree(message, none);
+    }
+
+    // Tree queries and edits.
+    Transform* GetRoot();
+    const Transform* GetRoot() const;
+    Transform* EnsureHierarchy();
+    // Rebuilds the tree's storage from the links (after direct link edits).
+    void RebuildHierarchy();
+    void FlushHierarchyToFields() { WriteBackToSerialized(); }
+    // Takes the subtree out of its father for destruction (no effect at a root).
+    void DetachFromParent(bool removeNodes);
+    bool SetParent(Transform* parent, uint32_t options = kSetParentWorldPositionStays);
     bool IsChildOrSameTransform(const Transform* other) const;
+    void SetSiblingIndex(int32_t index, bool notify = true);
+    int32_t GetSiblingIndex() const;
+
+    // Scene roots.
+    OrvexScene* GetSceneInternal() const { return m_Scene; }
+    OrvexScene* GetOwningScene() const;
+    bool IsInSceneRootList() const { return m_SceneRootNode.IsInList(); }
+    void JoinSceneRoots(OrvexScene* scene);
+    void LeaveSceneRoots();
+
+    // The hierarchy's fields read through the transform (valid only with storage).
+    TransformTRS& NodeTRS() const { return m_Access.hierarchy->localTRS[m_Access.index]; }
+
+    template<class TransferFunction>
+    void TransferFields(TransferFunction& transfer);
+
+    // Stores and marks without any message; answers whether the value changed.
+    bool StoreLocalPosition(const Vector3f& position);
+    bool StoreLocalRotation(const Quaternionf& rotation);
+    bool StoreLocalScale(const Vector3f& scale);
 
 private:
-    Transform* m_Father;
-    dynamic_array<Transform*> m_Children;
+    friend class TransformTestAccess;
+
     TransformAccess m_Access;
-    Vector3f m_LocalPosition;
     Quaternionf m_LocalRotation;
+    Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
+    dynamic_array<Transform*> m_Children;
+    Transform* m_Father;
+    TransformRootListNode m_SceneRootNode;
+    OrvexScene* m_Scene;
 };
 
-
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);
+
+// The quaternion storage rule of every rotation setter: unit length, identity when degenerate.
+Quaternionf NormalizeTransformRotation(const Quaternionf& q);
+// Half-angle rotation from degrees as the transform setters compute it (polynomial sine).
+Quaternionf EulerDegreesToTransformRotation(const Vector3f& degrees, RotationOrder order);
+
+// "OnTransformChanged" to the listening nodes of the subtree, clearing their change bytes.
+void SendTransformChanged(TransformHierarchy& hierarchy, uint32_t node, uint32_t bits);
+
+// The field lists; the serialization back ends reach them through the transfer functions
+// installed by InstallTransformTransfers (Runtime/Transform/TransformTransfer.h).
+struct TransformTransferFunctions
+{
+    void (*streamedWrite)(Transform&, transfer::StreamedWrite&) = nullptr;
+    void (*streamedRead)(Transform&, transfer::StreamedRead&) = nullptr;
+    void (*remapPPtr)(Transform&, transfer::RemapPPtr&) = nullptr;
+    void (*typeTree)(Transform&, transfer::TypeTree&) = nullptr;
+    void (*streamedReadSwapped)(Transform&, transfer::StreamedReadSwapped&) = nullptr;
+    void (*safeRead)(Transform&, transfer::SafeRead&) = nullptr;
+};
+void SetTransformTransferFunctions(const RuntimeTypeInfo* type, const TransformTransferFunctions& functions);
+const TransformTransferFunctions* GetTransformTransferFunctions(const RuntimeTypeInfo* type);

@@ -1,0 +1,172 @@
+// MonoBehaviour: the engine component that hosts one script instance (and, without a game
+// object, the instances of ScriptableObject classes). It owns the link to the instance, the
+// class's method table (called by fixed slot, never by C++ virtual calls into script code),
+// its membership in the update managers and its running coroutines; it calls the script's event
+// methods in the engine's order and conditions, delivers engine messages, starts coroutines and
+// schedules invokes. Main thread only.
+#pragma once
+
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Core/CoreString.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/PlayerLoop/Behaviour.h"
+
+class MonoScript;
+class MonoScriptCache;
+struct Coroutine;
+
+// The intrusive list of a behaviour's running coroutines (head linked to itself when empty).
+struct CoroutineListNode
+{
+    CoroutineListNode* previous;
+    CoroutineListNode* next;
+};
+
+class MonoBehaviour : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
+public:
+    static constexpr int32_t kClassID = 114;
+    explicit MonoBehaviour(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~MonoBehaviour() override;
+
+    // Object / Component / Behaviour operations.
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(int32_t mode) override;
+    void ResetFromContext() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    uint32_t ComputeMessageMask() const override;
+    void BeforeComponentDestroyed() override;
+    void Deactivate(int32_t operation) override;
+    void Update() override { CallUpdateMethod(kSlotUpdate); }
+    void FixedUpdate() override { CallUpdateMethod(kSlotFixedUpdate); }
+    void LateUpdate() override { CallUpdateMethod(kSlotLateUpdate); }
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    virtual bool IsScriptBehaviour() const { return true; }
+    // The IMGUI module calls it for each behaviour in its OnGUI list.
+    virtual int32_t RunOnGUI(int32_t first, int32_t second, int32_t third);
+    // The camera manager calls it for each behaviour in its OnRenderObject list.
+    void CallOnRenderObject();
+
+    // The script instance.
+    ScriptObject* GetInstance() const;
+    bool IsInstanceAlive() const { return GetInstance() != nullptr; }
+    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    ScriptClass* GetClass() const { return m_ScriptCache ? m_ScriptCache->GetClass() : nullptr; }
+    ScriptMethod* GetMethod(int32_t slot) const { return m_MethodTable ? (*m_MethodTable)[size_t(slot)].method : nullptr; }
+    int32_t GetScriptReference() const { return m_Script; }
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    void* GetOrCreateGUIState();
+    void* GetAudioCustomFilter();
+    void* GetAudioCustomFilterIfCreated();
+    CoroutineListNode& GetActiveCoroutines() { return m_ActiveCoroutines; }
+
+    // Calls of script methods.
+    bool CallScriptMethodNoArgs(int32_t slot);
+    bool CallMethodNoArgs(ScriptMethod* method);
+    bool CallScriptMethodByName(const char* name);
+    ScriptMethod* FindScriptMethod(const char* name) const;
+    ScriptRef<ScriptObject> InvokeScriptMethodWithValue(ScriptMethod* method, ScriptObject* value, ScriptRef<ScriptException>* exception);
+    Coroutine* InvokeMethodOrCoroutine(ScriptMethod* method, ScriptObject* value);
+    core::string GetScriptClassNameForMessage() const;
+    core::string GetScriptFullClassName() const;
+
+    // Engine messages (the handler pair registered for the type).
+    static void HandleEngineMessage(void* receiver, int32_t messageIndex, MessageData& data);
+    static bool CanHandleEngineMessage(void* receiver, int32_t messageIndex, MessageData& data);
+
+    // Binding to a script class.
+    void SetScript(int32_t scriptInstanceID, ScriptObject* instance = nullptr);
+    void SetScriptClass(ScriptClass* klass, ScriptObject* instance = nullptr);
+    void CopyScriptFrom(const MonoBehaviour& source);
+    void ChangeScriptClass(ScriptClass* klass, ScriptObject* instance);
+    void RebuildScriptInstance(ScriptClass* klass, ScriptObject* instance, MonoScript* script);
+    void ReleaseScriptInstance();
+    bool IsScriptAcceptable(int32_t scriptInstanceID) const;
+    void WarnIfScriptMissing() const;
+    bool WillUnloadScriptObject();
+
+    // Coroutines.
+    ScriptRef<ScriptObject> StartCoroutineFromEnumerator(ScriptObject* enumerator);
+    ScriptRef<ScriptObject> StartCoroutineByName(const char* name, ScriptObject* value);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptObject* enumerator);
+    void StopCoroutineByHandle(Coroutine* coroutine);
+    void StopAllCoroutines();
+
+    // Invoke.
+    void InvokeDelayed(const char* name, float time, float repeatRate);
+    void CancelInvokeByName(const char* name);
+    void CancelInvokeAll();
+    bool IsInvokingByName(const char* name) const;
+    bool IsInvokingAll() const;
+
+    static void RegisterMonoBehaviourMessages();
+    static void CleanupMonoBehaviourMessages();
+
+private:
+    friend struct Coroutine;
+    void CallUpdateMethod(int32_t slot);
+    void CallAwake();
+    void RunStartIfDue();
+    void RunMainThenStart();
+    void AddToBehaviourLists();
+    void RemoveFromBehaviourLists();
+    void AddImageEffect();
+    void SetAudioFilterBypass(bool bypass);
+    bool Survived(ScriptObject* instance) const;
+    bool IsGameObjectActive() const;
+    static int32_t DelayedStartCall(Object* object, void* userData);
+    static void ImageEffectFilterCallback(MonoBehaviour& behaviour, Object* source, Object* destination);
+
+public:
+    int32_t m_Script = 0; // PPtr<MonoScript>
+    core::string m_Name;
+
+private:
+    MonoScriptCache* m_ScriptCache = nullptr;
+    const ScriptMethodTable* m_MethodTable = nullptr;
+    CoroutineListNode m_ActiveCoroutines;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
+    void* m_GUIState = nullptr;
+    int32_t m_GUITargetDisplays = 1;
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_UseGUILayout = true;
+    bool m_IsDestroying = false;
+    void* m_AudioCustomFilter = nullptr;
+};
+
+// Per-type load-order class (default 16) and execution order (default 0), by runtime type index.
+struct ExecutionOrderEntry
+{
+    int32_t loadOrderClass = 16;
+    int32_t executionOrder = 0;
+};
+void CreateExecutionOrderTable();
+void DestroyExecutionOrderTable();
+ExecutionOrderEntry* GetExecutionOrderEntry(const RuntimeTypeInfo* type);
+int32_t GetExecutionOrderOfObject(int32_t instanceID);
+bool CompareExecutionOrder(int32_t a, int32_t b);
+
+// The animation module's binding of the enabled flag ("m_Enabled").
+class MonoBehaviourPropertyBinding
+{
+public:
+    virtual ~MonoBehaviourPropertyBinding() = default;
+    virtual float GetValue(Object* object) const;
+    virtual void SetValue(Object* object, float value) const;
+    virtual const MonoBehaviourPropertyBinding* Self() const { return this; }
+    virtual int32_t Reserved() const { return 0; }
+    virtual bool AcceptsAttribute(const char* name, bool isObjectReference) const;
+    virtual const RuntimeTypeInfo* GetBoundType() const;
+};

@@ -1,0 +1,200 @@
+// The bridge between native engine code and script code: managed objects of engine objects
+// and back, handles that keep managed objects alive from native code, string conversion,
+// prepared calls of managed methods (ScriptMethodCall), the raise functions and the logging of
+// managed exceptions. Stands on the script runtime and the object model. Main thread, except
+// BindScriptingWrapper (under the object-map lock) and thread attachment.
+#pragma once
+
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Core/CoreString.h"
+#include "Runtime/Objects/ScriptObjectInterface.h"
+
+#include <cstdint>
+
+class Object;
+
+// Every managed class derived from OrvexEngine.Object: the native object's address in the
+// first field (null once the native object is gone).
+struct ScriptingEngineObject : ScriptObject
+{
+    Object* m_CachedPtr;
+};
+static_assert(sizeof(ScriptingEngineObject) == 24, "the native pointer is the first field, at +16");
+
+// Installs the handle functions of the object model (acquire, release, resolve, clear the
+// native pointer). Idempotent; run once at start-up before objects get managed objects.
+void InstallScriptingObjectInterface();
+
+// ---- Handles ------------------------------------------------------------------------------------
+namespace ManagedHandle
+{
+enum Kind : int32_t { kNone = 0, kWeak = 1, kStrong = 2 };
+// Records the kind; null gives the empty handle; kind 1 takes a weak runtime handle, any
+// other kind a strong pinned one that keeps the object.
+void Acquire(ManagedObjectHandle& handle, ScriptObject* object, int32_t kind);
+inline void AcquireStrong(ManagedObjectHandle& handle, ScriptObject* object) { Acquire(handle, object, kStrong); }
+void Release(ManagedObjectHandle& handle);
+// The target (strong: the kept pointer, no runtime call; weak: read through the runtime).
+ScriptObject* Resolve(const ManagedObjectHandle& handle);
+} // namespace ManagedHandle
+ScriptRef<ScriptObject> ResolveManagedHandle(uint32_t handle);
+
+// ---- Wrappers of engine objects --------------------------------------------------------------------
+ScriptObject* GetCachedScriptingObject(const Object* object);
+ScriptObject* GetOrCreateScriptingWrapper(Object* object);
+ScriptObject* NewScriptingWrapperForObject(ScriptClass* klass, Object* object);
+ScriptObject* BindScriptingWrapper(ScriptObject* managed, Object* object);
+Object* GetNativeObjectOfWrapper(const ScriptObject* managed);
+void SetNativeObjectOfWrapper(ScriptObject* managed, Object* object);
+int32_t GetInstanceIDOfWrapper(const ScriptObject* managed);
+// The native object, or RaiseNullExceptionObject.
+Object* RequireNativeObject(const ScriptObject* managed);
+template<class T>
+T* RequireNativeObjectOf(const ScriptObject* managed)
+{
+    return static_cast<T*>(RequireNativeObject(managed));
+}
+
+// ---- Strings -------------------------------------------------------------------------------------
+core::string ScriptingStringToCore(const ScriptString* string); // null: empty
+ScriptRef<ScriptString> NewScriptingString(const char* utf8);
+ScriptRef<ScriptString> NewScriptingStringWithLength(const char* utf8, int byteLength);
+
+// ---- Objects and classes ---------------------------------------------------------------------------
+ScriptRef<ScriptObject> NewScriptingObject(ScriptClass* klass); // no constructor; null when it raises
+ScriptRef<ScriptObject> NewInitializedScriptingObject(ScriptClass* klass, ScriptRef<ScriptException>* exception);
+// Binds the new object to the native one before its constructor runs.
+ScriptRef<ScriptObject> NewBoundInitializedScriptingObject(ScriptClass* klass, Object* object, ScriptRef<ScriptException>* exception);
+ScriptRef<ScriptObject> NewScriptingObjectLogged(ScriptClass* klass);
+void RunDefaultConstructor(ScriptObject* object);
+inline ScriptClass* GetScriptingObjectClass(const ScriptObject* object) { return object ? object->m_Class : nullptr; }
+inline const char* GetScriptingClassName(const ScriptClass* klass) { return klass ? klass->name.c_str() : ""; }
+inline const char* GetScriptingClassNamespace(const ScriptClass* klass) { return klass ? klass->nameSpace.c_str() : ""; }
+inline ScriptClass* GetScriptingClassParent(const ScriptClass* klass) { return klass ? klass->parent : nullptr; }
+inline bool ScriptingClassIsSubclassOf(const ScriptClass* klass, const ScriptClass* parent)
+{
+    return ScriptClassIsSubclassOf(klass, parent, true);
+}
+inline bool ScriptingClassHasParent(const ScriptClass* klass, const ScriptClass* parent)
+{
+    return ScriptClassIsSubclassOf(klass, parent, false);
+}
+inline bool ScriptingClassIsGeneric(const ScriptClass* klass) { return klass && klass->isGenericDefinition; }
+// The type kind of a parameter (ECMA-335 element type code).
+inline int32_t GetScriptingTypeKind(const ScriptType& type) { return type.code; }
+bool ScriptMethodReturnsEnumerator(const ScriptMethod* method);
+
+// ---- Method lookup ---------------------------------------------------------------------------------
+enum ScriptMethodSearchFlags : int32_t
+{
+    kSearchInstanceOnly = 1,
+    kSearchStaticOnly = 2,
+    kSearchParameterless = 4,
+    kSearchThisClassOnly = 8,
+};
+ScriptMethod* FindScriptingMethodInClass(ScriptClass* klass, const char* name, int parameterCount, int32_t flags);
+ScriptMethod* FindScriptingMethodByName(ScriptClass* klass, const char* name, int32_t flags);
+ScriptMethod* FindScriptingMethodUpTo(const char* name, ScriptClass* klass, ScriptClass* stopClass);
+
+// ---- Prepared calls ---------------------------------------------------------------------------------
+class ScriptMethodCall
+{
+public:
+    enum { kMaxArguments = 12 };
+    enum ArgumentKind : int32_t
+    {
+        kBool = 0, kInt = 1, kFloat = 2, kString = 4, kObject = 5, kStructPointer = 6, kArray = 7,
+        kEnum = 8, kInt64 = 9, kRawPointer = 10, kOutReference = 12,
+    };
+
+    explicit ScriptMethodCall(ScriptMethod* method);                       // a static method
+    ScriptMethodCall(ScriptMethod* method, ScriptObject* target);
+    ScriptMethodCall(ScriptMethod* method, void* targetValue);             // a method of a value type
+    ScriptMethodCall(ScriptObject* target, const char* methodName);        // looked up on the target's class
+    ScriptMethodCall(ScriptClass* klass, const char* methodName);          // a static method of the class
+    ScriptMethodCall(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
+    ~ScriptMethodCall();
+    ScriptMethodCall(const ScriptMethodCall&) = delete;
+    ScriptMethodCall& operator=(const ScriptMethodCall&) = delete;
+
+    void AddBool(bool value) { AddValue(kBool, uint64_t(value ? 1 : 0)); }
+    void AddInt(int32_t value) { AddValue(kInt, uint64_t(uint32_t(value))); }
+    void AddFloat(float value);
+    void AddEnum(int32_t value) { AddValue(kEnum, uint64_t(uint32_t(value))); }
+    void AddInt64(int64_t value) { AddValue(kInt64, uint64_t(value)); }
+    void AddRawPointer(void* value) { AddValue(kRawPointer, uint64_t(reinterpret_cast<uintptr_t>(value))); }
+    void AddString(const char* utf8);
+    void AddManagedString(ScriptString* string) { AddPointer(kString, string); }
+    void AddObject(ScriptObject* object) { AddPointer(kObject, object); }
+    void AddStructPointer(void* value) { AddPointer(kStructPointer, value); }
+    void AddArray(ScriptArray* array) { AddPointer(kArray, array); }
+    void AddOutReference(ScriptObject** slot) { AddPointer(kOutReference, slot); }
+
+    void SetInstanceID(int32_t instanceID) { m_InstanceID = instanceID; }
+    void SetLogException(bool log) { m_LogException = log; }
+    ScriptMethod* GetMethod() const { return m_Method; }
+    int32_t GetArgumentCount() const { return m_Count; }
+    void TrimArgumentsToParameterCount();
+    void CopyArguments(const ScriptMethodCall& other);
+
+    // Runs the call; an exception lands in *exception (and is logged against the instance ID
+    // when the flag is set); the result is then null.
+    ScriptRef<ScriptObject> Invoke(ScriptRef<ScriptException>* exception = nullptr, bool convert = false);
+    // Calls nothing (null) unless the argument count equals the method's parameter count.
+    ScriptRef<ScriptObject> InvokeChecked(ScriptRef<ScriptException>* exception = nullptr);
+    bool InvokeBool(ScriptRef<ScriptException>* exception = nullptr);
+    int32_t InvokeInt(ScriptRef<ScriptException>* exception = nullptr);
+    core::string InvokeString(ScriptRef<ScriptException>* exception = nullptr);
+
+private:
+    void Init(ScriptMethod* method, ScriptObject* target, void* targetValue);
+    void AddValue(int32_t kind, uint64_t bits);
+    void AddPointer(int32_t kind, void* pointer);
+
+    uint64_t m_Values[kMaxArguments];
+    void* m_Args[kMaxArguments];
+    int32_t m_Kinds[kMaxArguments];
+    int32_t m_Count;
+    ScriptMethod* m_Method;
+    ScriptObject* m_Target;
+    void* m_TargetValue;
+    int32_t m_InstanceID;
+    bool m_LogException;
+    ScriptString* m_OwnedStrings[kMaxArguments]; // made by AddString, released with the call
+    int32_t m_OwnedStringCount;
+};
+
+// ---- Raising managed exceptions (none returns) -----------------------------------------------------
+[[noreturn]] void RaiseScriptingExceptionByName(const char* nameSpace, const char* className, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+[[noreturn]] void RaiseNullReferenceException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseOrvexException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseArgumentNullException(const char* parameterName);
+[[noreturn]] void RaiseNullExceptionObject();
+template<class T>
+T* CheckNullReference(T* pointer)
+{
+    if (pointer == nullptr)
+        RaiseNullReferenceException("(null)");
+    return pointer;
+}
+// The message buffer of the raise functions; longer text is cut.
+enum { kScriptExceptionMessageBufferSize = 5120 };
+
+// ---- Exceptions in the log -------------------------------------------------------------------------
+struct ScriptExceptionInfo
+{
+    core::string message;
+    core::string stackTrace;    // processed
+    core::string rawStackTrace;
+    core::string file;
+};
+void ExtractScriptExceptionInfo(ScriptException* exception, ScriptExceptionInfo& info);
+void LogScriptException(ScriptException* exception, int32_t instanceID, const char* prefix = nullptr);
+
+// ---- Threads ----------------------------------------------------------------------------------------
+void AttachCurrentThreadToScriptRuntime(ScriptDomain* domain);
+bool IsThreadAttachedToScriptRuntime();

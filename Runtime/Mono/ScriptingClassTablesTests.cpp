@@ -1,0 +1,110 @@
+#include "Runtime/Mono/ScriptingClassTables.h"
+
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace scripthosttest;
+
+namespace scriptingclasstablestests
+{
+// The host's classes (and the abstract Behaviour base they need) in this test program.
+void RegisterScriptHostTestClasses()
+{
+    RegisterObjectClass<Behaviour>("Behaviour", Behaviour::kClassID, ObjectClassOptions{ .isAbstract = true });
+    RegisterMonoTypes();
+}
+
+int s_Builds = 0;
+void CountingBuild() { ++s_Builds; }
+void CountingClear() {}
+} // namespace scriptingclasstablestests
+
+using namespace scriptingclasstablestests;
+ORVEX_TEST_CLASS_REGISTRATION(RegisterScriptHostTestClasses);
+
+TEST(ScriptingClassTables, RegisteringABuildFunctionTwiceKeepsOneEntry)
+{
+    ScriptHostScope host;
+    ScriptingClassCallbackLists& lists = GetScriptingClassCallbackLists();
+    const uint32_t before = lists.build.GetCount();
+    RegisterScriptingClassCallbacks(&CountingBuild, &CountingClear);
+    RegisterScriptingClassCallbacks(&CountingBuild, &CountingClear);
+    EXPECT_EQ(before + 1, lists.build.GetCount());
+    s_Builds = 0;
+    host.Manager().AwakeAfterLoad(0);
+    EXPECT_EQ(1, s_Builds) << "every script domain load builds each table once";
+}
+
+TEST(ScriptingClassTables, InternalCallsResolveByTheNameWithoutParameters)
+{
+    static int animatorState;
+    RegisterInternalCall("OrvexEngine.Animator::GetCurrentAnimatorStateInfo", &animatorState);
+    struct Case { const char* name; const void* expected; };
+    const Case cases[] = {
+        { "OrvexEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)", &animatorState },
+        { "OrvexEngine.Animator::GetCurrentAnimatorStateInfo", &animatorState },
+        { "OrvexEngine.Animator::GetNextAnimatorStateInfo(System.Int32)", nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, ResolveInternalCall(c.name));
+    }
+    // The host's own calls are entered when the runtime starts.
+    ScriptHostScope host;
+    EXPECT_NE(nullptr, ResolveInternalCall("OrvexEngine.MonoBehaviour::StartCoroutine(System.String,System.Object)"));
+    EXPECT_NE(nullptr, ResolveInternalCall("OrvexEngine.MonoBehaviour::get_useGUILayout"));
+}
+
+TEST(ScriptingClassTables, OptionalRowsThatAreAbsentStayNullSilently)
+{
+    ScriptHostScope host;
+    LogCapture log;
+    BuildEngineScriptClassTable();
+    const EngineScriptClassTable& table = GetEngineScriptClassTable();
+    EXPECT_TRUE(log.Entries().empty()) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    EXPECT_EQ(nullptr, table.AndroidJNIHelper);
+    EXPECT_EQ(nullptr, table.WWW);
+    EXPECT_NE(nullptr, table.MonoBehaviour);
+    EXPECT_NE(nullptr, table.SetupCoroutine_InvokeMoveNext);
+    EXPECT_EQ(161, int(kEngineScriptClassTableRowCount));
+}
+
+TEST(ScriptingClassTables, MissingRequiredRowsLogTheirLookup)
+{
+    ScriptHostScope host;
+    LogCapture log;
+    EXPECT_EQ(nullptr, FindRequiredScriptingClass("OrvexEngine.dll", "OrvexEngine", "NoSuchClass"));
+    EXPECT_TRUE(log.Contains("Unable to find type [OrvexEngine.dll]OrvexEngine.NoSuchClass"));
+    EXPECT_EQ(nullptr, FindRequiredScriptingMethod("OrvexEngine.dll", "OrvexEngine", "MonoBehaviour", "NoSuchMethod"));
+    EXPECT_TRUE(log.Contains("Unable to find method NoSuchMethod in [OrvexEngine.dll]OrvexEngine.MonoBehaviour"));
+}
+
+TEST(ScriptingClassTables, NestedClassesAreFoundPartByPart)
+{
+    ScriptHostScope host;
+    ScriptImage* image = ScriptRegisterImage("Assembly-CSharp.dll");
+    ScriptClass* outer = ScriptClassFromName(image, "Game", "TableView");
+    if (outer == nullptr)
+    {
+        outer = ScriptRegisterClass(image, "Game", "TableView", nullptr, 16);
+        ScriptClass* cell = ScriptRegisterClass(image, nullptr, "Cell", nullptr, 16, outer);
+        ScriptRegisterClass(image, nullptr, "Badge", nullptr, 16, cell);
+    }
+    struct Case { const char* name; bool found; };
+    const Case cases[] = { { "TableView", true }, { "TableView/Cell", true }, { "TableView/Cell/Badge", true },
+                           { "TableView/Missing", false }, { "TableView/Cell/Missing", false }, { "Cell", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptClass* klass = FindScriptingClass("Assembly-CSharp.dll", "Game", c.name);
+        EXPECT_EQ(c.found, klass != nullptr);
+        if (klass && std::strchr(c.name, '/'))
+        {
+            EXPECT_EQ(std::string(std::strrchr(c.name, '/') + 1), klass->name);
+        }
+    }
+}
