@@ -4,7 +4,9 @@
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Geometry/SpriteOutline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -110,12 +112,60 @@ BENCHMARK(BM_FrustumCullPeer)->Name("FrustumCull/peer");
 
 namespace geometrybenchmarks_detail
 {
+// A 256 x 256 sprite: a blob with a hole and a few islands, soft alpha at the edges.
+const std::vector<uint8_t>& SpriteMask()
+{
+    static const std::vector<uint8_t> rgba = [] {
+        std::vector<uint8_t> pixels(256 * 256 * 4, 0);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+            {
+                const float dx = x - 128.0f, dy = y - 120.0f;
+                const float r = std::sqrt(dx * dx + dy * dy);
+                const float wobble = 90.0f + 14.0f * std::sin(std::atan2(dy, dx) * 7.0f);
+                float alpha = std::clamp((wobble - r) * 64.0f, 0.0f, 255.0f);
+                if (r < 30.0f)
+                    alpha = 0.0f; // the hole
+                const float ix = float(x % 64) - 32.0f, iy = float(y) - 236.0f;
+                if (ix * ix + iy * iy < 100.0f)
+                    alpha = 255.0f; // islands along the bottom
+                pixels[(size_t(y) * 256 + x) * 4 + 3] = static_cast<uint8_t>(alpha);
+            }
+        return pixels;
+    }();
+    return rgba;
+}
+} // namespace geometrybenchmarks_detail
+
+static void BM_SpriteOutlineAndTessellation(benchmark::State& state)
+{
+    const std::vector<uint8_t>& rgba = geometrybenchmarks_detail::SpriteMask();
+    size_t triangles = 0;
+    for (auto _ : state)
+    {
+        SpriteOutlineGenerator generator;
+        generator.Generate(rgba.data(), 256, 256, 0, true, 1, 0.75f, 1.0f);
+        dynamic_array<Vector2f> vertices(kMemTempAlloc);
+        dynamic_array<uint16_t> indices(kMemTempAlloc);
+        TessellateOutlines(generator.GetPaths(), vertices, indices, true);
+        triangles = indices.size() / 3;
+        benchmark::DoNotOptimize(indices.data());
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_SpriteOutlineAndTessellation)->Name("SpriteOutline/256x256")->Unit(benchmark::kMillisecond);
+
+namespace geometrybenchmarks_detail
+{
 void PrintRatios(const RatioReporter& reporter)
 {
     const double ours = reporter.Time("FrustumCull/ours");
     const double peer = reporter.Time("FrustumCull/peer");
     if (ours > 0 && peer > 0)
         std::printf("\nfrustum culling, scalar time / packed time (target at least 4): %.2f\n", peer / ours);
+    const double outline = reporter.Time("SpriteOutline/256x256");
+    if (outline > 0)
+        std::printf("sprite outline tracing and tessellation of a 256 x 256 mask: %.2f ms\n", outline); // the benchmark reports in ms
 }
 } // namespace geometrybenchmarks_detail
 

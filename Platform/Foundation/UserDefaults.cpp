@@ -1,5 +1,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 
+#include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 
@@ -46,13 +47,19 @@ struct UserDefaults::State
 
 namespace userdefaults_detail
 {
+// "<user folder>/Preferences" when the player is given "-user-folder <path>", else the
+// configuration folder of the desktop ($XDG_CONFIG_HOME or ~/.config) joined with "orvex3d",
+// beside the engine's data and cache folders.
 std::string DefaultFolder()
 {
+    const core::string given = GetFirstValueForArgument("user-folder");
+    if (!given.empty())
+        return std::string(given.c_str()) + "/Preferences";
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/')
-        return std::string(config) + "/orvex";
+        return std::string(config) + "/orvex3d";
     const char* home = std::getenv("HOME");
-    return std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.config/orvex";
+    return std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.config/orvex3d";
 }
 
 std::string FileIn(const std::string& folder)

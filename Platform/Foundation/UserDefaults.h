@@ -1,6 +1,7 @@
 // The standard user defaults: a persistent key-value store of numbers (with their kind) and
 // strings, kept in one file readable by the user alone ("PlayerPrefs.json" in the defaults
-// folder: $XDG_CONFIG_HOME/orvex, else ~/.config/orvex, unless a folder is set first).
+// folder: "<path>/Preferences" with "-user-folder <path>", else $XDG_CONFIG_HOME/orvex3d or
+// ~/.config/orvex3d, unless a folder is set first).
 // Writes stay in memory until `Synchronize`, which replaces the file atomically (temporary
 // file, fsync, rename), so a crash mid-write leaves the previous file whole. Stored values are
 // never logged. Safe to use from any thread.

@@ -5,6 +5,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 
 #include <cassert>
+#include <exception>
 #include <cstring>
 #include <limits>
 
@@ -341,6 +342,17 @@ ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, 
             stack += "  at " + scriptobjects_detail::MethodDisplayName(method) + " ()\n";
             e->m_StackTrace = ScriptStringNew(stack.c_str());
         }
+        if (exception)
+            *exception = std::move(e);
+        return nullptr;
+    }
+    catch (const std::exception& error)
+    {
+        // A C++ failure inside script code becomes a managed exception like any other, so that
+        // it never unwinds through the engine frames that called the script.
+        ScriptRef<ScriptException> e = ScriptExceptionFromName(ScriptGetCorlib(), "System", "Exception", error.what());
+        std::string stack = "  at " + scriptobjects_detail::MethodDisplayName(method) + " ()\n";
+        e->m_StackTrace = ScriptStringNew(stack.c_str());
         if (exception)
             *exception = std::move(e);
         return nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 
 namespace
 {
@@ -576,4 +577,16 @@ TEST(ScriptRuntime, InterfaceMethodsResolveToTheImplementationOfTheObject)
     ScriptRef<ScriptObject> o = ScriptObjectNew(GetFixture().behaviour);
     ScriptRuntimeInvoke(moveNext, o.Get(), nullptr, &exception);
     EXPECT_TRUE(exception);
+}
+
+TEST(ScriptRuntime, ANativeFailureInsideScriptCodeComesBackAsAManagedException)
+{
+    Fixture& f = GetFixture();
+    static ScriptMethod* failing = ScriptAddMethod(f.behaviour, "FailNatively", {}, ScriptType{}, kScriptMethodStatic,
+                                                   [](void*, void**) -> ScriptRef<ScriptObject> { throw std::runtime_error("native failure"); });
+    ScriptRef<ScriptException> exception;
+    EXPECT_FALSE(ScriptRuntimeInvoke(failing, nullptr, nullptr, &exception));
+    ASSERT_TRUE(exception);
+    EXPECT_EQ(exception->m_Class, ScriptGetCorlibClasses().exception);
+    EXPECT_EQ(ScriptStringToUtf8(exception->m_Message.Get()), "native failure");
 }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace coroutine_detail
 {
@@ -122,7 +123,13 @@ void HandleYieldedValue(Coroutine* coroutine, ScriptObject* yielded)
     {
         const float seconds = static_cast<ScriptWaitForSeconds*>(yielded)->m_Seconds;
         if (std::isnan(seconds))
+        {
             ErrorString("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time.");
+            // A NaN due time would break the schedule's ordering and hold up every later call;
+            // an infinite one sorts last and never comes due, which is the promised wait.
+            Schedule(coroutine, kModeNextFrameAfterUpdate, std::numeric_limits<float>::infinity());
+            return;
+        }
         Schedule(coroutine, kModeNextFrameAfterUpdate, seconds);
         return;
     }

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 ORVEX_DEFINE_OBJECT_CLASS(MonoBehaviour)
@@ -1051,6 +1052,9 @@ void MonoBehaviour::InvokeDelayed(const char* name, float time, float repeatRate
     if (!(repeatRate > 0.00001f || repeatRate == 0.0f))
         RaiseOrvexException("Invoke repeat rate has to be larger than 0.00001F)");
     char* copy = monobehaviour_detail::CopyName(name);
+    // A NaN time never comes due; as an infinite one it does not disorder the schedule.
+    if (std::isnan(time))
+        time = std::numeric_limits<float>::infinity();
     GetDelayedCallManager().CallDelayed(&monobehaviour_detail::DelayedInvokeCallback, GetInstanceID(), copy,
                                         &monobehaviour_detail::FreeInvokeName, 3, time, repeatRate);
 }

@@ -460,6 +460,17 @@ inline constexpr const char kVariablesUpdate[] = "buddyVariablesUpdate";
 inline constexpr const char kMessage[] = "buddyMessage";
 } // namespace BuddyEventType
 
+// ==== WebSocket mode (client and the local server's WebSocket endpoint) ========================
+namespace WebSocketText
+{
+inline constexpr const char kScheme[] = "ws";
+inline constexpr const char kSecureSuffix[] = "s";
+inline constexpr const char kPlainSuffix[] = "";
+inline constexpr const char kSchemeSeparator[] = "://";
+inline constexpr const char kPortSeparator[] = ":";
+inline constexpr const char kPath[] = "/websocket";
+} // namespace WebSocketText
+
 // ==== HTTP tunnel (client and the local server's tunnel endpoint) ==============================
 namespace HttpTunnel
 {

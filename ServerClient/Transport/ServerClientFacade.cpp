@@ -20,6 +20,11 @@
 #include "ServerClient/Transport/ServerEvent.h"
 #include "ServerClient/Transport/TransportClient.h"
 #include "ServerClient/Transport/TransportLog.h"
+#include "ServerClient/Transport/WebSocketIoHandler.h"
+#include "ServerClient/Transport/WebSocketLayer.h"
+#include "ServerClient/Transport/WebSocketTransportClient.h"
+
+#include <cassert>
 
 #include <stdexcept>
 
@@ -56,9 +61,18 @@ std::shared_ptr<ControllerBase> MakeExtensionController(ServerTransport* transpo
 
 using namespace facade_detail;
 
-ServerClientFacade::ServerClientFacade() : m_ClientDescription(ProtocolLiterals::ClientText::kClientDescription)
+ServerClientFacade::ServerClientFacade() : ServerClientFacade(std::nullopt) {}
+
+ServerClientFacade::ServerClientFacade(std::optional<bool> webSocketOption)
+    : m_WebSocketOption(webSocketOption), m_ClientDescription(ProtocolLiterals::ClientText::kClientDescription)
 {
     Initialise(false);
+}
+
+TransportClient& ServerClientFacade::GetTransport()
+{
+    assert(m_TcpTransport && "the facade runs the WebSocket transport");
+    return *m_TcpTransport;
 }
 
 ServerClientFacade::~ServerClientFacade()
@@ -77,9 +91,15 @@ ServerClientFacade::~ServerClientFacade()
     }
     // The transport's threads and its reconnection timer call into this facade; they must be
     // gone before any member is.
-    m_Transport->Shutdown();
+    if (m_TcpTransport)
+        m_TcpTransport->Shutdown();
+    if (m_WebSocketTransport)
+        m_WebSocketTransport->Destroy(); // ends the WebSocket client's thread
     m_Transport.reset();
+    m_TcpTransport.reset();
+    m_WebSocketTransport.reset();
     m_IoHandler.reset();
+    m_WebSocketIoHandler.reset();
 }
 
 void ServerClientFacade::Initialise(bool debug)
@@ -92,13 +112,24 @@ void ServerClientFacade::Initialise(bool debug)
         m_Dispatcher = std::make_unique<ServerEventDispatcher>(this, "ServerClientFacade");
     TransportClient::SetControllerMakers(&MakeSystemController, &MakeExtensionController);
     HttpTunnelClient::Install();
-    m_Transport = std::make_shared<TransportClient>(this);
-    m_Transport->SetOwnUserIdSource([this] {
-        auto me = GetMySelf();
-        return me ? me->Id() : -1;
-    });
-    m_IoHandler = std::make_shared<PacketIoHandler>(*m_Transport);
-    m_Transport->SetIoHandler(m_IoHandler);
+    if (m_WebSocketOption)
+    {
+        m_WebSocketTransport = std::make_shared<WebSocketTransportClient>(this, *m_WebSocketOption);
+        m_WebSocketIoHandler = std::make_shared<WebSocketIoHandler>(*m_WebSocketTransport);
+        m_WebSocketTransport->SetWebSocketIoHandler(m_WebSocketIoHandler);
+        m_Transport = m_WebSocketTransport;
+    }
+    else
+    {
+        m_TcpTransport = std::make_shared<TransportClient>(this);
+        m_TcpTransport->SetOwnUserIdSource([this] {
+            auto me = GetMySelf();
+            return me ? me->Id() : -1;
+        });
+        m_IoHandler = std::make_shared<PacketIoHandler>(*m_TcpTransport);
+        m_TcpTransport->SetIoHandler(m_IoHandler);
+        m_Transport = m_TcpTransport;
+    }
     m_Transport->Init();
 
     ServerEventDispatcher& transportEvents = m_Transport->Dispatcher();
@@ -161,7 +192,8 @@ void ServerClientFacade::Connect(const std::optional<std::string>& host, int32_t
         std::lock_guard<std::mutex> lock(m_StateLock);
         m_Settings = settings;
     }
-    m_Transport->SetSettings(settings);
+    if (m_TcpTransport)
+        m_TcpTransport->SetSettings(settings);
     std::optional<std::string> targetHost = host ? host : std::optional<std::string>(settings->GetHost());
     if (port == -1)
         port = settings->GetPort();
@@ -197,7 +229,8 @@ void ServerClientFacade::CheckSettings(const std::shared_ptr<ClientSettings>& se
         std::lock_guard<std::mutex> lock(m_StateLock);
         m_Settings = settings;
     }
-    m_Transport->SetSettings(settings);
+    if (m_TcpTransport)
+        m_TcpTransport->SetSettings(settings);
     m_Debug = settings->GetDebug();
     m_UseHttpTunnel = settings->GetUseHttpTunnel();
 }
@@ -212,7 +245,8 @@ void ServerClientFacade::HandleConnectionFailure(const std::shared_ptr<ServerEve
 {
     // Without a tunnel (none is installed in this build) the attempt fails as it would in
     // tunnel mode.
-    if (mayTunnel && m_Transport->GetConnectionMode() == ConnectionMode::Socket && m_UseHttpTunnel && m_Transport->TunnelClient())
+    if (mayTunnel && m_TcpTransport && m_Transport->GetConnectionMode() == ConnectionMode::Socket && m_UseHttpTunnel &&
+        m_TcpTransport->TunnelClient())
     {
         m_Transport->SetUseHttpTunnel(true);
         std::optional<std::string> host;
@@ -375,7 +409,7 @@ void ServerClientFacade::Disconnect()
         return;
     }
     const std::string reason = ProtocolLiterals::DisconnectionReasonText::kManual;
-    if (m_Transport->GetReconnectionSeconds() > 0)
+    if (m_TcpTransport && m_Transport->GetReconnectionSeconds() > 0)
     {
         // The server must see the manual-disconnect request before the link closes, or it
         // keeps the session for a reconnection. Rather than wait on the game's thread for the
@@ -385,8 +419,8 @@ void ServerClientFacade::Disconnect()
         ManualDisconnectRequest request;
         Send(request);
         m_Transport->SetReconnectionSeconds(0);
-        TransportClient* transport = m_Transport.get();
-        m_Transport->ThreadManager().EnqueueSend(
+        TransportClient* transport = m_TcpTransport.get();
+        m_TcpTransport->ThreadManager().EnqueueSend(
             WriteBinaryDataCallback([transport, reason](const PacketFlags&, const std::shared_ptr<WireBuffer>&, bool) {
                 if (transport->IsConnected())
                     transport->Disconnect(reason);
@@ -504,6 +538,11 @@ void ServerClientFacade::ProcessEvents()
 {
     if (!m_EventsToMainThread)
         return;
+    // In WebSocket mode nothing is received but here: the layer takes its step on this thread.
+    // The reference keeps the layer alive while a callback of its step destroys it.
+    if (m_WebSocketOption && m_WebSocketTransport)
+        if (std::shared_ptr<WebSocketLayer> layer = m_WebSocketTransport->Layer())
+            layer->ProcessState();
     std::deque<std::shared_ptr<ServerEvent>> batch;
     {
         Mutex::AutoLock lock(m_QueueLock);

@@ -29,11 +29,17 @@ class ServerRoom;
 class ServerUser;
 class TransportClient;
 class ServerEventListener;
+class ServerTransport;
+class WebSocketIoHandler;
+class WebSocketTransportClient;
 
 class ServerClientFacade
 {
 public:
     ServerClientFacade();
+    // webSocketOption set: the WebSocket transport, the value being its secure flag; empty:
+    // the TCP transport. Nothing in the game sets it.
+    explicit ServerClientFacade(std::optional<bool> webSocketOption);
     ~ServerClientFacade();
     ServerClientFacade(const ServerClientFacade&) = delete;
     ServerClientFacade& operator=(const ServerClientFacade&) = delete;
@@ -85,7 +91,12 @@ public:
     ServerFacadeLink* Link() { return &m_Link; }
     std::shared_ptr<ClientSettings> GetSettings() const;
     ServerEventDispatcher& GetDispatcher() { return *m_Dispatcher; }
-    TransportClient& GetTransport() { return *m_Transport; }
+    // The TCP transport; only for a facade made without the WebSocket option.
+    TransportClient& GetTransport();
+    ServerTransport& GetServerTransport() { return *m_Transport; }
+    // The WebSocket transport, or null for the TCP one.
+    WebSocketTransportClient* GetWebSocketTransport() const { return m_WebSocketTransport.get(); }
+    std::optional<bool> GetWebSocketOption() const { return m_WebSocketOption; }
 
     static constexpr int32_t kMajorVersion = 1;
     static constexpr int32_t kMinorVersion = 7;
@@ -119,8 +130,12 @@ private:
     void OnTransportDataError(ServerEvent& event);
 
     DataLink m_Link{*this};
-    std::shared_ptr<TransportClient> m_Transport;
+    std::shared_ptr<ServerTransport> m_Transport;     // the one in use, either of the two below
+    std::shared_ptr<TransportClient> m_TcpTransport;
+    std::shared_ptr<WebSocketTransportClient> m_WebSocketTransport;
     std::shared_ptr<PacketIoHandler> m_IoHandler;
+    std::shared_ptr<WebSocketIoHandler> m_WebSocketIoHandler;
+    const std::optional<bool> m_WebSocketOption;
     std::string m_ClientDescription;
     std::atomic<bool> m_UseHttpTunnel{true};
     std::atomic<bool> m_JoiningRoom{false};

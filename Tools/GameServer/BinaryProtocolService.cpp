@@ -141,12 +141,67 @@ ptrdiff_t BinaryProtocolService::OnData(ConnectionId id, const uint8_t* data, si
     return ptrdiff_t(used);
 }
 
+ConnectionId BinaryProtocolService::OpenExternal(ExternalLink link)
+{
+    const ConnectionId id = m_NextExternal++;
+    m_External[id] = std::move(link);
+    OnOpen(id);
+    return id;
+}
+
+void BinaryProtocolService::ExternalPacket(ConnectionId id, const ObjectPtr& packet)
+{
+    if (!m_External.count(id))
+        return;
+    ++m_Stats.packetsIn;
+    try
+    {
+        HandlePacket(id, packet);
+    }
+    catch (const std::exception& error)
+    {
+        ++m_Stats.badPackets;
+        WarningString(("GameServer: request failed: " + std::string(error.what())).c_str());
+    }
+}
+
+void BinaryProtocolService::CloseExternal(ConnectionId id)
+{
+    if (!m_External.erase(id))
+        return;
+    OnClose(id);
+}
+
+void BinaryProtocolService::CloseLink(ConnectionId id, bool flushed)
+{
+    auto external = m_External.find(id);
+    if (external != m_External.end())
+    {
+        // The WebSocket closing handshake goes out after what was sent before it.
+        if (external->second.close)
+            external->second.close();
+        return;
+    }
+    if (flushed)
+        m_Loop.CloseWhenFlushed(id);
+    else
+        m_Loop.Close(id);
+}
+
 void BinaryProtocolService::SendPacket(ConnectionId id, int32_t controller, int32_t action, const ObjectPtr& content)
 {
     auto packet = TypedObject::NewInstance();
     packet->PutByte(Packet::kControllerIdKey, uint8_t(controller));
     packet->PutShort(Packet::kActionIdKey, int16_t(action));
     packet->PutObject(Packet::kParametersKey, content);
+    auto external = m_External.find(id);
+    if (external != m_External.end())
+    {
+        ++m_Stats.packetsOut;
+        if (external->second.send)
+            external->second.send(packet);
+        return;
+    }
     WireBuffer body = packet->ToBinary();
     const bool compressed = int64_t(body.Bytes().size()) > m_Options.compressionThreshold;
     if (compressed)
@@ -315,7 +370,7 @@ void BinaryProtocolService::OnSessionOpen(ConnectionId id, Session& session, con
                     auto oldSession = m_Sessions.find(old);
                     if (oldSession != m_Sessions.end())
                         oldSession->second.userId = -1;
-                    m_Loop.Close(old);
+                    CloseLink(old, false);
                 }
                 user.connection = id;
                 session.token = user.token;
@@ -421,7 +476,7 @@ void BinaryProtocolService::DropAll()
     for (auto& [id, session] : m_Sessions)
         ids.push_back(id);
     for (ConnectionId id : ids)
-        m_Loop.Close(id); // OnClose keeps what may be resumed
+        CloseLink(id, false); // OnClose keeps what may be resumed
 }
 
 bool BinaryProtocolService::Kick(const std::string& userName, uint8_t reasonIndex)
@@ -434,7 +489,7 @@ bool BinaryProtocolService::Kick(const std::string& userName, uint8_t reasonInde
             user.manualDisconnect = true;
             const ConnectionId link = user.connection;
             SendSystem(link, Action::kClientDisconnection, notice);
-            m_Loop.CloseWhenFlushed(link);
+            CloseLink(link, true);
             return true;
         }
     return false;

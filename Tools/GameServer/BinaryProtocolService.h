@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,19 @@ public:
     ptrdiff_t OnData(ConnectionId id, const uint8_t* data, size_t size) override;
     void OnClose(ConnectionId id) override;
     void OnTick(std::chrono::steady_clock::time_point now) override;
+
+    // Links that do not come through the loop's sockets (the WebSocket endpoint's): packets
+    // go in and out as packet objects. send and close are called on the loop thread.
+    struct ExternalLink
+    {
+        std::function<void(const std::shared_ptr<TypedObject>& packet)> send;
+        std::function<void()> close; // asks the link to close; CloseExternal follows
+    };
+    ConnectionId OpenExternal(ExternalLink link);
+    // One received packet object; a failing request is logged and dropped.
+    void ExternalPacket(ConnectionId id, const std::shared_ptr<TypedObject>& packet);
+    // The link is gone.
+    void CloseExternal(ConnectionId id);
 
     bool Kick(const std::string& userName, uint8_t reasonIndex);
     // Closes every connection while keeping sessions that may be resumed.
@@ -88,6 +102,8 @@ private:
     void SendSystem(ConnectionId id, int32_t action, const ObjectPtr& content);
     void SendExtension(ConnectionId id, const ObjectPtr& content);
     void SendPacket(ConnectionId id, int32_t controller, int32_t action, const ObjectPtr& content);
+    // Closes a socket or an external link; flushed: after the output already queued.
+    void CloseLink(ConnectionId id, bool flushed);
     void SendError(ConnectionId id, int32_t action, int16_t code, const std::vector<std::string>& params = {});
     void ToRoom(const Room& room, int32_t action, const ObjectPtr& content, int32_t exceptUser = -1);
 
@@ -112,5 +128,8 @@ private:
     int32_t m_NextUserId = 1;
     uint64_t m_TokenCounter = 0;
     GameServerStats m_Stats;
+    std::unordered_map<ConnectionId, ExternalLink> m_External;
+    // Far above the loop's own ids, which count up from 1.
+    ConnectionId m_NextExternal = ConnectionId(1) << 48;
 };
 } // namespace gameserver

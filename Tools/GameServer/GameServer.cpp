@@ -2,6 +2,7 @@
 
 #include "Tools/GameServer/BinaryProtocolService.h"
 #include "Tools/GameServer/BinaryTunnelService.h"
+#include "Tools/GameServer/BinaryWebSocketService.h"
 #include "Tools/GameServer/LegacyProtocolService.h"
 
 namespace gameserver
@@ -12,6 +13,9 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     m_Service = std::make_unique<BinaryProtocolService>(*m_Loop, m_Options);
     m_Legacy = std::make_unique<LegacyProtocolService>(*m_Loop, m_Options);
     m_Tunnel = std::make_unique<BinaryTunnelService>(*m_Loop, m_Options.host, &m_Legacy->TunnelHandler());
+    // JSON texts are longer than the binary bodies they stand for.
+    const size_t maxWebSocketBytes = size_t(m_Options.maxMessageSize) * 4 + 4096;
+    m_WebSocket = std::make_unique<BinaryWebSocketService>(*m_Loop, *m_Service, maxWebSocketBytes);
 }
 
 GameServer::~GameServer()
@@ -53,11 +57,19 @@ bool GameServer::Start(std::string* error)
             return false;
         m_LegacyHttpPort = m_Loop->ListenerPort(http);
     }
+    if (m_Options.webSocketPort >= 0)
+    {
+        if (!m_WebSocket->Start(m_Options.host, uint16_t(m_Options.webSocketPort), error))
+            return false;
+        m_WebSocketPort = m_WebSocket->Port();
+    }
     return m_Loop->Start();
 }
 
 void GameServer::Stop()
 {
+    // The WebSocket thread posts to the loop: it ends first.
+    m_WebSocket->Stop();
     m_Loop->Stop();
 }
 
@@ -119,5 +131,23 @@ std::vector<std::string> GameServer::TunnelBodies() const
 void GameServer::DropTunnelSessions()
 {
     m_Loop->Call([&] { m_Tunnel->DropAll(); });
+}
+} // namespace gameserver
+
+namespace gameserver
+{
+std::vector<std::string> GameServer::WebSocketTexts() const
+{
+    return m_WebSocket->Texts();
+}
+
+void GameServer::CloseWebSocketLinks()
+{
+    m_Loop->Call([&] { m_WebSocket->CloseAll(); });
+}
+
+void GameServer::SendWebSocketBinary(const std::vector<uint8_t>& bytes)
+{
+    m_Loop->Call([&] { m_WebSocket->SendBinaryToAll(bytes); });
 }
 } // namespace gameserver

@@ -17,6 +17,7 @@ namespace gameserver
 class BinaryProtocolService;
 class LegacyProtocolService;
 class BinaryTunnelService;
+class BinaryWebSocketService;
 
 struct RoomConfig
 {
@@ -45,6 +46,9 @@ struct GameServerOptions
     // The binary protocol's HTTP tunnel: -1 off, 0 the system picks (tests). On the older
     // protocol's HTTP port (the same number, 0 included) it shares that one listener.
     int32_t tunnelPort = -1;
+    // The binary protocol's WebSocket endpoint (JSON packets in text frames): -1 off, 0 the
+    // system picks (tests).
+    int32_t webSocketPort = -1;
 };
 
 // What the older-protocol side received, for the tests (the last 256 of each).
@@ -100,6 +104,13 @@ public:
     std::vector<std::string> TunnelBodies() const;
     void DropTunnelSessions();
 
+    // The WebSocket endpoint's port (0 while it is off), its text frames as received (the
+    // last 256), the closing handshake with every WebSocket link, and one binary frame to each.
+    uint16_t WebSocketPort() const { return m_WebSocketPort; }
+    std::vector<std::string> WebSocketTexts() const;
+    void CloseWebSocketLinks();
+    void SendWebSocketBinary(const std::vector<uint8_t>& bytes);
+
 private:
     GameServerOptions m_Options;
     std::unique_ptr<ServerLoop> m_Loop;
@@ -111,5 +122,7 @@ private:
     uint16_t m_LegacyHttpPort = 0;
     std::unique_ptr<BinaryTunnelService> m_Tunnel;
     uint16_t m_TunnelPort = 0;
+    std::unique_ptr<BinaryWebSocketService> m_WebSocket;
+    uint16_t m_WebSocketPort = 0;
 };
 } // namespace gameserver

@@ -17,6 +17,7 @@
 #include "Runtime/Testing/LogCapture.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,17 @@ struct Recorder : ScriptingEngineObject
     int32_t calls;
 };
 
+// The calls of one script instance, by method name.
+inline std::map<const void*, std::vector<std::string>>& Calls()
+{
+    static std::map<const void*, std::vector<std::string>> calls;
+    return calls;
+}
+
 inline void Record(void* self, const char* className, const char* method)
 {
     Events().push_back(std::string(className) + "." + method);
+    Calls()[self].push_back(method);
     if (Hook())
         Hook()(static_cast<ScriptObject*>(self), method);
 }
@@ -73,7 +82,11 @@ inline ScriptCoroutine PlannedRoutine(std::string label, int steps)
     for (int i = 0; i < steps; ++i)
     {
         Events().push_back(label + ":" + std::to_string(i));
-        co_yield YieldPlan() ? YieldPlan()(i) : ScriptRef<ScriptObject>();
+        // No conditional expression as a co_yield operand: g++ 12 evaluates both arms there.
+        ScriptRef<ScriptObject> value;
+        if (YieldPlan())
+            value = YieldPlan()(i);
+        co_yield value;
     }
     Events().push_back(label + ":end");
 }
@@ -92,7 +105,7 @@ struct TestClasses
 {
     ScriptImage* image;
     ScriptClass* monoBehaviour;
-    ScriptClass* lifecycle;   // Awake OnEnable Start Update LateUpdate FixedUpdate OnDisable OnDestroy
+    ScriptClass* lifecycle;   // Awake OnEnable Start Update LateUpdate FixedUpdate OnDisable OnDestroy Ping Pong
     ScriptClass* guiOnly;     // OnGUI
     ScriptClass* routine;     // Start is a coroutine of two steps
     ScriptClass* plain;       // no methods
@@ -112,7 +125,7 @@ inline TestClasses& Classes()
         x.image = ScriptRegisterImage("Assembly-CSharp.dll");
         x.monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
         x.lifecycle = RegisterBehaviourClass(x, "Lifecycle");
-        for (const char* m : { "Awake", "OnEnable", "Start", "Update", "LateUpdate", "FixedUpdate", "OnDisable", "OnDestroy" })
+        for (const char* m : { "Awake", "OnEnable", "Start", "Update", "LateUpdate", "FixedUpdate", "OnDisable", "OnDestroy", "Ping", "Pong" })
             AddRecordingMethod(x.lifecycle, m);
         x.guiOnly = RegisterBehaviourClass(x, "GuiOnly");
         AddRecordingMethod(x.guiOnly, "OnGUI");
@@ -167,6 +180,7 @@ public:
         GetPlayerLoopCallbacks()[kPlayerLoopMemoryFrameMaintenance] = nullptr;
         SetIsRenderingFrame(true);
         Events().clear();
+        Calls().clear();
         Hook() = nullptr;
         YieldPlan() = nullptr;
         // Two frames so that the clock and the fixed steps are running.
@@ -218,7 +232,7 @@ public:
     }
 
     MonoManager& Manager() { return *m_Manager; }
-    DelayedCallManager& Calls() { return m_Calls; }
+    DelayedCallManager& DelayedCalls() { return m_Calls; }
 
 private:
     PlayerLoopCallbacks m_Saved;
@@ -228,6 +242,20 @@ private:
     bool m_OwnsManagers = false;
     std::vector<int32_t> m_Objects;
 };
+
+// The recorded calls of the behaviour's script instance.
+inline const std::vector<std::string>& CallsOf(const MonoBehaviour* behaviour)
+{
+    return Calls()[behaviour->GetInstance()];
+}
+
+inline size_t CountOf(const MonoBehaviour* behaviour, const std::string& method)
+{
+    size_t n = 0;
+    for (const std::string& m : CallsOf(behaviour))
+        n += m == method;
+    return n;
+}
 
 inline size_t Count(const std::string& event)
 {

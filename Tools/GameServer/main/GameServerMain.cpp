@@ -3,6 +3,7 @@
 //   GameServer [--port N] [--host A.B.C.D] [--realm NAME] [--reconnect SECONDS] [--user NAME:PASSWORD]...
 //              [--legacy-port N] [--http-port N]   (the older text protocol, 9339 and 8080; -1 turns one off)
 //              [--tunnel-port N]   (the binary protocol's HTTP tunnel, 8080: shared with the older one; -1 off)
+//              [--websocket-port N]   (the binary protocol's WebSocket endpoint; off unless given)
 #include "Tools/GameServer/GameServer.h"
 
 #include <csignal>
@@ -52,6 +53,8 @@ int main(int argc, char** argv)
             options.legacyHttpPort = int32_t(number);
         else if (arg == "--tunnel-port" && value && ParseInt(value, -1, 65535, &number))
             options.tunnelPort = int32_t(number);
+        else if (arg == "--websocket-port" && value && ParseInt(value, -1, 65535, &number))
+            options.webSocketPort = int32_t(number);
         else if (arg == "--realm" && value)
             options.realm = value;
         else if (arg == "--reconnect" && value && ParseInt(value, 0, 3600, &number))

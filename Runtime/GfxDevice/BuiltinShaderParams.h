@@ -1,0 +1,72 @@
+// Built-in shader parameters: the block of values every device keeps for them (114 vectors,
+// 19 matrices, 23 texture entries at fixed indices) and the name tables that give each name its
+// index (per-draw matrices, vectors, matrices, textures; aliases and array names included).
+// The tables are built once (InitBuiltinParamNames, or on first lookup) and only read after
+// that, from any thread.
+#pragma once
+
+#include "Runtime/Math/Matrix4x4.h"
+
+#include <cstdint>
+
+enum
+{
+    kBuiltinVectorCount = 114,
+    kBuiltinMatrixCount = 19,
+    kBuiltinTextureCount = 23,
+    kBuiltinPerDrawMatrixCount = 6,
+};
+
+enum BuiltinMatrixIndex
+{
+    kBuiltinMatrixProj = 0,
+    kBuiltinMatrixView = 1,
+    kBuiltinMatrixInvView = 2,
+    kBuiltinMatrixViewProj = 3,
+};
+enum BuiltinPerDrawMatrixIndex
+{
+    kPerDrawObjectToWorld = 0,
+    kPerDrawWorldToObject = 1,
+    kPerDrawMatrixV = 2,
+    kPerDrawMatrixInvV = 3,
+    kPerDrawMatrixP = 4,
+    kPerDrawMatrixVP = 5,
+};
+enum BuiltinVectorIndex
+{
+    kBuiltinVectorLightPosition0 = 8,
+    kBuiltinVectorProjectionParams = 38,
+    kBuiltinVectorStereoEyeIndex = 111,
+    kBuiltinVectorStereoScaleOffset = 112,
+};
+
+struct BuiltinTextureEntry
+{
+    uint32_t words[5];
+};
+
+struct BuiltinShaderParamValues
+{
+    float vectors[kBuiltinVectorCount][4];
+    Matrix4x4f matrices[kBuiltinMatrixCount];
+    BuiltinTextureEntry textures[kBuiltinTextureCount];
+
+    BuiltinShaderParamValues();
+    float* GetVector(int index) { return vectors[index]; }
+    const float* GetVector(int index) const { return vectors[index]; }
+    Matrix4x4f& GetMatrix(int index) { return matrices[index]; }
+    const Matrix4x4f& GetMatrix(int index) const { return matrices[index]; }
+};
+
+void InitBuiltinParamNames();
+void CleanupBuiltinParamNames();
+bool FindBuiltinVectorParam(const char* name, int* index);
+bool FindBuiltinMatrixParam(const char* name, int* index);
+bool FindBuiltinTextureParam(const char* name, int* index);
+bool FindBuiltinPerDrawMatrix(const char* name, int* index);
+const char* GetBuiltinVectorName(int index);
+const char* GetBuiltinMatrixName(int index);
+const char* GetBuiltinTextureName(int index);
+int GetBuiltinVectorArraySize(int index);
+int GetBuiltinMatrixArraySize(int index);

@@ -1,0 +1,526 @@
+// The graphics device interface: the one abstract device (GfxDevice) through which everything
+// reaches the GPU, its base state (matrices, built-in shader values, render-target bookkeeping,
+// statistics, default vertex buffers, the buffer list) and the default behaviour of each of its
+// operations; GfxThreadableDevice, the base of the real back ends. Stands on core, math and the
+// texture ID map. A device is used by one thread at a time; CreateTextureID and
+// CreateComputeBufferID may be called from any thread.
+//
+// Sections: process-wide counters and hooks; statistics; base state records; GfxDevice (its 230
+// operations in their fixed order, grouped as the table that the client, the command stream
+// and both back ends share); GfxThreadableDevice.
+#pragma once
+
+#include "Runtime/Core/CallbackList.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/JobTypes.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class GpuProgram;
+class ShaderPropertySheet;
+class SubProgram;
+class VertexDeclaration;
+class DynamicVBO;
+class ThreadSharedObject;
+class GPUSkinPoseBuffer;
+struct SkinningRequest;
+struct VertexData;
+struct GpuProgramSource;
+struct CreateGpuProgramOutput;
+struct GpuProgramParameters;
+struct GeometryJobInstruction;
+struct DynamicVBOChunkHandle;
+struct ComputeProgramKernel;
+struct ComputeParameterDesc;
+struct AsyncUploadRequest;
+struct ShaderPass;
+typedef void* ComputeProgramHandle;
+typedef void* ConstantBufferHandle;
+typedef uint32_t GeometryJobFence;
+typedef void (*GeometryJobFunc)(void* data);
+typedef void (*GeometryJobReleaseFunc)(void* data);
+
+// Process-wide counters and lists. The texture ID counter starts at 10 (first ID 11), the
+// compute-buffer counter at 0 (first ID 1); both are atomic.
+TextureID CreateTextureIDGlobal();
+ComputeBufferID CreateComputeBufferIDGlobal();
+// Device-lifetime hook lists other subsystems register into (64 entries each).
+extern CallbackList<void()> g_GfxDeviceCreatedCallbacks;
+extern CallbackList<void()> g_GfxDeviceDestroyingCallbacks;
+extern CallbackList<void()> g_GfxDeviceLostCallbacks;
+
+// Seams to subsystems above the device, installed at start-up by their owners; null until then.
+struct GfxDeviceServices
+{
+    double (*getElapsedSecondsSinceLaunch)() = nullptr; // shell timing
+    bool (*graphicsJobsEnabled)() = nullptr;            // player settings
+    int (*maxRenderTextureSize)() = nullptr;            // graphics capabilities
+    bool (*usesOpenGLClipSpace)() = nullptr;            // graphics capabilities (default: true)
+    bool (*usesReversedZ)() = nullptr;                  // graphics capabilities (default: false)
+    void (*reloadAllTextures)(int unload, int reload, int flags) = nullptr;
+    void (*recreateAllRenderTextures)() = nullptr;
+    void (*setGraphicsTier)(int tier) = nullptr;
+    int (*renderJobWorkerCount)() = nullptr; // null or 0: one job
+    void (*forwardVRPluginEvent)(int eventID, intptr_t data) = nullptr;
+    void (*runPluginRenderEvents)(int eventID) = nullptr; // walks the native plug-ins
+    void (*advanceDynamicVBOFrame)(DynamicVBO& vbo, uint32_t frame) = nullptr;
+    void (*destroyDynamicVBO)(DynamicVBO* vbo) = nullptr;
+    // The generic dynamic vertex buffer over a device's buffers (mode 1 simple, 2 chunked).
+    DynamicVBO* (*createDynamicVBO)(class GfxDevice& device, int mode, uint32_t vertexBytes, uint32_t indexBytes) = nullptr;
+};
+GfxDeviceServices& GetGfxDeviceServices();
+
+// Counters of one frame.
+class GfxDeviceStats
+{
+public:
+    struct Counters
+    {
+        int32_t batches;
+        int32_t calls;
+        int32_t primitives;
+        int32_t triangles;
+        int32_t vertices;
+        int32_t dynamicBatches;
+        int32_t dynamicBatchedCalls;
+        int32_t dynamicBatchedTriangles;
+        int32_t dynamicBatchedVertices;
+        int32_t setPassCalls;
+        int64_t dynamicBatchingTime;
+        int32_t renderTargetChanges;
+        int32_t usedTextureCount;
+    };
+    GfxDeviceStats();
+    virtual void SetScreenParams(int width, int height, int colorBytes, int depthBytes, int extraBytes);
+    virtual ~GfxDeviceStats() {}
+
+    void ResetFrame() { m_Counters = Counters(); }
+    Counters m_Counters;
+    int32_t m_ScreenWidth, m_ScreenHeight, m_ColorBytes, m_DepthBytes, m_ExtraBytes, m_ScreenBytes;
+    double m_FrameStartTime = 0.0;
+    float m_RenderTime = 0.0f;
+    bool m_InsideTiming = false;
+};
+
+// What SaveState copies.
+struct DeviceStateSnapshot
+{
+    BuiltinShaderParamValues builtins;
+    Matrix4x4f world, userProjection, worldView;
+    bool worldViewDirty = false;
+    bool insideFrame = false;
+    int32_t cubemapFace = -1, mipLevel = 0, depthSlice = 0;
+    int32_t stereoEye = 0, singlePassStereo = 0;
+    bool invertProjection = false, invertCulling = false;
+    int32_t cullModeOverride = -1;
+    float depthBias = 0.0f, slopeDepthBias = 0.0f;
+};
+
+struct GfxDeviceAsyncCommandArgs
+{
+    class GfxDevice* device = nullptr;
+    void (*release)(GfxDeviceAsyncCommandArgs* self) = nullptr;
+};
+typedef void (*GfxDeviceAsyncFunc)(GfxDeviceAsyncCommandArgs* args, void* userData);
+
+struct ImmediateModeState
+{
+    float vertex[3], normal[3], color[4], texCoords[8][3];
+    PrimitiveTopology topology = kPrimitiveTriangles;
+    uint32_t channelMask = 0;
+    bool active = false;
+};
+
+class GfxDevice
+{
+public:
+    explicit GfxDevice(MemLabelIdentifier label = kMemGfxDevice);
+
+    // ---- Lifetime and plug-in hooks (1-8)
+    virtual ~GfxDevice();
+    virtual void InvalidateState();
+    virtual void BeginPluginEvent() { InvalidateState(); }
+    virtual void EndPluginEvent() { InvalidateState(); }
+    virtual int GetDeviceLevel() const { return 0; }
+    virtual void SetGraphicsTier(int tier);
+    virtual void SetMaxBufferedFrames(int frames) { m_MaxBufferedFrames = frames; }
+
+    // ---- Clearing and job sizing (9-13)
+    virtual void Clear(uint32_t flags, const float color[4], float depth, int stencil) = 0;
+    virtual void SetInvertProjectionMatrix(bool enable);
+    virtual void BlendBarrier() {}
+    virtual int GetRenderJobCount() const;
+    virtual int GetMinRenderJobSize() const { return 128; }
+
+    // ---- Render state objects (14-28)
+    virtual const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) = 0;
+    virtual const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) = 0;
+    virtual const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) = 0;
+    virtual const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) = 0;
+    virtual void SetBlendState(const DeviceBlendState* state) = 0;
+    virtual void SetRasterState(const DeviceRasterState* state) = 0;
+    virtual void SetDepthState(const DeviceDepthState* state) = 0;
+    virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
+    virtual void SetGlobalStencilRefBits(int bits) { m_GlobalStencilRefBits = bits; }
+    virtual void SetSRGBWrite(bool enable) = 0;
+    virtual bool GetSRGBWrite() = 0;
+    virtual void SetInvertCulling(bool invert) = 0;
+    virtual void SetCullModeOverride(int cullMode) = 0;
+    virtual void SetWireframe(bool wireframe) = 0;
+    virtual bool GetWireframe() const = 0;
+
+    // ---- Transforms (29-40)
+    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, uint32_t transformType);
+    virtual void SetWorldMatrix(const Matrix4x4f& matrix);
+    virtual void SetViewMatrix(const Matrix4x4f& matrix);
+    virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
+    virtual void UpdateViewProjectionMatrix();
+    virtual const Matrix4x4f& GetWorldViewMatrix() const;
+    virtual const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
+    virtual const Matrix4x4f& GetViewMatrix() const { return m_BuiltinParams.GetMatrix(kBuiltinMatrixView); }
+    virtual const Matrix4x4f& GetProjectionMatrix() const { return m_UserProjection; }
+    virtual const Matrix4x4f& GetDeviceProjectionMatrix() const { return m_BuiltinParams.GetMatrix(kBuiltinMatrixProj); }
+    virtual void MakeDeviceProjectionMatrix(Matrix4x4f& matrix, bool openGLClipSpace, bool invertY) const;
+    virtual void SetOddNegativeScale(bool oddNegativeScale) = 0;
+
+    // ---- Viewport and scissor (41-46)
+    virtual void SetViewport(const RectInt& rect) = 0;
+    virtual RectInt GetViewport() const = 0;
+    virtual void SetScissorRect(const RectInt& rect) = 0;
+    virtual void DisableScissor() = 0;
+    virtual bool IsScissorEnabled() const = 0;
+    virtual RectInt GetScissorRect() const = 0;
+
+    // ---- Textures and GPU programs (47-56)
+    virtual void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) = 0;
+    virtual void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU,
+                                    TextureWrapMode wrapV, TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap,
+                                    TextureColorSpace colorSpace) = 0;
+    virtual void SetShaderValuesByCopy(const ShaderPropertySheet& sheet) = 0;
+    virtual void SetShaderValuesShared(const ShaderPropertySheet& sheet) { SetShaderValuesByCopy(sheet); }
+    virtual GpuProgram* CreateGpuProgram(int programType, const GpuProgramSource& source, CreateGpuProgramOutput& output);
+    virtual void SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData) = 0;
+    virtual bool HasActiveProgram(ShaderType stage) = 0;
+    virtual void ReleaseSubProgram(SubProgram* subProgram) = 0;
+    virtual void DestroyGpuProgram(GpuProgram* program);
+    virtual void WriteConstantBuffer(int /*nameID*/, int /*size*/, const void* /*data*/) {}
+
+    // ---- Buffers and drawing (57-76)
+    virtual GfxBuffer* CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t flags) = 0;
+    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) = 0;
+    virtual void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) = 0;
+    virtual void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) = 0;
+    virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
+    virtual VertexDeclaration* GetVertexDeclaration(const VertexLayoutKey& /*key*/) { return nullptr; }
+    virtual void DrawBuffers(GfxBuffer* /*indices*/, const VertexStreamBinding* /*streams*/, int /*streamCount*/, const DrawRange* /*ranges*/, int /*rangeCount*/,
+                             VertexDeclaration* /*declaration*/, uint32_t /*channels*/) {}
+    virtual void DrawBuffersIndirect(GfxBuffer* /*indices*/, const VertexStreamBinding* /*streams*/, int /*streamCount*/, VertexDeclaration* /*declaration*/,
+                                     PrimitiveTopology /*topology*/, ComputeBufferID /*args*/, uint32_t /*argsOffset*/, uint32_t /*channels*/) {}
+    virtual void StartGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count);
+    virtual void StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobFunc postFunc, void** jobData,
+                                        uint32_t count, PrimitiveTopology topology, DynamicVBOChunkHandle* chunk);
+    virtual void SubmitGeometryJobFence(GeometryJobFence /*fence*/) {}
+    virtual void SubmitAllGeometryJobFences() {}
+    virtual void WaitForAsyncJobs();
+    virtual void OpenDynamicBatch(uint32_t channelsUsed, uint32_t channelsSupplied, uint32_t stride, VertexDeclaration* declaration,
+                                  uint32_t maxVertices, uint32_t maxIndices, PrimitiveTopology topology);
+    virtual void AddMeshToDynamicBatch(const Matrix4x4f& matrix, const VertexData& vertices, uint32_t firstVertex, uint32_t vertexCount,
+                                       const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags, uint32_t channelFlags);
+    virtual void CloseDynamicBatch(uint32_t transformType);
+    virtual void CountShaderPass() { m_Stats.m_Counters.setPassCalls++; }
+    virtual void ReleaseSharedObject(ThreadSharedObject* object);
+    virtual void ReleaseTextureDataRef(ThreadSharedObject* object);
+    virtual void ReleaseRenderLoopArgument(ThreadSharedObject* object);
+
+    // ---- GPU skinning (77-80)
+    virtual GPUSkinPoseBuffer* CreateSkinPoseBuffer() { return nullptr; }
+    virtual void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* /*buffer*/) {}
+    virtual void WriteSkinPoses(GPUSkinPoseBuffer* /*buffer*/, const SkinningRequest& /*request*/) {}
+    virtual void SkinVerticesOnGPU(const VertexStreamBinding& /*source*/, GfxBuffer* /*skinStream*/, GPUSkinPoseBuffer* /*poses*/, GfxBuffer* /*destination*/,
+                                   int /*vertexCount*/, int /*bonesPerVertex*/, uint32_t /*channelFlags*/, bool /*flush*/) {}
+
+    // ---- Render surfaces and render targets (81-108)
+    virtual RenderSurfaceBase* CreateColorSurface(TextureID textureID, int width, int height, int samples, int depth, TextureDimension dim,
+                                                  RenderTextureFormat format, uint32_t createFlags);
+    virtual RenderSurfaceBase* CreateDepthSurface(TextureID textureID, int width, int height, int samples, TextureDimension dim,
+                                                  DepthBufferFormat depthFormat, uint32_t createFlags);
+    virtual void DestroySurface(RenderSurfaceBase*& surface);
+    virtual void ResolveColorTarget(RenderSurfaceBase* source, RenderSurfaceBase* destination) = 0;
+    virtual void CopyDepthToTexture(RenderSurfaceBase* /*color*/, RenderSurfaceBase* /*depth*/) {}
+    virtual void DiscardContents(RenderSurfaceBase*& surface) = 0;
+    virtual void SkipNextLoadOnActiveTargets() {}
+    virtual void SkipNextLoadOnSurface(RenderSurfaceBase* /*surface*/) {}
+    virtual RenderSurfaceBase* GetActiveColorTarget(int index) = 0;
+    virtual RenderSurfaceBase* GetActiveDepthTarget() = 0;
+    virtual int GetActiveTargetCount() = 0;
+    virtual int GetActiveTargets(RenderSurfaceBase* colors[], RenderSurfaceBase** depth);
+    virtual int GetActiveTargetWidth();
+    virtual int GetActiveTargetHeight();
+    virtual bool IsTargetBackBuffer();
+    virtual RenderSurfaceBase* GetBackBufferColor() { return m_BackBufferColor; }
+    virtual RenderSurfaceBase* GetBackBufferDepth() { return m_BackBufferDepth; }
+    virtual void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    virtual int SurfaceRecordSize(bool color) const = 0;
+    virtual RenderSurfaceBase* AllocSurfaceRecord(bool color);
+    virtual void FreeSurfaceRecord(RenderSurfaceBase* surface);
+    virtual bool CreateColorSurfaceOnDevice(RenderSurfaceBase* surface, RenderTextureFormat format) = 0;
+    virtual bool CreateDepthSurfaceOnDevice(RenderSurfaceBase* surface, DepthBufferFormat format) = 0;
+    virtual void DestroySurfaceOnDevice(RenderSurfaceBase* surface) = 0;
+    virtual void CopySurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
+    virtual void AliasSurfaceOnDevice(RenderSurfaceBase* /*surface*/, TextureID /*previous*/) {}
+    virtual bool IsTargetSizeSupported(int width, int height) const;
+    virtual void SetSurfaceFlags(RenderSurfaceBase* /*surface*/, uint32_t /*flags*/) {}
+
+    // ---- Textures (109-125)
+    virtual TextureID CreateTextureID() { return CreateTextureIDGlobal(); }
+    virtual void FreeTextureID(TextureID /*texture*/) {}
+    virtual void AdoptNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dim);
+    virtual void ReleaseNativeTexture(TextureID texture);
+    virtual void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, size_t size, int width, int height,
+                                 TextureFormat format, int mipCount, uint32_t uploadFlags, int usageMode, TextureColorSpace colorSpace) = 0;
+    virtual void UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
+                                       TextureFormat format, TextureColorSpace colorSpace) = 0;
+    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, size_t size, int width, TextureFormat format,
+                                   int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) = 0;
+    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, TextureFormat format,
+                                 int mipCount, uint32_t uploadFlags) = 0;
+    virtual void DeleteTexture(TextureID texture) = 0;
+    virtual void UploadTexture2DArray(TextureID /*texture*/, const uint8_t* /*data*/, size_t /*elementSize*/, int /*width*/, int /*height*/, int /*depth*/,
+                                      TextureFormat /*format*/, int /*mipCount*/, uint32_t /*uploadFlags*/, TextureColorSpace /*colorSpace*/) {}
+    virtual void UploadTextureCubeArray(TextureID /*texture*/, const uint8_t* /*data*/, size_t /*faceDataSize*/, int /*width*/, int /*cubeCount*/,
+                                        TextureFormat /*format*/, int /*mipCount*/, uint32_t /*uploadFlags*/, TextureColorSpace /*colorSpace*/) {}
+    virtual void GenerateMips(RenderSurfaceBase* /*surface*/) {}
+    virtual void CopyTexture(TextureID /*source*/, TextureID /*destination*/) {}
+    virtual void CopyTextureElement(TextureID /*source*/, int /*sourceElement*/, int /*sourceMip*/, TextureID /*destination*/, int /*destinationElement*/,
+                                    int /*destinationMip*/) {}
+    virtual void CopyTextureRegion(TextureID /*source*/, int /*sourceElement*/, int /*sourceMip*/, int /*sourceX*/, int /*sourceY*/, int /*width*/, int /*height*/,
+                                   TextureID /*destination*/, int /*destinationElement*/, int /*destinationMip*/, int /*destinationX*/, int /*destinationY*/) {}
+    virtual void CreateSparseTexture(TextureID, int, int, TextureFormat, int, int* tileX, int* tileY)
+    {
+        *tileX = 1;
+        *tileY = 1;
+    }
+    virtual void UploadSparseTextureTile(TextureID /*texture*/, int /*tileX*/, int /*tileY*/, int /*mip*/, const uint8_t* /*data*/, size_t /*size*/, int /*rowPitch*/) {}
+
+    // ---- Frames and threads (126-142)
+    virtual bool IsFrameEndDeferred() const = 0;
+    virtual void FrameCleanup() {}
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    virtual void PresentFrame() = 0;
+    virtual void PresentFrameWithArgument(int /*param*/) { PresentFrame(); }
+    virtual void AdvanceDynamicBufferFrame(uint32_t frameIndex);
+    virtual bool IsValidState() = 0;
+    virtual bool TryRecoverDevice() { return true; }
+    virtual void RunOnExecutingDevice() {}
+    virtual void Flush() {}
+    virtual void Finish() = 0;
+    virtual CPUFence AddCpuFence() { return 0; }
+    virtual CPUFence PeekNextCpuFence() { return 0; }
+    virtual void WaitForCpuFence(CPUFence /*fence*/) {}
+    virtual void TakeDeviceOwnership() {}
+    virtual void GiveUpDeviceOwnership() {}
+
+    // ---- Immediate mode (143-149)
+    virtual void ImmVertex(float x, float y, float z);
+    virtual void ImmNormal(float x, float y, float z);
+    virtual void ImmColor(float r, float g, float b, float a);
+    virtual void ImmTexCoordAll(float x, float y, float z);
+    virtual void ImmTexCoord(int unit, float x, float y, float z);
+    virtual void ImmBegin(PrimitiveTopology topology, uint32_t channelMask);
+    virtual void ImmEnd();
+
+    // ---- Readback (150-155)
+    virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) = 0;
+    virtual bool ReadPixelsToImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) = 0;
+    virtual void CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) = 0;
+    virtual void PrepareStateForDraw() = 0;
+    virtual void FinishStateAfterDraw() {}
+    virtual void SetActiveContext(void* /*context*/) {}
+
+    // ---- Statistics (156-161)
+    virtual void ResetFrameStats() { m_Stats.ResetFrame(); }
+    virtual void StartFrameTiming();
+    virtual void StopFrameTiming();
+    virtual void SaveStatsSnapshot();
+    virtual void RestoreStatsSnapshot();
+    virtual void PullWorkerStats() {}
+
+    // ---- Depth bias and debug names (162-171)
+    virtual void SetGlobalDepthBias(float bias, float slopeBias)
+    {
+        m_GlobalDepthBias = bias;
+        m_GlobalSlopeDepthBias = slopeBias;
+    }
+    virtual void GetGlobalDepthBias(float& bias, float& slopeBias) const
+    {
+        bias = m_GlobalDepthBias;
+        slopeBias = m_GlobalSlopeDepthBias;
+    }
+    virtual void SetTextureName(TextureID /*texture*/, const char* /*name*/) {}
+    virtual void SetRenderSurfaceName(RenderSurfaceBase* /*surface*/, const char* /*name*/) {}
+    virtual void SetBufferName(GfxBuffer* /*buffer*/, const char* /*name*/) {}
+    virtual void SetGpuProgramName(GpuProgram* /*program*/, const char* /*name*/) {}
+    virtual void SetBatchingMode(int /*mode*/) {}
+    virtual void ReservedOperation() {}
+    virtual void RecreateDeviceResources() = 0;
+    virtual void FlushCommandStream() {}
+
+    // ---- Formats and native objects (172-181)
+    virtual RenderTextureFormat GetDefaultTargetFormat() { return 0; }
+    virtual RenderTextureFormat GetDefaultHdrTargetFormat() { return 2; }
+    virtual void* GetNativeDevice() { return nullptr; }
+    virtual void* GetNativeTextureHandle(TextureID /*texture*/) { return nullptr; }
+    virtual void* GetNativeVertexBuffer(GfxBuffer* /*buffer*/) { return nullptr; }
+    virtual void* GetNativeIndexBuffer(GfxBuffer* /*buffer*/) { return nullptr; }
+    virtual void* GetNativeComputeBuffer(ComputeBufferID /*buffer*/) { return nullptr; }
+    virtual RenderSurfaceBase* GetDeviceSurface(RenderSurfaceBase* surface) { return surface; }
+    virtual void RunPluginRenderEvents(int eventID);
+    virtual void IssuePluginEvent(void (*callback)(int), int eventID);
+
+    // ---- Compute (182-204)
+    virtual ComputeBufferID CreateComputeBufferID() { return CreateComputeBufferIDGlobal(); }
+    virtual void FreeComputeBufferID(ComputeBufferID /*buffer*/) {}
+    virtual void SetComputeBufferData(ComputeBufferID /*buffer*/, const void* /*data*/, size_t /*size*/) {}
+    virtual void GetComputeBufferData(ComputeBufferID /*buffer*/, void* /*destination*/, size_t /*size*/) {}
+    virtual void SetComputeBufferCounter(ComputeBufferID /*buffer*/, uint32_t /*value*/) {}
+    virtual void CopyComputeBufferCount(ComputeBufferID /*source*/, ComputeBufferID /*destination*/, uint32_t /*destinationOffset*/) {}
+    virtual void SetRandomWriteTargetTexture(int /*index*/, TextureID /*texture*/) {}
+    virtual void SetRandomWriteTargetBuffer(int /*index*/, ComputeBufferID /*buffer*/) {}
+    virtual void ClearRandomWriteTargets() {}
+    virtual bool HasActiveRandomWriteTarget() const { return false; }
+    virtual ComputeProgramHandle CreateComputeProgram(const uint8_t* /*code*/, size_t /*size*/) { return nullptr; }
+    virtual void DestroyComputeProgram(ComputeProgramHandle& /*program*/) {}
+    virtual void BindComputeProgramResources(ComputeProgramHandle /*program*/, const ComputeProgramKernel* /*kernel*/, const void* /*constantBuffers*/,
+                                             const void* /*uniforms*/, bool /*merge*/) {}
+    virtual void CreateComputeConstants(int /*count*/, const uint32_t* /*sizes*/, ConstantBufferHandle* /*out*/) {}
+    virtual void DestroyComputeConstants(int /*count*/, ConstantBufferHandle* /*constants*/) {}
+    virtual void CreateComputeBuffer(ComputeBufferID /*buffer*/, size_t /*count*/, size_t /*stride*/, uint32_t /*flags*/) {}
+    virtual void DestroyComputeBuffer(ComputeBufferID /*buffer*/) {}
+    virtual void SetComputeUniform(ComputeProgramHandle /*program*/, const ComputeParameterDesc& /*parameter*/, size_t /*size*/, const void* /*data*/) {}
+    virtual void WriteComputeConstants(int /*count*/, ConstantBufferHandle* /*constants*/, uint32_t /*dirtyMask*/, const uint8_t* /*data*/, const uint32_t* /*sizes*/,
+                                       const uint32_t* /*offsets*/, const int* /*bindPoints*/) {}
+    virtual void ApplyComputeResources(int /*textureCount*/, const TextureID* /*textures*/, const TextureDimension* /*dims*/, const int* /*units*/,
+                                       const uint32_t* /*samplers*/, int /*bufferCount*/, const ComputeBufferID* /*buffers*/, const int* /*bindings*/,
+                                       const int* /*counterBindings*/, int /*randomWriteCount*/, const TextureID* /*randomWriteTextures*/,
+                                       const ComputeBufferID* /*randomWriteBuffers*/, const int* /*randomWriteBindings*/,
+                                       const int* /*randomWriteCounterBindings*/) {}
+    virtual void SetComputeProgram(ComputeProgramHandle /*program*/) {}
+    virtual void DispatchComputeProgram(ComputeProgramHandle /*program*/, uint32_t /*x*/, uint32_t /*y*/, uint32_t /*z*/) {}
+    virtual void DispatchComputeProgramIndirect(ComputeProgramHandle /*program*/, ComputeBufferID /*args*/, uint32_t /*argsOffset*/) {}
+
+    // ---- Procedural draws (205-208)
+    virtual void DrawWithoutVertices(PrimitiveTopology /*topology*/, int /*vertexCount*/, int /*instanceCount*/) {}
+    virtual void DrawWithoutVerticesIndirect(PrimitiveTopology /*topology*/, ComputeBufferID /*args*/, uint32_t /*argsOffset*/) {}
+    virtual void DrawIndexedWithoutVertices(PrimitiveTopology /*topology*/, GfxBuffer* /*indices*/, int /*indexCount*/, int /*instanceCount*/, int /*firstIndex*/) {}
+    virtual void DrawIndexedWithoutVerticesIndirect(PrimitiveTopology /*topology*/, GfxBuffer* /*indices*/, ComputeBufferID /*args*/, uint32_t /*argsOffset*/) {}
+
+    // ---- Stereo and displays (209-217)
+    virtual void SetStereoEye(int /*eye*/) {}
+    virtual void EndStereoEye(int /*eye*/) {}
+    virtual void SetStereoSinglePass(int /*mode*/) {}
+    virtual void SetStereoScaleOffset(const float scale[2], const float offset[2]);
+    virtual void ForwardVRPluginEvent(int eventID, intptr_t data);
+    virtual bool SupportsStereo() const { return true; }
+    virtual void* GetDeviceInstanceID() { return nullptr; }
+    virtual void* GetNativeExtra() { return nullptr; }
+    virtual bool SetActiveDisplay(int /*displayIndex*/) { return false; }
+
+    // ---- Asynchronous uploads, job hooks and state copies (218-230)
+    virtual void RunAsyncUploads(int /*timeSliceMs*/, int /*bufferSizeMB*/, uint32_t /*flags*/) {}
+    virtual void FinishAsyncUploads(uint32_t /*flags*/, const AsyncUploadRequest* /*request*/, int /*stateBefore*/, int /*bufferSizeMB*/) {}
+    virtual bool UsesGraphicsJobsLocking() const { return false; }
+    virtual bool DoesFrameEndInRender() const { return true; }
+    virtual void SaveState(DeviceStateSnapshot& out) const;
+    virtual void RestoreState(const DeviceStateSnapshot& state);
+    virtual void CopyStateFrom(GfxDevice& other);
+    virtual void ExecuteAsync(int count, GfxDeviceAsyncFunc func, GfxDeviceAsyncCommandArgs** args, void* userData, const JobFence& depends);
+    virtual void* CreateUserRecord() { return nullptr; }
+    virtual void InitUserRecord(void*& record, void* source, int /*value*/) { record = source; }
+    virtual void FreeUserRecord(void*& record) { record = nullptr; }
+    virtual DynamicVBO* CreateDynamicVBO() = 0;
+    virtual void ApplyRenderTargets(const RenderTargetBinding& binding) = 0;
+
+    // ---- Non-virtual services
+    void SetRenderTargets(const RenderTargetBinding& binding);
+    DynamicVBO& GetDynamicVBO();
+    GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount, int* stride);
+    void ReloadResources(uint32_t flags);
+    void SetStereoEyeIndex(int eye);
+    RenderSurfaceBase* CloneRenderSurface(TextureID newID, const RenderSurfaceBase* source);
+    void LinkBuffer(GfxBuffer* buffer);
+    void UnlinkBuffer(GfxBuffer* buffer);
+    void ReleaseBaseResources();
+    void DeleteDynamicVBO();
+    static void FlipRectToTopOrigin(RectInt& rect, int targetHeight);
+
+    RendererKind GetRenderer() const { return m_Renderer; }
+    int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    bool IsInsideFrame() const { return m_InsideFrame; }
+    bool IsThreadable() const { return m_IsThreadable; }
+    bool IsRecording() const { return m_IsRecording; }
+    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParams; }
+    const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParams; }
+    GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    const GfxDeviceStats& GetSavedStats() const { return m_SavedStats; }
+    int GetActiveCubemapFace() const { return m_ActiveCubemapFace; }
+    int GetActiveMipLevel() const { return m_ActiveMipLevel; }
+    int GetActiveDepthSlice() const { return m_ActiveDepthSlice; }
+    bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
+    uint32_t GetChangeMask() const { return m_ChangeMask; }
+    void ClearChangeMask() { m_ChangeMask = 0; }
+    int GetGlobalStencilRefBits() const { return m_GlobalStencilRefBits; }
+    GfxBuffer* GetBufferListHead() const { return m_BufferListSentinel; }
+    std::vector<uint8_t>& GetParamBuffer() { return m_ParamBuffer; }
+
+protected:
+    MemLabelIdentifier m_MemLabel;
+    BuiltinShaderParamValues m_BuiltinParams;
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_UserProjection;
+    mutable Matrix4x4f m_WorldViewMatrix;
+    mutable bool m_WorldViewDirty = false;
+    GfxDeviceStats m_Stats;
+    GfxDeviceStats m_SavedStats;
+    bool m_InsideFrame = false;
+    bool m_IsRecording = false;
+    bool m_IsThreadable = false;
+    int m_ActiveCubemapFace = -1;
+    int m_ActiveMipLevel = 0;
+    int m_ActiveDepthSlice = 0;
+    int m_StereoEye = 0;
+    int m_SinglePassStereo = 0;
+    GfxBuffer* m_DefaultVertexBuffers[3] = { nullptr, nullptr, nullptr };
+    float m_GlobalDepthBias = 0.0f;
+    float m_GlobalSlopeDepthBias = 0.0f;
+    int m_GlobalStencilRefBits = 0;
+    bool m_InvertProjectionMatrix = false;
+    bool m_InvertCulling = false;
+    int m_CullModeOverride = -1;
+    uint32_t m_ChangeMask = 0; // bit 0 view changed, bit 1 projection changed
+    RendererKind m_Renderer = kRendererNone;
+    int m_MaxBufferedFrames = 1;
+    int m_DefaultMSAASurfaceMode = 0;
+    RenderSurfaceBase* m_BackBufferColor = nullptr;
+    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    ImmediateModeState* m_Immediate = nullptr;
+    std::vector<JobFence> m_AsyncFences;
+    std::vector<uint8_t> m_ParamBuffer;
+    DynamicVBO* m_DynamicVBO = nullptr;
+    GfxBuffer* m_BufferListSentinel = nullptr;
+};
+
+class GfxThreadableDevice : public GfxDevice
+{
+public:
+    explicit GfxThreadableDevice(MemLabelIdentifier label = kMemGfxDevice) : GfxDevice(label) {}
+    virtual void OnWrappedByClient() {}
+    virtual void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
+                                      const uint8_t* parameterBuffers[kShaderTypeCount]) = 0;
+    void SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData) override;
+};

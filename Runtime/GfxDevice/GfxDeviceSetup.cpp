@@ -1,0 +1,210 @@
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+#include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Threads/CurrentThread.h"
+
+#include <atomic>
+
+namespace gfxdevicesetup_detail
+{
+std::atomic<int> s_ThreadingOption{ kGfxThreadingOptionAuto };
+std::atomic<int> s_ThreadingMode{ 0 };
+std::vector<core::string> s_RecognisedOptions;
+GfxDevice* s_MainDevice = nullptr;
+GfxDevice* s_ExecutingDevice = nullptr;
+std::atomic<ThreadId> s_ExecutingThread{};
+} // namespace gfxdevicesetup_detail
+
+GfxDeviceSetupServices& GetGfxDeviceSetupServices()
+{
+    static GfxDeviceSetupServices services;
+    return services;
+}
+
+void ReadGfxThreadingOptions()
+{
+    using namespace gfxdevicesetup_detail;
+    s_RecognisedOptions.clear();
+    const char* const names[] = { "force-gfx-direct", "force-gfx-st", "force-gfx-mt" };
+    const int modes[] = { kGfxThreadingOptionDirect, kGfxThreadingOptionSingleThreaded, kGfxThreadingOptionMultiThreaded };
+    for (int i = 0; i < 3; ++i)
+    {
+        if (HasArgument(names[i]))
+        {
+            s_RecognisedOptions.push_back(core::string("-") + names[i]);
+            s_ThreadingOption = modes[i];
+            return;
+        }
+    }
+}
+
+const std::vector<core::string>& GetRecognisedGfxOptions() { return gfxdevicesetup_detail::s_RecognisedOptions; }
+int GetGfxThreadingOption() { return gfxdevicesetup_detail::s_ThreadingOption; }
+void SetGfxThreadingOption(int mode) { gfxdevicesetup_detail::s_ThreadingOption = mode; }
+void SetGfxThreadingMode(int mode) { gfxdevicesetup_detail::s_ThreadingMode = mode; }
+int GetGfxThreadingMode() { return gfxdevicesetup_detail::s_ThreadingMode; }
+
+RendererKind RendererKindForAPI(int api)
+{
+    switch (api)
+    {
+    case 2: return kRendererOpenGLES20;
+    case 3: return kRendererOpenGLES3x;
+    case 4: return kRendererMetal;
+    default: return kRendererNone;
+    }
+}
+
+bool RendererSupportsClient(int kind)
+{
+    return kind >= 1 && kind <= 32 && ((0x0038B803u >> (kind - 1)) & 1u) != 0;
+}
+
+GfxDevice* CreateRealGfxDevice(RendererKind kind, bool)
+{
+    switch (kind)
+    {
+    case kRendererOpenGLES20:
+    case kRendererOpenGLES3x:
+    case kRendererOpenGLCore:
+        return CreateGfxDeviceGLES(kind);
+    case kRendererMetal:
+        return GetGfxDeviceSetupServices().createMetalDevice != nullptr ? GetGfxDeviceSetupServices().createMetalDevice() : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+GfxDevice* CreateGfxDevice(RendererKind kind, uint32_t flags)
+{
+    if (flags & kGfxCreateDirect)
+        return CreateRealGfxDevice(kind);
+    const bool threaded = (flags & kGfxCreateThreaded) != 0;
+    PrintToConsole("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
+    SetGfxThreadingMode(threaded ? 1 : 2);
+    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    GfxDevice* client = services.createClientDevice != nullptr ? services.createClientDevice(kind, flags) : nullptr;
+    if (client == nullptr)
+        SetGfxThreadingMode(0);
+    return client;
+}
+
+void GfxDeviceFrameUpdate()
+{
+    GfxDevice* device = GetMainGfxDevice();
+    if (device == nullptr || device->DoesFrameEndInRender())
+        return;
+    device->WaitForAsyncJobs();
+    const GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    const uint32_t frame = services.advanceDynamicVBOFrame != nullptr ? services.advanceDynamicVBOFrame() : 0;
+    device->AdvanceDynamicBufferFrame(frame);
+}
+
+GfxDevice* CreateMainGfxDevice(uint32_t flags)
+{
+    using namespace gfxdevicesetup_detail;
+    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    if (HasArgument("force-gfx-jobs"))
+    {
+        const core::string value = GetFirstValueForArgument("force-gfx-jobs");
+        const bool on = value != "off";
+        if (services.setGraphicsJobs != nullptr)
+            services.setGraphicsJobs(on);
+        if (services.setGraphicsJobsMode != nullptr)
+        {
+            if (value == "native")
+                services.setGraphicsJobsMode(0);
+            else if (value == "legacy")
+                services.setGraphicsJobsMode(1);
+        }
+    }
+    const bool secondary = (flags & kGfxCreateSecondary) != 0;
+    if (!secondary && services.beforeGfxDeviceCreated != nullptr)
+        services.beforeGfxDeviceCreated();
+
+    const int cores = services.processorCount != nullptr ? services.processorCount() : 1;
+    const bool allowed = !HasArgument("batchmode") && !HasArgument("runTests") && !HasArgument("runEditorTests") && !HasArgument("automated");
+    const int mode = s_ThreadingOption;
+    const bool threaded = mode == kGfxThreadingOptionMultiThreaded || (mode != kGfxThreadingOptionSingleThreaded && cores > 1 && allowed);
+    const RendererKind kind = RendererKindForAPI(services.selectedRenderingAPI != nullptr ? services.selectedRenderingAPI() : 0);
+    const bool direct = mode == kGfxThreadingOptionDirect || !RendererSupportsClient(kind);
+    const uint32_t deviceFlags = (threaded ? kGfxCreateThreaded : 0u) | (direct ? kGfxCreateDirect : 0u) | flags;
+
+    GfxDevice* device = CreateGfxDevice(kind, deviceFlags);
+    if (device == nullptr)
+        return nullptr;
+    if (!secondary)
+        s_MainDevice = device;
+    if (services.readColorSpace != nullptr)
+        services.readColorSpace();
+    if (services.finishGraphicsCapabilities != nullptr)
+        services.finishGraphicsCapabilities();
+    if (!secondary)
+    {
+        CreateTextureIdMap();
+        if (services.createRenderBufferIdMap != nullptr)
+            services.createRenderBufferIdMap();
+        if (services.setBackBufferActive != nullptr)
+            services.setBackBufferActive();
+        GetPlayerLoopCallbacks()[kPlayerLoopGraphicsDeviceFrameUpdate] = &GfxDeviceFrameUpdate;
+    }
+    if (services.notifyGfxInited != nullptr)
+        services.notifyGfxInited();
+    return device;
+}
+
+void DestroyMainGfxDevice()
+{
+    using namespace gfxdevicesetup_detail;
+    if (s_MainDevice == nullptr)
+        return;
+    GfxDevice* device = s_MainDevice;
+    device->~GfxDevice();
+    FreeLabelled(device, kMemGfxDevice);
+    s_MainDevice = nullptr;
+    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    if (services.releaseShaderGfxResources != nullptr)
+        services.releaseShaderGfxResources();
+    DestroyTextureIdMap();
+    if (services.destroyRenderBufferIdMap != nullptr)
+        services.destroyRenderBufferIdMap();
+}
+
+void SetMainGfxDevice(GfxDevice* device) { gfxdevicesetup_detail::s_MainDevice = device; }
+GfxDevice* GetMainGfxDevice() { return gfxdevicesetup_detail::s_MainDevice; }
+bool IsGfxDeviceCreated() { return gfxdevicesetup_detail::s_MainDevice != nullptr; }
+
+GfxDevice* GetExecutingGfxDevice()
+{
+    using namespace gfxdevicesetup_detail;
+    return s_ExecutingDevice != nullptr ? s_ExecutingDevice : s_MainDevice;
+}
+
+bool IsExecutingGfxDeviceThread()
+{
+    using namespace gfxdevicesetup_detail;
+    return s_ExecutingDevice == nullptr || pthread_equal(s_ExecutingThread.load(), GetCurrentThreadID());
+}
+
+void RegisterExecutingDevice(GfxDevice* device)
+{
+    gfxdevicesetup_detail::s_ExecutingDevice = device;
+    gfxdevicesetup_detail::s_ExecutingThread = GetCurrentThreadID();
+}
+
+void SetExecutingThread() { gfxdevicesetup_detail::s_ExecutingThread = GetCurrentThreadID(); }
+
+void DestroyExecutingDevice()
+{
+    using namespace gfxdevicesetup_detail;
+    if (s_ExecutingDevice == nullptr)
+        return;
+    s_ExecutingDevice->~GfxDevice();
+    FreeLabelled(s_ExecutingDevice, kMemGfxDevice);
+    s_ExecutingDevice = nullptr;
+}

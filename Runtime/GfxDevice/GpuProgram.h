@@ -1,0 +1,155 @@
+// GPU programs, device-independently: the GpuProgram base class, program kinds and whether a
+// kind is skipped on this device, ProgramParamLayout (the per-program description of its
+// parameters that a back end fills while reflecting), the parameter value buffer that carries
+// one pass's values to the device, and two source helpers used by the GLSL back end.
+// Layouts are filled once at creation and read-only afterwards; value buffers are plain bytes.
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum GpuProgramKind : int32_t
+{
+    kGpuProgramNone = 1,
+    kGpuProgramGLSLFirst = 2,
+    kGpuProgramGLSLLast = 8,
+    kGpuProgramOtherFirst = 9,
+    kGpuProgramOtherLast = 22,
+    kGpuProgramMetalVS = 23,
+    kGpuProgramMetalFS = 24,
+    kGpuProgramOther25 = 25,
+};
+
+class GpuProgram
+{
+public:
+    GpuProgram();
+    virtual ~GpuProgram() {}
+    virtual bool IsSupported() const { return m_NotSupported == 0; }
+
+    int32_t m_ProgramKind = -1;
+    uint8_t m_NotSupported = 0;
+    uint8_t m_Flag = 0;
+    int32_t m_Version = 1;
+    int32_t m_Bindings[8];
+};
+
+struct GpuProgramSource
+{
+    std::string text;
+    std::string name; // the shader's name, for messages
+};
+
+class ProgramParamLayout;
+struct CreateGpuProgramOutput
+{
+    uint32_t channelMask = 0;
+    ProgramParamLayout* params = nullptr; // owned by the program
+    uint8_t metalValues[32] = {};
+};
+
+// Property name IDs: names resolved to small integers. Built-in names carry a tag in their top
+// two bits. The shader system installs its resolver; until then a local interning table serves.
+typedef int (*PropertyNameResolver)(const char* name);
+void SetPropertyNameResolver(PropertyNameResolver resolver);
+int GetPropertyNameID(const char* name);
+enum { kBuiltinPropertyNameTag = 0x40000000, kBuiltinPropertyNameTagMask = 0xC0000000 };
+
+enum ShaderParamType : int32_t
+{
+    kShaderParamFloat = 0,
+    kShaderParamInt = 1,
+    kShaderParamBool = 2,
+    kShaderParamUInt = 5,
+};
+
+struct ValueParameter
+{
+    int32_t nameID;
+    int32_t index; // uniform location or byte offset
+    int32_t arraySize;
+    int32_t dataType;
+    uint8_t rows;
+    uint8_t columns;
+    uint8_t flags; // bit 0 matrix, bit 1 matrix stored as vec4 array
+};
+struct TextureParameter
+{
+    int32_t nameID, index, samplerIndex, dim;
+};
+struct BufferParameter
+{
+    int32_t nameID, index, size;
+};
+struct RandomWriteParameter
+{
+    int32_t nameID, index, extra0, extra1;
+};
+struct ValueParameterList
+{
+    std::vector<ValueParameter> values;
+    int32_t scalarCount = 0, vectorCount = 0, matrixCount = 0;
+};
+struct ConstantBufferParameters
+{
+    int32_t nameID = -1;
+    int32_t size = 0;
+    int32_t bindIndex = 0;
+    bool boundAsWhole = false;
+    bool isInstancing = false;
+    ValueParameterList params;
+};
+struct BuiltinMatrixBinding
+{
+    int32_t location = -1;
+    uint16_t rows = 0, columns = 0;
+    uint32_t constantBufferAndName = 0;
+    uint8_t flags = 0;
+};
+
+class ProgramParamLayout
+{
+public:
+    void AddValueParam(const char* name, int index, int arraySize, int dataType, int columns, int constantBuffer, std::vector<int>* usedNames);
+    void AddMatrixParam(const char* name, int index, int arraySize, int dataType, int rows, int columns, int constantBuffer, uint32_t flags,
+                        std::vector<int>* usedNames);
+    void AddTextureParam(const char* name, int index, int samplerIndex, int dim, std::vector<int>* usedNames);
+    void AddBufferParam(const char* name, int index, int size, std::vector<int>* usedNames);
+    void AddRandomWriteParam(const char* name, int index, std::vector<int>* usedNames, int extra0, int extra1);
+    int AddConstantBuffer(const char* name, int size, int bindIndex, bool isInstancing);
+    void FinishParams();
+
+    ValueParameterList m_Globals;
+    std::vector<TextureParameter> m_Textures;
+    std::vector<BufferParameter> m_Buffers;
+    std::vector<RandomWriteParameter> m_RandomWrites;
+    std::vector<ConstantBufferParameters> m_ConstantBuffers;
+    BuiltinMatrixBinding m_BuiltinMatrices[6];
+    uint32_t m_ValueBufferSize = 0;
+
+private:
+    ValueParameterList& ListFor(int constantBuffer);
+};
+
+// Writes a parameter value buffer for a layout. The value source answers, per parameter, how
+// many elements it holds (at most the array size) and where they are; missing elements are
+// written as zeros.
+struct ParamValueSource
+{
+    virtual ~ParamValueSource() {}
+    // Elements of 4 (scalar), 16 (vector) or 64 (matrix) bytes; returns the element count found.
+    virtual int GetValue(int nameID, const ValueParameter& param, const uint8_t** data) = 0;
+    virtual TextureID GetTexture(int nameID) = 0;
+};
+void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out);
+
+const uint32_t kParamBufferSectionEnd = 0x0000FFFFu;
+
+bool IsGpuProgramKindSkipped(int kind);
+// The blocks opened by "#ifdef <symbol>" (followed by white space) up to their matching
+// "#endif"; remainder (when given) receives the text outside those blocks.
+std::string ExtractIfdefBlocks(const std::string& symbol, const std::string& source, std::string* remainder);
+bool IsArrayParamName(const char* name, int length, int arraySize, bool* endsWithZeroIndex);

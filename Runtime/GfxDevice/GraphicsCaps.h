@@ -1,0 +1,88 @@
+// GraphicsCapabilities: the process-wide record of what the GPU supports, filled by the active
+// back end while it initialises and read by every rendering subsystem afterwards. Written on
+// the thread that initialises the device before any other reads it; read-only after that.
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+#include <cstdint>
+#include <string>
+
+enum { kTextureFormatCount = 64, kRenderTextureFormatCount = 26, kMaxShaderTargets = 10 };
+
+struct GraphicsCapabilities
+{
+    // Shared by every back end.
+    int32_t shaderLevel = 0;
+    int32_t shaderTargets[kMaxShaderTargets] = {};
+    int32_t shaderTargetCount = 0;
+    bool usesOpenGLTextureCoords = true;
+    bool usesReverseZ = false;
+    bool usesOpenGLClipSpace = true;
+    int32_t maxRenderTextureSize = 4096;
+    int32_t maxTextureSize = 4096;
+    int32_t maxCubemapSize = 4096;
+    int32_t maxRenderbufferSize = 4096;
+    int32_t maxTextureArrayLayers = 1;
+    int32_t maxMRTs = 1;
+    int32_t graphicsTier = 0;
+    uint32_t defaultChannelMask = 0x85; // normal, colour and tangent may be filled with defaults
+    int32_t copyTextureSupport = 0;
+    bool textureFormatSupported[kTextureFormatCount] = {};
+    bool renderTextureFormatSupported[kRenderTextureFormatCount] = {};
+    bool randomWriteFormatSupported[kRenderTextureFormatCount] = {};
+    RenderTextureFormat defaultRenderTextureFormat = 0;
+    std::string rendererString, vendorString, versionString, deviceVersionString, driverVersionString = "n/a";
+
+    // OpenGL and OpenGL ES.
+    struct GL
+    {
+        int32_t glLevel = 0;
+        int32_t glVersionMajor = 0, glVersionMinor = 0, glesVersion = 0;
+        bool forceClamped = false;
+        bool isVideoCore = false, isPowerVR = false, isMali = false, isAdreno = false, isTegra = false, isIntel = false, isNVIDIA = false,
+             isAMD = false, isVivante = false, isLegacyMobileGPU = false;
+        bool needsAdrenoTargetWorkaround = false, needsTiledGPUClearWorkaround = false;
+        bool hasComputeShaders = false;
+        int32_t maxComputeBufferBindings = 0, maxAtomicCounterBufferBindings = 0, maxComputeBufferInputs = 0;
+        bool hasDrawIndirect = false, hasBaseVertex = false, hasGeometryShaders = false, hasTessellation = false, hasProgramPointSize = false;
+        int32_t maxTransformFeedbackBuffers = 0;
+        bool hasGPUSkinning = false;
+        int32_t maxVertexUniformComponents = 0;
+        bool hasUniformBuffers = false;
+        int32_t maxUniformBlockSize = 0, maxUniformBufferBindings = 0;
+        bool hasInstancing = false;
+        int32_t maxVertexAttribs = 15;
+        bool hasHighpFragment = false, hasShaderTextureLod = false, hasClipDistance = false, hasES3Compatibility = false,
+             hasES31Compatibility = false, hasMultiview = false, hasMultiviewMSAA = false;
+        bool hasSeparateBlendPerTarget = false, hasBlendMinMax = false, hasAdvancedBlend = false, hasAdvancedBlendCoherent = false,
+             hasTimerQuery = false, hasDisjointTimerQuery = false, hasDebugLabel = false, hasNVDepthNonlinear = false,
+             hasNVCoverageSample = false, hasStereo = false;
+        bool hasSRGB = false, hasSRGBDecode = false, hasTextureMaxLevel = false;
+        int32_t npotSupport = 0;
+        bool hasTextureStorage = false, hasSparseTextures = false, hasTextureBuffer = false;
+        int32_t textureSwizzleSupport = 0;
+        bool has3DTextures = false, has2DArrayTextures = false, hasCubeArrayTextures = false, hasDirectStateAccess = false,
+             hasCopyImage = false, hasHalfLinearFiltering = false, hasFloatLinearFiltering = false, hasSamplerObjects = false,
+             hasInternalFormatQuery = false;
+        int32_t maxTextureUnits = 8;
+        bool hasVertexTextures = false;
+        int32_t maxAnisotropy = 1;
+        bool hasAnisotropicFiltering = false, hasShadowSamplers = false, hasDepthTextures = false, hasPackedDepthStencil = false,
+             noDepthCubemap = false, hasDepthStencilTextures = false, hasDepth24 = false;
+        bool hasMSAARenderToTexture = false, hasMSAA = false;
+        int32_t maxSamples = 1;
+        bool hasInvalidateFramebuffer = false, hasFramebufferBlit = false, hasMSAAResolve = false, hasScaledMSAABlit = false;
+        uint32_t attachFramebufferTarget = 0x8D40; // GL_FRAMEBUFFER
+        bool hasMRT = false, hasFboRenderMipmap = false, hasImplementationReadFormat = false, hasMapBuffer = false,
+             hasMapBufferRange = false, hasCopyBuffer = false;
+        int32_t bufferCopyMode = 1;
+        bool hasHalfFloatVertex = false, useLargeDynamicVBO = false, hasSRGBWriteControl = false, srgbWritePerTarget = false,
+             clearBackBufferOnPresent = false, needsDrawBufferNone = false;
+        bool hasTextureBaseLevel = false, hasTextureLodBias = false, hasSeamlessCubemap = false, hasPolygonMode = false,
+             hasClearDepthf = false, useVertexArrayObjects = false, isGLES = false, isESLevel = false, isES2Level = false,
+             isDesktopLevel = false;
+    } gl;
+};
+
+GraphicsCapabilities& GetGraphicsCapabilities();

@@ -1,0 +1,74 @@
+// Test helpers for the OpenGL ES device: one surfaceless EGL context per API for the whole test
+// program, and a scope that makes the context current, selects the API and creates the main
+// device (its start-up console lines kept off the console). GPU tests skip with the reason when
+// this machine has no working EGL.
+#pragma once
+
+#include "Platform/EAGL/EAGL.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace gfxtest
+{
+inline int& SelectedAPI()
+{
+    static int api = 3;
+    return api;
+}
+inline int SelectedAPIHook() { return SelectedAPI(); }
+
+inline EAGLContext* ContextFor(int api)
+{
+    static std::map<int, EAGLContext*> contexts;
+    auto it = contexts.find(api);
+    if (it != contexts.end())
+        return it->second;
+    EAGLContext* c = EAGLCreateContext(api == 2 ? kEAGLRenderingAPIOpenGLES2 : kEAGLRenderingAPIOpenGLES3);
+    contexts[api] = c;
+    return c;
+}
+
+// Makes the context of the API current and creates the main device; destroys it at the end.
+class DeviceScope
+{
+public:
+    explicit DeviceScope(int api)
+    {
+        SelectedAPI() = api;
+        GetGfxDeviceSetupServices().selectedRenderingAPI = &SelectedAPIHook;
+        EAGLContext* context = ContextFor(api);
+        if (context == nullptr || !EAGLSetCurrentContext(context))
+            return;
+        ConsoleCapture console;
+        m_Device = static_cast<GfxDeviceGLES*>(CreateMainGfxDevice(0));
+        m_StartupText = console.Text();
+    }
+    ~DeviceScope()
+    {
+        if (m_Device != nullptr)
+            DestroyMainGfxDevice();
+        GetGfxDeviceSetupServices().selectedRenderingAPI = nullptr;
+    }
+    GfxDeviceGLES* Device() const { return m_Device; }
+    const std::string& StartupText() const { return m_StartupText; }
+
+private:
+    GfxDeviceGLES* m_Device = nullptr;
+    std::string m_StartupText;
+};
+} // namespace gfxtest
+
+#define GFX_REQUIRE_EGL()                                                      \
+    do                                                                         \
+    {                                                                          \
+        std::string eglReason;                                                 \
+        if (!EAGLIsAvailable(&eglReason))                                      \
+            GTEST_SKIP() << "no working EGL on this machine: " << eglReason;   \
+    } while (0)

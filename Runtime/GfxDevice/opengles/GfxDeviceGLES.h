@@ -1,0 +1,275 @@
+// The OpenGL ES back end of the graphics device: GfxDeviceGLES over OpenGL ES 2.0 and 3.x (and
+// desktop OpenGL 3.2-4.5) through GLInterfaceGLES. Runs on the thread that owns its GL context.
+//
+// Done here: context registry and make-current, deduplicated state objects, viewport and scissor,
+// render surfaces and framebuffers with load and store actions, textures (2D, cube, 3D uploads,
+// sampling, copies), buffers with orphaning through the buffer pool, vertex declarations and
+// ranged draws, GLSL programs with built-in matrices and parameter buffers, readback,
+// screenshots, resolves, plug-in error checks and debug labels.
+// Not done here: compute programs, transform-feedback skinning, sparse textures, stereo
+// multiview, the deferred framebuffer deletion of contexts that are not current.
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/opengles/GLESFramebuffers.h"
+#include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class DataBufferGLES;
+class GlslGpuProgramGLES;
+class BlitProgramGLES;
+
+// What the device asks of the shell for its context and present; installed by the shell's GL
+// glue. A null hook falls back to the EAGL stand-in's current context.
+struct GLESShellHooks
+{
+    bool (*initContext)() = nullptr;
+    bool (*acquireContext)() = nullptr;
+    void (*releaseContext)() = nullptr;
+    void (*presentFrame)(const GfxDeviceStats& stats) = nullptr;
+    void (*destroyBlitProgram)() = nullptr;
+    bool (*checkContextLost)(bool* lost) = nullptr;
+};
+GLESShellHooks& GetGLESShellHooks();
+int GetRequestedGLLevel();
+
+GfxDevice* CreateGfxDeviceGLES(RendererKind kind);
+// The level CreateGfxDeviceGLES asks for: 8 → 1, 17 → 12, 11 → from the shell's API code.
+int RequestedLevelForRenderer(RendererKind kind, int selectedAPI);
+
+struct DeviceBlendState
+{
+    BlendStateDesc desc;
+    uint16_t srcColor[kMaxSupportedRenderTargets], dstColor[kMaxSupportedRenderTargets];
+    uint16_t srcAlpha[kMaxSupportedRenderTargets], dstAlpha[kMaxSupportedRenderTargets];
+    uint16_t opColor[kMaxSupportedRenderTargets], opAlpha[kMaxSupportedRenderTargets];
+    uint16_t equationKind[kMaxSupportedRenderTargets];
+    uint8_t blendingNeeded;
+};
+struct DeviceDepthState
+{
+    uint8_t write;
+    uint8_t func;
+    uint16_t glFunc;
+};
+struct DeviceStencilState : GLStencilStateGLES
+{
+};
+struct DeviceRasterState
+{
+    RasterStateDesc desc;
+};
+
+class BufferGLES : public GfxBuffer
+{
+public:
+    DataBufferGLES* m_Data = nullptr;
+    int m_Usage = 0;
+    std::vector<uint8_t> m_Staging;
+    bool m_Mapped = false;
+    uint64_t m_WriteOffset = 0;
+};
+
+class VertexDeclarationGLES : public VertexDeclaration
+{
+public:
+    explicit VertexDeclarationGLES(const VertexLayoutKey& key) : m_Key(key) {}
+    VertexLayoutKey m_Key;
+};
+
+class VertexDeclarationCacheGLES : public VertexDeclarationCache
+{
+public:
+    ~VertexDeclarationCacheGLES() override { Clear(); }
+    VertexDeclaration* CreateVertexDeclaration(const VertexLayoutKey& key) override { return new VertexDeclarationGLES(key); }
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override { delete declaration; }
+};
+
+template<class T>
+struct BytewiseLess
+{
+    bool operator()(const T& a, const T& b) const { return std::memcmp(&a, &b, sizeof(T)) < 0; }
+};
+
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+    virtual bool Init(int level);
+
+    GLInterfaceGLES& GetGL() { return m_GL; }
+    ContextRegistryGLES& GetContextRegistry() { return *m_Registry; }
+    FramebufferCacheGLES& GetFramebufferCache() { return m_Registry->CurrentFramebufferCache(); }
+    void ClearThroughState(bool color, bool depth, bool stencil, const float colorValue[4], float depthValue, int stencilValue);
+    void QueueMipmaps(RenderSurfaceBase* surface) { m_MipmapQueue.push_back(surface); }
+    void GenerateQueuedMipmaps();
+    void SetTexture(GLuint name, GLenum target, int unit, int samplerKind);
+    TextureRecordGLES* FindOrCreateTextureRecord(TextureID id, GLenum target);
+    BlitProgramGLES& GetBlitProgram();
+    void ResetDeviceState();
+    GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
+    // Wraps the shell's GL objects as back-buffer surfaces (the rendering surfaces glue).
+    RenderSurfaceBase* CreateBackBufferSurface(RenderSurfaceBase* surface, bool color, GLuint textureName, GLuint renderbuffer, int formatIndex,
+                                               int width, int height, int samples);
+    RenderSurfaceBase* CreatePlaceholderSurface(bool color, int width, int height);
+    void ReleaseSurfaceGLObjects(RenderSurfaceGLES* surface);
+
+    // ---- GfxDevice
+    void InvalidateState() override;
+    void BeginPluginEvent() override;
+    void EndPluginEvent() override;
+    int GetDeviceLevel() const override { return m_GL.m_Level; }
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override;
+    void SetInvertProjectionMatrix(bool) override {}
+    void BlendBarrier() override;
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override { m_SRGBWriteRequested = enable; }
+    bool GetSRGBWrite() override;
+    void SetInvertCulling(bool invert) override;
+    void SetCullModeOverride(int cullMode) override;
+    void SetWireframe(bool) override {}
+    bool GetWireframe() const override { return false; }
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void SetOddNegativeScale(bool oddNegativeScale) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() const override { return m_Scissor; }
+    void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
+    void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
+                            TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override;
+    void SetShaderValuesByCopy(const ShaderPropertySheet&) override {}
+    void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
+                              const uint8_t* parameterBuffers[kShaderTypeCount]) override;
+    bool HasActiveProgram(ShaderType stage) override;
+    void ReleaseSubProgram(SubProgram*) override {}
+    void DestroyGpuProgram(GpuProgram* program) override;
+    GfxBuffer* CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexLayoutKey& key) override { return m_VertexDeclarations.GetVertexDeclaration(key); }
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override;
+    void DrawWithoutVertices(PrimitiveTopology topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedWithoutVertices(PrimitiveTopology topology, GfxBuffer* indices, int indexCount, int instanceCount, int firstIndex) override;
+    void ResolveColorTarget(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DiscardContents(RenderSurfaceBase*& surface) override;
+    RenderSurfaceBase* GetActiveColorTarget(int index) override;
+    RenderSurfaceBase* GetActiveDepthTarget() override;
+    int GetActiveTargetCount() override;
+    void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    int SurfaceRecordSize(bool) const override { return static_cast<int>(sizeof(RenderSurfaceGLES)); }
+    bool CreateColorSurfaceOnDevice(RenderSurfaceBase* surface, RenderTextureFormat format) override;
+    bool CreateDepthSurfaceOnDevice(RenderSurfaceBase* surface, DepthBufferFormat format) override;
+    void DestroySurfaceOnDevice(RenderSurfaceBase* surface) override;
+    void AliasSurfaceOnDevice(RenderSurfaceBase* surface, TextureID previous) override;
+    void AdoptNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dim) override;
+    void ReleaseNativeTexture(TextureID texture) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, size_t size, int width, int height, TextureFormat format,
+                         int mipCount, uint32_t uploadFlags, int usageMode, TextureColorSpace colorSpace) override;
+    void UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
+                               TextureFormat format, TextureColorSpace colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, size_t size, int width, TextureFormat format,
+                           int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, TextureFormat format,
+                         int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    bool IsFrameEndDeferred() const override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override { return true; }
+    bool TryRecoverDevice() override;
+    void Flush() override { m_GL.gl.glFlush(); }
+    void Finish() override { m_GL.gl.glFinish(); }
+    void TakeDeviceOwnership() override;
+    void GiveUpDeviceOwnership() override;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadPixelsToImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
+    void CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
+    void PrepareStateForDraw() override;
+    void SetActiveContext(void* context) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void RecreateDeviceResources() override;
+    RenderTextureFormat GetDefaultTargetFormat() override;
+    RenderTextureFormat GetDefaultHdrTargetFormat() override;
+    void* GetNativeTextureHandle(TextureID texture) override;
+    void* GetNativeVertexBuffer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBuffer(GfxBuffer* buffer) override { return GetNativeVertexBuffer(buffer); }
+    DynamicVBO* CreateDynamicVBO() override;
+    void ApplyRenderTargets(const RenderTargetBinding& binding) override;
+
+private:
+    void EnsureBufferStorage(BufferGLES* buffer, uint64_t size);
+    void SetupVertexAttributes(uint32_t channels, const VertexDeclarationGLES* declaration, const VertexStreamBinding* streams, int baseVertex,
+                               int streamCount, int vertexCount);
+    void UploadBuiltinMatrices();
+    void ApplyFrontFace();
+    void ApplyBlendState(const DeviceBlendState* state);
+    void ApplyRasterState(const DeviceRasterState* state);
+    void ApplyDepthState(const DeviceDepthState* state);
+    bool CopyTextureChecked(TextureID source, TextureID destination, TextureRecordGLES*& src, TextureRecordGLES*& dst);
+
+    GLInterfaceGLES m_GL;
+    ContextRegistryGLES* m_Registry = nullptr;
+    std::set<DeviceBlendState, BytewiseLess<DeviceBlendState>> m_BlendStates;
+    std::set<DeviceDepthState, BytewiseLess<DeviceDepthState>> m_DepthStates;
+    std::set<DeviceStencilState, BytewiseLess<DeviceStencilState>> m_StencilStates;
+    std::set<DeviceRasterState, BytewiseLess<DeviceRasterState>> m_RasterStates;
+    const DeviceBlendState* m_CurrentBlend = nullptr;
+    const DeviceDepthState* m_CurrentDepth = nullptr;
+    const DeviceStencilState* m_CurrentStencil = nullptr;
+    const DeviceRasterState* m_CurrentRaster = nullptr;
+    const DeviceBlendState* m_AppliedBlend = nullptr;
+    const DeviceDepthState* m_AppliedDepth = nullptr;
+    const DeviceRasterState* m_AppliedRaster = nullptr;
+    const DeviceDepthState* m_NoDepthState = nullptr;
+    const DeviceBlendState* m_NoColorState = nullptr;
+    int m_StencilRef = 0;
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    bool m_ScissorEnabled = false;
+    bool m_OddNegativeScale = false;
+    bool m_SRGBWriteRequested = false;
+    bool m_WorldDirty = true;
+    std::vector<RenderSurfaceBase*> m_MipmapQueue;
+    VertexDeclarationCacheGLES m_VertexDeclarations;
+    GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    struct TextureUnitRecord
+    {
+        GLuint name = 0xFFFFFFFFu;
+        int samplerKind = 4;
+        GLenum target = 0;
+    } m_Units[32];
+    int m_HighestUnit = -1;
+    int m_LastUnit = -1;
+    GLuint m_BuiltinSamplers[4] = { 0, 0, 0, 0 };
+    BlitProgramGLES* m_BlitProgram = nullptr;
+};

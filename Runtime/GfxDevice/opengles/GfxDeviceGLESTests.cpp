@@ -1,0 +1,665 @@
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include "Runtime/Core/CommandLine.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using gfxtest::DeviceScope;
+
+// ---- Without a GPU: the GL interface over fake entry points.
+
+namespace fakegl
+{
+int s_PendingErrors = 0;
+GLenum GL_APIENTRY GetError()
+{
+    if (s_PendingErrors == 0)
+        return GL_NO_ERROR;
+    --s_PendingErrors;
+    return GL_INVALID_ENUM;
+}
+const char* s_Extensions = "";
+const GLubyte* GL_APIENTRY GetString(GLenum name)
+{
+    return reinterpret_cast<const GLubyte*>(name == GL_EXTENSIONS ? s_Extensions : "fake");
+}
+int s_Calls = 0;
+void GL_APIENTRY CountCullFace(GLenum) { ++s_Calls; }
+void GL_APIENTRY CountClear(GLbitfield) { ++s_Calls; }
+} // namespace fakegl
+
+TEST(GLInterfaceErrors, ErrorsAreLoggedUpToElevenThenTheLimitMessageStopsReading)
+{
+    GLInterfaceGLES gl;
+    FillNullEntryPoints(gl.gl);
+    gl.gl.glGetError = &fakegl::GetError;
+    struct Case
+    {
+        int pending;
+        bool result;
+        size_t logged;
+        bool limitMessage;
+        int left;
+    };
+    const Case cases[] = { { 0, true, 0, false, 0 }, { 1, false, 1, false, 0 }, { 11, false, 11, true, 0 }, { 12, false, 11, true, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pending);
+        fakegl::s_PendingErrors = c.pending;
+        LogCapture log;
+        ConsoleCapture console;
+        EXPECT_EQ(gl.CheckGLError("PREFIX", "file.cpp", 7), c.result);
+        EXPECT_EQ(log.Count("PREFIX: GL_INVALID_ENUM: enum argument out of range"), c.logged);
+        EXPECT_EQ(console.Text().find("GLES: error count exceeds 10, stop reporting errors") != std::string::npos, c.limitMessage);
+        EXPECT_EQ(fakegl::s_PendingErrors, c.left);
+        if (!log.Entries().empty())
+        {
+            EXPECT_EQ(log.Entries()[0].type, kLogTypeAssert);
+            EXPECT_EQ(log.Entries()[0].line, 7);
+        }
+    }
+    gl.gl.glGetError = nullptr;
+    EXPECT_TRUE(gl.CheckGLError(nullptr, "", 0)) << "no entry point: nothing to check";
+}
+
+TEST(GLInterfaceExtensions, LevelOneTestsOnlyTheFirstOccurrenceAndWhatFollowsIt)
+{
+    GLInterfaceGLES gl;
+    FillNullEntryPoints(gl.gl);
+    gl.gl.glGetString = &fakegl::GetString;
+    GraphicsCapabilities caps;
+    caps.gl.glLevel = kGLLevelES20;
+    gl.m_Caps = &caps;
+    struct Case
+    {
+        const char* list;
+        const char* name;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "GL_A GL_EXT_texture_storage", "GL_EXT_texture_storage", true },
+        { "GL_EXT_texture_storage GL_B", "GL_EXT_texture_storage", true },
+        { "GL_EXT_texture_storage_two GL_EXT_texture_storage", "GL_EXT_texture_storage", false },
+        { "XGL_EXT_texture_storage", "GL_EXT_texture_storage", true }, // nothing before is checked
+        { "GL_A", "GL_EXT_texture_storage", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.list);
+        fakegl::s_Extensions = c.list;
+        EXPECT_EQ(gl.HasExtension(c.name), c.expected);
+    }
+    static const char* const args[] = { "p", "-no-extensions" };
+    SetupCommandLine(2, args);
+    fakegl::s_Extensions = "GL_A";
+    EXPECT_FALSE(gl.HasExtension("GL_A"));
+    static const char* const none[] = { "p" };
+    SetupCommandLine(1, none);
+}
+
+TEST(GLInterfaceLevels, LevelNamesWithAndWithoutClamping)
+{
+    EXPECT_STREQ(GetGLFeatureLevelName(2), " <OpenGL ES 3.0>");
+    EXPECT_STREQ(GetGLFeatureLevelName(0), " <OpenGL>");
+    static const char* const args[] = { "p", "-force-clamped" };
+    SetupCommandLine(2, args);
+    EXPECT_STREQ(GetGLFeatureLevelName(4), " <OpenGL ES 3.1 AEP (no extensions)>");
+    EXPECT_STREQ(GetGLFeatureLevelName(0), " <OpenGL>");
+    static const char* const none[] = { "p" };
+    SetupCommandLine(1, none);
+    struct Case
+    {
+        RendererKind kind;
+        int api;
+        int level;
+    };
+    const Case cases[] = { { kRendererOpenGLES20, 3, 1 }, { kRendererOpenGLCore, 3, 12 }, { kRendererOpenGLES3x, 2, 1 },
+                           { kRendererOpenGLES3x, 3, 2 }, { kRendererOpenGLES3x, 4, 3 }, { kRendererOpenGLES3x, 5, 4 },
+                           { kRendererOpenGLES3x, 9, 4 }, { kRendererMetal, 3, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.api);
+        EXPECT_EQ(RequestedLevelForRenderer(c.kind, c.api), c.level);
+    }
+}
+
+TEST(GLInterfaceStateCache, RepeatedValuesSkipTheGLCall)
+{
+    GLInterfaceGLES gl;
+    FillNullEntryPoints(gl.gl);
+    GraphicsCapabilities caps;
+    gl.m_Caps = &caps;
+    gl.m_CacheEnabled = true;
+    gl.gl.glCullFace = &fakegl::CountCullFace;
+    gl.gl.glClear = &fakegl::CountClear;
+    fakegl::s_Calls = 0;
+    gl.SetCullMode(kCullFront);
+    gl.SetCullMode(kCullFront);
+    EXPECT_EQ(fakegl::s_Calls, 1);
+    gl.SetCullMode(kCullOff);
+    EXPECT_EQ(fakegl::s_Calls, 1) << "turning culling off leaves the face alone";
+    const float black[4] = {};
+    gl.Clear(0, black, false, 0, 1.0f);
+    EXPECT_EQ(fakegl::s_Calls, 1) << "a clear of nothing makes no call";
+    const uint64_t skipped = gl.m_SkippedCalls;
+    gl.BindTextureOnUnit(3, 7, GL_TEXTURE_2D);
+    gl.BindTextureOnUnit(3, 7, GL_TEXTURE_2D);
+    EXPECT_EQ(gl.m_SkippedCalls, skipped + 2) << "unit and texture both cached";
+}
+
+// ---- On the GPU, both API paths.
+
+class GfxDeviceGLESTest : public testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        if (!EAGLIsAvailable(&reason))
+            GTEST_SKIP() << "no working EGL on this machine: " << reason;
+        m_Scope.reset(new DeviceScope(GetParam()));
+        if (m_Scope->Device() == nullptr)
+            GTEST_SKIP() << "no OpenGL ES context for API " << GetParam();
+        m_Device = m_Scope->Device();
+    }
+    void TearDown() override
+    {
+        m_Scope.reset();
+        SetGLExtensionOverride(nullptr);
+    }
+
+    RenderSurfaceBase* MakeTarget(int w, int h, RenderSurfaceBase** depth)
+    {
+        RenderSurfaceBase* color = m_Device->CreateColorSurface(m_Device->CreateTextureID(), w, h, 1, 1, kTexDim2D, 0, 0);
+        *depth = m_Device->CreateDepthSurface(0, w, h, 1, kTexDim2D, kDepthFormat24, 0);
+        return color;
+    }
+    void Bind(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        RenderTargetBinding b;
+        b.color[0] = color;
+        b.colorCount = 1;
+        b.depth = depth;
+        m_Device->SetRenderTargets(b);
+    }
+    GLint GetFramebufferBinding()
+    {
+        GLint name = -1;
+        m_Device->GetGL().gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &name);
+        return name;
+    }
+    std::vector<uint8_t> Read(int w, int h)
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+        ImageReference image;
+        image.format = 4;
+        image.width = w;
+        image.height = h;
+        image.rowBytes = w * 4;
+        image.pixels = pixels.data();
+        EXPECT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, w, h, 0, 0));
+        return pixels;
+    }
+
+    // Destroying the bound target falls back to the back buffer, which is logged.
+    void Destroy(RenderSurfaceBase*& color, RenderSurfaceBase*& depth)
+    {
+        LogCapture log;
+        m_Device->DestroySurface(color);
+        m_Device->DestroySurface(depth);
+    }
+
+    std::unique_ptr<DeviceScope> m_Scope;
+    GfxDeviceGLES* m_Device = nullptr;
+};
+
+TEST_P(GfxDeviceGLESTest, StartsAtTheLevelOfItsAPIAndNamesIt)
+{
+    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    if (GetParam() == 3)
+    {
+        EXPECT_EQ(caps.gl.glLevel, kGLLevelES30);
+        EXPECT_EQ(m_Device->GetRenderer(), kRendererOpenGLES3x);
+        EXPECT_NE(m_Scope->StartupText().find("Context level  <OpenGL ES 3.0>"), std::string::npos) << m_Scope->StartupText();
+    }
+    else
+    {
+        EXPECT_EQ(caps.gl.glLevel, kGLLevelES20);
+        EXPECT_EQ(m_Device->GetRenderer(), kRendererOpenGLES20);
+        EXPECT_NE(m_Scope->StartupText().find("Context level  <OpenGL ES 2.0>"), std::string::npos) << m_Scope->StartupText();
+    }
+    EXPECT_TRUE(caps.gl.isPowerVR) << "every device counts as a tiled GPU here";
+    EXPECT_TRUE(caps.gl.needsTiledGPUClearWorkaround);
+    EXPECT_EQ(GetGfxThreadingMode(), 0) << "OpenGL ES devices are always direct";
+    EXPECT_EQ(GetMainGfxDevice(), m_Device);
+    EXPECT_TRUE(caps.renderTextureFormatSupported[0]);
+}
+
+TEST_P(GfxDeviceGLESTest, ARenderTextureClearedToAColourReadsBackThoseBytes)
+{
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(8, 4, &depth);
+    ASSERT_FALSE(color->flags & kSurfaceCreateNeverUsed);
+    Bind(color, depth);
+    const float c[4] = { 1.0f, 0.5f, 0.0f, 1.0f };
+    m_Device->Clear(7, c, 1.0f, 0);
+    const std::vector<uint8_t> pixels = Read(8, 4);
+    for (int i = 0; i < 8 * 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pixels[i * 4 + 0], 255);
+        EXPECT_NEAR(pixels[i * 4 + 1], 128, 1);
+        EXPECT_EQ(pixels[i * 4 + 2], 0);
+        EXPECT_EQ(pixels[i * 4 + 3], 255);
+    }
+    {
+        LogCapture log;
+        m_Device->DestroySurface(color);
+        EXPECT_TRUE(log.Contains("RenderTexture warning: Destroying active render texture. Switching to main context."));
+        m_Device->DestroySurface(depth);
+    }
+    EXPECT_EQ(color, nullptr);
+    EXPECT_EQ(GetFramebufferBinding(), 0) << "the default framebuffer is bound again";
+}
+
+TEST_P(GfxDeviceGLESTest, SetRenderTargetsRefusesADepthSurfaceAsColourAndKeepsItsState)
+{
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    RenderTargetBinding good;
+    good.color[0] = color;
+    good.colorCount = 1;
+    good.depth = depth;
+    good.mipLevel = 0;
+    good.cubemapFace = 2;
+    good.depthSlice = 1;
+    m_Device->SetRenderTargets(good);
+    RenderTargetBinding bad = good;
+    bad.color[0] = depth;
+    bad.mipLevel = 3;
+    bad.cubemapFace = 4;
+    bad.depthSlice = 5;
+    {
+        LogCapture log;
+        m_Device->SetRenderTargets(bad);
+        EXPECT_TRUE(log.Contains("SetRenderTargets: Cannot set a depth surface as a color render target"));
+    }
+    EXPECT_EQ(m_Device->GetActiveMipLevel(), 0);
+    EXPECT_EQ(m_Device->GetActiveCubemapFace(), 2);
+    EXPECT_EQ(m_Device->GetActiveDepthSlice(), 1);
+    EXPECT_EQ(m_Device->GetActiveColorTarget(0), color);
+    bad = good;
+    bad.depth = color;
+    {
+        LogCapture log;
+        m_Device->SetRenderTargets(bad);
+        EXPECT_TRUE(log.Contains("SetRenderTargets: Cannot set a color surface as a depth render target"));
+    }
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESTest, DefaultVertexBuffersGrowInPowersOfTwoAndHoldTheirConstants)
+{
+    int stride = 0;
+    GfxBuffer* normals = m_Device->GetDefaultVertexBuffer(2, 0, &stride);
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(stride, 28);
+    EXPECT_EQ(normals->m_Desc.size, 28u);
+    GfxBuffer* grown = m_Device->GetDefaultVertexBuffer(2, 5, &stride);
+    EXPECT_EQ(grown->m_Desc.size, 8u * 28u);
+    EXPECT_EQ(m_Device->GetDefaultVertexBuffer(2, 7, &stride), grown) << "large enough: reused";
+    GfxBuffer* colors = m_Device->GetDefaultVertexBuffer(0, 3, &stride);
+    EXPECT_EQ(stride, 8);
+    EXPECT_EQ(colors->m_Desc.size, 4u * 8u);
+    if (GetParam() == 3)
+    {
+        GLInterfaceGLES& gl = m_Device->GetGL();
+        const GLuint name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(m_Device->GetNativeVertexBuffer(colors)));
+        gl.gl.glBindBuffer(GL_ARRAY_BUFFER, name);
+        const uint32_t* words = static_cast<const uint32_t*>(gl.gl.glMapBufferRange(GL_ARRAY_BUFFER, 0, 16, GL_MAP_READ_BIT));
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(words[0], 0xFFFFFFFFu);
+        EXPECT_EQ(words[1], 0u);
+        EXPECT_EQ(words[2], 0xFFFFFFFFu);
+        gl.gl.glUnmapBuffer(GL_ARRAY_BUFFER);
+        m_Device->InvalidateState();
+    }
+}
+
+TEST_P(GfxDeviceGLESTest, UnknownProgramKindsAreReportedAndKindsOfOtherAPIsGiveNothing)
+{
+    GpuProgramSource source;
+    CreateGpuProgramOutput output;
+    {
+        LogCapture log;
+        EXPECT_EQ(m_Device->CreateGpuProgram(0, source, output), nullptr);
+        EXPECT_TRUE(log.Contains(
+            "GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader asset from an old Orvex version."));
+    }
+    LogCapture log;
+    EXPECT_EQ(m_Device->CreateGpuProgram(1, source, output), nullptr);
+    EXPECT_EQ(m_Device->CreateGpuProgram(12, source, output), nullptr);
+    EXPECT_EQ(m_Device->CreateGpuProgram(23, source, output), nullptr);
+    EXPECT_EQ(m_Device->CreateGpuProgram(GetParam() == 3 ? 5 : 4, source, output), nullptr) << "a GLSL kind not in the list";
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_TRUE(IsGpuProgramKindSkipped(1));
+    EXPECT_FALSE(IsGpuProgramKindSkipped(GetParam() == 3 ? 4 : 5));
+    EXPECT_TRUE(IsGpuProgramKindSkipped(23));
+    EXPECT_FALSE(IsGpuProgramKindSkipped(40));
+}
+
+namespace quad_detail
+{
+std::string QuadShader(int api)
+{
+    const char* version = api == 3 ? "#version 300 es\n" : "";
+    const char* in = api == 3 ? "in" : "attribute";
+    const char* vout = api == 3 ? "out" : "varying";
+    const char* fin = api == 3 ? "in" : "varying";
+    const char* fragOut = api == 3 ? "out highp vec4 fragColor;\n" : "";
+    const char* write = api == 3 ? "fragColor" : "gl_FragColor";
+    const char* sample = api == 3 ? "texture" : "texture2D";
+    return std::string(version) + "uniform highp mat4 orvex_MatrixVP;\nuniform highp vec4 _Tint;\n#ifdef VERTEX\n" + in +
+           " highp vec4 _glesVertex;\n" + in + " highp vec4 _glesMultiTexCoord0;\n" + vout +
+           " highp vec2 uv;\nvoid main() { uv = _glesMultiTexCoord0.xy; gl_Position = orvex_MatrixVP * _glesVertex; }\n#endif\n"
+           "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\n" + fin + " highp vec2 uv;\n" + fragOut + "void main() { " + write + " = " + sample +
+           "(_MainTex, uv) * _Tint; }\n#endif\n";
+}
+
+struct Values : ParamValueSource
+{
+    float tint[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    TextureID texture = 0;
+    int GetValue(int nameID, const ValueParameter&, const uint8_t** data) override
+    {
+        if (nameID == GetPropertyNameID("_Tint"))
+        {
+            *data = reinterpret_cast<const uint8_t*>(tint);
+            return 1;
+        }
+        return 0;
+    }
+    TextureID GetTexture(int) override { return texture; }
+};
+} // namespace quad_detail
+
+TEST_P(GfxDeviceGLESTest, ATexturedQuadDrawnWithAGLSLProgramShowsItsTexels)
+{
+    const int W = 8, H = 8;
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(W, H, &depth);
+    Bind(color, depth);
+    const float black[4] = { 0, 0, 0, 1 };
+    m_Device->Clear(7, black, 1.0f, 0);
+
+    // A 2x2 texture: red, green / blue, white (rows bottom to top).
+    const uint8_t texels[16] = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
+    const TextureID texture = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(texture, kTexDim2D, texels, sizeof(texels), 2, 2, 4, 1, 0, 0, kTexColorSpaceLinear);
+    m_Device->SetTextureSampling(texture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, false,
+                                 kTexColorSpaceLinear);
+
+    GpuProgramSource source;
+    source.text = quad_detail::QuadShader(GetParam());
+    source.name = "Test/Quad";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = m_Device->CreateGpuProgram(GetParam() == 3 ? 4 : 5, source, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    EXPECT_EQ(output.channelMask, (1u << 0) | (1u << 3));
+    GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    ASSERT_EQ(glsl->GetParams().m_Textures.size(), 1u);
+    EXPECT_GE(glsl->GetParams().m_BuiltinMatrices[kPerDrawMatrixVP].location, 0);
+
+    quad_detail::Values values;
+    values.texture = texture;
+    values.tint[1] = 0.5f; // green halves
+    std::vector<uint8_t> buffer;
+    WriteParamValues(glsl->GetParams(), values, buffer);
+    GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
+    const GpuProgramParameters* params[kShaderTypeCount] = {};
+    const uint8_t* buffers[kShaderTypeCount] = { nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr };
+
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    m_Device->SetViewMatrix(identity);
+    m_Device->SetProjectionMatrix(identity);
+    DepthStateDesc noDepth;
+    noDepth.depthWrite = 0;
+    noDepth.depthFunc = 0;
+    m_Device->SetDepthState(m_Device->CreateDepthState(noDepth));
+    RasterStateDesc noCull;
+    noCull.cullMode = kCullOff;
+    m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+    m_Device->SetShadersThreadable(programs, params, buffers);
+
+    // Full-screen quad: position xyz + uv, 20 bytes per vertex.
+    const float vertices[] = { -1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1 };
+    const uint16_t indices[] = { 0, 1, 2, 0, 2, 3 };
+    BufferDesc vb;
+    vb.size = sizeof(vertices);
+    BufferDesc ib;
+    ib.size = sizeof(indices);
+    ib.target = kGfxBufferTargetIndex;
+    GfxBuffer* vertexBuffer = m_Device->CreateBuffer(vb, vertices, 0);
+    GfxBuffer* indexBuffer = m_Device->CreateBuffer(ib, indices, 0);
+    VertexLayoutKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.channels[0] = ChannelInfo{ 0, 0, kChannelFormatFloat, 3 };
+    key.channels[3] = ChannelInfo{ 0, 12, kChannelFormatFloat, 2 };
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(key);
+    VertexStreamBinding stream;
+    stream.buffer = vertexBuffer;
+    stream.stride = 20;
+    DrawRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    m_Device->ResetFrameStats();
+    m_Device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, output.channelMask);
+    EXPECT_EQ(m_Device->GetFrameStats().m_Counters.calls, 1);
+    EXPECT_EQ(m_Device->GetFrameStats().m_Counters.triangles, 2);
+
+    const std::vector<uint8_t> pixels = Read(W, H);
+    struct Probe
+    {
+        int x, y;
+        uint8_t r, g, b;
+    };
+    const Probe probes[] = { { 1, 1, 255, 0, 0 }, { 6, 1, 0, 128, 0 }, { 1, 6, 0, 0, 255 }, { 6, 6, 255, 128, 255 } };
+    for (const Probe& p : probes)
+    {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        const uint8_t* px = &pixels[(p.y * W + p.x) * 4];
+        EXPECT_NEAR(px[0], p.r, 1);
+        EXPECT_NEAR(px[1], p.g, 1);
+        EXPECT_NEAR(px[2], p.b, 1);
+    }
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    m_Device->DeleteBuffer(vertexBuffer);
+    m_Device->DeleteBuffer(indexBuffer);
+    m_Device->DestroyGpuProgram(program);
+    m_Device->DeleteTexture(texture);
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESTest, CopyTextureNeedsTheSameBlockSizeNotTheSameFormat)
+{
+    if (m_Device->GetGL().gl.glCopyImageSubData == nullptr)
+        GTEST_SKIP() << "no image copies on this context";
+    std::vector<uint8_t> rgba(4 * 4 * 4, 200);
+    std::vector<uint8_t> rgb(4 * 4 * 3, 10);
+    const TextureID a = m_Device->CreateTextureID(), b = m_Device->CreateTextureID(), c = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(a, kTexDim2D, rgba.data(), rgba.size(), 4, 4, 4, 1, 0, 0, kTexColorSpaceLinear);
+    m_Device->UploadTexture2D(b, kTexDim2D, rgb.data(), rgb.size(), 4, 4, 3, 1, 0, 0, kTexColorSpaceLinear);
+    m_Device->UploadTexture2D(c, kTexDim2D, rgba.data(), rgba.size(), 4, 4, 4, 1, 0, 0, kTexColorSpaceLinear);
+    QueryTextureRecordAs<TextureRecordGLES>(c)->internalFormat = GL_RGB10_A2; // same 4 bytes per pixel
+    {
+        LogCapture log;
+        m_Device->CopyTexture(a, b);
+        EXPECT_TRUE(log.Contains("Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=32856, "
+                                 "blockSize=4 ; dst=32849, blockSize=3)"));
+    }
+    {
+        LogCapture log;
+        m_Device->CopyTexture(a, c);
+        EXPECT_TRUE(log.Entries().empty());
+        m_Device->CopyTexture(a, 9999);
+        EXPECT_TRUE(log.Contains("Graphics.CopyTexture could not find destination GL texture object."));
+    }
+    m_Device->DeleteTexture(a);
+    m_Device->DeleteTexture(b);
+    m_Device->DeleteTexture(c);
+}
+
+TEST_P(GfxDeviceGLESTest, ResolvingNonColourOrMissingBuffersWarnsAndDoesNothing)
+{
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    LogCapture log;
+    m_Device->ResolveColorTarget(depth, color);
+    EXPECT_TRUE(log.Contains("RenderTexture: Resolving non-color surfaces."));
+    m_Device->ResolveColorTarget(color, color);
+    EXPECT_TRUE(log.Contains("RenderTexture: Resolving NULL buffers."));
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESTest, StateObjectsAreInternedAndSetOnlyOnChange)
+{
+    BlendStateDesc blend;
+    blend.renderTarget[0].srcBlend = 5;
+    blend.renderTarget[0].dstBlend = 10;
+    EXPECT_EQ(m_Device->CreateBlendState(blend), m_Device->CreateBlendState(blend));
+    RasterStateDesc raster;
+    raster.depthBias = 1;
+    const DeviceRasterState* r = m_Device->CreateRasterState(raster);
+    EXPECT_EQ(r, m_Device->CreateRasterState(raster));
+    m_Device->SetRasterState(r);
+    const uint64_t skipped = m_Device->GetGL().m_SkippedCalls;
+    m_Device->SetRasterState(r);
+    EXPECT_EQ(m_Device->GetGL().m_SkippedCalls, skipped) << "the same handle makes no call at all";
+    m_Device->SetGlobalDepthBias(1.5f, 0.0f);
+    m_Device->SetRasterState(r);
+    GLfloat units = 0;
+    m_Device->GetGL().gl.glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+    EXPECT_EQ(units, 2.0f) << "integer part of 1.5 + 1";
+    m_Device->SetGlobalDepthBias(0.0f, 0.0f);
+    EXPECT_FALSE(m_Device->GetSRGBWrite());
+    m_Device->SetSRGBWrite(true);
+    EXPECT_FALSE(m_Device->GetSRGBWrite());
+}
+
+TEST_P(GfxDeviceGLESTest, ReadbackRefusesImageFormatsItCannotWrite)
+{
+    uint8_t pixels[64] = {};
+    ImageReference image;
+    image.format = 9;
+    image.width = image.height = 2;
+    image.rowBytes = 8;
+    image.pixels = pixels;
+    EXPECT_FALSE(m_Device->ReadPixelsToImage(image, 0, 0, 2, 2, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESTest, testing::Values(3, 2), [](const testing::TestParamInfo<int>& info) {
+    return info.param == 3 ? std::string("ES3") : std::string("ES2");
+});
+
+// ---- The ES 2 path with forced extension answers.
+
+namespace forced
+{
+struct Answer
+{
+    const char* name;
+    int value;
+};
+std::vector<Answer> s_Answers;
+int Override(const char* name)
+{
+    for (const Answer& a : s_Answers)
+        if (std::strcmp(a.name, name) == 0)
+            return a.value;
+    return -1;
+}
+int s_Resolves = 0;
+void GL_APIENTRY FakeResolve() { ++s_Resolves; }
+} // namespace forced
+
+TEST(GfxDeviceGLESES2, DepthFormatFollowsThePackedAndDepth24Extensions)
+{
+    GFX_REQUIRE_EGL();
+    struct Case
+    {
+        int packed;
+        int depth24;
+        GLenum internal;
+        GLenum format;
+        GLenum type;
+    };
+    const Case cases[] = {
+        { 1, 0, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8 },
+        { 0, 1, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT },
+        { 0, 0, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.packed << c.depth24);
+        forced::s_Answers = { { "GL_OES_packed_depth_stencil", c.packed }, { "GL_EXT_packed_depth_stencil", c.packed }, { "GL_OES_depth24", c.depth24 } };
+        SetGLExtensionOverride(&forced::Override);
+        {
+            DeviceScope scope(2);
+            ASSERT_NE(scope.Device(), nullptr);
+            const GLFormatDescGLES& d = scope.Device()->GetGL().Format(36);
+            EXPECT_EQ(d.internalFormat, c.internal);
+            EXPECT_EQ(d.format, c.format);
+            EXPECT_EQ(d.type, c.type);
+            EXPECT_EQ(GetGraphicsCapabilities().gl.hasPackedDepthStencil, c.packed != 0);
+        }
+        SetGLExtensionOverride(nullptr);
+    }
+}
+
+TEST(GfxDeviceGLESES2, MultisampleResolveUsesTheResolveExtensionCall)
+{
+    GFX_REQUIRE_EGL();
+    forced::s_Answers = { { "GL_APPLE_framebuffer_multisample", 1 },
+                          { "GL_EXT_multisampled_render_to_texture", 0 },
+                          { "GL_IMG_multisampled_render_to_texture", 0 } };
+    SetGLExtensionOverride(&forced::Override);
+    {
+        DeviceScope scope(2);
+        GfxDeviceGLES* device = scope.Device();
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(GetGraphicsCapabilities().gl.hasMSAA);
+        ASSERT_FALSE(GetGraphicsCapabilities().gl.hasMSAARenderToTexture);
+        ASSERT_GT(GetGraphicsCapabilities().gl.maxSamples, 1);
+        device->GetGL().gl.glResolveMultisampleFramebufferAPPLE = &forced::FakeResolve;
+        RenderSurfaceBase* msaa = device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* resolved = device->CreateColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+        RenderTargetBinding b;
+        b.color[0] = msaa;
+        b.colorCount = 1;
+        device->SetRenderTargets(b);
+        forced::s_Resolves = 0;
+        device->ResolveColorTarget(msaa, resolved);
+        EXPECT_EQ(forced::s_Resolves, 1);
+        LogCapture log;
+        device->DestroySurface(msaa);
+        device->DestroySurface(resolved);
+    }
+    SetGLExtensionOverride(nullptr);
+}
+} // namespace

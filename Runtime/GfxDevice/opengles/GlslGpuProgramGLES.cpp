@@ -1,0 +1,420 @@
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace glslprogram_detail
+{
+struct AttributeName
+{
+    const char* name;
+    int channel;
+};
+const AttributeName kAttributes[18] = {
+    { "_glesVertex", 0 },         { "in_POSITION0", 0 }, { "_glesInternalTessPos", 0 }, { "in_INTERNALTESSPOS0", 0 },
+    { "_glesNormal", 1 },         { "in_NORMAL0", 1 },   { "_glesColor", 2 },           { "in_COLOR0", 2 },
+    { "_glesMultiTexCoord0", 3 }, { "in_TEXCOORD0", 3 }, { "_glesMultiTexCoord1", 4 },  { "in_TEXCOORD1", 4 },
+    { "_glesMultiTexCoord2", 5 }, { "in_TEXCOORD2", 5 }, { "_glesMultiTexCoord3", 6 },  { "in_TEXCOORD3", 6 },
+    { "_glesTANGENT", 7 },        { "in_TANGENT0", 7 },
+};
+
+std::string Trim(const std::string& s)
+{
+    const char* ws = " \n\t";
+    const size_t a = s.find_first_not_of(ws);
+    if (a == std::string::npos)
+        return std::string();
+    const size_t b = s.find_last_not_of(ws);
+    return s.substr(a, b - a + 1);
+}
+
+// Length of the leading white space and whole "#version"/"#extension" lines.
+size_t DirectivePrefixLength(const std::string& text)
+{
+    size_t pos = 0;
+    for (;;)
+    {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
+            ++pos;
+        if (text.compare(pos, 8, "#version") == 0 || text.compare(pos, 10, "#extension") == 0)
+        {
+            const size_t end = text.find('\n', pos);
+            pos = end == std::string::npos ? text.size() : end + 1;
+            continue;
+        }
+        return pos;
+    }
+}
+
+int GLTypeColumns(GLenum type, int* baseType, int* rows)
+{
+    *rows = 1;
+    switch (type)
+    {
+    case GL_FLOAT: *baseType = kShaderParamFloat; return 1;
+    case GL_FLOAT_VEC2: *baseType = kShaderParamFloat; return 2;
+    case GL_FLOAT_VEC3: *baseType = kShaderParamFloat; return 3;
+    case GL_FLOAT_VEC4: *baseType = kShaderParamFloat; return 4;
+    case GL_INT: *baseType = kShaderParamInt; return 1;
+    case GL_INT_VEC2: *baseType = kShaderParamInt; return 2;
+    case GL_INT_VEC3: *baseType = kShaderParamInt; return 3;
+    case GL_INT_VEC4: *baseType = kShaderParamInt; return 4;
+    case GL_UNSIGNED_INT: *baseType = kShaderParamUInt; return 1;
+    case GL_UNSIGNED_INT_VEC2: *baseType = kShaderParamUInt; return 2;
+    case GL_UNSIGNED_INT_VEC3: *baseType = kShaderParamUInt; return 3;
+    case GL_UNSIGNED_INT_VEC4: *baseType = kShaderParamUInt; return 4;
+    case GL_BOOL: *baseType = kShaderParamBool; return 1;
+    case GL_BOOL_VEC2: *baseType = kShaderParamBool; return 2;
+    case GL_BOOL_VEC3: *baseType = kShaderParamBool; return 3;
+    case GL_BOOL_VEC4: *baseType = kShaderParamBool; return 4;
+    case GL_FLOAT_MAT2: *baseType = kShaderParamFloat; *rows = 2; return 2;
+    case GL_FLOAT_MAT3: *baseType = kShaderParamFloat; *rows = 3; return 3;
+    case GL_FLOAT_MAT4: *baseType = kShaderParamFloat; *rows = 4; return 4;
+    default: return 0;
+    }
+}
+
+int SamplerDimension(GLenum type)
+{
+    switch (type)
+    {
+    case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: case GL_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_2D: return kTexDim2D;
+    case GL_SAMPLER_3D: case GL_INT_SAMPLER_3D: case GL_UNSIGNED_INT_SAMPLER_3D: return kTexDim3D;
+    case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: case GL_INT_SAMPLER_CUBE: case GL_UNSIGNED_INT_SAMPLER_CUBE: return kTexDimCube;
+    case GL_SAMPLER_2D_ARRAY: return kTexDim2DArray;
+    case GL_SAMPLER_CUBE_MAP_ARRAY: return kTexDimCubeArray;
+    case GL_SAMPLER_BUFFER: case GL_INT_SAMPLER_BUFFER: case GL_UNSIGNED_INT_SAMPLER_BUFFER: return kTexDimBuffer;
+    case GL_SAMPLER_EXTERNAL_OES: return kTexDim2D;
+    default: return -1;
+    }
+}
+} // namespace glslprogram_detail
+
+GpuProgram* CreateGlslGpuProgramGLES(int kind, const GpuProgramSource& source, CreateGpuProgramOutput& output)
+{
+    return new GlslGpuProgramGLES(kind, source, output);
+}
+
+void GlslGpuProgramGLES::SplitStages(const std::string& text, std::string stages[6])
+{
+    static const char* const kSymbols[5] = { "VERTEX", "FRAGMENT", "GEOMETRY", "DOMAIN", "HULL" };
+    static const int kStages[5] = { 1, 2, 3, 5, 4 };
+    std::string rest = text;
+    std::string bodies[5];
+    for (int i = 0; i < 5; ++i)
+    {
+        std::string remainder;
+        bodies[i] = ExtractIfdefBlocks(kSymbols[i], rest, &remainder);
+        rest = remainder;
+    }
+    for (int i = 0; i < 6; ++i)
+        stages[i].clear();
+    for (int i = 0; i < 5; ++i)
+    {
+        const std::string stage = glslprogram_detail::Trim(rest + bodies[i]);
+        if (i >= 2 && bodies[i].size() <= 2)
+            continue;
+        if (bodies[i].empty())
+            continue;
+        stages[kStages[i]] = stage;
+    }
+}
+
+GlslGpuProgramGLES::GlslGpuProgramGLES(int, const GpuProgramSource& source, CreateGpuProgramOutput& output)
+{
+    m_ProgramKind = 6;
+    m_NotSupported = 1;
+    GLInterfaceGLES* gl = GetCurrentGLInterface();
+    if (source.text.empty() || gl == nullptr)
+        return;
+    if (!Compile(*gl, source.text, source.name))
+    {
+        PrintToConsole("Note: Creation of internal variant of shader '%s' failed.\n", source.name.empty() ? "<unknown>" : source.name.c_str());
+        return;
+    }
+    output.channelMask = m_ChannelMask;
+    gl->UseProgram(m_Program);
+    ReflectProgram(*gl, m_Program, m_Params);
+    m_Shadow.resize(m_Params.m_Globals.values.size());
+    output.params = &m_Params;
+    if (static_cast<int>(m_Params.m_Textures.size()) > GetGraphicsCapabilities().gl.maxTextureUnits)
+    {
+        PrintToConsole("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
+                       source.name.empty() ? "<unknown>" : source.name.c_str());
+        return;
+    }
+    m_NotSupported = 0;
+}
+
+GlslGpuProgramGLES::~GlslGpuProgramGLES()
+{
+    GLInterfaceGLES* gl = GetCurrentGLInterface();
+    if (gl == nullptr)
+        return;
+    for (GLuint& s : m_Shaders)
+        if (s != 0)
+            gl->DeleteShader(s);
+    gl->DeleteProgram(m_Program);
+}
+
+bool GlslGpuProgramGLES::Compile(GLInterfaceGLES& gl, const std::string& text, const std::string&)
+{
+    const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    std::string stages[6];
+    SplitStages(text, stages);
+    if (c.hasClipDistance)
+    {
+        size_t at = 0;
+        while ((at = stages[1].find("HLSLcc_ClipDistances_", at)) != std::string::npos)
+        {
+            at += 21;
+            m_ClipDistanceMask |= static_cast<uint32_t>(std::atoi(stages[1].c_str() + at));
+        }
+    }
+    if (stages[1].empty() || stages[2].empty())
+        return false;
+    std::string& vs = stages[1];
+    if (!c.hasVertexTextures && (vs.find("texture2D") != std::string::npos || vs.find("tex2D") != std::string::npos))
+    {
+        ErrorString("GLES20: vprog textures are used, but not supported.\n");
+        return false;
+    }
+    if (c.isAdreno)
+        vs.insert(glslprogram_detail::DirectivePrefixLength(vs), "#define ORVEX_ADRENO_ES3 1\n");
+    std::string& fs = stages[2];
+    if (IsGLESLevel(gl.m_Level) && fs.find("precision highp float") == std::string::npos && fs.find("precision mediump float") == std::string::npos)
+        fs.insert(glslprogram_detail::DirectivePrefixLength(fs), c.hasHighpFragment ? "precision highp float;\n" : "precision mediump float;\n");
+    if ((!stages[3].empty() && !c.hasGeometryShaders) || ((!stages[4].empty() || !stages[5].empty()) && !c.hasTessellation))
+        return false;
+    static const int kGLStage[6] = { -1, 0, 4, 3, 1, 2 };
+    for (int stage = 1; stage < 6; ++stage)
+    {
+        if (stages[stage].empty())
+            continue;
+        m_Shaders[stage] = gl.CreateShader(kGLStage[stage], stages[stage].c_str());
+        if (!gl.CheckShader(m_Shaders[stage]))
+            return false;
+    }
+    m_Program = gl.CreateProgram(m_Shaders[1], m_Shaders[2], m_Shaders[3], m_Shaders[4], m_Shaders[5]);
+    if (!BindVertexAttributeLocations(gl, vs, m_Program, &m_ChannelMask))
+    {
+        gl.DeleteProgram(m_Program);
+        return false;
+    }
+    gl.gl.glLinkProgram(m_Program);
+    if (!gl.CheckProgram(m_Program))
+        return false;
+    for (int stage = 1; stage < 6; ++stage)
+        m_StagePresent[stage] = !stages[stage].empty();
+    return true;
+}
+
+bool GlslGpuProgramGLES::BindVertexAttributeLocations(GLInterfaceGLES& gl, const std::string& text, GLuint program, uint32_t* mask)
+{
+    const int maxAttribs = GetGraphicsCapabilities().gl.maxVertexAttribs;
+    int location = 0;
+    *mask = 0;
+    for (const auto& a : glslprogram_detail::kAttributes)
+    {
+        if (text.find(a.name) == std::string::npos)
+            continue;
+        if (location >= maxAttribs)
+        {
+            char message[128];
+            std::snprintf(message, sizeof(message), "Shader uses too many vertex attributes for this platform (max is %i)", maxAttribs);
+            ErrorString(message);
+            return false;
+        }
+        gl.gl.glBindAttribLocation(program, static_cast<GLuint>(location++), a.name);
+        *mask |= 1u << a.channel;
+    }
+    return true;
+}
+
+void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, ProgramParamLayout& layout)
+{
+    using namespace glslprogram_detail;
+    const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    char name[1025];
+    if (c.hasUniformBuffers && gl.gl.glGetActiveUniformBlockName != nullptr)
+    {
+        layout.m_ConstantBuffers.clear();
+        GLint blocks = 0;
+        gl.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+        for (GLint i = 0; i < blocks; ++i)
+        {
+            GLsizei length = 0;
+            gl.gl.glGetActiveUniformBlockName(program, static_cast<GLuint>(i), 1024, &length, name);
+            GLint size = 0;
+            gl.gl.glGetActiveUniformBlockiv(program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+            gl.gl.glUniformBlockBinding(program, static_cast<GLuint>(i), static_cast<GLuint>(i));
+            layout.AddConstantBuffer(name, size, i, std::strncmp(name, "OrvexInstancing", 15) == 0);
+        }
+    }
+    GLint uniforms = 0;
+    gl.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+    int nextUnit = 0;
+    for (GLint i = 0; i < uniforms; ++i)
+    {
+        GLsizei length = 0;
+        GLint arraySize = 0;
+        GLenum type = 0;
+        gl.gl.glGetActiveUniform(program, static_cast<GLuint>(i), 1024, &length, &arraySize, &type, name);
+        if (std::strncmp(name, "gl_", 3) == 0)
+            continue;
+        GLint location = gl.gl.glGetUniformLocation(program, name);
+        int constantBuffer = -1;
+        if (location == -1 && c.hasUniformBuffers && gl.gl.glGetActiveUniformsiv != nullptr)
+        {
+            const GLuint index = static_cast<GLuint>(i);
+            GLint offset = 0, block = -1;
+            gl.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+            gl.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            location = offset;
+            constantBuffer = block;
+        }
+        std::string n = name;
+        uint32_t matrixFlags = 0;
+        int baseType = 0, rows = 1;
+        int columns = GLTypeColumns(type, &baseType, &rows);
+        if (n.compare(0, 10, "hlslcc_mtx") == 0 && n.size() > 12)
+        {
+            columns = n[10] - '0';
+            rows = n[12] - '0';
+            arraySize = std::max(1, arraySize / std::max(1, rows));
+            n = n.substr(13);
+            matrixFlags = 2;
+        }
+        else if (n.compare(0, 11, "hlslcc_zcmp") == 0)
+            n = n.substr(11);
+        bool zeroIndex = false;
+        const bool isArray = IsArrayParamName(n.c_str(), static_cast<int>(n.size()), arraySize, &zeroIndex);
+        if (zeroIndex)
+            n.resize(n.size() - 3);
+        (void)isArray;
+        const int dim = SamplerDimension(type);
+        if (dim >= 0)
+        {
+            gl.gl.glUniform1i(location, nextUnit);
+            layout.AddTextureParam(n.c_str(), nextUnit, nextUnit, dim, nullptr);
+            ++nextUnit;
+            continue;
+        }
+        if (columns == 0)
+            continue;
+        if (rows > 1)
+            layout.AddMatrixParam(n.c_str(), location, arraySize, baseType, rows, columns, constantBuffer, matrixFlags, nullptr);
+        else
+            layout.AddValueParam(n.c_str(), location, arraySize, baseType, columns, constantBuffer, nullptr);
+    }
+    layout.FinishParams();
+}
+
+const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const uint8_t* p)
+{
+    gl.UseProgram(m_Program);
+    auto readU32 = [&p]() {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        p += 4;
+        return v;
+    };
+    for (;;)
+    {
+        const uint32_t header = readU32();
+        if (header == kParamBufferSectionEnd)
+            break;
+        const uint32_t index = header & 0xFFFF;
+        const uint32_t count = header >> 16;
+        if (index >= m_Params.m_Globals.values.size())
+            break; // a buffer written for another layout: stop rather than read past it
+        const ValueParameter& param = m_Params.m_Globals.values[index];
+        const bool matrix = (param.flags & 1) != 0;
+        const size_t elementBytes = matrix ? 64 : (param.columns > 1 ? 16 : 4);
+        const size_t bytes = elementBytes * count;
+        std::vector<uint32_t>& shadow = m_Shadow[index];
+        const bool same = shadow.size() * 4 == bytes && std::memcmp(shadow.data(), p, bytes) == 0;
+        if (!same)
+        {
+            shadow.resize(bytes / 4);
+            std::memcpy(shadow.data(), p, bytes);
+            const float* f = reinterpret_cast<const float*>(p);
+            const GLsizei n = static_cast<GLsizei>(count);
+            if (matrix)
+            {
+                if (param.flags & 2)
+                    gl.gl.glUniform4fv(param.index, n * 4, f);
+                else if (param.rows == 4)
+                    gl.gl.glUniformMatrix4fv(param.index, n, GL_FALSE, f);
+                else if (param.rows == 3)
+                {
+                    std::vector<float> m3(9 * count);
+                    for (uint32_t e = 0; e < count; ++e)
+                        for (int col = 0; col < 3; ++col)
+                            for (int row = 0; row < 3; ++row)
+                                m3[e * 9 + col * 3 + row] = f[e * 16 + col * 4 + row];
+                    gl.gl.glUniformMatrix3fv(param.index, n, GL_FALSE, m3.data());
+                }
+            }
+            else if (param.dataType == kShaderParamFloat)
+            {
+                // Vectors always carry four components; send the ones the uniform has.
+                std::vector<float> packed;
+                const float* src = f;
+                if (param.columns > 1 && param.columns < 4)
+                {
+                    packed.resize(static_cast<size_t>(param.columns) * count);
+                    for (uint32_t e = 0; e < count; ++e)
+                        for (int k = 0; k < param.columns; ++k)
+                            packed[e * param.columns + k] = f[e * 4 + k];
+                    src = packed.data();
+                }
+                switch (param.columns)
+                {
+                case 1: gl.gl.glUniform1fv(param.index, n, src); break;
+                case 2: gl.gl.glUniform2fv(param.index, n, src); break;
+                case 3: gl.gl.glUniform3fv(param.index, n, src); break;
+                default: gl.gl.glUniform4fv(param.index, n, src); break;
+                }
+            }
+            else
+            {
+                std::vector<GLint> ints(static_cast<size_t>(param.columns) * count);
+                for (uint32_t e = 0; e < count; ++e)
+                    for (int k = 0; k < param.columns; ++k)
+                        ints[e * param.columns + k] = static_cast<GLint>(f[e * (param.columns > 1 ? 4 : 1) + k]);
+                switch (param.columns)
+                {
+                case 1: gl.gl.glUniform1iv(param.index, n, ints.data()); break;
+                case 2: gl.gl.glUniform2iv(param.index, n, ints.data()); break;
+                case 3: gl.gl.glUniform3iv(param.index, n, ints.data()); break;
+                default: gl.gl.glUniform4iv(param.index, n, ints.data()); break;
+                }
+            }
+        }
+        else
+            gl.m_SkippedCalls++;
+        p += bytes;
+    }
+    // Constant buffers: one section each, skipped here.
+    for (size_t i = 0; i < m_Params.m_ConstantBuffers.size(); ++i)
+    {
+        for (;;)
+        {
+            const uint32_t header = readU32();
+            if (header == kParamBufferSectionEnd)
+                break;
+            const ValueParameterList& list = m_Params.m_ConstantBuffers[i].params;
+            const uint32_t index = header & 0xFFFF;
+            if (index >= list.values.size())
+                return p;
+            const ValueParameter& param = list.values[index];
+            p += ((param.flags & 1) ? 64 : (param.columns > 1 ? 16 : 4)) * (header >> 16);
+        }
+    }
+    return p;
+}

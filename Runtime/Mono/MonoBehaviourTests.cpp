@@ -1,0 +1,183 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace scripthosttest;
+
+namespace monobehaviourtests
+{
+using Strings = std::vector<std::string>;
+
+MonoBehaviour* NativeOf(ScriptObject* self)
+{
+    return static_cast<MonoBehaviour*>(GetNativeObjectOfWrapper(self));
+}
+
+[[noreturn]] void Throw(const char* message)
+{
+    ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "InvalidOperationException", message));
+}
+} // namespace monobehaviourtests
+
+using namespace monobehaviourtests;
+
+TEST(MonoBehaviour, EventsComeInTheEngineOrderAndStartRunsOnce)
+{
+    ScriptHostScope host;
+    MonoBehaviour* b = host.Add(Classes().lifecycle);
+    EXPECT_EQ((Strings{ "Awake", "OnEnable" }), CallsOf(b)) << "awake and enabled when added";
+    host.Frames(3);
+    EXPECT_EQ(1u, CountOf(b, "Start"));
+    EXPECT_EQ(3u, CountOf(b, "Update"));
+    EXPECT_EQ(3u, CountOf(b, "LateUpdate"));
+    const Strings& calls = CallsOf(b);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ("Start", calls[2]) << "Start comes before every per-frame call";
+    b->SetEnabled(false);
+    EXPECT_EQ("OnDisable", CallsOf(b).back());
+    b->SetEnabled(true);
+    EXPECT_EQ("OnEnable", CallsOf(b).back());
+    host.Frames(2);
+    EXPECT_EQ(1u, CountOf(b, "Awake")) << "re-enabling awakes nothing";
+    EXPECT_EQ(1u, CountOf(b, "Start"));
+}
+
+TEST(MonoBehaviour, AwakeThatDisablesOrThrowsDisablesTheBehaviour)
+{
+    struct Case { const char* name; bool throws; };
+    const Case cases[] = { { "disables itself", false }, { "throws", true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptHostScope host;
+        LogCapture log;
+        const bool throws = c.throws;
+        Hook() = [throws](ScriptObject* self, const char* method) {
+            if (std::string(method) != "Awake")
+                return;
+            if (throws)
+                Throw("awake failed");
+            NativeOf(self)->SetEnabled(false);
+        };
+        MonoBehaviour* b = host.Add(Classes().lifecycle);
+        Hook() = nullptr;
+        EXPECT_EQ((Strings{ "Awake", "OnDisable" }), CallsOf(b)) << "OnDisable inside Awake; no OnEnable";
+        EXPECT_FALSE(b->GetEnabled());
+        host.Frames(3);
+        EXPECT_EQ(0u, CountOf(b, "Start"));
+        EXPECT_EQ(0u, CountOf(b, "Update"));
+        EXPECT_EQ(throws, log.Contains("awake failed"));
+        b->SetEnabled(true);
+        host.Frames(1);
+        EXPECT_EQ(1u, CountOf(b, "OnEnable"));
+        EXPECT_EQ(1u, CountOf(b, "Start")) << "scheduled anew once enabled";
+        EXPECT_EQ(1u, CountOf(b, "Awake"));
+    }
+}
+
+TEST(MonoBehaviour, EnabledDuringAnUpdateStartsOnceAndNeverTwice)
+{
+    ScriptHostScope host;
+    MonoBehaviour* late = host.Add(Classes().lifecycle);
+    late->SetEnabled(false);
+    MonoBehaviour* trigger = host.Add(Classes().lifecycle);
+    host.Frames(1);
+    ScriptObject* triggerInstance = trigger->GetInstance();
+    Hook() = [late, triggerInstance](ScriptObject* self, const char* method) {
+        if (self == triggerInstance && std::string(method) == "Update" && !late->GetEnabled())
+            late->SetEnabled(true);
+    };
+    host.Frames(1);
+    EXPECT_TRUE(late->GetEnabled());
+    EXPECT_EQ(1u, CountOf(late, "Start")) << "from the pass after the script Update";
+    host.Frames(3);
+    EXPECT_EQ(1u, CountOf(late, "Start"));
+    EXPECT_EQ(3u, CountOf(late, "Update"));
+}
+
+TEST(MonoBehaviour, OnlyOnGUIJoinsNoUpdateManager)
+{
+    ScriptHostScope host;
+    ConsoleCapture console;
+    const size_t updates = GetBehaviourManager()->GetOrderCount();
+    const size_t fixed = GetFixedBehaviourManager()->GetOrderCount();
+    const size_t late = GetLateBehaviourManager()->GetOrderCount();
+    MonoBehaviour* gui = host.Add(Classes().guiOnly);
+    host.Frames(2);
+    EXPECT_EQ(updates, GetBehaviourManager()->GetOrderCount());
+    EXPECT_EQ(fixed, GetFixedBehaviourManager()->GetOrderCount());
+    EXPECT_EQ(late, GetLateBehaviourManager()->GetOrderCount());
+    EXPECT_TRUE(CallsOf(gui).empty());
+    EXPECT_NE(std::string::npos, console.Text().find("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped."));
+    // A behaviour with an Update does join.
+    host.Add(Classes().lifecycle);
+    EXPECT_EQ(updates + 1, GetBehaviourManager()->GetOrderCount());
+}
+
+TEST(MonoBehaviour, DestroyingABehaviourCallsOnDisableAndOnDestroyOnce)
+{
+    ScriptHostScope host;
+    GameObject* go = nullptr;
+    MonoBehaviour* b = host.Add(Classes().lifecycle, true, &go);
+    host.Frames(1);
+    ScriptRef<ScriptObject> instance(b->GetInstance());
+    DestroyObjectHighLevel(b, true);
+    const Strings& calls = Calls()[instance.Get()];
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ("OnDisable", calls[calls.size() - 2]);
+    EXPECT_EQ("OnDestroy", calls.back());
+    EXPECT_EQ(nullptr, GetNativeObjectOfWrapper(instance.Get())) << "the script object lost its native object";
+    host.Frames(1);
+    EXPECT_EQ("OnDestroy", calls.back()) << "no call after destruction";
+}
+
+TEST(MonoBehaviour, MethodsCalledWithAValueConvertOrRefuseIt)
+{
+    ScriptHostScope host;
+    ScriptImage* image = ScriptRegisterImage("Assembly-CSharp.dll");
+    static int32_t s_Received;
+    ScriptClass* klass = ScriptClassFromName(image, "", "Receiver");
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    if (klass == nullptr)
+    {
+        klass = RegisterBehaviourClass(Classes(), "Receiver");
+        ScriptAddMethod(klass, "TakeInt", { ScriptTypeOf(c.int32) }, ScriptTypeOf(c.voidClass), 0, [](void*, void** args) {
+            s_Received = *static_cast<int32_t*>(args[0]);
+            return ScriptRef<ScriptObject>();
+        });
+        ScriptAddMethod(klass, "TakeTwo", { ScriptTypeOf(c.int32), ScriptTypeOf(c.int32) }, ScriptTypeOf(c.voidClass), 0,
+                        [](void*, void**) { return ScriptRef<ScriptObject>(); });
+    }
+    MonoBehaviour* b = host.Add(klass);
+    const float f = -2.75f;
+    ScriptRef<ScriptObject> floatValue = ScriptValueBox(c.single, &f);
+    ScriptRef<ScriptException> exception;
+    s_Received = 0;
+    b->InvokeScriptMethodWithValue(FindScriptingMethodByName(klass, "TakeInt", 0), floatValue.Get(), &exception);
+    EXPECT_FALSE(exception);
+    EXPECT_EQ(-2, s_Received) << "truncated toward zero";
+
+    LogCapture log;
+    b->InvokeScriptMethodWithValue(FindScriptingMethodByName(klass, "TakeTwo", 0), floatValue.Get(), &exception);
+    EXPECT_TRUE(log.Contains("Failed to call function TakeTwo of class Receiver\nCalling function TakeTwo with 1 parameter but the function requires 2."));
+    b->InvokeScriptMethodWithValue(FindScriptingMethodByName(klass, "TakeInt", 0), nullptr, &exception);
+    EXPECT_TRUE(log.Contains("Calling function TakeInt with no parameters but the function requires 1."));
+    // A string for an integer goes through the reflection helper, which refuses it.
+    ScriptRef<ScriptString> text = ScriptStringNew("7");
+    b->InvokeScriptMethodWithValue(FindScriptingMethodByName(klass, "TakeInt", 0), text.Get(), &exception);
+    EXPECT_TRUE(exception);
+}
+
+TEST(MonoBehaviour, ExecutionOrderOfObjects)
+{
+    ScriptHostScope host;
+    MonoBehaviour* b = host.Add(Classes().lifecycle);
+    EXPECT_EQ(0, GetExecutionOrderOfObject(b->GetInstanceID()));
+    b->GetScriptCache()->SetExecutionOrder(-5);
+    EXPECT_EQ(-5, GetExecutionOrderOfObject(b->GetInstanceID()));
+    EXPECT_TRUE(CompareExecutionOrder(b->GetInstanceID(), b->GetGameObjectInstanceID()));
+    EXPECT_EQ(0, GetExecutionOrderOfObject(123456789)) << "an ID that does not resolve";
+    b->GetScriptCache()->SetExecutionOrder(0);
+}
