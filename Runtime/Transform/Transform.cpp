@@ -351,7 +351,7 @@ void SendTransformChanged(TransformHierarchy& h, uint32_t node, uint32_t bits)
 
 Transform::Transform(MemLabelIdentifier label, ObjectCreationMode mode)
     : Component(label, mode), m_LocalRotation(Quaternionf::Identity()), m_LocalPosition(0, 0, 0), m_LocalScale(1, 1, 1), m_Children(label),
-      m_Father(nullptr), m_Scene(nullptr)
+      m_Father(nullptr), m_Scene(nullptr), m_LoadedChildIDs(label), m_LoadedFatherID(0), m_LoadedGameObjectID(0), m_HasLoadedLinks(false)
 {
     m_SceneRootNode.owner = this;
 }
@@ -398,6 +398,7 @@ void Transform::CleanupBeforeDestroy()
 void Transform::AwakeAfterLoad(int32_t awakeMode)
 {
     Component::AwakeAfterLoad(awakeMode);
+    ResolveLoadedLinks();
     if (!HasHierarchy())
         BuildHierarchyForTree(*this);
     if (awakeMode == kDefaultAwakeFromLoad)
@@ -416,8 +417,23 @@ void Transform::AwakeAfterLoad(int32_t awakeMode)
         JoinSceneRoots(s_SceneHooks.sceneForLoadedRoot());
 }
 
+void Transform::ResolveLoadedLinks()
+{
+    if (!m_HasLoadedLinks)
+        return;
+    m_HasLoadedLinks = false;
+    if (GetGameObjectPtr() == nullptr && m_LoadedGameObjectID != 0)
+        SetGameObjectInternal(PPtr<GameObject>::Dereference(m_LoadedGameObjectID));
+    m_Father = PPtr<Transform>::Dereference(m_LoadedFatherID);
+    m_Children.resize_uninitialized(m_LoadedChildIDs.size());
+    for (size_t i = 0; i < m_LoadedChildIDs.size(); ++i)
+        m_Children[i] = PPtr<Transform>::Dereference(m_LoadedChildIDs[i]);
+    m_LoadedChildIDs.clear_dealloc();
+}
+
 void Transform::CheckConsistency()
 {
+    ResolveLoadedLinks();
     Component::CheckConsistency();
     for (float* f : { &m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w, &m_LocalPosition.x, &m_LocalPosition.y,
                       &m_LocalPosition.z, &m_LocalScale.x, &m_LocalScale.y, &m_LocalScale.z })

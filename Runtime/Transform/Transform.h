@@ -198,6 +198,9 @@ public:
 
     template<class TransferFunction>
     void TransferFields(TransferFunction& transfer);
+    // Read references are kept as instance IDs until every object of the load exists; this
+    // turns them into the links (CheckConsistency and AwakeAfterLoad call it).
+    void ResolveLoadedLinks();
 
     // Stores and marks without any message; answers whether the value changed.
     bool StoreLocalPosition(const Vector3f& position);
@@ -215,6 +218,10 @@ private:
     Transform* m_Father;
     TransformRootListNode m_SceneRootNode;
     OrvexScene* m_Scene;
+    dynamic_array<int32_t> m_LoadedChildIDs;
+    int32_t m_LoadedFatherID;
+    int32_t m_LoadedGameObjectID;
+    bool m_HasLoadedLinks;
 };
 
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);
