@@ -32,44 +32,6 @@ bool IsIntegratedEarly(const Object& object)
 
 using namespace asyncoperation_detail;
 
-void AsyncOperation::SetCoroutineCallback(CoroutineCallback callback, int32_t behaviourInstanceID, void* userData, CoroutineCleanup cleanup)
-{
-    m_CoroutineCallback = callback;
-    m_CoroutineBehaviourID = behaviourInstanceID;
-    m_CoroutineUserData = userData;
-    m_CoroutineCleanup = cleanup;
-}
-
-void AsyncOperation::InvokeCoroutine()
-{
-    if (m_CoroutineCallback == nullptr)
-        return;
-    if (Object* behaviour = DereferenceInstanceID(m_CoroutineBehaviourID))
-        m_CoroutineCallback(behaviour, m_CoroutineUserData);
-    if (m_CoroutineCleanup != nullptr)
-        m_CoroutineCleanup(m_CoroutineUserData);
-    m_CoroutineCallback = nullptr;
-}
-
-void AsyncOperation::CleanupCoroutine()
-{
-    if (m_CoroutineCallback == nullptr)
-        return;
-    if (m_CoroutineCleanup != nullptr)
-        m_CoroutineCleanup(m_CoroutineUserData);
-    m_CoroutineCallback = nullptr;
-}
-
-void SetAsyncOperationPriorityFromScript(AsyncOperation& operation, int32_t priority)
-{
-    if (priority < 0)
-    {
-        ErrorString("Priority can't be set to negative value");
-        priority = 0;
-    }
-    operation.SetPriority(priority);
-}
-
 void SetPreloadGraphicsHooks(const PreloadGraphicsHooks& hooks) { s_GraphicsHooks = hooks; }
 const PreloadGraphicsHooks& GetPreloadGraphicsHooks() { return s_GraphicsHooks; }
 
@@ -173,7 +135,7 @@ void UnloadUnusedAssetsOperation::IntegrateMainThread()
 
 UnloadUnusedAssetsOperation* CreateUnloadUnusedAssetsOperation(int32_t flag)
 {
-    UnloadUnusedAssetsOperation* operation = ORVEX_NEW(UnloadUnusedAssetsOperation, kMemSerialization)(flag);
+    UnloadUnusedAssetsOperation* operation = new UnloadUnusedAssetsOperation(flag);
     GetPreloadManager().AddToQueue(operation);
     return operation;
 }

@@ -1,6 +1,5 @@
 // Asynchronous operations: what the preload thread performs and the main thread integrates.
-// AsyncOperation is what script code holds (done, progress, priority, the coroutine that
-// waits on it); PreloadManagerOperation adds the state, timings and steps the preload
+// PreloadManagerOperation adds to the script-held AsyncOperation the state, timings and steps the preload
 // manager drives; LoadOperation loads a list of objects and hands them to the main thread
 // through two lock-free single-producer single-consumer queues; the unused-asset operation
 // closes unused files on the preload thread and collects unused assets on the main one.
@@ -9,48 +8,12 @@
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
-#include "Runtime/Threads/ThreadSharedObject.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 
 #include <atomic>
 #include <cstdint>
 
 class Object;
-
-class AsyncOperation : public ThreadSharedObject
-{
-public:
-    typedef void (*CoroutineCallback)(Object* behaviour, void* userData);
-    typedef void (*CoroutineCleanup)(void* userData);
-
-    AsyncOperation() = default;
-    ~AsyncOperation() override = default;
-
-    virtual bool IsDone() const = 0;
-    virtual float GetProgress() const = 0;
-    virtual int32_t GetPriority() const { return 0; }
-    virtual void SetPriority(int32_t) {}
-    virtual bool GetAllowSceneActivation() const { return true; }
-    virtual void SetAllowSceneActivation(bool) {}
-    // Drops one reference; the last one destroys the operation.
-    virtual void Release() { ThreadSharedObject::Release(kMemSerialization); }
-
-    // Stored when a script coroutine yields the operation; called once on completion.
-    void SetCoroutineCallback(CoroutineCallback callback, int32_t behaviourInstanceID, void* userData, CoroutineCleanup cleanup);
-    bool HasCoroutineCallback() const { return m_CoroutineCallback != nullptr; }
-    // The callback (when its behaviour is still alive), then the cleanup; clears the callback.
-    void InvokeCoroutine();
-    // The cleanup alone (an operation dropped unfinished); clears the callback.
-    void CleanupCoroutine();
-
-protected:
-    CoroutineCallback m_CoroutineCallback = nullptr;
-    CoroutineCleanup m_CoroutineCleanup = nullptr;
-    void* m_CoroutineUserData = nullptr;
-    int32_t m_CoroutineBehaviourID = 0;
-};
-
-// Script's set_priority: a negative value is logged and replaced by 0.
-void SetAsyncOperationPriorityFromScript(AsyncOperation& operation, int32_t priority);
 
 class PreloadManagerOperation : public AsyncOperation
 {

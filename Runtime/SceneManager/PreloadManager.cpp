@@ -167,7 +167,7 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
                              PreloadTicksToMilliseconds(operation->m_TimeSlicedIntegrationTime),
                              PreloadTicksToMilliseconds(GetPreloadTicks() - operation->m_StartTime));
     operation->SetState(PreloadManagerOperation::kDone);
-    operation->InvokeCoroutine();
+    operation->InvokeCompletionCallback();
     operation->Release();
     return true;
 }
@@ -236,7 +236,7 @@ void PreloadManager::Stop()
     Mutex::AutoLock lock(m_QueueMutex);
     for (PreloadManagerOperation* operation : m_PendingOperations)
     {
-        operation->CleanupCoroutine();
+        operation->CleanupCompletionCallback();
         operation->Release();
     }
     m_PendingOperations.clear();

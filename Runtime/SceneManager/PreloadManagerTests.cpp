@@ -41,7 +41,7 @@ public:
 
 RecordingOperation* MakeOperation(const char* name, int32_t priority)
 {
-    return ORVEX_NEW(RecordingOperation, kMemSerialization)(name, priority);
+    return new RecordingOperation(name, priority);
 }
 
 class PreloadManagerThreadTest : public testing::Test
@@ -117,13 +117,13 @@ TEST_F(PreloadManagerThreadTest, StoppingReleasesWhatWasNeverPerformed)
     RecordingOperation* queued = MakeOperation("queued", 0);
     static int s_Cleanups = 0;
     s_Cleanups = 0;
-    queued->SetCoroutineCallback([](Object*, void*) { Record("callback"); }, 0, nullptr, [](void*) { ++s_Cleanups; });
+    queued->SetCompletionCallback([](Object*, void*) -> int32_t { Record("callback"); return 0; }, nullptr, nullptr, [](void*) { ++s_Cleanups; });
     m_Manager.AddToQueue(queued);
     m_Manager.Stop();
     EXPECT_FALSE(m_Manager.IsLoadingOrQueued());
     EXPECT_EQ(1, queued->GetRefCount());
     EXPECT_EQ(1, s_Cleanups) << "an operation the thread never took still runs its cleanup";
-    EXPECT_FALSE(queued->HasCoroutineCallback());
+    EXPECT_FALSE(queued->HasCompletionCallback());
     queued->Release();
 }
 
@@ -176,8 +176,8 @@ TEST(PreloadManagerLoadOperation, LoadsItsObjectsAndAnEmptyOneFinishesWithProgre
     const std::string path = folder.Write("ops", bytes);
 
     PreloadManager manager;
-    LoadOperation* empty = ORVEX_NEW(LoadOperation, kMemSerialization)();
-    LoadOperation* load = ORVEX_NEW(LoadOperation, kMemSerialization)();
+    LoadOperation* empty = new LoadOperation();
+    LoadOperation* load = new LoadOperation();
     const int32_t first = scope.Manager().GetInstanceIDFromPathAndLocalID(path.c_str(), 1);
     const int32_t second = scope.Manager().GetInstanceIDFromPathAndLocalID(path.c_str(), 2);
     load->m_InstanceIDs.push_back(second);

@@ -143,7 +143,7 @@ LoadSceneOperation* LoadScene(const char* path, const char* levelPath, const cha
 {
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
     OrvexScene* scene = scenes.CreateSceneForLoading(path, sharedAssetsPath, buildIndex);
-    LoadSceneOperation* operation = ORVEX_NEW(LoadSceneOperation, kMemSerialization)(scene, levelPath, mode, mustCompleteNextFrame);
+    LoadSceneOperation* operation = new LoadSceneOperation(scene, levelPath, mode, mustCompleteNextFrame);
     scene->SetLoadingState(OrvexScene::kLoading);
     scenes.AddLoadingScene(scene, operation);
     GetPreloadManager().AddToQueue(operation);
