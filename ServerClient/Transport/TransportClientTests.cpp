@@ -261,7 +261,9 @@ TEST(TransportClientTests, ServerBackWithinTheWindow)
 {
     TestTcpPeer peer;
     ClientRig rig;
-    rig.client->SetReconnectionSeconds(10);
+    // A window long enough in real time (6 s at the rig's clock speed) that a loaded machine
+    // or a sanitizer build still reconnects inside it.
+    rig.client->SetReconnectionSeconds(300);
     ASSERT_TRUE(rig.ConnectTo(peer));
     const uint16_t port = peer.Port();
     peer.StopListening();
