@@ -482,20 +482,28 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
     ScriptObject* target = GetInstance();
     if (target == nullptr)
         return;
-    // The instance stays alive through the call even when the script destroys its behaviour.
-    ScriptRef<ScriptObject> instance(target);
     if (!m_DidStart)
     {
+        ScriptRef<ScriptObject> instance(target);
         RunStartIfDue();
         if (!Survived(target))
             return;
     }
     ScriptMethod* method = GetMethod(slot);
-    if (method == nullptr || !IsGameObjectActive())
+    // A behaviour added to its managers has an active game object (deactivation removes it
+    // first), so the game object itself is only asked otherwise.
+    if (method == nullptr || (!IsAddedToManager() && !IsGameObjectActive()))
         return;
-    ScriptMethodCall call(method, target);
-    call.SetInstanceID(GetInstanceID());
-    call.Invoke();
+    // The per-frame path: no argument, no record; the scope keeps the instance alive through
+    // the call even when the script destroys its own behaviour.
+    const int32_t instanceID = GetInstanceID();
+    ScriptRef<ScriptException> exception;
+    {
+        ScriptCallScope scope;
+        ScriptRuntimeInvoke(method, target, nullptr, &exception);
+    }
+    if (exception)
+        LogScriptException(exception.Get(), instanceID);
 }
 
 int32_t MonoBehaviour::RunOnGUI(int32_t first, int32_t second, int32_t third)

@@ -131,6 +131,11 @@ public:
 private:
     MonoScriptCache* m_ScriptCache = nullptr;
     const ScriptMethodTable* m_MethodTable = nullptr;
+    // Beside the cache and the table: the per-frame path reads them together.
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_UseGUILayout = true;
+    bool m_IsDestroying = false;
     CoroutineListNode m_ActiveCoroutines;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
@@ -139,10 +144,6 @@ private:
     BehaviourListNode m_RenderObjectNode;
     void* m_GUIState = nullptr;
     int32_t m_GUITargetDisplays = 1;
-    bool m_DidAwake = false;
-    bool m_DidStart = false;
-    bool m_UseGUILayout = true;
-    bool m_IsDestroying = false;
     void* m_AudioCustomFilter = nullptr;
 };
 

@@ -181,3 +181,24 @@ TEST(MonoBehaviour, ExecutionOrderOfObjects)
     EXPECT_EQ(0, GetExecutionOrderOfObject(123456789)) << "an ID that does not resolve";
     b->GetScriptCache()->SetExecutionOrder(0);
 }
+
+TEST(MonoBehaviour, AScriptDestroyingItsOwnBehaviourInUpdateKeepsItsObjectToTheEndOfTheCall)
+{
+    ScriptHostScope host;
+    MonoBehaviour* b = host.Add(Classes().lifecycle);
+    host.Frames(1);
+    ScriptObject* self = b->GetInstance();
+    int32_t callsAfterDestroy = -1;
+    bool lostNative = false;
+    Hook() = [&](ScriptObject* caller, const char* method) {
+        if (caller != self || std::string(method) != "Update" || callsAfterDestroy >= 0)
+            return;
+        DestroyObjectHighLevel(NativeOf(caller), true);
+        lostNative = GetNativeObjectOfWrapper(caller) == nullptr;
+        callsAfterDestroy = static_cast<Recorder*>(caller)->calls; // still the script's own memory
+    };
+    host.Frames(2);
+    Hook() = nullptr;
+    EXPECT_TRUE(lostNative);
+    EXPECT_GT(callsAfterDestroy, 0);
+}

@@ -84,19 +84,49 @@ void ManagedHandle::Acquire(ManagedObjectHandle& handle, ScriptObject* object, i
     }
 }
 
+thread_local int ScriptCallScope::s_Depth = 0;
+thread_local bool ScriptCallScope::s_HasPending = false;
+
+namespace scriptingbridge_detail
+{
+thread_local std::vector<uint32_t>* t_PendingHandles = nullptr;
+}
+
+void ScriptCallScope::FlushPendingHandleReleases()
+{
+    std::vector<uint32_t>* pending = scriptingbridge_detail::t_PendingHandles;
+    s_HasPending = false;
+    if (pending == nullptr)
+        return;
+    // Freeing may run destructors that queue more; take the list first.
+    std::vector<uint32_t> handles;
+    handles.swap(*pending);
+    for (uint32_t h : handles)
+        ScriptHandleFree(h);
+}
+
 void ManagedHandle::Release(ManagedObjectHandle& handle)
 {
     if (handle.handle != -1 && handle.handle != 0)
-        ScriptHandleFree(uint32_t(handle.handle));
+    {
+        if (ScriptCallScope::s_Depth > 0)
+        {
+            auto*& pending = scriptingbridge_detail::t_PendingHandles;
+            if (pending == nullptr)
+                pending = new std::vector<uint32_t>();
+            pending->push_back(uint32_t(handle.handle));
+            ScriptCallScope::s_HasPending = true;
+        }
+        else
+            ScriptHandleFree(uint32_t(handle.handle));
+    }
     handle = ManagedObjectHandle();
 }
 
-ScriptObject* ManagedHandle::Resolve(const ManagedObjectHandle& handle)
+ScriptObject* ManagedHandle::ResolveWeak(const ManagedObjectHandle& handle)
 {
     if (handle.handle == -1)
         return nullptr;
-    if (handle.kind == kStrong)
-        return static_cast<ScriptObject*>(handle.object);
     // A weak target is only read; the caller may not keep it past its next script call.
     ScriptRef<ScriptObject> target = ScriptHandleGetTarget(uint32_t(handle.handle));
     return target.Get();
@@ -388,6 +418,7 @@ void ScriptMethodCall::CopyArguments(const ScriptMethodCall& other)
 
 ScriptRef<ScriptObject> ScriptMethodCall::Invoke(ScriptRef<ScriptException>* exception, bool convert)
 {
+    ScriptCallScope scope;
     ScriptRef<ScriptException> thrown;
     void* target = m_Target != nullptr ? static_cast<void*>(m_Target) : m_TargetValue;
     ScriptRef<ScriptObject> result =

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ScriptObjectInterface.h"
 
 #include <cstdint>
+#include <vector>
 
 class Object;
 
@@ -26,6 +27,25 @@ static_assert(sizeof(ScriptingEngineObject) == 24, "the native pointer is the fi
 void InstallScriptingObjectInterface();
 
 // ---- Handles ------------------------------------------------------------------------------------
+// While native code is inside a call of script code on this thread, released handles are
+// queued and freed when the outermost call returns: a script that destroys its own engine
+// object keeps its managed object (and the running method's "this") alive to the end of the call.
+struct ScriptCallScope
+{
+    ScriptCallScope() { ++s_Depth; }
+    ~ScriptCallScope()
+    {
+        if (--s_Depth == 0 && s_HasPending)
+            FlushPendingHandleReleases();
+    }
+    ScriptCallScope(const ScriptCallScope&) = delete;
+    ScriptCallScope& operator=(const ScriptCallScope&) = delete;
+
+    static void FlushPendingHandleReleases();
+    static thread_local int s_Depth;
+    static thread_local bool s_HasPending;
+};
+
 namespace ManagedHandle
 {
 enum Kind : int32_t { kNone = 0, kWeak = 1, kStrong = 2 };
@@ -35,7 +55,13 @@ void Acquire(ManagedObjectHandle& handle, ScriptObject* object, int32_t kind);
 inline void AcquireStrong(ManagedObjectHandle& handle, ScriptObject* object) { Acquire(handle, object, kStrong); }
 void Release(ManagedObjectHandle& handle);
 // The target (strong: the kept pointer, no runtime call; weak: read through the runtime).
-ScriptObject* Resolve(const ManagedObjectHandle& handle);
+ScriptObject* ResolveWeak(const ManagedObjectHandle& handle);
+inline ScriptObject* Resolve(const ManagedObjectHandle& handle)
+{
+    if (handle.kind == kStrong)
+        return static_cast<ScriptObject*>(handle.object);
+    return handle.handle == -1 ? nullptr : ResolveWeak(handle);
+}
 } // namespace ManagedHandle
 ScriptRef<ScriptObject> ResolveManagedHandle(uint32_t handle);
 

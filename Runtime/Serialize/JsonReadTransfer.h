@@ -105,6 +105,23 @@ public:
         return BeginField(name, meta, typeName, saved);
     }
     void EndNestedField(const Saved& saved) { EndField(saved); }
+    // Makes node (an element of the current array) the current node under typeName until
+    // LeaveNode.
+    Saved EnterNode(const JsonValue* node, const char* typeName)
+    {
+        Saved saved{m_Current, m_CurrentTypeName};
+        m_Current = node;
+        m_CurrentTypeName = typeName;
+        m_MetaStack.push_back(MetaEntry{-1, TopMeta()});
+        return saved;
+    }
+    void LeaveNode(const Saved& saved)
+    {
+        m_MetaStack.pop_back();
+        m_Current = saved.node;
+        m_CurrentTypeName = saved.typeName;
+    }
+    static void ReportUnexpectedNodeType() { ReportUnexpectedNode(); }
 
 private:
     struct MetaEntry

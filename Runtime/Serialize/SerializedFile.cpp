@@ -386,6 +386,15 @@ bool SerializedFile::ReadMetadata(MetadataReader& in, uint32_t objectBound)
                 info.typeIndex = static_cast<uint32_t>(created);
             }
         }
+        if (v <= 10 && m_Types[info.typeIndex].classID == kScriptBehaviourClassID)
+        {
+            // Old files do not list scripts: the object's own "m_Script" reference names it.
+            if (!ExtractScriptReference(m_Types[info.typeIndex], info.start, info.size, objectBound, scriptIndex))
+            {
+                ErrorString("Script extraction failure");
+                return false;
+            }
+        }
         if (v <= 16)
         {
             // The first object of a type fixes the type's stripped flag and script index.
@@ -463,6 +472,58 @@ bool SerializedFile::ReadMetadata(MetadataReader& in, uint32_t objectBound)
     if (v >= 5)
         in.ReadString();
     return in.ok && in.at == in.end;
+}
+
+bool SerializedFile::ExtractScriptReference(const SerializedType& type, uint32_t start, uint32_t size, uint32_t objectBound,
+                                            int16_t& scriptIndex)
+{
+    if (type.tree == nullptr || type.tree->Nodes().empty())
+        return false;
+    // The offset of "m_Script" in the object: the sizes of the fields stored before it.
+    uint64_t offset = 0;
+    TypeTreeIterator child = type.tree->Root().FirstChild();
+    for (; !child.IsNull(); child = child.NextSibling())
+    {
+        if (std::strcmp(child.Name(), "m_Script") == 0)
+            break;
+        const TypeTreeNode& node = child.GetNode();
+        if (node.m_ByteSize == -1)
+            return false;
+        offset += static_cast<uint32_t>(node.m_ByteSize);
+        if (node.m_MetaFlag & kAlignAfter)
+            offset = (offset + 3) & ~uint64_t(3);
+    }
+    // The reference must lie inside the object and the object inside the data.
+    const uint64_t objectStart = uint64_t(start) + m_DataOffset;
+    if (child.IsNull() || offset + 8 > size || objectStart + size > objectBound)
+        return false;
+    uint8_t bytes[8];
+    ReadFromCacheReader(*m_Cache, bytes, m_BaseOffset + static_cast<size_t>(objectStart + offset), 8);
+    uint32_t words[2];
+    std::memcpy(words, bytes, 8);
+    if (m_Endianness != 0)
+    {
+        words[0] = __builtin_bswap32(words[0]);
+        words[1] = __builtin_bswap32(words[1]);
+    }
+    const int32_t fileID = static_cast<int32_t>(words[0]);
+    const int64_t pathID = static_cast<int32_t>(words[1]);
+    for (size_t i = 0; i < m_ScriptTypes.size(); ++i)
+    {
+        if (m_ScriptTypes[i].localSerializedFileIndex == fileID && m_ScriptTypes[i].localIdentifierInFile == pathID)
+        {
+            scriptIndex = static_cast<int16_t>(i);
+            return true;
+        }
+    }
+    if (m_ScriptTypes.size() >= 0x7FFF)
+        return false; // the index is 16 bits wide
+    LocalSerializedObjectIdentifier script;
+    script.localSerializedFileIndex = fileID;
+    script.localIdentifierInFile = pathID;
+    m_ScriptTypes.push_back(script);
+    scriptIndex = static_cast<int16_t>(m_ScriptTypes.size() - 1);
+    return true;
 }
 
 int SerializedFile::FindOrCreateSerializedType(int32_t classID, bool stripped, int16_t scriptTypeIndex, int32_t sourceIndex)

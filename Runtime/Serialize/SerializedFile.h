@@ -108,6 +108,9 @@ private:
     int ReadHeader();
     bool ReadMetadata(MetadataReader& in, uint32_t objectBound);
     void PatchRemappedClassIDs();
+    // Finds the script reference of a script behaviour object of an old file in its data and
+    // answers its index in the script types list (appending it when new).
+    bool ExtractScriptReference(const SerializedType& type, uint32_t start, uint32_t size, uint32_t objectBound, int16_t& scriptIndex);
     const ObjectInfo* FindObject(int64_t pathID) const;
     void ReportSizeMismatch(const ObjectInfo& info, size_t read, Object& object) const;
 

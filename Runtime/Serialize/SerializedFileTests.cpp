@@ -387,3 +387,169 @@ TEST(SerializedFile, SeedCorpusGenerator)
         save(files + "big-endian-no-trees.assets", bytes.data(), bytes.size());
     }
 }
+
+namespace
+{
+// The stored layout of a script behaviour in an old file: fields before "m_Script" of fixed
+// sizes (one aligned after), then the reference, then a field of the script.
+struct OldScriptReference
+{
+    int32_t m_FileID = 0;
+    int32_t m_PathID = 0;
+    static const char* GetTypeString() { return "PPtr<MonoScript>"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(m_FileID, "m_FileID");
+        transfer.Transfer(m_PathID, "m_PathID");
+    }
+};
+struct OldBehaviour
+{
+    int32_t m_GameObject = 0;
+    uint8_t m_Enabled = 1;
+    OldScriptReference m_Script;
+    core::string m_Text;
+    bool variableFirst = false;
+    bool withScript = true;
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        if (variableFirst)
+            transfer.Transfer(m_Text, "m_Text");
+        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        if (withScript)
+            transfer.Transfer(m_Script, "m_Script");
+        if (!variableFirst)
+            transfer.Transfer(m_Text, "m_Text");
+    }
+};
+
+// A version-8 file (metadata at the end) of script behaviours with the given scripts.
+dynamic_array<uint8_t> OldBehaviourFile(OldBehaviour model, const std::vector<std::pair<int32_t, int32_t>>& scripts)
+{
+    TypeTree tree;
+    {
+        TypeTreeTransfer generator(tree, 0, nullptr, 0);
+        generator.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+        model.Transfer(generator);
+        generator.EndTransfer();
+    }
+    std::vector<uint8_t> data;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    for (const auto& script : scripts)
+    {
+        OldBehaviour object = model;
+        object.m_Script.m_FileID = script.first;
+        object.m_Script.m_PathID = script.second;
+        object.m_Text = "t";
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryCacheWriter writer(bytes);
+        StreamedWriteTransfer transfer(0);
+        transfer.GetStream().Init(writer);
+        object.Transfer(transfer);
+        transfer.GetStream().End();
+        while (data.size() % 8 != 0)
+            data.push_back(0);
+        ranges.emplace_back(static_cast<uint32_t>(data.size()), static_cast<uint32_t>(bytes.size()));
+        data.insert(data.end(), bytes.begin(), bytes.end());
+    }
+
+    std::vector<uint8_t> meta;
+    auto put = [&meta](const void* p, size_t n) { meta.insert(meta.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); };
+    auto i32 = [&put](int32_t v) { put(&v, 4); };
+    meta.push_back(0);
+    put("5.6.6f2", 8);
+    i32(9);
+    i32(1);
+    i32(kScriptBehaviourClassID);
+    WriteRecursive(tree.Root(), meta);
+    i32(0);
+    i32(static_cast<int32_t>(ranges.size()));
+    for (size_t i = 0; i < ranges.size(); ++i)
+    {
+        i32(static_cast<int32_t>(i + 1)); // path ID
+        i32(static_cast<int32_t>(16 + ranges[i].first)); // version 8 counts from the file's start
+        i32(static_cast<int32_t>(ranges[i].second));
+        i32(kScriptBehaviourClassID);
+        const int16_t classID = static_cast<int16_t>(kScriptBehaviourClassID);
+        put(&classID, 2);
+        put("\0\0", 2);
+    }
+    i32(0);
+    meta.push_back(0);
+
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_initialized(16, 0);
+    bytes.insert(bytes.end(), data.data(), data.data() + data.size());
+    bytes.insert(bytes.end(), meta.data(), meta.data() + meta.size());
+    PutBE32(bytes, 0, static_cast<uint32_t>(meta.size()));
+    PutBE32(bytes, 4, static_cast<uint32_t>(bytes.size()));
+    PutBE32(bytes, 8, 8);
+    PutBE32(bytes, 12, 0);
+    return bytes;
+}
+} // namespace
+
+TEST(SerializedFile, OldScriptBehavioursTakeTheirScriptFromTheirData)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    OldBehaviour model;
+    dynamic_array<uint8_t> bytes = OldBehaviourFile(model, {{0, 11}, {1, 22}, {0, 11}});
+    dynamic_array<uint8_t> copy(kMemTempAlloc);
+    copy.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader reader(copy);
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(0, file->InitializeRead(reader, "old-scripts.assets", 0));
+    ASSERT_EQ(file->GetScriptTypes().size(), 2u);
+    EXPECT_EQ(file->GetScriptTypes()[0].localSerializedFileIndex, 0);
+    EXPECT_EQ(file->GetScriptTypes()[0].localIdentifierInFile, 11);
+    EXPECT_EQ(file->GetScriptTypes()[1].localSerializedFileIndex, 1);
+    EXPECT_EQ(file->GetScriptTypes()[1].localIdentifierInFile, 22);
+    struct Case
+    {
+        int64_t pathID;
+        int32_t fileIndex;
+        int64_t scriptPathID;
+    };
+    for (const Case& c : {Case{1, 0, 11}, Case{2, 1, 22}, Case{3, 0, 11}})
+    {
+        SCOPED_TRACE(c.pathID);
+        const RuntimeTypeInfo* type = nullptr;
+        LocalSerializedObjectIdentifier script;
+        ASSERT_TRUE(file->GetObjectInfo(c.pathID, &type, &script));
+        EXPECT_EQ(script.localSerializedFileIndex, c.fileIndex);
+        EXPECT_EQ(script.localIdentifierInFile, c.scriptPathID);
+    }
+    file->Release();
+}
+
+TEST(SerializedFile, OldScriptBehaviourWithoutAReadableScriptFailsTheFile)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    struct Case
+    {
+        const char* what;
+        bool variableFirst;
+        bool withScript;
+    };
+    for (const Case& c : {Case{"a variable-size field before it", true, true}, Case{"no m_Script", false, false}})
+    {
+        SCOPED_TRACE(c.what);
+        OldBehaviour model;
+        model.variableFirst = c.variableFirst;
+        model.withScript = c.withScript;
+        LogCapture log;
+        EXPECT_EQ(OpenBytes(OldBehaviourFile(model, {{0, 11}})), SerializedFile::kOpenInvalid);
+        EXPECT_EQ(log.Count("Script extraction failure"), 1u);
+    }
+}

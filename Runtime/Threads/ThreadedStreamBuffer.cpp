@@ -199,8 +199,7 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& offset, size_type& end
         {
             // The old block is still valid; the writer stops here rather than write past it.
             m_Writer.failed = true;
-            m_Writer.writableEnd = 0;
-        m_Writer.writableEnd = 0; // every later write takes the slow path and is dropped
+            m_Writer.writableEnd = 0; // every later write takes the slow path and is dropped
             char message[160];
             std::snprintf(message, sizeof(message), "ThreadedStreamBuffer could not grow to %llu bytes; further writes are dropped",
                           static_cast<unsigned long long>(wanted));
@@ -309,7 +308,6 @@ bool ThreadedStreamBuffer::HandleReadOverflow(size_type& offset, size_type& end)
             // Nothing can arrive: a read-only block or a growable buffer read past its data.
             m_Reader.failed = true;
             m_Reader.readableEnd = 0;
-        m_Reader.readableEnd = 0;
             ErrorString("ThreadedStreamBuffer: read past the end of the data");
             return false;
         }
@@ -342,6 +340,27 @@ bool ThreadedStreamBuffer::HandleReadOverflow(size_type& offset, size_type& end)
         if (m_ReaderNotice != nullptr)
             m_ReaderNotice(m_ReaderNoticeData, 0);
     }
+}
+
+void* ThreadedStreamBuffer::WriteReserve(size_type size, size_type alignment)
+{
+    size_type offset = alignment > 1 ? streambuffer_detail::AlignUp(m_Writer.offset, alignment) : m_Writer.offset;
+    size_type end = offset + size;
+    if (end > m_Writer.writableEnd - m_Config.reserve && !HandleWriteOverflow(offset, end))
+        return nullptr;
+    m_Writer.offset = end;
+    return m_Writer.buffer + offset;
+}
+
+const void* ThreadedStreamBuffer::ReadReserve(size_type size, size_type alignment)
+{
+    static const char s_Zeros[256] = {};
+    size_type offset = alignment > 1 ? streambuffer_detail::AlignUp(m_Reader.offset, alignment) : m_Reader.offset;
+    size_type end = offset + size;
+    if (end > m_Reader.readableEnd && !HandleReadOverflow(offset, end))
+        return size <= sizeof(s_Zeros) ? s_Zeros : nullptr;
+    m_Reader.offset = end;
+    return m_Reader.buffer + offset;
 }
 
 void ThreadedStreamBuffer::WriteStreamingData(const void* data, size_type size, size_type alignment, size_type chunkSize)

@@ -102,6 +102,12 @@ public:
         return value;
     }
 
+    // A block of size bytes at the position rounded up to alignment (a power of two), wrapped
+    // like every value; the caller stores (loads) the bytes. Null when the stream has failed
+    // (a read past the end of a read-only block gives a block of zeros).
+    void* WriteReserve(size_type size, size_type alignment = 1);
+    const void* ReadReserve(size_type size, size_type alignment = 1);
+
     void WriteSubmitData();
     void ReadReleaseData();
     void SendWriteSignal();

@@ -120,6 +120,12 @@ std::optional<std::string> WebSocketSession::Receive()
     return text;
 }
 
+size_t WebSocketSession::PendingTexts() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Texts.size();
+}
+
 void WebSocketSession::Close()
 {
     if (m_Client)
@@ -138,8 +144,7 @@ std::shared_ptr<const WebSocketError> WebSocketSession::Error() const
 // ---- Layer -----------------------------------------------------------------------------------
 
 WebSocketLayer::WebSocketLayer(ServerTransport* client, bool secure)
-    : SocketLayerBase(client ? client->Logger().get() : nullptr), m_Client(client),
-      m_LoggerHolder(client ? client->Logger() : nullptr), m_Secure(secure)
+    : SocketLayerBase(client ? client->Logger().get() : nullptr), m_LoggerHolder(client ? client->Logger() : nullptr), m_Secure(secure)
 {
     m_Disconnecting = false;
     InitStates();

@@ -45,6 +45,8 @@ public:
     void Send(const std::string& text);
     // The next received text, or none when the queue is empty.
     std::optional<std::string> Receive();
+    // How many received texts wait for the next step.
+    size_t PendingTexts() const;
     void Close();
     // The last error, or none; kept until Close.
     std::shared_ptr<const WebSocketError> Error() const;
@@ -108,8 +110,7 @@ private:
     void HandleError(const std::string& text, std::exception_ptr exception);
     void HandleDisconnection(const std::optional<std::string>& reason);
 
-    ServerTransport* m_Client;
-    std::shared_ptr<ServerLogger> m_LoggerHolder;
+    std::shared_ptr<ServerLogger> m_LoggerHolder; // the transport's logger, kept while the layer lives
     std::shared_ptr<WebSocketSession> m_Session;
     const bool m_Secure;
     int32_t m_ConnectTimeoutMs = 10000;

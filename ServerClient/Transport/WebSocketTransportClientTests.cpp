@@ -228,6 +228,26 @@ TEST(WebSocketTransportThread, ExtensionMessageTravelsAsOneTextFrameAndEchoes)
                           ->GetText(ProtocolLiterals::ContentKey::kExtensionCommandKey));
 }
 
+TEST(WebSocketTransportThread, TextsWaitForTheDrainAndArriveInOrder)
+{
+    auto server = StartWebSocketServer();
+    ASSERT_TRUE(server);
+    ServerClientFacade facade{std::optional<bool>(false)};
+    ASSERT_TRUE(ConnectAndSignIn(facade, server->WebSocketPort(), "ws-order"));
+    FacadeEventLog events(facade, {WsType::kExtensionResponse});
+    const char* commands[] = {"first", "second", "third"};
+    for (const char* command : commands)
+        facade.Send(*Echo(command));
+    std::shared_ptr<WebSocketSession> session = facade.GetWebSocketTransport()->Layer()->Session();
+    ASSERT_TRUE(WaitWithoutDrain([&] { return session->PendingTexts() == 3; }));
+    EXPECT_EQ(0u, events.Events().size()); // nothing is delivered between drains
+    facade.ProcessEvents();
+    ASSERT_EQ(3u, events.Events().size());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::optional<std::string>(commands[i]),
+                  ParamAs<std::optional<std::string>>(events.Events()[i], WsEventKey::kCommand));
+}
+
 TEST(WebSocketTransportThread, BinaryFramesAreNeverDelivered)
 {
     auto server = StartWebSocketServer();
