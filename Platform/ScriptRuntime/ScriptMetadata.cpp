@@ -249,6 +249,20 @@ ScriptClass* ScriptRegisterClass(ScriptImage* image, const char* nameSpace, cons
 {
     ScriptRuntimeState& s = GetScriptRuntimeState();
     std::lock_guard<std::mutex> lock(s.metadataMutex);
+    // A name already taken in the image gives the class registered under it, as for images:
+    // two parts of a program that both need a class register it without agreeing on who does.
+    if (image != nullptr && name != nullptr)
+    {
+        const std::string ns = declaringClass ? declaringClass->nameSpace : (nameSpace ? nameSpace : "");
+        for (ScriptClass* existing : image->classes)
+            if (existing->declaringClass == declaringClass && existing->name == name && existing->nameSpace == ns &&
+                existing->genericDefinition == nullptr && existing->elementClass == nullptr)
+            {
+                if (instanceSize > existing->instanceSize)
+                    existing->instanceSize = instanceSize;
+                return existing;
+            }
+    }
     ScriptClass* k = scriptmetadata_detail::NewClass(s, image, nameSpace, name,
                                                      parent ? parent : s.corlibClasses.object, declaringClass);
     k->instanceSize = instanceSize < 16 ? 16 : instanceSize;

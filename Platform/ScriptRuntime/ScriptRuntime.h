@@ -290,6 +290,7 @@ struct ScriptDomain
 // existing one when the name is taken.
 ScriptImage* ScriptRegisterImage(const char* fileName);
 // A class of an image; nested classes name their declaring class. parent null means System.Object.
+// A name already registered in the image (same namespace and declaring class) gives that class.
 ScriptClass* ScriptRegisterClass(ScriptImage* image, const char* nameSpace, const char* name,
                                  ScriptClass* parent, int32_t instanceSize, ScriptClass* declaringClass = nullptr);
 ScriptClass* ScriptRegisterValueType(ScriptImage* image, const char* nameSpace, const char* name,

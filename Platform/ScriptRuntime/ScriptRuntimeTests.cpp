@@ -590,3 +590,14 @@ TEST(ScriptRuntime, ANativeFailureInsideScriptCodeComesBackAsAManagedException)
     EXPECT_EQ(exception->m_Class, ScriptGetCorlibClasses().exception);
     EXPECT_EQ(ScriptStringToUtf8(exception->m_Message.Get()), "native failure");
 }
+
+TEST(ScriptRuntime, RegisteringATakenClassNameGivesTheRegisteredClass)
+{
+    Fixture& f = GetFixture();
+    ScriptClass* again = ScriptRegisterClass(f.image, "Game", "TestBehaviour", nullptr, 0);
+    EXPECT_EQ(f.behaviour, again);
+    EXPECT_EQ(f.inner, ScriptRegisterClass(f.image, nullptr, "Inner", nullptr, 16, f.outer));
+    ScriptClass* otherNamespace = ScriptRegisterClass(f.image, "Other", "TestBehaviour", nullptr, 16);
+    EXPECT_NE(f.behaviour, otherNamespace);
+    EXPECT_EQ(otherNamespace, ScriptClassFromName(f.image, "Other", "TestBehaviour"));
+}

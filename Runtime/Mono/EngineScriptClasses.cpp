@@ -144,11 +144,20 @@ void RegisterEngineScriptClasses()
     EnsureStatic(stack, "SetProjectFolder", { TypeOf(c.string) }, TypeOf(c.voidClass), &Nothing);
 
     ScriptClass* attributes = Ensure(ns, "AttributeHelperEngine", nullptr, 16);
+    Ensure(ns, "DisallowMultipleComponent", c.attribute, 16);
     EnsureStatic(attributes, "GetDefaultExecutionOrderFor", { TypeOf(c.type) }, TypeOf(c.int32), [](void*, void**) {
         const int32_t zero = 0;
         return ScriptValueBox(ScriptGetCorlibClasses().int32, &zero);
     });
-    EnsureStatic(attributes, "GetParentTypeDisallowingMultipleInclusion", { TypeOf(c.type) }, TypeOf(c.type), &Nothing);
+    // The first class up the base chain that carries DisallowMultipleComponent.
+    EnsureStatic(attributes, "GetParentTypeDisallowingMultipleInclusion", { TypeOf(c.type) }, TypeOf(c.type),
+                 [](void*, void** args) -> ScriptRef<ScriptObject> {
+                     for (ScriptClass* k = ScriptTypeObjectGetClass(static_cast<ScriptObject*>(args[0])); k != nullptr; k = k->parent)
+                         for (ScriptClass* attribute : k->attributes)
+                             if (attribute->name == "DisallowMultipleComponent")
+                                 return ScriptRef<ScriptObject>(ScriptClassGetTypeObject(k));
+                     return nullptr;
+                 });
     EnsureStatic(attributes, "GetRequiredComponents", { TypeOf(c.type) }, TypeOf(ScriptArrayClassOf(c.type)), &Nothing);
     EnsureStatic(attributes, "CheckIsEditorScript", { TypeOf(c.type) }, TypeOf(c.boolean), [](void*, void**) {
         const bool no = false;

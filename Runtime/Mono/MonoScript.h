@@ -35,6 +35,7 @@ public:
     const core::string& GetAssemblyName() const { return m_AssemblyName; }
     int32_t GetExecutionOrder() const { return m_ExecutionOrder; }
     void SetExecutionOrder(int32_t order) { m_ExecutionOrder = order; }
+    bool IsEditorScript() const { return m_IsEditorScript; }
 
     // Version 4: "m_Name", "m_ExecutionOrder", "m_PropertiesHash", "m_ClassName", "m_Namespace",
     // "m_AssemblyName", "m_IsEditorScript".

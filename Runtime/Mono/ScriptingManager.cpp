@@ -4,6 +4,7 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponentHelpers.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 
@@ -353,6 +354,7 @@ bool StartScriptRuntime(const char* configDirectory, const char* dataDirectory, 
     ScriptSetCommandLine(argc, argv);
     ScriptSetDirectories(configDirectory, dataDirectory);
     InstallScriptingObjectInterface();
+    InstallScriptBehaviourRules();
     return ScriptRuntimeStart("Krenal Root Domain") != nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -209,6 +210,144 @@ int32_t CountComponentsOfType(const GameObject& gameObject, const RuntimeTypeInf
     return count;
 }
 
+namespace addcomponent_scripts
+{
+ScriptBehaviourRules s_Rules;
+
+const RuntimeTypeInfo* MonoBehaviourType()
+{
+    return GetTypeRegistry().FindTypeByName("MonoBehaviour");
+}
+
+// The class an admitted pair stands for: its script class, or a native type's wrapping class.
+ScriptingClassPtr ClassOfRequest(const ComponentRequest& request)
+{
+    if (request.scriptClass != nullptr)
+        return request.scriptClass;
+    return s_Rules.classOfNativeType ? s_Rules.classOfNativeType(request.type) : nullptr;
+}
+
+bool IsSubclass(ScriptingClassPtr klass, ScriptingClassPtr parent)
+{
+    return klass != nullptr && (klass == parent || (s_Rules.isSubclassOf && s_Rules.isSubclassOf(klass, parent)));
+}
+
+bool NamespaceIsEngine(const char* nameSpace)
+{
+    const char* prefix = "orvexengine";
+    size_t i = 0;
+    for (; prefix[i] != '\0'; ++i)
+        if (nameSpace[i] == '\0' || std::tolower(static_cast<unsigned char>(nameSpace[i])) != prefix[i])
+            return false;
+    return nameSpace[i] == '\0' || std::strncmp(nameSpace, "OrvexEngine.", 12) == 0;
+}
+
+const char* ValidityMessage(int32_t validity, bool isEditorScript)
+{
+    if (validity == -3)
+        return "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in the script!";
+    if (isEditorScript)
+        return "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be outside the 'Editor' folder.";
+    switch (validity)
+    {
+    case 0: return nullptr;
+    case -5: return "Can't add script behaviour %s. The script can't be an interface!";
+    case -4: return "Can't add script behaviour %s. The script class can't be abstract!";
+    case -1: return "Script %s has not finished compilation yet. Please wait until compilation of the script has finished and try again.";
+    case -6: return "Can't add script behaviour %s. Generic MonoBehaviours are not supported!";
+    default: return "Can't add script behaviour %s. The script needs to derive from MonoBehaviour!";
+    }
+}
+} // namespace addcomponent_scripts
+
+void SetScriptBehaviourRules(const ScriptBehaviourRules& rules)
+{
+    addcomponent_scripts::s_Rules = rules;
+}
+
+const ScriptBehaviourRules& GetScriptBehaviourRules()
+{
+    return addcomponent_scripts::s_Rules;
+}
+
+bool ComponentHasScriptClass(const Component& component, ScriptingClassPtr scriptClass)
+{
+    const ScriptBehaviourRules& rules = addcomponent_scripts::s_Rules;
+    ScriptingClassPtr own = rules.classOfComponent ? rules.classOfComponent(component) : nullptr;
+    return addcomponent_scripts::IsSubclass(own, scriptClass);
+}
+
+namespace addcomponent_scripts
+{
+// The script behaviour rules of the admission, after the native requirements.
+bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClassPtr scriptClass, ComponentRequestList& creationList,
+                          ComponentRequestList& admittedList, core::string* error)
+{
+    const ScriptBehaviourRules& rules = s_Rules;
+    int32_t validity = 0;
+    bool isEditorScript = false;
+    core::string assetName;
+    if (rules.scriptAssetInfo && rules.scriptAssetInfo(scriptClass, validity, isEditorScript, assetName))
+        if (const char* message = ValidityMessage(validity, isEditorScript))
+        {
+            SetError(error, FormatString(message, assetName.c_str()));
+            return false;
+        }
+    if (ScriptingClassPtr forbidding = rules.disallowMultipleClass ? rules.disallowMultipleClass(scriptClass) : nullptr)
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Component* existing = gameObject.GetComponentPtrAtIndex(i);
+            ScriptingClassPtr existingClass = existing && existing->GetRuntimeType() == MonoBehaviourType() && rules.classOfComponent
+                                                  ? rules.classOfComponent(*existing)
+                                                  : nullptr;
+            if (!IsSubclass(existingClass, forbidding))
+                continue;
+            const char* newName = rules.className ? rules.className(scriptClass) : "";
+            const char* existingName = rules.className ? rules.className(existingClass) : "";
+            if (forbidding == existingClass)
+                SetError(error, FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!", newName,
+                                             gameObject.GetName(), existingName));
+            else
+                SetError(error, FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only "
+                                             "contain one '%s' component.",
+                                             newName, gameObject.GetName(), existingName, rules.className ? rules.className(forbidding) : ""));
+            return false;
+        }
+    dynamic_array<ScriptingClassPtr> required(kMemTempAlloc);
+    if (rules.requiredClasses)
+        rules.requiredClasses(scriptClass, required);
+    for (ScriptingClassPtr c : required)
+    {
+        bool met = false;
+        for (const ComponentRequest& admitted : admittedList)
+            met = met || IsSubclass(ClassOfRequest(admitted), c);
+        for (size_t i = 0; !met && i < gameObject.GetComponentCount(); ++i)
+            met = gameObject.GetComponentPtrAtIndex(i) && ComponentHasScriptClass(*gameObject.GetComponentPtrAtIndex(i), c);
+        if (met)
+            continue;
+        const char* nameSpace = rules.classNamespace ? rules.classNamespace(c) : "";
+        const RuntimeTypeInfo* nativeType =
+            NamespaceIsEngine(nameSpace) && rules.className ? GetTypeRegistry().FindTypeByName(rules.className(c)) : nullptr;
+        const RuntimeTypeInfo* addType = nullptr;
+        ScriptingClassPtr addClass = nullptr;
+        if (nativeType != nullptr && nativeType->IsDerivedFrom(Component::GetTypeStatic()))
+            addType = nativeType;
+        else if (rules.hasScriptAsset && rules.hasScriptAsset(c))
+        {
+            addType = MonoBehaviourType();
+            addClass = c;
+        }
+        else
+            continue;
+        if (!CheckRequiredComponentIsConcrete(gameObject, addType, error))
+            return false;
+        if (!CanAddComponent(gameObject, addType, addClass, creationList, admittedList, error))
+            return false;
+    }
+    return true;
+}
+} // namespace addcomponent_scripts
+
 bool CanAddComponent(GameObject& gameObject, const RuntimeTypeInfo* type, ScriptingClassPtr scriptClass, ComponentRequestList& creationList,
                      ComponentRequestList& admittedList, core::string* error)
 {
@@ -275,6 +414,9 @@ bool CanAddComponent(GameObject& gameObject, const RuntimeTypeInfo* type, Script
                 return false;
         }
     }
+    if (scriptClass != nullptr && type == addcomponent_scripts::MonoBehaviourType() &&
+        !addcomponent_scripts::CheckScriptBehaviour(gameObject, scriptClass, creationList, admittedList, error))
+        return false;
     creationList.push_back(ComponentRequest{ type, scriptClass });
     return true;
 }
@@ -303,7 +445,7 @@ Component* AddComponentUnchecked(GameObject& gameObject, const RuntimeTypeInfo* 
     return component;
 }
 
-Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeInfo* type, ScriptingClassPtr, core::string* error)
+Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeInfo* type, ScriptingClassPtr scriptClass, core::string* error)
 {
     if (type == Transform::GetTypeStatic() && gameObject.QueryComponentExactType(type) != nullptr)
     {
@@ -331,6 +473,14 @@ Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeInfo* typ
     else
     {
         gameObject.AddComponentInternal(component);
+        if (scriptClass != nullptr && addcomponent_scripts::s_Rules.setBehaviourScript != nullptr)
+        {
+            // Setting the script runs script code, which may destroy the new behaviour.
+            const int32_t instanceID = component->GetInstanceID();
+            addcomponent_scripts::s_Rules.setBehaviourScript(*component, scriptClass);
+            if (Object::IDToPointer(instanceID) != component)
+                return nullptr;
+        }
         component->ResetToDefaults();
         component->ResetFromContext();
     }
@@ -369,6 +519,9 @@ Component* AddComponentByName(GameObject& gameObject, const char* className, cor
     const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByName(className);
     if (type != nullptr && type->IsDerivedFrom(Component::GetTypeStatic()))
         return AddComponent(gameObject, type, nullptr, error);
+    if (addcomponent_scripts::s_Rules.findClassByScriptName != nullptr)
+        if (ScriptingClassPtr scriptClass = addcomponent_scripts::s_Rules.findClassByScriptName(className))
+            return AddComponent(gameObject, addcomponent_scripts::MonoBehaviourType(), scriptClass, error);
     if (type != nullptr)
         SetError(error, FormatString("Can't add component because '%s' is not derived from Component.", className));
     else

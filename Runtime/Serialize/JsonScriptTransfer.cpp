@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/JsonScriptTransfer.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -645,12 +646,15 @@ void CreateJsonScriptHandlerTables()
 
 void RegisterJsonScriptTransfer()
 {
+    // The tables name the classes of the loaded assemblies: rebuilt each time they load.
+    GetGlobalCallbacks().didLoadScriptAssemblies.Register(&CreateJsonScriptHandlerTables);
     CreateJsonScriptHandlerTables();
 }
 
 void UnregisterJsonScriptTransfer()
 {
     using namespace jsonscript_detail;
+    GetGlobalCallbacks().didLoadScriptAssemblies.Unregister(&CreateJsonScriptHandlerTables);
     if (s_Host != nullptr)
     {
         s_Host->RegisterTransferKind(kJsonReadTransferKind, nullptr);

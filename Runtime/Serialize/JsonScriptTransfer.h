@@ -108,9 +108,9 @@ public:
 void SetScriptTransferHost(IScriptTransferHost* host);
 IScriptTransferHost* GetScriptTransferHost();
 
-// Module registration: builds the tables now when the host is installed, and gives the host
-// the two kinds. The script host calls CreateJsonScriptHandlerTables again after it loads
-// the script assemblies; UnregisterJsonScriptTransfer undoes both.
+// Module registration: builds the tables now and again whenever the script assemblies have
+// loaded (the global didLoadScriptAssemblies list), giving the host the two kinds each time;
+// UnregisterJsonScriptTransfer undoes both.
 void RegisterJsonScriptTransfer();
 void UnregisterJsonScriptTransfer();
 void CreateJsonScriptHandlerTables();

@@ -1,5 +1,7 @@
 #include "Runtime/Serialize/JsonScriptTransfer.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Serialize/JsonReadTransfer.h"
 #include "Runtime/Serialize/JsonWriteTransfer.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -37,6 +39,17 @@ struct JsonNested : ScriptObject
 struct JsonEngineObject : ScriptObject
 {
     void* m_CachedPtr;
+};
+// A script class wrapping a native curve, which it owns.
+struct JsonCurveWrapper : ScriptObject
+{
+    AnimationCurve* m_Ptr;
+    ~JsonCurveWrapper() { delete m_Ptr; }
+};
+struct JsonCurveHolder : ScriptObject
+{
+    ScriptRef<ScriptObject> curve;
+    ScriptRef<ScriptArray> curves;
 };
 
 template<class T, class M>
@@ -170,6 +183,7 @@ private:
 struct Classes
 {
     TestTransferHost host;
+    ScriptClass* curveHolder;
     ScriptClass* sample;
     ScriptClass* nested;
     ScriptClass* engineObject;
@@ -187,7 +201,15 @@ Classes& GetClasses()
         x->engineObject = ScriptRegisterClass(x->host.engine, "OrvexEngine", "Object", nullptr, 0);
         ScriptBindNativeClass<JsonEngineObject>(x->engineObject);
 
+        ScriptClass* curve = ScriptRegisterClass(x->host.engine, "OrvexEngine", "AnimationCurve", nullptr, 0);
+        ScriptBindNativeClass<JsonCurveWrapper>(curve);
+
         ScriptImage* game = ScriptRegisterImage("JsonConversionTests.dll");
+        x->curveHolder = ScriptRegisterClass(game, "Game", "CurveHolder", nullptr, 0);
+        ScriptBindNativeClass<JsonCurveHolder>(x->curveHolder);
+        ScriptAddField(x->curveHolder, "curve", ScriptType{kScriptTypeClass, curve}, kScriptFieldPublic, OffsetOf(&JsonCurveHolder::curve));
+        ScriptAddField(x->curveHolder, "curves", ScriptType{kScriptTypeSzArray, curve}, kScriptFieldPublic,
+                       OffsetOf(&JsonCurveHolder::curves));
         x->nested = ScriptRegisterClass(game, "Game", "Nested", nullptr, 0);
         x->nested->typeFlags |= kScriptTypeAttrSerializable;
         ScriptBindNativeClass<JsonNested>(x->nested);
@@ -425,6 +447,29 @@ TEST_F(JsonScriptTransferTest, WrittenTextReadsBackToTheSameText)
     ASSERT_TRUE(sample->m_Items->At<ScriptRef<ScriptObject>>(1));
 }
 
+TEST_F(JsonScriptTransferTest, TablesFollowTheLoadedAssemblies)
+{
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    const JsonScriptHandlerTable& read = GetJsonReadHandlerTable();
+    ASSERT_NE(read.Find(GetClasses().host.FindEngineClass("Vector3")), nullptr);
+    EXPECT_EQ(read.Find(c.boolean)->metaFlags, uint32_t(kIntegerAsBool));
+    EXPECT_EQ(read.Find(c.charClass)->metaFlags, uint32_t(kScriptChar));
+    EXPECT_EQ(read.Find(c.byte)->metaFlags, 0u);
+    EXPECT_EQ(read.entries[0].klass, c.int32); // the table's order
+    EXPECT_EQ(read.objectReference.holdsReferences, 1u);
+
+    // An engine class registered later joins the tables when the assemblies load again.
+    ScriptClass* color = GetClasses().host.FindEngineClass("Color");
+    if (color == nullptr)
+    {
+        EXPECT_EQ(read.entries.size(), 15u); // thirteen system types, Vector3 and AnimationCurve
+        color = ScriptRegisterValueType(GetClasses().host.engine, "OrvexEngine", "Color", 16);
+    }
+    GetGlobalCallbacks().didLoadScriptAssemblies.Invoke();
+    EXPECT_NE(GetJsonReadHandlerTable().Find(color), nullptr);
+    EXPECT_NE(GetJsonWriteHandlerTable().Find(color), nullptr);
+}
+
 TEST_F(JsonScriptTransferTest, RefusedTextAndSkippedCallbacks)
 {
     std::string error;
@@ -440,4 +485,42 @@ TEST_F(JsonScriptTransferTest, RefusedTextAndSkippedCallbacks)
     EXPECT_EQ(s_AfterDeserializeCalls, 1);
     ToJson(NewSample().Get()); // writing never runs OnAfterDeserialize
     EXPECT_EQ(s_AfterDeserializeCalls, 1);
+}
+
+TEST_F(JsonScriptTransferTest, WrappedCurvesStartFromAFreshValue)
+{
+    ScriptClass* holderClass = GetClasses().curveHolder;
+    ScriptRef<ScriptObject> holder = ScriptObjectNew(holderClass);
+    JsonCurveHolder* curves = static_cast<JsonCurveHolder*>(holder.Get());
+    // A null curve field writes the default curve.
+    core::string text;
+    ScriptObjectToJson(holder.Get(), text, false, 0);
+    EXPECT_STREQ(text.c_str(), "{\"curve\":{\"serializedVersion\":\"2\",\"m_Curve\":[],\"m_PreInfinity\":2,"
+                               "\"m_PostInfinity\":2,\"m_RotationOrder\":4},\"curves\":[]}");
+    EXPECT_FALSE(curves->curve); // writing does not store a new wrapper
+
+    // Reading replaces the wrapper's value: absent members take the fresh value's.
+    curves->curve = ScriptObjectNew(GetClasses().host.FindEngineClass("AnimationCurve"));
+    AnimationCurve*& native = static_cast<JsonCurveWrapper*>(curves->curve.Get())->m_Ptr;
+    native = new AnimationCurve();
+    native->SetPreInfinity(1);
+    std::string json = "{\"curve\":{\"m_Curve\":[{\"time\":1,\"value\":2,\"inSlope\":0,\"outSlope\":0}],"
+                       "\"m_PostInfinity\":1},\"curves\":[{},{\"m_PreInfinity\":0}]}";
+    core::string error;
+    JsonReadTransfer* reader = JsonReadTransfer::Create(json.data(), error, 0);
+    ASSERT_NE(reader, nullptr);
+    TransferScriptObjectFromJson(*reader, holder.Get(), holderClass);
+    JsonReadTransfer::Destroy(reader);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->GetPreInfinity(), 2);
+    EXPECT_EQ(native->GetPostInfinity(), 1);
+    ASSERT_EQ(native->GetKeyCount(), 1);
+    EXPECT_EQ(native->GetKey(0).value, 2.0f);
+    ASSERT_TRUE(curves->curves);
+    ASSERT_EQ(ScriptArrayLength(curves->curves.Get()), 2u);
+    JsonCurveWrapper* second = static_cast<JsonCurveWrapper*>(curves->curves->At<ScriptRef<ScriptObject>>(1).Get());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->m_Ptr, nullptr);
+    EXPECT_EQ(second->m_Ptr->GetPreInfinity(), 0);
+    EXPECT_EQ(second->m_Ptr->GetPostInfinity(), 2);
 }

@@ -196,6 +196,11 @@ public:
             if (Object::IDToPointer(*it) != nullptr)
                 DestroyObjectHighLevel(Object::IDToPointer(*it), true);
         m_Calls.ClearAll();
+        // Script assets made for classes added from code go with the host.
+        dynamic_array<Object*> scripts(kMemTempAlloc);
+        Object::FindObjectsOfType(MonoScript::GetTypeStatic(), scripts);
+        for (Object* script : scripts)
+            Object::DestroyAndFree(script);
         Object::DestroyAndFree(m_Manager);
         if (m_OwnsManagers)
             Behaviour::CleanupClass();

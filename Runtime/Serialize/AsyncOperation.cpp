@@ -1,5 +1,6 @@
-#include "Runtime/Mono/AsyncOperation.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/Object.h"
 
 AsyncOperation::~AsyncOperation() = default;
@@ -35,8 +36,30 @@ void AsyncOperation::InvokeCompletionCallback()
     void* userData = m_UserData;
     Cleanup cleanup = m_Cleanup;
     ClearCompletionCallback();
+    // A coroutine whose behaviour is gone is not resumed, but its clean-up still runs.
     if (Object* object = Object::IDToPointer(instanceID))
         callback(object, userData);
     if (cleanup != nullptr)
         cleanup(userData);
+}
+
+void AsyncOperation::CleanupCompletionCallback()
+{
+    if (m_Callback == nullptr)
+        return;
+    Cleanup cleanup = m_Cleanup;
+    void* userData = m_UserData;
+    ClearCompletionCallback();
+    if (cleanup != nullptr)
+        cleanup(userData);
+}
+
+void SetAsyncOperationPriorityFromScript(AsyncOperation& operation, int32_t priority)
+{
+    if (priority < 0)
+    {
+        ErrorString("Priority can't be set to negative value");
+        priority = 0;
+    }
+    operation.SetPriority(priority);
 }

@@ -1,0 +1,141 @@
+#include "Runtime/SceneManager/AsyncOperation.h"
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/SceneManager/PreloadManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+namespace asyncoperation_detail
+{
+PreloadGraphicsHooks s_GraphicsHooks;
+UnusedAssetCollector s_UnusedAssetCollector = nullptr;
+
+const RuntimeTypeInfo* TypeNamed(const RuntimeTypeInfo*& cache, const char* name)
+{
+    if (cache == nullptr)
+        cache = GetTypeRegistry().FindTypeByName(name);
+    return cache;
+}
+// Objects of these kinds are handed to the main thread as soon as they are read.
+bool IsIntegratedEarly(const Object& object)
+{
+    static const RuntimeTypeInfo* clip = nullptr;
+    static const RuntimeTypeInfo* texture = nullptr;
+    static const RuntimeTypeInfo* mesh = nullptr;
+    const RuntimeTypeInfo* types[3] = { TypeNamed(clip, "AnimationClip"), TypeNamed(texture, "Texture"), TypeNamed(mesh, "Mesh") };
+    for (const RuntimeTypeInfo* type : types)
+        if (type != nullptr && object.IsDerivedFrom(type))
+            return true;
+    return false;
+}
+} // namespace asyncoperation_detail
+
+using namespace asyncoperation_detail;
+
+void SetPreloadGraphicsHooks(const PreloadGraphicsHooks& hooks) { s_GraphicsHooks = hooks; }
+const PreloadGraphicsHooks& GetPreloadGraphicsHooks() { return s_GraphicsHooks; }
+
+// --- LoadOperation ------------------------------------------------------------------------
+
+LoadOperation::LoadOperation() = default;
+
+LoadOperation::~LoadOperation()
+{
+    m_TextureQueue.FreeAll();
+    m_ObjectQueue.FreeAll();
+}
+
+void LoadOperation::QueueLoadedObjectForIntegration(Object* object, void* userData)
+{
+    LoadOperation* operation = static_cast<LoadOperation*>(userData);
+    PendingTextureUpload upload{ 0, 0, object->GetInstanceID() };
+    if (s_GraphicsHooks.getPendingUpload != nullptr && s_GraphicsHooks.getPendingUpload(object, &upload.uploadHandle, &upload.fence))
+        operation->m_TextureQueue.Push(upload);
+    else if (IsIntegratedEarly(*object))
+        operation->m_ObjectQueue.Push(object->GetInstanceID());
+}
+
+void LoadOperation::QueueRemainingInAwakeOrder()
+{
+    dynamic_array<int32_t> order(kMemTempAlloc);
+    GetPersistentManager().ExportActivationOrder(order);
+    for (int32_t id : order)
+        m_ObjectQueue.Push(id);
+}
+
+void LoadOperation::Perform()
+{
+    LoadProgress progress;
+    progress.progress = GetProgressPointer();
+    progress.progressScale = 0.9f;
+    progress.totalItems = static_cast<float>(m_InstanceIDs.size());
+    progress.objectLoadedCallbacks.push_back({ &QueueLoadedObjectForIntegration, this });
+    GetPersistentManager().LoadObjectsThreaded(m_InstanceIDs.data(), static_cast<int32_t>(m_InstanceIDs.size()), progress, !m_KeepOrder);
+    PublishProgressPointer();
+    QueueRemainingInAwakeOrder();
+    m_InstanceIDs.clear_dealloc();
+    SetProgress(1.0f);
+}
+
+bool LoadOperation::IntegrateQueues(int32_t budgetMs)
+{
+    if (m_TextureQueue.Empty() && m_ObjectQueue.Empty())
+        return true;
+    PersistentManager& manager = GetPersistentManager();
+    const uint64_t start = GetPreloadTicks();
+    auto withinBudget = [&] { return static_cast<int64_t>(PreloadTicksToMilliseconds(GetPreloadTicks() - start)) < budgetMs; };
+    while (withinBudget())
+    {
+        PendingTextureUpload upload;
+        if (!m_TextureQueue.Front(upload))
+            break;
+        if (s_GraphicsHooks.getUploadFence != nullptr && s_GraphicsHooks.getUploadFence(upload.uploadHandle) == upload.fence)
+            return false;
+        // Never wait for the loading thread here: try again next frame.
+        if (!manager.TryLockIntegration())
+            return false;
+        manager.GetFromActivationQueue(upload.instanceID);
+        m_TextureQueue.Pop();
+    }
+    while (withinBudget())
+    {
+        int32_t id;
+        if (!m_ObjectQueue.Front(id))
+            break;
+        if (!manager.TryLockIntegration())
+            return false;
+        manager.GetFromActivationQueue(id);
+        m_ObjectQueue.Pop();
+    }
+    return m_TextureQueue.Empty() && m_ObjectQueue.Empty();
+}
+
+bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs) { return IntegrateQueues(budgetMs); }
+
+void LoadOperation::FreeIntegrationQueues()
+{
+    m_TextureQueue.FreeAll();
+    m_ObjectQueue.FreeAll();
+}
+
+void LoadOperation::IntegrateMainThread() { FreeIntegrationQueues(); }
+
+// --- UnloadUnusedAssetsOperation ------------------------------------------------------------
+
+void SetUnusedAssetCollector(UnusedAssetCollector collector) { s_UnusedAssetCollector = collector; }
+
+void UnloadUnusedAssetsOperation::Perform() { GetPersistentManager().UnloadNonDirtyStreams(); }
+
+void UnloadUnusedAssetsOperation::IntegrateMainThread()
+{
+    if (s_UnusedAssetCollector != nullptr)
+        s_UnusedAssetCollector(m_Flag);
+    SetProgress(1.0f);
+}
+
+UnloadUnusedAssetsOperation* CreateUnloadUnusedAssetsOperation(int32_t flag)
+{
+    UnloadUnusedAssetsOperation* operation = new UnloadUnusedAssetsOperation(flag);
+    GetPreloadManager().AddToQueue(operation);
+    return operation;
+}

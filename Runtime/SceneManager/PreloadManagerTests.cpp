@@ -1,0 +1,203 @@
+#include "Runtime/SceneManager/PreloadManager.h"
+
+#include "Runtime/Serialize/Testing/PersistentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::mutex s_LogMutex;
+std::vector<std::string> s_Events;
+void Record(const std::string& event)
+{
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    s_Events.push_back(event);
+}
+
+class RecordingOperation : public PreloadManagerOperation
+{
+public:
+    RecordingOperation(const char* name, int32_t priority) : m_Name(name) { m_Priority = priority; }
+    void Perform() override { Record(m_Name + ".perform"); }
+    bool IntegrateTimeSliced(int32_t budgetMs) override
+    {
+        m_LastBudget = budgetMs;
+        return true;
+    }
+    void IntegrateMainThread() override { Record(m_Name + ".integrate"); }
+    bool GetAllowSceneActivation() const override { return m_Allow; }
+    void SetAllowSceneActivation(bool allow) override { m_Allow = allow; }
+    bool MustCompleteNextFrame() const override { return m_MustComplete; }
+
+    std::string m_Name;
+    bool m_Allow = true;
+    bool m_MustComplete = false;
+    int32_t m_LastBudget = -1;
+};
+
+RecordingOperation* MakeOperation(const char* name, int32_t priority)
+{
+    return new RecordingOperation(name, priority);
+}
+
+class PreloadManagerThreadTest : public testing::Test
+{
+protected:
+    void SetUp() override { s_Events.clear(); }
+    void TearDown() override { m_Manager.Stop(); }
+    PreloadManager m_Manager;
+};
+
+TEST_F(PreloadManagerThreadTest, HigherPriorityRunsFirstAndTiesKeepQueueOrder)
+{
+    RecordingOperation* low = MakeOperation("low", 0);
+    RecordingOperation* high = MakeOperation("high", 5);
+    RecordingOperation* tieA = MakeOperation("tieA", 0);
+    m_Manager.AddToQueue(low);
+    m_Manager.AddToQueue(high);
+    m_Manager.AddToQueue(tieA);
+    m_Manager.WaitForAllAsyncOperationsToComplete();
+    const std::vector<std::string> expected = { "high.perform", "low.perform", "tieA.perform" };
+    std::vector<std::string> performs;
+    for (const std::string& e : s_Events)
+        if (e.find(".perform") != std::string::npos)
+            performs.push_back(e);
+    EXPECT_EQ(expected, performs);
+    for (RecordingOperation* op : { low, high, tieA })
+    {
+        EXPECT_TRUE(op->IsDone());
+        EXPECT_EQ(1, op->GetRefCount()) << "the queue gave its reference back";
+        op->Release();
+    }
+    EXPECT_FALSE(m_Manager.IsLoadingOrQueued());
+}
+
+TEST_F(PreloadManagerThreadTest, ActivationWaitsUntilAllowedButWaitingIntegratesAnyway)
+{
+    RecordingOperation* scene = MakeOperation("scene", 0);
+    scene->SetAllowSceneActivation(false);
+    m_Manager.AddToQueue(scene);
+    // Frames until the operation has been performed; it must stay unfinished meanwhile.
+    for (int frame = 0; frame < 2000 && scene->GetState() != PreloadManagerOperation::kPerformed; ++frame)
+    {
+        m_Manager.UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(PreloadManagerOperation::kPerformed, scene->GetState());
+    for (int frame = 0; frame < 5; ++frame)
+        m_Manager.UpdatePreloading();
+    EXPECT_FALSE(scene->IsDone());
+    EXPECT_TRUE(m_Manager.IsLoadingOrQueued());
+    m_Manager.WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(scene->IsDone()) << "waiting completes it although activation is not allowed";
+    EXPECT_EQ(PreloadManager::kUnlimitedBudget, scene->m_LastBudget);
+    scene->Release();
+}
+
+TEST_F(PreloadManagerThreadTest, MustCompleteNextFrameBlocksUntilEverythingIsDone)
+{
+    RecordingOperation* first = MakeOperation("first", 0);
+    RecordingOperation* urgent = MakeOperation("urgent", 0);
+    urgent->m_MustComplete = true;
+    m_Manager.AddToQueue(first);
+    m_Manager.AddToQueue(urgent);
+    m_Manager.UpdatePreloading();
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_TRUE(urgent->IsDone());
+    first->Release();
+    urgent->Release();
+}
+
+TEST_F(PreloadManagerThreadTest, StoppingReleasesWhatWasNeverPerformed)
+{
+    RecordingOperation* queued = MakeOperation("queued", 0);
+    static int s_Cleanups = 0;
+    s_Cleanups = 0;
+    queued->SetCompletionCallback([](Object*, void*) -> int32_t { Record("callback"); return 0; }, nullptr, nullptr, [](void*) { ++s_Cleanups; });
+    m_Manager.AddToQueue(queued);
+    m_Manager.Stop();
+    EXPECT_FALSE(m_Manager.IsLoadingOrQueued());
+    EXPECT_EQ(1, queued->GetRefCount());
+    EXPECT_EQ(1, s_Cleanups) << "an operation the thread never took still runs its cleanup";
+    EXPECT_FALSE(queued->HasCompletionCallback());
+    queued->Release();
+}
+
+TEST(PreloadManager, IntegrationBudgetFollowsThePriority)
+{
+    struct Case
+    {
+        int32_t priority;
+        int32_t budget;
+    };
+    const Case cases[] = { { 0, 2 }, { 1, 4 }, { 2, 10 }, { 3, 4 }, { 4, 50 }, { 7, 4 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.priority);
+        EXPECT_EQ(c.budget, PreloadManager::GetIntegrationBudgetMs(c.priority));
+    }
+    PreloadManager manager;
+    RecordingOperation* op = MakeOperation("budget", 0);
+    manager.SetThreadPriority(4);
+    manager.AddToQueue(op);
+    while (!op->IsDone())
+        manager.UpdatePreloading();
+    EXPECT_EQ(50, op->m_LastBudget);
+    op->Release();
+}
+
+TEST(PreloadManager, NegativePriorityFromScriptBecomesZero)
+{
+    RecordingOperation* op = MakeOperation("priority", 3);
+    LogCapture log;
+    SetAsyncOperationPriorityFromScript(*op, -2);
+    EXPECT_TRUE(log.Contains("Priority can't be set to negative value"));
+    EXPECT_EQ(0, op->GetPriority());
+    op->Release();
+}
+
+TEST(PreloadManagerLoadOperation, LoadsItsObjectsAndAnEmptyOneFinishesWithProgressOne)
+{
+    PersistentTestScope scope;
+    ScopedTempFolder folder;
+    StoredProbe* a = MakeStoredProbe(3);
+    StoredProbe* b = MakeStoredProbe(4);
+    ObjectFileWriter writer;
+    writer.AddObject(*a, 1);
+    writer.AddObject(*b, 2);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    Object::DestroyAndFree(a);
+    Object::DestroyAndFree(b);
+    const std::string path = folder.Write("ops", bytes);
+
+    PreloadManager manager;
+    LoadOperation* empty = new LoadOperation();
+    LoadOperation* load = new LoadOperation();
+    const int32_t first = scope.Manager().GetInstanceIDFromPathAndLocalID(path.c_str(), 1);
+    const int32_t second = scope.Manager().GetInstanceIDFromPathAndLocalID(path.c_str(), 2);
+    load->m_InstanceIDs.push_back(second);
+    load->m_InstanceIDs.push_back(first);
+    manager.AddToQueue(empty);
+    manager.AddToQueue(load);
+    manager.WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(empty->IsDone());
+    EXPECT_FLOAT_EQ(1.0f, empty->GetProgress());
+    EXPECT_TRUE(load->IsDone());
+    StoredProbe* loaded = dynamic_pptr_cast<StoredProbe>(Object::IDToPointer(first));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(3, loaded->m_Value);
+    EXPECT_EQ(1, loaded->m_AwakeCount);
+    EXPECT_NE(nullptr, Object::IDToPointer(second));
+    EXPECT_EQ(0u, scope.Manager().GetActivationQueueSize());
+    empty->Release();
+    load->Release();
+    manager.Stop();
+    Object::DestroyAndFree(Object::IDToPointer(first));
+    Object::DestroyAndFree(Object::IDToPointer(second));
+}
+} // namespace

@@ -1,0 +1,335 @@
+#include "Runtime/SceneManager/SceneLoading.h"
+
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/SceneManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/SceneManager/Testing/SceneTestSupport.h"
+#include "Runtime/Serialize/Testing/PersistentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+ORVEX_DEFINE_SCENE_TEST_CLASSES()
+
+namespace
+{
+std::vector<int32_t> s_LevelLoadedIndices;
+
+// Hears "OnLevelWasLoaded" on its game object.
+class LevelListener : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(LevelListener, Component)
+public:
+    explicit LevelListener(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    static void OnLevelWasLoaded(void*, int32_t, MessageData& data) { s_LevelLoadedIndices.push_back(static_cast<int32_t>(data.data)); }
+    static void InitializeClass()
+    {
+        GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kLevelWasLoaded, &OnLevelWasLoaded, &BuiltinTypes::Int);
+    }
+};
+ORVEX_DEFINE_OBJECT_CLASS(LevelListener)
+void RegisterSceneLoadingTestClasses()
+{
+    RegisterObjectClass<LevelListener>("LevelListener", 93601, ObjectClassOptions{ .initializeClass = &LevelListener::InitializeClass });
+}
+ORVEX_TEST_CLASS_REGISTRATION(RegisterSceneLoadingTestClasses);
+
+std::vector<std::pair<int32_t, int32_t>> s_SceneLoaded;
+
+class SceneLoadingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Scope = new PersistentTestScope();
+        CleanupRuntimeSceneManager();
+        InstallSceneTestHooks();
+        SetBuildSettingsScenes({ "Assets/Start.unity", "Assets/Lobby.unity", "Assets/Table.unity", "Assets/Scenes/Final.unity" });
+        s_LevelLoadedIndices.clear();
+        s_SceneLoaded.clear();
+        SceneScriptCallbacks callbacks;
+        callbacks.sceneLoaded = [](int32_t handle, int32_t mode) { s_SceneLoaded.emplace_back(handle, mode); };
+        SetSceneScriptCallbacks(callbacks);
+    }
+    void TearDown() override
+    {
+        StopPreloadManager();
+        CleanupPreloadManager();
+        GetRuntimeSceneManager().GetDontDestroyOnLoadScene().ClearRoots();
+        CleanupRuntimeSceneManager();
+        DestroySceneTestObjects();
+        SceneTestAwakeSink() = nullptr;
+        SetScriptLoadingHooks(ScriptLoadingHooks());
+        SetSceneScriptCallbacks(SceneScriptCallbacks());
+        SetBuildSettingsScenes({});
+        delete m_Scope;
+    }
+    std::string WriteLevel(const char* name, int32_t count, int32_t fanout)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            LogCapture quiet;
+            WriteSceneHierarchy(SceneHierarchySpec{ count, fanout }, bytes);
+        }
+        return m_Folder.Write(name, bytes);
+    }
+    // Frames until the operation is done (bounded).
+    static void PumpUntilDone(AsyncOperation* operation)
+    {
+        for (int frame = 0; frame < 20000 && !operation->IsDone(); ++frame)
+        {
+            GetPreloadManager().UpdatePreloading();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    PersistentTestScope* m_Scope = nullptr;
+    ScopedTempFolder m_Folder;
+};
+
+TEST_F(SceneLoadingTest, FindingScenesByBuildIndexAndName)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t index;
+        bool found;
+        const char* path;
+        const char* level;
+        const char* shared;
+    };
+    const Case cases[] = {
+        { nullptr, 3, true, "Assets/Scenes/Final.unity", "level3", "sharedassets3.assets" },
+        { "FINAL", -1, true, "Assets/Scenes/Final.unity", "level3", "sharedassets3.assets" },
+        { "Assets/Lobby.unity", -1, true, "Assets/Lobby.unity", "level1", "sharedassets1.assets" },
+        { "assets/lobby.unity", -1, false, "", "", "" },
+        { "Missing", -1, false, "", "", "" },
+        { nullptr, 4, false, "", "", "" },
+        { nullptr, -2, false, "", "", "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name != nullptr ? c.name : std::to_string(c.index));
+        SceneToLoad scene;
+        ASSERT_EQ(c.found, FindSceneToLoad(c.name, c.index, scene));
+        if (!c.found)
+            continue;
+        EXPECT_STREQ(c.path, scene.path.c_str());
+        EXPECT_STREQ(c.level, scene.levelPath.c_str());
+        EXPECT_STREQ(c.shared, scene.sharedAssetsPath.c_str());
+    }
+}
+
+TEST_F(SceneLoadingTest, RefusedLoadsSayWhy)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t index;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "", -1, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1" },
+        { nullptr, 9, "Scene with build index: 9 couldn't be loaded because it has not been added to the build settings." },
+        { "Nowhere", -1, "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or the AssetBundle has not been loaded." },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        LogCapture log;
+        EXPECT_EQ(nullptr, LoadSceneAsyncByNameOrIndex(c.name, c.index, kSceneLoadSingle, false));
+        EXPECT_TRUE(log.Contains(c.message));
+    }
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+}
+
+TEST_F(SceneLoadingTest, BuildIndexLoadReadsItsLevelFileAndAMissingOneLeavesTheSceneUnloaded)
+{
+    LogCapture log;
+    LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 3, kSceneLoadSingle, false);
+    ASSERT_NE(nullptr, operation);
+    EXPECT_STREQ("level3", operation->GetLevelPath().c_str());
+    OrvexScene* scene = operation->GetScene();
+    EXPECT_STREQ("sharedassets3.assets", scene->GetSharedAssetsPath().c_str());
+    EXPECT_STREQ("Final", scene->GetName().c_str());
+    EXPECT_EQ(OrvexScene::kLoading, scene->GetLoadingState());
+    const int32_t handle = scene->GetHandle();
+    PumpUntilDone(operation);
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_TRUE(log.Contains("could not be opened")) << "the failure is reported";
+    EXPECT_EQ(OrvexScene::kUnloaded, scene->GetLoadingState());
+    EXPECT_EQ(nullptr, GetRuntimeSceneManager().GetSceneByHandle(handle));
+    EXPECT_EQ(nullptr, GetRuntimeSceneManager().GetActiveScene());
+    EXPECT_TRUE(s_SceneLoaded.empty()) << "no loaded notification for a scene that did not load";
+    operation->Release();
+}
+
+TEST_F(SceneLoadingTest, OnLevelWasLoadedFollowsSingleModeLoadsOnly)
+{
+    const std::string first = WriteLevel("first", 3, 2);
+    const std::string second = WriteLevel("second", 2, 1);
+    GameObject* listener = CreateGameObject("listener", "Transform", "LevelListener", nullptr);
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(listener));
+    const int32_t listenerID = listener->GetInstanceID();
+    ASSERT_TRUE(listener->IsActive());
+    ASSERT_EQ(2u, listener->GetComponentCount());
+    {
+        MessageData probe(&BuiltinTypes::Int, 77);
+        listener->SendMessage(Messages::kLevelWasLoaded, probe);
+        ASSERT_EQ(std::vector<int32_t>{ 77 }, s_LevelLoadedIndices) << "the listener hears the message";
+        s_LevelLoadedIndices.clear();
+    }
+
+    OrvexScene* a = LoadSceneSynchronous("Assets/A.unity", first.c_str(), "", 2, kSceneLoadSingle);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(std::vector<int32_t>{ 2 }, s_LevelLoadedIndices);
+    EXPECT_EQ(a, scenes.GetActiveScene());
+    EXPECT_EQ(1u, a->GetRootCount()) << "the level's root transform joined the scene";
+    EXPECT_NE(nullptr, Object::IDToPointer(listenerID)) << "kept across the single-mode load";
+
+    OrvexScene* b = LoadSceneSynchronous("Assets/B.unity", second.c_str(), "", 1, kSceneLoadAdditive);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(std::vector<int32_t>{ 2 }, s_LevelLoadedIndices) << "no message after an additive load";
+    EXPECT_EQ(a, scenes.GetActiveScene()) << "an additive load keeps the active scene";
+
+    OrvexScene* c = LoadSceneSynchronous("Assets/C.unity", second.c_str(), "", 0, kSceneLoadFirstScene);
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(std::vector<int32_t>{ 2 }, s_LevelLoadedIndices) << "no message after the first scene's load";
+    EXPECT_EQ(c, scenes.GetActiveScene());
+    ASSERT_EQ(3u, s_SceneLoaded.size());
+    EXPECT_EQ(std::make_pair(b->GetHandle(), 1), s_SceneLoaded[1]);
+    EXPECT_NE(nullptr, Object::IDToPointer(listenerID));
+    scenes.GetDontDestroyOnLoadScene().ClearRoots();
+    DestroyObjectHighLevel(listener, true);
+}
+
+TEST_F(SceneLoadingTest, SceneWaitsWhileActivationIsNotAllowed)
+{
+    const std::string level = WriteLevel("held", 4, 2);
+    std::vector<int32_t> awakened;
+    SceneTestAwakeSink() = &awakened;
+    OrvexScene* scene = nullptr;
+    LoadSceneOperation* operation = LoadScene("Assets/Held.unity", level.c_str(), "", -1, kSceneLoadAdditive, false, &scene);
+    operation->SetAllowSceneActivation(false);
+    for (int frame = 0; frame < 20000 && operation->GetState() != PreloadManagerOperation::kPerformed; ++frame)
+    {
+        GetPreloadManager().UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(PreloadManagerOperation::kPerformed, operation->GetState());
+    for (int frame = 0; frame < 5; ++frame)
+        GetPreloadManager().UpdatePreloading();
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_LE(operation->GetProgress(), 0.9f);
+    EXPECT_EQ(OrvexScene::kLoading, scene->GetLoadingState());
+    EXPECT_TRUE(awakened.empty()) << "the scene's objects are not awake";
+    operation->SetAllowSceneActivation(true);
+    PumpUntilDone(operation);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
+    EXPECT_EQ(OrvexScene::kLoaded, scene->GetLoadingState());
+    EXPECT_EQ(8u, awakened.size());
+    operation->Release();
+}
+
+// What a loaded hierarchy looks like, by node index: parent index, child indices, position,
+// and the awake order as (kind, index) pairs, kind 0 node object, 1 transform.
+struct LoadedHierarchy
+{
+    std::map<int32_t, int32_t> parent;
+    std::map<int32_t, std::vector<int32_t>> children;
+    std::map<int32_t, Vector3f> position;
+    std::vector<std::pair<int, int32_t>> awakeOrder;
+};
+
+int32_t NodeIndexOf(const Object* object)
+{
+    const SceneNodeObject* node = dynamic_pptr_cast<SceneNodeObject>(object);
+    return node != nullptr ? std::atoi(node->m_Name.c_str() + 4) : -1;
+}
+
+LoadedHierarchy Describe(const std::vector<int32_t>& awakened)
+{
+    LoadedHierarchy h;
+    dynamic_array<Object*> transforms(kMemTempAlloc);
+    Object::FindObjectsOfType(SceneNodeTransform::GetTypeStatic(), transforms);
+    for (Object* o : transforms)
+    {
+        SceneNodeTransform* t = static_cast<SceneNodeTransform*>(o);
+        const int32_t index = NodeIndexOf(DereferenceInstanceID(t->m_Owner.GetInstanceID()));
+        Transform* parent = t->GetParent();
+        h.parent[index] = parent != nullptr ? NodeIndexOf(DereferenceInstanceID(static_cast<SceneNodeTransform*>(parent)->m_Owner.GetInstanceID())) : -1;
+        for (size_t i = 0; i < t->GetChildrenCount(); ++i)
+            h.children[index].push_back(
+                NodeIndexOf(DereferenceInstanceID(static_cast<SceneNodeTransform&>(t->GetChild(i)).m_Owner.GetInstanceID())));
+        h.position[index] = t->m_Position;
+    }
+    for (int32_t id : awakened)
+    {
+        Object* o = Object::IDToPointer(id);
+        if (SceneNodeTransform* t = dynamic_pptr_cast<SceneNodeTransform>(o))
+            h.awakeOrder.emplace_back(1, NodeIndexOf(DereferenceInstanceID(t->m_Owner.GetInstanceID())));
+        else
+            h.awakeOrder.emplace_back(0, NodeIndexOf(o));
+    }
+    return h;
+}
+
+TEST_F(SceneLoadingTest, ThousandNodeSceneLoadsTheSameSynchronouslyAndOnThePreloadThread)
+{
+    const SceneHierarchySpec spec{ 1000, 4 };
+    const std::string level = WriteLevel("thousand", spec.count, spec.fanout);
+
+    struct Run
+    {
+        const char* name;
+        bool threaded;
+    };
+    const Run runs[] = { { "synchronous", false }, { "preload thread", true } };
+    std::vector<LoadedHierarchy> results;
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.name);
+        std::vector<int32_t> awakened;
+        SceneTestAwakeSink() = &awakened;
+        OrvexScene* scene = nullptr;
+        if (run.threaded)
+        {
+            LoadSceneOperation* operation = LoadScene("Assets/Thousand.unity", level.c_str(), "", -1, kSceneLoadSingle, false, &scene);
+            scene->Retain();
+            PumpUntilDone(operation);
+            ASSERT_TRUE(operation->IsDone());
+            operation->Release();
+            scene->Release();
+        }
+        else
+            scene = LoadSceneSynchronous("Assets/Thousand.unity", level.c_str(), "", -1, kSceneLoadSingle);
+        ASSERT_NE(nullptr, scene);
+        EXPECT_EQ(OrvexScene::kLoaded, scene->GetLoadingState());
+        EXPECT_EQ(1u, scene->GetRootCount());
+        SceneTestAwakeSink() = nullptr;
+        results.push_back(Describe(awakened));
+        const LoadedHierarchy& h = results.back();
+        ASSERT_EQ(static_cast<size_t>(spec.count), h.parent.size());
+        for (int32_t i = 0; i < spec.count; ++i)
+        {
+            ASSERT_EQ(spec.Parent(i), h.parent.at(i)) << "node " << i;
+            EXPECT_EQ(Vector3f(static_cast<float>(i), static_cast<float>(i % 7), -1.0f), h.position.at(i));
+        }
+        ASSERT_EQ(static_cast<size_t>(2 * spec.count), h.awakeOrder.size());
+        for (int32_t i = 0; i < spec.count; ++i)
+        {
+            EXPECT_EQ(std::make_pair(0, i), h.awakeOrder[i]) << "node objects first, in file order";
+            EXPECT_EQ(std::make_pair(1, i), h.awakeOrder[spec.count + i]) << "then the transforms";
+        }
+        DestroySceneTestObjects();
+    }
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(results[0].children, results[1].children);
+    EXPECT_EQ(results[0].awakeOrder, results[1].awakeOrder);
+}
+} // namespace

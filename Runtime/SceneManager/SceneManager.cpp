@@ -1,0 +1,412 @@
+#include "Runtime/SceneManager/SceneManager.h"
+
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/SceneManager/SceneLoading.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+
+namespace scenemanager_detail
+{
+RuntimeSceneManager* s_SceneManager = nullptr;
+SceneScriptCallbacks s_ScriptCallbacks;
+
+core::string NameFromPath(const char* path)
+{
+    std::string text(path != nullptr ? path : "");
+    const size_t slash = text.find_last_of('/');
+    if (slash != std::string::npos)
+        text = text.substr(slash + 1);
+    const size_t dot = text.find_last_of('.');
+    if (dot != std::string::npos)
+        text = text.substr(0, dot);
+    return core::string(text.c_str(), kMemString);
+}
+
+Transform* LiveTransform(int32_t id) { return dynamic_pptr_cast<Transform>(Object::IDToPointer(id)); }
+
+void OnSceneUnloaded(SceneHandle handle)
+{
+    if (s_ScriptCallbacks.sceneUnloaded != nullptr)
+        s_ScriptCallbacks.sceneUnloaded(handle);
+}
+void OnActiveSceneChanged(SceneHandle previous, SceneHandle next)
+{
+    if (s_ScriptCallbacks.activeSceneChanged != nullptr)
+        s_ScriptCallbacks.activeSceneChanged(previous, next);
+}
+} // namespace scenemanager_detail
+
+using namespace scenemanager_detail;
+
+void SetSceneScriptCallbacks(const SceneScriptCallbacks& callbacks) { s_ScriptCallbacks = callbacks; }
+const SceneScriptCallbacks& GetSceneScriptCallbacks() { return s_ScriptCallbacks; }
+
+// --- OrvexScene ---------------------------------------------------------------------------
+
+OrvexScene::OrvexScene(MemLabelIdentifier objectLabel, const char* path, const char* sharedAssetsPath, int32_t buildIndex)
+    : m_Handle(NewInstanceID()), m_ObjectMemoryLabel(objectLabel), m_Path(path != nullptr ? path : ""), m_Name(NameFromPath(path)),
+      m_SharedAssetsPath(sharedAssetsPath != nullptr ? sharedAssetsPath : ""), m_BuildIndex(buildIndex), m_LoadingState(kUnloaded)
+{
+}
+
+void OrvexScene::AddRootTransform(Transform& transform)
+{
+    if (s_SceneManager != nullptr && s_SceneManager->FindSceneOfRoot(transform) != nullptr)
+        return;
+    m_Roots.insert(m_Roots.begin(), transform.GetInstanceID());
+}
+
+void OrvexScene::RemoveRootTransform(Transform& transform)
+{
+    auto it = std::find(m_Roots.begin(), m_Roots.end(), transform.GetInstanceID());
+    if (it != m_Roots.end())
+        m_Roots.erase(it);
+}
+
+bool OrvexScene::HasRootTransform(const Transform& transform) const
+{
+    return std::find(m_Roots.begin(), m_Roots.end(), transform.GetInstanceID()) != m_Roots.end();
+}
+
+void OrvexScene::GetRoots(dynamic_array<Transform*>& out) const
+{
+    for (int32_t id : m_Roots)
+        if (Transform* t = LiveTransform(id))
+            out.push_back(t);
+}
+
+size_t OrvexScene::GetRootCount() const
+{
+    size_t count = 0;
+    for (int32_t id : m_Roots)
+        count += LiveTransform(id) != nullptr ? 1 : 0;
+    return count;
+}
+
+// --- RuntimeSceneManager ------------------------------------------------------------------
+
+RuntimeSceneManager::RuntimeSceneManager() : m_DontDestroyOnLoadScene(kMemSceneManager, "DontDestroyOnLoad", "", -1)
+{
+    m_DontDestroyOnLoadScene.m_LoadingState = OrvexScene::kLoaded;
+    GetGlobalCallbacks().willUnloadScene.Register(&OnSceneUnloaded);
+    GetGlobalCallbacks().activeSceneChanged.Register(&OnActiveSceneChanged);
+}
+
+RuntimeSceneManager::~RuntimeSceneManager()
+{
+    GetGlobalCallbacks().willUnloadScene.Unregister(&OnSceneUnloaded);
+    GetGlobalCallbacks().activeSceneChanged.Unregister(&OnActiveSceneChanged);
+    for (OrvexScene* scene : m_LoadingScenes)
+        scene->Release();
+    for (OrvexScene* scene : m_Scenes)
+        scene->Release();
+}
+
+OrvexScene* RuntimeSceneManager::GetSceneByHandle(int32_t handle)
+{
+    for (OrvexScene* scene : m_Scenes)
+        if (scene->m_Handle == handle)
+            return scene;
+    return handle == m_DontDestroyOnLoadScene.m_Handle ? &m_DontDestroyOnLoadScene : nullptr;
+}
+
+OrvexScene* RuntimeSceneManager::FindSceneOfRoot(const Transform& transform)
+{
+    if (m_DontDestroyOnLoadScene.HasRootTransform(transform))
+        return &m_DontDestroyOnLoadScene;
+    for (OrvexScene* scene : m_Scenes)
+        if (scene->HasRootTransform(transform))
+            return scene;
+    return nullptr;
+}
+
+OrvexScene* RuntimeSceneManager::CreateScene()
+{
+    OrvexScene* scene = ORVEX_NEW(OrvexScene, kMemSceneManager)(kMemSceneManager, "", "", -1);
+    m_Scenes.push_back(scene);
+    AwakeFromLoadQueue empty(kMemTempAlloc);
+    FindOrCreateLevelManagers(scene, empty);
+    scene->m_LoadingState = OrvexScene::kLoaded;
+    return scene;
+}
+
+OrvexScene* RuntimeSceneManager::CreateAndActivateEmptyScene()
+{
+    OrvexScene* scene = CreateScene();
+    SetActiveScene(scene);
+    return scene;
+}
+
+OrvexScene* RuntimeSceneManager::CreateSceneForLoading(const char* path, const char* sharedAssetsPath, int32_t buildIndex)
+{
+    OrvexScene* scene = ORVEX_NEW(OrvexScene, kMemSceneManager)(kMemSceneLoad, path, sharedAssetsPath, buildIndex);
+    m_Scenes.push_back(scene);
+    return scene;
+}
+
+bool RuntimeSceneManager::SetActiveScene(OrvexScene* scene)
+{
+    if (scene == nullptr || scene->m_LoadingState != OrvexScene::kLoaded || scene == m_ActiveScene)
+        return false;
+    OrvexScene* previous = m_ActiveScene;
+    m_ActiveScene = scene;
+    InstallLevelManagers(scene);
+    GetGlobalCallbacks().activeSceneChanged.Invoke(previous != nullptr ? previous->m_Handle : 0, scene->m_Handle);
+    return true;
+}
+
+OrvexScene* RuntimeSceneManager::GetActiveScene()
+{
+    if (m_ActiveScene != nullptr)
+        return m_ActiveScene;
+    return GetIntegratingScene();
+}
+
+void RuntimeSceneManager::GetLoadedScenes(dynamic_array<OrvexScene*>& out) const
+{
+    for (OrvexScene* scene : m_Scenes)
+        if (scene->m_LoadingState != OrvexScene::kUnloaded)
+            out.push_back(scene);
+}
+
+Object* RuntimeSceneManager::GetLevelManager(OrvexScene* scene, int index)
+{
+    if (scene == nullptr || index < 0 || index >= OrvexScene::kLevelManagerCount)
+        return nullptr;
+    return DereferenceInstanceID(scene->m_LevelManagers[index]);
+}
+
+void RuntimeSceneManager::FindOrCreateLevelManagers(OrvexScene* scene, AwakeFromLoadQueue& queue)
+{
+    const RuntimeTypeInfo* levelManager = LevelGameManager::GetTypeStatic();
+    for (int i = 0; i < OrvexScene::kLevelManagerCount; ++i)
+    {
+        const RuntimeTypeInfo* type = GetGameManagerType(kOcclusionCullingSettingsSlot + i);
+        if (type == nullptr)
+            continue;
+        for (const AwakeFromLoadQueue::Item& item : queue.GetBucket(0))
+        {
+            if (item.type != type)
+                continue;
+            if (scene->m_LevelManagers[i] != 0 && DereferenceInstanceID(scene->m_LevelManagers[i]) != nullptr)
+                ErrorString(FormatString("Multiple managers are loaded of type: %s", type->className).c_str());
+            else if (item.object->IsDerivedFrom(levelManager))
+                scene->m_LevelManagers[i] = item.instanceID;
+        }
+    }
+    for (int i = 0; i < OrvexScene::kLevelManagerCount; ++i)
+    {
+        const RuntimeTypeInfo* type = GetGameManagerType(kOcclusionCullingSettingsSlot + i);
+        if (type == nullptr || (scene->m_LevelManagers[i] != 0 && DereferenceInstanceID(scene->m_LevelManagers[i]) != nullptr))
+            continue;
+        Object* manager = Object::Produce(type);
+        if (manager == nullptr)
+            continue;
+        manager->ResetToDefaults();
+        manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        manager->SetName(type->className);
+        scene->m_LevelManagers[i] = manager->GetInstanceID();
+    }
+}
+
+void RuntimeSceneManager::InstallLevelManagers(OrvexScene* scene)
+{
+    for (int i = 0; i < OrvexScene::kLevelManagerCount; ++i)
+        if (Object* manager = DereferenceInstanceID(scene->m_LevelManagers[i]))
+            SetGameManager(kOcclusionCullingSettingsSlot + i, manager);
+}
+
+void RuntimeSceneManager::DestroyLevelManagers(OrvexScene* scene)
+{
+    for (int i = 0; i < OrvexScene::kLevelManagerCount; ++i)
+    {
+        Object* manager = Object::IDToPointer(scene->m_LevelManagers[i]);
+        if (manager != nullptr)
+        {
+            if (GetGameManagerTable()[kOcclusionCullingSettingsSlot + i] == manager)
+                SetGameManager(kOcclusionCullingSettingsSlot + i, nullptr);
+            Object::DestroyAndFree(manager);
+        }
+        scene->m_LevelManagers[i] = 0;
+    }
+}
+
+void RuntimeSceneManager::DestroyRoots(OrvexScene* scene)
+{
+    while (!scene->m_Roots.empty())
+    {
+        const int32_t id = scene->m_Roots.front();
+        scene->m_Roots.erase(scene->m_Roots.begin());
+        Transform* root = LiveTransform(id);
+        if (root == nullptr)
+            continue;
+        if (GameObject* owner = root->GetGameObjectPtr())
+            DestroyObjectHighLevel(owner, true);
+        else
+            Object::DestroyAndFree(root);
+    }
+}
+
+void RuntimeSceneManager::UnloadSceneInternal(OrvexScene* scene)
+{
+    scene->m_LoadingState = OrvexScene::kUnloading;
+    if (scene == m_ActiveScene)
+    {
+        m_ActiveScene = nullptr;
+        for (OrvexScene* other : m_Scenes)
+            if (other != scene && other->m_LoadingState == OrvexScene::kLoaded)
+            {
+                SetActiveScene(other);
+                break;
+            }
+    }
+    DestroyRoots(scene);
+    GetGlobalCallbacks().willUnloadScene.Invoke(scene->m_Handle);
+    DestroyLevelManagers(scene);
+    scene->m_LoadingState = OrvexScene::kUnloaded;
+}
+
+void RuntimeSceneManager::RemoveScene(OrvexScene* scene)
+{
+    auto it = std::find(m_Scenes.begin(), m_Scenes.end(), scene);
+    if (it == m_Scenes.end())
+        return;
+    m_Scenes.erase(it);
+    if (m_ActiveScene == scene)
+        m_ActiveScene = nullptr;
+    scene->Release();
+}
+
+bool RuntimeSceneManager::UnloadScene(OrvexScene* scene)
+{
+    if (std::find(m_Scenes.begin(), m_Scenes.end(), scene) == m_Scenes.end())
+        return false;
+    if (scene->m_LoadingState == OrvexScene::kLoading || scene->m_LoadingState == OrvexScene::kUnloading)
+        return false;
+    if (scene->m_LoadingState == OrvexScene::kLoaded)
+    {
+        int loaded = 0;
+        for (OrvexScene* s : m_Scenes)
+            loaded += s->m_LoadingState == OrvexScene::kLoaded ? 1 : 0;
+        if (loaded == 1)
+        {
+            WarningString(FormatString("Unloading the last loaded scene %s(build index: %d), is not supported. Please use "
+                                       "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.",
+                                       scene->m_Path.c_str(), scene->m_BuildIndex)
+                              .c_str());
+            return false;
+        }
+    }
+    UnloadSceneInternal(scene);
+    RemoveScene(scene);
+    return true;
+}
+
+void RuntimeSceneManager::MergeScenes(OrvexScene* source, OrvexScene* destination)
+{
+    if (source == nullptr || destination == nullptr || source == destination)
+        return;
+    destination->m_Roots.insert(destination->m_Roots.begin(), source->m_Roots.begin(), source->m_Roots.end());
+    source->m_Roots.clear();
+    GetGlobalCallbacks().scenesMerged.Invoke(source->m_Handle, destination->m_Handle);
+    UnloadScene(source);
+}
+
+void RuntimeSceneManager::UnloadAllLoadedScenes()
+{
+    for (OrvexScene* scene : m_Scenes)
+        if (scene->m_LoadingState == OrvexScene::kLoaded)
+            GetGlobalCallbacks().willUnloadScene.Invoke(scene->m_Handle);
+    dynamic_array<OrvexScene*> kept(kMemSceneManager);
+    for (OrvexScene* scene : m_Scenes)
+    {
+        if (scene->m_LoadingState == OrvexScene::kLoading)
+        {
+            kept.push_back(scene);
+            continue;
+        }
+        if (scene->m_LoadingState == OrvexScene::kLoaded)
+        {
+            DestroyLevelManagers(scene);
+            scene->m_Roots.clear();
+        }
+        scene->Release();
+    }
+    m_Scenes.swap(kept);
+    m_ActiveScene = nullptr;
+}
+
+void RuntimeSceneManager::AddLoadingScene(OrvexScene* scene, LoadSceneOperation* operation)
+{
+    scene->Retain();
+    m_LoadingScenes.push_back(scene);
+    m_LoadingOperations[scene] = operation;
+}
+
+void RuntimeSceneManager::RemoveLoadingScene(OrvexScene* scene)
+{
+    auto it = std::find(m_LoadingScenes.begin(), m_LoadingScenes.end(), scene);
+    if (it == m_LoadingScenes.end())
+        return;
+    m_LoadingScenes.erase(it);
+    m_LoadingOperations.erase(scene);
+    scene->Release();
+}
+
+void RuntimeSceneManager::UnloadAllLoadingScenes()
+{
+    for (OrvexScene* scene : m_LoadingScenes)
+    {
+        auto op = m_LoadingOperations.find(scene);
+        if (op != m_LoadingOperations.end() && op->second != nullptr)
+            op->second->Release();
+        UnloadSceneInternal(scene);
+        RemoveScene(scene);
+        scene->Release();
+    }
+    m_LoadingScenes.clear();
+    m_LoadingOperations.clear();
+}
+
+bool RuntimeSceneManager::DontDestroyOnLoad(Object* object)
+{
+    GameObject* gameObject = dynamic_pptr_cast<GameObject>(object);
+    if (gameObject == nullptr)
+        if (Component* component = dynamic_pptr_cast<Component>(object))
+            gameObject = component->GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    Transform* transform = gameObject->FindTransform();
+    if (transform == nullptr || transform->GetParent() != nullptr)
+    {
+        WarningString("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects.");
+        return false;
+    }
+    if (OrvexScene* current = FindSceneOfRoot(*transform))
+        current->RemoveRootTransform(*transform);
+    m_DontDestroyOnLoadScene.m_Roots.insert(m_DontDestroyOnLoadScene.m_Roots.begin(), transform->GetInstanceID());
+    return true;
+}
+
+RuntimeSceneManager& GetRuntimeSceneManager()
+{
+    if (s_SceneManager == nullptr)
+        s_SceneManager = ORVEX_NEW(RuntimeSceneManager, kMemSceneManager)();
+    return *s_SceneManager;
+}
+
+void CleanupRuntimeSceneManager()
+{
+    if (s_SceneManager == nullptr)
+        return;
+    RuntimeSceneManager* manager = s_SceneManager;
+    s_SceneManager = nullptr;
+    ORVEX_DELETE(manager, kMemSceneManager);
+}

@@ -1,0 +1,134 @@
+// Scenes and the scene manager: a scene is a set of root transforms with its four level
+// managers; the scene manager keeps every scene that is loading, loaded or unloading, the
+// active one, and the permanent "DontDestroyOnLoad" scene. Scene loading (SceneLoading.h)
+// builds on it. Main thread; scene reference counts are atomic because the preload thread's
+// load operation holds one.
+#pragma once
+
+#include "Runtime/Core/CoreString.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class AwakeFromLoadQueue;
+class Object;
+class Transform;
+class LoadSceneOperation;
+
+class OrvexScene : public ThreadSharedObject
+{
+public:
+    enum LoadingState : int32_t { kUnloaded = 0, kLoading = 1, kLoaded = 2, kUnloading = 3 };
+    enum { kLevelManagerCount = 4 };
+
+    OrvexScene(MemLabelIdentifier objectLabel, const char* path, const char* sharedAssetsPath, int32_t buildIndex);
+    ~OrvexScene() override = default;
+    void Release() { ThreadSharedObject::Release(kMemSceneManager); }
+
+    int32_t GetHandle() const { return m_Handle; }
+    const core::string& GetPath() const { return m_Path; }
+    const core::string& GetName() const { return m_Name; }
+    const core::string& GetSharedAssetsPath() const { return m_SharedAssetsPath; }
+    int32_t GetBuildIndex() const { return m_BuildIndex; }
+    int32_t GetLoadingState() const { return m_LoadingState; }
+    void SetLoadingState(int32_t state) { m_LoadingState = state; }
+    MemLabelIdentifier GetObjectMemoryLabel() const { return m_ObjectMemoryLabel; }
+    int32_t GetLevelManagerID(int index) const { return m_LevelManagers[index]; }
+    void SetLevelManagerID(int index, int32_t id) { m_LevelManagers[index] = id; }
+
+    // Root transforms by instance ID, most recently added first.
+    void AddRootTransform(Transform& transform);
+    void RemoveRootTransform(Transform& transform);
+    bool HasRootTransform(const Transform& transform) const;
+    // The live roots, in list order.
+    void GetRoots(dynamic_array<Transform*>& out) const;
+    size_t GetRootCount() const;
+    void ClearRoots() { m_Roots.clear(); }
+
+private:
+    friend class RuntimeSceneManager;
+    int32_t m_Handle;
+    MemLabelIdentifier m_ObjectMemoryLabel;
+    core::string m_Path;
+    core::string m_Name;
+    core::string m_SharedAssetsPath;
+    uint8_t m_Guid[16] = {};
+    int32_t m_BuildIndex;
+    int32_t m_LoadingState;
+    int32_t m_LevelManagers[kLevelManagerCount] = { 0, 0, 0, 0 };
+    // The transforms carry no list node of their own here: the roots are kept by instance ID,
+    // which also makes a root destroyed behind the scene's back harmless.
+    std::vector<int32_t> m_Roots;
+};
+
+// The managed notifications of the script scene manager; the script host installs them.
+struct SceneScriptCallbacks
+{
+    void (*sceneLoaded)(int32_t handle, int32_t mode) = nullptr;
+    void (*sceneUnloaded)(int32_t handle) = nullptr;
+    void (*activeSceneChanged)(int32_t previousHandle, int32_t newHandle) = nullptr;
+};
+void SetSceneScriptCallbacks(const SceneScriptCallbacks& callbacks);
+const SceneScriptCallbacks& GetSceneScriptCallbacks();
+
+class RuntimeSceneManager
+{
+public:
+    RuntimeSceneManager();
+    virtual ~RuntimeSceneManager();
+    RuntimeSceneManager(const RuntimeSceneManager&) = delete;
+    RuntimeSceneManager& operator=(const RuntimeSceneManager&) = delete;
+
+    virtual OrvexScene* GetSceneByHandle(int32_t handle);
+    virtual void MergeScenes(OrvexScene* source, OrvexScene* destination);
+
+    OrvexScene* CreateScene();
+    OrvexScene* CreateAndActivateEmptyScene();
+    // Appends a scene in state 0 (scene loading); the manager holds one reference.
+    OrvexScene* CreateSceneForLoading(const char* path, const char* sharedAssetsPath, int32_t buildIndex);
+    bool SetActiveScene(OrvexScene* scene);
+    OrvexScene* GetActiveScene();
+    void GetLoadedScenes(dynamic_array<OrvexScene*>& out) const;
+    Object* GetLevelManager(OrvexScene* scene, int index);
+    bool UnloadScene(OrvexScene* scene);
+    void UnloadAllLoadedScenes();
+    void UnloadAllLoadingScenes();
+    bool DontDestroyOnLoad(Object* object);
+    // The scene whose root list holds the transform, or null.
+    OrvexScene* FindSceneOfRoot(const Transform& transform);
+
+    void FindOrCreateLevelManagers(OrvexScene* scene, AwakeFromLoadQueue& queue);
+    void InstallLevelManagers(OrvexScene* scene);
+
+    // Scene loading's bookkeeping.
+    void AddLoadingScene(OrvexScene* scene, LoadSceneOperation* operation);
+    void RemoveLoadingScene(OrvexScene* scene);
+    void RemoveScene(OrvexScene* scene);
+    void PushIntegratingScene(OrvexScene* scene) { m_IntegratingScenes.push_back(scene); }
+    void PopIntegratingScene() { m_IntegratingScenes.pop_back(); }
+    OrvexScene* GetIntegratingScene() const { return m_IntegratingScenes.empty() ? nullptr : m_IntegratingScenes.back(); }
+    void ClearActiveScene() { m_ActiveScene = nullptr; }
+
+    OrvexScene& GetDontDestroyOnLoadScene() { return m_DontDestroyOnLoadScene; }
+    const dynamic_array<OrvexScene*>& GetScenes() const { return m_Scenes; }
+    size_t GetLoadingSceneCount() const { return m_LoadingScenes.size(); }
+
+private:
+    void UnloadSceneInternal(OrvexScene* scene);
+    void DestroyLevelManagers(OrvexScene* scene);
+    void DestroyRoots(OrvexScene* scene);
+
+    dynamic_array<OrvexScene*> m_Scenes{ kMemSceneManager };
+    dynamic_array<OrvexScene*> m_LoadingScenes{ kMemSceneManager };
+    std::map<OrvexScene*, LoadSceneOperation*> m_LoadingOperations;
+    OrvexScene* m_ActiveScene = nullptr;
+    std::vector<OrvexScene*> m_IntegratingScenes;
+    OrvexScene m_DontDestroyOnLoadScene;
+};
+
+RuntimeSceneManager& GetRuntimeSceneManager();
+// Destroys the process-wide scene manager (shutdown and tests).
+void CleanupRuntimeSceneManager();

@@ -1,0 +1,167 @@
+#include "Runtime/SceneManager/SceneManager.h"
+
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+std::vector<std::pair<int32_t, int32_t>> s_ActiveChanges;
+std::vector<int32_t> s_Unloaded;
+
+class SceneManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        {
+            LogCapture quiet;
+            EnsureObjectModel();
+        }
+        CleanupRuntimeSceneManager();
+        s_ActiveChanges.clear();
+        s_Unloaded.clear();
+        SceneScriptCallbacks callbacks;
+        callbacks.activeSceneChanged = [](int32_t previous, int32_t next) { s_ActiveChanges.emplace_back(previous, next); };
+        callbacks.sceneUnloaded = [](int32_t handle) { s_Unloaded.push_back(handle); };
+        SetSceneScriptCallbacks(callbacks);
+    }
+    void TearDown() override
+    {
+        SetSceneScriptCallbacks(SceneScriptCallbacks());
+        CleanupRuntimeSceneManager();
+    }
+    GameObject* MakeRoot(OrvexScene* scene, const char* name)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        if (scene != nullptr)
+            scene->AddRootTransform(*go->FindTransform());
+        return go;
+    }
+};
+
+TEST_F(SceneManagerTest, UnloadingTheLastLoadedSceneIsRefused)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* only = scenes.CreateAndActivateEmptyScene();
+    GameObject* root = MakeRoot(only, "root");
+    const int32_t rootID = root->GetInstanceID();
+    LogCapture log;
+    EXPECT_FALSE(scenes.UnloadScene(only));
+    EXPECT_TRUE(log.Contains("Unloading the last loaded scene (build index: -1), is not supported."));
+    EXPECT_EQ(only, scenes.GetActiveScene());
+    EXPECT_EQ(OrvexScene::kLoaded, only->GetLoadingState());
+    EXPECT_NE(nullptr, Object::IDToPointer(rootID)) << "nothing was destroyed";
+    DestroyObjectHighLevel(root, true);
+}
+
+TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesAnotherFirst)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* first = scenes.CreateAndActivateEmptyScene();
+    OrvexScene* second = scenes.CreateScene();
+    const int32_t firstHandle = first->GetHandle();
+    GameObject* root = MakeRoot(first, "doomed");
+    const int32_t rootID = root->GetInstanceID();
+    // The active scene changes before any object is destroyed.
+    static bool s_RootAliveWhenSwitched = false;
+    static int32_t s_WatchedRoot = 0;
+    s_WatchedRoot = rootID;
+    SceneScriptCallbacks callbacks;
+    callbacks.activeSceneChanged = [](int32_t, int32_t) { s_RootAliveWhenSwitched = Object::IDToPointer(s_WatchedRoot) != nullptr; };
+    SetSceneScriptCallbacks(callbacks);
+
+    EXPECT_TRUE(scenes.UnloadScene(first));
+    EXPECT_TRUE(s_RootAliveWhenSwitched);
+    EXPECT_EQ(second, scenes.GetActiveScene());
+    EXPECT_EQ(nullptr, Object::IDToPointer(rootID));
+    EXPECT_EQ(nullptr, scenes.GetSceneByHandle(firstHandle)) << "an unloaded scene's handle no longer resolves";
+    dynamic_array<OrvexScene*> loaded(kMemTempAlloc);
+    scenes.GetLoadedScenes(loaded);
+    ASSERT_EQ(1u, loaded.size());
+    EXPECT_EQ(second, loaded[0]);
+}
+
+TEST_F(SceneManagerTest, DontDestroyOnLoadSceneResolvesButIsNeverListed)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* scene = scenes.CreateAndActivateEmptyScene();
+    OrvexScene& survivors = scenes.GetDontDestroyOnLoadScene();
+    EXPECT_EQ(&survivors, scenes.GetSceneByHandle(survivors.GetHandle()));
+    EXPECT_STREQ("DontDestroyOnLoad", survivors.GetName().c_str());
+    dynamic_array<OrvexScene*> loaded(kMemTempAlloc);
+    scenes.GetLoadedScenes(loaded);
+    ASSERT_EQ(1u, loaded.size());
+    EXPECT_EQ(scene, loaded[0]);
+
+    GameObject* root = MakeRoot(scene, "keeper");
+    GameObject* child = CreateGameObject("child", "Transform", nullptr);
+    child->FindTransform()->SetParent(root->FindTransform());
+    struct Case
+    {
+        const char* name;
+        Object* object;
+        bool moved;
+        const char* warning;
+    };
+    NamedObject* asset = Object::Produce<NamedObject>();
+    const Case cases[] = {
+        { "neither game object nor component", asset, false, nullptr },
+        { "a child", child, false, "DontDestroyOnLoad only work for root GameObjects or components on root GameObjects." },
+        { "a component of a root", root->FindTransform(), true, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        EXPECT_EQ(c.moved, scenes.DontDestroyOnLoad(c.object));
+        if (c.warning != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.warning));
+        }
+    }
+    EXPECT_TRUE(survivors.HasRootTransform(*root->FindTransform()));
+    EXPECT_FALSE(scene->HasRootTransform(*root->FindTransform()));
+    Object::DestroyAndFree(asset);
+    DestroyObjectHighLevel(root, true);
+    survivors.ClearRoots();
+}
+
+TEST_F(SceneManagerTest, MergingMovesEveryRootAndUnloadsTheSource)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* destination = scenes.CreateAndActivateEmptyScene();
+    OrvexScene* source = scenes.CreateScene();
+    const int32_t sourceHandle = source->GetHandle();
+    GameObject* a = MakeRoot(source, "a");
+    GameObject* b = MakeRoot(source, "b");
+    scenes.MergeScenes(source, destination);
+    EXPECT_EQ(nullptr, scenes.GetSceneByHandle(sourceHandle));
+    EXPECT_EQ(2u, destination->GetRootCount());
+    EXPECT_TRUE(destination->HasRootTransform(*a->FindTransform()));
+    EXPECT_EQ(std::vector<int32_t>{ sourceHandle }, s_Unloaded);
+    DestroyObjectHighLevel(a, true);
+    DestroyObjectHighLevel(b, true);
+}
+
+TEST_F(SceneManagerTest, ActivationRules)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* first = scenes.CreateAndActivateEmptyScene();
+    OrvexScene* loading = scenes.CreateSceneForLoading("Assets/Next.unity", "", 4);
+    EXPECT_FALSE(scenes.SetActiveScene(loading)) << "not loaded";
+    EXPECT_FALSE(scenes.SetActiveScene(first)) << "already active";
+    EXPECT_STREQ("Next", loading->GetName().c_str());
+    EXPECT_EQ(4, loading->GetBuildIndex());
+    ASSERT_EQ(1u, s_ActiveChanges.size());
+    EXPECT_EQ(std::make_pair(0, first->GetHandle()), s_ActiveChanges[0]);
+    EXPECT_TRUE(scenes.UnloadScene(loading)) << "a scene in state 0 may be unloaded";
+}
+} // namespace
