@@ -2,7 +2,9 @@
 
 #include "Runtime/Geometry/Hash.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 uint64_t CollisionCellCache::DeletedKey()
 {
@@ -13,13 +15,26 @@ uint64_t CollisionCellCache::DeletedKey()
     return key;
 }
 
+namespace collisioncellcache_detail
+{
+// Far-away or non-finite positions clamp to the outermost cells instead of overflowing.
+int32_t CellCoordinate(float v)
+{
+    const float f = std::floor(v);
+    if (!(f == f))
+        return 0;
+    if (f >= 2147483520.0f)
+        return INT32_MAX;
+    if (f <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(f);
+}
+} // namespace collisioncellcache_detail
+
 uint64_t CollisionCellCache::ComputeKey(const Vector3f& p, const Vector3f& d, float s)
 {
-    const int32_t cell[3] = {
-        static_cast<int32_t>(std::floor(p.x / s)),
-        static_cast<int32_t>(std::floor(p.y / (4.0f * s))),
-        static_cast<int32_t>(std::floor(p.z / s)),
-    };
+    using collisioncellcache_detail::CellCoordinate;
+    const int32_t cell[3] = { CellCoordinate(p.x / s), CellCoordinate(p.y / (4.0f * s)), CellCoordinate(p.z / s) };
     const uint64_t h = CityHash64(cell, sizeof(cell));
     const float ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
     uint64_t code;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(CollisionCellCache, CellsAndDirectionsMakeTheKey)
 {
     struct Case
@@ -21,6 +23,9 @@ TEST(CollisionCellCache, CellsAndDirectionsMakeTheKey)
         { "tie y over z", Vector3f(0.5f, 0, 0), Vector3f(0, -1, 1), Vector3f(0.5f, 0, 0), Vector3f(0, -2, 0), 1.0f, true },
         { "zero counts as not positive", Vector3f(0.5f, 0, 0), Vector3f(0, 0, 0), Vector3f(0.5f, 0, 0), Vector3f(-1, 0, 0), 1.0f, true },
         { "cell size scales the grid", Vector3f(1.5f, 0, 0), px, Vector3f(0.5f, 0, 0), px, 2.0f, true },
+        { "beyond the integer range clamps to the last cell", Vector3f(1e20f, 0, 0), px, Vector3f(3e30f, 0, 0), px, 0.1f, true },
+        { "far negative clamps too", Vector3f(-1e20f, 0, 0), px, Vector3f(-1e25f, 0, 0), px, 1.0f, true },
+        { "NaN lands in cell 0", Vector3f(std::nanf(""), 0, 0), px, Vector3f(0.5f, 0, 0), px, 1.0f, true },
     };
     for (const Case& c : cases)
     {

@@ -299,3 +299,52 @@ TEST(OutlineTessellation, TracedRingTessellatesWithoutTheHole)
     EXPECT_GT(area, 28.0f * 28.0f - 12.0f * 12.0f - 1.0f);
     EXPECT_LT(area, 28.0f * 28.0f - 10.0f * 10.0f + 1.0f);
 }
+
+TEST(SpriteOutline, NoisyMasksTraceAndTessellateSafely)
+{
+    // Speckled masks with holes touching each other and the borders: every trace must end,
+    // orient its paths and tessellate to triangles with valid indices.
+    struct Case
+    {
+        uint32_t seed;
+        uint32_t width, height;
+        int density; // percent of opaque pixels
+        bool holes;
+        int32_t extrude;
+        float detail;
+    };
+    const Case cases[] = {
+        { 1, 24, 24, 50, true, 0, 0.0f }, { 2, 31, 17, 70, true, 0, 0.5f }, { 3, 40, 40, 30, false, 1, -1.0f },
+        { 4, 16, 48, 85, true, 2, 0.8f }, { 5, 1, 1, 100, true, 0, 0.0f }, { 6, 2, 9, 100, true, 0, 0.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.seed);
+        Image image(c.width, c.height);
+        uint32_t state = c.seed * 2654435761u;
+        for (uint32_t i = 0; i < c.width * c.height; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            image.rgba[i * 4 + 3] = int((state >> 16) % 100) < c.density ? 255 : 0;
+        }
+        SpriteOutlineGenerator generator;
+        generator.Generate(image.rgba.data(), c.width, c.height, 0, c.holes, c.extrude, c.detail, 1.0f);
+        for (const OutlinePath& p : generator.GetPaths())
+        {
+            if (p.kind == kOutlineOuter)
+            {
+                EXPECT_GE(SignedArea(p.points), -1e-3f);
+            }
+            for (const OutlinePoint& pt : p.points)
+            {
+                EXPECT_TRUE(std::isfinite(pt.x) && std::isfinite(pt.y));
+            }
+        }
+        dynamic_array<Vector2f> vertices(kMemTempAlloc);
+        dynamic_array<uint16_t> indices(kMemTempAlloc);
+        TessellateOutlines(generator.GetPaths(), vertices, indices, true);
+        EXPECT_EQ(indices.size() % 3, 0u);
+        for (uint16_t index : indices)
+            ASSERT_LT(index, vertices.size());
+    }
+}

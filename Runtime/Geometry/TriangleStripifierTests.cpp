@@ -69,8 +69,9 @@ TEST(TriangleStripifier, KnownStripsAndCoverage)
     const Case cases[] = {
         { "one triangle", { 0, 1, 2 }, { 2, 0, 1 } },
         { "two sharing an edge", { 0, 1, 2, 2, 1, 3 }, { 3, 2, 1, 0 } },
-        { "opposite winding: two strips joined", { 0, 1, 2, 1, 2, 3 }, {} },
-        { "disconnected", { 0, 1, 2, 3, 4, 5, 6, 7, 8 }, {} },
+        // Two bridging indices, and one more because the running length (3) is odd.
+        { "opposite winding: two strips joined", { 0, 1, 2, 1, 2, 3 }, { 2, 0, 1, 1, 3, 3, 3, 1, 2 } },
+        { "disconnected", { 0, 1, 2, 3, 4, 5, 6, 7, 8 }, { 2, 0, 1, 1, 5, 5, 5, 3, 4, 4, 8, 8, 8, 6, 7 } },
         { "grid 4x4", Grid(4), {} },
         { "terrain patch 16x16", Grid(16), {} },
     };
@@ -103,9 +104,7 @@ TEST(TriangleStripifier, OppositeWindingNeedsTwoStripsAndABridge)
     ASSERT_TRUE(b.Init(2, flipped, nullptr));
     ASSERT_TRUE(b.Compute(rb));
     EXPECT_EQ(ra.stripLengths[0], 4u);
-    // Two strips of three (the second with a leading repeat for winding) and two or three
-    // bridging indices: more than four.
-    EXPECT_GT(rb.stripLengths[0], 6u);
+    EXPECT_EQ(rb.stripLengths[0], 9u) << "two strips of three, two bridging indices and one for parity";
 }
 
 TEST(TriangleStripifier, NonManifoldEdgeFailsAndComputeThenFails)
@@ -186,4 +185,42 @@ TEST(BlockIntList, GrowsAcrossBlocksAndExportsInOrder)
     const uint32_t* values = list.Export();
     for (uint32_t i = 0; i < 5000; ++i)
         ASSERT_EQ(values[i], i * 7) << i;
+}
+
+TEST(TriangleStripifier, GridsWithGapsAndFlippedTrianglesStayExact)
+{
+    // Grids with missing triangles and some flipped ones: the strip must still hold every
+    // triangle exactly once with its own winding.
+    for (uint32_t seed = 1; seed <= 60; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        uint32_t state = seed * 2654435761u;
+        auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 16;
+        };
+        const uint32_t n = 2 + seed % 12;
+        std::vector<uint32_t> list;
+        for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x)
+            {
+                const uint32_t a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+                if (next() % 5)
+                {
+                    if (next() % 4)
+                        list.insert(list.end(), { a, b, c });
+                    else
+                        list.insert(list.end(), { a, c, b });
+                }
+                if (next() % 5)
+                    list.insert(list.end(), { c, b, d });
+            }
+        if (list.empty())
+            continue;
+        TriangleStripBuilder builder;
+        ASSERT_TRUE(builder.Init(static_cast<uint32_t>(list.size() / 3), list.data(), nullptr));
+        TriangleStripResult result;
+        ASSERT_TRUE(builder.Compute(result));
+        ASSERT_EQ(FromStrip(result.indices, result.stripLengths[0]), FromList(list));
+    }
 }

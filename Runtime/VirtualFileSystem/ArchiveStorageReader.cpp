@@ -15,7 +15,8 @@ struct ArchiveStorageReader::CachedBlock
 {
     uint32_t m_BlockIndex = 0xFFFFFFFF;
     uint32_t m_Start = 0xFFFFFFFF;
-    std::vector<uint8_t> m_Data;
+    // Sized to a block without touching its pages: only what a decoder produces is written.
+    dynamic_array<uint8_t> m_Data{ kMemFile };
     std::atomic<int32_t> m_Users{ 0 };
     std::atomic<int32_t> m_Busy{ 1 };
     int32_t m_LastUse = 0;
@@ -501,8 +502,11 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* entry)
         return -1;
     if (block.m_UncompressedSize > kMaxWholeBlockSize || block.m_CompressedSize > kMaxWholeBlockSize)
         return -1;
+    // An LZ4 block cannot expand by more than its format's bound: a larger stated size is corrupt.
+    if ((kind == kCompressionLz4 || kind == kCompressionLz4HC) && block.m_UncompressedSize > uint64_t(block.m_CompressedSize) * 255 + 16)
+        return -1;
     m_DecodeCount.fetch_add(1, std::memory_order_relaxed);
-    entry->m_Data.resize(block.m_UncompressedSize);
+    entry->m_Data.resize_uninitialized(block.m_UncompressedSize);
     const uint64_t stored = m_CompressedBlockStarts[entry->m_BlockIndex];
     uint64_t got = 0;
     if (kind == kCompressionNone || block.m_CompressedSize == block.m_UncompressedSize)
@@ -541,7 +545,7 @@ int ArchiveStorageReader::DecodeNextStreamWindow(CachedBlock* entry)
     m_DecodeCount.fetch_add(1, std::memory_order_relaxed);
     entry->m_Start += static_cast<uint32_t>(entry->m_Data.size());
     const uint32_t window = std::min<uint32_t>(kStreamWindow, block.m_UncompressedSize - entry->m_Start);
-    entry->m_Data.resize(window);
+    entry->m_Data.resize_uninitialized(window);
     uint32_t filled = 0;
     int status = 0;
     while (filled < window)
@@ -582,7 +586,7 @@ int ArchiveStorageReader::DecodeNextStreamWindow(CachedBlock* entry)
         entry->m_InputPosition += consumed;
         filled += produced;
     }
-    entry->m_Data.resize(filled);
+    entry->m_Data.resize_uninitialized(filled);
     return status;
 }
 
