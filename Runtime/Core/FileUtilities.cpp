@@ -159,7 +159,9 @@ uint64_t GetFileLength(const core::string& path)
 
 bool SetFileFlags(const core::string& path, uint32_t mask, uint32_t value)
 {
-    return fileutilities_detail::ResolveEntry(path).SetFlags(mask, value);
+    // The flags belong to an existing file: a missing one must not be reported as marked.
+    const FileSystemEntry entry = fileutilities_detail::ResolveEntry(path);
+    return entry.Exists() && entry.SetFlags(mask, value);
 }
 
 bool IsFileLocked(const core::string& path)
@@ -216,7 +218,10 @@ bool GetFolderContentsAtPath(const core::string& path, std::set<core::string>& o
 {
     const FileSystemEntry entry = fileutilities_detail::ResolveEntry(path);
     dynamic_array<FileEntryInfo> items(kMemDynamicArray);
-    GetFileSystem().Enumerate(entry, items, 0);
+    // A folder that cannot be listed is a failure, not an empty folder: callers such as the
+    // cache index would otherwise take it for one with no entries.
+    if (!GetFileSystem().Enumerate(entry, items, 0))
+        return false;
     core::string prefix(kMemString);
     if (naming == kFolderNamingRelativeToCurrentDirectory)
         prefix = ToAbsolutePath(core::string(kMemString)); // the directory relative paths resolve against

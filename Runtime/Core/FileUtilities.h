@@ -31,6 +31,7 @@ bool DeleteIfExists(const core::string& path, bool recursive);
 bool DeletePathRecursive(const core::string& path);
 uint64_t GetFileLength(const core::string& path);
 // Callers pass mask 10 and value 10 on the files they create: excluded from device backup.
+// False when the path does not exist or the file system refuses.
 bool SetFileFlags(const core::string& path, uint32_t mask, uint32_t value);
 // The path is used as given (not made absolute).
 bool IsFileLocked(const core::string& path);
@@ -47,7 +48,8 @@ enum FolderNaming
     kFolderNamingAbsolute = 2,
 };
 // Inserts the names of the folder's items. A listed path loses the prefix (and the '/' after
-// it) only when the prefix ends at a component boundary. Always true.
+// it) only when the prefix ends at a component boundary. False when the folder cannot be
+// listed (missing, not a folder, unreadable); nothing is inserted then.
 bool GetFolderContentsAtPath(const core::string& path, std::set<core::string>& out, FolderNaming naming, const core::string& basePath);
 
 // base + the 32 hexadecimal digits of a new UUID; tries `attempts` names. Empty on failure.

@@ -271,6 +271,8 @@ TEST_F(FileUtilitiesTest, BackupFlagsAreAcceptedAndStoreNothing)
         SCOPED_TRACE(testing::Message() << "mask " << m[0] << " value " << m[1]);
         EXPECT_TRUE(SetFileFlags(path, m[0], m[1]));
     }
+    // A file that is not there cannot be marked.
+    EXPECT_FALSE(SetFileFlags(Path("not-there"), 10, 10));
     char names[256];
     EXPECT_LE(::listxattr(path.c_str(), names, sizeof(names)), 0);
 }
@@ -320,9 +322,21 @@ TEST_F(FileUtilitiesTest, FolderContentsByNamingMode)
     EXPECT_EQ(names, (std::set<core::string>{ "list/a.txt", "list/sub" }));
     GetFileSystem().SetCurrentDirectory(previous.c_str());
 
-    names.clear();
-    EXPECT_TRUE(GetFolderContentsAtPath(Path("missing"), names, kFolderNamingAbsolute, ""));
-    EXPECT_TRUE(names.empty());
+    // A folder that cannot be listed is reported, not taken for an empty one.
+    struct Case
+    {
+        const char* name;
+    };
+    const Case unlistable[] = { { "missing" }, { "list/a.txt" } };
+    for (const Case& c : unlistable)
+    {
+        SCOPED_TRACE(c.name);
+        names.clear();
+        EXPECT_FALSE(GetFolderContentsAtPath(Path(c.name), names, kFolderNamingAbsolute, ""));
+        EXPECT_TRUE(names.empty());
+    }
+    ASSERT_TRUE(CreateDirectoryRecursive(Path("empty")));
+    EXPECT_TRUE(GetFolderContentsAtPath(Path("empty"), names, kFolderNamingAbsolute, ""));
 }
 
 TEST_F(FileUtilitiesTest, TemporaryCacheDirectories)

@@ -10,19 +10,12 @@ namespace asyncoperation_detail
 PreloadGraphicsHooks s_GraphicsHooks;
 UnusedAssetCollector s_UnusedAssetCollector = nullptr;
 
-const RuntimeTypeInfo* TypeNamed(const RuntimeTypeInfo*& cache, const char* name)
-{
-    if (cache == nullptr)
-        cache = GetTypeRegistry().FindTypeByName(name);
-    return cache;
-}
 // Objects of these kinds are handed to the main thread as soon as they are read.
 bool IsIntegratedEarly(const Object& object)
 {
-    static const RuntimeTypeInfo* clip = nullptr;
-    static const RuntimeTypeInfo* texture = nullptr;
-    static const RuntimeTypeInfo* mesh = nullptr;
-    const RuntimeTypeInfo* types[3] = { TypeNamed(clip, "AnimationClip"), TypeNamed(texture, "Texture"), TypeNamed(mesh, "Mesh") };
+    static const RuntimeTypeInfo* const types[3] = { GetTypeRegistry().FindTypeByName("AnimationClip"),
+                                                     GetTypeRegistry().FindTypeByName("Texture"),
+                                                     GetTypeRegistry().FindTypeByName("Mesh") };
     for (const RuntimeTypeInfo* type : types)
         if (type != nullptr && object.IsDerivedFrom(type))
             return true;

@@ -195,13 +195,15 @@ TEST_F(SceneLoadingTest, OnLevelWasLoadedFollowsSingleModeLoadsOnly)
     ASSERT_NE(nullptr, b);
     EXPECT_EQ(std::vector<int32_t>{ 2 }, s_LevelLoadedIndices) << "no message after an additive load";
     EXPECT_EQ(a, scenes.GetActiveScene()) << "an additive load keeps the active scene";
+    const int32_t additiveHandle = b->GetHandle();
 
     OrvexScene* c = LoadSceneSynchronous("Assets/C.unity", second.c_str(), "", 0, kSceneLoadFirstScene);
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(std::vector<int32_t>{ 2 }, s_LevelLoadedIndices) << "no message after the first scene's load";
     EXPECT_EQ(c, scenes.GetActiveScene());
     ASSERT_EQ(3u, s_SceneLoaded.size());
-    EXPECT_EQ(std::make_pair(b->GetHandle(), 1), s_SceneLoaded[1]);
+    EXPECT_EQ(std::make_pair(additiveHandle, 1), s_SceneLoaded[1]);
+    EXPECT_EQ(nullptr, scenes.GetSceneByHandle(additiveHandle)) << "the first scene's load replaced the others";
     EXPECT_NE(nullptr, Object::IDToPointer(listenerID));
     scenes.GetDontDestroyOnLoadScene().ClearRoots();
     DestroyObjectHighLevel(listener, true);

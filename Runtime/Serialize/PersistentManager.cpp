@@ -48,21 +48,16 @@ const ObjectInfo* FindObjectInfo(const SerializedFile& file, int64_t pathID)
     return it != objects.end() && it->pathID == pathID ? &*it : nullptr;
 }
 
-const RuntimeTypeInfo* FindTypeByNameCached(const RuntimeTypeInfo*& cache, const char* name)
-{
-    if (cache == nullptr)
-        cache = GetTypeRegistry().FindTypeByName(name);
-    return cache;
-}
+// Looked up once, on first use from whichever thread (the registry is complete by then).
 const RuntimeTypeInfo* MonoBehaviourType()
 {
-    static const RuntimeTypeInfo* type = nullptr;
-    return FindTypeByNameCached(type, "MonoBehaviour");
+    static const RuntimeTypeInfo* const type = GetTypeRegistry().FindTypeByName("MonoBehaviour");
+    return type;
 }
 const RuntimeTypeInfo* MonoScriptType()
 {
-    static const RuntimeTypeInfo* type = nullptr;
-    return FindTypeByNameCached(type, "MonoScript");
+    static const RuntimeTypeInfo* const type = GetTypeRegistry().FindTypeByName("MonoScript");
+    return type;
 }
 
 // Follows strong references only; each object is visited once. Work is kept on a list

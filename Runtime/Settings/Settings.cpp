@@ -1,0 +1,7 @@
+#include "Runtime/Settings/Settings.h"
+
+void RegisterSettingsClasses()
+{
+    RegisterPlayerSettingsClass();
+    RegisterBuildSettingsClass();
+}
