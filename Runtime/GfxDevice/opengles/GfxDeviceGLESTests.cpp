@@ -573,6 +573,75 @@ TEST_P(GfxDeviceGLESTest, ReadbackRefusesImageFormatsItCannotWrite)
     EXPECT_FALSE(m_Device->ReadPixelsToImage(image, 0, 0, 2, 2, 0, 0));
 }
 
+TEST_P(GfxDeviceGLESTest, BaseProjectionInversionIsAppliedOnceAndUndoneExactly)
+{
+    Matrix4x4f p;
+    p.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    m_Device->SetProjectionMatrix(p);
+    const Matrix4x4f before = m_Device->GetDeviceProjectionMatrix();
+    m_Device->GfxDevice::SetInvertProjectionMatrix(true);
+    m_Device->GfxDevice::SetInvertProjectionMatrix(true);
+    const Matrix4x4f& inverted = m_Device->GetDeviceProjectionMatrix();
+    EXPECT_EQ(inverted.Get(1, 1), -before.Get(1, 1));
+    EXPECT_EQ(inverted.Get(1, 3), -before.Get(1, 3));
+    EXPECT_EQ(m_Device->GetBuiltinParamValues().GetVector(kBuiltinVectorProjectionParams)[0], -1.0f);
+    m_Device->GfxDevice::SetInvertProjectionMatrix(false);
+    EXPECT_EQ(std::memcmp(m_Device->GetDeviceProjectionMatrix().GetPtr(), before.GetPtr(), sizeof(float) * 16), 0);
+    EXPECT_EQ(m_Device->GetBuiltinParamValues().GetVector(kBuiltinVectorProjectionParams)[0], 1.0f);
+    // OpenGL clip space keeps the user projection; another clip space maps z to [0, 1].
+    EXPECT_EQ(std::memcmp(m_Device->GetProjectionMatrix().GetPtr(), p.GetPtr(), sizeof(float) * 16), 0);
+    Matrix4x4f metal = p;
+    m_Device->MakeDeviceProjectionMatrix(metal, false, false);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_FLOAT_EQ(metal.Get(2, j), 0.5f * p.Get(2, j) + 0.5f * p.Get(3, j));
+}
+
+namespace plugin_detail
+{
+void BindSomething(int)
+{
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glDeleteTextures(1, &t);
+}
+} // namespace plugin_detail
+
+TEST_P(GfxDeviceGLESTest, APluginEventLeavesTheCachedStateForgottenAndStateCopiesRoundTrip)
+{
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    gl.BindTextureOnUnit(0, 77, GL_TEXTURE_2D);
+    m_Device->IssuePluginEvent(&plugin_detail::BindSomething, 3);
+    EXPECT_EQ(gl.m_Cache.textures[0], 0u) << "the state cache was reset after the plug-in ran";
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    m_Device->SetWorldMatrix(world);
+    m_Device->SetGlobalDepthBias(2.0f, 3.0f);
+    DeviceStateSnapshot snapshot;
+    m_Device->SaveState(snapshot);
+    m_Device->SetWorldMatrix(Matrix4x4f().SetIdentity());
+    m_Device->SetGlobalDepthBias(0.0f, 0.0f);
+    m_Device->RestoreState(snapshot);
+    EXPECT_EQ(m_Device->GetWorldMatrix().m_Data[12], 1.0f);
+    float bias = 0, slope = 0;
+    m_Device->GetGlobalDepthBias(bias, slope);
+    EXPECT_EQ(bias, 2.0f);
+    EXPECT_EQ(slope, 3.0f);
+    m_Device->SetGlobalDepthBias(0.0f, 0.0f);
+}
+
+TEST_P(GfxDeviceGLESTest, ABackBufferSurfaceIsNeverDestroyed)
+{
+    RenderSurfaceBase* back = m_Device->CreatePlaceholderSurface(true, 4, 4);
+    back->backBuffer = 1;
+    RenderSurfaceBase* alias = back;
+    m_Device->DestroySurface(alias);
+    EXPECT_EQ(alias, back);
+    back->backBuffer = 0;
+    m_Device->DestroySurface(alias);
+    EXPECT_EQ(alias, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESTest, testing::Values(3, 2), [](const testing::TestParamInfo<int>& info) {
     return info.param == 3 ? std::string("ES3") : std::string("ES2");
 });
