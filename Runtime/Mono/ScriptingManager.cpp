@@ -3,10 +3,12 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponentHelpers.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <algorithm>
 #include <cstring>
@@ -247,6 +249,29 @@ void MonoManager::LoadAssemblies()
         call.Invoke();
     }
 }
+
+template<class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    // Stored as object references; kept as instance IDs. Copied back after every pass, so that
+    // reading and reference remapping both land in the list.
+    dynamic_array<PPtr<MonoScript>> scripts(kMemTempAlloc);
+    for (int32_t id : m_Scripts)
+        scripts.push_back(PPtr<MonoScript>(id));
+    transfer.Transfer(scripts, "m_Scripts");
+    m_Scripts.clear();
+    for (const PPtr<MonoScript>& script : scripts)
+        m_Scripts.push_back(script.GetInstanceID());
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+}
+
+void MonoManager::TransferSafeRead(transfer::SafeRead& t) { Transfer(t); }
+void MonoManager::TransferRemapPPtr(transfer::RemapPPtr& t) { Transfer(t); }
+void MonoManager::TransferStreamedWrite(transfer::StreamedWrite& t) { Transfer(t); }
+void MonoManager::TransferStreamedRead(transfer::StreamedRead& t) { Transfer(t); }
+void MonoManager::TransferTypeTree(transfer::TypeTree& t) { Transfer(t); }
+void MonoManager::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) { Transfer(t); }
 
 int32_t MonoManager::FindAssemblyImageIndex(const ScriptImage* image) const
 {

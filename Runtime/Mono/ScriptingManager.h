@@ -101,14 +101,16 @@ public:
     size_t GetAssemblyCount() const { return m_Images.size(); }
     int32_t FindAssemblyImageIndex(const ScriptImage* image) const;
 
-    // Serialized form: "m_Scripts" (set of PPtr<MonoScript>), "m_AssemblyNames" (vector of string).
+    // Serialized form, version 2: "m_Scripts" (references to script assets), "m_AssemblyNames"
+    // (vector of string).
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_Scripts, "m_Scripts");
-        transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
-    }
+    void Transfer(TransferFunction& transfer);
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
 
 private:
     dynamic_array<core::string> m_AssemblyNames;

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +71,24 @@ TEST(ScriptingManager, NativeTypesMapToTheNearestManagedClass)
     }
     EXPECT_NE(nullptr, GetCommonScriptingClasses().ienumeratorMoveNext);
     EXPECT_NE(nullptr, GetCommonScriptingClasses().floatArray);
+}
+
+TEST(ScriptingManager, SettingsRoundTripWithScriptReferencesAndAssemblyNames)
+{
+    ScriptHostScope host;
+    MonoManager& manager = host.Manager();
+    manager.AddScriptID(40);
+    manager.AddScriptID(-12);
+    manager.AddScriptID(40); // no duplicate
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(manager, data, 0));
+    MonoManager* copy = Object::Produce<MonoManager>();
+    ASSERT_TRUE(ReadObjectFromVector(*copy, data, 0));
+    ASSERT_EQ(2u, copy->GetScriptIDs().size());
+    EXPECT_EQ(-12, copy->GetScriptIDs()[0]);
+    EXPECT_EQ(40, copy->GetScriptIDs()[1]);
+    ASSERT_EQ(2u, copy->GetAssemblyNames().size());
+    EXPECT_EQ(core::string("Assembly-CSharp.dll"), copy->GetAssemblyNames()[1]);
+    Object::DestroyAndFree(copy);
+    SetGameManager(kMonoManagerSlot, &manager);
 }

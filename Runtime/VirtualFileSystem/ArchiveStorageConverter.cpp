@@ -410,7 +410,7 @@ int ArchiveStorageConverter::Process()
         while (m_Processed < m_Total)
         {
             uint64_t count = 0;
-            const uint64_t n = std::min(kCopyBuffer, m_Total - m_Processed);
+            const uint64_t n = std::min<uint64_t>(kCopyBuffer, m_Total - m_Processed);
             if (!m_Input->ReadAt(m_Processed, n, m_Buffer.data(), &count))
                 return -1;
             if (count == 0)
@@ -482,7 +482,7 @@ bool ArchiveStorageConverter::Finish(uint32_t* crc)
 
 const std::vector<StorageNode>* ArchiveStorageConverter::GetNodes() const
 {
-    return m_Reader != nullptr && m_Reader->IsDirectoryReady() ? &m_Reader->GetNodes() : nullptr;
+    return m_HeaderParsed && m_Reader->IsDirectoryReady() ? &m_Reader->GetNodes() : nullptr;
 }
 
 uint64_t ArchiveStorageConverter::GetArchiveSize() const
@@ -507,5 +507,5 @@ float ArchiveStorageConverter::GetProgress() const
 {
     if (!m_HeaderParsed || m_Total == 0)
         return 0.0f;
-    return float(double(m_Processed) / double(m_Total));
+    return float(double(m_Processed.load()) / double(m_Total.load()));
 }

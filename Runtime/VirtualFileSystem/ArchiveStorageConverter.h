@@ -71,9 +71,10 @@ private:
     ArchiveStorageReader* m_Reader = nullptr;
     ArchiveHeader m_SourceHeader;
     uint64_t m_RequiredBytes = 0;
-    uint64_t m_Processed = 0;
-    uint64_t m_Total = 0;
-    bool m_HeaderParsed = false;
+    // Progress is read from other threads while the worker writes.
+    std::atomic<uint64_t> m_Processed{ 0 };
+    std::atomic<uint64_t> m_Total{ 0 };
+    std::atomic<bool> m_HeaderParsed{ false };
     bool m_DirectoryReported = false;
     FileAccessor* m_Output = nullptr;
     ArchiveStorageWriter* m_Writer = nullptr;

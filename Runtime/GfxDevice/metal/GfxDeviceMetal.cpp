@@ -1,0 +1,837 @@
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace gfxdevicemetal_detail
+{
+MetalCaps& Caps()
+{
+    static MetalCaps caps;
+    return caps;
+}
+
+GfxDeviceMetal*& Executing()
+{
+    static GfxDeviceMetal* device = nullptr;
+    return device;
+}
+
+template<class T> std::string KeyOf(const T& value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+template<class State, class Desc>
+const State* Intern(std::map<std::string, std::unique_ptr<State>>& map, const Desc& desc)
+{
+    const std::string key = KeyOf(desc);
+    auto it = map.find(key);
+    if (it == map.end())
+    {
+        auto state = std::make_unique<State>();
+        state->desc = desc;
+        it = map.emplace(key, std::move(state)).first;
+    }
+    return it->second.get();
+}
+
+bool ContainsNoCase(const std::string& text, const char* word)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find(word) != std::string::npos;
+}
+
+// Engine load codes: 0 load, 1 clear, 2 don't care.
+enum { kEngineLoad = 0, kEngineClear = 1, kEngineDontCare = 2 };
+
+// The texture format codes the readback reports (texture classes' numbering).
+} // namespace gfxdevicemetal_detail
+
+int MetalReadbackImageFormat(mtl::PixelFormat format)
+{
+    switch (format)
+    {
+    case mtl::PixelFormatRGBA8Unorm:
+    case mtl::PixelFormatRGBA8Unorm_sRGB: return 4;
+    case mtl::PixelFormatRGBA16Float: return 17;
+    case mtl::PixelFormatRGBA32Float: return 20;
+    default: return 14;
+    }
+}
+
+namespace gfxdevicemetal_detail
+{
+mtl::PixelFormat PixelFormatForTexture(TextureFormat format, bool sRGB)
+{
+    switch (format)
+    {
+    case 4: return sRGB ? mtl::PixelFormatRGBA8Unorm_sRGB : mtl::PixelFormatRGBA8Unorm;
+    case 14: return sRGB ? mtl::PixelFormatBGRA8Unorm_sRGB : mtl::PixelFormatBGRA8Unorm;
+    case 17: return mtl::PixelFormatRGBA16Float;
+    case 20: return mtl::PixelFormatRGBA32Float;
+    case 1: return mtl::PixelFormatA8Unorm;
+    case 63: return mtl::PixelFormatR8Unorm;
+    default: return mtl::PixelFormatInvalid;
+    }
+}
+
+mtl::PrimitiveType PrimitiveFor(PrimitiveTopology topology)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangleStrip: return mtl::PrimitiveTypeTriangleStrip;
+    case kPrimitiveLines: return mtl::PrimitiveTypeLine;
+    case kPrimitiveLineStrip: return mtl::PrimitiveTypeLineStrip;
+    case kPrimitivePoints: return mtl::PrimitiveTypePoint;
+    default: return mtl::PrimitiveTypeTriangle;
+    }
+}
+
+uint32_t MipCount(uint32_t w, uint32_t h, uint32_t d)
+{
+    uint32_t m = std::max(w, std::max(h, d)), levels = 1;
+    while (m > 1)
+    {
+        m >>= 1;
+        ++levels;
+    }
+    return levels;
+}
+} // namespace gfxdevicemetal_detail
+
+using namespace gfxdevicemetal_detail;
+
+MetalShellServices& GetMetalShellServices()
+{
+    static MetalShellServices services;
+    return services;
+}
+
+const MetalCaps& GetMetalCaps() { return Caps(); }
+
+// ---- code tables ------------------------------------------------------------------------------
+mtl::CompareFunction MetalDepthCompare(int code)
+{
+    static const mtl::CompareFunction table[] = { mtl::CompareFunctionAlways, mtl::CompareFunctionNever, mtl::CompareFunctionGreater,
+                                                  mtl::CompareFunctionEqual, mtl::CompareFunctionGreaterEqual, mtl::CompareFunctionLess,
+                                                  mtl::CompareFunctionNotEqual, mtl::CompareFunctionLessEqual, mtl::CompareFunctionAlways };
+    return code >= 0 && code <= 8 ? table[code] : mtl::CompareFunctionAlways;
+}
+
+mtl::CompareFunction MetalStencilCompare(int code)
+{
+    static const mtl::CompareFunction table[] = { mtl::CompareFunctionAlways, mtl::CompareFunctionNever, mtl::CompareFunctionLess,
+                                                  mtl::CompareFunctionEqual, mtl::CompareFunctionLessEqual, mtl::CompareFunctionGreater,
+                                                  mtl::CompareFunctionNotEqual, mtl::CompareFunctionGreaterEqual, mtl::CompareFunctionAlways };
+    return code >= 0 && code <= 8 ? table[code] : mtl::CompareFunctionAlways;
+}
+
+mtl::StencilOperation MetalStencilOperation(int code)
+{
+    return code >= 0 && code <= 7 ? static_cast<mtl::StencilOperation>(code) : mtl::StencilOperationKeep;
+}
+
+mtl::BlendFactor MetalBlendFactor(int code)
+{
+    static const mtl::BlendFactor table[] = { mtl::BlendFactorZero, mtl::BlendFactorOne, mtl::BlendFactorDestinationColor,
+                                              mtl::BlendFactorSourceColor, mtl::BlendFactorOneMinusDestinationColor, mtl::BlendFactorSourceAlpha,
+                                              mtl::BlendFactorOneMinusSourceColor, mtl::BlendFactorDestinationAlpha,
+                                              mtl::BlendFactorOneMinusDestinationAlpha, mtl::BlendFactorSourceAlphaSaturated,
+                                              mtl::BlendFactorOneMinusSourceAlpha };
+    return code >= 0 && code <= 10 ? table[code] : mtl::BlendFactorZero;
+}
+
+mtl::PixelFormat MetalRenderTextureFormat(RenderTextureFormat format, bool sRGB)
+{
+    using namespace mtl;
+    switch (format)
+    {
+    case 0:
+    case 20: return sRGB ? PixelFormatBGRA8Unorm_sRGB : PixelFormatBGRA8Unorm;
+    case 2: return PixelFormatRGBA16Float;
+    case 4: return PixelFormatB5G6R5Unorm;
+    case 5: return PixelFormatABGR4Unorm;
+    case 6: return PixelFormatA1BGR5Unorm;
+    case 7: return sRGB ? PixelFormatRGBA8Unorm_sRGB : PixelFormatRGBA8Unorm;
+    case 8: return PixelFormatRGB10A2Unorm;
+    case 9:
+    case 22: return PixelFormatRG11B10Float;
+    case 10: return PixelFormatRGBA16Unorm;
+    case 11: return PixelFormatRGBA32Float;
+    case 12: return PixelFormatRG32Float;
+    case 13: return PixelFormatRG16Float;
+    case 14: return PixelFormatR32Float;
+    case 15: return PixelFormatR16Float;
+    case 16: return sRGB ? PixelFormatR8Unorm_sRGB : PixelFormatR8Unorm;
+    case 17: return PixelFormatRGBA32Sint;
+    case 18: return PixelFormatRG32Sint;
+    case 19: return PixelFormatR32Sint;
+    case 23: return PixelFormatRG16Unorm;
+    case 24: return PixelFormatRGBA16Uint;
+    case 25: return sRGB ? PixelFormatRG8Unorm_sRGB : PixelFormatRG8Unorm;
+    default: return PixelFormatInvalid;
+    }
+}
+
+// ---- creation --------------------------------------------------------------------------------
+namespace gfxdevicemetal_detail
+{
+const char* const kDescriptorClasses[] = { "MTLDepthStencilDescriptor", "MTLStencilDescriptor", "MTLRenderPipelineDescriptor",
+                                           "MTLComputePipelineDescriptor", "MTLRenderPipelineColorAttachmentDescriptor",
+                                           "MTLRenderPassDescriptor", "MTLRenderPassAttachmentDescriptor",
+                                           "MTLRenderPassColorAttachmentDescriptor", "MTLRenderPassDepthAttachmentDescriptor",
+                                           "MTLRenderPassStencilAttachmentDescriptor", "MTLSamplerDescriptor", "MTLVertexDescriptor",
+                                           "MTLVertexAttributeDescriptor", "MTLVertexBufferLayoutDescriptor", "MTLTextureDescriptor",
+                                           "MTLCompileOptions" };
+
+void InitMetalCaps(mtl::Device* device)
+{
+    char line[256];
+    std::snprintf(line, sizeof(line), "Initializing Metal device caps: %s\n", device->Name().c_str());
+    PrintToConsole("%s", line);
+    device->SupportsFeatureSet(5);
+    const bool f1 = device->SupportsFeatureSet(1), f4 = device->SupportsFeatureSet(4), f7 = device->SupportsFeatureSet(7);
+    MetalCaps& mc = Caps();
+    mc.isAMD = ContainsNoCase(device->Name(), "amd");
+    mc.isApple = ContainsNoCase(device->Name(), "apple");
+    mc.isIntel = ContainsNoCase(device->Name(), "intel");
+    mc.isNVIDIA = ContainsNoCase(device->Name(), "nvidia");
+    mc.hasStoreAndResolve = f7;
+    mc.clearsSurfaceFlagsOnUnbind = !f7 && !f4;
+    mc.hasDepthResolve = f4;
+    mc.hasIndirectArguments = f4;
+    const mtl::ClassObject* textureDescriptor = mtl::ClassNamed("MTLTextureDescriptor");
+    mc.hasTextureUsage = textureDescriptor != nullptr && textureDescriptor->HasProperty("usage");
+
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    caps.rendererString = device->Name();
+    caps.vendorString = "Apple";
+    caps.versionString = "Metal";
+    caps.deviceVersionString = "Metal";
+    caps.driverVersionString = "Metal";
+    caps.shaderLevel = 50;
+    caps.maxMRTs = f1 ? 8 : 4;
+    caps.usesReverseZ = true;
+    caps.usesOpenGLClipSpace = false;
+    caps.usesOpenGLTextureCoords = false;
+    for (int i = 0; i < kRenderTextureFormatCount; ++i)
+        caps.renderTextureFormatSupported[i] = MetalRenderTextureFormat(i, false) != mtl::PixelFormatInvalid;
+}
+} // namespace gfxdevicemetal_detail
+
+GfxDeviceMetal* CreateGfxDeviceMetal()
+{
+    for (const char* name : kDescriptorClasses)
+    {
+        if (mtl::ClassNamed(name) == nullptr)
+            return nullptr;
+    }
+    MetalShellServices& shell = GetMetalShellServices();
+    if (shell.initRenderingOnMainDisplay != nullptr)
+        shell.initRenderingOnMainDisplay();
+    mtl::Device* device = nullptr;
+    if (shell.metalDevice != nullptr)
+        device = mtl::Retained(shell.metalDevice());
+    else
+        device = mtl::CreateSystemDefaultDevice(); // no shell: the system device, when enabled
+    if (device == nullptr)
+        return nullptr;
+    InitMetalCaps(device);
+    GfxDeviceMetal* result = new GfxDeviceMetal(device);
+    device->Release();
+    return result;
+}
+
+namespace gfxdevicemetal_detail
+{
+GfxDevice* CreateMetalDeviceHook() { return CreateGfxDeviceMetal(); }
+} // namespace gfxdevicemetal_detail
+
+void RegisterMetalDeviceCreation() { GetGfxDeviceSetupServices().createMetalDevice = &CreateMetalDeviceHook; }
+
+mtl::CommandBuffer* GetCurrentMetalCommandBuffer()
+{
+    GfxDeviceMetal* device = Executing();
+    if (device == nullptr || device->GetCurrentCommandBuffer() == nullptr)
+        return nullptr;
+    return static_cast<mtl::CommandBuffer*>(mtl::Retained(device->GetCurrentCommandBuffer())->Autorelease());
+}
+
+GfxDeviceMetal::GfxDeviceMetal(mtl::Device* device, MemLabelIdentifier label) : GfxThreadableDevice(label), m_Device(mtl::Retained(device))
+{
+    m_IsThreadable = true;
+    m_Renderer = kRendererMetal;
+    m_GlobalDepthBias = 0.0f;
+    m_GlobalSlopeDepthBias = 0.0f;
+    m_MaxBufferedFrames = 4;
+    m_FrameSemaphore.Signal(m_MaxBufferedFrames);
+
+    m_BackColor = static_cast<RenderSurfaceMetal*>(AllocSurfaceRecord(true));
+    m_BackColor->dim = kTexDim2D;
+    m_BackColor->backBuffer = 1;
+    m_BackDepth = static_cast<RenderSurfaceMetal*>(AllocSurfaceRecord(false));
+    m_BackDepth->dim = kTexDim2D;
+    m_BackDepth->backBuffer = 1;
+    m_BackBufferColor = m_BackColor;
+    m_BackBufferDepth = m_BackDepth;
+    m_Targets.color[0] = m_BackColor;
+    m_Targets.depth = m_BackDepth;
+    m_Targets.colorCount = 1;
+
+    m_Scratch = std::make_unique<metal::MetalScratchBuffer>(m_Device, 0, 0x400000, 16, 4, &m_Deferred);
+    ClearRandomWriteTargets();
+    InvalidateState();
+    ResetFrameStats();
+    const float ones[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    m_DefaultStream = m_Device->NewBufferWithBytes(ones, sizeof(ones), 0);
+    Executing() = this;
+}
+
+GfxDeviceMetal::~GfxDeviceMetal()
+{
+    EndEncoder();
+    EndComputeEncoder();
+    if (m_Command.commandBuffer != nullptr)
+    {
+        m_Command.commandBuffer->Commit();
+        m_Command.commandBuffer->Release();
+        m_Command.commandBuffer = nullptr;
+    }
+    // Completion handlers signal this device's semaphore: none may run after it is gone.
+    m_Device->WaitUntilIdle();
+    m_Scratch.reset();
+    m_Deferred.Release(true);
+    for (auto& entry : m_DepthStencilCache)
+        mtl::SafeRelease(entry.second);
+    for (auto& entry : m_SamplerCache)
+        mtl::SafeRelease(entry.second);
+    for (auto& entry : m_ComputeBuffers)
+    {
+        mtl::SafeRelease(entry.second->buffer);
+        delete entry.second;
+    }
+    for (TextureMetal* record : m_OwnedRecords)
+        delete record;
+    DestroySurfaceOnDevice(m_BackColor);
+    DestroySurfaceOnDevice(m_BackDepth);
+    FreeSurfaceRecord(m_BackColor);
+    FreeSurfaceRecord(m_BackDepth);
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
+    mtl::SafeRelease(m_DefaultStream);
+    if (Executing() == this)
+        Executing() = nullptr;
+    m_Device->Release();
+}
+
+void GfxDeviceMetal::InvalidateState()
+{
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
+    m_RebindTextures = true;
+    m_StencilRef = -1;
+}
+
+void GfxDeviceMetal::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == m_InvertProjectionMatrix)
+        return;
+    GfxDevice::SetInvertProjectionMatrix(enable);
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
+}
+
+// ---- states ----------------------------------------------------------------------------------
+const DeviceBlendState* GfxDeviceMetal::CreateBlendState(const BlendStateDesc& desc)
+{
+    return reinterpret_cast<const DeviceBlendState*>(Intern(m_BlendStates, desc));
+}
+const DeviceDepthState* GfxDeviceMetal::CreateDepthState(const DepthStateDesc& desc)
+{
+    return reinterpret_cast<const DeviceDepthState*>(Intern(m_DepthStates, desc));
+}
+const DeviceStencilState* GfxDeviceMetal::CreateStencilState(const StencilStateDesc& desc)
+{
+    return reinterpret_cast<const DeviceStencilState*>(Intern(m_StencilStates, desc));
+}
+const DeviceRasterState* GfxDeviceMetal::CreateRasterState(const RasterStateDesc& desc)
+{
+    return reinterpret_cast<const DeviceRasterState*>(Intern(m_RasterStates, desc));
+}
+
+void GfxDeviceMetal::SetRasterState(const DeviceRasterState* interfaceState)
+{
+    const MetalRasterState* state = reinterpret_cast<const MetalRasterState*>(interfaceState);
+    if (state != m_Raster)
+        m_RasterDirty = true;
+    m_Raster = state;
+}
+
+void GfxDeviceMetal::SetDepthState(const DeviceDepthState* interfaceState)
+{
+    const MetalDepthState* state = reinterpret_cast<const MetalDepthState*>(interfaceState);
+    if (state != m_Depth)
+        m_DepthStencilDirty = true;
+    m_Depth = state;
+}
+
+void GfxDeviceMetal::SetStencilState(const DeviceStencilState* interfaceState, int stencilRef)
+{
+    const MetalStencilState* state = reinterpret_cast<const MetalStencilState*>(interfaceState);
+    if (state != m_Stencil || stencilRef != m_StencilRef)
+        m_DepthStencilDirty = true;
+    m_Stencil = state;
+    m_StencilRef = stencilRef;
+}
+
+void GfxDeviceMetal::SetInvertCulling(bool invert)
+{
+    if (invert != m_InvertCulling)
+        m_RasterDirty = true;
+    m_InvertCulling = invert;
+}
+
+void GfxDeviceMetal::SetCullModeOverride(int cullMode)
+{
+    if (cullMode != m_CullModeOverride)
+        m_RasterDirty = true;
+    m_CullModeOverride = cullMode;
+}
+
+void GfxDeviceMetal::SetWireframe(bool wireframe)
+{
+    if (wireframe != m_Wireframe)
+        m_RasterDirty = true;
+    m_Wireframe = wireframe;
+}
+
+void GfxDeviceMetal::SetOddNegativeScale(bool oddNegativeScale)
+{
+    if (oddNegativeScale != m_OddNegativeScale)
+        m_RasterDirty = true;
+    m_OddNegativeScale = oddNegativeScale;
+}
+
+void GfxDeviceMetal::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    GfxDevice::SetGlobalDepthBias(bias, slopeBias);
+    m_RasterDirty = true;
+}
+
+mtl::DepthStencilState* GfxDeviceMetal::GetDepthStencilState(bool depthPresent, bool stencilPresent)
+{
+    struct Key
+    {
+        const MetalDepthState* depth;
+        const MetalStencilState* stencil;
+        uint8_t inverted, depthPresent, stencilPresent;
+    } key;
+    std::memset(&key, 0, sizeof(key));
+    key.depth = m_Depth;
+    key.stencil = m_Stencil;
+    key.inverted = m_InvertProjectionMatrix ? 1 : 0;
+    key.depthPresent = depthPresent ? 1 : 0;
+    key.stencilPresent = stencilPresent ? 1 : 0;
+    const std::string bytes = KeyOf(key);
+    auto it = m_DepthStencilCache.find(bytes);
+    if (it != m_DepthStencilCache.end())
+        return it->second;
+
+    mtl::DepthStencilDescriptor* descriptor = static_cast<mtl::DepthStencilDescriptor*>(mtl::ClassNamed("MTLDepthStencilDescriptor")->New());
+    if (m_Stencil != nullptr && stencilPresent)
+    {
+        const StencilStateDesc& s = m_Stencil->desc;
+        auto makeFace = [&s](int compare, int pass, int fail, int zfail) {
+            mtl::StencilDescriptor* face = static_cast<mtl::StencilDescriptor*>(mtl::ClassNamed("MTLStencilDescriptor")->New());
+            face->stencilCompareFunction = MetalStencilCompare(compare);
+            face->stencilFailureOperation = MetalStencilOperation(fail);
+            face->depthFailureOperation = MetalStencilOperation(zfail);
+            face->depthStencilPassOperation = MetalStencilOperation(pass);
+            face->readMask = s.readMask;
+            face->writeMask = s.writeMask;
+            return face;
+        };
+        if (s.stencilFuncFront != 0)
+        {
+            mtl::StencilDescriptor* f = makeFace(s.stencilFuncFront, s.stencilPassOpFront, s.stencilFailOpFront, s.stencilZFailOpFront);
+            descriptor->SetFrontFaceStencil(f);
+            f->Release();
+        }
+        if (s.stencilFuncBack != 0)
+        {
+            mtl::StencilDescriptor* b = makeFace(s.stencilFuncBack, s.stencilPassOpBack, s.stencilFailOpBack, s.stencilZFailOpBack);
+            descriptor->SetBackFaceStencil(b);
+            b->Release();
+        }
+    }
+    if (m_Depth != nullptr && depthPresent)
+    {
+        descriptor->depthCompareFunction = MetalDepthCompare(m_Depth->desc.depthFunc);
+        descriptor->depthWriteEnabled = m_Depth->desc.depthWrite != 0;
+    }
+    char label[32];
+    std::snprintf(label, sizeof(label), "DepthState_#%i", static_cast<int>(m_DepthStencilCache.size()));
+    descriptor->SetLabel(label);
+    mtl::DepthStencilState* state = m_Device->NewDepthStencilStateWithDescriptor(*descriptor);
+    descriptor->Release();
+    m_DepthStencilCache.emplace(bytes, state);
+    return state;
+}
+
+mtl::SamplerState* GfxDeviceMetal::GetSamplerState(const uint8_t key[8])
+{
+    const std::string bytes(reinterpret_cast<const char*>(key), 8);
+    auto it = m_SamplerCache.find(bytes);
+    if (it != m_SamplerCache.end())
+        return it->second;
+    const int filter = key[4], wrap = key[5], aniso = key[6];
+    mtl::SamplerDescriptor* d = static_cast<mtl::SamplerDescriptor*>(mtl::ClassNamed("MTLSamplerDescriptor")->New());
+    d->minFilter = d->magFilter = filter == kTexFilterNearest ? mtl::SamplerMinMagFilterNearest : mtl::SamplerMinMagFilterLinear;
+    d->mipFilter = filter == kTexFilterTrilinear ? mtl::SamplerMipFilterLinear : mtl::SamplerMipFilterNearest;
+    if (aniso > 0)
+        d->maxAnisotropy = static_cast<uint32_t>(std::min(aniso, 16));
+    const mtl::SamplerAddressMode mode = wrap == kTexWrapRepeat ? mtl::SamplerAddressModeRepeat : mtl::SamplerAddressModeClampToEdge;
+    d->sAddressMode = d->tAddressMode = d->rAddressMode = mode;
+    char label[48];
+    std::snprintf(label, sizeof(label), "Sampler_flt%i_wrap%i", filter, wrap);
+    d->SetLabel(label);
+    mtl::SamplerState* state = m_Device->NewSamplerStateWithDescriptor(*d);
+    d->Release();
+    m_SamplerCache.emplace(bytes, state);
+    return state;
+}
+
+// ---- viewport and scissor --------------------------------------------------------------------
+RectInt GfxDeviceMetal::ConvertRect(const RectInt& rect)
+{
+    RenderSurfaceBase* target = GetActiveColorTarget(0);
+    if (target == nullptr || !target->backBuffer)
+        return rect;
+    const int H = target->height;
+    RectInt r = rect;
+    r.y = std::max(0, H - rect.y - rect.height);
+    r.height = std::max(0, (H - rect.y) - r.y);
+    return r;
+}
+
+void GfxDeviceMetal::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    m_PendingViewport = ConvertRect(rect);
+    if (m_PassOpen && m_Command.renderEncoder != nullptr)
+        m_Command.renderEncoder->SetViewport({ double(m_PendingViewport.x), double(m_PendingViewport.y), double(m_PendingViewport.width),
+                                              double(m_PendingViewport.height), 0.0, 1.0 });
+}
+
+void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
+{
+    m_Scissor = rect;
+    m_ScissorEnabled = true;
+    m_PendingScissor = ConvertRect(rect);
+    if (m_PassOpen && m_Command.renderEncoder != nullptr && IsScissorEnabled())
+        m_Command.renderEncoder->SetScissorRect({ uint32_t(std::max(0, m_PendingScissor.x)), uint32_t(std::max(0, m_PendingScissor.y)),
+                                                  uint32_t(std::max(0, m_PendingScissor.width)), uint32_t(std::max(0, m_PendingScissor.height)) });
+}
+
+void GfxDeviceMetal::DisableScissor()
+{
+    RenderSurfaceBase* target = GetActiveColorTarget(0);
+    m_PendingScissor = { 0, 0, target != nullptr ? target->width : 0, target != nullptr ? target->height : 0 };
+    if (m_PassOpen && m_Command.renderEncoder != nullptr)
+        m_Command.renderEncoder->SetScissorRect({ 0, 0, uint32_t(std::max(0, m_PendingScissor.width)), uint32_t(std::max(0, m_PendingScissor.height)) });
+    m_ScissorEnabled = false;
+}
+
+void GfxDeviceMetal::ApplyPendingViewportAndScissor()
+{
+    if (m_Command.renderEncoder == nullptr)
+        return;
+    m_Command.renderEncoder->SetViewport({ double(m_PendingViewport.x), double(m_PendingViewport.y), double(m_PendingViewport.width),
+                                          double(m_PendingViewport.height), 0.0, 1.0 });
+    if (m_ScissorEnabled)
+        m_Command.renderEncoder->SetScissorRect({ uint32_t(std::max(0, m_PendingScissor.x)), uint32_t(std::max(0, m_PendingScissor.y)),
+                                                  uint32_t(std::max(0, m_PendingScissor.width)), uint32_t(std::max(0, m_PendingScissor.height)) });
+}
+
+// ---- textures and programs -------------------------------------------------------------------
+TextureMetal* GfxDeviceMetal::TextureRecord(TextureID id) { return QueryTextureRecordAs<TextureMetal>(id); }
+
+TextureMetal* GfxDeviceMetal::EnsureTextureRecord(TextureID id)
+{
+    TextureMetal* record = TextureRecord(id);
+    if (record == nullptr)
+    {
+        record = new TextureMetal();
+        m_OwnedRecords.push_back(record);
+        SetTextureRecord(id, record);
+    }
+    return record;
+}
+
+void GfxDeviceMetal::SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const GfxTextureBinding& b = bindings[i];
+        if (b.unit >= 32 || stage < 0 || stage >= kShaderTypeCount)
+            continue;
+        m_BoundTextures[stage][b.unit] = b.textureID;
+        TextureMetal* record = TextureRecord(b.textureID);
+        if (record == nullptr || record->texture == nullptr)
+            continue;
+        mtl::SamplerState* sampler = GetSamplerState(record->samplerKey);
+        if (stage == kShaderFragment || stage == kShaderVertex)
+        {
+            EnsureRenderPass();
+            if (m_Command.renderEncoder == nullptr)
+                continue;
+            if (stage == kShaderFragment)
+            {
+                m_Command.renderEncoder->SetFragmentTexture(record->texture, b.unit);
+                m_Command.renderEncoder->SetFragmentSamplerState(sampler, b.unit);
+            }
+            else
+            {
+                m_Command.renderEncoder->SetVertexTexture(record->texture, b.unit);
+                m_Command.renderEncoder->SetVertexSamplerState(sampler, b.unit);
+            }
+        }
+        else if (stage == kShaderNone && m_Command.computeEncoder != nullptr)
+        {
+            m_Command.computeEncoder->SetTexture(record->texture, b.unit);
+            m_Command.computeEncoder->SetSamplerState(sampler, b.unit);
+        }
+    }
+}
+
+void GfxDeviceMetal::SetTextureSampling(TextureID texture, TextureDimension, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode,
+                                        TextureWrapMode, int anisoLevel, float, bool hasMipMap, TextureColorSpace)
+{
+    TextureMetal* record = EnsureTextureRecord(texture);
+    record->samplerKey[4] = static_cast<uint8_t>(filter);
+    record->samplerKey[5] = static_cast<uint8_t>(wrapU);
+    record->samplerKey[6] = static_cast<uint8_t>(std::clamp(anisoLevel, 0, 255));
+    record->samplerKey[7] = static_cast<uint8_t>((record->samplerKey[7] & ~1u) | (hasMipMap ? 1u : 0u));
+}
+
+void GfxDeviceMetal::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters*[kShaderTypeCount],
+                                          const uint8_t*[kShaderTypeCount])
+{
+    for (int i = 0; i < kShaderTypeCount; ++i)
+        m_Programs[i] = programs != nullptr ? programs[i] : nullptr;
+}
+
+bool GfxDeviceMetal::HasActiveProgram(ShaderType stage) { return stage >= 0 && stage < kShaderTypeCount && m_Programs[stage] != nullptr; }
+
+void GfxDeviceMetal::AdoptNativeTexture(TextureID texture, void* nativeTexture, TextureDimension)
+{
+    TextureMetal* record = EnsureTextureRecord(texture);
+    mtl::Texture* t = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(nativeTexture));
+    mtl::Retained(t);
+    mtl::SafeRelease(record->texture);
+    record->texture = t;
+}
+
+void GfxDeviceMetal::ReleaseNativeTexture(TextureID texture)
+{
+    if (TextureMetal* record = TextureRecord(texture))
+    {
+        mtl::SafeRelease(record->texture);
+        record->texture = nullptr;
+    }
+}
+
+void GfxDeviceMetal::UploadTexture2D(TextureID texture, TextureDimension, const uint8_t* data, size_t size, int width, int height, TextureFormat format,
+                                     int mipCount, uint32_t, int, TextureColorSpace colorSpace)
+{
+    const mtl::PixelFormat pf = PixelFormatForTexture(format, colorSpace == kTexColorSpaceSRGB);
+    if (pf == mtl::PixelFormatInvalid || width <= 0 || height <= 0)
+        return;
+    mtl::TextureDescriptor* d = static_cast<mtl::TextureDescriptor*>(mtl::ClassNamed("MTLTextureDescriptor")->New());
+    d->pixelFormat = pf;
+    d->width = static_cast<uint32_t>(width);
+    d->height = static_cast<uint32_t>(height);
+    d->mipmapLevelCount = static_cast<uint32_t>(std::max(1, mipCount));
+    mtl::Texture* t = m_Device->NewTextureWithDescriptor(*d);
+    d->Release();
+    if (t == nullptr)
+        return;
+    // Uploads only what the data really holds: a short buffer leaves the remaining levels empty.
+    size_t offset = 0;
+    for (uint32_t level = 0; level < t->MipmapLevelCount() && data != nullptr; ++level)
+    {
+        const uint32_t w = t->LevelWidth(level), h = t->LevelHeight(level);
+        const size_t row = mtl::BytesPerRow(pf, w);
+        if (offset + row * h > size)
+            break;
+        t->ReplaceRegion(mtl::MakeRegion(0, 0, w, h), level, data + offset, row);
+        offset += row * h;
+    }
+    TextureMetal* record = EnsureTextureRecord(texture);
+    mtl::SafeRelease(record->texture);
+    record->texture = t;
+}
+
+void GfxDeviceMetal::UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
+                                           TextureFormat, TextureColorSpace)
+{
+    TextureMetal* record = TextureRecord(texture);
+    if (record == nullptr || record->texture == nullptr || data == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || mip < 0)
+        return;
+    const size_t row = mtl::BytesPerRow(record->texture->GetPixelFormat(), static_cast<uint32_t>(width));
+    if (row * static_cast<size_t>(height) > size)
+        return;
+    record->texture->ReplaceRegion(mtl::MakeRegion(x, y, width, height), static_cast<uint32_t>(mip), data, row);
+}
+
+void GfxDeviceMetal::DeleteTexture(TextureID texture)
+{
+    TextureMetal* record = TextureRecord(texture);
+    if (record == nullptr)
+        return;
+    mtl::SafeRelease(record->texture);
+    EraseTextureRecord(texture);
+    m_OwnedRecords.erase(std::remove(m_OwnedRecords.begin(), m_OwnedRecords.end(), record), m_OwnedRecords.end());
+    delete record;
+}
+
+void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
+{
+    if (TextureMetal* record = TextureRecord(texture); record != nullptr && record->texture != nullptr && name != nullptr)
+        record->texture->SetLabel(name);
+}
+
+void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (b != nullptr && b->buffer != nullptr && name != nullptr)
+        b->buffer->SetLabel(name);
+}
+
+void* GfxDeviceMetal::GetNativeTextureHandle(TextureID texture)
+{
+    TextureMetal* record = TextureRecord(texture);
+    return record != nullptr ? static_cast<mtl::Object*>(record->texture) : nullptr;
+}
+
+// ---- buffers and draws -----------------------------------------------------------------------
+GfxBuffer* GfxDeviceMetal::CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t)
+{
+    BufferMetal* b = new BufferMetal();
+    b->m_Desc = desc;
+    const size_t length = std::max<size_t>(1, static_cast<size_t>(desc.size));
+    b->buffer = initialData != nullptr ? m_Device->NewBufferWithBytes(initialData, static_cast<size_t>(desc.size), 0)
+                                       : m_Device->NewBufferWithLength(length, 0);
+    LinkBuffer(b);
+    return b;
+}
+
+void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (b == nullptr || data == nullptr)
+        return;
+    // A buffer the GPU may still read gets fresh storage instead of being overwritten.
+    if (b->frame >= metal::CompletedFrameNumber().load() && b->frame != 0)
+    {
+        mtl::SafeRelease(b->buffer);
+        b->buffer = m_Device->NewBufferWithLength(std::max<size_t>(1, static_cast<size_t>(b->m_Desc.size)), 0);
+    }
+    std::memcpy(b->buffer->Contents(), data, std::min(b->buffer->Length(), static_cast<size_t>(b->m_Desc.size)));
+}
+
+void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (b == nullptr || b->buffer == nullptr || offset > b->buffer->Length() || size > b->buffer->Length() - offset)
+        return nullptr;
+    return static_cast<unsigned char*>(b->buffer->Contents()) + offset;
+}
+
+void GfxDeviceMetal::EndBufferWrite(GfxBuffer*, size_t) {}
+
+void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (b == nullptr)
+        return;
+    UnlinkBuffer(b);
+    mtl::SafeRelease(b->buffer);
+    delete b;
+}
+
+void* GfxDeviceMetal::GetNativeVertexBuffer(GfxBuffer* buffer)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    return b != nullptr ? static_cast<mtl::Object*>(b->buffer) : nullptr;
+}
+
+void GfxDeviceMetal::DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                                 VertexDeclaration*, uint32_t)
+{
+    EnsureRenderPass();
+    mtl::RenderCommandEncoder* enc = m_Command.renderEncoder;
+    if (enc == nullptr)
+        return;
+    if (m_DepthStencilDirty)
+    {
+        m_DepthStencilDirty = false;
+        RenderSurfaceMetal* depth = static_cast<RenderSurfaceMetal*>(m_Targets.depth);
+        const bool depthPresent = depth != nullptr && !(depth->flags & kSurfaceCreateNeverUsed) && depth->texture != nullptr;
+        const bool stencilPresent = depth != nullptr && depth->stencilTexture != nullptr;
+        mtl::DepthStencilState* ds = GetDepthStencilState(depthPresent, stencilPresent);
+        if (depthPresent)
+            enc->SetDepthStencilState(ds);
+        enc->SetStencilReferenceValue(static_cast<uint32_t>(std::max(0, m_StencilRef)));
+    }
+    const uint32_t frame = metal::FrameNumber().load();
+    for (int s = 0; s < streamCount; ++s)
+    {
+        BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer);
+        if (b != nullptr && b->buffer != nullptr)
+        {
+            b->frame = frame;
+            enc->SetVertexBuffer(b->buffer, streams[s].offset, static_cast<uint32_t>(s));
+        }
+    }
+    BufferMetal* ib = static_cast<BufferMetal*>(indices);
+    for (int r = 0; r < rangeCount; ++r)
+    {
+        const DrawRange& range = ranges[r];
+        const size_t instances = range.instanceCount > 0 ? static_cast<size_t>(range.instanceCount) : 1;
+        if (ib != nullptr && ib->buffer != nullptr)
+        {
+            ib->frame = frame;
+            enc->DrawIndexedPrimitives(PrimitiveFor(range.topology), static_cast<size_t>(range.indexCount), mtl::IndexTypeUInt16, ib->buffer,
+                                       static_cast<size_t>(range.firstIndexByte), instances);
+        }
+        else
+            enc->DrawPrimitives(PrimitiveFor(range.topology), static_cast<size_t>(range.firstVertex), static_cast<size_t>(range.vertexCount), instances);
+        m_Stats.m_Counters.calls++;
+        m_Stats.m_Counters.vertices += range.vertexCount;
+    }
+}
+
+void GfxDeviceMetal::DrawWithoutVertices(PrimitiveTopology topology, int vertexCount, int instanceCount)
+{
+    EnsureRenderPass();
+    if (m_Command.renderEncoder == nullptr || vertexCount <= 0)
+        return;
+    m_Command.renderEncoder->DrawPrimitives(PrimitiveFor(topology), 0, static_cast<size_t>(vertexCount), static_cast<size_t>(std::max(1, instanceCount)));
+    m_Stats.m_Counters.calls++;
+}
+
+DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
+{
+    const GfxDeviceServices& s = GetGfxDeviceServices();
+    return s.createDynamicVBO != nullptr ? s.createDynamicVBO(*this, 2, 0, 0) : nullptr;
+}

@@ -1,0 +1,302 @@
+// The Metal graphics device: GfxDevice over the Metal interface (Platform/Metal). Frame
+// lifecycle with at most four frames in flight, interned render states mapped to Metal
+// states (reversed depth), lazily opened render passes whose load actions carry the clears,
+// blit copies and readback, buffers and textures in native objects, compute buffers and
+// dispatches, and the scratch allocator for per-frame data. Every call comes on the executing
+// thread; only the command-buffer completion handler runs elsewhere (the GPU thread).
+#pragma once
+
+#include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/MetalFrameState.h"
+#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The application shell's side of Metal rendering: its device, the command queue of its main
+// display surface, frame start (acquires the drawable) and frame end (presents the drawables
+// into the current command buffer), and the surfaces of its main display. Installed by the
+// shell; every hook may be null (no drawables, no shell surfaces).
+struct MetalShellServices
+{
+    void (*initRenderingOnMainDisplay)() = nullptr;
+    mtl::Device* (*metalDevice)() = nullptr;            // not retained; null: no Metal device
+    mtl::CommandQueue* (*mainCommandQueue)() = nullptr; // not retained
+    void (*startFrameRendering)() = nullptr;
+    void (*endFrameRendering)() = nullptr;
+    RenderSurfaceBase* (*mainColorSurface)() = nullptr;
+    RenderSurfaceBase* (*mainDepthSurface)() = nullptr;
+    uint64_t (*graphicsMemory)() = nullptr;
+};
+MetalShellServices& GetMetalShellServices();
+
+// Capability bits only this back end reads.
+struct MetalCaps
+{
+    bool hasStoreAndResolve = false;
+    bool clearsSurfaceFlagsOnUnbind = false;
+    bool hasDepthResolve = false;
+    bool hasIndirectArguments = false;
+    bool hasTextureUsage = false;
+    bool isAMD = false, isApple = false, isIntel = false, isNVIDIA = false;
+};
+const MetalCaps& GetMetalCaps();
+
+// A render surface with its native textures appended.
+struct RenderSurfaceMetal : RenderSurfaceBase
+{
+    mtl::Texture* texture;
+    uint32_t surfaceFlags;
+    mtl::Texture* resolveTexture;
+    mtl::Texture* stencilTexture;
+    int32_t depthFormat;
+    mtl::Texture* depthResolveTexture;
+    mtl::Texture* stencilResolveTexture;
+};
+
+// The back end's record of a texture ID: the native texture and its sampler key bytes.
+struct TextureMetal
+{
+    mtl::Texture* texture = nullptr; // retained
+    uint8_t samplerKey[8] = {};      // 4 zero bytes, filter, wrap, anisotropy, flags (bit 0 has mips)
+};
+
+class BufferMetal : public GfxBuffer
+{
+public:
+    mtl::Buffer* buffer = nullptr; // retained
+    uint32_t frame = 0;            // FrameNumber of its last GPU use
+};
+
+// Engine state objects interned by their bytes; handed out as the interface's opaque state
+// pointers.
+struct MetalBlendState { BlendStateDesc desc; };
+struct MetalDepthState { DepthStateDesc desc; };
+struct MetalStencilState { StencilStateDesc desc; };
+struct MetalRasterState { RasterStateDesc desc; };
+
+struct ComputeProgramMetal
+{
+    mtl::Library* library = nullptr;
+    mtl::Function* function = nullptr;
+    mtl::ComputePipelineState* pipeline = nullptr;
+    uint32_t threadGroupSize[3] = { 1, 1, 1 };
+};
+
+class GfxDeviceMetal : public GfxThreadableDevice
+{
+public:
+    explicit GfxDeviceMetal(mtl::Device* device, MemLabelIdentifier label = kMemGfxDevice);
+    ~GfxDeviceMetal() override;
+
+    void InvalidateState() override;
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state) override { m_Blend = reinterpret_cast<const MetalBlendState*>(state); }
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetInvertCulling(bool invert) override;
+    void SetCullModeOverride(int cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetOddNegativeScale(bool oddNegativeScale) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() const override { return m_Scissor; }
+    void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
+    void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
+                            TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override;
+    void SetShaderValuesByCopy(const ShaderPropertySheet&) override {}
+    void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
+                              const uint8_t* parameterBuffers[kShaderTypeCount]) override;
+    bool HasActiveProgram(ShaderType stage) override;
+    void ReleaseSubProgram(SubProgram*) override {}
+    GfxBuffer* CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override;
+    void DrawWithoutVertices(PrimitiveTopology topology, int vertexCount, int instanceCount) override;
+    void ResolveColorTarget(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DiscardContents(RenderSurfaceBase*& surface) override;
+    RenderSurfaceBase* GetActiveColorTarget(int index) override;
+    RenderSurfaceBase* GetActiveDepthTarget() override { return m_Targets.depth; }
+    int GetActiveTargetCount() override { return m_Targets.colorCount; }
+    void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    int SurfaceRecordSize(bool) const override { return static_cast<int>(sizeof(RenderSurfaceMetal)); }
+    bool CreateColorSurfaceOnDevice(RenderSurfaceBase* surface, RenderTextureFormat format) override;
+    bool CreateDepthSurfaceOnDevice(RenderSurfaceBase* surface, DepthBufferFormat format) override;
+    void DestroySurfaceOnDevice(RenderSurfaceBase* surface) override;
+    void CopySurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void SetSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
+    void AdoptNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dim) override;
+    void ReleaseNativeTexture(TextureID texture) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, size_t size, int width, int height, TextureFormat format,
+                         int mipCount, uint32_t uploadFlags, int usageMode, TextureColorSpace colorSpace) override;
+    void UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
+                               TextureFormat format, TextureColorSpace colorSpace) override;
+    void UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int, TextureFormat, int, uint32_t, TextureColorSpace) override {}
+    void UploadTexture3D(TextureID, const uint8_t*, size_t, int, int, int, TextureFormat, int, uint32_t) override {}
+    void DeleteTexture(TextureID texture) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    bool IsFrameEndDeferred() const override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override { m_InsideFrame = false; }
+    void PresentFrame() override;
+    bool IsValidState() override { return true; }
+    void Finish() override {}
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadPixelsToImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
+    void CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
+    void PrepareStateForDraw() override {}
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void RecreateDeviceResources() override {}
+    void* GetNativeDevice() override { return m_Device; }
+    void* GetNativeTextureHandle(TextureID texture) override;
+    void* GetNativeVertexBuffer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBuffer(GfxBuffer* buffer) override { return GetNativeVertexBuffer(buffer); }
+    void* GetNativeComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteMax >= 0; }
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension* dims, const int* units, const uint32_t* samplers,
+                               int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int* counterBindings, int randomWriteCount,
+                               const TextureID* randomWriteTextures, const ComputeBufferID* randomWriteBuffers, const int* randomWriteBindings,
+                               const int* randomWriteCounterBindings) override;
+    void SetComputeProgram(ComputeProgramHandle program) override { m_ComputeProgram = static_cast<ComputeProgramMetal*>(program); }
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void* GetNativeExtra() override { return nullptr; }
+    bool SetActiveDisplay(int) override { return false; }
+    DynamicVBO* CreateDynamicVBO() override;
+    void ApplyRenderTargets(const RenderTargetBinding& binding) override;
+
+    // ---- Metal-specific services
+    mtl::Device* GetMetalDevice() const { return m_Device; }
+    mtl::CommandBuffer* GetCurrentCommandBuffer() const { return m_Command.commandBuffer; }
+    mtl::RenderCommandEncoder* GetCurrentRenderEncoder() const { return m_Command.renderEncoder; }
+    mtl::ComputeCommandEncoder* GetCurrentComputeEncoder() const { return m_Command.computeEncoder; }
+    bool IsPassOpen() const { return m_PassOpen; }
+    void BeginRenderPass(uint32_t clearFlags, const float color[4], int stencil, float depth);
+    void EnsureRenderPass();
+    void EndRenderPass();
+    void EndEncoder();
+    void EndComputeEncoder();
+    void EnsureCommandBuffer();
+    // Reads a rectangle of a surface into image (RGBA8 code 4, RGBA16F 17, RGBA32F 20, else 14).
+    bool ReadPixels(RenderSurfaceBase* surface, int x, int y, int width, int height, ImageReference& image);
+    metal::MetalScratchBuffer& GetScratch() { return *m_Scratch; }
+    metal::DeferredChunkQueue& GetDeferredChunks() { return m_Deferred; }
+    metal::FrameSemaphore& GetFrameSemaphore() { return m_FrameSemaphore; }
+    // The depth-stencil state for the current depth and stencil states (created on a miss).
+    mtl::DepthStencilState* GetDepthStencilState(bool depthPresent, bool stencilPresent);
+    mtl::SamplerState* GetSamplerState(const uint8_t key[8]);
+    size_t DepthStencilCacheSize() const { return m_DepthStencilCache.size(); }
+
+private:
+    struct MetalCommandState
+    {
+        mtl::CommandBuffer* commandBuffer = nullptr; // retained
+        mtl::ParallelRenderCommandEncoder* parallelEncoder = nullptr;
+        mtl::RenderCommandEncoder* renderEncoder = nullptr;
+        mtl::ComputeCommandEncoder* computeEncoder = nullptr;
+        bool parallel = false;
+        mtl::RenderPassDescriptor* passDescriptor = nullptr; // retained until the pass ends
+    };
+    void CommitFrame();
+    void StartNextFrame();
+    RectInt ConvertRect(const RectInt& rect);
+    void ApplyPendingViewportAndScissor();
+    void ClearWithQuad(uint32_t flags, const float color[4]);
+    void CopyTextures(TextureID source, TextureID destination, int srcSlice, int srcLevel, int dstSlice, int dstLevel, int slices, int levels,
+                      bool region, int sx, int sy, int width, int height, int dx, int dy);
+    BufferMetal* ComputeBuffer(ComputeBufferID id);
+    TextureMetal* TextureRecord(TextureID id);
+    TextureMetal* EnsureTextureRecord(TextureID id);
+    mtl::Texture* NewSurfaceTexture(const RenderSurfaceBase& surface, mtl::PixelFormat format, uint32_t samples);
+
+    mtl::Device* m_Device; // retained
+    MetalCommandState m_Command;
+    bool m_PassOpen = false;
+    RenderTargetBinding m_Targets;
+    RenderSurfaceMetal* m_BackColor = nullptr;
+    RenderSurfaceMetal* m_BackDepth = nullptr;
+    metal::FrameSemaphore m_FrameSemaphore{ 0, 4 };
+    int64_t m_AcquiredFrame = -1;
+
+    std::map<std::string, std::unique_ptr<MetalBlendState>> m_BlendStates;
+    std::map<std::string, std::unique_ptr<MetalDepthState>> m_DepthStates;
+    std::map<std::string, std::unique_ptr<MetalStencilState>> m_StencilStates;
+    std::map<std::string, std::unique_ptr<MetalRasterState>> m_RasterStates;
+    const MetalBlendState* m_Blend = nullptr;
+    const MetalDepthState* m_Depth = nullptr;
+    const MetalStencilState* m_Stencil = nullptr;
+    const MetalRasterState* m_Raster = nullptr;
+    int m_StencilRef = -1;
+    std::map<std::string, mtl::DepthStencilState*> m_DepthStencilCache;
+    std::map<std::string, mtl::SamplerState*> m_SamplerCache;
+    bool m_RasterDirty = true, m_DepthStencilDirty = true, m_RebindTextures = true;
+    int m_ForceBufferRebind = 1;
+
+    RectInt m_Viewport, m_Scissor, m_PendingViewport, m_PendingScissor;
+    bool m_ScissorEnabled = false;
+    bool m_OddNegativeScale = false, m_Wireframe = false, m_SRGBWrite = false;
+    TextureID m_BoundTextures[kShaderTypeCount][32] = {};
+    GpuProgram* m_Programs[kShaderTypeCount] = {};
+
+    std::unordered_map<ComputeBufferID, BufferMetal*> m_ComputeBuffers;
+    ComputeProgramMetal* m_ComputeProgram = nullptr;
+    TextureID m_RandomWriteTextures[8] = {};
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    int m_RandomWriteMax = -1;
+
+    mtl::Buffer* m_DefaultStream = nullptr;
+    metal::DeferredChunkQueue m_Deferred;
+    std::unique_ptr<metal::MetalScratchBuffer> m_Scratch;
+    std::vector<TextureMetal*> m_OwnedRecords;
+};
+
+// Device creation's Metal branch: null when the shell has no Metal device.
+GfxDeviceMetal* CreateGfxDeviceMetal();
+// The executing device's current command buffer (autoreleased), for the shell's present.
+mtl::CommandBuffer* GetCurrentMetalCommandBuffer();
+// Installs CreateGfxDeviceMetal as device creation's Metal branch.
+void RegisterMetalDeviceCreation();
+
+// Engine code → Metal value tables of the state mapping.
+mtl::CompareFunction MetalDepthCompare(int engineCode);   // reversed depth
+mtl::CompareFunction MetalStencilCompare(int engineCode);
+mtl::StencilOperation MetalStencilOperation(int engineCode);
+mtl::BlendFactor MetalBlendFactor(int engineCode);
+mtl::PixelFormat MetalRenderTextureFormat(RenderTextureFormat format, bool sRGB);
+// Texture format code of read-back pixels: RGBA8 4, RGBA16F 17, RGBA32F 20, others 14.
+int MetalReadbackImageFormat(mtl::PixelFormat format);

@@ -1,0 +1,923 @@
+// Frames, render passes, render surfaces, copies, readback and compute of the Metal device.
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace gfxdevicemetalframes_detail
+{
+mtl::Texture* SurfaceSource(const RenderSurfaceMetal* s) { return s->resolveTexture != nullptr ? s->resolveTexture : s->texture; }
+} // namespace gfxdevicemetalframes_detail
+
+using namespace gfxdevicemetalframes_detail;
+
+// ---- frames ----------------------------------------------------------------------------------
+void GfxDeviceMetal::EnsureCommandBuffer()
+{
+    if (m_Command.commandBuffer != nullptr)
+        return;
+    MetalShellServices& shell = GetMetalShellServices();
+    mtl::CommandQueue* queue = shell.mainCommandQueue != nullptr ? shell.mainCommandQueue() : nullptr;
+    static mtl::CommandQueue* ownQueue = nullptr; // the device's own queue when no shell provides one
+    if (queue == nullptr)
+    {
+        if (ownQueue == nullptr || ownQueue->GetDevice() != m_Device)
+        {
+            mtl::SafeRelease(ownQueue);
+            ownQueue = m_Device->NewCommandQueue();
+        }
+        queue = ownQueue;
+    }
+    m_Command.commandBuffer = mtl::Retained(queue->MakeCommandBuffer());
+    m_Command.commandBuffer->Enqueue();
+}
+
+void GfxDeviceMetal::BeginFrame()
+{
+    const uint32_t frame = metal::FrameNumber().load();
+    if (m_AcquiredFrame != static_cast<int64_t>(frame))
+    {
+        MetalShellServices& shell = GetMetalShellServices();
+        if (shell.startFrameRendering != nullptr)
+            shell.startFrameRendering();
+        if (shell.mainColorSurface != nullptr && shell.mainColorSurface() != nullptr)
+            CopySurfaceRecord(m_BackColor, shell.mainColorSurface());
+        if (shell.mainDepthSurface != nullptr && shell.mainDepthSurface() != nullptr)
+            CopySurfaceRecord(m_BackDepth, shell.mainDepthSurface());
+        m_BackColor->backBuffer = 1;
+        m_BackDepth->backBuffer = 1;
+        m_AcquiredFrame = frame;
+    }
+    EnsureCommandBuffer();
+    m_InsideFrame = true;
+}
+
+void GfxDeviceMetal::PresentFrame()
+{
+    EndRenderPass();
+    InvalidateState();
+    MetalShellServices& shell = GetMetalShellServices();
+    if (shell.endFrameRendering != nullptr)
+        shell.endFrameRendering();
+    CommitFrame();
+    StartNextFrame();
+}
+
+void GfxDeviceMetal::CommitFrame()
+{
+    m_FrameSemaphore.Wait(); // at most the maximum number of frames in flight
+    if (m_Command.commandBuffer != nullptr)
+    {
+        const uint32_t frame = metal::FrameNumber().load();
+        metal::FrameSemaphore* semaphore = &m_FrameSemaphore;
+        m_Command.commandBuffer->AddCompletedHandler([frame, semaphore](mtl::CommandBuffer*) {
+            metal::CompletedFrameNumber().store(frame);
+            semaphore->Signal(1);
+        });
+    }
+    else
+        m_FrameSemaphore.Signal(1);
+    EndComputeEncoder();
+    m_Scratch->CloseCurrent();
+    if (m_Command.commandBuffer != nullptr)
+    {
+        m_Command.commandBuffer->Commit();
+        m_Command.commandBuffer->Release();
+        m_Command.commandBuffer = nullptr;
+    }
+}
+
+void GfxDeviceMetal::StartNextFrame()
+{
+    metal::FrameNumber().fetch_add(1);
+    EnsureCommandBuffer();
+    MetalShellServices& shell = GetMetalShellServices();
+    RenderSurfaceBase* color = shell.mainColorSurface != nullptr ? shell.mainColorSurface() : nullptr;
+    RenderSurfaceBase* depth = shell.mainDepthSurface != nullptr ? shell.mainDepthSurface() : nullptr;
+    SetBackBufferSurfaces(color, depth);
+    m_BackColor->loadAction = 1;
+    m_BackDepth->loadAction = 1;
+    if (GetMetalCaps().hasDepthResolve)
+        m_BackColor->surfaceFlags = m_BackDepth->surfaceFlags = 0;
+    RenderTargetBinding binding;
+    binding.color[0] = m_BackColor;
+    binding.depth = m_BackDepth;
+    binding.colorCount = 1;
+    ApplyRenderTargets(binding);
+    m_Scratch->FrameStart();
+    m_Deferred.Release(false);
+}
+
+// ---- passes ----------------------------------------------------------------------------------
+void GfxDeviceMetal::ApplyRenderTargets(const RenderTargetBinding& binding)
+{
+    if (std::memcmp(binding.color, m_Targets.color, sizeof(binding.color)) == 0 && binding.depth == m_Targets.depth &&
+        binding.colorCount == m_Targets.colorCount && binding.mipLevel == m_Targets.mipLevel && binding.cubemapFace == m_Targets.cubemapFace &&
+        binding.depthSlice == m_Targets.depthSlice)
+        return; // load and store actions alone never break the pass
+    m_Stats.m_Counters.renderTargetChanges++;
+    InvalidateState();
+    EndRenderPass();
+    m_Targets = binding;
+    m_PassOpen = false;
+    RenderSurfaceBase* c0 = binding.colorCount > 0 ? binding.color[0] : nullptr;
+    const int mip = binding.mipLevel & 31;
+    m_PendingViewport = m_PendingScissor = { 0, 0, c0 != nullptr ? c0->width >> mip : 0, c0 != nullptr ? c0->height >> mip : 0 };
+}
+
+RenderSurfaceBase* GfxDeviceMetal::GetActiveColorTarget(int index)
+{
+    return index >= 0 && index < m_Targets.colorCount && index < kMaxSupportedRenderTargets ? m_Targets.color[index] : nullptr;
+}
+
+void GfxDeviceMetal::SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxDevice::SetBackBufferSurfaces(color, depth);
+    EndRenderPass();
+}
+
+void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const float color[4], int stencil, float depth)
+{
+    const MetalCaps& caps = GetMetalCaps();
+    mtl::RenderPassDescriptor* pass = static_cast<mtl::RenderPassDescriptor*>(mtl::ClassNamed("MTLRenderPassDescriptor")->New());
+    auto levelSlice = [this](mtl::RenderPassAttachmentDescriptor* a, const RenderSurfaceBase* s, mtl::Texture* t) {
+        a->level = static_cast<uint32_t>(std::clamp<int>(m_Targets.mipLevel, 0, static_cast<int>(t->MipmapLevelCount()) - 1));
+        if (s->dim == kTexDim3D)
+            a->depthPlane = static_cast<uint32_t>(std::max(m_Targets.depthSlice, 0));
+        else if (s->dim == kTexDim2DArray)
+            a->slice = static_cast<uint32_t>(std::max(m_Targets.depthSlice, 0));
+        else if (s->dim == kTexDimCube)
+            a->slice = static_cast<uint32_t>(std::clamp(m_Targets.cubemapFace, 0, 5));
+    };
+    for (int i = 0; i < m_Targets.colorCount && i < kMaxSupportedRenderTargets; ++i)
+    {
+        RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(m_Targets.color[i]);
+        if (s == nullptr || s->texture == nullptr)
+            continue;
+        mtl::RenderPassColorAttachmentDescriptor* a = pass->colorAttachments[i];
+        mtl::Texture* texture = s->texture;
+        mtl::Texture* resolve = s->samples >= 2 ? s->resolveTexture : nullptr;
+        if ((s->surfaceFlags & 4) && !caps.hasStoreAndResolve && s->resolveTexture != nullptr)
+        {
+            texture = s->resolveTexture;
+            resolve = nullptr;
+        }
+        a->SetTexture(texture);
+        a->SetResolveTexture(resolve);
+        levelSlice(a, s, texture);
+        if (color != nullptr)
+            a->clearColor = { color[0], color[1], color[2], color[3] };
+        const uint8_t load = s->loadAction == 1 ? 1 : m_Targets.colorLoadAction[i];
+        a->loadAction = (flags & 1) ? mtl::LoadActionClear
+                        : load == 2 ? mtl::LoadActionDontCare
+                        : load == 1 ? mtl::LoadActionClear
+                                    : mtl::LoadActionLoad;
+        if (m_Targets.colorStoreAction[i] == 1)
+            a->storeAction = mtl::StoreActionDontCare;
+        else if (resolve != nullptr)
+            a->storeAction = caps.hasStoreAndResolve ? mtl::StoreActionStoreAndMultisampleResolve : mtl::StoreActionMultisampleResolve;
+        else
+            a->storeAction = mtl::StoreActionStore;
+        s->loadAction = 0;
+    }
+    RenderSurfaceMetal* d = static_cast<RenderSurfaceMetal*>(m_Targets.depth);
+    if (d != nullptr && d->texture != nullptr)
+    {
+        mtl::RenderPassDepthAttachmentDescriptor* a = pass->depthAttachment;
+        a->SetTexture(d->texture);
+        levelSlice(a, d, d->texture);
+        a->clearDepth = 1.0 - depth; // reversed depth
+        const uint8_t load = d->loadAction == 1 ? 1 : m_Targets.depthLoadAction;
+        a->loadAction = (flags & 2) ? mtl::LoadActionClear
+                        : load == 2 ? mtl::LoadActionDontCare
+                        : load == 1 ? mtl::LoadActionClear
+                                    : mtl::LoadActionLoad;
+        a->storeAction = m_Targets.depthStoreAction == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
+        if (d->stencilTexture != nullptr)
+        {
+            mtl::RenderPassStencilAttachmentDescriptor* st = pass->stencilAttachment;
+            st->SetTexture(d->stencilTexture);
+            levelSlice(st, d, d->stencilTexture);
+            st->clearStencil = static_cast<uint32_t>(stencil);
+            st->loadAction = (flags & 4) ? mtl::LoadActionClear : a->loadAction;
+            st->storeAction = a->storeAction;
+        }
+        d->loadAction = 0;
+    }
+    EnsureCommandBuffer();
+    EndComputeEncoder();
+    m_Command.renderEncoder = m_Command.commandBuffer->MakeRenderCommandEncoder(pass);
+    mtl::SafeRelease(m_Command.passDescriptor);
+    m_Command.passDescriptor = pass;
+    InvalidateState();
+    m_PassOpen = true;
+    ApplyPendingViewportAndScissor();
+}
+
+void GfxDeviceMetal::EnsureRenderPass()
+{
+    if (!m_PassOpen)
+    {
+        const float zero[4] = { 0, 0, 0, 0 };
+        BeginRenderPass(0, zero, 0, 1.0f);
+    }
+}
+
+void GfxDeviceMetal::EndEncoder()
+{
+    if (m_Command.renderEncoder != nullptr)
+    {
+        m_Command.renderEncoder->EndEncoding();
+        m_Command.renderEncoder = nullptr;
+    }
+    if (m_Command.parallelEncoder != nullptr)
+    {
+        m_Command.parallelEncoder->EndEncoding();
+        m_Command.parallelEncoder = nullptr;
+    }
+    mtl::SafeRelease(m_Command.passDescriptor);
+    m_Command.passDescriptor = nullptr;
+}
+
+void GfxDeviceMetal::EndComputeEncoder()
+{
+    if (m_Command.computeEncoder != nullptr)
+    {
+        m_Command.computeEncoder->EndEncoding();
+        m_Command.computeEncoder = nullptr;
+    }
+}
+
+void GfxDeviceMetal::EndRenderPass()
+{
+    if (!m_PassOpen)
+        return;
+    EndEncoder();
+    for (int i = 0; i < m_Targets.colorCount && i < kMaxSupportedRenderTargets; ++i)
+    {
+        RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(m_Targets.color[i]);
+        if (s != nullptr && s->texture != nullptr && (s->flags & kSurfaceCreateMipmap) && (s->flags & kSurfaceCreateAutoGenMips) &&
+            m_Command.commandBuffer != nullptr)
+        {
+            mtl::BlitCommandEncoder* blit = m_Command.commandBuffer->MakeBlitCommandEncoder();
+            blit->GenerateMipmapsForTexture(s->texture);
+            blit->EndEncoding();
+        }
+    }
+    m_Targets.color[0] = m_BackColor;
+    m_Targets.depth = m_BackDepth;
+    m_Targets.mipLevel = 0;
+    m_PendingViewport = m_PendingScissor = { 0, 0, m_BackColor->width, m_BackColor->height };
+    m_PassOpen = false;
+}
+
+void GfxDeviceMetal::Clear(uint32_t flags, const float color[4], float depth, int stencil)
+{
+    if (!m_PassOpen)
+    {
+        BeginRenderPass(flags, color, stencil, depth); // the clear becomes the pass's load actions
+        return;
+    }
+    ClearWithQuad(flags, color);
+}
+
+void GfxDeviceMetal::ClearWithQuad(uint32_t flags, const float color[4])
+{
+    // Inside an open pass the clear is a full-target quad: recorded as a draw with the clear
+    // colour, stencil written as 0.
+    mtl::RenderCommandEncoder* enc = m_Command.renderEncoder;
+    if (enc == nullptr)
+        return;
+    float vertices[4][7] = { { 0, 0, -100, color[0], color[1], color[2], color[3] },
+                             { 0, 1, -100, color[0], color[1], color[2], color[3] },
+                             { 1, 1, -100, color[0], color[1], color[2], color[3] },
+                             { 1, 0, -100, color[0], color[1], color[2], color[3] } };
+    enc->SetStencilReferenceValue(0);
+    enc->SetCullMode(mtl::CullModeNone);
+    enc->SetVertexBytes(vertices, sizeof(vertices), 0);
+    (void)flags;
+    enc->DrawPrimitives(mtl::PrimitiveTypeTriangleStrip, 0, 4, 1);
+    InvalidateState();
+}
+
+// ---- surfaces --------------------------------------------------------------------------------
+mtl::Texture* GfxDeviceMetal::NewSurfaceTexture(const RenderSurfaceBase& s, mtl::PixelFormat format, uint32_t samples)
+{
+    mtl::TextureDescriptor* d = static_cast<mtl::TextureDescriptor*>(mtl::ClassNamed("MTLTextureDescriptor")->New());
+    d->arrayLength = 1;
+    d->depth = 1;
+    d->textureType = samples >= 2 ? mtl::TextureType2DMultisample : mtl::TextureType2D;
+    if (s.dim == kTexDim3D)
+    {
+        d->textureType = mtl::TextureType3D;
+        d->depth = static_cast<uint32_t>(std::max(1, s.depth));
+    }
+    else if (s.dim == kTexDimCube)
+        d->textureType = mtl::TextureTypeCube;
+    else if (s.dim == kTexDim2DArray)
+    {
+        d->textureType = mtl::TextureType2DArray;
+        d->arrayLength = static_cast<uint32_t>(std::max(1, s.depth));
+    }
+    d->width = static_cast<uint32_t>(std::max(1, s.width));
+    d->height = static_cast<uint32_t>(std::max(1, s.height));
+    d->pixelFormat = format;
+    uint32_t levels = 1;
+    if (s.flags & kSurfaceCreateMipmap)
+    {
+        uint32_t m = std::max(d->width, std::max(d->height, d->textureType == mtl::TextureType3D ? d->depth : 1u));
+        while (m > 1)
+        {
+            m >>= 1;
+            ++levels;
+        }
+    }
+    d->mipmapLevelCount = levels;
+    d->sampleCount = std::min<uint32_t>(std::max<uint32_t>(samples, 1), 4);
+    if (GetMetalCaps().hasTextureUsage)
+        d->usage = mtl::TextureUsageShaderRead | mtl::TextureUsageShaderWrite | mtl::TextureUsageRenderTarget;
+    mtl::Texture* t = m_Device->NewTextureWithDescriptor(*d);
+    d->Release();
+    return t;
+}
+
+bool GfxDeviceMetal::CreateColorSurfaceOnDevice(RenderSurfaceBase* surface, RenderTextureFormat format)
+{
+    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    if (s->flags & kSurfaceCreateNeverUsed)
+        return true;
+    const uint32_t samples = (s->surfaceFlags & 4) ? 1u : static_cast<uint32_t>(std::max(1, s->samples));
+    const mtl::PixelFormat pf = MetalRenderTextureFormat(format, (s->flags & kSurfaceCreateSRGB) != 0);
+    if (s->texture == nullptr && pf != mtl::PixelFormatInvalid)
+        s->texture = NewSurfaceTexture(*s, pf, samples);
+    if (s->texture != nullptr && s->textureID != 0)
+    {
+        TextureMetal* record = EnsureTextureRecord(s->textureID);
+        mtl::SafeRelease(record->texture);
+        record->texture = mtl::Retained(s->samples > 1 ? s->texture : s->texture);
+    }
+    if (s->samples > 1 && s->texture != nullptr)
+    {
+        RenderSurfaceBase single = *s;
+        single.dim = kTexDim2D;
+        s->resolveTexture = NewSurfaceTexture(single, pf, 1);
+        if (s->resolveTexture != nullptr)
+            s->resolveTexture->SetLabel(s->texture->GetLabel() + " resolved");
+    }
+    return true;
+}
+
+bool GfxDeviceMetal::CreateDepthSurfaceOnDevice(RenderSurfaceBase* surface, DepthBufferFormat format)
+{
+    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    if (format == kDepthFormatNone || (s->flags & kSurfaceCreateNeverUsed))
+        return true;
+    const uint32_t samples = static_cast<uint32_t>(std::max(1, s->samples));
+    s->depthFormat = format;
+    s->texture = NewSurfaceTexture(*s, mtl::PixelFormatDepth32Float, samples);
+    if (format == kDepthFormat24)
+        s->stencilTexture = NewSurfaceTexture(*s, mtl::PixelFormatStencil8, samples);
+    return true;
+}
+
+void GfxDeviceMetal::DestroySurfaceOnDevice(RenderSurfaceBase* surface)
+{
+    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    if (s == nullptr)
+        return;
+    if (s->textureID != 0 && !s->backBuffer)
+        DeleteTexture(s->textureID);
+    mtl::Texture** textures[] = { &s->texture, &s->resolveTexture, &s->stencilTexture, &s->depthResolveTexture, &s->stencilResolveTexture };
+    for (mtl::Texture** t : textures)
+    {
+        mtl::SafeRelease(*t);
+        *t = nullptr;
+    }
+}
+
+void GfxDeviceMetal::CopySurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    RenderSurfaceMetal* dst = static_cast<RenderSurfaceMetal*>(destination);
+    const RenderSurfaceMetal* src = static_cast<const RenderSurfaceMetal*>(source);
+    if (dst == src)
+        return;
+    const bool same = dst->textureID == src->textureID && dst->width == src->width && dst->height == src->height;
+    const uint32_t keptFlags = dst->surfaceFlags;
+    const int32_t keptDepthFormat = dst->depthFormat;
+    mtl::Texture* old[] = { dst->texture, dst->resolveTexture, dst->stencilTexture, dst->depthResolveTexture, dst->stencilResolveTexture };
+    std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(RenderSurfaceMetal));
+    mtl::Texture* fresh[] = { dst->texture, dst->resolveTexture, dst->stencilTexture, dst->depthResolveTexture, dst->stencilResolveTexture };
+    for (mtl::Texture* t : fresh)
+        mtl::Retained(t);
+    for (mtl::Texture* t : old)
+        mtl::SafeRelease(t);
+    if (same)
+    {
+        dst->surfaceFlags = keptFlags;
+        dst->depthFormat = keptDepthFormat;
+    }
+}
+
+void GfxDeviceMetal::SetSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
+{
+    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    if ((flags & 4) && !GetMetalCaps().hasStoreAndResolve)
+    {
+        for (int i = 0; i < m_Targets.colorCount; ++i)
+        {
+            const RenderSurfaceMetal* c = static_cast<const RenderSurfaceMetal*>(m_Targets.color[i]);
+            if (c != nullptr && c->texture != nullptr && c->texture == s->texture)
+                flags &= ~4u;
+        }
+        const RenderSurfaceMetal* d = static_cast<const RenderSurfaceMetal*>(m_Targets.depth);
+        if (d != nullptr && d->texture != nullptr && d->texture == s->texture)
+            flags &= ~4u;
+    }
+    s->surfaceFlags = flags;
+}
+
+void GfxDeviceMetal::DiscardContents(RenderSurfaceBase*& surface)
+{
+    if (surface != nullptr)
+        surface->loadAction = 2;
+}
+
+void GfxDeviceMetal::ResolveColorTarget(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    RenderSurfaceMetal* src = static_cast<RenderSurfaceMetal*>(source);
+    RenderSurfaceMetal* dst = static_cast<RenderSurfaceMetal*>(destination);
+    if (src == nullptr || dst == nullptr || src->resolveTexture == nullptr)
+        return;
+    mtl::Retained(src->resolveTexture);
+    mtl::SafeRelease(dst->texture);
+    dst->texture = src->resolveTexture;
+    if (dst->textureID != 0)
+    {
+        TextureMetal* record = EnsureTextureRecord(dst->textureID);
+        mtl::Retained(dst->texture);
+        mtl::SafeRelease(record->texture);
+        record->texture = dst->texture;
+    }
+}
+
+void GfxDeviceMetal::GenerateMips(RenderSurfaceBase* surface)
+{
+    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    if (s == nullptr || !(s->flags & kSurfaceCreateMipmap) || s->texture == nullptr)
+        return;
+    EndEncoder();
+    EnsureCommandBuffer();
+    mtl::BlitCommandEncoder* blit = m_Command.commandBuffer->MakeBlitCommandEncoder();
+    blit->GenerateMipmapsForTexture(s->texture);
+    blit->EndEncoding();
+    m_PassOpen = false;
+}
+
+// ---- copies ----------------------------------------------------------------------------------
+void GfxDeviceMetal::CopyTextures(TextureID source, TextureID destination, int srcSlice, int srcLevel, int dstSlice, int dstLevel, int slices,
+                                  int levels, bool region, int sx, int sy, int width, int height, int dx, int dy)
+{
+    TextureMetal* s = TextureRecord(source);
+    TextureMetal* d = TextureRecord(destination);
+    if (s == nullptr || d == nullptr || s->texture == nullptr || d->texture == nullptr)
+        return;
+    mtl::Texture* src = s->texture;
+    mtl::Texture* dst = mtl::Retained(d->texture);
+    if (src->GetPixelFormat() != dst->GetPixelFormat())
+    {
+        if (region)
+        {
+            // A region copy reinterprets the destination in the source's format.
+            mtl::Texture* view = dst->NewTextureView(src->GetPixelFormat());
+            dst->Release();
+            dst = view;
+        }
+        else
+        {
+            // Converting formats takes a shader draw into the destination: recorded, not rasterised.
+            EndEncoder();
+            m_PassOpen = false;
+            EnsureCommandBuffer();
+            for (int slice = 0; slice < slices; ++slice)
+            {
+                for (int level = 0; level < levels; ++level)
+                {
+                    mtl::RenderPassDescriptor* pass = static_cast<mtl::RenderPassDescriptor*>(mtl::ClassNamed("MTLRenderPassDescriptor")->New());
+                    pass->colorAttachments[0]->SetTexture(dst);
+                    pass->colorAttachments[0]->slice = static_cast<uint32_t>(dstSlice + slice);
+                    pass->colorAttachments[0]->level = static_cast<uint32_t>(dstLevel + level);
+                    pass->colorAttachments[0]->loadAction = mtl::LoadActionDontCare;
+                    pass->colorAttachments[0]->storeAction = mtl::StoreActionStore;
+                    mtl::RenderCommandEncoder* enc = m_Command.commandBuffer->MakeRenderCommandEncoder(pass);
+                    enc->SetCullMode(mtl::CullModeNone);
+                    enc->SetFragmentTexture(src, 0);
+                    enc->DrawPrimitives(mtl::PrimitiveTypeTriangle, 0, 6, 1);
+                    enc->EndEncoding();
+                    pass->Release();
+                }
+            }
+            dst->Release();
+            return;
+        }
+    }
+    if (dst == nullptr)
+        return;
+    const mtl::PixelFormatInfo info = mtl::GetPixelFormatInfo(src->GetPixelFormat());
+    const uint32_t minSize = std::max<uint32_t>(1, info.blockWidth);
+    EndEncoder();
+    m_PassOpen = false;
+    EnsureCommandBuffer();
+    mtl::BlitCommandEncoder* blit = m_Command.commandBuffer->MakeBlitCommandEncoder();
+    for (int slice = 0; slice < slices; ++slice)
+    {
+        for (int level = 0; level < levels; ++level)
+        {
+            const uint32_t sl = static_cast<uint32_t>(srcLevel + level);
+            const uint32_t w = region ? static_cast<uint32_t>(width) : src->LevelWidth(sl);
+            const uint32_t h = region ? static_cast<uint32_t>(height) : src->LevelHeight(sl);
+            const mtl::Origin so{ static_cast<uint32_t>(sx) >> level, static_cast<uint32_t>(sy) >> level, 0 };
+            const mtl::Origin dOrigin{ static_cast<uint32_t>(dx) >> level, static_cast<uint32_t>(dy) >> level, 0 };
+            const mtl::Size size{ std::max(minSize, w >> (region ? level : 0)), std::max(minSize, h >> (region ? level : 0)), 1 };
+            blit->CopyFromTexture(src, static_cast<uint32_t>(srcSlice + slice), sl, so, size, dst, static_cast<uint32_t>(dstSlice + slice),
+                                  static_cast<uint32_t>(dstLevel + level), dOrigin);
+        }
+    }
+    blit->EndEncoding();
+    dst->Release();
+}
+
+void GfxDeviceMetal::CopyTexture(TextureID source, TextureID destination)
+{
+    TextureMetal* s = TextureRecord(source);
+    if (s == nullptr || s->texture == nullptr)
+        return;
+    const mtl::TextureType type = s->texture->GetTextureType();
+    const int slices = type == mtl::TextureType2DArray || type == mtl::TextureType1DArray ? static_cast<int>(s->texture->ArrayLength())
+                       : type == mtl::TextureTypeCube                                     ? 6
+                                                                                          : 1;
+    CopyTextures(source, destination, 0, 0, 0, 0, slices, static_cast<int>(s->texture->MipmapLevelCount()), false, 0, 0, 0, 0, 0, 0);
+}
+
+void GfxDeviceMetal::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                                        int destinationMip)
+{
+    if (sourceElement < 0 || sourceMip < 0 || destinationElement < 0 || destinationMip < 0)
+        return;
+    CopyTextures(source, destination, sourceElement, sourceMip, destinationElement, destinationMip, 1, 1, false, 0, 0, 0, 0, 0, 0);
+}
+
+void GfxDeviceMetal::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                                       TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
+{
+    if (sourceElement < 0 || sourceMip < 0 || destinationElement < 0 || destinationMip < 0 || sourceX < 0 || sourceY < 0 || width <= 0 ||
+        height <= 0 || destinationX < 0 || destinationY < 0)
+        return;
+    CopyTextures(source, destination, sourceElement, sourceMip, destinationElement, destinationMip, 1, 1, true, sourceX, sourceY, width, height,
+                 destinationX, destinationY);
+}
+
+// ---- readback --------------------------------------------------------------------------------
+bool GfxDeviceMetal::ReadPixels(RenderSurfaceBase* surface, int x, int y, int width, int height, ImageReference& image)
+{
+    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    if (s == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
+        return false;
+    if (RenderSurfaceBase* c0 = GetActiveColorTarget(0))
+        c0->loadAction = 0;
+    if (m_Targets.depth != nullptr)
+        m_Targets.depth->loadAction = 0;
+    m_Targets.colorLoadAction[0] = 0;
+    m_Targets.depthLoadAction = 0;
+    mtl::Texture* source = SurfaceSource(s);
+    if (source == nullptr)
+        return false;
+    EndEncoder();
+    EndComputeEncoder();
+    if (m_Command.commandBuffer != nullptr)
+    {
+        m_Command.commandBuffer->Commit();
+        m_Command.commandBuffer->WaitUntilCompleted();
+        m_Command.commandBuffer->Release();
+        m_Command.commandBuffer = nullptr;
+    }
+    if (!m_InvertProjectionMatrix)
+        y = s->height - y - height;
+    if (y < 0 || x + width > static_cast<int>(source->Width()) || y + height > static_cast<int>(source->Height()))
+        return false;
+    image.format = MetalReadbackImageFormat(source->GetPixelFormat());
+    image.width = width;
+    image.height = height;
+    const size_t row = mtl::BytesPerRow(source->GetPixelFormat(), static_cast<uint32_t>(width));
+    image.rowBytes = static_cast<int32_t>(row);
+    if (image.pixels == nullptr)
+        return false;
+    const mtl::Region region = mtl::MakeRegion(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(width),
+                                               static_cast<uint32_t>(height));
+    if (s->dim == kTexDimCube && m_Targets.cubemapFace >= 0)
+        source->GetBytes(image.pixels, row, row * height, region, 0, static_cast<uint32_t>(m_Targets.cubemapFace));
+    else
+        source->GetBytes(image.pixels, row, region, 0);
+    return true;
+}
+
+bool GfxDeviceMetal::ReadPixelsToImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
+{
+    RenderSurfaceBase* c0 = GetActiveColorTarget(0);
+    bool ok = false;
+    if (c0 != nullptr && image.pixels != nullptr && destX >= 0 && destY >= 0 && destX + width <= image.width && destY + height <= image.height)
+    {
+        const size_t texel = 4;
+        std::vector<uint8_t> pixels(static_cast<size_t>(std::max(0, width)) * std::max(0, height) * 16);
+        ImageReference temp;
+        temp.pixels = pixels.data();
+        if (ReadPixels(c0, left, bottom, width, height, temp) && static_cast<size_t>(temp.rowBytes) == width * texel)
+        {
+            const bool swizzle = temp.format == 14 && image.format == 4;
+            if (temp.format == image.format || swizzle)
+            {
+                for (int row = 0; row < height; ++row)
+                {
+                    // Rows read top first; the image counts from the bottom.
+                    const uint8_t* src = pixels.data() + static_cast<size_t>(height - 1 - row) * temp.rowBytes;
+                    uint8_t* dst = image.pixels + static_cast<size_t>(destY + row) * image.rowBytes + destX * texel;
+                    for (int i = 0; i < width; ++i)
+                    {
+                        const uint8_t* p = src + i * texel;
+                        uint8_t* q = dst + i * texel;
+                        q[0] = swizzle ? p[2] : p[0];
+                        q[1] = p[1];
+                        q[2] = swizzle ? p[0] : p[2];
+                        q[3] = p[3];
+                    }
+                }
+                ok = true;
+            }
+        }
+    }
+    EnsureCommandBuffer();
+    m_PassOpen = false;
+    InvalidateState();
+    return ok;
+}
+
+bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
+{
+    if (rgba32 == nullptr || width <= 0 || height <= 0)
+        return true;
+    RenderTargetBinding saved = m_Targets;
+    m_Targets.color[0] = m_BackColor;
+    m_Targets.colorCount = std::max(1, m_Targets.colorCount);
+    ImageReference image;
+    image.format = 4;
+    image.width = width;
+    image.height = height;
+    image.rowBytes = width * 4;
+    image.pixels = rgba32;
+    ReadPixelsToImage(image, x, y, width, height, 0, 0);
+    m_Targets = saved;
+    return true;
+}
+
+void GfxDeviceMetal::CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width, int height)
+{
+    EnsureRenderPass();
+    RenderSurfaceMetal* c0 = static_cast<RenderSurfaceMetal*>(GetActiveColorTarget(0));
+    RenderSurfaceMetal* dst = static_cast<RenderSurfaceMetal*>(color);
+    if (m_Command.renderEncoder == nullptr || c0 == nullptr || dst == nullptr || dst->texture == nullptr || width <= 0 || height <= 0 || x < 0 ||
+        y < 0)
+        return;
+    mtl::Texture* source = SurfaceSource(c0);
+    c0->loadAction = 0;
+    m_Targets.colorLoadAction[0] = 0;
+    if (source != nullptr && source->GetPixelFormat() == dst->texture->GetPixelFormat() && y + height <= static_cast<int>(source->Height()))
+    {
+        EndEncoder();
+        mtl::BlitCommandEncoder* blit = m_Command.commandBuffer->MakeBlitCommandEncoder();
+        blit->CopyFromTexture(source, 0, 0, { static_cast<uint32_t>(x), source->Height() - static_cast<uint32_t>(y + height), 0 },
+                              { static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1 }, dst->texture, 0, 0, {});
+        blit->EndEncoding();
+    }
+    m_PassOpen = false;
+    InvalidateState();
+}
+
+// ---- compute ---------------------------------------------------------------------------------
+BufferMetal* GfxDeviceMetal::ComputeBuffer(ComputeBufferID id)
+{
+    auto it = m_ComputeBuffers.find(id);
+    return it != m_ComputeBuffers.end() ? it->second : nullptr;
+}
+
+void GfxDeviceMetal::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t)
+{
+    if (id == 0 || count == 0 || stride == 0 || count > SIZE_MAX / stride || ComputeBuffer(id) != nullptr)
+        return;
+    BufferMetal* b = new BufferMetal();
+    b->m_Desc.size = count * stride;
+    b->buffer = m_Device->NewBufferWithLength(count * stride, 0);
+    m_ComputeBuffers[id] = b;
+}
+
+void GfxDeviceMetal::DestroyComputeBuffer(ComputeBufferID id)
+{
+    auto it = m_ComputeBuffers.find(id);
+    if (it == m_ComputeBuffers.end())
+        return;
+    mtl::SafeRelease(it->second->buffer);
+    delete it->second;
+    m_ComputeBuffers.erase(it);
+}
+
+void* GfxDeviceMetal::GetNativeComputeBuffer(ComputeBufferID id)
+{
+    BufferMetal* b = ComputeBuffer(id);
+    return b != nullptr ? static_cast<mtl::Object*>(b->buffer) : nullptr;
+}
+
+void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
+{
+    BufferMetal* b = ComputeBuffer(id);
+    if (b == nullptr || data == nullptr)
+        return;
+    std::memcpy(b->buffer->Contents(), data, std::min(size, b->buffer->Length()));
+}
+
+void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
+{
+    BufferMetal* b = ComputeBuffer(id);
+    if (b == nullptr || destination == nullptr)
+        return;
+    // The GPU may still write the buffer: finish the work recorded so far first.
+    EndEncoder();
+    EndComputeEncoder();
+    m_PassOpen = false;
+    if (m_Command.commandBuffer != nullptr)
+    {
+        m_Command.commandBuffer->Commit();
+        m_Command.commandBuffer->WaitUntilCompleted();
+        m_Command.commandBuffer->Release();
+        m_Command.commandBuffer = nullptr;
+        EnsureCommandBuffer();
+    }
+    std::memcpy(destination, b->buffer->Contents(), std::min(size, b->buffer->Length()));
+}
+
+void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (index < 0 || index >= 8)
+        return;
+    m_RandomWriteTextures[index] = texture;
+    m_RandomWriteBuffers[index] = 0;
+    m_RandomWriteMax = std::max(m_RandomWriteMax, index);
+}
+
+void GfxDeviceMetal::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (index < 0 || index >= 8)
+        return;
+    m_RandomWriteBuffers[index] = buffer;
+    m_RandomWriteTextures[index] = 0;
+    m_RandomWriteMax = std::max(m_RandomWriteMax, index);
+}
+
+void GfxDeviceMetal::ClearRandomWriteTargets()
+{
+    std::memset(m_RandomWriteTextures, 0, sizeof(m_RandomWriteTextures));
+    std::memset(m_RandomWriteBuffers, 0, sizeof(m_RandomWriteBuffers));
+    m_RandomWriteMax = -1;
+}
+
+ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, size_t size)
+{
+    // The blob: source text, then the threadgroup size x, y, z (32-bit each).
+    if (code == nullptr || size < 12)
+        return nullptr;
+    const std::string source(reinterpret_cast<const char*>(code), size - 12);
+    uint32_t groups[3];
+    std::memcpy(groups, code + size - 12, sizeof(groups));
+    mtl::CompileOptions* options = static_cast<mtl::CompileOptions*>(mtl::ClassNamed("MTLCompileOptions")->New());
+    options->fastMathEnabled = false;
+    mtl::Error* error = nullptr;
+    mtl::Library* library = m_Device->NewLibraryWithSource(source, options, &error);
+    options->Release();
+    mtl::SafeRelease(error);
+    if (library == nullptr)
+    {
+        PrintToConsole("Metal: Failed to create compute library\n");
+        return nullptr;
+    }
+    mtl::Function* function = library->NewFunctionWithName("computeMain");
+    if (function == nullptr)
+    {
+        PrintToConsole("Metal: Failed to get shader entry point\n");
+        library->Release();
+        return nullptr;
+    }
+    mtl::ComputePipelineDescriptor* d = static_cast<mtl::ComputePipelineDescriptor*>(mtl::ClassNamed("MTLComputePipelineDescriptor")->New());
+    d->SetComputeFunction(function);
+    mtl::ComputePipelineState* state = m_Device->NewComputePipelineStateWithDescriptor(*d, &error);
+    d->Release();
+    if (state == nullptr)
+    {
+        PrintToConsole("%s", ("Metal: Error creating compute pipeline state: " + (error ? error->localizedDescription : std::string()) + "\n" +
+                              (error ? error->localizedFailureReason : std::string()))
+                                 .c_str());
+        mtl::SafeRelease(error);
+        function->Release();
+        library->Release();
+        return nullptr;
+    }
+    ComputeProgramMetal* program = new ComputeProgramMetal();
+    program->library = library;
+    program->function = function;
+    program->pipeline = state;
+    std::memcpy(program->threadGroupSize, groups, sizeof(groups));
+    const uint64_t threads = uint64_t(groups[0]) * groups[1] * groups[2];
+    if (threads > state->MaxTotalThreadsPerThreadgroup())
+    {
+        PrintToConsole("Metal: Compute shader has %d threads in a threadgroup which is more than the supported max of %d in this device\n",
+                       static_cast<int>(threads), static_cast<int>(state->MaxTotalThreadsPerThreadgroup()));
+        ComputeProgramHandle handle = program;
+        DestroyComputeProgram(handle);
+        return nullptr;
+    }
+    return program;
+}
+
+void GfxDeviceMetal::DestroyComputeProgram(ComputeProgramHandle& handle)
+{
+    ComputeProgramMetal* program = static_cast<ComputeProgramMetal*>(handle);
+    if (program == nullptr)
+        return;
+    if (m_ComputeProgram == program)
+        m_ComputeProgram = nullptr;
+    mtl::SafeRelease(program->pipeline);
+    mtl::SafeRelease(program->function);
+    mtl::SafeRelease(program->library);
+    delete program;
+    handle = nullptr;
+}
+
+void GfxDeviceMetal::ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension*, const int* units, const uint32_t*,
+                                           int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int*, int randomWriteCount,
+                                           const TextureID* randomWriteTextures, const ComputeBufferID* randomWriteBuffers,
+                                           const int* randomWriteBindings, const int*)
+{
+    if (m_ComputeProgram == nullptr)
+        return;
+    EndRenderPass();
+    EnsureCommandBuffer();
+    if (m_Command.computeEncoder == nullptr)
+    {
+        m_Command.computeEncoder = m_Command.commandBuffer->MakeComputeCommandEncoder();
+        m_Command.computeEncoder->SetComputePipelineState(m_ComputeProgram->pipeline);
+    }
+    mtl::ComputeCommandEncoder* enc = m_Command.computeEncoder;
+    const uint32_t frame = metal::FrameNumber().load();
+    auto bindBuffer = [&](ComputeBufferID id, int slot) {
+        BufferMetal* b = ComputeBuffer(id);
+        if (b == nullptr || slot < 0 || slot > 30)
+            return;
+        b->frame = frame;
+        enc->SetBuffer(b->buffer, 0, static_cast<uint32_t>(slot));
+    };
+    auto bindTexture = [&](TextureID id, int slot) {
+        TextureMetal* record = TextureRecord(id);
+        if (record == nullptr || record->texture == nullptr || slot < 0 || slot > 31)
+            return;
+        enc->SetTexture(record->texture, static_cast<uint32_t>(slot));
+        enc->SetSamplerState(GetSamplerState(record->samplerKey), static_cast<uint32_t>(slot));
+    };
+    for (int i = 0; i < textureCount && textures != nullptr && units != nullptr; ++i)
+        if (textures[i] != 0)
+            bindTexture(textures[i], units[i] & 0xFFFF);
+    for (int i = 0; i < bufferCount && buffers != nullptr && bindings != nullptr; ++i)
+        bindBuffer(buffers[i], bindings[i]);
+    for (int i = 0; i < randomWriteCount && randomWriteBindings != nullptr; ++i)
+    {
+        if (randomWriteTextures != nullptr && randomWriteTextures[i] != 0)
+            bindTexture(randomWriteTextures[i], randomWriteBindings[i] & 0x7FFFFFFF);
+        else if (randomWriteBuffers != nullptr)
+            bindBuffer(randomWriteBuffers[i], randomWriteBindings[i]);
+    }
+}
+
+void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, uint32_t x, uint32_t y, uint32_t z)
+{
+    ComputeProgramMetal* program = static_cast<ComputeProgramMetal*>(handle);
+    if (program == nullptr)
+        return;
+    if (m_Command.computeEncoder == nullptr)
+    {
+        EndRenderPass();
+        EnsureCommandBuffer();
+        m_Command.computeEncoder = m_Command.commandBuffer->MakeComputeCommandEncoder();
+    }
+    m_Command.computeEncoder->SetComputePipelineState(program->pipeline);
+    m_Command.computeEncoder->DispatchThreadgroups({ x, y, z }, { program->threadGroupSize[0], program->threadGroupSize[1], program->threadGroupSize[2] });
+    EndComputeEncoder();
+}
