@@ -87,44 +87,44 @@ bool ClipRegion(const Texture& t, uint32_t level, const Region& region, const Pi
 }
 } // namespace metaltextures_detail
 
-void Texture::ReplaceRegion(const Region& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage)
+namespace metaltextures_detail
 {
-    using namespace metaltextures_detail;
-    unsigned char* image = LevelBytes(level, slice);
-    const PixelFormatInfo info = GetPixelFormatInfo(m_Format);
+// Copies a region between a level of a texture and caller rows: into the texture or out of it.
+void CopyRegion(const Texture& t, unsigned char* image, const Region& region, uint32_t level, unsigned char* rows, size_t bytesPerRow,
+                size_t bytesPerImage, bool intoTexture)
+{
+    const PixelFormatInfo info = GetPixelFormatInfo(t.GetPixelFormat());
     BlockSpan span;
-    if (image == nullptr || bytes == nullptr || !ClipRegion(*this, level, region, info, span))
+    if (image == nullptr || rows == nullptr || !ClipRegion(t, level, region, info, span))
         return;
-    const size_t levelRow = BytesPerRow(m_Format, LevelWidth(level));
-    const size_t levelRows = (LevelHeight(level) + info.blockHeight - 1) / info.blockHeight;
+    const size_t levelRow = BytesPerRow(t.GetPixelFormat(), t.LevelWidth(level));
+    const size_t levelRows = (t.LevelHeight(level) + info.blockHeight - 1) / info.blockHeight;
     const size_t copy = static_cast<size_t>(span.columns) * info.bytesPerBlock;
     if (bytesPerImage == 0)
         bytesPerImage = bytesPerRow * span.rows;
-    const unsigned char* source = static_cast<const unsigned char*>(bytes);
     for (uint32_t z = 0; z < span.planes; ++z)
         for (uint32_t y = 0; y < span.rows; ++y)
-            std::memcpy(image + ((span.z0 + z) * levelRows + span.y0 + y) * levelRow + span.x0 * info.bytesPerBlock,
-                        source + z * bytesPerImage + y * bytesPerRow, copy);
+        {
+            unsigned char* texels = image + ((span.z0 + z) * levelRows + span.y0 + y) * levelRow + span.x0 * info.bytesPerBlock;
+            unsigned char* row = rows + z * bytesPerImage + y * bytesPerRow;
+            if (intoTexture)
+                std::memcpy(texels, row, copy);
+            else
+                std::memcpy(row, texels, copy);
+        }
+}
+} // namespace metaltextures_detail
+
+void Texture::ReplaceRegion(const Region& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage)
+{
+    metaltextures_detail::CopyRegion(*this, LevelBytes(level, slice), region, level, const_cast<unsigned char*>(static_cast<const unsigned char*>(bytes)),
+                                     bytesPerRow, bytesPerImage, true);
 }
 
 void Texture::GetBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const Region& region, uint32_t level, uint32_t slice) const
 {
-    using namespace metaltextures_detail;
-    const unsigned char* image = LevelBytes(level, slice);
-    const PixelFormatInfo info = GetPixelFormatInfo(m_Format);
-    BlockSpan span;
-    if (image == nullptr || bytes == nullptr || !ClipRegion(*this, level, region, info, span))
-        return;
-    const size_t levelRow = BytesPerRow(m_Format, LevelWidth(level));
-    const size_t levelRows = (LevelHeight(level) + info.blockHeight - 1) / info.blockHeight;
-    const size_t copy = static_cast<size_t>(span.columns) * info.bytesPerBlock;
-    if (bytesPerImage == 0)
-        bytesPerImage = bytesPerRow * span.rows;
-    unsigned char* target = static_cast<unsigned char*>(bytes);
-    for (uint32_t z = 0; z < span.planes; ++z)
-        for (uint32_t y = 0; y < span.rows; ++y)
-            std::memcpy(target + z * bytesPerImage + y * bytesPerRow,
-                        image + ((span.z0 + z) * levelRows + span.y0 + y) * levelRow + span.x0 * info.bytesPerBlock, copy);
+    metaltextures_detail::CopyRegion(*this, const_cast<unsigned char*>(LevelBytes(level, slice)), region, level, static_cast<unsigned char*>(bytes),
+                                     bytesPerRow, bytesPerImage, false);
 }
 
 Texture* Texture::NewTextureView(PixelFormat format)

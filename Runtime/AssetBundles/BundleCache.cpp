@@ -8,7 +8,8 @@
 
 core::string FormatCacheInfo(int64_t posixTime, const std::vector<core::string>& files)
 {
-    core::string text = FormatString("-1\n%d\n%d\n", static_cast<int32_t>(posixTime), static_cast<int>(files.size()));
+    // The whole 64-bit time: a 32-bit one turns negative in 2038 and the entry would never expire.
+    core::string text = FormatString("-1\n%lld\n%d\n", static_cast<long long>(posixTime), static_cast<int>(files.size()));
     for (const core::string& file : files)
     {
         text += file;

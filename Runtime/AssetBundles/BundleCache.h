@@ -33,7 +33,7 @@ public:
 };
 
 // The header file of one cached bundle, as the cache writes it: "-1", the time (POSIX seconds
-// as a signed 32-bit number), the file count and one name per line, each line ended by "\n".
+// as a signed 64-bit decimal), the file count and one name per line, each line ended by "\n".
 core::string FormatCacheInfo(int64_t posixTime, const std::vector<core::string>& files);
 // Writes it as "<folder>/__info", excluded from device backup; the bytes written, 0 on failure.
 uint64_t WriteCacheInfoFile(const core::string& folder, const std::vector<core::string>& files);

@@ -26,9 +26,11 @@ void LogUnsupported(bool compressing, uint32_t type)
 }
 }
 
-void SetLzmaDecompressorFactory(LzmaDecompressorFactory factory)
+LzmaDecompressorFactory SetLzmaDecompressorFactory(LzmaDecompressorFactory factory)
 {
+    const LzmaDecompressorFactory previous = compression_detail::s_LzmaFactory;
     compression_detail::s_LzmaFactory = factory;
+    return previous;
 }
 
 ICompressor* CreateCompressor(uint32_t format, MemLabelIdentifier label)

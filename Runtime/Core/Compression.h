@@ -56,4 +56,5 @@ IDecompressor* CreateDecompressor(uint32_t format, MemLabelIdentifier label);
 // The LZMA decoder lives with the archive reader, above the core; it hands its factory in
 // at start-up. The factory allocates under the label with alignment 16.
 typedef IDecompressor* (*LzmaDecompressorFactory)(MemLabelIdentifier label);
-void SetLzmaDecompressorFactory(LzmaDecompressorFactory factory);
+// Returns the factory it replaces, so that a caller can put it back.
+LzmaDecompressorFactory SetLzmaDecompressorFactory(LzmaDecompressorFactory factory);

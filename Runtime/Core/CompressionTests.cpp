@@ -11,6 +11,13 @@
 
 TEST(CompressionFactoryTest, FormatsGiveTheirCodecsOrALoggedNull)
 {
+    // Without a factory handed in (another library of the test program may have installed one;
+    // it is put back however the test ends).
+    struct RestoreFactory
+    {
+        LzmaDecompressorFactory installed = SetLzmaDecompressorFactory(nullptr);
+        ~RestoreFactory() { SetLzmaDecompressorFactory(installed); }
+    } restore;
     struct Case
     {
         uint32_t format;
@@ -83,9 +90,9 @@ using namespace compression_test;
 
 TEST(CompressionFactoryTest, LzmaComesFromTheRegisteredFactory)
 {
-    SetLzmaDecompressorFactory(&MakeFakeLzma);
+    const LzmaDecompressorFactory installed = SetLzmaDecompressorFactory(&MakeFakeLzma);
     IDecompressor* decompressor = CreateDecompressor(1, kMemFile);
-    SetLzmaDecompressorFactory(nullptr);
+    SetLzmaDecompressorFactory(installed);
     ASSERT_NE(decompressor, nullptr);
     EXPECT_EQ(decompressor->GetCompressionType(), 1u);
     EXPECT_EQ(g_LzmaLabel, kMemFile);

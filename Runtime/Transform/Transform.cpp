@@ -22,16 +22,14 @@ struct TransferEntry
 };
 TransferEntry s_TransferEntries[4];
 
-// The standard rotation matrix of a unit quaternion applied to v.
-Vector3f Rot(const Quaternionf& q, const Vector3f& v)
+// The rotation of a unit quaternion applied to v (the standard rotation matrix's product,
+// in the cheaper form v + 2w(u x v) + 2u x (u x v)).
+inline Vector3f Rot(const Quaternionf& q, const Vector3f& v)
 {
-    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
-    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
-    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
-    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    return Vector3f((1.0f - (yy + zz)) * v.x + (xy - wz) * v.y + (xz + wy) * v.z,
-                    (xy + wz) * v.x + (1.0f - (xx + zz)) * v.y + (yz - wx) * v.z,
-                    (xz - wy) * v.x + (yz + wx) * v.y + (1.0f - (xx + yy)) * v.z);
+    const float tx = 2.0f * (q.y * v.z - q.z * v.y);
+    const float ty = 2.0f * (q.z * v.x - q.x * v.z);
+    const float tz = 2.0f * (q.x * v.y - q.y * v.x);
+    return Vector3f(v.x + q.w * tx + (q.y * tz - q.z * ty), v.y + q.w * ty + (q.z * tx - q.x * tz), v.z + q.w * tz + (q.x * ty - q.y * tx));
 }
 
 bool Neg(float f) { return std::signbit(f); }
@@ -110,11 +108,15 @@ Quaternionf InverseRotationDown(const TransformHierarchy& h, int32_t node, Quate
 
 Vector3f WorldPosition(const TransformHierarchy& h, uint32_t node)
 {
-    Vector3f p = h.localTRS[node].GetPosition();
-    for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
+    const TransformTRS* trs = h.localTRS;
+    const int32_t* parents = h.parentIndices;
+    Vector3f p = trs[node].GetPosition();
+    for (int32_t a = parents[node]; a >= 0; a = parents[a])
     {
-        const TransformTRS& k = h.localTRS[a];
-        p = k.GetPosition() + Rot(k.GetRotation(), Scale(k.GetScale(), p));
+        const TransformTRS& k = trs[a];
+        const Vector3f scaled(k.scale[0] * p.x, k.scale[1] * p.y, k.scale[2] * p.z);
+        const Vector3f r = Rot(Quaternionf(k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]), scaled);
+        p = Vector3f(k.position[0] + r.x, k.position[1] + r.y, k.position[2] + r.z);
     }
     return p;
 }
@@ -535,7 +537,8 @@ Vector3f Transform::GetLocalEulerAngles(RotationOrder order) const { return Quat
 
 // World queries build the tree's storage first when it has none.
 #define ORVEX_TRANSFORM_STORAGE()                                      \
-    const_cast<Transform*>(this)->EnsureHierarchy();                  \
+    if (m_Access.hierarchy == nullptr)                                \
+        const_cast<Transform*>(this)->EnsureHierarchy();              \
     const TransformHierarchy& h = *m_Access.hierarchy;                \
     const uint32_t node = m_Access.index
 

@@ -7,6 +7,7 @@
 #include "ServerClient/Transport/ProtocolLiterals.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -79,4 +80,16 @@ protected:
     ServerClientFacade* m_Facade = nullptr;
     ServerTransport* m_Transport = nullptr;
     std::shared_ptr<ServerLogger> m_Logger;
+};
+
+// A transport's controllers by routing id: one controller per id.
+class ControllerTable
+{
+public:
+    // Raises ArgumentError for a null controller or an id already taken.
+    void Add(int32_t id, const std::shared_ptr<ControllerBase>& controller);
+    std::shared_ptr<ControllerBase> Find(int32_t id) const;
+
+private:
+    std::map<int32_t, std::shared_ptr<ControllerBase>> m_Controllers;
 };

@@ -164,7 +164,7 @@ private:
     // Layers dropped by Destroy live until the client does: their threads may still be ending.
     std::vector<std::shared_ptr<TcpSocketLayer>> m_RetiredSockets;
     std::shared_ptr<PacketIoHandler> m_IoHandler;
-    std::map<int32_t, std::shared_ptr<ControllerBase>> m_Controllers;
+    ControllerTable m_Controllers;
     std::atomic<int32_t> m_CompressionThreshold{2000000};
     std::atomic<int32_t> m_MaxMessageSize{10000};
     ServerClientFacade* m_Facade;

@@ -84,19 +84,12 @@ ServerEventDispatcher& WebSocketTransportClient::Dispatcher()
 
 void WebSocketTransportClient::AddController(int32_t id, const std::shared_ptr<ControllerBase>& controller)
 {
-    if (!controller)
-        throw ArgumentError("Controller is null, it can't be added.");
-    auto found = m_Controllers.find(id);
-    if (found != m_Controllers.end())
-        throw ArgumentError("A controller with id: " + std::to_string(id) + " already exists! Controller can't be added: " +
-                            found->second->ToText());
-    m_Controllers.emplace(id, controller);
+    m_Controllers.Add(id, controller);
 }
 
 std::shared_ptr<ControllerBase> WebSocketTransportClient::GetController(int32_t id) const
 {
-    auto found = m_Controllers.find(id);
-    return found == m_Controllers.end() ? nullptr : found->second;
+    return m_Controllers.Find(id);
 }
 
 void WebSocketTransportClient::InitControllers()

@@ -75,7 +75,7 @@ private:
 
     std::shared_ptr<WebSocketLayer> m_Socket;
     std::shared_ptr<WebSocketIoHandler> m_IoHandler;
-    std::map<int32_t, std::shared_ptr<ControllerBase>> m_Controllers;
+    ControllerTable m_Controllers;
     int32_t m_MaxMessageSize = 10000;
     ServerClientFacade* m_Facade;
     std::string m_LastHost;

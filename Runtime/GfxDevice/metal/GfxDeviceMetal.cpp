@@ -330,6 +330,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     mtl::SafeRelease(m_DefaultStream);
     if (Executing() == this)
         Executing() = nullptr;
+    mtl::SafeRelease(m_OwnQueue);
     m_Device->Release();
 }
 

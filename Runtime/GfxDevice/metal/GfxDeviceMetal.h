@@ -245,6 +245,7 @@ private:
     mtl::Texture* NewSurfaceTexture(const RenderSurfaceBase& surface, mtl::PixelFormat format, uint32_t samples);
 
     mtl::Device* m_Device; // retained
+    mtl::CommandQueue* m_OwnQueue = nullptr; // retained; used when the shell has no queue
     MetalCommandState m_Command;
     bool m_PassOpen = false;
     RenderTargetBinding m_Targets;

@@ -22,15 +22,12 @@ void GfxDeviceMetal::EnsureCommandBuffer()
         return;
     MetalShellServices& shell = GetMetalShellServices();
     mtl::CommandQueue* queue = shell.mainCommandQueue != nullptr ? shell.mainCommandQueue() : nullptr;
-    static mtl::CommandQueue* ownQueue = nullptr; // the device's own queue when no shell provides one
     if (queue == nullptr)
     {
-        if (ownQueue == nullptr || ownQueue->GetDevice() != m_Device)
-        {
-            mtl::SafeRelease(ownQueue);
-            ownQueue = m_Device->NewCommandQueue();
-        }
-        queue = ownQueue;
+        // No shell queue: the device's own, released with the device.
+        if (m_OwnQueue == nullptr)
+            m_OwnQueue = m_Device->NewCommandQueue();
+        queue = m_OwnQueue;
     }
     m_Command.commandBuffer = mtl::Retained(queue->MakeCommandBuffer());
     m_Command.commandBuffer->Enqueue();

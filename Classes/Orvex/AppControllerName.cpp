@@ -1,0 +1,3 @@
+#include "Classes/Orvex/AppControllerName.h"
+
+const char* g_AppControllerClassName = "OrvexAppController";

@@ -1,0 +1,93 @@
+#include "Plugins/CustomUrlScheme.h"
+
+#include "Classes/Orvex/AppControllerName.h"
+#include "Platform/UIKit/UIKit.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace customurlscheme_detail
+{
+// Starts as a single space, never cleared; replaced by every URL opened through the
+// options form of the open-URL event.
+std::optional<std::string>& OpenedUrl()
+{
+    static std::optional<std::string> url = std::string(" ");
+    return url;
+}
+
+char* MallocCopy(const std::string& text)
+{
+    char* block = static_cast<char*>(std::malloc(text.size() + 1));
+    if (block == nullptr)
+        return nullptr;
+    std::memcpy(block, text.data(), text.size());
+    block[text.size()] = '\0';
+    return block;
+}
+
+// Runs before main so that main hands the system the subclass's name.
+struct LoadHook
+{
+    LoadHook() { QVCUstomUrlScheme::OverrideAppDelegate(); }
+};
+const LoadHook s_LoadHook;
+} // namespace customurlscheme_detail
+
+void QVCUstomUrlScheme::OverrideAppDelegate()
+{
+    g_AppControllerClassName = "QVCUstomUrlScheme";
+}
+
+bool QVCUstomUrlScheme::DidFinishLaunchingWithOptions(void* application, void* options)
+{
+    if (m_Base.didFinishLaunching)
+        m_Base.didFinishLaunching(application, options);
+    return true;
+}
+
+bool QVCUstomUrlScheme::OpenUrlWithOptions(void*, const char* url, void*)
+{
+    if (url == nullptr)
+        return false;
+    customurlscheme_detail::OpenedUrl() = std::string(url);
+    return true;
+}
+
+bool QVCUstomUrlScheme::OpenUrlFromSourceApplication(void* application, const char* url, const char* sourceApplication, const void* annotation)
+{
+    if (m_Base.openUrlFromSource)
+        m_Base.openUrlFromSource(application, url, sourceApplication, annotation);
+    return true;
+}
+
+void ResetOpenedUrlStore()
+{
+    customurlscheme_detail::OpenedUrl() = std::string(" ");
+}
+
+extern "C" char* GetOpenedUrlString()
+{
+    const auto& url = customurlscheme_detail::OpenedUrl();
+    if (!url || url->empty())
+        return nullptr;
+    return customurlscheme_detail::MallocCopy(*url);
+}
+
+extern "C" void SetClipboardString(const char* text)
+{
+    // A null argument clears the pasteboard rather than crashing on it.
+    if (text == nullptr)
+        uikit::Pasteboard::General().SetString(std::nullopt);
+    else
+        uikit::Pasteboard::General().SetString(std::string(text));
+}
+
+extern "C" char* GetClipboardString()
+{
+    const std::optional<std::string> text = uikit::Pasteboard::General().String();
+    if (!text)
+        return nullptr;
+    return customurlscheme_detail::MallocCopy(*text);
+}

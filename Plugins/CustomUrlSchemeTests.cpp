@@ -1,0 +1,93 @@
+#include "Plugins/CustomUrlScheme.h"
+
+#include "Classes/Orvex/AppControllerName.h"
+#include "Platform/UIKit/UIKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace
+{
+// Takes a returned block, frees it and answers its text (nullopt for null).
+std::optional<std::string> Take(char* block)
+{
+    if (block == nullptr)
+        return std::nullopt;
+    std::string text(block);
+    std::free(block);
+    return text;
+}
+
+TEST(CustomUrlScheme, ClassNameReplacedBeforeMain)
+{
+    EXPECT_STREQ(g_AppControllerClassName, "QVCUstomUrlScheme");
+}
+
+TEST(CustomUrlScheme, OpenedUrlStore)
+{
+    ResetOpenedUrlStore();
+    int baseCalls = 0;
+    QVCUstomUrlScheme::BaseHooks hooks;
+    hooks.openUrlFromSource = [&](void*, const char*, const char*, const void*) { ++baseCalls; return false; };
+    hooks.didFinishLaunching = [&](void*, void*) { ++baseCalls; return false; };
+    QVCUstomUrlScheme app(hooks);
+
+    EXPECT_EQ(Take(GetOpenedUrlString()), std::optional<std::string>(" "));
+    EXPECT_TRUE(app.DidFinishLaunchingWithOptions(nullptr, nullptr));
+    EXPECT_EQ(baseCalls, 1);
+
+    struct Step
+    {
+        enum Kind { Options, Source } kind;
+        const char* url;
+        bool result;
+        const char* stored;
+    };
+    const Step steps[] = {
+        { Step::Options, "game://login?user=a", true, "game://login?user=a" },
+        { Step::Options, "game://login?user=b", true, "game://login?user=b" },
+        { Step::Options, nullptr, false, "game://login?user=b" },
+        { Step::Source, "game://other", true, "game://login?user=b" },
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.url ? s.url : "(null)");
+        const bool result = s.kind == Step::Options ? app.OpenUrlWithOptions(nullptr, s.url, nullptr)
+                                                    : app.OpenUrlFromSourceApplication(nullptr, s.url, "src", nullptr);
+        EXPECT_EQ(result, s.result);
+        EXPECT_EQ(Take(GetOpenedUrlString()), std::optional<std::string>(s.stored));
+    }
+    EXPECT_EQ(baseCalls, 2);
+
+    // An empty stored URL reaches scripts as null.
+    app.OpenUrlWithOptions(nullptr, "", nullptr);
+    EXPECT_EQ(Take(GetOpenedUrlString()), std::nullopt);
+    ResetOpenedUrlStore();
+}
+
+TEST(CustomUrlScheme, Clipboard)
+{
+    struct Case
+    {
+        const char* set;
+        std::optional<std::string> got;
+    };
+    const Case cases[] = {
+        { "hello", std::string("hello") },
+        { "", std::string() },
+        { "h\xC3\xA9llo \xF0\x9F\x98\x80", std::string("h\xC3\xA9llo \xF0\x9F\x98\x80") },
+        { nullptr, std::nullopt },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.set ? c.set : "(null)");
+        SetClipboardString(c.set);
+        EXPECT_EQ(Take(GetClipboardString()), c.got);
+    }
+    uikit::Pasteboard::General().SetString(std::nullopt);
+    EXPECT_EQ(Take(GetClipboardString()), std::nullopt);
+}
+} // namespace

@@ -1,0 +1,70 @@
+#include "Runtime/Assets/AssetReferenceStorage.h"
+
+#include "Runtime/Assets/UnusedAssets.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+
+namespace assetreferencestorage_detail
+{
+AssetReferenceStorage* s_Storage = nullptr;
+}
+
+AssetReferenceStorage::AssetReferenceStorage()
+{
+    m_Counts.set_empty_key(-1);
+    m_Counts.set_deleted_key(-2);
+    GetGlobalCallbacks().didUnloadUnusedAssets.Register(nullptr, &MarkRootsCallback, this);
+}
+
+AssetReferenceStorage::~AssetReferenceStorage()
+{
+    GetGlobalCallbacks().didUnloadUnusedAssets.Unregister(&MarkRootsCallback, this);
+}
+
+void AssetReferenceStorage::Retain(int32_t instanceID)
+{
+    if (instanceID == 0 || instanceID == -1 || instanceID == -2)
+        return;
+    ++m_Counts[instanceID];
+}
+
+void AssetReferenceStorage::Release(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return;
+    const auto found = m_Counts.find(instanceID);
+    if (found == m_Counts.end())
+        return;
+    if (--found->second <= 0)
+        m_Counts.erase(instanceID);
+}
+
+int32_t AssetReferenceStorage::GetCount(int32_t instanceID) const
+{
+    const auto found = m_Counts.find(instanceID);
+    return found == m_Counts.end() ? 0 : found->second;
+}
+
+void AssetReferenceStorage::MarkRoots(GenericSlowGarbageCollector& collector) const
+{
+    for (auto it = m_Counts.begin(); it != m_Counts.end(); ++it)
+        if (it->second > 0)
+            MarkInstanceID(it->first, collector);
+}
+
+void AssetReferenceStorage::MarkRootsCallback(const void* self, GenericSlowGarbageCollector& collector)
+{
+    static_cast<const AssetReferenceStorage*>(self)->MarkRoots(collector);
+}
+
+AssetReferenceStorage& GetAssetReferenceStorage()
+{
+    if (assetreferencestorage_detail::s_Storage == nullptr)
+        assetreferencestorage_detail::s_Storage = new AssetReferenceStorage();
+    return *assetreferencestorage_detail::s_Storage;
+}
+
+void DestroyAssetReferenceStorage()
+{
+    delete assetreferencestorage_detail::s_Storage;
+    assetreferencestorage_detail::s_Storage = nullptr;
+}

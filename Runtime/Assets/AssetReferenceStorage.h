@@ -1,0 +1,33 @@
+// AssetReferenceStorage: a counted set of instance IDs that the unused-asset collection
+// treats as roots (animation playables raise an object's count while they hold it). Its
+// roots callback joins didUnloadUnusedAssets while the storage exists. Main thread.
+#pragma once
+
+#include "Runtime/Core/DenseHashMap.h"
+
+#include <cstdint>
+
+class GenericSlowGarbageCollector;
+
+class AssetReferenceStorage
+{
+public:
+    AssetReferenceStorage();
+    ~AssetReferenceStorage();
+    AssetReferenceStorage(const AssetReferenceStorage&) = delete;
+    AssetReferenceStorage& operator=(const AssetReferenceStorage&) = delete;
+
+    void Retain(int32_t instanceID);
+    // Lowers the count; at zero the ID is no longer a root. ID 0 and unknown IDs are ignored.
+    void Release(int32_t instanceID);
+    int32_t GetCount(int32_t instanceID) const;
+    void MarkRoots(GenericSlowGarbageCollector& collector) const;
+
+private:
+    static void MarkRootsCallback(const void* self, GenericSlowGarbageCollector& collector);
+    DenseHashMap<int32_t, int32_t> m_Counts;
+};
+
+// The process-wide storage, made on first use; DestroyAssetReferenceStorage frees it.
+AssetReferenceStorage& GetAssetReferenceStorage();
+void DestroyAssetReferenceStorage();

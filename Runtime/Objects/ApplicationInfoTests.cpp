@@ -1,0 +1,87 @@
+#include "Runtime/Objects/ApplicationInfo.h"
+
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+TEST(ApplicationInfo, PlatformAnswersAndLanguageCodes)
+{
+    EXPECT_EQ(8, GetRuntimePlatform());
+    EXPECT_STREQ("iPhonePlayer", GetPlatformName().c_str());
+    EXPECT_FALSE(IsPlatformNumberIn3To5(GetRuntimePlatform()));
+    EXPECT_TRUE(IsPlatformNumberIn3To5(3));
+    EXPECT_TRUE(IsPlatformNumberIn3To5(5));
+    struct Case
+    {
+        int32_t language;
+        const char* code;
+    };
+    const Case cases[] = { { 0, "af" }, { 10, "en" }, { 31, "hr" }, { 39, "vi" }, { 40, "" }, { 41, "" }, { 42, "" }, { -1, "" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        EXPECT_STREQ(c.code, GetSystemLanguageCode(c.language).c_str());
+    }
+}
+
+TEST(ApplicationInfo, UnloadSparesPersistentAndMarkedGameObjects)
+{
+    EnsureObjectModel();
+    // Whatever other tests left alive is spared the same way the scene load spares objects.
+    dynamic_array<Object*> before(kMemTempAlloc);
+    Object::FindObjectsOfType(GameObject::GetTypeStatic(), before, false);
+    dynamic_array<int32_t> spared(kMemTempAlloc);
+    for (Object* o : before)
+        if (!o->TestHideFlag(kDontSaveInEditor))
+        {
+            o->SetHideFlags(o->GetHideFlags() | kDontSaveInEditor);
+            spared.push_back(o->GetInstanceID());
+        }
+
+    GameObject* root = CreateGameObject("root", "Transform", nullptr);
+    GameObject* child = CreateGameObject("child", "Transform", nullptr);
+    child->FindTransform()->SetParent(root->FindTransform());
+    GameObject* kept = CreateGameObject("kept", "Transform", nullptr);
+    kept->SetHideFlags(kDontSaveInEditor);
+    GameObject* persistent = CreateGameObject("persistent", "Transform", nullptr);
+    persistent->SetPersistent(true);
+    const int32_t ids[] = { root->GetInstanceID(), child->GetInstanceID(), kept->GetInstanceID(), persistent->GetInstanceID() };
+    int calls = 0;
+    UnloadSceneObjectsHooks hooks;
+    static int* s_Calls = nullptr;
+    s_Calls = &calls;
+    hooks.completePendingGfxJobs = [] { ++*s_Calls; };
+    SetUnloadSceneObjectsHooks(hooks);
+    {
+        ConsoleCapture console;
+        UnloadAllSceneObjects();
+        EXPECT_NE(std::string::npos, console.Text().find("UnloadTime: "));
+    }
+    SetUnloadSceneObjectsHooks(UnloadSceneObjectsHooks());
+    EXPECT_EQ(1, calls);
+    EXPECT_EQ(nullptr, Object::IDToPointer(ids[0]));
+    EXPECT_EQ(nullptr, Object::IDToPointer(ids[1]));
+    EXPECT_EQ(kept, Object::IDToPointer(ids[2]));
+    EXPECT_EQ(persistent, Object::IDToPointer(ids[3]));
+    persistent->SetPersistent(false);
+    DestroyObjectHighLevel(kept);
+    DestroyObjectHighLevel(persistent);
+    for (int32_t id : spared)
+        if (Object* o = Object::IDToPointer(id))
+            o->SetHideFlags(o->GetHideFlags() & ~kDontSaveInEditor);
+}
+
+TEST(ApplicationInfo, WebRequestBaseStartsWithSettingTwo)
+{
+    WWW request(false, 0, 0, 0);
+    EXPECT_EQ(2u, request.GetSetting());
+    EXPECT_EQ(nullptr, request.GetOwner());
+    request.SetText(core::string("hello"));
+    EXPECT_STREQ("hello", request.GetText().c_str());
+    EXPECT_STREQ("", request.GetSecondText().c_str());
+}

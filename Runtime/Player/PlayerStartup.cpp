@@ -1,0 +1,328 @@
+#include "Runtime/Player/PlayerStartup.h"
+
+#include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/PathUtilities.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+
+#include <thread>
+
+namespace playerstartup_detail
+{
+PlayerServices s_Services;
+int32_t s_PlayerState = kPlayerRunning;
+bool s_PauseFromFocus = false;
+bool s_Focused = false;
+bool s_RuntimeInitialized = false;
+bool s_RuntimeCleanedUp = false;
+bool s_EngineGraphicsInitialized = false;
+std::thread::id s_MainThread;
+BuiltinResourceFile s_BuiltinFiles[2];
+int32_t s_BuiltinFileCount = 0;
+
+template<class... Args>
+void Call(void (*function)(Args...), Args... arguments)
+{
+    if (function != nullptr)
+        function(arguments...);
+}
+bool Ask(bool (*query)(), bool fallback) { return query != nullptr ? query() : fallback; }
+
+void SendToEveryone(const char* message, bool hasArgument, bool argument)
+{
+    if (s_Services.sendMessageToEveryone != nullptr)
+        s_Services.sendMessageToEveryone(message, hasArgument, argument);
+}
+
+void RenderDisplayOverlays(int32_t display)
+{
+    GetPlayerLoopCallbacks().CallIndexedHook(kPlayerLoopIMGUIDisplayRenderHook, display);
+}
+} // namespace playerstartup_detail
+
+using namespace playerstartup_detail;
+
+void SetPlayerServices(const PlayerServices& services) { s_Services = services; }
+const PlayerServices& GetPlayerServices() { return s_Services; }
+
+int32_t GetPlayerState() { return s_PlayerState; }
+bool EngineIsPaused() { return s_PlayerState == kPlayerPaused; }
+bool GetPlayerFocus() { return s_Focused; }
+void SetPauseFromFocus(bool fromFocus) { s_PauseFromFocus = fromFocus; }
+
+void SetPlayerPause(int32_t newState, bool notify)
+{
+    if (newState == s_PlayerState || (newState == kPlayerPausing && s_PlayerState == kPlayerPaused))
+        return;
+    if (!Ask(s_Services.buildSettingsLoaded, false))
+        return;
+
+    bool audioPaused = newState != kPlayerRunning;
+    if (newState == kPlayerRunning)
+        audioPaused = Ask(s_Services.audioListenerStaysPaused, false);
+    Call(s_Services.setAudioPaused, audioPaused);
+    Call(s_Services.setVideoPaused, audioPaused);
+    Call(s_Services.setTimePaused, newState == kPlayerPaused);
+    if (newState == kPlayerPaused)
+        Call(s_Services.releaseCursor);
+
+    s_PlayerState = newState;
+    if (newState != kPlayerPausing && notify)
+        GetGlobalCallbacks().pauseStateChanged.Invoke(newState == kPlayerPaused);
+}
+
+bool CheckPauseCalledOnMainThread()
+{
+    if (std::this_thread::get_id() == s_MainThread)
+        return true;
+    PrintToConsole("Warning: Calling OrvexPause functions should be done on the main thread!\n");
+    return false;
+}
+
+void OrvexPause(int32_t pause)
+{
+    CheckPauseCalledOnMainThread();
+    if (!s_PauseFromFocus)
+        SendToEveryone("OnApplicationPause", true, pause == 1);
+    s_PauseFromFocus = false;
+    SetPlayerPause(pause != 0 ? kPlayerPaused : kPlayerRunning, true);
+    Call(s_Services.savePlayerPreferences);
+}
+
+void SetPlayerFocus(bool focused)
+{
+    if (!Ask(s_Services.buildSettingsLoaded, false))
+        return;
+    s_Focused = focused;
+    SendToEveryone("OnApplicationFocus", true, focused);
+}
+
+void PlayerHandleLowMemory()
+{
+    GetGlobalCallbacks().lowMemory.Invoke();
+    Call(s_Services.callManagedLowMemory);
+}
+
+void InitRuntime()
+{
+    if (s_RuntimeInitialized)
+        return;
+    s_RuntimeInitialized = true;
+    s_RuntimeCleanedUp = false;
+    s_MainThread = std::this_thread::get_id();
+}
+
+bool IsRuntimeInitialized() { return s_RuntimeInitialized && !s_RuntimeCleanedUp; }
+
+bool InitializeEngine()
+{
+    s_MainThread = std::this_thread::get_id();
+    if (!Ask(s_Services.initializeEngineModules, true))
+        return false;
+    RegisterCorePlayerLoopCallbacks();
+    return true;
+}
+
+void RegisterBuiltinResourceFiles(const core::string& appFolder)
+{
+    s_BuiltinFiles[0].name = "library/orvex default resources";
+    s_BuiltinFiles[0].path = JoinPath(appFolder, "Data/orvex default resources");
+    // The extra resources are registered under their lower-cased name.
+    core::string extra = "Resources/orvex_builtin_extra";
+    core::string lowered = extra;
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    s_BuiltinFiles[1].name = lowered;
+    s_BuiltinFiles[1].path = extra;
+    s_BuiltinFileCount = 2;
+}
+
+const BuiltinResourceFile* GetBuiltinResourceFiles(int32_t* count)
+{
+    *count = s_BuiltinFileCount;
+    return s_BuiltinFiles;
+}
+
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& appFolder)
+{
+    RegisterBuiltinResourceFiles(appFolder);
+    if (!InitializeEngine())
+    {
+        PrintToConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+
+    // A missing archive is tolerated: the player then reads loose files.
+    const core::string archive = JoinPath(dataFolder, "data.orvex3d");
+    if (s_Services.mountDataArchive != nullptr)
+    {
+        const int32_t mounted = s_Services.mountDataArchive(archive);
+        if (mounted == 1)
+            PrintToConsole("Player data archive not found at `%s`, using local filesystem\n", archive.c_str());
+        else if (mounted == 2)
+            PrintToConsole("Failed to install Player data archive: %s!\n", archive.c_str());
+    }
+
+    const core::string managers = JoinPath(dataFolder, "globalgamemanagers");
+    if (!IsFileCreated(managers))
+    {
+        PrintToConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder.c_str());
+        return false;
+    }
+    if (s_Services.loadGlobalGameManagers != nullptr)
+    {
+        const core::string error = s_Services.loadGlobalGameManagers(managers);
+        if (!error.empty())
+        {
+            PrintToConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+            return false;
+        }
+    }
+    GetGlobalCallbacks().didInitializeEngineNoGraphics.Invoke();
+    return true;
+}
+
+const char* GetEngineVersionText() { return "5.6.6f2 (orvex-local)"; }
+
+bool PlayerInitEngineGraphics()
+{
+    if (!s_EngineGraphicsInitialized)
+    {
+        PrintToConsole("Initialize engine version: %s\n", GetEngineVersionText());
+        if (!Ask(s_Services.initializeEngineGraphics, true))
+        {
+            PrintToConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+            return false;
+        }
+        s_EngineGraphicsInitialized = true;
+        GetGlobalCallbacks().didInitializeEngineGraphics.Invoke();
+    }
+    if (s_Services.gpuSupportError != nullptr)
+    {
+        const core::string error = s_Services.gpuSupportError();
+        if (!error.empty())
+        {
+            PrintToConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", error.c_str());
+            return false;
+        }
+    }
+    if (s_Services.loadRemainingGameManagers != nullptr)
+    {
+        const core::string error = s_Services.loadRemainingGameManagers();
+        if (!error.empty())
+        {
+            PrintToConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+            return false;
+        }
+    }
+    GetGlobalCallbacks().didInitializePlayerGraphics.Invoke();
+    return true;
+}
+
+void* PlayerLoadFirstScene(bool asynchronous)
+{
+    GetGlobalCallbacks().willLoadFirstScene.Invoke();
+    return s_Services.loadFirstScene != nullptr ? s_Services.loadFirstScene(asynchronous) : nullptr;
+}
+
+bool PlayerPrepareQuit(bool force)
+{
+    if (!Ask(s_Services.playerSettingsExists, false))
+        return true;
+    Call(s_Services.setQuitFlags);
+    SendToEveryone("OnApplicationQuit", false, false);
+    if (!force && !Ask(s_Services.quitFlagsStillSet, true))
+        return false;
+    Call(s_Services.stopForQuit);
+    return true;
+}
+
+bool PlayerCleanup(bool forceQuit)
+{
+    s_PlayerState = kPlayerPaused;
+    if (!PlayerPrepareQuit(forceQuit))
+    {
+        s_PlayerState = kPlayerRunning;
+        return false;
+    }
+    GetGlobalCallbacks().beforeCleanupEngine.Invoke();
+    Call(s_Services.savePlayerPreferences);
+    Call(s_Services.cleanupEngine);
+    s_EngineGraphicsInitialized = false;
+    Call(s_Services.shutdownScriptRuntime);
+    return true;
+}
+
+void CleanupRuntime()
+{
+    if (!s_RuntimeInitialized || s_RuntimeCleanedUp)
+        return;
+    s_RuntimeCleanedUp = true;
+}
+
+void PlayerPresentFrame()
+{
+    if (Ask(s_Services.vrPresentsFrame, false))
+        return;
+    Call(s_Services.presentFrame);
+    SetFramePendingPresent(false);
+}
+
+void PresentFrameWithHooks()
+{
+    Call(s_Services.presentHook, 1);
+    PlayerPresentFrame();
+    Call(s_Services.presentHook, 0);
+}
+
+void PresentIfRequested(int32_t mode)
+{
+    if (mode == 1 || (mode == 0 && IsPresentRequested()))
+        PresentFrameWithHooks();
+    SetPresentRequested(false);
+}
+
+void PlayerRenderFrame(bool presentNow)
+{
+    while (!Ask(s_Services.isValidState, true))
+    {
+        if (!Ask(s_Services.tryRecoverDevice, false))
+        {
+            LogMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, __FILE__, __LINE__, 4);
+            return;
+        }
+    }
+    Call(s_Services.renderOffscreenCameras);
+    if (!Ask(s_Services.isInsideFrame, false))
+        Call(s_Services.beginFrame);
+    const int32_t displays = s_Services.displayCount != nullptr ? s_Services.displayCount() : 1;
+    for (int32_t display = 0; display < displays; ++display)
+    {
+        if (display != 0) // only display 0 renders on this platform
+            continue;
+        Call(s_Services.renderCameras, display);
+        GetPlayerLoopCallbacks().CallIndexedHook(kPlayerLoopCanvasDisplayRenderHook, display);
+        RenderDisplayOverlays(display);
+    }
+    SetFramePendingPresent(true);
+    if (presentNow)
+    {
+        Call(s_Services.endFrame);
+        PlayerPresentFrame();
+    }
+}
+
+void ResetPlayerStateForTests()
+{
+    s_PlayerState = kPlayerRunning;
+    s_PauseFromFocus = false;
+    s_Focused = false;
+    s_RuntimeInitialized = false;
+    s_RuntimeCleanedUp = false;
+    s_EngineGraphicsInitialized = false;
+    s_MainThread = std::this_thread::get_id();
+    s_BuiltinFileCount = 0;
+}

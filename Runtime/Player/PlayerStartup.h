@@ -1,0 +1,122 @@
+// The engine side of the player's life: ordered start-up before and after the graphics
+// device exists, the first scene, the pause state with its focus and application messages,
+// the low-memory hook, the render-and-present step of the frame and the orderly shutdown.
+// Stands on the core and the player loop; the subsystems above (settings, scenes, script
+// host, audio, screen, graphics device) are reached through PlayerServices, installed once
+// at start-up. Main thread only (the pause and focus entries warn and proceed otherwise).
+#pragma once
+
+#include "Runtime/Core/CoreString.h"
+
+#include <cstdint>
+
+// Process-wide player state: 0 running, 1 the VR-only intermediate state, 2 paused.
+enum PlayerStateValue : int32_t
+{
+    kPlayerRunning = 0,
+    kPlayerPausing = 1,
+    kPlayerPaused = 2,
+};
+
+// What the player needs of the subsystems above this library. An empty entry is skipped,
+// and a query without an entry gives the answer named beside it.
+struct PlayerServices
+{
+    // Start-up.
+    bool (*initializeEngineModules)() = nullptr; // the managers above the core (none: true)
+    // Mounts the player data archive; 0 mounted, 1 missing, 2 present but not mountable.
+    int32_t (*mountDataArchive)(const core::string& path) = nullptr;
+    // Load the first game managers; a non-empty result is the error text.
+    core::string (*loadGlobalGameManagers)(const core::string& path) = nullptr;
+    bool (*initializeEngineGraphics)() = nullptr;          // none: true
+    core::string (*gpuSupportError)() = nullptr;           // none: supported
+    core::string (*loadRemainingGameManagers)() = nullptr; // none: no error
+    void* (*loadFirstScene)(bool asynchronous) = nullptr;  // the operation, or null
+
+    // Settings and messages.
+    bool (*buildSettingsLoaded)() = nullptr;   // none: false
+    bool (*playerSettingsExists)() = nullptr;  // none: false
+    // Sends a message to every game object; hasArgument false for "OnApplicationQuit".
+    void (*sendMessageToEveryone)(const char* message, bool hasArgument, bool argument) = nullptr;
+    void (*savePlayerPreferences)() = nullptr;
+
+    // Pause.
+    void (*setAudioPaused)(bool paused) = nullptr;
+    bool (*audioListenerStaysPaused)() = nullptr; // none: no listener, false
+    void (*setVideoPaused)(bool paused) = nullptr;
+    void (*setTimePaused)(bool paused) = nullptr;
+    void (*releaseCursor)() = nullptr;
+    void (*callManagedLowMemory)() = nullptr;
+
+    // Quit: set the input manager's two quit flags, read them back after the message,
+    // and the shutdown work once the quit is confirmed.
+    void (*setQuitFlags)() = nullptr;
+    bool (*quitFlagsStillSet)() = nullptr; // none: true (nobody cancelled)
+    void (*stopForQuit)() = nullptr;       // audio, network, cursor, loads, scenes
+    void (*cleanupEngine)() = nullptr;     // objects, managers, graphics resources
+    void (*shutdownScriptRuntime)() = nullptr;
+
+    // Graphics device.
+    bool (*isValidState)() = nullptr;     // none: true
+    bool (*tryRecoverDevice)() = nullptr; // none: false
+    bool (*isInsideFrame)() = nullptr;    // none: false
+    void (*beginFrame)() = nullptr;
+    void (*endFrame)() = nullptr;
+    void (*renderOffscreenCameras)() = nullptr;
+    void (*renderCameras)(int32_t display) = nullptr;
+    void (*presentFrame)() = nullptr;
+    bool (*vrPresentsFrame)() = nullptr; // none: false
+    int32_t (*displayCount)() = nullptr; // none: 1
+    void (*presentHook)(int32_t beforePresent) = nullptr; // 1 before presenting, 0 after
+};
+
+void SetPlayerServices(const PlayerServices& services);
+const PlayerServices& GetPlayerServices();
+
+// Player state.
+int32_t GetPlayerState();
+bool EngineIsPaused(); // state == 2
+void SetPlayerPause(int32_t newState, bool notify);
+void SetPlayerFocus(bool focused);
+bool GetPlayerFocus();
+// The shell's pause entry: pause 1 pauses, 0 resumes.
+void OrvexPause(int32_t pause);
+// Marks the next OrvexPause as already announced (the focus change sent the message).
+void SetPauseFromFocus(bool fromFocus);
+// Prints the main-thread warning when called off the main thread; false then.
+bool CheckPauseCalledOnMainThread();
+void PlayerHandleLowMemory();
+
+// Start-up.
+void InitRuntime();
+bool InitializeEngine();
+void RegisterBuiltinResourceFiles(const core::string& appFolder);
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& appFolder);
+bool PlayerInitEngineGraphics();
+void* PlayerLoadFirstScene(bool asynchronous);
+
+// The built-in resource files registered by RegisterBuiltinResourceFiles, as (name, path).
+struct BuiltinResourceFile
+{
+    core::string name;
+    core::string path;
+};
+const BuiltinResourceFile* GetBuiltinResourceFiles(int32_t* count);
+
+// Shutdown.
+bool PlayerPrepareQuit(bool force);
+bool PlayerCleanup(bool forceQuit);
+void CleanupRuntime();
+bool IsRuntimeInitialized();
+
+// Render and present.
+void PlayerRenderFrame(bool presentNow);
+void PlayerPresentFrame();
+void PresentFrameWithHooks();
+void PresentIfRequested(int32_t mode);
+
+// The engine version text printed at graphics start-up: "5.6.6f2 (<revision>)".
+const char* GetEngineVersionText();
+
+// For tests: back to the state of a fresh process (services kept).
+void ResetPlayerStateForTests();

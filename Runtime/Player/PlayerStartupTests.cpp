@@ -1,0 +1,401 @@
+#include "Runtime/Player/PlayerStartup.h"
+
+#include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace playerstartupTests
+{
+std::vector<std::string> s_Events;
+bool s_BuildSettingsLoaded = true;
+bool s_QuitFlagsStillSet = true;
+bool s_DeviceValid = true;
+bool s_DeviceRecovers = false;
+int32_t s_ArchiveResult = 1;
+std::string s_ManagersError;
+
+void Record(const std::string& event) { s_Events.push_back(event); }
+int32_t CountOf(const std::string& event)
+{
+    int32_t count = 0;
+    for (const std::string& e : s_Events)
+        count += e == event ? 1 : 0;
+    return count;
+}
+void OnPauseChanged(bool paused) { Record(paused ? "callback paused" : "callback resumed"); }
+
+// Recording services over the whole player; the process-wide state and table come back
+// as they were.
+struct PlayerFixture
+{
+    PlayerFixture() : savedTable(GetPlayerLoopCallbacks()), savedServices(GetPlayerServices())
+    {
+        ResetPlayerStateForTests();
+        s_Events.clear();
+        s_BuildSettingsLoaded = true;
+        s_QuitFlagsStillSet = true;
+        s_DeviceValid = true;
+        s_DeviceRecovers = false;
+        s_ArchiveResult = 1;
+        s_ManagersError.clear();
+        PlayerServices services;
+        services.buildSettingsLoaded = [] { return s_BuildSettingsLoaded; };
+        services.playerSettingsExists = [] { return true; };
+        services.sendMessageToEveryone = [](const char* message, bool hasArgument, bool argument) {
+            Record(std::string(message) + (hasArgument ? (argument ? " true" : " false") : ""));
+        };
+        services.savePlayerPreferences = [] { Record("save prefs"); };
+        services.setAudioPaused = [](bool paused) { Record(paused ? "audio paused" : "audio playing"); };
+        services.setTimePaused = [](bool paused) { Record(paused ? "time paused" : "time running"); };
+        services.releaseCursor = [] { Record("release cursor"); };
+        services.setQuitFlags = [] { Record("quit flags"); };
+        services.quitFlagsStillSet = [] { return s_QuitFlagsStillSet; };
+        services.stopForQuit = [] { Record("stop for quit"); };
+        services.cleanupEngine = [] { Record("cleanup engine"); };
+        services.mountDataArchive = [](const core::string&) { return s_ArchiveResult; };
+        services.loadGlobalGameManagers = [](const core::string&) { return core::string(s_ManagersError.c_str()); };
+        services.isValidState = [] { return s_DeviceValid; };
+        services.tryRecoverDevice = [] {
+            Record("recover");
+            s_DeviceValid = s_DeviceRecovers;
+            return s_DeviceRecovers;
+        };
+        services.beginFrame = [] { Record("begin frame"); };
+        services.endFrame = [] { Record("end frame"); };
+        services.renderCameras = [](int32_t display) { Record("render cameras " + std::to_string(display)); };
+        services.presentFrame = [] { Record("present"); };
+        services.presentHook = [](int32_t before) { Record(before == 1 ? "hook before" : "hook after"); };
+        SetPlayerServices(services);
+        GetGlobalCallbacks().pauseStateChanged.Register(&OnPauseChanged);
+    }
+    ~PlayerFixture()
+    {
+        GetGlobalCallbacks().pauseStateChanged.Unregister(&OnPauseChanged);
+        SetPlayerServices(savedServices);
+        GetPlayerLoopCallbacks() = savedTable;
+        ResetPlayerStateForTests();
+        SetPresentRequested(false);
+        SetFramePendingPresent(false);
+    }
+    PlayerLoopCallbacks savedTable;
+    PlayerServices savedServices;
+};
+
+struct TempFolder
+{
+    TempFolder(bool withManagers)
+    {
+        path = std::filesystem::temp_directory_path() /
+               ("orvex-player-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(path);
+        if (withManagers)
+            std::ofstream(path / "globalgamemanagers") << "managers";
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+    static inline int counter = 0;
+};
+} // namespace playerstartupTests
+
+using namespace playerstartupTests;
+
+TEST(PlayerStartup, EngineWithoutGraphicsReportsEachStartUpFailure)
+{
+    struct Case
+    {
+        const char* name;
+        bool withManagers;
+        int32_t archiveResult;
+        const char* managersError;
+        bool expected;
+        const char* expectedText; // %s: the data folder
+    };
+    const Case cases[] = {
+        { "no globalgamemanagers", false, 0, "", false, "No GlobalGameManagers file was found at %s, quitting player!\n" },
+        { "no archive: loose files", true, 1, "", true, "Player data archive not found at `%s/data.orvex3d`, using local filesystem\n" },
+        { "archive not mountable", true, 2, "", true, "Failed to install Player data archive: %s/data.orvex3d!\n" },
+        { "managers fail to load", true, 0, "bad header", false, "PlayerInitEngineNoGraphics settings: bad header\n" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerFixture fixture;
+        TempFolder folder(c.withManagers);
+        s_ArchiveResult = c.archiveResult;
+        s_ManagersError = c.managersError;
+        std::string expectedText = c.expectedText;
+        const size_t at = expectedText.find("%s");
+        if (at != std::string::npos)
+            expectedText.replace(at, 2, folder.path.string());
+
+        ConsoleCapture console;
+        EXPECT_EQ(PlayerInitEngineNoGraphics(folder.path.string().c_str(), "/app"), c.expected);
+        EXPECT_NE(console.Text().find(expectedText), std::string::npos) << console.Text();
+    }
+}
+
+TEST(PlayerStartup, BuiltinResourcesAreRegisteredBelowTheApplicationFolder)
+{
+    PlayerFixture fixture;
+    RegisterBuiltinResourceFiles("/opt/app");
+    int32_t count = 0;
+    const BuiltinResourceFile* files = GetBuiltinResourceFiles(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::string(files[0].name.c_str()), "library/orvex default resources");
+    EXPECT_EQ(std::string(files[0].path.c_str()), "/opt/app/Data/orvex default resources");
+    EXPECT_EQ(std::string(files[1].name.c_str()), "resources/orvex_builtin_extra");
+    EXPECT_EQ(std::string(files[1].path.c_str()), "Resources/orvex_builtin_extra");
+}
+
+TEST(PlayerStartup, InitializeEngineFillsExactlyTheCoreSlots)
+{
+    PlayerFixture fixture;
+    GetPlayerLoopCallbacks().Clear();
+    auto keep = [] {};
+    GetPlayerLoopCallbacks()[kPlayerLoopSlot2] = keep; // a module's slot survives
+    ASSERT_TRUE(InitializeEngine());
+
+    const std::set<int32_t> core = { 0,  1,  7,  12, 13, 15, 16, 17, 18, 19, 20, 21, 24, 27, 29, 34, 37, 44, 49, 51, 56, 58, 63, 64,
+                                     68, 69, 71, 75, 79, 80, 81, 84, 89, 90, 91, 92, 93, 94, 95, 97, 98, 99, 100, 101, 104, 105, 106, 107 };
+    ASSERT_EQ(core.size(), 48u);
+    int32_t filled = 0;
+    for (int32_t slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const bool isSet = GetPlayerLoopCallbacks()[slot] != nullptr;
+        if (slot == kPlayerLoopSlot2)
+            EXPECT_TRUE(isSet);
+        else
+            EXPECT_EQ(isSet, core.count(slot) == 1);
+        filled += isSet && slot != kPlayerLoopSlot2 ? 1 : 0;
+    }
+    EXPECT_EQ(filled, 48);
+    EXPECT_EQ(GetPlayerLoopCallbacks()[96], nullptr);
+}
+
+TEST(PlayerStartup, BatchModeUpdatesCamerasInsteadOfRenderingAndPresenting)
+{
+    static std::vector<std::string> events;
+    struct Case
+    {
+        bool batch;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { false, { "render", "present" } },
+        { true, { "batch cameras" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.batch);
+        PlayerFixture fixture;
+        const PlayerLoopServices savedLoop = GetPlayerLoopServices();
+        PlayerLoopServices loop;
+        loop.renderFrame = [] { events.push_back("render"); };
+        loop.presentFrame = [] { events.push_back("present"); };
+        loop.batchModeRender = [] { events.push_back("batch cameras"); };
+        SetPlayerLoopServices(loop);
+        GetPlayerLoopCallbacks().Clear();
+        RegisterCorePlayerLoopCallbacks();
+        const bool savedBatch = IsBatchmode();
+        SetBatchmode(c.batch);
+        SetIsRenderingFrame(true);
+        SetPresentRequested(true);
+        events.clear();
+        for (int32_t slot : { 90, 91, 94 })
+            GetPlayerLoopCallbacks()[slot]();
+        EXPECT_EQ(events, c.expected);
+        SetBatchmode(savedBatch);
+        SetPlayerLoopServices(savedLoop);
+    }
+}
+
+TEST(PlayerPause, StateMachineSendsCallbacksOncePerChange)
+{
+    struct Case
+    {
+        const char* name;
+        bool buildSettingsLoaded;
+        std::vector<std::pair<int32_t, bool>> calls; // new state, notify
+        int32_t finalState;
+        int32_t pausedCallbacks;
+        int32_t resumedCallbacks;
+    };
+    const Case cases[] = {
+        { "pause twice", true, { { 2, true }, { 2, true } }, 2, 1, 0 },
+        { "intermediate while paused does nothing", true, { { 2, true }, { 1, true } }, 2, 1, 0 },
+        { "pause and resume", true, { { 2, true }, { 0, true } }, 0, 1, 1 },
+        { "intermediate sends nothing", true, { { 1, true } }, 1, 0, 0 },
+        { "without notify", true, { { 2, false } }, 2, 0, 0 },
+        { "no build settings yet", false, { { 2, true } }, 0, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerFixture fixture;
+        s_BuildSettingsLoaded = c.buildSettingsLoaded;
+        for (const auto& [state, notify] : c.calls)
+            SetPlayerPause(state, notify);
+        EXPECT_EQ(GetPlayerState(), c.finalState);
+        EXPECT_EQ(EngineIsPaused(), c.finalState == 2);
+        EXPECT_EQ(CountOf("callback paused"), c.pausedCallbacks);
+        EXPECT_EQ(CountOf("callback resumed"), c.resumedCallbacks);
+    }
+}
+
+TEST(PlayerPause, PausingStopsTimeAudioAndCursor)
+{
+    PlayerFixture fixture;
+    SetPlayerPause(2, true);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{ "audio paused", "time paused", "release cursor", "callback paused" }));
+    s_Events.clear();
+    SetPlayerPause(0, true);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{ "audio playing", "time running", "callback resumed" }));
+}
+
+TEST(PlayerPause, ApplicationPauseIsSentOnceAfterAFocusPause)
+{
+    struct Case
+    {
+        const char* name;
+        bool fromFocus;
+        int32_t expectedMessages;
+    };
+    const Case cases[] = {
+        { "plain pause", false, 1 },
+        { "pause already announced by the focus change", true, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerFixture fixture;
+        SetPauseFromFocus(c.fromFocus);
+        OrvexPause(1);
+        EXPECT_EQ(CountOf("OnApplicationPause true"), c.expectedMessages);
+        EXPECT_TRUE(EngineIsPaused());
+        EXPECT_EQ(CountOf("save prefs"), 1);
+        // The flag is spent: the resume announces itself.
+        OrvexPause(0);
+        EXPECT_EQ(CountOf("OnApplicationPause false"), 1);
+        EXPECT_FALSE(EngineIsPaused());
+    }
+}
+
+TEST(PlayerPause, OffMainThreadPauseWarnsAndProceeds)
+{
+    PlayerFixture fixture;
+    ConsoleCapture console;
+    std::thread([] { OrvexPause(1); }).join();
+    EXPECT_NE(console.Text().find("Warning: Calling OrvexPause functions should be done on the main thread!"), std::string::npos);
+    EXPECT_TRUE(EngineIsPaused());
+}
+
+TEST(PlayerPause, FocusIsSentOnlyWithBuildSettings)
+{
+    struct Case
+    {
+        bool buildSettingsLoaded;
+        int32_t expectedMessages;
+    };
+    for (const Case& c : { Case{ true, 1 }, Case{ false, 0 } })
+    {
+        SCOPED_TRACE(c.buildSettingsLoaded);
+        PlayerFixture fixture;
+        s_BuildSettingsLoaded = c.buildSettingsLoaded;
+        SetPlayerFocus(true);
+        EXPECT_EQ(CountOf("OnApplicationFocus true"), c.expectedMessages);
+        EXPECT_EQ(GetPlayerFocus(), c.buildSettingsLoaded);
+    }
+}
+
+TEST(PlayerShutdown, ForcedQuitContinuesWhateverScriptsDo)
+{
+    struct Case
+    {
+        const char* name;
+        bool force;
+        bool scriptsKeepQuit;
+        bool expected;
+        int32_t expectedState;
+    };
+    const Case cases[] = {
+        { "forced, scripts cancel", true, false, true, 2 },
+        { "unforced, scripts agree", false, true, true, 2 },
+        { "unforced, scripts cancel", false, false, false, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerFixture fixture;
+        s_QuitFlagsStillSet = c.scriptsKeepQuit;
+        EXPECT_EQ(PlayerCleanup(c.force), c.expected);
+        EXPECT_EQ(CountOf("OnApplicationQuit"), 1);
+        EXPECT_EQ(GetPlayerState(), c.expectedState);
+        EXPECT_EQ(CountOf("cleanup engine"), c.expected ? 1 : 0);
+        EXPECT_EQ(CountOf("stop for quit"), c.expected ? 1 : 0);
+    }
+}
+
+TEST(PlayerRender, PresentIfRequestedFollowsTheModeAndTheRequest)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool requested;
+        bool presents;
+    };
+    const Case cases[] = { { 1, false, true }, { 0, true, true }, { 0, false, false }, { 2, true, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " requested " << c.requested);
+        PlayerFixture fixture;
+        SetPresentRequested(c.requested);
+        SetFramePendingPresent(true);
+        PresentIfRequested(c.mode);
+        const std::vector<std::string> expected =
+            c.presents ? std::vector<std::string>{ "hook before", "present", "hook after" } : std::vector<std::string>{};
+        EXPECT_EQ(s_Events, expected);
+        EXPECT_FALSE(IsPresentRequested());
+        EXPECT_EQ(IsFramePendingPresent(), !c.presents);
+    }
+}
+
+TEST(PlayerRender, LostDeviceSkipsTheFrameUntilItRecovers)
+{
+    struct Case
+    {
+        const char* name;
+        bool valid;
+        bool recovers;
+        std::vector<std::string> expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        { "valid", true, false, { "begin frame", "render cameras 0", "end frame", "present" }, false },
+        { "lost, recovers", false, true, { "recover", "begin frame", "render cameras 0", "end frame", "present" }, false },
+        { "lost", false, false, { "recover" }, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerFixture fixture;
+        s_DeviceValid = c.valid;
+        s_DeviceRecovers = c.recovers;
+        LogCapture log;
+        PlayerRenderFrame(true);
+        EXPECT_EQ(s_Events, c.expected);
+        EXPECT_EQ(log.Contains("Skipped rendering frame because GfxDevice is in invalid state (device lost)"), c.logged);
+        EXPECT_EQ(IsFramePendingPresent(), false);
+    }
+}
