@@ -283,8 +283,8 @@ LoadedHierarchy Describe(const std::vector<int32_t>& awakened)
 
 TEST_F(SceneLoadingTest, ThousandNodeSceneLoadsTheSameSynchronouslyAndOnThePreloadThread)
 {
-    const SceneHierarchySpec spec{ 1000, 4 };
-    const std::string level = WriteLevel("thousand", spec.count, spec.fanout);
+    const SceneHierarchySpec shape{ 1000, 4 };
+    const std::string level = WriteLevel("thousand", shape.count, shape.fanout);
 
     struct Run
     {
@@ -316,17 +316,17 @@ TEST_F(SceneLoadingTest, ThousandNodeSceneLoadsTheSameSynchronouslyAndOnThePrelo
         SceneTestAwakeSink() = nullptr;
         results.push_back(Describe(awakened));
         const LoadedHierarchy& h = results.back();
-        ASSERT_EQ(static_cast<size_t>(spec.count), h.parent.size());
-        for (int32_t i = 0; i < spec.count; ++i)
+        ASSERT_EQ(static_cast<size_t>(shape.count), h.parent.size());
+        for (int32_t i = 0; i < shape.count; ++i)
         {
-            ASSERT_EQ(spec.Parent(i), h.parent.at(i)) << "node " << i;
+            ASSERT_EQ(shape.Parent(i), h.parent.at(i)) << "node " << i;
             EXPECT_EQ(Vector3f(static_cast<float>(i), static_cast<float>(i % 7), -1.0f), h.position.at(i));
         }
-        ASSERT_EQ(static_cast<size_t>(2 * spec.count), h.awakeOrder.size());
-        for (int32_t i = 0; i < spec.count; ++i)
+        ASSERT_EQ(static_cast<size_t>(2 * shape.count), h.awakeOrder.size());
+        for (int32_t i = 0; i < shape.count; ++i)
         {
             EXPECT_EQ(std::make_pair(0, i), h.awakeOrder[i]) << "node objects first, in file order";
-            EXPECT_EQ(std::make_pair(1, i), h.awakeOrder[spec.count + i]) << "then the transforms";
+            EXPECT_EQ(std::make_pair(1, i), h.awakeOrder[shape.count + i]) << "then the transforms";
         }
         DestroySceneTestObjects();
     }

@@ -115,11 +115,11 @@ struct SceneHierarchySpec
     int32_t Parent(int32_t i) const { return i == 0 ? -1 : (i - 1) / fanout; }
 };
 
-inline void WriteSceneHierarchy(const SceneHierarchySpec& spec, dynamic_array<uint8_t>& out)
+inline void WriteSceneHierarchy(const SceneHierarchySpec& shape, dynamic_array<uint8_t>& out)
 {
     std::vector<SceneNodeObject*> objects;
     std::vector<SceneNodeTransform*> transforms;
-    for (int32_t i = 0; i < spec.count; ++i)
+    for (int32_t i = 0; i < shape.count; ++i)
     {
         SceneNodeObject* object = Object::Produce<SceneNodeObject>();
         SceneNodeTransform* transform = Object::Produce<SceneNodeTransform>();
@@ -132,19 +132,19 @@ inline void WriteSceneHierarchy(const SceneHierarchySpec& spec, dynamic_array<ui
         objects.push_back(object);
         transforms.push_back(transform);
     }
-    for (int32_t i = 1; i < spec.count; ++i)
+    for (int32_t i = 1; i < shape.count; ++i)
     {
-        transforms[i]->m_FatherRef = PPtr<Object>(transforms[spec.Parent(i)]);
-        transforms[spec.Parent(i)]->m_ChildRefs.push_back(PPtr<Object>(transforms[i]));
+        transforms[i]->m_FatherRef = PPtr<Object>(transforms[shape.Parent(i)]);
+        transforms[shape.Parent(i)]->m_ChildRefs.push_back(PPtr<Object>(transforms[i]));
     }
     ObjectFileWriter writer;
-    for (int32_t i = 0; i < spec.count; ++i)
+    for (int32_t i = 0; i < shape.count; ++i)
     {
         writer.AddObject(*objects[i], SceneHierarchySpec::ObjectLocal(i));
         writer.AddObject(*transforms[i], SceneHierarchySpec::TransformLocal(i));
     }
     writer.Write(out);
-    for (int32_t i = 0; i < spec.count; ++i)
+    for (int32_t i = 0; i < shape.count; ++i)
     {
         Object::DestroyAndFree(objects[i]);
         Object::DestroyAndFree(transforms[i]);

@@ -142,13 +142,13 @@ inline BuiltArchive BuildArchive(const std::vector<BlockSpec>& blocks, const std
         info.m_Blocks.push_back(block);
     }
     std::vector<StorageNode> nodes;
-    for (const NodeSpec& spec : nodeSpecs)
+    for (const NodeSpec& wanted : nodeSpecs)
     {
         StorageNode node;
-        node.m_Offset = spec.offset;
-        node.m_Size = spec.size;
-        node.m_Flags = spec.flags;
-        node.m_Path = spec.path.c_str();
+        node.m_Offset = wanted.offset;
+        node.m_Size = wanted.size;
+        node.m_Flags = wanted.flags;
+        node.m_Path = wanted.path.c_str();
         nodes.push_back(node);
     }
     Bytes blocksInfo;
