@@ -1,0 +1,307 @@
+#include "Runtime/Platform/iOS/EngineInterface.h"
+
+#include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+
+#include <cstdlib>
+
+namespace engineinterface_detail
+{
+EngineShellServices s_Shell;
+int32_t s_SelectedAPI = 2;
+bool s_InputStarted = false;
+void* s_PendingFirstScene = nullptr;
+
+EngineDisplayEntry s_Displays[kEngineMaxDisplays];
+bool s_Activated[kEngineMaxDisplays];
+int32_t s_DisplayCount = 0;
+
+bool s_DisplayNoticePending = false;
+bool s_PauseNoticePending = false;
+bool s_ResumeNoticePending = false;
+
+bool Ask(bool (*query)(), bool fallback) { return query != nullptr ? query() : fallback; }
+
+[[noreturn]] void FailStartUp(const char* reason)
+{
+    PrintToConsole("   %s\n", reason);
+    std::exit(1);
+}
+} // namespace engineinterface_detail
+
+using namespace engineinterface_detail;
+
+void SetEngineShellServices(const EngineShellServices& services) { s_Shell = services; }
+
+extern "C" {
+
+void EngineInitRuntime(int argc, const char* const* argv)
+{
+    SetupCommandLine(argc, argv);
+    if (HasArgument("force-gfx-direct") && s_Shell.useDirectGraphicsThreading != nullptr)
+        s_Shell.useDirectGraphicsThreading();
+    InitRuntime();
+}
+
+void EngineInitApplication(const char* bundlePath)
+{
+    const core::string dataFolder = JoinPath(bundlePath, "Data");
+    const core::string managedFolder = JoinPath(dataFolder, "Managed");
+    if (s_Shell.startScriptRuntime != nullptr && !s_Shell.startScriptRuntime(managedFolder.c_str()))
+        FailStartUp("Krenal intialization failed");
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
+        FailStartUp("engine intialization failed");
+}
+
+int EngineSelectRenderingAPIs(int maxCount, int* out)
+{
+    int32_t list[16];
+    int32_t listCount = 0;
+    if (s_Shell.graphicsAPIList != nullptr)
+        listCount = s_Shell.graphicsAPIList(list, 16);
+    if (listCount > 16)
+        listCount = 16;
+    const int32_t take = listCount < maxCount ? listCount : maxCount;
+    int written = 0;
+    for (int32_t i = 0; i < take; ++i)
+    {
+        switch (list[i])
+        {
+            case 16: out[written++] = 4; break;
+            case 11: out[written++] = 3; break;
+            case 8: out[written++] = 2; break;
+            default: break;
+        }
+    }
+    if (written == 0 && maxCount > 0)
+    {
+        out[0] = 2;
+        written = 1;
+    }
+    return written;
+}
+
+int EngineSelectedRenderingAPI() { return s_SelectedAPI; }
+void EngineSetSelectedRenderingAPI(int api) { s_SelectedAPI = api; }
+
+void EngineInitGraphics(bool forceDirect)
+{
+    if (forceDirect && s_Shell.useDirectGraphicsThreading != nullptr)
+        s_Shell.useDirectGraphicsThreading();
+    if (!Ask(s_Shell.createMainGfxDevice, true))
+        FailStartUp("gfx device intialization failed");
+    if (!PlayerInitEngineGraphics())
+        FailStartUp("gfx intialization failed");
+    if (s_Shell.resetTouches != nullptr)
+        s_Shell.resetTouches();
+}
+
+void EngineLoadApplication()
+{
+    EngineSendDisplayListToScripts();
+    if (!Ask(s_Shell.splashScreenEnabled, false))
+        PlayerLoadFirstScene(false);
+    else
+        s_PendingFirstScene = PlayerLoadFirstScene(true);
+    if (s_Shell.startFrameTiming != nullptr)
+        s_Shell.startFrameTiming();
+}
+
+void EngineCleanup()
+{
+    PlayerCleanup(true);
+    if (s_Shell.releaseAllDisplays != nullptr)
+        s_Shell.releaseAllDisplays();
+    if (s_Shell.destroyMainGfxDevice != nullptr)
+        s_Shell.destroyMainGfxDevice();
+    CleanupRuntime();
+}
+
+void EngineProcessInput()
+{
+    if (GetPlayerState() != kPlayerRunning)
+        return;
+    if (!s_InputStarted)
+    {
+        if (s_Shell.resetTouches != nullptr)
+            s_Shell.resetTouches();
+        s_InputStarted = true;
+    }
+    if (s_Shell.processInput != nullptr)
+        s_Shell.processInput();
+}
+
+void EnginePlayerLoop() { EngineRunFrame(false); }
+
+void EngineRunFrame(bool headless)
+{
+    SetBatchmode(headless);
+    SetIsRenderingFrame(!headless);
+    PlayerLoop();
+    if (Ask(s_Shell.terminateRequested, false))
+    {
+        EngineCleanup();
+        if (s_Shell.quitApplication != nullptr)
+            s_Shell.quitApplication();
+        else
+            std::exit(0);
+    }
+    else if (Ask(s_Shell.quitRequested, false))
+    {
+        EngineCleanup();
+        if (s_Shell.destroyDisplayLink != nullptr)
+            s_Shell.destroyDisplayLink();
+    }
+}
+
+void EngineWillResignActive()
+{
+    CheckPauseCalledOnMainThread();
+    if (!EngineIsPaused() && !s_ResumeNoticePending)
+    {
+        SetPauseFromFocus(true);
+        s_PauseNoticePending = true;
+    }
+}
+
+void EngineDidBecomeActive()
+{
+    CheckPauseCalledOnMainThread();
+    if (EngineIsPaused() && !s_PauseNoticePending)
+    {
+        SetPauseFromFocus(true);
+        s_ResumeNoticePending = true;
+    }
+}
+
+void EngineSetApplicationFocus(bool focused) { SetPlayerFocus(focused); }
+void EngineHandleLowMemory() { PlayerHandleLowMemory(); }
+
+void EngineUpdateDisplayList(void* const* displays, int count)
+{
+    for (int32_t entry = 0; entry < s_DisplayCount; ++entry)
+    {
+        bool kept = false;
+        for (int i = 0; i < count && !kept; ++i)
+            kept = s_Displays[entry].display == displays[i];
+        if (!kept)
+            s_Displays[entry] = EngineDisplayEntry{ nullptr, 0, 0 };
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        void* display = displays[i];
+        if (display == nullptr)
+            continue;
+        int32_t held = -1;
+        int32_t freeEntry = -1;
+        for (int32_t entry = 0; entry < s_DisplayCount; ++entry)
+        {
+            if (s_Displays[entry].display == display)
+                held = entry;
+            else if (s_Displays[entry].display == nullptr && freeEntry < 0)
+                freeEntry = entry;
+        }
+        if (held >= 0)
+            continue;
+        if (freeEntry >= 0)
+            s_Displays[freeEntry] = EngineDisplayEntry{ display, 0, 0 };
+        else if (s_DisplayCount < kEngineMaxDisplays)
+            s_Displays[s_DisplayCount++] = EngineDisplayEntry{ display, 0, 0 };
+        // A display beyond the eighth is dropped.
+    }
+    for (bool& activated : s_Activated)
+        activated = false;
+    s_DisplayNoticePending = true;
+}
+
+void EngineSendDisplayListToScripts()
+{
+    void* handles[kEngineMaxDisplays];
+    for (int32_t i = 0; i < s_DisplayCount; ++i)
+        handles[i] = s_Displays[i].display;
+    if (s_Shell.sendDisplayListToScripts != nullptr)
+        s_Shell.sendDisplayListToScripts(handles, s_DisplayCount);
+}
+
+void EngineDisplaysUpdated()
+{
+    EngineSendDisplayListToScripts();
+    if (s_Shell.displaysUpdated != nullptr)
+        s_Shell.displaysUpdated();
+}
+
+EngineDisplayEntry* EngineActivateDisplay(int index)
+{
+    if (index < 0 || index >= s_DisplayCount || s_Displays[index].display == nullptr)
+        return nullptr;
+    EngineDisplayEntry& entry = s_Displays[index];
+    if (!s_Activated[index])
+    {
+        s_Activated[index] = true;
+        if (s_Shell.createDisplaySurface != nullptr)
+            s_Shell.createDisplaySurface(entry.display, &entry.renderingWidth, &entry.renderingHeight);
+    }
+    return &entry;
+}
+
+void EngineDisplaySurfaceRecreated(void* display)
+{
+    for (int32_t i = 0; i < s_DisplayCount; ++i)
+        if (s_Displays[i].display == display)
+            s_Activated[i] = false;
+}
+
+bool EngineIsDisplayRendered(int index) { return index == 0; }
+
+int EngineGetRelativeMousePosition(int, int* x, int* y)
+{
+    *x = 0;
+    *y = 0;
+    return 0;
+}
+
+int EngineDisplayCount() { return s_DisplayCount; }
+}
+
+void DispatchDeferredShellMessages()
+{
+    if (s_DisplayNoticePending)
+    {
+        s_DisplayNoticePending = false;
+        EngineDisplaysUpdated();
+    }
+    if (s_PauseNoticePending)
+    {
+        s_PauseNoticePending = false;
+        if (s_Shell.sendApplicationPause != nullptr)
+            s_Shell.sendApplicationPause(true);
+    }
+    if (s_ResumeNoticePending)
+    {
+        s_ResumeNoticePending = false;
+        if (s_Shell.sendApplicationPause != nullptr)
+            s_Shell.sendApplicationPause(false);
+    }
+}
+
+bool IsApplicationPauseNoticePending() { return s_PauseNoticePending; }
+bool IsApplicationResumeNoticePending() { return s_ResumeNoticePending; }
+
+void ResetEngineInterfaceForTests()
+{
+    s_SelectedAPI = 2;
+    s_InputStarted = false;
+    s_PendingFirstScene = nullptr;
+    for (int32_t i = 0; i < kEngineMaxDisplays; ++i)
+    {
+        s_Displays[i] = EngineDisplayEntry{ nullptr, 0, 0 };
+        s_Activated[i] = false;
+    }
+    s_DisplayCount = 0;
+    s_DisplayNoticePending = false;
+    s_PauseNoticePending = false;
+    s_ResumeNoticePending = false;
+}

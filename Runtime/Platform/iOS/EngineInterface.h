@@ -1,0 +1,78 @@
+// The flat C functions through which the shell and the engine meet: start-up and shutdown in
+// their fixed order (fatal start-up failures end the process with exit code 1), the frame,
+// pause and focus, the display table and the rendering-API choice. Stands on the player
+// (Runtime/Player) and the player loop; what lies above (script runtime, graphics device,
+// splash screen, the shell's displays) comes in through EngineShellServices. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct EngineShellServices
+{
+    bool (*startScriptRuntime)(const char* managedFolder) = nullptr; // none: started
+    void (*useDirectGraphicsThreading)() = nullptr;
+    bool (*createMainGfxDevice)() = nullptr; // none: created
+    void (*destroyMainGfxDevice)() = nullptr;
+    // The build settings' graphics API list (8 GLES 2, 11 GLES 3, 16 Metal).
+    int32_t (*graphicsAPIList)(int32_t* out, int32_t maxCount) = nullptr;
+    bool (*splashScreenEnabled)() = nullptr; // none: false
+    void (*startFrameTiming)() = nullptr;
+    void (*sendDisplayListToScripts)(void* const* displays, int32_t count) = nullptr;
+    void (*displaysUpdated)() = nullptr;
+    // Creates the display's surface; writes its rendering width and height.
+    void (*createDisplaySurface)(void* display, int32_t* width, int32_t* height) = nullptr;
+    void (*releaseAllDisplays)() = nullptr;
+    void (*sendApplicationPause)(bool paused) = nullptr; // "OnApplicationPause" to every game object
+    bool (*terminateRequested)() = nullptr;              // the input manager's terminate flag
+    bool (*quitRequested)() = nullptr;                   // its quit flag
+    void (*quitApplication)() = nullptr;                 // the shell's quit (none: exit code 0)
+    void (*destroyDisplayLink)() = nullptr;
+    void (*resetTouches)() = nullptr;
+    void (*processInput)() = nullptr; // sensors, then the touch table of the frame
+};
+void SetEngineShellServices(const EngineShellServices& services);
+
+enum { kEngineMaxDisplays = 8 };
+
+extern "C" {
+void EngineInitRuntime(int argc, const char* const* argv);
+void EngineInitApplication(const char* bundlePath);
+int EngineSelectRenderingAPIs(int maxCount, int* out);
+int EngineSelectedRenderingAPI();
+void EngineSetSelectedRenderingAPI(int api); // the shell, once a device accepted one
+void EngineInitGraphics(bool forceDirect);
+void EngineLoadApplication();
+void EngineCleanup();
+void EngineProcessInput();
+void EnginePlayerLoop();
+void EngineRunFrame(bool headless);
+void EngineWillResignActive();
+void EngineDidBecomeActive();
+void EngineSetApplicationFocus(bool focused);
+void EngineHandleLowMemory();
+
+void EngineUpdateDisplayList(void* const* displays, int count);
+void EngineSendDisplayListToScripts();
+void EngineDisplaysUpdated();
+// The activated entry's rendering size, or null.
+struct EngineDisplayEntry
+{
+    void* display;
+    int32_t renderingWidth;
+    int32_t renderingHeight;
+};
+EngineDisplayEntry* EngineActivateDisplay(int index);
+void EngineDisplaySurfaceRecreated(void* display);
+bool EngineIsDisplayRendered(int index);
+int EngineGetRelativeMousePosition(int index, int* x, int* y);
+int EngineDisplayCount();
+}
+
+// The notices the shell defers to the frame, delivered by the player-loop step in this
+// order, each at most once: display list changed, application paused, application resumed.
+void DispatchDeferredShellMessages();
+bool IsApplicationPauseNoticePending();
+bool IsApplicationResumeNoticePending();
+
+// For tests: forget the display table, the notices and the selection.
+void ResetEngineInterfaceForTests();

@@ -1,0 +1,238 @@
+#include "Runtime/Platform/iOS/EngineInterface.h"
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace engineinterfaceTests
+{
+std::vector<std::string> s_ShellEvents;
+int32_t s_SurfaceRequests = 0;
+
+// A fresh interface and player over recording shell services.
+struct ShellFixture
+{
+    ShellFixture() : savedTable(GetPlayerLoopCallbacks()), savedPlayer(GetPlayerServices())
+    {
+        ResetEngineInterfaceForTests();
+        ResetPlayerStateForTests();
+        s_ShellEvents.clear();
+        s_SurfaceRequests = 0;
+        EngineShellServices shell;
+        shell.sendApplicationPause = [](bool paused) { s_ShellEvents.push_back(paused ? "OnApplicationPause true" : "OnApplicationPause false"); };
+        shell.createDisplaySurface = [](void*, int32_t* width, int32_t* height) {
+            ++s_SurfaceRequests;
+            *width = 640;
+            *height = 480;
+        };
+        SetEngineShellServices(shell);
+        PlayerServices player;
+        player.buildSettingsLoaded = [] { return true; };
+        player.sendMessageToEveryone = [](const char* message, bool, bool argument) {
+            s_ShellEvents.push_back(std::string(message) + (argument ? " true" : " false"));
+        };
+        SetPlayerServices(player);
+    }
+    ~ShellFixture()
+    {
+        SetEngineShellServices(EngineShellServices());
+        SetPlayerServices(savedPlayer);
+        GetPlayerLoopCallbacks() = savedTable;
+        ResetEngineInterfaceForTests();
+        ResetPlayerStateForTests();
+    }
+    PlayerLoopCallbacks savedTable;
+    PlayerServices savedPlayer;
+};
+
+// The console text goes to standard error in the child, where the death test reads it.
+bool ConsoleToStandardError(int32_t, const char* format, va_list arguments)
+{
+    vfprintf(stderr, format, arguments);
+    return false;
+}
+} // namespace engineinterfaceTests
+
+using namespace engineinterfaceTests;
+
+TEST(EngineInterfaceDeathTest, StartUpWithoutGlobalGameManagersQuitsWithExitCode1)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path bundle = std::filesystem::temp_directory_path() / "orvex-engine-interface-bundle";
+    std::filesystem::create_directories(bundle / "Data");
+    const std::string data = (bundle / "Data").string();
+    EXPECT_EXIT(
+        {
+            ShellFixture fixture;
+            SetConsoleHook(&ConsoleToStandardError);
+            EngineInitApplication(bundle.string().c_str());
+        },
+        testing::ExitedWithCode(1),
+        "No GlobalGameManagers file was found at " + data + ", quitting player!\n   engine intialization failed\n");
+    std::filesystem::remove_all(bundle);
+}
+
+TEST(EngineInterfaceDeathTest, EachFatalStartUpFailureHasItsText)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* name;
+        bool runtimeStarts;
+        bool deviceCreated;
+        bool graphicsStarts;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "script runtime", false, true, true, "   Krenal intialization failed\n" },
+        { "device", true, false, true, "   gfx device intialization failed\n" },
+        { "graphics", true, true, false, "   gfx intialization failed\n" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                ShellFixture fixture;
+                SetConsoleHook(&ConsoleToStandardError);
+                static Case current;
+                current = c;
+                EngineShellServices shell;
+                shell.startScriptRuntime = [](const char*) { return current.runtimeStarts; };
+                shell.createMainGfxDevice = [] { return current.deviceCreated; };
+                SetEngineShellServices(shell);
+                PlayerServices player;
+                player.initializeEngineGraphics = [] { return current.graphicsStarts; };
+                SetPlayerServices(player);
+                if (!current.runtimeStarts)
+                    EngineInitApplication("/nonexistent");
+                EngineInitGraphics(false);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(1), c.expected);
+    }
+}
+
+TEST(EngineInterface, RenderingAPIsFollowTheBuildSettingsList)
+{
+    static std::vector<int32_t> list;
+    struct Case
+    {
+        std::vector<int32_t> list;
+        int maxCount;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        { { 16, 11, 8, 16 }, 3, { 4, 3, 2 } },
+        { { 5, 7 }, 3, { 2 } },
+        { {}, 3, { 2 } },
+        { { 7, 11 }, 3, { 3 } },
+        { { 7, 7, 7, 16 }, 3, { 2 } }, // only the first maxCount entries count
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.list.size() << " entries");
+        ShellFixture fixture;
+        list = c.list;
+        EngineShellServices shell;
+        shell.graphicsAPIList = [](int32_t* out, int32_t maxCount) {
+            int32_t n = 0;
+            for (; n < static_cast<int32_t>(list.size()) && n < maxCount; ++n)
+                out[n] = list[n];
+            return n;
+        };
+        SetEngineShellServices(shell);
+        int out[3] = { -1, -1, -1 };
+        const int written = EngineSelectRenderingAPIs(c.maxCount, out);
+        EXPECT_EQ(std::vector<int>(out, out + written), c.expected);
+    }
+}
+
+TEST(EngineInterface, DisplayTableKeepsEightAndReusesFreedEntries)
+{
+    ShellFixture fixture;
+    int handles[10];
+    void* displays[10];
+    for (int i = 0; i < 10; ++i)
+        displays[i] = &handles[i];
+
+    EngineUpdateDisplayList(displays, 9);
+    EXPECT_EQ(EngineDisplayCount(), 8);
+    EXPECT_EQ(EngineActivateDisplay(7)->display, displays[7]);
+    EXPECT_EQ(EngineActivateDisplay(8), nullptr);
+
+    // Display 2 goes away; a new one takes its entry.
+    void* fewer[8] = { displays[0], displays[1], displays[3], displays[4], displays[5], displays[6], displays[7], displays[9] };
+    EngineUpdateDisplayList(fewer, 8);
+    EXPECT_EQ(EngineDisplayCount(), 8);
+    EXPECT_EQ(EngineActivateDisplay(2)->display, displays[9]);
+    EXPECT_EQ(EngineActivateDisplay(0)->display, displays[0]);
+    EXPECT_EQ(EngineActivateDisplay(-1), nullptr);
+}
+
+TEST(EngineInterface, DisplaySurfaceIsAskedForOnceUntilRecreated)
+{
+    ShellFixture fixture;
+    int handle = 0;
+    void* displays[1] = { &handle };
+    EngineUpdateDisplayList(displays, 1);
+    EngineDisplayEntry* entry = EngineActivateDisplay(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->renderingWidth, 640);
+    EngineActivateDisplay(0);
+    EXPECT_EQ(s_SurfaceRequests, 1);
+    EngineDisplaySurfaceRecreated(&handle);
+    EngineActivateDisplay(0);
+    EXPECT_EQ(s_SurfaceRequests, 2);
+    EXPECT_TRUE(EngineIsDisplayRendered(0));
+    EXPECT_FALSE(EngineIsDisplayRendered(1));
+}
+
+TEST(EngineInterface, FocusChangesDeferOnePauseNotice)
+{
+    struct Case
+    {
+        const char* name;
+        bool pausedFirst;
+        std::vector<std::string> steps; // "resign", "become", "pause", "resume", "frame"
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "resign, then the shell pauses", false, { "resign", "frame", "pause" }, { "OnApplicationPause true" } },
+        { "resign while a resume is pending", true, { "become", "resume", "resign", "frame" }, { "OnApplicationPause false" } },
+        { "become active while running", false, { "become", "frame" }, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShellFixture fixture;
+        if (c.pausedFirst)
+        {
+            SetPlayerPause(kPlayerPaused, false);
+            s_ShellEvents.clear();
+        }
+        for (const std::string& step : c.steps)
+        {
+            if (step == "resign")
+                EngineWillResignActive();
+            else if (step == "become")
+                EngineDidBecomeActive();
+            else if (step == "pause")
+                OrvexPause(1);
+            else if (step == "resume")
+                OrvexPause(0);
+            else if (step == "frame")
+                DispatchDeferredShellMessages();
+        }
+        EXPECT_EQ(s_ShellEvents, c.expected);
+    }
+}
