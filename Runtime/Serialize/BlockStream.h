@@ -82,6 +82,8 @@ public:
     void Init(CacheWriterBase& cache);
     void Write(const void* source, size_t size)
     {
+        if (size == 0)
+            return; // an empty array has no storage to copy from
         if (m_Current + size < m_End)
         {
             std::memcpy(m_Current, source, size);

@@ -128,12 +128,19 @@ GfxDeviceGLES::~GfxDeviceGLES()
     GLESShellHooks& hooks = GetGLESShellHooks();
     if (hooks.acquireContext != nullptr)
         hooks.acquireContext();
+    bool shellBlitDestroyed = false;
     if (m_Registry != nullptr && m_Registry->HasCurrent())
     {
         ReleaseBaseResources();
         DeleteDynamicVBO();
         if (m_BlitProgram != nullptr)
             m_BlitProgram->Destroy(*this);
+        // The shell's blit program holds buffers of the pool: it goes before the pool does.
+        if (hooks.destroyBlitProgram != nullptr)
+        {
+            hooks.destroyBlitProgram();
+            shellBlitDestroyed = true;
+        }
         DestroyDataBufferPool();
         m_VertexDeclarations.Clear();
         for (GLuint& s : m_BuiltinSamplers)
@@ -141,7 +148,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
                 m_GL.gl.glDeleteSamplers(1, &s);
     }
     delete m_BlitProgram;
-    if (hooks.destroyBlitProgram != nullptr)
+    if (!shellBlitDestroyed && hooks.destroyBlitProgram != nullptr)
         hooks.destroyBlitProgram();
     delete m_Registry;
     m_Registry = nullptr;
