@@ -94,6 +94,8 @@ void BlockStreamReader::ReadAcrossBlock(void* destination, size_t size)
 
 void BlockStreamReader::Read(void* destination, size_t size)
 {
+    if (size == 0)
+        return; // an empty array has no storage to fill
     if (m_Current + size <= m_End && m_Current >= m_Begin)
     {
         std::memcpy(destination, m_Current, size);
