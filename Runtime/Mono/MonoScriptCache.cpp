@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 
+#include "Runtime/Mono/ScriptSerializer.h"
+
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
@@ -188,6 +190,8 @@ void MonoScriptCache::ReleaseWithoutRegistry()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    DestroyScriptClassCommandCache(static_cast<ScriptClassCommandCache*>(commandCache));
+    commandCache = nullptr;
     this->~MonoScriptCache();
     FreeMemory(this, kMemScriptManager);
 }

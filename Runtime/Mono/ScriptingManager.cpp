@@ -1,5 +1,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
+#include "Runtime/Mono/ScriptSerializer.h"
+
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
@@ -291,6 +293,7 @@ void MonoManager::AwakeAfterLoad(int32_t)
     m_CommonClasses.engineImage = table.Object ? table.Object->image : nullptr;
     FillCommonScriptingClasses(*this);
     RebuildClassTables();
+    RegisterScriptingTransferBackends();
     SetScriptStackTraceProvider(&ScriptStackTraceForLog);
     GetGlobalCallbacks().didLoadScriptAssemblies.Invoke();
 }
