@@ -1,13 +1,12 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 
-#include "Runtime/Mono/ScriptSerializer.h"
-
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Geometry/Hash.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptSerializer.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptingManager.h"

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptValueTransfers.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
@@ -439,5 +440,25 @@ TEST(ScriptSerializerJson, ABehavioursFieldsConvertToJsonAndBack)
     ASSERT_TRUE(made);
     EXPECT_EQ(3, static_cast<Stats*>(made.Get())->level);
     EXPECT_EQ("t", ScriptStringToUtf8(static_cast<Stats*>(made.Get())->title.Get()));
+}
+TEST(ScriptSerializerBinding, ACloneIsBoundToItsOriginalsScriptBeforeItsStateIsCopied)
+{
+    SerializerScope scope;
+    GameObject* go = nullptr;
+    MonoBehaviour* original = scope.host.Add(scope.classes.player, true, &go);
+    Object* clone = CloneObject(*go);
+    ASSERT_NE(nullptr, clone);
+    GameObject* copy = dynamic_pptr_cast<GameObject>(clone);
+    ASSERT_NE(nullptr, copy);
+    MonoBehaviour* behaviour = nullptr;
+    for (size_t i = 0; i < copy->GetComponentCount(); ++i)
+        if (MonoBehaviour* b = dynamic_pptr_cast<MonoBehaviour>(&copy->GetComponentAtIndex(i)))
+            behaviour = b;
+    ASSERT_NE(nullptr, behaviour);
+    EXPECT_NE(original, behaviour);
+    EXPECT_EQ(scope.classes.player, behaviour->GetClass());
+    EXPECT_EQ(original->GetScriptReference(), behaviour->GetScriptReference());
+    EXPECT_NE(nullptr, behaviour->GetInstance());
+    DestroyObjectHighLevel(copy, true);
 }
 } // namespace scriptserializertest
