@@ -36,6 +36,8 @@
 namespace playerengineservices_detail
 {
 bool s_Installed = false;
+bool s_ScriptsStarted = false;
+bool s_ScriptsStartResult = false;
 core::string s_DataFolder;
 void (*s_ScriptRegistrations[16])() = {};
 int32_t s_ScriptRegistrationCount = 0;
@@ -47,7 +49,15 @@ std::vector<std::pair<int32_t, int32_t>> s_PendingScripts; // behaviour, script
 
 GfxDevice* Device() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr; }
 
-core::string DataFile(const char* name) { return JoinPath(s_DataFolder, name); }
+// The player's files go by their plain names, as the files' references to each other do; the
+// persistent manager maps each name to its place in the data folder.
+const char* const kPlayerDataFiles[] = { "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets" };
+core::string DataFile(const char* name) { return core::string(name); }
+void MapPlayerDataFiles()
+{
+    for (const char* name : kPlayerDataFiles)
+        GetPersistentManager().SetPathRemap(name, JoinPath(s_DataFolder, name).c_str());
+}
 
 // ---- Stored fields of script behaviours -------------------------------------------------------
 template<class TransferFunction>
@@ -131,7 +141,8 @@ int32_t MountDataArchive(const core::string& path)
 core::string LoadEssentialManagers(const core::string& path)
 {
     s_DataFolder = DeleteLastPathComponent(path);
-    return LoadEssentialGameManagers(path.c_str());
+    MapPlayerDataFiles();
+    return LoadEssentialGameManagers(DataFile("globalgamemanagers").c_str());
 }
 
 core::string LoadRemainingManagers()
@@ -180,7 +191,12 @@ void CleanupEngine()
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
 }
 
-void StopScripts() { StopScriptRuntime(); }
+void StopScripts()
+{
+    if (s_ScriptsStarted && s_ScriptsStartResult)
+        StopScriptRuntime();
+    s_ScriptsStarted = false;
+}
 
 // ---- The frame over the main device ----------------------------------------------------------
 bool DeviceValid()
@@ -258,11 +274,15 @@ bool CallStaticScriptMethod(const char* assembly, const char* nameSpace, const c
 
 bool StartScripts(const char* managedFolder)
 {
+    if (s_ScriptsStarted)
+        return s_ScriptsStartResult;
+    s_ScriptsStarted = true;
     InstallScriptingObjectInterface();
     RegisterEngineScriptClasses();
     for (int32_t i = 0; i < s_ScriptRegistrationCount; ++i)
         s_ScriptRegistrations[i]();
-    return StartScriptRuntime(managedFolder, managedFolder, 0, nullptr);
+    s_ScriptsStartResult = StartScriptRuntime(managedFolder, managedFolder, 0, nullptr);
+    return s_ScriptsStartResult;
 }
 
 int32_t GraphicsAPIs(int32_t* out, int32_t maxCount)
@@ -296,6 +316,9 @@ void AddScriptClassRegistration(void (*registerClasses)())
     if (s_ScriptRegistrationCount < 16)
         s_ScriptRegistrations[s_ScriptRegistrationCount++] = registerClasses;
 }
+
+bool InitializePlayerEngineModules() { return InitializeEngineModules(); }
+bool StartPlayerScriptRuntime(const char* managedFolder) { return StartScripts(managedFolder); }
 
 const core::string& GetPlayerDataFolder() { return s_DataFolder; }
 

@@ -19,6 +19,13 @@ void InstallPlayerEngineServices();
 // has started and before the managers' assemblies are looked up. At most 16.
 void AddScriptClassRegistration(void (*registerClasses)());
 
+// The object model, the file system and the persistent manager, as start-up makes them
+// (idempotent; InitializeEngine runs it).
+bool InitializePlayerEngineModules();
+// Starts the script runtime with the engine's and the registered game script classes; a
+// second call only answers whether the first succeeded.
+bool StartPlayerScriptRuntime(const char* managedFolder);
+
 // The data folder start-up read from (empty before PlayerInitEngineNoGraphics).
 const core::string& GetPlayerDataFolder();
 
