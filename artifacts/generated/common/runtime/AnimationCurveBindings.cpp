@@ -5,6 +5,9 @@
 #include "artifacts/generated/common/runtime/BindingsCommon.h"
 #include "Runtime/Math/AnimationCurve.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace animationcurve_bindings
 {
 static_assert(sizeof(Keyframe) == 16, "time, value, in slope, out slope");
@@ -20,7 +23,9 @@ void Init(ScriptObject* self, ScriptArray* keys)
     if (count != 0)
     {
         const Keyframe* first = GetScriptingArrayElementPtr<Keyframe>(keys, 0);
-        curve->Assign(first, first + count); // sorted by time
+        std::vector<Keyframe> sorted(first, first + count);
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+        curve->Assign(sorted.data(), sorted.data() + sorted.size());
     }
     curve->InvalidateCache();
     delete static_cast<AnimationCurve*>(GetNativePointerField(self)); // a second Init replaces the curve
