@@ -146,8 +146,12 @@ TEST(JsonUtilityBindings, ArgumentFaultsBecomeManagedExceptions)
         const Raised r = Catch([&] { Adopt(fromJson(ScriptStringNew(c.text).Get(), c.type)); });
         EXPECT_EQ(c.className, r.className);
         if (c.message != nullptr)
+        {
             EXPECT_EQ(c.message, r.message);
+        }
         else
+        {
             EXPECT_FALSE(r.message.empty()); // the parser's own text
+        }
     }
 }
