@@ -113,6 +113,8 @@ bool RunLoop::RunOnce()
 {
     if (m_Stopped)
         return false;
+    // A link added during this turn first fires at the next vsync.
+    const std::vector<DisplayLink*> links = m_Links;
     RunDueBlocks();
     if (m_Stopped)
         return false;
@@ -122,7 +124,6 @@ bool RunLoop::RunOnce()
     WaitForVsync();
     ++m_Vsyncs;
     // A target may invalidate links (its own or others) while the vsync goes round.
-    const std::vector<DisplayLink*> links = m_Links;
     for (DisplayLink* link : links)
     {
         if (std::find(m_Links.begin(), m_Links.end(), link) != m_Links.end())
