@@ -35,6 +35,11 @@ struct FakeEngine
     int cleanups = 0;
     int requestedWidth = 0, requestedHeight = 0;
     std::vector<int> localNotifications;
+    bool autorotating = false;
+    bool orientationRequested = false;
+    int requestedOrientation = 1;
+    int orientationClears = 0;
+    int enabledMask = 30;
 };
 FakeEngine s_Engine;
 
@@ -122,6 +127,14 @@ void InstallFakes()
     e.setApplicationFocus = [](bool f) { ++(f ? s_Engine.focusTrue : s_Engine.focusFalse); };
     e.showRequestedKeyboard = [] { ++s_Engine.keyboardShown; };
     e.backgroundBehavior = [] { return s_Engine.background; };
+    e.isAutorotating = [] { return s_Engine.autorotating; };
+    e.orientationChangeRequested = [] { return s_Engine.orientationRequested; };
+    e.requestedOrientation = [] { return s_Engine.requestedOrientation; };
+    e.clearOrientationRequest = [] {
+        ++s_Engine.orientationClears;
+        s_Engine.orientationRequested = false;
+    };
+    e.isOrientationEnabled = [](int o) { return (s_Engine.enabledMask & (1 << o)) != 0; };
     e.queueLocalNotification = [](const void* n) { s_Engine.localNotifications.push_back(*static_cast<const int*>(n)); };
 
     ShellDisplayHooks& d = GetShellDisplayHooks();
@@ -543,5 +556,136 @@ TEST_F(AppControllerTest, NotificationsAreRebroadcastWithTheirUserInfo)
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[1].userInfo, &info);
     uikit::NotificationCenter::Default().RemoveObserver(this);
+}
+
+TEST_F(AppControllerTest, AScriptOrientationRequestSwitchesToTheFixedControllerAndReusesIt)
+{
+    LaunchAndStart();
+    OrvexViewControllerBase* portrait = m_Controller->rootViewController();
+    ASSERT_NE(dynamic_cast<OrvexPortraitOnlyViewController*>(portrait), nullptr);
+
+    const int clears = s_Engine.orientationClears;
+    m_Controller->CheckOrientationRequest();
+    EXPECT_EQ(s_Engine.orientationClears, clears) << "no request: the flag is left alone";
+    EXPECT_EQ(m_Controller->rootViewController(), portrait);
+
+    s_Engine.orientationRequested = true;
+    s_Engine.requestedOrientation = 3;
+    m_Controller->Repaint();
+    OrvexViewControllerBase* landscape = m_Controller->rootViewController();
+    EXPECT_NE(dynamic_cast<OrvexLandscapeRightOnlyViewController*>(landscape), nullptr);
+    EXPECT_EQ(m_Controller->interfaceOrientation(), 3);
+    EXPECT_EQ(m_Controller->window()->RootViewController(), landscape);
+    EXPECT_EQ(landscape->GetView(), m_Controller->orvexView());
+    EXPECT_EQ(portrait->GetView(), nullptr) << "the old controller lets go of the view";
+    EXPECT_EQ(s_Engine.orientationClears, clears + 1);
+
+    s_Engine.orientationRequested = true;
+    s_Engine.requestedOrientation = 1;
+    m_Controller->Repaint();
+    EXPECT_EQ(m_Controller->rootViewController(), portrait) << "controllers are kept for the run";
+    EXPECT_EQ(m_Controller->interfaceOrientation(), 1);
+}
+
+TEST_F(AppControllerTest, OrientingToTheCurrentOrientationReplacesTheAutorotatingController)
+{
+    s_Engine.autorotating = true;
+    LaunchAndStart();
+    ASSERT_NE(dynamic_cast<OrvexDefaultViewController*>(m_Controller->rootViewController()), nullptr);
+    const int64_t current = m_Controller->interfaceOrientation();
+    m_Controller->OrientInterface(static_cast<int>(current));
+    EXPECT_NE(dynamic_cast<OrvexFixedOrientationViewController*>(m_Controller->rootViewController()), nullptr);
+    OrvexViewControllerBase* fixed = m_Controller->rootViewController();
+    m_Controller->OrientInterface(static_cast<int>(current));
+    EXPECT_EQ(m_Controller->rootViewController(), fixed) << "a fixed root at the same orientation stays";
+}
+
+TEST_F(AppControllerTest, ASizeTransitionRotatesOnlyToASupportedOrientation)
+{
+    struct Case
+    {
+        const char* name;
+        bool autorotating;
+        int enabledMask;
+        int32_t turns;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        { "autorotating, quarter turn", true, 30, 1, 3 },
+        { "autorotating, half turn", true, 30, 2, 2 },
+        { "autorotating, landscape not enabled", true, 2 | 4, 1, 1 },
+        { "portrait only", false, 30, 1, 1 },
+        { "no turn", true, 30, 0, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        s_Engine.autorotating = c.autorotating;
+        s_Engine.enabledMask = c.enabledMask;
+        LaunchAndStart();
+        OrvexViewControllerBase* root = m_Controller->rootViewController();
+        ASSERT_EQ(m_Controller->interfaceOrientation(), 1);
+        // The system resizes the view before the transition completes.
+        if (c.turns % 2 != 0)
+            m_Controller->orvexView()->SetFrame(uikit::Rect{ 0, 0, 480, 320 });
+        root->ViewWillTransitionToSize(480, 320, &c.turns);
+        EXPECT_EQ(m_Controller->interfaceOrientation(), c.expected);
+        EXPECT_EQ(m_Controller->orvexView()->ContentOrientation(), c.expected);
+    }
+}
+
+TEST_F(AppControllerTest, TheViewTurnsItsContentOrientationWithTheInterface)
+{
+    LaunchAndStart();
+    OrvexView* view = m_Controller->orvexView();
+    struct Case
+    {
+        int32_t content, from, to, expected;
+    };
+    const Case cases[] = { { 1, 0, 4, 4 }, { 1, 1, 3, 3 }, { 2, 1, 3, 4 }, { 3, 3, 1, 1 }, { 4, 1, 2, 3 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.content << " " << c.from << "->" << c.to);
+        view->WillRotateToOrientation(c.content, 0);
+        view->WillRotateToOrientation(c.to, c.from);
+        EXPECT_EQ(view->ContentOrientation(), c.expected);
+    }
+}
+
+TEST_F(AppControllerTest, OldStyleRotationHandlersPostTheOrientationNotifications)
+{
+    SetOSVersionFlags("7.1");
+    LaunchAndStart();
+    OrvexViewControllerBase* root = m_Controller->rootViewController();
+    ASSERT_NE(OrvexViewControllerBase::Handlers().willRotate, nullptr);
+    EXPECT_EQ(OrvexViewControllerBase::Handlers().willTransition, nullptr);
+    std::vector<std::string> names;
+    for (const char* name : { kOrvexInterfaceWillChangeOrientation, kOrvexInterfaceDidChangeOrientation })
+        uikit::NotificationCenter::Default().AddObserver(this, name, [&](const uikit::Notification& n) {
+            names.push_back(n.name);
+            EXPECT_EQ(n.object, root);
+        });
+    root->WillRotateToInterfaceOrientation(4, 0.3);
+    EXPECT_EQ(m_Controller->interfaceOrientation(), 4);
+    root->DidRotateFromInterfaceOrientation(1);
+    EXPECT_EQ(names, (std::vector<std::string>{ "kOrvexInterfaceWillChangeOrientation", "kOrvexInterfaceDidChangeOrientation" }));
+    uikit::NotificationCenter::Default().RemoveObserver(this);
+    SetOSVersionFlags("10.0");
+    OrvexDefaultViewController reinstall; // the handlers follow the system version again
+    EXPECT_NE(OrvexViewControllerBase::Handlers().willTransition, nullptr);
+}
+
+TEST_F(AppControllerTest, TheAutorotatingControllerSupportsTheEnabledOrientations)
+{
+    OrvexDefaultViewController controller;
+    EXPECT_THROW(controller.SupportedInterfaceOrientations(), std::runtime_error);
+    s_Engine.autorotating = true;
+    s_Engine.enabledMask = (1 << 1) | (1 << 4);
+    EXPECT_EQ(controller.SupportedInterfaceOrientations(), 2 | 16);
+    EXPECT_EQ(OrvexLandscapeLeftOnlyViewController().SupportedInterfaceOrientations(), 16);
+    EXPECT_EQ(OrvexLandscapeRightOnlyViewController().SupportedInterfaceOrientations(), 8);
+    EXPECT_EQ(OrvexPortraitUpsideDownOnlyViewController().SupportedInterfaceOrientations(), 4);
 }
 } // namespace
