@@ -120,7 +120,8 @@ private:
 struct AssetBundleInfo
 {
     Hash128 AssetBundleHash;
-    dynamic_array<int32_t> AssetBundleDependencies{ kMemDynamicArray };
+    // Parenthesised: braces around a label would make it the array's one element.
+    dynamic_array<int32_t> AssetBundleDependencies = dynamic_array<int32_t>(kMemDynamicArray);
 
     static const char* GetTypeString() { return "AssetBundleInfo"; }
     template<class T>
@@ -179,7 +180,7 @@ public:
     void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override { Transfer(t); }
 
     dynamic_array<AssetBundleNamePair> AssetBundleNames{ kMemDynamicArray };
-    dynamic_array<int32_t> AssetBundlesWithVariant{ kMemDynamicArray };
+    dynamic_array<int32_t> AssetBundlesWithVariant = dynamic_array<int32_t>(kMemDynamicArray);
     dynamic_array<AssetBundleInfoPair> AssetBundleInfos{ kMemDynamicArray };
 };
 
