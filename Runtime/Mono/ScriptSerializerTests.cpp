@@ -773,4 +773,67 @@ TEST(ScriptSerializerGUIStyle, RemappingPassesTheStatesThenTheFontThroughTheFunc
     const std::vector<int32_t> expected = { behaviour->GetScriptReference(), 100, 42, 102, 103, 104, 105, 106, 107, 77 };
     EXPECT_EQ(expected, functor.seen);
 }
+// A behaviour implementing the serialization callbacks; its counters are not serialized.
+struct Receiver : ScriptingEngineObject
+{
+    int32_t value;  // 24
+    int32_t before; // 28
+    int32_t after;  // 32
+};
+
+ScriptClass* ReceiverClass()
+{
+    static ScriptClass* receiver = [] {
+        const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+        ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
+        ScriptClass* klass = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "", "SerialReceiver", monoBehaviour,
+                                                 int32_t(sizeof(Receiver)));
+        klass->interfaces.push_back(ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "ISerializationCallbackReceiver"));
+        AddField(klass, "value", c.int32, 24);
+        ScriptAddField(klass, "before", ScriptTypeOf(c.int32), kPublic | kScriptFieldNotSerialized, 28);
+        ScriptAddField(klass, "after", ScriptTypeOf(c.int32), kPublic | kScriptFieldNotSerialized, 32);
+        const ScriptType voidType = ScriptTypeOf(c.voidClass);
+        ScriptAddMethod(klass, "OnBeforeSerialize", {}, voidType, kScriptMethodVirtual, [](void* self, void**) {
+            ++static_cast<Receiver*>(self)->before;
+            return ScriptRef<ScriptObject>();
+        });
+        ScriptAddMethod(klass, "OnAfterDeserialize", {}, voidType, kScriptMethodVirtual, [](void* self, void**) {
+            ++static_cast<Receiver*>(self)->after;
+            return ScriptRef<ScriptObject>();
+        });
+        return klass;
+    }();
+    return receiver;
+}
+
+TEST(ScriptSerializerCallbacks, WritesCallBeforeAndReadsCallAfterUnlessSkipped)
+{
+    SerializerScope scope;
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        int32_t expectBefore;
+        int32_t expectAfter;
+    };
+    const Case cases[] = {
+        { "callbacks", kSkipOwnerReference, 1, 1 },
+        { "skipped", kSkipOwnerReference | kSkipSerializationCallbacks, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MonoBehaviour* source = scope.Add(ReceiverClass());
+        MonoBehaviour* target = scope.Add(ReceiverClass());
+        As<Receiver>(source)->value = 6;
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*source, data, c.flags));
+        ASSERT_TRUE(ReadObjectFromVector(*target, data, c.flags));
+        EXPECT_EQ(c.expectBefore, As<Receiver>(source)->before);
+        EXPECT_EQ(0, As<Receiver>(source)->after);
+        EXPECT_EQ(0, As<Receiver>(target)->before);
+        EXPECT_EQ(c.expectAfter, As<Receiver>(target)->after);
+        EXPECT_EQ(6, As<Receiver>(target)->value);
+    }
+}
 } // namespace scriptserializertest

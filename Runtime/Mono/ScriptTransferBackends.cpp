@@ -455,7 +455,7 @@ void CallbackCommand(const void* payload, TransferCommandContext& context)
         run = callback.before && !skip;
     else if constexpr (B == kRemap)
         run = callback.before ? !skip : (callback.after && Transfer<B>(context).WritesBack());
-    if (!run || context.view.base == nullptr || callback.method == nullptr)
+    if (!run || context.view.base == nullptr || callback.method == nullptr || !callback.method->invoker)
         return;
     ScriptRef<ScriptException> exception;
     if (context.view.isObject)
