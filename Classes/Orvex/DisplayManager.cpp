@@ -3,6 +3,8 @@
 #include "Classes/Orvex/GlesHelper.h"
 #include "Classes/Orvex/MetalHelper.h"
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/OrvexAppController.h"
+#include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -31,7 +33,11 @@ DisplayManager* s_Instance = nullptr;
 
 bool IsMetal(const OrvexDisplaySurfaceBase* s) { return s != nullptr && s->api == apiMetal; }
 
-RenderingLayerView* LayerViewOf(uikit::View* view) { return dynamic_cast<RenderingLayerView*>(view); }
+double ContentScaleOf(const uikit::View* view)
+{
+    const uikit::ResponderView* r = dynamic_cast<const uikit::ResponderView*>(view);
+    return r != nullptr ? r->ContentScaleFactor() : 1.0;
+}
 } // namespace displaymanager_detail
 
 // ---- layers --------------------------------------------------------------------------------------
@@ -48,10 +54,13 @@ mtl::MetalLayer* DisplayLayer::MetalLayer()
     return m_Metal;
 }
 
-DisplayLayer& RenderingLayerView::Layer()
+DisplayLayer& DisplayConnection::Layer()
 {
-    m_Layer.bounds = Bounds();
-    m_Layer.contentsScale = m_ContentScale;
+    if (m_View != nullptr)
+    {
+        m_Layer.bounds = m_View->Bounds();
+        m_Layer.contentsScale = displaymanager_detail::ContentScaleOf(m_View);
+    }
     return m_Layer;
 }
 
@@ -95,7 +104,7 @@ SurfaceRebuildPlan PlanSurfaceRebuild(const OrvexDisplaySurfaceBase& s, uint32_t
 
 // ---- connections -------------------------------------------------------------------------------------
 
-DisplayConnection::DisplayConnection(uikit::Screen& screen) : m_Screen(&screen)
+DisplayConnection::DisplayConnection(uikit::DisplayScreen& screen) : m_Screen(&screen)
 {
     screen.SetCurrentMode(screen.PreferredMode());
     screen.SetOverscanCompensation(2);
@@ -149,18 +158,16 @@ void DisplayConnection::CreateWithWindow(uikit::View* window, uikit::View* view)
 {
     m_Window = window;
     m_View = view;
-    if (RenderingLayerView* v = displaymanager_detail::LayerViewOf(view))
+    if (view != nullptr)
     {
-        const DisplayLayer& layer = v->Layer();
-        m_ScreenSize = uikit::ScreenMode{ v->ContentScaleFactor() * std::round(layer.bounds.width), v->ContentScaleFactor() * std::round(layer.bounds.height) };
+        const DisplayLayer& layer = Layer();
+        m_ScreenSize = uikit::ScreenMode{ layer.contentsScale * std::round(layer.bounds.width), layer.contentsScale * std::round(layer.bounds.height) };
     }
-    else if (view != nullptr)
-        m_ScreenSize = uikit::ScreenMode{ std::round(view->Bounds().width), std::round(view->Bounds().height) };
 }
 
 void DisplayConnection::CreateView(bool useForRendering, bool showRightAway)
 {
-    if (m_Screen == &uikit::Screen::MainScreen())
+    if (m_Screen->IsMain())
         displaymanager_detail::AssertionFailure("-[DisplayConnection createView:showRightAway:]", __LINE__,
                                                 "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
     if (m_View != nullptr)
@@ -170,7 +177,7 @@ void DisplayConnection::CreateView(bool useForRendering, bool showRightAway)
     m_OwnedWindow->screen = m_Screen;
     if (useForRendering)
     {
-        auto view = std::make_unique<RenderingLayerView>(bounds);
+        auto view = std::make_unique<OrvexRenderingView>(bounds);
         view->SetContentScaleFactor(ScreenScaleFactor(*m_Screen));
         m_OwnedView = std::move(view);
     }
@@ -196,12 +203,11 @@ void DisplayConnection::InitRendering()
 {
     if (m_Surface != nullptr)
         return;
-    RenderingLayerView* view = displaymanager_detail::LayerViewOf(m_View);
     const int32_t api = OrvexSelectedRenderingAPI();
     if (api == apiMetal)
     {
         OrvexDisplaySurfaceMTL* s = new OrvexDisplaySurfaceMTL();
-        s->layer = view != nullptr ? mtl::Retained(view->Layer().MetalLayer()) : nullptr;
+        s->layer = m_View != nullptr ? mtl::Retained(Layer().MetalLayer()) : nullptr;
         s->device = mtl::Retained(MetalSystemDevice());
         s->commandQueue = s->device != nullptr ? s->device->NewCommandQueue() : nullptr;
         s->api = api;
@@ -209,7 +215,7 @@ void DisplayConnection::InitRendering()
         return;
     }
     OrvexDisplaySurfaceGLES* s = new OrvexDisplaySurfaceGLES();
-    s->layer = view != nullptr ? &view->Layer() : nullptr;
+    s->layer = m_View != nullptr ? &Layer() : nullptr;
     EAGLContext* main = GLESGetSharedContext();
     if (main == nullptr)
         main = ProbeEAGLContext();
@@ -235,14 +241,14 @@ void DisplayConnection::RecreateSurface(RenderingSurfaceParams* p)
     InitRendering();
     OrvexDisplaySurfaceBase* s = m_Surface;
     const float scale = ScreenScaleFactor(*m_Screen);
-    if (RenderingLayerView* view = displaymanager_detail::LayerViewOf(m_View))
+    if (m_View != nullptr)
     {
-        const DisplayLayer& layer = view->Layer();
+        const DisplayLayer& layer = Layer();
         m_ScreenSize = uikit::ScreenMode{ layer.bounds.width * scale, layer.bounds.height * scale };
     }
     const uint32_t screenW = static_cast<uint32_t>(std::max(0.0, m_ScreenSize.width));
     const uint32_t screenH = static_cast<uint32_t>(std::max(0.0, m_ScreenSize.height));
-    const bool msaaSupported = GetDisplayRenderingCaps().msaaSupported;
+    const bool msaaSupported = GetShellStateFlags().msaaSupported;
     const SurfaceRebuildPlan plan = PlanSurfaceRebuild(*s, screenW, screenH, *p, msaaSupported);
 
     s->disableDepthAndStencil = p->disableDepthAndStencil;
@@ -360,9 +366,9 @@ void DisplayManager::DestroyForTests()
 DisplayManager::DisplayManager()
 {
     uikit::AddScreenObserver(this);
-    for (uikit::Screen* screen : uikit::Screen::Screens())
+    for (uikit::DisplayScreen* screen : uikit::DisplayScreen::Screens())
         RegisterScreen(*screen);
-    m_MainDisplay = Display(&uikit::Screen::MainScreen());
+    m_MainDisplay = Display(&uikit::DisplayScreen::Main());
 }
 
 DisplayManager::~DisplayManager()
@@ -373,7 +379,7 @@ DisplayManager::~DisplayManager()
         m_Connections.pop_back();
 }
 
-DisplayConnection* DisplayManager::Display(const uikit::Screen* screen) const
+DisplayConnection* DisplayManager::Display(const uikit::DisplayScreen* screen) const
 {
     for (const auto& entry : m_Connections)
         if (entry.first == screen)
@@ -381,7 +387,7 @@ DisplayConnection* DisplayManager::Display(const uikit::Screen* screen) const
     return nullptr;
 }
 
-void DisplayManager::RegisterScreen(uikit::Screen& screen)
+void DisplayManager::RegisterScreen(uikit::DisplayScreen& screen)
 {
     auto connection = std::make_unique<DisplayConnection>(screen);
     for (auto& entry : m_Connections)
@@ -400,9 +406,9 @@ void DisplayManager::UpdateDisplayListInOrvex()
     // The engine's table has eight entries: the main screen and the first seven others.
     void* list[kEngineMaxDisplays];
     int count = 0;
-    list[count++] = &uikit::Screen::MainScreen();
+    list[count++] = &uikit::DisplayScreen::Main();
     for (const auto& entry : m_Connections)
-        if (entry.first != &uikit::Screen::MainScreen() && count < kEngineMaxDisplays)
+        if (entry.first != &uikit::DisplayScreen::Main() && count < kEngineMaxDisplays)
             list[count++] = entry.first;
     EngineUpdateDisplayList(list, count);
 }
@@ -439,13 +445,13 @@ void DisplayManager::Present()
     EnumerateDisplays([](DisplayConnection& c) { c.Present(); });
 }
 
-void DisplayManager::ScreenDidConnect(uikit::Screen& screen)
+void DisplayManager::ScreenDidConnect(uikit::DisplayScreen& screen)
 {
     RegisterScreen(screen);
     UpdateDisplayListInOrvex();
 }
 
-void DisplayManager::ScreenDidDisconnect(uikit::Screen& screen)
+void DisplayManager::ScreenDidDisconnect(uikit::DisplayScreen& screen)
 {
     DisplayConnection* c = Display(&screen);
     if (c != nullptr && c->Surface() != nullptr)
@@ -465,7 +471,7 @@ void InitMainDisplayRendering()
 
 uint64_t DisplayCount() { return DisplayManager::Instance().DisplayCount(); }
 
-void DisplaySystemSize(uikit::Screen* screen, int* width, int* height)
+void DisplaySystemSize(uikit::DisplayScreen* screen, int* width, int* height)
 {
     *width = *height = 0;
     DisplayConnection* c = DisplayManager::Instance().Display(screen);
@@ -479,7 +485,7 @@ void DisplaySystemSize(uikit::Screen* screen, int* width, int* height)
     }
 }
 
-void DisplayRenderingSize(uikit::Screen* screen, int* width, int* height)
+void DisplayRenderingSize(uikit::DisplayScreen* screen, int* width, int* height)
 {
     *width = *height = 0;
     DisplayConnection* c = DisplayManager::Instance().Display(screen);
@@ -571,7 +577,7 @@ void ReleaseDisplaysEngineSurfaces()
     });
 }
 
-float ScreenScaleFactor(const uikit::Screen& screen)
+float ScreenScaleFactor(const uikit::DisplayScreen& screen)
 {
     if (const std::optional<double> native = screen.NativeScale())
     {

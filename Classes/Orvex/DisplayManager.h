@@ -7,7 +7,7 @@
 // present on the thread that executes the graphics device. The connection map is not locked.
 #pragma once
 
-#include "Platform/UIKit/Screen.h"
+#include "Platform/UIKit/DisplayScreen.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
 
@@ -32,9 +32,9 @@ class Texture;
 
 // ---- layers and the views that carry them ----------------------------------------------------
 
-// The layer behind a rendering view as the surfaces see it: the view's bounds (points) and
-// contents scale, and the properties the surfaces set on it. For Metal it carries the
-// drawable layer; for OpenGL ES the screen renderbuffer takes its storage at bounds x scale.
+// The layer behind a connection's view as the surfaces see it: the view's bounds (points) and
+// content scale, and the properties the surfaces set on it. For Metal it carries the drawable
+// layer; for OpenGL ES the screen renderbuffer takes its storage at bounds x scale.
 class DisplayLayer
 {
 public:
@@ -64,27 +64,12 @@ private:
     mtl::MetalLayer* m_Metal = nullptr;
 };
 
-// A view whose layer a display surface can be built on. The shell's rendering view derives
-// from it; its layer follows the view's bounds and content scale.
-class RenderingLayerView : public uikit::View
-{
-public:
-    explicit RenderingLayerView(const uikit::Rect& frame) : uikit::View(frame) {}
-    DisplayLayer& Layer();
-    double ContentScaleFactor() const { return m_ContentScale; }
-    void SetContentScaleFactor(double scale) { m_ContentScale = scale; }
-
-private:
-    DisplayLayer m_Layer;
-    double m_ContentScale = 1.0;
-};
-
 // The window of a secondary screen.
 class DisplayWindow : public uikit::View
 {
 public:
     explicit DisplayWindow(const uikit::Rect& frame) : uikit::View(frame) {}
-    uikit::Screen* screen = nullptr;
+    uikit::DisplayScreen* screen = nullptr;
     bool keyAndVisible = false;
 };
 
@@ -174,12 +159,13 @@ SurfaceRebuildPlan PlanSurfaceRebuild(const OrvexDisplaySurfaceBase& surface, ui
 class DisplayConnection
 {
 public:
-    explicit DisplayConnection(uikit::Screen& screen);
+    explicit DisplayConnection(uikit::DisplayScreen& screen);
     ~DisplayConnection();
     DisplayConnection(const DisplayConnection&) = delete;
     DisplayConnection& operator=(const DisplayConnection&) = delete;
 
-    // The main screen's connection takes the application's window and view.
+    // The main screen's connection takes the application's window and view (a responder
+    // view's content scale is the layer's scale).
     void CreateWithWindow(uikit::View* window, uikit::View* view);
     // Secondary screens only: a window of the screen's bounds and a rendering (or plain) view.
     void CreateView(bool useForRendering, bool showRightAway = true);
@@ -195,7 +181,9 @@ public:
     OrvexDisplaySurfaceBase* Surface() const { return m_Surface; }
     OrvexDisplaySurfaceGLES* SurfaceGLES() const;
     OrvexDisplaySurfaceMTL* SurfaceMTL() const;
-    uikit::Screen* Screen() const { return m_Screen; }
+    uikit::DisplayScreen* Screen() const { return m_Screen; }
+    // The view's layer, its bounds and scale brought up to date with the view.
+    DisplayLayer& Layer();
     uikit::View* Window() const { return m_Window; }
     uikit::View* View() const { return m_View; }
     uikit::ScreenMode ScreenSize() const { return m_ScreenSize; }
@@ -207,11 +195,12 @@ private:
 
     bool m_NeedRecreateSurface = false;
     uikit::ScreenMode m_RequestedRenderingSize{ -1, -1 };
-    uikit::Screen* m_Screen;
+    uikit::DisplayScreen* m_Screen;
     uikit::View* m_Window = nullptr;
     uikit::View* m_View = nullptr;
     uikit::ScreenMode m_ScreenSize;
     OrvexDisplaySurfaceBase* m_Surface = nullptr;
+    DisplayLayer m_Layer;
     // The window and view a secondary connection made itself.
     std::unique_ptr<DisplayWindow> m_OwnedWindow;
     std::unique_ptr<uikit::View> m_OwnedView;
@@ -228,9 +217,9 @@ public:
 
     DisplayConnection* MainDisplay() const { return m_MainDisplay; }
     uint64_t DisplayCount() const { return m_Connections.size(); }
-    bool DisplayAvailable(const uikit::Screen* screen) const { return Display(screen) != nullptr; }
-    DisplayConnection* Display(const uikit::Screen* screen) const;
-    void RegisterScreen(uikit::Screen& screen);
+    bool DisplayAvailable(const uikit::DisplayScreen* screen) const { return Display(screen) != nullptr; }
+    DisplayConnection* Display(const uikit::DisplayScreen* screen) const;
+    void RegisterScreen(uikit::DisplayScreen& screen);
     void UpdateDisplayListInOrvex();
     // Connections that have a surface, in registration order.
     void EnumerateDisplays(const std::function<void(DisplayConnection&)>& block);
@@ -238,14 +227,14 @@ public:
     void EndFrameRendering();
     void Present();
 
-    void ScreenDidConnect(uikit::Screen& screen) override;
-    void ScreenDidDisconnect(uikit::Screen& screen) override;
+    void ScreenDidConnect(uikit::DisplayScreen& screen) override;
+    void ScreenDidDisconnect(uikit::DisplayScreen& screen) override;
 
 private:
     DisplayManager();
     ~DisplayManager() override;
 
-    std::vector<std::pair<uikit::Screen*, std::unique_ptr<DisplayConnection>>> m_Connections;
+    std::vector<std::pair<uikit::DisplayScreen*, std::unique_ptr<DisplayConnection>>> m_Connections;
     DisplayConnection* m_MainDisplay = nullptr;
 };
 
@@ -253,8 +242,8 @@ private:
 
 void InitMainDisplayRendering();
 uint64_t DisplayCount();
-void DisplaySystemSize(uikit::Screen* screen, int* width, int* height);
-void DisplayRenderingSize(uikit::Screen* screen, int* width, int* height);
+void DisplaySystemSize(uikit::DisplayScreen* screen, int* width, int* height);
+void DisplayRenderingSize(uikit::DisplayScreen* screen, int* width, int* height);
 void EnsureDisplaySurface(DisplayConnection* connection);
 EAGLContext* MainDisplayEAGLContext();
 mtl::CommandQueue* MainDisplayCommandQueue();
@@ -264,4 +253,4 @@ void BindMainDisplayRenderTarget();
 void BeginDisplaysFrame();
 void EndDisplaysFrame();
 void ReleaseDisplaysEngineSurfaces();
-float ScreenScaleFactor(const uikit::Screen& screen);
+float ScreenScaleFactor(const uikit::DisplayScreen& screen);

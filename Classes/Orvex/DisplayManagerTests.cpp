@@ -2,7 +2,7 @@
 
 #include "Classes/Orvex/CVTextureCache.h"
 #include "Classes/Orvex/GlesHelper.h"
-#include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/Orvex/DisplayTestSupport.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
@@ -70,12 +70,10 @@ protected:
         if (m_Device == nullptr)
             GTEST_SKIP() << "no OpenGL ES " << api << " context";
         GetGLESShellDisplay().sharedContext = api == 2 ? &displaytests_detail::MainContextES2 : &displaytests_detail::MainContextES3;
-        SetRenderingAPISelection(api, nullptr, nullptr);
-        uikit::Screen& screen = uikit::Screen::MainScreen();
-        screen.SetBounds(uikit::Rect{ 0, 0, 16, 8 });
-        screen.SetScale(1.0);
-        screen.SetNativeScale(std::nullopt);
-        screen.SetPreferredMode(uikit::ScreenMode{ 16, 8 });
+        displaytest::SelectRenderingAPI(api, gfxtest::ContextFor(api), nullptr);
+        ASSERT_EQ(OrvexSelectedRenderingAPI(), api);
+        uikit::Screen::Main().SetBounds(uikit::Rect{ 0, 0, 16, 8 });
+        uikit::Screen::Main().SetScale(1.0);
         DisplayManager::DestroyForTests();
         DisplayManager::Initialize();
         m_Main = DisplayManager::Instance().MainDisplay();
@@ -102,7 +100,7 @@ protected:
         m_Scope.reset();
         m_Device = nullptr;
         m_Surface = nullptr;
-        ResetRenderingAPISelection();
+        displaytest::ResetSelection();
         GetGLESShellDisplay() = GLESShellDisplay();
         GetGLESShellHooks() = GLESShellHooks();
         SetGLExtensionOverride(nullptr);
@@ -128,7 +126,7 @@ protected:
     std::unique_ptr<gfxtest::DeviceScope> m_Scope;
     GfxDeviceGLES* m_Device = nullptr;
     uikit::View m_Window{ uikit::Rect{ 0, 0, 16, 8 } };
-    RenderingLayerView m_View{ uikit::Rect{ 0, 0, 16, 8 } };
+    uikit::ResponderView m_View{ uikit::Rect{ 0, 0, 16, 8 } };
     DisplayConnection* m_Main = nullptr;
     OrvexDisplaySurfaceGLES* m_Surface = nullptr;
 };
@@ -301,7 +299,7 @@ TEST_F(DisplaySurfacesGLES, WithoutPackedDepthStencilOnES2TheDepthBufferHasNoSte
         displaytests_detail::s_ForcePacked = c.packed;
         Start(2);
         EXPECT_EQ(GetDisplayRenderingCaps().packedDepthStencil, c.packed == 1);
-        EXPECT_FALSE(GetDisplayRenderingCaps().msaaSupported);
+        EXPECT_FALSE(GetShellStateFlags().msaaSupported);
         Recreate(4, 16, 8);
         EXPECT_EQ(m_Surface->msaaSamples, 0) << "no multisampling without the extension";
         EXPECT_EQ(m_Surface->depthFormat, c.depthFormat);
@@ -365,7 +363,7 @@ TEST(DisplayScreens, ScaleFactorPrefersAUsableNativeScale)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.scale);
-        uikit::Screen screen(uikit::Rect{ 0, 0, 10, 10 }, c.scale);
+        uikit::DisplayScreen screen(uikit::Rect{ 0, 0, 10, 10 }, c.scale);
         screen.SetNativeScale(c.native);
         EXPECT_EQ(ScreenScaleFactor(screen), c.expected);
     }
@@ -386,13 +384,13 @@ protected:
         DisplayManager::DestroyForTests();
         ResetEngineInterfaceForTests();
     }
-    uikit::Screen& Connect()
+    uikit::DisplayScreen& Connect()
     {
-        m_External.push_back(std::make_unique<uikit::Screen>(uikit::Rect{ 0, 0, 64, 32 }, 2.0));
+        m_External.push_back(std::make_unique<uikit::DisplayScreen>(uikit::Rect{ 0, 0, 64, 32 }, 2.0));
         uikit::ConnectScreen(*m_External.back());
         return *m_External.back();
     }
-    std::vector<std::unique_ptr<uikit::Screen>> m_External;
+    std::vector<std::unique_ptr<uikit::DisplayScreen>> m_External;
 };
 
 TEST_F(DisplayManagerScreens, ConnectionsFollowTheScreensAndTheEngineHearsTheList)
@@ -400,9 +398,9 @@ TEST_F(DisplayManagerScreens, ConnectionsFollowTheScreensAndTheEngineHearsTheLis
     DisplayManager& m = DisplayManager::Instance();
     EXPECT_EQ(m.DisplayCount(), 1u);
     ASSERT_NE(m.MainDisplay(), nullptr);
-    EXPECT_EQ(m.MainDisplay()->Screen(), &uikit::Screen::MainScreen());
-    EXPECT_EQ(uikit::Screen::MainScreen().OverscanCompensation(), 2);
-    uikit::Screen& external = Connect();
+    EXPECT_EQ(m.MainDisplay()->Screen(), &uikit::DisplayScreen::Main());
+    EXPECT_EQ(uikit::DisplayScreen::Main().OverscanCompensation(), 2);
+    uikit::DisplayScreen& external = Connect();
     EXPECT_EQ(m.DisplayCount(), 2u);
     EXPECT_TRUE(m.DisplayAvailable(&external));
     EXPECT_EQ(EngineDisplayCount(), 2);
@@ -425,7 +423,7 @@ TEST_F(DisplayManagerScreens, TheEngineListHoldsTheMainScreenAndSevenOthers)
         Connect();
     EXPECT_EQ(m.DisplayCount(), 10u);
     EXPECT_EQ(EngineDisplayCount(), kEngineMaxDisplays);
-    EXPECT_EQ(EngineActivateDisplay(0)->display, &uikit::Screen::MainScreen());
+    EXPECT_EQ(EngineActivateDisplay(0)->display, &uikit::DisplayScreen::Main());
     // When one leaves, the next waiting screen takes its entry.
     uikit::DisconnectScreen(*m_External[0]);
     m_External.erase(m_External.begin());
@@ -442,13 +440,13 @@ TEST_F(DisplayManagerScreens, TheEngineListHoldsTheMainScreenAndSevenOthers)
 
 TEST_F(DisplayManagerScreens, ASecondaryConnectionMakesItsOwnWindowAndView)
 {
-    uikit::Screen& external = Connect();
+    uikit::DisplayScreen& external = Connect();
     external.SetNativeScale(3.0);
     DisplayConnection* c = DisplayManager::Instance().Display(&external);
     ASSERT_NE(c, nullptr);
     c->CreateView(true);
     DisplayWindow* window = dynamic_cast<DisplayWindow*>(c->Window());
-    RenderingLayerView* view = dynamic_cast<RenderingLayerView*>(c->View());
+    uikit::ResponderView* view = dynamic_cast<uikit::ResponderView*>(c->View());
     ASSERT_NE(window, nullptr);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(window->screen, &external);

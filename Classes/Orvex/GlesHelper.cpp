@@ -180,13 +180,13 @@ void InitRenderingGLES()
     if (api == apiOpenGLES2)
     {
         caps.discardSupported = gleshelper_detail::HasExtension("GL_EXT_discard_framebuffer");
-        caps.msaaSupported = gleshelper_detail::HasExtension("GL_APPLE_framebuffer_multisample");
+        GetShellStateFlags().msaaSupported = gleshelper_detail::HasExtension("GL_APPLE_framebuffer_multisample");
         caps.packedDepthStencil = gleshelper_detail::HasExtension("GL_OES_packed_depth_stencil");
     }
     else
     {
         caps.discardSupported = true;
-        caps.msaaSupported = true;
+        GetShellStateFlags().msaaSupported = true;
         caps.packedDepthStencil = true;
     }
 }
@@ -304,7 +304,7 @@ void CreateTargetFramebufferGLES(OrvexDisplaySurfaceGLES* surface)
         glFramebufferTexture2D(FramebufferTarget(0), GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->targetColorTexture, 0);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     }
-    if (GetDisplayRenderingCaps().msaaSupported && surface->msaaSamples > 1)
+    if (GetShellStateFlags().msaaSupported && surface->msaaSamples > 1)
     {
         glGenRenderbuffers(1, &surface->msaaColorRenderbuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, surface->msaaColorRenderbuffer);
@@ -356,7 +356,7 @@ void CreateDepthBufferGLES(OrvexDisplaySurfaceGLES* surface)
     surface->depthFormat = packed ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24_OES;
     glGenRenderbuffers(1, &surface->depthRenderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, surface->depthRenderbuffer);
-    if (GetDisplayRenderingCaps().msaaSupported && surface->msaaSamples > 1)
+    if (GetShellStateFlags().msaaSupported && surface->msaaSamples > 1)
         RenderbufferStorageMultisample(surface->context, surface->msaaSamples, surface->depthFormat, surface->targetWidth, surface->targetHeight);
     else
         glRenderbufferStorage(GL_RENDERBUFFER, surface->depthFormat, static_cast<GLsizei>(surface->targetWidth), static_cast<GLsizei>(surface->targetHeight));
@@ -458,7 +458,7 @@ void PreparePresentGLES(OrvexDisplaySurfaceGLES* surface)
     EAGLContextScope scope(surface);
     const bool es3 = IsES3(surface->context);
     const GLenum depthStencil[2] = { GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT };
-    if (GetDisplayRenderingCaps().msaaSupported && surface->msaaSamples > 1)
+    if (GetShellStateFlags().msaaSupported && surface->msaaSamples > 1)
     {
         BindFramebuffer(1, surface->msaaFramebuffer);
         BindFramebuffer(0, surface->targetFramebuffer != 0 ? surface->targetFramebuffer : surface->systemFramebuffer);

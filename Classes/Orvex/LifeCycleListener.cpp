@@ -57,6 +57,14 @@ void UnregisterLifeCycleListener(LifeCycleListener* listener)
     o.erase(std::remove_if(o.begin(), o.end(), [&](const lifecyclelistener_detail::Observer& e) { return e.listener == listener; }), o.end());
 }
 
+bool IsObservingLifeCycle(const LifeCycleListener* listener, LifeCycleEvent event)
+{
+    for (const lifecyclelistener_detail::Observer& e : lifecyclelistener_detail::Observers())
+        if (e.listener == listener)
+            return (e.events & event) != 0;
+    return false;
+}
+
 void PostLifeCycleNotification(LifeCycleEvent event)
 {
     using namespace lifecyclelistener_detail;

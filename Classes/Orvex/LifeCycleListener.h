@@ -41,5 +41,6 @@ public:
 // unregistered when it is destroyed.
 void RegisterLifeCycleListener(LifeCycleListener* listener);
 void UnregisterLifeCycleListener(LifeCycleListener* listener);
+bool IsObservingLifeCycle(const LifeCycleListener* listener, LifeCycleEvent event);
 // Tells every observer of the event, in registration order.
 void PostLifeCycleNotification(LifeCycleEvent event);

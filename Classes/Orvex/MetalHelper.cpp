@@ -70,7 +70,7 @@ mtl::Device* ShellDevice() { return MetalSystemDevice(); }
 void InitRenderingMTL()
 {
     DisplayRenderingCaps& caps = GetDisplayRenderingCaps();
-    caps.msaaSupported = true;
+    GetShellStateFlags().msaaSupported = true;
     const mtl::ClassObject* descriptor = mtl::ClassNamed("MTLTextureDescriptor");
     caps.textureUsageSupported = descriptor != nullptr && descriptor->HasProperty("usage");
     RenderingSurfaceServices& services = GetRenderingSurfaceServices();

@@ -52,13 +52,15 @@ void RenderPluginArrayDelegate::OnFrameResolved()
             d->OnFrameResolved();
 }
 
-#define ORVEX_FORWARD_LIFECYCLE(Method, Event)                                \
-    void RenderPluginArrayDelegate::Method(const LifeCycleNotification& n)    \
-    {                                                                         \
-        const auto delegates = m_DelegateArray;                               \
-        for (const auto& d : delegates)                                       \
-            if (d != nullptr && d->AnswersLifeCycle(Event))                   \
-                d->Method(n);                                                 \
+// A member that listens to the event itself (every delegate starts listening in its
+// MainDisplayInited) hears it from there; forwarding it too would tell it twice.
+#define ORVEX_FORWARD_LIFECYCLE(Method, Event)                                                      \
+    void RenderPluginArrayDelegate::Method(const LifeCycleNotification& n)                          \
+    {                                                                                               \
+        const auto delegates = m_DelegateArray;                                                     \
+        for (const auto& d : delegates)                                                             \
+            if (d != nullptr && d->AnswersLifeCycle(Event) && !IsObservingLifeCycle(d.get(), Event)) \
+                d->Method(n);                                                                       \
     }
 ORVEX_FORWARD_LIFECYCLE(DidBecomeActive, kLifeCycleDidBecomeActive)
 ORVEX_FORWARD_LIFECYCLE(WillResignActive, kLifeCycleWillResignActive)
