@@ -83,6 +83,15 @@ TEST(ScriptObjectLookup, SendMessageReachesScriptsOfActiveGameObjects)
         EXPECT_EQ(c.result, c.call());
         EXPECT_EQ(c.calls, Count("LookupMessaged.Hello"));
     }
+    {
+        // While objects awake from a load the message still goes out, with a warning.
+        RestoreDisallowDestroyFlags awaking(4u);
+        LogCapture log;
+        Events().clear();
+        EXPECT_EQ(1, send(Managed(child), hello.Get(), nullptr, 0));
+        EXPECT_EQ(1u, Count("LookupMessaged.Hello"));
+        EXPECT_TRUE(log.Contains("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate."));
+    }
     child->SetActive(false); // child and grandchild are inactive in the hierarchy
     Events().clear();
     EXPECT_EQ(0, send(Managed(child), hello.Get(), nullptr, 0));
