@@ -38,6 +38,13 @@ std::mutex s_QueueMutex;
 std::deque<std::function<void()>> s_MainQueue;
 std::vector<Player*> s_Players;
 
+// FFmpeg's own informational lines stay off the console; its errors still show.
+void QuietLibraryLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
 std::string ErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -66,6 +73,7 @@ struct VideoStreamDecoder
 
     bool Open(const std::string& path, std::string* error)
     {
+        QuietLibraryLog();
         int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
         if (rc < 0)
         {
@@ -224,6 +232,7 @@ void Asset::Load()
     if (m_Loaded)
         return;
     m_Loaded = true;
+    QuietLibraryLog();
     AVFormatContext* format = nullptr;
     int rc = avformat_open_input(&format, m_Url.OpenPath().c_str(), nullptr, nullptr);
     if (rc >= 0)
