@@ -115,6 +115,7 @@ AVKitVideoPlayback::~AVKitVideoPlayback()
 
 void AVKitVideoPlayback::InitAndPlay(const avf::URL& url, VideoColor bgColor, bool showControls, const std::string& videoGravity, bool cancelOnTouch)
 {
+    AttachMediaKitToMainRunLoop();
     Pause(1);
     m_BgColor = bgColor;
     m_ShowControls = showControls;
@@ -301,6 +302,7 @@ MPVideoPlayback::~MPVideoPlayback()
 
 void MPVideoPlayback::InitAndPlay(const avf::URL& url, VideoColor bgColor, int64_t controlMode, int64_t scalingMode, bool cancelOnTouch)
 {
+    AttachMediaKitToMainRunLoop();
     Pause(1);
     m_BgColor = bgColor;
     m_ControlMode = controlMode;
@@ -431,6 +433,7 @@ void PlayFullScreenMovie(const char* path, VideoColor bgColor, int controlMode, 
         s_CurrentAVKit->Finish();
     if (s_CurrentMP)
         s_CurrentMP->Finish();
+    AttachMediaKitToMainRunLoop();
     const avf::URL url = avf::URL::FromString(path);
     const bool cancelOnTouch = controlMode == 2;
     if (AVKitVideoPlayback::IsSupported())

@@ -1,5 +1,6 @@
 #include "Classes/Orvex/VideoPlayer.h"
 
+#include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Core/Logging.h"
 
 #include <atomic>
@@ -9,12 +10,29 @@ namespace videoplayer_detail
 {
 VideoTextureHooks s_TextureHooks;
 std::atomic<bool> s_AudioRouteChanged{ false };
+
+// The media kit's turn of the run loop: players advance, its queued work runs.
+class MediaKitSource final : public uikit::InputSource
+{
+public:
+    bool Poll() override
+    {
+        avf::Tick();
+        return false;
+    }
+};
+MediaKitSource s_MediaKitSource;
 } // namespace videoplayer_detail
 
 using namespace videoplayer_detail;
 
 void SetVideoTextureHooks(VideoTextureHooks hooks) { s_TextureHooks = std::move(hooks); }
 bool VideoAudioRouteChanged() { return s_AudioRouteChanged.load(); }
+
+void AttachMediaKitToMainRunLoop()
+{
+    uikit::RunLoop::Main().AddInputSource(&s_MediaKitSource); // adding twice keeps one
+}
 
 // --- Sampling ----------------------------------------------------------------------------
 
@@ -77,6 +95,7 @@ bool VideoPlayer::LoadVideo(const avf::URL& url)
     std::shared_ptr<avf::Asset> asset = avf::Asset::URLAsset(url);
     if (!asset)
         return false;
+    AttachMediaKitToMainRunLoop();
     m_Url = url;
     const std::vector<std::string> keys = { "tracks", "playable" };
     asset->LoadValuesAsynchronously(keys, [weak = weak_from_this(), asset, keys] {

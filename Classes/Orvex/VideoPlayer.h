@@ -128,6 +128,9 @@ private:
     int m_StatusToken = 0, m_EndToken = 0, m_CurrentItemToken = 0, m_RouteToken = 0;
 };
 
+// Makes sure the main run loop advances the media kit (players and its main queue) every turn.
+void AttachMediaKitToMainRunLoop();
+
 // Set by any audio route change, never cleared: from then on a texture playback the route change
 // stopped is started again.
 bool VideoAudioRouteChanged();

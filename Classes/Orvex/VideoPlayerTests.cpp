@@ -2,6 +2,7 @@
 
 #include "Classes/Orvex/FullScreenVideoPlayer.h"
 #include "Platform/AVFoundation/Testing/TestMovie.h"
+#include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,24 @@ TEST_F(VideoPlayerTest, LoadFailuresAreReportedWithTheirCategory)
     EXPECT_EQ(delegate->errors, 1);
     EXPECT_NE(console.Text().find("[prepareAsset]Error: "), std::string::npos);
     EXPECT_FALSE(player->LoadVideo(avf::URL::FromString("")));
+}
+
+TEST_F(VideoPlayerTest, TheMainRunLoopDrivesPlayback)
+{
+    uikit::RunLoop::Main().ResetForTests();
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto player = std::make_shared<VideoPlayer>();
+    player->SetDelegate(delegate);
+    delegate->onReady = [&] { player->PlayVideoPlayer(); };
+    ASSERT_TRUE(player->LoadVideo(avf::URL::FileURLWithPath(m_Movie)));
+    for (int turn = 0; turn < 40 && delegate->finished == 0; ++turn)
+    {
+        uikit::RunLoop::Main().RunOnce();
+        m_Clock->Advance(0.05);
+    }
+    EXPECT_EQ(delegate->ready, 1);
+    EXPECT_EQ(delegate->finished, 1);
+    uikit::RunLoop::Main().ResetForTests();
 }
 
 TEST_F(VideoPlayerTest, DroppedPlayerIgnoresItsPendingLoad)
