@@ -46,6 +46,8 @@ public:
     size_t GetStateRecordCount(int kind) const;
     uint32_t GetCreationFlags() const { return m_CreationFlags; }
     uint32_t GetPresentCount() const { return m_PresentCount; }
+    // Tests start the fence counter near its wrap.
+    void SetLastCpuFenceForTest(uint32_t fence) { m_LastFence = fence; }
 
     // ---- Display lists
     bool BeginRecording();
