@@ -5,10 +5,67 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <cassert>
 #include <cstring>
 
 ORVEX_DEFINE_OBJECT_CLASS(Component)
 ORVEX_DEFINE_OBJECT_CLASS(NamedObject)
+
+namespace component_detail
+{
+struct InstalledTransferEntry
+{
+    const RuntimeTypeInfo* type;
+    InstalledTransferFunctions functions;
+};
+// A handful of classes install their field lists at start-up; a short array is enough.
+InstalledTransferEntry s_InstalledTransfers[32];
+int32_t s_InstalledTransferCount = 0;
+} // namespace component_detail
+
+void SetInstalledTransferFunctions(const RuntimeTypeInfo* type, const InstalledTransferFunctions& functions)
+{
+    using namespace component_detail;
+    if (type == nullptr)
+        return;
+    for (int32_t i = 0; i < s_InstalledTransferCount; ++i)
+        if (s_InstalledTransfers[i].type == type)
+        {
+            s_InstalledTransfers[i].functions = functions;
+            return;
+        }
+    assert(s_InstalledTransferCount < 32 && "too many classes install their transfers");
+    if (s_InstalledTransferCount < 32)
+        s_InstalledTransfers[s_InstalledTransferCount++] = InstalledTransferEntry{ type, functions };
+}
+
+const InstalledTransferFunctions* FindInstalledTransferFunctions(const RuntimeTypeInfo* type)
+{
+    using namespace component_detail;
+    for (; type != nullptr; type = type->base)
+        for (int32_t i = 0; i < s_InstalledTransferCount; ++i)
+            if (s_InstalledTransfers[i].type == type)
+                return &s_InstalledTransfers[i].functions;
+    return nullptr;
+}
+
+#define ORVEX_COMPONENT_TRANSFER(Class, Slot, Member, Back)                                  \
+    void Class::Slot(transfer::Back& t)                                                      \
+    {                                                                                        \
+        if (const InstalledTransferFunctions* f = FindInstalledTransferFunctions(GetRuntimeType())) \
+            if (f->Member != nullptr)                                                        \
+                f->Member(*this, t);                                                         \
+    }
+#define ORVEX_DEFINE_INSTALLED_TRANSFERS(Class)                                      \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferStreamedWrite, streamedWrite, StreamedWrite) \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferStreamedRead, streamedRead, StreamedRead)    \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferRemapPPtr, remapPPtr, RemapPPtr)             \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferTypeTree, typeTree, TypeTree)                \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferStreamedReadSwapped, streamedReadSwapped, StreamedReadSwapped) \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferSafeRead, safeRead, SafeRead)
+
+ORVEX_DEFINE_INSTALLED_TRANSFERS(Component)
+ORVEX_DEFINE_INSTALLED_TRANSFERS(GameObject)
 
 Component::Component(MemLabelIdentifier label, ObjectCreationMode mode) : EditorExtension(label, mode), m_GameObject(nullptr) {}
 

@@ -19,6 +19,30 @@ enum DeactivateOperation : int32_t
     kDestroyHierarchyDeactivate = 2, // a hierarchy being destroyed
 };
 
+// The field lists of game objects and components live above serialization: code there installs
+// them per class, and the six transfer operations of GameObject and Component call the one
+// installed for the object's class or its nearest base that has one.
+struct InstalledTransferFunctions
+{
+    void (*streamedWrite)(Object&, transfer::StreamedWrite&) = nullptr;
+    void (*streamedRead)(Object&, transfer::StreamedRead&) = nullptr;
+    void (*remapPPtr)(Object&, transfer::RemapPPtr&) = nullptr;
+    void (*typeTree)(Object&, transfer::TypeTree&) = nullptr;
+    void (*streamedReadSwapped)(Object&, transfer::StreamedReadSwapped&) = nullptr;
+    void (*safeRead)(Object&, transfer::SafeRead&) = nullptr;
+};
+void SetInstalledTransferFunctions(const RuntimeTypeInfo* type, const InstalledTransferFunctions& functions);
+const InstalledTransferFunctions* FindInstalledTransferFunctions(const RuntimeTypeInfo* type);
+
+// The six transfer operations of a class whose fields are installed from above.
+#define ORVEX_DECLARE_INSTALLED_TRANSFERS()                                   \
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;             \
+    void TransferStreamedRead(transfer::StreamedRead& t) override;               \
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;                     \
+    void TransferTypeTree(transfer::TypeTree& t) override;                       \
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override; \
+    void TransferSafeRead(transfer::SafeRead& t) override;
+
 class Component : public EditorExtension
 {
     ORVEX_DECLARE_OBJECT_CLASS(Component, EditorExtension)
@@ -28,6 +52,7 @@ public:
 
     void AwakeAfterLoad(int32_t) override {}
     void CheckConsistency() override;
+    ORVEX_DECLARE_INSTALLED_TRANSFERS()
     const char* GetName() const override;
     void SetName(const char* name) override;
 

@@ -82,6 +82,11 @@ public:
 
     void AwakeAfterLoad(int32_t awakeMode) override;
     void CheckConsistency() override;
+    // The fields: "m_Component" (the component references), "m_Layer", "m_Name", "m_Tag",
+    // "m_IsActive"; installed with the back ends (Runtime/Objects/GameObjectTransfer.h).
+    ORVEX_DECLARE_INSTALLED_TRANSFERS()
+    template<class TransferFunction>
+    void TransferFields(TransferFunction& transfer);
     void ResetToDefaults() override;
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;

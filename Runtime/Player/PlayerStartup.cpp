@@ -148,6 +148,7 @@ const BuiltinResourceFile* GetBuiltinResourceFiles(int32_t* count)
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& appFolder)
 {
+    SetCurrentDirectory(dataFolder);
     RegisterBuiltinResourceFiles(appFolder);
     if (!InitializeEngine())
     {

@@ -182,6 +182,11 @@ TEST(PlayerStartup, InitializeEngineFillsExactlyTheCoreSlots)
     }
     EXPECT_EQ(filled, 48);
     EXPECT_EQ(GetPlayerLoopCallbacks()[96], nullptr);
+    // The two placements of the after-update delayed calls are one step; the three empty
+    // placements share the empty step.
+    EXPECT_EQ(GetPlayerLoopCallbacks()[58], GetPlayerLoopCallbacks()[75]);
+    EXPECT_EQ(GetPlayerLoopCallbacks()[7], GetPlayerLoopCallbacks()[15]);
+    EXPECT_EQ(GetPlayerLoopCallbacks()[7], GetPlayerLoopCallbacks()[34]);
 }
 
 TEST(PlayerStartup, BatchModeUpdatesCamerasInsteadOfRenderingAndPresenting)

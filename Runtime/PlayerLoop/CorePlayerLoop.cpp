@@ -151,7 +151,6 @@ void CanvasPreRenderHooks()
     GetPlayerLoopCallbacks().CallHook(kPlayerLoopCanvasPreRenderHookFirst);
     GetPlayerLoopCallbacks().CallHook(kPlayerLoopCanvasPreRenderHookSecond);
 }
-void DelayedCallsAfterLateUpdate() { RunDelayedCalls(kDelayedCallAfterUpdate); }
 void RenderTargetsFrameUpdate()
 {
     if (RenderingOn())
@@ -263,7 +262,8 @@ void RegisterCorePlayerLoopCallbacks()
     table[kPlayerLoopScriptLateUpdate] = &ScriptLateUpdate;
     table[kPlayerLoopVRLateUpdateHook] = &VRLateUpdateHook;
     table[kPlayerLoopCanvasPreRenderHooks] = &CanvasPreRenderHooks;
-    table[kPlayerLoopDelayedCallsAfterLateUpdate] = &DelayedCallsAfterLateUpdate;
+    // The second placement runs the very same step as slot 58.
+    table[kPlayerLoopDelayedCallsAfterLateUpdate] = &DelayedCallsAfterUpdate;
     table[kPlayerLoopProceduralMaterialUpdate] = []() { Call(s_Services.proceduralMaterialUpdate); };
     table[kPlayerLoopRenderTargetsFrameUpdate] = &RenderTargetsFrameUpdate;
     table[kPlayerLoopRenderManagerUpdate] = []() { Call(s_Services.renderManagerUpdate); };

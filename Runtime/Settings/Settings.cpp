@@ -1,7 +1,10 @@
 #include "Runtime/Settings/Settings.h"
 
+#include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
+
 void RegisterSettingsClasses()
 {
     RegisterPlayerSettingsClass();
     RegisterBuildSettingsClass();
+    RegisterRuntimeInitializeOnLoadManagerClass();
 }

@@ -10,9 +10,12 @@
 
 namespace engineinterface_detail
 {
-EngineShellServices s_Shell;
+EngineShellServices s_Given;
+EngineShellServices s_Defaults;
+EngineShellServices s_Shell; // the given entries, the defaults where the shell gave none
 int32_t s_SelectedAPI = 2;
 bool s_InputStarted = false;
+bool s_CommandLineBatchmode = false; // "-batchmode" was given
 void* s_PendingFirstScene = nullptr;
 
 EngineDisplayEntry s_Displays[kEngineMaxDisplays];
@@ -34,13 +37,60 @@ bool Ask(bool (*query)(), bool fallback) { return query != nullptr ? query() : f
 
 using namespace engineinterface_detail;
 
-void SetEngineShellServices(const EngineShellServices& services) { s_Shell = services; }
+namespace engineinterface_detail
+{
+static_assert(sizeof(EngineShellServices) == 18 * sizeof(void*), "every entry is merged below");
+
+template<class F>
+void Merge(F& target, F given, F fallback)
+{
+    target = given != nullptr ? given : fallback;
+}
+
+void MergeShellServices()
+{
+    const EngineShellServices& g = s_Given;
+    const EngineShellServices& d = s_Defaults;
+    EngineShellServices& s = s_Shell;
+    Merge(s.startScriptRuntime, g.startScriptRuntime, d.startScriptRuntime);
+    Merge(s.useDirectGraphicsThreading, g.useDirectGraphicsThreading, d.useDirectGraphicsThreading);
+    Merge(s.createMainGfxDevice, g.createMainGfxDevice, d.createMainGfxDevice);
+    Merge(s.destroyMainGfxDevice, g.destroyMainGfxDevice, d.destroyMainGfxDevice);
+    Merge(s.graphicsAPIList, g.graphicsAPIList, d.graphicsAPIList);
+    Merge(s.splashScreenEnabled, g.splashScreenEnabled, d.splashScreenEnabled);
+    Merge(s.startFrameTiming, g.startFrameTiming, d.startFrameTiming);
+    Merge(s.sendDisplayListToScripts, g.sendDisplayListToScripts, d.sendDisplayListToScripts);
+    Merge(s.displaysUpdated, g.displaysUpdated, d.displaysUpdated);
+    Merge(s.createDisplaySurface, g.createDisplaySurface, d.createDisplaySurface);
+    Merge(s.releaseAllDisplays, g.releaseAllDisplays, d.releaseAllDisplays);
+    Merge(s.sendApplicationPause, g.sendApplicationPause, d.sendApplicationPause);
+    Merge(s.terminateRequested, g.terminateRequested, d.terminateRequested);
+    Merge(s.quitRequested, g.quitRequested, d.quitRequested);
+    Merge(s.quitApplication, g.quitApplication, d.quitApplication);
+    Merge(s.destroyDisplayLink, g.destroyDisplayLink, d.destroyDisplayLink);
+    Merge(s.resetTouches, g.resetTouches, d.resetTouches);
+    Merge(s.processInput, g.processInput, d.processInput);
+}
+} // namespace engineinterface_detail
+
+void SetEngineShellServices(const EngineShellServices& services)
+{
+    s_Given = services;
+    MergeShellServices();
+}
+
+void SetEngineDefaultShellServices(const EngineShellServices& defaults)
+{
+    s_Defaults = defaults;
+    MergeShellServices();
+}
 
 extern "C" {
 
 void EngineInitRuntime(int argc, const char* const* argv)
 {
     SetupCommandLine(argc, argv);
+    s_CommandLineBatchmode = IsBatchmode();
     if (HasArgument("force-gfx-direct") && s_Shell.useDirectGraphicsThreading != nullptr)
         s_Shell.useDirectGraphicsThreading();
     InitRuntime();
@@ -138,7 +188,9 @@ void EnginePlayerLoop() { EngineRunFrame(false); }
 
 void EngineRunFrame(bool headless)
 {
-    SetBatchmode(headless);
+    // "-batchmode" on the command line keeps the player in batch mode whatever the frame
+    // driver passes: storing only its argument would end batch mode at the first frame.
+    SetBatchmode(headless || s_CommandLineBatchmode);
     SetIsRenderingFrame(!headless);
     PlayerLoop();
     if (Ask(s_Shell.terminateRequested, false))
@@ -294,6 +346,7 @@ void ResetEngineInterfaceForTests()
 {
     s_SelectedAPI = 2;
     s_InputStarted = false;
+    s_CommandLineBatchmode = false;
     s_PendingFirstScene = nullptr;
     for (int32_t i = 0; i < kEngineMaxDisplays; ++i)
     {

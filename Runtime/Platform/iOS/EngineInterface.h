@@ -30,7 +30,10 @@ struct EngineShellServices
     void (*resetTouches)() = nullptr;
     void (*processInput)() = nullptr; // sensors, then the touch table of the frame
 };
+// The shell's services; an entry it leaves empty is answered by the engine's default for it
+// (SetEngineDefaultShellServices), if any.
 void SetEngineShellServices(const EngineShellServices& services);
+void SetEngineDefaultShellServices(const EngineShellServices& defaults);
 
 enum { kEngineMaxDisplays = 8 };
 

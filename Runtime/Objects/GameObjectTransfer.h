@@ -1,0 +1,138 @@
+// The field lists of GameObject and Component over the serialization back ends, and the
+// installer that routes both classes' six transfer operations to them. The object model
+// stands below serialization, so only code above it includes this header; start-up (and any
+// test that reads or writes game objects) calls InstallGameObjectTransfers once. Main thread
+// installs; the read functions also run on the loading thread.
+#pragma once
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Serialize/TransferUtility.h"
+
+namespace gameobjecttransfer_detail
+{
+// One entry of the stored component list.
+struct StoredComponentPair
+{
+    PPtr<Component> component;
+
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(component, "component");
+    }
+};
+
+// A reference read from a file names an object that may still be waiting in the loading
+// queue: the persistent manager hands out (and if need be preallocates) that object, so the
+// pointer is right before anything wakes up.
+inline Object* ResolveStoredReference(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (PersistentManagerInterface* pm = GetPersistentManagerInterface())
+        return pm->FindObjectThreaded(instanceID);
+    return Object::IDToPointer(instanceID);
+}
+
+template<class TransferFunction>
+void TransferComponentFields(Component& component, TransferFunction& transfer)
+{
+    if ((transfer.GetFlags() & kSkipOwnerReference) != 0)
+        return;
+    PPtr<GameObject> owner(component.GetGameObjectPtr());
+    if (transfer.IsReading() && component.GetGameObjectPtr() == nullptr)
+        owner.SetInstanceID(0);
+    const int32_t before = owner.GetInstanceID();
+    transfer.Transfer(owner, "m_GameObject", 0);
+    // A read resolves the stored reference; a remapping pass only when it changed it (the
+    // type-tree pass changes nothing).
+    if (transfer.IsReading() || (!transfer.IsWriting() && owner.GetInstanceID() != before))
+    {
+        GameObject* resolved = dynamic_pptr_cast<GameObject>(ResolveStoredReference(owner.GetInstanceID()));
+        if (resolved != nullptr || owner.GetInstanceID() == 0)
+            component.SetGameObjectInternal(resolved);
+    }
+}
+
+template<class Back>
+void ComponentFields(Object& object, Back& transfer)
+{
+    TransferComponentFields(static_cast<Component&>(object), transfer);
+}
+
+template<class Back>
+void GameObjectFields(Object& object, Back& transfer)
+{
+    static_cast<GameObject&>(object).TransferFields(transfer);
+}
+} // namespace gameobjecttransfer_detail
+
+template<class TransferFunction>
+void GameObject::TransferFields(TransferFunction& transfer)
+{
+    using namespace gameobjecttransfer_detail;
+    dynamic_array<StoredComponentPair> components(kMemTempAlloc);
+    if (!transfer.IsReading())
+        for (const ComponentPair& pair : m_Component)
+            components.push_back(StoredComponentPair{ PPtr<Component>(pair.component) });
+    transfer.Transfer(components, "m_Component", kHideInEditorMask | kStrongReference);
+
+    transfer.Transfer(m_Layer, "m_Layer");
+    core::string name(m_Name.c_str());
+    transfer.Transfer(name, "m_Name");
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.Transfer(m_IsActive, "m_IsActive");
+    if (transfer.IsWriting())
+        return;
+
+    if (transfer.IsReading())
+        m_Name.Assign(name.c_str(), GetMemoryLabel());
+    else
+    {
+        // A remapping pass rebuilds the pairs only when it changed a reference (the
+        // type-tree pass changes nothing).
+        bool changed = components.size() != m_Component.size();
+        for (size_t i = 0; !changed && i < components.size(); ++i)
+            changed = components[i].component.GetInstanceID() !=
+                      (m_Component[i].component != nullptr ? m_Component[i].component->GetInstanceID() : 0);
+        if (!changed)
+            return;
+    }
+    // Drops what does not resolve to a component (a stripped or missing class).
+    m_Component.clear();
+    for (const StoredComponentPair& stored : components)
+    {
+        Component* component = dynamic_pptr_cast<Component>(ResolveStoredReference(stored.component.GetInstanceID()));
+        if (component == nullptr)
+            continue;
+        m_Component.push_back(MakeComponentPair(component));
+        component->SetGameObjectInternal(this);
+    }
+    m_IsActiveCached = 255;
+}
+
+// The component classes whose own fields follow the component's; each installs its own
+// list with SetInstalledTransferFunctions. Component itself stores the owner reference.
+inline void InstallGameObjectTransfers()
+{
+    using namespace gameobjecttransfer_detail;
+    InstalledTransferFunctions gameObject;
+    gameObject.streamedWrite = &GameObjectFields<transfer::StreamedWrite>;
+    gameObject.streamedRead = &GameObjectFields<transfer::StreamedRead>;
+    gameObject.remapPPtr = &GameObjectFields<transfer::RemapPPtr>;
+    gameObject.typeTree = &GameObjectFields<transfer::TypeTree>;
+    gameObject.streamedReadSwapped = &GameObjectFields<transfer::StreamedReadSwapped>;
+    gameObject.safeRead = &GameObjectFields<transfer::SafeRead>;
+    SetInstalledTransferFunctions(GameObject::GetTypeStatic(), gameObject);
+
+    InstalledTransferFunctions component;
+    component.streamedWrite = &ComponentFields<transfer::StreamedWrite>;
+    component.streamedRead = &ComponentFields<transfer::StreamedRead>;
+    component.remapPPtr = &ComponentFields<transfer::RemapPPtr>;
+    component.typeTree = &ComponentFields<transfer::TypeTree>;
+    component.streamedReadSwapped = &ComponentFields<transfer::StreamedReadSwapped>;
+    component.safeRead = &ComponentFields<transfer::SafeRead>;
+    SetInstalledTransferFunctions(Component::GetTypeStatic(), component);
+}

@@ -1,0 +1,409 @@
+#include "Runtime/Platform/iOS/PlayerEngineServices.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/NativeSendMessage.h"
+#include "Runtime/Core/PathUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/ScriptHost.h"
+#include "Runtime/Objects/GameObjectTransfer.h"
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Platform/iOS/PlayerPrefsStore.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/PlayerLoop/DelayedCallManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/SceneManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneLoading.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Settings/Settings.h"
+#include "Runtime/Transform/TransformTransfer.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace playerengineservices_detail
+{
+bool s_Installed = false;
+bool s_ScriptsStarted = false;
+bool s_ScriptsStartResult = false;
+core::string s_DataFolder;
+void (*s_ScriptRegistrations[16])() = {};
+int32_t s_ScriptRegistrationCount = 0;
+
+// Behaviours read from a file with their script reference, waiting for the main thread to
+// bind them: the script instance must not be made on the loading thread.
+std::mutex s_PendingScriptsMutex;
+std::vector<std::pair<int32_t, int32_t>> s_PendingScripts; // behaviour, script
+
+GfxDevice* Device() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr; }
+
+// The player's files go by their plain names, as the files' references to each other do; the
+// persistent manager maps each name to its place in the data folder.
+const char* const kPlayerDataFiles[] = { "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets" };
+core::string DataFile(const char* name) { return core::string(name); }
+void MapPlayerDataFiles()
+{
+    for (const char* name : kPlayerDataFiles)
+        GetPersistentManager().SetPathRemap(name, JoinPath(s_DataFolder, name).c_str());
+}
+
+// ---- Stored fields of script behaviours -------------------------------------------------------
+template<class TransferFunction>
+void MonoBehaviourFields(Object& object, TransferFunction& transfer)
+{
+    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+    gameobjecttransfer_detail::TransferComponentFields(behaviour, transfer);
+    behaviour.Behaviour::Transfer(transfer);
+    transfer.Align();
+    PPtr<Object> script(behaviour.GetScriptReference());
+    transfer.Transfer(script, "m_Script");
+    core::string name;
+    transfer.Transfer(name, "m_Name");
+    transfer.Align();
+    if (transfer.IsReading() && script.GetInstanceID() != 0 && script.GetInstanceID() != behaviour.GetScriptReference())
+    {
+        std::lock_guard<std::mutex> lock(s_PendingScriptsMutex);
+        s_PendingScripts.emplace_back(behaviour.GetInstanceID(), script.GetInstanceID());
+    }
+}
+
+void InstallMonoBehaviourTransfers()
+{
+    InstalledTransferFunctions f;
+    f.streamedWrite = &MonoBehaviourFields<transfer::StreamedWrite>;
+    f.streamedRead = &MonoBehaviourFields<transfer::StreamedRead>;
+    f.remapPPtr = &MonoBehaviourFields<transfer::RemapPPtr>;
+    f.typeTree = &MonoBehaviourFields<transfer::TypeTree>;
+    f.streamedReadSwapped = &MonoBehaviourFields<transfer::StreamedReadSwapped>;
+    f.safeRead = &MonoBehaviourFields<transfer::SafeRead>;
+    SetInstalledTransferFunctions(MonoBehaviour::GetTypeStatic(), f);
+}
+
+// Gives every behaviour read since the last call its script (main thread, before the loaded
+// objects wake).
+void BindPendingBehaviourScripts()
+{
+    std::vector<std::pair<int32_t, int32_t>> pending;
+    {
+        std::lock_guard<std::mutex> lock(s_PendingScriptsMutex);
+        pending.swap(s_PendingScripts);
+    }
+    for (const auto& entry : pending)
+        if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(entry.first)))
+            if (behaviour->GetInstance() == nullptr)
+                behaviour->SetScript(entry.second, nullptr);
+}
+
+void BindBeforeAwake(SceneHandle, AwakeFromLoadQueue&, int32_t) { BindPendingBehaviourScripts(); }
+
+// ---- Messages --------------------------------------------------------------------------------
+const MessageIdentifier* ApplicationMessage(const char* name)
+{
+    if (std::strcmp(name, "OnApplicationPause") == 0)
+        return &Messages::kApplicationPause;
+    if (std::strcmp(name, "OnApplicationFocus") == 0)
+        return &Messages::kApplicationFocus;
+    if (std::strcmp(name, "OnApplicationQuit") == 0)
+        return &Messages::kApplicationQuit;
+    return nullptr;
+}
+
+// ---- Start-up --------------------------------------------------------------------------------
+bool InitializeEngineModules()
+{
+    if (GetMemoryFileSystem() == nullptr)
+        CreateFileSystem();
+    InitializeObjectModel();
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPersistentManager();
+    return true;
+}
+
+int32_t MountDataArchive(const core::string& path)
+{
+    // The file system prints why when there is no archive or it cannot be mounted.
+    InstallPlayerDataArchive(DeleteLastPathComponent(path).c_str(), path.c_str());
+    return 0;
+}
+
+core::string LoadEssentialManagers(const core::string& path)
+{
+    s_DataFolder = DeleteLastPathComponent(path);
+    MapPlayerDataFiles();
+    return LoadEssentialGameManagers(DataFile("globalgamemanagers").c_str());
+}
+
+core::string LoadRemainingManagers()
+{
+    const core::string managers = DataFile("globalgamemanagers");
+    const core::string preload = DataFile("globalgamemanagers.assets");
+    core::string error = LoadGlobalGameManagers(managers.c_str(), preload.c_str(), 0xFFFFFFFFu);
+    if (!error.empty())
+        return error;
+    // The time and delayed-call managers are made when the data holds none.
+    if (GetGameManager(kTimeManagerSlot) == nullptr)
+        SetGameManager(kTimeManagerSlot, Object::Produce<TimeManager>());
+    if (GetGameManager(kDelayedCallManagerSlot) == nullptr)
+        SetGameManager(kDelayedCallManagerSlot, Object::Produce<DelayedCallManager>());
+    BindPendingBehaviourScripts();
+    return core::string();
+}
+
+void* LoadFirstScene(bool asynchronous)
+{
+    if (TimeManager* time = GetTimeManagerIfExists())
+    {
+        time->SetFixedDeltaTime(0.02f);
+        time->ResetTime(true);
+    }
+    core::string scenePath("level0");
+    if (BuildSettings* build = FindBuildSettings(); build != nullptr && !build->scenes.empty())
+        scenePath = build->scenes[0];
+    const core::string level = DataFile("level0");
+    const core::string shared = DataFile("sharedassets0.assets");
+    if (asynchronous)
+        return LoadScene(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene, false);
+    LoadSceneSynchronous(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene);
+    RuntimeInitializeAfterSceneLoad(kSceneLoadFirstScene);
+    return nullptr;
+}
+
+bool BuildSettingsLoaded() { return GameManagerExists(kBuildSettingsSlot); }
+bool PlayerSettingsLoaded() { return GameManagerExists(kPlayerSettingsSlot); }
+void SavePreferences() { PlayerPrefsStore::Sync(); }
+
+void CleanupEngine()
+{
+    if (GfxDevice* device = Device())
+        device->Finish();
+    GetRuntimeSceneManager().UnloadAllLoadedScenes();
+}
+
+void StopScripts()
+{
+    if (s_ScriptsStarted && s_ScriptsStartResult)
+        StopScriptRuntime();
+    s_ScriptsStarted = false;
+}
+
+// ---- The frame over the main device ----------------------------------------------------------
+bool DeviceValid()
+{
+    GfxDevice* device = Device();
+    return device == nullptr || device->IsValidState();
+}
+bool DeviceInsideFrame()
+{
+    GfxDevice* device = Device();
+    return device != nullptr && device->IsInsideFrame();
+}
+void DeviceBeginFrame()
+{
+    if (GfxDevice* device = Device())
+        device->BeginFrame();
+}
+void DeviceEndFrame()
+{
+    if (GfxDevice* device = Device())
+        device->EndFrame();
+}
+void DevicePresent()
+{
+    if (GfxDevice* device = Device())
+        device->PresentFrameWithArgument(0);
+}
+void DeviceRenderCameras(int32_t)
+{
+    if (GfxDevice* device = Device())
+        RenderCameras(*device);
+}
+bool FrameEndDeferred()
+{
+    GfxDevice* device = Device();
+    return device == nullptr || device->IsFrameEndDeferred();
+}
+void DeviceResetFrameStats()
+{
+    if (GfxDevice* device = Device())
+        device->ResetFrameStats();
+}
+// The end-of-frame present: close the frame when it is still open, then present with hooks.
+void LoopPresent()
+{
+    if (GfxDevice* device = Device(); device != nullptr && device->IsInsideFrame())
+        device->EndFrame();
+    PresentFrameWithHooks();
+}
+void LoopRender() { PlayerRenderFrame(false); }
+void AsyncUploadSettings(int32_t* timeSlice, int32_t* bufferSize)
+{
+    const QualitySettings* quality = dynamic_pptr_cast<QualitySettings>(GetGameManager(kQualitySettingsSlot));
+    const QualitySetting current = quality != nullptr ? quality->GetCurrent() : QualitySetting();
+    *timeSlice = current.asyncUploadTimeSlice;
+    *bufferSize = current.asyncUploadBufferSize;
+}
+void PreloadUpdate() { GetPreloadManager().UpdatePreloading(); }
+
+// ---- Script host ------------------------------------------------------------------------------
+bool CallStaticScriptMethod(const char* assembly, const char* nameSpace, const char* className, const char* method)
+{
+    ScriptClass* klass = FindScriptingClassInAssemblies(assembly, nameSpace, className);
+    if (klass == nullptr)
+        return false;
+    ScriptMethod* found = FindScriptingMethodByName(klass, method, 0);
+    if (found == nullptr)
+        return false;
+    ScriptMethodCall call(found);
+    call.SetLogException(true);
+    ScriptRef<ScriptException> exception;
+    call.Invoke(&exception);
+    return true;
+}
+
+bool StartScripts(const char* managedFolder)
+{
+    if (s_ScriptsStarted)
+        return s_ScriptsStartResult;
+    s_ScriptsStarted = true;
+    InstallScriptingObjectInterface();
+    RegisterEngineScriptClasses();
+    for (int32_t i = 0; i < s_ScriptRegistrationCount; ++i)
+        s_ScriptRegistrations[i]();
+    s_ScriptsStartResult = StartScriptRuntime(managedFolder, managedFolder, 0, nullptr);
+    return s_ScriptsStartResult;
+}
+
+int32_t GraphicsAPIs(int32_t* out, int32_t maxCount)
+{
+    const BuildSettings* build = FindBuildSettings();
+    if (build == nullptr)
+        return 0;
+    int32_t count = 0;
+    for (int32_t api : build->m_GraphicsAPIs)
+        if (count < maxCount)
+            out[count++] = api;
+    return count;
+}
+
+void SendApplicationPause(bool paused) { SendMessageToEveryGameObject("OnApplicationPause", true, paused); }
+bool CreateDevice() { return CreateMainGfxDevice(0) != nullptr; }
+void DestroyDevice()
+{
+    if (IsGfxDeviceCreated())
+        DestroyMainGfxDevice();
+}
+} // namespace playerengineservices_detail
+
+using namespace playerengineservices_detail;
+
+void AddScriptClassRegistration(void (*registerClasses)())
+{
+    for (int32_t i = 0; i < s_ScriptRegistrationCount; ++i)
+        if (s_ScriptRegistrations[i] == registerClasses)
+            return;
+    if (s_ScriptRegistrationCount < 16)
+        s_ScriptRegistrations[s_ScriptRegistrationCount++] = registerClasses;
+}
+
+bool InitializePlayerEngineModules() { return InitializeEngineModules(); }
+bool StartPlayerScriptRuntime(const char* managedFolder) { return StartScripts(managedFolder); }
+
+const core::string& GetPlayerDataFolder() { return s_DataFolder; }
+
+void SendMessageToEveryGameObject(const char* message, bool hasArgument, bool argument)
+{
+    const MessageIdentifier* identifier = ApplicationMessage(message);
+    if (identifier == nullptr)
+        return;
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(GameObject::GetTypeStatic(), found);
+    // By instance ID: a receiver may destroy other game objects.
+    std::vector<int32_t> ids;
+    for (Object* object : found)
+        ids.push_back(object->GetInstanceID());
+    const RuntimeTypeInfo* boolType = GetTypeRegistry().FindTypeByName("bool", false);
+    for (int32_t id : ids)
+    {
+        GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));
+        if (go == nullptr)
+            continue;
+        MessageData data = hasArgument ? MessageData(boolType, argument ? 1 : 0) : MessageData();
+        go->SendMessage(*identifier, data);
+    }
+}
+
+void InstallPlayerEngineServices()
+{
+    if (s_Installed)
+        return;
+    s_Installed = true;
+
+    // Classes, in subsystem order, before the object model starts.
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
+    AddClassRegistrationFunction(&RegisterMonoTypes);
+    AddClassRegistrationFunction(&RegisterSettingsClasses);
+    AddClassRegistrationFunction(&RegisterCameraClasses);
+
+    // Field lists that live above the classes they describe.
+    InstallTransformTransfers();
+    InstallGameObjectTransfers();
+    InstallMonoBehaviourTransfers();
+    InstallPlayerDataArchiveHooks();
+    GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
+
+    RuntimeInitializeOnLoadServices initialize;
+    initialize.callStaticMethod = &CallStaticScriptMethod;
+    SetRuntimeInitializeOnLoadServices(initialize);
+
+    PlayerServices player;
+    player.initializeEngineModules = &InitializeEngineModules;
+    player.mountDataArchive = &MountDataArchive;
+    player.loadGlobalGameManagers = &LoadEssentialManagers;
+    player.loadRemainingGameManagers = &LoadRemainingManagers;
+    player.loadFirstScene = &LoadFirstScene;
+    player.buildSettingsLoaded = &BuildSettingsLoaded;
+    player.playerSettingsExists = &PlayerSettingsLoaded;
+    player.sendMessageToEveryone = &SendMessageToEveryGameObject;
+    player.savePlayerPreferences = &SavePreferences;
+    player.cleanupEngine = &CleanupEngine;
+    player.shutdownScriptRuntime = &StopScripts;
+    player.isValidState = &DeviceValid;
+    player.isInsideFrame = &DeviceInsideFrame;
+    player.beginFrame = &DeviceBeginFrame;
+    player.endFrame = &DeviceEndFrame;
+    player.renderCameras = &DeviceRenderCameras;
+    player.presentFrame = &DevicePresent;
+    SetPlayerServices(player);
+
+    PlayerLoopServices loop = GetPlayerLoopServices();
+    loop.isFrameValid = &FrameEndDeferred;
+    loop.isDeviceStateValid = &DeviceValid;
+    loop.resetFrameStats = &DeviceResetFrameStats;
+    loop.presentFrame = &LoopPresent;
+    loop.renderFrame = &LoopRender;
+    loop.getAsyncUploadSettings = &AsyncUploadSettings;
+    loop.platformPendingEvents = &DispatchDeferredShellMessages;
+    loop.preloadManagerUpdate = &PreloadUpdate;
+    loop.deliverNativeSendMessages = &DeliverNativeSendMessages;
+    SetPlayerLoopServices(loop);
+
+    EngineShellServices shell;
+    shell.startScriptRuntime = &StartScripts;
+    shell.createMainGfxDevice = &CreateDevice;
+    shell.destroyMainGfxDevice = &DestroyDevice;
+    shell.graphicsAPIList = &GraphicsAPIs;
+    shell.sendApplicationPause = &SendApplicationPause;
+    SetEngineDefaultShellServices(shell);
+}
