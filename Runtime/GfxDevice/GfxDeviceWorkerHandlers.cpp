@@ -146,11 +146,9 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
     {
         const int32_t stage = r.ReadI32();
         const int32_t count = r.ReadI32();
+        // Used where they lie in the stream (positions are multiples of 4).
         const void* bindings = r.ReadRecord(static_cast<uint32_t>(std::max(count, 0)) * 12u);
-        std::vector<GfxTextureBinding> copy(static_cast<size_t>(std::max(count, 0)));
-        if (!copy.empty() && bindings != nullptr)
-            std::memcpy(copy.data(), bindings, copy.size() * sizeof(GfxTextureBinding));
-        d.SetTextures(static_cast<ShaderType>(stage), count, copy.data());
+        d.SetTextures(static_cast<ShaderType>(stage), std::max(count, 0), static_cast<const GfxTextureBinding*>(bindings));
         return true;
     }
     case kGfxCmd_SetTextureSampling:
@@ -470,7 +468,7 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
         if (haveDevice)
             d.TakeDeviceOwnership();
         SetExecutingThread();
-        m_OwnsDevice = true;
+        m_OwnsDevice = true; // before the acknowledgement: the client may read it at once
         m_Acknowledge.Signal();
         return true;
     case kGfxCmd_TakeDeviceOwnership:
@@ -685,12 +683,10 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
             table[i] = r.ReadRecord8<VertexStreamBinding>();
             table[i].buffer = DeviceBufferOf(table[i].buffer);
         }
-        std::vector<DrawRange> ranges(static_cast<size_t>(p.rangeCount));
-        if (const void* bytes = r.ReadRecord(static_cast<uint32_t>(p.rangeCount) * sizeof(DrawRange)); bytes != nullptr && !ranges.empty())
-            std::memcpy(ranges.data(), bytes, ranges.size() * sizeof(DrawRange));
-        d.DrawBuffers(DeviceBufferOf(static_cast<GfxBuffer*>(p.indices)), table, p.streamCount, ranges.data(), p.rangeCount,
+        const auto* ranges = static_cast<const DrawRange*>(r.ReadRecord(static_cast<uint32_t>(p.rangeCount) * sizeof(DrawRange)));
+        d.DrawBuffers(DeviceBufferOf(static_cast<GfxBuffer*>(p.indices)), table, p.streamCount, ranges, ranges != nullptr ? p.rangeCount : 0,
                       ResolveVertexDeclaration(static_cast<VertexDeclaration*>(p.declaration), d), p.channels);
-        r.Release();
+        // Room goes back with the loop's count: a release per draw costs more than it frees.
         return true;
     }
     case kGfxCmd_DrawBuffersIndirect:
@@ -736,14 +732,12 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
     {
         const DynamicDrawHeader h = r.ReadRecord8<DynamicDrawHeader>();
         const int count = std::max(h.rangeCount, 0);
-        std::vector<DynamicVBODrawRange> ranges(static_cast<size_t>(count));
-        if (const void* bytes = r.ReadRecord(static_cast<uint32_t>(count) * sizeof(DynamicVBODrawRange)); bytes != nullptr && count > 0)
-            std::memcpy(ranges.data(), bytes, ranges.size() * sizeof(DynamicVBODrawRange));
+        const auto* ranges = static_cast<const DynamicVBODrawRange*>(r.ReadRecord(static_cast<uint32_t>(count) * sizeof(DynamicVBODrawRange)));
         if (haveDevice && d.IsValidState())
         {
             if (DynamicVBO* vbo = d.TryGetDynamicVBO())
                 vbo->DrawChunkRanges(h.handle, h.channelsUsed, h.channelsSupplied, ResolveVertexDeclaration(static_cast<VertexDeclaration*>(h.declaration), d),
-                                     count > 0 ? ranges.data() : nullptr, count);
+                                     count > 0 ? ranges : nullptr, ranges != nullptr ? count : 0);
         }
         r.Release();
         return true;

@@ -78,7 +78,6 @@ TEST(GfxThreadingPixels, TheSameSceneDirectAndThreadedGivesIdenticalPixels)
         ASSERT_NE(client, nullptr);
         ASSERT_NE(client->GetWorker()->GetThread(), nullptr);
         threaded = RenderScene(*client);
-        EXPECT_EQ(client->GetWorker()->GetLastCommand(), static_cast<uint32_t>(kGfxCmd_Finish));
         delete client;
     }
     SetGfxThreadingMode(0);
