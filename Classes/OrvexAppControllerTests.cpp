@@ -688,4 +688,51 @@ TEST_F(AppControllerTest, TheAutorotatingControllerSupportsTheEnabledOrientation
     EXPECT_EQ(OrvexLandscapeRightOnlyViewController().SupportedInterfaceOrientations(), 8);
     EXPECT_EQ(OrvexPortraitUpsideDownOnlyViewController().SupportedInterfaceOrientations(), 4);
 }
+
+TEST_F(AppControllerTest, ShellMainRunsTheLaunchAndTheLoopUntilTheQuitAndPostsTheApplicationEvents)
+{
+    SetAppController(nullptr);
+    std::vector<std::string> events;
+    LifeCycleListener listener;
+    listener.didFinishLaunching = [&](const uikit::Notification& n) { events.push_back(n.name); };
+    listener.didBecomeActive = [&](const uikit::Notification& n) { events.push_back(n.name); };
+    listener.willTerminate = [&](const uikit::Notification& n) { events.push_back(n.name); };
+    RegisterLifeCycleListener(this, listener);
+    EXPECT_EQ(uikit::NotificationCenter::Default().ObserverCount(UIApplicationWillResignActiveNotification), 0u)
+        << "only the events the listener takes";
+    s_Engine.quitOnFrame = 6;
+    ShellMainOptions options;
+    options.configureController = [](OrvexAppController& c) { c.setQuitHandler([] { uikit::RunLoop::Main().Stop(); }); };
+    int32_t orientationAtEnd = -1;
+    options.runLoopEnded = [&](OrvexAppController& c) {
+        EXPECT_EQ(RootViewControllerOfApp(), c.rootViewController());
+        EXPECT_EQ(MainOrvexViewOfApp(), c.orvexView());
+        orientationAtEnd = MainViewContentOrientation();
+    };
+    const char* argv[] = { "Player" };
+    EXPECT_EQ(OrvexShellMain(1, argv, options), 0);
+    EXPECT_EQ(s_Engine.frames, 6);
+    EXPECT_EQ(s_Engine.cleanups, 1) << "the quit's clean-up, none again at termination";
+    EXPECT_EQ(orientationAtEnd, 1);
+    EXPECT_EQ(GetAppController(), nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{ UIApplicationDidFinishLaunchingNotification, UIApplicationDidBecomeActiveNotification,
+                                                 UIApplicationWillTerminateNotification }));
+    uikit::NotificationCenter::Default().RemoveObserver(this);
+}
+
+TEST_F(AppControllerTest, ViewControllerListenersHearTheirEventsUntilUnregistered)
+{
+    int heard = 0;
+    OrvexViewControllerListener listener;
+    listener.interfaceDidChangeOrientation = [&](const uikit::Notification&) { ++heard; };
+    listener.viewDidAppear = [&](const uikit::Notification&) { ++heard; };
+    RegisterViewControllerListener(this, listener);
+    PostViewControllerNotification(kOrvexInterfaceDidChangeOrientation);
+    PostViewControllerNotification(kOrvexViewDidAppear);
+    PostViewControllerNotification(kOrvexViewWillAppear);
+    EXPECT_EQ(heard, 2);
+    UnregisterViewControllerListener(this);
+    PostViewControllerNotification(kOrvexInterfaceDidChangeOrientation);
+    EXPECT_EQ(heard, 2);
+}
 } // namespace

@@ -267,6 +267,7 @@ void WirePlayer(const PlayerWiringOptions& options)
     InstallPlayerEngineServices();
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     InstallEngineShellCalls();
+    InstallShellOverlays();
     GetShellEngine().playerLoop = &RunEngineFrame;
 
     EngineShellServices services;
