@@ -6,6 +6,7 @@
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <gtest/gtest.h>
@@ -460,5 +461,162 @@ TEST(ScriptSerializerBinding, ACloneIsBoundToItsOriginalsScriptBeforeItsStateIsC
     EXPECT_EQ(original->GetScriptReference(), behaviour->GetScriptReference());
     EXPECT_NE(nullptr, behaviour->GetInstance());
     DestroyObjectHighLevel(copy, true);
+}
+TEST(ScriptSerializerSafeRead, AStoredTreeReadsBackEveryField)
+{
+    SerializerScope scope;
+    MonoBehaviour* source = scope.Add(scope.classes.player);
+    MonoBehaviour* other = scope.Add(scope.classes.target);
+    Player* p = As<Player>(source);
+    p->score = 41;
+    p->alive = 1;
+    p->name = ScriptStringNew("Cy");
+    p->position[1] = 3.0f;
+    p->best = ScriptRef<ScriptObject>(other->GetInstance());
+    p->values = ScriptRef<ScriptObject>(IntArray({ 7, 8, 9, 10 }).Get());
+    TypeTree tree;
+    GenerateTypeTree(*source, tree, kSkipOwnerReference);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+
+    MonoBehaviour* target = scope.Add(scope.classes.player);
+    MemoryCacheReader reader(data);
+    ReadObjectSafe(*target, tree, reader, 0, data.size(), kSkipOwnerReference);
+    Player* r = As<Player>(target);
+    EXPECT_EQ(41, r->score);
+    EXPECT_EQ(1, r->alive);
+    EXPECT_EQ("Cy", ScriptStringToUtf8(r->name.Get()));
+    EXPECT_EQ(3.0f, r->position[1]);
+    EXPECT_EQ(other->GetInstance(), r->best.Get());
+    ASSERT_TRUE(r->values);
+    ScriptArray* values = static_cast<ScriptArray*>(r->values.Get());
+    ASSERT_EQ(4u, ScriptArrayLength(values));
+    EXPECT_EQ(10, values->At<int32_t>(3));
+    EXPECT_TRUE(r->stats);
+}
+
+// Maps one instance ID to another and records every ID it is asked about.
+class SwapFunctor : public GenerateIDFunctor
+{
+public:
+    SwapFunctor(int32_t from, int32_t to) : m_From(from), m_To(to) {}
+    int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
+    {
+        seen.push_back(instanceID);
+        return instanceID == m_From ? m_To : instanceID;
+    }
+    std::vector<int32_t> seen;
+
+private:
+    int32_t m_From;
+    int32_t m_To;
+};
+
+TEST(ScriptSerializerRemap, ReferencesGoThroughTheFunctorAndAreStoredOnlyWhenWritingBack)
+{
+    SerializerScope scope;
+    MonoBehaviour* from = scope.Add(scope.classes.target);
+    MonoBehaviour* to = scope.Add(scope.classes.target);
+    struct Case
+    {
+        const char* name;
+        bool writeBack;
+        bool expectSwapped;
+        bool expectList; // a null List<Target> becomes an empty list
+    };
+    const Case cases[] = {
+        { "write back", true, true, true },
+        { "read only", false, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MonoBehaviour* behaviour = scope.Add(scope.classes.player);
+        Player* p = As<Player>(behaviour);
+        p->best = ScriptRef<ScriptObject>(from->GetInstance());
+        p->score = 5;
+        SwapFunctor functor(from->GetInstanceID(), to->GetInstanceID());
+        ReferenceRemapTransfer remap(kSkipOwnerReference, c.writeBack);
+        remap.SetGenerateIDFunctor(&functor);
+        behaviour->TransferRemapPPtr(remap);
+        EXPECT_EQ(c.expectSwapped ? to->GetInstance() : from->GetInstance(), p->best.Get());
+        EXPECT_EQ(c.expectList, bool(p->friends));
+        EXPECT_EQ(5, p->score);
+        // "m_Script" first, then the script field "best".
+        ASSERT_EQ(2u, functor.seen.size());
+        EXPECT_EQ(from->GetInstanceID(), functor.seen[1]);
+    }
+}
+
+TEST(ScriptSerializerFile, ABehaviourSavedToAFileLoadsBackWithItsValuesAndReferences)
+{
+    SerializerScope scope;
+    PersistentTestScope persistent;
+    ScopedTempFolder folder;
+    MonoBehaviour* player = scope.Add(scope.classes.player);
+    MonoBehaviour* first = scope.Add(scope.classes.target);
+    MonoBehaviour* second = scope.Add(scope.classes.target);
+    Player* p = As<Player>(player);
+    p->score = 900;
+    p->lives = 2;
+    p->name = ScriptStringNew("Dee");
+    ScriptRef<ScriptObject> stats = NewConstructedScriptingObject(scope.classes.stats);
+    static_cast<Stats*>(stats.Get())->level = 4;
+    static_cast<Stats*>(stats.Get())->speed = 2.5f;
+    static_cast<Stats*>(stats.Get())->title = ScriptStringNew("pro");
+    p->stats = stats;
+    ScriptRef<ScriptObject> friends = NewConstructedScriptingObject(scope.classes.listOfTargets);
+    ScriptList* list = static_cast<ScriptList*>(friends.Get());
+    list->m_Items = ScriptArrayNew(scope.classes.target, 4);
+    list->m_Items->At<ScriptRef<ScriptObject>>(0) = ScriptRef<ScriptObject>(first->GetInstance());
+    list->m_Items->At<ScriptRef<ScriptObject>>(1) = ScriptRef<ScriptObject>(second->GetInstance());
+    list->m_Size = 2;
+    p->friends = friends;
+    p->best = ScriptRef<ScriptObject>(second->GetInstance());
+
+    // The script assets come first, so that each behaviour finds its script loaded.
+    ObjectFileWriter writer;
+    writer.AddObject(*PPtr<MonoScript>::Dereference(player->GetScriptReference()), 1);
+    writer.AddObject(*PPtr<MonoScript>::Dereference(first->GetScriptReference()), 2);
+    writer.AddObject(*first, 3);
+    writer.AddObject(*second, 4);
+    writer.AddObject(*player, 5);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    const std::string path = folder.Write("behaviours", bytes);
+
+    {
+        LogCapture quiet;
+        ASSERT_EQ(0, persistent.Manager().LoadFileCompletely(path.c_str()));
+    }
+    auto loaded = [&](int64_t local) {
+        return dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(persistent.Manager().GetPersistentInstanceID(path.c_str(), local)));
+    };
+    MonoBehaviour* loadedPlayer = loaded(5);
+    MonoBehaviour* loadedFirst = loaded(3);
+    MonoBehaviour* loadedSecond = loaded(4);
+    ASSERT_NE(nullptr, loadedPlayer);
+    ASSERT_NE(nullptr, loadedFirst);
+    ASSERT_NE(nullptr, loadedSecond);
+    ASSERT_NE(player, loadedPlayer);
+    ASSERT_EQ(scope.classes.player, loadedPlayer->GetClass());
+    Player* r = As<Player>(loadedPlayer);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(900, r->score);
+    EXPECT_EQ(2, r->lives);
+    EXPECT_EQ("Dee", ScriptStringToUtf8(r->name.Get()));
+    ASSERT_TRUE(r->stats);
+    EXPECT_EQ(4, static_cast<Stats*>(r->stats.Get())->level);
+    EXPECT_EQ(2.5f, static_cast<Stats*>(r->stats.Get())->speed);
+    EXPECT_EQ("pro", ScriptStringToUtf8(static_cast<Stats*>(r->stats.Get())->title.Get()));
+    // References point at the loaded objects, not at the originals.
+    ASSERT_TRUE(r->friends);
+    ScriptList* readList = static_cast<ScriptList*>(r->friends.Get());
+    ASSERT_EQ(2, readList->m_Size);
+    EXPECT_EQ(loadedFirst->GetInstance(), readList->m_Items->At<ScriptRef<ScriptObject>>(0).Get());
+    EXPECT_EQ(loadedSecond->GetInstance(), readList->m_Items->At<ScriptRef<ScriptObject>>(1).Get());
+    EXPECT_EQ(loadedSecond->GetInstance(), r->best.Get());
+    for (MonoBehaviour* b : { loadedPlayer, loadedFirst, loadedSecond })
+        DestroyObjectHighLevel(b, true);
 }
 } // namespace scriptserializertest

@@ -67,7 +67,7 @@ inline const ScriptFieldInfo& Info(const void* payload)
 // The field's storage, or the caller's scratch value when the view has no object (a nested
 // object that could not be made, or a type tree described over an empty view).
 template<class T>
-T& FieldOrScratch(const ScriptFieldInfo& info, const TransferCommandContext& context, T& scratch)
+__attribute__((always_inline)) inline T& FieldOrScratch(const ScriptFieldInfo& info, const TransferCommandContext& context, T& scratch)
 {
     if (context.view.base == nullptr)
         return scratch;
@@ -196,6 +196,42 @@ inline ScriptRef<ScriptObject> ManagedString(const core::string& text)
     return ScriptRef<ScriptObject>(ScriptStringNewLen(text.c_str(), text.size()).Get());
 }
 
+// Short strings skip the engine string: most script strings are short and plain ASCII.
+enum { kShortStringBytes = 256 };
+
+// The UTF-8 bytes of an ASCII-only managed string, into buffer; false for anything else.
+inline bool ShortAsciiText(const ScriptObject* string, char (&buffer)[kShortStringBytes], int32_t& length)
+{
+    length = 0;
+    if (string == nullptr)
+        return true;
+    const ScriptString* text = static_cast<const ScriptString*>(string);
+    if (text->m_Length > kShortStringBytes)
+        return false;
+    const char16_t* chars = text->Chars();
+    for (int32_t i = 0; i < text->m_Length; ++i)
+    {
+        if (chars[i] >= 0x80)
+            return false;
+        buffer[i] = char(chars[i]);
+    }
+    length = text->m_Length;
+    return true;
+}
+
+// A managed string of UTF-8 bytes; plain ASCII is widened here without the general decoder.
+inline ScriptRef<ScriptString> ShortManagedString(const char* bytes, int32_t length)
+{
+    char16_t wide[kShortStringBytes];
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return ScriptStringNewLen(bytes, size_t(length));
+        wide[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+    }
+    return ScriptStringNewUtf16(wide, size_t(length));
+}
+
 template<int B>
 void StringField(const void* payload, TransferCommandContext& context)
 {
@@ -205,12 +241,33 @@ void StringField(const void* payload, TransferCommandContext& context)
     auto& transfer = Transfer<B>(context);
     if constexpr (kIsStreamedRead<B>)
     {
+        const int32_t length = transfer.ReadCount(1);
+        if (length <= kShortStringBytes)
+        {
+            char buffer[kShortStringBytes];
+            if (length > 0)
+                transfer.GetStream().Read(buffer, size_t(length));
+            transfer.Align();
+            slot = ScriptRef<ScriptObject>(ShortManagedString(buffer, length).Get());
+            return;
+        }
         core::string text(kMemTempAlloc);
-        transfer.TransferString(text);
+        text.resize(size_t(length));
+        transfer.GetStream().Read(text.begin(), size_t(length));
+        transfer.Align();
         slot = ManagedString(text);
     }
     else if constexpr (B == kWrite)
     {
+        char buffer[kShortStringBytes];
+        int32_t length = 0;
+        if (ShortAsciiText(slot.Get(), buffer, length))
+        {
+            transfer.TransferBasic(length);
+            transfer.WriteDirect(buffer, size_t(length));
+            transfer.Align();
+            return;
+        }
         core::string text = StringOf(slot);
         transfer.TransferString(text);
     }
