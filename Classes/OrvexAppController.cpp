@@ -1,6 +1,7 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/Orvex/AppControllerName.h"
+#include "Classes/Orvex/LifeCycleListener.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/MainOrvexView.h"
@@ -525,13 +526,6 @@ void PostWithStrings(const char* name, const void* userInfo, std::map<std::strin
 }
 } // namespace orvexappcontroller_detail
 
-const char* const UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
-const char* const UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-const char* const UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-const char* const UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-const char* const UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
-const char* const UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
-
 void PostControllerNotification(const char* name, const void* userInfo) { PostWithStrings(name, userInfo, {}); }
 
 void PostViewControllerNotification(const char* name)
@@ -548,19 +542,6 @@ int32_t MainViewContentOrientation()
 {
     OrvexView* view = MainOrvexViewOfApp();
     return view != nullptr ? view->ContentOrientation() : 0;
-}
-
-void RegisterLifeCycleListener(const void* owner, const LifeCycleListener& l)
-{
-    uikit::NotificationCenter& center = uikit::NotificationCenter::Default();
-    const std::pair<const char*, const std::function<void(const uikit::Notification&)>*> events[] = {
-        { UIApplicationDidFinishLaunchingNotification, &l.didFinishLaunching }, { UIApplicationDidBecomeActiveNotification, &l.didBecomeActive },
-        { UIApplicationWillResignActiveNotification, &l.willResignActive },     { UIApplicationDidEnterBackgroundNotification, &l.didEnterBackground },
-        { UIApplicationWillEnterForegroundNotification, &l.willEnterForeground }, { UIApplicationWillTerminateNotification, &l.willTerminate },
-    };
-    for (const auto& [name, block] : events)
-        if (*block)
-            center.AddObserver(owner, name, *block);
 }
 
 void RegisterViewControllerListener(const void* owner, const OrvexViewControllerListener& l)
@@ -674,7 +655,7 @@ namespace orvexappcontroller_detail
 void ApplicationBecameActive(OrvexAppController& controller)
 {
     controller.ApplicationDidBecomeActive();
-    PostControllerNotification(UIApplicationDidBecomeActiveNotification, nullptr);
+    PostLifeCycleNotification(kLifeCycleDidBecomeActive);
 }
 } // namespace orvexappcontroller_detail
 
@@ -700,7 +681,7 @@ int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& op
         options.configureController(*controller);
     controller->WillFinishLaunchingWithOptions();
     controller->DidFinishLaunchingWithOptions(options.bundlePath, nullptr);
-    PostControllerNotification(UIApplicationDidFinishLaunchingNotification, nullptr);
+    PostLifeCycleNotification(kLifeCycleDidFinishLaunching);
     ApplicationBecameActive(*controller);
     // The window's focus stands for the application's activity.
     if (uikit::Window* window = controller->window())
@@ -710,7 +691,7 @@ int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& op
             else
             {
                 controller->ApplicationWillResignActive();
-                PostControllerNotification(UIApplicationWillResignActiveNotification, nullptr);
+                PostLifeCycleNotification(kLifeCycleWillResignActive);
             }
         });
     uikit::RunLoop::Main().Run();
@@ -719,7 +700,7 @@ int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& op
     if (uikit::Window* window = controller->window())
         window->SetActivityHandler(nullptr);
     controller->ApplicationWillTerminate();
-    PostControllerNotification(UIApplicationWillTerminateNotification, nullptr);
+    PostLifeCycleNotification(kLifeCycleWillTerminate);
     SetAppController(nullptr);
     return 0;
 }

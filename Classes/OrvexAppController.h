@@ -162,20 +162,13 @@ ShellOverlayHooks& GetShellOverlayHooks();
 // Fills GetShellOverlayHooks() with the shell's splash screen, activity indicator and sensors.
 void InstallShellOverlays();
 
-// Life-cycle and view-controller notifications for native plugins. A listener registers a block
-// per event it wants (the optional methods it implements); the application's notifications are
-// posted by the shell's main with the controller as object.
-struct LifeCycleListener
-{
-    std::function<void(const uikit::Notification&)> didFinishLaunching, didBecomeActive, willResignActive, didEnterBackground,
-        willEnterForeground, willTerminate;
-};
+// View-controller notifications for native plugins (the application's life cycle is
+// LifeCycleListener's): a listener registers a block per event it wants.
 struct OrvexViewControllerListener
 {
     std::function<void(const uikit::Notification&)> viewWillLayoutSubviews, viewDidLayoutSubviews, viewWillDisappear, viewDidDisappear,
         viewWillAppear, viewDidAppear, interfaceWillChangeOrientation, interfaceDidChangeOrientation;
 };
-void RegisterLifeCycleListener(const void* owner, const LifeCycleListener& listener);
 void RegisterViewControllerListener(const void* owner, const OrvexViewControllerListener& listener);
 void UnregisterViewControllerListener(const void* owner);
 void PostControllerNotification(const char* name, const void* userInfo);
@@ -183,12 +176,6 @@ void PostViewControllerNotification(const char* name);
 OrvexViewControllerBase* RootViewControllerOfApp();
 OrvexView* MainOrvexViewOfApp();
 int32_t MainViewContentOrientation();
-extern const char* const UIApplicationDidFinishLaunchingNotification;
-extern const char* const UIApplicationDidBecomeActiveNotification;
-extern const char* const UIApplicationWillResignActiveNotification;
-extern const char* const UIApplicationDidEnterBackgroundNotification;
-extern const char* const UIApplicationWillEnterForegroundNotification;
-extern const char* const UIApplicationWillTerminateNotification;
 
 // The engine calls with the answers an empty entry gives (see ShellEngine).
 namespace shell

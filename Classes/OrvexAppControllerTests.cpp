@@ -1,5 +1,6 @@
 #include "Classes/OrvexAppController.h"
 
+#include "Classes/Orvex/LifeCycleListener.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
@@ -692,14 +693,20 @@ TEST_F(AppControllerTest, TheAutorotatingControllerSupportsTheEnabledOrientation
 TEST_F(AppControllerTest, ShellMainRunsTheLaunchAndTheLoopUntilTheQuitAndPostsTheApplicationEvents)
 {
     SetAppController(nullptr);
-    std::vector<std::string> events;
-    LifeCycleListener listener;
-    listener.didFinishLaunching = [&](const uikit::Notification& n) { events.push_back(n.name); };
-    listener.didBecomeActive = [&](const uikit::Notification& n) { events.push_back(n.name); };
-    listener.willTerminate = [&](const uikit::Notification& n) { events.push_back(n.name); };
-    RegisterLifeCycleListener(this, listener);
-    EXPECT_EQ(uikit::NotificationCenter::Default().ObserverCount(UIApplicationWillResignActiveNotification), 0u)
-        << "only the events the listener takes";
+    struct Listener : LifeCycleListener
+    {
+        std::vector<std::string> events;
+        uint32_t AnsweredLifeCycleEvents() const override
+        {
+            return kLifeCycleDidFinishLaunching | kLifeCycleDidBecomeActive | kLifeCycleWillTerminate | kLifeCycleWillResignActive;
+        }
+        void DidFinishLaunching(const LifeCycleNotification& n) override { events.push_back(n.name); }
+        void DidBecomeActive(const LifeCycleNotification& n) override { events.push_back(n.name); }
+        void WillResignActive(const LifeCycleNotification& n) override { events.push_back(n.name); }
+        void WillTerminate(const LifeCycleNotification& n) override { events.push_back(n.name); }
+    } listener;
+    RegisterLifeCycleListener(&listener);
+    std::vector<std::string>& events = listener.events;
     s_Engine.quitOnFrame = 6;
     ShellMainOptions options;
     options.configureController = [](OrvexAppController& c) { c.setQuitHandler([] { uikit::RunLoop::Main().Stop(); }); };
@@ -715,9 +722,9 @@ TEST_F(AppControllerTest, ShellMainRunsTheLaunchAndTheLoopUntilTheQuitAndPostsTh
     EXPECT_EQ(s_Engine.cleanups, 1) << "the quit's clean-up, none again at termination";
     EXPECT_EQ(orientationAtEnd, 1);
     EXPECT_EQ(GetAppController(), nullptr);
-    EXPECT_EQ(events, (std::vector<std::string>{ UIApplicationDidFinishLaunchingNotification, UIApplicationDidBecomeActiveNotification,
-                                                 UIApplicationWillTerminateNotification }));
-    uikit::NotificationCenter::Default().RemoveObserver(this);
+    EXPECT_EQ(events, (std::vector<std::string>{ "UIApplicationDidFinishLaunchingNotification", "UIApplicationDidBecomeActiveNotification",
+                                                 "UIApplicationWillTerminateNotification" }));
+    UnregisterLifeCycleListener(&listener);
 }
 
 TEST_F(AppControllerTest, ViewControllerListenersHearTheirEventsUntilUnregistered)
