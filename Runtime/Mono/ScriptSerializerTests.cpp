@@ -1,6 +1,8 @@
 #include "Runtime/Mono/ScriptSerializer.h"
 
+#include "Runtime/Mono/GUIStyleTransfer.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptValueTransfers.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
@@ -618,5 +620,220 @@ TEST(ScriptSerializerFile, ABehaviourSavedToAFileLoadsBackWithItsValuesAndRefere
     EXPECT_EQ(loadedSecond->GetInstance(), r->best.Get());
     for (MonoBehaviour* b : { loadedPlayer, loadedFirst, loadedSecond })
         DestroyObjectHighLevel(b, true);
+}
+// A stand-in for the immediate-mode GUI module: it reports a style class whose after-load
+// hook counts its calls.
+int s_StyleHookCalls = 0;
+ScriptClass* StyleClass()
+{
+    static ScriptClass* style = [] {
+        ScriptClass* klass = ScriptRegisterClass(GetEngineScriptImage(), "OrvexEngine", "SerialGUIStyle", nullptr, 24);
+        ScriptAddMethod(klass, "InternalOnAfterDeserialize", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void*, void**) {
+            ++s_StyleHookCalls;
+            return ScriptRef<ScriptObject>();
+        });
+        return klass;
+    }();
+    return style;
+}
+void* ReportStyleClass()
+{
+    return StyleClass();
+}
+
+struct StyleHolder : ScriptingEngineObject
+{
+    ScriptRef<ScriptObject> style;  // 24
+    ScriptRef<ScriptObject> styles; // 32
+};
+
+// The module is present for the scope's lifetime (the back ends are filled with its row).
+struct StyleScope
+{
+    IMGUIModuleInterface module;
+    const IMGUIModuleInterface* previous;
+    ScriptClass* holder;
+    StyleScope() : previous(GetIMGUIServices())
+    {
+        RegisterEngineScriptClasses();
+        module.getGUIStyleClass = &ReportStyleClass;
+        SetIMGUIServices(&module);
+        static ScriptClass* holderClass = [] {
+            ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
+            ScriptClass* klass = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "", "SerialStyleHolder", monoBehaviour,
+                                                     int32_t(sizeof(StyleHolder)));
+            AddField(klass, "style", StyleClass(), 24);
+            AddField(klass, "styles", ScriptArrayClassOf(StyleClass()), 32);
+            return klass;
+        }();
+        holder = holderClass;
+    }
+    ~StyleScope() { SetIMGUIServices(previous); }
+};
+
+GUIStyleValue& NativeStyle(const ScriptRef<ScriptObject>& style)
+{
+    return *NativeValueSlot<GUIStyleValue>(style.Get());
+}
+
+TEST(ScriptSerializerGUIStyle, AStyleRoundTripsAlignedAndItsClipOffsetIsReset)
+{
+    StyleScope styles;
+    SerializerScope scope;
+    MonoBehaviour* source = scope.Add(styles.holder);
+    StyleHolder* h = As<StyleHolder>(source);
+    h->style = NewConstructedScriptingObject(StyleClass());
+    GUIStyleValue& style = NativeStyle(h->style);
+    style.name = "ab";
+    style.states[1].background = 42;
+    style.states[1].textColor = ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f);
+    style.padding.m_Top = 3;
+    style.fontSize = 14;
+    style.alignment = 4;
+    style.richText = false;
+    style.contentOffset = Vector2f(1.0f, 2.0f);
+    style.clipOffset = Vector2f(9.0f, 9.0f);
+    style.stretchHeight = true;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+    // The behaviour's part (20 bytes), the style (name 4 + 2 padded to 8; eight states of a
+    // reference and a colour; four rect offsets; the font; three ints; two bools padded to 4;
+    // two ints; a vector; two floats; two bools padded to 4), then the empty style array.
+    const size_t styleBytes = 8 + 8 * (12 + 16) + 4 * 16 + 12 + 12 + 4 + 8 + 8 + 8 + 4;
+    EXPECT_EQ(20 + styleBytes + 4, data.size());
+
+    s_StyleHookCalls = 0;
+    MonoBehaviour* target = scope.Add(styles.holder);
+    ASSERT_TRUE(ReadObjectFromVector(*target, data, kSkipOwnerReference));
+    StyleHolder* r = As<StyleHolder>(target);
+    ASSERT_TRUE(r->style);
+    const GUIStyleValue& read = NativeStyle(r->style);
+    EXPECT_EQ(core::string("ab"), read.name);
+    EXPECT_EQ(42, read.states[1].background);
+    EXPECT_EQ(0.25f, read.states[1].textColor.g);
+    EXPECT_EQ(3, read.padding.m_Top);
+    EXPECT_EQ(14, read.fontSize);
+    EXPECT_EQ(4, read.alignment);
+    EXPECT_FALSE(read.richText);
+    EXPECT_EQ(2.0f, read.contentOffset.y);
+    EXPECT_TRUE(read.stretchHeight);
+    EXPECT_EQ(0.0f, read.clipOffset.x);
+    EXPECT_EQ(1, s_StyleHookCalls);
+}
+
+TEST(ScriptSerializerGUIStyle, ANullStyleInAnArrayIsWrittenDefaultAndReadAsANewStyle)
+{
+    StyleScope styles;
+    SerializerScope scope;
+    MonoBehaviour* source = scope.Add(styles.holder);
+    StyleHolder* h = As<StyleHolder>(source);
+    ScriptRef<ScriptArray> array = ScriptArrayNew(StyleClass(), 3);
+    array->At<ScriptRef<ScriptObject>>(0) = NewConstructedScriptingObject(StyleClass());
+    array->At<ScriptRef<ScriptObject>>(2) = NewConstructedScriptingObject(StyleClass());
+    NativeStyle(array->At<ScriptRef<ScriptObject>>(2)).fontSize = 30;
+    h->styles = ScriptRef<ScriptObject>(array.Get());
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+
+    s_StyleHookCalls = 0;
+    MonoBehaviour* target = scope.Add(styles.holder);
+    ASSERT_TRUE(ReadObjectFromVector(*target, data, kSkipOwnerReference));
+    ScriptArray* read = static_cast<ScriptArray*>(As<StyleHolder>(target)->styles.Get());
+    ASSERT_NE(nullptr, read);
+    ASSERT_EQ(3u, ScriptArrayLength(read));
+    for (size_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(read->At<ScriptRef<ScriptObject>>(i)) << i;
+    EXPECT_EQ(0, NativeStyle(read->At<ScriptRef<ScriptObject>>(1)).fontSize);
+    EXPECT_TRUE(NativeStyle(read->At<ScriptRef<ScriptObject>>(1)).stretchWidth); // a default style
+    EXPECT_EQ(30, NativeStyle(read->At<ScriptRef<ScriptObject>>(2)).fontSize);
+    EXPECT_EQ(4, s_StyleHookCalls); // the single style field (a new one) and each of the three
+}
+
+TEST(ScriptSerializerGUIStyle, RemappingPassesTheStatesThenTheFontThroughTheFunctor)
+{
+    StyleScope styles;
+    SerializerScope scope;
+    MonoBehaviour* behaviour = scope.Add(styles.holder);
+    StyleHolder* h = As<StyleHolder>(behaviour);
+    h->style = NewConstructedScriptingObject(StyleClass());
+    GUIStyleValue& style = NativeStyle(h->style);
+    for (int i = 0; i < GUIStyleValue::kStateCount; ++i)
+        style.states[i].background = 100 + i;
+    style.states[1].background = 42;
+    style.font = 77;
+    SwapFunctor functor(42, 7);
+    ReferenceRemapTransfer remap(kSkipOwnerReference, true);
+    remap.SetGenerateIDFunctor(&functor);
+    behaviour->TransferRemapPPtr(remap);
+    const GUIStyleValue& after = NativeStyle(h->style);
+    EXPECT_EQ(7, after.states[1].background);
+    EXPECT_EQ(100, after.states[0].background);
+    EXPECT_EQ(77, after.font);
+    // "m_Script", then the eight states in order, then the font.
+    const std::vector<int32_t> expected = { behaviour->GetScriptReference(), 100, 42, 102, 103, 104, 105, 106, 107, 77 };
+    EXPECT_EQ(expected, functor.seen);
+}
+// A behaviour implementing the serialization callbacks; its counters are not serialized.
+struct Receiver : ScriptingEngineObject
+{
+    int32_t value;  // 24
+    int32_t before; // 28
+    int32_t after;  // 32
+};
+
+ScriptClass* ReceiverClass()
+{
+    static ScriptClass* receiver = [] {
+        const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+        ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
+        ScriptClass* klass = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "", "SerialReceiver", monoBehaviour,
+                                                 int32_t(sizeof(Receiver)));
+        klass->interfaces.push_back(ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "ISerializationCallbackReceiver"));
+        AddField(klass, "value", c.int32, 24);
+        ScriptAddField(klass, "before", ScriptTypeOf(c.int32), kPublic | kScriptFieldNotSerialized, 28);
+        ScriptAddField(klass, "after", ScriptTypeOf(c.int32), kPublic | kScriptFieldNotSerialized, 32);
+        const ScriptType voidType = ScriptTypeOf(c.voidClass);
+        ScriptAddMethod(klass, "OnBeforeSerialize", {}, voidType, kScriptMethodVirtual, [](void* self, void**) {
+            ++static_cast<Receiver*>(self)->before;
+            return ScriptRef<ScriptObject>();
+        });
+        ScriptAddMethod(klass, "OnAfterDeserialize", {}, voidType, kScriptMethodVirtual, [](void* self, void**) {
+            ++static_cast<Receiver*>(self)->after;
+            return ScriptRef<ScriptObject>();
+        });
+        return klass;
+    }();
+    return receiver;
+}
+
+TEST(ScriptSerializerCallbacks, WritesCallBeforeAndReadsCallAfterUnlessSkipped)
+{
+    SerializerScope scope;
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        int32_t expectBefore;
+        int32_t expectAfter;
+    };
+    const Case cases[] = {
+        { "callbacks", kSkipOwnerReference, 1, 1 },
+        { "skipped", kSkipOwnerReference | kSkipSerializationCallbacks, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MonoBehaviour* source = scope.Add(ReceiverClass());
+        MonoBehaviour* target = scope.Add(ReceiverClass());
+        As<Receiver>(source)->value = 6;
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*source, data, c.flags));
+        ASSERT_TRUE(ReadObjectFromVector(*target, data, c.flags));
+        EXPECT_EQ(c.expectBefore, As<Receiver>(source)->before);
+        EXPECT_EQ(0, As<Receiver>(source)->after);
+        EXPECT_EQ(0, As<Receiver>(target)->before);
+        EXPECT_EQ(c.expectAfter, As<Receiver>(target)->after);
+        EXPECT_EQ(6, As<Receiver>(target)->value);
+    }
 }
 } // namespace scriptserializertest

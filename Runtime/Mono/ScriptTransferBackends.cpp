@@ -4,12 +4,13 @@
 // six special commands (serialization callbacks, array fields, nested objects and arrays of
 // them, object references and arrays of them). One template per kind of row, instantiated
 // per back end, so that each back end's copy calls only its own transfer's operations.
-//   done here: every row but GUIStyle (the immediate-mode GUI module is not built);
+//   done here: every row, GUIStyle while the immediate-mode GUI module reports its class;
 //   not here:  the computed-position fast path of safe-read arrays (elements are read by
 //              name one by one, which gives the same values).
 #include "Runtime/Mono/ScriptSerializer.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/GUIStyleTransfer.h"
 #include "Runtime/Mono/ScriptValueTransfers.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
@@ -334,11 +335,14 @@ void WrappedField(const void* payload, TransferCommandContext& context)
     ScriptRef<ScriptObject> scratch;
     ScriptRef<ScriptObject>& slot = FieldOrScratch(info, context, scratch);
     auto& transfer = Transfer<B>(context);
+    constexpr bool kIsStyle = std::is_same_v<N, GUIStyleValue>;
     if constexpr (kIsStreamedRead<B>)
     {
         N value = DefaultNativeValue<N>();
         transfer.Transfer(value);
         NativeValueToManaged(slot, info.klass, value);
+        if constexpr (kIsStyle)
+            CallGUIStyleAfterDeserialize(slot.Get());
     }
     else if constexpr (B == kWrite)
     {
@@ -355,13 +359,19 @@ void WrappedField(const void* payload, TransferCommandContext& context)
         N value = DefaultNativeValue<N>();
         transfer.Transfer(value, info.fieldName);
         if (transfer.DidReadLastProperty())
+        {
             NativeValueToManaged(slot, info.klass, value);
+            if constexpr (kIsStyle)
+                CallGUIStyleAfterDeserialize(slot.Get());
+        }
     }
     else if constexpr (B == kRemap)
     {
-        // No references inside: the round trip leaves a default object in a null field.
-        (void)transfer;
+        // The round trip leaves a default object in a null field; only a style holds
+        // references (its states' backgrounds, then its font).
         N value = NativeValueFromManaged<N>(slot.Get(), info.klass);
+        if constexpr (kIsStyle)
+            transfer.Transfer(value, info.fieldName, info.metaFlags);
         NativeValueToManaged(slot, info.klass, value);
     }
 }
@@ -372,11 +382,20 @@ void WrappedArray(const void* payload, TransferCommandContext& context)
     const ScriptFieldInfo& info = Info(payload);
     ScriptArrayRef& ref = *context.array;
     auto& transfer = Transfer<B>(context);
+    constexpr bool kIsStyle = std::is_same_v<N, GUIStyleValue>;
     auto copyOut = [&](const dynamic_array<N>& values) {
         ResizeScriptArrayRef(ref, info.elementClass, int32_t(values.size()));
         ScriptRef<ScriptObject>* elements = ReferenceElements(ref);
         for (size_t i = 0; elements != nullptr && i < values.size(); ++i)
             NativeValueToManaged(elements[i], info.elementClass, values[i]);
+    };
+    auto afterRead = [&] {
+        if constexpr (kIsStyle)
+        {
+            ScriptRef<ScriptObject>* elements = ReferenceElements(ref);
+            for (size_t i = 0; elements != nullptr && i < CountOf(ref); ++i)
+                CallGUIStyleAfterDeserialize(elements[i].Get());
+        }
     };
     auto copyIn = [&](dynamic_array<N>& values) {
         const size_t count = CountOf(ref);
@@ -397,6 +416,7 @@ void WrappedArray(const void* payload, TransferCommandContext& context)
         else
             transfer.TransferSTLStyleArray(values);
         copyOut(values);
+        afterRead();
     }
     else if constexpr (B == kWrite)
     {
@@ -413,9 +433,10 @@ void WrappedArray(const void* payload, TransferCommandContext& context)
     }
     else if constexpr (B == kRemap)
     {
-        (void)transfer;
         dynamic_array<N> values(kMemTempAlloc);
         copyIn(values);
+        if constexpr (kIsStyle)
+            transfer.Transfer(values, info.fieldName, info.metaFlags);
         copyOut(values);
     }
 }
@@ -434,7 +455,7 @@ void CallbackCommand(const void* payload, TransferCommandContext& context)
         run = callback.before && !skip;
     else if constexpr (B == kRemap)
         run = callback.before ? !skip : (callback.after && Transfer<B>(context).WritesBack());
-    if (!run || context.view.base == nullptr || callback.method == nullptr)
+    if (!run || context.view.base == nullptr || callback.method == nullptr || !callback.method->invoker)
         return;
     ScriptRef<ScriptException> exception;
     if (context.view.isObject)
@@ -794,6 +815,12 @@ void FillBackend(ScriptingTransferBackend& backend)
     backend.handlers.clear();
     for (const ScriptingTypeHandler& row : rows)
         backend.handlers.push_back(row);
+    // Only with the immediate-mode GUI module: its style, the one row holding references.
+    if (ScriptClass* style = GetGUIStyleScriptClass())
+    {
+        InstallGUIStyleWrapperClass(style);
+        backend.handlers.push_back(ScriptingTypeHandler{ style, &WrappedField<B, GUIStyleValue>, &WrappedArray<B, GUIStyleValue>, 0, 1 });
+    }
     backend.executeCallback = &CallbackCommand<B>;
     backend.executeArrayField = &ArrayFieldCommand<B>;
     backend.nestedObject = ScriptingTypeHandler{ nullptr, &NestedObjectCommand<B>, &NestedArrayCommand<B>, 0, 0 };
