@@ -32,6 +32,8 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterPlayableHandleBindings,
     &RegisterWWWBindings,
     &RegisterPingBindings,
+    &RegisterGameCenterPlatformBindings,
+    &RegisterGcLeaderboardBindings,
 };
 
 // A class of the engine image with at least the given size; a class registered earlier as a

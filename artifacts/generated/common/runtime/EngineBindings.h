@@ -41,6 +41,8 @@ void RegisterJsonUtilityBindings();
 void RegisterPlayableHandleBindings();
 void RegisterWWWBindings();
 void RegisterPingBindings();
+void RegisterGameCenterPlatformBindings();
+void RegisterGcLeaderboardBindings();
 
 // The helper every registration function uses.
 struct BindingEntry

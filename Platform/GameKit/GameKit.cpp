@@ -1,0 +1,510 @@
+#include "Platform/GameKit/GameKit.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace gamekit
+{
+namespace gamekit_detail
+{
+struct State
+{
+    std::mutex mutex;
+    bool available = true;
+    bool authenticated = false;
+    std::string storePath;
+    Player localPlayer;
+    std::vector<Player> friends;
+    std::vector<Player> known;
+    std::vector<AchievementDescription> descriptions;
+    std::map<std::string, std::string> titles;
+    std::map<std::string, Achievement> achievements;
+    std::vector<Score> scores;
+    Error nextFailure;
+};
+
+State& GetState()
+{
+    static State state;
+    return state;
+}
+
+// One worker runs the completions in request order.
+class Worker
+{
+public:
+    ~Worker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stop = true;
+        }
+        m_Wake.notify_all();
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+
+    void Post(std::function<void()> job)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Jobs.push_back(std::move(job));
+        if (!m_Thread.joinable())
+            m_Thread = std::thread([this] { Run(); });
+        m_Wake.notify_all();
+    }
+
+    void WaitUntilIdle()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Idle.wait(lock, [this] { return m_Jobs.empty() && !m_Running; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;)
+        {
+            m_Wake.wait(lock, [this] { return m_Stop || !m_Jobs.empty(); });
+            if (m_Jobs.empty())
+                return;
+            std::function<void()> job = std::move(m_Jobs.front());
+            m_Jobs.pop_front();
+            m_Running = true;
+            lock.unlock();
+            job();
+            lock.lock();
+            m_Running = false;
+            m_Idle.notify_all();
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::condition_variable m_Idle;
+    std::deque<std::function<void()>> m_Jobs;
+    std::thread m_Thread;
+    bool m_Running = false;
+    bool m_Stop = false;
+};
+
+Worker& GetWorker()
+{
+    static Worker worker;
+    return worker;
+}
+
+// Takes the one-shot failure, under the state's lock.
+Error TakeFailure(State& s)
+{
+    Error e = s.nextFailure;
+    s.nextFailure.reset();
+    return e;
+}
+
+// Fields are tab-separated; identifiers with tabs or line breaks are not stored.
+bool Storable(const std::string& text)
+{
+    return text.find_first_of("\t\r\n") == std::string::npos;
+}
+
+void Save(State& s)
+{
+    if (s.storePath.empty())
+        return;
+    const std::string temporary = s.storePath + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        if (!out)
+            return;
+        for (const auto& [id, a] : s.achievements)
+            if (Storable(id))
+                out << "A\t" << id << '\t' << a.percentComplete << '\t' << a.lastReportedDate << '\t' << (a.hidden ? 1 : 0) << '\n';
+        for (const Score& score : s.scores)
+            if (Storable(score.leaderboardIdentifier) && Storable(score.playerID))
+                out << "S\t" << score.leaderboardIdentifier << '\t' << score.value << '\t' << score.date << '\t' << score.playerID << '\n';
+        if (!out.flush())
+            return;
+    }
+    // Replace the file whole, so an interrupted save leaves the previous one.
+    std::rename(temporary.c_str(), s.storePath.c_str());
+}
+
+void Load(State& s)
+{
+    s.achievements.clear();
+    s.scores.clear();
+    if (s.storePath.empty())
+        return;
+    std::ifstream in(s.storePath);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        std::vector<std::string> fields;
+        std::stringstream stream(line);
+        std::string field;
+        while (std::getline(stream, field, '\t'))
+            fields.push_back(field);
+        try
+        {
+            if (fields.size() == 5 && fields[0] == "A")
+            {
+                Achievement a;
+                a.identifier = fields[1];
+                a.percentComplete = std::stod(fields[2]);
+                a.lastReportedDate = std::stoll(fields[3]);
+                a.hidden = fields[4] == "1";
+                s.achievements[a.identifier] = a;
+            }
+            else if (fields.size() == 5 && fields[0] == "S")
+            {
+                Score score;
+                score.leaderboardIdentifier = fields[1];
+                score.value = std::stoll(fields[2]);
+                score.date = std::stoll(fields[3]);
+                score.playerID = fields[4];
+                s.scores.push_back(score);
+            }
+        }
+        catch (const std::exception&)
+        {
+            // A damaged line is skipped; the rest of the file still counts.
+        }
+    }
+}
+
+int64_t Now()
+{
+    return int64_t(std::time(nullptr));
+}
+} // namespace gamekit_detail
+
+using namespace gamekit_detail;
+
+void SetAvailable(bool available)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    GetState().available = available;
+}
+
+bool IsAvailable()
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    return GetState().available;
+}
+
+void SetStorePath(const std::string& path)
+{
+    State& s = GetState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.storePath = path;
+    Load(s);
+}
+
+void SetLocalPlayer(const Player& player)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    GetState().localPlayer = player;
+}
+
+void SetFriends(const std::vector<Player>& friends)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    GetState().friends = friends;
+}
+
+void SetKnownPlayers(const std::vector<Player>& players)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    GetState().known = players;
+}
+
+void SetAchievementDescriptions(const std::vector<AchievementDescription>& descriptions)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    GetState().descriptions = descriptions;
+}
+
+void SetLeaderboardTitle(const std::string& identifier, const std::string& title)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    GetState().titles[identifier] = title;
+}
+
+void FailNextRequest(const std::string& description)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    GetState().nextFailure = description;
+}
+
+void ResetStandIn()
+{
+    WaitUntilIdle();
+    State& s = GetState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.available = true;
+    s.authenticated = false;
+    s.storePath.clear();
+    s.localPlayer = Player{};
+    s.friends.clear();
+    s.known.clear();
+    s.descriptions.clear();
+    s.titles.clear();
+    s.achievements.clear();
+    s.scores.clear();
+    s.nextFailure.reset();
+}
+
+void WaitUntilIdle()
+{
+    GetWorker().WaitUntilIdle();
+}
+
+bool LocalPlayerIsAuthenticated()
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    return GetState().available && GetState().authenticated;
+}
+
+Player LocalPlayer()
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    return GetState().localPlayer;
+}
+
+void Authenticate(std::function<void(const Error&)> handler)
+{
+    GetWorker().Post([handler = std::move(handler)] {
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            if (!error && s.localPlayer.playerID.empty())
+                error = std::string("No player is signed in on this device");
+            s.authenticated = !error;
+        }
+        handler(error);
+    });
+}
+
+void LoadFriendPlayers(std::function<void(const std::vector<Player>&, const Error&)> completion)
+{
+    GetWorker().Post([completion = std::move(completion)] {
+        std::vector<Player> friends;
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            if (!error)
+                friends = s.friends;
+        }
+        for (Player& p : friends)
+            p.isFriend = true;
+        completion(friends, error);
+    });
+}
+
+void LoadPlayers(const std::vector<std::string>& ids, std::function<void(const std::vector<Player>&, const Error&)> completion)
+{
+    GetWorker().Post([ids, completion = std::move(completion)] {
+        std::vector<Player> found;
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            if (!error)
+                for (const std::string& id : ids)
+                {
+                    auto match = [&](const Player& p) { return p.playerID == id; };
+                    auto f = std::find_if(s.friends.begin(), s.friends.end(), match);
+                    auto k = std::find_if(s.known.begin(), s.known.end(), match);
+                    if (f != s.friends.end())
+                    {
+                        found.push_back(*f);
+                        found.back().isFriend = true;
+                    }
+                    else if (k != s.known.end())
+                        found.push_back(*k);
+                }
+        }
+        completion(found, error);
+    });
+}
+
+void LoadAchievements(std::function<void(const std::vector<Achievement>&, const Error&)> completion)
+{
+    GetWorker().Post([completion = std::move(completion)] {
+        std::vector<Achievement> list;
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            if (!error)
+                for (const auto& entry : s.achievements)
+                    list.push_back(entry.second);
+        }
+        completion(list, error);
+    });
+}
+
+void LoadAchievementDescriptions(std::function<void(const std::vector<AchievementDescription>&, const Error&)> completion)
+{
+    GetWorker().Post([completion = std::move(completion)] {
+        std::vector<AchievementDescription> list;
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            if (!error)
+                list = s.descriptions;
+        }
+        completion(list, error);
+    });
+}
+
+void ReportAchievements(const std::vector<Achievement>& achievements, std::function<void(const Error&)> completion)
+{
+    GetWorker().Post([achievements, completion = std::move(completion)] {
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            if (!error && !s.authenticated)
+                error = std::string("The local player is not signed in");
+            if (!error)
+            {
+                for (Achievement a : achievements)
+                {
+                    a.percentComplete = std::clamp(a.percentComplete, 0.0, 100.0);
+                    a.lastReportedDate = Now();
+                    s.achievements[a.identifier] = a;
+                }
+                Save(s);
+            }
+        }
+        completion(error);
+    });
+}
+
+void ResetAchievements(std::function<void(const Error&)> completion)
+{
+    GetWorker().Post([completion = std::move(completion)] {
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            if (!error)
+            {
+                s.achievements.clear();
+                Save(s);
+            }
+        }
+        completion(error);
+    });
+}
+
+void ReportScores(const std::vector<Score>& scores, std::function<void(const Error&)> completion)
+{
+    GetWorker().Post([scores, completion = std::move(completion)] {
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            if (!error && !s.authenticated)
+                error = std::string("The local player is not signed in");
+            if (!error)
+            {
+                for (Score score : scores)
+                {
+                    score.playerID = s.localPlayer.playerID;
+                    score.date = Now();
+                    s.scores.push_back(score);
+                }
+                Save(s);
+            }
+        }
+        completion(error);
+    });
+}
+
+void LoadScores(std::shared_ptr<Leaderboard> leaderboard, std::function<void(const std::vector<Score>&, const Error&)> completion)
+{
+    {
+        std::lock_guard<std::mutex> lock(GetState().mutex);
+        leaderboard->loading = true;
+    }
+    GetWorker().Post([leaderboard, completion = std::move(completion)] {
+        std::vector<Score> page;
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            if (!error)
+            {
+                std::vector<Score> board;
+                for (const Score& score : s.scores)
+                    if (score.leaderboardIdentifier == leaderboard->identifier &&
+                        (leaderboard->playerIDs.empty() ||
+                         std::find(leaderboard->playerIDs.begin(), leaderboard->playerIDs.end(), score.playerID) != leaderboard->playerIDs.end()))
+                        board.push_back(score);
+                std::stable_sort(board.begin(), board.end(), [](const Score& a, const Score& b) { return a.value > b.value; });
+                leaderboard->localPlayerScore.reset();
+                for (size_t i = 0; i < board.size(); ++i)
+                {
+                    board[i].rank = int32_t(i + 1);
+                    board[i].formattedValue = std::to_string(board[i].value);
+                    if (!leaderboard->localPlayerScore && board[i].playerID == s.localPlayer.playerID && !s.localPlayer.playerID.empty())
+                        leaderboard->localPlayerScore = board[i];
+                }
+                const size_t first = size_t(std::max(leaderboard->rangeLocation, 1) - 1);
+                const size_t length = size_t(std::max(leaderboard->rangeLength, 0));
+                for (size_t i = first; i < board.size() && i < first + length; ++i)
+                    page.push_back(board[i]);
+                leaderboard->maxRange = int32_t(board.size());
+                auto title = s.titles.find(leaderboard->identifier);
+                leaderboard->title = title != s.titles.end() ? title->second : leaderboard->identifier;
+            }
+            leaderboard->loading = false;
+        }
+        completion(page, error);
+    });
+}
+
+bool LeaderboardIsLoading(const Leaderboard& leaderboard)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    return leaderboard.loading;
+}
+
+std::vector<Achievement> StoredAchievements()
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    std::vector<Achievement> list;
+    for (const auto& entry : GetState().achievements)
+        list.push_back(entry.second);
+    return list;
+}
+
+std::vector<Score> StoredScores()
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    return GetState().scores;
+}
+} // namespace gamekit

@@ -1,0 +1,114 @@
+// The social platform the Game Center bridge talks to: a local player whose achievements and
+// scores live in a file. Every request answers through its completion on one worker thread,
+// in request order, as the platform's completion handlers do. Availability can be switched
+// off, which is how the bridge sees a device without the framework.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gamekit
+{
+// An error's localized description; no value means no error.
+using Error = std::optional<std::string>;
+
+struct Player
+{
+    std::string playerID;
+    std::string alias;
+    bool isFriend = false;
+    bool underage = false;
+};
+
+struct Achievement
+{
+    std::string identifier;
+    double percentComplete = 0.0;
+    bool hidden = false;
+    int64_t lastReportedDate = 0; // seconds since 1970-01-01 UTC
+    bool showsCompletionBanner = false;
+    bool Completed() const { return percentComplete >= 100.0; }
+};
+
+struct AchievementDescription
+{
+    std::string identifier;
+    std::string title;
+    std::string achievedDescription;
+    std::string unachievedDescription;
+    bool hidden = false;
+    int32_t maximumPoints = 0;
+};
+
+struct Score
+{
+    std::string leaderboardIdentifier;
+    int64_t value = 0;
+    int64_t date = 0; // seconds since 1970-01-01 UTC
+    std::string formattedValue;
+    std::string playerID;
+    int32_t rank = 0;
+};
+
+// A leaderboard request: what to load and, after the load, what came back.
+struct Leaderboard
+{
+    std::string identifier;
+    std::vector<std::string> playerIDs; // empty: everyone
+    int32_t timeScope = 2;
+    int32_t playerScope = 0;
+    int32_t rangeLocation = 1; // 1-based rank of the first entry
+    int32_t rangeLength = 25;
+    // Filled by the load.
+    std::string title;
+    int32_t maxRange = 0;
+    std::optional<Score> localPlayerScore;
+    bool loading = false;
+};
+
+// ---- Set-up (the device's state) -----------------------------------------------------------
+void SetAvailable(bool available); // true at start
+bool IsAvailable();
+// The file the achievements and scores are kept in; read at once, written after every change.
+// Empty (the default) keeps them in memory only.
+void SetStorePath(const std::string& path);
+void SetLocalPlayer(const Player& player);
+void SetFriends(const std::vector<Player>& friends);
+void SetKnownPlayers(const std::vector<Player>& players); // found by loadPlayers
+void SetAchievementDescriptions(const std::vector<AchievementDescription>& descriptions);
+void SetLeaderboardTitle(const std::string& identifier, const std::string& title);
+// The next request of any kind fails with this description (once).
+void FailNextRequest(const std::string& description);
+// Forgets every player, achievement, score and setting, and waits for pending completions.
+void ResetStandIn();
+// Waits until every completion requested so far has run.
+void WaitUntilIdle();
+
+// ---- The local player ------------------------------------------------------------------------
+bool LocalPlayerIsAuthenticated();
+Player LocalPlayer();
+// Signs the local player in; the handler gets the error when it fails.
+void Authenticate(std::function<void(const Error&)> handler);
+
+// ---- Requests (completions on the worker thread) -----------------------------------------------
+void LoadFriendPlayers(std::function<void(const std::vector<Player>&, const Error&)> completion);
+void LoadPlayers(const std::vector<std::string>& ids, std::function<void(const std::vector<Player>&, const Error&)> completion);
+void LoadAchievements(std::function<void(const std::vector<Achievement>&, const Error&)> completion);
+void LoadAchievementDescriptions(std::function<void(const std::vector<AchievementDescription>&, const Error&)> completion);
+void ReportAchievements(const std::vector<Achievement>& achievements, std::function<void(const Error&)> completion);
+void ResetAchievements(std::function<void(const Error&)> completion);
+void ReportScores(const std::vector<Score>& scores, std::function<void(const Error&)> completion);
+// Scores of the board, best first, ranked; the board's title, range and local score are filled.
+void LoadScores(std::shared_ptr<Leaderboard> leaderboard, std::function<void(const std::vector<Score>&, const Error&)> completion);
+
+// Whether the board's score load is still running.
+bool LeaderboardIsLoading(const Leaderboard& leaderboard);
+
+// The stored state, for the tests of the file.
+std::vector<Achievement> StoredAchievements();
+std::vector<Score> StoredScores();
+} // namespace gamekit

@@ -1,0 +1,747 @@
+#include "Runtime/Platform/iOS/GameCenter.h"
+
+#include "Platform/GameKit/GameKit.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Threads/Mutex.h"
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+
+namespace gamecenter_detail
+{
+// ---- Arguments of a script call ---------------------------------------------------------------
+struct Argument
+{
+    enum Kind { kInt, kString, kObject, kStruct };
+    Kind kind = kInt;
+    int32_t number = 0;
+    bool hasText = false; // a string argument without text passes null
+    std::string text;
+    ScriptRef<ScriptObject> object; // objects and arrays, held while the call waits
+    void* record = nullptr;         // a record by address (direct calls only)
+};
+
+Argument IntArg(int32_t value)
+{
+    Argument a;
+    a.number = value;
+    return a;
+}
+
+Argument TextArg(const std::string* text)
+{
+    Argument a;
+    a.kind = Argument::kString;
+    a.hasText = text != nullptr;
+    if (text)
+        a.text = *text;
+    return a;
+}
+
+Argument ObjectArg(ScriptObject* object)
+{
+    Argument a;
+    a.kind = Argument::kObject;
+    a.object = ScriptRef<ScriptObject>(object);
+    return a;
+}
+
+Argument RecordArg(void* record)
+{
+    Argument a;
+    a.kind = Argument::kStruct;
+    a.record = record;
+    return a;
+}
+
+struct QueuedCall
+{
+    const char* method;
+    std::vector<Argument> arguments;
+};
+
+struct CallbackQueue
+{
+    Mutex mutex;
+    std::deque<QueuedCall> entries;
+};
+
+// Never destroyed: entries may outlive the script runtime at exit.
+CallbackQueue& Queue()
+{
+    static CallbackQueue* queue = new CallbackQueue();
+    return *queue;
+}
+
+// ---- The bridge's state --------------------------------------------------------------------
+struct State
+{
+    bool loadAttempted = false;
+    bool available = false;
+    ScriptDomain* domain = nullptr;
+    ScriptRef<ScriptObject> localUserImage;
+    bool showDefaultAchievementBanner = false;
+    bool authViewPresented = false;
+    int32_t shownScreen = 0; // 0 none, 1 achievements, 2 leaderboards
+    std::map<std::string, gamekit::Achievement>* progressCache = nullptr;
+    Mutex mutex; // guards the progress cache, which completions on the worker change
+};
+
+State& GetStateRaw()
+{
+    static State* state = new State();
+    return *state;
+}
+
+// The platform is looked for once; a failure is never retried.
+bool LoadGameKit()
+{
+    State& s = GetStateRaw();
+    if (!s.loadAttempted)
+    {
+        s.loadAttempted = true;
+        s.available = gamekit::IsAvailable();
+    }
+    return s.available;
+}
+
+State& GetGameCenterState()
+{
+    State& s = GetStateRaw();
+    if (s.domain == nullptr)
+        s.domain = ScriptDomainGet();
+    LoadGameKit();
+    return s;
+}
+
+// ---- Calling the script side ---------------------------------------------------------------
+void Invoke(ScriptObject* target, const char* method, const std::vector<Argument>& arguments)
+{
+    ScriptClass* klass = target ? target->m_Class : GetGameCenterPlatformClass();
+    if (klass == nullptr)
+        return;
+    // Completions come from the platform's threads: attach for the duration of the call.
+    ScriptThread* attached = nullptr;
+    if (ScriptThreadCurrent() == nullptr && GetStateRaw().domain != nullptr)
+        attached = ScriptThreadAttach(GetStateRaw().domain);
+    {
+        // By name and argument count: the engine's class table keeps parameterless placeholders
+        // of these methods until the game's assembly brings the real ones.
+        ScriptMethod* found = FindScriptingMethodInClass(klass, method, int(arguments.size()),
+                                                         target ? kSearchInstanceOnly : kSearchStaticOnly);
+        if (found == nullptr)
+            found = FindScriptingMethodInClass(klass, method, int(arguments.size()), 0);
+        ScriptMethodCall call = target ? ScriptMethodCall(found, target) : ScriptMethodCall(found);
+        for (const Argument& a : arguments)
+            switch (a.kind)
+            {
+            case Argument::kInt: call.AddInt(a.number); break;
+            case Argument::kString:
+                if (a.hasText)
+                    call.AddString(a.text.c_str());
+                else
+                    call.AddManagedString(nullptr);
+                break;
+            case Argument::kObject: call.AddObject(a.object.Get()); break;
+            case Argument::kStruct: call.AddStructPointer(a.record); break;
+            }
+        call.SetLogException(true);
+        call.InvokeChecked();
+    }
+    if (attached)
+        ScriptThreadDetach(attached);
+}
+
+void Direct(const char* method, const std::vector<Argument>& arguments)
+{
+    Invoke(nullptr, method, arguments);
+}
+
+void Queued(const char* method, std::vector<Argument> arguments)
+{
+    CallbackQueue& q = Queue();
+    Mutex::AutoLock lock(q.mutex);
+    q.entries.push_back(QueuedCall{ method, std::move(arguments) });
+}
+
+ScriptRef<ScriptString> Str(const std::string& text)
+{
+    return NewScriptingString(text.c_str());
+}
+
+// A managed array of the record class; elements are filled through the returned address.
+template<class Record>
+ScriptRef<ScriptArray> NewRecordArray(const char* className, size_t length)
+{
+    // Elements are written through the native layout: a class of another shape gets no array.
+    ScriptClass* klass = GetGameCenterRecordClass(className);
+    if (klass == nullptr || !klass->isValueType || ScriptClassValueSize(klass) != int32_t(sizeof(Record)))
+        return nullptr;
+    return ScriptArrayNew(klass, length);
+}
+
+template<class Record>
+Record& Element(ScriptArray* array, size_t i)
+{
+    return *static_cast<Record*>(ScriptArrayElementAddress(array, sizeof(Record), i));
+}
+
+void FillScore(GcScoreData& out, const gamekit::Score& score)
+{
+    out.category = Str(score.leaderboardIdentifier);
+    out.valueLow = int32_t(uint32_t(uint64_t(score.value) & 0xffffffffu));
+    out.valueHigh = int32_t(uint32_t(uint64_t(score.value) >> 32));
+    out.date = int32_t(score.date);
+    out.formattedValue = Str(score.formattedValue);
+    out.playerID = Str(score.playerID);
+    out.rank = score.rank;
+}
+
+// ---- Players -------------------------------------------------------------------------------
+// Clears and fills the script side's list, then runs the completion. The stand-in carries no
+// photos, so each player's image stays the blank one (none without a texture type) and the
+// completion runs once every record is set; a request therefore needs no shared counter.
+void ProcessUsers(const std::vector<gamekit::Player>& players, bool friends,
+                  const std::function<bool(const gamekit::Player&)>& isFriend, const std::function<void()>& completion)
+{
+    Direct(friends ? "ClearFriends" : "ClearUsers", { IntArg(int32_t(players.size())) });
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        GcUserProfileData record{};
+        record.userName = Str(players[i].alias);
+        record.userID = Str(players[i].playerID);
+        record.isFriend = isFriend(players[i]) ? 1 : 0;
+        Direct(friends ? "SetFriends" : "SetUser", { RecordArg(&record), IntArg(int32_t(i)) });
+    }
+    completion();
+}
+
+void LoadUserIds(const std::vector<std::string>& ids, bool friends, std::function<void()> completion)
+{
+    if (ids.empty())
+    {
+        completion();
+        return;
+    }
+    gamekit::LoadPlayers(ids, [friends, completion](const std::vector<gamekit::Player>& players, const gamekit::Error& error) {
+        if (players.empty() || error)
+        {
+            completion();
+            return;
+        }
+        if (friends)
+        {
+            ProcessUsers(players, true, [](const gamekit::Player&) { return true; }, completion);
+            return;
+        }
+        gamekit::LoadFriendPlayers([players, completion](const std::vector<gamekit::Player>& friendList, const gamekit::Error&) {
+            std::set<std::string> friendIDs;
+            for (const gamekit::Player& f : friendList)
+                friendIDs.insert(f.playerID);
+            ProcessUsers(players, false, [friendIDs](const gamekit::Player& p) { return friendIDs.count(p.playerID) != 0; }, completion);
+        });
+    });
+}
+
+// ---- Achievements --------------------------------------------------------------------------
+void ReportFromCache(const std::string& identifier, double progress, ScriptRef<ScriptObject> callback)
+{
+    State& s = GetStateRaw();
+    auto done = [callback](bool success) { Queued("ProgressCallbackWrapper", { ObjectArg(callback.Get()), IntArg(success ? 1 : 0) }); };
+    gamekit::Achievement toSend;
+    {
+        Mutex::AutoLock lock(s.mutex);
+        auto& cache = *s.progressCache;
+        auto found = cache.find(identifier);
+        if (found != cache.end())
+        {
+            gamekit::Achievement& a = found->second;
+            if (a.percentComplete >= 100.0 || a.percentComplete >= progress)
+            {
+                done(false);
+                return;
+            }
+            a.showsCompletionBanner = s.showDefaultAchievementBanner;
+            a.percentComplete = progress;
+            toSend = a;
+        }
+        else
+        {
+            toSend.identifier = identifier;
+            toSend.percentComplete = progress;
+            toSend.showsCompletionBanner = s.showDefaultAchievementBanner;
+            cache[identifier] = toSend;
+        }
+    }
+    gamekit::ReportAchievements({ toSend }, [done](const gamekit::Error& error) { done(!error); });
+}
+
+// ---- Leaderboards --------------------------------------------------------------------------
+void LoadBoard(std::shared_ptr<gamekit::Leaderboard> board, GcLeaderboardRecord* record, ScriptRef<ScriptObject> callback)
+{
+    ScriptRef<ScriptObject> owner(record ? record->owner : nullptr);
+    gamekit::LoadScores(board, [board, owner, callback, forBoard = record != nullptr](const std::vector<gamekit::Score>& scores, const gamekit::Error& error) {
+        if (error)
+        {
+            LogString(FormatString("Failed to load scores %s\n", error->c_str()).c_str());
+            if (forBoard)
+                Queued("LeaderboardCallbackWrapper", { ObjectArg(callback.Get()), IntArg(0) });
+            else
+            {
+                ScriptRef<ScriptArray> empty = NewRecordArray<GcScoreData>("GcScoreData", 0);
+                Direct("ScoreLoaderCallbackWrapper", { ObjectArg(callback.Get()), ObjectArg(empty.Get()) });
+            }
+            return;
+        }
+        ScriptRef<ScriptArray> array = NewRecordArray<GcScoreData>("GcScoreData", scores.size());
+        for (size_t i = 0; i < scores.size() && array; ++i)
+        {
+            LogString(FormatString("Nr %d: %s - %s - %lld\n", int(i), scores[i].playerID.c_str(), scores[i].formattedValue.c_str(),
+                             (long long)scores[i].date).c_str());
+            FillScore(Element<GcScoreData>(array.Get(), i), scores[i]);
+        }
+        if (!forBoard)
+        {
+            Direct("ScoreLoaderCallbackWrapper", { ObjectArg(callback.Get()), ObjectArg(array.Get()) });
+            return;
+        }
+        Invoke(owner.Get(), "SetScores", { ObjectArg(array.Get()) });
+        if (board->localPlayerScore)
+        {
+            GcScoreData local{};
+            FillScore(local, *board->localPlayerScore);
+            Invoke(owner.Get(), "SetLocalScore", { RecordArg(&local) });
+        }
+        const uint32_t maxRange = uint32_t(board->maxRange);
+        ScriptRef<ScriptObject> boxed = ScriptValueBox(ScriptGetCorlibClasses().uint32, &maxRange);
+        Invoke(owner.Get(), "SetMaxRange", { ObjectArg(boxed.Get()) });
+        const std::string title = board->title;
+        Invoke(owner.Get(), "SetTitle", { TextArg(&title) });
+        Queued("LeaderboardCallbackWrapper", { ObjectArg(callback.Get()), IntArg(1) });
+    });
+}
+
+// ---- Script classes ----------------------------------------------------------------------------
+ScriptClass* EnsureClass(const char* name, int32_t size)
+{
+    ScriptImage* image = GetEngineScriptImage();
+    ScriptClass* klass = ScriptClassFromName(image, GAMECENTER_NAMESPACE, name);
+    return klass ? klass : ScriptRegisterClass(image, GAMECENTER_NAMESPACE, name, nullptr, size);
+}
+
+struct FieldRow
+{
+    const char* name;
+    ScriptClass* type;
+    size_t offset;
+};
+
+void EnsureValueType(const char* name, size_t size, std::initializer_list<FieldRow> fields)
+{
+    ScriptImage* image = GetEngineScriptImage();
+    ScriptClass* klass = ScriptClassFromName(image, GAMECENTER_NAMESPACE, name);
+    if (klass != nullptr && !klass->fields.empty())
+        return; // the game's own definition
+    if (klass == nullptr)
+        klass = ScriptRegisterValueType(image, GAMECENTER_NAMESPACE, name, int32_t(size));
+    else
+    {
+        // The engine's class table made a bare placeholder: it becomes the record value type.
+        klass->parent = ScriptGetCorlibClasses().valueType;
+        klass->isValueType = true;
+        klass->typeCode = kScriptTypeValueType;
+        klass->typeFlags |= kScriptTypeAttrSealed;
+        klass->instanceSize = int32_t(sizeof(ScriptObject) + size);
+    }
+    for (const FieldRow& f : fields)
+        ScriptAddField(klass, f.name, ScriptTypeOf(f.type), kScriptFieldPublic, int32_t(sizeof(ScriptObject) + f.offset));
+}
+} // namespace gamecenter_detail
+
+namespace gcbridge = gamecenter_detail;
+
+
+void RegisterGameCenterScriptClasses()
+{
+    RegisterEngineScriptClasses();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    gcbridge::EnsureClass("GameCenterPlatform", int32_t(sizeof(ScriptObject)));
+    ScriptClass* board = gcbridge::EnsureClass("GcLeaderboard", int32_t(sizeof(ScriptObject) + sizeof(void*)));
+    if (ScriptClassGetField(board, "m_InternalLeaderboard") == nullptr)
+        ScriptAddField(board, "m_InternalLeaderboard", ScriptTypeOf(c.intPtr), kScriptFieldPrivate, int32_t(sizeof(ScriptObject)));
+    gcbridge::EnsureValueType("GcUserProfileData", sizeof(GcUserProfileData),
+                    { { "userName", c.string, offsetof(GcUserProfileData, userName) },
+                      { "userID", c.string, offsetof(GcUserProfileData, userID) },
+                      { "isFriend", c.int32, offsetof(GcUserProfileData, isFriend) },
+                      { "image", c.object, offsetof(GcUserProfileData, image) } });
+    gcbridge::EnsureValueType("GcAchievementDescriptionData", sizeof(GcAchievementDescriptionData),
+                    { { "m_Identifier", c.string, offsetof(GcAchievementDescriptionData, identifier) },
+                      { "m_Title", c.string, offsetof(GcAchievementDescriptionData, title) },
+                      { "m_Image", c.object, offsetof(GcAchievementDescriptionData, image) },
+                      { "m_AchievedDescription", c.string, offsetof(GcAchievementDescriptionData, achievedDescription) },
+                      { "m_UnachievedDescription", c.string, offsetof(GcAchievementDescriptionData, unachievedDescription) },
+                      { "m_Hidden", c.int32, offsetof(GcAchievementDescriptionData, hidden) },
+                      { "m_Points", c.int32, offsetof(GcAchievementDescriptionData, points) } });
+    gcbridge::EnsureValueType("GcAchievementData", sizeof(GcAchievementData),
+                    { { "m_Identifier", c.string, offsetof(GcAchievementData, identifier) },
+                      { "m_PercentCompleted", c.doubleClass, offsetof(GcAchievementData, percentComplete) },
+                      { "m_Completed", c.int32, offsetof(GcAchievementData, completed) },
+                      { "m_Hidden", c.int32, offsetof(GcAchievementData, hidden) },
+                      { "m_LastReportedDate", c.int32, offsetof(GcAchievementData, lastReportedDate) } });
+    gcbridge::EnsureValueType("GcScoreData", sizeof(GcScoreData),
+                    { { "m_Category", c.string, offsetof(GcScoreData, category) },
+                      { "m_ValueLow", c.int32, offsetof(GcScoreData, valueLow) },
+                      { "m_ValueHigh", c.int32, offsetof(GcScoreData, valueHigh) },
+                      { "m_Date", c.int32, offsetof(GcScoreData, date) },
+                      { "m_FormattedValue", c.string, offsetof(GcScoreData, formattedValue) },
+                      { "m_PlayerID", c.string, offsetof(GcScoreData, playerID) },
+                      { "m_Rank", c.int32, offsetof(GcScoreData, rank) } });
+}
+
+ScriptClass* GetGameCenterPlatformClass()
+{
+    return ScriptClassFromName(GetEngineScriptImage(), GAMECENTER_NAMESPACE, "GameCenterPlatform");
+}
+
+ScriptClass* GetGameCenterRecordClass(const char* name)
+{
+    return ScriptClassFromName(GetEngineScriptImage(), GAMECENTER_NAMESPACE, name);
+}
+
+void DeliverNextGameCenterCallback()
+{
+    gcbridge::CallbackQueue& q = gcbridge::Queue();
+    // Held while the script method runs: a completion queueing meanwhile waits; the mutex is
+    // recursive, so the script method itself may queue.
+    Mutex::AutoLock lock(q.mutex);
+    if (q.entries.empty())
+        return;
+    gcbridge::QueuedCall entry = std::move(q.entries.front());
+    q.entries.pop_front();
+    gcbridge::Direct(entry.method, entry.arguments);
+}
+
+size_t GameCenterQueuedCallbackCount()
+{
+    gcbridge::CallbackQueue& q = gcbridge::Queue();
+    Mutex::AutoLock lock(q.mutex);
+    return q.entries.size();
+}
+
+void ResetGameCenterBridge()
+{
+    gamekit::WaitUntilIdle();
+    {
+        gcbridge::CallbackQueue& q = gcbridge::Queue();
+        Mutex::AutoLock lock(q.mutex);
+        q.entries.clear();
+    }
+    gcbridge::State& s = gcbridge::GetStateRaw();
+    Mutex::AutoLock lock(s.mutex);
+    s.loadAttempted = false;
+    s.available = false;
+    s.domain = nullptr;
+    s.localUserImage.Reset();
+    s.showDefaultAchievementBanner = false;
+    s.authViewPresented = false;
+    s.shownScreen = 0;
+    delete s.progressCache;
+    s.progressCache = nullptr;
+}
+
+void GameCenterAuthenticate()
+{
+    gcbridge::State& s = gcbridge::GetGameCenterState();
+    if (!s.available)
+    {
+        const std::string text = "GameCenter is not supported";
+        gcbridge::Direct("AuthenticateCallbackWrapper", { gcbridge::IntArg(0), gcbridge::TextArg(&text) });
+        return;
+    }
+    if (gamekit::LocalPlayerIsAuthenticated())
+    {
+        gcbridge::Direct("AuthenticateCallbackWrapper", { gcbridge::IntArg(1), gcbridge::TextArg(nullptr) });
+        return;
+    }
+    gamekit::Authenticate([](const gamekit::Error& error) {
+        // The stand-in hands over no sign-in screen, so the handler's "without a view" branch runs.
+        gcbridge::State& st = gcbridge::GetStateRaw();
+        if (st.authViewPresented)
+        {
+            SetPlayerFocus(true);
+            st.authViewPresented = false;
+        }
+        if (gamekit::LocalPlayerIsAuthenticated())
+            gcbridge::Queued("AuthenticateCallbackWrapper", { gcbridge::IntArg(1), gcbridge::TextArg(nullptr) });
+        else
+            gcbridge::Queued("AuthenticateCallbackWrapper", { gcbridge::IntArg(0), gcbridge::TextArg(error ? &*error : nullptr) });
+    });
+}
+
+bool GameCenterAuthenticated()
+{
+    return gcbridge::GetGameCenterState().available && gamekit::LocalPlayerIsAuthenticated();
+}
+
+core::string GameCenterUserName()
+{
+    return gcbridge::GetGameCenterState().available ? core::string(gamekit::LocalPlayer().alias.c_str()) : core::string();
+}
+
+core::string GameCenterUserID()
+{
+    return gcbridge::GetGameCenterState().available ? core::string(gamekit::LocalPlayer().playerID.c_str()) : core::string();
+}
+
+bool GameCenterUnderage()
+{
+    return gcbridge::GetGameCenterState().available && gamekit::LocalPlayer().underage;
+}
+
+ScriptRef<ScriptObject> GameCenterUserImage()
+{
+    gcbridge::GetGameCenterState();
+    return gcbridge::GetStateRaw().localUserImage;
+}
+
+void GameCenterLoadFriends(ScriptObject* callback)
+{
+    if (!gcbridge::GetGameCenterState().available)
+        return;
+    ScriptRef<ScriptObject> held(callback);
+    auto completion = [held] { gcbridge::Queued("TriggerFriendsCallbackWrapper", { gcbridge::ObjectArg(held.Get()), gcbridge::IntArg(1) }); };
+    gamekit::LoadFriendPlayers([completion](const std::vector<gamekit::Player>& friends, const gamekit::Error& error) {
+        if (error)
+        {
+            completion();
+            return;
+        }
+        gcbridge::ProcessUsers(friends, true, [](const gamekit::Player&) { return true; }, completion);
+    });
+}
+
+void GameCenterLoadUsers(const std::vector<core::string>& ids, ScriptObject* callback)
+{
+    if (!gcbridge::LoadGameKit())
+        return;
+    gcbridge::GetGameCenterState();
+    std::vector<std::string> list;
+    for (const core::string& id : ids)
+        list.emplace_back(id.c_str());
+    ScriptRef<ScriptObject> held(callback);
+    gcbridge::LoadUserIds(list, false, [held] { gcbridge::Queued("TriggerUsersCallbackWrapper", { gcbridge::ObjectArg(held.Get()) }); });
+}
+
+void GameCenterLoadAchievementDescriptions(ScriptObject* callback)
+{
+    if (!gcbridge::GetGameCenterState().available)
+        return;
+    ScriptRef<ScriptObject> held(callback);
+    gamekit::LoadAchievementDescriptions([held](const std::vector<gamekit::AchievementDescription>& list, const gamekit::Error& error) {
+        if (error)
+        {
+            LogString(FormatString("Failed to load achievement descriptions %s\n", error->c_str()).c_str());
+            gcbridge::Queued("ClearAchievementDescriptions", { gcbridge::IntArg(0) });
+            gcbridge::Queued("TriggerAchievementDescriptionCallback", { gcbridge::ObjectArg(held.Get()) });
+            return;
+        }
+        gcbridge::Direct("ClearAchievementDescriptions", { gcbridge::IntArg(int32_t(list.size())) });
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            GcAchievementDescriptionData record{};
+            record.identifier = gcbridge::Str(list[i].identifier);
+            record.title = gcbridge::Str(list[i].title);
+            record.achievedDescription = gcbridge::Str(list[i].achievedDescription);
+            record.unachievedDescription = gcbridge::Str(list[i].unachievedDescription);
+            record.hidden = list[i].hidden ? 1 : 0;
+            record.points = list[i].maximumPoints;
+            gcbridge::Direct("SetAchievementDescription", { gcbridge::RecordArg(&record), gcbridge::IntArg(int32_t(i)) });
+        }
+        // The stand-in's descriptions carry no images: the set is complete here.
+        gcbridge::Queued("TriggerAchievementDescriptionCallback", { gcbridge::ObjectArg(held.Get()) });
+    });
+}
+
+void GameCenterLoadAchievements(ScriptObject* callback)
+{
+    if (!gcbridge::GetGameCenterState().available)
+        return;
+    ScriptRef<ScriptObject> held(callback);
+    gamekit::LoadAchievements([held](const std::vector<gamekit::Achievement>& list, const gamekit::Error& error) {
+        ScriptRef<ScriptArray> array;
+        if (error)
+        {
+            LogString(FormatString("Failed to load achievements %s\n", error->c_str()).c_str());
+            array = gcbridge::NewRecordArray<GcAchievementData>("GcAchievementData", 0);
+        }
+        else
+        {
+            array = gcbridge::NewRecordArray<GcAchievementData>("GcAchievementData", list.size());
+            auto* cache = new std::map<std::string, gamekit::Achievement>();
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                const gamekit::Achievement& a = list[i];
+                LogString(FormatString("Nr %d: %s - %d - %lld\n", int(i), a.identifier.c_str(), a.Completed() ? 1 : 0, (long long)a.lastReportedDate).c_str());
+                (*cache)[a.identifier] = a;
+                if (!array)
+                    continue;
+                GcAchievementData& out = gcbridge::Element<GcAchievementData>(array.Get(), i);
+                out.identifier = gcbridge::Str(a.identifier);
+                out.percentComplete = a.percentComplete;
+                out.completed = a.Completed() ? 1 : 0;
+                out.hidden = a.hidden ? 1 : 0;
+                out.lastReportedDate = int32_t(a.lastReportedDate);
+            }
+            gcbridge::State& s = gcbridge::GetStateRaw();
+            Mutex::AutoLock lock(s.mutex);
+            delete s.progressCache;
+            s.progressCache = cache;
+        }
+        gcbridge::Direct("AchievementCallbackWrapper", { gcbridge::ObjectArg(held.Get()), gcbridge::ObjectArg(array.Get()) });
+    });
+}
+
+void GameCenterReportProgress(const core::string& identifier, double progress, ScriptObject* callback)
+{
+    gcbridge::State& s = gcbridge::GetGameCenterState();
+    if (!s.available)
+        return;
+    const std::string id = identifier.c_str();
+    ScriptRef<ScriptObject> held(callback);
+    bool cached;
+    {
+        Mutex::AutoLock lock(s.mutex);
+        cached = s.progressCache != nullptr;
+    }
+    if (cached)
+    {
+        gcbridge::ReportFromCache(id, progress, held);
+        return;
+    }
+    gamekit::LoadAchievements([id, progress, held](const std::vector<gamekit::Achievement>& list, const gamekit::Error& error) {
+        if (error)
+        {
+            gcbridge::Queued("ProgressCallbackWrapper", { gcbridge::ObjectArg(held.Get()), gcbridge::IntArg(0) });
+            return;
+        }
+        {
+            gcbridge::State& st = gcbridge::GetStateRaw();
+            Mutex::AutoLock lock(st.mutex);
+            if (st.progressCache == nullptr)
+            {
+                st.progressCache = new std::map<std::string, gamekit::Achievement>();
+                for (const gamekit::Achievement& a : list)
+                    (*st.progressCache)[a.identifier] = a;
+            }
+        }
+        gcbridge::ReportFromCache(id, progress, held);
+    });
+}
+
+void GameCenterResetAllAchievements()
+{
+    if (!gcbridge::GetGameCenterState().available)
+        return;
+    gamekit::ResetAchievements([](const gamekit::Error& error) { gcbridge::Queued("TriggerResetAchievementCallback", { gcbridge::IntArg(error ? 0 : 1) }); });
+}
+
+void GameCenterSetShowDefaultAchievementBanner(bool show)
+{
+    gcbridge::State& s = gcbridge::GetStateRaw();
+    Mutex::AutoLock lock(s.mutex);
+    s.showDefaultAchievementBanner = show;
+}
+
+bool GameCenterShowDefaultAchievementBanner()
+{
+    gcbridge::State& s = gcbridge::GetStateRaw();
+    Mutex::AutoLock lock(s.mutex);
+    return s.showDefaultAchievementBanner;
+}
+
+void GameCenterReportScore(int64_t score, const core::string& leaderboard, ScriptObject* callback)
+{
+    if (!gcbridge::GetGameCenterState().available)
+        return;
+    gamekit::Score entry;
+    entry.leaderboardIdentifier = leaderboard.c_str();
+    entry.value = score;
+    ScriptRef<ScriptObject> held(callback);
+    gamekit::ReportScores({ entry }, [held](const gamekit::Error& error) {
+        gcbridge::Queued("ScoreCallbackWrapper", { gcbridge::ObjectArg(held.Get()), gcbridge::IntArg(error ? 0 : 1) });
+    });
+}
+
+void GameCenterLoadScores(const core::string& leaderboard, ScriptObject* callback)
+{
+    if (!gcbridge::GetGameCenterState().available)
+        return;
+    auto board = std::make_shared<gamekit::Leaderboard>();
+    board->identifier = leaderboard.c_str();
+    board->timeScope = 2;
+    board->rangeLocation = 1;
+    board->rangeLength = 1; // only the top entry
+    gcbridge::LoadBoard(board, nullptr, ScriptRef<ScriptObject>(callback));
+}
+
+void GameCenterShowAchievementsUI()
+{
+    gcbridge::State& s = gcbridge::GetGameCenterState();
+    if (!s.available || s.shownScreen != 0)
+        return;
+    s.shownScreen = 1;
+    SetPlayerFocus(false);
+}
+
+void GameCenterShowLeaderboardUI(const core::string*, int32_t)
+{
+    gcbridge::State& s = gcbridge::GetGameCenterState();
+    if (!s.available || s.shownScreen != 0)
+        return;
+    s.shownScreen = 2;
+    SetPlayerFocus(false);
+}
+
+void GameCenterScreenDidFinish()
+{
+    gcbridge::State& s = gcbridge::GetStateRaw();
+    if (s.shownScreen == 0)
+        return;
+    s.shownScreen = 0;
+    SetPlayerFocus(true);
+}
+
+bool GameCenterScreenShown()
+{
+    return gcbridge::GetStateRaw().shownScreen != 0;
+}
+
+void GameCenterLoadLeaderboardScores(GcLeaderboardRecord* record, const std::vector<core::string>& ids,
+                                     const core::string& category, int32_t from, int32_t count,
+                                     int32_t playerScope, int32_t timeScope, ScriptObject* callback)
+{
+    if (record == nullptr || !gcbridge::GetGameCenterState().available)
+        return;
+    auto board = std::make_shared<gamekit::Leaderboard>();
+    for (const core::string& id : ids)
+        board->playerIDs.emplace_back(id.c_str());
+    board->identifier = category.c_str();
+    board->timeScope = timeScope;
+    board->playerScope = playerScope;
+    board->rangeLocation = from;
+    board->rangeLength = count;
+    record->leaderboard = board;
+    gcbridge::LoadBoard(board, record, ScriptRef<ScriptObject>(callback));
+}
+
+bool GameCenterLeaderboardIsLoading(const GcLeaderboardRecord* record)
+{
+    return record && record->leaderboard && gamekit::LeaderboardIsLoading(*record->leaderboard);
+}

@@ -1,0 +1,110 @@
+// The engine's bridge to the social platform (Platform/GameKit): the local player's sign-in,
+// players and friends, achievements, scores, leaderboards and the platform's screens. Results
+// reach the script side by calling static methods of GameCenterPlatform by name, either at once
+// on the thread that produced them ("direct") or through a queue the player loop empties one
+// entry per frame on the main thread (DeliverNextGameCenterCallback).
+#pragma once
+
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Core/CoreString.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace gamekit { struct Leaderboard; }
+
+#define GAMECENTER_NAMESPACE "OrvexEngine.SocialPlatforms.GameCenter"
+
+// ---- Records handed to the script side (value types; strings and images are managed) --------
+struct GcUserProfileData
+{
+    ScriptRef<ScriptString> userName;
+    ScriptRef<ScriptString> userID;
+    int32_t isFriend;
+    ScriptRef<ScriptObject> image;
+};
+
+struct GcAchievementDescriptionData
+{
+    ScriptRef<ScriptString> identifier;
+    ScriptRef<ScriptString> title;
+    ScriptRef<ScriptObject> image;
+    ScriptRef<ScriptString> achievedDescription;
+    ScriptRef<ScriptString> unachievedDescription;
+    int32_t hidden;
+    int32_t points;
+};
+
+struct GcAchievementData
+{
+    ScriptRef<ScriptString> identifier;
+    double percentComplete;
+    int32_t completed;
+    int32_t hidden;
+    int32_t lastReportedDate;
+};
+
+struct GcScoreData
+{
+    ScriptRef<ScriptString> category;
+    int32_t valueLow;  // the 64-bit score, low half first
+    int32_t valueHigh;
+    int32_t date;
+    ScriptRef<ScriptString> formattedValue;
+    ScriptRef<ScriptString> playerID;
+    int32_t rank;
+};
+
+// The native side of a script GcLeaderboard: the platform's board and the owning script object.
+struct GcLeaderboardRecord
+{
+    std::shared_ptr<gamekit::Leaderboard> leaderboard;
+    ScriptObject* owner; // not held: the owner holds the record
+};
+
+// Registers GameCenterPlatform, GcLeaderboard (record address in its first field, +16) and the
+// record value types in the engine image when the game's assembly has not brought them.
+void RegisterGameCenterScriptClasses();
+ScriptClass* GetGameCenterPlatformClass();
+ScriptClass* GetGameCenterRecordClass(const char* name); // "GcScoreData", ...
+
+// ---- Callback queue --------------------------------------------------------------------------
+// Delivers the oldest queued callback, if any; at most one per call. Main thread, once a frame.
+void DeliverNextGameCenterCallback();
+size_t GameCenterQueuedCallbackCount();
+// Drops every queued callback and the bridge's caches (tests and shutdown).
+void ResetGameCenterBridge();
+
+// ---- Operations behind the internal calls ----------------------------------------------------
+void GameCenterAuthenticate();
+bool GameCenterAuthenticated();
+core::string GameCenterUserName();
+core::string GameCenterUserID();
+bool GameCenterUnderage();
+ScriptRef<ScriptObject> GameCenterUserImage(); // null: there is no texture type to show it in
+void GameCenterLoadFriends(ScriptObject* callback);
+void GameCenterLoadUsers(const std::vector<core::string>& ids, ScriptObject* callback);
+
+void GameCenterLoadAchievementDescriptions(ScriptObject* callback);
+void GameCenterLoadAchievements(ScriptObject* callback);
+void GameCenterReportProgress(const core::string& identifier, double progress, ScriptObject* callback);
+void GameCenterResetAllAchievements();
+void GameCenterSetShowDefaultAchievementBanner(bool show);
+bool GameCenterShowDefaultAchievementBanner();
+void GameCenterReportScore(int64_t score, const core::string& leaderboard, ScriptObject* callback);
+void GameCenterLoadScores(const core::string& leaderboard, ScriptObject* callback);
+
+// The platform's screens: shown screens take the player's focus until they are dismissed.
+void GameCenterShowAchievementsUI();
+void GameCenterShowLeaderboardUI(const core::string* leaderboard, int32_t timeScope);
+// The screen's "did finish": dismisses whichever screen is shown.
+void GameCenterScreenDidFinish();
+bool GameCenterScreenShown();
+
+// Makes the record's board (for the given players when ids are given), sets its range and scopes
+// and loads its scores, answering through the GcLeaderboard object's methods and the queue.
+void GameCenterLoadLeaderboardScores(GcLeaderboardRecord* record, const std::vector<core::string>& ids,
+                                     const core::string& category, int32_t from, int32_t count,
+                                     int32_t playerScope, int32_t timeScope, ScriptObject* callback);
+bool GameCenterLeaderboardIsLoading(const GcLeaderboardRecord* record);
