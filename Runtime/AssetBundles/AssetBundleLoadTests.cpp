@@ -406,3 +406,27 @@ TEST(AssetBundleLoad, OldOrMismatchedBundlesFailTheCompatibilityChecksUnlessThey
     }
     SetAssetBundleTypeHashQuery(AssetBundleTypeHashQuery());
 }
+
+// Writes the bundle fuzz target's seed corpus (a few small valid bundles) when asked to.
+TEST(AssetBundleLoad, SeedCorpusGenerator)
+{
+    const char* dir = std::getenv("ORVEX_BUNDLE_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_BUNDLE_CORPUS_DIR not set";
+    BundleTestScope scope;
+    BundleContent two;
+    two.probeCount = 2;
+    BundleContent untyped = two;
+    untyped.typeTrees = false;
+    untyped.dependencies = { "base" };
+    BundleContent scenes;
+    scenes.probeCount = 1;
+    scenes.scenes = true;
+    scenes.scenePaths = { "Assets/Scenes/Lobby.orvex" };
+    const std::string folder = std::string(dir) + "/";
+    EXPECT_TRUE(WriteBundleArchive(folder + "lz4-two-probes.bundle", { Node{ "CAB-lz4", WriteProbeBundleFile(two) } }));
+    EXPECT_TRUE(WriteBundleArchive(folder + "stored-no-trees.bundle", { Node{ "CAB-stored", WriteProbeBundleFile(untyped) } }, kCompressionNone));
+    EXPECT_TRUE(WriteBundleArchive(folder + "scenes.bundle",
+                                   { Node{ "BuildPlayer-Lobby.sharedAssets", WriteProbeBundleFile(scenes) }, Node{ "BuildPlayer-Lobby", Bytes(64, 0), 0 } }));
+    EXPECT_TRUE(WriteBundleArchive(folder + "version2.bundle", { Node{ "CAB-old", WriteVersion2BundleFile() } }));
+}
