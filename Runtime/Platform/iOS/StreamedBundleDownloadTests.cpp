@@ -32,7 +32,7 @@ using namespace streamedbundledownload_test;
 TEST(StreamedBundleDownload, BlocksFedOnTheDownloadThreadBecomeABundleFinishedOnTheMainThread)
 {
     BundleTestScope scope;
-    const Bytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-download"));
+    const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-download"));
     const size_t listedBefore = GetStreamedBundleDownloadCount();
     StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)("http://127.0.0.1/b.bundle", 0, 0, 2, false);
     EXPECT_EQ(listedBefore + 1, GetStreamedBundleDownloadCount());
@@ -61,7 +61,7 @@ TEST(StreamedBundleDownload, BlocksFedOnTheDownloadThreadBecomeABundleFinishedOn
 TEST(StreamedBundleDownload, ADownloadWhoseDataNeverCompletesStaysListedAndUnfinished)
 {
     BundleTestScope scope;
-    const Bytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-partial"));
+    const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-partial"));
     StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)("http://127.0.0.1/p", 0, 0, 0, false);
     download->Feed(bytes.data(), bytes.size() / 2, false);
     for (int frame = 0; frame < 3; ++frame)
@@ -81,7 +81,7 @@ TEST(StreamedBundleDownload, AFailedDownloadIsDoneAtOnceAndLeavesTheList)
     BundleTestScope scope;
     const size_t listedBefore = GetStreamedBundleDownloadCount();
     StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)("http://127.0.0.1/junk", 0, 0, 0, false);
-    const Bytes junk(4096, 0x33);
+    const BundleBytes junk(4096, 0x33);
     // The converter works on its own thread: its refusal shows at a feed after it parsed the
     // bytes, long before any last block.
     for (int i = 0; i < 20000 && !download->IsDone(); ++i)
@@ -105,7 +105,7 @@ TEST(StreamedBundleDownload, ACachedDownloadWritesIntoTheFolderNamedAfterItsUrlA
     CleanupCachingManager();
     SetCachingLibraryFolder(core::string(scope.Path("library").c_str()));
     GetCachingManager().GetCurrentCache()->WaitForIndex();
-    const Bytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-cached"));
+    const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-cached"));
     const char* url = "http://127.0.0.1/bundles/tables.bundle?v=3";
     StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)(url, 7, 9, 0, true);
     const core::string cachePath = GetCachedFileName(core::string(url), Hash128(7, 9));
