@@ -1,20 +1,95 @@
-// The main program. Until the application shell is in place it starts the core services,
-// runs their self-check and exits with its result.
-#include "Runtime/Core/Logging.h"
+// The Player program: starts the engine on a data folder through the shell's launch sequence
+// and drives it with the frame driver, in an SDL2 window when a display is present, otherwise
+// headless (surfaceless OpenGL ES).
+//
+//   Player --data <folder> [--headless] [--frames N] [--screenshot <file.png>] [engine options]
+//
+// --frames N runs N frames and quits with status 0; --screenshot writes what the window shows
+// after the last frame. Every other argument ("-batchmode", "-force-gfx-direct", ...) goes to
+// the engine's command line.
+#include "Classes/OrvexAppController.h"
+#include "Classes/main/PlayerWiring.h"
+#include "Platform/UIKit/Window.h"
 #include "Runtime/Memory/MemoryManager.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+namespace playermain_detail
+{
+struct Options
+{
+    std::string data;
+    bool headless = false;
+    long frames = 0;
+    std::string screenshot;
+    std::vector<const char*> engineArguments;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    options.engineArguments.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(a, "--data") == 0 && hasValue)
+            options.data = argv[++i];
+        else if (std::strcmp(a, "--headless") == 0)
+            options.headless = true;
+        else if (std::strcmp(a, "--frames") == 0 && hasValue)
+        {
+            char* end = nullptr;
+            options.frames = std::strtol(argv[++i], &end, 10);
+            if (end == nullptr || *end != '\0' || options.frames < 0)
+            {
+                std::fprintf(stderr, "Player: --frames takes a count of frames, not '%s'\n", argv[i]);
+                return false;
+            }
+        }
+        else if (std::strcmp(a, "--screenshot") == 0 && hasValue)
+            options.screenshot = argv[++i];
+        else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--screenshot") == 0)
+        {
+            std::fprintf(stderr, "Player: %s needs a value\n", a);
+            return false;
+        }
+        else
+            options.engineArguments.push_back(a);
+    }
+    if (options.data.empty())
+    {
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--screenshot <file.png>] [engine options]\n");
+        return false;
+    }
+    return true;
+}
+} // namespace playermain_detail
 
 int main(int argc, char** argv)
 {
+    using namespace playermain_detail;
     InitializeMemoryManager();
-    bool ok = true;
-    void* block = ORVEX_MALLOC(kMemDefault, 64);
-    ok = ok && block != nullptr;
-    std::memset(block, 0, 64);
-    ORVEX_FREE(kMemDefault, block);
-    (void)argc;
-    (void)argv;
-    PrintToConsole("Orvex player: core self-check %s\n", ok ? "passed" : "FAILED");
-    return ok ? 0 : 1;
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+        return 2;
+
+    PlayerWiringOptions wiring;
+    wiring.dataFolder = options.data;
+    wiring.windowed = !options.headless && uikit::HasVideoDisplay();
+    wiring.frames = options.frames;
+    wiring.screenshotPath = options.screenshot;
+    PlayerBundle bundle;
+    if (!MakePlayerBundle(options.data, bundle))
+        return 1;
+    WirePlayer(wiring);
+
+    ShellMainOptions shellOptions;
+    shellOptions.bundlePath = bundle.path.c_str();
+    FillPlayerShellOptions(shellOptions);
+    const int status = OrvexShellMain(static_cast<int>(options.engineArguments.size()), options.engineArguments.data(), shellOptions);
+    return FinishPlayer(status);
 }

@@ -1,0 +1,245 @@
+#include "Classes/main/PlayerWiring.h"
+
+#include "Classes/OrvexAppController.h"
+#include "Platform/EAGL/EAGL.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "Runtime/Core/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Platform/iOS/GLESContextHooks.h"
+#include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/RenderGlue/Screenshot.h"
+
+#include <GLES3/gl3.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace playerwiring_detail
+{
+PlayerWiringOptions s_Options;
+uikit::Window* s_Window = nullptr;
+long s_FramesRun = 0;
+bool s_EngineEndedRun = false;
+std::vector<uint8_t> s_ReadBack;
+
+void RunEngineFrame()
+{
+    // "-batchmode" on the command line keeps the engine's batch mode; otherwise every frame
+    // renders, with a window or without.
+    EngineRunFrame(HasArgument("batchmode"));
+    if (s_EngineEndedRun)
+        return;
+    ++s_FramesRun;
+    if (s_Options.frames > 0 && s_FramesRun >= s_Options.frames)
+    {
+        // The frame budget is spent: end the run as the engine's own quit request does.
+        s_EngineEndedRun = true;
+        EngineCleanup();
+        ShellQuitApplication();
+    }
+}
+
+bool CreateDevice()
+{
+    // No threaded client is built into the Player: the device runs on the main thread.
+    if (GetGfxDeviceSetupServices().createClientDevice == nullptr)
+        SetGfxThreadingOption(kGfxThreadingOptionDirect);
+    return CreateMainGfxDevice(0) != nullptr;
+}
+
+void QuitFromEngine()
+{
+    s_EngineEndedRun = true;
+    ShellQuitApplication();
+}
+
+void StopFromEngine()
+{
+    s_EngineEndedRun = true;
+    ShellDestroyDisplayLink();
+    // Nothing drives frames any more: the program ends as if its window closed.
+    uikit::RunLoop::Main().Stop();
+}
+
+bool PresentToWindow(EAGLContext*, const EAGLSystemFramebuffer* framebuffer, void*)
+{
+    if (s_Window == nullptr || framebuffer == nullptr || framebuffer->width <= 0 || framebuffer->height <= 0)
+    {
+        glFlush();
+        return true;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->framebuffer);
+    s_ReadBack.resize(static_cast<size_t>(framebuffer->width) * static_cast<size_t>(framebuffer->height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, framebuffer->width, framebuffer->height, GL_RGBA, GL_UNSIGNED_BYTE, s_ReadBack.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    s_Window->PresentPixels(s_ReadBack.data(), framebuffer->width, framebuffer->height, true);
+    return true;
+}
+
+bool s_ScreenshotFailed = false;
+
+bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height)
+{
+    renderglue::Image image(width, height, renderglue::kImageFormatRGBA32);
+    std::copy(rgba.begin(), rgba.end(), image.GetData());
+    image.ConvertToRGB24();
+    std::vector<uint8_t> bytes;
+    if (!renderglue::EncodeImageToPNG(image, bytes))
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+void TakeScreenshot()
+{
+    if (s_Options.screenshotPath.empty())
+        return;
+    std::vector<uint8_t> rgba;
+    int32_t w = 0, h = 0;
+    if (s_Window == nullptr || !s_Window->ReadShownPixels(rgba, &w, &h))
+    {
+        std::fprintf(stderr, "Player: nothing was shown, no screenshot written\n");
+        s_ScreenshotFailed = true;
+    }
+    else if (!WritePNG(s_Options.screenshotPath, rgba, w, h))
+    {
+        std::fprintf(stderr, "Player: cannot write %s\n", s_Options.screenshotPath.c_str());
+        s_ScreenshotFailed = true;
+    }
+}
+} // namespace playerwiring_detail
+
+using namespace playerwiring_detail;
+
+PlayerBundle::~PlayerBundle()
+{
+    std::error_code ignored;
+    if (!linkToRemove.empty())
+        std::filesystem::remove(linkToRemove, ignored);
+    if (!folderToRemove.empty())
+        std::filesystem::remove(folderToRemove, ignored);
+}
+
+namespace playerwiring_detail
+{
+// The engine ends the process itself on a start-up failure; the private bundle goes then too.
+std::string s_BundleLink, s_BundleFolder;
+void RemoveBundleAtExit()
+{
+    std::error_code ignored;
+    if (!s_BundleLink.empty())
+        std::filesystem::remove(s_BundleLink, ignored);
+    if (!s_BundleFolder.empty())
+        std::filesystem::remove(s_BundleFolder, ignored);
+}
+} // namespace playerwiring_detail
+
+bool MakePlayerBundle(const std::string& dataFolder, PlayerBundle& bundle)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path folder = fs::absolute(dataFolder, error);
+    if (error)
+        folder = dataFolder;
+    folder = folder.lexically_normal();
+    if (folder.has_filename() == false)
+        folder = folder.parent_path();
+    if (folder.filename() == "Data")
+    {
+        bundle.path = folder.parent_path().string();
+        return true;
+    }
+    char pattern[] = "/tmp/orvex-player-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+    {
+        std::fprintf(stderr, "Player: cannot make a bundle folder for %s\n", dataFolder.c_str());
+        return false;
+    }
+    bundle.path = pattern;
+    bundle.folderToRemove = pattern;
+    const fs::path link = fs::path(pattern) / "Data";
+    fs::create_directory_symlink(folder, link, error);
+    if (error)
+    {
+        std::fprintf(stderr, "Player: cannot link %s into %s: %s\n", folder.c_str(), pattern, error.message().c_str());
+        return false;
+    }
+    bundle.linkToRemove = link.string();
+    s_BundleLink = bundle.linkToRemove;
+    s_BundleFolder = bundle.folderToRemove;
+    std::atexit(&RemoveBundleAtExit);
+    return true;
+}
+
+void WirePlayer(const PlayerWiringOptions& options)
+{
+    s_Options = options;
+    InstallEngineShellCalls();
+    GetShellEngine().playerLoop = &RunEngineFrame;
+
+    EngineShellServices services;
+    services.useDirectGraphicsThreading = [] { SetGfxThreadingOption(kGfxThreadingOptionDirect); };
+    services.createMainGfxDevice = &CreateDevice;
+    services.destroyMainGfxDevice = &DestroyMainGfxDevice;
+    services.quitApplication = &QuitFromEngine;
+    services.destroyDisplayLink = &StopFromEngine;
+    SetEngineShellServices(services);
+
+    GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+    setup.selectedRenderingAPI = &OrvexSelectedRenderingAPI;
+    setup.processorCount = [] { return static_cast<int>(std::thread::hardware_concurrency()); };
+    setup.notifyGfxInited = &NotifyGraphicsInitialized;
+
+    // The GL glue: the probe context is the engine's main context; until a display gives the
+    // device its own surface context, the probe context is the one made current.
+    InstallGLESContextHooks();
+    GLESShellDisplay& gl = GetGLESShellDisplay();
+    if (gl.sharedContext == nullptr)
+        gl.sharedContext = &ProbeEAGLContext;
+    if (gl.surfaceContextFallback == nullptr)
+        gl.surfaceContextFallback = &ProbeEAGLContext;
+    if (gl.present == nullptr)
+        gl.present = [](const GfxDeviceStats&) { NotifyFramePresent(); };
+    if (gl.linearColorSpace == nullptr)
+        gl.linearColorSpace = &EngineSRGBRequested;
+
+    if (options.windowed)
+        EAGLSetPresentHook(&PresentToWindow, nullptr);
+}
+
+void FillPlayerShellOptions(ShellMainOptions& shellOptions)
+{
+    const bool windowed = s_Options.windowed;
+    shellOptions.windowFactory = [windowed]() {
+        auto window = std::make_unique<uikit::Window>(uikit::Screen::Main().Bounds());
+        if (windowed)
+        {
+            std::string reason;
+            if (window->OpenOnScreen("Orvex Player", &reason))
+                uikit::RunLoop::Main().SetPacing(uikit::RunLoop::Pacing::Vsync60);
+            else
+                std::fprintf(stderr, "Player: no window (%s); running headless\n", reason.c_str());
+        }
+        s_Window = window.get();
+        return window;
+    };
+    // The engine's quit ends the program through the run loop, so the screenshot and the
+    // shell's termination still run.
+    shellOptions.configureController = [](OrvexAppController& controller) { controller.setQuitHandler([] { uikit::RunLoop::Main().Stop(); }); };
+    shellOptions.runLoopEnded = [](OrvexAppController&) { TakeScreenshot(); };
+}
+
+int FinishPlayer(int status)
+{
+    return status == 0 && s_ScreenshotFailed ? 1 : status;
+}

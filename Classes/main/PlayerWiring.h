@@ -1,0 +1,37 @@
+// What the Player program installs before the shell's launch runs: the engine's shell services
+// (graphics device creation, quit and stop), the device's creation hooks and GL glue, the frame
+// count limit, and the window that presents what the engine renders.
+#pragma once
+
+#include "Platform/UIKit/Window.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct PlayerWiringOptions
+{
+    std::string dataFolder;
+    bool windowed = false;
+    long frames = 0; // 0: until the window closes or the engine quits
+    std::string screenshotPath;
+};
+
+// The engine derives its data folder as <bundle>/Data; a folder given under another name is
+// reached through a private bundle folder holding a "Data" link to it.
+struct PlayerBundle
+{
+    std::string path;
+    std::string linkToRemove;
+    std::string folderToRemove;
+    ~PlayerBundle();
+};
+bool MakePlayerBundle(const std::string& dataFolder, PlayerBundle& bundle);
+
+void WirePlayer(const PlayerWiringOptions& options);
+struct ShellMainOptions;
+// The window, the controller's quit handler (stop the run loop) and the screenshot taken when
+// the run loop ends.
+void FillPlayerShellOptions(ShellMainOptions& shellOptions);
+// The exit status: the shell's, or 1 when the screenshot asked for could not be written.
+int FinishPlayer(int status);
