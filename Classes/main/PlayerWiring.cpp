@@ -1,12 +1,14 @@
 #include "Classes/main/PlayerWiring.h"
 
 #include "Classes/OrvexAppController.h"
+#include "Content/Scripts/ContentScripts.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
+#include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
 #include "Runtime/RenderGlue/Screenshot.h"
 
@@ -184,6 +186,9 @@ bool MakePlayerBundle(const std::string& dataFolder, PlayerBundle& bundle)
 void WirePlayer(const PlayerWiringOptions& options)
 {
     s_Options = options;
+    // The engine's own services and the content's game scripts, before the shell's.
+    InstallPlayerEngineServices();
+    AddScriptClassRegistration(&RegisterContentScriptClasses);
     InstallEngineShellCalls();
     GetShellEngine().playerLoop = &RunEngineFrame;
 
@@ -213,7 +218,8 @@ void WirePlayer(const PlayerWiringOptions& options)
     if (gl.linearColorSpace == nullptr)
         gl.linearColorSpace = &EngineSRGBRequested;
 
-    if (options.windowed)
+    // Headless, the window keeps what it was given too, so a screenshot can be taken.
+    if (options.windowed || !options.screenshotPath.empty())
         EAGLSetPresentHook(&PresentToWindow, nullptr);
 }
 
