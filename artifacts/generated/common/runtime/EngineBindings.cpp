@@ -1,0 +1,93 @@
+#include "artifacts/generated/common/runtime/EngineBindings.h"
+
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
+
+namespace enginebindings_detail
+{
+// Every class's registration, in the order the classes' Parts list them.
+const InternalCallRegistrationThunk kThunks[] = {
+    &RegisterObjectBindings,
+    &RegisterGameObjectBindings,
+    &RegisterComponentBindings,
+    &RegisterScriptableObjectBindings,
+    &RegisterTransformBindings,
+    &RegisterRectTransformBindings,
+    &RegisterDebugLogHandlerBindings,
+    &RegisterUnhandledExceptionHandlerBindings,
+    &RegisterPlayerPrefsBindings,
+    &RegisterResourcesBindings,
+    &RegisterSceneBindings,
+    &RegisterInputBindings,
+    &RegisterScreenBindings,
+    &RegisterTouchScreenKeyboardBindings,
+    &RegisterTimeBindings,
+    &RegisterQuaternionBindings,
+    &RegisterMathfBindings,
+    &RegisterRandomBindings,
+    &RegisterAnimationCurveBindings,
+    &RegisterGradientBindings,
+    &RegisterRectOffsetBindings,
+    &RegisterJsonUtilityBindings,
+    &RegisterPlayableHandleBindings,
+};
+
+// A class of the engine image with at least the given size; a class registered earlier as a
+// plain placeholder (no fields) grows to it.
+ScriptClass* EnsureClass(const char* nameSpace, const char* name, ScriptClass* parent, int32_t size)
+{
+    ScriptImage* image = GetEngineScriptImage();
+    ScriptClass* klass = ScriptClassFromName(image, nameSpace, name);
+    if (klass == nullptr)
+        return ScriptRegisterClass(image, nameSpace, name, parent, size);
+    if (klass->instanceSize < size && klass->fields.empty())
+        klass->instanceSize = size;
+    return klass;
+}
+
+// A handle class: the native record's address in its first field, at +16.
+void EnsureHandleClass(const char* name)
+{
+    ScriptClass* klass = EnsureClass("OrvexEngine", name, nullptr, 24);
+    if (ScriptClassGetField(klass, "m_Ptr") == nullptr)
+        ScriptAddField(klass, "m_Ptr", ScriptType{ kScriptTypeI, ScriptGetCorlibClasses().intPtr }, kScriptFieldPrivate, 16);
+}
+} // namespace enginebindings_detail
+
+void RegisterBindingTable(const BindingEntry* entries, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+        RegisterInternalCall(entries[i].name, entries[i].function);
+}
+
+void RegisterBindingsScriptClasses()
+{
+    using namespace enginebindings_detail;
+    RegisterEngineScriptClasses();
+    ScriptImage* image = GetEngineScriptImage();
+    const char* ns = "OrvexEngine";
+    ScriptClass* object = ScriptClassFromName(image, ns, "Object");
+    ScriptClass* component = ScriptClassFromName(image, ns, "Component");
+    EnsureClass(ns, "GameObject", object, 24);
+    ScriptClass* transform = EnsureClass(ns, "Transform", component, 24);
+    EnsureClass(ns, "RectTransform", transform, 24);
+    for (const char* handle : { "AnimationCurve", "Gradient", "RectOffset", "TouchScreenKeyboard" })
+        EnsureHandleClass(handle);
+}
+
+void RegisterEngineBindings()
+{
+    using namespace enginebindings_detail;
+    RegisterBindingsScriptClasses();
+    static bool s_ThunksAdded = false;
+    if (!s_ThunksAdded)
+    {
+        s_ThunksAdded = true;
+        for (InternalCallRegistrationThunk thunk : kThunks)
+            AddInternalCallRegistrationThunk(thunk);
+    }
+    // Registration replaces entries by name, so running the thunks again is harmless.
+    if (ScriptRuntimeIsStarted())
+        for (InternalCallRegistrationThunk thunk : kThunks)
+            thunk();
+}
