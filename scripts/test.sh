@@ -22,6 +22,18 @@ configure build/test -DORVEX_BUILD_BENCHMARKS=ON
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest -j "$jobs" --output-on-failure --timeout 300 --no-tests=error)
 
+# The Player in a window on a virtual X server: after 30 frames its window must show the first
+# scene's clear colour (read back from the window, written as PNG, checked pixel by pixel).
+shot=build/test/window-check.png
+rm -f "$shot"
+if ! timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" build/test/Classes/Player --data build/test/Content/Data \
+    --frames 30 --screenshot "$shot" > build/test/window-check.log 2>&1 || grep -q "no window" build/test/window-check.log; then
+  tail -40 build/test/window-check.log
+  echo "window check: the Player did not run in a window" >&2
+  exit 1
+fi
+python3 scripts/check-window-colour.py "$shot" Content/PlayerContent.txt
+
 if [ $quick -eq 0 ]; then
   # Thread code under ThreadSanitizer: allocators, stream buffer, job system, locks, client queues.
   thread_tests=$(grep -vE '^\s*(#|$)' scripts/thread-tests.txt | paste -sd'|')

@@ -1,11 +1,13 @@
 #include "Classes/main/PlayerWiring.h"
 
 #include "Classes/OrvexAppController.h"
+#include "Classes/UI/OrvexView.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
@@ -87,6 +89,82 @@ bool PresentToWindow(EAGLContext*, const EAGLSystemFramebuffer* framebuffer, voi
 }
 
 bool s_ScreenshotFailed = false;
+
+// One display over the probe context for a program without the display connections: a system
+// framebuffer at the rendering size, the engine's surfaces over it as the back buffer, and its
+// present through the context kit (whose hook copies it into the window).
+struct SingleDisplay
+{
+    EAGLSystemFramebuffer framebuffer{};
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    MainSurfaceState state;
+};
+SingleDisplay s_Display;
+
+void ReleaseSingleDisplay()
+{
+    if (s_Display.color != nullptr)
+        EngineDestroyRenderSurface(s_Display.color);
+    if (s_Display.depth != nullptr)
+        EngineDestroyRenderSurface(s_Display.depth);
+    s_Display.color = s_Display.depth = nullptr;
+    EAGLDestroySystemFramebuffer(&s_Display.framebuffer);
+    s_Display.state = MainSurfaceState();
+}
+
+void RecreateSingleDisplay(int msaa, int renderW, int renderH, bool srgb, bool noDepth)
+{
+    GfxDevice* device = GetMainGfxDevice();
+    EAGLContext* context = ProbeEAGLContext();
+    if (device == nullptr || context == nullptr || OrvexSelectedRenderingAPI() == apiMetal)
+        return;
+    EAGLSetCurrentContext(context);
+    int w = renderW, h = renderH;
+    if (w <= 0 || h <= 0)
+    {
+        const uikit::Rect bounds = uikit::Screen::Main().Bounds();
+        const double scale = uikit::Screen::Main().Scale();
+        w = static_cast<int>(bounds.width * scale);
+        h = static_cast<int>(bounds.height * scale);
+    }
+    ReleaseSingleDisplay();
+    if (!EAGLCreateSystemFramebuffer(w, h, !noDepth, &s_Display.framebuffer))
+    {
+        std::fprintf(stderr, "Player: cannot make a %d x %d framebuffer for the display\n", w, h);
+        return;
+    }
+    RenderSurfaceDesc desc;
+    desc.width = w;
+    desc.height = h;
+    s_Display.color = EngineCreateRenderSurfaceGLES(nullptr, true, 0, s_Display.framebuffer.colorRenderbuffer, 3, desc);
+    s_Display.depth = noDepth ? EngineCreateDummySurface(nullptr, false, desc)
+                              : EngineCreateRenderSurfaceGLES(nullptr, false, 0, s_Display.framebuffer.depthRenderbuffer, 36, desc);
+    auto& gles = static_cast<GfxDeviceGLES&>(*device);
+    gles.GetFramebufferCache().SetupDefault(GLNameInContext{ s_Display.framebuffer.framebuffer, context }, s_Display.color, s_Display.depth);
+    gles.SetBackBufferSurfaces(s_Display.color, s_Display.depth);
+    EngineSetBackBuffer(s_Display.color, s_Display.depth);
+    s_Display.state = MainSurfaceState{ true, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0, srgb, noDepth };
+    (void)msaa; // one sample: the single display does not multisample
+}
+
+void PresentSingleDisplay()
+{
+    if (s_Display.framebuffer.framebuffer != 0)
+        EAGLPresentRenderbuffer(ProbeEAGLContext(), &s_Display.framebuffer);
+}
+
+void InstallSingleDisplay()
+{
+    ShellDisplayHooks& d = GetShellDisplayHooks();
+    d.recreateMainSurface = &RecreateSingleDisplay;
+    d.mainSurfaceState = [] { return s_Display.state; };
+    d.present = &PresentSingleDisplay;
+    d.enterFrameScope = [] {
+        if (ProbeEAGLContext() != nullptr && OrvexSelectedRenderingAPI() != apiMetal)
+            EAGLSetCurrentContext(ProbeEAGLContext());
+    };
+}
 
 bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height)
 {
@@ -186,7 +264,6 @@ bool MakePlayerBundle(const std::string& dataFolder, PlayerBundle& bundle)
 void WirePlayer(const PlayerWiringOptions& options)
 {
     s_Options = options;
-    // The engine's own services and the content's game scripts, before the shell's.
     InstallPlayerEngineServices();
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     InstallEngineShellCalls();
@@ -195,9 +272,13 @@ void WirePlayer(const PlayerWiringOptions& options)
     EngineShellServices services;
     services.useDirectGraphicsThreading = [] { SetGfxThreadingOption(kGfxThreadingOptionDirect); };
     services.createMainGfxDevice = &CreateDevice;
-    services.destroyMainGfxDevice = &DestroyMainGfxDevice;
     services.quitApplication = &QuitFromEngine;
     services.destroyDisplayLink = &StopFromEngine;
+    if (GetShellDisplayHooks().recreateMainSurface == nullptr)
+    {
+        InstallSingleDisplay();
+        services.releaseAllDisplays = &ReleaseSingleDisplay;
+    }
     SetEngineShellServices(services);
 
     GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
@@ -218,8 +299,7 @@ void WirePlayer(const PlayerWiringOptions& options)
     if (gl.linearColorSpace == nullptr)
         gl.linearColorSpace = &EngineSRGBRequested;
 
-    // Headless, the window keeps what it was given too, so a screenshot can be taken.
-    if (options.windowed || !options.screenshotPath.empty())
+    if (options.windowed)
         EAGLSetPresentHook(&PresentToWindow, nullptr);
 }
 

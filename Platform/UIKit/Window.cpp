@@ -74,6 +74,9 @@ bool Window::OpenOnScreen(const std::string& title, std::string* reason)
             *reason = "no video display";
         return false;
     }
+    // The window's pixels are copied in by the processor: no GL context of SDL's own, which
+    // would compete with the engine's EGL one.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const double scale = Screen::Main().Scale();
     const int w = static_cast<int>(Frame().width * scale);
     const int h = static_cast<int>(Frame().height * scale);

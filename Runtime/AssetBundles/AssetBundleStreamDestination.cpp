@@ -144,6 +144,15 @@ bool AssetBundleStreamDestination::CommitToCache()
     return true;
 }
 
+void AssetBundleStreamDestination::CloseLockFile()
+{
+    if (m_LockFile.IsOpen())
+    {
+        m_LockFile.Lock(kFileUnlock);
+        m_LockFile.Close();
+    }
+}
+
 void AssetBundleStreamDestination::Abandon()
 {
     if (!m_Owned)

@@ -43,8 +43,11 @@ public:
     const core::string& GetCachePath() const { return m_CachePath; }
     int GetResult() const { return m_Result; }
     const core::string& GetResultMessage() const { return m_ResultMessage; }
-    // Hands the folder to the bundle that now owns it (Abandon then does nothing).
+    // Hands the folder to the bundle that now owns it (Abandon then does nothing), with the
+    // use of the memory file system taken for a memory folder.
     void ReleaseOwnership() { m_Owned = false; }
+    // Unlocks and closes "__lock" (a memory folder keeps it until the folder goes).
+    void CloseLockFile();
 
 private:
     void RecordResult(int result, const core::string& message);

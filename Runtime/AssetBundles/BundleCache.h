@@ -37,3 +37,21 @@ public:
 core::string FormatCacheInfo(int64_t posixTime, const std::vector<core::string>& files);
 // Writes it as "<folder>/__info", excluded from device backup; the bytes written, 0 on failure.
 uint64_t WriteCacheInfoFile(const core::string& folder, const std::vector<core::string>& files);
+
+// The bundle cache over the caching manager's current cache (its folders, free space,
+// eviction, in-use set and index). Every call finds the current cache anew: without one the
+// cache offers no room and no folders, so a streamed load falls back to memory.
+class CachingManagerBundleCache : public IBundleCache
+{
+public:
+    bool GetCompressionEnabled() override;
+    core::string GetCacheFolderPath(const core::string& cachePath, bool createRoot) override;
+    uint64_t GetFreeSpace() override;
+    bool MakeSpace(uint64_t bytes) override;
+    core::string CreateTempFolder() override;
+    uint64_t WriteCacheInfo(const core::string& folder, const std::vector<core::string>& files) override;
+    bool MoveCacheFolder(const core::string& from, const core::string& to) override;
+    void MarkInUse(const core::string& folder) override;
+    void ReleaseCacheFolder(const core::string& folder) override;
+    void AddCacheEntry(const core::string& folder, uint64_t bytes) override;
+};

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Mono/ScriptValueTransfers.h"
 
 #include <string>
 
@@ -163,6 +164,15 @@ void RegisterEngineScriptClasses()
         const bool no = false;
         return ScriptValueBox(ScriptGetCorlibClasses().boolean, &no);
     });
+
+    // The interface whose two methods the serializer calls around a transfer: a class
+    // implementing it gets its before and after callback commands.
+    ScriptClass* receiver = Ensure(ns, "ISerializationCallbackReceiver", nullptr, 16);
+    receiver->typeFlags |= kScriptTypeAttrInterface | kScriptTypeAttrAbstract;
+    for (const char* name : { "OnBeforeSerialize", "OnAfterDeserialize" })
+        if (ScriptClassGetMethod(receiver, name, 0) == nullptr)
+            ScriptAddMethod(receiver, name, {}, TypeOf(c.voidClass), kScriptMethodVirtual | kScriptMethodAbstract, nullptr);
+    RegisterSerializedEngineValueTypes();
 
     // Every other required row of the table exists, so that building it logs nothing.
 #define ORVEX_ENGINE_CLASS(Field, NameSpace, Name, Optional) \

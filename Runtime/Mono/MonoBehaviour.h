@@ -106,11 +106,24 @@ public:
     bool IsInvokingByName(const char* name) const;
     bool IsInvokingAll() const;
 
+    // Serialized form: the Behaviour fields, "m_Script", "m_Name", then the script
+    // instance's fields through the script-object serializer (only with a live instance).
+    // Reads bind the script before the script fields are read.
+    void TransferStreamedWrite(transfer::StreamedWrite& transfer) override;
+    void TransferStreamedRead(transfer::StreamedRead& transfer) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& transfer) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& transfer) override;
+    void TransferTypeTree(transfer::TypeTree& transfer) override;
+    void TransferSafeRead(transfer::SafeRead& transfer) override;
+    bool HasVariableTypeTree() const override { return true; }
+
     static void RegisterMonoBehaviourMessages();
     static void CleanupMonoBehaviourMessages();
 
 private:
     friend struct Coroutine;
+    template<class TransferFunction>
+    int32_t TransferBehaviourFields(TransferFunction& transfer);
     void CallUpdateMethod(int32_t slot);
     void CallAwake();
     void RunStartIfDue();

@@ -77,7 +77,18 @@ void MonoScript::Init(const core::string& className, const core::string& nameSpa
     m_AssemblyName = assemblyName;
 }
 
-void MonoScript::TransferSafeRead(transfer::SafeRead& t) { Transfer(t); }
+void MonoScript::TransferSafeRead(transfer::SafeRead& t)
+{
+    Transfer(t);
+    // Version 1 data names its assembly by an identifier instead.
+    if (t.StoredVersionAtMost(1))
+    {
+        core::string identifier;
+        t.Transfer(identifier, "m_AssemblyIdentifier");
+        if (t.DidReadLastProperty())
+            ConvertAssemblyIdentifier(identifier, m_AssemblyName, m_Namespace);
+    }
+}
 void MonoScript::TransferRemapPPtr(transfer::RemapPPtr& t) { Transfer(t); }
 void MonoScript::TransferStreamedWrite(transfer::StreamedWrite& t) { Transfer(t); }
 void MonoScript::TransferStreamedRead(transfer::StreamedRead& t) { Transfer(t); }

@@ -6,6 +6,7 @@
 #include "Runtime/Geometry/Hash.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptSerializer.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -188,6 +189,8 @@ void MonoScriptCache::ReleaseWithoutRegistry()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    DestroyScriptClassCommandCache(static_cast<ScriptClassCommandCache*>(commandCache));
+    commandCache = nullptr;
     this->~MonoScriptCache();
     FreeMemory(this, kMemScriptManager);
 }

@@ -118,3 +118,65 @@ TEST(TextAsset, BytesWithNulSurviveARoundTrip)
     Object::DestroyAndFree(text);
     Object::DestroyAndFree(copy);
 }
+
+namespace monoscripttests
+{
+// The layout of version 1 script assets: the current fields, then the assembly identifier.
+struct OldScriptLayout
+{
+    core::string name, className, nameSpace, assemblyName, identifier;
+    int32_t executionOrder = 0;
+    Hash128 hash;
+    bool isEditorScript = false;
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(executionOrder, "m_ExecutionOrder");
+        transfer.Transfer(hash, "m_PropertiesHash");
+        transfer.Transfer(className, "m_ClassName");
+        transfer.Transfer(nameSpace, "m_Namespace");
+        transfer.Transfer(assemblyName, "m_AssemblyName");
+        transfer.Transfer(isEditorScript, "m_IsEditorScript");
+        transfer.Align();
+        transfer.Transfer(identifier, "m_AssemblyIdentifier");
+    }
+};
+} // namespace monoscripttests
+
+TEST(MonoScript, VersionOneDataTakesItsAssemblyFromTheIdentifier)
+{
+    ScriptHostScope host;
+    struct Case { const char* identifier; const char* assembly; const char* nameSpace; };
+    const Case cases[] = { { "Orvex Engine Special", "OrvexEngine.dll", "OrvexEngine" },
+                           { "Game", "Assembly - Game.dll", "Stored" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.identifier);
+        OldScriptLayout old;
+        old.className = "Lifecycle";
+        old.nameSpace = "Stored";
+        old.assemblyName = "ignored.dll";
+        old.identifier = c.identifier;
+        TypeTree tree;
+        TypeTreeTransfer describe(tree, 0, nullptr, 0);
+        describe.BeginTransfer("Base", "MonoScript", nullptr, 0);
+        old.Transfer(describe);
+        describe.EndTransfer();
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        {
+            MemoryCacheWriter writer(data);
+            StreamedWriteTransfer write(0);
+            write.GetStream().Init(writer);
+            old.Transfer(write);
+            write.GetStream().End();
+        }
+        MonoScript* script = Object::Produce<MonoScript>();
+        MemoryCacheReader reader(data);
+        ReadObjectSafe(*script, tree, reader, 0, data.size(), 0);
+        EXPECT_EQ(core::string(c.assembly), script->GetAssemblyName());
+        EXPECT_EQ(core::string(c.nameSpace), script->GetNameSpace());
+        Object::DestroyAndFree(script);
+    }
+}

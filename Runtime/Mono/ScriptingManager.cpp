@@ -3,11 +3,14 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponentHelpers.h"
+#include "Runtime/Mono/ScriptSerializer.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <algorithm>
@@ -291,6 +294,7 @@ void MonoManager::AwakeAfterLoad(int32_t)
     m_CommonClasses.engineImage = table.Object ? table.Object->image : nullptr;
     FillCommonScriptingClasses(*this);
     RebuildClassTables();
+    RegisterScriptingTransferBackends();
     SetScriptStackTraceProvider(&ScriptStackTraceForLog);
     GetGlobalCallbacks().didLoadScriptAssemblies.Invoke();
 }
@@ -372,6 +376,17 @@ const RuntimeTypeInfo* NativeTypeForScriptingClass(const ScriptClass* klass)
 
 // ---- Start and stop -----------------------------------------------------------------------------------------
 
+namespace scriptingmanager_detail
+{
+void PrepareClonedBehaviour(Object& original, Object& clone)
+{
+    MonoBehaviour* source = dynamic_pptr_cast<MonoBehaviour>(&original);
+    MonoBehaviour* copy = dynamic_pptr_cast<MonoBehaviour>(&clone);
+    if (source != nullptr && copy != nullptr)
+        copy->CopyScriptFrom(*source);
+}
+} // namespace scriptingmanager_detail
+
 bool StartScriptRuntime(const char* configDirectory, const char* dataDirectory, int argc, const char* const* argv)
 {
     RegisterAllInternalCalls();
@@ -380,6 +395,7 @@ bool StartScriptRuntime(const char* configDirectory, const char* dataDirectory, 
     ScriptSetDirectories(configDirectory, dataDirectory);
     InstallScriptingObjectInterface();
     InstallScriptBehaviourRules();
+    SetClonePrepareFunction(&scriptingmanager_detail::PrepareClonedBehaviour);
     return ScriptRuntimeStart("Krenal Root Domain") != nullptr;
 }
 

@@ -9,6 +9,7 @@
 namespace cloneobject_detail
 {
 CloneTransferFunction s_Transfer = nullptr;
+ClonePrepareFunction s_Prepare = nullptr;
 
 void SortRemapTable(TempRemapTable& table)
 {
@@ -84,6 +85,17 @@ Object* CloneObjectImpl(Object& original, Transform* parent, TempRemapTable& tab
                 result = Object::IDToPointer(pair.clone);
     }
     SortRemapTable(table);
+    if (s_Prepare != nullptr)
+    {
+        for (const RemapPair& pair : table)
+        {
+            Object* from = Object::IDToPointer(pair.original);
+            Object* to = Object::IDToPointer(pair.clone);
+            if (from == nullptr || to == nullptr || from->Is<GameObject>() || from->Is<Transform>())
+                continue;
+            s_Prepare(*from, *to);
+        }
+    }
     if (s_Transfer != nullptr)
     {
         for (const RemapPair& pair : table)
@@ -148,6 +160,7 @@ void TellParent(Transform* parent)
 using namespace cloneobject_detail;
 
 void SetCloneTransferFunction(CloneTransferFunction function) { s_Transfer = function; }
+void SetClonePrepareFunction(ClonePrepareFunction function) { s_Prepare = function; }
 
 int32_t RemapInstanceIDThroughTable(const TempRemapTable& table, int32_t instanceID)
 {

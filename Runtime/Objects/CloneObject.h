@@ -34,6 +34,12 @@ int32_t RemapInstanceIDThroughTable(const TempRemapTable& table, int32_t instanc
 typedef void (*CloneTransferFunction)(Object& original, Object& clone, const TempRemapTable& remap);
 void SetCloneTransferFunction(CloneTransferFunction function);
 
+// Called for every (original, clone) pair other than game objects and transforms before its
+// state is copied: the script host binds a cloned behaviour to its original's script there,
+// so the script fields have an instance to go into.
+typedef void (*ClonePrepareFunction)(Object& original, Object& clone);
+void SetClonePrepareFunction(ClonePrepareFunction function);
+
 Object* CloneObject(Object& original);
 Object* CloneObject(Object& original, Transform* parent, bool worldPositionStays);
 Object* CloneObject(Object& original, const Vector3f& position, const Quaternionf& rotation);

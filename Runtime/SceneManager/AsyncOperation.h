@@ -114,7 +114,8 @@ public:
     bool IntegrateTimeSliced(int32_t budgetMs) override;
     void IntegrateMainThread() override;
 
-    dynamic_array<int32_t> m_InstanceIDs{ kMemSerialization };
+    // Parenthesised: braces around a label would make it the list's first instance ID.
+    dynamic_array<int32_t> m_InstanceIDs = dynamic_array<int32_t>(kMemSerialization);
     bool m_KeepOrder = true;
 
     // Called on the preload thread for each object read.

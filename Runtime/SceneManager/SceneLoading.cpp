@@ -68,6 +68,7 @@ using namespace sceneloading_detail;
 CallbackList<const SceneLoadTimings*, const core::string*>& GetSceneLoadTimingCallbacks() { return s_TimingCallbacks; }
 void SetBuildSettingsScenes(const std::vector<core::string>& scenePaths) { s_BuildScenes = scenePaths; }
 void SetSceneLoadingHooks(const SceneLoadingHooks& hooks) { s_Hooks = hooks; }
+const SceneLoadingHooks& GetSceneLoadingHooks() { return s_Hooks; }
 
 int32_t GetBuildSettingsSceneIndex(const char* name)
 {

@@ -52,6 +52,8 @@ struct SceneLoadingHooks
     void (*timeManagerLevelLoaded)() = nullptr;
 };
 void SetSceneLoadingHooks(const SceneLoadingHooks& hooks);
+// The hooks in place, so that one installer can fill its own fields and keep the others.
+const SceneLoadingHooks& GetSceneLoadingHooks();
 
 struct SceneToLoad
 {

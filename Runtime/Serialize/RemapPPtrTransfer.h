@@ -28,6 +28,7 @@ public:
     bool IsReading() const { return false; }
     bool IsWriting() const { return false; }
     void SetGenerateIDFunctor(GenerateIDFunctor* functor) { m_Functor = functor; }
+    bool WritesBack() const { return m_WriteBack; }
     void SetVersion(int16_t) {}
     void Align() {}
     void PushMetaFlag(uint32_t flags) { m_MetaStack.push_back(m_MetaStack.back() | flags); }

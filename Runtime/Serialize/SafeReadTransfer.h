@@ -99,6 +99,9 @@ public:
     void SetExpectedTypeName(const char* name);
     void Align() {}
     bool DidReadLastProperty() const { return m_DidReadLastProperty; }
+    // A stored element count bounded by the bytes left in the object's range (0 when it
+    // cannot fit).
+    int32_t BoundCount(int32_t size) const;
 
     // The current field: its stored node and the absolute position of its bytes.
     const TypeTreeIterator& CurrentNode() const { return m_Stack.back().node; }
@@ -219,7 +222,6 @@ private:
     size_t SkipStoredField(const TypeTreeIterator& node, size_t position);
     bool FindChild(StackEntry& entry, const char* name, const FieldNameSet* own, const FieldNameSet* global, bool fromStart,
                    TypeTreeIterator& match, size_t& position);
-    int32_t BoundCount(int32_t size) const;
 
     uint32_t m_Flags;
     BlockStreamReader m_Stream;

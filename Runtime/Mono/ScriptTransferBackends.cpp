@@ -1,0 +1,777 @@
+// The six back ends of the script-object serializer: for each of streamed read, byte-swapped
+// streamed read, streamed write, type tree, safe read and reference remapping, the 27 value
+// rows (numbers, strings, the engine's value types, curves, gradients, rect offsets) and the
+// six special commands (serialization callbacks, array fields, nested objects and arrays of
+// them, object references and arrays of them). One template per kind of row, instantiated
+// per back end, so that each back end's copy calls only its own transfer's operations.
+//   done here: every row but GUIStyle (the immediate-mode GUI module is not built);
+//   not here:  the computed-position fast path of safe-read arrays (elements are read by
+//              name one by one, which gives the same values).
+#include "Runtime/Mono/ScriptSerializer.h"
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/ScriptValueTransfers.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Serialize/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/SerializedValueTypes.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+// Contents:
+//   1. back-end tags and helpers
+//   2. value rows: in place, strings, wrapped native values
+//   3. special commands: callbacks, array fields, nested objects, references
+//   4. the initialisers
+
+namespace scripttransferbackends_detail
+{
+// --- 1. Tags and helpers -------------------------------------------------------------------------
+enum BackendTag
+{
+    kRead,
+    kReadSwapped,
+    kWrite,
+    kTree,
+    kSafe,
+    kRemap,
+};
+
+template<int B> struct TransferOf;
+template<> struct TransferOf<kRead> { typedef transfer::StreamedRead Type; };
+template<> struct TransferOf<kReadSwapped> { typedef transfer::StreamedReadSwapped Type; };
+template<> struct TransferOf<kWrite> { typedef transfer::StreamedWrite Type; };
+template<> struct TransferOf<kTree> { typedef transfer::TypeTree Type; };
+template<> struct TransferOf<kSafe> { typedef transfer::SafeRead Type; };
+template<> struct TransferOf<kRemap> { typedef transfer::RemapPPtr Type; };
+
+template<int B>
+typename TransferOf<B>::Type& Transfer(const TransferCommandContext& context)
+{
+    return *static_cast<typename TransferOf<B>::Type*>(context.transfer);
+}
+
+template<int B> constexpr bool kIsStreamedRead = B == kRead || B == kReadSwapped;
+
+inline const ScriptFieldInfo& Info(const void* payload)
+{
+    return *static_cast<const ScriptFieldInfo*>(payload);
+}
+
+// The field's storage, or the caller's scratch value when the view has no object (a nested
+// object that could not be made, or a type tree described over an empty view).
+template<class T>
+T& FieldOrScratch(const ScriptFieldInfo& info, const TransferCommandContext& context, T& scratch)
+{
+    if (context.view.base == nullptr)
+        return scratch;
+    return *reinterpret_cast<T*>(GetFieldAddress(context.view, info.fieldOffset));
+}
+
+// 1- and 2-byte values leave the stream aligned to 4 after them.
+template<class T>
+constexpr bool kAlignsAfter = kIsBasicValue<T> && sizeof(T) < 4;
+
+template<class T>
+T* ElementsOf(const ScriptArrayRef& ref)
+{
+    return ref.array ? reinterpret_cast<T*>(ref.array->Elements()) : nullptr;
+}
+
+inline size_t CountOf(const ScriptArrayRef& ref)
+{
+    return ref.array && ref.length > 0 ? std::min(size_t(ref.length), ScriptArrayLength(ref.array.Get())) : 0;
+}
+
+inline ScriptRef<ScriptObject>* ReferenceElements(const ScriptArrayRef& ref)
+{
+    return ElementsOf<ScriptRef<ScriptObject>>(ref);
+}
+
+// The node meta flags a value type's type-tree node carries beyond the field's own.
+template<class T>
+constexpr uint32_t NodeMetaOf()
+{
+    return std::is_same_v<T, Vector2f> ? uint32_t(kTransferAsArrayEntryNameInMetaFiles) : 0u;
+}
+
+// An array node of the type tree: "vector" holding "Array" and one element described by
+// describeElement under the name "data".
+template<class Describe>
+void DescribeVector(transfer::TypeTree& transfer, const char* name, uint32_t meta, Describe describeElement)
+{
+    transfer.BeginTransfer(name, "vector", nullptr, meta);
+    int32_t size = 0;
+    transfer.BeginArrayTransfer("Array", "Array", &size, 0);
+    describeElement();
+    transfer.EndArrayTransfer();
+    transfer.EndTransfer();
+}
+
+// --- 2. Value rows -------------------------------------------------------------------------------
+
+// Values whose managed storage is the native value itself.
+template<int B, class T>
+void InPlaceField(const void* payload, TransferCommandContext& context)
+{
+    const ScriptFieldInfo& info = Info(payload);
+    T scratch{};
+    T& value = FieldOrScratch(info, context, scratch);
+    auto& transfer = Transfer<B>(context);
+    if constexpr (kIsStreamedRead<B> || B == kWrite)
+    {
+        transfer.Transfer(value);
+        if constexpr (kAlignsAfter<T>)
+            transfer.Align();
+    }
+    else if constexpr (B == kTree)
+    {
+        transfer.Transfer(value, info.fieldName, info.metaFlags | NodeMetaOf<T>());
+        if constexpr (kAlignsAfter<T>)
+            transfer.Align();
+    }
+    else if constexpr (B == kSafe)
+        transfer.Transfer(value, info.fieldName);
+    // Reference remapping: nothing to visit.
+}
+
+template<int B, class T>
+void InPlaceArray(const void* payload, TransferCommandContext& context)
+{
+    const ScriptFieldInfo& info = Info(payload);
+    ScriptArrayRef& ref = *context.array;
+    auto& transfer = Transfer<B>(context);
+    if constexpr (kIsStreamedRead<B> || B == kSafe)
+    {
+        dynamic_array<T> values(kMemTempAlloc);
+        if constexpr (B == kSafe)
+        {
+            transfer.TransferSTLStyleArray(values, info.fieldName, "vector");
+            if (!transfer.DidReadLastProperty())
+                return;
+        }
+        else
+        {
+            transfer.TransferSTLStyleArray(values);
+            if constexpr (kAlignsAfter<T>)
+                transfer.Align();
+        }
+        ResizeScriptArrayRef(ref, info.elementClass, int32_t(values.size()));
+        const size_t elementSize = size_t(ScriptClassElementSize(info.elementClass));
+        if (!values.empty() && ref.array && elementSize == sizeof(T))
+            std::memcpy(ref.array->Elements(), values.data(), values.size() * sizeof(T));
+    }
+    else if constexpr (B == kWrite)
+    {
+        // The managed elements are written where they lie.
+        dynamic_array<T> borrowed(ElementsOf<T>(ref), CountOf(ref), kMemTempAlloc);
+        transfer.TransferSTLStyleArray(borrowed);
+        if constexpr (kAlignsAfter<T>)
+            transfer.Align();
+    }
+    else if constexpr (B == kTree)
+    {
+        DescribeVector(transfer, info.fieldName, info.metaFlags, [&] {
+            T element{};
+            transfer.Transfer(element, "data", NodeMetaOf<T>());
+        });
+        if constexpr (kAlignsAfter<T>)
+            transfer.Align();
+    }
+}
+
+// Strings: new managed strings on every read, engine strings (empty for null) on writes.
+inline core::string StringOf(const ScriptRef<ScriptObject>& slot)
+{
+    return ScriptingStringToCore(static_cast<const ScriptString*>(slot.Get()));
+}
+inline ScriptRef<ScriptObject> ManagedString(const core::string& text)
+{
+    return ScriptRef<ScriptObject>(ScriptStringNewLen(text.c_str(), text.size()).Get());
+}
+
+template<int B>
+void StringField(const void* payload, TransferCommandContext& context)
+{
+    const ScriptFieldInfo& info = Info(payload);
+    ScriptRef<ScriptObject> scratch;
+    ScriptRef<ScriptObject>& slot = FieldOrScratch(info, context, scratch);
+    auto& transfer = Transfer<B>(context);
+    if constexpr (kIsStreamedRead<B>)
+    {
+        core::string text(kMemTempAlloc);
+        transfer.TransferString(text);
+        slot = ManagedString(text);
+    }
+    else if constexpr (B == kWrite)
+    {
+        core::string text = StringOf(slot);
+        transfer.TransferString(text);
+    }
+    else if constexpr (B == kTree)
+    {
+        core::string text(kMemTempAlloc);
+        transfer.TransferString(text, info.fieldName, info.metaFlags);
+    }
+    else if constexpr (B == kSafe)
+    {
+        core::string text(kMemTempAlloc);
+        transfer.TransferString(text, info.fieldName);
+        if (transfer.DidReadLastProperty())
+            slot = ManagedString(text);
+    }
+}
+
+template<int B>
+void StringArray(const void* payload, TransferCommandContext& context)
+{
+    const ScriptFieldInfo& info = Info(payload);
+    ScriptArrayRef& ref = *context.array;
+    auto& transfer = Transfer<B>(context);
+    if constexpr (kIsStreamedRead<B> || B == kSafe)
+    {
+        dynamic_array<core::string> texts(kMemTempAlloc);
+        if constexpr (B == kSafe)
+        {
+            transfer.TransferSTLStyleArray(texts, info.fieldName, "vector");
+            if (!transfer.DidReadLastProperty())
+                return;
+        }
+        else
+            transfer.TransferSTLStyleArray(texts);
+        ResizeScriptArrayRef(ref, info.elementClass, int32_t(texts.size()));
+        ScriptRef<ScriptObject>* elements = ReferenceElements(ref);
+        for (size_t i = 0; elements != nullptr && i < texts.size(); ++i)
+            elements[i] = ManagedString(texts[i]);
+    }
+    else if constexpr (B == kWrite)
+    {
+        dynamic_array<core::string> texts(kMemTempAlloc);
+        const size_t count = CountOf(ref);
+        texts.reserve(count);
+        ScriptRef<ScriptObject>* elements = ReferenceElements(ref);
+        for (size_t i = 0; i < count; ++i)
+            texts.push_back(StringOf(elements[i]));
+        transfer.TransferSTLStyleArray(texts);
+    }
+    else if constexpr (B == kTree)
+    {
+        DescribeVector(transfer, info.fieldName, info.metaFlags, [&] {
+            core::string element(kMemTempAlloc);
+            transfer.TransferString(element, "data", 0);
+        });
+    }
+}
+
+// Wrapper classes: the managed object owns one native value, reached from its first field.
+template<int B, class N>
+void WrappedField(const void* payload, TransferCommandContext& context)
+{
+    const ScriptFieldInfo& info = Info(payload);
+    ScriptRef<ScriptObject> scratch;
+    ScriptRef<ScriptObject>& slot = FieldOrScratch(info, context, scratch);
+    auto& transfer = Transfer<B>(context);
+    if constexpr (kIsStreamedRead<B>)
+    {
+        N value = DefaultNativeValue<N>();
+        transfer.Transfer(value);
+        NativeValueToManaged(slot, info.klass, value);
+    }
+    else if constexpr (B == kWrite)
+    {
+        N value = NativeValueFromManaged<N>(slot.Get(), info.klass);
+        transfer.Transfer(value);
+    }
+    else if constexpr (B == kTree)
+    {
+        N value = DefaultNativeValue<N>();
+        transfer.Transfer(value, info.fieldName, info.metaFlags);
+    }
+    else if constexpr (B == kSafe)
+    {
+        N value = DefaultNativeValue<N>();
+        transfer.Transfer(value, info.fieldName);
+        if (transfer.DidReadLastProperty())
+            NativeValueToManaged(slot, info.klass, value);
+    }
+    else if constexpr (B == kRemap)
+    {
+        // No references inside: the round trip leaves a default object in a null field.
+        (void)transfer;
+        N value = NativeValueFromManaged<N>(slot.Get(), info.klass);
+        NativeValueToManaged(slot, info.klass, value);
+    }
+}
+
+template<int B, class N>
+void WrappedArray(const void* payload, TransferCommandContext& context)
+{
+    const ScriptFieldInfo& info = Info(payload);
+    ScriptArrayRef& ref = *context.array;
+    auto& transfer = Transfer<B>(context);
+    auto copyOut = [&](const dynamic_array<N>& values) {
+        ResizeScriptArrayRef(ref, info.elementClass, int32_t(values.size()));
+        ScriptRef<ScriptObject>* elements = ReferenceElements(ref);
+        for (size_t i = 0; elements != nullptr && i < values.size(); ++i)
+            NativeValueToManaged(elements[i], info.elementClass, values[i]);
+    };
+    auto copyIn = [&](dynamic_array<N>& values) {
+        const size_t count = CountOf(ref);
+        ScriptRef<ScriptObject>* elements = ReferenceElements(ref);
+        values.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            values.push_back(NativeValueFromManaged<N>(elements[i].Get(), info.elementClass));
+    };
+    if constexpr (kIsStreamedRead<B> || B == kSafe)
+    {
+        dynamic_array<N> values(kMemTempAlloc);
+        if constexpr (B == kSafe)
+        {
+            transfer.TransferSTLStyleArray(values, info.fieldName, "vector");
+            if (!transfer.DidReadLastProperty())
+                return;
+        }
+        else
+            transfer.TransferSTLStyleArray(values);
+        copyOut(values);
+    }
+    else if constexpr (B == kWrite)
+    {
+        dynamic_array<N> values(kMemTempAlloc);
+        copyIn(values);
+        transfer.TransferSTLStyleArray(values);
+    }
+    else if constexpr (B == kTree)
+    {
+        DescribeVector(transfer, info.fieldName, info.metaFlags, [&] {
+            N element = DefaultNativeValue<N>();
+            transfer.Transfer(element, "data", 0);
+        });
+    }
+    else if constexpr (B == kRemap)
+    {
+        (void)transfer;
+        dynamic_array<N> values(kMemTempAlloc);
+        copyIn(values);
+        copyOut(values);
+    }
+}
+
+// --- 3. Special commands -------------------------------------------------------------------------
+
+template<int B>
+void CallbackCommand(const void* payload, TransferCommandContext& context)
+{
+    const ScriptCallbackInfo& callback = *static_cast<const ScriptCallbackInfo*>(payload);
+    const bool skip = (context.transferFlags & kSkipSerializationCallbacks) != 0;
+    bool run = false;
+    if constexpr (kIsStreamedRead<B> || B == kSafe)
+        run = callback.after && !skip;
+    else if constexpr (B == kWrite)
+        run = callback.before && !skip;
+    else if constexpr (B == kRemap)
+        run = callback.before ? !skip : (callback.after && Transfer<B>(context).WritesBack());
+    if (!run || context.view.base == nullptr || callback.method == nullptr)
+        return;
+    ScriptRef<ScriptException> exception;
+    if (context.view.isObject)
+    {
+        ScriptMethodCall call(callback.method, context.view.base);
+        call.Invoke(&exception);
+    }
+    else
+    {
+        ScriptMethodCall call(callback.method, static_cast<void*>(reinterpret_cast<char*>(context.view.base) + context.view.embeddedOffset));
+        call.Invoke(&exception);
+    }
+}
+
+template<int B>
+void ArrayFieldCommand(const void* payload, TransferCommandContext& context)
+{
+    const ScriptFieldInfo& info = Info(payload);
+    ScriptArrayFieldAccessor accessor;
+    accessor.Init(info.field, context.view);
+    ScriptArrayRef ref;
+    if (context.view.base != nullptr && B != kTree)
+        ref = accessor.GetArray();
+    if constexpr (B == kWrite || B == kRemap)
+    {
+        // A null array or list is transferred as an empty one.
+        if (ref.length == -1)
+        {
+            ref.array = NewScriptingArray(accessor.elementClass, 0);
+            ref.length = ref.array ? 0 : -1;
+        }
+    }
+    TransferCommandContext inner = context;
+    inner.array = &ref;
+    if (info.elementTransfer != nullptr)
+        info.elementTransfer(payload, inner);
+    if constexpr (kIsStreamedRead<B> || B == kSafe)
+    {
+        if (ref.length != -1)
+            accessor.SetArray(ref);
+    }
+    else if constexpr (B == kRemap)
+    {
+        if (Transfer<B>(context).WritesBack() && ref.length != -1)
+            accessor.SetArray(ref);
+    }
+}
+
+// The view of a nested object's fields (a struct inside its holder, or the object a class
+// field holds, made when missing).
+ScriptObjectView NestedView(const ScriptFieldInfo& info, const ScriptObjectView& outer, ScriptRef<ScriptObject>& keep)
+{
+    if (outer.base != nullptr)
+    {
+        if (info.isValueType)
+            return ScriptObjectView{ 0, outer.base, info.klass,
+                                     info.fieldOffset + (outer.isObject ? 0 : outer.embeddedOffset - int32_t(sizeof(ScriptObject))) };
+        return GetOrCreateNestedClassObject(info.field, outer, true);
+    }
+    if (info.isValueType)
+    {
+        keep = NewScriptingObject(info.klass); // a box to hold the struct's values
+        return MakeObjectView(keep.Get(), info.klass);
+    }
+    return ScriptObjectView{ 1, nullptr, info.klass, -1 };
+}
+
+template<int B>
+void NestedObjectCommand(const void* payload, TransferCommandContext& context)
+{
+    const ScriptFieldInfo& info = Info(payload);
+    ScriptRef<ScriptObject> keep;
+    const ScriptObjectView view = NestedView(info, context.view, keep);
+    const TransferCommand* begin;
+    const TransferCommand* end;
+    TakeSubCommands(context, info.subCommandCount, begin, end);
+    auto& transfer = Transfer<B>(context);
+    if constexpr (B == kTree)
+    {
+        transfer.BeginTransfer(info.fieldName, info.className, nullptr, info.metaFlags);
+        RunCommandRange(begin, end, context, view);
+        transfer.EndTransfer();
+    }
+    else if constexpr (B == kSafe)
+    {
+        if (transfer.BeginTransfer(info.fieldName, info.className, nullptr, true) == 0)
+            return;
+        RunCommandRange(begin, end, context, view);
+        transfer.EndTransfer();
+    }
+    else if constexpr (B == kRemap)
+    {
+        if (info.metaFlags != 0)
+            transfer.PushMetaFlag(info.metaFlags);
+        RunCommandRange(begin, end, context, view);
+        if (info.metaFlags != 0)
+            transfer.PopMetaFlag();
+    }
+    else
+        RunCommandRange(begin, end, context, view);
+}
+
+// Element i of an array of nested objects: a struct inside the array, or the element object
+// (a null one replaced by a new constructed object stored into the array).
+ScriptObjectView ElementView(const ScriptArrayRef& ref, ScriptClass* elementClass, size_t index)
+{
+    if (elementClass->isValueType)
+        return ScriptObjectView{ 0, ref.array.Get(), elementClass,
+                                 int32_t(ScriptArray::kElementsOffset + index * size_t(ScriptClassElementSize(elementClass))) };
+    ScriptRef<ScriptObject>& slot = ReferenceElements(ref)[index];
+    if (!slot)
+        slot = NewConstructedScriptingObject(elementClass);
+    return MakeObjectView(slot.Get(), elementClass);
+}
+
+inline const char* ElementTypeName(const ScriptFieldInfo& info)
+{
+    return info.elementClassName != nullptr && info.elementClassName[0] != '\0' ? info.elementClassName : "Generic Mono";
+}
+
+template<int B>
+void NestedArrayCommand(const void* payload, TransferCommandContext& context)
+{
+    const ScriptFieldInfo& info = Info(payload);
+    ScriptArrayRef& ref = *context.array;
+    ScriptClass* element = info.elementClass;
+    const TransferCommand* begin;
+    const TransferCommand* end;
+    TakeSubCommands(context, info.subCommandCount, begin, end);
+    auto& transfer = Transfer<B>(context);
+    auto visit = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            RunCommandRange(begin, end, context, ElementView(ref, element, i));
+    };
+    if constexpr (kIsStreamedRead<B>)
+    {
+        const int32_t count = transfer.ReadCount(1);
+        if (ref.length != count)
+        {
+            ref.array = NewScriptingArray(element, size_t(count));
+            ref.length = ref.array ? count : -1;
+        }
+        visit(CountOf(ref));
+    }
+    else if constexpr (B == kWrite)
+    {
+        const int32_t count = int32_t(CountOf(ref));
+        transfer.TransferBasic(count);
+        visit(size_t(count));
+    }
+    else if constexpr (B == kTree)
+    {
+        transfer.BeginTransfer(info.fieldName, ElementTypeName(info), nullptr, info.metaFlags);
+        int32_t size = 0;
+        transfer.BeginArrayTransfer("Array", "Array", &size, 0);
+        transfer.BeginTransfer("data", ElementTypeName(info), nullptr, 0);
+        ScriptRef<ScriptObject> keep;
+        ScriptObjectView empty{ 1, nullptr, element, -1 };
+        if (element->isValueType)
+        {
+            keep = NewScriptingObject(element);
+            empty = MakeObjectView(keep.Get(), element);
+        }
+        RunCommandRange(begin, end, context, empty);
+        transfer.EndTransfer();
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+    }
+    else if constexpr (B == kSafe)
+    {
+        if (transfer.BeginTransfer(info.fieldName, ElementTypeName(info), nullptr, true) == 0)
+            return;
+        int32_t size = 0;
+        if (transfer.BeginArrayTransfer("Array", "Array", size))
+        {
+            const int32_t count = transfer.BoundCount(size);
+            if (ref.length != count)
+            {
+                ref.array = NewScriptingArray(element, size_t(count));
+                ref.length = ref.array ? count : -1;
+            }
+            const size_t n = CountOf(ref);
+            for (size_t i = 0; i < n; ++i)
+            {
+                const ScriptObjectView view = ElementView(ref, element, i);
+                if (transfer.BeginTransfer("data", ElementTypeName(info), nullptr, true) == 0)
+                    continue;
+                RunCommandRange(begin, end, context, view);
+                transfer.EndTransfer();
+            }
+            transfer.EndArrayTransfer();
+        }
+        transfer.EndTransfer();
+    }
+    else if constexpr (B == kRemap)
+    {
+        if (info.metaFlags != 0)
+            transfer.PushMetaFlag(info.metaFlags);
+        visit(CountOf(ref));
+        if (info.metaFlags != 0)
+            transfer.PopMetaFlag();
+    }
+}
+
+// A reference is stored only into a field whose class it is or derives from.
+void StoreReference(ScriptRef<ScriptObject>& slot, ScriptRef<ScriptObject> object, ScriptClass* klass)
+{
+    if (object && klass != nullptr && object->GetClass() != klass && !ScriptingClassIsSubclassOf(object->GetClass(), klass))
+        object.Reset();
+    slot = object;
+}
+
+inline std::string ReferenceTypeName(const char* className)
+{
+    std::string name("PPtr<$");
+    name += className != nullptr ? className : "";
+    name += ">";
+    return name;
+}
+
+void DescribeReference(transfer::TypeTree& transfer, const char* name, const char* className, uint32_t meta)
+{
+    transfer.BeginTransfer(name, ReferenceTypeName(className).c_str(), nullptr, meta);
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    transfer.TransferBasic(fileID, "m_FileID", kHideInEditorMask);
+    transfer.TransferBasic(pathID, "m_PathID", kHideInEditorMask);
+    transfer.EndTransfer();
+}
+
+template<int B>
+void ReferenceField(const void* payload, TransferCommandContext& context)
+{
+    const ScriptFieldInfo& info = Info(payload);
+    ScriptRef<ScriptObject> scratch;
+    ScriptRef<ScriptObject>& slot = FieldOrScratch(info, context, scratch);
+    auto& transfer = Transfer<B>(context);
+    if constexpr (kIsStreamedRead<B>)
+    {
+        PPtr<Object> reference;
+        transfer.Transfer(reference);
+        StoreReference(slot, InstanceIDToScriptingObject(reference.GetInstanceID(), info.klass, context.transferFlags), info.klass);
+    }
+    else if constexpr (B == kWrite)
+    {
+        PPtr<Object> reference(GetInstanceIDOfWrapper(slot.Get()));
+        transfer.Transfer(reference);
+    }
+    else if constexpr (B == kTree)
+        DescribeReference(transfer, info.fieldName, info.className, info.metaFlags);
+    else if constexpr (B == kSafe)
+    {
+        PPtr<Object> reference;
+        transfer.TransferPPtr(reference, info.fieldName);
+        if (transfer.DidReadLastProperty())
+            StoreReference(slot, InstanceIDToScriptingObject(reference.GetInstanceID(), info.klass, context.transferFlags), info.klass);
+    }
+    else if constexpr (B == kRemap)
+    {
+        PPtr<Object> reference(GetInstanceIDOfWrapper(slot.Get()));
+        transfer.Transfer(reference, info.fieldName, info.metaFlags);
+        StoreReference(slot, InstanceIDToScriptingObject(reference.GetInstanceID(), info.klass, context.transferFlags), info.klass);
+    }
+}
+
+template<int B>
+void ReferenceArray(const void* payload, TransferCommandContext& context)
+{
+    const ScriptFieldInfo& info = Info(payload);
+    ScriptArrayRef& ref = *context.array;
+    auto& transfer = Transfer<B>(context);
+    dynamic_array<PPtr<Object>> references(kMemTempAlloc);
+    auto collect = [&] {
+        const size_t count = CountOf(ref);
+        ScriptRef<ScriptObject>* elements = ReferenceElements(ref);
+        references.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            references.push_back(PPtr<Object>(GetInstanceIDOfWrapper(elements[i].Get())));
+    };
+    auto store = [&] {
+        ResizeScriptArrayRef(ref, info.elementClass, int32_t(references.size()));
+        ScriptRef<ScriptObject>* elements = ReferenceElements(ref);
+        for (size_t i = 0; elements != nullptr && i < references.size(); ++i)
+            StoreReference(elements[i], InstanceIDToScriptingObject(references[i].GetInstanceID(), info.elementClass, context.transferFlags),
+                           info.elementClass);
+    };
+    if constexpr (kIsStreamedRead<B>)
+    {
+        transfer.TransferSTLStyleArray(references);
+        store();
+    }
+    else if constexpr (B == kWrite)
+    {
+        collect();
+        transfer.TransferSTLStyleArray(references);
+    }
+    else if constexpr (B == kTree)
+    {
+        DescribeVector(transfer, info.fieldName, info.metaFlags,
+                       [&] { DescribeReference(transfer, "data", GetScriptingClassName(info.elementClass), 0); });
+    }
+    else if constexpr (B == kSafe)
+    {
+        transfer.TransferSTLStyleArray(references, info.fieldName, "vector");
+        if (transfer.DidReadLastProperty())
+            store();
+    }
+    else if constexpr (B == kRemap)
+    {
+        collect();
+        transfer.Transfer(references, info.fieldName, info.metaFlags);
+        store();
+    }
+}
+
+// --- 4. Initialisers -----------------------------------------------------------------------------
+
+template<int B>
+void FillBackend(ScriptingTransferBackend& backend)
+{
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    const EngineScriptClassTable& e = GetEngineScriptClassTable();
+    InstallScriptWrapperClasses(e);
+#define ORVEX_IN_PLACE(klass, Native, meta) ScriptingTypeHandler{ klass, &InPlaceField<B, Native>, &InPlaceArray<B, Native>, meta, 0 }
+#define ORVEX_WRAPPED(klass, Native) ScriptingTypeHandler{ klass, &WrappedField<B, Native>, &WrappedArray<B, Native>, 0, 0 }
+    const ScriptingTypeHandler rows[] = {
+        ORVEX_IN_PLACE(c.int32, int32_t, 0),
+        ORVEX_IN_PLACE(c.boolean, uint8_t, kTransferMetaAlignBytes),
+        ORVEX_IN_PLACE(c.single, float, 0),
+        ScriptingTypeHandler{ c.string, &StringField<B>, &StringArray<B>, 0, 0 },
+        ORVEX_IN_PLACE(e.Vector3, Vector3f, 0),
+        ORVEX_IN_PLACE(e.Vector2, Vector2f, 0),
+        ORVEX_IN_PLACE(e.Quaternion, Quaternionf, 0),
+        ORVEX_IN_PLACE(e.Color, ColorRGBA, 0),
+        ORVEX_IN_PLACE(e.Bounds, AABB, 0),
+        ORVEX_IN_PLACE(c.byte, uint8_t, 0),
+        ORVEX_IN_PLACE(c.int16, int16_t, 0),
+        ORVEX_IN_PLACE(c.int64, int64_t, 0),
+        ORVEX_IN_PLACE(c.charClass, uint16_t, kTransferMetaCharAsUnsigned),
+        ORVEX_IN_PLACE(e.Vector4, Vector4f, 0),
+        ORVEX_IN_PLACE(e.Rect, Rectf, 0),
+        ORVEX_IN_PLACE(e.Matrix4x4, Matrix4x4f, 0),
+        ORVEX_IN_PLACE(e.Color32, Color32, 0),
+        ORVEX_IN_PLACE(e.LayerMask, BitField, 0),
+        ORVEX_IN_PLACE(e.PropertyName, PropertyNameValue, 0),
+        ORVEX_WRAPPED(e.AnimationCurve, AnimationCurve),
+        ORVEX_WRAPPED(e.Gradient, Gradient),
+        ORVEX_WRAPPED(e.RectOffset, RectOffsetValue),
+        ORVEX_IN_PLACE(c.sbyte, int8_t, 0),
+        ORVEX_IN_PLACE(c.uint16, uint16_t, 0),
+        ORVEX_IN_PLACE(c.uint32, uint32_t, 0),
+        ORVEX_IN_PLACE(c.uint64, uint64_t, 0),
+        ORVEX_IN_PLACE(c.doubleClass, double, 0),
+    };
+#undef ORVEX_IN_PLACE
+#undef ORVEX_WRAPPED
+    backend.handlers.clear();
+    for (const ScriptingTypeHandler& row : rows)
+        backend.handlers.push_back(row);
+    backend.executeCallback = &CallbackCommand<B>;
+    backend.executeArrayField = &ArrayFieldCommand<B>;
+    backend.nestedObject = ScriptingTypeHandler{ nullptr, &NestedObjectCommand<B>, &NestedArrayCommand<B>, 0, 0 };
+    backend.reference = ScriptingTypeHandler{ e.Object, &ReferenceField<B>, &ReferenceArray<B>, 0, 1 };
+}
+} // namespace scripttransferbackends_detail
+
+using namespace scripttransferbackends_detail;
+
+void InitStreamedReadBackend(ScriptingTransferBackend& backend)
+{
+    FillBackend<kRead>(backend);
+}
+
+void InitStreamedReadSwappedBackend(ScriptingTransferBackend& backend)
+{
+    FillBackend<kReadSwapped>(backend);
+}
+
+void InitStreamedWriteBackend(ScriptingTransferBackend& backend)
+{
+    FillBackend<kWrite>(backend);
+}
+
+void InitTypeTreeBackend(ScriptingTransferBackend& backend)
+{
+    FillBackend<kTree>(backend);
+}
+
+void InitSafeReadBackend(ScriptingTransferBackend& backend)
+{
+    FillBackend<kSafe>(backend);
+}
+
+void InitReferenceRemapBackend(ScriptingTransferBackend& backend)
+{
+    FillBackend<kRemap>(backend);
+}
