@@ -1,5 +1,6 @@
 #include "Classes/main/PlayerWiring.h"
 
+#include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/UI/OrvexView.h"
 #include "Content/Scripts/ContentScripts.h"
@@ -285,6 +286,10 @@ void WirePlayer(const PlayerWiringOptions& options)
     setup.selectedRenderingAPI = &OrvexSelectedRenderingAPI;
     setup.processorCount = [] { return static_cast<int>(std::thread::hardware_concurrency()); };
     setup.notifyGfxInited = &NotifyGraphicsInitialized;
+
+    // The display connections and their surfaces; the main display's context is the one the
+    // device renders with.
+    InstallShellDisplayHooks();
 
     // The GL glue: the probe context is the engine's main context; until a display gives the
     // device its own surface context, the probe context is the one made current.

@@ -1,11 +1,14 @@
 #include "Runtime/Mono/ScriptSerializer.h"
 
+#include "Runtime/Mono/GUIStyleTransfer.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptValueTransfers.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <gtest/gtest.h>
@@ -460,5 +463,377 @@ TEST(ScriptSerializerBinding, ACloneIsBoundToItsOriginalsScriptBeforeItsStateIsC
     EXPECT_EQ(original->GetScriptReference(), behaviour->GetScriptReference());
     EXPECT_NE(nullptr, behaviour->GetInstance());
     DestroyObjectHighLevel(copy, true);
+}
+TEST(ScriptSerializerSafeRead, AStoredTreeReadsBackEveryField)
+{
+    SerializerScope scope;
+    MonoBehaviour* source = scope.Add(scope.classes.player);
+    MonoBehaviour* other = scope.Add(scope.classes.target);
+    Player* p = As<Player>(source);
+    p->score = 41;
+    p->alive = 1;
+    p->name = ScriptStringNew("Cy");
+    p->position[1] = 3.0f;
+    p->best = ScriptRef<ScriptObject>(other->GetInstance());
+    p->values = ScriptRef<ScriptObject>(IntArray({ 7, 8, 9, 10 }).Get());
+    TypeTree tree;
+    GenerateTypeTree(*source, tree, kSkipOwnerReference);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+
+    MonoBehaviour* target = scope.Add(scope.classes.player);
+    MemoryCacheReader reader(data);
+    ReadObjectSafe(*target, tree, reader, 0, data.size(), kSkipOwnerReference);
+    Player* r = As<Player>(target);
+    EXPECT_EQ(41, r->score);
+    EXPECT_EQ(1, r->alive);
+    EXPECT_EQ("Cy", ScriptStringToUtf8(r->name.Get()));
+    EXPECT_EQ(3.0f, r->position[1]);
+    EXPECT_EQ(other->GetInstance(), r->best.Get());
+    ASSERT_TRUE(r->values);
+    ScriptArray* values = static_cast<ScriptArray*>(r->values.Get());
+    ASSERT_EQ(4u, ScriptArrayLength(values));
+    EXPECT_EQ(10, values->At<int32_t>(3));
+    EXPECT_TRUE(r->stats);
+}
+
+// Maps one instance ID to another and records every ID it is asked about.
+class SwapFunctor : public GenerateIDFunctor
+{
+public:
+    SwapFunctor(int32_t from, int32_t to) : m_From(from), m_To(to) {}
+    int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
+    {
+        seen.push_back(instanceID);
+        return instanceID == m_From ? m_To : instanceID;
+    }
+    std::vector<int32_t> seen;
+
+private:
+    int32_t m_From;
+    int32_t m_To;
+};
+
+TEST(ScriptSerializerRemap, ReferencesGoThroughTheFunctorAndAreStoredOnlyWhenWritingBack)
+{
+    SerializerScope scope;
+    MonoBehaviour* from = scope.Add(scope.classes.target);
+    MonoBehaviour* to = scope.Add(scope.classes.target);
+    struct Case
+    {
+        const char* name;
+        bool writeBack;
+        bool expectSwapped;
+        bool expectList; // a null List<Target> becomes an empty list
+    };
+    const Case cases[] = {
+        { "write back", true, true, true },
+        { "read only", false, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MonoBehaviour* behaviour = scope.Add(scope.classes.player);
+        Player* p = As<Player>(behaviour);
+        p->best = ScriptRef<ScriptObject>(from->GetInstance());
+        p->score = 5;
+        SwapFunctor functor(from->GetInstanceID(), to->GetInstanceID());
+        ReferenceRemapTransfer remap(kSkipOwnerReference, c.writeBack);
+        remap.SetGenerateIDFunctor(&functor);
+        behaviour->TransferRemapPPtr(remap);
+        EXPECT_EQ(c.expectSwapped ? to->GetInstance() : from->GetInstance(), p->best.Get());
+        EXPECT_EQ(c.expectList, bool(p->friends));
+        EXPECT_EQ(5, p->score);
+        // "m_Script" first, then the script field "best".
+        ASSERT_EQ(2u, functor.seen.size());
+        EXPECT_EQ(from->GetInstanceID(), functor.seen[1]);
+    }
+}
+
+TEST(ScriptSerializerFile, ABehaviourSavedToAFileLoadsBackWithItsValuesAndReferences)
+{
+    SerializerScope scope;
+    PersistentTestScope persistent;
+    ScopedTempFolder folder;
+    MonoBehaviour* player = scope.Add(scope.classes.player);
+    MonoBehaviour* first = scope.Add(scope.classes.target);
+    MonoBehaviour* second = scope.Add(scope.classes.target);
+    Player* p = As<Player>(player);
+    p->score = 900;
+    p->lives = 2;
+    p->name = ScriptStringNew("Dee");
+    ScriptRef<ScriptObject> stats = NewConstructedScriptingObject(scope.classes.stats);
+    static_cast<Stats*>(stats.Get())->level = 4;
+    static_cast<Stats*>(stats.Get())->speed = 2.5f;
+    static_cast<Stats*>(stats.Get())->title = ScriptStringNew("pro");
+    p->stats = stats;
+    ScriptRef<ScriptObject> friends = NewConstructedScriptingObject(scope.classes.listOfTargets);
+    ScriptList* list = static_cast<ScriptList*>(friends.Get());
+    list->m_Items = ScriptArrayNew(scope.classes.target, 4);
+    list->m_Items->At<ScriptRef<ScriptObject>>(0) = ScriptRef<ScriptObject>(first->GetInstance());
+    list->m_Items->At<ScriptRef<ScriptObject>>(1) = ScriptRef<ScriptObject>(second->GetInstance());
+    list->m_Size = 2;
+    p->friends = friends;
+    p->best = ScriptRef<ScriptObject>(second->GetInstance());
+
+    // The script assets come first, so that each behaviour finds its script loaded.
+    ObjectFileWriter writer;
+    writer.AddObject(*PPtr<MonoScript>::Dereference(player->GetScriptReference()), 1);
+    writer.AddObject(*PPtr<MonoScript>::Dereference(first->GetScriptReference()), 2);
+    writer.AddObject(*first, 3);
+    writer.AddObject(*second, 4);
+    writer.AddObject(*player, 5);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    const std::string path = folder.Write("behaviours", bytes);
+
+    {
+        LogCapture quiet;
+        ASSERT_EQ(0, persistent.Manager().LoadFileCompletely(path.c_str()));
+    }
+    auto loaded = [&](int64_t local) {
+        return dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(persistent.Manager().GetPersistentInstanceID(path.c_str(), local)));
+    };
+    MonoBehaviour* loadedPlayer = loaded(5);
+    MonoBehaviour* loadedFirst = loaded(3);
+    MonoBehaviour* loadedSecond = loaded(4);
+    ASSERT_NE(nullptr, loadedPlayer);
+    ASSERT_NE(nullptr, loadedFirst);
+    ASSERT_NE(nullptr, loadedSecond);
+    ASSERT_NE(player, loadedPlayer);
+    ASSERT_EQ(scope.classes.player, loadedPlayer->GetClass());
+    Player* r = As<Player>(loadedPlayer);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(900, r->score);
+    EXPECT_EQ(2, r->lives);
+    EXPECT_EQ("Dee", ScriptStringToUtf8(r->name.Get()));
+    ASSERT_TRUE(r->stats);
+    EXPECT_EQ(4, static_cast<Stats*>(r->stats.Get())->level);
+    EXPECT_EQ(2.5f, static_cast<Stats*>(r->stats.Get())->speed);
+    EXPECT_EQ("pro", ScriptStringToUtf8(static_cast<Stats*>(r->stats.Get())->title.Get()));
+    // References point at the loaded objects, not at the originals.
+    ASSERT_TRUE(r->friends);
+    ScriptList* readList = static_cast<ScriptList*>(r->friends.Get());
+    ASSERT_EQ(2, readList->m_Size);
+    EXPECT_EQ(loadedFirst->GetInstance(), readList->m_Items->At<ScriptRef<ScriptObject>>(0).Get());
+    EXPECT_EQ(loadedSecond->GetInstance(), readList->m_Items->At<ScriptRef<ScriptObject>>(1).Get());
+    EXPECT_EQ(loadedSecond->GetInstance(), r->best.Get());
+    for (MonoBehaviour* b : { loadedPlayer, loadedFirst, loadedSecond })
+        DestroyObjectHighLevel(b, true);
+}
+// A stand-in for the immediate-mode GUI module: it reports a style class whose after-load
+// hook counts its calls.
+int s_StyleHookCalls = 0;
+ScriptClass* StyleClass()
+{
+    static ScriptClass* style = [] {
+        ScriptClass* klass = ScriptRegisterClass(GetEngineScriptImage(), "OrvexEngine", "SerialGUIStyle", nullptr, 24);
+        ScriptAddMethod(klass, "InternalOnAfterDeserialize", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void*, void**) {
+            ++s_StyleHookCalls;
+            return ScriptRef<ScriptObject>();
+        });
+        return klass;
+    }();
+    return style;
+}
+void* ReportStyleClass()
+{
+    return StyleClass();
+}
+
+struct StyleHolder : ScriptingEngineObject
+{
+    ScriptRef<ScriptObject> style;  // 24
+    ScriptRef<ScriptObject> styles; // 32
+};
+
+// The module is present for the scope's lifetime (the back ends are filled with its row).
+struct StyleScope
+{
+    IMGUIModuleInterface module;
+    const IMGUIModuleInterface* previous;
+    ScriptClass* holder;
+    StyleScope() : previous(GetIMGUIServices())
+    {
+        RegisterEngineScriptClasses();
+        module.getGUIStyleClass = &ReportStyleClass;
+        SetIMGUIServices(&module);
+        static ScriptClass* holderClass = [] {
+            ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
+            ScriptClass* klass = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "", "SerialStyleHolder", monoBehaviour,
+                                                     int32_t(sizeof(StyleHolder)));
+            AddField(klass, "style", StyleClass(), 24);
+            AddField(klass, "styles", ScriptArrayClassOf(StyleClass()), 32);
+            return klass;
+        }();
+        holder = holderClass;
+    }
+    ~StyleScope() { SetIMGUIServices(previous); }
+};
+
+GUIStyleValue& NativeStyle(const ScriptRef<ScriptObject>& style)
+{
+    return *NativeValueSlot<GUIStyleValue>(style.Get());
+}
+
+TEST(ScriptSerializerGUIStyle, AStyleRoundTripsAlignedAndItsClipOffsetIsReset)
+{
+    StyleScope styles;
+    SerializerScope scope;
+    MonoBehaviour* source = scope.Add(styles.holder);
+    StyleHolder* h = As<StyleHolder>(source);
+    h->style = NewConstructedScriptingObject(StyleClass());
+    GUIStyleValue& style = NativeStyle(h->style);
+    style.name = "ab";
+    style.states[1].background = 42;
+    style.states[1].textColor = ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f);
+    style.padding.m_Top = 3;
+    style.fontSize = 14;
+    style.alignment = 4;
+    style.richText = false;
+    style.contentOffset = Vector2f(1.0f, 2.0f);
+    style.clipOffset = Vector2f(9.0f, 9.0f);
+    style.stretchHeight = true;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+    // The behaviour's part (20 bytes), the style (name 4 + 2 padded to 8; eight states of a
+    // reference and a colour; four rect offsets; the font; three ints; two bools padded to 4;
+    // two ints; a vector; two floats; two bools padded to 4), then the empty style array.
+    const size_t styleBytes = 8 + 8 * (12 + 16) + 4 * 16 + 12 + 12 + 4 + 8 + 8 + 8 + 4;
+    EXPECT_EQ(20 + styleBytes + 4, data.size());
+
+    s_StyleHookCalls = 0;
+    MonoBehaviour* target = scope.Add(styles.holder);
+    ASSERT_TRUE(ReadObjectFromVector(*target, data, kSkipOwnerReference));
+    StyleHolder* r = As<StyleHolder>(target);
+    ASSERT_TRUE(r->style);
+    const GUIStyleValue& read = NativeStyle(r->style);
+    EXPECT_EQ(core::string("ab"), read.name);
+    EXPECT_EQ(42, read.states[1].background);
+    EXPECT_EQ(0.25f, read.states[1].textColor.g);
+    EXPECT_EQ(3, read.padding.m_Top);
+    EXPECT_EQ(14, read.fontSize);
+    EXPECT_EQ(4, read.alignment);
+    EXPECT_FALSE(read.richText);
+    EXPECT_EQ(2.0f, read.contentOffset.y);
+    EXPECT_TRUE(read.stretchHeight);
+    EXPECT_EQ(0.0f, read.clipOffset.x);
+    EXPECT_EQ(1, s_StyleHookCalls);
+}
+
+TEST(ScriptSerializerGUIStyle, ANullStyleInAnArrayIsWrittenDefaultAndReadAsANewStyle)
+{
+    StyleScope styles;
+    SerializerScope scope;
+    MonoBehaviour* source = scope.Add(styles.holder);
+    StyleHolder* h = As<StyleHolder>(source);
+    ScriptRef<ScriptArray> array = ScriptArrayNew(StyleClass(), 3);
+    array->At<ScriptRef<ScriptObject>>(0) = NewConstructedScriptingObject(StyleClass());
+    array->At<ScriptRef<ScriptObject>>(2) = NewConstructedScriptingObject(StyleClass());
+    NativeStyle(array->At<ScriptRef<ScriptObject>>(2)).fontSize = 30;
+    h->styles = ScriptRef<ScriptObject>(array.Get());
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+
+    s_StyleHookCalls = 0;
+    MonoBehaviour* target = scope.Add(styles.holder);
+    ASSERT_TRUE(ReadObjectFromVector(*target, data, kSkipOwnerReference));
+    ScriptArray* read = static_cast<ScriptArray*>(As<StyleHolder>(target)->styles.Get());
+    ASSERT_NE(nullptr, read);
+    ASSERT_EQ(3u, ScriptArrayLength(read));
+    for (size_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(read->At<ScriptRef<ScriptObject>>(i)) << i;
+    EXPECT_EQ(0, NativeStyle(read->At<ScriptRef<ScriptObject>>(1)).fontSize);
+    EXPECT_TRUE(NativeStyle(read->At<ScriptRef<ScriptObject>>(1)).stretchWidth); // a default style
+    EXPECT_EQ(30, NativeStyle(read->At<ScriptRef<ScriptObject>>(2)).fontSize);
+    EXPECT_EQ(4, s_StyleHookCalls); // the single style field (a new one) and each of the three
+}
+
+TEST(ScriptSerializerGUIStyle, RemappingPassesTheStatesThenTheFontThroughTheFunctor)
+{
+    StyleScope styles;
+    SerializerScope scope;
+    MonoBehaviour* behaviour = scope.Add(styles.holder);
+    StyleHolder* h = As<StyleHolder>(behaviour);
+    h->style = NewConstructedScriptingObject(StyleClass());
+    GUIStyleValue& style = NativeStyle(h->style);
+    for (int i = 0; i < GUIStyleValue::kStateCount; ++i)
+        style.states[i].background = 100 + i;
+    style.states[1].background = 42;
+    style.font = 77;
+    SwapFunctor functor(42, 7);
+    ReferenceRemapTransfer remap(kSkipOwnerReference, true);
+    remap.SetGenerateIDFunctor(&functor);
+    behaviour->TransferRemapPPtr(remap);
+    const GUIStyleValue& after = NativeStyle(h->style);
+    EXPECT_EQ(7, after.states[1].background);
+    EXPECT_EQ(100, after.states[0].background);
+    EXPECT_EQ(77, after.font);
+    // "m_Script", then the eight states in order, then the font.
+    const std::vector<int32_t> expected = { behaviour->GetScriptReference(), 100, 42, 102, 103, 104, 105, 106, 107, 77 };
+    EXPECT_EQ(expected, functor.seen);
+}
+// A behaviour implementing the serialization callbacks; its counters are not serialized.
+struct Receiver : ScriptingEngineObject
+{
+    int32_t value;  // 24
+    int32_t before; // 28
+    int32_t after;  // 32
+};
+
+ScriptClass* ReceiverClass()
+{
+    static ScriptClass* receiver = [] {
+        const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+        ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
+        ScriptClass* klass = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "", "SerialReceiver", monoBehaviour,
+                                                 int32_t(sizeof(Receiver)));
+        klass->interfaces.push_back(ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "ISerializationCallbackReceiver"));
+        AddField(klass, "value", c.int32, 24);
+        ScriptAddField(klass, "before", ScriptTypeOf(c.int32), kPublic | kScriptFieldNotSerialized, 28);
+        ScriptAddField(klass, "after", ScriptTypeOf(c.int32), kPublic | kScriptFieldNotSerialized, 32);
+        const ScriptType voidType = ScriptTypeOf(c.voidClass);
+        ScriptAddMethod(klass, "OnBeforeSerialize", {}, voidType, kScriptMethodVirtual, [](void* self, void**) {
+            ++static_cast<Receiver*>(self)->before;
+            return ScriptRef<ScriptObject>();
+        });
+        ScriptAddMethod(klass, "OnAfterDeserialize", {}, voidType, kScriptMethodVirtual, [](void* self, void**) {
+            ++static_cast<Receiver*>(self)->after;
+            return ScriptRef<ScriptObject>();
+        });
+        return klass;
+    }();
+    return receiver;
+}
+
+TEST(ScriptSerializerCallbacks, WritesCallBeforeAndReadsCallAfterUnlessSkipped)
+{
+    SerializerScope scope;
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        int32_t expectBefore;
+        int32_t expectAfter;
+    };
+    const Case cases[] = {
+        { "callbacks", kSkipOwnerReference, 1, 1 },
+        { "skipped", kSkipOwnerReference | kSkipSerializationCallbacks, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MonoBehaviour* source = scope.Add(ReceiverClass());
+        MonoBehaviour* target = scope.Add(ReceiverClass());
+        As<Receiver>(source)->value = 6;
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*source, data, c.flags));
+        ASSERT_TRUE(ReadObjectFromVector(*target, data, c.flags));
+        EXPECT_EQ(c.expectBefore, As<Receiver>(source)->before);
+        EXPECT_EQ(0, As<Receiver>(source)->after);
+        EXPECT_EQ(0, As<Receiver>(target)->before);
+        EXPECT_EQ(c.expectAfter, As<Receiver>(target)->after);
+        EXPECT_EQ(6, As<Receiver>(target)->value);
+    }
 }
 } // namespace scriptserializertest

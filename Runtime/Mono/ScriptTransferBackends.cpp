@@ -4,12 +4,13 @@
 // six special commands (serialization callbacks, array fields, nested objects and arrays of
 // them, object references and arrays of them). One template per kind of row, instantiated
 // per back end, so that each back end's copy calls only its own transfer's operations.
-//   done here: every row but GUIStyle (the immediate-mode GUI module is not built);
+//   done here: every row, GUIStyle while the immediate-mode GUI module reports its class;
 //   not here:  the computed-position fast path of safe-read arrays (elements are read by
 //              name one by one, which gives the same values).
 #include "Runtime/Mono/ScriptSerializer.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/GUIStyleTransfer.h"
 #include "Runtime/Mono/ScriptValueTransfers.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
@@ -67,7 +68,7 @@ inline const ScriptFieldInfo& Info(const void* payload)
 // The field's storage, or the caller's scratch value when the view has no object (a nested
 // object that could not be made, or a type tree described over an empty view).
 template<class T>
-T& FieldOrScratch(const ScriptFieldInfo& info, const TransferCommandContext& context, T& scratch)
+__attribute__((always_inline)) inline T& FieldOrScratch(const ScriptFieldInfo& info, const TransferCommandContext& context, T& scratch)
 {
     if (context.view.base == nullptr)
         return scratch;
@@ -196,6 +197,42 @@ inline ScriptRef<ScriptObject> ManagedString(const core::string& text)
     return ScriptRef<ScriptObject>(ScriptStringNewLen(text.c_str(), text.size()).Get());
 }
 
+// Short strings skip the engine string: most script strings are short and plain ASCII.
+enum { kShortStringBytes = 256 };
+
+// The UTF-8 bytes of an ASCII-only managed string, into buffer; false for anything else.
+inline bool ShortAsciiText(const ScriptObject* string, char (&buffer)[kShortStringBytes], int32_t& length)
+{
+    length = 0;
+    if (string == nullptr)
+        return true;
+    const ScriptString* text = static_cast<const ScriptString*>(string);
+    if (text->m_Length > kShortStringBytes)
+        return false;
+    const char16_t* chars = text->Chars();
+    for (int32_t i = 0; i < text->m_Length; ++i)
+    {
+        if (chars[i] >= 0x80)
+            return false;
+        buffer[i] = char(chars[i]);
+    }
+    length = text->m_Length;
+    return true;
+}
+
+// A managed string of UTF-8 bytes; plain ASCII is widened here without the general decoder.
+inline ScriptRef<ScriptString> ShortManagedString(const char* bytes, int32_t length)
+{
+    char16_t wide[kShortStringBytes];
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return ScriptStringNewLen(bytes, size_t(length));
+        wide[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+    }
+    return ScriptStringNewUtf16(wide, size_t(length));
+}
+
 template<int B>
 void StringField(const void* payload, TransferCommandContext& context)
 {
@@ -205,12 +242,33 @@ void StringField(const void* payload, TransferCommandContext& context)
     auto& transfer = Transfer<B>(context);
     if constexpr (kIsStreamedRead<B>)
     {
+        const int32_t length = transfer.ReadCount(1);
+        if (length <= kShortStringBytes)
+        {
+            char buffer[kShortStringBytes];
+            if (length > 0)
+                transfer.GetStream().Read(buffer, size_t(length));
+            transfer.Align();
+            slot = ScriptRef<ScriptObject>(ShortManagedString(buffer, length).Get());
+            return;
+        }
         core::string text(kMemTempAlloc);
-        transfer.TransferString(text);
+        text.resize(size_t(length));
+        transfer.GetStream().Read(text.begin(), size_t(length));
+        transfer.Align();
         slot = ManagedString(text);
     }
     else if constexpr (B == kWrite)
     {
+        char buffer[kShortStringBytes];
+        int32_t length = 0;
+        if (ShortAsciiText(slot.Get(), buffer, length))
+        {
+            transfer.TransferBasic(length);
+            transfer.WriteDirect(buffer, size_t(length));
+            transfer.Align();
+            return;
+        }
         core::string text = StringOf(slot);
         transfer.TransferString(text);
     }
@@ -277,11 +335,14 @@ void WrappedField(const void* payload, TransferCommandContext& context)
     ScriptRef<ScriptObject> scratch;
     ScriptRef<ScriptObject>& slot = FieldOrScratch(info, context, scratch);
     auto& transfer = Transfer<B>(context);
+    constexpr bool kIsStyle = std::is_same_v<N, GUIStyleValue>;
     if constexpr (kIsStreamedRead<B>)
     {
         N value = DefaultNativeValue<N>();
         transfer.Transfer(value);
         NativeValueToManaged(slot, info.klass, value);
+        if constexpr (kIsStyle)
+            CallGUIStyleAfterDeserialize(slot.Get());
     }
     else if constexpr (B == kWrite)
     {
@@ -298,13 +359,19 @@ void WrappedField(const void* payload, TransferCommandContext& context)
         N value = DefaultNativeValue<N>();
         transfer.Transfer(value, info.fieldName);
         if (transfer.DidReadLastProperty())
+        {
             NativeValueToManaged(slot, info.klass, value);
+            if constexpr (kIsStyle)
+                CallGUIStyleAfterDeserialize(slot.Get());
+        }
     }
     else if constexpr (B == kRemap)
     {
-        // No references inside: the round trip leaves a default object in a null field.
-        (void)transfer;
+        // The round trip leaves a default object in a null field; only a style holds
+        // references (its states' backgrounds, then its font).
         N value = NativeValueFromManaged<N>(slot.Get(), info.klass);
+        if constexpr (kIsStyle)
+            transfer.Transfer(value, info.fieldName, info.metaFlags);
         NativeValueToManaged(slot, info.klass, value);
     }
 }
@@ -315,11 +382,20 @@ void WrappedArray(const void* payload, TransferCommandContext& context)
     const ScriptFieldInfo& info = Info(payload);
     ScriptArrayRef& ref = *context.array;
     auto& transfer = Transfer<B>(context);
+    constexpr bool kIsStyle = std::is_same_v<N, GUIStyleValue>;
     auto copyOut = [&](const dynamic_array<N>& values) {
         ResizeScriptArrayRef(ref, info.elementClass, int32_t(values.size()));
         ScriptRef<ScriptObject>* elements = ReferenceElements(ref);
         for (size_t i = 0; elements != nullptr && i < values.size(); ++i)
             NativeValueToManaged(elements[i], info.elementClass, values[i]);
+    };
+    auto afterRead = [&] {
+        if constexpr (kIsStyle)
+        {
+            ScriptRef<ScriptObject>* elements = ReferenceElements(ref);
+            for (size_t i = 0; elements != nullptr && i < CountOf(ref); ++i)
+                CallGUIStyleAfterDeserialize(elements[i].Get());
+        }
     };
     auto copyIn = [&](dynamic_array<N>& values) {
         const size_t count = CountOf(ref);
@@ -340,6 +416,7 @@ void WrappedArray(const void* payload, TransferCommandContext& context)
         else
             transfer.TransferSTLStyleArray(values);
         copyOut(values);
+        afterRead();
     }
     else if constexpr (B == kWrite)
     {
@@ -356,9 +433,10 @@ void WrappedArray(const void* payload, TransferCommandContext& context)
     }
     else if constexpr (B == kRemap)
     {
-        (void)transfer;
         dynamic_array<N> values(kMemTempAlloc);
         copyIn(values);
+        if constexpr (kIsStyle)
+            transfer.Transfer(values, info.fieldName, info.metaFlags);
         copyOut(values);
     }
 }
@@ -377,7 +455,7 @@ void CallbackCommand(const void* payload, TransferCommandContext& context)
         run = callback.before && !skip;
     else if constexpr (B == kRemap)
         run = callback.before ? !skip : (callback.after && Transfer<B>(context).WritesBack());
-    if (!run || context.view.base == nullptr || callback.method == nullptr)
+    if (!run || context.view.base == nullptr || callback.method == nullptr || !callback.method->invoker)
         return;
     ScriptRef<ScriptException> exception;
     if (context.view.isObject)
@@ -737,6 +815,12 @@ void FillBackend(ScriptingTransferBackend& backend)
     backend.handlers.clear();
     for (const ScriptingTypeHandler& row : rows)
         backend.handlers.push_back(row);
+    // Only with the immediate-mode GUI module: its style, the one row holding references.
+    if (ScriptClass* style = GetGUIStyleScriptClass())
+    {
+        InstallGUIStyleWrapperClass(style);
+        backend.handlers.push_back(ScriptingTypeHandler{ style, &WrappedField<B, GUIStyleValue>, &WrappedArray<B, GUIStyleValue>, 0, 1 });
+    }
     backend.executeCallback = &CallbackCommand<B>;
     backend.executeArrayField = &ArrayFieldCommand<B>;
     backend.nestedObject = ScriptingTypeHandler{ nullptr, &NestedObjectCommand<B>, &NestedArrayCommand<B>, 0, 0 };

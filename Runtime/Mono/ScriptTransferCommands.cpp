@@ -350,7 +350,9 @@ void AddSerializationCallbackCommand(ScriptMethod* interfaceMethod, ScriptClass*
     if (!probe)
         return;
     ScriptMethod* method = ScriptObjectGetVirtualMethod(probe.Get(), interfaceMethod);
-    if (method == nullptr)
+    // The runtime answers the interface's own method when the class has no implementation:
+    // it has no body to call.
+    if (method == nullptr || method == interfaceMethod || !method->invoker)
         return;
     TransferCommand command = TransferCommand::Zeroed();
     command.execute = backend.executeCallback;

@@ -6,29 +6,6 @@
 
 namespace scriptvaluetransfers_detail
 {
-template<class N>
-void InstallWrapper(ScriptClass* klass)
-{
-    if (klass == nullptr || klass->destroy != nullptr)
-        return;
-    for (ScriptMethod* method : klass->methods)
-        if (method->name == ".ctor" && method->params.empty())
-            return; // the engine API owns this class's native value
-    if (klass->instanceSize < int32_t(sizeof(ScriptObject) + sizeof(void*)))
-        klass->instanceSize = int32_t(sizeof(ScriptObject) + sizeof(void*));
-    klass->destroy = [](ScriptObject* object) {
-        N*& native = NativeValueSlot<N>(object);
-        delete native;
-        native = nullptr;
-    };
-    ScriptAddMethod(klass, ".ctor", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void* target, void**) {
-        N*& native = NativeValueSlot<N>(static_cast<ScriptObject*>(target));
-        if (native == nullptr)
-            native = new N(DefaultNativeValue<N>());
-        return ScriptRef<ScriptObject>();
-    });
-}
-
 ScriptClass* EnsureValueType(ScriptImage* image, const char* name, int32_t size)
 {
     if (ScriptClass* existing = ScriptClassFromName(image, "OrvexEngine", name))
@@ -64,9 +41,9 @@ ScriptRef<ScriptObject> NewWrapperObject(ScriptClass* klass)
 
 void InstallScriptWrapperClasses(const EngineScriptClassTable& table)
 {
-    InstallWrapper<AnimationCurve>(table.AnimationCurve);
-    InstallWrapper<Gradient>(table.Gradient);
-    InstallWrapper<RectOffsetValue>(table.RectOffset);
+    InstallNativeWrapperClass<AnimationCurve>(table.AnimationCurve);
+    InstallNativeWrapperClass<Gradient>(table.Gradient);
+    InstallNativeWrapperClass<RectOffsetValue>(table.RectOffset);
 }
 
 void RegisterSerializedEngineValueTypes()

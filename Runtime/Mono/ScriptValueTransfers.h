@@ -95,6 +95,32 @@ void NativeValueToManaged(ScriptRef<ScriptObject>& slot, ScriptClass* klass, con
         *native = value;
 }
 
+// Gives a wrapper class a native value of its own: created by its parameterless constructor
+// and freed with the object. Nothing when the class already manages one (a destroy function
+// or a constructor of its own).
+template<class N>
+void InstallNativeWrapperClass(ScriptClass* klass)
+{
+    if (klass == nullptr || klass->destroy != nullptr)
+        return;
+    for (ScriptMethod* method : klass->methods)
+        if (method->name == ".ctor" && method->params.empty())
+            return;
+    if (klass->instanceSize < int32_t(sizeof(ScriptObject) + sizeof(void*)))
+        klass->instanceSize = int32_t(sizeof(ScriptObject) + sizeof(void*));
+    klass->destroy = [](ScriptObject* object) {
+        N*& native = NativeValueSlot<N>(object);
+        delete native;
+        native = nullptr;
+    };
+    ScriptAddMethod(klass, ".ctor", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void* target, void**) {
+        N*& native = NativeValueSlot<N>(static_cast<ScriptObject*>(target));
+        if (native == nullptr)
+            native = new N(DefaultNativeValue<N>());
+        return ScriptRef<ScriptObject>();
+    });
+}
+
 // Gives the wrapper classes of the table a native value of their own (created by the
 // parameterless constructor, freed with the object) unless the engine API already did.
 void InstallScriptWrapperClasses(const EngineScriptClassTable& table);

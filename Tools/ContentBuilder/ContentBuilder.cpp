@@ -1,5 +1,6 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
+#include "artifacts/generated/common/runtime/EngineBindings.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -225,6 +226,7 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
 void StartContentBuilderEngine()
 {
     InstallPlayerEngineServices();
+    AddScriptClassRegistration(&RegisterEngineBindings);
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     InitializePlayerEngineModules();
     StartPlayerScriptRuntime("Managed");

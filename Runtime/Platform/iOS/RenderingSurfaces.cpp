@@ -204,6 +204,9 @@ void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* system
     binding.cubemapFace = -1;
     binding.colorLoadAction[0] = 2;
     binding.depthLoadAction = 2;
+    // Bound again even when it is the setup already requested: the frame since the last blit
+    // drew elsewhere with its own viewport.
+    binding.flags = 0x10;
     device->SetRenderTargets(binding);
     FramebufferCacheGLES& fb = device->GetFramebufferCache();
     fb.ApplyPending();

@@ -5,6 +5,7 @@
 // process: the engine's start-up happens once.
 #pragma once
 
+#include "artifacts/generated/common/runtime/EngineBindings.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/Core/FileUtilities.h"
@@ -138,6 +139,7 @@ inline void Launch(const std::string& bundle)
 {
     static const char* const argv[] = { "Player", "-force-gfx-direct" };
     InstallPlayerEngineServices();
+    AddScriptClassRegistration(&RegisterEngineBindings);
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     EngineShellServices shell;
     shell.createMainGfxDevice = &CreateDevice;

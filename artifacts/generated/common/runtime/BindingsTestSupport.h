@@ -73,6 +73,14 @@ inline ScriptClass* EngineClass(const char* name)
     return ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", name);
 }
 
+// A script behaviour of the class on the game object.
+inline MonoBehaviour* AddScript(GameObject& go, ScriptClass* klass)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(AddComponent(go, MonoBehaviour::GetTypeStatic()));
+    behaviour->SetScriptClass(klass);
+    return behaviour;
+}
+
 struct RegisterFirst
 {
     RegisterFirst() { RegisterEngineBindings(); }

@@ -30,6 +30,8 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterRectOffsetBindings,
     &RegisterJsonUtilityBindings,
     &RegisterPlayableHandleBindings,
+    &RegisterWWWBindings,
+    &RegisterPingBindings,
 };
 
 // A class of the engine image with at least the given size; a class registered earlier as a
@@ -71,7 +73,7 @@ void RegisterBindingsScriptClasses()
     EnsureClass(ns, "GameObject", object, 24);
     ScriptClass* transform = EnsureClass(ns, "Transform", component, 24);
     EnsureClass(ns, "RectTransform", transform, 24);
-    for (const char* handle : { "AnimationCurve", "Gradient", "RectOffset", "TouchScreenKeyboard" })
+    for (const char* handle : { "AnimationCurve", "Gradient", "RectOffset", "TouchScreenKeyboard", "WWW", "Ping" })
         EnsureHandleClass(handle);
 }
 

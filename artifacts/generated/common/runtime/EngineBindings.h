@@ -11,7 +11,7 @@ void RegisterEngineBindings();
 
 // The managed classes of the engine assembly the bindings create objects of (GameObject,
 // Transform, RectTransform; the handle classes AnimationCurve, Gradient, RectOffset,
-// TouchScreenKeyboard with their native pointer at +16). Idempotent; before the script
+// TouchScreenKeyboard, WWW, Ping with their native pointer at +16). Idempotent; before the script
 // manager loads its assemblies, so that native types find their managed classes.
 void RegisterBindingsScriptClasses();
 
@@ -39,6 +39,8 @@ void RegisterGradientBindings();
 void RegisterRectOffsetBindings();
 void RegisterJsonUtilityBindings();
 void RegisterPlayableHandleBindings();
+void RegisterWWWBindings();
+void RegisterPingBindings();
 
 // The helper every registration function uses.
 struct BindingEntry

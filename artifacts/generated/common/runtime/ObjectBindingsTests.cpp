@@ -16,13 +16,6 @@ typedef ScriptObject* QueryChildren(ScriptObject*, ScriptObject*, int32_t);
 typedef ScriptObject* QueryParents(ScriptObject*, ScriptObject*);
 typedef ScriptObject* QueryAll(ScriptObject*, ScriptObject*, int32_t, int32_t, int32_t, int32_t, ScriptObject*);
 
-MonoBehaviour* AddScript(GameObject& go, ScriptClass* klass)
-{
-    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(AddComponent(go, MonoBehaviour::GetTypeStatic()));
-    behaviour->SetScriptClass(klass);
-    return behaviour;
-}
-
 // The names of the game objects owning the components of a managed array.
 std::vector<std::string> OwnerNames(ScriptObject* arrayObject)
 {

@@ -279,6 +279,9 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* method, ScriptO
 {
     if (!gameObject.IsActive())
         return false;
+    // Bit 4 of the guard word is set while objects awake from a load (and check or validate).
+    if ((IsImmediateDestroyForbidden() & 4u) != 0)
+        WarningString("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.");
     const int32_t id = gameObject.GetInstanceID();
     bool received = false;
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)

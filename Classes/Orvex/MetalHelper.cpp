@@ -1,0 +1,385 @@
+#include "Classes/Orvex/MetalHelper.h"
+
+#include "Classes/Orvex/CVTextureCache.h"
+#include "Classes/Orvex/RenderPluginDelegate.h"
+#include "Classes/OrvexAppController+Rendering.h"
+#include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/Platform/iOS/RenderingSurfaces.h"
+
+#include <algorithm>
+
+namespace metalhelper_detail
+{
+GfxDeviceMetal* Device()
+{
+    GfxDevice* device = GetMainGfxDevice();
+    return device != nullptr && device->GetRenderer() == kRendererMetal ? static_cast<GfxDeviceMetal*>(device) : nullptr;
+}
+
+void Assign(mtl::Texture*& slot, mtl::Texture* texture)
+{
+    mtl::Retained(texture);
+    mtl::SafeRelease(slot);
+    slot = texture;
+}
+
+void Drop(mtl::Texture*& slot)
+{
+    mtl::SafeRelease(slot);
+    slot = nullptr;
+}
+
+RenderSurfaceMetal* Record(RenderSurfaceBase* existing, bool color)
+{
+    if (existing != nullptr)
+        return static_cast<RenderSurfaceMetal*>(existing);
+    GfxDeviceMetal* d = Device();
+    return d != nullptr ? static_cast<RenderSurfaceMetal*>(d->AllocSurfaceRecord(color)) : nullptr;
+}
+
+void Describe(RenderSurfaceMetal* s, bool color, const RenderSurfaceDesc& desc)
+{
+    s->width = desc.width;
+    s->height = desc.height;
+    s->depth = 1;
+    s->samples = std::max(1, desc.samples);
+    s->dim = kTexDim2D;
+    s->flags = 0;
+    s->colorSurface = color ? 1 : 0;
+    s->backBuffer = desc.backBuffer ? 1 : 0;
+}
+
+mtl::Texture* NewTexture(mtl::Device* device, mtl::TextureDescriptor& d) { return device != nullptr ? device->NewTextureWithDescriptor(d) : nullptr; }
+
+void (*s_Present)() = nullptr;
+
+void EndFrameWithPresent()
+{
+    if (s_Present != nullptr)
+        s_Present();
+    else
+        DisplayManager::Instance().Present();
+    EndDisplaysFrame();
+}
+
+mtl::Device* ShellDevice() { return MetalSystemDevice(); }
+} // namespace metalhelper_detail
+
+void InitRenderingMTL()
+{
+    DisplayRenderingCaps& caps = GetDisplayRenderingCaps();
+    GetShellStateFlags().msaaSupported = true;
+    const mtl::ClassObject* descriptor = mtl::ClassNamed("MTLTextureDescriptor");
+    caps.textureUsageSupported = descriptor != nullptr && descriptor->HasProperty("usage");
+    RenderingSurfaceServices& services = GetRenderingSurfaceServices();
+    if (services.createMetalDummySurface == nullptr)
+        services.createMetalDummySurface = &CreateDummySurfaceMTL;
+}
+
+bool SupportsSampleCountMTL(mtl::Device* device, uint32_t count)
+{
+    if (device != nullptr)
+        return device->SupportsTextureSampleCount(count);
+    return count == 1 || count == 4;
+}
+
+void CreateScreenLayerMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    ReleaseScreenDrawableTextureMTL(surface);
+    surface->colorFormat = surface->srgb ? mtl::PixelFormatBGRA8Unorm_sRGB : mtl::PixelFormatBGRA8Unorm;
+    mtl::MetalLayer* layer = surface->layer;
+    if (layer == nullptr)
+        return;
+    layer->SetDevice(surface->device);
+    layer->pixelFormat = static_cast<mtl::PixelFormat>(surface->colorFormat);
+    layer->framebufferOnly = false;
+    // Drawables follow the screen's pixel size.
+    layer->drawableWidth = surface->systemWidth;
+    layer->drawableHeight = surface->systemHeight;
+}
+
+void ReleaseScreenDrawableTextureMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    metalhelper_detail::Drop(surface->systemColorTexture);
+}
+
+void CreateTargetTexturesMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    using namespace metalhelper_detail;
+    DestroyTargetTexturesMTL(surface);
+    const bool usage = GetDisplayRenderingCaps().textureUsageSupported;
+    const mtl::PixelFormat format = static_cast<mtl::PixelFormat>(surface->colorFormat);
+    if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight || surface->useTextureCache)
+    {
+        if (surface->useTextureCache)
+        {
+            surface->textureCache = CreateCVTextureCache();
+            if (surface->textureCache != nullptr)
+            {
+                surface->textureCacheTexture =
+                    CreateCacheBackedRenderTexture(surface->textureCache, surface->targetWidth, surface->targetHeight, &surface->pixelBuffer);
+                Assign(surface->targetColorTexture, GetMetalTextureFromCVTextureCache(surface->textureCacheTexture));
+            }
+        }
+        // Without a cache the target falls back to a plain texture.
+        if (surface->textureCache == nullptr)
+        {
+            mtl::TextureDescriptor d;
+            d.textureType = mtl::TextureType2D;
+            d.width = surface->targetWidth;
+            d.height = surface->targetHeight;
+            d.depth = 1;
+            d.pixelFormat = format;
+            d.arrayLength = 1;
+            d.mipmapLevelCount = 1;
+            if (usage)
+                d.usage = mtl::TextureUsageShaderRead | mtl::TextureUsageShaderWrite | mtl::TextureUsageRenderTarget;
+            surface->targetColorTexture = NewTexture(surface->device, d);
+        }
+        if (surface->targetColorTexture != nullptr)
+            surface->targetColorTexture->SetLabel("targetColorRT");
+    }
+    if (surface->msaaSamples > 1)
+    {
+        mtl::TextureDescriptor d;
+        d.textureType = mtl::TextureType2DMultisample;
+        d.width = surface->targetWidth;
+        d.height = surface->targetHeight;
+        d.pixelFormat = format;
+        d.sampleCount = static_cast<uint32_t>(surface->msaaSamples);
+        if (usage)
+            d.usage = mtl::TextureUsageShaderRead | mtl::TextureUsageRenderTarget;
+        if (!SupportsSampleCountMTL(surface->device, d.sampleCount))
+            d.sampleCount = 4;
+        surface->targetAAColorTexture = NewTexture(surface->device, d);
+        if (surface->targetAAColorTexture != nullptr)
+            surface->targetAAColorTexture->SetLabel("targetAAColorRT");
+        if (surface->targetColorTexture == nullptr)
+        {
+            // Screen-size rendering: the resolve target.
+            mtl::TextureDescriptor single;
+            single.width = d.width;
+            single.height = d.height;
+            single.pixelFormat = d.pixelFormat;
+            single.usage = d.usage;
+            single.textureType = mtl::TextureType2D;
+            single.sampleCount = 1;
+            surface->targetColorTexture = NewTexture(surface->device, single);
+        }
+    }
+}
+
+void DestroyTargetTexturesMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    using namespace metalhelper_detail;
+    Drop(surface->targetColorTexture);
+    Drop(surface->targetAAColorTexture);
+    CVRelease(surface->textureCacheTexture);
+    CVRelease(surface->pixelBuffer);
+    CVRelease(surface->textureCache);
+    surface->textureCacheTexture = nullptr;
+    surface->pixelBuffer = nullptr;
+    surface->textureCache = nullptr;
+}
+
+void CreateDepthTexturesMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    using namespace metalhelper_detail;
+    DestroyDepthTexturesMTL(surface);
+    const mtl::PixelFormat formats[2] = { mtl::PixelFormatDepth32Float, mtl::PixelFormatStencil8 };
+    mtl::Texture** slots[2] = { &surface->depthTexture, &surface->stencilTexture };
+    surface->depthFormat = mtl::PixelFormatDepth32Float;
+    for (int i = 0; i < 2; ++i)
+    {
+        mtl::TextureDescriptor d;
+        d.textureType = mtl::TextureType2D;
+        d.pixelFormat = formats[i];
+        d.width = surface->targetWidth;
+        d.height = surface->targetHeight;
+        d.mipmapLevelCount = 1;
+        if (GetDisplayRenderingCaps().textureUsageSupported)
+            d.usage = mtl::TextureUsageRenderTarget;
+        if (surface->msaaSamples > 1)
+        {
+            d.textureType = mtl::TextureType2DMultisample;
+            d.sampleCount = static_cast<uint32_t>(surface->msaaSamples);
+            if (!SupportsSampleCountMTL(surface->device, d.sampleCount))
+                d.sampleCount = 4;
+        }
+        *slots[i] = NewTexture(surface->device, d);
+    }
+}
+
+void DestroyDepthTexturesMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    metalhelper_detail::Drop(surface->depthTexture);
+    metalhelper_detail::Drop(surface->stencilTexture);
+}
+
+void BindEngineSurfacesMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    const RenderSurfaceDesc target = TargetSurfaceDesc(*surface);
+    const RenderSurfaceDesc screen = ScreenSurfaceDesc(*surface);
+    if (surface->targetAAColorTexture != nullptr)
+        surface->engineColorBuffer = EngineCreateColorSurfaceMTL(surface->engineColorBuffer, surface->targetAAColorTexture, surface->targetColorTexture, target);
+    else if (surface->targetColorTexture != nullptr)
+        surface->engineColorBuffer = EngineCreateColorSurfaceMTL(surface->engineColorBuffer, surface->targetColorTexture, nullptr, target);
+    else
+    {
+        // Its texture arrives with each drawable.
+        surface->engineColorBuffer = ResetDummySurfaceMTL(surface->engineColorBuffer, true, screen);
+    }
+    surface->engineDepthBuffer = EngineCreateDepthSurfaceMTL(surface->engineDepthBuffer, surface->depthTexture, surface->stencilTexture, target);
+    surface->systemColorBuffer = ResetDummySurfaceMTL(surface->systemColorBuffer, true, screen);
+    surface->systemDepthBuffer = ResetDummySurfaceMTL(surface->systemDepthBuffer, false, screen);
+}
+
+void ReleaseEngineSurfacesMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    RenderSurfaceBase** handles[] = { &surface->engineColorBuffer, &surface->engineDepthBuffer, &surface->systemColorBuffer, &surface->systemDepthBuffer };
+    for (RenderSurfaceBase** h : handles)
+    {
+        DestroySurfaceMTL(*h);
+        *h = nullptr;
+    }
+}
+
+void BeginDisplayFrameMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    if (surface->drawable != nullptr)
+    {
+        surface->drawable->Release();
+        surface->drawable = nullptr;
+    }
+    if (surface->layer == nullptr)
+        return;
+    surface->drawable = mtl::Retained(surface->layer->MakeNextDrawable());
+    if (surface->drawable == nullptr)
+        return;
+    metalhelper_detail::Assign(surface->systemColorTexture, surface->drawable->GetTexture());
+    if (surface->systemColorTexture == nullptr)
+    {
+        EngineReleaseSurfaceFromCameras(surface->engineColorBuffer, surface->engineDepthBuffer);
+        return;
+    }
+    surface->systemColorBuffer = EngineCreateColorSurfaceMTL(surface->systemColorBuffer, surface->systemColorTexture, nullptr, ScreenSurfaceDesc(*surface));
+    if (surface->targetColorTexture != nullptr)
+        return; // the engine renders off-screen
+    mtl::Texture* color = surface->targetAAColorTexture != nullptr ? surface->targetAAColorTexture : surface->systemColorTexture;
+    mtl::Texture* resolve = surface->targetAAColorTexture != nullptr ? surface->systemColorTexture : nullptr;
+    surface->engineColorBuffer = EngineCreateColorSurfaceMTL(surface->engineColorBuffer, color, resolve, TargetSurfaceDesc(*surface));
+}
+
+void EndDisplayFrameMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    ReleaseScreenDrawableTextureMTL(surface);
+    if (surface->drawable != nullptr)
+    {
+        surface->drawable->Release();
+        surface->drawable = nullptr;
+    }
+}
+
+void PreparePresentMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    if (surface->targetColorTexture != nullptr)
+        BlitToSystemSurfaceMTL(surface->engineColorBuffer, surface->systemColorBuffer);
+    if (RenderPluginDelegate* delegate = ShellRenderDelegate())
+        if (delegate->Answers(kRenderPluginFrameResolved))
+            delegate->OnFrameResolved();
+}
+
+void PresentScreenMTL(OrvexDisplaySurfaceMTL* surface)
+{
+    if (surface->drawable == nullptr)
+        return;
+    if (mtl::CommandBuffer* buffer = GetCurrentMetalCommandBuffer())
+        buffer->PresentDrawable(surface->drawable);
+}
+
+// ---- engine surfaces -----------------------------------------------------------------------------
+
+RenderSurfaceBase* EngineCreateColorSurfaceMTL(RenderSurfaceBase* existing, mtl::Texture* texture, mtl::Texture* resolve, const RenderSurfaceDesc& desc)
+{
+    using namespace metalhelper_detail;
+    RenderSurfaceMetal* s = Record(existing, true);
+    if (s == nullptr)
+        return nullptr;
+    Describe(s, true, desc);
+    Assign(s->texture, texture);
+    Assign(s->resolveTexture, resolve);
+    return s;
+}
+
+RenderSurfaceBase* EngineCreateDepthSurfaceMTL(RenderSurfaceBase* existing, mtl::Texture* depth, mtl::Texture* stencil, const RenderSurfaceDesc& desc)
+{
+    using namespace metalhelper_detail;
+    RenderSurfaceMetal* s = Record(existing, false);
+    if (s == nullptr)
+        return nullptr;
+    Describe(s, false, desc);
+    Assign(s->texture, depth);
+    Assign(s->stencilTexture, stencil);
+    s->depthFormat = depth != nullptr ? static_cast<int32_t>(depth->GetPixelFormat()) : 0;
+    return s;
+}
+
+RenderSurfaceBase* CreateDummySurfaceMTL(bool color, const RenderSurfaceDesc& desc) { return ResetDummySurfaceMTL(nullptr, color, desc); }
+
+RenderSurfaceBase* ResetDummySurfaceMTL(RenderSurfaceBase* existing, bool color, const RenderSurfaceDesc& desc)
+{
+    if (existing != nullptr)
+        if (GfxDeviceMetal* d = metalhelper_detail::Device())
+            d->DestroySurfaceOnDevice(existing);
+    RenderSurfaceMetal* s = metalhelper_detail::Record(existing, color);
+    if (s == nullptr)
+        return nullptr;
+    metalhelper_detail::Describe(s, color, desc);
+    s->flags = kSurfaceCreateNeverUsed;
+    return s;
+}
+
+void DestroySurfaceMTL(RenderSurfaceBase* surface)
+{
+    GfxDeviceMetal* d = metalhelper_detail::Device();
+    if (surface == nullptr || d == nullptr)
+        return;
+    d->DestroySurfaceOnDevice(surface);
+    d->FreeSurfaceRecord(surface);
+}
+
+void BlitToSystemSurfaceMTL(RenderSurfaceBase* source, RenderSurfaceBase* systemColor)
+{
+    GfxDeviceMetal* d = metalhelper_detail::Device();
+    if (d == nullptr || source == nullptr || systemColor == nullptr)
+        return;
+    const RenderSurfaceMetal* src = static_cast<const RenderSurfaceMetal*>(source);
+    const RenderSurfaceMetal* dst = static_cast<const RenderSurfaceMetal*>(systemColor);
+    mtl::Texture* from = src->resolveTexture != nullptr ? src->resolveTexture : src->texture;
+    mtl::Texture* to = dst->texture;
+    if (from == nullptr || to == nullptr)
+        return;
+    d->EndRenderPass();
+    d->EnsureCommandBuffer();
+    mtl::BlitCommandEncoder* blit = d->GetCurrentCommandBuffer()->MakeBlitCommandEncoder();
+    mtl::Size size;
+    size.width = std::min(from->Width(), to->Width());
+    size.height = std::min(from->Height(), to->Height());
+    blit->CopyFromTexture(from, 0, 0, mtl::Origin{}, size, to, 0, 0, mtl::Origin{});
+    blit->EndEncoding();
+}
+
+void InstallMetalDisplayHooks(void (*present)())
+{
+    metalhelper_detail::s_Present = present;
+    MetalShellServices& s = GetMetalShellServices();
+    s.initRenderingOnMainDisplay = &InitMainDisplayRendering;
+    s.metalDevice = &metalhelper_detail::ShellDevice;
+    s.mainCommandQueue = &MainDisplayCommandQueue;
+    s.startFrameRendering = &BeginDisplaysFrame;
+    s.endFrameRendering = &metalhelper_detail::EndFrameWithPresent;
+    s.mainColorSurface = &MainDisplayEngineColorBuffer;
+    s.mainDepthSurface = &MainDisplayEngineDepthBuffer;
+}

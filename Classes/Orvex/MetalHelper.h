@@ -1,0 +1,44 @@
+// Metal buffers of one display surface: the view's Metal layer and its per-frame drawable, an
+// optional off-screen colour texture (plain or backed by a CoreVideo pixel buffer), an optional
+// multisampled colour texture, depth and stencil textures, and the engine's render surfaces over
+// them; plus the hooks through which the Metal device reaches the displays. Building runs on the
+// main thread; the frame begin, end and present steps on the thread that executes the device.
+//
+// The in-memory Metal device rasterises nothing: the copy of an off-screen target into a
+// drawable of another size copies the overlapping texels instead of scaling.
+#pragma once
+
+#include "Classes/Orvex/DisplayManager.h"
+
+void InitRenderingMTL();
+void CreateScreenLayerMTL(OrvexDisplaySurfaceMTL* surface);
+void ReleaseScreenDrawableTextureMTL(OrvexDisplaySurfaceMTL* surface);
+void CreateTargetTexturesMTL(OrvexDisplaySurfaceMTL* surface);
+void DestroyTargetTexturesMTL(OrvexDisplaySurfaceMTL* surface);
+void CreateDepthTexturesMTL(OrvexDisplaySurfaceMTL* surface);
+void DestroyDepthTexturesMTL(OrvexDisplaySurfaceMTL* surface);
+void BindEngineSurfacesMTL(OrvexDisplaySurfaceMTL* surface);
+void ReleaseEngineSurfacesMTL(OrvexDisplaySurfaceMTL* surface);
+void BeginDisplayFrameMTL(OrvexDisplaySurfaceMTL* surface);
+void EndDisplayFrameMTL(OrvexDisplaySurfaceMTL* surface);
+void PreparePresentMTL(OrvexDisplaySurfaceMTL* surface);
+void PresentScreenMTL(OrvexDisplaySurfaceMTL* surface);
+bool SupportsSampleCountMTL(mtl::Device* device, uint32_t count);
+
+// Engine render surfaces over Metal textures (each kept with a reference of the surface's own).
+RenderSurfaceBase* EngineCreateColorSurfaceMTL(RenderSurfaceBase* existing, mtl::Texture* texture, mtl::Texture* resolve,
+                                               const RenderSurfaceDesc& desc);
+RenderSurfaceBase* EngineCreateDepthSurfaceMTL(RenderSurfaceBase* existing, mtl::Texture* depth, mtl::Texture* stencil,
+                                               const RenderSurfaceDesc& desc);
+RenderSurfaceBase* CreateDummySurfaceMTL(bool color, const RenderSurfaceDesc& desc);
+// An existing surface keeps its identity and lets its textures go.
+RenderSurfaceBase* ResetDummySurfaceMTL(RenderSurfaceBase* existing, bool color, const RenderSurfaceDesc& desc);
+void DestroySurfaceMTL(RenderSurfaceBase* surface);
+// Copies the source colour (its resolved texels when multisampled) into the screen's colour.
+void BlitToSystemSurfaceMTL(RenderSurfaceBase* source, RenderSurfaceBase* systemColor);
+
+// Gives the Metal device the shell's side: the system device, the main display's queue and
+// surfaces, and the displays' frame begin and end. At frame end the displays present first
+// (through present, normally the frame driver's present callback; null: every display
+// presents), then drop their drawables.
+void InstallMetalDisplayHooks(void (*present)());

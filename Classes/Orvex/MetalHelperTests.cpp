@@ -1,0 +1,242 @@
+#include "Classes/Orvex/MetalHelper.h"
+
+#include "Classes/Orvex/CVTextureCache.h"
+#include "Classes/Orvex/DisplayTestSupport.h"
+#include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+// The main display on a 16 x 8 screen with Metal surfaces over the in-memory Metal device.
+class DisplaySurfacesMetal : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mtl::SetMetalEnabled(true);
+        m_Native = mtl::CreateSystemDefaultDevice();
+        ASSERT_NE(m_Native, nullptr);
+        displaytest::SelectRenderingAPI(apiMetal, nullptr, m_Native);
+        ASSERT_EQ(OrvexSelectedRenderingAPI(), apiMetal);
+        if (GetTextureIdMapTable() == nullptr)
+        {
+            CreateTextureIdMap();
+            m_OwnsMap = true;
+        }
+        InstallMetalDisplayHooks(nullptr);
+        {
+            ConsoleCapture console;
+            m_Device = CreateGfxDeviceMetal();
+        }
+        ASSERT_NE(m_Device, nullptr);
+        SetMainGfxDevice(m_Device);
+        uikit::Screen::Main().SetBounds(uikit::Rect{ 0, 0, 16, 8 });
+        uikit::Screen::Main().SetScale(1.0);
+        DisplayManager::DestroyForTests();
+        DisplayManager::Initialize();
+        m_Main = DisplayManager::Instance().MainDisplay();
+        m_Main->CreateWithWindow(&m_Window, &m_View);
+        InitRenderingForSelectedAPI();
+        m_Main->InitRendering();
+        m_Surface = m_Main->SurfaceMTL();
+    }
+    void TearDown() override
+    {
+        DisplayManager::DestroyForTests();
+        if (m_Device != nullptr)
+        {
+            m_Native->WaitUntilIdle();
+            SetMainGfxDevice(nullptr);
+            delete m_Device;
+            EXPECT_EQ(m_Native->ValidationErrorCount(), 0u) << m_Native->LastValidationError();
+        }
+        GetMetalShellServices() = MetalShellServices();
+        GetRenderingSurfaceServices().createMetalDummySurface = nullptr;
+        displaytest::ResetSelection();
+        mtl::SafeRelease(m_Native);
+        if (m_OwnsMap)
+            DestroyTextureIdMap();
+        ResetEngineInterfaceForTests();
+    }
+
+    void Recreate(int msaa, int w, int h, int srgb = 0, int cache = 0)
+    {
+        RecreateMainDisplaySurface(RenderingSurfaceParams{ msaa, w, h, srgb, 0, cache });
+    }
+
+    // One frame cleared to the colour and presented; the GPU has finished it on return.
+    void RenderFrame(float r, float g, float b)
+    {
+        m_Device->BeginFrame();
+        m_FrameColor = static_cast<RenderSurfaceMetal*>(m_Surface->engineColorBuffer)->texture;
+        m_FrameDrawable = m_Surface->systemColorTexture;
+        const float color[4] = { r, g, b, 1.0f };
+        m_Device->Clear(7, color, 1.0f, 0);
+        m_Device->EndFrame();
+        m_Device->PresentFrame();
+        m_Native->WaitUntilIdle();
+    }
+
+    // BGRA of the newest presented drawable.
+    void PresentedTexel(uint32_t x, uint32_t y, uint8_t out[4])
+    {
+        mtl::Texture* t = m_Main->Layer().MetalLayer()->LastPresentedTexture();
+        ASSERT_NE(t, nullptr);
+        t->GetBytes(out, 4, mtl::MakeRegion(x, y, 1, 1), 0);
+    }
+
+    mtl::Device* m_Native = nullptr;
+    GfxDeviceMetal* m_Device = nullptr;
+    bool m_OwnsMap = false;
+    uikit::View m_Window{ uikit::Rect{ 0, 0, 16, 8 } };
+    uikit::ResponderView m_View{ uikit::Rect{ 0, 0, 16, 8 } };
+    DisplayConnection* m_Main = nullptr;
+    OrvexDisplaySurfaceMTL* m_Surface = nullptr;
+    mtl::Texture* m_FrameColor = nullptr;
+    mtl::Texture* m_FrameDrawable = nullptr;
+};
+
+TEST_F(DisplaySurfacesMetal, EachLayoutRendersIntoTheDrawable)
+{
+    ASSERT_NE(m_Surface, nullptr);
+    EXPECT_TRUE(GetShellStateFlags().msaaSupported);
+    struct Case
+    {
+        const char* name;
+        int msaa, w, h;
+        bool target, multisampled, labelled;
+        bool rendersIntoDrawable;
+    };
+    const Case cases[] = {
+        { "screen size", 0, 16, 8, false, false, false, true },
+        { "MSAA at the screen size", 4, 16, 8, true, true, false, false },
+        { "smaller size", 0, 8, 4, true, false, true, false },
+        { "MSAA at a smaller size", 4, 8, 4, true, true, true, false },
+        { "back to the screen size", 0, 0, 0, false, false, false, true },
+    };
+    uint64_t presented = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Recreate(c.msaa, c.w, c.h);
+        EXPECT_EQ(m_Surface->targetColorTexture != nullptr, c.target);
+        EXPECT_EQ(m_Surface->targetAAColorTexture != nullptr, c.multisampled);
+        if (c.target)
+        {
+            EXPECT_EQ(m_Surface->targetColorTexture->GetLabel(), c.labelled ? "targetColorRT" : "");
+            EXPECT_EQ(m_Surface->targetColorTexture->SampleCount(), 1u);
+        }
+        if (c.multisampled)
+        {
+            EXPECT_EQ(m_Surface->targetAAColorTexture->GetLabel(), "targetAAColorRT");
+            EXPECT_EQ(m_Surface->targetAAColorTexture->SampleCount(), 4u);
+        }
+        ASSERT_NE(m_Surface->depthTexture, nullptr);
+        ASSERT_NE(m_Surface->stencilTexture, nullptr);
+        EXPECT_EQ(m_Surface->depthTexture->GetPixelFormat(), mtl::PixelFormatDepth32Float);
+        EXPECT_EQ(m_Surface->stencilTexture->GetPixelFormat(), mtl::PixelFormatStencil8);
+        EXPECT_EQ(m_Surface->systemColorTexture, nullptr) << "no drawable is held between frames";
+
+        RenderFrame(0.0f, 1.0f, 0.0f);
+        ASSERT_NE(m_FrameDrawable, nullptr);
+        EXPECT_EQ(m_FrameColor == m_FrameDrawable, c.rendersIntoDrawable) << "the engine draws into the drawable only at the screen size";
+        EXPECT_EQ(m_Surface->drawable, nullptr) << "the drawable is dropped at frame end";
+        EXPECT_EQ(m_Main->Layer().MetalLayer()->PresentedCount(), ++presented);
+        uint8_t texel[4];
+        PresentedTexel(1, 1, texel);
+        EXPECT_EQ(texel[0], 0);   // blue
+        EXPECT_EQ(texel[1], 255); // green
+        EXPECT_EQ(texel[2], 0);   // red
+    }
+}
+
+TEST_F(DisplaySurfacesMetal, ADeviceWithoutEightSamplesGetsFour)
+{
+    m_Native->SetSupportedSampleCounts({ 1, 2, 4 });
+    Recreate(8, 16, 8);
+    ASSERT_NE(m_Surface->targetAAColorTexture, nullptr);
+    EXPECT_EQ(m_Surface->msaaSamples, 8);
+    EXPECT_EQ(m_Surface->targetAAColorTexture->SampleCount(), 4u);
+    EXPECT_EQ(m_Surface->depthTexture->SampleCount(), 4u);
+    EXPECT_EQ(m_Surface->stencilTexture->SampleCount(), 4u);
+}
+
+TEST_F(DisplaySurfacesMetal, SRGBUsesTheSRGBFormatForTheLayerAndTheTarget)
+{
+    Recreate(0, 8, 4, 1);
+    EXPECT_EQ(m_Surface->colorFormat, 81u);
+    EXPECT_EQ(m_Main->Layer().MetalLayer()->pixelFormat, mtl::PixelFormatBGRA8Unorm_sRGB);
+    ASSERT_NE(m_Surface->targetColorTexture, nullptr);
+    EXPECT_EQ(m_Surface->targetColorTexture->GetPixelFormat(), mtl::PixelFormatBGRA8Unorm_sRGB);
+    EXPECT_FALSE(m_Main->Layer().MetalLayer()->framebufferOnly);
+}
+
+TEST_F(DisplaySurfacesMetal, ACacheBackedTargetRendersIntoItsPixelBuffer)
+{
+    Recreate(0, 16, 8, 0, 1);
+    ASSERT_NE(m_Surface->textureCache, nullptr);
+    ASSERT_NE(m_Surface->pixelBuffer, nullptr);
+    EXPECT_EQ(m_Surface->targetColorTexture, CVMetalTextureGetTexture(m_Surface->textureCacheTexture));
+    EXPECT_TRUE(m_Surface->pixelBuffer->attributes.metalCompatible);
+    EXPECT_TRUE(m_Surface->pixelBuffer->attributes.hasIOSurfaceProperties);
+    RenderFrame(1.0f, 0.0f, 0.0f);
+    const uint8_t* bytes = CVPixelBufferLockBaseAddress(m_Surface->pixelBuffer);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[2], 255);
+    uint8_t texel[4];
+    PresentedTexel(15, 7, texel);
+    EXPECT_EQ(texel[2], 255) << "and the frame still reaches the drawable";
+}
+
+TEST(CVTextureCache, TexturesStartWithThePixelBufferAndRefuseMismatches)
+{
+    mtl::SetMetalEnabled(true);
+    mtl::Device* device = mtl::CreateSystemDefaultDevice();
+    displaytest::SelectRenderingAPI(apiMetal, nullptr, device);
+    CVTextureCache* cache = CreateCVTextureCache();
+    ASSERT_NE(cache, nullptr);
+    CVPixelBuffer* buffer = CreateBGRAPixelBuffer(2, 2);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->bytesPerRow, 8u);
+    for (size_t i = 0; i < buffer->bytes.size(); ++i)
+        buffer->bytes[i] = static_cast<uint8_t>(i);
+    struct Case
+    {
+        uint32_t w, h;
+        bool made;
+    };
+    const Case cases[] = { { 2, 2, true }, { 3, 2, false }, { 0, 0, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.w);
+        testing::internal::CaptureStdout();
+        CVTexture* t = CreateTextureFromPixelBuffer(cache, buffer, c.w, c.h);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(t != nullptr, c.made);
+        EXPECT_EQ(out.find("Error at CVOpenGLESTextureCacheCreateTextureFromImage") != std::string::npos, !c.made);
+        if (t == nullptr)
+            continue;
+        mtl::Texture* texture = static_cast<mtl::Texture*>(TextureFromCVTexture(t));
+        ASSERT_NE(texture, nullptr);
+        uint8_t texel[4];
+        texture->GetBytes(texel, 4, mtl::MakeRegion(1, 1, 1, 1), 0);
+        EXPECT_EQ(texel[0], 12);
+        CVRelease(t);
+    }
+    FlushCVTextureCache(cache);
+    EXPECT_EQ(cache->flushes, 1u);
+    CVRelease(buffer);
+    CVRelease(cache);
+    displaytest::ResetSelection();
+    mtl::SafeRelease(device);
+}
+} // namespace
