@@ -1,7 +1,12 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/Orvex/AppControllerName.h"
+#include "Classes/Orvex/LifeCycleListener.h"
+#include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
+#include "Classes/UI/MainOrvexView.h"
+#include "Classes/UI/SplashScreen.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
@@ -239,6 +244,8 @@ OrvexAppController::OrvexAppController() = default;
 
 OrvexAppController::~OrvexAppController()
 {
+    if (m_OrvexView != nullptr && MainOrvexView() == m_OrvexView.get())
+        SetMainOrvexView(nullptr);
     if (s_Controller == this)
         s_Controller = nullptr;
     if (m_Window != nullptr)
@@ -262,6 +269,7 @@ bool OrvexAppController::DidFinishLaunchingWithOptions(const char* bundlePath, c
     if (m_Window == nullptr)
         m_Window = std::make_unique<uikit::Window>(uikit::Screen::Main().Bounds());
     m_OrvexView = CreateOrvexView();
+    SetMainOrvexView(m_OrvexView.get()); // the keyboard's editors go over the game view
 
     Call(s_Display.initialize, m_Window.get(), m_OrvexView.get());
     CreateUI();
@@ -507,7 +515,7 @@ void OrvexAppController::RemoveSnapshotView()
 
 namespace orvexappcontroller_detail
 {
-void PostControllerNotification(const char* name, const void* userInfo, std::map<std::string, std::string> strings = {})
+void PostWithStrings(const char* name, const void* userInfo, std::map<std::string, std::string> strings)
 {
     uikit::Notification n;
     n.name = name;
@@ -517,6 +525,60 @@ void PostControllerNotification(const char* name, const void* userInfo, std::map
     uikit::NotificationCenter::Default().Post(n);
 }
 } // namespace orvexappcontroller_detail
+
+void PostControllerNotification(const char* name, const void* userInfo) { PostWithStrings(name, userInfo, {}); }
+
+void PostViewControllerNotification(const char* name)
+{
+    uikit::Notification n;
+    n.name = name;
+    n.object = RootViewControllerOfApp();
+    uikit::NotificationCenter::Default().Post(n);
+}
+
+OrvexViewControllerBase* RootViewControllerOfApp() { return s_Controller != nullptr ? s_Controller->rootViewController() : nullptr; }
+OrvexView* MainOrvexViewOfApp() { return s_Controller != nullptr ? s_Controller->orvexView() : nullptr; }
+int32_t MainViewContentOrientation()
+{
+    OrvexView* view = MainOrvexViewOfApp();
+    return view != nullptr ? view->ContentOrientation() : 0;
+}
+
+void RegisterViewControllerListener(const void* owner, const OrvexViewControllerListener& l)
+{
+    uikit::NotificationCenter& center = uikit::NotificationCenter::Default();
+    const std::pair<const char*, const std::function<void(const uikit::Notification&)>*> events[] = {
+        { kOrvexViewWillLayoutSubviews, &l.viewWillLayoutSubviews },
+        { kOrvexViewDidLayoutSubviews, &l.viewDidLayoutSubviews },
+        { kOrvexViewWillDisappear, &l.viewWillDisappear },
+        { kOrvexViewDidDisappear, &l.viewDidDisappear },
+        { kOrvexViewWillAppear, &l.viewWillAppear },
+        { kOrvexViewDidAppear, &l.viewDidAppear },
+        { kOrvexInterfaceWillChangeOrientation, &l.interfaceWillChangeOrientation },
+        { kOrvexInterfaceDidChangeOrientation, &l.interfaceDidChangeOrientation },
+    };
+    for (const auto& [name, block] : events)
+        if (*block)
+            center.AddObserver(owner, name, *block);
+}
+
+void UnregisterViewControllerListener(const void* owner)
+{
+    for (const char* name : { kOrvexViewWillLayoutSubviews, kOrvexViewDidLayoutSubviews, kOrvexViewWillDisappear, kOrvexViewDidDisappear,
+                              kOrvexViewWillAppear, kOrvexViewDidAppear, kOrvexInterfaceWillChangeOrientation, kOrvexInterfaceDidChangeOrientation })
+        uikit::NotificationCenter::Default().RemoveObserver(owner, name);
+}
+
+void InstallShellOverlays()
+{
+    ShellOverlayHooks& o = s_Overlays;
+    o.showSplashScreen = [](uikit::Window* window) { ShowSplashScreen(window); };
+    o.hideSplashScreen = &HideSplashScreen;
+    o.showActivityIndicator = &ShowActivityIndicator;
+    o.hideActivityIndicator = &HideActivityIndicator;
+    o.disableSensorOptions = [] { g_GyroscopeEnabled = false; };
+    o.stopMotionSensors = &StopMotionSensors;
+}
 
 void OrvexAppController::DidReceiveLocalNotification(const void* notification)
 {
@@ -558,7 +620,7 @@ bool OrvexAppController::OpenURL(const char* url, const char* sourceApplication,
         info["sourceApplication"] = sourceApplication;
     if (annotation != nullptr)
         info["annotation"] = "";
-    PostControllerNotification("kOrvexOnOpenURL", annotation, std::move(info));
+    PostWithStrings("kOrvexOnOpenURL", annotation, std::move(info));
     return true;
 }
 
@@ -588,6 +650,15 @@ void ShellQuitApplication()
 }
 }
 
+namespace orvexappcontroller_detail
+{
+void ApplicationBecameActive(OrvexAppController& controller)
+{
+    controller.ApplicationDidBecomeActive();
+    PostLifeCycleNotification(kLifeCycleDidBecomeActive);
+}
+} // namespace orvexappcontroller_detail
+
 int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& options)
 {
     Call(s_Engine.recordLaunchTime);
@@ -610,11 +681,26 @@ int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& op
         options.configureController(*controller);
     controller->WillFinishLaunchingWithOptions();
     controller->DidFinishLaunchingWithOptions(options.bundlePath, nullptr);
-    controller->ApplicationDidBecomeActive();
+    PostLifeCycleNotification(kLifeCycleDidFinishLaunching);
+    ApplicationBecameActive(*controller);
+    // The window's focus stands for the application's activity.
+    if (uikit::Window* window = controller->window())
+        window->SetActivityHandler([&controller](bool active) {
+            if (active)
+                ApplicationBecameActive(*controller);
+            else
+            {
+                controller->ApplicationWillResignActive();
+                PostLifeCycleNotification(kLifeCycleWillResignActive);
+            }
+        });
     uikit::RunLoop::Main().Run();
     if (options.runLoopEnded)
         options.runLoopEnded(*controller);
+    if (uikit::Window* window = controller->window())
+        window->SetActivityHandler(nullptr);
     controller->ApplicationWillTerminate();
+    PostLifeCycleNotification(kLifeCycleWillTerminate);
     SetAppController(nullptr);
     return 0;
 }

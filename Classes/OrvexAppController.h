@@ -24,6 +24,7 @@ namespace uikit
 {
 class Window;
 class View;
+struct Notification;
 }
 class OrvexView;
 class OrvexViewControllerBase;
@@ -158,6 +159,23 @@ struct ShellOverlayHooks
     void (*tryResumeVideo)() = nullptr;
 };
 ShellOverlayHooks& GetShellOverlayHooks();
+// Fills GetShellOverlayHooks() with the shell's splash screen, activity indicator and sensors.
+void InstallShellOverlays();
+
+// View-controller notifications for native plugins (the application's life cycle is
+// LifeCycleListener's): a listener registers a block per event it wants.
+struct OrvexViewControllerListener
+{
+    std::function<void(const uikit::Notification&)> viewWillLayoutSubviews, viewDidLayoutSubviews, viewWillDisappear, viewDidDisappear,
+        viewWillAppear, viewDidAppear, interfaceWillChangeOrientation, interfaceDidChangeOrientation;
+};
+void RegisterViewControllerListener(const void* owner, const OrvexViewControllerListener& listener);
+void UnregisterViewControllerListener(const void* owner);
+void PostControllerNotification(const char* name, const void* userInfo);
+void PostViewControllerNotification(const char* name);
+OrvexViewControllerBase* RootViewControllerOfApp();
+OrvexView* MainOrvexViewOfApp();
+int32_t MainViewContentOrientation();
 
 // The engine calls with the answers an empty entry gives (see ShellEngine).
 namespace shell

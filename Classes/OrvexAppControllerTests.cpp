@@ -1,5 +1,6 @@
 #include "Classes/OrvexAppController.h"
 
+#include "Classes/Orvex/LifeCycleListener.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
@@ -687,5 +688,58 @@ TEST_F(AppControllerTest, TheAutorotatingControllerSupportsTheEnabledOrientation
     EXPECT_EQ(OrvexLandscapeLeftOnlyViewController().SupportedInterfaceOrientations(), 16);
     EXPECT_EQ(OrvexLandscapeRightOnlyViewController().SupportedInterfaceOrientations(), 8);
     EXPECT_EQ(OrvexPortraitUpsideDownOnlyViewController().SupportedInterfaceOrientations(), 4);
+}
+
+TEST_F(AppControllerTest, ShellMainRunsTheLaunchAndTheLoopUntilTheQuitAndPostsTheApplicationEvents)
+{
+    SetAppController(nullptr);
+    struct Listener : LifeCycleListener
+    {
+        std::vector<std::string> events;
+        uint32_t AnsweredLifeCycleEvents() const override
+        {
+            return kLifeCycleDidFinishLaunching | kLifeCycleDidBecomeActive | kLifeCycleWillTerminate | kLifeCycleWillResignActive;
+        }
+        void DidFinishLaunching(const LifeCycleNotification& n) override { events.push_back(n.name); }
+        void DidBecomeActive(const LifeCycleNotification& n) override { events.push_back(n.name); }
+        void WillResignActive(const LifeCycleNotification& n) override { events.push_back(n.name); }
+        void WillTerminate(const LifeCycleNotification& n) override { events.push_back(n.name); }
+    } listener;
+    RegisterLifeCycleListener(&listener);
+    std::vector<std::string>& events = listener.events;
+    s_Engine.quitOnFrame = 6;
+    ShellMainOptions options;
+    options.configureController = [](OrvexAppController& c) { c.setQuitHandler([] { uikit::RunLoop::Main().Stop(); }); };
+    int32_t orientationAtEnd = -1;
+    options.runLoopEnded = [&](OrvexAppController& c) {
+        EXPECT_EQ(RootViewControllerOfApp(), c.rootViewController());
+        EXPECT_EQ(MainOrvexViewOfApp(), c.orvexView());
+        orientationAtEnd = MainViewContentOrientation();
+    };
+    const char* argv[] = { "Player" };
+    EXPECT_EQ(OrvexShellMain(1, argv, options), 0);
+    EXPECT_EQ(s_Engine.frames, 6);
+    EXPECT_EQ(s_Engine.cleanups, 1) << "the quit's clean-up, none again at termination";
+    EXPECT_EQ(orientationAtEnd, 1);
+    EXPECT_EQ(GetAppController(), nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{ "UIApplicationDidFinishLaunchingNotification", "UIApplicationDidBecomeActiveNotification",
+                                                 "UIApplicationWillTerminateNotification" }));
+    UnregisterLifeCycleListener(&listener);
+}
+
+TEST_F(AppControllerTest, ViewControllerListenersHearTheirEventsUntilUnregistered)
+{
+    int heard = 0;
+    OrvexViewControllerListener listener;
+    listener.interfaceDidChangeOrientation = [&](const uikit::Notification&) { ++heard; };
+    listener.viewDidAppear = [&](const uikit::Notification&) { ++heard; };
+    RegisterViewControllerListener(this, listener);
+    PostViewControllerNotification(kOrvexInterfaceDidChangeOrientation);
+    PostViewControllerNotification(kOrvexViewDidAppear);
+    PostViewControllerNotification(kOrvexViewWillAppear);
+    EXPECT_EQ(heard, 2);
+    UnregisterViewControllerListener(this);
+    PostViewControllerNotification(kOrvexInterfaceDidChangeOrientation);
+    EXPECT_EQ(heard, 2);
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Classes/Orvex/CVTextureCache.h"
 #include "Classes/Orvex/GlesHelper.h"
+#include "Classes/Orvex/RenderPluginDelegate.h"
 #include "Classes/Orvex/DisplayTestSupport.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
@@ -44,6 +45,42 @@ GLint AttachmentType(GfxDeviceGLES& device, uint32_t framebuffer, GLenum attachm
     device.InvalidateState();
     return type;
 }
+
+// What a screenshot request sees when it is captured.
+bool s_ScreenshotRequested = false;
+GLint s_ScreenshotReadFramebuffer = -1;
+bool ScreenshotRequested() { return s_ScreenshotRequested; }
+void CaptureScreenshot()
+{
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s_ScreenshotReadFramebuffer);
+    s_ScreenshotRequested = false;
+}
+
+// Records the calls it receives and asks for four samples before every rebuild.
+class OrderDelegate : public RenderPluginDelegate
+{
+public:
+    explicit OrderDelegate(std::vector<std::string>& log) : m_Log(log) {}
+    uint32_t AnsweredRenderPluginMethods() const override
+    {
+        return kRenderPluginMainDisplayInited | kRenderPluginBeforeMainDisplaySurfaceRecreate | kRenderPluginAfterMainDisplaySurfaceRecreate |
+               kRenderPluginFrameResolved;
+    }
+    void OnBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* p) override
+    {
+        p->msaaSampleCount = 4;
+        m_Log.push_back("before");
+    }
+    void OnAfterMainDisplaySurfaceRecreate() override { m_Log.push_back("after"); }
+    void OnFrameResolved() override
+    {
+        // After the resolve, before the blit: the target already holds the frame.
+        m_Log.push_back("resolved");
+    }
+
+private:
+    std::vector<std::string>& m_Log;
+};
 
 int s_ForcePacked = -1;
 int ExtensionOverride(const char* name)
@@ -307,6 +344,97 @@ TEST_F(DisplaySurfacesGLES, WithoutPackedDepthStencilOnES2TheDepthBufferHasNoSte
         EXPECT_EQ(displaytests_detail::AttachmentType(*m_Device, m_Surface->systemFramebuffer, GL_STENCIL_ATTACHMENT), c.stencilType);
         TearDown();
     }
+}
+
+TEST_F(DisplaySurfacesGLES, TheRenderDelegateShapesTheRebuildAndHearsEachFrame)
+{
+    Start(3);
+    std::vector<std::string> log;
+    SetShellRenderDelegate(std::make_shared<displaytests_detail::OrderDelegate>(log));
+    NotifyRenderDelegateMainDisplayInited();
+    EXPECT_EQ(ShellRenderDelegate()->MainDisplaySurface(), m_Surface);
+    Recreate(0, 8, 4);
+    EXPECT_EQ(m_Surface->msaaSamples, 4) << "the delegate's parameters are the ones used";
+    EXPECT_NE(m_Surface->msaaFramebuffer, 0u);
+    RenderFrame(1.0f, 0.0f, 1.0f);
+    const std::vector<std::string> expected = { "before", "after", "resolved" };
+    EXPECT_EQ(log, expected);
+    const displaytests_detail::Pixel p = displaytests_detail::ReadFramebuffer(*m_Device, m_Surface->systemFramebuffer, 15, 7);
+    EXPECT_EQ(p.r, 255);
+    EXPECT_EQ(p.b, 255);
+}
+
+TEST_F(DisplaySurfacesGLES, AScreenshotIsTakenOnlyFromTheMainDisplayAndReadsTheFrame)
+{
+    Start(3);
+    RenderingSurfaceServices& services = GetRenderingSurfaceServices();
+    services.screenshotRequested = &displaytests_detail::ScreenshotRequested;
+    services.captureScreenshot = &displaytests_detail::CaptureScreenshot;
+    struct Case
+    {
+        bool allowed;
+        int w, h;
+        bool fromTarget;
+        bool taken;
+    };
+    const Case cases[] = { { false, 16, 8, false, false }, { true, 16, 8, false, true }, { true, 8, 4, true, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.w);
+        Recreate(0, c.w, c.h);
+        m_Surface->allowScreenshot = 0;
+        if (c.allowed)
+            AllowMainDisplayScreenshots();
+        displaytests_detail::s_ScreenshotRequested = true;
+        displaytests_detail::s_ScreenshotReadFramebuffer = -1;
+        RenderFrame(0.0f, 0.0f, 1.0f);
+        EXPECT_EQ(!displaytests_detail::s_ScreenshotRequested, c.taken);
+        if (c.taken)
+        {
+            EXPECT_EQ(displaytests_detail::s_ScreenshotReadFramebuffer,
+                      static_cast<GLint>(c.fromTarget ? m_Surface->targetFramebuffer : m_Surface->systemFramebuffer));
+        }
+    }
+    services.screenshotRequested = nullptr;
+    services.captureScreenshot = nullptr;
+}
+
+TEST_F(DisplaySurfacesGLES, AnExternalScreenGetsItsSurfaceOnFirstUseAndTheMainDisplayKeepsRendering)
+{
+    Start(3);
+    Recreate(0, 16, 8);
+    uikit::DisplayScreen external(uikit::Rect{ 0, 0, 8, 4 }, 2.0);
+    uikit::ConnectScreen(external);
+    DisplayConnection* c = DisplayManager::Instance().Display(&external);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Surface(), nullptr);
+    int w = 0, h = 0;
+    DisplayRenderingSize(&external, &w, &h);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 8);
+    ASSERT_NE(c->Surface(), nullptr);
+    ASSERT_NE(c->View(), nullptr);
+    EXPECT_EQ(EAGLGetCurrentContext(), m_Surface->context) << "the main display's context is current again";
+    EXPECT_NE(c->SurfaceGLES()->context, m_Surface->context);
+    DisplaySystemSize(&external, &w, &h);
+    EXPECT_EQ(w, 16);
+    int enumerated = 0;
+    DisplayManager::Instance().EnumerateDisplays([&](DisplayConnection&) { ++enumerated; });
+    EXPECT_EQ(enumerated, 2);
+    // Both displays present; the main one still shows its frames.
+    const uint64_t presents = EAGLGetPresentCount();
+    RenderFrame(0.0f, 1.0f, 1.0f);
+    EXPECT_EQ(EAGLGetPresentCount(), presents + 2);
+    const displaytests_detail::Pixel p = displaytests_detail::ReadFramebuffer(*m_Device, m_Surface->systemFramebuffer, 15, 7);
+    EXPECT_EQ(p.g, 255);
+    EXPECT_EQ(p.b, 255);
+    // The engine lets go of every display's handles; a disconnect frees the rest.
+    ReleaseDisplaysEngineSurfaces();
+    EXPECT_EQ(c->Surface()->engineColorBuffer, nullptr);
+    EXPECT_EQ(m_Surface->engineColorBuffer, nullptr);
+    uikit::DisconnectScreen(external);
+    EXPECT_FALSE(DisplayManager::Instance().DisplayAvailable(&external));
+    EXPECT_EQ(EAGLGetCurrentContext(), m_Surface->context);
 }
 
 TEST(DisplaySurfaceRebuild, ThePlanFollowsWhatChanged)

@@ -197,6 +197,26 @@ TEST_F(DisplaySurfacesMetal, ACacheBackedTargetRendersIntoItsPixelBuffer)
     EXPECT_EQ(texel[2], 255) << "and the frame still reaches the drawable";
 }
 
+TEST_F(DisplaySurfacesMetal, WithoutADrawableTheFrameSkipsTheScreen)
+{
+    Recreate(0, 16, 8);
+    RenderFrame(0.0f, 1.0f, 0.0f);
+    const uint64_t presented = m_Main->Layer().MetalLayer()->PresentedCount();
+    // A layer with no size hands out no drawable.
+    m_Main->Layer().MetalLayer()->drawableWidth = 0;
+    RenderFrame(1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(m_FrameDrawable, nullptr);
+    EXPECT_EQ(m_Surface->drawable, nullptr);
+    EXPECT_EQ(m_Main->Layer().MetalLayer()->PresentedCount(), presented) << "nothing is presented";
+    // The next re-creation sizes the layer again and frames reach the screen.
+    Recreate(0, 16, 8);
+    RenderFrame(0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(m_Main->Layer().MetalLayer()->PresentedCount(), presented + 1);
+    uint8_t texel[4];
+    PresentedTexel(3, 3, texel);
+    EXPECT_EQ(texel[0], 255);
+}
+
 TEST(CVTextureCache, TexturesStartWithThePixelBufferAndRefuseMismatches)
 {
     mtl::SetMetalEnabled(true);

@@ -22,14 +22,6 @@ bool s_StatusBarRead = false;
 bool s_StatusBarHidden = true;
 int64_t s_StatusBarStyle = 0;
 
-void PostViewControllerNotification(const char* name)
-{
-    uikit::Notification n;
-    n.name = name;
-    OrvexAppController* app = GetAppController();
-    n.object = app != nullptr ? app->rootViewController() : nullptr;
-    uikit::NotificationCenter::Default().Post(n);
-}
 } // namespace viewcontrollerbase_detail
 
 using namespace viewcontrollerbase_detail;

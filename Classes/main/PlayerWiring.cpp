@@ -1,14 +1,14 @@
 #include "Classes/main/PlayerWiring.h"
 
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/Orvex/DisplayManager.h"
+#include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexAppController.h"
-#include "Classes/UI/OrvexView.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
@@ -91,81 +91,6 @@ bool PresentToWindow(EAGLContext*, const EAGLSystemFramebuffer* framebuffer, voi
 
 bool s_ScreenshotFailed = false;
 
-// One display over the probe context for a program without the display connections: a system
-// framebuffer at the rendering size, the engine's surfaces over it as the back buffer, and its
-// present through the context kit (whose hook copies it into the window).
-struct SingleDisplay
-{
-    EAGLSystemFramebuffer framebuffer{};
-    RenderSurfaceBase* color = nullptr;
-    RenderSurfaceBase* depth = nullptr;
-    MainSurfaceState state;
-};
-SingleDisplay s_Display;
-
-void ReleaseSingleDisplay()
-{
-    if (s_Display.color != nullptr)
-        EngineDestroyRenderSurface(s_Display.color);
-    if (s_Display.depth != nullptr)
-        EngineDestroyRenderSurface(s_Display.depth);
-    s_Display.color = s_Display.depth = nullptr;
-    EAGLDestroySystemFramebuffer(&s_Display.framebuffer);
-    s_Display.state = MainSurfaceState();
-}
-
-void RecreateSingleDisplay(int msaa, int renderW, int renderH, bool srgb, bool noDepth)
-{
-    GfxDevice* device = GetMainGfxDevice();
-    EAGLContext* context = ProbeEAGLContext();
-    if (device == nullptr || context == nullptr || OrvexSelectedRenderingAPI() == apiMetal)
-        return;
-    EAGLSetCurrentContext(context);
-    int w = renderW, h = renderH;
-    if (w <= 0 || h <= 0)
-    {
-        const uikit::Rect bounds = uikit::Screen::Main().Bounds();
-        const double scale = uikit::Screen::Main().Scale();
-        w = static_cast<int>(bounds.width * scale);
-        h = static_cast<int>(bounds.height * scale);
-    }
-    ReleaseSingleDisplay();
-    if (!EAGLCreateSystemFramebuffer(w, h, !noDepth, &s_Display.framebuffer))
-    {
-        std::fprintf(stderr, "Player: cannot make a %d x %d framebuffer for the display\n", w, h);
-        return;
-    }
-    RenderSurfaceDesc desc;
-    desc.width = w;
-    desc.height = h;
-    s_Display.color = EngineCreateRenderSurfaceGLES(nullptr, true, 0, s_Display.framebuffer.colorRenderbuffer, 3, desc);
-    s_Display.depth = noDepth ? EngineCreateDummySurface(nullptr, false, desc)
-                              : EngineCreateRenderSurfaceGLES(nullptr, false, 0, s_Display.framebuffer.depthRenderbuffer, 36, desc);
-    auto& gles = static_cast<GfxDeviceGLES&>(*device);
-    gles.GetFramebufferCache().SetupDefault(GLNameInContext{ s_Display.framebuffer.framebuffer, context }, s_Display.color, s_Display.depth);
-    gles.SetBackBufferSurfaces(s_Display.color, s_Display.depth);
-    EngineSetBackBuffer(s_Display.color, s_Display.depth);
-    s_Display.state = MainSurfaceState{ true, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0, srgb, noDepth };
-    (void)msaa; // one sample: the single display does not multisample
-}
-
-void PresentSingleDisplay()
-{
-    if (s_Display.framebuffer.framebuffer != 0)
-        EAGLPresentRenderbuffer(ProbeEAGLContext(), &s_Display.framebuffer);
-}
-
-void InstallSingleDisplay()
-{
-    ShellDisplayHooks& d = GetShellDisplayHooks();
-    d.recreateMainSurface = &RecreateSingleDisplay;
-    d.mainSurfaceState = [] { return s_Display.state; };
-    d.present = &PresentSingleDisplay;
-    d.enterFrameScope = [] {
-        if (ProbeEAGLContext() != nullptr && OrvexSelectedRenderingAPI() != apiMetal)
-            EAGLSetCurrentContext(ProbeEAGLContext());
-    };
-}
 
 bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height)
 {
@@ -268,6 +193,8 @@ void WirePlayer(const PlayerWiringOptions& options)
     InstallPlayerEngineServices();
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     InstallEngineShellCalls();
+    InstallShellOverlays();
+    InstallShellDisplayHooks();
     GetShellEngine().playerLoop = &RunEngineFrame;
 
     EngineShellServices services;
@@ -275,11 +202,7 @@ void WirePlayer(const PlayerWiringOptions& options)
     services.createMainGfxDevice = &CreateDevice;
     services.quitApplication = &QuitFromEngine;
     services.destroyDisplayLink = &StopFromEngine;
-    if (GetShellDisplayHooks().recreateMainSurface == nullptr)
-    {
-        InstallSingleDisplay();
-        services.releaseAllDisplays = &ReleaseSingleDisplay;
-    }
+    services.releaseAllDisplays = &ReleaseDisplaysEngineSurfaces;
     SetEngineShellServices(services);
 
     GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
@@ -291,8 +214,8 @@ void WirePlayer(const PlayerWiringOptions& options)
     // device renders with.
     InstallShellDisplayHooks();
 
-    // The GL glue: the probe context is the engine's main context; until a display gives the
-    // device its own surface context, the probe context is the one made current.
+    // The GL glue: the probe context is the engine's main context (every display's context
+    // shares with it); the main display's context is the surface context.
     InstallGLESContextHooks();
     GLESShellDisplay& gl = GetGLESShellDisplay();
     if (gl.sharedContext == nullptr)

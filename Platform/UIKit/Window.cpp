@@ -217,6 +217,16 @@ bool Window::PumpEvents()
                         RunLoop::Main().Stop();
                     return delivered;
                 }
+                if ((e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) && m_OnActivity)
+                {
+                    // Only changes count: the window starts focused.
+                    const bool focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                    if (focused != m_Focused)
+                    {
+                        m_Focused = focused;
+                        m_OnActivity(focused);
+                    }
+                }
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 {
                     SetFrame(Rect{ 0, 0, e.window.data1 / scale, e.window.data2 / scale });

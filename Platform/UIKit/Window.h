@@ -143,6 +143,8 @@ public:
     bool PumpEvents();
     // Called when the window is closed; none: stop the main run loop.
     void SetCloseHandler(std::function<void()> handler) { m_OnClose = std::move(handler); }
+    // Called when the window gains (true) or loses (false) the input focus.
+    void SetActivityHandler(std::function<void(bool)> handler) { m_OnActivity = std::move(handler); }
     // Called after the size changed (pixels), before the layout.
     void SetResizeHandler(std::function<void(int32_t, int32_t)> handler) { m_OnResize = std::move(handler); }
 
@@ -159,6 +161,8 @@ private:
     uint64_t m_Presents = 0;
     std::function<void()> m_OnClose;
     std::function<void(int32_t, int32_t)> m_OnResize;
+    std::function<void(bool)> m_OnActivity;
+    bool m_Focused = true;
 };
 
 // Whether SDL2 can open a video display here (DISPLAY or WAYLAND_DISPLAY set and the driver
