@@ -57,16 +57,17 @@ const void* GfxCommandReader::ReadData(uint32_t size)
     return m_Stream.ReadReserve((size + 3u) & ~3u, 1);
 }
 
-uint32_t GfxCommandReader::ReadStreamed(void* destination, uint32_t capacity)
+uint32_t GfxCommandReader::ReadStreamedSize()
 {
-    // The size word first (peeked through a copy of the reader's rules), then the chunks.
-    const uint32_t size = [&] {
-        const void* word = m_Stream.ReadReserve(4, 1);
-        uint32_t value = 0;
-        if (word != nullptr)
-            std::memcpy(&value, word, 4);
-        return value;
-    }();
+    const void* word = m_Stream.ReadReserve(4, 1);
+    uint32_t value = 0;
+    if (word != nullptr)
+        std::memcpy(&value, word, 4);
+    return value;
+}
+
+void GfxCommandReader::ReadStreamedChunks(void* destination, uint32_t size, uint32_t capacity)
+{
     char* target = static_cast<char*>(destination);
     for (uint32_t done = 0; done < size; done += kGfxStreamChunkSize)
     {
@@ -77,6 +78,12 @@ uint32_t GfxCommandReader::ReadStreamed(void* destination, uint32_t capacity)
         ReadU32(); // the chunk marker
         m_Stream.ReadReleaseData();
     }
+}
+
+uint32_t GfxCommandReader::ReadStreamed(void* destination, uint32_t capacity)
+{
+    const uint32_t size = ReadStreamedSize();
+    ReadStreamedChunks(destination, size, capacity);
     return size;
 }
 

@@ -85,6 +85,10 @@ public:
     const void* ReadData(uint32_t size);
     // Copies streamed data into destination (null: skips it); returns the size the writer sent.
     uint32_t ReadStreamed(void* destination, uint32_t capacity);
+    // The two halves of ReadStreamed, for a reader that sizes its destination first: the size
+    // word, then the chunks of that many bytes (null destination: skipped).
+    uint32_t ReadStreamedSize();
+    void ReadStreamedChunks(void* destination, uint32_t size, uint32_t capacity = 0xFFFFFFFFu);
     // Buffer data of the given size: by reference, the writer's address; else the bytes,
     // copied into destination when streamed, or a pointer into the stream when inline.
     const void* ReadBufferData(void* destination, uint32_t size, bool byReference);

@@ -449,6 +449,13 @@ public:
     // ---- Non-virtual services
     void SetRenderTargets(const RenderTargetBinding& binding);
     DynamicVBO& GetDynamicVBO();
+    // The dynamic vertex buffer, created on first use; null when the back end could not make one.
+    DynamicVBO* TryGetDynamicVBO()
+    {
+        if (m_DynamicVBO == nullptr)
+            (void)GetDynamicVBO();
+        return m_DynamicVBO;
+    }
     GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount, int* stride);
     void ReloadResources(uint32_t flags);
     void SetStereoEyeIndex(int eye);

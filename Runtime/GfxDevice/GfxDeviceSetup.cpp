@@ -3,6 +3,7 @@
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -88,7 +89,7 @@ GfxDevice* CreateGfxDevice(RendererKind kind, uint32_t flags)
     PrintToConsole("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     SetGfxThreadingMode(threaded ? 1 : 2);
     GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
-    GfxDevice* client = services.createClientDevice != nullptr ? services.createClientDevice(kind, flags) : nullptr;
+    GfxDevice* client = services.createClientDevice != nullptr ? services.createClientDevice(kind, flags) : CreateGfxDeviceClient(kind, flags);
     if (client == nullptr)
         SetGfxThreadingMode(0);
     return client;

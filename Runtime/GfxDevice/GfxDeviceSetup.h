@@ -48,8 +48,7 @@ struct GfxDeviceSetupServices
     void (*setGraphicsJobs)(bool enabled) = nullptr;
     void (*setGraphicsJobsMode)(int mode) = nullptr;
     uint32_t (*advanceDynamicVBOFrame)() = nullptr;
-    // The threaded client of the device (built by the client's own code); null: no client can
-    // be made and creation of one fails.
+    // Replaces the threaded client's creation (tests); null: the client of GfxDeviceClient.h.
     GfxDevice* (*createClientDevice)(RendererKind kind, uint32_t flags) = nullptr;
     // The Metal back end; null: no Metal device.
     GfxDevice* (*createMetalDevice)() = nullptr;

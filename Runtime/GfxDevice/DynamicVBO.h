@@ -1,0 +1,51 @@
+// The device's dynamic vertex buffer as the graphics device layer sees it: per-draw chunks of
+// vertex and 16-bit index memory that a caller reserves, fills, commits with the counts it
+// wrote, and draws. Back ends and the threaded client provide the implementations; a buffer
+// is used by the thread that owns its device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class VertexDeclaration;
+
+// Travels whole through the command stream: the data addresses, the chunk's identity (a
+// process-wide sequence number) and its frame tag.
+struct DynamicVBOChunkHandle
+{
+    void* vertexData = nullptr;
+    void* indexData = nullptr;
+    uint32_t identity = 0;
+    uint32_t frameTag = 0;
+};
+static_assert(sizeof(DynamicVBOChunkHandle) == 24, "a chunk handle is 24 bytes");
+
+// One range of a chunk draw: stride, first vertex (base vertex when indexed), vertex count,
+// first index, index count.
+struct DynamicVBODrawRange
+{
+    uint32_t stride = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
+};
+static_assert(sizeof(DynamicVBODrawRange) == 20, "a chunk draw range is 20 bytes");
+
+class DynamicVBO
+{
+public:
+    virtual ~DynamicVBO() {}
+    virtual bool ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle) = 0;
+    virtual void CommitChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten) = 0;
+    virtual void DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
+                                 const DynamicVBODrawRange* ranges, int rangeCount) = 0;
+    virtual void HandleFrame(uint32_t frameIndex) { m_FrameTag = frameIndex & 0x7FFFFFFFu; }
+
+    // A fresh handle: no data, the next sequence number, the current frame tag.
+    DynamicVBOChunkHandle AllocateChunkHandle() const;
+    uint32_t GetFrameTag() const { return m_FrameTag; }
+
+protected:
+    uint32_t m_FrameTag = 0;
+};

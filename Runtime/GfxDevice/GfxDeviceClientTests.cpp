@@ -1,0 +1,614 @@
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+
+#include "Platform/Metal/Metal.h"
+#include "Runtime/Core/CommandLine.h"
+#include "Runtime/GfxDevice/GfxCommandPayloads.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace gfxdeviceclienttests_detail
+{
+gfxtest::CountingGfxDevice*& LastCountingDevice()
+{
+    static gfxtest::CountingGfxDevice* device = nullptr;
+    return device;
+}
+GfxDevice* MakeCountingDevice()
+{
+    LastCountingDevice() = new gfxtest::CountingGfxDevice();
+    return LastCountingDevice();
+}
+
+// A client made the way device creation makes one, with the counting device behind it.
+class CountingClient
+{
+public:
+    explicit CountingClient(uint32_t flags)
+    {
+        GetGfxDeviceSetupServices().createMetalDevice = &MakeCountingDevice;
+        ConsoleCapture console;
+        m_Client = static_cast<GfxDeviceClient*>(CreateGfxDevice(kRendererMetal, flags));
+        GetGfxDeviceSetupServices().createMetalDevice = nullptr;
+        m_Device = LastCountingDevice();
+    }
+    ~CountingClient()
+    {
+        delete m_Client;
+        SetGfxThreadingMode(0);
+    }
+    GfxDeviceClient* operator->() const { return m_Client; }
+    GfxDeviceClient& Client() const { return *m_Client; }
+    gfxtest::CountingGfxDevice& Device() const { return *m_Device; }
+
+private:
+    GfxDeviceClient* m_Client = nullptr;
+    gfxtest::CountingGfxDevice* m_Device = nullptr;
+};
+
+// A sheet of float values: one property per entry, values packed in order.
+class TestSheet : public DisplayListValueSheet
+{
+public:
+    struct Property
+    {
+        int kind;
+        int nameID;
+        uint32_t offset;
+        uint32_t arraySize;
+    };
+    std::vector<uint8_t> values;
+    std::vector<Property> properties;
+
+    void AddFloats(int nameID, std::initializer_list<float> v)
+    {
+        properties.push_back({ kPatchFloat, nameID, static_cast<uint32_t>(values.size()), static_cast<uint32_t>(v.size()) });
+        for (float f : v)
+        {
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(&f);
+            values.insert(values.end(), b, b + 4);
+        }
+    }
+    const uint8_t* GetValueBuffer() const override { return values.data(); }
+    size_t GetValueBufferSize() const override { return values.size(); }
+    bool FindProperty(int kind, int nameID, uint32_t* descriptor) const override
+    {
+        for (const Property& p : properties)
+            if (p.kind == kind && p.nameID == nameID)
+            {
+                *descriptor = p.offset | (p.arraySize << 20);
+                return true;
+            }
+        return false;
+    }
+    int FindBufferOffset(int) const override { return -1; }
+};
+} // namespace gfxdeviceclienttests_detail
+
+using namespace gfxdeviceclienttests_detail;
+
+// ---- Worker
+
+TEST(GfxDeviceWorker, UnknownIdsAreReportedWithTheLastCommandAndStopTheStream)
+{
+    struct Case
+    {
+        uint32_t id;
+        const char* message;
+    };
+    const Case cases[] = {
+        { 10021, "Gfx command not handled: 10021 (Last command: 10003)" },
+        { 10000, "Gfx command not handled: 10000 (Last command: 10003)" },
+        { 10183, "Gfx command not handled: 10183 (Last command: 10003)" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        gfxtest::CountingGfxDevice device;
+        ThreadedStreamBuffer stream;
+        stream.Create(ThreadedStreamBuffer::kModeThreaded, 4096, kMemGfxDevice);
+        GfxCommandWriter w(stream);
+        gfxpayload::ClearPayload clear{ 1, { 0, 0, 0, 1 }, 1.0f, 0 };
+        w.WriteCommand(kGfxCmd_Clear);
+        w.WriteRecord(clear);
+        w.WriteU32(c.id);
+        w.WriteCommand(kGfxCmd_SetWireframe); // never read: the stream stopped
+        w.WriteU32(1);
+        w.Submit();
+        GfxDeviceWorker worker(4, &stream);
+        worker.SetRealDevice(&device);
+        LogCapture log;
+        worker.CommandLoop();
+        EXPECT_EQ(log.Count(c.message), 1u);
+        EXPECT_EQ(worker.GetLastCommand(), c.id);
+        EXPECT_TRUE(worker.HasStopped());
+        EXPECT_EQ(device.Calls("Clear"), 1);
+        EXPECT_EQ(device.Calls("SetWireframe"), 0);
+    }
+}
+
+TEST(GfxDeviceWorker, QuitFirstEndsTheLoopAndSettersReleaseRoomEvery128Commands)
+{
+    struct Case
+    {
+        int setters;
+        uint64_t releases;
+    };
+    const Case cases[] = { { 0, 0 }, { 126, 0 }, { 127, 1 }, { 128, 1 }, { 255, 2 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setters);
+        ThreadedStreamBuffer stream;
+        stream.Create(ThreadedStreamBuffer::kModeThreaded, 8192, kMemGfxDevice);
+        GfxCommandWriter w(stream);
+        for (int i = 0; i < c.setters; ++i)
+        {
+            w.WriteCommand(kGfxCmd_SetWireframe);
+            w.WriteU32(i & 1);
+        }
+        w.WriteCommand(kGfxCmd_Quit);
+        w.Submit();
+        gfxtest::CountingGfxDevice device;
+        GfxDeviceWorker worker(4, &stream);
+        if (c.setters > 0)
+            worker.SetRealDevice(&device); // with Quit alone the loop has no device to touch
+        worker.CommandLoop();
+        EXPECT_TRUE(worker.IsQuitRequested());
+        EXPECT_FALSE(worker.HasStopped());
+        EXPECT_EQ(worker.GetLoopReleaseCount(), c.releases);
+        EXPECT_EQ(device.Calls("SetWireframe"), c.setters);
+    }
+}
+
+TEST(GfxDeviceWorker, TablesOfMoreThanSixteenEntriesAreRefusedAndTheStreamStaysInStep)
+{
+    gfxtest::CountingGfxDevice device;
+    ThreadedStreamBuffer stream;
+    stream.Create(ThreadedStreamBuffer::kModeThreaded, 8192, kMemGfxDevice);
+    GfxCommandWriter w(stream);
+    ClientConstantBuffer records[17];
+    for (GfxCommand id : { kGfxCmd_CreateComputeConstants, kGfxCmd_DestroyComputeConstants })
+    {
+        w.WriteCommand(id);
+        w.WriteU32(17);
+        for (ClientConstantBuffer& r : records)
+            w.WritePtr(&r);
+    }
+    gfxpayload::DrawBuffersPayload draw{ nullptr, 17, 0, nullptr, 0, 0 };
+    w.WriteCommand(kGfxCmd_DrawBuffers);
+    w.WriteRecord8(draw);
+    for (int i = 0; i < 17; ++i)
+        w.WriteRecord8(VertexStreamBinding());
+    w.WriteCommand(kGfxCmd_SetWireframe);
+    w.WriteU32(1);
+    w.WriteCommand(kGfxCmd_Quit);
+    w.Submit();
+    GfxDeviceWorker worker(4, &stream);
+    worker.SetRealDevice(&device);
+    LogCapture log;
+    worker.CommandLoop();
+    EXPECT_EQ(log.Count("more than 16"), 3u);
+    EXPECT_EQ(device.Calls("CreateComputeConstants"), 0);
+    EXPECT_EQ(device.Calls("DestroyComputeConstants"), 0);
+    EXPECT_EQ(device.Calls("DrawBuffers"), 0);
+    EXPECT_EQ(device.Calls("SetWireframe"), 1);
+    EXPECT_FALSE(worker.HasStopped());
+}
+
+TEST(GfxDeviceWorker, DisplayListsNestedMoreThanFourDeepAreRefused)
+{
+    gfxtest::CountingGfxDevice device;
+    GfxDeviceWorker worker(4, nullptr);
+    worker.SetRealDevice(&device);
+    // Five lists, each setting wireframe and calling the next.
+    std::vector<ThreadedDisplayList*> lists(5, nullptr);
+    for (int i = 4; i >= 0; --i)
+    {
+        ThreadedStreamBuffer bytes;
+        bytes.Create(ThreadedStreamBuffer::kModeGrowable, 0, kMemGfxDevice);
+        GfxCommandWriter w(bytes);
+        w.SetRecording(true);
+        w.WriteCommand(kGfxCmd_SetWireframe);
+        w.WriteU32(1);
+        if (i < 4)
+        {
+            lists[i + 1]->Retain(); // the reference the call hands to the worker
+            w.WriteCommand(kGfxCmd_CallDisplayList);
+            w.WritePtr(lists[i + 1]);
+        }
+        w.WriteCommand(kGfxCmd_DisplayListEnd);
+        lists[i] = new ThreadedDisplayList(nullptr, bytes.GetBuffer(), bytes.GetWriteOffset(), DisplayListPatchTables());
+    }
+    LogCapture log;
+    worker.ExecuteDisplayList(lists[0]);
+    EXPECT_EQ(log.Count("nested too deep"), 1u);
+    EXPECT_EQ(device.Calls("SetWireframe"), 4);
+    EXPECT_EQ(worker.GetDepth(), 0);
+    for (ThreadedDisplayList* list : lists)
+    {
+        EXPECT_EQ(list->GetRefCount(), 1);
+        list->Release(kMemGfxDevice);
+    }
+}
+
+// ---- Client
+
+TEST(GfxDeviceClientCreation, CoresAndOptionsChooseTheThreadingModeOnMetal)
+{
+    struct Case
+    {
+        const char* name;
+        int cores;
+        int option;
+        const char* line;
+        int mode;
+        bool thread;
+    };
+    const Case cases[] = {
+        { "one core", 1, kGfxThreadingOptionAuto, "GfxDevice: creating device client; threaded=0", 2, false },
+        { "-force-gfx-mt", 1, kGfxThreadingOptionMultiThreaded, "GfxDevice: creating device client; threaded=1", 1, true },
+    };
+    mtl::SetMetalEnabled(true);
+    RegisterMetalDeviceCreation();
+    static int s_Cores = 1;
+    GetGfxDeviceSetupServices().processorCount = [] { return s_Cores; };
+    GetGfxDeviceSetupServices().selectedRenderingAPI = [] { return 4; };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Cores = c.cores;
+        const char* argv[] = { "player", c.option == kGfxThreadingOptionMultiThreaded ? "-force-gfx-mt" : "-nothing" };
+        SetupCommandLine(2, argv);
+        SetGfxThreadingOption(kGfxThreadingOptionAuto);
+        ReadGfxThreadingOptions();
+        EXPECT_EQ(GetGfxThreadingOption(), c.option);
+        ConsoleCapture console;
+        GfxDevice* device = CreateMainGfxDevice(0);
+        ASSERT_NE(device, nullptr);
+        EXPECT_NE(console.Text().find(c.line), std::string::npos) << console.Text();
+        EXPECT_EQ(GetGfxThreadingMode(), c.mode);
+        GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+        ASSERT_NE(client, nullptr);
+        EXPECT_NE(dynamic_cast<GfxDeviceMetal*>(client->GetRealDevice()), nullptr);
+        Thread* thread = client->GetWorker()->GetThread();
+        EXPECT_EQ(thread != nullptr, c.thread);
+        if (thread != nullptr)
+        {
+            EXPECT_STREQ(thread->GetName(), "OrvexGfxDeviceWorker");
+        }
+        EXPECT_EQ(client->GetRenderer(), kRendererMetal);
+        DestroyMainGfxDevice();
+    }
+    const char* none[] = { "player" };
+    SetupCommandLine(1, none);
+    SetGfxThreadingOption(kGfxThreadingOptionAuto);
+    SetGfxThreadingMode(0);
+    GetGfxDeviceSetupServices() = GfxDeviceSetupServices();
+    mtl::SetMetalEnabled(false);
+}
+
+TEST(GfxDeviceClientCreation, AFailedRealDeviceGivesNoClient)
+{
+    GetGfxDeviceSetupServices().createMetalDevice = [] { return static_cast<GfxDevice*>(nullptr); };
+    ConsoleCapture console;
+    EXPECT_EQ(CreateGfxDevice(kRendererMetal, kGfxCreateThreaded), nullptr);
+    EXPECT_EQ(GetGfxThreadingMode(), 0);
+    GetGfxDeviceSetupServices().createMetalDevice = nullptr;
+}
+
+TEST(GfxDeviceClientFences, FencesWrapPastZeroAndAFenceAheadIsRefused)
+{
+    CountingClient client(kGfxCreateThreaded);
+    EXPECT_EQ(client->AddCpuFence(), 1u);
+    client->SetLastCpuFenceForTest(0xFFFFFFFFu);
+    EXPECT_EQ(client->PeekNextCpuFence(), 1u);
+    EXPECT_EQ(client->AddCpuFence(), 1u);
+    EXPECT_EQ(client->AddCpuFence(), 2u);
+    client->WaitForCpuFence(2); // the worker passed three fences: 1, 2, 3 by its own count
+    LogCapture log;
+    client->WaitForCpuFence(4);
+    EXPECT_EQ(log.Count("CPU fence is invalid or very old!"), 1u);
+}
+
+TEST(GfxDeviceClientFences, PassThroughClientHasNoFencesAndForwardsAtOnce)
+{
+    CountingClient client(0);
+    EXPECT_EQ(client->AddCpuFence(), 0u);
+    EXPECT_EQ(client->PeekNextCpuFence(), 0u);
+    const float color[4] = { 0, 0, 0, 1 };
+    const uint32_t before = client->GetLiveStream().GetWriteOffset();
+    client->Clear(1, color, 1.0f, 0);
+    EXPECT_EQ(client.Device().Calls("Clear"), 1);
+    EXPECT_EQ(client->GetLiveStream().GetWriteOffset(), before);
+}
+
+TEST(GfxDeviceClientRecords, IdenticalDescriptorsShareOneRecordAndOneCommand)
+{
+    CountingClient client(kGfxCreateThreaded);
+    BlendStateDesc a;
+    BlendStateDesc b = a;
+    BlendStateDesc other = a;
+    other.renderTarget[3].writeMask = 7;
+    const DeviceBlendState* first = client->CreateBlendState(a);
+    EXPECT_EQ(client->CreateBlendState(b), first);
+    EXPECT_NE(client->CreateBlendState(other), first);
+    client->SetBlendState(first);
+    client->Finish();
+    EXPECT_EQ(client->GetStateRecordCount(0), 2u);
+    EXPECT_EQ(client.Device().Calls("CreateBlendState"), 2);
+    EXPECT_EQ(client.Device().Calls("SetBlendState"), 1);
+    EXPECT_NE(reinterpret_cast<const ClientBlendState*>(first)->deviceState, nullptr);
+}
+
+TEST(GfxDeviceClientRecords, AnUploadWhileRecordingFailsTheListAndIsPerformedOnce)
+{
+    for (uint32_t flags : { static_cast<uint32_t>(kGfxCreateThreaded), 0u })
+    {
+        SCOPED_TRACE(flags);
+        CountingClient client(flags);
+        const std::vector<uint8_t> pixels(64, 0x5A);
+        ASSERT_TRUE(client->BeginRecording());
+        client->SetWireframe(true);
+        client->UploadTexture2D(11, kTexDim2D, pixels.data(), pixels.size(), 4, 4, 4, 1, 0, 0, kTexColorSpaceLinear);
+        GfxDisplayList* list = reinterpret_cast<GfxDisplayList*>(1);
+        EXPECT_FALSE(client->EndRecording(&list, nullptr));
+        EXPECT_EQ(list, nullptr);
+        client->Finish();
+        EXPECT_EQ(client.Device().Calls("UploadTexture2D"), 1);
+        EXPECT_EQ(client.Device().Calls("SetWireframe"), 1);
+        EXPECT_EQ(client.Device().lastUpload, pixels);
+    }
+}
+
+TEST(GfxDeviceClientRecords, BufferWritesOutsideTheBufferAreRefused)
+{
+    struct Case
+    {
+        size_t offset;
+        bool written;
+    };
+    const Case cases[] = { { 0, true }, { 1, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.offset);
+        CountingClient client(kGfxCreateThreaded);
+        BufferDesc desc;
+        desc.size = 16;
+        GfxBuffer* buffer = client->CreateBuffer(desc, nullptr, 0);
+        uint8_t* staging = static_cast<uint8_t*>(client->BeginBufferWrite(buffer, c.offset, 16));
+        ASSERT_NE(staging, nullptr);
+        std::memset(staging, 0xAB, 16);
+        LogCapture log;
+        client->EndBufferWrite(buffer, 16);
+        client->Finish();
+        EXPECT_EQ(log.Count("Illegal offset/size in BeginBufferWrite()"), c.written ? 0u : 1u);
+        auto* device = static_cast<gfxtest::MemoryBuffer*>(DeviceBufferOf(buffer));
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->bytes[0], c.written ? 0xAB : 0x00);
+        EXPECT_EQ(device->bytes[15], c.written ? 0xAB : 0x00);
+        client->DeleteBuffer(buffer);
+        client->Finish();
+        EXPECT_EQ(client.Device().Calls("DeleteBuffer"), 1);
+    }
+}
+
+TEST(GfxDeviceClientRecords, MoreThanSixteenComputeConstantsAreRefused)
+{
+    CountingClient client(0);
+    uint32_t sizes[17] = {};
+    ConstantBufferHandle handles[17] = {};
+    LogCapture log;
+    client->CreateComputeConstants(17, sizes, handles);
+    EXPECT_EQ(log.Count("more than 16"), 1u);
+    EXPECT_EQ(handles[0], nullptr);
+    EXPECT_EQ(client.Device().Calls("CreateComputeConstants"), 0);
+    client->CreateComputeConstants(16, sizes, handles);
+    EXPECT_EQ(client.Device().Calls("CreateComputeConstants"), 1);
+    client->DestroyComputeConstants(16, handles);
+    EXPECT_EQ(handles[15], nullptr);
+}
+
+TEST(GfxDeviceClientStream, TwentyMebibytesPassThroughTheEightMebibyteRing)
+{
+    CountingClient client(kGfxCreateThreaded);
+    std::vector<uint8_t> pixels(20u * 1024u * 1024u);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7u + (i >> 12));
+    client->UploadTexture2D(12, kTexDim2D, pixels.data(), pixels.size(), 2048, 2560, 4, 1, 0, 0, kTexColorSpaceLinear);
+    client->Finish();
+    EXPECT_EQ(client.Device().Calls("UploadTexture2D"), 1);
+    EXPECT_TRUE(client.Device().lastUpload == pixels);
+    EXPECT_EQ(client->GetWorker()->GetUploadScratchCapacity(), 0u); // freed after the upload
+}
+
+TEST(GfxDeviceClientOwnership, NestedTakesWriteOneCommandAndThePassThroughCallsGoDirect)
+{
+    CountingClient client(kGfxCreateThreaded);
+    client->TakeDeviceOwnership();
+    client->TakeDeviceOwnership();
+    EXPECT_FALSE(client->IsSerializing());
+    EXPECT_FALSE(client->GetWorker()->OwnsDevice());
+    client->SetWireframe(true); // straight to the device on this thread
+    EXPECT_EQ(client.Device().Calls("SetWireframe"), 1);
+    client->GiveUpDeviceOwnership();
+    EXPECT_FALSE(client->IsSerializing());
+    client->GiveUpDeviceOwnership();
+    EXPECT_TRUE(client->IsSerializing());
+    EXPECT_TRUE(client->GetWorker()->OwnsDevice());
+}
+
+TEST(GfxDeviceClientFrames, PresentsInARowAndTheInvertedProjectionWriteOnlyChanges)
+{
+    CountingClient client(kGfxCreateThreaded);
+    const uint32_t start = client->GetLiveStream().GetWriteOffset();
+    client->SetInvertProjectionMatrix(false);
+    EXPECT_EQ(client->GetLiveStream().GetWriteOffset(), start);
+    client->BeginFrame();
+    client->PresentFrame();
+    client->PresentFrame();
+    client->BeginFrame(); // waits for the first present
+    client->Finish();
+    EXPECT_EQ(client.Device().Calls("PresentFrame"), 2);
+    EXPECT_EQ(client->GetWorker()->GetPresentedFrameCount(), 2u);
+}
+
+// ---- Display lists
+
+TEST(ThreadedDisplayList, PatchValuesFollowTheSheetWithZerosAndIdentityForWhatIsMissing)
+{
+    TestSheet sheet;
+    sheet.AddFloats(7, { 1.5f, 2.5f });
+    BuiltinShaderParamValues builtins;
+    struct Case
+    {
+        const char* name;
+        DisplayListPatchKind kind;
+        int32_t nameID;
+        int32_t sheetOffset;
+        uint16_t recordedArraySize;
+        uint16_t count;
+        int copied;
+    };
+    const Case cases[] = {
+        { "float array of 4 against 2 found by name", kPatchFloat, 7, -1, 0, 4, 2 },
+        { "float array of 4 at the recorded offset", kPatchFloat, 7, 0, 2, 4, 2 },
+        { "missing matrix", kPatchMatrix, 99, -1, 0, 2, 0 },
+        { "missing vector", kPatchVector, 98, -1, 0, 1, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DisplayListPatch patch;
+        patch.property = DisplayListPatch::MakeProperty(c.nameID, c.sheetOffset);
+        patch.recordedArraySize = c.recordedArraySize;
+        patch.count = c.count;
+        std::vector<uint8_t> out(static_cast<size_t>(c.count) * DisplayListPatchElementSize(c.kind), 0xEE);
+        EXPECT_EQ(FetchPatchValue(patch, out.data(), c.kind, builtins, &sheet), c.copied);
+        const float* f = reinterpret_cast<const float*>(out.data());
+        if (c.kind == kPatchFloat)
+        {
+            EXPECT_EQ(f[0], 1.5f);
+            EXPECT_EQ(f[1], 2.5f);
+            EXPECT_EQ(f[2], 0.0f);
+            EXPECT_EQ(f[3], 0.0f);
+        }
+        else if (c.kind == kPatchMatrix)
+        {
+            for (int m = 0; m < c.count; ++m)
+                for (int i = 0; i < 16; ++i)
+                    EXPECT_EQ(f[m * 16 + i], (i % 5 == 0) ? 1.0f : 0.0f);
+        }
+        else
+        {
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(f[i], 0.0f);
+        }
+    }
+    DisplayListPatch texture;
+    texture.property = DisplayListPatch::MakeProperty(5, -1);
+    uint8_t binding[12];
+    std::memset(binding, 0xEE, sizeof(binding));
+    FetchTexturePatch(texture, binding, builtins, &sheet);
+    for (uint8_t b : binding)
+        EXPECT_EQ(b, 0);
+}
+
+TEST(ThreadedDisplayList, ACalledListReplaysEachCallWithItsOwnValues)
+{
+    for (uint32_t flags : { static_cast<uint32_t>(kGfxCreateThreaded), 0u })
+    {
+        SCOPED_TRACE(flags);
+        CountingClient client(flags);
+        ASSERT_TRUE(client->BeginRecording());
+        client->SetWireframe(true);
+        const uint32_t patchAt = client->GetCurrentStream().GetWriteOffset() + 4; // after the id
+        client->SetGlobalDepthBias(0.0f, 0.0f);
+        DisplayListPatch patch;
+        patch.offset = patchAt;
+        patch.property = DisplayListPatch::MakeProperty(7, -1);
+        patch.count = 1;
+        client->CurrentContext().patches.Add(kPatchFloat, patch);
+        TestSheet sheet;
+        sheet.AddFloats(7, { 3.0f });
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client->EndRecording(&list, &sheet));
+        ASSERT_NE(list, nullptr);
+        TestSheet second;
+        second.AddFloats(7, { 4.0f });
+        list->Call(&second);
+        list->Call(&second);
+        client->Finish();
+        EXPECT_EQ(client.Device().Calls("SetWireframe"), 3);
+        EXPECT_EQ(client.Device().Calls("SetGlobalDepthBias"), 3);
+        float bias = 0, slope = 0;
+        client.Device().GetGlobalDepthBias(bias, slope);
+        EXPECT_EQ(bias, 4.0f); // the last replay carried the second sheet's value
+        const auto* threaded = static_cast<ThreadedDisplayList*>(list);
+        float stored = 0;
+        std::memcpy(&stored, threaded->m_Patches.m_Data.data() + patchAt, 4);
+        EXPECT_EQ(stored, 4.0f);
+        list->Release(kMemGfxDevice);
+    }
+}
+
+// ---- Dynamic vertex buffer
+
+TEST(ThreadedDynamicVBO, CommittedChunksStreamTheirBytesAndEmptyCommitsSendNothing)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t maxVertices, maxIndices, vertices, indices;
+        bool sent;
+    };
+    const Case cases[] = {
+        { "12 vertices at stride 32 with 18 indices", 12, 18, 12, 18, true },
+        { "no vertices written", 12, 18, 0, 0, false },
+        { "indices reserved but none written", 12, 30, 12, 0, false },
+        { "vertices only", 4, 0, 4, 0, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CountingClient client(kGfxCreateThreaded);
+        DynamicVBO& vbo = client->GetDynamicVBO();
+        ASSERT_NE(dynamic_cast<ThreadedDynamicVBO*>(&vbo), nullptr);
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.ReserveChunk(32, c.maxVertices, c.maxIndices, 0, &handle));
+        for (uint32_t i = 0; i < c.maxVertices * 32; ++i)
+            static_cast<uint8_t*>(handle.vertexData)[i] = static_cast<uint8_t>(i);
+        for (uint32_t i = 0; i < c.maxIndices; ++i)
+            static_cast<uint16_t*>(handle.indexData)[i] = static_cast<uint16_t>(i * 3);
+        vbo.CommitChunk(&handle, c.vertices, c.indices);
+        vbo.DrawChunkRanges(handle, 1, 1, nullptr, nullptr, 0);
+        client->Finish();
+        gfxtest::RecordingDynamicVBO* real = client.Device().Recording();
+        if (!c.sent)
+        {
+            EXPECT_TRUE(real == nullptr || real->reserved.empty());
+            EXPECT_TRUE(real == nullptr || real->drawnIdentities.empty() || c.vertices != 0);
+            continue;
+        }
+        ASSERT_NE(real, nullptr);
+        ASSERT_EQ(real->reserved.size(), 1u);
+        EXPECT_EQ(real->reserved[0].vertices.size(), c.vertices * 32u);
+        EXPECT_EQ(real->reserved[0].indices.size() * 2u, c.indices * 2u);
+        EXPECT_EQ(real->reserved[0].vertices[33], 33);
+        if (c.indices > 0)
+        {
+            EXPECT_EQ(real->reserved[0].indices[17], 51);
+        }
+        EXPECT_EQ(real->reserved[0].identity, handle.identity);
+        ASSERT_EQ(real->drawnIdentities.size(), 1u);
+        EXPECT_EQ(real->drawnIdentities[0], handle.identity);
+    }
+}

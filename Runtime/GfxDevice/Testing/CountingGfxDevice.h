@@ -1,0 +1,117 @@
+// The null test device with memory behind its buffers, state objects that are distinct
+// addresses, and a dynamic vertex buffer that records the chunks it receives.
+#pragma once
+
+#include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
+
+#include <cstring>
+#include <memory>
+
+namespace gfxtest
+{
+class MemoryBuffer : public GfxBuffer
+{
+public:
+    std::vector<uint8_t> bytes;
+};
+
+class RecordingDynamicVBO : public DynamicVBO
+{
+public:
+    struct Chunk
+    {
+        std::vector<uint8_t> vertices;
+        std::vector<uint16_t> indices;
+        uint32_t identity = 0;
+    };
+    std::vector<Chunk> reserved;
+    std::vector<uint32_t> drawnIdentities;
+    bool ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t, DynamicVBOChunkHandle* handle) override
+    {
+        reserved.push_back(Chunk());
+        reserved.back().vertices.resize(static_cast<size_t>(stride) * maxVertices);
+        reserved.back().indices.resize(maxIndices);
+        reserved.back().identity = handle->identity;
+        handle->vertexData = reserved.back().vertices.data();
+        handle->indexData = maxIndices != 0 ? reserved.back().indices.data() : nullptr;
+        return true;
+    }
+    void CommitChunk(DynamicVBOChunkHandle*, uint32_t, uint32_t) override {}
+    void DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t, VertexDeclaration*, const DynamicVBODrawRange*, int) override
+    {
+        drawnIdentities.push_back(handle.identity);
+    }
+};
+
+class CountingGfxDevice : public NullGfxDeviceBase
+{
+public:
+    CountingGfxDevice() { m_IsThreadable = true; }
+    ~CountingGfxDevice() override
+    {
+        if (m_DynamicVBO == m_Recording.get())
+            m_DynamicVBO = nullptr;
+    }
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc&) override
+    {
+        Count("CreateBlendState");
+        return reinterpret_cast<const DeviceBlendState*>(&m_States[m_NextState++ % 64]);
+    }
+    GfxBuffer* CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t) override
+    {
+        Count("CreateBuffer");
+        MemoryBuffer* b = new MemoryBuffer();
+        b->m_Desc = desc;
+        b->bytes.assign(static_cast<size_t>(desc.size), 0);
+        if (initialData != nullptr)
+            std::memcpy(b->bytes.data(), initialData, b->bytes.size());
+        return b;
+    }
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t) override
+    {
+        Count("BeginBufferWrite");
+        return static_cast<MemoryBuffer*>(buffer)->bytes.data() + offset;
+    }
+    void EndBufferWrite(GfxBuffer*, size_t) override { Count("EndBufferWrite"); }
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        Count("DeleteBuffer");
+        delete buffer;
+    }
+    void UploadTexture2D(TextureID, TextureDimension, const uint8_t* data, size_t size, int, int, TextureFormat, int, uint32_t, int,
+                         TextureColorSpace) override
+    {
+        Count("UploadTexture2D");
+        lastUpload.assign(data, data + size);
+    }
+    void CreateComputeConstants(int count, const uint32_t*, ConstantBufferHandle* out) override
+    {
+        Count("CreateComputeConstants");
+        for (int i = 0; i < count; ++i)
+            out[i] = &m_States[i];
+    }
+    void DestroyComputeConstants(int, ConstantBufferHandle*) override { Count("DestroyComputeConstants"); }
+    void DrawBuffers(GfxBuffer*, const VertexStreamBinding*, int, const DrawRange*, int, VertexDeclaration*, uint32_t) override { Count("DrawBuffers"); }
+    void SetGlobalDepthBias(float bias, float slopeBias) override
+    {
+        Count("SetGlobalDepthBias");
+        GfxDevice::SetGlobalDepthBias(bias, slopeBias);
+    }
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        m_Recording = std::make_unique<RecordingDynamicVBO>();
+        return m_Recording.get();
+    }
+    RecordingDynamicVBO* Recording() { return m_Recording.get(); }
+    int SurfaceRecordSize(bool) const override { return static_cast<int>(sizeof(RenderSurfaceBase)); }
+    bool IsValidState() override { return true; }
+    bool IsFrameEndDeferred() const override { return false; }
+
+    std::vector<uint8_t> lastUpload;
+
+private:
+    int m_States[64] = {};
+    int m_NextState = 0;
+    std::unique_ptr<RecordingDynamicVBO> m_Recording;
+};
+} // namespace gfxtest
