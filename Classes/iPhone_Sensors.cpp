@@ -17,7 +17,7 @@ namespace iphonesensors_detail
 using sensors::Quaternion;
 using sensors::Vector3;
 
-SensorEngineHooks s_Hooks;
+SensorEngineHooks s_SensorHooks;
 std::unique_ptr<sensors::OperationQueue> s_MotionQueue;
 std::unique_ptr<sensors::MotionManager> s_MotionManager;
 
@@ -44,12 +44,12 @@ enum
     kAxisGravity = 15, kAxisUserAcceleration = 18, kAxisRotationRate = 21, kAxisAttitude = 24,
 };
 
-int ContentOrientation() { return s_Hooks.contentOrientation ? s_Hooks.contentOrientation() : 1; }
+int ContentOrientation() { return s_SensorHooks.contentOrientation ? s_SensorHooks.contentOrientation() : 1; }
 
 double SecondsSinceReferenceDate()
 {
-    if (s_Hooks.now)
-        return s_Hooks.now();
+    if (s_SensorHooks.now)
+        return s_SensorHooks.now();
     using namespace std::chrono;
     constexpr double kReferenceDate = 978307200.0; // 2001-01-01 in seconds since 1970
     return duration<double>(system_clock::now().time_since_epoch()).count() - kReferenceDate;
@@ -64,16 +64,16 @@ void SetVector(const std::function<void(float, float, float)>& setter, Vector3 v
 
 void SetAxis(int joystick, int axis, double value)
 {
-    if (s_Hooks.setJoystickAxis)
-        s_Hooks.setJoystickAxis(joystick, axis, static_cast<float>(value));
+    if (s_SensorHooks.setJoystickAxis)
+        s_SensorHooks.setJoystickAxis(joystick, axis, static_cast<float>(value));
 }
 
-int KeyCode(const char* name) { return s_Hooks.keyCodeFromName ? s_Hooks.keyCodeFromName(name) : 0; }
+int KeyCode(const char* name) { return s_SensorHooks.keyCodeFromName ? s_SensorHooks.keyCodeFromName(name) : 0; }
 
 void SetKeyState(int code, bool pressed)
 {
-    if (s_Hooks.setKeyState)
-        s_Hooks.setKeyState(code, pressed);
+    if (s_SensorHooks.setKeyState)
+        s_SensorHooks.setKeyState(code, pressed);
 }
 
 void ReportAggregatedJoystickButton(int joystick, int button, bool pressed)
@@ -222,7 +222,7 @@ double HeadingForOrientation(double heading, int orientation)
 
 using namespace iphonesensors_detail;
 
-void SetSensorEngineHooks(SensorEngineHooks hooks) { s_Hooks = std::move(hooks); }
+void SetSensorEngineHooks(SensorEngineHooks hooks) { s_SensorHooks = std::move(hooks); }
 
 void CompensateForOrientation(int orientation, double* x, double* y)
 {
@@ -303,15 +303,15 @@ extern "C" void StartMotionSensors()
     // A second start leaves the accelerometer as it is.
     if (!created)
         return;
-    const int frequency = s_Hooks.accelerometerFrequency ? s_Hooks.accelerometerFrequency() : 0;
+    const int frequency = s_SensorHooks.accelerometerFrequency ? s_SensorHooks.accelerometerFrequency() : 0;
     if (manager.IsAccelerometerAvailable() && frequency >= 1)
     {
         manager.SetAccelerometerUpdateInterval(1.0f / static_cast<float>(frequency));
         manager.StartAccelerometerUpdates(*s_MotionQueue, [](const sensors::AccelerometerData& sample) {
             double x = sample.acceleration.x, y = sample.acceleration.y;
             CompensateForOrientation(ContentOrientation(), &x, &y);
-            if (s_Hooks.reportAcceleration)
-                s_Hooks.reportAcceleration(static_cast<float>(x), static_cast<float>(y),
+            if (s_SensorHooks.reportAcceleration)
+                s_SensorHooks.reportAcceleration(static_cast<float>(x), static_cast<float>(y),
                     static_cast<float>(sample.acceleration.z), sample.timestamp);
         });
     }
@@ -340,13 +340,13 @@ extern "C" void ReportMotionSensors()
         motion = s_MotionManager->Motion();
     }
     const sensors::DeviceMotion m = motion.value_or(sensors::DeviceMotion{});
-    SetVector(s_Hooks.setGyroRotationRate, gyro ? gyro->rotationRate : Vector3{}, o);
-    SetVector(s_Hooks.setGyroRotationRateUnbiased, m.rotationRate, o);
-    SetVector(s_Hooks.setUserAcceleration, m.userAcceleration, o);
-    SetVector(s_Hooks.setGravity, m.gravity, o);
+    SetVector(s_SensorHooks.setGyroRotationRate, gyro ? gyro->rotationRate : Vector3{}, o);
+    SetVector(s_SensorHooks.setGyroRotationRateUnbiased, m.rotationRate, o);
+    SetVector(s_SensorHooks.setUserAcceleration, m.userAcceleration, o);
+    SetVector(s_SensorHooks.setGravity, m.gravity, o);
     const Quaternion a = TurnAttitudeForOrientation(o, m.attitude);
-    if (s_Hooks.setAttitude)
-        s_Hooks.setAttitude(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z), static_cast<float>(a.w));
+    if (s_SensorHooks.setAttitude)
+        s_SensorHooks.setAttitude(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z), static_cast<float>(a.w));
 }
 
 extern "C" bool IsGyroAvailable()
@@ -418,8 +418,8 @@ void LocationServiceDelegate::DidUpdateLocations(const LocationReading* location
     if (locations == nullptr || count == 0)
         return;
     const LocationReading& l = locations[count - 1];
-    if (s_Hooks.setLocation)
-        s_Hooks.setLocation(l.timestamp, static_cast<float>(l.latitude), static_cast<float>(l.longitude),
+    if (s_SensorHooks.setLocation)
+        s_SensorHooks.setLocation(l.timestamp, static_cast<float>(l.latitude), static_cast<float>(l.longitude),
             static_cast<float>(l.altitude), static_cast<float>(l.horizontalAccuracy), static_cast<float>(l.verticalAccuracy));
 }
 
@@ -429,8 +429,8 @@ void LocationServiceDelegate::DidUpdateHeading(const HeadingReading& h)
     const int o = ContentOrientation();
     double x = h.x, y = h.y;
     CompensateForOrientation(o, &x, &y);
-    if (s_Hooks.setHeading)
-        s_Hooks.setHeading(static_cast<float>(HeadingForOrientation(h.magneticHeading, o)),
+    if (s_SensorHooks.setHeading)
+        s_SensorHooks.setHeading(static_cast<float>(HeadingForOrientation(h.magneticHeading, o)),
             static_cast<float>(HeadingForOrientation(h.trueHeading, o)), static_cast<float>(x), static_cast<float>(y),
             static_cast<float>(h.z), h.timestamp);
 }

@@ -1,7 +1,7 @@
 #include "Plugins/CustomUrlScheme.h"
 
 #include "Classes/Orvex/AppControllerName.h"
-#include "Platform/UIKit/UIKit.h"
+#include "Platform/UIKit/TextInput.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -79,14 +79,14 @@ extern "C" void SetClipboardString(const char* text)
 {
     // A null argument clears the pasteboard rather than crashing on it.
     if (text == nullptr)
-        uikit::Pasteboard::General().SetString(std::nullopt);
+        uikit::SetSystemClipboardText(std::nullopt);
     else
-        uikit::Pasteboard::General().SetString(std::string(text));
+        uikit::SetSystemClipboardText(std::string(text));
 }
 
 extern "C" char* GetClipboardString()
 {
-    const std::optional<std::string> text = uikit::Pasteboard::General().String();
+    const std::optional<std::string> text = uikit::SystemClipboardText();
     if (!text)
         return nullptr;
     return customurlscheme_detail::MallocCopy(*text);

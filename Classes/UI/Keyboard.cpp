@@ -2,6 +2,7 @@
 
 #include "Classes/Orvex/DeviceInfo.h"
 #include "Classes/UI/MainOrvexView.h"
+#include "Platform/UIKit/TextInput.h"
 #include "Runtime/Core/Logging.h"
 
 namespace keyboard_detail
@@ -9,6 +10,7 @@ namespace keyboard_detail
 KeyboardDelegate* s_Keyboard = nullptr;
 bool s_RequestedHideInput = false;
 bool s_HideInputPending = false;
+std::function<void(uikit::View*, int)> s_ViewTouchProcessing;
 
 constexpr int64_t kCapitalizationNone = 0;
 constexpr int64_t kCapitalizationSentences = 2;
@@ -130,6 +132,11 @@ KeyboardDelegate* KeyboardDelegate::Instance()
     return keyboard_detail::s_Keyboard;
 }
 
+void SetKeyboardViewTouchProcessing(std::function<void(uikit::View* view, int mode)> hook)
+{
+    keyboard_detail::s_ViewTouchProcessing = std::move(hook);
+}
+
 KeyboardDelegate* KeyboardDelegate::Existing()
 {
     return keyboard_detail::s_Keyboard;
@@ -178,18 +185,31 @@ KeyboardDelegate::KeyboardDelegate()
     m_FieldToolbar = CreateToolbarWithView(m_TextField.get());
 
     uikit::AddKeyboardObserver(this);
+    // Escape on a desktop keyboard is the Cancel item.
+    uikit::SetTextInputCancelHandler([] {
+        if (KeyboardDelegate* k = KeyboardDelegate::Existing())
+            k->TextInputCancel();
+    });
 }
 
 KeyboardDelegate::~KeyboardDelegate()
 {
     uikit::RemoveKeyboardObserver(this);
+    if (uikit::TextInputEditor() == m_TextField.get() || uikit::TextInputEditor() == m_TextView.get())
+        uikit::EndTextInput();
     if (keyboard_detail::s_Keyboard == this)
+    {
         keyboard_detail::s_Keyboard = nullptr;
+        uikit::SetTextInputCancelHandler(nullptr);
+    }
 }
 
 std::unique_ptr<uikit::Toolbar> KeyboardDelegate::CreateToolbarWithView(uikit::View* view)
 {
     auto toolbar = std::make_unique<uikit::Toolbar>(uikit::Rect{ 0, 160, 320, 40 });
+    // The engine's touch input ignores touches on the bar.
+    if (keyboard_detail::s_ViewTouchProcessing)
+        keyboard_detail::s_ViewTouchProcessing(toolbar.get(), 0);
     toolbar->SetHidden(false);
     auto& items = toolbar->Items();
     if (view != nullptr)
@@ -252,7 +272,8 @@ void KeyboardDelegate::ShowUI()
         return;
     m_EditView->SetHidden(true);
     MainOrvexView()->AddSubview(m_EditView);
-    m_InputView->BecomeFirstResponder();
+    if (m_InputView->BecomeFirstResponder())
+        uikit::BeginTextInput(*m_InputView, MainOrvexView()->Frame());
 }
 
 void KeyboardDelegate::HideUI()
@@ -264,6 +285,8 @@ void KeyboardDelegate::HideUI()
         m_EditView->RemoveFromSuperview();
         m_EditView->SetHidden(true);
     }
+    if (uikit::TextInputEditor() != nullptr && uikit::TextInputEditor() == m_InputView)
+        uikit::EndTextInput();
 }
 
 void KeyboardDelegate::Hide()

@@ -23,6 +23,10 @@ struct KeyboardParams
     bool secure = false;
 };
 
+// The engine's per-view touch processing (mode 0: its touch input ignores the view), applied to
+// the editors' toolbars as the keyboard creates them; set before the keyboard is created.
+void SetKeyboardViewTouchProcessing(std::function<void(uikit::View* view, int mode)> hook);
+
 // True when a composed character sequence of the text is an emoji.
 bool StringContainsEmoji(const std::u16string& text);
 

@@ -1,9 +1,13 @@
 #include "Classes/UI/Keyboard.h"
 
 #include "Classes/UI/MainOrvexView.h"
+#include "Platform/UIKit/TextInput.h"
 #include "Runtime/Testing/LogCapture.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -290,5 +294,103 @@ TEST_F(KeyboardTest, OpeningNewInputClosesActiveOne)
     EXPECT_EQ(KeyboardGetText(), "two");
     KeyboardSetText("three");
     EXPECT_EQ(KeyboardGetText(), "three");
+}
+SDL_Event TextEvent(const char* utf8)
+{
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8, sizeof(e.text.text) - 1);
+    return e;
+}
+
+SDL_Event KeyEvent(SDL_Keycode key, uint16_t mod = 0)
+{
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+TEST_F(KeyboardTest, DesktopKeysEditTheOpenInput)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<SDL_Event> events;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "typing", { TextEvent("h\xC3\xA9"), TextEvent("llo") }, "start h\xC3\xA9llo" },
+        { "emoji refused", { TextEvent("a"), TextEvent("\xF0\x9F\x98\x80"), TextEvent("1\xE2\x83\xA3") }, "start a" },
+        // One Backspace removes a two-unit character whole.
+        { "backspace", { TextEvent("\xF0\xA0\x80\x80"), KeyEvent(SDLK_BACKSPACE), KeyEvent(SDLK_BACKSPACE) }, "star" },
+        { "caret keys", { KeyEvent(SDLK_HOME), KeyEvent(SDLK_DELETE), KeyEvent(SDLK_END), KeyEvent(SDLK_LEFT), TextEvent("x") }, "tarxt" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KeyboardSetParams(0, 1, 0, 0, 0, "start ", "");
+        KeyboardShow();
+        ASSERT_EQ(uikit::TextInputEditor(), &KeyboardDelegate::Instance()->TextField());
+        if (std::strcmp(c.name, "backspace") == 0 || std::strcmp(c.name, "caret keys") == 0)
+            KeyboardSetText("start");
+        if (std::strcmp(c.name, "caret keys") == 0)
+            KeyboardDelegate::Instance()->TextField().SetSelection(5, 0);
+        for (const SDL_Event& e : c.events)
+            EXPECT_TRUE(uikit::HandleTextInputEvent(e));
+        EXPECT_EQ(KeyboardGetText(), c.text);
+        KeyboardHide();
+        EXPECT_EQ(uikit::TextInputEditor(), nullptr);
+        // Once closed, the editor takes no more keys.
+        EXPECT_FALSE(uikit::HandleTextInputEvent(TextEvent("z")));
+    }
+}
+
+TEST_F(KeyboardTest, ReturnClosesAndEscapeCancels)
+{
+    KeyboardSetParams(0, 1, 0, 0, 0, "name", "");
+    KeyboardShow();
+    uikit::HandleTextInputEvent(TextEvent("d"));
+    uikit::HandleTextInputEvent(KeyEvent(SDLK_RETURN));
+    EXPECT_TRUE(KeyboardIsDone());
+    EXPECT_FALSE(KeyboardWasCanceled());
+    EXPECT_EQ(KeyboardGetText(), "named");
+
+    KeyboardSetParams(0, 1, 1, 0, 0, "line", "");
+    KeyboardShow();
+    uikit::HandleTextInputEvent(KeyEvent(SDLK_RETURN));
+    uikit::HandleTextInputEvent(TextEvent("two"));
+    EXPECT_FALSE(KeyboardIsDone()); // Return in the multi-line editor is a new line
+    EXPECT_EQ(KeyboardGetText(), "line\ntwo");
+    uikit::HandleTextInputEvent(KeyEvent(SDLK_ESCAPE));
+    EXPECT_TRUE(KeyboardIsDone());
+    EXPECT_TRUE(KeyboardWasCanceled());
+    EXPECT_EQ(KeyboardGetText(), "line");
+}
+
+TEST_F(KeyboardTest, PasteGoesThroughTheEmojiFilter)
+{
+    KeyboardSetParams(0, 1, 0, 0, 0, "", "");
+    KeyboardShow();
+    uikit::SetSystemClipboardText(std::string("code 42"));
+    EXPECT_TRUE(uikit::HandleTextInputEvent(KeyEvent(SDLK_v, KMOD_LCTRL)));
+    EXPECT_EQ(KeyboardGetText(), "code 42");
+    uikit::SetSystemClipboardText(std::string("\xE2\x9C\x88 away"));
+    uikit::HandleTextInputEvent(KeyEvent(SDLK_v, KMOD_LCTRL));
+    EXPECT_EQ(KeyboardGetText(), "code 42");
+    EXPECT_FALSE(uikit::HandleTextInputEvent(KeyEvent(SDLK_v))); // a plain v is text, not a key
+    uikit::SetSystemClipboardText(std::nullopt);
+}
+
+TEST_F(KeyboardTest, ToolbarsAreTakenOutOfTheEnginesTouchInput)
+{
+    std::vector<std::pair<uikit::View*, int>> calls;
+    SetKeyboardViewTouchProcessing([&](uikit::View* v, int mode) { calls.emplace_back(v, mode); });
+    KeyboardDelegate* k = KeyboardDelegate::Instance();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], std::make_pair(static_cast<uikit::View*>(&k->ViewToolbar()), 0));
+    EXPECT_EQ(calls[1], std::make_pair(static_cast<uikit::View*>(&k->FieldToolbar()), 0));
+    SetKeyboardViewTouchProcessing(nullptr);
 }
 } // namespace

@@ -1,0 +1,198 @@
+#include "Platform/AVFoundation/AVFoundation.h"
+
+#include "Platform/AVFoundation/Testing/TestMovie.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class MediaKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Clock = std::make_shared<avf::ManualMediaClock>();
+        avf::SetMediaClock(m_Clock);
+    }
+    void TearDown() override
+    {
+        avf::Tick(); // nothing queued may outlive the test
+        avf::SetMediaClock(nullptr);
+    }
+
+    std::shared_ptr<avf::Asset> LoadedAsset(const std::string& path)
+    {
+        auto asset = avf::Asset::URLAsset(avf::URL::FileURLWithPath(path));
+        bool done = false;
+        asset->LoadValuesAsynchronously({ "tracks", "playable" }, [&] { done = true; });
+        EXPECT_FALSE(done); // the completion waits for the main queue
+        avf::Tick();
+        EXPECT_TRUE(done);
+        return asset;
+    }
+
+    std::shared_ptr<avf::ManualMediaClock> m_Clock;
+    testmovie::ScratchFolder m_Folder;
+};
+
+TEST(MediaTimes, CompareAcrossTimescales)
+{
+    struct Case
+    {
+        avf::MediaTime a, b;
+        int expected;
+    };
+    const Case cases[] = {
+        { avf::MediaTime::Make(1, 10), avf::MediaTime::Make(60, 600), 0 },
+        { avf::MediaTime::Make(1, 10), avf::MediaTime::Make(61, 600), -1 },
+        { avf::MediaTime::Make(2, 1), avf::MediaTime::Make(1999999, 1000000), 1 },
+        { avf::MediaTime::Invalid(), avf::MediaTime::Zero(), -1 },
+        { avf::MediaTime::Invalid(), avf::MediaTime::Invalid(), 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(avf::CompareMediaTime(c.a, c.b), c.expected);
+        EXPECT_EQ(avf::CompareMediaTime(c.b, c.a), -c.expected);
+    }
+}
+
+TEST(MediaUrls, FileAndRemoteUrls)
+{
+    struct Case
+    {
+        const char* text;
+        bool file;
+        const char* openPath;
+    };
+    const Case cases[] = {
+        { "file:///data/intro.mp4", true, "/data/intro.mp4" },
+        { "/data/intro.mp4", true, "/data/intro.mp4" },
+        { "https://example.org/intro.mp4", false, "https://example.org/intro.mp4" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const avf::URL url = avf::URL::FromString(c.text);
+        EXPECT_EQ(url.IsFileURL(), c.file);
+        EXPECT_EQ(url.OpenPath(), c.openPath);
+    }
+    EXPECT_EQ(avf::Asset::URLAsset(avf::URL::FromString("")), nullptr);
+}
+
+TEST_F(MediaKitTest, PlayerShowsEveryFrameAtItsTimeAndReportsTheEndOnce)
+{
+    const std::string path = m_Folder.File("ten.mp4");
+    ASSERT_TRUE(testmovie::WriteTestMovie(path, 10, 10, 64, 48));
+    auto asset = LoadedAsset(path);
+    ASSERT_TRUE(asset->Playable());
+    ASSERT_EQ(asset->VideoTracks().size(), 1u);
+    EXPECT_EQ(asset->VideoTracks()[0].naturalWidth, 64);
+    EXPECT_NEAR(asset->Duration().Seconds(), 1.0, 1e-3);
+
+    auto item = std::make_shared<avf::PlayerItem>(asset);
+    std::vector<avf::PlayerItem::Status> statuses;
+    item->AddStatusObserver([&](avf::PlayerItem::Status s) { statuses.push_back(s); }, true);
+    int ends = 0;
+    item->AddDidPlayToEndObserver([&] { ++ends; });
+    avf::Player player(item);
+    avf::Tick();
+    ASSERT_EQ(statuses, (std::vector<avf::PlayerItem::Status>{ avf::PlayerItem::kStatusUnknown, avf::PlayerItem::kStatusReadyToPlay }));
+
+    player.Play();
+    std::vector<size_t> shownAt;
+    for (int step = 0; step < 30; ++step) // 1.5 s of ticks at 50 ms
+    {
+        avf::Tick();
+        shownAt.push_back(player.PresentedFrameTimes().size());
+        m_Clock->Advance(0.05);
+    }
+    const std::vector<double>& times = player.PresentedFrameTimes();
+    ASSERT_EQ(times.size(), 10u);
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i], 0.1 * i, 1e-6) << i;
+    // A frame appears only once its time has come: at 0.25 s three frames have been shown.
+    EXPECT_EQ(shownAt[5], 3u);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(player.Rate(), 0.0f);
+    EXPECT_NEAR(player.CurrentTime().Seconds(), 1.0, 1e-3);
+}
+
+TEST_F(MediaKitTest, SeekSkipsTheFramesBeforeTheTarget)
+{
+    const std::string path = m_Folder.File("seek.avi");
+    ASSERT_TRUE(testmovie::WriteTestMovie(path, 10, 10, 32, 32));
+    auto item = std::make_shared<avf::PlayerItem>(LoadedAsset(path));
+    avf::Player player(item);
+    avf::Tick();
+    player.Play();
+    avf::Tick();
+    player.SeekToTime(avf::MediaTime::Make(6, 10));
+    for (int step = 0; step < 10; ++step)
+    {
+        avf::Tick();
+        m_Clock->Advance(0.1);
+    }
+    const std::vector<double>& times = player.PresentedFrameTimes();
+    ASSERT_GE(times.size(), 5u);
+    EXPECT_NEAR(times[0], 0.0, 1e-6);
+    EXPECT_NEAR(times[1], 0.6, 1e-6);
+    EXPECT_NEAR(times.back(), 0.9, 1e-6);
+}
+
+TEST_F(MediaKitTest, MissingFileFailsItsKeys)
+{
+    auto asset = LoadedAsset(m_Folder.File("absent.mp4"));
+    avf::Error error;
+    EXPECT_EQ(asset->StatusOfValue("tracks", &error), avf::kKeyValueFailed);
+    EXPECT_FALSE(error.localizedFailureReason.empty());
+    EXPECT_FALSE(asset->Playable());
+}
+
+TEST_F(MediaKitTest, ReaderDecodesFramesToBgraInOrder)
+{
+    const std::string path = m_Folder.File("read.mp4");
+    ASSERT_TRUE(testmovie::WriteTestMovie(path, 5, 10, 16, 8));
+    auto asset = LoadedAsset(path);
+    avf::Error error;
+    auto reader = avf::AssetReader::Create(asset, &error);
+    ASSERT_NE(reader, nullptr);
+    auto output = std::make_shared<avf::AssetReaderTrackOutput>(asset->VideoTracks()[0], avf::kPixelFormatBGRA);
+    ASSERT_TRUE(reader->CanAddOutput(*output));
+    reader->AddOutput(output);
+    EXPECT_FALSE(reader->CanAddOutput(*output));
+    ASSERT_TRUE(reader->StartReading());
+    int count = 0;
+    int previousGrey = -1;
+    while (auto sample = output->CopyNextSampleBuffer())
+    {
+        EXPECT_NEAR(sample->presentationTime.Seconds(), 0.1 * count, 1e-6);
+        ASSERT_EQ(sample->bgra.size(), 16u * 8u * 4u);
+        EXPECT_EQ(sample->bgra[3], 255); // opaque
+        EXPECT_GT(static_cast<int>(sample->bgra[0]), previousGrey); // each frame is brighter
+        previousGrey = sample->bgra[0];
+        ++count;
+    }
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(reader->GetStatus(), avf::AssetReader::kCompleted);
+
+    // A remote asset cannot be read.
+    auto remote = avf::Asset::URLAsset(avf::URL::FromString("https://127.0.0.1:1/none.mp4"));
+    EXPECT_EQ(avf::AssetReader::Create(remote, &error), nullptr);
+}
+
+TEST_F(MediaKitTest, StatusObserversOfADroppedItemAreNotCalled)
+{
+    const std::string path = m_Folder.File("drop.mp4");
+    ASSERT_TRUE(testmovie::WriteTestMovie(path, 2, 10, 16, 16));
+    auto asset = LoadedAsset(path);
+    int calls = 0;
+    {
+        auto item = std::make_shared<avf::PlayerItem>(asset);
+        item->AddStatusObserver([&](avf::PlayerItem::Status) { ++calls; }, false);
+        avf::Player player(item);
+    }
+    avf::Tick();
+    EXPECT_EQ(calls, 0);
+}
+} // namespace
