@@ -183,3 +183,49 @@ TEST(TouchScreenKeyboardBindings, ADestroyedKeyboardAnswersNeutralValues)
     destroy(keyboard.Get()); // nothing left to free
     SetPlatformInputServices(saved);
 }
+
+TEST(ScreenBindings, RequestsReachTheShellAndEmptyServicesAnswerNeutralValues)
+{
+    BindingsScope host;
+    const PlatformInputServices saved = GetPlatformInputServices();
+    SetPlatformInputServices(PlatformInputServices());
+    auto width = Resolve<int32_t()>("OrvexEngine.Screen::get_width()");
+    auto setOrientation = Resolve<void(int32_t)>("OrvexEngine.Screen::set_orientation(OrvexEngine.ScreenOrientation)");
+    auto sleep = Resolve<void(int32_t)>("OrvexEngine.Screen::set_sleepTimeout(System.Int32)");
+    auto lockState = Resolve<int32_t()>("OrvexEngine.Cursor::get_lockState()");
+    auto relative = Resolve<int32_t(int32_t, int32_t, int32_t*, int32_t*)>(
+        "OrvexEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,System.Int32&,System.Int32&)");
+    EXPECT_EQ(0, width());
+    setOrientation(3); // no shell: nothing to do, nothing raised
+    EXPECT_EQ(0, lockState());
+    int32_t x = 5, y = 5;
+    EXPECT_EQ(0, relative(10, 10, &x, &y));
+    EXPECT_EQ(0, x);
+    EXPECT_EQ(0, y);
+
+    static int32_t s_Orientation;
+    static bool s_Auto;
+    static bool s_IdleDisabled;
+    PlatformInputServices services;
+    services.screenWidth = [] { return 640; };
+    services.requestOrientation = [](int32_t orientation, bool autoRotation) { s_Orientation = orientation; s_Auto = autoRotation; };
+    services.setIdleTimerDisabled = [](bool disabled) { s_IdleDisabled = disabled; };
+    SetPlatformInputServices(services);
+    EXPECT_EQ(640, width());
+    struct Case { int32_t orientation; bool autoRotation; };
+    for (const Case& c : { Case{ 1, false }, Case{ 5, true }, Case{ 4, false } })
+    {
+        SCOPED_TRACE(c.orientation);
+        setOrientation(c.orientation);
+        EXPECT_EQ(c.orientation, s_Orientation);
+        EXPECT_EQ(c.autoRotation, s_Auto);
+    }
+    struct SleepCase { int32_t timeout; bool disabled; };
+    for (const SleepCase& c : { SleepCase{ -1, true }, SleepCase{ -2, false }, SleepCase{ 0, false } })
+    {
+        SCOPED_TRACE(c.timeout);
+        sleep(c.timeout);
+        EXPECT_EQ(c.disabled, s_IdleDisabled);
+    }
+    SetPlatformInputServices(saved);
+}

@@ -1,14 +1,12 @@
 // OrvexEngine.JsonUtility: script objects to JSON text and JSON text to new script objects,
-// through the JSON back end's script-object conversion.
+// through the script serializer's JSON entries.
 #include "artifacts/generated/common/runtime/EngineBindings.h"
 
 #include "artifacts/generated/common/runtime/BindingsCommon.h"
 #include "artifacts/generated/common/runtime/ScriptObjectLookup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
-#include "Runtime/Serialize/JsonScriptTransfer.h"
-
-#include <vector>
+#include "Runtime/Mono/ScriptSerializer.h"
 
 namespace jsonutility_bindings
 {
@@ -25,9 +23,7 @@ ScriptString* ToJson(ScriptObject* object, int32_t prettyPrint)
     ScriptClass* klass = object->GetClass();
     if (DerivesFromEngineObject(klass) && NativeTypeForManagedObjectClass(klass) != MonoBehaviour::GetTypeStatic())
         RaiseArgumentException("JsonUtility.ToJson does not support engine types.");
-    core::string text(kMemTempAlloc);
-    ScriptObjectToJson(object, text, ArgBool(prettyPrint), 0);
-    return ReturnString(text);
+    return ReturnString(ScriptObjectToJsonText(object, ArgBool(prettyPrint)));
 }
 
 ScriptObject* FromJson(ScriptString* json, ScriptObject* type)
@@ -42,10 +38,9 @@ ScriptObject* FromJson(ScriptString* json, ScriptObject* type)
     ScriptRef<ScriptObject> result;
     core::string error(kMemTempAlloc);
     {
-        // The parse works in place on a copy, released before anything is raised.
+        // The text is released before anything is raised.
         const core::string utf8 = ScriptingStringToCore(json);
-        std::vector<char> text(utf8.c_str(), utf8.c_str() + utf8.size() + 1);
-        result = JsonToNewScriptObject(text.data(), klass, error, 0);
+        result = ScriptObjectFromJsonText(utf8.c_str(), utf8.size(), klass, error);
     }
     if (!result && !error.empty())
         RaiseArgumentException("%s", error.c_str());

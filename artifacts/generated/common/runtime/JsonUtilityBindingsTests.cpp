@@ -1,8 +1,6 @@
 // JsonUtility through its internal calls: argument checks and a round trip of a plain class.
 #include "artifacts/generated/common/runtime/BindingsTestSupport.h"
 
-#include "Runtime/Serialize/JsonScriptTransfer.h"
-
 using namespace bindingstest;
 
 namespace jsonutilitybindingstests
@@ -31,56 +29,22 @@ ScriptClass* SettingsClass()
     return klass;
 }
 
-// The script host's field model for flat classes, for as long as no real one is installed.
-class FlatTransferHost : public IScriptTransferHost
+// A scriptable object of the game with one serialized field after the native pointer.
+struct Asset : ScriptingEngineObject
 {
-public:
-    ScriptClass* FindEngineClass(const char* name) override { return EngineClass(name); }
-    const ScriptJsonCommandList* GetCachedCommands(ScriptClass*, int) override { return nullptr; }
-    bool BuildCommands(ScriptClass* klass, int, const JsonScriptHandlerTable& table, ScriptJsonCommandList& out) override
-    {
-        for (const ScriptField* field : klass->fields)
-            if (const JsonScriptHandlerEntry* entry = table.Find(field->type.klass))
-            {
-                ScriptJsonCommand command;
-                command.name = field->name.c_str();
-                command.offset = field->offset;
-                command.handler = entry->field;
-                command.fieldClass = field->type.klass;
-                out.push_back(command);
-            }
-        return true;
-    }
-    void RegisterTransferKind(int, const JsonScriptHandlerTable*) override {}
-    ScriptRef<ScriptObject> ScriptObjectFromInstanceID(int32_t) override { return ScriptRef<ScriptObject>(); }
-    int32_t InstanceIDFromScriptObject(ScriptObject*) override { return 0; }
+    int32_t count;
 };
 
-class JsonScope
+ScriptClass* AssetClass()
 {
-public:
-    JsonScope()
-    {
-        if (GetScriptTransferHost() == nullptr)
-        {
-            SetScriptTransferHost(&m_Host);
-            m_Installed = true;
-        }
-        RegisterJsonScriptTransfer();
-    }
-    ~JsonScope()
-    {
-        if (m_Installed)
-        {
-            UnregisterJsonScriptTransfer();
-            SetScriptTransferHost(nullptr);
-        }
-    }
-
-private:
-    FlatTransferHost m_Host;
-    bool m_Installed = false;
-};
+    static ScriptClass* klass = [] {
+        ScriptImage* image = ScriptRegisterImage("Assembly-CSharp.dll");
+        ScriptClass* k = ScriptRegisterClass(image, "Game", "JsonAsset", EngineClass("ScriptableObject"), int32_t(sizeof(Asset)));
+        ScriptAddField(k, "count", ScriptTypeOf(ScriptGetCorlibClasses().int32), kScriptFieldPublic, 24);
+        return k;
+    }();
+    return klass;
+}
 
 typedef ScriptString* ToJsonCall(ScriptObject*, int32_t);
 typedef ScriptObject* FromJsonCall(ScriptString*, ScriptObject*);
@@ -91,7 +55,6 @@ using namespace jsonutilitybindingstests;
 TEST(JsonUtilityBindings, RoundTripOfAPlainClass)
 {
     BindingsScope host;
-    JsonScope json;
     auto toJson = Resolve<ToJsonCall>("OrvexEngine.JsonUtility::ToJson(System.Object,System.Boolean)");
     auto fromJson = Resolve<FromJsonCall>("OrvexEngine.JsonUtility::FromJson(System.String,System.Type)");
     ScriptRef<ScriptObject> original = ScriptObjectNew(SettingsClass());
@@ -110,6 +73,15 @@ TEST(JsonUtilityBindings, RoundTripOfAPlainClass)
     EXPECT_EQ(0.5f, c->volume);
     EXPECT_EQ("Ann \"the\" player", ScriptStringToUtf8(c->name.Get()));
 
+    // Scripts pass the engine-type test: a scriptable object converts.
+    auto create = Resolve<ScriptObject*(ScriptObject*)>("OrvexEngine.ScriptableObject::CreateInstanceFromType(System.Type)");
+    ScriptRef<ScriptObject> asset = Adopt(create(TypeOf(AssetClass())));
+    ASSERT_TRUE(asset);
+    static_cast<Asset*>(asset.Get())->count = 3;
+    const Raised scriptable = Catch([&] { EXPECT_NE(std::string::npos, AdoptString(toJson(asset.Get(), 0)).find("\"count\":3")); });
+    EXPECT_FALSE(scriptable.raised) << scriptable.message;
+    DestroyObjectHighLevel(OptionalNative(asset.Get()), true);
+
     const std::string pretty = AdoptString(toJson(original.Get(), 1));
     EXPECT_NE(std::string::npos, pretty.find('\n'));
     EXPECT_EQ("", AdoptString(toJson(nullptr, 0)));
@@ -118,7 +90,6 @@ TEST(JsonUtilityBindings, RoundTripOfAPlainClass)
 TEST(JsonUtilityBindings, ArgumentFaultsBecomeManagedExceptions)
 {
     BindingsScope host;
-    JsonScope json;
     auto toJson = Resolve<ToJsonCall>("OrvexEngine.JsonUtility::ToJson(System.Object,System.Boolean)");
     auto fromJson = Resolve<FromJsonCall>("OrvexEngine.JsonUtility::FromJson(System.String,System.Type)");
     GameObject* go = host.Make("Engine");

@@ -284,3 +284,37 @@ TEST(ObjectBindings, CreatingAGameObjectBindsTheGivenScriptObject)
         DestroyObjectHighLevel(go, true);
     }
 }
+
+TEST(ObjectBindings, ClonesAndImmediateDestruction)
+{
+    BindingsScope host;
+    GameObject* source = host.Make("Source");
+    GameObject* parent = host.Make("Holder");
+    auto clone = Resolve<ScriptObject*(ScriptObject*)>("OrvexEngine.Object::Internal_CloneSingle(OrvexEngine.Object)");
+    auto instantiate = Resolve<ScriptObject*(ScriptObject*, ScriptObject*, const Vector3f*, const Quaternionf*)>(
+        "OrvexEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(OrvexEngine.Object,OrvexEngine.Transform,OrvexEngine.Vector3&,OrvexEngine.Quaternion&)");
+    auto destroyImmediate = Resolve<void(ScriptObject*, int32_t)>("OrvexEngine.Object::DestroyImmediate(OrvexEngine.Object,System.Boolean)");
+
+    ScriptRef<ScriptObject> copy = Adopt(clone(Managed(source)));
+    GameObject* copied = OptionalNative<GameObject>(copy.Get());
+    ASSERT_NE(nullptr, copied);
+    EXPECT_STREQ("Source(Clone)", copied->GetName());
+
+    const Vector3f position(1.0f, 2.0f, 3.0f);
+    const Quaternionf rotation = Quaternionf::Identity();
+    ScriptRef<ScriptObject> placed = Adopt(instantiate(Managed(source), Managed(parent->FindTransform()), &position, &rotation));
+    GameObject* placedGo = OptionalNative<GameObject>(placed.Get());
+    ASSERT_NE(nullptr, placedGo);
+    EXPECT_EQ(parent->FindTransform(), placedGo->FindTransform()->GetParent());
+    EXPECT_EQ(2.0f, placedGo->FindTransform()->GetPosition().y);
+
+    // Required arguments raise; a null object to destroy does nothing.
+    EXPECT_EQ("System.NullReferenceException", Catch([&] { Adopt(clone(nullptr)); }).className);
+    EXPECT_EQ("System.NullReferenceException",
+              Catch([&] { Adopt(instantiate(Managed(source), nullptr, &position, &rotation)); }).className);
+    EXPECT_FALSE(Catch([&] { destroyImmediate(nullptr, 0); }).raised);
+    const int32_t copiedID = copied->GetInstanceID();
+    destroyImmediate(copy.Get(), 0);
+    EXPECT_EQ(nullptr, Object::IDToPointer(copiedID));
+    DestroyObjectHighLevel(placedGo, true);
+}
