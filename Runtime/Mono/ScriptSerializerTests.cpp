@@ -836,4 +836,127 @@ TEST(ScriptSerializerCallbacks, WritesCallBeforeAndReadsCallAfterUnlessSkipped)
         EXPECT_EQ(6, As<Receiver>(target)->value);
     }
 }
+// Arrays of a serializable class and of a serializable struct, and a struct field.
+struct Numbers
+{
+    int32_t a;
+    float b;
+};
+struct Squad : ScriptingEngineObject
+{
+    ScriptRef<ScriptObject> members; // 24 Stats[]
+    ScriptRef<ScriptObject> points;  // 32 Numbers[]
+    Numbers single;                  // 40
+};
+
+struct SquadClasses
+{
+    ScriptClass* squad;
+    ScriptClass* numbers;
+};
+
+SquadClasses& Squads()
+{
+    static SquadClasses s = [] {
+        const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+        ScriptImage* game = ScriptRegisterImage("Assembly-CSharp.dll");
+        SquadClasses x{};
+        x.numbers = ScriptRegisterValueType(game, "", "SerialNumbers", int32_t(sizeof(Numbers)));
+        x.numbers->typeFlags |= kScriptTypeAttrSerializable;
+        AddField(x.numbers, "a", c.int32, 16);
+        AddField(x.numbers, "b", c.single, 20);
+        ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
+        x.squad = ScriptRegisterClass(game, "", "SerialSquad", monoBehaviour, int32_t(sizeof(Squad)));
+        AddField(x.squad, "members", ScriptArrayClassOf(Get().stats), 24);
+        AddField(x.squad, "points", ScriptArrayClassOf(x.numbers), 32);
+        AddField(x.squad, "single", x.numbers, 40);
+        return x;
+    }();
+    return s;
+}
+
+ScriptRef<ScriptArray> StatsArray(size_t count, int32_t firstLevel)
+{
+    ScriptRef<ScriptArray> array = ScriptArrayNew(Get().stats, count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ScriptRef<ScriptObject> stats = NewConstructedScriptingObject(Get().stats);
+        static_cast<Stats*>(stats.Get())->level = firstLevel + int32_t(i);
+        array->At<ScriptRef<ScriptObject>>(i) = stats;
+    }
+    return array;
+}
+
+TEST(ScriptSerializerNested, ArraysOfNestedObjectsAreReusedOnlyWhenTheCountMatches)
+{
+    SerializerScope scope;
+    ScriptClass* squad = Squads().squad;
+    MonoBehaviour* source = scope.Add(squad);
+    Squad* s = As<Squad>(source);
+    s->members = ScriptRef<ScriptObject>(StatsArray(4, 1).Get());
+    ScriptRef<ScriptArray> points = ScriptArrayNew(Squads().numbers, 3);
+    for (size_t i = 0; i < 3; ++i)
+        points->At<Numbers>(i) = Numbers{ int32_t(10 + i), 0.5f * float(i) };
+    s->points = ScriptRef<ScriptObject>(points.Get());
+    s->single = Numbers{ 5, 1.5f };
+    TypeTree tree;
+    GenerateTypeTree(*source, tree, kSkipOwnerReference);
+    // The element class is described once, under the field's node, "Array" and "data".
+    const TypeTreeIterator membersNode = FindChild(tree.Root(), "members");
+    ASSERT_FALSE(membersNode.IsNull());
+    EXPECT_STREQ("SerialStats", membersNode.Type());
+    const TypeTreeIterator element = FindChild(FindChild(membersNode, "Array"), "data");
+    ASSERT_FALSE(element.IsNull());
+    EXPECT_STREQ("SerialStats", element.Type());
+    EXPECT_EQ(3u, ChildCount(element));
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+
+    struct Case
+    {
+        const char* name;
+        bool safeRead;
+        size_t existing; // elements the target's Stats[] holds before the read
+        bool sameArray;
+    };
+    const Case cases[] = {
+        { "streamed, 2 held", false, 2, false },
+        { "streamed, 4 held", false, 4, true },
+        { "safe read, 2 held", true, 2, false },
+        { "safe read, 4 held", true, 4, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MonoBehaviour* target = scope.Add(squad);
+        Squad* t = As<Squad>(target);
+        ScriptRef<ScriptArray> held = StatsArray(c.existing, 100);
+        ScriptObject* heldFirst = held->At<ScriptRef<ScriptObject>>(0).Get();
+        t->members = ScriptRef<ScriptObject>(held.Get());
+        if (c.safeRead)
+        {
+            MemoryCacheReader reader(data);
+            ReadObjectSafe(*target, tree, reader, 0, data.size(), kSkipOwnerReference);
+        }
+        else
+            ASSERT_TRUE(ReadObjectFromVector(*target, data, kSkipOwnerReference));
+        ScriptArray* members = static_cast<ScriptArray*>(t->members.Get());
+        ASSERT_NE(nullptr, members);
+        EXPECT_EQ(c.sameArray, members == held.Get());
+        ASSERT_EQ(4u, ScriptArrayLength(members));
+        for (size_t i = 0; i < 4; ++i)
+        {
+            ASSERT_TRUE(members->At<ScriptRef<ScriptObject>>(i));
+            EXPECT_EQ(int32_t(1 + i), static_cast<Stats*>(members->At<ScriptRef<ScriptObject>>(i).Get())->level);
+        }
+        EXPECT_EQ(c.sameArray, members->At<ScriptRef<ScriptObject>>(0).Get() == heldFirst);
+        ScriptArray* readPoints = static_cast<ScriptArray*>(t->points.Get());
+        ASSERT_NE(nullptr, readPoints);
+        ASSERT_EQ(3u, ScriptArrayLength(readPoints));
+        EXPECT_EQ(12, readPoints->At<Numbers>(2).a);
+        EXPECT_EQ(1.0f, readPoints->At<Numbers>(2).b);
+        EXPECT_EQ(5, t->single.a);
+        EXPECT_EQ(1.5f, t->single.b);
+    }
+}
 } // namespace scriptserializertest
