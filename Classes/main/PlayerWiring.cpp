@@ -227,7 +227,8 @@ void WirePlayer(const PlayerWiringOptions& options)
     if (gl.linearColorSpace == nullptr)
         gl.linearColorSpace = &EngineSRGBRequested;
 
-    if (options.windowed)
+    // Headless, the window keeps what it is given too, so that a screenshot can be taken.
+    if (options.windowed || !options.screenshotPath.empty())
         EAGLSetPresentHook(&PresentToWindow, nullptr);
 }
 

@@ -3,7 +3,11 @@
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <cstdlib>
@@ -16,6 +20,8 @@ EngineShellServices s_Shell; // the given entries, the defaults where the shell 
 int32_t s_SelectedAPI = 2;
 bool s_InputStarted = false;
 bool s_CommandLineBatchmode = false; // "-batchmode" was given
+int32_t s_TargetFrameRate = -1;
+void (*s_FrameRateListener)(int32_t) = nullptr;
 void* s_PendingFirstScene = nullptr;
 
 EngineDisplayEntry s_Displays[kEngineMaxDisplays];
@@ -68,7 +74,8 @@ void MergeShellServices()
     Merge(s.quitRequested, g.quitRequested, d.quitRequested);
     Merge(s.quitApplication, g.quitApplication, d.quitApplication);
     Merge(s.destroyDisplayLink, g.destroyDisplayLink, d.destroyDisplayLink);
-    Merge(s.resetTouches, g.resetTouches, d.resetTouches);
+    // The engine's own touch table serves when the shell names no other.
+    Merge(s.resetTouches, g.resetTouches, d.resetTouches != nullptr ? d.resetTouches : &ResetTouchInput);
     Merge(s.processInput, g.processInput, d.processInput);
 }
 } // namespace engineinterface_detail
@@ -104,6 +111,10 @@ void EngineInitApplication(const char* bundlePath)
         FailStartUp("Krenal intialization failed");
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
         FailStartUp("engine intialization failed");
+    if (const PlayerSettings* settings = dynamic_pptr_cast<PlayerSettings>(GetGameManager(kPlayerSettingsSlot)))
+        ApplyStartupOrientation(settings->allowedAutorotateToPortrait, settings->allowedAutorotateToPortraitUpsideDown,
+                                settings->allowedAutorotateToLandscapeRight, settings->allowedAutorotateToLandscapeLeft,
+                                settings->defaultScreenOrientation);
 }
 
 int EngineSelectRenderingAPIs(int maxCount, int* out)
@@ -182,6 +193,7 @@ void EngineProcessInput()
     }
     if (s_Shell.processInput != nullptr)
         s_Shell.processInput();
+    ProcessTouchesForFrame();
 }
 
 void EnginePlayerLoop() { EngineRunFrame(false); }
@@ -318,6 +330,18 @@ int EngineGetRelativeMousePosition(int, int* x, int* y)
 int EngineDisplayCount() { return s_DisplayCount; }
 }
 
+void SetTargetFrameRate(int32_t rate)
+{
+    s_TargetFrameRate = rate;
+    if (s_FrameRateListener != nullptr)
+        s_FrameRateListener(rate);
+}
+int32_t GetTargetFrameRate() { return s_TargetFrameRate; }
+void SetTargetFrameRateListener(void (*listener)(int32_t)) { s_FrameRateListener = listener; }
+
+// No VR device layer is built in: a rate that is not positive gives 30.
+int EngineGetTargetFrameRate() { return s_TargetFrameRate > 0 ? (s_TargetFrameRate < 60 ? s_TargetFrameRate : 60) : 30; }
+
 void DispatchDeferredShellMessages()
 {
     if (s_DisplayNoticePending)
@@ -347,6 +371,8 @@ void ResetEngineInterfaceForTests()
     s_SelectedAPI = 2;
     s_InputStarted = false;
     s_CommandLineBatchmode = false;
+    s_TargetFrameRate = -1;
+    s_FrameRateListener = nullptr;
     s_PendingFirstScene = nullptr;
     for (int32_t i = 0; i < kEngineMaxDisplays; ++i)
     {

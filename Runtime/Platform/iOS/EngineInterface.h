@@ -27,8 +27,8 @@ struct EngineShellServices
     bool (*quitRequested)() = nullptr;                   // its quit flag
     void (*quitApplication)() = nullptr;                 // the shell's quit (none: exit code 0)
     void (*destroyDisplayLink)() = nullptr;
-    void (*resetTouches)() = nullptr;
-    void (*processInput)() = nullptr; // sensors, then the touch table of the frame
+    void (*resetTouches)() = nullptr; // none: the engine's own touch table is reset
+    void (*processInput)() = nullptr; // the shell's sensor read (the touch table of the frame follows)
 };
 // The shell's services; an entry it leaves empty is answered by the engine's default for it
 // (SetEngineDefaultShellServices), if any.
@@ -70,6 +70,13 @@ bool EngineIsDisplayRendered(int index);
 int EngineGetRelativeMousePosition(int index, int* x, int* y);
 int EngineDisplayCount();
 }
+
+// The application's target frame rate (scripts set it; 0 or less: the platform's default).
+void SetTargetFrameRate(int32_t rate);
+int32_t GetTargetFrameRate();
+// Told the new rate whenever scripts set one (the delegate's frame-rate change).
+void SetTargetFrameRateListener(void (*listener)(int32_t rate));
+extern "C" int EngineGetTargetFrameRate();
 
 // The notices the shell defers to the frame, delivered by the player-loop step in this
 // order, each at most once: display list changed, application paused, application resumed.

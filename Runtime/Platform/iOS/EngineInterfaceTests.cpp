@@ -1,5 +1,6 @@
 #include "Runtime/Platform/iOS/EngineInterface.h"
 
+#include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -235,4 +236,73 @@ TEST(EngineInterface, FocusChangesDeferOnePauseNotice)
         }
         EXPECT_EQ(s_ShellEvents, c.expected);
     }
+}
+
+TEST(EngineInterface, TargetFrameRateIsLimitedTo60AndDefaultsTo30)
+{
+    ShellFixture fixture;
+    struct Case
+    {
+        int32_t set;
+        int expected;
+    };
+    const Case cases[] = { { 120, 60 }, { 0, 30 }, { 45, 45 }, { -1, 30 }, { 60, 60 } };
+    static int32_t s_Told = 0;
+    SetTargetFrameRateListener([](int32_t rate) { s_Told = rate; });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.set);
+        SetTargetFrameRate(c.set);
+        EXPECT_EQ(EngineGetTargetFrameRate(), c.expected);
+        EXPECT_EQ(s_Told, c.set) << "the shell hears the rate scripts set";
+    }
+}
+
+TEST(EngineInterface, FrameDriverKeepsBatchModeFromTheCommandLine)
+{
+    struct Case
+    {
+        bool commandLineBatchmode;
+        bool headless;
+        bool expected;
+    };
+    const Case cases[] = { { true, false, true }, { false, true, true }, { false, false, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.commandLineBatchmode << c.headless);
+        ShellFixture fixture;
+        GetPlayerLoopCallbacks().Clear();
+        // The engine keeps the arguments for the life of the process.
+        static const char* const withBatch[] = { "Player", "-batchmode" };
+        static const char* const without[] = { "Player" };
+        EngineInitRuntime(c.commandLineBatchmode ? 2 : 1, c.commandLineBatchmode ? withBatch : without);
+        EngineRunFrame(c.headless);
+        EXPECT_EQ(IsBatchmode(), c.expected);
+        EXPECT_EQ(IsRenderingFrame(), !c.headless);
+        SetBatchmode(false);
+    }
+}
+
+TEST(EngineInterface, ShellEntriesLeftEmptyAreAnsweredByTheEngineDefaults)
+{
+    ShellFixture fixture;
+    static std::vector<std::string> calls;
+    calls.clear();
+    EngineShellServices defaults;
+    defaults.sendApplicationPause = [](bool) { calls.push_back("default pause"); };
+    defaults.graphicsAPIList = [](int32_t* out, int32_t) {
+        out[0] = 16;
+        return 1;
+    };
+    SetEngineDefaultShellServices(defaults);
+    EngineShellServices shell;
+    shell.sendApplicationPause = [](bool) { calls.push_back("shell pause"); };
+    SetEngineShellServices(shell);
+    int apis[3] = {};
+    EXPECT_EQ(EngineSelectRenderingAPIs(3, apis), 1) << "the default's list";
+    EXPECT_EQ(apis[0], 4);
+    EngineWillResignActive();
+    DispatchDeferredShellMessages();
+    EXPECT_EQ(calls, std::vector<std::string>{ "shell pause" }) << "the shell's own entry wins";
+    SetEngineDefaultShellServices(EngineShellServices());
 }

@@ -13,6 +13,8 @@
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
@@ -128,7 +130,27 @@ bool InitializeEngineModules()
     InitializeObjectModel();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
+    CreateScreenManager();
     return true;
+}
+
+// ---- Screen ----------------------------------------------------------------------------------
+int32_t ScreenWidth() { return GetScreenManagerPtr() != nullptr ? GetScreenManagerPtr()->GetWidth() : 0; }
+int32_t ScreenHeight() { return GetScreenManagerPtr() != nullptr ? GetScreenManagerPtr()->GetHeight() : 0; }
+void CursorInside(bool inside)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->UpdateCursorInsideWindow(inside);
+}
+bool ApplyScreenChanges()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->ApplyPendingResolution();
+}
+void ReleaseCursor()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetLockCursor(false);
 }
 
 int32_t MountDataArchive(const core::string& path)
@@ -189,6 +211,8 @@ void CleanupEngine()
     if (GfxDevice* device = Device())
         device->Finish();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
+    DestroyScreenManager();
+    ResetInputOnShutdown();
 }
 
 void StopScripts()
@@ -378,6 +402,8 @@ void InstallPlayerEngineServices()
     player.sendMessageToEveryone = &SendMessageToEveryGameObject;
     player.savePlayerPreferences = &SavePreferences;
     player.cleanupEngine = &CleanupEngine;
+    player.releaseCursor = &ReleaseCursor;
+    player.stopForQuit = &ReleaseCursor;
     player.shutdownScriptRuntime = &StopScripts;
     player.isValidState = &DeviceValid;
     player.isInsideFrame = &DeviceInsideFrame;
@@ -397,7 +423,16 @@ void InstallPlayerEngineServices()
     loop.platformPendingEvents = &DispatchDeferredShellMessages;
     loop.preloadManagerUpdate = &PreloadUpdate;
     loop.deliverNativeSendMessages = &DeliverNativeSendMessages;
+    loop.screenWidth = &ScreenWidth;
+    loop.screenHeight = &ScreenHeight;
+    loop.setCursorInsideScreen = &CursorInside;
+    loop.applyPendingScreenSize = &ApplyScreenChanges;
     SetPlayerLoopServices(loop);
+
+    TouchInputServices touches;
+    touches.screenWidth = &ScreenWidth;
+    touches.screenHeight = &ScreenHeight;
+    SetTouchInputServices(touches);
 
     EngineShellServices shell;
     shell.startScriptRuntime = &StartScripts;

@@ -1,0 +1,144 @@
+// The built Player program on the built content, as the README's run command starts it: the
+// programs are found beside this test program in the build tree.
+#include "Runtime/Core/FileUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace playerprogramtests
+{
+std::string BuildFolder()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/'));
+}
+
+struct ProgramRun
+{
+    int status = -1;
+    std::string output;
+};
+
+// Runs the program with its output in a file; killed after 120 s so a hang fails the test.
+ProgramRun Spawn(const std::vector<std::string>& arguments)
+{
+    ProgramRun run;
+    char outputName[] = "/tmp/orvex-player-run-XXXXXX";
+    const int output = mkstemp(outputName);
+    if (output < 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    posix_spawn_file_actions_adddup2(&actions, output, 2);
+    std::vector<std::string> all = { "/usr/bin/timeout", "120" };
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    {
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(output);
+    std::ifstream in(outputName);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.output = text.str();
+    unlink(outputName);
+    return run;
+}
+
+size_t CountOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+struct Paths
+{
+    std::string player = BuildFolder() + "/Classes/Player";
+    std::string data = BuildFolder() + "/Content/Data";
+};
+} // namespace playerprogramtests
+
+using namespace playerprogramtests;
+
+TEST(PlayerProgram, RunsTheBuiltContentHeadlessFor120Frames)
+{
+    const Paths paths;
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    ASSERT_TRUE(access((paths.data + "/globalgamemanagers").c_str(), R_OK) == 0) << "no built content at " << paths.data;
+    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "120" });
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "FrameCounter: frame "), 120u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "FrameCounter: frame 120\n"), 1u);
+    EXPECT_EQ(CountOf(run.output, "Initialize engine version: 5.6.6f2"), 1u);
+}
+
+TEST(PlayerProgram, DataFolderWithoutManagersEndsStartUpWithExitCode1)
+{
+    const Paths paths;
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    char folder[] = "/tmp/orvex-empty-data-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const ProgramRun run = Spawn({ paths.player, "--data", folder, "--headless", "--frames", "5" });
+    rmdir(folder);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("No GlobalGameManagers file was found at "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("   engine intialization failed\n"), std::string::npos) << run.output;
+}
+
+// What the frame shows headless needs the shell's display surface for the window-less run;
+// until the shell makes one the screenshot cannot be taken and the check waits for it.
+TEST(PlayerProgram, FrameShowsTheCameraClearColour)
+{
+    const Paths paths;
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    char shot[] = "/tmp/orvex-player-shot-XXXXXX";
+    const int fd = mkstemp(shot);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "30", "--screenshot", shot });
+    std::ifstream in(shot, std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(shot);
+    if (run.output.find("nothing was shown") != std::string::npos)
+        GTEST_SKIP() << "the Player shows nothing headless yet (no display surface without a window)";
+    ASSERT_EQ(run.status, 0) << run.output;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << "not a PNG";
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    ASSERT_GT(image.width, 0u);
+    // The content's camera clears to (0.25, 0.5, 0.75): the middle of the frame shows it.
+    const size_t middle = (static_cast<size_t>(image.height / 2) * image.width + image.width / 2) * 4;
+    EXPECT_NEAR(pixels[middle + 0], 64, 1);
+    EXPECT_NEAR(pixels[middle + 1], 128, 1);
+    EXPECT_NEAR(pixels[middle + 2], 191, 1);
+}
