@@ -271,6 +271,18 @@ bool OrvexAppController::DidFinishLaunchingWithOptions(const char* bundlePath, c
     m_OrvexView = CreateOrvexView();
     SetMainOrvexView(m_OrvexView.get()); // the keyboard's editors go over the game view
 
+    // A window that changes between wide and tall stands for a rotation of the device: the root
+    // controller hears the size transition with the turn that keeps the content upright.
+    m_Window->SetResizeHandler([this](int32_t width, int32_t height) {
+        if (m_RootController == nullptr || m_CurOrientation == 0)
+            return;
+        const int32_t current = static_cast<int32_t>(m_CurOrientation);
+        const int32_t target = OrientationForAspect(static_cast<uint32_t>(width), static_cast<uint32_t>(height), current);
+        if (target == current)
+            return;
+        const int32_t turns = QuarterTurnsBetweenOrientations(current, target);
+        m_RootController->ViewWillTransitionToSize(width, height, &turns);
+    });
     Call(s_Display.initialize, m_Window.get(), m_OrvexView.get());
     CreateUI();
     PreStartOrvex();

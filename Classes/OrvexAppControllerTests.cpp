@@ -632,6 +632,7 @@ TEST_F(AppControllerTest, ASizeTransitionRotatesOnlyToASupportedOrientation)
         if (c.turns % 2 != 0)
             m_Controller->orvexView()->SetFrame(uikit::Rect{ 0, 0, 480, 320 });
         root->ViewWillTransitionToSize(480, 320, &c.turns);
+        Ticks(1); // the transition's completion
         EXPECT_EQ(m_Controller->interfaceOrientation(), c.expected);
         EXPECT_EQ(m_Controller->orvexView()->ContentOrientation(), c.expected);
     }
@@ -741,5 +742,32 @@ TEST_F(AppControllerTest, ViewControllerListenersHearTheirEventsUntilUnregistere
     UnregisterViewControllerListener(this);
     PostViewControllerNotification(kOrvexInterfaceDidChangeOrientation);
     EXPECT_EQ(heard, 2);
+}
+
+TEST_F(AppControllerTest, AWindowTurnedWideRotatesAnAutorotatingInterfaceAndRebuildsTheSurface)
+{
+    struct Case
+    {
+        const char* name;
+        bool autorotating;
+        int64_t expected;
+    };
+    const Case cases[] = { { "autorotating", true, 3 }, { "fixed portrait", false, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        s_Engine.autorotating = c.autorotating;
+        LaunchAndStart();
+        const int recreations = s_Display.recreations;
+        m_Controller->window()->Resize(480, 320);
+        Ticks(2);
+        EXPECT_EQ(m_Controller->interfaceOrientation(), c.expected);
+        EXPECT_EQ(s_Display.recreations, recreations + 1) << "the new size is rebuilt in either case";
+        EXPECT_EQ(s_Display.lastRenderW, 480);
+        EXPECT_EQ(s_Display.lastRenderH, 320);
+        EXPECT_EQ(m_Controller->orvexView()->ContentOrientation(), 3) << "a wide surface is landscape";
+    }
 }
 } // namespace

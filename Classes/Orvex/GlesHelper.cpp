@@ -136,6 +136,18 @@ void DestroyShellSurface(RenderSurfaceBase*& surface)
     surface = nullptr;
 }
 
+// The device's requested and active setups may still name surfaces about to be destroyed (the
+// screen's, after the last blit): they move to the context's default setup first.
+void ReleaseDeviceSetups()
+{
+    GfxDeviceGLES* d = Device();
+    if (d == nullptr || !d->GetContextRegistry().HasCurrent())
+        return;
+    FramebufferCacheGLES& fb = d->GetFramebufferCache();
+    fb.SelectSetup(0, false);
+    fb.ApplyPending();
+}
+
 GLESPresentCounters s_Counters;
 } // namespace gleshelper_detail
 
@@ -412,6 +424,7 @@ void BindEngineSurfacesGLES(OrvexDisplaySurfaceGLES* surface)
     RegisterFramebuffer(surface->engineColorBuffer, surface->engineDepthBuffer, framebuffer);
 
     // The surfaces of the screen exist only while the frame is drawn elsewhere.
+    ReleaseDeviceSetups();
     DestroyShellSurface(surface->systemColorBuffer);
     DestroyShellSurface(surface->systemDepthBuffer);
     if (surface->msaaFramebuffer != 0 || surface->targetFramebuffer != 0)
@@ -428,6 +441,7 @@ void BindEngineSurfacesGLES(OrvexDisplaySurfaceGLES* surface)
 void ReleaseEngineSurfacesGLES(OrvexDisplaySurfaceGLES* surface)
 {
     EAGLContextScope scope(surface);
+    gleshelper_detail::ReleaseDeviceSetups();
     RenderSurfaceBase** handles[] = { &surface->engineColorBuffer, &surface->systemColorBuffer, &surface->engineDepthBuffer,
                                       &surface->systemDepthBuffer, &surface->resolvedColorBuffer };
     for (RenderSurfaceBase** h : handles)

@@ -143,11 +143,14 @@ void ViewControllerWillTransitionToSize(OrvexViewControllerBase* controller, dou
     if (app != nullptr)
         app->InterfaceWillChangeOrientationTo(target);
     controller->SetInterfaceOrientation(target);
-    // No animation runs here, so the transition's completion follows at once.
-    if (controller->GetView() != nullptr)
-        controller->GetView()->LayoutSubviews();
-    if (app != nullptr)
-        app->InterfaceDidChangeOrientationFrom(from);
-    KeyboardDelegate::FinishReorientation();
-    uikit::SetAnimationsEnabled(true);
+    // The transition completes after the system has laid the view out at its new size: on the
+    // next turn of the run loop (no animation runs here).
+    uikit::RunLoop::Main().DispatchAsync([controller, from] {
+        if (controller->GetView() != nullptr)
+            controller->GetView()->LayoutSubviews();
+        if (OrvexAppController* current = GetAppController())
+            current->InterfaceDidChangeOrientationFrom(from);
+        KeyboardDelegate::FinishReorientation();
+        uikit::SetAnimationsEnabled(true);
+    });
 }

@@ -174,6 +174,17 @@ bool Window::ReadShownPixels(std::vector<uint8_t>& rgba, int32_t* width, int32_t
     return true;
 }
 
+void Window::Resize(int32_t width, int32_t height)
+{
+    const double scale = Screen::Main().Scale();
+    const Rect bounds{ 0, 0, width / scale, height / scale };
+    SetFrame(bounds);
+    Screen::Main().SetBounds(bounds);
+    if (m_OnResize)
+        m_OnResize(width, height);
+    LayoutSubviews();
+}
+
 void Window::DeliverTouches(TouchPhase phase, const std::vector<Touch>& touches)
 {
     if (m_Root == nullptr || m_Root->GetView() == nullptr || touches.empty())
@@ -195,6 +206,7 @@ bool Window::PumpEvents()
         return false;
     const double scale = Screen::Main().Scale();
     bool delivered = false;
+    (void)scale;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0)
     {
@@ -228,13 +240,7 @@ bool Window::PumpEvents()
                     }
                 }
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                {
-                    SetFrame(Rect{ 0, 0, e.window.data1 / scale, e.window.data2 / scale });
-                    Screen::Main().SetBounds(Rect{ 0, 0, e.window.data1 / scale, e.window.data2 / scale });
-                    if (m_OnResize)
-                        m_OnResize(e.window.data1, e.window.data2);
-                    LayoutSubviews();
-                }
+                    Resize(e.window.data1, e.window.data2);
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:

@@ -148,6 +148,10 @@ public:
     // Called after the size changed (pixels), before the layout.
     void SetResizeHandler(std::function<void(int32_t, int32_t)> handler) { m_OnResize = std::move(handler); }
 
+    // The window got a new size in pixels (the event pump, and tests): frame and screen bounds
+    // follow, the resize handler runs, then the layout.
+    void Resize(int32_t width, int32_t height);
+
     // Delivers touches to the root view (tests, and the event pump).
     void DeliverTouches(TouchPhase phase, const std::vector<Touch>& touches);
 
