@@ -612,3 +612,123 @@ TEST(ThreadedDynamicVBO, CommittedChunksStreamTheirBytesAndEmptyCommitsSendNothi
         EXPECT_EQ(real->drawnIdentities[0], handle.identity);
     }
 }
+
+// ---- Records and surfaces, edge cases
+
+TEST(GfxDeviceClientSurfaces, RecordsStandInForTheRealSurfacesBothWays)
+{
+    for (uint32_t flags : { static_cast<uint32_t>(kGfxCreateThreaded), 0u })
+    {
+        SCOPED_TRACE(flags);
+        CountingClient client(flags);
+        client.Device().colorSurfacesSucceed = false;
+        RenderSurfaceBase* color = client->CreateColorSurface(11, 0, 24, 1, 1, kTexDim2D, 0, 0);
+        client->Finish();
+        ASSERT_NE(color, nullptr);
+        RenderSurfaceBase* device = client->GetDeviceSurface(color);
+        ASSERT_NE(device, nullptr);
+        EXPECT_NE(color->flags & kSurfaceCreateNeverUsed, 0u); // the failure reaches the client record
+        device->width = 40;                                    // the real surface knows its size
+        RenderTargetBinding b;
+        b.color[0] = color;
+        b.colorCount = 1;
+        client->SetRenderTargets(b);
+        EXPECT_EQ(client->GetActiveTargetWidth(), 40);
+        EXPECT_EQ(client->GetActiveTargetHeight(), 24);
+        RenderSurfaceBase* none = nullptr;
+        client->DiscardContents(none);
+        client->DiscardContents(color);
+        EXPECT_EQ(color->loadAction, 2);
+        client->DestroySurface(color);
+        client->Finish();
+        EXPECT_EQ(color, nullptr);
+        EXPECT_EQ(client.Device().Calls("DestroySurfaceOnDevice"), 1);
+    }
+}
+
+TEST(GfxDeviceClientRecords, WholeBufferStagingAndEmptyWrites)
+{
+    CountingClient client(kGfxCreateThreaded);
+    BufferDesc desc;
+    desc.size = 8;
+    GfxBuffer* buffer = client->CreateBuffer(desc, nullptr, 0);
+    auto* record = static_cast<ThreadedBuffer*>(buffer);
+    uint8_t* staging = static_cast<uint8_t*>(client->BeginBufferWrite(buffer, 0, 0));
+    ASSERT_NE(staging, nullptr);
+    EXPECT_EQ(record->stagedSize, 8u);
+    const uint32_t before = client->GetLiveStream().GetWriteOffset();
+    client->EndBufferWrite(buffer, 0);
+    EXPECT_EQ(client->GetLiveStream().GetWriteOffset(), before); // nothing written
+    EXPECT_EQ(record->staging, nullptr);
+    client->Finish();
+    EXPECT_EQ(client.Device().Calls("BeginBufferWrite"), 0);
+    client->DeleteBuffer(buffer);
+}
+
+TEST(GfxDeviceClientFrames, PresentArgumentsReachTheDeviceAsGiven)
+{
+    struct Case
+    {
+        int param;
+        const char* call;
+    };
+    const Case cases[] = { { -1, "PresentFrame" }, { 0, "PresentFrameWithArgument" }, { 3, "PresentFrameWithArgument" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.param);
+        CountingClient client(kGfxCreateThreaded);
+        client->PresentFrameWithArgument(c.param);
+        client->Finish();
+        EXPECT_EQ(client.Device().Calls(c.call), 1);
+        EXPECT_EQ(client.Device().Calls("PresentFrame") + client.Device().Calls("PresentFrameWithArgument"), 1);
+    }
+}
+
+TEST(GfxDeviceClientRecords, VertexDeclarationsResolveOnceAndDieWithTheLastClient)
+{
+    const int refsBefore = GetThreadedVertexDeclarationCacheRefCount();
+    {
+        CountingClient first(kGfxCreateThreaded);
+        CountingClient second(0);
+        EXPECT_EQ(GetThreadedVertexDeclarationCacheRefCount(), refsBefore + 2);
+        VertexLayoutKey key;
+        std::memset(&key, 0, sizeof(key));
+        key.channels[0].dimension = 3;
+        VertexDeclaration* proxy = first->GetVertexDeclaration(key);
+        EXPECT_EQ(second->GetVertexDeclaration(key), proxy); // one shared cache
+        ASSERT_NE(dynamic_cast<ThreadedVertexDeclaration*>(proxy), nullptr);
+        VertexStreamBinding stream;
+        DrawRange range;
+        first->DrawBuffers(nullptr, &stream, 1, &range, 1, proxy, 1);
+        first->DrawBuffers(nullptr, &stream, 1, &range, 1, proxy, 1);
+        first->Finish();
+        EXPECT_EQ(first.Device().Calls("GetVertexDeclaration"), 1);
+        EXPECT_EQ(first.Device().Calls("DrawBuffers"), 2);
+        EXPECT_EQ(static_cast<ThreadedVertexDeclaration*>(proxy)->deviceDeclaration, first.Device().DeviceDeclaration());
+    }
+    EXPECT_EQ(GetThreadedVertexDeclarationCacheRefCount(), refsBefore);
+    if (refsBefore == 0)
+    {
+        EXPECT_EQ(GetSharedThreadedVertexDeclarationCache(), nullptr);
+    }
+}
+
+TEST(GfxDeviceWorker, ReturnToMainStreamOnTheMainThreadKeepsThePool)
+{
+    static ThreadedStreamBuffer other; // stays listed in the process-wide pool
+    AddCommandStreamToPool(&other);
+    const size_t freeBefore = GetFreeCommandStreamCount();
+    ThreadedStreamBuffer stream;
+    stream.Create(ThreadedStreamBuffer::kModeThreaded, 4096, kMemGfxDevice);
+    GfxCommandWriter w(stream);
+    w.WriteCommand(kGfxCmd_ReturnToMainStream);
+    w.WritePtr(&other);
+    w.WriteCommand(kGfxCmd_Quit);
+    w.Submit();
+    gfxtest::CountingGfxDevice device;
+    GfxDeviceWorker worker(4, &stream);
+    worker.SetRealDevice(&device);
+    worker.CommandLoop();
+    EXPECT_EQ(GetFreeCommandStreamCount(), freeBefore);
+    EXPECT_EQ(worker.GetCurrentStream(), &stream);
+}

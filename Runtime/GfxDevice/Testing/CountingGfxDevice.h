@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 #include <cstring>
 #include <memory>
@@ -103,6 +104,19 @@ public:
         return m_Recording.get();
     }
     RecordingDynamicVBO* Recording() { return m_Recording.get(); }
+    bool CreateColorSurfaceOnDevice(RenderSurfaceBase*, RenderTextureFormat) override
+    {
+        Count("CreateColorSurfaceOnDevice");
+        return colorSurfacesSucceed;
+    }
+    void PresentFrameWithArgument(int) override { Count("PresentFrameWithArgument"); }
+    VertexDeclaration* GetVertexDeclaration(const VertexLayoutKey&) override
+    {
+        Count("GetVertexDeclaration");
+        return &m_Declaration;
+    }
+    VertexDeclaration* DeviceDeclaration() { return &m_Declaration; }
+    bool colorSurfacesSucceed = true;
     int SurfaceRecordSize(bool) const override { return static_cast<int>(sizeof(RenderSurfaceBase)); }
     bool IsValidState() override { return true; }
     bool IsFrameEndDeferred() const override { return false; }
@@ -112,6 +126,7 @@ public:
 private:
     int m_States[64] = {};
     int m_NextState = 0;
+    VertexDeclaration m_Declaration;
     std::unique_ptr<RecordingDynamicVBO> m_Recording;
 };
 } // namespace gfxtest
