@@ -41,7 +41,7 @@ uint32_t CrcOfUncompressedData(const std::string& archivePath)
 }
 
 // Feeds the bytes in blocks of the given size and finishes; false when any step refused.
-bool Stream(AssetBundleLoadFromStreamAsyncOperation& operation, const Bytes& bytes, size_t blockSize)
+bool StreamBundle(AssetBundleLoadFromStreamAsyncOperation& operation, const BundleBytes& bytes, size_t blockSize)
 {
     for (size_t at = 0; at < bytes.size(); at += blockSize)
         if (!operation.FeedData(bytes.data() + at, std::min(blockSize, bytes.size() - at)))
@@ -49,7 +49,7 @@ bool Stream(AssetBundleLoadFromStreamAsyncOperation& operation, const Bytes& byt
     return operation.FinishData();
 }
 
-void ReleaseBoth(AssetBundleLoadFromAsyncOperation* operation)
+void ReleaseBothReferences(AssetBundleLoadFromAsyncOperation* operation)
 {
     operation->Release();
     operation->Release();
@@ -135,10 +135,10 @@ TEST(AssetBundleLoad, BytesInMemoryAndAStreamFedBlockByBlockLoadTheSameBundle)
     {
         SCOPED_TRACE(c.name);
         BundleTestScope scope;
-        const Bytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-stream", BundleContent(), c.compression));
+        const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-stream", BundleContent(), c.compression));
         AssetBundleLoadFromStreamAsyncOperation* operation = new AssetBundleLoadFromStreamAsyncOperation("http://host/b");
         operation->m_ConvertInBackground = c.background;
-        ASSERT_TRUE(Stream(*operation, bytes, c.blockSize)) << operation->GetErrorMessage().c_str();
+        ASSERT_TRUE(StreamBundle(*operation, bytes, c.blockSize)) << operation->GetErrorMessage().c_str();
         EXPECT_FALSE(operation->IsDone()) << "done only once the main-thread step ran";
         GetPreloadManager().AddToQueue(operation);
         GetPreloadManager().WaitForAllAsyncOperationsToComplete();
@@ -149,14 +149,14 @@ TEST(AssetBundleLoad, BytesInMemoryAndAStreamFedBlockByBlockLoadTheSameBundle)
         EXPECT_FALSE(bundle->m_ArchiveInCache);
         EXPECT_TRUE(bundle->m_ArchivePath.view().starts_with("mem:/CAB-stream")) << bundle->m_ArchivePath.c_str();
         EXPECT_EQ(101, ProbeByFileName(*bundle, "probe1.asset")->m_Value);
-        ReleaseBoth(operation);
+        ReleaseBothReferences(operation);
         const core::string folder = bundle->m_ArchivePath;
         UnloadAssetBundle(bundle, true);
         EXPECT_FALSE(IsDirectoryCreated(folder)) << "the memory folder goes with the bundle";
     }
 
     BundleTestScope scope;
-    const Bytes bytes = ReadFileBytes(scope.WriteBundle("m", "CAB-mem"));
+    const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("m", "CAB-mem"));
     AssetBundle* bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size());
     ASSERT_NE(nullptr, bundle);
     EXPECT_EQ(102, ProbeByFileName(*bundle, "probe2.asset")->m_Value);
@@ -179,7 +179,7 @@ TEST(AssetBundleLoad, LoadingTheSameFilesTwiceRecordsCodeSevenWithTheSecondName)
     EXPECT_TRUE(log.Contains(expected));
     EXPECT_TRUE(second->IsDone());
     EXPECT_EQ(first, GetAssetBundleManager().FindBundleByName("probes"));
-    ReleaseBoth(second);
+    ReleaseBothReferences(second);
     UnloadAssetBundle(first, true);
 }
 
@@ -188,7 +188,7 @@ TEST(AssetBundleLoad, TheExpectedCrcIsCheckedOverTheUncompressedData)
     BundleTestScope scope;
     const std::string path = scope.WriteBundle("b", "CAB-crc");
     const uint32_t crc = CrcOfUncompressedData(path);
-    const Bytes bytes = ReadFileBytes(path);
+    const BundleBytes bytes = ReadFileBytes(path);
     struct Case
     {
         const char* name;
@@ -205,7 +205,7 @@ TEST(AssetBundleLoad, TheExpectedCrcIsCheckedOverTheUncompressedData)
         SCOPED_TRACE(c.name);
         AssetBundleLoadFromStreamAsyncOperation* operation = new AssetBundleLoadFromStreamAsyncOperation("crc.bundle");
         operation->m_ExpectedCRC = c.expected;
-        EXPECT_EQ(c.loads, Stream(*operation, bytes, 512));
+        EXPECT_EQ(c.loads, StreamBundle(*operation, bytes, 512));
         if (c.loads)
         {
             EXPECT_TRUE(operation->IntegrateBundle());
@@ -221,7 +221,7 @@ TEST(AssetBundleLoad, TheExpectedCrcIsCheckedOverTheUncompressedData)
             EXPECT_NE(std::string::npos, message.find("Will not load AssetBundle 'crc.bundle'"));
             EXPECT_TRUE(operation->IsDone()) << "a failed load is done at once";
         }
-        ReleaseBoth(operation);
+        ReleaseBothReferences(operation);
     }
     // A file bundle with a wrong CRC is refused the same way.
     LogCapture log;
@@ -232,7 +232,7 @@ TEST(AssetBundleLoad, TheExpectedCrcIsCheckedOverTheUncompressedData)
 TEST(AssetBundleLoad, TheFirstFailureIsKeptAndLaterFeedsAreRefused)
 {
     BundleTestScope scope;
-    const Bytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-fail"));
+    const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-fail"));
     AssetBundleLoadFromStreamAsyncOperation* operation = new AssetBundleLoadFromStreamAsyncOperation("fail.bundle");
     ASSERT_TRUE(operation->FeedData(bytes.data(), 100));
     operation->SetResult(kAssetBundleLoadCancelled);
@@ -247,22 +247,22 @@ TEST(AssetBundleLoad, TheFirstFailureIsKeptAndLaterFeedsAreRefused)
     operation->IntegrateMainThread();
     EXPECT_TRUE(log.Entries().empty()) << "a cancelled load logs nothing";
     EXPECT_EQ(0, operation->GetAssetBundleInstanceID());
-    ReleaseBoth(operation);
+    ReleaseBothReferences(operation);
 }
 
 TEST(AssetBundleLoad, ArchivesThatAreNoUsableBundleAreRefusedWithTheirCode)
 {
     BundleTestScope scope;
-    const Bytes file = WriteProbeBundleFile(BundleContent());
+    const BundleBytes file = WriteProbeBundleFile(BundleContent());
     // No node flagged as a serialized file.
     const std::string plain = scope.Path("plain");
-    ASSERT_TRUE(WriteBundleArchive(plain, { Node{ "CAB-plain", file, 0 } }));
+    ASSERT_TRUE(WriteBundleArchive(plain, { BundleNode{ "CAB-plain", file, 0 } }));
     {
         AssetBundleLoadFromStreamAsyncOperation* operation = new AssetBundleLoadFromStreamAsyncOperation("plain");
-        EXPECT_FALSE(Stream(*operation, ReadFileBytes(plain), 1 << 20));
+        EXPECT_FALSE(StreamBundle(*operation, ReadFileBytes(plain), 1 << 20));
         EXPECT_EQ(kAssetBundleLoadNotValidBundle, operation->GetResult());
         EXPECT_STREQ("The 'plain' file is not a valid AssetBundle.", operation->GetErrorMessage().c_str());
-        ReleaseBoth(operation);
+        ReleaseBothReferences(operation);
     }
     {
         AssetBundleLoadFromAsyncOperation* operation = new AssetBundleLoadFromAsyncOperation("plain");
@@ -270,11 +270,11 @@ TEST(AssetBundleLoad, ArchivesThatAreNoUsableBundleAreRefusedWithTheirCode)
         LogCapture log;
         EXPECT_FALSE(operation->IntegrateBundle());
         EXPECT_EQ(kAssetBundleLoadNoSerializedData, operation->GetResult());
-        ReleaseBoth(operation);
+        ReleaseBothReferences(operation);
     }
     // A node flagged as a serialized file that is none.
     const std::string junk = scope.Path("junk");
-    ASSERT_TRUE(WriteBundleArchive(junk, { Node{ "CAB-junk", Bytes(300, 0x5A) } }));
+    ASSERT_TRUE(WriteBundleArchive(junk, { BundleNode{ "CAB-junk", BundleBytes(300, 0x5A) } }));
     {
         LogCapture log;
         EXPECT_EQ(nullptr, LoadAssetBundleFromFile(junk.c_str()));
@@ -282,13 +282,13 @@ TEST(AssetBundleLoad, ArchivesThatAreNoUsableBundleAreRefusedWithTheirCode)
         EXPECT_FALSE(scope.Manager().HasLoadedStream("archive:/CAB-junk/CAB-junk"));
         EXPECT_FALSE(GetAssetBundleFileSystem().IsRegistered()) << "the archive was unmounted";
     }
-    // Bytes that are no archive at all.
+    // BundleBytes that are no archive at all.
     {
-        const Bytes garbage(5000, 0x11);
+        const BundleBytes garbage(5000, 0x11);
         AssetBundleLoadFromStreamAsyncOperation* operation = new AssetBundleLoadFromStreamAsyncOperation("garbage");
-        EXPECT_FALSE(Stream(*operation, garbage, 1000));
+        EXPECT_FALSE(StreamBundle(*operation, garbage, 1000));
         EXPECT_EQ(kAssetBundleLoadDecompressFailed, operation->GetResult());
-        ReleaseBoth(operation);
+        ReleaseBothReferences(operation);
     }
 }
 
@@ -330,7 +330,7 @@ public:
 void RegisterLoadTestClasses() { RegisterObjectClass<StoredBundleVersion2>("StoredBundleVersion2", StoredBundleVersion2::kClassID); }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterLoadTestClasses);
 
-Bytes WriteVersion2BundleFile()
+BundleBytes WriteVersion2BundleFile()
 {
     StoredBundleVersion2* old = Object::Produce<StoredBundleVersion2>();
     TypeTree tree(kMemTempAlloc);
@@ -342,7 +342,7 @@ Bytes WriteVersion2BundleFile()
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     writer.Write(bytes);
     Object::DestroyAndFree(old);
-    return Bytes(bytes.begin(), bytes.end());
+    return BundleBytes(bytes.begin(), bytes.end());
 }
 
 Hash128 ChangedClassHash(const RuntimeTypeInfo*) { return Hash128(1, 2); }
@@ -355,7 +355,7 @@ TEST(AssetBundleLoad, OldOrMismatchedBundlesFailTheCompatibilityChecksUnlessThey
 {
     BundleTestScope scope;
     const std::string old = scope.Path("old");
-    ASSERT_TRUE(WriteBundleArchive(old, { Node{ "CAB-old", WriteVersion2BundleFile() } }));
+    ASSERT_TRUE(WriteBundleArchive(old, { BundleNode{ "CAB-old", WriteVersion2BundleFile() } }));
     BundleContent untyped;
     untyped.typeTrees = false;
     const std::string mismatched = scope.WriteBundle("mismatched", "CAB-hash", untyped);
@@ -402,7 +402,31 @@ TEST(AssetBundleLoad, OldOrMismatchedBundlesFailTheCompatibilityChecksUnlessThey
             EXPECT_EQ(c.path == &old ? 0u : 1u, bundle->m_RuntimeCompatibility) << "a version 2 bundle has no stamp";
             UnloadAssetBundle(bundle, true);
         }
-        ReleaseBoth(operation);
+        ReleaseBothReferences(operation);
     }
     SetAssetBundleTypeHashQuery(AssetBundleTypeHashQuery());
+}
+
+// Writes the bundle fuzz target's seed corpus (a few small valid bundles) when asked to.
+TEST(AssetBundleLoad, SeedCorpusGenerator)
+{
+    const char* dir = std::getenv("ORVEX_BUNDLE_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_BUNDLE_CORPUS_DIR not set";
+    BundleTestScope scope;
+    BundleContent two;
+    two.probeCount = 2;
+    BundleContent untyped = two;
+    untyped.typeTrees = false;
+    untyped.dependencies = { "base" };
+    BundleContent scenes;
+    scenes.probeCount = 1;
+    scenes.scenes = true;
+    scenes.scenePaths = { "Assets/Scenes/Lobby.orvex" };
+    const std::string folder = std::string(dir) + "/";
+    EXPECT_TRUE(WriteBundleArchive(folder + "lz4-two-probes.bundle", { BundleNode{ "CAB-lz4", WriteProbeBundleFile(two) } }));
+    EXPECT_TRUE(WriteBundleArchive(folder + "stored-no-trees.bundle", { BundleNode{ "CAB-stored", WriteProbeBundleFile(untyped) } }, kCompressionNone));
+    EXPECT_TRUE(WriteBundleArchive(folder + "scenes.bundle",
+                                   { BundleNode{ "BuildPlayer-Lobby.sharedAssets", WriteProbeBundleFile(scenes) }, BundleNode{ "BuildPlayer-Lobby", BundleBytes(64, 0), 0 } }));
+    EXPECT_TRUE(WriteBundleArchive(folder + "version2.bundle", { BundleNode{ "CAB-old", WriteVersion2BundleFile() } }));
 }

@@ -12,10 +12,10 @@ using namespace bundletest;
 namespace assetbundlemanager_test
 {
 // Bundle objects that are registered by hand and destroyed at the end of the scope.
-class Bundles
+class BundleObjects
 {
 public:
-    ~Bundles()
+    ~BundleObjects()
     {
         for (AssetBundle* bundle : m_Bundles)
         {
@@ -52,7 +52,7 @@ private:
     std::vector<AssetBundle*> m_Bundles;
 };
 
-std::vector<int32_t> ToVector(const dynamic_array<int32_t>& ids) { return std::vector<int32_t>(ids.begin(), ids.end()); }
+std::vector<int32_t> BundleIDs(const dynamic_array<int32_t>& ids) { return std::vector<int32_t>(ids.begin(), ids.end()); }
 } // namespace assetbundlemanager_test
 
 using namespace assetbundlemanager_test;
@@ -60,7 +60,7 @@ using namespace assetbundlemanager_test;
 TEST(AssetBundleManager, ALaterBundleTakesTheNameAndUnloadingEitherRemovesIt)
 {
     BundleTestScope scope;
-    Bundles bundles;
+    BundleObjects bundles;
     AssetBundle* first = bundles.Make("one", "shared");
     AssetBundle* second = bundles.Make("two", "shared");
     AssetBundleManager& manager = GetAssetBundleManager();
@@ -76,7 +76,7 @@ TEST(AssetBundleManager, ALaterBundleTakesTheNameAndUnloadingEitherRemovesIt)
 TEST(AssetBundleManager, ScenePathsAreRegisteredOnceAndFoundByNameOrNormalisedPath)
 {
     BundleTestScope scope;
-    Bundles bundles;
+    BundleObjects bundles;
     AssetBundle* first = bundles.Make("first", "f", true, { "Assets/Scenes/A.orvex", "Assets/X/B.orvex" });
     AssetBundle* second = bundles.Make("second", "s", true, { "Assets/Scenes/A.orvex", "Assets/Y/B.orvex", "Assets/Y/C.orvex" });
     AssetBundle* assets = bundles.Make("assets", "a", false, { "Assets/Z/D.orvex" });
@@ -128,11 +128,11 @@ TEST(AssetBundleManager, ASceneFileLiesBesideTheBundlesFirstNode)
 {
     BundleTestScope scope;
     const std::string archive = scope.Path("scenes");
-    ASSERT_TRUE(WriteBundleArchive(archive, { Node{ "BuildPlayer-Level1.sharedAssets", Bytes(32, 1) }, Node{ "BuildPlayer-Level2", Bytes(32, 2) } }));
+    ASSERT_TRUE(WriteBundleArchive(archive, { BundleNode{ "BuildPlayer-Level1.sharedAssets", BundleBytes(32, 1) }, BundleNode{ "BuildPlayer-Level2", BundleBytes(32, 2) } }));
     ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
     ASSERT_EQ(0, reader->InitializeFromPath(archive.c_str(), 0));
     reader->CloseFile();
-    Bundles bundles;
+    BundleObjects bundles;
     AssetBundle* withArchive = bundles.Make("levels", "l", true, { "Assets/Levels/Level2.orvex" });
     AssetBundle* without = bundles.Make("bare", "b", true, { "Assets/Levels/Other.orvex" });
     withArchive->m_ArchiveStorage = reader;
@@ -160,7 +160,7 @@ TEST(AssetBundleManager, ASceneFileLiesBesideTheBundlesFirstNode)
 TEST(AssetBundleManager, ThePreloadClosureFollowsRangesThroughDependencies)
 {
     BundleTestScope scope;
-    Bundles bundles;
+    BundleObjects bundles;
     AssetBundle* a = bundles.Make("a", "a");
     AssetBundle* b = bundles.Make("b", "b");
     AssetBundle* c = bundles.Make("c", "c");
@@ -168,13 +168,13 @@ TEST(AssetBundleManager, ThePreloadClosureFollowsRangesThroughDependencies)
     b->m_Dependencies.push_back(core::string("c"));
     // Unloaded objects (IDs no live object has): 1000 needs 1002 (found in b), which needs
     // 1004 (found in c, through b's dependencies), which needs 1006 (in no bundle).
-    Bundles::List(*a, 1000, { 1000, 1002 });
-    Bundles::List(*b, 1002, { 1002, 1004 });
-    Bundles::List(*c, 1004, { 1006 });
+    BundleObjects::List(*a, 1000, { 1000, 1002 });
+    BundleObjects::List(*b, 1002, { 1002, 1004 });
+    BundleObjects::List(*c, 1004, { 1006 });
     for (AssetBundle* bundle : { a, b, c })
         GetAssetBundleManager().RegisterAssetBundle(bundle);
     StoredProbe* live = MakeStoredProbe(1);
-    Bundles::List(*a, live->GetInstanceID(), { 1008 });
+    BundleObjects::List(*a, live->GetInstanceID(), { 1008 });
 
     struct Case
     {
@@ -200,7 +200,7 @@ TEST(AssetBundleManager, ThePreloadClosureFollowsRangesThroughDependencies)
         GetAssetBundleManager().CollectDependencyClosure(test.bundle, test.names, ids, false);
         std::vector<int32_t> expected = test.expected;
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(expected, ToVector(ids));
+        EXPECT_EQ(expected, BundleIDs(ids));
     }
     Object::DestroyAndFree(live);
 }
@@ -241,16 +241,16 @@ TEST(AssetBundleManager, PreloadObjectsAreSortedScriptsFirstThenByFileAndLocalId
             ids.push_back(id);
         GetAssetBundleManager().SortPreloadObjects(ids, scriptsOnly);
         const std::vector<int32_t> expected = scriptsOnly ? std::vector<int32_t>{ f2, s4 } : std::vector<int32_t>{ f2, s4, unknown, f1, f3, s1 };
-        EXPECT_EQ(expected, ToVector(ids));
+        EXPECT_EQ(expected, BundleIDs(ids));
     }
 }
 
 namespace assetbundlemanager_test
 {
-class Request : public IAssetBundlePendingRequest
+class PendingBundleRequest : public IAssetBundlePendingRequest
 {
 public:
-    Request(bool done, std::vector<int32_t> first, std::vector<int32_t> second) : m_Done(done), m_First(first), m_Second(second) {}
+    PendingBundleRequest(bool done, std::vector<int32_t> first, std::vector<int32_t> second) : m_Done(done), m_First(first), m_Second(second) {}
     bool IsDone() const override { return m_Done; }
     void GetHeldInstanceIDs(dynamic_array<int32_t>& first, dynamic_array<int32_t>& second) const override
     {
@@ -273,13 +273,13 @@ TEST(AssetBundleManager, FinishedPendingRequestsReportTheirObjectsOnceInOrder)
     dynamic_array<int32_t> held(kMemTempAlloc);
     CollectAssetBundleHeldObjects(held);
     EXPECT_TRUE(held.empty()) << "nothing registers requests by default";
-    Request done(true, { 30, 10 }, { 20, 10 });
-    Request pending(false, { 5 }, {});
+    PendingBundleRequest done(true, { 30, 10 }, { 20, 10 });
+    PendingBundleRequest pending(false, { 5 }, {});
     GetAssetBundleManager().AddPendingRequest(&done);
     GetAssetBundleManager().AddPendingRequest(&pending);
     held.push_back(1);
     CollectAssetBundleHeldObjects(held);
-    EXPECT_EQ((std::vector<int32_t>{ 1, 10, 20, 30 }), ToVector(held));
+    EXPECT_EQ((std::vector<int32_t>{ 1, 10, 20, 30 }), BundleIDs(held));
     GetAssetBundleManager().RemovePendingRequest(&done);
     GetAssetBundleManager().RemovePendingRequest(&pending);
 }

@@ -9,7 +9,7 @@ using namespace bundletest;
 
 namespace assetbundle_test
 {
-AssetInfo Info(int32_t index, int32_t size, int32_t asset)
+AssetInfo MakeAssetInfo(int32_t index, int32_t size, int32_t asset)
 {
     AssetInfo info;
     info.preloadIndex = index;
@@ -18,7 +18,7 @@ AssetInfo Info(int32_t index, int32_t size, int32_t asset)
     return info;
 }
 
-std::vector<std::string> Keys(const AssetBundle& bundle)
+std::vector<std::string> ContainerKeys(const AssetBundle& bundle)
 {
     std::vector<std::string> keys;
     for (const AssetBundleContainerEntry& entry : bundle.GetContainer())
@@ -26,7 +26,7 @@ std::vector<std::string> Keys(const AssetBundle& bundle)
     return keys;
 }
 
-std::vector<int32_t> Append(const AssetBundle& bundle, int32_t asset, bool* found)
+std::vector<int32_t> AppendRange(const AssetBundle& bundle, int32_t asset, bool* found)
 {
     dynamic_array<int32_t> out(kMemTempAlloc);
     out.push_back(-7); // kept: the slice is appended
@@ -36,7 +36,7 @@ std::vector<int32_t> Append(const AssetBundle& bundle, int32_t asset, bool* foun
 
 // Older stored forms of the bundle: version 1 (path to asset, main asset reference) and
 // version 2 (no compatibility stamp).
-struct LegacyPair
+struct OldBundlePair
 {
     core::string first;
     PPtr<Object> second;
@@ -82,7 +82,7 @@ public:
     void TransferTypeTree(transfer::TypeTree& t) override { Transfer(t); }
 
     static inline int16_t version = 1;
-    dynamic_array<LegacyPair> legacy{ kMemTempAlloc };
+    dynamic_array<OldBundlePair> legacy{ kMemTempAlloc };
     PPtr<Object> legacyMain;
     dynamic_array<PPtr<Object>> preloadTable{ kMemTempAlloc };
     dynamic_array<AssetBundleContainerEntry> container{ kMemTempAlloc };
@@ -97,7 +97,7 @@ void RegisterBundleTestClasses() { RegisterObjectClass<StoredOldBundle>("StoredO
 ORVEX_TEST_CLASS_REGISTRATION(RegisterBundleTestClasses);
 
 // Remembers every reference it is shown and maps each to itself + 1.
-class CountingFunctor : public GenerateIDFunctor
+class BundleRemapCounter : public GenerateIDFunctor
 {
 public:
     int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
@@ -135,8 +135,8 @@ TEST(AssetBundleObject, ContainerKeysAreInByteOrderWithEqualKeysInInsertionOrder
     BundleTestScope scope;
     AssetBundle* bundle = Object::Produce<AssetBundle>();
     for (const char* key : { "b", "ab", "B", "abc", "ab", "a" })
-        bundle->AddContainerEntry(core::string(key), Info(0, 0, static_cast<int32_t>(bundle->GetContainer().size())));
-    EXPECT_EQ((std::vector<std::string>{ "B", "a", "ab", "ab", "abc", "b" }), Keys(*bundle));
+        bundle->AddContainerEntry(core::string(key), MakeAssetInfo(0, 0, static_cast<int32_t>(bundle->GetContainer().size())));
+    EXPECT_EQ((std::vector<std::string>{ "B", "a", "ab", "ab", "abc", "b" }), ContainerKeys(*bundle));
     // The two "ab" entries keep the order they came in: assets 1 then 4.
     EXPECT_EQ(1, bundle->GetContainer()[2].second.asset.GetInstanceID());
     EXPECT_EQ(4, bundle->GetContainer()[3].second.asset.GetInstanceID());
@@ -148,7 +148,7 @@ TEST(AssetBundleObject, NameLookupsUseTheLastPathComponentAndKeepDuplicates)
     BundleTestScope scope;
     AssetBundle* bundle = Object::Produce<AssetBundle>();
     for (const char* key : { "assets/a/b.prefab", "assets/c/b.prefab", "assets/x.y/z", "top.tar.gz", "plain" })
-        bundle->AddContainerEntry(core::string(key), Info(0, 0, 2));
+        bundle->AddContainerEntry(core::string(key), MakeAssetInfo(0, 0, 2));
     bundle->RebuildLookups();
     struct Case
     {
@@ -174,11 +174,11 @@ TEST(AssetBundleObject, APreloadRangeIsTheFirstEntrysSliceOfTheTable)
     AssetBundle* bundle = Object::Produce<AssetBundle>();
     for (int32_t id : { 10, 12, 14, 16, 18 })
         bundle->m_PreloadTable.push_back(PPtr<Object>(id));
-    bundle->AddContainerEntry(core::string("a"), Info(1, 2, 100));
-    bundle->AddContainerEntry(core::string("b"), Info(3, 2, 100)); // same asset, later key
-    bundle->AddContainerEntry(core::string("c"), Info(4, 0, 102));
-    bundle->AddContainerEntry(core::string("d"), Info(3, 9, 104));  // reaches past the table
-    bundle->AddContainerEntry(core::string("e"), Info(-5, 7, 106)); // starts before it
+    bundle->AddContainerEntry(core::string("a"), MakeAssetInfo(1, 2, 100));
+    bundle->AddContainerEntry(core::string("b"), MakeAssetInfo(3, 2, 100)); // same asset, later key
+    bundle->AddContainerEntry(core::string("c"), MakeAssetInfo(4, 0, 102));
+    bundle->AddContainerEntry(core::string("d"), MakeAssetInfo(3, 9, 104));  // reaches past the table
+    bundle->AddContainerEntry(core::string("e"), MakeAssetInfo(-5, 7, 106)); // starts before it
     bundle->RebuildLookups();
     struct Case
     {
@@ -198,7 +198,7 @@ TEST(AssetBundleObject, APreloadRangeIsTheFirstEntrysSliceOfTheTable)
     {
         SCOPED_TRACE(c.name);
         bool found = false;
-        EXPECT_EQ(c.out, Append(*bundle, c.asset, &found));
+        EXPECT_EQ(c.out, AppendRange(*bundle, c.asset, &found));
         EXPECT_EQ(c.found, found);
     }
 
@@ -218,9 +218,9 @@ TEST(AssetBundleObject, TheStreamedFormRoundTripsAndTheRemapVisitsEveryReference
     source->SetName("bundle");
     source->m_PreloadTable.push_back(PPtr<Object>(20));
     source->m_PreloadTable.push_back(PPtr<Object>(22));
-    source->AddContainerEntry(core::string("assets/one.asset"), Info(0, 2, 30));
-    source->AddContainerEntry(core::string("assets/two.asset"), Info(1, 1, 32));
-    source->m_MainAsset = Info(0, 1, 34);
+    source->AddContainerEntry(core::string("assets/one.asset"), MakeAssetInfo(0, 2, 30));
+    source->AddContainerEntry(core::string("assets/two.asset"), MakeAssetInfo(1, 1, 32));
+    source->m_MainAsset = MakeAssetInfo(0, 1, 34);
     source->m_RuntimeCompatibility = 5;
     source->m_AssetBundleName = "name";
     source->m_Dependencies.push_back(core::string("dep1"));
@@ -233,7 +233,7 @@ TEST(AssetBundleObject, TheStreamedFormRoundTripsAndTheRemapVisitsEveryReference
     AssetBundle* copy = Object::Produce<AssetBundle>();
     ASSERT_TRUE(ReadObjectFromVector(*copy, bytes, 0));
     EXPECT_STREQ("bundle", copy->GetName());
-    EXPECT_EQ(Keys(*source), Keys(*copy));
+    EXPECT_EQ(ContainerKeys(*source), ContainerKeys(*copy));
     EXPECT_EQ(32, copy->GetContainer()[1].second.asset.GetInstanceID());
     EXPECT_EQ(1, copy->GetContainer()[1].second.preloadIndex);
     EXPECT_EQ(34, copy->m_MainAsset.asset.GetInstanceID());
@@ -247,7 +247,7 @@ TEST(AssetBundleObject, TheStreamedFormRoundTripsAndTheRemapVisitsEveryReference
     for (const bool writeBack : { false, true })
     {
         SCOPED_TRACE(writeBack ? "write back" : "visit only");
-        CountingFunctor functor;
+        BundleRemapCounter functor;
         ReferenceRemapTransfer remap(0, writeBack);
         remap.SetGenerateIDFunctor(&functor);
         copy->TransferRemapPPtr(remap);
@@ -277,7 +277,7 @@ TEST(AssetBundleObject, OlderStoredVersionsAreReadByNameAndGetNoCompatibility)
         SCOPED_TRACE(c.version);
         StoredOldBundle::version = c.version;
         StoredOldBundle* old = Object::Produce<StoredOldBundle>();
-        LegacyPair pair;
+        OldBundlePair pair;
         pair.first = "assets/b";
         pair.second = PPtr<Object>(40);
         old->legacy.push_back(pair);
@@ -288,9 +288,9 @@ TEST(AssetBundleObject, OlderStoredVersionsAreReadByNameAndGetNoCompatibility)
         old->preloadTable.push_back(PPtr<Object>(44));
         AssetBundleContainerEntry entry;
         entry.first = "assets/a";
-        entry.second = Info(3, 1, 42);
+        entry.second = MakeAssetInfo(3, 1, 42);
         old->container.push_back(entry);
-        old->mainAsset = Info(3, 1, 42);
+        old->mainAsset = MakeAssetInfo(3, 1, 42);
         old->bundleName = "legacy";
         TypeTree tree(kMemTempAlloc);
         GenerateTypeTree(*old, tree, 0);

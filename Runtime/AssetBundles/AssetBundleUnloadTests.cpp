@@ -17,10 +17,10 @@ using namespace bundletest;
 namespace assetbundleunload_test
 {
 // A cache on the local disk that records which folders are in use; nothing to evict.
-class RecordingCache : public IBundleCache
+class RecordingBundleCache : public IBundleCache
 {
 public:
-    explicit RecordingCache(std::string root) : m_Root(std::move(root)) {}
+    explicit RecordingBundleCache(std::string root) : m_Root(std::move(root)) {}
     bool GetCompressionEnabled() override { return true; }
     core::string GetCacheFolderPath(const core::string& cachePath, bool createRoot) override
     {
@@ -48,7 +48,7 @@ private:
     std::string m_Root;
 };
 
-AssetBundle* StreamIntoCache(const Bytes& bytes, const char* cachePath, IBundleCache* cache)
+AssetBundle* StreamIntoCache(const BundleBytes& bytes, const char* cachePath, IBundleCache* cache)
 {
     AssetBundleLoadFromStreamAsyncOperation* operation = new AssetBundleLoadFromStreamAsyncOperation("cached.bundle");
     operation->m_CachePath = cachePath;
@@ -133,7 +133,7 @@ TEST(AssetBundleUnload, ABundleWithoutSerializedFilesReleasesTheObjectTheMountAn
 {
     BundleTestScope scope;
     const std::string path = scope.Path("plain");
-    ASSERT_TRUE(WriteBundleArchive(path, { Node{ "CAB-plain", Bytes(64, 1), 0 } }));
+    ASSERT_TRUE(WriteBundleArchive(path, { BundleNode{ "CAB-plain", BundleBytes(64, 1), 0 } }));
     ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
     ASSERT_EQ(0, reader->InitializeFromPath(path.c_str(), 0));
     reader->CloseFile();
@@ -154,7 +154,7 @@ TEST(AssetBundleUnload, AMemoryFolderIsDeletedAndItsUseOfTheMemoryFileSystemEnds
 {
     BundleTestScope scope;
     const int usesBefore = GetFileSystem().MemoryFileSystemUseCount();
-    const Bytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-mem"));
+    const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-mem"));
     AssetBundle* bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size());
     ASSERT_NE(nullptr, bundle);
     const core::string folder = bundle->m_ArchivePath;
@@ -168,8 +168,8 @@ TEST(AssetBundleUnload, AMemoryFolderIsDeletedAndItsUseOfTheMemoryFileSystemEnds
 TEST(AssetBundleUnload, ACachedBundleKeepsItsFolderInTheCacheAndOnlyStopsUsingIt)
 {
     BundleTestScope scope;
-    RecordingCache cache(scope.Path("cache"));
-    const Bytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-cached"));
+    RecordingBundleCache cache(scope.Path("cache"));
+    const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-cached"));
     AssetBundle* bundle = StreamIntoCache(bytes, "entry", &cache);
     ASSERT_NE(nullptr, bundle);
     const std::string folder = scope.Path("cache") + "/entry";
@@ -197,7 +197,7 @@ TEST(AssetBundleUnload, TheCachingManagersCacheTakesAStreamedBundleAndKnowsWhenI
     CachingManager& manager = GetCachingManager();
     ASSERT_NE(nullptr, manager.GetCurrentCache());
     manager.GetCurrentCache()->WaitForIndex();
-    const Bytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-shared"));
+    const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-shared"));
     AssetBundle* bundle = StreamIntoCache(bytes, "0123abcd", GetAssetBundleCache());
     ASSERT_NE(nullptr, bundle);
     const core::string folder = GetCacheFolderPath(*manager.GetCurrentCache(), core::string("0123abcd"), false);

@@ -16,6 +16,12 @@ public:
     // Create makes a new one).
     void Create();
     void Destroy();
+    // Drops the current semaphore and its count, and starts a new one at 0.
+    void Reset()
+    {
+        Destroy();
+        Create();
+    }
 
     void WaitForSignal();
     void Signal();

@@ -1,4 +1,4 @@
-// Bundles for the bundle tests and the fuzz corpus: a serialized file written with the
+// BundleObjects for the bundle tests and the fuzz corpus: a serialized file written with the
 // engine's object writer (an AssetBundle at local identifier 1 naming stored probes that
 // reference each other), packed with the archive writer under a chosen first node name, and
 // a scope that gives each test a fresh persistent manager, file system and temporary folder.
@@ -19,7 +19,7 @@
 
 namespace bundletest
 {
-typedef std::vector<uint8_t> Bytes;
+typedef std::vector<uint8_t> BundleBytes;
 
 struct BundleContent
 {
@@ -33,7 +33,7 @@ struct BundleContent
 
 // Probe i (local identifier i + 2, value 100 + i) references probe i + 1 (the last the first);
 // the container names it "assets/probe<i>.asset" with the preload slice [probe i, its target].
-inline Bytes WriteProbeBundleFile(const BundleContent& content)
+inline BundleBytes WriteProbeBundleFile(const BundleContent& content)
 {
     std::vector<StoredProbe*> probes;
     for (int i = 0; i < content.probeCount; ++i)
@@ -70,25 +70,25 @@ inline Bytes WriteProbeBundleFile(const BundleContent& content)
     Object::DestroyAndFree(bundle);
     for (StoredProbe* probe : probes)
         Object::DestroyAndFree(probe);
-    return Bytes(bytes.begin(), bytes.end());
+    return BundleBytes(bytes.begin(), bytes.end());
 }
 
-struct Node
+struct BundleNode
 {
     std::string path;
-    Bytes bytes;
+    BundleBytes bytes;
     uint32_t flags = kNodeSerializedFile;
 };
 
 // Packs the nodes into one archive at the path: LZ4 blocks of 4 KiB or one stored stream.
-inline bool WriteBundleArchive(const std::string& path, const std::vector<Node>& nodes, uint32_t compression = kCompressionLz4)
+inline bool WriteBundleArchive(const std::string& path, const std::vector<BundleNode>& nodes, uint32_t compression = kCompressionLz4)
 {
     ArchiveStorageWriter writer;
     const bool stored = compression == kCompressionNone;
     if (!writer.Begin(path.c_str()) || !writer.BeginBlock(stored, compression, 1, stored ? 0xFFFFFFFFu : 4096u))
         return false;
     uint64_t offset = 0;
-    for (const Node& node : nodes)
+    for (const BundleNode& node : nodes)
     {
         if (!node.bytes.empty() && !writer.AddData(node.bytes.data(), node.bytes.size()))
             return false;
@@ -100,9 +100,9 @@ inline bool WriteBundleArchive(const std::string& path, const std::vector<Node>&
     return writer.Finish(&crc);
 }
 
-inline Bytes ReadFileBytes(const std::string& path)
+inline BundleBytes ReadFileBytes(const std::string& path)
 {
-    Bytes out;
+    BundleBytes out;
     if (FILE* f = std::fopen(path.c_str(), "rb"))
     {
         uint8_t buffer[65536];
@@ -133,7 +133,7 @@ public:
                             uint32_t compression = kCompressionLz4)
     {
         const std::string path = Path(fileName);
-        WriteBundleArchive(path, { Node{ firstNode, WriteProbeBundleFile(content) } }, compression);
+        WriteBundleArchive(path, { BundleNode{ firstNode, WriteProbeBundleFile(content) } }, compression);
         return path;
     }
 
