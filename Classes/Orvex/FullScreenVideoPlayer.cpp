@@ -5,6 +5,13 @@
 
 namespace fullscreenvideo_detail
 {
+// Calls a copy of the notice: the handler may clear or replace the one it was called through.
+void NotifyMovieObserver(const std::function<void()>& notice)
+{
+    if (const std::function<void()> copy = notice)
+        copy();
+}
+
 FullScreenVideoHooks s_VideoHooks;
 std::shared_ptr<MPVideoPlayback> s_CurrentMP;
 std::shared_ptr<AVKitVideoPlayback> s_CurrentAVKit;
@@ -227,8 +234,8 @@ void MoviePlayerController::PrepareToPlay()
     if (!asset)
     {
         avf::DispatchToMainQueue([this, alive = std::weak_ptr<bool>(m_Alive)] {
-            if (alive.lock() && onSourceTypeAvailable)
-                onSourceTypeAvailable();
+            if (alive.lock())
+                NotifyMovieObserver(onSourceTypeAvailable);
         });
         return;
     }
@@ -248,8 +255,8 @@ void MoviePlayerController::PrepareToPlay()
             }
             m_Item = std::make_shared<avf::PlayerItem>(asset);
             m_Item->AddDidPlayToEndObserver([this, alive] {
-                if (alive.lock() && onPlaybackDidFinish)
-                    onPlaybackDidFinish();
+                if (alive.lock())
+                    NotifyMovieObserver(onPlaybackDidFinish);
             });
             m_Player = std::make_shared<avf::Player>(m_Item);
             if (m_PlayRequested)
@@ -257,16 +264,13 @@ void MoviePlayerController::PrepareToPlay()
         }
         // Each notice may end the playback and destroy this controller.
         const std::weak_ptr<bool> guard = alive;
-        if (onSourceTypeAvailable)
-            onSourceTypeAvailable();
+        NotifyMovieObserver(onSourceTypeAvailable);
         if (!guard.lock() || failed)
             return;
-        if (onMediaTypesAvailable)
-            onMediaTypesAvailable();
+        NotifyMovieObserver(onMediaTypesAvailable);
         if (!guard.lock() || m_MediaTypes == kMediaNone || (m_MediaTypes & kMediaVideo) == 0)
             return;
-        if (onNaturalSizeAvailable)
-            onNaturalSizeAvailable();
+        NotifyMovieObserver(onNaturalSizeAvailable);
     });
 }
 

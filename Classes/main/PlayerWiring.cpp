@@ -210,10 +210,6 @@ void WirePlayer(const PlayerWiringOptions& options)
     setup.processorCount = [] { return static_cast<int>(std::thread::hardware_concurrency()); };
     setup.notifyGfxInited = &NotifyGraphicsInitialized;
 
-    // The display connections and their surfaces; the main display's context is the one the
-    // device renders with.
-    InstallShellDisplayHooks();
-
     // The GL glue: the probe context is the engine's main context (every display's context
     // shares with it); the main display's context is the surface context.
     InstallGLESContextHooks();

@@ -13,6 +13,8 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/PlayerLoop/GUIDisplayState.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 
@@ -31,16 +33,6 @@ const RuntimeTypeInfo* CameraType()
     static const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByName("Camera");
     return type;
 }
-
-struct GUIState
-{
-    void* items = nullptr;
-    size_t count = 0;
-    size_t capacity = 0;
-    int32_t value = 0;
-    uint8_t padding[64 - 3 * sizeof(size_t) - sizeof(int32_t)];
-};
-static_assert(sizeof(GUIState) == 64, "the per-behaviour GUI state is 64 bytes");
 
 const uint32_t kExecutionOrderTableMissing = 0;
 std::vector<ExecutionOrderEntry>* s_ExecutionOrder = nullptr;
@@ -102,7 +94,10 @@ MonoBehaviour::MonoBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
 MonoBehaviour::~MonoBehaviour()
 {
     if (m_GUIState != nullptr)
+    {
+        static_cast<BehaviourGUIState*>(m_GUIState)->~BehaviourGUIState();
         FreeMemory(m_GUIState, kMemScriptManager);
+    }
     // Records still linked (a behaviour destroyed without deactivation) lose their behaviour.
     while (m_ActiveCoroutines.next != &m_ActiveCoroutines)
         StopCoroutineRecord(reinterpret_cast<Coroutine*>(m_ActiveCoroutines.next));
@@ -405,8 +400,8 @@ void* MonoBehaviour::GetOrCreateGUIState()
 {
     if (m_GUIState == nullptr)
     {
-        void* memory = AllocateMemory(sizeof(monobehaviour_detail::GUIState), 16, kMemScriptManager, 0, __FILE__, __LINE__);
-        m_GUIState = new (memory) monobehaviour_detail::GUIState();
+        void* memory = AllocateMemory(sizeof(BehaviourGUIState), 16, kMemScriptManager, 0, __FILE__, __LINE__);
+        m_GUIState = new (memory) BehaviourGUIState();
     }
     return m_GUIState;
 }
@@ -515,10 +510,10 @@ int32_t MonoBehaviour::RunOnGUI(int32_t first, int32_t second, int32_t third)
     RunStartIfDue();
     if (!Survived(instance.Get()))
         return 0;
-    const IMGUIModuleInterface* gui = GetIMGUIServices();
-    if (gui == nullptr || gui->runOnGUI == nullptr)
+    IMGUIModule* gui = GetIMGUIModule();
+    if (gui == nullptr)
         return 0;
-    return gui->runOnGUI(third, GetOrCreateGUIState(), first, second, method, GetInstanceID());
+    return gui->RunBehaviourGUI(third, *static_cast<BehaviourGUIState*>(GetOrCreateGUIState()), first, second, method, GetInstanceID());
 }
 
 void MonoBehaviour::CallOnRenderObject()

@@ -14,11 +14,10 @@ struct ScriptMethod;
 struct ScriptObject;
 struct RuntimeTypeInfo;
 
-// Immediate-mode GUI.
+// Immediate-mode GUI: the behaviour lists and classes. Running one OnGUI is the GUI module's
+// first operation (IMGUIModule::RunBehaviourGUI).
 struct IMGUIModuleInterface
 {
-    // Runs one OnGUI call: (value 3, GUI state, value 1, value 2, method, instance ID) -> result.
-    int32_t (*runOnGUI)(int32_t third, void* guiState, int32_t first, int32_t second, ScriptMethod* method, int32_t instanceID) = nullptr;
     void (*addToOnGUIList)(BehaviourListNode& node) = nullptr;
     void* (*getGUIStyleClass)() = nullptr;
     // The display mask from the class's GUI-target attribute for "OnGUI" (1 when none).

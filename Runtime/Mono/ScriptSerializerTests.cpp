@@ -550,77 +550,6 @@ TEST(ScriptSerializerRemap, ReferencesGoThroughTheFunctorAndAreStoredOnlyWhenWri
     }
 }
 
-TEST(ScriptSerializerFile, ABehaviourSavedToAFileLoadsBackWithItsValuesAndReferences)
-{
-    SerializerScope scope;
-    PersistentTestScope persistent;
-    ScopedTempFolder folder;
-    MonoBehaviour* player = scope.Add(scope.classes.player);
-    MonoBehaviour* first = scope.Add(scope.classes.target);
-    MonoBehaviour* second = scope.Add(scope.classes.target);
-    Player* p = As<Player>(player);
-    p->score = 900;
-    p->lives = 2;
-    p->name = ScriptStringNew("Dee");
-    ScriptRef<ScriptObject> stats = NewConstructedScriptingObject(scope.classes.stats);
-    static_cast<Stats*>(stats.Get())->level = 4;
-    static_cast<Stats*>(stats.Get())->speed = 2.5f;
-    static_cast<Stats*>(stats.Get())->title = ScriptStringNew("pro");
-    p->stats = stats;
-    ScriptRef<ScriptObject> friends = NewConstructedScriptingObject(scope.classes.listOfTargets);
-    ScriptList* list = static_cast<ScriptList*>(friends.Get());
-    list->m_Items = ScriptArrayNew(scope.classes.target, 4);
-    list->m_Items->At<ScriptRef<ScriptObject>>(0) = ScriptRef<ScriptObject>(first->GetInstance());
-    list->m_Items->At<ScriptRef<ScriptObject>>(1) = ScriptRef<ScriptObject>(second->GetInstance());
-    list->m_Size = 2;
-    p->friends = friends;
-    p->best = ScriptRef<ScriptObject>(second->GetInstance());
-
-    // The script assets come first, so that each behaviour finds its script loaded.
-    ObjectFileWriter writer;
-    writer.AddObject(*PPtr<MonoScript>::Dereference(player->GetScriptReference()), 1);
-    writer.AddObject(*PPtr<MonoScript>::Dereference(first->GetScriptReference()), 2);
-    writer.AddObject(*first, 3);
-    writer.AddObject(*second, 4);
-    writer.AddObject(*player, 5);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    writer.Write(bytes);
-    const std::string path = folder.Write("behaviours", bytes);
-
-    {
-        LogCapture quiet;
-        ASSERT_EQ(0, persistent.Manager().LoadFileCompletely(path.c_str()));
-    }
-    auto loaded = [&](int64_t local) {
-        return dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(persistent.Manager().GetPersistentInstanceID(path.c_str(), local)));
-    };
-    MonoBehaviour* loadedPlayer = loaded(5);
-    MonoBehaviour* loadedFirst = loaded(3);
-    MonoBehaviour* loadedSecond = loaded(4);
-    ASSERT_NE(nullptr, loadedPlayer);
-    ASSERT_NE(nullptr, loadedFirst);
-    ASSERT_NE(nullptr, loadedSecond);
-    ASSERT_NE(player, loadedPlayer);
-    ASSERT_EQ(scope.classes.player, loadedPlayer->GetClass());
-    Player* r = As<Player>(loadedPlayer);
-    ASSERT_NE(nullptr, r);
-    EXPECT_EQ(900, r->score);
-    EXPECT_EQ(2, r->lives);
-    EXPECT_EQ("Dee", ScriptStringToUtf8(r->name.Get()));
-    ASSERT_TRUE(r->stats);
-    EXPECT_EQ(4, static_cast<Stats*>(r->stats.Get())->level);
-    EXPECT_EQ(2.5f, static_cast<Stats*>(r->stats.Get())->speed);
-    EXPECT_EQ("pro", ScriptStringToUtf8(static_cast<Stats*>(r->stats.Get())->title.Get()));
-    // References point at the loaded objects, not at the originals.
-    ASSERT_TRUE(r->friends);
-    ScriptList* readList = static_cast<ScriptList*>(r->friends.Get());
-    ASSERT_EQ(2, readList->m_Size);
-    EXPECT_EQ(loadedFirst->GetInstance(), readList->m_Items->At<ScriptRef<ScriptObject>>(0).Get());
-    EXPECT_EQ(loadedSecond->GetInstance(), readList->m_Items->At<ScriptRef<ScriptObject>>(1).Get());
-    EXPECT_EQ(loadedSecond->GetInstance(), r->best.Get());
-    for (MonoBehaviour* b : { loadedPlayer, loadedFirst, loadedSecond })
-        DestroyObjectHighLevel(b, true);
-}
 // A stand-in for the immediate-mode GUI module: it reports a style class whose after-load
 // hook counts its calls.
 int s_StyleHookCalls = 0;
@@ -958,5 +887,92 @@ TEST(ScriptSerializerNested, ArraysOfNestedObjectsAreReusedOnlyWhenTheCountMatch
         EXPECT_EQ(5, t->single.a);
         EXPECT_EQ(1.5f, t->single.b);
     }
+}
+
+TEST(ScriptSerializerFile, ABehaviourSavedToAFileLoadsBackWithItsValuesAndReferences)
+{
+    SerializerScope scope;
+    PersistentTestScope persistent;
+    ScopedTempFolder folder;
+    MonoBehaviour* player = scope.Add(scope.classes.player);
+    MonoBehaviour* first = scope.Add(scope.classes.target);
+    MonoBehaviour* second = scope.Add(scope.classes.target);
+    Player* p = As<Player>(player);
+    p->score = 900;
+    p->lives = 2;
+    p->name = ScriptStringNew("Dee");
+    ScriptRef<ScriptObject> stats = NewConstructedScriptingObject(scope.classes.stats);
+    static_cast<Stats*>(stats.Get())->level = 4;
+    static_cast<Stats*>(stats.Get())->speed = 2.5f;
+    static_cast<Stats*>(stats.Get())->title = ScriptStringNew("pro");
+    p->stats = stats;
+    ScriptRef<ScriptObject> friends = NewConstructedScriptingObject(scope.classes.listOfTargets);
+    ScriptList* list = static_cast<ScriptList*>(friends.Get());
+    list->m_Items = ScriptArrayNew(scope.classes.target, 4);
+    list->m_Items->At<ScriptRef<ScriptObject>>(0) = ScriptRef<ScriptObject>(first->GetInstance());
+    list->m_Items->At<ScriptRef<ScriptObject>>(1) = ScriptRef<ScriptObject>(second->GetInstance());
+    list->m_Size = 2;
+    p->friends = friends;
+    p->best = ScriptRef<ScriptObject>(second->GetInstance());
+
+    // A second script class in the same file, written after the player: each script class
+    // keeps its own stored layout.
+    if (FindMonoScriptForClass(scope.host.Manager().GetScriptIDs(), Squads().squad) == nullptr)
+        CreateMonoScriptForClass(Squads().squad);
+    MonoBehaviour* squad = scope.Add(Squads().squad);
+    As<Squad>(squad)->single = Numbers{ 8, 0.75f };
+
+    // The script assets come first (lowest identifiers), so that each behaviour finds its
+    // script loaded; the references' targets are read before the player.
+    ObjectFileWriter writer;
+    writer.AddObject(*PPtr<MonoScript>::Dereference(player->GetScriptReference()), 1);
+    writer.AddObject(*PPtr<MonoScript>::Dereference(first->GetScriptReference()), 2);
+    writer.AddObject(*PPtr<MonoScript>::Dereference(squad->GetScriptReference()), 3);
+    writer.AddObject(*player, 6);
+    writer.AddObject(*first, 4);
+    writer.AddObject(*second, 5);
+    writer.AddObject(*squad, 7);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    const std::string path = folder.Write("behaviours", bytes);
+
+    {
+        LogCapture quiet;
+        ASSERT_EQ(0, persistent.Manager().LoadFileCompletely(path.c_str()));
+    }
+    auto loaded = [&](int64_t local) {
+        return dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(persistent.Manager().GetPersistentInstanceID(path.c_str(), local)));
+    };
+    MonoBehaviour* loadedPlayer = loaded(6);
+    MonoBehaviour* loadedFirst = loaded(4);
+    MonoBehaviour* loadedSecond = loaded(5);
+    ASSERT_NE(nullptr, loadedPlayer);
+    ASSERT_NE(nullptr, loadedFirst);
+    ASSERT_NE(nullptr, loadedSecond);
+    ASSERT_NE(player, loadedPlayer);
+    ASSERT_EQ(scope.classes.player, loadedPlayer->GetClass());
+    Player* r = As<Player>(loadedPlayer);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(900, r->score);
+    EXPECT_EQ(2, r->lives);
+    EXPECT_EQ("Dee", ScriptStringToUtf8(r->name.Get()));
+    ASSERT_TRUE(r->stats);
+    EXPECT_EQ(4, static_cast<Stats*>(r->stats.Get())->level);
+    EXPECT_EQ(2.5f, static_cast<Stats*>(r->stats.Get())->speed);
+    EXPECT_EQ("pro", ScriptStringToUtf8(static_cast<Stats*>(r->stats.Get())->title.Get()));
+    // References point at the loaded objects, not at the originals.
+    ASSERT_TRUE(r->friends);
+    ScriptList* readList = static_cast<ScriptList*>(r->friends.Get());
+    ASSERT_EQ(2, readList->m_Size);
+    EXPECT_EQ(loadedFirst->GetInstance(), readList->m_Items->At<ScriptRef<ScriptObject>>(0).Get());
+    EXPECT_EQ(loadedSecond->GetInstance(), readList->m_Items->At<ScriptRef<ScriptObject>>(1).Get());
+    EXPECT_EQ(loadedSecond->GetInstance(), r->best.Get());
+    MonoBehaviour* loadedSquad = loaded(7);
+    ASSERT_NE(nullptr, loadedSquad);
+    ASSERT_NE(nullptr, loadedSquad->GetInstance());
+    EXPECT_EQ(8, As<Squad>(loadedSquad)->single.a);
+    EXPECT_EQ(0.75f, As<Squad>(loadedSquad)->single.b);
+    for (MonoBehaviour* b : { loadedPlayer, loadedFirst, loadedSecond, loadedSquad })
+        DestroyObjectHighLevel(b, true);
 }
 } // namespace scriptserializertest

@@ -4,6 +4,9 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
@@ -263,6 +266,59 @@ void CleanupRuntime()
         return;
     s_RuntimeCleanedUp = true;
 }
+
+namespace playerstartup_detail
+{
+constexpr uint32_t kHideFlag4 = 4;
+
+bool HiddenWithFlag4(const Object& object) { return (object.GetHideFlags() & kHideFlag4) != 0; }
+
+bool IsRootOrWithoutTransform(const GameObject& go)
+{
+    const Transform* transform = go.FindTransform();
+    return transform == nullptr || transform->GetParent() == nullptr;
+}
+
+// Game objects by instance ID: destroying one destroys its children, which must then be skipped.
+std::vector<int32_t> AllGameObjectIDs()
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(GameObject::GetTypeStatic(), found);
+    std::vector<int32_t> ids;
+    for (Object* object : found)
+        ids.push_back(object->GetInstanceID());
+    return ids;
+}
+} // namespace playerstartup_detail
+
+void CollectSceneGameObjectIDs(std::vector<int32_t>& out)
+{
+    for (int32_t id : AllGameObjectIDs())
+        if (const GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id)))
+            if (!go->IsPersistent() && !HiddenWithFlag4(*go))
+                out.push_back(id);
+}
+
+void CleanupAllObjects()
+{
+    for (int32_t id : AllGameObjectIDs())
+    {
+        GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));
+        if (go != nullptr && !go->IsPersistent() && !HiddenWithFlag4(*go) && IsRootOrWithoutTransform(*go))
+            DestroyObjectHighLevel(go, true);
+    }
+    for (int32_t id : AllGameObjectIDs())
+    {
+        GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));
+        if (go != nullptr && !go->IsPersistent() && go->FindTransform() != nullptr && go->FindTransform()->GetParent() == nullptr)
+            DestroyObjectHighLevel(go, true);
+    }
+    GetGlobalCallbacks().cleanupAfterObjectsDestroyed.Invoke();
+}
+
+void SetRunInBackground(bool) {}
+
+bool GetVRPlayerSettingsFlag() { return Ask(s_Services.playerSettingsExists, false) && Ask(s_Services.vrPlayerSettingsFlag, false); }
 
 void PlayerPresentFrame()
 {

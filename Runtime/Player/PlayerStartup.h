@@ -9,6 +9,7 @@
 #include "Runtime/Core/CoreString.h"
 
 #include <cstdint>
+#include <vector>
 
 // Process-wide player state: 0 running, 1 the VR-only intermediate state, 2 paused.
 enum PlayerStateValue : int32_t
@@ -36,6 +37,7 @@ struct PlayerServices
     // Settings and messages.
     bool (*buildSettingsLoaded)() = nullptr;   // none: false
     bool (*playerSettingsExists)() = nullptr;  // none: false
+    bool (*vrPlayerSettingsFlag)() = nullptr;  // none: false
     // Sends a message to every game object; hasArgument false for "OnApplicationQuit".
     void (*sendMessageToEveryone)(const char* message, bool hasArgument, bool argument) = nullptr;
     void (*savePlayerPreferences)() = nullptr;
@@ -102,6 +104,19 @@ struct BuiltinResourceFile
     core::string path;
 };
 const BuiltinResourceFile* GetBuiltinResourceFiles(int32_t* count);
+
+// Scenes and objects.
+// Appends the instance ID of every game object that is neither persistent nor hidden with
+// hide flag 4 (the scene unloading's list).
+void CollectSceneGameObjectIDs(std::vector<int32_t>& out);
+// Destroys the game objects in the shutdown's two passes: first every root (or transform-less)
+// game object that is neither persistent nor hidden with flag 4, then every root that is left
+// and not persistent; then the after-objects-destroyed list.
+void CleanupAllObjects();
+// Does nothing on this platform.
+void SetRunInBackground(bool run);
+// The player-settings flag the VR layer reads; false while no player settings are loaded.
+bool GetVRPlayerSettingsFlag();
 
 // Shutdown.
 bool PlayerPrepareQuit(bool force);

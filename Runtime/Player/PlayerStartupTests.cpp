@@ -2,12 +2,16 @@
 
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -402,5 +406,50 @@ TEST(PlayerRender, LostDeviceSkipsTheFrameUntilItRecovers)
         EXPECT_EQ(s_Events, c.expected);
         EXPECT_EQ(log.Contains("Skipped rendering frame because GfxDevice is in invalid state (device lost)"), c.logged);
         EXPECT_EQ(IsFramePendingPresent(), false);
+    }
+}
+
+TEST(PlayerShutdown, CleanupDestroysRootsInTwoPassesAndCollectsTheSceneObjects)
+{
+    PlayerFixture fixture;
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    struct Case
+    {
+        const char* name;
+        uint32_t hideFlags;
+        bool childOfFirst;
+        bool collected; // by CollectSceneGameObjectIDs
+        bool destroyed; // by CleanupAllObjects
+    };
+    const Case cases[] = {
+        { "root", 0, false, true, true },
+        { "child of root", 0, true, true, true },
+        // Hidden with flag 4: skipped by the first pass, destroyed by the second as a root.
+        { "hidden root", 4, false, false, true },
+    };
+    std::vector<int32_t> ids;
+    for (const Case& c : cases)
+    {
+        GameObject* go = CreateGameObject(c.name, "Transform", nullptr);
+        go->SetHideFlags(c.hideFlags);
+        if (c.childOfFirst)
+            go->FindTransform()->SetParent(dynamic_pptr_cast<GameObject>(Object::IDToPointer(ids[0]))->FindTransform());
+        ids.push_back(go->GetInstanceID());
+    }
+    std::vector<int32_t> collected;
+    CollectSceneGameObjectIDs(collected);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(std::count(collected.begin(), collected.end(), ids[i]) == 1, cases[i].collected);
+    }
+    CleanupAllObjects();
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(Object::IDToPointer(ids[i]) == nullptr, cases[i].destroyed);
     }
 }

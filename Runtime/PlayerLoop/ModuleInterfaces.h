@@ -9,7 +9,7 @@
 #include <cstdint>
 
 struct BehaviourGUIState;
-struct ScriptingMethodHandle;
+struct ScriptMethod;
 
 // The interfaces hold virtual operations only; each module's own code lists its operations
 // after the destructor, in the order core code and module agree on.
@@ -39,7 +39,7 @@ public:
     // Runs one behaviour's OnGUI for the display's current event; true when the event was
     // used once the pass is over.
     virtual bool RunBehaviourGUI(int32_t displayIndex, BehaviourGUIState& state, int32_t layoutFlag, int32_t mode,
-                                 const ScriptingMethodHandle& onGUIMethod, int32_t instanceID) = 0;
+                                 ScriptMethod* onGUIMethod, int32_t instanceID) = 0;
     virtual ~IMGUIModule() = default;
 };
 class ParticlesModule

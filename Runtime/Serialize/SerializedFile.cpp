@@ -735,9 +735,19 @@ SerializedFileWriter::~SerializedFileWriter()
 
 uint32_t SerializedFileWriter::TypeIndexFor(int32_t classID, const TypeTree* tree)
 {
+    // Script behaviours share one class ID but each script class has its own layout: they
+    // share a type only when their trees are the same (else a reader would take one script's
+    // tree for another's data).
     for (size_t i = 0; i < m_TypesWritten.size(); ++i)
-        if (m_TypesWritten[i].classID == classID)
+    {
+        if (m_TypesWritten[i].classID != classID)
+            continue;
+        if (classID != kScriptBehaviourClassID)
             return static_cast<uint32_t>(i);
+        const TypeTree* written = m_TypesWritten[i].tree;
+        if ((written == nullptr && tree == nullptr) || (written != nullptr && tree != nullptr && CompareTypeTrees(*written, *tree)))
+            return static_cast<uint32_t>(i);
+    }
     TypeTree* copy = nullptr;
     if (tree != nullptr)
     {

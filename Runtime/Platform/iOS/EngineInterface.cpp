@@ -3,7 +3,10 @@
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -328,6 +331,52 @@ int EngineGetRelativeMousePosition(int, int* x, int* y)
 }
 
 int EngineDisplayCount() { return s_DisplayCount; }
+
+void EngineRecreateRenderingSurface(void* colorSurface, void* depthSurface)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = *GetMainGfxDevice();
+    const bool owner = IsExecutingGfxDeviceThread();
+    if (!owner)
+        device.TakeDeviceOwnership();
+    RenderSurfaceBase* color = static_cast<RenderSurfaceBase*>(colorSurface);
+    RenderSurfaceBase* depth = static_cast<RenderSurfaceBase*>(depthSurface);
+    device.SetBackBufferSurfaces(color, depth);
+    if (color != nullptr)
+        SetScreenSizeFromSurface(color->width, color->height);
+    RenderTargetBinding binding;
+    binding.color[0] = color;
+    binding.colorCount = color != nullptr ? 1 : 0;
+    binding.depth = depth;
+    device.SetRenderTargets(binding);
+    if (!owner)
+        device.GiveUpDeviceOwnership();
+}
+
+void EngineFinishRenderingBeforeRotation()
+{
+    if (IsGfxDeviceCreated())
+        GetMainGfxDevice()->Finish();
+}
+
+void EngineSetJoystickAxis(int joystick, int axis, float value)
+{
+    if (InputManager* input = GetInputManagerIfExists())
+        input->SetJoystickAxis(joystick, axis, value);
+}
+
+void EngineSetJoystickButton(int keyCode, bool pressed)
+{
+    if (InputManager* input = GetInputManagerIfExists())
+        input->SetKeyState(keyCode, pressed);
+}
+
+int EngineGetJoystickIndex(const char*) { return 0; }
+bool EngineIsGyroAvailable() { return false; }
+void EngineInstallConsoleHook(bool (*hook)(int32_t, const char*, va_list)) { SetConsoleHook(hook); }
+const char* EngineGetLaunchStoryboardName() { return nullptr; }
+bool EngineIsPlayerDataInBundle() { return true; }
 }
 
 void SetTargetFrameRate(int32_t rate)

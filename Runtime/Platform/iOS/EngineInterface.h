@@ -5,6 +5,7 @@
 // splash screen, the shell's displays) comes in through EngineShellServices. Main thread only.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 struct EngineShellServices
@@ -69,6 +70,21 @@ void EngineDisplaySurfaceRecreated(void* display);
 bool EngineIsDisplayRendered(int index);
 int EngineGetRelativeMousePosition(int index, int* x, int* y);
 int EngineDisplayCount();
+
+// The view's surface recreation: the new colour and depth surfaces become the back buffer and
+// the active targets, and the colour surface's size the screen size.
+void EngineRecreateRenderingSurface(void* colorSurface, void* depthSurface);
+void EngineFinishRenderingBeforeRotation();
+// Controller input into the input manager; a name not registered has index 0.
+void EngineSetJoystickAxis(int joystick, int axis, float value);
+void EngineSetJoystickButton(int keyCode, bool pressed);
+int EngineGetJoystickIndex(const char* name);
+bool EngineIsGyroAvailable();
+// The console output hook, installed when standard output is not a regular file.
+void EngineInstallConsoleHook(bool (*hook)(int32_t level, const char* format, va_list arguments));
+// The launch storyboard's name from the bundle's information; none here.
+const char* EngineGetLaunchStoryboardName();
+bool EngineIsPlayerDataInBundle();
 }
 
 // The application's target frame rate (scripts set it; 0 or less: the platform's default).

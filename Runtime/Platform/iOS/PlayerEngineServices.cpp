@@ -210,6 +210,7 @@ void CleanupEngine()
 {
     if (GfxDevice* device = Device())
         device->Finish();
+    CleanupAllObjects();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
     DestroyScreenManager();
     ResetInputOnShutdown();
