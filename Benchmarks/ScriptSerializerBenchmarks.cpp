@@ -57,7 +57,7 @@ struct State
     MonoScriptCache* cache = nullptr;
     std::vector<ScriptRef<ScriptObject>> objects;
     std::vector<PlainRecord> plain;
-    dynamic_array<uint8_t> data{ kMemSerialization };
+    dynamic_array<uint8_t> data = dynamic_array<uint8_t>(kMemSerialization);
 };
 State s_State;
 

@@ -65,7 +65,7 @@ Vector3f Recip(const Vector3f& s) { return Vector3f(Recip(s.x), Recip(s.y), Reci
 struct ChainDown
 {
     int32_t nodes[256];
-    dynamic_array<int32_t> heap{ kMemTempAlloc };
+    dynamic_array<int32_t> heap = dynamic_array<int32_t>(kMemTempAlloc); // not braces: {label} would be one element
     int32_t* data = nodes;
     int count = 0;
 

@@ -16,7 +16,7 @@ struct ArchiveStorageReader::CachedBlock
     uint32_t m_BlockIndex = 0xFFFFFFFF;
     uint32_t m_Start = 0xFFFFFFFF;
     // Sized to a block without touching its pages: only what a decoder produces is written.
-    dynamic_array<uint8_t> m_Data{ kMemFile };
+    dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemFile);
     std::atomic<int32_t> m_Users{ 0 };
     std::atomic<int32_t> m_Busy{ 1 };
     int32_t m_LastUse = 0;
