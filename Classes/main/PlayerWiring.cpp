@@ -5,6 +5,7 @@
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexAppController.h"
 #include "Content/Scripts/ContentScripts.h"
+#include "artifacts/generated/common/runtime/EngineBindings.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Core/CommandLine.h"
@@ -191,6 +192,7 @@ void WirePlayer(const PlayerWiringOptions& options)
 {
     s_Options = options;
     InstallPlayerEngineServices();
+    AddScriptClassRegistration(&RegisterEngineBindings);
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     InstallEngineShellCalls();
     InstallShellOverlays();

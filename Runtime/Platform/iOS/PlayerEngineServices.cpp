@@ -1,5 +1,6 @@
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 
+#include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/CommandLine.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/BehaviourGUIPass.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
@@ -386,6 +388,9 @@ void InstallPlayerEngineServices()
     InstallGameObjectTransfers();
     InstallMonoBehaviourTransfers();
     InstallPlayerDataArchiveHooks();
+    // Scenes inside loaded bundles, and OnGUI through the GUI module's pass.
+    InstallAssetBundleSceneLoadingHooks();
+    InstallBehaviourGUIPass();
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
 
     RuntimeInitializeOnLoadServices initialize;
