@@ -4,6 +4,7 @@
 // a scope that gives each test a fresh persistent manager, file system and temporary folder.
 #pragma once
 
+#include "Runtime/Assets/AssetCache.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Core/Compression.h"
@@ -124,7 +125,13 @@ public:
         char pattern[] = "/tmp/orvex-bundles-XXXXXX";
         m_Folder = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
     }
-    ~BundleTestScope() { std::system(("rm -rf '" + m_Folder + "'").c_str()); }
+    ~BundleTestScope()
+    {
+        // Loads made during the test may have started the process-wide caching manager: it goes
+        // with the test, joining its index thread.
+        CleanupCachingManager();
+        std::system(("rm -rf '" + m_Folder + "'").c_str());
+    }
 
     PersistentManager& Manager() { return m_Persistent.Manager(); }
     std::string Path(const char* name) const { return m_Folder + "/" + name; }
