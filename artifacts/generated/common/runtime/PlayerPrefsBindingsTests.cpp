@@ -30,9 +30,11 @@ private:
 
 ScriptString* S(const char* text)
 {
-    static std::vector<ScriptRef<ScriptString>> kept;
-    kept.push_back(ScriptStringNew(text));
-    return kept.back().Get();
+    // Kept for the whole run and never destroyed: releasing script objects from a static
+    // destructor would run after the runtime's per-thread release list is gone.
+    static auto* kept = new std::vector<ScriptRef<ScriptString>>();
+    kept->push_back(ScriptStringNew(text));
+    return kept->back().Get();
 }
 } // namespace playerprefsbindingstests
 
