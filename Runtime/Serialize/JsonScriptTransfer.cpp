@@ -8,6 +8,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Serialize/JsonReadTransfer.h"
 #include "Runtime/Serialize/JsonWriteTransfer.h"
+#include "Runtime/Serialize/ScriptNativeValues.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
 
 #include <cstring>
@@ -34,38 +35,6 @@ struct PropertyNameValue
         transfer.Transfer(id, "id");
     }
 };
-
-// The native value of a script RectOffset: four sides.
-struct RectOffsetValue
-{
-    int32_t m_Left = 0;
-    int32_t m_Right = 0;
-    int32_t m_Top = 0;
-    int32_t m_Bottom = 0;
-    static const char* GetTypeString() { return "RectOffset"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(m_Left, "m_Left");
-        transfer.Transfer(m_Right, "m_Right");
-        transfer.Transfer(m_Top, "m_Top");
-        transfer.Transfer(m_Bottom, "m_Bottom");
-    }
-};
-
-// The value a script wrapper class starts from when its member is read.
-template<class Native>
-Native FreshNativeValue()
-{
-    Native value;
-    if constexpr (std::is_same_v<Native, AnimationCurve>)
-    {
-        value.SetPreInfinity(2);
-        value.SetPostInfinity(2);
-        value.SetRotationOrder(static_cast<RotationOrder>(4));
-    }
-    return value;
-}
 
 // --- 2. Helpers ----------------------------------------------------------------------------
 
@@ -273,7 +242,7 @@ template<class Native>
 void ReadWrapped(const ScriptJsonCommand& command, ScriptJsonContext& context)
 {
     JsonReadTransfer& reader = Reader(context);
-    Native value = FreshNativeValue<Native>();
+    Native value = DefaultNativeValue<Native>();
     reader.Transfer(value, command.name, command.metaFlags);
     if (reader.DidReadLastField())
         StoreNative(ReferenceAt(command, context), command.elementClass, value);
@@ -282,7 +251,7 @@ template<class Native>
 Native WrappedValueOf(ScriptObject* wrapper)
 {
     const Native* native = wrapper != nullptr ? NativeOf<Native>(wrapper) : nullptr;
-    return native != nullptr ? *native : FreshNativeValue<Native>();
+    return native != nullptr ? *native : DefaultNativeValue<Native>();
 }
 template<class Native>
 void WriteWrapped(const ScriptJsonCommand& command, ScriptJsonContext& context)
