@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Assets/AssetCache.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/CommandLine.h"
@@ -14,8 +15,10 @@
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iOS/StreamedBundleDownload.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
@@ -216,6 +219,8 @@ void CleanupEngine()
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
     DestroyScreenManager();
     ResetInputOnShutdown();
+    // The bundle cache's index thread is joined here, not left to the process exit.
+    CleanupCachingManager();
 }
 
 void StopScripts()
@@ -428,6 +433,8 @@ void InstallPlayerEngineServices()
     loop.getAsyncUploadSettings = &AsyncUploadSettings;
     loop.platformPendingEvents = &DispatchDeferredShellMessages;
     loop.preloadManagerUpdate = &PreloadUpdate;
+    loop.platformQueueUpdate = &UpdateStreamedBundleDownloads;
+    loop.releaseQueuedScriptHandle = &DeliverNextGameCenterCallback;
     loop.deliverNativeSendMessages = &DeliverNativeSendMessages;
     loop.screenWidth = &ScreenWidth;
     loop.screenHeight = &ScreenHeight;
