@@ -173,6 +173,12 @@ void InstallSensorHooks()
         const int32_t orientation = view != nullptr ? view->ContentOrientation() : 1;
         return orientation >= 1 && orientation <= 4 ? static_cast<int>(orientation) : 1;
     };
+    sensors.setLocation = [](double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy, float verticalAccuracy) {
+        SetLastLocation({ timestamp, latitude, longitude, altitude, horizontalAccuracy, verticalAccuracy });
+    };
+    sensors.setHeading = [](float magneticHeading, float trueHeading, float x, float y, float z, double timestamp) {
+        SetLastHeading({ magneticHeading, trueHeading, { x, y, z }, timestamp });
+    };
     SetSensorEngineHooks(std::move(sensors));
 }
 } // namespace engineshellcalls_detail
