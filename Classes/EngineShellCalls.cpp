@@ -222,6 +222,11 @@ void InstallEngineShellCalls()
     e.sendTouches = &SendTouchesToEngine;
 
     InstallSensorHooks();
+    TouchInputServices input = GetTouchInputServices();
+    input.joystickCount = &GetJoystickCount;
+    input.joystickName = &GetJoystickName;
+    input.isGyroAvailable = &IsGyroAvailable;
+    SetTouchInputServices(input);
     // The keyboard's toolbars are the keyboard's own: the engine's touch input leaves them out.
     SetKeyboardViewTouchProcessing([](uikit::View* view, int mode) { SetTouchViewMode(view, mode); });
     SplashEnvironment splash = GetSplashEnvironment();
