@@ -34,6 +34,8 @@ struct MetalShellServices
     RenderSurfaceBase* (*mainDepthSurface)() = nullptr;
     uint64_t (*graphicsMemory)() = nullptr;
     const char* (*systemVersion)() = nullptr; // "major.minor"; null: a current system
+    void (*frameTiming)(uint32_t words[8]) = nullptr;                     // the player's frame-timing record
+    void (*present)(const struct MetalFrameStatistics& stats) = nullptr; // the delegate's "callbackPresent:"
 };
 MetalShellServices& GetMetalShellServices();
 
@@ -188,8 +190,19 @@ public:
                          int mipCount, uint32_t uploadFlags, int usageMode, TextureColorSpace colorSpace) override;
     void UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
                                TextureFormat format, TextureColorSpace colorSpace) override;
-    void UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int, TextureFormat, int, uint32_t, TextureColorSpace) override {}
-    void UploadTexture3D(TextureID, const uint8_t*, size_t, int, int, int, TextureFormat, int, uint32_t) override {}
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, size_t size, int width, TextureFormat format, int mipCount,
+                           uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, TextureFormat format, int mipCount,
+                         uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth, TextureFormat format,
+                              int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width, int cubeCount, TextureFormat format,
+                                int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    // Every upload kind (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array): creates the texture when
+    // the ID has none of that shape, then writes each image's levels from the data it holds.
+    void UploadTexture(TextureID texture, int kind, TextureFormat format, const uint8_t* data, size_t size, int width, int height, int depth,
+                       int mipCount, TextureColorSpace colorSpace);
+    void CopyDepthToTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     void DeleteTexture(TextureID texture) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
@@ -365,9 +378,24 @@ private:
     metal::DeferredChunkQueue m_Deferred;
     std::unique_ptr<metal::MetalScratchBuffer> m_Scratch;
     std::unique_ptr<metal::MetalConstantStream> m_Constants;
+    struct UploadCounts
+    {
+        int32_t vertexUploads = 0, vertexBytes = 0, indexUploads = 0, indexBytes = 0;
+    } m_Uploads;
+    void CountUpload(const GfxBuffer* buffer, size_t bytes);
     std::vector<TextureMetal*> m_OwnedRecords;
 };
 
+// The Metal device on the executing thread (null when none exists).
+GfxDeviceMetal* GetExecutingGfxDeviceMetal();
+// What a present hands the application delegate: the player's frame timing (eight words),
+// then the frame's counters.
+struct MetalFrameStatistics
+{
+    uint32_t timing[8];
+    int32_t drawCalls, batches, triangles, vertices;
+    int32_t vertexUploads, vertexUploadBytes, indexUploads, indexUploadBytes;
+};
 // Device creation's Metal branch: null when the shell has no Metal device.
 GfxDeviceMetal* CreateGfxDeviceMetal();
 // The executing device's current command buffer (autoreleased), for the shell's present.
@@ -381,5 +409,7 @@ mtl::CompareFunction MetalStencilCompare(int engineCode);
 mtl::StencilOperation MetalStencilOperation(int engineCode);
 mtl::BlendFactor MetalBlendFactor(int engineCode);
 mtl::PixelFormat MetalRenderTextureFormat(RenderTextureFormat format, bool sRGB);
+// Texture format code of uploaded data → the pixel format it is stored in (invalid: none here).
+mtl::PixelFormat MetalTextureFormat(TextureFormat format, bool sRGB);
 // Texture format code of read-back pixels: RGBA8 4, RGBA16F 17, RGBA32F 20, others 14.
 int MetalReadbackImageFormat(mtl::PixelFormat format);

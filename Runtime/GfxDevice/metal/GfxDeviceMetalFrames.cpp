@@ -56,8 +56,25 @@ void GfxDeviceMetal::BeginFrame()
 void GfxDeviceMetal::PresentFrame()
 {
     EndRenderPass();
-    InvalidateState();
     MetalShellServices& shell = GetMetalShellServices();
+    if (shell.present != nullptr)
+    {
+        MetalFrameStatistics stats{};
+        if (shell.frameTiming != nullptr)
+            shell.frameTiming(stats.timing);
+        const GfxDeviceStats::Counters& c = m_Stats.m_Counters;
+        stats.drawCalls = c.calls;
+        stats.batches = c.batches;
+        stats.triangles = c.triangles;
+        stats.vertices = c.vertices;
+        stats.vertexUploads = m_Uploads.vertexUploads;
+        stats.vertexUploadBytes = m_Uploads.vertexBytes;
+        stats.indexUploads = m_Uploads.indexUploads;
+        stats.indexUploadBytes = m_Uploads.indexBytes;
+        shell.present(stats);
+    }
+    m_Uploads = UploadCounts();
+    InvalidateState();
     if (shell.endFrameRendering != nullptr)
         shell.endFrameRendering();
     CommitFrame();
@@ -461,6 +478,21 @@ void GfxDeviceMetal::ResolveColorTarget(RenderSurfaceBase* source, RenderSurface
         mtl::SafeRelease(record->texture);
         record->texture = dst->texture;
     }
+}
+
+void GfxDeviceMetal::CopyDepthToTexture(RenderSurfaceBase*, RenderSurfaceBase* destination)
+{
+    RenderSurfaceMetal* depth = static_cast<RenderSurfaceMetal*>(m_Targets.depth);
+    RenderSurfaceMetal* target = static_cast<RenderSurfaceMetal*>(destination);
+    EndEncoder();
+    m_PassOpen = false;
+    if (depth == nullptr || depth->texture == nullptr || target == nullptr || target->texture == nullptr)
+        return;
+    EnsureCommandBuffer();
+    EndComputeEncoder();
+    mtl::BlitCommandEncoder* blit = m_Command.commandBuffer->MakeBlitCommandEncoder();
+    blit->CopyFromTexture(depth->texture, 0, 0, {}, { static_cast<uint32_t>(depth->width), static_cast<uint32_t>(depth->height), 1 }, target->texture, 0, 0, {});
+    blit->EndEncoding();
 }
 
 void GfxDeviceMetal::GenerateMips(RenderSurfaceBase* surface)
