@@ -340,6 +340,7 @@ GfxDeviceMetal::GfxDeviceMetal(mtl::Device* device, MemLabelIdentifier label) : 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
     InvokeGfxDeviceEventCallbacks(m_Device, kRendererMetal, kGfxDeviceEventShutdown);
+    ReleaseBlitAndClearResources();
     EndEncoder();
     EndComputeEncoder();
     if (m_Command.commandBuffer != nullptr)
@@ -391,7 +392,8 @@ void GfxDeviceMetal::InvalidateState()
     m_RasterDirty = true;
     m_DepthStencilDirty = true;
     m_RebindTextures = true;
-    m_StencilRef = -1;
+    // The stencil reference is kept: the dirty depth-stencil state sends it again to the new
+    // encoder (forgetting it made every pass after the first draw with reference 0).
     // A new encoder starts with nothing bound.
     for (auto& kind : m_BoundBuffers)
         for (BoundBuffer& b : kind)

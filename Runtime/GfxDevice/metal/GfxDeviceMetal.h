@@ -203,6 +203,25 @@ public:
     void UploadTexture(TextureID texture, int kind, TextureFormat format, const uint8_t* data, size_t size, int width, int height, int depth,
                        int mipCount, TextureColorSpace colorSpace);
     void CopyDepthToTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+
+    // ---- system surfaces and the final blit (the system rendering surfaces glue)
+    struct SystemSurfaceDesc
+    {
+        int32_t width, height, depth, extra;
+        int32_t samples;
+        uint8_t backBuffer;
+    };
+    // Fills (allocating when null) a surface record and its real copy for a system surface;
+    // with flag 0x40 (no target) only its size and kind are kept.
+    RenderSurfaceBase* CreateSystemSurface(RenderSurfaceBase* surface, bool color, int dimension, TextureID texture, mtl::PixelFormat format,
+                                           uint32_t flags, const SystemSurfaceDesc& desc);
+    // Registers a native texture under the ID (a new one when null or 0); returns the ID.
+    TextureID RegisterSystemTexture(TextureID* texture, mtl::Texture* native);
+    void SetFinalBlitDestination(mtl::Texture* destination);
+    mtl::Texture* GetFinalBlitDestination() const;
+    void FinalBlit(TextureID texture);
+    // Draws slice/level of source into the destination's slice/level, converting formats.
+    void FinalBlitTexture(mtl::Texture* source, int srcSlice, int srcLevel, int dstSlice, int dstLevel);
     void DeleteTexture(TextureID texture) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
@@ -306,6 +325,12 @@ private:
     RectInt ConvertRect(const RectInt& rect);
     void ApplyPendingViewportAndScissor();
     void ClearWithQuad(uint32_t flags, const float color[4]);
+    void CreateDepthResolveTextures(RenderSurfaceMetal* surface);
+    void ReleaseBlitAndClearResources();
+    struct FinalBlitter;
+    struct ClearResources;
+    std::unique_ptr<FinalBlitter> m_FinalBlitter;
+    std::unique_ptr<ClearResources> m_ClearResources;
     void CopyTextures(TextureID source, TextureID destination, int srcSlice, int srcLevel, int dstSlice, int dstLevel, int slices, int levels,
                       bool region, int sx, int sy, int width, int height, int dx, int dy);
     BufferMetal* ComputeBuffer(ComputeBufferID id);

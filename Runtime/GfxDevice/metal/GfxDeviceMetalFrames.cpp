@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <algorithm>
@@ -203,9 +204,16 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const float color[4], int s
     RenderSurfaceMetal* d = static_cast<RenderSurfaceMetal*>(m_Targets.depth);
     if (d != nullptr && d->texture != nullptr)
     {
+        const bool multisampled = d->samples > 1;
+        const bool keepSamples = (d->surfaceFlags & 4) != 0 && !caps.hasStoreAndResolve;
+        if (multisampled && keepSamples && d->depthResolveTexture == nullptr)
+            CreateDepthResolveTextures(d);
+        if (multisampled)
+            m_Targets.depthStoreAction = 1; // the samples themselves are never kept
         mtl::RenderPassDepthAttachmentDescriptor* a = pass->depthAttachment;
-        a->SetTexture(d->texture);
-        levelSlice(a, d, d->texture);
+        mtl::Texture* depthTexture = keepSamples && d->depthResolveTexture != nullptr ? d->depthResolveTexture : d->texture;
+        a->SetTexture(depthTexture);
+        levelSlice(a, d, depthTexture);
         a->clearDepth = 1.0 - depth; // reversed depth
         const uint8_t load = d->loadAction == 1 ? 1 : m_Targets.depthLoadAction;
         a->loadAction = (flags & 2) ? mtl::LoadActionClear
@@ -213,14 +221,23 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const float color[4], int s
                         : load == 1 ? mtl::LoadActionClear
                                     : mtl::LoadActionLoad;
         a->storeAction = m_Targets.depthStoreAction == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
+        const bool resolveDepth = d->depthResolveTexture != nullptr && !(d->surfaceFlags & 4) && caps.hasDepthResolve && !caps.hasStoreAndResolve;
+        if (resolveDepth)
+        {
+            a->SetResolveTexture(d->depthResolveTexture);
+            a->storeAction = mtl::StoreActionMultisampleResolve;
+        }
         if (d->stencilTexture != nullptr)
         {
             mtl::RenderPassStencilAttachmentDescriptor* st = pass->stencilAttachment;
-            st->SetTexture(d->stencilTexture);
-            levelSlice(st, d, d->stencilTexture);
+            mtl::Texture* stencilTexture = keepSamples && d->stencilResolveTexture != nullptr ? d->stencilResolveTexture : d->stencilTexture;
+            st->SetTexture(stencilTexture);
+            levelSlice(st, d, stencilTexture);
             st->clearStencil = static_cast<uint32_t>(stencil);
-            st->loadAction = (flags & 4) ? mtl::LoadActionClear : a->loadAction;
-            st->storeAction = a->storeAction;
+            st->loadAction = ((flags & 4) || load == 1) ? mtl::LoadActionClear : load == 2 ? mtl::LoadActionDontCare : mtl::LoadActionLoad;
+            if (d->stencilResolveTexture != nullptr && (d->surfaceFlags & 4) && caps.hasDepthResolve && !caps.hasStoreAndResolve)
+                st->loadAction = mtl::LoadActionClear;
+            st->storeAction = m_Targets.depthStoreAction == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
         }
         d->loadAction = 0;
     }
@@ -301,25 +318,6 @@ void GfxDeviceMetal::Clear(uint32_t flags, const float color[4], float depth, in
     ClearWithQuad(flags, color);
 }
 
-void GfxDeviceMetal::ClearWithQuad(uint32_t flags, const float color[4])
-{
-    // Inside an open pass the clear is a full-target quad: recorded as a draw with the clear
-    // colour, stencil written as 0.
-    mtl::RenderCommandEncoder* enc = m_Command.renderEncoder;
-    if (enc == nullptr)
-        return;
-    float vertices[4][7] = { { 0, 0, -100, color[0], color[1], color[2], color[3] },
-                             { 0, 1, -100, color[0], color[1], color[2], color[3] },
-                             { 1, 1, -100, color[0], color[1], color[2], color[3] },
-                             { 1, 0, -100, color[0], color[1], color[2], color[3] } };
-    enc->SetStencilReferenceValue(0);
-    enc->SetCullMode(mtl::CullModeNone);
-    enc->SetVertexBytes(vertices, sizeof(vertices), 0);
-    (void)flags;
-    enc->DrawPrimitives(mtl::PrimitiveTypeTriangleStrip, 0, 4, 1);
-    InvalidateState();
-}
-
 // ---- surfaces --------------------------------------------------------------------------------
 mtl::Texture* GfxDeviceMetal::NewSurfaceTexture(const RenderSurfaceBase& s, mtl::PixelFormat format, uint32_t samples)
 {
@@ -392,12 +390,93 @@ bool GfxDeviceMetal::CreateDepthSurfaceOnDevice(RenderSurfaceBase* surface, Dept
     RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
     if (format == kDepthFormatNone || (s->flags & kSurfaceCreateNeverUsed))
         return true;
-    const uint32_t samples = static_cast<uint32_t>(std::max(1, s->samples));
+    const uint32_t samples = (s->surfaceFlags & 4) ? 1u : static_cast<uint32_t>(std::max(1, s->samples));
     s->depthFormat = format;
     s->texture = NewSurfaceTexture(*s, mtl::PixelFormatDepth32Float, samples);
     if (format == kDepthFormat24)
         s->stencilTexture = NewSurfaceTexture(*s, mtl::PixelFormatStencil8, samples);
+    // Without depth resolve only a surface flagged to keep its samples gets resolve textures,
+    // made when a pass first needs them.
+    if (s->samples > 1 && GetMetalCaps().hasDepthResolve)
+        CreateDepthResolveTextures(s);
     return true;
+}
+
+void GfxDeviceMetal::CreateDepthResolveTextures(RenderSurfaceMetal* s)
+{
+    RenderSurfaceBase single = *s;
+    single.dim = kTexDim2D;
+    single.samples = 1;
+    if (s->texture != nullptr && s->depthResolveTexture == nullptr)
+    {
+        s->depthResolveTexture = NewSurfaceTexture(single, mtl::PixelFormatDepth32Float, 1);
+        if (s->depthResolveTexture != nullptr)
+            s->depthResolveTexture->SetLabel(s->texture->GetLabel() + " resolved");
+    }
+    if (s->stencilTexture != nullptr && s->stencilResolveTexture == nullptr)
+    {
+        s->stencilResolveTexture = NewSurfaceTexture(single, mtl::PixelFormatStencil8, 1);
+        if (s->stencilResolveTexture != nullptr)
+            s->stencilResolveTexture->SetLabel(s->stencilTexture->GetLabel() + " resolved");
+    }
+}
+
+RenderSurfaceBase* GfxDeviceMetal::CreateSystemSurface(RenderSurfaceBase* surface, bool color, int dimension, TextureID texture, mtl::PixelFormat,
+                                                       uint32_t flags, const SystemSurfaceDesc& desc)
+{
+    GfxDevice* main = GetMainGfxDevice() != nullptr ? GetMainGfxDevice() : this;
+    if (surface == nullptr)
+    {
+        main->TakeDeviceOwnership();
+        surface = main->AllocSurfaceRecord(color);
+        main->GiveUpDeviceOwnership();
+    }
+    RenderSurfaceBase* real = main->GetDeviceSurface(surface);
+    for (RenderSurfaceBase* s : { surface, real })
+    {
+        if (s == nullptr)
+            continue;
+        if (flags & kSurfaceCreateNeverUsed)
+        {
+            std::memset(s, 0, sizeof(RenderSurfaceBase));
+            s->dim = kTexDim2D;
+            s->colorSurface = color ? 1 : 0;
+            s->width = desc.width;
+            s->height = desc.height;
+            s->backBuffer = desc.backBuffer;
+            s->samples = 1;
+            s->flags = kSurfaceCreateNeverUsed;
+        }
+        else
+        {
+            s->textureID = texture;
+            s->flags = flags;
+            s->dim = dimension;
+            s->width = desc.width;
+            s->height = desc.height;
+            s->depth = desc.depth;
+            s->backBuffer = desc.backBuffer;
+            s->samples = desc.samples <= 0 ? 1 : std::min(desc.samples, 4);
+            s->colorSurface = color ? 1 : 0;
+        }
+    }
+    return surface;
+}
+
+TextureID GfxDeviceMetal::RegisterSystemTexture(TextureID* texture, mtl::Texture* native)
+{
+    TextureID id = texture != nullptr ? *texture : 0;
+    if (native == nullptr)
+        return id;
+    if (id == 0)
+    {
+        GfxDevice* main = GetMainGfxDevice() != nullptr ? GetMainGfxDevice() : this;
+        id = main->CreateTextureID();
+        if (texture != nullptr)
+            *texture = id;
+    }
+    AdoptNativeTexture(id, static_cast<mtl::Object*>(native), kTexDim2D);
+    return id;
 }
 
 void GfxDeviceMetal::DestroySurfaceOnDevice(RenderSurfaceBase* surface)
@@ -529,28 +608,15 @@ void GfxDeviceMetal::CopyTextures(TextureID source, TextureID destination, int s
         }
         else
         {
-            // Converting formats takes a shader draw into the destination: recorded, not rasterised.
-            EndEncoder();
-            m_PassOpen = false;
-            EnsureCommandBuffer();
+            // Converting formats takes a shader draw into the destination: recorded, not
+            // rasterised. The blitter draws into the destination for the copy's duration.
+            mtl::Texture* previous = mtl::Retained(GetFinalBlitDestination());
+            SetFinalBlitDestination(dst);
             for (int slice = 0; slice < slices; ++slice)
-            {
                 for (int level = 0; level < levels; ++level)
-                {
-                    mtl::RenderPassDescriptor* pass = static_cast<mtl::RenderPassDescriptor*>(mtl::ClassNamed("MTLRenderPassDescriptor")->New());
-                    pass->colorAttachments[0]->SetTexture(dst);
-                    pass->colorAttachments[0]->slice = static_cast<uint32_t>(dstSlice + slice);
-                    pass->colorAttachments[0]->level = static_cast<uint32_t>(dstLevel + level);
-                    pass->colorAttachments[0]->loadAction = mtl::LoadActionDontCare;
-                    pass->colorAttachments[0]->storeAction = mtl::StoreActionStore;
-                    mtl::RenderCommandEncoder* enc = m_Command.commandBuffer->MakeRenderCommandEncoder(pass);
-                    enc->SetCullMode(mtl::CullModeNone);
-                    enc->SetFragmentTexture(src, 0);
-                    enc->DrawPrimitives(mtl::PrimitiveTypeTriangle, 0, 6, 1);
-                    enc->EndEncoding();
-                    pass->Release();
-                }
-            }
+                    FinalBlitTexture(src, srcSlice + slice, srcLevel + level, dstSlice + slice, dstLevel + level);
+            SetFinalBlitDestination(previous);
+            mtl::SafeRelease(previous);
             dst->Release();
             return;
         }
