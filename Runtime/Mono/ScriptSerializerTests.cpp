@@ -560,6 +560,81 @@ TEST(ScriptSerializerSafeRead, AStoredTreeReadsBackEveryField)
     EXPECT_TRUE(r->stats);
 }
 
+// A behaviour with one array field "values" of the given element class, at +24.
+ScriptClass* ValuesClass(const char* name, ScriptClass* element)
+{
+    ScriptImage* game = ScriptRegisterImage("Assembly-CSharp.dll");
+    if (ScriptClass* existing = ScriptClassFromName(game, "", name))
+        return existing;
+    ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
+    ScriptClass* klass = ScriptRegisterClass(game, "", name, monoBehaviour, 32);
+    AddField(klass, "values", ScriptArrayClassOf(element), 24);
+    return klass;
+}
+
+// An int[] read by name from stored arrays: stored as int (the elements read in one go), and
+// stored as 16-bit numbers (each element converted), short and long.
+TEST(ScriptSerializerSafeRead, AStoredArrayOfNumbersReadsIntoAnIntArray)
+{
+    SerializerScope scope;
+    RegisterBuiltinConverters(); // as the persistent manager does at start-up
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    struct Case
+    {
+        const char* className;
+        ScriptClass* element;
+        size_t length;
+    };
+    const Case cases[] = {
+        { "SerialValues32", c.int32, 0 },    { "SerialValues32", c.int32, 3 },    { "SerialValues32", c.int32, 5000 },
+        { "SerialValues16", c.int16, 3 },    { "SerialValues16", c.int16, 5000 },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(std::string(k.className) + " x " + std::to_string(k.length));
+        ScriptClass* klass = ValuesClass(k.className, k.element);
+        if (FindMonoScriptForClass(scope.host.Manager().GetScriptIDs(), klass) == nullptr)
+            CreateMonoScriptForClass(klass);
+        MonoBehaviour* source = scope.Add(klass);
+        ScriptRef<ScriptArray> stored = ScriptArrayNew(k.element, k.length);
+        for (size_t i = 0; i < k.length; ++i)
+        {
+            const int64_t v = int64_t(i % 3000) - 1000; // negatives too, within 16 bits
+            if (k.element == c.int16)
+                stored->At<int16_t>(i) = int16_t(v);
+            else
+                stored->At<int32_t>(i) = int32_t(v);
+        }
+        reinterpret_cast<ScriptRef<ScriptObject>*>(reinterpret_cast<uint8_t*>(source->GetInstance()) + 24)->operator=(
+            ScriptRef<ScriptObject>(stored.Get()));
+        TypeTree tree;
+        GenerateTypeTree(*source, tree, kSkipOwnerReference);
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+        // The stored script reference (after "m_Enabled" and its padding) is made the player's,
+        // so that the reader keeps the target's layout: int[] "values".
+        MonoBehaviour* target = scope.Add(scope.classes.player);
+        int32_t storedScript = 0;
+        std::memcpy(&storedScript, data.data() + 4, 4);
+        ASSERT_EQ(source->GetScriptReference(), storedScript);
+        const int32_t playerScript = target->GetScriptReference();
+        std::memcpy(data.data() + 4, &playerScript, 4);
+
+        MemoryCacheReader reader(data);
+        ReadObjectSafe(*target, tree, reader, 0, data.size(), kSkipOwnerReference);
+        Player* r = As<Player>(target);
+        ASSERT_TRUE(r->values);
+        ScriptArray* values = static_cast<ScriptArray*>(r->values.Get());
+        ASSERT_EQ(k.length, ScriptArrayLength(values));
+        for (size_t i = 0; i < k.length; ++i)
+            if (values->At<int32_t>(i) != int32_t(i % 3000) - 1000)
+            {
+                ADD_FAILURE() << "element " << i << " is " << values->At<int32_t>(i);
+                break;
+            }
+    }
+}
+
 // Maps one instance ID to another and records every ID it is asked about.
 class SwapFunctor : public GenerateIDFunctor
 {
