@@ -6,12 +6,84 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace gfxdevicemetalframes_detail
 {
 mtl::Texture* SurfaceSource(const RenderSurfaceMetal* s) { return s->resolveTexture != nullptr ? s->resolveTexture : s->texture; }
+
+float HalfToFloat(uint16_t h)
+{
+    const uint32_t sign = (h & 0x8000u) << 16, exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    uint32_t bits;
+    if (exponent == 0)
+    {
+        if (mantissa == 0)
+            bits = sign;
+        else
+        {
+            float v = std::ldexp(static_cast<float>(mantissa), -24);
+            return (h & 0x8000u) ? -v : v;
+        }
+    }
+    else if (exponent == 31)
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    else
+        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+double SrgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
+// One texel of the formats a colour target is read back in, as linear RGBA; false for others.
+bool DecodeTexel(mtl::PixelFormat format, const unsigned char* t, mtl::ClearColor& out)
+{
+    switch (format)
+    {
+    case mtl::PixelFormatRGBA8Unorm:
+    case mtl::PixelFormatRGBA8Unorm_sRGB:
+    case mtl::PixelFormatBGRA8Unorm:
+    case mtl::PixelFormatBGRA8Unorm_sRGB:
+    {
+        const bool bgra = format == mtl::PixelFormatBGRA8Unorm || format == mtl::PixelFormatBGRA8Unorm_sRGB;
+        const bool srgb = format == mtl::PixelFormatRGBA8Unorm_sRGB || format == mtl::PixelFormatBGRA8Unorm_sRGB;
+        double c[4] = { t[bgra ? 2 : 0] / 255.0, t[1] / 255.0, t[bgra ? 0 : 2] / 255.0, t[3] / 255.0 };
+        for (int i = 0; srgb && i < 3; ++i)
+            c[i] = SrgbToLinear(c[i]);
+        out = { c[0], c[1], c[2], c[3] };
+        return true;
+    }
+    case mtl::PixelFormatRGBA16Float:
+    {
+        uint16_t h[4];
+        std::memcpy(h, t, 8);
+        out = { HalfToFloat(h[0]), HalfToFloat(h[1]), HalfToFloat(h[2]), HalfToFloat(h[3]) };
+        return true;
+    }
+    case mtl::PixelFormatRGBA32Float:
+    {
+        float f[4];
+        std::memcpy(f, t, 16);
+        out = { f[0], f[1], f[2], f[3] };
+        return true;
+    }
+    case mtl::PixelFormatR32Float:
+    {
+        float f;
+        std::memcpy(&f, t, 4);
+        out = { f, 0, 0, 1 };
+        return true;
+    }
+    case mtl::PixelFormatR8Unorm:
+        out = { t[0] / 255.0, 0, 0, 1 };
+        return true;
+    default: return false;
+    }
+}
 } // namespace gfxdevicemetalframes_detail
 
 using namespace gfxdevicemetalframes_detail;
@@ -797,6 +869,34 @@ void GfxDeviceMetal::CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSu
         blit->CopyFromTexture(source, 0, 0, { static_cast<uint32_t>(x), source->Height() - static_cast<uint32_t>(y + height), 0 },
                               { static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1 }, dst->texture, 0, 0, {});
         blit->EndEncoding();
+    }
+    else if (source != nullptr)
+    {
+        // Formats differ: read the rectangle back (the GPU finishes the frame so far), convert
+        // each texel and write it into the destination.
+        const mtl::PixelFormat from = source->GetPixelFormat(), to = dst->texture->GetPixelFormat();
+        const mtl::PixelFormatInfo fromInfo = mtl::GetPixelFormatInfo(from), toInfo = mtl::GetPixelFormatInfo(to);
+        std::vector<unsigned char> pixels(mtl::BytesPerRow(from, static_cast<uint32_t>(width)) * static_cast<size_t>(height));
+        ImageReference image;
+        image.pixels = pixels.data();
+        mtl::ClearColor probe;
+        unsigned char texel[16];
+        if (fromInfo.known && toInfo.known && toInfo.blockWidth == 1 && DecodeTexel(from, pixels.data(), probe) && mtl::PackClearColor(to, probe, texel) &&
+            ReadPixels(c0, x, y, width, height, image))
+        {
+            const uint32_t w = std::min<uint32_t>(static_cast<uint32_t>(width), dst->texture->Width());
+            const uint32_t h = std::min<uint32_t>(static_cast<uint32_t>(height), dst->texture->Height());
+            std::vector<unsigned char> converted(size_t(toInfo.bytesPerBlock) * w * h);
+            for (uint32_t row = 0; row < h; ++row)
+                for (uint32_t col = 0; col < w; ++col)
+                {
+                    mtl::ClearColor c;
+                    DecodeTexel(from, pixels.data() + size_t(image.rowBytes) * row + size_t(fromInfo.bytesPerBlock) * col, c);
+                    mtl::PackClearColor(to, c, converted.data() + (size_t(row) * w + col) * toInfo.bytesPerBlock);
+                }
+            dst->texture->ReplaceRegion(mtl::MakeRegion(0, 0, w, h), 0, 0, converted.data(), size_t(toInfo.bytesPerBlock) * w, converted.size());
+        }
+        EnsureCommandBuffer();
     }
     m_PassOpen = false;
     InvalidateState();

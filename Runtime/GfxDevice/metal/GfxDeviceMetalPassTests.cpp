@@ -146,3 +146,34 @@ TEST(GfxDeviceMetalPasses, SystemSurfacesAndTextures)
     device->DeleteTexture(made);
     native->Release();
 }
+
+TEST(GfxDeviceMetalPasses, FramebufferCopiesConvertWhenFormatsDiffer)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    RenderSurfaceBase* color = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);    // RGBA8
+    RenderSurfaceBase* target = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 2, 0);   // RGBA16F
+    RenderSurfaceBase* swapped = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 0, 0);  // BGRA8
+    RenderTargetBinding binding;
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    device->SetRenderTargets(binding);
+    const float orange[4] = { 1.0f, 0.5f, 0.0f, 1.0f };
+    device->Clear(1, orange, 1.0f, 0);
+    device->CopyFramebufferToTexture(target, nullptr, 0, 0, 2, 2);
+    device->EnsureRenderPass();
+    device->CopyFramebufferToTexture(swapped, nullptr, 0, 0, 2, 2);
+    uint16_t half[4];
+    std::memcpy(half, static_cast<RenderSurfaceMetal*>(target)->texture->LevelBytes(0, 0), 8);
+    EXPECT_EQ(half[0], 0x3C00); // 1.0
+    EXPECT_EQ(half[2], 0x0000); // 0.0
+    EXPECT_EQ(half[3], 0x3C00);
+    EXPECT_NEAR(half[1], 0x3800, 8); // 128/255, close to 0.5
+    const uint8_t* bgra = static_cast<RenderSurfaceMetal*>(swapped)->texture->LevelBytes(0, 0);
+    EXPECT_EQ(std::vector<uint8_t>(bgra, bgra + 4), Bytes({ 0, 128, 255, 255 }));
+    device->PresentFrame();
+    device->DestroySurface(color);
+    device->DestroySurface(target);
+    device->DestroySurface(swapped);
+}
