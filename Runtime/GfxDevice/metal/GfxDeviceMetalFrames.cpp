@@ -965,8 +965,11 @@ void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination,
 
 void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    if (index < 0 || index >= 8)
+    if (static_cast<unsigned>(index) > 7)
+    {
+        WarningString("Random write target index out of bounds");
         return;
+    }
     m_RandomWriteTextures[index] = texture;
     m_RandomWriteBuffers[index] = 0;
     m_RandomWriteMax = std::max(m_RandomWriteMax, index);
@@ -974,8 +977,11 @@ void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID texture)
 
 void GfxDeviceMetal::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
-    if (index < 0 || index >= 8)
+    if (static_cast<unsigned>(index) > 7)
+    {
+        WarningString("Random write target index out of bounds");
         return;
+    }
     m_RandomWriteBuffers[index] = buffer;
     m_RandomWriteTextures[index] = 0;
     m_RandomWriteMax = std::max(m_RandomWriteMax, index);

@@ -306,3 +306,41 @@ TEST(GfxDeviceMetalBuffers, AZeroSizeBufferBecomesOneByte)
     EXPECT_NE(console.Text().find("Metal: buffer with 0 size was requested"), std::string::npos);
     device->DeleteBuffer(buffer);
 }
+
+TEST(GfxDeviceMetalCompute, RandomWriteTargetsOutOfRangeAreReportedAndIgnored)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    LogCapture log;
+    device->SetRandomWriteTargetTexture(8, 5);
+    device->SetRandomWriteTargetBuffer(-1, 5);
+    EXPECT_EQ(log.Count("Random write target index out of bounds"), 2u);
+    EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+    device->SetRandomWriteTargetBuffer(1, 5);
+    EXPECT_TRUE(device->HasActiveRandomWriteTarget());
+    device->ClearRandomWriteTargets();
+    EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+}
+
+TEST(GfxDeviceMetalCompute, ARandomWriteBufferIsBoundForEveryDraw)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    const ComputeBufferID id = CreateComputeBufferIDGlobal();
+    device->CreateComputeBuffer(id, 4, 4, 0);
+    device->SetRandomWriteTargetBuffer(1, id);
+    device->PrepareStateForDraw();
+    device->PrepareStateForDraw();
+    int binds = 0;
+    for (const mtl::EncodedCommand& c : device->GetCurrentRenderEncoder()->Commands())
+        if (c.selector == "setFragmentBuffer:offset:atIndex:" && c.ints[1] == 1)
+        {
+            EXPECT_EQ(c.objects[0], device->GetNativeComputeBuffer(id));
+            ++binds;
+        }
+    EXPECT_EQ(binds, 1); // bound once; the second draw finds it in place
+    device->ClearRandomWriteTargets();
+    device->DestroyComputeBuffer(id);
+    device->PresentFrame();
+}
