@@ -521,15 +521,20 @@ mtl::DepthStencilState* GfxDeviceMetal::GetDepthStencilState(bool depthPresent, 
             face->writeMask = s.writeMask;
             return face;
         };
-        if (s.stencilFuncFront != 0)
+        mtl::StencilDescriptor* f = s.stencilFuncFront != 0 ? makeFace(s.stencilFuncFront, s.stencilPassOpFront, s.stencilFailOpFront, s.stencilZFailOpFront)
+                                                            : nullptr;
+        mtl::StencilDescriptor* b = s.stencilFuncBack != 0 ? makeFace(s.stencilFuncBack, s.stencilPassOpBack, s.stencilFailOpBack, s.stencilZFailOpBack)
+                                                           : nullptr;
+        // Older systems see the faces the other way round while the projection is inverted.
+        if (GetMetalCaps().swapsStencilFaces && m_InvertProjectionMatrix)
+            std::swap(f, b);
+        if (f != nullptr)
         {
-            mtl::StencilDescriptor* f = makeFace(s.stencilFuncFront, s.stencilPassOpFront, s.stencilFailOpFront, s.stencilZFailOpFront);
             descriptor->SetFrontFaceStencil(f);
             f->Release();
         }
-        if (s.stencilFuncBack != 0)
+        if (b != nullptr)
         {
-            mtl::StencilDescriptor* b = makeFace(s.stencilFuncBack, s.stencilPassOpBack, s.stencilFailOpBack, s.stencilZFailOpBack);
             descriptor->SetBackFaceStencil(b);
             b->Release();
         }

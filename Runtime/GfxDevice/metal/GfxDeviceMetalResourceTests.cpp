@@ -344,3 +344,40 @@ TEST(GfxDeviceMetalCompute, ARandomWriteBufferIsBoundForEveryDraw)
     device->DestroyComputeBuffer(id);
     device->PresentFrame();
 }
+
+TEST(GfxDeviceMetalStates, OlderSystemsSwapStencilFacesWhileTheProjectionIsInverted)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        const char* (*version)();
+        bool inverted;
+        mtl::CompareFunction expectedFront;
+    };
+    const Case cases[] = {
+        { "current system, inverted", [] { return "10.0"; }, true, mtl::CompareFunctionLess },
+        { "system 8.0, not inverted", [] { return "8.0"; }, false, mtl::CompareFunctionLess },
+        { "system 8.0, inverted", [] { return "8.0"; }, true, mtl::CompareFunctionEqual },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetMetalShellServices().systemVersion = c.version;
+        {
+            MetalDeviceScope device;
+            StencilStateDesc desc;
+            desc.stencilEnable = 1;
+            desc.stencilFuncFront = 2; // less
+            desc.stencilFuncBack = 3;  // equal
+            device->SetStencilState(device->CreateStencilState(desc), 1);
+            device->SetInvertProjectionMatrix(c.inverted);
+            mtl::DepthStencilState* state = device->GetDepthStencilState(true, true);
+            ASSERT_NE(state, nullptr);
+            ASSERT_TRUE(state->hasFrontStencil);
+            EXPECT_EQ(state->front.stencilCompareFunction, c.expectedFront);
+            device->SetInvertProjectionMatrix(false);
+        }
+        GetMetalShellServices().systemVersion = nullptr;
+    }
+}
