@@ -369,10 +369,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     for (auto& entry : m_SamplerCache)
         mtl::SafeRelease(entry.second);
     for (auto& entry : m_ComputeBuffers)
-    {
-        mtl::SafeRelease(entry.second->buffer);
-        delete entry.second;
-    }
+        ReleaseComputeBuffer(entry.second);
     for (TextureMetal* record : m_OwnedRecords)
         delete record;
     DestroySurfaceOnDevice(m_BackColor);

@@ -80,6 +80,12 @@ public:
     size_t offset = 0;             // of the buffer's region in the native buffer
     uint32_t dataOffset = 0;       // compute buffers: where the elements start in the region
     uint32_t frame = 0;            // FrameNumber of its last GPU use
+    // Compute buffers: the first 4 bytes hold the append/counter value; GPU writes are
+    // tracked so that CPU reads wait for them.
+    bool hasCounter = false;
+    bool pendingWrite = false;
+    mtl::CommandBuffer* lastWriter = nullptr;    // retained
+    mtl::CommandBuffer* counterWriter = nullptr; // retained
 };
 
 // What a draw's pipeline state is made from; zero-filled before it is filled so that it
@@ -250,6 +256,8 @@ public:
     void* GetNativeComputeBuffer(ComputeBufferID buffer) override;
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounter(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t destinationOffset) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;
@@ -334,6 +342,10 @@ private:
     void CopyTextures(TextureID source, TextureID destination, int srcSlice, int srcLevel, int dstSlice, int dstLevel, int slices, int levels,
                       bool region, int sx, int sy, int width, int height, int dx, int dy);
     BufferMetal* ComputeBuffer(ComputeBufferID id);
+    // Waits until a GPU writer of a compute buffer has finished (committing the frame's
+    // command buffer early when the writer is still being encoded); releases the reference.
+    void WaitForWriter(BufferMetal* buffer, mtl::CommandBuffer*& writer);
+    void ReleaseComputeBuffer(BufferMetal* buffer);
     TextureMetal* TextureRecord(TextureID id);
     TextureMetal* EnsureTextureRecord(TextureID id);
     mtl::Texture* NewSurfaceTexture(const RenderSurfaceBase& surface, mtl::PixelFormat format, uint32_t samples);

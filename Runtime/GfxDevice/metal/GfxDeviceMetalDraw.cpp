@@ -245,13 +245,29 @@ void GfxDeviceMetal::SetTextures(ShaderType stage, int count, const GfxTextureBi
     }
 }
 
-void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int slot, int kind, bool)
+void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int slot, int kind, bool writes)
 {
     BufferMetal* b = ComputeBuffer(id);
     if (b == nullptr || b->buffer == nullptr)
         return;
     b->frame = metal::FrameNumber().load();
+    // The whole storage, counter included, is the shader's buffer.
     BindBuffer(kind, b->buffer, b->offset, slot);
+    if (writes && m_Command.commandBuffer != nullptr)
+    {
+        b->pendingWrite = true;
+        if (b->lastWriter != m_Command.commandBuffer)
+        {
+            mtl::SafeRelease(b->lastWriter);
+            b->lastWriter = mtl::Retained(m_Command.commandBuffer);
+        }
+    }
+    if (b->hasCounter && m_Command.commandBuffer != nullptr && b->counterWriter != m_Command.commandBuffer)
+    {
+        b->pendingWrite = true;
+        mtl::SafeRelease(b->counterWriter);
+        b->counterWriter = mtl::Retained(m_Command.commandBuffer);
+    }
 }
 
 // ---- pipeline states ---------------------------------------------------------------------------

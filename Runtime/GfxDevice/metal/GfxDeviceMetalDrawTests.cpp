@@ -486,7 +486,7 @@ TEST(GfxDeviceMetalDraw, IndirectDrawsUseTheGpuArgumentsOrTheCpuCopy)
         auto draws = Find(scene->Render(), c.expectedSelector);
         ASSERT_EQ(draws.size(), 1u);
         if (std::string(c.expectedSelector).find("indirect") != std::string::npos)
-            EXPECT_EQ(draws[0]->ints[1], 4);
+            EXPECT_EQ(draws[0]->ints[1], 8); // past the buffer's 4 counter bytes
         else
             EXPECT_EQ(draws[0]->ints, (std::vector<int64_t>{ mtl::PrimitiveTypeTriangle, 1, 6, 2 }));
         scene->device->DestroyComputeBuffer(args);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -909,14 +910,32 @@ BufferMetal* GfxDeviceMetal::ComputeBuffer(ComputeBufferID id)
     return it != m_ComputeBuffers.end() ? it->second : nullptr;
 }
 
-void GfxDeviceMetal::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t)
+void GfxDeviceMetal::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
 {
-    if (id == 0 || count == 0 || stride == 0 || count > SIZE_MAX / stride || ComputeBuffer(id) != nullptr)
+    if (id == 0 || count == 0 || stride == 0 || count > (SIZE_MAX - 4) / stride || ComputeBuffer(id) != nullptr)
         return;
     BufferMetal* b = new BufferMetal();
     b->m_Desc.size = count * stride;
-    b->buffer = m_Device->NewBufferWithLength(count * stride, 0);
+    b->dataOffset = 4;
+    b->hasCounter = (flags & 6) != 0;
+    b->buffer = m_Device->NewBufferWithLength(count * stride + 4, 0); // zero-filled
+    if (b->buffer == nullptr)
+    {
+        delete b;
+        return;
+    }
+    char label[32];
+    std::snprintf(label, sizeof(label), "Compute_%d", static_cast<int>(id));
+    b->buffer->SetLabel(label);
     m_ComputeBuffers[id] = b;
+}
+
+void GfxDeviceMetal::ReleaseComputeBuffer(BufferMetal* b)
+{
+    mtl::SafeRelease(b->lastWriter);
+    mtl::SafeRelease(b->counterWriter);
+    mtl::SafeRelease(b->buffer);
+    delete b;
 }
 
 void GfxDeviceMetal::DestroyComputeBuffer(ComputeBufferID id)
@@ -924,15 +943,54 @@ void GfxDeviceMetal::DestroyComputeBuffer(ComputeBufferID id)
     auto it = m_ComputeBuffers.find(id);
     if (it == m_ComputeBuffers.end())
         return;
-    mtl::SafeRelease(it->second->buffer);
-    delete it->second;
+    ReleaseComputeBuffer(it->second);
     m_ComputeBuffers.erase(it);
 }
 
 void* GfxDeviceMetal::GetNativeComputeBuffer(ComputeBufferID id)
 {
     BufferMetal* b = ComputeBuffer(id);
-    return b != nullptr ? static_cast<mtl::Object*>(b->buffer) : nullptr;
+    if (b == nullptr)
+        return nullptr;
+    b->frame = metal::FrameNumber().load();
+    return static_cast<mtl::Object*>(b->buffer);
+}
+
+void GfxDeviceMetal::WaitForWriter(BufferMetal* b, mtl::CommandBuffer*& writer)
+{
+    auto commitAndRenew = [this](bool wait) {
+        EndRenderPass();
+        EndEncoder();
+        EndComputeEncoder();
+        m_PassOpen = false;
+        if (m_Command.commandBuffer != nullptr)
+        {
+            m_Command.commandBuffer->Commit();
+            if (wait)
+                m_Command.commandBuffer->WaitUntilCompleted();
+            m_Command.commandBuffer->Release();
+            m_Command.commandBuffer = nullptr;
+        }
+        EnsureCommandBuffer();
+    };
+    if (writer != nullptr)
+    {
+        // Not committed yet: it is the frame's current buffer, which goes to the GPU now.
+        if (writer->Status() < mtl::CommandBufferStatusCommitted)
+        {
+            b->pendingWrite = false;
+            commitAndRenew(false);
+        }
+        while (writer->Status() < mtl::CommandBufferStatusCompleted)
+            writer->WaitUntilCompleted();
+    }
+    if (b->pendingWrite)
+    {
+        commitAndRenew(true);
+        b->pendingWrite = false;
+    }
+    mtl::SafeRelease(writer);
+    writer = nullptr;
 }
 
 void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
@@ -940,7 +998,10 @@ void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, 
     BufferMetal* b = ComputeBuffer(id);
     if (b == nullptr || data == nullptr)
         return;
-    std::memcpy(b->buffer->Contents(), data, std::min(size, b->buffer->Length()));
+    WaitForWriter(b, b->lastWriter);
+    WaitForWriter(b, b->counterWriter);
+    std::memcpy(static_cast<unsigned char*>(b->buffer->Contents()) + b->dataOffset, data, std::min(size, b->buffer->Length() - b->dataOffset));
+    b->frame = metal::FrameNumber().load();
 }
 
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
@@ -948,19 +1009,39 @@ void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination,
     BufferMetal* b = ComputeBuffer(id);
     if (b == nullptr || destination == nullptr)
         return;
-    // The GPU may still write the buffer: finish the work recorded so far first.
+    WaitForWriter(b, b->lastWriter);
+    std::memcpy(destination, static_cast<const unsigned char*>(b->buffer->Contents()) + b->dataOffset, std::min(size, b->buffer->Length() - b->dataOffset));
+}
+
+void GfxDeviceMetal::SetComputeBufferCounter(ComputeBufferID id, uint32_t value)
+{
+    BufferMetal* b = ComputeBuffer(id);
+    if (b == nullptr || !b->hasCounter)
+        return;
+    WaitForWriter(b, b->counterWriter);
+    std::memcpy(b->buffer->Contents(), &value, 4);
+    b->frame = metal::FrameNumber().load();
+}
+
+void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t destinationOffset)
+{
+    BufferMetal* s = ComputeBuffer(source);
+    BufferMetal* d = ComputeBuffer(destination);
+    if (s == nullptr || d == nullptr)
+        return;
+    EndRenderPass();
     EndEncoder();
     EndComputeEncoder();
     m_PassOpen = false;
-    if (m_Command.commandBuffer != nullptr)
-    {
-        m_Command.commandBuffer->Commit();
-        m_Command.commandBuffer->WaitUntilCompleted();
-        m_Command.commandBuffer->Release();
-        m_Command.commandBuffer = nullptr;
-        EnsureCommandBuffer();
-    }
-    std::memcpy(destination, b->buffer->Contents(), std::min(size, b->buffer->Length()));
+    EnsureCommandBuffer();
+    mtl::BlitCommandEncoder* blit = m_Command.commandBuffer->MakeBlitCommandEncoder();
+    blit->CopyFromBuffer(s->buffer, s->offset, d->buffer, d->offset + d->dataOffset + destinationOffset, 4);
+    blit->EndEncoding();
+    const uint32_t frame = metal::FrameNumber().load();
+    s->frame = d->frame = frame;
+    d->pendingWrite = true;
+    mtl::SafeRelease(d->lastWriter);
+    d->lastWriter = mtl::Retained(m_Command.commandBuffer);
 }
 
 void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID texture)

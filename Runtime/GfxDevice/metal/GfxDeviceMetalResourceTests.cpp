@@ -381,3 +381,62 @@ TEST(GfxDeviceMetalStates, OlderSystemsSwapStencilFacesWhileTheProjectionIsInver
         GetMetalShellServices().systemVersion = nullptr;
     }
 }
+
+TEST(GfxDeviceMetalCompute, ReadsWaitForTheGpuWritersOfABuffer)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool written; // bound as a random-write target before the read
+        uint64_t expectedCommits;
+        uint32_t expectedCounter;
+    };
+    const Case cases[] = {
+        { "untouched buffer: no early commit", 0, false, 0, 0 },
+        { "written by the frame: committed early and waited for", 0, true, 1, 0 },
+        { "counter buffer takes its counter", 2, false, 0, 9 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ComputeBufferID id = CreateComputeBufferIDGlobal();
+        device->CreateComputeBuffer(id, 4, 4, c.flags);
+        const uint32_t values[4] = { 1, 2, 3, 4 };
+        device->SetComputeBufferData(id, values, sizeof(values));
+        device->SetComputeBufferCounter(id, 9);
+        mtl::Buffer* native = static_cast<mtl::Buffer*>(static_cast<mtl::Object*>(device->GetNativeComputeBuffer(id)));
+        EXPECT_EQ(native->GetLabel(), "Compute_" + std::to_string(id));
+        uint32_t counter = 0;
+        std::memcpy(&counter, native->Contents(), 4);
+        EXPECT_EQ(counter, c.expectedCounter); // only counter buffers take one
+        if (c.written)
+        {
+            device->SetRandomWriteTargetBuffer(0, id);
+            device->PrepareStateForDraw();
+            device->ClearRandomWriteTargets();
+        }
+        const uint64_t before = device.Native()->CommittedCount();
+        uint32_t read[4] = {};
+        device->GetComputeBufferData(id, read, sizeof(read));
+        EXPECT_EQ(device.Native()->CommittedCount() - before, c.expectedCommits);
+        EXPECT_EQ(std::vector<uint32_t>(read, read + 4), (std::vector<uint32_t>{ 1, 2, 3, 4 }));
+        EXPECT_NE(device->GetCurrentCommandBuffer(), nullptr);
+        device->DestroyComputeBuffer(id);
+    }
+    // The counter of one buffer copied into another's elements, on the GPU.
+    const ComputeBufferID counted = CreateComputeBufferIDGlobal(), args = CreateComputeBufferIDGlobal();
+    device->CreateComputeBuffer(counted, 4, 4, 2);
+    device->CreateComputeBuffer(args, 4, 4, 0);
+    device->SetComputeBufferCounter(counted, 5);
+    device->CopyComputeBufferCount(counted, args, 4);
+    uint32_t read[4] = {};
+    device->GetComputeBufferData(args, read, sizeof(read));
+    EXPECT_EQ(read[1], 5u);
+    device->DestroyComputeBuffer(counted);
+    device->DestroyComputeBuffer(args);
+    device->PresentFrame();
+}
