@@ -700,8 +700,11 @@ void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
 {
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
-    if (b != nullptr && b->buffer != nullptr && name != nullptr)
-        b->buffer->SetLabel(name);
+    if (b == nullptr)
+        return;
+    b->label = name != nullptr ? name : "";
+    if (b->buffer != nullptr)
+        b->buffer->SetLabel(b->label);
 }
 
 void* GfxDeviceMetal::GetNativeTextureHandle(TextureID texture)
@@ -732,11 +735,8 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
     if (b == nullptr || data == nullptr)
         return;
     // A buffer the GPU may still read gets fresh storage instead of being overwritten.
-    if (b->frame >= metal::CompletedFrameNumber().load() && b->frame != 0)
-    {
-        mtl::SafeRelease(b->buffer);
-        b->buffer = m_Device->NewBufferWithLength(std::max<size_t>(1, static_cast<size_t>(b->m_Desc.size)), 0);
-    }
+    if (b->InFlight())
+        ReplaceBufferStorage(b, false);
     std::memcpy(b->buffer->Contents(), data, std::min(b->buffer->Length(), static_cast<size_t>(b->m_Desc.size)));
     CountUpload(b, static_cast<size_t>(b->m_Desc.size));
 }
@@ -746,11 +746,30 @@ void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t 
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
     if (b == nullptr || b->buffer == nullptr || offset > b->buffer->Length() || size > b->buffer->Length() - offset)
         return nullptr;
+    // A dynamic buffer the GPU may still read is never written in place: the write goes to fresh
+    // storage that starts as a copy of the old contents.
+    if (b->m_Desc.updateMode != kGfxBufferModeImmutable && b->InFlight())
+        ReplaceBufferStorage(b, true);
     CountUpload(b, size != 0 ? size : b->buffer->Length() - offset);
     return static_cast<unsigned char*>(b->buffer->Contents()) + offset;
 }
 
 void GfxDeviceMetal::EndBufferWrite(GfxBuffer*, size_t) {}
+
+void GfxDeviceMetal::ReplaceBufferStorage(BufferMetal* b, bool keepContents)
+{
+    mtl::Buffer* fresh = m_Device->NewBufferWithLength(std::max<size_t>(1, static_cast<size_t>(b->m_Desc.size)), 0);
+    if (fresh == nullptr)
+        return;
+    if (keepContents && b->buffer != nullptr)
+        std::memcpy(fresh->Contents(), b->buffer->Contents(), std::min(fresh->Length(), b->buffer->Length()));
+    if (!b->label.empty())
+        fresh->SetLabel(b->label);
+    // Command buffers that still read the old storage hold their own references to it.
+    mtl::SafeRelease(b->buffer);
+    b->buffer = fresh;
+    b->used = false;
+}
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 {

@@ -80,6 +80,15 @@ public:
     size_t offset = 0;             // of the buffer's region in the native buffer
     uint32_t dataOffset = 0;       // compute buffers: where the elements start in the region
     uint32_t frame = 0;            // FrameNumber of its last GPU use
+    bool used = false;             // the GPU has been given it at least once
+    std::string label;             // re-applied to fresh storage
+    void Stamp(uint32_t f)
+    {
+        frame = f;
+        used = true;
+    }
+    // The GPU may still read it: not yet known to be finished with the stamped frame.
+    bool InFlight() const { return used && frame >= metal::CompletedFrameNumber().load(); }
     // Compute buffers: the first 4 bytes hold the append/counter value; GPU writes are
     // tracked so that CPU reads wait for them.
     bool hasCounter = false;
@@ -420,6 +429,7 @@ private:
         int32_t vertexUploads = 0, vertexBytes = 0, indexUploads = 0, indexBytes = 0;
     } m_Uploads;
     void CountUpload(const GfxBuffer* buffer, size_t bytes);
+    void ReplaceBufferStorage(BufferMetal* buffer, bool keepContents);
     std::vector<TextureMetal*> m_OwnedRecords;
 };
 

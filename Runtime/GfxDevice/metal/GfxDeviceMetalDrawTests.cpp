@@ -551,3 +551,52 @@ TEST(GfxDeviceMetalDraw, AClearInsideAPassDrawsTheClearProgramsAndRestoresTheSta
     EXPECT_EQ(references.back()->ints[0], 3);
     scene.device->PresentFrame();
 }
+
+TEST(GfxDeviceMetalDraw, WritingABufferTheGpuMayReadTakesFreshStorage)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        int updateMode;
+        bool drawnFirst;
+        bool expectFresh;
+    };
+    const Case cases[] = {
+        { "dynamic, drawn this frame", kGfxBufferModeDynamic, true, true },
+        { "dynamic, never drawn", kGfxBufferModeDynamic, false, false },
+        { "immutable buffers are written in place", kGfxBufferModeImmutable, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawScene scene;
+        BufferDesc desc;
+        desc.size = 64;
+        desc.updateMode = c.updateMode;
+        GfxBuffer* buffer = scene.device->CreateBuffer(desc, nullptr, 0);
+        scene.device->SetBufferName(buffer, "Dynamic");
+        uint8_t* first = static_cast<uint8_t*>(scene.device->BeginBufferWrite(buffer, 0, 64));
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0x5A, 64);
+        scene.device->EndBufferWrite(buffer, 64);
+        void* before = scene.device->GetNativeVertexBuffer(buffer);
+        if (c.drawnFirst)
+        {
+            scene.stream.buffer = buffer;
+            scene.SetShaders();
+            scene.Draw();
+        }
+        uint8_t* second = static_cast<uint8_t*>(scene.device->BeginBufferWrite(buffer, 0, 64));
+        ASSERT_NE(second, nullptr);
+        mtl::Buffer* after = static_cast<mtl::Buffer*>(static_cast<mtl::Object*>(scene.device->GetNativeVertexBuffer(buffer)));
+        EXPECT_EQ(after != before, c.expectFresh);
+        EXPECT_EQ(second[0], 0x5A); // a fresh region starts as a copy of the first write
+        EXPECT_EQ(second[63], 0x5A);
+        EXPECT_EQ(after->GetLabel(), "Dynamic");
+        scene.device->EndBufferWrite(buffer, 64);
+        scene.stream.buffer = scene.vertices;
+        scene.device->PresentFrame();
+        scene.device->DeleteBuffer(buffer);
+    }
+}

@@ -952,7 +952,7 @@ void* GfxDeviceMetal::GetNativeComputeBuffer(ComputeBufferID id)
     BufferMetal* b = ComputeBuffer(id);
     if (b == nullptr)
         return nullptr;
-    b->frame = metal::FrameNumber().load();
+    b->Stamp(metal::FrameNumber().load());
     return static_cast<mtl::Object*>(b->buffer);
 }
 
@@ -1001,7 +1001,7 @@ void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, 
     WaitForWriter(b, b->lastWriter);
     WaitForWriter(b, b->counterWriter);
     std::memcpy(static_cast<unsigned char*>(b->buffer->Contents()) + b->dataOffset, data, std::min(size, b->buffer->Length() - b->dataOffset));
-    b->frame = metal::FrameNumber().load();
+    b->Stamp(metal::FrameNumber().load());
 }
 
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
@@ -1020,7 +1020,7 @@ void GfxDeviceMetal::SetComputeBufferCounter(ComputeBufferID id, uint32_t value)
         return;
     WaitForWriter(b, b->counterWriter);
     std::memcpy(b->buffer->Contents(), &value, 4);
-    b->frame = metal::FrameNumber().load();
+    b->Stamp(metal::FrameNumber().load());
 }
 
 void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t destinationOffset)
@@ -1038,7 +1038,8 @@ void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffe
     blit->CopyFromBuffer(s->buffer, s->offset, d->buffer, d->offset + d->dataOffset + destinationOffset, 4);
     blit->EndEncoding();
     const uint32_t frame = metal::FrameNumber().load();
-    s->frame = d->frame = frame;
+    s->Stamp(frame);
+    d->Stamp(frame);
     d->pendingWrite = true;
     mtl::SafeRelease(d->lastWriter);
     d->lastWriter = mtl::Retained(m_Command.commandBuffer);
