@@ -29,9 +29,6 @@ int32_t Resume(Object* object, void* userData)
     return 0;
 }
 void Cleanup(void* userData) { ++static_cast<CompletionCalls*>(userData)->cleanups; }
-} // namespace asyncoperationcallback_tests
-
-using namespace asyncoperationcallback_tests;
 
 TEST(AsyncOperationCallback, RunsOnceAndOnlyTheCleanupWhenItsObjectIsGone)
 {
@@ -71,3 +68,4 @@ TEST(AsyncOperationCallback, RunsOnceAndOnlyTheCleanupWhenItsObjectIsGone)
             Object::DestroyAndFree(owner);
     }
 }
+} // namespace asyncoperationcallback_tests

@@ -39,9 +39,6 @@ protected:
     }
     std::string m_Root;
 };
-} // namespace datafolders_tests
-
-using namespace datafolders_tests;
 
 TEST_F(DataFoldersTest, BundleFoldersAreJoinedFromTheBundlePath)
 {
@@ -81,3 +78,4 @@ TEST_F(DataFoldersTest, PlatformFoldersAreCreatedOrEmpty)
         }
     }
 }
+} // namespace datafolders_tests

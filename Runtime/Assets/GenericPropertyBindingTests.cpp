@@ -30,9 +30,6 @@ RuntimeTypeInfo MakeFloatRecord()
     return record;
 }
 const RuntimeTypeInfo s_Float = MakeFloatRecord();
-} // namespace genericpropertybinding_tests
-
-using namespace genericpropertybinding_tests;
 
 TEST(GenericPropertyBinding, NamesBindByTheirCrcAndReachTheirGetterAndSetter)
 {
@@ -107,3 +104,4 @@ TEST(GenericPropertyBinding, TheTableHoldsSixteenProperties)
     EXPECT_TRUE(binding.GenerateBinding("p15", false, parsed));
     EXPECT_FALSE(binding.GenerateBinding("p16", false, parsed));
 }
+} // namespace genericpropertybinding_tests

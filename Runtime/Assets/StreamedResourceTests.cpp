@@ -49,9 +49,6 @@ StreamedResourceTestsClip* MakeClip(const char* source, uint64_t offset, uint64_
     clip->m_After = 0x11223344;
     return clip;
 }
-} // namespace streamedresource_tests
-
-using namespace streamedresource_tests;
 
 TEST(StreamedResource, TypeTreeMarksEveryFieldAndAlignsAfterTheSource)
 {
@@ -129,3 +126,4 @@ TEST(StreamedResource, StreamedFormsRoundTripAndSwappedReadsReverseEachValue)
     for (Object* object : std::initializer_list<Object*>{ clip, copy, fromSwapped, safe })
         Object::DestroyAndFree(object);
 }
+} // namespace streamedresource_tests

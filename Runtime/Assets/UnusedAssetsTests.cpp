@@ -176,7 +176,6 @@ GameObject* MakeHierarchy(const char* name, bool persistent, GameObject* parent 
 
 int32_t s_HeapHeld = 0;
 void ScanHeap(GenericSlowGarbageCollector& collector) { MarkInstanceID(s_HeapHeld, collector); }
-} // namespace unusedassets_tests
 
 TEST(UnusedAssets, ScenesStayPrefabsGoWholeAndBundlesNeitherGoNorKeep)
 {
@@ -236,3 +235,4 @@ TEST(UnusedAssets, ScenesStayPrefabsGoWholeAndBundlesNeitherGoNorKeep)
     for (Object* object : std::initializer_list<Object*>{ pin, scripted, bundle })
         Object::DestroyAndFree(object);
 }
+} // namespace unusedassets_tests

@@ -70,9 +70,6 @@ struct PreloadScope
         manager->SetDependencies(PPtr<Object>(id), list);
     }
 };
-} // namespace resourcemanager_tests
-
-using namespace resourcemanager_tests;
 
 TEST(ResourceManager, PathRangeFoldsCaseAndKeepsInsertionOrderUnderOneKey)
 {
@@ -209,3 +206,4 @@ TEST(ResourceManager, PreloadWalksALongChainWithoutRecursing)
     EXPECT_EQ(2, scope.persistent.loadRequests.front());
     EXPECT_EQ(kLength, scope.persistent.loadRequests.back());
 }
+} // namespace resourcemanager_tests

@@ -41,9 +41,6 @@ public:
         return found == builtins.end() ? 0 : found->second;
     }
 };
-} // namespace resourcesbindingstests
-
-using namespace resourcesbindingstests;
 
 TEST(ResourcesBindings, LoadFindsAPathInAnyLetterCaseAndComponentsOfGameObjects)
 {
@@ -133,3 +130,4 @@ TEST(ResourcesBindings, BuiltinResourceIsReturnedOnlyForItsScriptType)
     table.UnloadAll();
     EXPECT_EQ(nullptr, Object::IDToPointer(persistent.builtins[10202]));
 }
+} // namespace resourcesbindingstests
