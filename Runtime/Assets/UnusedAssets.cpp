@@ -70,6 +70,11 @@ void SetUnusedAssetScriptHooks(const UnusedAssetScriptHooks& hooks)
     unusedassets_detail::s_Hooks = hooks;
 }
 
+const UnusedAssetScriptHooks& GetUnusedAssetScriptHooks()
+{
+    return unusedassets_detail::s_Hooks;
+}
+
 void MarkInstanceID(int32_t instanceID, GenericSlowGarbageCollector& collector)
 {
     if (instanceID == 0)

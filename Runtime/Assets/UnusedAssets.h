@@ -59,6 +59,8 @@ struct UnusedAssetScriptHooks
     void (*collectAssetBundleRoots)(dynamic_array<int32_t>& ids) = nullptr;
 };
 void SetUnusedAssetScriptHooks(const UnusedAssetScriptHooks& hooks);
+// The hooks in force, so that one installer can change its entries and keep the others.
+const UnusedAssetScriptHooks& GetUnusedAssetScriptHooks();
 
 void CollectUnusedAssets(bool memoryHooks);
 void MarkInstanceID(int32_t instanceID, GenericSlowGarbageCollector& collector);

@@ -2,9 +2,12 @@
 
 #include "artifacts/generated/common/runtime/BindingsCommon.h"
 #include "artifacts/generated/common/runtime/ScriptObjectLookup.h"
+#include "Runtime/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Settings/BuiltinResources.h"
+#include "Runtime/SceneManager/AsyncOperation.h"
 #include "Runtime/Settings/ResourceManager.h"
 
 namespace resourcepaths_detail
@@ -103,6 +106,47 @@ ScriptObject* GetBuiltinResourceForScript(ScriptObject* systemType, const core::
         return nullptr;
     managed->Retain();
     return managed;
+}
+
+namespace resourcepaths_detail
+{
+void CollectUnusedAssetsWithFlag(int32_t flag)
+{
+    CollectUnusedAssets(flag != 0);
+}
+
+// Held by something besides its engine object's own handle: a script field, a static, a
+// handle script code took, a local of running code. The engine object's strong handle is
+// the one reference of a wrapper nobody else holds (a weak one holds none).
+bool IsHeldByScripts(const Object& object)
+{
+    const ManagedObjectHandle& handle = object.GetCachedScriptObjectHandle();
+    const ScriptObject* wrapper = ManagedHandle::Resolve(handle);
+    if (wrapper == nullptr)
+        return false;
+    const uint32_t own = handle.kind == ManagedHandle::kStrong ? 1u : 0u;
+    return wrapper->GetRefCount() > own;
+}
+
+// The script heap's roots: every candidate whose script object script code still holds.
+void MarkScriptHeldObjects(GenericSlowGarbageCollector& collector)
+{
+    for (size_t i = 0; i < collector.records.size(); ++i)
+    {
+        const CollectedObjectRecord& record = collector.records[i];
+        if (!record.IsMarked() && IsHeldByScripts(*record.object))
+            MarkObjectEntry(static_cast<int32_t>(i), collector);
+    }
+}
+} // namespace resourcepaths_detail
+
+void InstallUnusedAssetCollection()
+{
+    SetUnusedAssetCollector(&resourcepaths_detail::CollectUnusedAssetsWithFlag);
+    UnusedAssetScriptHooks hooks = GetUnusedAssetScriptHooks();
+    hooks.beginHeapScan = &resourcepaths_detail::MarkScriptHeldObjects;
+    hooks.collectAssetBundleRoots = &CollectAssetBundleHeldObjects;
+    SetUnusedAssetScriptHooks(hooks);
 }
 
 void SetProceduralGenerationWait(ProceduralGenerationWait wait) { resourcepaths_detail::s_Wait = wait; }

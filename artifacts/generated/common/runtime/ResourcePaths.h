@@ -25,6 +25,12 @@ ScriptObject* LoadResourceForScript(const core::string& path, ScriptObject* syst
 // System.NullReferenceException, an empty path System.ArgumentException "Invalid path".
 ScriptObject* GetBuiltinResourceForScript(ScriptObject* systemType, const core::string& path);
 
+// Installs the unused-asset collection where the engine runs it: as the preload queue's
+// unload step (Resources.UnloadUnusedAssets, single-mode scene loads), with the objects the
+// asset bundle operations hold and the engine objects whose script objects script code
+// still holds as roots. The resource bindings' registration calls it.
+void InstallUnusedAssetCollection();
+
 // Waits for pending procedural texture generation; installed only when procedural materials
 // exist (the wait blocks until their queue is empty).
 typedef void (*ProceduralGenerationWait)();

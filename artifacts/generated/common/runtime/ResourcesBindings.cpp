@@ -28,4 +28,5 @@ void RegisterResourcesBindings()
         BINDING("OrvexEngine.Resources::GetBuiltinResource", GetBuiltinResource),
     };
     RegisterBindingTable(entries);
+    InstallUnusedAssetCollection();
 }

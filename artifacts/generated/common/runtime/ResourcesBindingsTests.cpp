@@ -2,7 +2,10 @@
 #include "artifacts/generated/common/runtime/BindingsTestSupport.h"
 
 #include "artifacts/generated/common/runtime/ResourcePaths.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/SceneManager/AsyncOperation.h"
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/ResourceManager.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -129,5 +132,37 @@ TEST(ResourcesBindings, BuiltinResourceIsReturnedOnlyForItsScriptType)
     // Unloading destroys the loaded built-in object with the rows.
     table.UnloadAll();
     EXPECT_EQ(nullptr, Object::IDToPointer(persistent.builtins[10202]));
+}
+TEST(ResourcesBindings, TheUnloadOperationKeepsAssetsScriptsStillHold)
+{
+    // The binding registration installs the collection as the preload queue's unload step.
+    BindingsScope host;
+    GameObject* held = CreateGameObject("HeldAsset", nullptr);
+    GameObject* dropped = CreateGameObject("DroppedAsset", nullptr);
+    held->SetPersistent(true); // stored assets: candidates of the collection
+    dropped->SetPersistent(true);
+    const int32_t heldID = held->GetInstanceID();
+    const int32_t droppedID = dropped->GetInstanceID();
+    ScriptRef<ScriptObject> scriptField(Managed(held));          // a script keeps this one
+    ScriptRef<ScriptObject>(Managed(dropped)).Reset();           // this one had a wrapper once
+    {
+        ConsoleCapture quiet;
+        UnloadUnusedAssetsOperation operation(1);
+        operation.IntegrateMainThread();
+        EXPECT_EQ(1.0f, operation.GetProgress());
+    }
+    WaitForBatchDeletesToComplete();
+    EXPECT_EQ(held, Object::IDToPointer(heldID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(droppedID));
+
+    // Once the script lets go, the next collection frees it.
+    scriptField.Reset();
+    {
+        ConsoleCapture quiet;
+        UnloadUnusedAssetsOperation operation(1);
+        operation.IntegrateMainThread();
+    }
+    WaitForBatchDeletesToComplete();
+    EXPECT_EQ(nullptr, Object::IDToPointer(heldID));
 }
 } // namespace resourcesbindingstests
