@@ -1,5 +1,6 @@
 #include "artifacts/generated/common/runtime/EngineBindings.h"
 
+#include "artifacts/generated/common/runtime/IOSNotificationBindings.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 
@@ -34,6 +35,9 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterPingBindings,
     &RegisterGameCenterPlatformBindings,
     &RegisterGcLeaderboardBindings,
+    &RegisterDeviceBindings,
+    &RegisterLocalNotificationBindings,
+    &RegisterRemoteNotificationBindings,
 };
 
 // A class of the engine image with at least the given size; a class registered earlier as a
