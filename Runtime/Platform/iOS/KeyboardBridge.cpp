@@ -34,12 +34,18 @@ OnScreenKeyboard* CreateOnScreenKeyboard(const char* text, int32_t keyboardType,
     keyboard->multiline = multiline;
     keyboard->secure = secure;
     keyboard->alert = alert;
+    RequestOnScreenKeyboard(keyboard->text.c_str(), keyboardType, autocorrection, multiline, secure, alert, placeholder);
+    return keyboard;
+}
+
+void RequestOnScreenKeyboard(const char* text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure, bool alert,
+                             const char* placeholder)
+{
     if (Shell().setParams)
-        Shell().setParams(unsigned(keyboardType), autocorrection, multiline, secure, alert, keyboard->text.c_str(),
+        Shell().setParams(unsigned(keyboardType), autocorrection, multiline, secure, alert, text ? text : "",
                           placeholder ? placeholder : "");
     // The keyboard appears at the next frame's start, not inside the script call.
     SetKeyboardShowRequest(true);
-    return keyboard;
 }
 
 void DestroyOnScreenKeyboard(OnScreenKeyboard* keyboard)

@@ -43,6 +43,9 @@ struct OnScreenKeyboard
 OnScreenKeyboard* CreateOnScreenKeyboard(const char* text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure,
                                          bool alert, const char* placeholder);
 void DestroyOnScreenKeyboard(OnScreenKeyboard* keyboard);
+// The same hand-over for a caller that keeps its own keyboard record.
+void RequestOnScreenKeyboard(const char* text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure, bool alert,
+                             const char* placeholder);
 
 bool OnScreenKeyboardIsActive();
 // True shows the shell's keyboard at once, false hides it (a pending show request stays).
