@@ -40,20 +40,28 @@ Receivers CurrentReceivers()
     return s.receivers;
 }
 
-Property FromJson(const rapidjson::Value& v)
+// Deeper values are refused: the conversions of the value walk it recursively.
+constexpr int kMaxDepth = 64;
+
+Property FromJson(const rapidjson::Value& v, int depth, bool& tooDeep)
 {
+    if (depth > kMaxDepth)
+    {
+        tooDeep = true;
+        return nullptr;
+    }
     if (v.IsObject())
     {
         std::vector<std::pair<Property, Property>> entries;
         for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it)
-            entries.emplace_back(MakeString(std::string(it->name.GetString(), it->name.GetStringLength())), FromJson(it->value));
+            entries.emplace_back(MakeString(std::string(it->name.GetString(), it->name.GetStringLength())), FromJson(it->value, depth + 1, tooDeep));
         return MakeDictionary(std::move(entries));
     }
     if (v.IsArray())
     {
         std::vector<Property> elements;
         for (const auto& e : v.GetArray())
-            elements.push_back(FromJson(e));
+            elements.push_back(FromJson(e, depth + 1, tooDeep));
         return MakeArray(std::move(elements));
     }
     if (v.IsString())
@@ -213,7 +221,8 @@ bool Equal(const Property& a, const Property& b)
 Property ParseJson(const std::string& text, std::string* error)
 {
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
+    // Iterative: a deeply nested text cannot exhaust the stack while it is read.
+    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (document.HasParseError())
     {
         if (error)
@@ -221,7 +230,15 @@ Property ParseJson(const std::string& text, std::string* error)
                      std::to_string(document.GetErrorOffset());
         return nullptr;
     }
-    return usernotifications_detail::FromJson(document);
+    bool tooDeep = false;
+    Property value = usernotifications_detail::FromJson(document, 0, tooDeep);
+    if (tooDeep)
+    {
+        if (error)
+            *error = "the value is nested too deeply";
+        return nullptr;
+    }
+    return value;
 }
 
 const char* CurrentCalendarIdentifier() { return "gregorian"; }

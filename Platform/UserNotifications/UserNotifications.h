@@ -70,7 +70,7 @@ bool Equal(const Property& a, const Property& b);
 
 // JSON as the platform's serialisation reads it: objects become dictionaries, arrays arrays,
 // strings strings, true/false numbers of type 'c', integers 'q', other numbers 'd', null kOther.
-// Null and the error text when the text is not one JSON value.
+// Null and the error text when the text is not one JSON value or nests deeper than 64 levels.
 Property ParseJson(const std::string& text, std::string* error = nullptr);
 
 // ---- Local notifications ---------------------------------------------------------------------------

@@ -18,6 +18,25 @@ const char* const kInvalidType = "Invalid key/value type.";
     RaiseArgumentException("%s", kInvalidType);
 }
 
+// A script dictionary may hold itself: nesting past this depth is refused instead of running
+// the conversion until the stack is gone.
+constexpr int kMaxNesting = 64;
+thread_local int t_Nesting = 0;
+struct NestingGuard
+{
+    NestingGuard()
+    {
+        if (++t_Nesting > kMaxNesting)
+        {
+            --t_Nesting;
+            RaiseInvalidType();
+        }
+    }
+    ~NestingGuard() { --t_Nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
 // ---- The core library's collections, as the conversions use them ----------------------------------
 struct EntryList
 {
@@ -406,6 +425,7 @@ int64_t ScriptDateUniversalTicks(ScriptObject* dateBox)
 
 ScriptRef<ScriptObject> ConvertToScriptValue(const usernotifications::Property& value)
 {
+    NestingGuard nesting;
     if (!value)
         RaiseInvalidType();
     EnsureUserInfoScriptTypes();
@@ -462,6 +482,7 @@ ScriptRef<ScriptObject> ConvertToScriptValue(const usernotifications::Property& 
 
 ScriptRef<ScriptObject> ConvertToScriptDictionary(const usernotifications::Property& dictionary)
 {
+    NestingGuard nesting;
     EnsureUserInfoScriptTypes();
     ScriptRef<ScriptObject> table = ScriptObjectNew(Corlib("System.Collections", "Hashtable"));
     if (!dictionary || dictionary->kind != PropertyValue::kDictionary)
@@ -482,6 +503,7 @@ ScriptRef<ScriptObject> ConvertToScriptDictionary(const usernotifications::Prope
 
 usernotifications::Property ConvertToPlatformValue(ScriptObject* object)
 {
+    NestingGuard nesting;
     if (object == nullptr)
         return nullptr;
     EnsureUserInfoScriptTypes();
@@ -528,6 +550,7 @@ usernotifications::Property ConvertToPlatformValue(ScriptObject* object)
 
 usernotifications::Property ConvertToPlatformDictionary(ScriptObject* object)
 {
+    NestingGuard nesting;
     if (object == nullptr)
         return nullptr;
     EnsureUserInfoScriptTypes();

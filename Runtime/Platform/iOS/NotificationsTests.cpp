@@ -328,6 +328,29 @@ TEST_F(Notifications, ScriptObjectsConvertToPlatformValues)
     EXPECT_TRUE(un::Equal(ConvertToPlatformDictionary(script.Get()), info));
 }
 
+TEST_F(Notifications, DeepOrSelfContainingValuesAreRefused)
+{
+    std::string error;
+    EXPECT_FALSE(un::ParseJson(std::string(100000, '[') + std::string(100000, ']'), &error));
+    EXPECT_EQ(error, "the value is nested too deeply");
+    EXPECT_TRUE(un::ParseJson(std::string(60, '[') + std::string(60, ']')));
+
+    ScriptRef<ScriptObject> table = ConvertToScriptDictionary(un::MakeDictionary({}));
+    ScriptRef<ScriptObject> key = ScriptRef<ScriptObject>(NewScriptingString("me"));
+    void* args[] = { key.Get(), table.Get() };
+    Call(table.Get(), "Add", 2, args); // the table holds itself
+    try
+    {
+        ConvertToPlatformDictionary(table.Get());
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const ScriptExceptionError& e)
+    {
+        EXPECT_EQ(ScriptStringToUtf8(e.GetException()->m_Message.Get()), "Invalid key/value type.");
+    }
+    // A table holding itself outlives the test: the known cost of reference counting.
+}
+
 TEST_F(Notifications, UserInfoOfALocalNotificationRoundTripsAndABadDictionaryKeepsTheOld)
 {
     LocalNotificationWrapper cell;
