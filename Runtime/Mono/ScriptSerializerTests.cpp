@@ -1061,14 +1061,14 @@ TEST(ScriptSerializerFile, ABehaviourSavedToAFileLoadsBackWithItsValuesAndRefere
     As<Squad>(squad)->single = Numbers{ 8, 0.75f };
 
     // The script assets come first (lowest identifiers), so that each behaviour finds its
-    // script loaded; the references' targets are read before the player.
+    // script loaded; the player is stored before the targets of its references.
     ObjectFileWriter writer;
     writer.AddObject(*PPtr<MonoScript>::Dereference(player->GetScriptReference()), 1);
     writer.AddObject(*PPtr<MonoScript>::Dereference(first->GetScriptReference()), 2);
     writer.AddObject(*PPtr<MonoScript>::Dereference(squad->GetScriptReference()), 3);
-    writer.AddObject(*player, 6);
-    writer.AddObject(*first, 4);
-    writer.AddObject(*second, 5);
+    writer.AddObject(*player, 4);
+    writer.AddObject(*first, 5);
+    writer.AddObject(*second, 6);
     writer.AddObject(*squad, 7);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     writer.Write(bytes);
@@ -1081,9 +1081,9 @@ TEST(ScriptSerializerFile, ABehaviourSavedToAFileLoadsBackWithItsValuesAndRefere
     auto loaded = [&](int64_t local) {
         return dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(persistent.Manager().GetPersistentInstanceID(path.c_str(), local)));
     };
-    MonoBehaviour* loadedPlayer = loaded(6);
-    MonoBehaviour* loadedFirst = loaded(4);
-    MonoBehaviour* loadedSecond = loaded(5);
+    MonoBehaviour* loadedPlayer = loaded(4);
+    MonoBehaviour* loadedFirst = loaded(5);
+    MonoBehaviour* loadedSecond = loaded(6);
     ASSERT_NE(nullptr, loadedPlayer);
     ASSERT_NE(nullptr, loadedFirst);
     ASSERT_NE(nullptr, loadedSecond);
