@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 #include <new>
@@ -27,20 +28,45 @@ public:
             return;
         }
         m_StartupText = console.Text();
+        if (GetTextureIdMapTable() == nullptr)
+        {
+            CreateTextureIdMap();
+            m_OwnsTextureIds = true;
+        }
     }
     ~GLESLevelScope() { Destroy(); }
     GfxDeviceGLES* Device() const { return m_Device; }
+    // A small colour target bound for draws (the surfaceless context has no framebuffer of its
+    // own, and even a draw with rasterisation discarded needs a complete one).
+    void BindColorTarget(int width, int height)
+    {
+        m_Color = m_Device->CreateColorSurface(m_Device->CreateTextureID(), width, height, 1, 1, kTexDim2D, 0, 0);
+        RenderTargetBinding b;
+        b.color[0] = m_Color;
+        b.colorCount = 1;
+        m_Device->SetRenderTargets(b);
+    }
 
 private:
     void Destroy()
     {
         if (m_Device == nullptr)
             return;
+        if (m_Color != nullptr)
+        {
+            LogCapture destroyingTheActiveTarget;
+            m_Device->DestroySurface(m_Color);
+        }
         m_Device->~GfxDeviceGLES();
         FreeLabelled(m_Device, kMemGfxDevice);
         m_Device = nullptr;
+        if (m_OwnsTextureIds)
+            DestroyTextureIdMap();
+        m_OwnsTextureIds = false;
     }
     GfxDeviceGLES* m_Device = nullptr;
+    bool m_OwnsTextureIds = false;
+    RenderSurfaceBase* m_Color = nullptr;
     std::string m_StartupText;
 };
 } // namespace gfxtest

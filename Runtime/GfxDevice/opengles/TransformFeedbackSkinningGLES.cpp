@@ -354,6 +354,8 @@ void TransformFeedbackSkinningGLES::Flush()
     if (m_Jobs.empty())
         return;
     GLInterfaceGLES& gl = m_Device.GetGL();
+    // Even with rasterisation discarded a draw needs the bound framebuffer to be complete.
+    m_Device.GetFramebufferCache().ApplyPending();
     gl.gl.glEnable(GL_RASTERIZER_DISCARD);
     for (const auto& entry : m_Jobs)
         RunJob(entry.second);
