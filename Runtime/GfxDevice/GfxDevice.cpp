@@ -225,10 +225,6 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 }
 
 void GfxDevice::StartGeometryJobs(GeometryJobFunc, const GeometryJobInstruction*, uint32_t) {}
-void GfxDevice::StartChunkGeometryJobs(GeometryJobFunc, GeometryJobReleaseFunc, GeometryJobFunc, void**, uint32_t, PrimitiveTopology,
-                                       DynamicVBOChunkHandle*)
-{
-}
 
 void GfxDevice::WaitForAsyncJobs()
 {

@@ -4,6 +4,7 @@
 // a vertex program counts as bound is up to the test. One thread at a time.
 #pragma once
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
@@ -90,6 +91,24 @@ public:
         std::vector<DrawRange> ranges;
         uint32_t channels = 0;
         Matrix4x4f world;
+        size_t sheetsBefore = 0; // shader value sheets handed over before this draw
+    };
+    // A copy of a sheet handed to SetShaderValuesShared or SetShaderValuesByCopy.
+    struct SheetCopy
+    {
+        bool shared = false;
+        const ShaderPropertySheet* address = nullptr;
+        std::vector<ShaderPropertySheet::Property> properties;
+        std::vector<float> values;
+        int Find(int32_t nameID) const
+        {
+            for (size_t i = 0; i < properties.size(); ++i)
+                if (properties[i].nameID == nameID)
+                    return static_cast<int>(i);
+            return -1;
+        }
+        const float* Values(int32_t nameID) const { return values.data() + properties[static_cast<size_t>(Find(nameID))].offset; }
+        int ArraySize(int32_t nameID) const { return Find(nameID) < 0 ? 0 : properties[static_cast<size_t>(Find(nameID))].arraySize; }
     };
     DrawRecordingDevice() { m_IsThreadable = true; }
     ~DrawRecordingDevice() override
@@ -129,7 +148,21 @@ public:
         d.ranges.assign(ranges, ranges + rangeCount);
         d.channels = channels;
         d.world = m_WorldMatrix;
+        d.sheetsBefore = sheets.size();
         bufferDraws.push_back(std::move(d));
+    }
+    void SetShaderValuesByCopy(const ShaderPropertySheet& sheet) override { CopySheet(sheet, false); }
+    void SetShaderValuesShared(const ShaderPropertySheet& sheet) override { CopySheet(sheet, true); }
+    void CopySheet(const ShaderPropertySheet& sheet, bool shared)
+    {
+        SheetCopy c;
+        c.shared = shared;
+        c.address = &sheet;
+        c.properties = sheet.GetProperties();
+        const float* first = sheet.IsEmpty() ? nullptr : sheet.GetValues(0) - sheet.GetProperty(0).offset;
+        if (first != nullptr)
+            c.values.assign(first, first + sheet.GetValueDataSize() / sizeof(float));
+        sheets.push_back(std::move(c));
     }
     void SetBatchingMode(int mode) override { batchingModes.push_back(mode); }
     void SetOddNegativeScale(bool odd) override { oddNegativeScale.push_back(odd); }
@@ -141,6 +174,7 @@ public:
     bool noDynamicVBO = false;
     std::vector<VertexLayoutKey> declarationKeys;
     std::vector<BufferDraw> bufferDraws;
+    std::vector<SheetCopy> sheets;
     std::vector<int> batchingModes;
     std::vector<bool> oddNegativeScale;
 
