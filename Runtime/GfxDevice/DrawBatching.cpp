@@ -10,29 +10,29 @@
 
 namespace drawbatching_detail
 {
-const uint32_t kCopiedChannels = 0x7C; // colour and texture coordinates 0-3
+const uint32_t kBatchCopiedChannels = 0x7C; // colour and texture coordinates 0-3
 
-uint32_t BitCount(uint32_t v) { return static_cast<uint32_t>(__builtin_popcount(v)); }
+uint32_t BatchBitCount(uint32_t v) { return static_cast<uint32_t>(__builtin_popcount(v)); }
 
-bool HasOddNegativeScale(const BatchRenderNode& n) { return (n.transformType & 4) != 0; }
+bool BatchHasOddNegativeScale(const BatchRenderNode& n) { return (n.transformType & 4) != 0; }
 
-const SharedMeshData* MeshOf(const BatchRenderNode& n)
+const SharedMeshData* BatchMeshOf(const BatchRenderNode& n)
 {
     if (n.rendererType == 1 || n.rendererType >= 9)
         return n.mesh;
     return nullptr;
 }
 
-const BatchSubMesh* SubMeshOf(const SharedMeshData& mesh, int index)
+const BatchSubMesh* BatchSubMeshOf(const SharedMeshData& mesh, int index)
 {
     if (mesh.subMeshes.empty())
         return nullptr;
     return &mesh.subMeshes[static_cast<size_t>(std::min(std::max(index, 0), static_cast<int>(mesh.subMeshes.size()) - 1))];
 }
 
-uint32_t IndexCountOf(const BatchSubMesh& s) { return static_cast<uint32_t>(s.indexCount) + (s.topology == kPrimitiveTriangleStrip ? 1u : 0u); }
+uint32_t BatchIndexCountOf(const BatchSubMesh& s) { return static_cast<uint32_t>(s.indexCount) + (s.topology == kPrimitiveTriangleStrip ? 1u : 0u); }
 
-void DrawOne(const BatchRunContext& context, const BatchPair& p, uint32_t flags)
+void DrawBatchNodeAlone(const BatchRunContext& context, const BatchPair& p, uint32_t flags)
 {
     const BatchRenderNode& n = context.nodes[p.nodeIndex];
     context.device->SetWorldMatrixAndType(n.worldMatrix, n.transformType);
@@ -131,7 +131,7 @@ using namespace drawbatching_detail;
 
 uint32_t MakeChannelMaskContiguous(uint32_t flags)
 {
-    const uint32_t copied = flags & kCopiedChannels;
+    const uint32_t copied = flags & kBatchCopiedChannels;
     if (copied == 0)
         return flags;
     const int low = __builtin_ctz(copied);
@@ -154,7 +154,7 @@ bool IsLayoutBatchable(const ChannelInfo channels[kShaderChannelCount])
 bool IsMeshBatchable(const SharedMeshData& mesh, uint32_t channelMask)
 {
     return mesh.vertexCount <= kMaxBatchableVertices && mesh.vertexData != nullptr &&
-           mesh.vertexCount * BitCount(channelMask) <= kMaxBatchableVertexChannels && mesh.mayBatch;
+           mesh.vertexCount * BatchBitCount(channelMask) <= kMaxBatchableVertexChannels && mesh.mayBatch;
 }
 
 bool ChannelFormatsMatch(const SharedMeshData& a, const SharedMeshData& b, uint32_t channelMask)
@@ -218,7 +218,7 @@ void DrawStaticBatch(GfxDevice& device, const BatchRenderNode&, const SharedMesh
     for (int i = 0; i < count; ++i)
     {
         const SharedMeshData* m = nodes[pairs[i].nodeIndex].mesh != nullptr ? nodes[pairs[i].nodeIndex].mesh : &mesh;
-        const BatchSubMesh* s = SubMeshOf(*m, pairs[i].subMeshIndex);
+        const BatchSubMesh* s = BatchSubMeshOf(*m, pairs[i].subMeshIndex);
         if (s == nullptr)
             continue;
         // Quads without tessellation (and strips with it) are drawn from their triangle lists.
@@ -297,7 +297,7 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
             while (next < count && job.meshCount < kMaxDynamicBatchJobMeshes && job.indexCount < budget)
             {
                 const BatchRenderNode& n = context.nodes[pairs[next].nodeIndex];
-                const BatchSubMesh* s = SubMeshOf(*n.mesh, pairs[next].subMeshIndex);
+                const BatchSubMesh* s = BatchSubMeshOf(*n.mesh, pairs[next].subMeshIndex);
                 const bool first = batchIndices == 0;
                 const uint32_t contribution = DynamicBatchIndexCount(topology, static_cast<uint32_t>(s->indexCount), first);
                 if (batchIndices + contribution >= kMaxDynamicBatchIndices)
@@ -372,22 +372,22 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
     {
         const BatchPair& pair = run.pairs[p];
         const BatchRenderNode& n = nodes[pair.nodeIndex];
-        const SharedMeshData* mesh = MeshOf(n);
+        const SharedMeshData* mesh = BatchMeshOf(n);
         MeshDrawBuffers buffers;
         if (mesh == nullptr || context.prepareMeshDrawBuffers == nullptr || !context.prepareMeshDrawBuffers(n, channelFlags, buffers, context.userData))
         {
-            DrawOne(context, pair, channelFlags);
+            DrawBatchNodeAlone(context, pair, channelFlags);
             ++p;
             continue;
         }
-        const BatchSubMesh* s = SubMeshOf(*mesh, pair.subMeshIndex);
+        const BatchSubMesh* s = BatchSubMeshOf(*mesh, pair.subMeshIndex);
         if (s == nullptr || s->indexCount == 0 || s->vertexCount == 0)
         {
             ++p;
             continue;
         }
         const PrimitiveTopology topology = s->topology;
-        const uint32_t indices = IndexCountOf(*s);
+        const uint32_t indices = BatchIndexCountOf(*s);
         if (n.staticBatched)
         {
             int end = p + 1;
@@ -395,12 +395,12 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
             while (end < run.count)
             {
                 const BatchRenderNode& m = nodes[run.pairs[end].nodeIndex];
-                const SharedMeshData* md = MeshOf(m);
-                const BatchSubMesh* ms = md != nullptr ? SubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
+                const SharedMeshData* md = BatchMeshOf(m);
+                const BatchSubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
                 if (!m.staticBatched || m.staticBatchRoot != n.staticBatchRoot || ms == nullptr || ms->topology != topology ||
                     md->vertexBuffer != mesh->vertexBuffer || !ChannelFormatsMatch(*md, *mesh, channelFlags))
                     break;
-                const uint32_t add = IndexCountOf(*ms) + (topology == kPrimitiveTriangleStrip ? 3u : 0u);
+                const uint32_t add = BatchIndexCountOf(*ms) + (topology == kPrimitiveTriangleStrip ? 3u : 0u);
                 if (total + add > kMaxStaticBatchIndices)
                     break;
                 total += add;
@@ -411,7 +411,7 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
             p = end;
             continue;
         }
-        const bool dynamic = run.allowDynamicBatching && !HasOddNegativeScale(n) && n.skin == nullptr && topology != kPrimitiveLineStrip &&
+        const bool dynamic = run.allowDynamicBatching && !BatchHasOddNegativeScale(n) && n.skin == nullptr && topology != kPrimitiveLineStrip &&
                              indices <= 31999 && IsMeshBatchable(*mesh, mask);
         if (dynamic)
         {
@@ -422,9 +422,9 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
             {
                 const BatchRenderNode& m = nodes[run.pairs[end].nodeIndex];
                 const SharedMeshData* md = m.rendererType == 1 || m.rendererType >= 9 ? m.mesh : nullptr;
-                const BatchSubMesh* ms = md != nullptr ? SubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
+                const BatchSubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
                 MeshDrawBuffers other;
-                if (m.staticBatched || HasOddNegativeScale(m) || md == nullptr || m.skin != nullptr || ms == nullptr || ms->topology != topology ||
+                if (m.staticBatched || BatchHasOddNegativeScale(m) || md == nullptr || m.skin != nullptr || ms == nullptr || ms->topology != topology ||
                     !IsMeshBatchable(*md, mask) || vertices + ms->vertexCount >= kMaxDynamicBatchVertices)
                     break;
                 const uint32_t add = DynamicBatchIndexCount(topology, static_cast<uint32_t>(ms->indexCount), false);
@@ -443,7 +443,7 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
                 continue;
             }
         }
-        DrawOne(context, pair, channelFlags);
+        DrawBatchNodeAlone(context, pair, channelFlags);
         ++p;
     }
 }

@@ -10,12 +10,12 @@
 
 namespace gpuinstancing_detail
 {
-ShaderPropertyKind SheetKind(InstancedPropertyKind kind)
+ShaderPropertyKind InstancingSheetKind(InstancedPropertyKind kind)
 {
     return kind == kInstancedFloat ? kShaderPropFloat : (kind == kInstancedVector ? kShaderPropVector : kShaderPropMatrix);
 }
 
-int32_t BytesOf(InstancedPropertyKind kind) { return kind == kInstancedFloat ? 4 : (kind == kInstancedVector ? 16 : 64); }
+int32_t InstancingBytesOf(InstancedPropertyKind kind) { return kind == kInstancedFloat ? 4 : (kind == kInstancedVector ? 16 : 64); }
 
 void SortUniqueByName(std::vector<InstancingLayout::Prop>& props)
 {
@@ -32,7 +32,7 @@ ShaderPropertySheet* MakeInstanceSheet(const InstancingLayout& layout, int n)
     sheet->Reserve(static_cast<size_t>(layout.instancedCount), static_cast<size_t>(n) * static_cast<size_t>(layout.bytesPerInstance));
     for (const InstancingLayout::Prop& p : layout.props)
         if (p.kind != kInstancedPerDraw)
-            sheet->AddArray(p.nameID, SheetKind(p.kind), n);
+            sheet->AddArray(p.nameID, InstancingSheetKind(p.kind), n);
     if (layout.useLODFade)
         sheet->AddArray(names.lodFadeArray, kShaderPropFloat, n);
     if (layout.useObjectToWorld)
@@ -48,7 +48,7 @@ ShaderPropertySheet* MakeInstanceSheet(const InstancingLayout& layout, int n)
 
 // The value a property takes when no instance gives its own: the defaults sheet's, else zero
 // (the identity for matrices).
-void DefaultValue(const InstancingLayout& layout, int32_t nameID, ShaderPropertyKind kind, float* out)
+void InstancingDefaultValue(const InstancingLayout& layout, int32_t nameID, ShaderPropertyKind kind, float* out)
 {
     const int floats = ShaderPropertyElementFloats(kind);
     const int i = layout.defaults != nullptr ? layout.defaults->FindProperty(nameID, kind) : -1;
@@ -136,13 +136,13 @@ void FillInstances(ShaderPropertySheet& sheet, const InstancingLayout& layout, c
                 if (j >= 0)
                     std::memcpy(out + i * floats, own->GetValues(j), static_cast<size_t>(floats) * 4);
                 else
-                    DefaultValue(layout, p.nameID, p.kind, out + i * floats);
+                    InstancingDefaultValue(layout, p.nameID, p.kind, out + i * floats);
             }
         }
         else
         {
             float value[16];
-            DefaultValue(layout, p.nameID, p.kind, value);
+            InstancingDefaultValue(layout, p.nameID, p.kind, value);
             for (int i = 0; i < count; ++i)
                 std::memcpy(out + i * floats, value, static_cast<size_t>(floats) * 4);
         }
@@ -173,11 +173,11 @@ void DrawWithInstances(GfxDevice& device, const InstancedMeshBuffers& mesh, int 
     device.DrawBuffers(mesh.indices, mesh.streams, mesh.streamCount, &range, 1, mesh.declaration, channels);
 }
 
-struct FillRun
+struct InstancingFillRun
 {
     int first, count, position;
 };
-struct DrawRun
+struct InstancingDrawRun
 {
     int first, count, base;
     bool changesMesh;
@@ -191,8 +191,8 @@ void DrawInstancedItems(GfxDevice& device, const InstancingLayout& layout, const
     device.SetOddNegativeScale((nodes[items[0].nodeIndex].transformFlags & 4) != 0);
     const int maxInstances = layout.maxInstances;
     // One walk collects every run before the first sheet is made.
-    std::vector<FillRun> fills;
-    std::vector<DrawRun> draws;
+    std::vector<InstancingFillRun> fills;
+    std::vector<InstancingDrawRun> draws;
     int position = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -225,7 +225,7 @@ void DrawInstancedItems(GfxDevice& device, const InstancingLayout& layout, const
     size_t nextFill = 0;
     bool prepared = false;
     InstancedMeshBuffers mesh;
-    for (const DrawRun& run : draws)
+    for (const InstancingDrawRun& run : draws)
     {
         if (run.base == 0)
         {
@@ -234,7 +234,7 @@ void DrawInstancedItems(GfxDevice& device, const InstancingLayout& layout, const
             int filled = 0;
             while (nextFill < fills.size() && filled < instances)
             {
-                const FillRun& f = fills[nextFill++];
+                const InstancingFillRun& f = fills[nextFill++];
                 FillInstances(*sheet, layout, nodes, items, f.first, f.count, f.position);
                 filled += f.count;
             }
@@ -337,7 +337,7 @@ void InstancingLayout::Build(const ProgramParamLayout* const programs[kShaderTyp
     instancedCount = static_cast<int32_t>(props.size());
     bytesPerInstance = 0;
     for (const Prop& p : props)
-        bytesPerInstance += BytesOf(p.kind);
+        bytesPerInstance += InstancingBytesOf(p.kind);
     const bool flags[5] = { useObjectToWorld, useWorldToObject, useLODFade, useSpriteFlip, useSpriteColor };
     const int32_t flagBytes[5] = { 64, 64, 4, 16, 16 };
     for (int i = 0; i < 5; ++i)
@@ -416,7 +416,7 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
     {
         if (p.kind == kInstancedPerDraw)
             continue;
-        const int i = block.FindProperty(p.nameID, SheetKind(p.kind));
+        const int i = block.FindProperty(p.nameID, InstancingSheetKind(p.kind));
         if (i >= 0)
             provided.push_back({ &p, i, block.GetProperty(i).arraySize });
         else
@@ -428,11 +428,11 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
         ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempJobAlloc);
         for (const InstancingLayout::Prop* p : lacking)
         {
-            const ShaderPropertyKind kind = SheetKind(p->kind);
+            const ShaderPropertyKind kind = InstancingSheetKind(p->kind);
             const int floats = ShaderPropertyElementFloats(kind);
             float* out = sheet->AddArray(p->nameID, kind, n);
             float value[16];
-            DefaultValue(layout, p->nameID, kind, value);
+            InstancingDefaultValue(layout, p->nameID, kind, value);
             for (int i = 0; i < n; ++i)
                 std::memcpy(out + i * floats, value, static_cast<size_t>(floats) * 4);
         }
@@ -470,7 +470,7 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
             ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempJobAlloc);
             for (const Provided& p : provided)
             {
-                const ShaderPropertyKind kind = SheetKind(p.prop->kind);
+                const ShaderPropertyKind kind = InstancingSheetKind(p.prop->kind);
                 const int floats = ShaderPropertyElementFloats(kind);
                 float* out = sheet->AddArray(p.prop->nameID, kind, n);
                 const float* in = block.GetValues(p.blockIndex);
@@ -479,7 +479,7 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
                     if (start + i < p.length)
                         std::memcpy(out + i * floats, in + static_cast<size_t>(start + i) * floats, static_cast<size_t>(floats) * 4);
                     else
-                        DefaultValue(layout, p.prop->nameID, kind, out + i * floats);
+                        InstancingDefaultValue(layout, p.prop->nameID, kind, out + i * floats);
                 }
             }
             if (layout.useObjectToWorld)

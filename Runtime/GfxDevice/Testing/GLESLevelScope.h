@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -14,7 +15,9 @@ namespace gfxtest
 class GLESLevelScope
 {
 public:
-    explicit GLESLevelScope(int level)
+    // The capabilities the device detects are given back at the end, so later tests see the
+    // record as it was.
+    explicit GLESLevelScope(int level) : m_SavedCaps(GetGraphicsCapabilities())
     {
         EAGLContext* context = ContextFor(3);
         if (context == nullptr || !EAGLSetCurrentContext(context))
@@ -63,7 +66,9 @@ private:
         if (m_OwnsTextureIds)
             DestroyTextureIdMap();
         m_OwnsTextureIds = false;
+        GetGraphicsCapabilities() = m_SavedCaps;
     }
+    GraphicsCapabilities m_SavedCaps;
     GfxDeviceGLES* m_Device = nullptr;
     bool m_OwnsTextureIds = false;
     RenderSurfaceBase* m_Color = nullptr;

@@ -17,10 +17,10 @@ namespace computegles_detail
 {
 enum
 {
-    kUsageConstants = 8,
-    kUsageCompute = 9,
-    kCounterFlags = 0x2 | 0x4,
-    kSharedCounterBytes = kSharedCounterSlots * 4,
+    kComputeUsageConstants = 8,
+    kComputeUsageBuffers = 9,
+    kComputeCounterFlags = 0x2 | 0x4,
+    kComputeSharedCounterBytes = kSharedCounterSlots * 4,
     kGLFormatR32Float = 24, // the texture-buffer view's GLES format
 };
 
@@ -109,9 +109,9 @@ void ComputeGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t s
     b->count = static_cast<uint32_t>(count);
     b->stride = static_cast<uint32_t>(stride);
     b->flags = flags;
-    b->data = GetDataBufferPool().Acquire(bytes, kUsageCompute, true);
-    if (flags & kCounterFlags)
-        b->counter = GetDataBufferPool().Acquire(4, kUsageCompute, true);
+    b->data = GetDataBufferPool().Acquire(bytes, kComputeUsageBuffers, true);
+    if (flags & kComputeCounterFlags)
+        b->counter = GetDataBufferPool().Acquire(4, kComputeUsageBuffers, true);
     m_Buffers[id] = b;
 }
 
@@ -142,7 +142,7 @@ void ComputeGLES::SetComputeBufferData(ComputeBufferID id, const void* data, siz
     {
         if (b->data != nullptr)
             b->data->Release();
-        b->data = GetDataBufferPool().Acquire(size, kUsageCompute, false);
+        b->data = GetDataBufferPool().Acquire(size, kComputeUsageBuffers, false);
     }
     else
         m_Barriers.IssueBarrierNow(GL(), b->writeStamp, kBarrierBufferUpdate);
@@ -214,7 +214,7 @@ void ComputeGLES::CreateComputeConstants(int count, const uint32_t* sizes, void*
         if (!HasCompute())
             continue;
         const uintptr_t id = m_NextConstantID++;
-        m_Constants[id] = GetDataBufferPool().Acquire(sizes[i], kUsageConstants, false);
+        m_Constants[id] = GetDataBufferPool().Acquire(sizes[i], kComputeUsageConstants, false);
         out[i] = reinterpret_cast<void*>(id);
     }
 }
@@ -261,7 +261,7 @@ void ComputeGLES::WriteComputeConstants(int count, void** constants, uint32_t di
             {
                 const uint64_t size = buffer->GetSize();
                 buffer->Release();
-                buffer = GetDataBufferPool().Acquire(size, kUsageConstants, false);
+                buffer = GetDataBufferPool().Acquire(size, kComputeUsageConstants, false);
             }
             buffer->Update(0, std::min<uint64_t>(sizes[i], buffer->GetSize()), data + offsets[i]);
         }
@@ -304,8 +304,8 @@ void ComputeGLES::EnsureSharedCounterBuffer()
 {
     if (m_SharedCounters != 0)
         return;
-    std::vector<uint8_t> zeros(kSharedCounterBytes, 0);
-    m_SharedCounters = GL().CreateBuffer(kGLBufferCopyWrite, kSharedCounterBytes, zeros.data(), GL_DYNAMIC_DRAW);
+    std::vector<uint8_t> zeros(kComputeSharedCounterBytes, 0);
+    m_SharedCounters = GL().CreateBuffer(kGLBufferCopyWrite, kComputeSharedCounterBytes, zeros.data(), GL_DYNAMIC_DRAW);
 }
 
 // The counter of the slot's owner goes back into its own counter buffer before another takes

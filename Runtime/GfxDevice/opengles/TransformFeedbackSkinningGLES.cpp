@@ -13,9 +13,9 @@ namespace tfskinning_detail
 {
 enum
 {
-    kUsageConstants = 8,
+    kTFUsageConstants = 8,
     kGLFormatRGBA32Float = 27, // the bone texture's GLES format
-    kFloatsPerBone = 12,
+    kTFFloatsPerBone = 12,
 };
 
 int UniformBoneLimit() { return (GetGraphicsCapabilities().gl.maxVertexUniformComponents / 4 - 10) / 3; }
@@ -60,7 +60,7 @@ float* UniformBufferTFMethod::Reserve(int floatCount)
         m_Buffer = nullptr;
     }
     if (m_Buffer == nullptr)
-        m_Buffer = GetDataBufferPool().Acquire(bytes, kUsageConstants, false);
+        m_Buffer = GetDataBufferPool().Acquire(bytes, kTFUsageConstants, false);
     void* p = m_Buffer->Map(0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
     m_Mapped = p != nullptr;
     return static_cast<float*>(p);
@@ -97,7 +97,7 @@ TextureTFMethod::~TextureTFMethod()
 }
 float* TextureTFMethod::Reserve(int floatCount)
 {
-    m_BoneCount = floatCount / kFloatsPerBone;
+    m_BoneCount = floatCount / kTFFloatsPerBone;
     m_Floats.resize(static_cast<size_t>(floatCount));
     return m_Floats.data();
 }
@@ -151,7 +151,7 @@ void TransformFeedbackSkinningGLES::WritePoses(TransformFeedbackSkinPoseBuffer& 
             buffer.m_Method = new TextureTFMethod(m_Device);
     }
     buffer.m_BoneCount = padded;
-    float* out = buffer.m_Method->Reserve(padded * kFloatsPerBone);
+    float* out = buffer.m_Method->Reserve(padded * kTFFloatsPerBone);
     if (out != nullptr && request.bones != nullptr)
     {
         for (int b = 0; b < std::min(padded, n); ++b)
@@ -159,7 +159,7 @@ void TransformFeedbackSkinningGLES::WritePoses(TransformFeedbackSkinPoseBuffer& 
             const float* m = request.bones[b].GetPtr(); // column-major
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 4; ++c)
-                    out[b * kFloatsPerBone + r * 4 + c] = m[c * 4 + r];
+                    out[b * kTFFloatsPerBone + r * 4 + c] = m[c * 4 + r];
         }
     }
     buffer.m_Method->Commit();
