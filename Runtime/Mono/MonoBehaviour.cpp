@@ -159,6 +159,9 @@ void MonoBehaviour::CleanupBeforeDestroy()
 
 void MonoBehaviour::AwakeAfterLoad(int32_t mode)
 {
+    // Loading or rebinding may have changed which messages the script handles.
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->RefreshMessageMask();
     ScriptRef<ScriptObject> instance(GetInstance());
     if (!instance)
     {
