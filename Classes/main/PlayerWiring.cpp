@@ -4,6 +4,7 @@
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexAppController.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "artifacts/generated/common/runtime/EngineBindings.h"
 #include "Platform/EAGL/EAGL.h"
@@ -205,6 +206,12 @@ void WirePlayer(const PlayerWiringOptions& options)
     services.quitApplication = &QuitFromEngine;
     services.destroyDisplayLink = &StopFromEngine;
     services.releaseAllDisplays = &ReleaseDisplaysEngineSurfaces;
+    // Motion sensors start with graphics; each frame's input reads them and the controllers.
+    services.startSensors = &StartMotionSensors;
+    services.processInput = [] {
+        ReportMotionSensors();
+        ReportJoystickInput();
+    };
     SetEngineShellServices(services);
 
     GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
