@@ -400,46 +400,72 @@ ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* m
     return method;
 }
 
-ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, void** args,
-                                            ScriptRef<ScriptException>* exception)
+namespace scriptobjects_detail
 {
-    if (exception)
-        exception->Reset();
+// The failure side of invoke, out of line so the per-frame call stays a short frame: the
+// managed exception (or a native failure turned into one) gains a line for the method it left.
+[[gnu::noinline]] ScriptRef<ScriptObject> InvokeFailed(ScriptMethod* method, std::exception_ptr failure,
+                                                        ScriptRef<ScriptException>* exception)
+{
+    ScriptRef<ScriptException> e;
     try
     {
-        if (method == nullptr)
-            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "NullReferenceException", nullptr));
-        if (!method->invoker)
-            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "InvalidOperationException",
-                                                ("method has no body: " + method->name).c_str()));
-        if (target == nullptr && (method->flags & kScriptMethodStatic) == 0)
-            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "NullReferenceException", nullptr));
-        return method->invoker(target, args);
+        std::rethrow_exception(failure);
     }
     catch (const ScriptExceptionError& error)
     {
-        ScriptRef<ScriptException> e = error.GetException();
+        e = error.GetException();
         if (e && method)
         {
             // Each managed frame the exception leaves adds one line to its stack text.
             std::string stack = e->m_StackTrace ? ScriptStringToUtf8(e->m_StackTrace.Get()) : std::string();
-            stack += "  at " + scriptobjects_detail::MethodDisplayName(method) + " ()\n";
+            stack += "  at " + MethodDisplayName(method) + " ()\n";
             e->m_StackTrace = ScriptStringNew(stack.c_str());
         }
-        if (exception)
-            *exception = std::move(e);
-        return nullptr;
     }
     catch (const std::exception& error)
     {
         // A C++ failure inside script code becomes a managed exception like any other, so that
         // it never unwinds through the engine frames that called the script.
-        ScriptRef<ScriptException> e = ScriptExceptionFromName(ScriptGetCorlib(), "System", "Exception", error.what());
-        std::string stack = "  at " + scriptobjects_detail::MethodDisplayName(method) + " ()\n";
+        e = ScriptExceptionFromName(ScriptGetCorlib(), "System", "Exception", error.what());
+        std::string stack = "  at " + MethodDisplayName(method) + " ()\n";
         e->m_StackTrace = ScriptStringNew(stack.c_str());
-        if (exception)
-            *exception = std::move(e);
-        return nullptr;
+    }
+    if (exception)
+        *exception = std::move(e);
+    return nullptr;
+}
+
+[[gnu::noinline]] ScriptRef<ScriptObject> InvokeRefused(ScriptMethod* method, ScriptRef<ScriptException>* exception)
+{
+    try
+    {
+        if (method == nullptr || (method->invoker && (method->flags & kScriptMethodStatic) == 0))
+            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "NullReferenceException", nullptr));
+        ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "InvalidOperationException",
+                                            ("method has no body: " + method->name).c_str()));
+    }
+    catch (...)
+    {
+        return InvokeFailed(method, std::current_exception(), exception);
+    }
+}
+} // namespace scriptobjects_detail
+
+ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, void** args,
+                                            ScriptRef<ScriptException>* exception)
+{
+    if (exception)
+        exception->Reset();
+    if (method == nullptr || !method->invoker || (target == nullptr && (method->flags & kScriptMethodStatic) == 0))
+        return scriptobjects_detail::InvokeRefused(method, exception);
+    try
+    {
+        return method->invoker(target, args);
+    }
+    catch (...)
+    {
+        return scriptobjects_detail::InvokeFailed(method, std::current_exception(), exception);
     }
 }
 

@@ -108,7 +108,7 @@ MonoBehaviour::~MonoBehaviour()
     }
 }
 
-ScriptObject* MonoBehaviour::GetInstance() const
+ScriptObject* MonoBehaviour::GetInstanceThroughRuntime() const
 {
     return ManagedHandle::Resolve(GetCachedScriptObjectHandle());
 }

@@ -86,8 +86,6 @@ void ManagedHandle::Acquire(ManagedObjectHandle& handle, ScriptObject* object, i
     }
 }
 
-thread_local int ScriptCallScope::s_Depth = 0;
-thread_local bool ScriptCallScope::s_HasPending = false;
 
 namespace scriptingbridge_detail
 {

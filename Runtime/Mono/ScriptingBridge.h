@@ -42,8 +42,10 @@ struct ScriptCallScope
     ScriptCallScope& operator=(const ScriptCallScope&) = delete;
 
     static void FlushPendingHandleReleases();
-    static thread_local int s_Depth;
-    static thread_local bool s_HasPending;
+    // Constant-initialised in the header, so every use is a plain thread-local access without
+    // an initialisation check.
+    static inline thread_local int s_Depth = 0;
+    static inline thread_local bool s_HasPending = false;
 };
 
 namespace ManagedHandle
