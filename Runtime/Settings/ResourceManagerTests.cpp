@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <gtest/gtest.h>
@@ -205,5 +206,41 @@ TEST(ResourceManager, PreloadWalksALongChainWithoutRecursing)
     ASSERT_EQ(static_cast<size_t>(kLength - 1), scope.persistent.loadRequests.size());
     EXPECT_EQ(2, scope.persistent.loadRequests.front());
     EXPECT_EQ(kLength, scope.persistent.loadRequests.back());
+}
+TEST(ResourceManager, StoredClassesComeFromTheLoaderWithoutLoadingAndPreloadReadsTheFile)
+{
+    PersistentTestScope scope;
+    ScopedTempFolder folder;
+    StoredProbe* first = MakeStoredProbe(5);
+    StoredProbe* second = MakeStoredProbe(6);
+    ObjectFileWriter writer;
+    writer.AddObject(*first, 1);
+    writer.AddObject(*second, 2);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    Object::DestroyAndFree(first);
+    Object::DestroyAndFree(second);
+    const std::string path = folder.Write("resources.assets", bytes);
+    const int32_t firstID = scope.Manager().GetInstanceIDFromPathAndLocalID(path.c_str(), 1);
+    const int32_t secondID = scope.Manager().GetInstanceIDFromPathAndLocalID(path.c_str(), 2);
+
+    // The class recorded in the file, asked of the installed loader: nothing is loaded.
+    EXPECT_EQ(StoredProbe::GetTypeStatic(), GetClassOfUnloadedObject(firstID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(firstID));
+    EXPECT_EQ(nullptr, GetClassOfUnloadedObject(0));
+
+    // Neither is a script: the first pass leaves them, the second loads both from the file.
+    ResourceManager* manager = MakeManager();
+    const int32_t owner = manager->GetInstanceID();
+    manager->SetDependencies(PPtr<Object>(owner),
+                             dynamic_array<PPtr<Object>>({ PPtr<Object>(firstID), PPtr<Object>(secondID) }, kMemTempAlloc));
+    manager->PreloadDependencies(owner);
+    const StoredProbe* loaded = dynamic_pptr_cast<StoredProbe>(Object::IDToPointer(firstID));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(5, loaded->m_Value);
+    ASSERT_NE(nullptr, Object::IDToPointer(secondID));
+    for (int32_t id : { firstID, secondID })
+        Object::DestroyAndFree(Object::IDToPointer(id));
+    Object::DestroyAndFree(manager);
 }
 } // namespace resourcemanager_tests
