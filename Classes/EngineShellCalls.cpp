@@ -5,6 +5,7 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/Orvex/CVTextureCache.h"
+#include "Classes/Orvex/DeviceInfo.h"
 #include "Classes/Orvex/FullScreenVideoPlayer.h"
 #include "Classes/Orvex/PlatformHelpers.h"
 #include "Classes/Orvex/VideoPlayer.h"
@@ -13,11 +14,14 @@
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/iPhone_Sensors.h"
+#include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Window.h"
+#include "Platform/WebView/WebView.h"
 #include "Runtime/Assets/DataFolders.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
 #include "Runtime/Platform/iOS/ScreenInterface.h"
+#include "Runtime/Platform/iOS/ShellSettings.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/InputManager.h"
@@ -148,6 +152,24 @@ void ReleaseVideoFrameTexture(uintptr_t handle)
     CVRelease(texture);
 }
 
+// Web-view loads report on the main thread, once per run-loop turn.
+struct WebViewEventSource : uikit::InputSource
+{
+    bool Poll() override { return webview::DeliverWebViewEvents() > 0; }
+};
+
+bool DeferSystemGestures(int edgeBit)
+{
+    switch (edgeBit)
+    {
+        case 1: return EngineDeferSystemGesturesTop();
+        case 2: return EngineDeferSystemGesturesLeft();
+        case 4: return EngineDeferSystemGesturesBottom();
+        case 8: return EngineDeferSystemGesturesRight();
+        default: return false;
+    }
+}
+
 void InstallSensorHooks()
 {
     SensorEngineHooks sensors;
@@ -160,6 +182,7 @@ void InstallSensorHooks()
     sensors.setJoystickAxis = [](int joystick, int axis, float value) { EngineSetJoystickAxis(joystick, axis, value); };
     sensors.setKeyState = [](int keyCode, bool pressed) { EngineSetJoystickButton(keyCode, pressed); };
     sensors.keyCodeFromName = [](const char* name) { return static_cast<int>(InputManager::GetKeyCode(name)); };
+    sensors.accelerometerFrequency = &EngineGetAccelerometerFrequency;
     sensors.contentOrientation = [] {
         const OrvexView* view = dynamic_cast<const OrvexView*>(MainOrvexView());
         const int32_t orientation = view != nullptr ? view->ContentOrientation() : 1;
@@ -211,17 +234,39 @@ void InstallEngineShellCalls()
         return EngineUpdateScreenSize(static_cast<int>(width), static_cast<int>(height), orientation);
     };
     e.requestedResolution = &EngineGetRequestedResolution;
+    e.useAnimatedAutorotation = &EngineUseAnimatedAutorotation;
+    e.backgroundBehavior = [] { return static_cast<int32_t>(EngineGetBackgroundBehavior()); };
+    e.deferSystemGestures = &DeferSystemGestures;
+    e.hideHomeIndicator = &EngineHideHomeIndicator;
     e.sendTouches = &SendTouchesToEngine;
 
     InstallSensorHooks();
     SetPlatformFolderQueries({ &BundlePathCString, &DocumentsPathCString, &CachesPathCString });
+    ShellDeviceServices device;
+    device.deviceModel = &DeviceModel;
+    device.deviceName = &DeviceName;
+    device.systemName = &DeviceSystemName;
+    device.systemVersion = &DeviceSystemVersion;
+    device.uniqueIdentifier = &DeviceUniqueIdentifier;
+    device.documentsPath = &DocumentsPathCString;
+    device.cachesPath = &CachesPathCString;
+    device.processorCount = [] { return static_cast<int32_t>(DeviceProcessorCount()); };
+    device.deviceGeneration = [] { return static_cast<int32_t>(DeviceGeneration()); };
+    SetShellDeviceServices(device);
+    static WebViewEventSource s_WebViewEvents;
+    static bool s_WebViewEventsAdded = false;
+    if (!s_WebViewEventsAdded)
+    {
+        uikit::RunLoop::Main().AddInputSource(&s_WebViewEvents);
+        s_WebViewEventsAdded = true;
+    }
     TouchInputServices input = GetTouchInputServices();
     input.joystickCount = &GetJoystickCount;
     input.joystickName = &GetJoystickName;
     input.isGyroAvailable = &IsGyroAvailable;
     SetTouchInputServices(input);
     // The keyboard's toolbars are the keyboard's own: the engine's touch input leaves them out.
-    SetKeyboardViewTouchProcessing([](uikit::View* view, int mode) { SetTouchViewMode(view, mode); });
+    SetKeyboardViewTouchProcessing([](uikit::View* view, int mode) { EngineSetTouchViewMode(view, mode); });
     SplashEnvironment splash = GetSplashEnvironment();
     splash.updateSurfaceSizeAndOrientation = [](uint32_t width, uint32_t height, int orientation) {
         EngineUpdateScreenSize(static_cast<int>(width), static_cast<int>(height), orientation);
