@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/NativeSendMessage.h"
@@ -16,6 +17,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/BehaviourGUIPass.h"
 #include "Runtime/Mono/ScriptHost.h"
+#include "Runtime/Objects/CanvasModule.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Platform/iOS/DeviceQueries.h"
@@ -134,8 +136,14 @@ const MessageIdentifier* ApplicationMessage(const char* name)
 }
 
 // ---- Start-up --------------------------------------------------------------------------------
+// The engine modules above the core, in their fixed order; each registers its initialise and
+// cleanup functions into the engine callbacks.
+const EngineModuleFunction kEngineModules[] = { &RegisterCanvasModule };
+
 bool InitializeEngineModules()
 {
+    SetEngineModules(kEngineModules, nullptr, sizeof(kEngineModules) / sizeof(kEngineModules[0]));
+    EnsureEngineStartup(GetEngineCallbacks());
     if (GetMemoryFileSystem() == nullptr)
         CreateFileSystem();
     InitializeObjectModel();
@@ -143,6 +151,7 @@ bool InitializeEngineModules()
         InitPersistentManager();
     InitAsyncReadManager();
     CreateScreenManager();
+    GetEngineCallbacks().initializeModules.Invoke();
     return true;
 }
 
@@ -225,6 +234,7 @@ void CleanupEngine()
         device->Finish();
     CleanupAllObjects();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
+    GetEngineCallbacks().cleanupModules.Invoke();
     DestroyScreenManager();
     ResetInputOnShutdown();
     GetBuiltinResources().UnloadAll();
