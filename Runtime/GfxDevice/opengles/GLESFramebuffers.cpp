@@ -489,6 +489,7 @@ void FramebufferCacheGLES::ResetToDefault()
     SetupDefault(m_DefaultFramebuffer, m_Device.GetBackBufferColor(), m_Device.GetBackBufferDepth());
     Invalidate();
     RestoreValidSetups();
+    ProcessDeferredDeletes();
 }
 
 void FramebufferCacheGLES::RestoreValidSetups()
@@ -590,6 +591,94 @@ void FramebufferCacheGLES::OnRenderSurfaceDestroyed(RenderSurfaceGLES* surface)
     RestoreValidSetups();
 }
 
+void FramebufferCacheGLES::OnSurfaceDestroyed(RenderSurfaceGLES* surface)
+{
+    auto remove = [surface](RenderTargetBinding& setup, bool& valid) {
+        const bool held = SetupHolds(setup, surface);
+        int kept = 0;
+        for (int i = 0; i < setup.colorCount; ++i)
+            if (setup.color[i] != surface)
+                setup.color[kept++] = setup.color[i];
+        for (int i = kept; i < setup.colorCount; ++i)
+            setup.color[i] = nullptr;
+        setup.colorCount = kept;
+        if (setup.depth == surface)
+            setup.depth = nullptr;
+        valid = !held;
+    };
+    remove(m_Requested, m_RequestedValid);
+    remove(m_Active, m_ActiveValid);
+    if (surface->textureID != 0)
+        m_DeferredTextures.push_back(surface->textureID);
+    if (surface->colorRenderbuffer != 0)
+        m_DeferredRenderbuffers.push_back(surface->colorRenderbuffer);
+    if (surface->stencilRenderbuffer != 0)
+        m_DeferredRenderbuffers.push_back(surface->stencilRenderbuffer);
+}
+
+void FramebufferCacheGLES::ProcessDeferredDeletes()
+{
+    if (m_DeferredTextures.empty() && m_DeferredRenderbuffers.empty())
+        return;
+    GLInterfaceGLES& gl = m_Device.GetGL();
+    const GLenum target = GL_FRAMEBUFFER;
+    auto holdsTexture = [this](const FramebufferSetupGLES& key) {
+        for (TextureID id : m_DeferredTextures)
+        {
+            if (key.hasDepth && key.depthTexture == id)
+                return true;
+            for (int i = 0; i < key.colorCount; ++i)
+                if (key.color[i].texture == id)
+                    return true;
+        }
+        return false;
+    };
+    auto holdsRenderbuffer = [this](const FramebufferSetupGLES& key) {
+        for (GLuint rb : m_DeferredRenderbuffers)
+        {
+            if (key.hasDepth && (key.depthRenderbuffer == rb || key.stencilRenderbuffer == rb))
+                return true;
+            for (int i = 0; i < key.colorCount; ++i)
+                if (key.color[i].renderbuffer == rb)
+                    return true;
+        }
+        return false;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto it = m_Map.begin(); it != m_Map.end();)
+        {
+            const bool hit = pass == 0 ? holdsTexture(it->first) : holdsRenderbuffer(it->first);
+            if (!hit || it->second == m_DefaultFramebuffer)
+            {
+                ++it;
+                continue;
+            }
+            GLNameInContext handle = it->second;
+            gl.BindFramebuffer(0, handle);
+            for (int i = 0; i < it->first.colorCount; ++i)
+                gl.gl.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+            if (it->first.hasDepth)
+            {
+                gl.gl.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+                gl.gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+            }
+            gl.DeleteFramebuffer(handle, m_DefaultFramebuffer);
+            it = m_Map.erase(it);
+        }
+    m_DeferredTextures.clear();
+    m_DeferredRenderbuffers.clear();
+}
+
+void FramebufferCacheGLES::ForgetFramebuffers()
+{
+    m_Map.clear();
+    m_DeferredTextures.clear();
+    m_DeferredRenderbuffers.clear();
+    m_ActiveValid = m_RequestedValid = false;
+    m_Pending = true;
+    m_Bound = GLNameInContext{ 0, kGLNoContext };
+}
+
 void FramebufferCacheGLES::DestroyAll()
 {
     GLInterfaceGLES& gl = m_Device.GetGL();
@@ -676,6 +765,57 @@ ContextStateGLES* ContextRegistryGLES::MakeCurrent(GLInterfaceGLES& gl, GLContex
 
 void ContextRegistryGLES::NotifySurfaceDestroyed(RenderSurfaceGLES* surface)
 {
-    // Framebuffers are per context; those of contexts that are not current die with them.
-    (void)surface;
+    // Framebuffers are per context: the other contexts delete theirs when next current.
+    for (auto& entry : m_Records)
+        if (&entry.second != m_Current && entry.second.framebuffers != nullptr)
+            entry.second.framebuffers->OnSurfaceDestroyed(surface);
+}
+
+FramebufferCacheGLES* ContextRegistryGLES::FramebufferCacheOf(GLContextHandle context)
+{
+    auto it = m_Records.find(context);
+    return it != m_Records.end() ? it->second.framebuffers : nullptr;
+}
+
+void ContextRegistryGLES::ForgetContext(GLContextHandle context)
+{
+    auto it = m_Records.find(context);
+    if (it == m_Records.end())
+        return;
+    ContextStateGLES* record = &it->second;
+    if (record == m_Current && (m_Master == nullptr || m_Master == record))
+    {
+        // The only context the device has: keep the record (the device still draws through it)
+        // but none of its framebuffer names.
+        record->framebuffers->ForgetFramebuffers();
+        record->framebuffers->SetupDefault(GLNameInContext{ 0, context }, m_Device.GetBackBufferColor(), m_Device.GetBackBufferDepth());
+        record->defaultVertexArray = GLNameInContext{ 0, kGLNoContext };
+        return;
+    }
+    if (record->framebuffers != nullptr)
+    {
+        record->framebuffers->ForgetFramebuffers();
+        record->framebuffers->DestroyAll();
+        delete record->framebuffers;
+    }
+    const bool wasCurrent = record == m_Current;
+    const bool wasMaster = record == m_Master;
+    m_Records.erase(it);
+    if (wasMaster)
+        m_Master = m_Records.empty() ? nullptr : &m_Records.begin()->second;
+    if (wasCurrent)
+        m_Current = m_Master;
+}
+
+void ContextRegistryGLES::ForgetAllFramebuffers(GLInterfaceGLES& gl)
+{
+    for (auto& entry : m_Records)
+        if (entry.second.framebuffers != nullptr)
+            entry.second.framebuffers->ForgetFramebuffers();
+    if (m_Current != nullptr && m_Current->defaultVertexArray.name != 0)
+    {
+        gl.m_Cache.vertexArray = GLNameInContext();
+        gl.BindVertexArray(m_Current->defaultVertexArray);
+    }
+    m_Current = nullptr;
 }

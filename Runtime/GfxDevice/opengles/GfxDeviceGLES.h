@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/UniformBufferSetGLES.h"
 
 #include <map>
 #include <memory>
@@ -106,6 +107,7 @@ public:
 
     GLInterfaceGLES& GetGL() { return m_GL; }
     ContextRegistryGLES& GetContextRegistry() { return *m_Registry; }
+    bool HasContextRegistry() const { return m_Registry != nullptr; }
     FramebufferCacheGLES& GetFramebufferCache() { return m_Registry->CurrentFramebufferCache(); }
     void ClearThroughState(bool color, bool depth, bool stencil, const float colorValue[4], float depthValue, int stencilValue);
     void QueueMipmaps(RenderSurfaceBase* surface) { m_MipmapQueue.push_back(surface); }
@@ -115,11 +117,20 @@ public:
     BlitProgramGLES& GetBlitProgram();
     void ResetDeviceState();
     GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
+    UniformBufferSetGLES& GetUniformBuffers() { return m_UniformBuffers; }
+    // The GL buffer behind a compute buffer ID (installed by the compute side of the device; null
+    // without one): indirect draws read their arguments from it.
+    typedef GLuint (*ComputeBufferLookup)(GfxDeviceGLES& device, ComputeBufferID buffer);
+    void SetComputeBufferLookup(ComputeBufferLookup lookup) { m_ComputeBufferLookup = lookup; }
+    GLuint FindComputeBufferName(ComputeBufferID buffer) { return m_ComputeBufferLookup != nullptr ? m_ComputeBufferLookup(*this, buffer) : 0; }
+    // The memory-barrier bits the next draw or dispatch needs (issued by the compute side).
+    uint32_t& PendingBarriers() { return m_PendingBarriers; }
     // Wraps the shell's GL objects as back-buffer surfaces (the rendering surfaces glue).
     RenderSurfaceBase* CreateBackBufferSurface(RenderSurfaceBase* surface, bool color, GLuint textureName, GLuint renderbuffer, int formatIndex,
                                                int width, int height, int samples);
     RenderSurfaceBase* CreatePlaceholderSurface(bool color, int width, int height);
     void ReleaseSurfaceGLObjects(RenderSurfaceGLES* surface);
+    void FreeTextureRecords(bool deleteGLTextures);
 
     // ---- GfxDevice
     void InvalidateState() override;
@@ -157,6 +168,7 @@ public:
     void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
                             TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override;
     void SetShaderValuesByCopy(const ShaderPropertySheet&) override {}
+    void WriteConstantBuffer(int nameID, int size, const void* data) override;
     void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
                               const uint8_t* parameterBuffers[kShaderTypeCount]) override;
     bool HasActiveProgram(ShaderType stage) override;
@@ -172,6 +184,12 @@ public:
                      VertexDeclaration* declaration, uint32_t channels) override;
     void DrawWithoutVertices(PrimitiveTopology topology, int vertexCount, int instanceCount) override;
     void DrawIndexedWithoutVertices(PrimitiveTopology topology, GfxBuffer* indices, int indexCount, int instanceCount, int firstIndex) override;
+    void DrawBuffersIndirect(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, VertexDeclaration* declaration,
+                             PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset, uint32_t channels) override;
+    void DrawWithoutVerticesIndirect(PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset) override;
+    void DrawIndexedWithoutVerticesIndirect(PrimitiveTopology topology, GfxBuffer* indices, ComputeBufferID args, uint32_t argsOffset) override;
+    void SetStereoEye(int eye) override;
+    void EndStereoEye(int eye) override;
     void ResolveColorTarget(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase*& surface) override;
     RenderSurfaceBase* GetActiveColorTarget(int index) override;
@@ -231,6 +249,8 @@ private:
     void SetupVertexAttributes(uint32_t channels, const VertexDeclarationGLES* declaration, const VertexStreamBinding* streams, int baseVertex,
                                int streamCount, int vertexCount);
     void UploadBuiltinMatrices();
+    void CheckGeometryTopology(PrimitiveTopology topology);
+    void MarkDrawBuffersUsed(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount);
     void ApplyFrontFace();
     void ApplyBlendState(const DeviceBlendState* state);
     void ApplyRasterState(const DeviceRasterState* state);
@@ -262,6 +282,10 @@ private:
     std::vector<RenderSurfaceBase*> m_MipmapQueue;
     VertexDeclarationCacheGLES m_VertexDeclarations;
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    UniformBufferSetGLES m_UniformBuffers;
+    int m_BuiltinMatrixBuffers[6] = { -1, -1, -1, -1, -1, -1 }; // uniform buffer set entries, -1 for uniforms
+    ComputeBufferLookup m_ComputeBufferLookup = nullptr;
+    uint32_t m_PendingBarriers = 0;
     struct TextureUnitRecord
     {
         GLuint name = 0xFFFFFFFFu;

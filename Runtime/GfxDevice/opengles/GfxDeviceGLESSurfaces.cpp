@@ -132,7 +132,10 @@ void GfxDeviceGLES::AdoptNativeTexture(TextureID texture, void* nativeTexture, T
         SetTextureRecord(texture, r);
     }
     r->texture = static_cast<GLuint>(reinterpret_cast<uintptr_t>(nativeTexture));
-    r->target = gfxdeviceglessurfaces_detail::TargetOf(m_GL, dim);
+    // A texture made outside the engine may have a target of its own (an external image).
+    const GLenum target = r->texture != 0 && dim >= kTexDim2D && dim <= 7 ? m_GL.QueryTextureTarget(dim, r->texture) : kGLInvalidEnum;
+    r->target = target != kGLInvalidEnum ? target : gfxdeviceglessurfaces_detail::TargetOf(m_GL, dim);
+    r->adopted = true;
 }
 
 void GfxDeviceGLES::ReleaseNativeTexture(TextureID texture)
@@ -373,6 +376,7 @@ void GfxDeviceGLES::ReleaseSurfaceGLObjects(RenderSurfaceGLES* s)
 void GfxDeviceGLES::DestroySurfaceOnDevice(RenderSurfaceBase* base)
 {
     RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(base);
+    m_Registry->NotifySurfaceDestroyed(s);
     GetFramebufferCache().OnRenderSurfaceDestroyed(s);
     m_MipmapQueue.erase(std::remove(m_MipmapQueue.begin(), m_MipmapQueue.end(), base), m_MipmapQueue.end());
     ReleaseSurfaceGLObjects(s);
