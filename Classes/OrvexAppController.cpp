@@ -94,6 +94,8 @@ int CompareVersions(const char* a, const char* b)
     return 0;
 }
 
+std::terminate_handler s_PreviousTerminateHandler = nullptr;
+
 void UncaughtExceptionHandler()
 {
     const std::exception_ptr current = std::current_exception();
@@ -112,7 +114,18 @@ void UncaughtExceptionHandler()
             std::fprintf(stderr, "Uncaught exception: %s: %s\n%s\n", "unknown", "", "");
         }
     }
+    // A handler installed before the shell's (a crash reporter) still sees the failure.
+    if (s_PreviousTerminateHandler != nullptr && s_PreviousTerminateHandler != &UncaughtExceptionHandler)
+        s_PreviousTerminateHandler();
     std::abort();
+}
+
+// Engine log lines when standard output is no file: formatted and written to the system log
+// (standard error here), one line each.
+bool RedirectedLogHandler(int32_t, const char* format, va_list arguments)
+{
+    std::vfprintf(stderr, format, arguments);
+    return true;
 }
 } // namespace orvexappcontroller_detail
 
@@ -129,29 +142,6 @@ void SetOSVersionFlags(const char* systemVersion)
     static const char* const versions[8] = { "7.0", "8.0", "8.1", "8.2", "8.3", "9.0", "9.1", "10.0" };
     for (int i = 0; i < 8; ++i)
         s_Flags.osVersion[i] = CompareVersions(systemVersion, versions[i]) >= 0;
-}
-
-void InstallEngineShellCalls()
-{
-    ShellEngine& e = s_Engine;
-    e.initRuntime = &EngineInitRuntime;
-    e.initApplication = &EngineInitApplication;
-    e.selectRenderingAPIs = &EngineSelectRenderingAPIs;
-    e.initGraphics = [] { EngineInitGraphics(false); };
-    e.loadApplication = &EngineLoadApplication;
-    e.cleanup = &EngineCleanup;
-    e.processInput = &EngineProcessInput;
-    e.playerLoop = &EnginePlayerLoop;
-    e.setApplicationFocus = &EngineSetApplicationFocus;
-    e.isPaused = &EngineIsPaused;
-    e.pause = [](int pause) { OrvexPause(pause); };
-    e.willResignActive = &EngineWillResignActive;
-    e.didBecomeActive = &EngineDidBecomeActive;
-    e.handleLowMemory = &EngineHandleLowMemory;
-    e.desiredMSAASamples = &EngineDesiredMSAASampleCount;
-    e.usesLinearColorSpace = &EngineSRGBRequested;
-    e.disableDepthAndStencil = &EngineDisableDepthAndStencilBuffers;
-    e.setSelectedRenderingAPI = &EngineSetSelectedRenderingAPI;
 }
 
 namespace shell
@@ -676,8 +666,13 @@ int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& op
     Call(s_Engine.recordLaunchTime);
     // The shell environment: chained uncaught-exception reporting, and the system's version
     // flags (this platform offers every behaviour of the newest system the shell knows).
-    std::set_terminate(&UncaughtExceptionHandler);
+    const std::terminate_handler previous = std::set_terminate(&UncaughtExceptionHandler);
+    if (previous != &UncaughtExceptionHandler)
+        s_PreviousTerminateHandler = previous;
     SetOSVersionFlags("10.0");
+    std::fputc('\n', stdout);
+    if (std::ftell(stdout) < 0)
+        EngineInstallConsoleHook(&RedirectedLogHandler);
 
     Call(s_Engine.initRuntime, argc, argv);
     static const int s_ModulesMarker = 0;

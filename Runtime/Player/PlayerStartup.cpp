@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <thread>
@@ -100,6 +101,15 @@ void SetPlayerFocus(bool focused)
         return;
     s_Focused = focused;
     SendToEveryone("OnApplicationFocus", true, focused);
+}
+
+void PlayerAfterSceneLoad()
+{
+    Call(s_Services.invalidateDeviceState);
+    Call(s_Services.collectScriptGarbage);
+    if (DelayedCallManager* delayed = GetDelayedCallManagerIfExists())
+        delayed->Update(16);
+    Call(s_Services.reapplyQualityLevel);
 }
 
 void PlayerHandleLowMemory()

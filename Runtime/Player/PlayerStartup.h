@@ -50,6 +50,11 @@ struct PlayerServices
     void (*releaseCursor)() = nullptr;
     void (*callManagedLowMemory)() = nullptr;
 
+    // After a scene replaced the loaded ones.
+    void (*invalidateDeviceState)() = nullptr; // the main device forgets its cached state
+    void (*collectScriptGarbage)() = nullptr;  // a full collection of the script runtime
+    void (*reapplyQualityLevel)() = nullptr;
+
     // Quit: set the input manager's two quit flags, read them back after the message,
     // and the shutdown work once the quit is confirmed.
     void (*setQuitFlags)() = nullptr;
@@ -88,6 +93,10 @@ void SetPauseFromFocus(bool fromFocus);
 // Prints the main-thread warning when called off the main thread; false then.
 bool CheckPauseCalledOnMainThread();
 void PlayerHandleLowMemory();
+// Called by scene loading once a scene replaced the loaded ones: the device's cached state goes,
+// the script runtime collects, the delayed calls of the level change run (mode 16) and the
+// quality level is applied again.
+void PlayerAfterSceneLoad();
 
 // Start-up.
 void InitRuntime();

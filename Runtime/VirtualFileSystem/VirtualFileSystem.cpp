@@ -83,7 +83,7 @@ bool InstallPlayerDataArchive(const char* folderPath, const char* archivePath)
     const FileSystemEntry archive(archivePath);
     if (archive.Handler() == nullptr || !archive.Exists())
     {
-        PrintToConsole("Player data archive not found at `%s`, using local filesystem", archivePath != nullptr ? archivePath : "");
+        PrintToConsole("Player data archive not found at `%s`, using local filesystem\n", archivePath != nullptr ? archivePath : "");
         return false;
     }
     virtualfilesystem_detail::Globals& g = virtualfilesystem_detail::Get();
@@ -109,7 +109,7 @@ bool InstallPlayerDataArchive(const char* folderPath, const char* archivePath)
     // Without an archive library nothing can read the file: a failed install, said so.
     if (handler == nullptr || mountArchive == nullptr || !mountArchive(handler, archivePath))
     {
-        PrintToConsole("Failed to install Player data archive: %s!", archivePath);
+        PrintToConsole("Failed to install Player data archive: %s!\n", archivePath);
         return false;
     }
     return true;

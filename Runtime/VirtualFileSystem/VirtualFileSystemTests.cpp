@@ -83,7 +83,7 @@ TEST_F(VirtualFileSystemTest, MissingArchiveKeepsTheLocalDisk)
     const core::string archive = JoinPath(m_Root.view(), "data.orvex3d");
     ConsoleCapture console;
     EXPECT_FALSE(InstallPlayerDataArchive(m_Root.c_str(), archive.c_str()));
-    EXPECT_EQ(console.Text(), "Player data archive not found at `" + std::string(archive.c_str()) + "`, using local filesystem");
+    EXPECT_EQ(console.Text(), "Player data archive not found at `" + std::string(archive.c_str()) + "`, using local filesystem\n");
     EXPECT_EQ(GetFileSystem().GetDefaultHandler(), &GetFileSystem().LocalHandler());
     EXPECT_EQ(s_Archive, nullptr);
 }
@@ -96,7 +96,7 @@ TEST_F(VirtualFileSystemTest, InstalledArchiveAndDiskServeOneFolder)
     {
         ConsoleCapture console; // without an archive library the install fails, said so
         EXPECT_FALSE(InstallPlayerDataArchive(m_Root.c_str(), archive.c_str()));
-        EXPECT_EQ(console.Text(), "Failed to install Player data archive: " + std::string(archive.c_str()) + "!");
+        EXPECT_EQ(console.Text(), "Failed to install Player data archive: " + std::string(archive.c_str()) + "!\n");
         EXPECT_EQ(GetFileSystem().GetDefaultHandler(), &GetFileSystem().LocalHandler());
     }
 

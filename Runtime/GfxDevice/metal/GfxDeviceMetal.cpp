@@ -212,6 +212,17 @@ void InitMetalCaps(mtl::Device* device)
     mc.hasIndirectArguments = f4;
     const mtl::ClassObject* textureDescriptor = mtl::ClassNamed("MTLTextureDescriptor");
     mc.hasTextureUsage = textureDescriptor != nullptr && textureDescriptor->HasProperty("usage");
+    const MetalShellServices& shell = GetMetalShellServices();
+    const char* version = shell.systemVersion != nullptr ? shell.systemVersion() : nullptr;
+    int major = 10, minor = 0;
+    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) < 1)
+        major = 10, minor = 0;
+    auto atLeast = [major, minor](int wantMajor, int wantMinor) { return major > wantMajor || (major == wantMajor && minor >= wantMinor); };
+    mc.hasBufferOffsetSetters = atLeast(8, 3);
+    mc.swapsStencilFaces = !atLeast(8, 1);
+    mc.isSystem8 = atLeast(8, 0);
+    mc.isSystem9 = atLeast(9, 0);
+    mc.isSystem10 = atLeast(10, 0);
 
     GraphicsCapabilities& caps = GetGraphicsCapabilities();
     caps.rendererString = device->Name();
@@ -289,6 +300,8 @@ GfxDeviceMetal::GfxDeviceMetal(mtl::Device* device, MemLabelIdentifier label) : 
     m_Targets.colorCount = 1;
 
     m_Scratch = std::make_unique<metal::MetalScratchBuffer>(m_Device, 0, 0x400000, 16, 4, &m_Deferred);
+    m_Constants = std::make_unique<metal::MetalConstantStream>(m_Scratch.get());
+    m_Constants->Reset();
     ClearRandomWriteTargets();
     InvalidateState();
     ResetFrameStats();
@@ -309,6 +322,15 @@ GfxDeviceMetal::~GfxDeviceMetal()
     }
     // Completion handlers signal this device's semaphore: none may run after it is gone.
     m_Device->WaitUntilIdle();
+    m_Constants.reset();
+    m_VertexDecls.Clear();
+    for (auto& entry : m_PipelineCache)
+        mtl::SafeRelease(entry.second);
+    for (auto& entry : m_ComputePipelineCache)
+    {
+        mtl::SafeRelease(entry.first);
+        mtl::SafeRelease(entry.second);
+    }
     m_Scratch.reset();
     m_Deferred.Release(true);
     for (auto& entry : m_DepthStencilCache)
@@ -340,6 +362,12 @@ void GfxDeviceMetal::InvalidateState()
     m_DepthStencilDirty = true;
     m_RebindTextures = true;
     m_StencilRef = -1;
+    // A new encoder starts with nothing bound.
+    for (auto& kind : m_BoundBuffers)
+        for (BoundBuffer& b : kind)
+            b = BoundBuffer();
+    m_CurrentPipeline = nullptr;
+    m_CurrentComputePipeline = nullptr;
 }
 
 void GfxDeviceMetal::SetInvertProjectionMatrix(bool enable)
@@ -578,42 +606,6 @@ TextureMetal* GfxDeviceMetal::EnsureTextureRecord(TextureID id)
     return record;
 }
 
-void GfxDeviceMetal::SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        const GfxTextureBinding& b = bindings[i];
-        if (b.unit >= 32 || stage < 0 || stage >= kShaderTypeCount)
-            continue;
-        m_BoundTextures[stage][b.unit] = b.textureID;
-        TextureMetal* record = TextureRecord(b.textureID);
-        if (record == nullptr || record->texture == nullptr)
-            continue;
-        mtl::SamplerState* sampler = GetSamplerState(record->samplerKey);
-        if (stage == kShaderFragment || stage == kShaderVertex)
-        {
-            EnsureRenderPass();
-            if (m_Command.renderEncoder == nullptr)
-                continue;
-            if (stage == kShaderFragment)
-            {
-                m_Command.renderEncoder->SetFragmentTexture(record->texture, b.unit);
-                m_Command.renderEncoder->SetFragmentSamplerState(sampler, b.unit);
-            }
-            else
-            {
-                m_Command.renderEncoder->SetVertexTexture(record->texture, b.unit);
-                m_Command.renderEncoder->SetVertexSamplerState(sampler, b.unit);
-            }
-        }
-        else if (stage == kShaderNone && m_Command.computeEncoder != nullptr)
-        {
-            m_Command.computeEncoder->SetTexture(record->texture, b.unit);
-            m_Command.computeEncoder->SetSamplerState(sampler, b.unit);
-        }
-    }
-}
-
 void GfxDeviceMetal::SetTextureSampling(TextureID texture, TextureDimension, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode,
                                         TextureWrapMode, int anisoLevel, float, bool hasMipMap, TextureColorSpace)
 {
@@ -623,15 +615,6 @@ void GfxDeviceMetal::SetTextureSampling(TextureID texture, TextureDimension, Tex
     record->samplerKey[6] = static_cast<uint8_t>(std::clamp(anisoLevel, 0, 255));
     record->samplerKey[7] = static_cast<uint8_t>((record->samplerKey[7] & ~1u) | (hasMipMap ? 1u : 0u));
 }
-
-void GfxDeviceMetal::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters*[kShaderTypeCount],
-                                          const uint8_t*[kShaderTypeCount])
-{
-    for (int i = 0; i < kShaderTypeCount; ++i)
-        m_Programs[i] = programs != nullptr ? programs[i] : nullptr;
-}
-
-bool GfxDeviceMetal::HasActiveProgram(ShaderType stage) { return stage >= 0 && stage < kShaderTypeCount && m_Programs[stage] != nullptr; }
 
 void GfxDeviceMetal::AdoptNativeTexture(TextureID texture, void* nativeTexture, TextureDimension)
 {
@@ -774,61 +757,6 @@ void* GfxDeviceMetal::GetNativeVertexBuffer(GfxBuffer* buffer)
 {
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
     return b != nullptr ? static_cast<mtl::Object*>(b->buffer) : nullptr;
-}
-
-void GfxDeviceMetal::DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
-                                 VertexDeclaration*, uint32_t)
-{
-    EnsureRenderPass();
-    mtl::RenderCommandEncoder* enc = m_Command.renderEncoder;
-    if (enc == nullptr)
-        return;
-    if (m_DepthStencilDirty)
-    {
-        m_DepthStencilDirty = false;
-        RenderSurfaceMetal* depth = static_cast<RenderSurfaceMetal*>(m_Targets.depth);
-        const bool depthPresent = depth != nullptr && !(depth->flags & kSurfaceCreateNeverUsed) && depth->texture != nullptr;
-        const bool stencilPresent = depth != nullptr && depth->stencilTexture != nullptr;
-        mtl::DepthStencilState* ds = GetDepthStencilState(depthPresent, stencilPresent);
-        if (depthPresent)
-            enc->SetDepthStencilState(ds);
-        enc->SetStencilReferenceValue(static_cast<uint32_t>(std::max(0, m_StencilRef)));
-    }
-    const uint32_t frame = metal::FrameNumber().load();
-    for (int s = 0; s < streamCount; ++s)
-    {
-        BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer);
-        if (b != nullptr && b->buffer != nullptr)
-        {
-            b->frame = frame;
-            enc->SetVertexBuffer(b->buffer, streams[s].offset, static_cast<uint32_t>(s));
-        }
-    }
-    BufferMetal* ib = static_cast<BufferMetal*>(indices);
-    for (int r = 0; r < rangeCount; ++r)
-    {
-        const DrawRange& range = ranges[r];
-        const size_t instances = range.instanceCount > 0 ? static_cast<size_t>(range.instanceCount) : 1;
-        if (ib != nullptr && ib->buffer != nullptr)
-        {
-            ib->frame = frame;
-            enc->DrawIndexedPrimitives(PrimitiveFor(range.topology), static_cast<size_t>(range.indexCount), mtl::IndexTypeUInt16, ib->buffer,
-                                       static_cast<size_t>(range.firstIndexByte), instances);
-        }
-        else
-            enc->DrawPrimitives(PrimitiveFor(range.topology), static_cast<size_t>(range.firstVertex), static_cast<size_t>(range.vertexCount), instances);
-        m_Stats.m_Counters.calls++;
-        m_Stats.m_Counters.vertices += range.vertexCount;
-    }
-}
-
-void GfxDeviceMetal::DrawWithoutVertices(PrimitiveTopology topology, int vertexCount, int instanceCount)
-{
-    EnsureRenderPass();
-    if (m_Command.renderEncoder == nullptr || vertexCount <= 0)
-        return;
-    m_Command.renderEncoder->DrawPrimitives(PrimitiveFor(topology), 0, static_cast<size_t>(vertexCount), static_cast<size_t>(std::max(1, instanceCount)));
-    m_Stats.m_Counters.calls++;
 }
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()

@@ -8,6 +8,8 @@
 
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalConstantStream.h"
 #include "Runtime/GfxDevice/metal/MetalFrameState.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 
@@ -31,6 +33,7 @@ struct MetalShellServices
     RenderSurfaceBase* (*mainColorSurface)() = nullptr;
     RenderSurfaceBase* (*mainDepthSurface)() = nullptr;
     uint64_t (*graphicsMemory)() = nullptr;
+    const char* (*systemVersion)() = nullptr; // "major.minor"; null: a current system
 };
 MetalShellServices& GetMetalShellServices();
 
@@ -42,6 +45,9 @@ struct MetalCaps
     bool hasDepthResolve = false;
     bool hasIndirectArguments = false;
     bool hasTextureUsage = false;
+    bool hasBufferOffsetSetters = true; // system 8.3 and later
+    bool swapsStencilFaces = false;     // before system 8.1
+    bool isSystem8 = true, isSystem9 = true, isSystem10 = true;
     bool isAMD = false, isApple = false, isIntel = false, isNVIDIA = false;
 };
 const MetalCaps& GetMetalCaps();
@@ -69,7 +75,29 @@ class BufferMetal : public GfxBuffer
 {
 public:
     mtl::Buffer* buffer = nullptr; // retained
+    size_t offset = 0;             // of the buffer's region in the native buffer
+    uint32_t dataOffset = 0;       // compute buffers: where the elements start in the region
     uint32_t frame = 0;            // FrameNumber of its last GPU use
+};
+
+// What a draw's pipeline state is made from; zero-filled before it is filled so that it
+// compares bytewise.
+struct RenderPipelineKey
+{
+    const GpuProgramMetal* vertexProgram;
+    const GpuProgramMetal* fragmentProgram;
+    const VertexDeclarationMetal* declaration;
+    const void* blend;
+    uint32_t channels;
+    uint8_t strides[4];
+    uint64_t colorFormats[8];
+    uint64_t depthFormat;
+    uint64_t stencilFormat;
+    uint32_t sampleCount;
+    uint8_t depthWrite;
+    uint8_t stencilPresent;
+    uint8_t defaultStream;
+    uint32_t firstVertexBuffer;
 };
 
 // Engine state objects interned by their bytes; handed out as the interface's opaque state
@@ -120,11 +148,15 @@ public:
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
                             TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override;
-    void SetShaderValuesByCopy(const ShaderPropertySheet&) override {}
+    void SetShaderValuesByCopy(const ShaderPropertySheet&) override {} // no property sheets in this layer
     void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
                               const uint8_t* parameterBuffers[kShaderTypeCount]) override;
     bool HasActiveProgram(ShaderType stage) override;
     void ReleaseSubProgram(SubProgram*) override {}
+    GpuProgram* CreateGpuProgram(int programType, const GpuProgramSource& source, CreateGpuProgramOutput& output) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexLayoutKey& key) override { return m_VertexDecls.GetVertexDeclaration(key); }
     GfxBuffer* CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
@@ -132,7 +164,12 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
                      VertexDeclaration* declaration, uint32_t channels) override;
+    void DrawBuffersIndirect(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, VertexDeclaration* declaration,
+                             PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset, uint32_t channels) override;
     void DrawWithoutVertices(PrimitiveTopology topology, int vertexCount, int instanceCount) override;
+    void DrawWithoutVerticesIndirect(PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset) override;
+    void DrawIndexedWithoutVertices(PrimitiveTopology topology, GfxBuffer* indices, int indexCount, int instanceCount, int firstIndex) override;
+    void DrawIndexedWithoutVerticesIndirect(PrimitiveTopology topology, GfxBuffer* indices, ComputeBufferID args, uint32_t argsOffset) override;
     void ResolveColorTarget(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase*& surface) override;
     RenderSurfaceBase* GetActiveColorTarget(int index) override;
@@ -169,7 +206,7 @@ public:
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
     bool ReadPixelsToImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
-    void PrepareStateForDraw() override {}
+    void PrepareStateForDraw() override;
     void SetGlobalDepthBias(float bias, float slopeBias) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
@@ -193,8 +230,11 @@ public:
                                int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int* counterBindings, int randomWriteCount,
                                const TextureID* randomWriteTextures, const ComputeBufferID* randomWriteBuffers, const int* randomWriteBindings,
                                const int* randomWriteCounterBindings) override;
-    void SetComputeProgram(ComputeProgramHandle program) override { m_ComputeProgram = static_cast<ComputeProgramMetal*>(program); }
+    void SetComputeProgram(ComputeProgramHandle program) override;
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID args, uint32_t argsOffset) override;
+    void WriteComputeConstants(int count, ConstantBufferHandle* constants, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                               const uint32_t* offsets, const int* bindPoints) override;
     void* GetNativeExtra() override { return nullptr; }
     bool SetActiveDisplay(int) override { return false; }
     DynamicVBO* CreateDynamicVBO() override;
@@ -221,6 +261,22 @@ public:
     mtl::DepthStencilState* GetDepthStencilState(bool depthPresent, bool stencilPresent);
     mtl::SamplerState* GetSamplerState(const uint8_t key[8]);
     size_t DepthStencilCacheSize() const { return m_DepthStencilCache.size(); }
+    size_t RenderPipelineCacheSize() const { return m_PipelineCache.size(); }
+    size_t ComputePipelineCacheSize() const { return m_ComputePipelineCache.size(); }
+    metal::MetalConstantStream& GetConstantStream() { return *m_Constants; }
+    // The pipeline state for a key (made, logged and cached, also when null, on a miss).
+    mtl::RenderPipelineState* GetRenderPipeline(const RenderPipelineKey& key);
+    // Fills the pipeline key of a draw and sets pipeline, depth-stencil, raster state,
+    // constants and textures on the encoder; false: the draw must be skipped.
+    bool PrepareDraw(const VertexDeclarationMetal* declaration, const VertexStreamBinding* streams, int streamCount, uint32_t channels,
+                     RenderPipelineKey& key);
+    // Binds a buffer at a slot of an encoder kind (0 compute, 1 vertex, 2 fragment), sending
+    // only what changed.
+    void BindBuffer(int kind, mtl::Buffer* buffer, size_t offset, int slot);
+    bool BindTexture(int stage, int textureSlot, int samplerSlot, TextureID texture);
+    void BindComputeBuffer(ComputeBufferID buffer, int slot, int kind, bool writes);
+    // The stand-in of the default vertex stream (four floats 1.0) for channels no stream has.
+    mtl::Buffer* GetDefaultStreamBuffer() const { return m_DefaultStream; }
 
 private:
     struct MetalCommandState
@@ -243,6 +299,14 @@ private:
     TextureMetal* TextureRecord(TextureID id);
     TextureMetal* EnsureTextureRecord(TextureID id);
     mtl::Texture* NewSurfaceTexture(const RenderSurfaceBase& surface, mtl::PixelFormat format, uint32_t samples);
+    void WriteParameters(int stage, const ProgramParamLayout& layout, const uint8_t* values);
+    void RebuildBuiltinTable();
+    void ApplyRasterState(mtl::RenderCommandEncoder* encoder);
+    void BindVertexStreams(const RenderPipelineKey& key, const VertexStreamBinding* streams, int streamCount, int baseVertex);
+    void CountDraw(PrimitiveTopology topology, int count, int vertices, int instances);
+    mtl::ComputePipelineState* GetComputePipeline(mtl::Function* function);
+    // The argument buffer of an indirect call and where its arguments start.
+    BufferMetal* IndirectArguments(ComputeBufferID id, uint32_t argsOffset, size_t* offset);
 
     mtl::Device* m_Device; // retained
     mtl::CommandQueue* m_OwnQueue = nullptr; // retained; used when the shell has no queue
@@ -273,6 +337,23 @@ private:
     bool m_OddNegativeScale = false, m_Wireframe = false, m_SRGBWrite = false;
     TextureID m_BoundTextures[kShaderTypeCount][32] = {};
     GpuProgram* m_Programs[kShaderTypeCount] = {};
+    const ProgramParamLayout* m_Layouts[kShaderTypeCount] = {};
+    struct BuiltinEntry
+    {
+        uint32_t stageMask = 0;
+        const BuiltinMatrixBinding* binding[kShaderTypeCount] = {};
+        int bufferIndex[kShaderTypeCount] = {};
+    } m_Builtins[6];
+    VertexDeclarationCacheMetal m_VertexDecls;
+    std::map<std::string, mtl::RenderPipelineState*> m_PipelineCache;
+    std::map<mtl::Function*, mtl::ComputePipelineState*> m_ComputePipelineCache;
+    mtl::RenderPipelineState* m_CurrentPipeline = nullptr;
+    mtl::ComputePipelineState* m_CurrentComputePipeline = nullptr;
+    struct BoundBuffer
+    {
+        mtl::Buffer* buffer = nullptr;
+        int64_t offset = -1;
+    } m_BoundBuffers[3][31];
 
     std::unordered_map<ComputeBufferID, BufferMetal*> m_ComputeBuffers;
     ComputeProgramMetal* m_ComputeProgram = nullptr;
@@ -283,6 +364,7 @@ private:
     mtl::Buffer* m_DefaultStream = nullptr;
     metal::DeferredChunkQueue m_Deferred;
     std::unique_ptr<metal::MetalScratchBuffer> m_Scratch;
+    std::unique_ptr<metal::MetalConstantStream> m_Constants;
     std::vector<TextureMetal*> m_OwnedRecords;
 };
 

@@ -79,6 +79,7 @@ void GfxDeviceMetal::CommitFrame()
     else
         m_FrameSemaphore.Signal(1);
     EndComputeEncoder();
+    m_Constants->CloseChunk();
     m_Scratch->CloseCurrent();
     if (m_Command.commandBuffer != nullptr)
     {
@@ -105,6 +106,7 @@ void GfxDeviceMetal::StartNextFrame()
     binding.depth = m_BackDepth;
     binding.colorCount = 1;
     ApplyRenderTargets(binding);
+    m_Constants->Reset();
     m_Scratch->FrameStart();
     m_Deferred.Release(false);
 }
@@ -788,56 +790,61 @@ void GfxDeviceMetal::ClearRandomWriteTargets()
     m_RandomWriteMax = -1;
 }
 
+mtl::ComputePipelineState* GfxDeviceMetal::GetComputePipeline(mtl::Function* function)
+{
+    auto it = m_ComputePipelineCache.find(function);
+    if (it != m_ComputePipelineCache.end())
+        return it->second;
+    mtl::ComputePipelineDescriptor* d = static_cast<mtl::ComputePipelineDescriptor*>(mtl::ClassNamed("MTLComputePipelineDescriptor")->New());
+    d->SetComputeFunction(function);
+    mtl::Error* error = nullptr;
+    mtl::ComputePipelineState* state = m_Device->NewComputePipelineStateWithDescriptor(*d, &error);
+    d->Release();
+    if (state == nullptr)
+    {
+        const std::string text = "Metal: Error creating compute pipeline state: " + (error ? error->localizedDescription : std::string()) + "\n" +
+                                 (error ? error->localizedFailureReason : std::string());
+        PrintToConsole("%s", text.c_str());
+    }
+    // The node holds one reference to the function and one to the state (also a failed one).
+    m_ComputePipelineCache.emplace(mtl::Retained(function), state);
+    return state;
+}
+
 ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, size_t size)
 {
     // The blob: source text, then the threadgroup size x, y, z (32-bit each).
     if (code == nullptr || size < 12)
         return nullptr;
-    const std::string source(reinterpret_cast<const char*>(code), size - 12);
     uint32_t groups[3];
     std::memcpy(groups, code + size - 12, sizeof(groups));
-    mtl::CompileOptions* options = static_cast<mtl::CompileOptions*>(mtl::ClassNamed("MTLCompileOptions")->New());
-    options->fastMathEnabled = false;
-    mtl::Error* error = nullptr;
-    mtl::Library* library = m_Device->NewLibraryWithSource(source, options, &error);
-    options->Release();
-    mtl::SafeRelease(error);
+    mtl::Library* library = CompileMetalLibrary(m_Device, reinterpret_cast<const char*>(code), size - 12, false);
     if (library == nullptr)
     {
         PrintToConsole("Metal: Failed to create compute library\n");
         return nullptr;
     }
     mtl::Function* function = library->NewFunctionWithName("computeMain");
+    library->Release();
     if (function == nullptr)
     {
         PrintToConsole("Metal: Failed to get shader entry point\n");
-        library->Release();
         return nullptr;
     }
-    mtl::ComputePipelineDescriptor* d = static_cast<mtl::ComputePipelineDescriptor*>(mtl::ClassNamed("MTLComputePipelineDescriptor")->New());
-    d->SetComputeFunction(function);
-    mtl::ComputePipelineState* state = m_Device->NewComputePipelineStateWithDescriptor(*d, &error);
-    d->Release();
+    mtl::ComputePipelineState* state = GetComputePipeline(function);
+    function->Release(); // the cache keeps its own reference
     if (state == nullptr)
-    {
-        PrintToConsole("%s", ("Metal: Error creating compute pipeline state: " + (error ? error->localizedDescription : std::string()) + "\n" +
-                              (error ? error->localizedFailureReason : std::string()))
-                                 .c_str());
-        mtl::SafeRelease(error);
-        function->Release();
-        library->Release();
         return nullptr;
-    }
     ComputeProgramMetal* program = new ComputeProgramMetal();
-    program->library = library;
-    program->function = function;
-    program->pipeline = state;
+    program->pipeline = mtl::Retained(state);
     std::memcpy(program->threadGroupSize, groups, sizeof(groups));
     const uint64_t threads = uint64_t(groups[0]) * groups[1] * groups[2];
     if (threads > state->MaxTotalThreadsPerThreadgroup())
     {
-        PrintToConsole("Metal: Compute shader has %d threads in a threadgroup which is more than the supported max of %d in this device\n",
-                       static_cast<int>(threads), static_cast<int>(state->MaxTotalThreadsPerThreadgroup()));
+        PrintToConsole("%s", ("Metal: Compute shader has " + std::to_string(threads) +
+                              " threads in a threadgroup which is more than the supported max of " +
+                              std::to_string(state->MaxTotalThreadsPerThreadgroup()) + " in this device\n")
+                                 .c_str());
         ComputeProgramHandle handle = program;
         DestroyComputeProgram(handle);
         return nullptr;
@@ -852,11 +859,73 @@ void GfxDeviceMetal::DestroyComputeProgram(ComputeProgramHandle& handle)
         return;
     if (m_ComputeProgram == program)
         m_ComputeProgram = nullptr;
+    for (auto it = m_ComputePipelineCache.begin(); it != m_ComputePipelineCache.end();)
+    {
+        if (it->second == program->pipeline)
+        {
+            if (m_CurrentComputePipeline == it->second)
+                m_CurrentComputePipeline = nullptr;
+            mtl::SafeRelease(it->first);
+            mtl::SafeRelease(it->second);
+            it = m_ComputePipelineCache.erase(it);
+        }
+        else
+            ++it;
+    }
     mtl::SafeRelease(program->pipeline);
     mtl::SafeRelease(program->function);
     mtl::SafeRelease(program->library);
     delete program;
     handle = nullptr;
+}
+
+void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle handle)
+{
+    ComputeProgramMetal* program = static_cast<ComputeProgramMetal*>(handle);
+    if (program == nullptr)
+        return;
+    EndRenderPass();
+    EndComputeEncoder();
+    EnsureCommandBuffer();
+    m_Command.computeEncoder = m_Command.commandBuffer->MakeComputeCommandEncoder();
+    InvalidateState();
+    m_ComputeProgram = program;
+    m_CurrentComputePipeline = nullptr;
+}
+
+void GfxDeviceMetal::WriteComputeConstants(int count, ConstantBufferHandle*, uint32_t, const uint8_t* data, const uint32_t* sizes,
+                                           const uint32_t* offsets, const int* bindPoints)
+{
+    if (count <= 0 || data == nullptr || sizes == nullptr || offsets == nullptr || bindPoints == nullptr)
+        return;
+    metal::MetalConstantStream& stream = *m_Constants;
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+        any |= bindPoints[i] >= 0;
+    if (any)
+    {
+        // The whole block is reserved (and moved to a fresh chunk when it does not fit)
+        // before any byte is written.
+        stream.MarkBound();
+        stream.BeginBlock();
+        for (int i = 0; i < count; ++i)
+            if (bindPoints[i] >= 0)
+                stream.ReserveSlot(0, sizes[i], bindPoints[i]);
+        stream.EnsureCapacity();
+        for (int i = 0; i < count; ++i)
+        {
+            if (bindPoints[i] < 0)
+                continue;
+            unsigned char* slot = stream.SlotPointer(0, bindPoints[i]);
+            if (slot != nullptr)
+                std::memcpy(slot, data + offsets[i], sizes[i]);
+            mtl::Buffer* buffer = nullptr;
+            size_t offset = 0;
+            if (stream.SlotBinding(0, bindPoints[i], &buffer, &offset))
+                BindBuffer(0, buffer, offset, bindPoints[i]);
+        }
+    }
+    stream.MarkBound();
 }
 
 void GfxDeviceMetal::ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension*, const int* units, const uint32_t*,
@@ -866,40 +935,28 @@ void GfxDeviceMetal::ApplyComputeResources(int textureCount, const TextureID* te
 {
     if (m_ComputeProgram == nullptr)
         return;
-    EndRenderPass();
-    EnsureCommandBuffer();
     if (m_Command.computeEncoder == nullptr)
-    {
-        m_Command.computeEncoder = m_Command.commandBuffer->MakeComputeCommandEncoder();
-        m_Command.computeEncoder->SetComputePipelineState(m_ComputeProgram->pipeline);
-    }
+        SetComputeProgram(m_ComputeProgram);
     mtl::ComputeCommandEncoder* enc = m_Command.computeEncoder;
-    const uint32_t frame = metal::FrameNumber().load();
-    auto bindBuffer = [&](ComputeBufferID id, int slot) {
-        BufferMetal* b = ComputeBuffer(id);
-        if (b == nullptr || slot < 0 || slot > 30)
-            return;
-        b->frame = frame;
-        enc->SetBuffer(b->buffer, 0, static_cast<uint32_t>(slot));
-    };
-    auto bindTexture = [&](TextureID id, int slot) {
-        TextureMetal* record = TextureRecord(id);
-        if (record == nullptr || record->texture == nullptr || slot < 0 || slot > 31)
-            return;
-        enc->SetTexture(record->texture, static_cast<uint32_t>(slot));
-        enc->SetSamplerState(GetSamplerState(record->samplerKey), static_cast<uint32_t>(slot));
-    };
+    if (m_ComputeProgram->pipeline != m_CurrentComputePipeline)
+    {
+        enc->SetComputePipelineState(m_ComputeProgram->pipeline);
+        m_CurrentComputePipeline = m_ComputeProgram->pipeline;
+    }
     for (int i = 0; i < textureCount && textures != nullptr && units != nullptr; ++i)
         if (textures[i] != 0)
-            bindTexture(textures[i], units[i] & 0xFFFF);
+        {
+            const GfxTextureBinding b{ static_cast<uint32_t>(units[i] & 0xFFFF), static_cast<uint32_t>(units[i] & 0xFFFF), textures[i] };
+            SetTextures(kShaderNone, 1, &b);
+        }
     for (int i = 0; i < bufferCount && buffers != nullptr && bindings != nullptr; ++i)
-        bindBuffer(buffers[i], bindings[i]);
+        BindComputeBuffer(buffers[i], bindings[i], 0, false);
     for (int i = 0; i < randomWriteCount && randomWriteBindings != nullptr; ++i)
     {
         if (randomWriteTextures != nullptr && randomWriteTextures[i] != 0)
-            bindTexture(randomWriteTextures[i], randomWriteBindings[i] & 0x7FFFFFFF);
+            BindTexture(kShaderNone, randomWriteBindings[i] & 0x7FFFFFFF, randomWriteBindings[i] & 0x7FFFFFFF, randomWriteTextures[i]);
         else if (randomWriteBuffers != nullptr)
-            bindBuffer(randomWriteBuffers[i], randomWriteBindings[i]);
+            BindComputeBuffer(randomWriteBuffers[i], randomWriteBindings[i], 0, true);
     }
 }
 
@@ -909,12 +966,38 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, uint32_
     if (program == nullptr)
         return;
     if (m_Command.computeEncoder == nullptr)
+        SetComputeProgram(program);
+    if (program->pipeline != m_CurrentComputePipeline)
     {
-        EndRenderPass();
-        EnsureCommandBuffer();
-        m_Command.computeEncoder = m_Command.commandBuffer->MakeComputeCommandEncoder();
+        m_Command.computeEncoder->SetComputePipelineState(program->pipeline);
+        m_CurrentComputePipeline = program->pipeline;
     }
-    m_Command.computeEncoder->SetComputePipelineState(program->pipeline);
     m_Command.computeEncoder->DispatchThreadgroups({ x, y, z }, { program->threadGroupSize[0], program->threadGroupSize[1], program->threadGroupSize[2] });
+    EndComputeEncoder();
+}
+
+void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle handle, ComputeBufferID args, uint32_t argsOffset)
+{
+    ComputeProgramMetal* program = static_cast<ComputeProgramMetal*>(handle);
+    size_t offset = 0;
+    BufferMetal* argBuffer = program != nullptr ? IndirectArguments(args, argsOffset, &offset) : nullptr;
+    if (argBuffer == nullptr)
+        return;
+    if (m_Command.computeEncoder == nullptr)
+        SetComputeProgram(program);
+    if (program->pipeline != m_CurrentComputePipeline)
+    {
+        m_Command.computeEncoder->SetComputePipelineState(program->pipeline);
+        m_CurrentComputePipeline = program->pipeline;
+    }
+    const mtl::Size threads{ program->threadGroupSize[0], program->threadGroupSize[1], program->threadGroupSize[2] };
+    if (GetMetalCaps().hasIndirectArguments)
+        m_Command.computeEncoder->DispatchThreadgroupsIndirect(argBuffer->buffer, offset, threads);
+    else if (offset <= argBuffer->buffer->Length() && argBuffer->buffer->Length() - offset >= 12)
+    {
+        uint32_t groups[3];
+        std::memcpy(groups, static_cast<const unsigned char*>(argBuffer->buffer->Contents()) + offset, sizeof(groups));
+        m_Command.computeEncoder->DispatchThreadgroups({ groups[0], groups[1], groups[2] }, threads);
+    }
     EndComputeEncoder();
 }

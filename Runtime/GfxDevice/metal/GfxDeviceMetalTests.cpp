@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalTestDevice.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -10,85 +11,8 @@
 #include <thread>
 #include <vector>
 
-namespace gfxdevicemetaltests_detail
-{
-mtl::Device*& ShellDevice()
-{
-    static mtl::Device* device = nullptr;
-    return device;
-}
-mtl::Device* ShellDeviceHook() { return ShellDevice(); }
 
-// A Metal device with the texture ID map, made the way device creation makes it.
-class MetalDeviceScope
-{
-public:
-    MetalDeviceScope()
-    {
-        mtl::SetMetalEnabled(true);
-        ShellDevice() = mtl::CreateSystemDefaultDevice();
-        GetMetalShellServices().metalDevice = &ShellDeviceHook;
-        if (GetTextureIdMapTable() == nullptr)
-        {
-            CreateTextureIdMap();
-            m_OwnsMap = true;
-        }
-        ConsoleCapture console;
-        m_Device = CreateGfxDeviceMetal();
-    }
-    ~MetalDeviceScope()
-    {
-        if (ShellDevice() != nullptr)
-            ShellDevice()->HoldCompletion(false);
-        delete m_Device;
-        // Misuse the platform's validation layer would report (open encoders at commit,
-        // encoding after the end) is a fault of the back end.
-        if (ShellDevice() != nullptr)
-        {
-            EXPECT_EQ(ShellDevice()->ValidationErrorCount(), 0u) << ShellDevice()->LastValidationError();
-        }
-        GetMetalShellServices().metalDevice = nullptr;
-        mtl::SafeRelease(ShellDevice());
-        ShellDevice() = nullptr;
-        if (m_OwnsMap)
-            DestroyTextureIdMap();
-    }
-    GfxDeviceMetal* operator->() const { return m_Device; }
-    GfxDeviceMetal* Get() const { return m_Device; }
-    mtl::Device* Native() const { return ShellDevice(); }
-
-private:
-    GfxDeviceMetal* m_Device = nullptr;
-    bool m_OwnsMap = false;
-};
-
-std::vector<uint8_t> Bytes(std::initializer_list<int> values)
-{
-    std::vector<uint8_t> v;
-    for (int x : values)
-        v.push_back(static_cast<uint8_t>(x));
-    return v;
-}
-
-const mtl::CommandEncoder* LastEncoderOfKind(mtl::CommandBuffer* buffer, const char* kind)
-{
-    const mtl::CommandEncoder* found = nullptr;
-    for (const mtl::CommandEncoder* e : buffer->Encoders())
-        if (std::strcmp(e->Kind(), kind) == 0)
-            found = e;
-    return found;
-}
-
-int CountSelector(const mtl::CommandEncoder* encoder, const char* selector)
-{
-    int n = 0;
-    for (const mtl::EncodedCommand& c : encoder->Commands())
-        n += c.selector == selector ? 1 : 0;
-    return n;
-}
-} // namespace gfxdevicemetaltests_detail
-
-using namespace gfxdevicemetaltests_detail;
+using namespace metaltesting;
 
 TEST(GfxDeviceMetal, CreationNeedsAMetalDevice)
 {

@@ -173,6 +173,9 @@ void MetalScratchBuffer::CloseCurrent()
 
 void MetalScratchBuffer::FrameStart()
 {
+    // Geometry jobs allocate (and count chunks taken) under the mutex while the executing
+    // thread starts a frame: the statistics are read and reset under it too.
+    std::lock_guard<std::recursive_mutex> statsLock(m_Mutex);
     const uint32_t frame = FrameNumber().load();
     if (m_LastFrameStart == static_cast<int64_t>(frame))
         return;
@@ -194,7 +197,6 @@ void MetalScratchBuffer::FrameStart()
     }
     if (++m_FrameStartsSinceTrim < 60)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     int idle = 0;
     for (const ScratchChunk* chunk : m_Queue)
         idle += scratchbuffer_detail::IsIdle(chunk) ? 1 : 0;

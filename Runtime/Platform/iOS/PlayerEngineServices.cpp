@@ -1,6 +1,8 @@
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Assets/AssetCache.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/CommandLine.h"
@@ -10,12 +12,16 @@
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/BehaviourGUIPass.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Platform/iOS/DeviceQueries.h"
+#include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iOS/StreamedBundleDownload.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
@@ -216,6 +222,33 @@ void CleanupEngine()
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
     DestroyScreenManager();
     ResetInputOnShutdown();
+    // The bundle cache's index thread is joined here, not left to the process exit.
+    CleanupCachingManager();
+}
+
+// Time does not run on across a pause: the first frame after it starts afresh.
+void SetTimePaused(bool paused)
+{
+    if (TimeManager* time = GetTimeManagerIfExists(); time != nullptr && !paused)
+        time->SetFirstFrameAfterReset();
+}
+
+void RecordGraphicsDeviceForCrashReports()
+{
+    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    SetCrashReportGraphicsDevice(caps.rendererString + " (" + caps.vendorString + ") " + caps.versionString);
+}
+
+void InvalidateDeviceState()
+{
+    if (GfxDevice* device = Device())
+        device->InvalidateState();
+}
+
+void TimeLevelLoaded()
+{
+    if (TimeManager* time = GetTimeManagerIfExists())
+        time->DidChangeLevel();
 }
 
 void StopScripts()
@@ -390,8 +423,14 @@ void InstallPlayerEngineServices()
     InstallPlayerDataArchiveHooks();
     // Scenes inside loaded bundles, and OnGUI through the GUI module's pass.
     InstallAssetBundleSceneLoadingHooks();
+    SceneLoadingHooks sceneHooks = GetSceneLoadingHooks();
+    sceneHooks.playerAfterSceneLoad = &PlayerAfterSceneLoad;
+    sceneHooks.timeManagerLevelLoaded = &TimeLevelLoaded;
+    SetSceneLoadingHooks(sceneHooks);
     InstallBehaviourGUIPass();
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
+    // A crash report names the graphics device the player runs on.
+    GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
 
     RuntimeInitializeOnLoadServices initialize;
     initialize.callStaticMethod = &CallStaticScriptMethod;
@@ -408,6 +447,12 @@ void InstallPlayerEngineServices()
     player.sendMessageToEveryone = &SendMessageToEveryGameObject;
     player.savePlayerPreferences = &SavePreferences;
     player.cleanupEngine = &CleanupEngine;
+    player.setTimePaused = &SetTimePaused;
+    player.invalidateDeviceState = &InvalidateDeviceState;
+    player.collectScriptGarbage = [] {
+        if (ScriptRuntimeIsStarted())
+            CollectScriptGarbage();
+    };
     player.releaseCursor = &ReleaseCursor;
     player.stopForQuit = &ReleaseCursor;
     player.shutdownScriptRuntime = &StopScripts;
@@ -428,6 +473,8 @@ void InstallPlayerEngineServices()
     loop.getAsyncUploadSettings = &AsyncUploadSettings;
     loop.platformPendingEvents = &DispatchDeferredShellMessages;
     loop.preloadManagerUpdate = &PreloadUpdate;
+    loop.platformQueueUpdate = &UpdateStreamedBundleDownloads;
+    loop.releaseQueuedScriptHandle = &DeliverNextGameCenterCallback;
     loop.deliverNativeSendMessages = &DeliverNativeSendMessages;
     loop.screenWidth = &ScreenWidth;
     loop.screenHeight = &ScreenHeight;

@@ -44,6 +44,9 @@ State s_Touches;
 std::mutex s_InputMutex;
 TouchInputServices s_TouchServices;
 MotionState s_Motion;
+// Written by the location delegate, read by scripts: kept under the input mutex.
+LocationState s_Location;
+HeadingState s_Heading;
 bool s_ScreenSleepEnabled = true;
 int32_t s_IsIPhone = -1;
 double s_LaunchSeconds = -1.0;
@@ -355,6 +358,27 @@ void GetLastAcceleration(float out[3])
 
 const MotionState& GetMotionState() { return s_Motion; }
 
+void SetLastLocation(const LocationState& location)
+{
+    std::lock_guard<std::mutex> lock(s_InputMutex);
+    s_Location = location;
+}
+void SetLastHeading(const HeadingState& heading)
+{
+    std::lock_guard<std::mutex> lock(s_InputMutex);
+    s_Heading = heading;
+}
+LocationState GetLastLocation()
+{
+    std::lock_guard<std::mutex> lock(s_InputMutex);
+    return s_Location;
+}
+HeadingState GetLastHeading()
+{
+    std::lock_guard<std::mutex> lock(s_InputMutex);
+    return s_Heading;
+}
+
 // ---- Device queries ----------------------------------------------------------------------------
 double GetSecondsSinceBoot()
 {
@@ -435,6 +459,8 @@ void ResetTouchInputForTests()
         s_Touches.mainViewCoordinates.clear();
         s_Touches.ignored.clear();
         s_Touches.forceSupported = s_Touches.stylusSupported = false;
+        s_Location = LocationState();
+        s_Heading = HeadingState();
     }
     s_Motion = MotionState();
     s_IsIPhone = -1;

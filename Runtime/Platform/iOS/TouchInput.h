@@ -143,3 +143,21 @@ struct MotionState
     float attitude[4] = { 0, 0, 0, 1 };
 };
 const MotionState& GetMotionState();
+
+// The newest location and heading the shell's location delegate reported (zero before any).
+struct LocationState
+{
+    double timestamp = 0; // seconds since 1970
+    float latitude = 0, longitude = 0, altitude = 0;
+    float horizontalAccuracy = 0, verticalAccuracy = 0;
+};
+struct HeadingState
+{
+    float magneticHeading = 0, trueHeading = 0;
+    float raw[3] = { 0, 0, 0 };
+    double timestamp = 0;
+};
+void SetLastLocation(const LocationState& location);
+void SetLastHeading(const HeadingState& heading);
+LocationState GetLastLocation();
+HeadingState GetLastHeading();

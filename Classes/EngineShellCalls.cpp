@@ -1,0 +1,245 @@
+// The engine's side of the shell, filled in one place: the ShellEngine table gets the engine's
+// platform-layer functions, and the shell's parts that report to the engine (touches, sensors
+// and controllers, the keyboard's toolbars, the splash screen's size report, the video frames'
+// textures) get their hooks. The shell's tests install their own tables instead.
+#include "Classes/OrvexAppController.h"
+
+#include "Classes/Orvex/CVTextureCache.h"
+#include "Classes/Orvex/FullScreenVideoPlayer.h"
+#include "Classes/Orvex/VideoPlayer.h"
+#include "Classes/UI/Keyboard.h"
+#include "Classes/UI/MainOrvexView.h"
+#include "Classes/UI/OrvexView.h"
+#include "Classes/UI/SplashScreen.h"
+#include "Classes/iPhone_Sensors.h"
+#include "Platform/UIKit/Window.h"
+#include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/PlayerLoop/InputManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+// The screen manager's C entries (its header's orientation names are the shell's own too).
+extern "C" {
+int EngineUpdateScreenSize(int width, int height, int orientation);
+void EngineGetRequestedResolution(int* width, int* height);
+int EngineRequestedOrientation();
+bool EngineAutoRotationRequested();
+bool EngineOrientationChangeRequested();
+void EngineClearOrientationRequest();
+bool EngineIsOrientationEnabled(int orientation);
+}
+
+namespace engineshellcalls_detail
+{
+// The touches the view has seen begin and not yet end: the engine cancels any touch that an
+// event's complete set no longer holds, so every event carries all of them.
+std::vector<int64_t> s_ActiveTouches;
+
+const void* TouchIdentity(int64_t identifier)
+{
+    // Identifiers start at 0; the engine takes a null identity for "no touch".
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(identifier) + 1);
+}
+
+void SendTouchesToEngine(int phase, uikit::View* view, const void* touchData, int count)
+{
+    const uikit::Touch* touches = static_cast<const uikit::Touch*>(touchData);
+    if (phase == 0 && IsFullscreenVideoPlaying())
+        FullScreenVideoTouchBegan();
+
+    for (int i = 0; i < count; ++i)
+        if (touches[i].phase == uikit::TouchPhase::Began &&
+            std::find(s_ActiveTouches.begin(), s_ActiveTouches.end(), touches[i].identifier) == s_ActiveTouches.end())
+            s_ActiveTouches.push_back(touches[i].identifier);
+
+    const uikit::Rect frame = view != nullptr ? view->Frame() : uikit::Rect{};
+    std::vector<PlatformTouch> converted(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+    {
+        const uikit::Touch& in = touches[i];
+        PlatformTouch& out = converted[static_cast<size_t>(i)];
+        out.identity = TouchIdentity(in.identifier);
+        out.view = view;
+        out.phase = static_cast<int32_t>(in.phase);
+        out.timestamp = in.timestamp;
+        const uikit::Rect at = view != nullptr ? view->ConvertFromWindow({ in.x, in.y, 0, 0 }) : uikit::Rect{ in.x, in.y, 0, 0 };
+        const uikit::Rect was = view != nullptr ? view->ConvertFromWindow({ in.previousX, in.previousY, 0, 0 }) : uikit::Rect{ in.previousX, in.previousY, 0, 0 };
+        out.location[0] = static_cast<float>(at.x);
+        out.location[1] = static_cast<float>(at.y);
+        out.previousLocation[0] = static_cast<float>(was.x);
+        out.previousLocation[1] = static_cast<float>(was.y);
+        out.viewSize[0] = static_cast<float>(frame.width);
+        out.viewSize[1] = static_cast<float>(frame.height);
+        out.tapCount = in.tapCount;
+    }
+    std::vector<const void*> all;
+    all.reserve(s_ActiveTouches.size());
+    for (int64_t identifier : s_ActiveTouches)
+        all.push_back(TouchIdentity(identifier));
+
+    const int allCount = static_cast<int>(all.size());
+    switch (phase)
+    {
+        case 0: EngineSendTouchesBegan(converted.data(), count, all.data(), allCount); break;
+        case 1: EngineSendTouchesMoved(converted.data(), count, all.data(), allCount); break;
+        case 2: EngineSendTouchesEnded(converted.data(), count, all.data(), allCount); break;
+        default: EngineSendTouchesCancelled(converted.data(), count, all.data(), allCount); break;
+    }
+
+    for (int i = 0; i < count; ++i)
+        if (touches[i].phase == uikit::TouchPhase::Ended || touches[i].phase == uikit::TouchPhase::Cancelled)
+            s_ActiveTouches.erase(std::remove(s_ActiveTouches.begin(), s_ActiveTouches.end(), touches[i].identifier), s_ActiveTouches.end());
+}
+
+// Decoded video frames become textures of the selected API through the shell's texture cache.
+// Without a cache (no API yet) a frame stays a CPU image whose handle is its address.
+struct VideoTextures
+{
+    std::mutex lock;
+    std::map<uintptr_t, CVTexture*> byHandle;
+};
+VideoTextures& GetVideoTextures()
+{
+    static VideoTextures textures;
+    return textures;
+}
+
+uintptr_t VideoFrameTexture(void* cache, const avf::SampleBuffer& image)
+{
+    CVTextureCache* textureCache = static_cast<CVTextureCache*>(cache);
+    const size_t bytes = static_cast<size_t>(std::max(image.width, 0)) * static_cast<size_t>(std::max(image.height, 0)) * 4;
+    if (textureCache == nullptr || image.width <= 0 || image.height <= 0 || image.bgra.size() < bytes)
+        return reinterpret_cast<uintptr_t>(&image);
+    CVPixelBuffer* pixels = CreateBGRAPixelBuffer(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height));
+    if (pixels == nullptr)
+        return reinterpret_cast<uintptr_t>(&image);
+    if (uint8_t* base = CVPixelBufferLockBaseAddress(pixels))
+    {
+        const size_t row = static_cast<size_t>(image.width) * 4;
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy(base + static_cast<size_t>(y) * pixels->bytesPerRow, image.bgra.data() + static_cast<size_t>(y) * row, row);
+        CVPixelBufferUnlockBaseAddress(pixels);
+    }
+    CVTexture* texture = CreateTextureFromPixelBuffer(textureCache, pixels, pixels->width, pixels->height);
+    CVRelease(pixels); // the texture keeps its pixels
+    if (texture == nullptr)
+        return reinterpret_cast<uintptr_t>(&image);
+    const uintptr_t handle = reinterpret_cast<uintptr_t>(TextureFromCVTexture(texture));
+    VideoTextures& textures = GetVideoTextures();
+    std::lock_guard<std::mutex> hold(textures.lock);
+    CVTexture*& slot = textures.byHandle[handle];
+    if (slot != nullptr)
+        CVRelease(slot);
+    slot = texture;
+    return handle;
+}
+
+void ReleaseVideoFrameTexture(uintptr_t handle)
+{
+    CVTexture* texture = nullptr;
+    {
+        VideoTextures& textures = GetVideoTextures();
+        std::lock_guard<std::mutex> hold(textures.lock);
+        const auto it = textures.byHandle.find(handle);
+        if (it == textures.byHandle.end())
+            return; // a CPU image: nothing was made for it
+        texture = it->second;
+        textures.byHandle.erase(it);
+    }
+    CVRelease(texture);
+}
+
+void InstallSensorHooks()
+{
+    SensorEngineHooks sensors;
+    sensors.reportAcceleration = [](float x, float y, float z, double timestamp) { EngineSetAcceleration(x, y, z, timestamp); };
+    sensors.setGyroRotationRate = [](float x, float y, float z) { EngineSetGyroRotationRate(x, y, z); };
+    sensors.setGyroRotationRateUnbiased = [](float x, float y, float z) { EngineSetMotionRotationRate(x, y, z); };
+    sensors.setGravity = [](float x, float y, float z) { EngineSetGravity(x, y, z); };
+    sensors.setUserAcceleration = [](float x, float y, float z) { EngineSetUserAcceleration(x, y, z); };
+    sensors.setAttitude = [](float x, float y, float z, float w) { EngineSetAttitude(x, y, z, w); };
+    sensors.setJoystickAxis = [](int joystick, int axis, float value) { EngineSetJoystickAxis(joystick, axis, value); };
+    sensors.setKeyState = [](int keyCode, bool pressed) { EngineSetJoystickButton(keyCode, pressed); };
+    sensors.keyCodeFromName = [](const char* name) { return static_cast<int>(InputManager::GetKeyCode(name)); };
+    sensors.contentOrientation = [] {
+        const OrvexView* view = dynamic_cast<const OrvexView*>(MainOrvexView());
+        const int32_t orientation = view != nullptr ? view->ContentOrientation() : 1;
+        return orientation >= 1 && orientation <= 4 ? static_cast<int>(orientation) : 1;
+    };
+    sensors.setLocation = [](double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy, float verticalAccuracy) {
+        SetLastLocation({ timestamp, latitude, longitude, altitude, horizontalAccuracy, verticalAccuracy });
+    };
+    sensors.setHeading = [](float magneticHeading, float trueHeading, float x, float y, float z, double timestamp) {
+        SetLastHeading({ magneticHeading, trueHeading, { x, y, z }, timestamp });
+    };
+    SetSensorEngineHooks(std::move(sensors));
+}
+} // namespace engineshellcalls_detail
+
+using namespace engineshellcalls_detail;
+
+void InstallEngineShellCalls()
+{
+    ShellEngine& e = GetShellEngine();
+    e.recordLaunchTime = &EngineRecordLaunchTime;
+    e.initRuntime = &EngineInitRuntime;
+    e.initApplication = &EngineInitApplication;
+    e.selectRenderingAPIs = &EngineSelectRenderingAPIs;
+    e.initGraphics = [] { EngineInitGraphics(false); };
+    e.loadApplication = &EngineLoadApplication;
+    e.cleanup = &EngineCleanup;
+    e.processInput = &EngineProcessInput;
+    e.playerLoop = &EnginePlayerLoop;
+    e.setApplicationFocus = &EngineSetApplicationFocus;
+    e.isPaused = &EngineIsPaused;
+    e.pause = [](int pause) { OrvexPause(pause); };
+    e.willResignActive = &EngineWillResignActive;
+    e.didBecomeActive = &EngineDidBecomeActive;
+    e.handleLowMemory = &EngineHandleLowMemory;
+    e.targetFrameRate = &EngineGetTargetFrameRate;
+    e.finishRendering = &EngineFinishRenderingBeforeRotation;
+    e.desiredMSAASamples = &EngineDesiredMSAASampleCount;
+    e.usesLinearColorSpace = &EngineSRGBRequested;
+    e.disableDepthAndStencil = &EngineDisableDepthAndStencilBuffers;
+    e.setSelectedRenderingAPI = &EngineSetSelectedRenderingAPI;
+
+    e.isAutorotating = &EngineAutoRotationRequested;
+    e.isOrientationEnabled = &EngineIsOrientationEnabled;
+    e.orientationChangeRequested = &EngineOrientationChangeRequested;
+    e.requestedOrientation = &EngineRequestedOrientation;
+    e.clearOrientationRequest = &EngineClearOrientationRequest;
+    e.updateSurfaceSizeAndOrientation = [](uint32_t width, uint32_t height, int orientation) {
+        return EngineUpdateScreenSize(static_cast<int>(width), static_cast<int>(height), orientation);
+    };
+    e.requestedResolution = &EngineGetRequestedResolution;
+    e.sendTouches = &SendTouchesToEngine;
+
+    InstallSensorHooks();
+    // The keyboard's toolbars are the keyboard's own: the engine's touch input leaves them out.
+    SetKeyboardViewTouchProcessing([](uikit::View* view, int mode) { SetTouchViewMode(view, mode); });
+    SplashEnvironment splash = GetSplashEnvironment();
+    splash.updateSurfaceSizeAndOrientation = [](uint32_t width, uint32_t height, int orientation) {
+        EngineUpdateScreenSize(static_cast<int>(width), static_cast<int>(height), orientation);
+    };
+    SetSplashEnvironment(std::move(splash));
+    VideoTextureHooks video;
+    video.createTextureCache = [] { return static_cast<void*>(CreateCVTextureCache()); };
+    video.flushTextureCache = [](void* cache) {
+        if (cache != nullptr)
+            FlushCVTextureCache(static_cast<CVTextureCache*>(cache));
+    };
+    video.releaseTextureCache = [](void* cache) {
+        if (cache != nullptr)
+            CVRelease(static_cast<CVTextureCache*>(cache));
+    };
+    video.createTexture = &VideoFrameTexture;
+    video.releaseTexture = &ReleaseVideoFrameTexture;
+    SetVideoTextureHooks(std::move(video));
+}

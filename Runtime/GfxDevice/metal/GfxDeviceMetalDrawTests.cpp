@@ -1,0 +1,496 @@
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalTestDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gfxdevicemetaldrawtests_detail
+{
+using namespace metaltesting;
+
+const char* const kSource = "vertex float4 vprog(uint v [[vertex_id]]) { return float4(0); }\n"
+                            "fragment half4 fprog() { return half4(1); }\n"
+                            "fragment half4 fprog2() { return half4(0); }\n";
+
+// A shader blob: source offset, entry name, then the source.
+std::string Blob(const char* entry, const char* source = kSource)
+{
+    std::string blob(4, '\0');
+    blob += entry;
+    blob.push_back('\0');
+    const uint32_t offset = static_cast<uint32_t>(blob.size());
+    std::memcpy(&blob[0], &offset, 4);
+    blob += source;
+    return blob;
+}
+
+GpuProgramMetal* MakeProgram(GfxDevice& device, int kind, const char* entry)
+{
+    GpuProgramSource source;
+    source.text = Blob(entry);
+    CreateGpuProgramOutput output;
+    return dynamic_cast<GpuProgramMetal*>(device.CreateGpuProgram(kind, source, output));
+}
+
+// Values by parameter name for a value stream.
+struct Values : ParamValueSource
+{
+    std::map<int, std::vector<float>> values;
+    int GetValue(int nameID, const ValueParameter& param, const uint8_t** data) override
+    {
+        auto it = values.find(nameID);
+        if (it == values.end())
+            return 0;
+        *data = reinterpret_cast<const uint8_t*>(it->second.data());
+        const size_t element = (param.flags & 1) ? 16 : (param.columns > 1 ? 4 : 1);
+        return static_cast<int>(it->second.size() / element);
+    }
+    TextureID GetTexture(int) override { return 0; }
+};
+
+// Programs, a colour target, a declaration and a vertex buffer: what a draw needs.
+struct DrawScene
+{
+    MetalDeviceScope device;
+    GpuProgramMetal* vertex = nullptr;
+    GpuProgramMetal* fragment = nullptr;
+    ProgramParamLayout vertexLayout, fragmentLayout;
+    RenderSurfaceBase* color = nullptr;
+    GfxBuffer* vertices = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    VertexStreamBinding stream;
+
+    explicit DrawScene(const std::vector<uint32_t>& featureSets = {}) : device(featureSets)
+    {
+        device->BeginFrame();
+        vertex = MakeProgram(*device.Get(), kGpuProgramMetalVS, "vprog");
+        fragment = MakeProgram(*device.Get(), kGpuProgramMetalFS, "fprog");
+        vertex->SetInputSlot(0, 0); // position
+        vertex->SetInputSlot(2, 1); // colour
+        vertexLayout.AddConstantBuffer("VGlobals", 64, 0, false);
+        vertexLayout.AddValueParam("_Tint", 0, 0, kShaderParamFloat, 4, 0, nullptr);
+        vertexLayout.FinishParams();
+        fragmentLayout.FinishParams();
+        color = device->CreateColorSurface(CreateTextureIDGlobal(), 4, 4, 1, 1, kTexDim2D, 7, 0);
+        RenderTargetBinding binding;
+        binding.color[0] = color;
+        binding.colorCount = 1;
+        device->SetRenderTargets(binding);
+        VertexLayoutKey key;
+        std::memset(&key, 0, sizeof(key));
+        key.channels[0] = { 0, 0, kChannelFormatFloat, 3 };
+        key.channels[2] = { 0, 12, kChannelFormatColor, 4 };
+        declaration = device->GetVertexDeclaration(key);
+        BufferDesc desc;
+        desc.size = 16 * 8;
+        vertices = device->CreateBuffer(desc, nullptr, 0);
+        stream.buffer = vertices;
+        stream.stride = 16;
+    }
+    ~DrawScene()
+    {
+        device->DeleteBuffer(vertices);
+        device->DestroySurface(color);
+        device->DestroyGpuProgram(vertex);
+        device->DestroyGpuProgram(fragment);
+    }
+    // Installs the programs with a value stream for the vertex stage.
+    void SetShaders(const std::vector<uint8_t>* vertexValues = nullptr, GpuProgram* fragmentProgram = nullptr)
+    {
+        GpuProgram* programs[kShaderTypeCount] = { nullptr, vertex, fragmentProgram != nullptr ? fragmentProgram : fragment };
+        const GpuProgramParameters* layouts[kShaderTypeCount] = { nullptr, reinterpret_cast<const GpuProgramParameters*>(&vertexLayout),
+                                                                  reinterpret_cast<const GpuProgramParameters*>(&fragmentLayout) };
+        const uint8_t* values[kShaderTypeCount] = { nullptr, vertexValues != nullptr ? vertexValues->data() : nullptr };
+        device->SetShadersThreadable(programs, layouts, values);
+    }
+    void Draw(uint32_t channels = 0x5, int ranges = 1, int baseVertexStep = 0)
+    {
+        std::vector<DrawRange> r(static_cast<size_t>(ranges));
+        for (int i = 0; i < ranges; ++i)
+        {
+            r[i].vertexCount = 3;
+            r[i].baseVertex = i * baseVertexStep;
+        }
+        device->DrawBuffers(nullptr, &stream, 1, r.data(), ranges, declaration, channels);
+    }
+    const mtl::CommandEncoder* Render() const { return LastEncoderOfKind(device->GetCurrentCommandBuffer(), "render"); }
+};
+
+std::vector<const mtl::EncodedCommand*> Find(const mtl::CommandEncoder* encoder, const char* selector)
+{
+    std::vector<const mtl::EncodedCommand*> found;
+    for (const mtl::EncodedCommand& c : encoder->Commands())
+        if (c.selector == selector)
+            found.push_back(&c);
+    return found;
+}
+
+const mtl::RenderPipelineState* LastPipeline(const mtl::CommandEncoder* encoder)
+{
+    auto sets = Find(encoder, "setRenderPipelineState:");
+    return sets.empty() ? nullptr : static_cast<const mtl::RenderPipelineState*>(sets.back()->objects[0]);
+}
+} // namespace gfxdevicemetaldrawtests_detail
+
+using namespace gfxdevicemetaldrawtests_detail;
+
+TEST(GfxDeviceMetalDraw, DrawsBindAPipelineBuiltFromTheDeclaration)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    ASSERT_NE(scene.vertex, nullptr);
+    ASSERT_NE(scene.vertex->GetFunction(), nullptr);
+    scene.SetShaders();
+    scene.Draw();
+    const mtl::RenderPipelineState* pipeline = LastPipeline(scene.Render());
+    ASSERT_NE(pipeline, nullptr);
+    const mtl::RenderPipelineDescriptor& d = pipeline->Descriptor();
+    EXPECT_EQ(d.vertexFunction->Name(), "vprog");
+    EXPECT_EQ(d.fragmentFunction->Name(), "fprog");
+    EXPECT_EQ(d.colorAttachments[0]->pixelFormat, mtl::PixelFormatRGBA8Unorm);
+    ASSERT_NE(d.vertexDescriptor, nullptr);
+    // One constant buffer in the vertex layout: vertex streams start at buffer index 1.
+    EXPECT_EQ(d.vertexDescriptor->attributes[0]->format, mtl::VertexFormatFloat3);
+    EXPECT_EQ(d.vertexDescriptor->attributes[0]->bufferIndex, 1u);
+    EXPECT_EQ(d.vertexDescriptor->attributes[1]->format, mtl::VertexFormatUChar4Normalized);
+    EXPECT_EQ(d.vertexDescriptor->attributes[1]->offset, 12u);
+    EXPECT_EQ(d.vertexDescriptor->layouts[1]->stride, 16u);
+    EXPECT_EQ(d.vertexDescriptor->layouts[1]->stepFunction, mtl::VertexStepFunctionPerVertex);
+    auto vertexBuffers = Find(scene.Render(), "setVertexBuffer:offset:atIndex:");
+    bool streamBound = false;
+    for (const mtl::EncodedCommand* c : vertexBuffers)
+        streamBound |= c->ints[1] == 1 && c->objects[0] == scene.device->GetNativeVertexBuffer(scene.vertices);
+    EXPECT_TRUE(streamBound);
+    EXPECT_EQ(scene.device->GetFrameStats().m_Counters.calls, 1);
+    EXPECT_EQ(scene.device->GetFrameStats().m_Counters.triangles, 1);
+    scene.device->PresentFrame();
+}
+
+TEST(GfxDeviceMetalDraw, AChannelTheDeclarationLacksReadsTheDefaultStream)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    scene.vertex->SetInputSlot(1, 2); // normal: not in the declaration
+    scene.SetShaders();
+    scene.Draw(0x7);
+    const mtl::RenderPipelineState* pipeline = LastPipeline(scene.Render());
+    ASSERT_NE(pipeline, nullptr);
+    const mtl::VertexDescriptor* vd = pipeline->Descriptor().vertexDescriptor;
+    EXPECT_EQ(vd->attributes[2]->format, mtl::VertexFormatFloat4);
+    EXPECT_EQ(vd->attributes[2]->bufferIndex, 5u);
+    EXPECT_EQ(vd->layouts[5]->stride, 16u);
+    EXPECT_EQ(vd->layouts[5]->stepFunction, mtl::VertexStepFunctionConstant);
+    EXPECT_EQ(vd->layouts[5]->stepRate, 0u);
+    bool defaultBound = false;
+    for (const mtl::EncodedCommand* c : Find(scene.Render(), "setVertexBuffer:offset:atIndex:"))
+        if (c->ints[1] == 5)
+        {
+            const mtl::Buffer* b = static_cast<const mtl::Buffer*>(c->objects[0]);
+            float values[4];
+            std::memcpy(values, const_cast<mtl::Buffer*>(b)->Contents(), 16);
+            defaultBound = values[0] == 1.0f && values[3] == 1.0f;
+        }
+    EXPECT_TRUE(defaultBound);
+    scene.device->PresentFrame();
+}
+
+TEST(GfxDeviceMetalDraw, PipelinesAreCachedAndResentOnlyOnChange)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    scene.SetShaders();
+    scene.Draw();
+    scene.Draw();
+    EXPECT_EQ(scene.device->RenderPipelineCacheSize(), 1u);
+    EXPECT_EQ(Find(scene.Render(), "setRenderPipelineState:").size(), 1u);
+
+    struct Case
+    {
+        const char* name;
+        uint8_t writeMask, src, dst;
+        bool blending;
+    };
+    const Case cases[] = {
+        { "pass-through entry", 15, 1, 0, false },
+        { "write mask 7 alone enables blending", 7, 1, 0, true },
+        { "alpha blending", 15, 5, 10, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BlendStateDesc desc;
+        desc.renderTarget[0].writeMask = c.writeMask;
+        desc.renderTarget[0].srcBlend = c.src;
+        desc.renderTarget[0].dstBlend = c.dst;
+        const DeviceBlendState* state = scene.device->CreateBlendState(desc);
+        EXPECT_EQ(state, scene.device->CreateBlendState(desc)); // interned
+        scene.device->SetBlendState(state);
+        scene.Draw();
+        const mtl::RenderPipelineState* pipeline = LastPipeline(scene.Render());
+        ASSERT_NE(pipeline, nullptr);
+        const mtl::RenderPipelineColorAttachmentDescriptor* a = pipeline->Descriptor().colorAttachments[0];
+        EXPECT_EQ(a->blendingEnabled, c.blending);
+        EXPECT_EQ(a->writeMask, c.blending ? c.writeMask : 15u);
+        if (c.blending)
+        {
+            EXPECT_EQ(a->sourceRGBBlendFactor, MetalBlendFactor(c.src));
+            EXPECT_EQ(a->destinationRGBBlendFactor, MetalBlendFactor(c.dst));
+        }
+    }
+    EXPECT_EQ(scene.device->RenderPipelineCacheSize(), 4u);
+    scene.device->PresentFrame();
+}
+
+TEST(GfxDeviceMetalDraw, RangesRebindStreamsOnlyWhenTheBaseVertexChanges)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        int ranges, baseVertexStep;
+        size_t expectedBinds;
+    };
+    const Case cases[] = { { "same base vertex", 3, 0, 1 }, { "base vertex moves", 3, 2, 3 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawScene scene;
+        scene.SetShaders();
+        scene.Draw(0x5, c.ranges, c.baseVertexStep);
+        size_t binds = 0;
+        for (const mtl::EncodedCommand* x : Find(scene.Render(), "setVertexBuffer:offset:atIndex:"))
+            binds += x->ints[1] == 1 ? 1 : 0;
+        binds += Find(scene.Render(), "setVertexBufferOffset:atIndex:").size();
+        EXPECT_EQ(binds, c.expectedBinds);
+        EXPECT_EQ(Find(scene.Render(), "drawPrimitives:vertexStart:vertexCount:instanceCount:").size(), static_cast<size_t>(c.ranges));
+        scene.device->PresentFrame();
+    }
+}
+
+TEST(GfxDeviceMetalDraw, AFailedPipelineIsLoggedOnceAndItsDrawsSkipped)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    // A vertex-stage program whose entry is a fragment function: the pipeline cannot be made.
+    GpuProgramMetal* wrong = MakeProgram(*scene.device.Get(), kGpuProgramMetalVS, "fprog2");
+    ASSERT_NE(wrong, nullptr);
+    GpuProgramMetal* saved = scene.vertex;
+    scene.vertex = wrong;
+    ConsoleCapture console;
+    scene.SetShaders();
+    scene.Draw();
+    scene.Draw();
+    scene.vertex = saved;
+    EXPECT_EQ(Find(scene.Render(), "drawPrimitives:vertexStart:vertexCount:instanceCount:").size(), 0u);
+    const std::string text = console.Text();
+    const std::string message = "Metal: Error creating pipeline state";
+    EXPECT_NE(text.find(message), std::string::npos);
+    EXPECT_EQ(text.find(message, text.find(message) + 1), std::string::npos) << text;
+    scene.device->DestroyGpuProgram(wrong);
+    scene.device->PresentFrame();
+}
+
+TEST(GfxDeviceMetalDraw, MissingEntryPointFailsTheProgram)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    ConsoleCapture console;
+    GpuProgramMetal* program = MakeProgram(*device.Get(), kGpuProgramMetalFS, "nothere");
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->GetFunction(), nullptr);
+    EXPECT_FALSE(program->IsSupported());
+    EXPECT_NE(console.Text().find("Metal: Failed to get shader entry point 'nothere'"), std::string::npos);
+    device->DestroyGpuProgram(program);
+
+    // A source offset outside the blob: a program without a function, nothing read past it.
+    GpuProgramSource bad;
+    bad.text = std::string("\xff\x00\x00\x00vprog", 9);
+    CreateGpuProgramOutput output;
+    GpuProgram* empty = device->CreateGpuProgram(kGpuProgramMetalVS, bad, output);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(static_cast<GpuProgramMetal*>(empty)->GetFunction(), nullptr);
+    device->DestroyGpuProgram(empty);
+}
+
+TEST(GfxDeviceMetalDraw, DestroyingAProgramRemovesExactlyItsPipelines)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    GpuProgramMetal* other = MakeProgram(*scene.device.Get(), kGpuProgramMetalFS, "fprog2");
+    scene.SetShaders();
+    scene.Draw();
+    scene.SetShaders(nullptr, other);
+    scene.Draw();
+    EXPECT_EQ(scene.device->RenderPipelineCacheSize(), 2u);
+    scene.device->DestroyGpuProgram(other);
+    EXPECT_EQ(scene.device->RenderPipelineCacheSize(), 1u);
+    EXPECT_FALSE(scene.device->HasActiveProgram(kShaderFragment));
+    scene.device->PresentFrame();
+}
+
+TEST(GfxDeviceMetalDraw, RasterStateReachesTheEncoder)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        int cull;
+        int depthBias;
+        float slope;
+        bool wireframe;
+        bool invertCulling;
+        int64_t expectedCull, expectedWinding, expectedFill;
+    };
+    const Case cases[] = {
+        { "back culling", kCullBack, 0, 0.0f, false, false, mtl::CullModeBack, mtl::WindingClockwise, mtl::TriangleFillModeFill },
+        { "inverted culling flips the winding", kCullBack, 0, 0.0f, false, true, mtl::CullModeBack, mtl::WindingCounterClockwise,
+          mtl::TriangleFillModeFill },
+        { "no culling, wireframe, bias", kCullOff, 2, 1.5f, true, false, mtl::CullModeNone, mtl::WindingClockwise, mtl::TriangleFillModeLines },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawScene scene;
+        RasterStateDesc desc;
+        desc.cullMode = c.cull;
+        desc.depthBias = c.depthBias;
+        desc.slopeScaledDepthBias = c.slope;
+        scene.device->SetRasterState(scene.device->CreateRasterState(desc));
+        scene.device->SetWireframe(c.wireframe);
+        scene.device->SetInvertCulling(c.invertCulling);
+        scene.SetShaders();
+        scene.Draw();
+        auto cull = Find(scene.Render(), "setCullMode:");
+        auto winding = Find(scene.Render(), "setFrontFacingWinding:");
+        auto fill = Find(scene.Render(), "setTriangleFillMode:");
+        auto bias = Find(scene.Render(), "setDepthBias:slopeScale:clamp:");
+        ASSERT_EQ(cull.size(), 1u);
+        ASSERT_EQ(bias.size(), 1u);
+        EXPECT_EQ(cull[0]->ints[0], c.expectedCull);
+        EXPECT_EQ(winding[0]->ints[0], c.expectedWinding);
+        EXPECT_EQ(fill[0]->ints[0], c.expectedFill);
+        // Reversed depth: the biases are negated.
+        EXPECT_FLOAT_EQ(static_cast<float>(bias[0]->floats[0]), -static_cast<float>(c.depthBias));
+        EXPECT_FLOAT_EQ(static_cast<float>(bias[0]->floats[1]), -c.slope);
+        scene.Draw(); // nothing changed: the raster state is not sent again
+        EXPECT_EQ(Find(scene.Render(), "setCullMode:").size(), 1u);
+        scene.device->PresentFrame();
+    }
+}
+
+TEST(GfxDeviceMetalDraw, EachDrawReadsItsOwnConstantBlock)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    const int tint = GetPropertyNameID("_Tint");
+    auto valuesFor = [&](float x) {
+        Values v;
+        v.values[tint] = { x, 2.0f, 3.0f, 4.0f };
+        std::vector<uint8_t> out;
+        WriteParamValues(scene.vertexLayout, v, out);
+        return out;
+    };
+    const std::vector<uint8_t> first = valuesFor(1.0f), second = valuesFor(7.0f);
+    scene.SetShaders(&first);
+    scene.Draw();
+    scene.SetShaders(&second);
+    scene.Draw();
+    // The constant buffer is bound at vertex buffer index 0 for both draws, at two blocks.
+    std::vector<std::pair<const mtl::Buffer*, int64_t>> bindings;
+    const mtl::Buffer* buffer = nullptr;
+    for (const mtl::EncodedCommand& c : scene.Render()->Commands())
+    {
+        if (c.selector == "setVertexBuffer:offset:atIndex:" && c.ints[1] == 0)
+        {
+            buffer = static_cast<const mtl::Buffer*>(c.objects[0]);
+            bindings.push_back({ buffer, c.ints[0] });
+        }
+        else if (c.selector == "setVertexBufferOffset:atIndex:" && c.ints[1] == 0)
+            bindings.push_back({ buffer, c.ints[0] });
+    }
+    ASSERT_EQ(bindings.size(), 2u);
+    ASSERT_NE(bindings[0].second, bindings[1].second);
+    float a = 0, b = 0;
+    std::memcpy(&a, static_cast<const unsigned char*>(const_cast<mtl::Buffer*>(bindings[0].first)->Contents()) + bindings[0].second, 4);
+    std::memcpy(&b, static_cast<const unsigned char*>(const_cast<mtl::Buffer*>(bindings[1].first)->Contents()) + bindings[1].second, 4);
+    EXPECT_EQ(a, 1.0f);
+    EXPECT_EQ(b, 7.0f);
+    scene.device->PresentFrame();
+}
+
+TEST(GfxDeviceMetalDraw, ParameterTypesAreConvertedIntoTheConstantBuffer)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        int dataType;
+        int columns;
+        std::vector<float> values;
+        std::vector<uint8_t> expected; // the bytes written from offset 0
+    };
+    const Case cases[] = {
+        { "half array of 3 takes 6 bytes", 3, 1, { 1.0f, -2.0f, 0.5f }, { 0x00, 0x3C, 0x00, 0xC0, 0x00, 0x38, 0 } },
+        { "boolean bytes", 2, 1, { 0.0f, 3.0f }, { 0, 1, 0 } },
+        { "16-bit integers truncate", 4, 1, { 5.9f, -1.0f }, { 5, 0, 0xFF, 0xFF, 0 } },
+        { "two-column vectors are packed", 0, 2, { 1.0f, 2.0f, 9.0f, 9.0f }, { 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawScene scene;
+        ProgramParamLayout layout;
+        layout.AddConstantBuffer("VGlobals", 64, 0, false);
+        const int count = c.columns == 1 ? static_cast<int>(c.values.size()) : 1;
+        layout.AddValueParam("_Converted", 0, count, c.dataType, c.columns, 0, nullptr);
+        layout.FinishParams();
+        scene.vertexLayout = layout;
+        Values v;
+        v.values[GetPropertyNameID("_Converted")] = c.values;
+        std::vector<uint8_t> stream;
+        WriteParamValues(layout, v, stream);
+        scene.SetShaders(&stream);
+        const unsigned char* slot = scene.device->GetConstantStream().SlotPointer(kShaderVertex, 0);
+        ASSERT_NE(slot, nullptr);
+        // The bytes the values take, then untouched (fresh, zero) memory.
+        EXPECT_EQ(std::vector<uint8_t>(slot, slot + c.expected.size()), c.expected);
+        scene.device->PresentFrame();
+    }
+}
+
+TEST(GfxDeviceMetalDraw, IndirectDrawsUseTheGpuArgumentsOrTheCpuCopy)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> featureSets;
+        const char* expectedSelector;
+    };
+    const Case cases[] = { { "indirect arguments", { 1, 4, 5, 7 }, "drawPrimitives:indirectBuffer:indirectBufferOffset:" },
+                           { "no indirect arguments", { 1 }, "drawPrimitives:vertexStart:vertexCount:instanceCount:" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawScene* scene = new DrawScene(c.featureSets);
+        const ComputeBufferID args = CreateComputeBufferIDGlobal();
+        scene->device->CreateComputeBuffer(args, 4, 4, 0);
+        const uint32_t values[4] = { 0, 6, 2, 1 }; // at offset 4: vertex count 6, instances 2, first vertex 1
+        scene->device->SetComputeBufferData(args, values, sizeof(values));
+        scene->SetShaders();
+        scene->device->DrawBuffersIndirect(nullptr, &scene->stream, 1, scene->declaration, kPrimitiveTriangles, args, 4, 0x5);
+        auto draws = Find(scene->Render(), c.expectedSelector);
+        ASSERT_EQ(draws.size(), 1u);
+        if (std::string(c.expectedSelector).find("indirect") != std::string::npos)
+            EXPECT_EQ(draws[0]->ints[1], 4);
+        else
+            EXPECT_EQ(draws[0]->ints, (std::vector<int64_t>{ mtl::PrimitiveTypeTriangle, 1, 6, 2 }));
+        scene->device->DestroyComputeBuffer(args);
+        scene->device->PresentFrame();
+        delete scene;
+    }
+}
