@@ -91,6 +91,7 @@ private:
     bool m_ActiveValid = false;
     bool m_RequestedValid = false;
     bool m_Pending = true;
+    bool m_MultiviewAttach = false;
     std::vector<TextureID> m_DeferredTextures;
     std::vector<GLuint> m_DeferredRenderbuffers;
 };

@@ -4,6 +4,7 @@
 
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -128,6 +129,8 @@ bool GfxDeviceGLES::Init(int level)
     InvalidateState();
     m_IsThreadable = true;
     SetGlobalDepthBias(0.0f, 0.0f);
+    if (GetGfxDeviceServices().notifyPluginsDeviceEvent != nullptr)
+        GetGfxDeviceServices().notifyPluginsDeviceEvent(0, m_Renderer); // initialised
     return true;
 }
 
@@ -137,6 +140,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     GLESShellHooks& hooks = GetGLESShellHooks();
     if (hooks.acquireContext != nullptr)
         hooks.acquireContext();
+    if (m_Registry != nullptr && GetGfxDeviceServices().notifyPluginsDeviceEvent != nullptr)
+        GetGfxDeviceServices().notifyPluginsDeviceEvent(1, m_Renderer); // shutting down
     bool shellBlitDestroyed = false;
     if (m_Registry != nullptr && m_Registry->HasCurrent())
     {
@@ -441,6 +446,25 @@ bool GfxDeviceGLES::GetSRGBWrite()
     return c.hasSRGB && c.hasSRGBWriteControl ? m_SRGBWriteRequested : false;
 }
 
+void GfxDeviceGLES::ApplySRGBWrite()
+{
+    const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    if (!c.hasSRGB)
+        return;
+    // With per-target control the write only converts while an sRGB target is bound.
+    const bool effective = m_SRGBWriteRequested && (!c.srgbWritePerTarget || m_AnySRGBTarget);
+    if (effective == m_SRGBWriteApplied)
+        return;
+    m_SRGBWriteApplied = effective;
+    if (c.hasSRGBWriteControl)
+    {
+        if (effective)
+            m_GL.Enable(kGLCapFramebufferSRGB);
+        else
+            m_GL.Disable(kGLCapFramebufferSRGB);
+    }
+}
+
 void GfxDeviceGLES::BlendBarrier()
 {
     const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
@@ -653,12 +677,12 @@ void* GfxDeviceGLES::GetNativeVertexBuffer(GfxBuffer* buffer)
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
+    // The generic buffer over this device's own buffers unless the services bring another.
     const GfxDeviceServices& s = GetGfxDeviceServices();
-    if (s.createDynamicVBO == nullptr)
-        return nullptr;
+    auto create = s.createDynamicVBO != nullptr ? s.createDynamicVBO : &CreateGenericDynamicVBO;
     if (GetGraphicsCapabilities().gl.useLargeDynamicVBO)
-        return s.createDynamicVBO(*this, 2, 0x100000, 0x10000);
-    return s.createDynamicVBO(*this, 1, 0, 0);
+        return create(*this, 2, 0x100000, 0x10000);
+    return create(*this, 1, 0, 0);
 }
 
 BlitProgramGLES& GfxDeviceGLES::GetBlitProgram()
@@ -778,6 +802,12 @@ void GfxDeviceGLES::PrepareStateForDraw()
         GetWorldViewMatrix();
     UploadBuiltinMatrices();
     m_UniformBuffers.Upload(m_GL);
+    // Writes by dispatches that this draw reads (indirect arguments, textures, buffers).
+    if (m_PendingBarriers != 0 && m_GL.gl.glMemoryBarrier != nullptr && GetGraphicsCapabilities().gl.hasComputeShaders)
+    {
+        m_GL.gl.glMemoryBarrier(m_PendingBarriers);
+        m_PendingBarriers = 0;
+    }
 }
 
 void GfxDeviceGLES::CheckGeometryTopology(PrimitiveTopology topology)

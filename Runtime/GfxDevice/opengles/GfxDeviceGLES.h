@@ -131,6 +131,14 @@ public:
     RenderSurfaceBase* CreatePlaceholderSurface(bool color, int width, int height);
     void ReleaseSurfaceGLObjects(RenderSurfaceGLES* surface);
     void FreeTextureRecords(bool deleteGLTextures);
+    void CreateColorSurfaceStorage(RenderSurfaceGLES* surface);
+    // A single-sampled colour target of the source's size that a multisampled source resolves
+    // into when it cannot be read or copied directly; released right after use.
+    RenderSurfaceGLES* CreateTemporaryResolveTarget(const RenderSurfaceBase* source, int formatIndex);
+    void ReleaseTemporaryResolveTarget(RenderSurfaceGLES* target);
+    void ResolveSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination);
+    bool NeedsResolve(const RenderSurfaceBase* source, const RenderSurfaceBase* destination);
+    int SurfaceFormatIndex(const RenderSurfaceBase* surface);
 
     // ---- GfxDevice
     void InvalidateState() override;
@@ -148,7 +156,12 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool enable) override { m_SRGBWriteRequested = enable; }
+    void SetSRGBWrite(bool enable) override
+    {
+        m_SRGBWriteRequested = enable;
+        ApplySRGBWrite();
+    }
+    bool IsSRGBWriteApplied() const { return m_SRGBWriteApplied; }
     bool GetSRGBWrite() override;
     void SetInvertCulling(bool invert) override;
     void SetCullModeOverride(int cullMode) override;
@@ -252,6 +265,7 @@ private:
     void CheckGeometryTopology(PrimitiveTopology topology);
     void MarkDrawBuffersUsed(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount);
     void ApplyFrontFace();
+    void ApplySRGBWrite();
     void ApplyBlendState(const DeviceBlendState* state);
     void ApplyRasterState(const DeviceRasterState* state);
     void ApplyDepthState(const DeviceDepthState* state);
@@ -278,6 +292,8 @@ private:
     bool m_ScissorEnabled = false;
     bool m_OddNegativeScale = false;
     bool m_SRGBWriteRequested = false;
+    bool m_SRGBWriteApplied = false;
+    bool m_AnySRGBTarget = false; // some bound colour target is sRGB
     bool m_WorldDirty = true;
     std::vector<RenderSurfaceBase*> m_MipmapQueue;
     VertexDeclarationCacheGLES m_VertexDeclarations;

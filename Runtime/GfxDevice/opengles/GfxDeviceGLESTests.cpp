@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -993,6 +994,234 @@ TEST_P(GfxDeviceGLESResourcesTest, TexturesLeftAtShutdownAreDeletedExceptAdopted
     EXPECT_TRUE(isTexture(adoptedName));
     auto deleteTextures = reinterpret_cast<PFNGLDELETETEXTURESPROC>(EAGLGetProcAddress("glDeleteTextures"));
     deleteTextures(1, &adoptedName);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, TheDeviceSuppliesADynamicVertexBufferThatDrawsItsChunks)
+{
+    DynamicVBO* vbo = m_Device->TryGetDynamicVBO();
+    ASSERT_NE(vbo, nullptr) << "the worker skips chunk commands without one";
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(8, 8, &depth);
+    Bind(color, depth);
+    GpuProgramSource source;
+    source.text = quad_detail::QuadShader(GetParam());
+    source.name = "Test/Quad";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = m_Device->CreateGpuProgram(GetParam() == 3 ? 4 : 5, source, output);
+    ASSERT_TRUE(program != nullptr && program->IsSupported());
+    // A white 1x1 texture tinted by the case's colour.
+    const uint8_t white[4] = { 255, 255, 255, 255 };
+    const TextureID texture = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(texture, kTexDim2D, white, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    m_Device->SetViewMatrix(identity);
+    m_Device->SetProjectionMatrix(identity);
+    DepthStateDesc noDepth;
+    noDepth.depthWrite = 0;
+    noDepth.depthFunc = 0;
+    m_Device->SetDepthState(m_Device->CreateDepthState(noDepth));
+    RasterStateDesc noCull;
+    noCull.cullMode = kCullOff;
+    m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+    VertexLayoutKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.channels[0] = ChannelInfo{ 0, 0, kChannelFormatFloat, 3 };
+    key.channels[3] = ChannelInfo{ 0, 12, kChannelFormatFloat, 2 };
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(key);
+    struct Case
+    {
+        PrimitiveTopology topology;
+        bool indexed;
+        float tint[4];
+    };
+    const Case cases[] = { { kPrimitiveTriangles, true, { 1, 0, 0, 1 } }, { kPrimitiveQuads, false, { 0, 1, 0, 1 } } };
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "frame " << frame << " topology " << c.topology);
+            quad_detail::Values values;
+            values.texture = texture;
+            std::memcpy(values.tint, c.tint, sizeof(values.tint));
+            std::vector<uint8_t> buffer;
+            WriteParamValues(static_cast<GlslGpuProgramGLES*>(program)->GetParams(), values, buffer);
+            GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
+            const GpuProgramParameters* params[kShaderTypeCount] = {};
+            const uint8_t* buffers[kShaderTypeCount] = { nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr };
+            m_Device->SetShadersThreadable(programs, params, buffers);
+            DynamicVBOChunkHandle handle;
+            ASSERT_TRUE(vbo->ReserveChunk(20, 4, c.indexed ? 6 : 0, c.topology, &handle));
+            const float quad[] = { -1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1 };
+            std::memcpy(handle.vertexData, quad, sizeof(quad));
+            if (c.indexed)
+            {
+                const uint16_t indices[] = { 0, 1, 2, 0, 2, 3 };
+                std::memcpy(handle.indexData, indices, sizeof(indices));
+            }
+            vbo->CommitChunk(&handle, 4, c.indexed ? 6 : 0);
+            vbo->DrawChunkRanges(handle, output.channelMask, output.channelMask, declaration, nullptr, 0);
+            const std::vector<uint8_t> pixels = Read(8, 8);
+            for (int at : { 0, 63 })
+            {
+                EXPECT_EQ(pixels[at * 4 + 0], static_cast<uint8_t>(c.tint[0] * 255));
+                EXPECT_EQ(pixels[at * 4 + 1], static_cast<uint8_t>(c.tint[1] * 255));
+            }
+            // A range past what was committed draws nothing.
+            const float black[4] = { 0, 0, 0, 1 };
+            m_Device->Clear(1, black, 1.0f, 0);
+            const DynamicVBODrawRange outside{ 20, 2, 4, 0, c.indexed ? 6u : 0u };
+            vbo->DrawChunkRanges(handle, output.channelMask, output.channelMask, declaration, &outside, 1);
+            EXPECT_EQ(Read(8, 8)[0], 0);
+        }
+        m_Device->AdvanceDynamicBufferFrame(static_cast<uint32_t>(frame + 1));
+    }
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    m_Device->DestroyGpuProgram(program);
+    m_Device->DeleteTexture(texture);
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, ReadbackConvertsIntoEveryImageFormatAndStaysInsideTheImage)
+{
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    Bind(color, depth);
+    const float colour[4] = { 1.0f, 0.0f, 0.0f, 0.0f }; // red, alpha 0
+    m_Device->Clear(1, colour, 1.0f, 0);
+    struct Case
+    {
+        int format;
+        std::vector<uint8_t> expected; // one pixel
+    };
+    const float one = 1.0f, zero = 0.0f;
+    auto floats = [](std::initializer_list<float> v) {
+        std::vector<uint8_t> b(v.size() * 4);
+        std::memcpy(b.data(), v.begin(), b.size());
+        return b;
+    };
+    (void)one;
+    (void)zero;
+    const Case cases[] = {
+        { 1, { 0 } },
+        { 3, { 255, 0, 0 } },
+        { 4, { 255, 0, 0, 0 } },
+        { 5, { 0, 255, 0, 0 } },
+        { 7, { 0x00, 0xF8 } },
+        { 17, { 0x00, 0x3C, 0, 0, 0, 0, 0, 0 } },
+        { 20, floats({ 1.0f, 0.0f, 0.0f, 0.0f }) },
+        { 6, floats({ 0.0f, 1.0f, 0.0f, 0.0f }) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        const int bpp = static_cast<int>(c.expected.size());
+        // A 3x2 image with a padded row: the rectangle 2x1 goes to (1, 1).
+        const int rowBytes = 3 * bpp + 4;
+        std::vector<uint8_t> pixels(static_cast<size_t>(rowBytes) * 2 + 16, 0xAB);
+        ImageReference image;
+        image.format = c.format;
+        image.width = 3;
+        image.height = 2;
+        image.rowBytes = rowBytes;
+        image.pixels = pixels.data();
+        ASSERT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, 2, 1, 1, 1));
+        for (int x = 1; x < 3; ++x)
+            EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + rowBytes + x * bpp, pixels.begin() + rowBytes + (x + 1) * bpp), c.expected);
+        EXPECT_EQ(pixels[0], 0xAB) << "row 0 is outside the rectangle";
+        struct Outside
+        {
+            int width, height, x, y;
+        };
+        for (const Outside& o : { Outside{ 3, 1, 1, 0 }, Outside{ 1, 2, 0, 1 }, Outside{ 1, 1, -1, 0 } })
+        {
+            std::vector<uint8_t> before = pixels;
+            EXPECT_FALSE(m_Device->ReadPixelsToImage(image, 0, 0, o.width, o.height, o.x, o.y)) << "would write past the image";
+            EXPECT_EQ(pixels, before);
+        }
+        EXPECT_EQ(pixels[pixels.size() - 1], 0xAB);
+    }
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, UploadsConvertLayoutsTheGPUDoesNotTake)
+{
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(2, 2, &depth);
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    struct Case
+    {
+        int format;
+        std::vector<uint8_t> texel; // one texel of the format
+    };
+    // Every texel is orange (255, 128, 0) with alpha 255 in its own layout.
+    const Case cases[] = { { 5, { 255, 255, 128, 0 } }, { 8, { 0, 128, 255 } }, { 3, { 255, 128, 0 } } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        const TextureID texture = m_Device->CreateTextureID();
+        std::vector<uint8_t> data;
+        for (int i = 0; i < 4; ++i)
+            data.insert(data.end(), c.texel.begin(), c.texel.end());
+        m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), 2, 2, c.format, 1, 0, 0, kTexColorSpaceLinear);
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
+        ASSERT_NE(record, nullptr);
+        // Read the texture back through a framebuffer of its own.
+        GLuint framebuffer = 0;
+        gl.gl.glGenFramebuffers(1, &framebuffer);
+        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->texture, 0);
+        uint8_t px[4] = {};
+        if (gl.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        {
+            gl.gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            EXPECT_EQ(px[0], 255);
+            EXPECT_NEAR(px[1], 128, 1);
+            EXPECT_EQ(px[2], 0);
+        }
+        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.gl.glDeleteFramebuffers(1, &framebuffer);
+        m_Device->InvalidateState();
+        m_Device->DeleteTexture(texture);
+    }
+    // A cube whose data holds fewer than six faces uploads nothing (no read past the data).
+    const TextureID cube = m_Device->CreateTextureID();
+    std::vector<uint8_t> faces(4 * 5, 7);
+    m_Device->UploadTextureCube(cube, faces.data(), 4, faces.size(), 1, 4, 1, 0, kTexColorSpaceLinear);
+    const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(cube);
+    EXPECT_TRUE(record == nullptr || record->format != 4) << "nothing recorded for a short cube";
+    m_Device->DeleteTexture(cube);
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, AnIncompleteFramebufferReportNamesEachAttachment)
+{
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    GLuint texture = 0;
+    gl.gl.glGenTextures(1, &texture);
+    gl.gl.glBindTexture(GL_TEXTURE_2D, texture); // no storage: an incomplete attachment
+    GLNameInContext framebuffer = gl.GenFramebuffer();
+    gl.BindFramebuffer(0, framebuffer);
+    gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    LogCapture log;
+    EXPECT_FALSE(gl.CheckFramebuffer(framebuffer, true));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    const std::string expected =
+        "Framebuffer fail: INCOMPLETE_ATTACHMENT\nDetailed description:\nGL_COLOR_ATTACHMENT0 Type:GL_TEXTURE Value:" + std::to_string(texture) + "\n";
+    EXPECT_EQ(log.Entries()[0].message, expected);
+    EXPECT_FALSE(gl.CheckFramebuffer(framebuffer, false));
+    EXPECT_EQ(log.Entries().size(), 1u) << "the probe's check reports nothing";
+    gl.DeleteFramebuffer(framebuffer, GLNameInContext{ 0, gl.m_Context });
+    gl.gl.glDeleteTextures(1, &texture);
+    m_Device->InvalidateState();
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, SRGBWriteIsNeverReportedOnThisDevice)
+{
+    m_Device->SetSRGBWrite(true);
+    EXPECT_FALSE(m_Device->GetSRGBWrite());
+    EXPECT_EQ(m_Device->GetGL().m_Cache.enabledCaps & (1u << kGLCapFramebufferSRGB), 0u) << "the write control is cleared on GLES";
+    m_Device->SetSRGBWrite(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESResourcesTest, testing::Values(3, 2), [](const testing::TestParamInfo<int>& info) {
