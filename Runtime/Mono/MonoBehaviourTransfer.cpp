@@ -3,19 +3,17 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
 #include "Runtime/Mono/ScriptSerializer.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 // The Behaviour part, "m_Script" and "m_Name"; answers the script reference as transferred.
 template<class TransferFunction>
 int32_t MonoBehaviour::TransferBehaviourFields(TransferFunction& transfer)
 {
-    if ((transfer.GetFlags() & kSkipOwnerReference) == 0)
-    {
-        // The owner travels as a reference; the game object's own list links a loaded component.
-        PPtr<GameObject> owner(GetGameObjectPtr());
-        transfer.Transfer(owner, "m_GameObject");
-    }
+    // The owner travels as a reference: a read gives the behaviour the game object the data
+    // names (also when that game object's own list does not name the behaviour), a remapping
+    // pass the one the reference was remapped to.
+    gameobjecttransfer_detail::TransferComponentFields(*this, transfer);
     Behaviour::Transfer(transfer);
     transfer.Align();
     PPtr<MonoScript> script(m_Script);

@@ -107,6 +107,7 @@ void RegisterScriptingTransferBackends()
         SetScriptingTransferBackend(kBackends[i].key, s_HostBackends[i]);
     }
     InstallScriptJsonTransferHost();
+    SetCloneTransferFunction(&CopyClonedObjectState);
 }
 
 void RegisterExtraCommandListBuilder(ExtraCommandListBuilder builder)

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Mono/ScriptTransferCommands.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Serialize/JsonScriptTransfer.h"
 
 #include <atomic>
@@ -113,6 +114,11 @@ ScriptingTransferBackend* GetScriptingTransferBackend(TransferBackendKey key); /
 // Allocates, fills and registers the six back ends of the script host (keys 1, 2, 3, 6, 7, 5),
 // installs the JSON conversion's host and builder; run after the script classes are rebuilt.
 void RegisterScriptingTransferBackends();
+// The state copy of cloning (installed by RegisterScriptingTransferBackends): the original's
+// streamed form read into the clone, owner references left alone, then every reference the
+// clone holds remapped through the table of cloned objects. A behaviour's script fields go
+// with it, so a clone starts from the original's values, not from its constructor's.
+void CopyClonedObjectState(Object& original, Object& clone, const TempRemapTable& remap);
 void InitStreamedReadBackend(ScriptingTransferBackend& backend);
 void InitStreamedReadSwappedBackend(ScriptingTransferBackend& backend);
 void InitStreamedWriteBackend(ScriptingTransferBackend& backend);

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -464,6 +465,68 @@ TEST(ScriptSerializerBinding, ACloneIsBoundToItsOriginalsScriptBeforeItsStateIsC
     EXPECT_NE(nullptr, behaviour->GetInstance());
     DestroyObjectHighLevel(copy, true);
 }
+// A clone starts from its original's script fields: values and nested objects are copied,
+// references into the cloned hierarchy point at the clones, references outside it stay.
+TEST(ScriptSerializerBinding, ACloneCopiesTheScriptFieldsAndRemapsReferencesIntoTheCopy)
+{
+    SerializerScope scope;
+    GameObject* go = nullptr;
+    MonoBehaviour* original = scope.host.Add(scope.classes.player, true, &go);
+    MonoBehaviour* sibling = static_cast<MonoBehaviour*>(AddComponent(*go, MonoBehaviour::GetTypeStatic()));
+    sibling->SetScriptClass(scope.classes.target);
+    MonoBehaviour* outside = scope.Add(scope.classes.target);
+    Player* p = As<Player>(original);
+    p->score = 77;
+    p->name = ScriptStringNew("Ann");
+    ScriptRef<ScriptObject> stats = NewConstructedScriptingObject(scope.classes.stats);
+    static_cast<Stats*>(stats.Get())->level = 9;
+    p->stats = stats;
+    p->values = ScriptRef<ScriptObject>(IntArray({ 4, 5, 6 }).Get());
+    p->best = ScriptRef<ScriptObject>(sibling->GetInstance());
+    ScriptRef<ScriptObject> friends = NewConstructedScriptingObject(scope.classes.listOfTargets);
+    ScriptList* list = static_cast<ScriptList*>(friends.Get());
+    list->m_Items = ScriptArrayNew(scope.classes.target, 2);
+    list->m_Items->At<ScriptRef<ScriptObject>>(0) = ScriptRef<ScriptObject>(outside->GetInstance());
+    list->m_Items->At<ScriptRef<ScriptObject>>(1) = ScriptRef<ScriptObject>(sibling->GetInstance());
+    list->m_Size = 2;
+    p->friends = friends;
+    original->SetEnabled(false);
+
+    GameObject* copy = dynamic_pptr_cast<GameObject>(CloneObject(*go));
+    ASSERT_NE(nullptr, copy);
+    MonoBehaviour* clone = nullptr;
+    MonoBehaviour* clonedSibling = nullptr;
+    for (size_t i = 0; i < copy->GetComponentCount(); ++i)
+        if (MonoBehaviour* b = dynamic_pptr_cast<MonoBehaviour>(&copy->GetComponentAtIndex(i)))
+            (b->GetClass() == scope.classes.player ? clone : clonedSibling) = b;
+    ASSERT_NE(nullptr, clone);
+    ASSERT_NE(nullptr, clonedSibling);
+    EXPECT_EQ(copy, clone->GetGameObjectPtr());
+    EXPECT_FALSE(clone->GetEnabled());
+    Player* c = As<Player>(clone);
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(77, c->score);
+    EXPECT_EQ("Ann", ScriptStringToUtf8(c->name.Get()));
+    ASSERT_TRUE(c->stats);
+    EXPECT_NE(stats.Get(), c->stats.Get());
+    EXPECT_EQ(9, static_cast<Stats*>(c->stats.Get())->level);
+    ASSERT_TRUE(c->values);
+    EXPECT_NE(p->values.Get(), c->values.Get());
+    EXPECT_EQ(6, static_cast<ScriptArray*>(c->values.Get())->At<int32_t>(2));
+    EXPECT_EQ(clonedSibling->GetInstance(), c->best.Get());
+    ASSERT_TRUE(c->friends);
+    ScriptList* copiedList = static_cast<ScriptList*>(c->friends.Get());
+    ASSERT_EQ(2, copiedList->m_Size);
+    EXPECT_EQ(outside->GetInstance(), copiedList->m_Items->At<ScriptRef<ScriptObject>>(0).Get());
+    EXPECT_EQ(clonedSibling->GetInstance(), copiedList->m_Items->At<ScriptRef<ScriptObject>>(1).Get());
+
+    // The two are independent afterwards.
+    c->score = 1;
+    static_cast<Stats*>(c->stats.Get())->level = 2;
+    EXPECT_EQ(77, p->score);
+    EXPECT_EQ(9, static_cast<Stats*>(stats.Get())->level);
+    DestroyObjectHighLevel(copy, true);
+}
 TEST(ScriptSerializerSafeRead, AStoredTreeReadsBackEveryField)
 {
     SerializerScope scope;
@@ -495,6 +558,81 @@ TEST(ScriptSerializerSafeRead, AStoredTreeReadsBackEveryField)
     ASSERT_EQ(4u, ScriptArrayLength(values));
     EXPECT_EQ(10, values->At<int32_t>(3));
     EXPECT_TRUE(r->stats);
+}
+
+// A behaviour with one array field "values" of the given element class, at +24.
+ScriptClass* ValuesClass(const char* name, ScriptClass* element)
+{
+    ScriptImage* game = ScriptRegisterImage("Assembly-CSharp.dll");
+    if (ScriptClass* existing = ScriptClassFromName(game, "", name))
+        return existing;
+    ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
+    ScriptClass* klass = ScriptRegisterClass(game, "", name, monoBehaviour, 32);
+    AddField(klass, "values", ScriptArrayClassOf(element), 24);
+    return klass;
+}
+
+// An int[] read by name from stored arrays: stored as int (the elements read in one go), and
+// stored as 16-bit numbers (each element converted), short and long.
+TEST(ScriptSerializerSafeRead, AStoredArrayOfNumbersReadsIntoAnIntArray)
+{
+    SerializerScope scope;
+    RegisterBuiltinConverters(); // as the persistent manager does at start-up
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    struct Case
+    {
+        const char* className;
+        ScriptClass* element;
+        size_t length;
+    };
+    const Case cases[] = {
+        { "SerialValues32", c.int32, 0 },    { "SerialValues32", c.int32, 3 },    { "SerialValues32", c.int32, 5000 },
+        { "SerialValues16", c.int16, 3 },    { "SerialValues16", c.int16, 5000 },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(std::string(k.className) + " x " + std::to_string(k.length));
+        ScriptClass* klass = ValuesClass(k.className, k.element);
+        if (FindMonoScriptForClass(scope.host.Manager().GetScriptIDs(), klass) == nullptr)
+            CreateMonoScriptForClass(klass);
+        MonoBehaviour* source = scope.Add(klass);
+        ScriptRef<ScriptArray> stored = ScriptArrayNew(k.element, k.length);
+        for (size_t i = 0; i < k.length; ++i)
+        {
+            const int64_t v = int64_t(i % 3000) - 1000; // negatives too, within 16 bits
+            if (k.element == c.int16)
+                stored->At<int16_t>(i) = int16_t(v);
+            else
+                stored->At<int32_t>(i) = int32_t(v);
+        }
+        reinterpret_cast<ScriptRef<ScriptObject>*>(reinterpret_cast<uint8_t*>(source->GetInstance()) + 24)->operator=(
+            ScriptRef<ScriptObject>(stored.Get()));
+        TypeTree tree;
+        GenerateTypeTree(*source, tree, kSkipOwnerReference);
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+        // The stored script reference (after "m_Enabled" and its padding) is made the player's,
+        // so that the reader keeps the target's layout: int[] "values".
+        MonoBehaviour* target = scope.Add(scope.classes.player);
+        int32_t storedScript = 0;
+        std::memcpy(&storedScript, data.data() + 4, 4);
+        ASSERT_EQ(source->GetScriptReference(), storedScript);
+        const int32_t playerScript = target->GetScriptReference();
+        std::memcpy(data.data() + 4, &playerScript, 4);
+
+        MemoryCacheReader reader(data);
+        ReadObjectSafe(*target, tree, reader, 0, data.size(), kSkipOwnerReference);
+        Player* r = As<Player>(target);
+        ASSERT_TRUE(r->values);
+        ScriptArray* values = static_cast<ScriptArray*>(r->values.Get());
+        ASSERT_EQ(k.length, ScriptArrayLength(values));
+        for (size_t i = 0; i < k.length; ++i)
+            if (values->At<int32_t>(i) != int32_t(i % 3000) - 1000)
+            {
+                ADD_FAILURE() << "element " << i << " is " << values->At<int32_t>(i);
+                break;
+            }
+    }
 }
 
 // Maps one instance ID to another and records every ID it is asked about.
@@ -923,14 +1061,14 @@ TEST(ScriptSerializerFile, ABehaviourSavedToAFileLoadsBackWithItsValuesAndRefere
     As<Squad>(squad)->single = Numbers{ 8, 0.75f };
 
     // The script assets come first (lowest identifiers), so that each behaviour finds its
-    // script loaded; the references' targets are read before the player.
+    // script loaded; the player is stored before the targets of its references.
     ObjectFileWriter writer;
     writer.AddObject(*PPtr<MonoScript>::Dereference(player->GetScriptReference()), 1);
     writer.AddObject(*PPtr<MonoScript>::Dereference(first->GetScriptReference()), 2);
     writer.AddObject(*PPtr<MonoScript>::Dereference(squad->GetScriptReference()), 3);
-    writer.AddObject(*player, 6);
-    writer.AddObject(*first, 4);
-    writer.AddObject(*second, 5);
+    writer.AddObject(*player, 4);
+    writer.AddObject(*first, 5);
+    writer.AddObject(*second, 6);
     writer.AddObject(*squad, 7);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     writer.Write(bytes);
@@ -943,9 +1081,9 @@ TEST(ScriptSerializerFile, ABehaviourSavedToAFileLoadsBackWithItsValuesAndRefere
     auto loaded = [&](int64_t local) {
         return dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(persistent.Manager().GetPersistentInstanceID(path.c_str(), local)));
     };
-    MonoBehaviour* loadedPlayer = loaded(6);
-    MonoBehaviour* loadedFirst = loaded(4);
-    MonoBehaviour* loadedSecond = loaded(5);
+    MonoBehaviour* loadedPlayer = loaded(4);
+    MonoBehaviour* loadedFirst = loaded(5);
+    MonoBehaviour* loadedSecond = loaded(6);
     ASSERT_NE(nullptr, loadedPlayer);
     ASSERT_NE(nullptr, loadedFirst);
     ASSERT_NE(nullptr, loadedSecond);
@@ -974,5 +1112,50 @@ TEST(ScriptSerializerFile, ABehaviourSavedToAFileLoadsBackWithItsValuesAndRefere
     EXPECT_EQ(0.75f, As<Squad>(loadedSquad)->single.b);
     for (MonoBehaviour* b : { loadedPlayer, loadedFirst, loadedSecond, loadedSquad })
         DestroyObjectHighLevel(b, true);
+}
+// The game object a loaded behaviour belongs to is the one its file names: here the game
+// object comes from another file whose component list does not name the behaviour, so only
+// the behaviour's own reference can link the two.
+TEST(ScriptSerializerFile, ALoadedBehaviourBelongsToTheGameObjectItsFileNames)
+{
+    SerializerScope scope;
+    PersistentTestScope persistent;
+    InstallGameObjectTransfers();
+    ScopedTempFolder folder;
+    GameObject* owner = nullptr;
+    MonoBehaviour* behaviour = scope.host.Add(scope.classes.target, true, &owner);
+
+    ObjectFileWriter ownerWriter;
+    ownerWriter.AddObject(*owner, 1);
+    dynamic_array<uint8_t> ownerBytes(kMemTempAlloc);
+    ownerWriter.Write(ownerBytes);
+    const std::string ownerPath = folder.Write("owner", ownerBytes);
+
+    ObjectFileWriter behaviourWriter;
+    behaviourWriter.AddExternal(ownerPath.c_str());
+    behaviourWriter.MapExternalObject(owner->GetInstanceID(), 1, 1);
+    behaviourWriter.AddObject(*PPtr<MonoScript>::Dereference(behaviour->GetScriptReference()), 1);
+    behaviourWriter.AddObject(*behaviour, 2);
+    dynamic_array<uint8_t> behaviourBytes(kMemTempAlloc);
+    behaviourWriter.Write(behaviourBytes);
+    const std::string behaviourPath = folder.Write("behaviour", behaviourBytes);
+
+    PersistentManager& pm = persistent.Manager();
+    {
+        LogCapture quiet;
+        ASSERT_EQ(0, pm.LoadFileCompletely(ownerPath.c_str()));
+        ASSERT_EQ(0, pm.LoadFileCompletely(behaviourPath.c_str()));
+    }
+    GameObject* loadedOwner = dynamic_pptr_cast<GameObject>(Object::IDToPointer(pm.GetPersistentInstanceID(ownerPath.c_str(), 1)));
+    MonoBehaviour* loaded = dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(pm.GetPersistentInstanceID(behaviourPath.c_str(), 2)));
+    ASSERT_NE(nullptr, loadedOwner);
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_NE(owner, loadedOwner);
+    EXPECT_EQ(loadedOwner, loaded->GetGameObjectPtr());
+    EXPECT_EQ(scope.classes.target, loaded->GetClass());
+    // The loaded game object's list does not name the behaviour: each is destroyed on its own.
+    loaded->SetGameObjectInternal(nullptr);
+    DestroyObjectHighLevel(loaded, true);
+    DestroyObjectHighLevel(loadedOwner, true);
 }
 } // namespace scriptserializertest

@@ -142,6 +142,54 @@ void InPlaceField(const void* payload, TransferCommandContext& context)
     // Reference remapping: nothing to visit.
 }
 
+// The safe reader's array: when the stored elements are plain values of the wanted type and
+// width, they lie back to back and are read in one go; otherwise each element is found, and
+// converted when its stored type differs, by name. Answers whether the array was stored.
+template<class T>
+bool ReadStoredArraySafe(transfer::SafeRead& transfer, const char* name, dynamic_array<T>& values)
+{
+    if (transfer.BeginTransfer(name, "vector", nullptr, true) == 0)
+        return false;
+    int32_t size = 0;
+    if (transfer.BeginArrayTransfer("Array", "Array", size))
+    {
+        values.resize_initialized(size_t(transfer.BoundCount(size)));
+        bool read = values.empty();
+        if constexpr (kIsBasicValue<T>)
+        {
+            if (!read)
+            {
+                const int result = transfer.BeginTransfer("data", BasicTypeName<T>(), nullptr, false);
+                if (result == transfer::SafeRead::kFastPathMatchesType && transfer.CurrentNode().GetNode().m_ByteSize == int32_t(sizeof(T)))
+                {
+                    const size_t at = transfer.CurrentPosition();
+                    if (std::is_same_v<T, bool> || transfer.ConvertEndianess())
+                        for (size_t i = 0; i < values.size(); ++i)
+                            transfer.ReadValueAt(values[i], at + i * sizeof(T)); // swaps, and keeps bools 0 or 1
+                    else
+                        transfer.GetStream().ReadAt(values.data(), at, values.size() * sizeof(T));
+                    read = true;
+                }
+                if (result != 0)
+                    transfer.EndTransfer();
+                if (!read)
+                {
+                    // The element walk starts again at the first element.
+                    transfer.EndArrayTransfer();
+                    int32_t again = 0;
+                    transfer.BeginArrayTransfer("Array", "Array", again);
+                }
+            }
+        }
+        if (!read)
+            for (T& element : values)
+                transfer.Transfer(element, "data");
+        transfer.EndArrayTransfer();
+    }
+    transfer.EndTransfer();
+    return true;
+}
+
 template<int B, class T>
 void InPlaceArray(const void* payload, TransferCommandContext& context)
 {
@@ -153,8 +201,7 @@ void InPlaceArray(const void* payload, TransferCommandContext& context)
         dynamic_array<T> values(kMemTempAlloc);
         if constexpr (B == kSafe)
         {
-            transfer.TransferSTLStyleArray(values, info.fieldName, "vector");
-            if (!transfer.DidReadLastProperty())
+            if (!ReadStoredArraySafe(transfer, info.fieldName, values))
                 return;
         }
         else

@@ -98,3 +98,83 @@ TEST(GameObjectTransfer, MissingComponentIsDroppedFromTheList)
     EXPECT_EQ(loaded->GetComponentCount(), 0u);
     DestroyObjectHighLevel(loaded, true);
 }
+
+// One object of a stored hierarchy loaded on its own (a reference dereferenced, not the whole
+// file): whatever it reaches loads on demand, and the tree comes out whole whichever node is
+// asked for first.
+TEST(GameObjectTransfer, LoadingOneObjectOfAHierarchyLinksTheWholeTree)
+{
+    PersistentTestScope scope;
+    InstallTransformTransfers();
+    InstallGameObjectTransfers();
+    ScopedTempFolder folder;
+
+    // Root with two children, the first with a child of its own: locals 2i+1 (game object)
+    // and 2i+2 (transform).
+    const char* const names[4] = { "Root", "ChildA", "ChildB", "Grandchild" };
+    const int parents[4] = { -1, 0, 0, 1 };
+    GameObject* made[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        made[i] = CreateGameObject(names[i], "Transform", nullptr);
+        made[i]->FindTransform()->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+        if (parents[i] >= 0)
+            made[i]->FindTransform()->SetParent(made[parents[i]]->FindTransform(), kSetParentKeepLocal);
+    }
+    ObjectFileWriter writer;
+    for (int i = 0; i < 4; ++i)
+    {
+        writer.AddObject(*made[i], 2 * i + 1);
+        writer.AddObject(*made[i]->FindTransform(), 2 * i + 2);
+    }
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    DestroyObjectHighLevel(made[0], true);
+
+    struct Case
+    {
+        const char* what;
+        int64_t firstLocal;
+    };
+    const Case cases[] = {
+        { "the root game object", 1 }, { "the root transform", 2 },     { "a middle game object", 3 },
+        { "a middle transform", 4 },   { "a leaf transform", 8 },       { "a leaf game object", 7 },
+    };
+    PersistentManager& pm = scope.Manager();
+    int fileNumber = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A file of its own per case: destroyed persistent objects are not read again.
+        const std::string name = "scene" + std::to_string(fileNumber++);
+        const std::string path = folder.Write(name.c_str(), bytes);
+        Object* first = PPtr<Object>(pm.GetInstanceIDFromPathAndLocalID(path.c_str(), c.firstLocal));
+        ASSERT_NE(first, nullptr);
+        GameObject* loaded[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            loaded[i] = dynamic_pptr_cast<GameObject>(Object::IDToPointer(pm.GetInstanceIDFromPathAndLocalID(path.c_str(), 2 * i + 1)));
+            // Objects the first one does not reach stay unloaded until asked for.
+            if (loaded[i] == nullptr)
+                loaded[i] = PPtr<GameObject>(pm.GetInstanceIDFromPathAndLocalID(path.c_str(), 2 * i + 1));
+            ASSERT_NE(loaded[i], nullptr) << names[i];
+            ASSERT_NE(loaded[i]->FindTransform(), nullptr) << names[i];
+            EXPECT_EQ(loaded[i]->FindTransform()->GetGameObjectPtr(), loaded[i]) << names[i];
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            Transform* t = loaded[i]->FindTransform();
+            EXPECT_EQ(t->GetParent(), parents[i] >= 0 ? loaded[parents[i]]->FindTransform() : nullptr) << names[i];
+        }
+        Transform* root = loaded[0]->FindTransform();
+        ASSERT_EQ(root->GetChildrenCount(), 2u);
+        EXPECT_EQ(&root->GetChild(0), loaded[1]->FindTransform());
+        EXPECT_EQ(&root->GetChild(1), loaded[2]->FindTransform());
+        ASSERT_EQ(loaded[1]->FindTransform()->GetChildrenCount(), 1u);
+        EXPECT_EQ(loaded[3]->FindTransform()->GetRoot(), root);
+        // Each level adds one along x: the storage holds the whole tree.
+        const Vector3f world = loaded[3]->FindTransform()->GetPosition();
+        EXPECT_FLOAT_EQ(world.x, 3.0f);
+        DestroyObjectHighLevel(loaded[0], true);
+    }
+}

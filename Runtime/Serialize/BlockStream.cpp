@@ -189,8 +189,9 @@ void BlockStreamReader::ReadAt(void* destination, size_t position, size_t size)
         CheckBounds(position, size);
         if (!m_OutOfBounds)
         {
+            // Read walks as many blocks as the range covers (a long string or array).
             SetPosition(position);
-            ReadAcrossBlock(destination, size);
+            Read(destination, size);
             return;
         }
     }

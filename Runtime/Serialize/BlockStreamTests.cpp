@@ -89,6 +89,31 @@ TEST(BlockStreamReader, MultiBlockReadFromMidBlock)
     EXPECT_EQ(10 + out.size(), reader.End());
 }
 
+// A positioned read from anywhere: inside the held block, across one boundary, across many.
+TEST(BlockStreamReader, PositionedReadCoversEveryBlockOfItsRange)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    const std::vector<uint8_t> bytes = Pattern(kMemoryCacheBlockSize * 8);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cache(data);
+    struct Case { size_t position; size_t size; };
+    const Case cases[] = {
+        { 3, 10 }, { kMemoryCacheBlockSize - 2, 4 }, { 5, kMemoryCacheBlockSize * 2 }, { 0, kMemoryCacheBlockSize * 8 },
+        { kMemoryCacheBlockSize * 7 + 1, kMemoryCacheBlockSize - 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.position) + " + " + std::to_string(c.size));
+        BlockStreamReader reader;
+        reader.Init(cache, 0, bytes.size());
+        std::vector<uint8_t> out(c.size, 0xEE);
+        reader.ReadAt(out.data(), c.position, c.size);
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin() + std::ptrdiff_t(c.position)));
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        reader.End();
+    }
+}
+
 TEST(BlockStreamReader, AlignRoundsUpToFour)
 {
     struct Case { size_t position; size_t aligned; };

@@ -19,6 +19,31 @@ namespace persistentmanager_detail
 {
 PersistentManager* s_Manager = nullptr;
 
+// The object whose stored fields this thread is reading now (0: none), and whether that is
+// its second read. A reference asked for during a first read that names an object of the
+// load not read yet marks the reader to be read again once every object is read.
+thread_local int32_t t_ReadingInstanceID = 0;
+thread_local bool t_ReadingAgain = false;
+
+class ScopedReading
+{
+public:
+    ScopedReading(int32_t instanceID, bool again) : m_ID(t_ReadingInstanceID), m_Again(t_ReadingAgain)
+    {
+        t_ReadingInstanceID = instanceID;
+        t_ReadingAgain = again;
+    }
+    ~ScopedReading()
+    {
+        t_ReadingInstanceID = m_ID;
+        t_ReadingAgain = m_Again;
+    }
+
+private:
+    int32_t m_ID;
+    bool m_Again;
+};
+
 constexpr size_t kCacheBlockSize = 7168;
 
 const char* const kRecursiveSerialization =
@@ -53,6 +78,14 @@ const RuntimeTypeInfo* MonoBehaviourType()
 {
     static const RuntimeTypeInfo* const type = GetTypeRegistry().FindTypeByName("MonoBehaviour");
     return type;
+}
+bool ScriptObjectMadeByRead(const RuntimeTypeInfo* type)
+{
+    if (type == nullptr)
+        return false;
+    if (auto madeByRead = GetScriptLoadingHooks().scriptObjectMadeByRead)
+        return madeByRead(type);
+    return MonoBehaviourType() != nullptr && type->IsDerivedFrom(MonoBehaviourType());
 }
 const RuntimeTypeInfo* MonoScriptType()
 {
@@ -501,7 +534,10 @@ Object* PersistentManager::LoadFromStream(int32_t instanceID, const SerializedOb
     m_LoadingFileIndex = identifier.serializedFileIndex;
     const TypeTree* storedTree = nullptr;
     bool safeLoaded = false;
-    stream->ReadObject(identifier.localIdentifierInFile, 1, persistent, &storedTree, &safeLoaded, *object);
+    {
+        ScopedReading reading(instanceID, false);
+        stream->ReadObject(identifier.localIdentifierInFile, 1, persistent, &storedTree, &safeLoaded, *object);
+    }
     m_LoadingFileIndex = -1;
 
     Mutex::AutoLock lock(m_IntegrationMutex);
@@ -593,6 +629,70 @@ Object* PersistentManager::FindObjectThreaded(int32_t instanceID)
     return PreallocateObject(instanceID);
 }
 
+Object* PersistentManager::FindObjectBeingLoaded(int32_t instanceID)
+{
+    using namespace persistentmanager_detail;
+    Object* object = FindInActivationQueue(instanceID, true);
+    // Asked during a first read (this thread holds m_Mutex then) for a script behaviour that
+    // is not read yet: its script object is made by its own read, so the reader's references
+    // are read again once the whole load is read. Other objects are usable once made.
+    if (object == nullptr && instanceID > 0 && t_ReadingInstanceID != 0 && !t_ReadingAgain)
+    {
+        {
+            AutoLockObjectMap mapLock;
+            if (Object::IDToPointer(instanceID) != nullptr)
+                return nullptr;
+        }
+        const RuntimeTypeInfo* type = nullptr;
+        {
+            Mutex::AutoLock integration(m_IntegrationMutex);
+            auto it = m_ThreadedObjectActivationQueue.find(instanceID);
+            if (it != m_ThreadedObjectActivationQueue.end() && it->second.object != nullptr)
+                type = it->second.object->GetRuntimeType();
+        }
+        SerializedObjectIdentifier identifier;
+        if (type == nullptr && m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+            if (SerializedFile* stream = GetStreamContainingObject(identifier))
+                stream->GetObjectInfo(identifier.localIdentifierInFile, &type, nullptr);
+        if (ScriptObjectMadeByRead(type))
+            m_ReadAgain.insert(t_ReadingInstanceID);
+    }
+    return object;
+}
+
+void PersistentManager::ReadObjectsAgain()
+{
+    using namespace persistentmanager_detail;
+    std::vector<std::pair<SerializedObjectIdentifier, int32_t>> items;
+    for (int32_t id : m_ReadAgain)
+    {
+        SerializedObjectIdentifier identifier;
+        if (m_Remapper.InstanceIDToSerializedObjectIdentifier(id, identifier))
+            items.emplace_back(identifier, id);
+    }
+    m_ReadAgain.clear();
+    std::sort(items.begin(), items.end());
+    for (const auto& item : items)
+    {
+        Object* object = nullptr;
+        {
+            Mutex::AutoLock integration(m_IntegrationMutex);
+            auto it = m_ThreadedObjectActivationQueue.find(item.second);
+            if (it != m_ThreadedObjectActivationQueue.end() && it->second.completedThreadAwake)
+                object = it->second.object;
+        }
+        SerializedFile* stream = object != nullptr ? GetStreamContainingObject(item.first) : nullptr;
+        if (stream == nullptr)
+            continue;
+        m_LoadingFileIndex = item.first.serializedFileIndex;
+        {
+            ScopedReading reading(item.second, true);
+            stream->ReadObject(item.first.localIdentifierInFile, 1, object->IsPersistent(), nullptr, nullptr, *object);
+        }
+        m_LoadingFileIndex = -1;
+    }
+}
+
 Object* PersistentManager::FindInActivationQueue(int32_t instanceID, bool completedOnly)
 {
     Mutex::AutoLock integration(m_IntegrationMutex);
@@ -671,7 +771,14 @@ void PersistentManager::LoadRemainingPreallocatedObjects()
                     pending.push_back(entry.first);
         }
         if (pending.empty())
-            return;
+        {
+            // Every object of the load is read: the readers that met a reference to one not
+            // read yet read their fields again (a second read marks nothing, so this ends).
+            if (m_ReadAgain.empty())
+                return;
+            ReadObjectsAgain();
+            continue;
+        }
         std::vector<std::pair<SerializedObjectIdentifier, int32_t>> resolved;
         resolved.reserve(pending.size());
         for (int32_t id : pending)

@@ -172,7 +172,10 @@ public:
     // PersistentManagerInterface.
     Object* FindOrLoadObject(int32_t instanceID) override { return LoadObject(instanceID); }
     Object* FindObjectThreaded(int32_t instanceID) override;
-    Object* FindObjectBeingLoaded(int32_t instanceID) override { return FindInActivationQueue(instanceID, true); }
+    // An object of the load that is read already; asked during a read for one that is not,
+    // the reader is read again after the rest of the load (references to objects stored
+    // later in the file, or in a file the load reaches, then resolve).
+    Object* FindObjectBeingLoaded(int32_t instanceID) override;
     bool IsObjectLoadable(int32_t instanceID) override { return IsObjectAvailable(instanceID); }
     void ObjectGoingAway(int32_t instanceID, bool destroyed) override { MakeObjectUnpersistent(instanceID, destroyed ? 1 : 0); }
     void InstanceIDToFileIdentifier(int32_t instanceID, int32_t& fileID, int64_t& pathID) override;
@@ -200,6 +203,7 @@ private:
     Object* LoadFromStream(int32_t instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* stream, bool persistent);
     void LoadRemainingAndIntegrate();
     void DropLoadedIDs(int32_t* ids, int32_t count);
+    void ReadObjectsAgain();
 
     std::vector<StreamEntry> m_Streams;
     std::vector<std::map<int32_t, int32_t>> m_GlobalToLocalNameSpace;
@@ -213,6 +217,8 @@ private:
     Mutex m_IntegrationMutex;
     Mutex m_PathsMutex;
     DenseHashMap<int32_t, ThreadedAwakeData> m_ThreadedObjectActivationQueue;
+    // Objects to read again once the load is read (under m_Mutex).
+    std::set<int32_t> m_ReadAgain;
 };
 
 // Files identified by path names; lookups fold A-Z to lower case, and a path keeps the

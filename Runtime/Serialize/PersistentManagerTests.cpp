@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/ScriptLoadingHooks.h"
 #include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,70 @@ TEST(PersistentManagerLoading, DereferenceDuringAReadIsRefusedAndTheReadComplete
     EXPECT_EQ(nullptr, a->m_DereferencedDuringRead);
     EXPECT_EQ(50, a->m_After) << "the outer read went on after the refused dereference";
     DestroyLoaded({ first, pm.GetInstanceIDFromPathAndLocalID(path.c_str(), 2) });
+}
+
+// References read as script fields are (a target only once it is read): whichever order the
+// file stores them in, a load of the file or of one object resolves each to its read target.
+// Only readers that met an unread target are read a second time.
+TEST(PersistentManagerLoading, ReferencesToObjectsReadLaterResolveOnceTheLoadIsRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int64_t> strongTarget; // per probe 1..3, a local identifier (0 none)
+        bool wholeFile;
+        std::vector<int32_t> reads; // per probe
+    };
+    const Case cases[] = {
+        { "forward, whole file", { 3, 0, 0 }, true, { 2, 1, 1 } },
+        { "backward, whole file", { 0, 0, 1 }, true, { 1, 1, 1 } },
+        { "cycle, whole file", { 2, 1, 0 }, true, { 2, 1, 1 } },
+        { "self, whole file", { 0, 2, 0 }, true, { 1, 2, 1 } },
+        { "chain, one object", { 2, 3, 0 }, false, { 2, 2, 1 } },
+        { "cycle, one object", { 3, 0, 1 }, false, { 2, 0, 1 } },
+    };
+    const int32_t values[3] = { 11, 22, 33 };
+    int fileNumber = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PersistentTestScope scope;
+        ScopedTempFolder folder;
+        PersistentManager& pm = scope.Manager();
+        const std::string name = "forward" + std::to_string(fileNumber++);
+        const std::string path = WriteProbeFile(folder, name.c_str(), { values[0], values[1], values[2] }, c.strongTarget);
+        std::vector<int32_t> ids;
+        for (int64_t local = 1; local <= 3; ++local)
+            ids.push_back(pm.GetInstanceIDFromPathAndLocalID(path.c_str(), local));
+        // The probes stand for script behaviours: what they look up is theirs once read.
+        ScriptLoadingHooks hooks;
+        hooks.scriptObjectMadeByRead = [](const RuntimeTypeInfo* type) { return type == StoredProbe::GetTypeStatic(); };
+        SetScriptLoadingHooks(hooks);
+        StoredProbe::s_LookUpTargetWhileReading = true;
+        if (c.wholeFile)
+            EXPECT_EQ(0, pm.LoadFileCompletely(path.c_str()));
+        else
+            EXPECT_NE(nullptr, pm.LoadObject(ids[0]));
+        StoredProbe::s_LookUpTargetWhileReading = false;
+        SetScriptLoadingHooks(ScriptLoadingHooks());
+        EXPECT_EQ(0u, pm.GetActivationQueueSize());
+        for (size_t i = 0; i < 3; ++i)
+        {
+            StoredProbe* probe = dynamic_pptr_cast<StoredProbe>(Object::IDToPointer(ids[i]));
+            if (c.reads[i] == 0)
+            {
+                EXPECT_EQ(nullptr, probe) << "probe " << i + 1 << " is not reached";
+                continue;
+            }
+            ASSERT_NE(nullptr, probe) << "probe " << i + 1;
+            EXPECT_EQ(c.reads[i], probe->m_ReadCount) << "probe " << i + 1;
+            EXPECT_EQ(1, probe->m_AwakeCount) << "probe " << i + 1;
+            EXPECT_EQ(values[i], probe->m_Value) << "probe " << i + 1;
+            const int64_t target = c.strongTarget[i];
+            EXPECT_EQ(target != 0 ? values[target - 1] : -1, probe->m_SeenValue) << "probe " << i + 1;
+        }
+        DestroyLoaded(ids);
+    }
 }
 
 TEST(PersistentManagerLoading, BatchLoadSkipsLiveObjectsButCountsProgress)

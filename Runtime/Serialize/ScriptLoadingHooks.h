@@ -27,6 +27,10 @@ struct ScriptLoadingHooks
     int32_t (*getBehaviourScriptType)(Object* behaviour) = nullptr;
     // The managed GetRequiredComponents call for a script class: an array of types or null.
     void* (*getRequiredComponents)(void* scriptClass) = nullptr;
+    // Whether objects of the type get their script object from their own read, so that a
+    // reference to one is usable only once it is read (without the hook: script behaviours,
+    // the types derived from "MonoBehaviour"). Called on the loading thread.
+    bool (*scriptObjectMadeByRead)(const RuntimeTypeInfo* type) = nullptr;
 };
 
 void SetScriptLoadingHooks(const ScriptLoadingHooks& hooks);

@@ -403,6 +403,13 @@ void Transform::AwakeAfterLoad(int32_t awakeMode)
     ResolveLoadedLinks();
     if (!HasHierarchy())
         BuildHierarchyForTree(*this);
+    if (!HasHierarchy() && m_Father != nullptr)
+    {
+        // The tree is built from the root down: a father that does not list this transform
+        // yet (its own links still being read) gets it, as the consistency check would do.
+        m_Father->m_Children.push_back(this);
+        BuildHierarchyForTree(*this);
+    }
     if (awakeMode == kDefaultAwakeFromLoad)
     {
         TransformHierarchy& h = *m_Access.hierarchy;
@@ -426,10 +433,15 @@ void Transform::ResolveLoadedLinks()
     m_HasLoadedLinks = false;
     if (GetGameObjectPtr() == nullptr && m_LoadedGameObjectID != 0)
         SetGameObjectInternal(PPtr<GameObject>::Dereference(m_LoadedGameObjectID));
-    m_Father = PPtr<Transform>::Dereference(m_LoadedFatherID);
-    m_Children.resize_uninitialized(m_LoadedChildIDs.size());
+    // A dereference may load and wake the referenced transform, which walks its tree: the
+    // links are set only once all of them are known, never half-filled.
+    Transform* father = PPtr<Transform>::Dereference(m_LoadedFatherID);
+    dynamic_array<Transform*> children(GetMemoryLabel());
+    children.resize_uninitialized(m_LoadedChildIDs.size());
     for (size_t i = 0; i < m_LoadedChildIDs.size(); ++i)
-        m_Children[i] = PPtr<Transform>::Dereference(m_LoadedChildIDs[i]);
+        children[i] = PPtr<Transform>::Dereference(m_LoadedChildIDs[i]);
+    m_Father = father;
+    m_Children.swap(children);
     m_LoadedChildIDs.clear_dealloc();
 }
 

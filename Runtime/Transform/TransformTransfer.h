@@ -6,8 +6,25 @@
 #pragma once
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/RectTransform.h"
+
+namespace transformtransfer_detail
+{
+// A stored object read by the loader brings the objects it links to into the same load (made,
+// not yet read), as a game object does with its components. Loading one transform of a tree
+// on its own then reads the whole tree before anything wakes up, and no transform is woken
+// while a neighbour's links are still instance IDs.
+inline void JoinLoad(int32_t instanceID)
+{
+    if (instanceID <= 0)
+        return;
+    if (PersistentManagerInterface* pm = GetPersistentManagerInterface())
+        pm->FindObjectThreaded(instanceID);
+}
+} // namespace transformtransfer_detail
 
 template<class TransferFunction>
 void Transform::TransferFields(TransferFunction& transfer)
@@ -56,6 +73,13 @@ void Transform::TransferFields(TransferFunction& transfer)
         m_LoadedChildIDs[i] = children[i].GetInstanceID();
     m_LoadedFatherID = father.GetInstanceID();
     m_HasLoadedLinks = true;
+    if (reading && (transfer.GetFlags() & kSerializedFileReadMode) != 0)
+    {
+        transformtransfer_detail::JoinLoad(m_LoadedGameObjectID);
+        transformtransfer_detail::JoinLoad(m_LoadedFatherID);
+        for (int32_t id : m_LoadedChildIDs)
+            transformtransfer_detail::JoinLoad(id);
+    }
     // A remapping pass runs outside any read: its new references apply at once.
     if (!reading)
         ResolveLoadedLinks();

@@ -32,6 +32,12 @@ public:
         transfer.Transfer(m_Weak, "m_Weak");
         if (transfer.IsReading() && s_DereferenceWhileReading)
             m_DereferencedDuringRead = m_Strong.GetInstanceID() != 0 ? static_cast<Object*>(m_Strong) : nullptr;
+        if (transfer.IsReading())
+        {
+            ++m_ReadCount;
+            if (s_LookUpTargetWhileReading)
+                LookUpTarget();
+        }
         transfer.Transfer(m_After, "m_After");
     }
     ORVEX_IMPLEMENT_BINARY_TRANSFERS()
@@ -39,6 +45,17 @@ public:
     {
         ++m_AwakeCount;
         m_LastAwakeMode = mode;
+    }
+    // As a script reference is read: an object of the load only once it has been read
+    // (its value known), else it is made to join the load and the value stays unknown (-1).
+    void LookUpTarget()
+    {
+        const int32_t id = m_Strong.GetInstanceID();
+        Object* target = InstanceIDToObjectThreadSafe(id, 1);
+        if (target == nullptr && id != 0 && GetPersistentManagerInterface() != nullptr)
+            GetPersistentManagerInterface()->FindObjectThreaded(id);
+        const StoredProbe* probe = dynamic_pptr_cast<StoredProbe>(target);
+        m_SeenValue = probe != nullptr ? probe->m_Value : -1;
     }
 
     int32_t m_Value = 0;
@@ -48,7 +65,10 @@ public:
     int32_t m_AwakeCount = 0;
     int32_t m_LastAwakeMode = -1;
     Object* m_DereferencedDuringRead = nullptr;
+    int32_t m_ReadCount = 0;
+    int32_t m_SeenValue = 0;
     static inline bool s_DereferenceWhileReading = false;
+    static inline bool s_LookUpTargetWhileReading = false;
 };
 
 // A folder under /tmp removed with its files at the end of the scope.

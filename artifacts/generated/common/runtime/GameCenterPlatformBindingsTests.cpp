@@ -105,7 +105,7 @@ void AddRecorded(ScriptClass* klass, const char* name, const char* kinds, bool i
     for (const char* k = kinds; *k; ++k)
         params.push_back(ScriptTypeOf(*k == 'i' ? c.int32 : *k == 's' ? c.string : c.object));
     std::string method = name, kindList = kinds;
-    ScriptAddMethod(klass, name, params, ScriptTypeOf(c.voidClass), isStatic ? kScriptMethodStatic : 0,
+    ScriptAddMethod(klass, name, params, ScriptTypeOf(c.voidClass), isStatic ? uint32_t(kScriptMethodStatic) : 0u,
                     [method, kindList](void*, void** args) {
                         std::string text = method + "(";
                         for (size_t i = 0; i < kindList.size(); ++i)
@@ -315,7 +315,9 @@ TEST_F(GameCenterBindingsTest, ProgressReportsOnlyRaiseTheProgress)
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_EQ(stored[0].percentComplete, c.storedAfter);
         if (std::string(c.answer).find(",1)") != std::string::npos)
+        {
             EXPECT_TRUE(stored[0].showsCompletionBanner);
+        }
         Clear();
     }
 }

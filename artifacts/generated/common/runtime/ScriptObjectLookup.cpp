@@ -244,9 +244,15 @@ ScriptObject* FindAllObjectsOfType(ScriptObject* systemType, int32_t mode)
         ErrorString(("FindAllObjectsOfType: The type has to be derived from OrvexEngine.Object. Type is " + klass->name + ".").c_str());
         return nullptr;
     }
+    // The candidates lie on the stack while they are fewer than 250 (under 2000 bytes); a
+    // longer list moves to the temporary allocator as it grows.
+    Object* scratch[249];
     dynamic_array<Object*> candidates(kMemTempAlloc);
+    candidates.assign_external(scratch, scratch + 249);
+    candidates.resize_uninitialized(0);
     Object::FindObjectsOfType(type, candidates);
-    std::vector<ScriptObject*> kept;
+    // The kept objects are packed in place; each holds its managed object from here on.
+    size_t kept = 0;
     for (Object* object : candidates)
     {
         if ((object->GetHideFlags() & kDontSaveInEditor) != 0)
@@ -270,9 +276,12 @@ ScriptObject* FindAllObjectsOfType(ScriptObject* systemType, int32_t mode)
         }
         ScriptObject* managed = GetOrCreateScriptingWrapper(object);
         if (managed != nullptr && ScriptClassIsSubclassOf(managed->m_Class, klass, true))
-            kept.push_back(managed);
+            candidates[kept++] = object;
     }
-    return ReturnRef(NewScriptingObjectArray(klass, kept.data(), kept.size()));
+    ScriptRef<ScriptArray> result = ScriptArrayNew(klass, kept);
+    for (size_t i = 0; i < kept && result; ++i)
+        SetScriptingArrayElement(result.Get(), i, GetOrCreateScriptingWrapper(candidates[i]));
+    return ReturnRef(result);
 }
 
 bool SendMessageToGameObject(GameObject& gameObject, const char* method, ScriptObject* argument)

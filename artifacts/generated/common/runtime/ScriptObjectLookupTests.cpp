@@ -4,6 +4,8 @@
 
 #include "artifacts/generated/common/runtime/ScriptObjectLookup.h"
 
+#include <set>
+
 using namespace bindingstest;
 using namespace scripthosttest;
 
@@ -188,4 +190,31 @@ TEST(ScriptObjectLookup, ScriptableObjectsAreBehavioursWithoutAGameObject)
     for (ScriptObject* object : { made.Get(), named.Get(), bare.Get() })
         if (Object* o = OptionalNative(object))
             DestroyObjectHighLevel(o, true);
+}
+
+// Searches with fewer and more candidates than the scratch list holds on the stack.
+TEST(ScriptObjectLookup, FindObjectsOfTypeFindsEveryObjectWhateverTheirCount)
+{
+    BindingsScope host;
+    static ScriptClass* counted = RegisterBehaviourClass(Classes(), "LookupCounted");
+    auto find = Resolve<ScriptObject*(ScriptObject*)>("OrvexEngine.Object::FindObjectsOfType(System.Type)");
+    std::vector<GameObject*> made;
+    for (size_t count : { 0u, 1u, 248u, 249u, 250u, 600u })
+    {
+        SCOPED_TRACE(count);
+        while (made.size() < count)
+        {
+            made.push_back(host.Make("Counted"));
+            AddScript(*made.back(), counted);
+        }
+        ScriptRef<ScriptObject> found = Adopt(find(TypeOf(counted)));
+        ASSERT_TRUE(found);
+        ScriptArray* array = static_cast<ScriptArray*>(found.Get());
+        ASSERT_EQ(count, ScriptArrayLength(array));
+        std::set<Object*> distinct;
+        for (size_t i = 0; i < count; ++i)
+            distinct.insert(OptionalNative(array->At<ScriptObject*>(i)));
+        EXPECT_EQ(count, distinct.size());
+        EXPECT_EQ(0u, distinct.count(nullptr));
+    }
 }
