@@ -225,6 +225,25 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, TextureFormat format,
                          int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth, TextureFormat format,
+                              int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width, int cubeCount, TextureFormat format,
+                                int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    void CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount, int* tileX, int* tileY) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t size, int rowPitch) override;
+    struct SparseTextureGLES
+    {
+        int width, height;
+        TextureFormat format;
+        int tileWidth, tileHeight, tileDepth;
+        int sparseLevels;
+        int formatIndex;
+    };
+    const SparseTextureGLES* FindSparseTexture(TextureID texture) const
+    {
+        auto it = m_SparseTextures.find(texture);
+        return it != m_SparseTextures.end() ? &it->second : nullptr;
+    }
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
@@ -312,4 +331,7 @@ private:
     int m_LastUnit = -1;
     GLuint m_BuiltinSamplers[4] = { 0, 0, 0, 0 };
     BlitProgramGLES* m_BlitProgram = nullptr;
+    std::map<TextureID, SparseTextureGLES> m_SparseTextures;
+    void UploadLayers(TextureID texture, GLenum target, const uint8_t* data, size_t layerBytes, int width, int height, int layers,
+                      TextureFormat format, int mipCount, TextureColorSpace colorSpace);
 };

@@ -230,6 +230,7 @@ void GfxDeviceGLES::ReleaseNativeTexture(TextureID texture)
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    m_SparseTextures.erase(texture);
     TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(texture);
     if (r == nullptr)
         return;
@@ -373,6 +374,109 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
         if (p != nullptr)
             p += bytes;
     }
+}
+
+void GfxDeviceGLES::UploadLayers(TextureID texture, GLenum target, const uint8_t* data, size_t layerBytes, int width, int height, int layers,
+                                 TextureFormat format, int mipCount, TextureColorSpace colorSpace)
+{
+    TextureRecordGLES* r = FindOrCreateTextureRecord(texture, target);
+    SetTexture(r->texture, r->target, 0, 4);
+    const int index = m_GL.FormatIndexOf(format, colorSpace == kTexColorSpaceSRGB);
+    if (index == 0)
+        return;
+    const GLFormatDescGLES& d = m_GL.Format(index);
+    r->format = format;
+    r->width = width;
+    r->height = height;
+    r->depth = layers;
+    r->mipCount = std::max(1, mipCount);
+    r->internalFormat = d.internalFormat;
+    // Array layers are sub-images of one allocation: the storage comes first.
+    const int levels = m_GL.AllocateTextureStorage(r->texture, r->target, index, r->mipCount, width, height, layers);
+    for (int layer = 0; layer < layers; ++layer)
+    {
+        const uint8_t* p = data != nullptr ? data + layerBytes * layer : nullptr;
+        const uint8_t* end = p != nullptr ? p + layerBytes : nullptr;
+        for (int mip = 0; mip < levels && p != nullptr; ++mip)
+        {
+            const int w = std::max(1, width >> mip), h = std::max(1, height >> mip);
+            const size_t bytes = gfxdeviceglessurfaces_detail::ImageBytes(d, w, h);
+            if (p + bytes > end)
+                break; // the layer's data ends before this level
+            m_GL.UploadTextureImage(r->texture, r->target, layer, index, mip, w, h, 1, static_cast<int>(bytes), p);
+            p += bytes;
+        }
+    }
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth,
+                                         TextureFormat format, int mipCount, uint32_t, TextureColorSpace colorSpace)
+{
+    if (!GetGraphicsCapabilities().gl.has2DArrayTextures || depth <= 0)
+        return;
+    UploadLayers(texture, GL_TEXTURE_2D_ARRAY, data, elementSize, width, height, depth, format, mipCount, colorSpace);
+}
+
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width, int cubeCount,
+                                           TextureFormat format, int mipCount, uint32_t, TextureColorSpace colorSpace)
+{
+    if (!GetGraphicsCapabilities().gl.hasCubeArrayTextures || cubeCount <= 0)
+        return;
+    // Six layer-faces per cube.
+    UploadLayers(texture, GL_TEXTURE_CUBE_MAP_ARRAY, data, faceDataSize, width, width, cubeCount * 6, format, mipCount, colorSpace);
+}
+
+void GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount, int* tileX, int* tileY)
+{
+    *tileX = 1;
+    *tileY = 1;
+    if (!GetGraphicsCapabilities().gl.hasSparseTextures || m_GL.gl.glTexPageCommitmentEXT == nullptr)
+        return;
+    const int index = m_GL.FormatIndexOf(format, false);
+    if (index == 0)
+        return;
+    TextureRecordGLES* r = FindOrCreateTextureRecord(texture, GL_TEXTURE_2D);
+    SetTexture(r->texture, r->target, 0, 4);
+    int tw = 0, th = 0, levels = 0;
+    if (!m_GL.CreateSparseTexture(r->target, index, std::max(1, mipCount), width, height, &tw, &th, &levels))
+        return;
+    r->format = format;
+    r->width = width;
+    r->height = height;
+    r->mipCount = std::max(1, mipCount);
+    r->internalFormat = m_GL.Format(index).internalFormat;
+    m_SparseTextures[texture] = SparseTextureGLES{ width, height, format, tw, th, 1, levels, index };
+    *tileX = tw;
+    *tileY = th;
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t size, int rowPitch)
+{
+    const SparseTextureGLES* sparse = FindSparseTexture(texture);
+    const TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(texture);
+    if (sparse == nullptr || r == nullptr || r->texture == 0 || mip < 0 || mip >= sparse->sparseLevels || tileX < 0 || tileY < 0)
+        return;
+    const int x = tileX * sparse->tileWidth, y = tileY * sparse->tileHeight;
+    const int mipWidth = std::max(1, sparse->width >> mip), mipHeight = std::max(1, sparse->height >> mip);
+    // The tile clamped to the mip: the last row and column of tiles may be partial.
+    const int w = std::min(sparse->tileWidth, mipWidth - x), h = std::min(sparse->tileHeight, mipHeight - y);
+    if (w <= 0 || h <= 0)
+        return;
+    SetTexture(r->texture, r->target, 0, 4);
+    m_GL.CommitSparsePages(r->target, mip, x, y, 0, w, h, 1, data != nullptr);
+    if (data == nullptr)
+        return;
+    const GLFormatDescGLES& d = m_GL.Format(sparse->formatIndex);
+    const bool compressed = (d.flags & 1) != 0;
+    const int rowBytes = compressed ? 0 : w * static_cast<int>(d.bytes);
+    if (!compressed && static_cast<size_t>(std::max(rowPitch, rowBytes)) * (h - 1) + rowBytes > size)
+        return; // the data holds less than the tile
+    const bool pitched = !compressed && rowPitch > rowBytes && d.bytes > 0 && m_GL.m_Level >= kGLLevelES30;
+    if (pitched)
+        m_GL.gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / static_cast<int>(d.bytes));
+    m_GL.UploadTextureSubImage(r->texture, r->target, sparse->formatIndex, mip, x, y, 0, w, h, 1, static_cast<int>(size), data);
+    if (pitched)
+        m_GL.gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 void GfxDeviceGLES::GenerateMips(RenderSurfaceBase* surface)

@@ -1224,6 +1224,44 @@ TEST_P(GfxDeviceGLESResourcesTest, SRGBWriteIsNeverReportedOnThisDevice)
     m_Device->SetSRGBWrite(false);
 }
 
+TEST_P(GfxDeviceGLESResourcesTest, EachLayerOfATextureArrayGetsItsOwnImage)
+{
+    if (!GetGraphicsCapabilities().gl.has2DArrayTextures)
+        GTEST_SKIP() << "no 2D array textures at this level";
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    // Three 1x1 layers: red, green, blue; the data of a fourth layer is missing.
+    const uint8_t layers[12] = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255 };
+    const TextureID texture = m_Device->CreateTextureID();
+    m_Device->UploadTexture2DArray(texture, layers, 4, 1, 1, 3, 4, 1, 0, kTexColorSpaceLinear);
+    const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->target, static_cast<GLenum>(GL_TEXTURE_2D_ARRAY));
+    EXPECT_EQ(record->depth, 3);
+    GLuint framebuffer = 0;
+    gl.gl.glGenFramebuffers(1, &framebuffer);
+    gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    for (int layer = 0; layer < 3; ++layer)
+    {
+        SCOPED_TRACE(layer);
+        gl.gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, record->texture, 0, layer);
+        ASSERT_EQ(gl.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        uint8_t px[4] = {};
+        gl.gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_EQ(std::memcmp(px, layers + layer * 4, 4), 0);
+    }
+    gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.gl.glDeleteFramebuffers(1, &framebuffer);
+    m_Device->InvalidateState();
+    m_Device->DeleteTexture(texture);
+    int tileX = 0, tileY = 0;
+    m_Device->CreateSparseTexture(m_Device->CreateTextureID(), 64, 64, 4, 1, &tileX, &tileY);
+    if (!GetGraphicsCapabilities().gl.hasSparseTextures)
+    {
+        EXPECT_EQ(tileX, 1);
+        EXPECT_EQ(tileY, 1) << "no sparse textures: a 1x1 tile";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESResourcesTest, testing::Values(3, 2), [](const testing::TestParamInfo<int>& info) {
     return info.param == 3 ? std::string("ES3") : std::string("ES2");
 });
