@@ -4,8 +4,11 @@
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexAppController.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "artifacts/generated/common/runtime/EngineBindings.h"
+#include "artifacts/generated/common/runtime/PlatformInputServicesIOS.h"
+#include "Classes/UI/Keyboard.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Core/CommandLine.h"
@@ -199,12 +202,37 @@ void WirePlayer(const PlayerWiringOptions& options)
     InstallShellDisplayHooks();
     GetShellEngine().playerLoop = &RunEngineFrame;
 
+    // The script API's screen, touch and keyboard calls: the engine's side, and the shell's
+    // keyboard and display sizes; a keyboard a script makes shows before the next frame.
+    ShellInputFunctions input;
+    input.keyboardSetParams = &KeyboardSetParams;
+    input.keyboardShow = &KeyboardShow;
+    input.keyboardHide = &KeyboardHide;
+    input.keyboardSetText = &KeyboardSetText;
+    input.keyboardGetText = &KeyboardGetText;
+    input.keyboardIsActive = &KeyboardIsActive;
+    input.keyboardIsDone = &KeyboardIsDone;
+    input.keyboardWasCanceled = &KeyboardWasCanceled;
+    input.keyboardSetInputHidden = &KeyboardSetInputHidden;
+    input.keyboardExists = &KeyboardExists;
+    input.keyboardGetSelection = &KeyboardGetSelection;
+    input.displaySystemSize = [](void* d, int* w, int* h) { DisplaySystemSize(static_cast<uikit::DisplayScreen*>(d), w, h); };
+    input.displayRenderingSize = [](void* d, int* w, int* h) { DisplayRenderingSize(static_cast<uikit::DisplayScreen*>(d), w, h); };
+    InstallPlatformInputServices(input);
+    GetShellEngine().showRequestedKeyboard = &ShowRequestedKeyboard;
+
     EngineShellServices services;
     services.useDirectGraphicsThreading = [] { SetGfxThreadingOption(kGfxThreadingOptionDirect); };
     services.createMainGfxDevice = &CreateDevice;
     services.quitApplication = &QuitFromEngine;
     services.destroyDisplayLink = &StopFromEngine;
     services.releaseAllDisplays = &ReleaseDisplaysEngineSurfaces;
+    // Motion sensors start with graphics; each frame's input reads them and the controllers.
+    services.startSensors = &StartMotionSensors;
+    services.processInput = [] {
+        ReportMotionSensors();
+        ReportJoystickInput();
+    };
     SetEngineShellServices(services);
 
     GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();

@@ -533,6 +533,7 @@ ScriptClass* ScriptClassInflate(ScriptClass* definition, const std::vector<Scrip
     k->isValueType = definition->isValueType;
     k->factory = definition->factory;
     k->destroy = definition->destroy;
+    k->finalizer = definition->finalizer;
     s.instantiations.emplace(std::move(key), k);
     return k;
 }

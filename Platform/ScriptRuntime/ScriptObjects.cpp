@@ -24,9 +24,50 @@ ScriptObject* DefaultFactory(ScriptClass* klass)
     return object;
 }
 
+// The links of every tracked object, a ring through a sentinel, so a linked object always has
+// a non-null prev and an untracked one (strings, type objects) a null one.
+struct TrackedList
+{
+    std::mutex mutex;
+    ScriptObjectLink head{ &head, &head };
+    size_t count = 0;
+};
+
+TrackedList& GetTrackedList()
+{
+    static TrackedList* list = new TrackedList();
+    return *list;
+}
+
+ScriptObjectLink* LinkOf(ScriptObject* object)
+{
+    return reinterpret_cast<ScriptObjectLink*>(reinterpret_cast<char*>(object) - sizeof(ScriptObjectLink));
+}
+
+void Untrack(ScriptObject* object)
+{
+    ScriptObjectLink* link = LinkOf(object);
+    if (link->prev == nullptr)
+        return;
+    TrackedList& list = GetTrackedList();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    link->prev->next = link->next;
+    link->next->prev = link->prev;
+    link->prev = link->next = nullptr;
+    --list.count;
+}
+
 void Destroy(ScriptObject* object)
 {
+    // Off the list first: a collection in progress on another thread then never sees it again.
+    Untrack(object);
     ScriptClass* k = object->m_Class;
+    if ((object->m_CountAndFlags.load(std::memory_order_relaxed) & ScriptObject::kFlagFinalized) == 0)
+        if (ScriptFinalizer finalizer = ScriptClassFindFinalizer(k))
+        {
+            object->m_CountAndFlags.fetch_or(ScriptObject::kFlagFinalized, std::memory_order_relaxed);
+            finalizer(object);
+        }
     if (k->destroy)
         k->destroy(object);
     else
@@ -36,7 +77,7 @@ void Destroy(ScriptObject* object)
             if (child)
                 child->Release();
         });
-    FreeMemory(object, kMemMono);
+    FreeMemory(LinkOf(object), kMemMono);
 }
 
 void Drain()
@@ -245,9 +286,49 @@ void ScriptForEachReferenceSlot(ScriptObject* object, const std::function<void(S
 
 void* ScriptAllocateObjectMemory(size_t size)
 {
-    void* memory = AllocateMemory(size, 16, kMemMono, 0, __FILE__, __LINE__);
-    std::memset(memory, 0, size);
-    return memory;
+    static_assert(sizeof(ScriptObjectLink) == 16, "the link keeps objects 16-byte aligned");
+    void* memory = AllocateMemory(size + sizeof(ScriptObjectLink), 16, kMemMono, 0, __FILE__, __LINE__);
+    std::memset(memory, 0, size + sizeof(ScriptObjectLink));
+    return static_cast<char*>(memory) + sizeof(ScriptObjectLink);
+}
+
+void ScriptTrackObject(ScriptObject* object)
+{
+    if (object == nullptr)
+        return;
+    ScriptObjectLink* link = scriptobjects_detail::LinkOf(object);
+    if (link->prev != nullptr)
+        return;
+    scriptobjects_detail::TrackedList& list = scriptobjects_detail::GetTrackedList();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    link->next = list.head.next;
+    link->prev = &list.head;
+    list.head.next->prev = link;
+    list.head.next = link;
+    ++list.count;
+}
+
+void ScriptForEachTrackedObject(const std::function<void(ScriptObject*)>& visit)
+{
+    scriptobjects_detail::TrackedList& list = scriptobjects_detail::GetTrackedList();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    for (ScriptObjectLink* link = list.head.next; link != &list.head; link = link->next)
+        visit(reinterpret_cast<ScriptObject*>(reinterpret_cast<char*>(link) + sizeof(ScriptObjectLink)));
+}
+
+size_t ScriptTrackedObjectCount()
+{
+    scriptobjects_detail::TrackedList& list = scriptobjects_detail::GetTrackedList();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    return list.count;
+}
+
+ScriptFinalizer ScriptClassFindFinalizer(const ScriptClass* klass)
+{
+    for (const ScriptClass* k = klass; k; k = k->parent)
+        if (k->finalizer)
+            return k->finalizer;
+    return nullptr;
 }
 
 ScriptRef<ScriptObject> ScriptObjectNew(ScriptClass* klass)
@@ -257,7 +338,9 @@ ScriptRef<ScriptObject> ScriptObjectNew(ScriptClass* klass)
     try
     {
         ScriptRawFactory factory = klass->factory ? klass->factory : scriptobjects_detail::DefaultFactory;
-        return ScriptRef<ScriptObject>::Adopt(factory(klass));
+        ScriptRef<ScriptObject> object = ScriptRef<ScriptObject>::Adopt(factory(klass));
+        ScriptTrackObject(object.Get());
+        return object;
     }
     catch (const ScriptExceptionError&)
     {
@@ -286,6 +369,7 @@ ScriptRef<ScriptObject> ScriptValueBox(ScriptClass* valueClass, const void* valu
         return nullptr;
     ScriptRawFactory factory = valueClass->factory ? valueClass->factory : scriptobjects_detail::DefaultFactory;
     ScriptRef<ScriptObject> box = ScriptRef<ScriptObject>::Adopt(factory(valueClass));
+    ScriptTrackObject(box.Get());
     std::memcpy(ScriptObjectUnbox(box.Get()), value, size_t(ScriptClassValueSize(valueClass)));
     // The box owns its own references to what the value points at.
     ScriptForEachReferenceSlot(box.Get(), [](ScriptObject** slot) {
@@ -316,46 +400,72 @@ ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* m
     return method;
 }
 
-ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, void** args,
-                                            ScriptRef<ScriptException>* exception)
+namespace scriptobjects_detail
 {
-    if (exception)
-        exception->Reset();
+// The failure side of invoke, out of line so the per-frame call stays a short frame: the
+// managed exception (or a native failure turned into one) gains a line for the method it left.
+[[gnu::noinline]] ScriptRef<ScriptObject> InvokeFailed(ScriptMethod* method, std::exception_ptr failure,
+                                                        ScriptRef<ScriptException>* exception)
+{
+    ScriptRef<ScriptException> e;
     try
     {
-        if (method == nullptr)
-            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "NullReferenceException", nullptr));
-        if (!method->invoker)
-            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "InvalidOperationException",
-                                                ("method has no body: " + method->name).c_str()));
-        if (target == nullptr && (method->flags & kScriptMethodStatic) == 0)
-            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "NullReferenceException", nullptr));
-        return method->invoker(target, args);
+        std::rethrow_exception(failure);
     }
     catch (const ScriptExceptionError& error)
     {
-        ScriptRef<ScriptException> e = error.GetException();
+        e = error.GetException();
         if (e && method)
         {
             // Each managed frame the exception leaves adds one line to its stack text.
             std::string stack = e->m_StackTrace ? ScriptStringToUtf8(e->m_StackTrace.Get()) : std::string();
-            stack += "  at " + scriptobjects_detail::MethodDisplayName(method) + " ()\n";
+            stack += "  at " + MethodDisplayName(method) + " ()\n";
             e->m_StackTrace = ScriptStringNew(stack.c_str());
         }
-        if (exception)
-            *exception = std::move(e);
-        return nullptr;
     }
     catch (const std::exception& error)
     {
         // A C++ failure inside script code becomes a managed exception like any other, so that
         // it never unwinds through the engine frames that called the script.
-        ScriptRef<ScriptException> e = ScriptExceptionFromName(ScriptGetCorlib(), "System", "Exception", error.what());
-        std::string stack = "  at " + scriptobjects_detail::MethodDisplayName(method) + " ()\n";
+        e = ScriptExceptionFromName(ScriptGetCorlib(), "System", "Exception", error.what());
+        std::string stack = "  at " + MethodDisplayName(method) + " ()\n";
         e->m_StackTrace = ScriptStringNew(stack.c_str());
-        if (exception)
-            *exception = std::move(e);
-        return nullptr;
+    }
+    if (exception)
+        *exception = std::move(e);
+    return nullptr;
+}
+
+[[gnu::noinline]] ScriptRef<ScriptObject> InvokeRefused(ScriptMethod* method, ScriptRef<ScriptException>* exception)
+{
+    try
+    {
+        if (method == nullptr || (method->invoker && (method->flags & kScriptMethodStatic) == 0))
+            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "NullReferenceException", nullptr));
+        ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "InvalidOperationException",
+                                            ("method has no body: " + method->name).c_str()));
+    }
+    catch (...)
+    {
+        return InvokeFailed(method, std::current_exception(), exception);
+    }
+}
+} // namespace scriptobjects_detail
+
+ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, void** args,
+                                            ScriptRef<ScriptException>* exception)
+{
+    if (exception)
+        exception->Reset();
+    if (method == nullptr || !method->invoker || (target == nullptr && (method->flags & kScriptMethodStatic) == 0))
+        return scriptobjects_detail::InvokeRefused(method, exception);
+    try
+    {
+        return method->invoker(target, args);
+    }
+    catch (...)
+    {
+        return scriptobjects_detail::InvokeFailed(method, std::current_exception(), exception);
     }
 }
 
@@ -472,6 +582,7 @@ ScriptRef<ScriptArray> ScriptArrayNew(ScriptClass* elementClass, size_t length)
     array->m_Class = arrayClass;
     array->m_CountAndFlags.store(1, std::memory_order_relaxed);
     array->m_Length = length;
+    ScriptTrackObject(array);
     return ScriptRef<ScriptArray>::Adopt(array);
 }
 
@@ -587,6 +698,28 @@ void ScriptHandlesForgetObject(ScriptObject* object)
             slot.target = nullptr;
 }
 
+bool ScriptHandlesDetachGarbage(const std::vector<ScriptObject*>& objects, const std::vector<uint32_t>& counts)
+{
+    scriptobjects_detail::HandleTable& t = scriptobjects_detail::GetHandleTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    // A weak read on another thread may have taken a reference since the collector looked.
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (objects[i]->GetRefCount() != counts[i])
+            return false;
+    std::unordered_set<ScriptObject*> weaklyHeld;
+    for (ScriptObject* object : objects)
+        if ((object->m_CountAndFlags.fetch_and(~ScriptObject::kFlagWeakReferenced, std::memory_order_acq_rel) &
+             ScriptObject::kFlagWeakReferenced) != 0)
+            weaklyHeld.insert(object);
+    if (!weaklyHeld.empty())
+        for (scriptobjects_detail::HandleSlot& slot : t.slots)
+            if (slot.kind == 2 && slot.target && weaklyHeld.count(slot.target))
+                slot.target = nullptr;
+    for (ScriptObject* object : objects)
+        object->Retain();
+    return true;
+}
+
 std::vector<ScriptRef<ScriptObject>> ScriptHandlesStrongTargets()
 {
     scriptobjects_detail::HandleTable& t = scriptobjects_detail::GetHandleTable();
@@ -666,7 +799,7 @@ bool ScriptRuntimeIsStarted()
     return GetScriptRuntimeState().started;
 }
 
-void CollectScriptGarbage()
+void ScriptHandlesCompact()
 {
     scriptobjects_detail::HandleTable& t = scriptobjects_detail::GetHandleTable();
     std::lock_guard<std::mutex> lock(t.mutex);

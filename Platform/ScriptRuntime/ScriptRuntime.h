@@ -98,6 +98,7 @@ struct ScriptObject
     static constexpr uint64_t kCountMask = 0xffffffffull;
     static constexpr uint64_t kFlagWeakReferenced = 1ull << 32;
     static constexpr uint64_t kFlagImmortal = 1ull << 33;
+    static constexpr uint64_t kFlagFinalized = 1ull << 34; // its class's finalizer has run
 
     ScriptClass* GetClass() const { return m_Class; }
     uint32_t GetRefCount() const { return uint32_t(m_CountAndFlags.load(std::memory_order_relaxed) & kCountMask); }
@@ -238,6 +239,10 @@ void* ScriptAllocateObjectMemory(size_t size); // zeroed, under the script heap'
 
 using ScriptRawFactory = ScriptObject* (*)(ScriptClass* klass);
 using ScriptDestroy = void (*)(ScriptObject* object);
+// Native clean-up of a managed object (what a script class's finalizer does: release the native
+// object its handle field points at). Runs once, before the object's fields are released; a
+// class without one inherits its nearest base's.
+using ScriptFinalizer = void (*)(ScriptObject* object);
 
 struct ScriptClass
 {
@@ -264,6 +269,7 @@ struct ScriptClass
     ScriptClass* arrayClass = nullptr;   // the one-dimensional array of this class, made on demand
     ScriptRawFactory factory = nullptr;  // null: zeroed memory of instanceSize with the header set
     ScriptDestroy destroy = nullptr;     // null: releases the registered reference fields
+    ScriptFinalizer finalizer = nullptr; // null: the base class's, if any
     ScriptTypeObject* typeObject = nullptr;
 };
 
@@ -333,9 +339,14 @@ void ScriptSetDirectories(const char* configDirectory, const char* dataDirectory
 ScriptDomain* ScriptRuntimeStart(const char* rootDomainName);
 void ScriptRuntimeShutdown();
 bool ScriptRuntimeIsStarted();
-// Forces a collection: with reference counting every unreachable acyclic object is already gone,
-// so this only returns the freed slots of the handle table to use.
+// Forces a collection. Acyclic garbage is already gone with its last reference; this frees the
+// objects that only reference each other: every reference count not explained by the registered
+// reference fields of other objects (handles, statics, the native side's ScriptRefs) is a root,
+// and what no root reaches is finalized, its weak handles cleared, and freed. Returns the freed
+// slots of the handle table to use. Main thread, while no other thread changes script objects.
 void CollectScriptGarbage();
+// The objects the collector tracks (every live managed object except strings).
+size_t ScriptTrackedObjectCount();
 
 // ---- Domain, assemblies, images ---------------------------------------------------------------
 ScriptDomain* ScriptDomainGet();

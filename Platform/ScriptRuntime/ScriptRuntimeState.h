@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 struct ScriptRuntimeState
 {
@@ -37,8 +38,27 @@ ScriptRuntimeState& GetScriptRuntimeState();
 void ScriptHandlesForgetObject(ScriptObject* object);
 // Every strong handle's target, for the reachability pass (each with one reference held).
 std::vector<ScriptRef<ScriptObject>> ScriptHandlesStrongTargets();
+// Returns the free slots at the end of the handle table.
+void ScriptHandlesCompact();
 // Every slot of object that holds a reference (reference fields, array elements, and those inside
 // embedded structs); base is an object start, or a value's address minus 16.
 void ScriptForEachReferenceSlot(ScriptObject* object, const std::function<void(ScriptObject**)>& visit);
 void ScriptForEachReferenceSlotOfClass(ScriptClass* klass, char* base, const std::function<void(ScriptObject**)>& visit);
 bool ScriptTypeIsReference(const ScriptType& type);
+
+// ---- Tracked objects (for the collector) -------------------------------------------------------
+// Object memory carries a 16-byte link before the object; tracked objects are on one list.
+struct ScriptObjectLink
+{
+    ScriptObjectLink* prev;
+    ScriptObjectLink* next;
+};
+void ScriptTrackObject(ScriptObject* object);
+// Calls visit for every tracked object while holding the list's lock: an object another thread
+// is destroying waits before it leaves the list, so visit sees whole objects (count 0 ones too).
+void ScriptForEachTrackedObject(const std::function<void(ScriptObject*)>& visit);
+// The finalizer of the class or of its nearest base that has one.
+ScriptFinalizer ScriptClassFindFinalizer(const ScriptClass* klass);
+// Under the handle table's lock: when every object still has the count the collector saw, clears
+// the weak handles to them and takes one reference on each (true); otherwise changes nothing.
+bool ScriptHandlesDetachGarbage(const std::vector<ScriptObject*>& objects, const std::vector<uint32_t>& counts);

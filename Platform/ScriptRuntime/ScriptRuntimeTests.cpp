@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -600,4 +602,244 @@ TEST(ScriptRuntime, RegisteringATakenClassNameGivesTheRegisteredClass)
     ScriptClass* otherNamespace = ScriptRegisterClass(f.image, "Other", "TestBehaviour", nullptr, 16);
     EXPECT_NE(f.behaviour, otherNamespace);
     EXPECT_EQ(otherNamespace, ScriptClassFromName(f.image, "Other", "TestBehaviour"));
+}
+
+namespace
+{
+ScriptObject*& RefField(ScriptObject* o, int offset)
+{
+    return *reinterpret_cast<ScriptObject**>(reinterpret_cast<char*>(o) + offset);
+}
+
+// Stores a counted reference in a registered field.
+void Link(ScriptObject* from, int offset, ScriptObject* to)
+{
+    if (to)
+        to->Retain();
+    ScriptObject* old = RefField(from, offset);
+    RefField(from, offset) = to;
+    if (old)
+        old->Release();
+}
+
+// A class with a finalizer that records what it saw; "keep" revives the object it finalizes.
+struct FinalizerLog
+{
+    std::vector<ScriptObject*> finalized;
+    std::vector<bool> partnerWasWhole; // the object's field still pointed at its partner
+    ScriptRef<ScriptObject> keep;
+    bool revive = false;
+};
+FinalizerLog s_FinalizerLog;
+
+ScriptClass* FinalizedClass()
+{
+    static ScriptClass* klass = [] {
+        ScriptClass* k = ScriptRegisterClass(GetFixture().image, "Game", "Finalized", nullptr, 24);
+        ScriptAddField(k, "partner", ScriptType{ kScriptTypeClass, ScriptGetCorlibClasses().object }, kScriptFieldPublic, 16);
+        k->finalizer = [](ScriptObject* o) {
+            s_FinalizerLog.finalized.push_back(o);
+            s_FinalizerLog.partnerWasWhole.push_back(RefField(o, 16) != nullptr);
+            if (s_FinalizerLog.revive)
+                s_FinalizerLog.keep = ScriptRef<ScriptObject>(o);
+        };
+        return k;
+    }();
+    return klass;
+}
+
+// A subclass without a finalizer of its own inherits its base's.
+ScriptClass* FinalizedSubclass()
+{
+    static ScriptClass* klass = ScriptRegisterClass(GetFixture().image, "Game", "FinalizedChild", FinalizedClass(), 24);
+    return klass;
+}
+} // namespace
+
+TEST(ScriptCollector, ObjectsReachableOnlyFromEachOtherAreFreed)
+{
+    Fixture& f = GetFixture();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    CollectScriptGarbage();
+    const size_t before = ScriptTrackedObjectCount();
+    struct Case
+    {
+        const char* name;
+        // Builds the garbage from objects held by the returned references (dropped afterwards);
+        // the watched objects must be gone after one collection.
+        std::function<std::vector<ScriptRef<ScriptObject>>()> build;
+    };
+    const Case cases[] = {
+        { "self reference", [&] {
+              ScriptRef<ScriptObject> a = ScriptObjectNew(f.node);
+              Link(a.Get(), 16, a.Get());
+              return std::vector<ScriptRef<ScriptObject>>{ a };
+          } },
+        { "two nodes", [&] {
+              ScriptRef<ScriptObject> a = ScriptObjectNew(f.node), b = ScriptObjectNew(f.node);
+              Link(a.Get(), 16, b.Get());
+              Link(b.Get(), 24, a.Get());
+              return std::vector<ScriptRef<ScriptObject>>{ a, b };
+          } },
+        { "through an array and a native class", [&] {
+              ScriptRef<ScriptObject> a = ScriptObjectNew(f.behaviour);
+              ScriptRef<ScriptArray> items = ScriptArrayNew(c.object, 2);
+              static_cast<TestBehaviour*>(a.Get())->m_Items = items;
+              items->At<ScriptObject*>(1) = a.Get();
+              a->Retain();
+              return std::vector<ScriptRef<ScriptObject>>{ a, ScriptRef<ScriptObject>(items.Get()) };
+          } },
+        { "through a boxed struct, with a tail hanging off the cycle", [&] {
+              ScriptRef<ScriptObject> a = ScriptObjectNew(f.node), tail = ScriptObjectNew(f.node);
+              Tagged t{ 3, a.Get() };
+              ScriptRef<ScriptObject> box = ScriptValueBox(f.tagged, &t);
+              Link(a.Get(), 16, box.Get());
+              Link(a.Get(), 24, tail.Get());
+              Link(tail.Get(), 16, ScriptStringNew("only the tail holds me").Get());
+              return std::vector<ScriptRef<ScriptObject>>{ a, box, tail };
+          } },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        std::vector<std::unique_ptr<Watch>> watches;
+        {
+            std::vector<ScriptRef<ScriptObject>> objects = k.build();
+            for (const ScriptRef<ScriptObject>& o : objects)
+                watches.push_back(std::make_unique<Watch>(o.Get()));
+        }
+        for (const auto& w : watches)
+            EXPECT_TRUE(w->Alive()) << "reference counting alone keeps a cycle";
+        CollectScriptGarbage();
+        for (const auto& w : watches)
+            EXPECT_FALSE(w->Alive());
+        EXPECT_EQ(ScriptTrackedObjectCount(), before);
+    }
+}
+
+TEST(ScriptCollector, EveryKindOfRootKeepsItsCycleAndWhatItReaches)
+{
+    Fixture& f = GetFixture();
+    struct Case
+    {
+        const char* name;
+        std::function<void(ScriptObject*)> hold;
+        std::function<void()> drop;
+    };
+    ScriptRef<ScriptObject> nativeRef;
+    uint32_t strong = 0;
+    ScriptRef<ScriptObject> liveHolder; // an object held from C++ that references the cycle
+    const Case cases[] = {
+        { "native reference", [&](ScriptObject* o) { nativeRef = ScriptRef<ScriptObject>(o); }, [&] { nativeRef.Reset(); } },
+        { "strong handle", [&](ScriptObject* o) { strong = ScriptHandleNew(o, true); }, [&] { ScriptHandleFree(strong); } },
+        { "registered static", [&](ScriptObject* o) { s_StaticRoot = ScriptRef<ScriptObject>(o); }, [&] { s_StaticRoot.Reset(); } },
+        { "field of a rooted object",
+          [&](ScriptObject* o) {
+              liveHolder = ScriptObjectNew(f.node);
+              Link(liveHolder.Get(), 24, o);
+          },
+          [&] { liveHolder.Reset(); } },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        ScriptRef<ScriptObject> a = ScriptObjectNew(f.node), b = ScriptObjectNew(f.node), leaf = ScriptObjectNew(f.node);
+        Link(a.Get(), 16, b.Get());
+        Link(b.Get(), 16, a.Get());
+        Link(b.Get(), 24, leaf.Get());
+        Watch wa(a.Get()), wb(b.Get()), wleaf(leaf.Get());
+        k.hold(b.Get());
+        a.Reset();
+        b.Reset();
+        leaf.Reset();
+        CollectScriptGarbage();
+        EXPECT_TRUE(wa.Alive());
+        EXPECT_TRUE(wb.Alive());
+        EXPECT_TRUE(wleaf.Alive());
+        ScriptRef<ScriptObject> again = ScriptHandleGetTarget(wb.handle);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(RefField(again.Get(), 24), ScriptHandleGetTarget(wleaf.handle).Get()) << "a kept object keeps its fields";
+        again.Reset();
+        k.drop();
+        CollectScriptGarbage();
+        EXPECT_FALSE(wa.Alive());
+        EXPECT_FALSE(wb.Alive());
+        EXPECT_FALSE(wleaf.Alive());
+    }
+}
+
+TEST(ScriptCollector, AnObjectOutsideTheCycleLosesOnlyTheCyclesReferences)
+{
+    Fixture& f = GetFixture();
+    ScriptRef<ScriptObject> shared = ScriptObjectNew(f.node);
+    {
+        ScriptRef<ScriptObject> a = ScriptObjectNew(f.node), b = ScriptObjectNew(f.node);
+        Link(a.Get(), 16, b.Get());
+        Link(b.Get(), 16, a.Get());
+        Link(a.Get(), 24, shared.Get());
+        Link(b.Get(), 24, shared.Get());
+    }
+    EXPECT_EQ(shared->GetRefCount(), 3u);
+    CollectScriptGarbage();
+    EXPECT_EQ(shared->GetRefCount(), 1u);
+}
+
+TEST(ScriptCollector, FinalizersRunOnceWithTheGroupWholeAndWeakHandlesCleared)
+{
+    ScriptClass* base = FinalizedClass();
+    ScriptClass* derived = FinalizedSubclass();
+    struct Case { const char* name; bool cycle; };
+    const Case cases[] = { { "released", false }, { "collected", true } };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        s_FinalizerLog = {};
+        ScriptRef<ScriptObject> a = ScriptObjectNew(base), b = ScriptObjectNew(derived);
+        Link(a.Get(), 16, b.Get());
+        if (k.cycle)
+            Link(b.Get(), 16, a.Get());
+        Watch wa(a.Get()), wb(b.Get());
+        ScriptObject* pa = a.Get();
+        ScriptObject* pb = b.Get();
+        a.Reset();
+        b.Reset();
+        CollectScriptGarbage();
+        EXPECT_FALSE(wa.Alive());
+        EXPECT_FALSE(wb.Alive());
+        std::set<ScriptObject*> finalized(s_FinalizerLog.finalized.begin(), s_FinalizerLog.finalized.end());
+        EXPECT_EQ(s_FinalizerLog.finalized.size(), 2u) << "once each";
+        EXPECT_EQ(finalized, (std::set<ScriptObject*>{ pa, pb }));
+        if (k.cycle)
+        {
+            for (bool whole : s_FinalizerLog.partnerWasWhole)
+                EXPECT_TRUE(whole) << "a collected object's finalizer still sees its fields";
+        }
+    }
+}
+
+TEST(ScriptCollector, AFinalizerThatRevivesAnObjectKeepsTheGroupAndRunsOnlyOnce)
+{
+    ScriptClass* base = FinalizedClass();
+    s_FinalizerLog = {};
+    s_FinalizerLog.revive = true;
+    ScriptRef<ScriptObject> a = ScriptObjectNew(base), b = ScriptObjectNew(base);
+    Link(a.Get(), 16, b.Get());
+    Link(b.Get(), 16, a.Get());
+    Watch wa(a.Get());
+    ScriptObject* pa = a.Get();
+    ScriptObject* pb = b.Get();
+    a.Reset();
+    b.Reset();
+    CollectScriptGarbage();
+    EXPECT_FALSE(wa.Alive()) << "weak handles do not follow a revived object";
+    ASSERT_TRUE(s_FinalizerLog.keep);
+    ScriptObject* kept = s_FinalizerLog.keep.Get();
+    ScriptObject* other = kept == pa ? pb : pa;
+    EXPECT_EQ(RefField(kept, 16), other) << "the revived group is untouched";
+    EXPECT_EQ(RefField(other, 16), kept);
+    s_FinalizerLog.revive = false;
+    s_FinalizerLog.keep.Reset();
+    const size_t finalizedBefore = s_FinalizerLog.finalized.size();
+    CollectScriptGarbage();
+    EXPECT_EQ(s_FinalizerLog.finalized.size(), finalizedBefore) << "a finalizer runs once per object";
 }

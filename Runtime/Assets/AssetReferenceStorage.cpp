@@ -2,11 +2,14 @@
 
 #include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/StaticInitialize.h"
 
 namespace assetreferencestorage_detail
 {
-AssetReferenceStorage* s_Storage = nullptr;
-}
+// Made on first use; the static clean-up destroys it (which leaves the roots callback list).
+StaticLazyGlobal<AssetReferenceStorage> s_Storage(kMemResource, 16, "AssetReferenceStorage", "AssetReferenceStorage",
+                                                  kStaticLazyGlobalOnFirstAccess);
+} // namespace assetreferencestorage_detail
 
 AssetReferenceStorage::AssetReferenceStorage()
 {
@@ -58,13 +61,5 @@ void AssetReferenceStorage::MarkRootsCallback(const void* self, GenericSlowGarba
 
 AssetReferenceStorage& GetAssetReferenceStorage()
 {
-    if (assetreferencestorage_detail::s_Storage == nullptr)
-        assetreferencestorage_detail::s_Storage = new AssetReferenceStorage();
-    return *assetreferencestorage_detail::s_Storage;
-}
-
-void DestroyAssetReferenceStorage()
-{
-    delete assetreferencestorage_detail::s_Storage;
-    assetreferencestorage_detail::s_Storage = nullptr;
+    return assetreferencestorage_detail::s_Storage.Get();
 }

@@ -28,6 +28,5 @@ private:
     DenseHashMap<int32_t, int32_t> m_Counts;
 };
 
-// The process-wide storage, made on first use; DestroyAssetReferenceStorage frees it.
+// The process-wide storage, made on first use and destroyed by the static clean-up pass.
 AssetReferenceStorage& GetAssetReferenceStorage();
-void DestroyAssetReferenceStorage();

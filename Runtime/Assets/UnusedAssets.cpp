@@ -49,10 +49,14 @@ double ElapsedMilliseconds(std::chrono::steady_clock::time_point start, std::chr
 }
 } // namespace unusedassets_detail
 
-GenericSlowGarbageCollector::GenericSlowGarbageCollector() : records(kMemTempAlloc), markStack(kMemTempAlloc)
+GenericSlowGarbageCollector::GenericSlowGarbageCollector() : records(kMemTempAlloc), markStack(kMemTempAlloc), leafTypes(kMemTempAlloc)
 {
     objectMapping.set_empty_key(-1);
     objectMapping.set_deleted_key(-2);
+    const RuntimeTypeArray& types = GetTypeRegistry().GetRuntimeTypeArray();
+    leafTypes.resize(types.count, 0);
+    for (uint32_t i = 0; i < types.count; ++i)
+        leafTypes[i] = unusedassets_detail::IsLeafType(types.types[i]) ? 1 : 0;
 }
 
 int32_t GenericSlowGarbageCollector::GenerateInstanceID(int32_t instanceID, uint32_t /*metaFlags*/)
@@ -64,6 +68,11 @@ int32_t GenericSlowGarbageCollector::GenerateInstanceID(int32_t instanceID, uint
 void SetUnusedAssetScriptHooks(const UnusedAssetScriptHooks& hooks)
 {
     unusedassets_detail::s_Hooks = hooks;
+}
+
+const UnusedAssetScriptHooks& GetUnusedAssetScriptHooks()
+{
+    return unusedassets_detail::s_Hooks;
 }
 
 void MarkInstanceID(int32_t instanceID, GenericSlowGarbageCollector& collector)
@@ -82,7 +91,7 @@ void MarkObjectEntry(int32_t recordIndex, GenericSlowGarbageCollector& collector
 {
     CollectedObjectRecord& record = collector.records[static_cast<size_t>(recordIndex)];
     record.bits |= CollectedObjectRecord::kMarkBit;
-    if (!unusedassets_detail::IsLeafType(unusedassets_detail::TypeOfRecord(record)))
+    if (!collector.IsLeafTypeIndex(record.TypeIndex()))
         collector.markStack.push_back(recordIndex);
 }
 

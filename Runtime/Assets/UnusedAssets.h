@@ -37,6 +37,11 @@ public:
     dynamic_array<CollectedObjectRecord> records;
     DenseHashMap<int32_t, int32_t> objectMapping; // instance ID -> record index
     dynamic_array<int32_t> markStack;
+
+    // Leaf types are marked but never scanned; decided once per runtime type index for the
+    // whole collection instead of comparing names at every mark.
+    bool IsLeafTypeIndex(uint32_t typeIndex) const { return typeIndex < leafTypes.size() && leafTypes[typeIndex] != 0; }
+    dynamic_array<uint8_t> leafTypes;
 };
 
 // What the script host offers the collection; all optional.
@@ -54,6 +59,8 @@ struct UnusedAssetScriptHooks
     void (*collectAssetBundleRoots)(dynamic_array<int32_t>& ids) = nullptr;
 };
 void SetUnusedAssetScriptHooks(const UnusedAssetScriptHooks& hooks);
+// The hooks in force, so that one installer can change its entries and keep the others.
+const UnusedAssetScriptHooks& GetUnusedAssetScriptHooks();
 
 void CollectUnusedAssets(bool memoryHooks);
 void MarkInstanceID(int32_t instanceID, GenericSlowGarbageCollector& collector);

@@ -2,7 +2,10 @@
 
 #include "Runtime/Assets/AssetReferenceStorage.h"
 
+#include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace unusedassets_tests
 {
@@ -154,3 +158,81 @@ TEST(UnusedAssets, AssetReferenceStorageKeepsCountedObjects)
     EXPECT_EQ(nullptr, Object::IDToPointer(releasedID));
     Object::DestroyAndFree(held);
 }
+
+namespace unusedassets_tests
+{
+ORVEX_TEST_CLASS_REGISTRATION(RegisterAssetBundleClasses);
+
+GameObject* MakeHierarchy(const char* name, bool persistent, GameObject* parent = nullptr)
+{
+    GameObject* go = CreateGameObject(name, "Transform", "UnusedAssetsTestsComponent", nullptr);
+    if (parent != nullptr)
+        go->FindTransform()->SetParent(parent->FindTransform(), kSetParentLocalValues);
+    go->SetPersistent(persistent);
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        go->GetComponentPtrAtIndex(i)->SetPersistent(persistent);
+    return go;
+}
+
+int32_t s_HeapHeld = 0;
+void ScanHeap(GenericSlowGarbageCollector& collector) { MarkInstanceID(s_HeapHeld, collector); }
+
+TEST(UnusedAssets, ScenesStayPrefabsGoWholeAndBundlesNeitherGoNorKeep)
+{
+    EnsureObjectModel();
+    ConsoleCapture console;
+    // A scene object: its components are roots, so it stays.
+    GameObject* scene = MakeHierarchy("Scene", false);
+    // A prefab asset nobody refers to: it goes with its components and its child.
+    GameObject* prefab = MakeHierarchy("Prefab", true);
+    GameObject* prefabChild = MakeHierarchy("PrefabChild", true, prefab);
+    // A prefab held by a pinned asset: the child is reached through the transforms.
+    GameObject* held = MakeHierarchy("Held", true);
+    GameObject* heldChild = MakeHierarchy("HeldChild", true, held);
+    UnusedAssetsTestsAsset* pin = MakeAsset(held, kDontUnloadUnusedAsset);
+    // Kept by a script object on the script heap.
+    UnusedAssetsTestsAsset* scripted = MakeAsset();
+    s_HeapHeld = scripted->GetInstanceID();
+    UnusedAssetScriptHooks hooks;
+    hooks.beginHeapScan = &ScanHeap;
+    SetUnusedAssetScriptHooks(hooks);
+    // A bundle and an asset only it lists.
+    AssetBundle* bundle = Object::Produce<AssetBundle>();
+    UnusedAssetsTestsAsset* bundled = MakeAsset();
+    bundle->m_PreloadTable.push_back(PPtr<Object>(bundled));
+
+    struct Case
+    {
+        const char* name;
+        int32_t id;
+        bool survives;
+    };
+    auto all = [](const char* name, GameObject* go, bool survives, std::vector<Case>& out) {
+        out.push_back({ name, go->GetInstanceID(), survives });
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            out.push_back({ name, go->GetComponentPtrAtIndex(i)->GetInstanceID(), survives });
+    };
+    std::vector<Case> cases;
+    all("scene", scene, true, cases);
+    all("prefab", prefab, false, cases);
+    all("prefab child", prefabChild, false, cases);
+    all("held", held, true, cases);
+    all("held child", heldChild, true, cases);
+    cases.push_back({ "scripted", scripted->GetInstanceID(), true });
+    cases.push_back({ "bundle", bundle->GetInstanceID(), true });
+    cases.push_back({ "bundled", bundled->GetInstanceID(), false });
+
+    CollectUnusedAssets(false);
+    WaitForBatchDeletesToComplete();
+    SetUnusedAssetScriptHooks(UnusedAssetScriptHooks());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.survives, Object::IDToPointer(c.id) != nullptr);
+    }
+    DestroyObjectHighLevel(scene, true);
+    DestroyObjectHighLevel(held, true);
+    for (Object* object : std::initializer_list<Object*>{ pin, scripted, bundle })
+        Object::DestroyAndFree(object);
+}
+} // namespace unusedassets_tests

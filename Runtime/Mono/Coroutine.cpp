@@ -263,6 +263,18 @@ void DestroyCoroutineHandle(ScriptObject* object)
     if (Coroutine* coroutine = static_cast<ScriptCoroutineHandle*>(object)->m_Ptr)
         Coroutine::ReleaseFromScript(coroutine);
 }
+
+// The managed operation owns one reference to its native operation (handed over by whoever
+// made it); its finalizer gives it back.
+void FinalizeAsyncOperation(ScriptObject* object)
+{
+    auto* managed = static_cast<ScriptAsyncOperation*>(object);
+    if (AsyncOperation* operation = managed->m_Ptr)
+    {
+        managed->m_Ptr = nullptr;
+        operation->Release();
+    }
+}
 } // namespace coroutine_detail
 
 ScriptObject* Coroutine::GetEnumerator() const
@@ -463,5 +475,11 @@ size_t GetLiveCoroutineRecordCount()
 void InstallCoroutineHandleFinalizer(ScriptClass* coroutineClass)
 {
     if (coroutineClass != nullptr)
-        coroutineClass->destroy = &coroutine_detail::DestroyCoroutineHandle;
+        coroutineClass->finalizer = &coroutine_detail::DestroyCoroutineHandle;
+}
+
+void InstallAsyncOperationFinalizer(ScriptClass* asyncOperationClass)
+{
+    if (asyncOperationClass != nullptr)
+        asyncOperationClass->finalizer = &coroutine_detail::FinalizeAsyncOperation;
 }

@@ -63,3 +63,5 @@ size_t GetLiveCoroutineRecordCount(); // for tests: records not yet freed
 
 // The handle class's finalizer hook and the record count of a handle.
 void InstallCoroutineHandleFinalizer(ScriptClass* coroutineClass);
+// AsyncOperation's finalizer (inherited by its subclasses): releases the native operation.
+void InstallAsyncOperationFinalizer(ScriptClass* asyncOperationClass);

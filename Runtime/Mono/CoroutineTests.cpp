@@ -1,6 +1,7 @@
 #include "Runtime/Mono/Coroutine.h"
 
 #include "Runtime/Mono/AsyncOperation.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,12 @@ class TestOperation : public AsyncOperation
 {
 public:
     bool done = false;
+    bool* deleted = nullptr;
+    ~TestOperation() override
+    {
+        if (deleted)
+            *deleted = true;
+    }
     bool IsDone() const override { return done; }
 };
 } // namespace coroutinetests
@@ -195,6 +202,50 @@ TEST(Coroutine, AnAsynchronousOperationResumesItsCoroutineOnCompletion)
     EXPECT_TRUE(Has("load:1"));
     static_cast<ScriptAsyncOperation*>(managed.Get())->m_Ptr = nullptr;
     operation->Release();
+}
+
+TEST(Coroutine, AManagedOperationReleasesItsNativeOperationOnceWhenItGoes)
+{
+    ScriptHostScope host;
+    ScriptClass* base = GetEngineScriptClassTable().AsyncOperation;
+    // A request class of a module, derived without a finalizer of its own.
+    ScriptClass* derived = ScriptRegisterClass(GetEngineScriptImage(), "OrvexEngine", "TestBundleRequest", base,
+                                               int32_t(sizeof(ScriptAsyncOperation)));
+    struct Case { const char* name; ScriptClass* klass; bool collectCycle; };
+    const Case cases[] = {
+        { "AsyncOperation", base, false },
+        { "derived request", derived, false },
+        { "in a cycle the collector frees", base, true },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        bool deleted = false;
+        TestOperation* operation = new TestOperation();
+        operation->deleted = &deleted;
+        operation->Retain(); // one reference stays with the test
+        ScriptRef<ScriptObject> managed = ScriptObjectNew(k.klass);
+        ASSERT_TRUE(managed);
+        static_cast<ScriptAsyncOperation*>(managed.Get())->m_Ptr = operation;
+        ScriptRef<ScriptArray> holder;
+        if (k.collectCycle)
+        {
+            // operation object <- array -> array: held only by itself once the test lets go.
+            holder = ScriptArrayNew(ScriptGetCorlibClasses().object, 2);
+            holder->At<ScriptObject*>(0) = managed.Detach();
+            holder->At<ScriptObject*>(1) = holder.Get();
+            holder->Retain();
+            holder.Reset();
+            CollectScriptGarbage();
+        }
+        managed.Reset();
+        EXPECT_EQ(operation->GetRefCount(), 1);
+        EXPECT_FALSE(deleted);
+        operation->Release();
+        EXPECT_TRUE(deleted);
+    }
+    ScriptRef<ScriptObject> empty = ScriptObjectNew(base);
+    empty.Reset(); // no native operation: nothing to release
 }
 
 TEST(Coroutine, StartByNameRunsTheMethodAndRefusesUnknownNames)

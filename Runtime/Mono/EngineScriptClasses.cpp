@@ -82,6 +82,7 @@ void RegisterEngineScriptClasses()
     ScriptClass* asyncOperation = Ensure(ns, "AsyncOperation", yield, int32_t(sizeof(ScriptAsyncOperation)));
     if (asyncOperation->fields.empty())
         ScriptAddField(asyncOperation, "m_Ptr", ScriptType{ kScriptTypeI, c.intPtr }, kScriptFieldPrivate, 16);
+    InstallAsyncOperationFinalizer(asyncOperation);
 
     if (ScriptClassFromName(s_Image, ns, "OrvexException") == nullptr)
     {

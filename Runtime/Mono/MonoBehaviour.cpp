@@ -108,7 +108,7 @@ MonoBehaviour::~MonoBehaviour()
     }
 }
 
-ScriptObject* MonoBehaviour::GetInstance() const
+ScriptObject* MonoBehaviour::GetInstanceThroughRuntime() const
 {
     return ManagedHandle::Resolve(GetCachedScriptObjectHandle());
 }
@@ -159,6 +159,9 @@ void MonoBehaviour::CleanupBeforeDestroy()
 
 void MonoBehaviour::AwakeAfterLoad(int32_t mode)
 {
+    // Loading or rebinding may have changed which messages the script handles.
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->RefreshMessageMask();
     ScriptRef<ScriptObject> instance(GetInstance());
     if (!instance)
     {

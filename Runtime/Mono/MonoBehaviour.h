@@ -51,7 +51,12 @@ public:
     void CallOnRenderObject();
 
     // The script instance.
-    ScriptObject* GetInstance() const;
+    // The instance is held by a strong handle, whose target is read without the runtime.
+    ScriptObject* GetInstance() const
+    {
+        const ManagedObjectHandle& handle = GetCachedScriptObjectHandle();
+        return handle.kind == 2 ? static_cast<ScriptObject*>(handle.object) : GetInstanceThroughRuntime();
+    }
     bool IsInstanceAlive() const { return GetInstance() != nullptr; }
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
     ScriptClass* GetClass() const { return m_ScriptCache ? m_ScriptCache->GetClass() : nullptr; }
@@ -133,28 +138,36 @@ private:
     void AddImageEffect();
     void SetAudioFilterBypass(bool bypass);
     bool Survived(ScriptObject* instance) const;
+    ScriptObject* GetInstanceThroughRuntime() const;
     bool IsGameObjectActive() const;
     static int32_t DelayedStartCall(Object* object, void* userData);
     static void ImageEffectFilterCallback(MonoBehaviour& behaviour, Object* source, Object* destination);
 
 public:
     int32_t m_Script = 0; // PPtr<MonoScript>
-    core::string m_Name;
 
 private:
-    MonoScriptCache* m_ScriptCache = nullptr;
-    const ScriptMethodTable* m_MethodTable = nullptr;
-    // Beside the cache and the table: the per-frame path reads them together.
+    // What one manager pass touches of a behaviour, packed right after the base classes' fields
+    // (the handle of the script instance and the manager flag among them): the flags, the cache
+    // and the method table, and the three update nodes. Ten thousand behaviours a frame make the
+    // cache lines they span the main cost of the pass.
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
-    CoroutineListNode m_ActiveCoroutines;
+    MonoScriptCache* m_ScriptCache = nullptr;
+    const ScriptMethodTable* m_MethodTable = nullptr;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
+    CoroutineListNode m_ActiveCoroutines;
+
+public:
+    core::string m_Name;
+
+private:
     void* m_GUIState = nullptr;
     int32_t m_GUITargetDisplays = 1;
     void* m_AudioCustomFilter = nullptr;

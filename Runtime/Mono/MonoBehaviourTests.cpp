@@ -202,3 +202,24 @@ TEST(MonoBehaviour, AScriptDestroyingItsOwnBehaviourInUpdateKeepsItsObjectToTheE
     EXPECT_TRUE(lostNative);
     EXPECT_GT(callsAfterDestroy, 0);
 }
+
+TEST(MonoBehaviour, AwakeAfterLoadRefreshesTheGameObjectsMessageMask)
+{
+    ScriptHostScope host;
+    static ScriptClass* s_Renderable = [] {
+        ScriptClass* k = RegisterBehaviourClass(Classes(), "WillRenderListener");
+        AddRecordingMethod(k, "OnWillRenderObject");
+        return k;
+    }();
+    const uint32_t bit = 1u << (Messages::kWillRenderObject.messageID % 32);
+    GameObject* go = nullptr;
+    MonoBehaviour* b = host.Add(Classes().plain, true, &go);
+    EXPECT_EQ(0u, go->GetSupportedMessages() & bit);
+    // Rebinding changes the script's methods; the next after-load step brings the mask in step.
+    b->SetScriptClass(s_Renderable);
+    b->AwakeAfterLoad(0);
+    EXPECT_NE(0u, go->GetSupportedMessages() & bit);
+    b->SetScriptClass(Classes().plain);
+    b->AwakeAfterLoad(0);
+    EXPECT_EQ(0u, go->GetSupportedMessages() & bit);
+}

@@ -4,7 +4,9 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/UnicodeConversion.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -84,8 +86,6 @@ void ManagedHandle::Acquire(ManagedObjectHandle& handle, ScriptObject* object, i
     }
 }
 
-thread_local int ScriptCallScope::s_Depth = 0;
-thread_local bool ScriptCallScope::s_HasPending = false;
 
 namespace scriptingbridge_detail
 {
@@ -159,6 +159,22 @@ ScriptObject* GetOrCreateScriptingWrapper(Object* object)
     return nullptr;
 }
 
+ScriptObject* GetOrCreateManagedCounterpart(ManagedObjectHandle* holder, ScriptClass* klass)
+{
+    if (holder == nullptr)
+        return nullptr;
+    if (ScriptObject* live = ManagedHandle::Resolve(*holder))
+        return live;
+    ManagedHandle::Release(*holder);
+    ScriptRef<ScriptObject> managed = NewScriptingObject(klass);
+    if (!managed)
+        return nullptr;
+    ManagedHandle::AcquireStrong(*holder, managed.Get());
+    // The managed object finds its native structure through its first field.
+    *reinterpret_cast<ManagedObjectHandle**>(reinterpret_cast<char*>(managed.Get()) + sizeof(ScriptObject)) = holder;
+    return managed.Get();
+}
+
 ScriptObject* NewScriptingWrapperForObject(ScriptClass* klass, Object* object)
 {
     ScriptRef<ScriptObject> managed = NewScriptingObject(klass);
@@ -210,8 +226,24 @@ core::string ScriptingStringToCore(const ScriptString* string)
 {
     if (string == nullptr || string->m_Length <= 0)
         return core::string();
-    const std::string utf8 = ScriptStringToUtf8(string);
-    return core::string(utf8.data(), utf8.size());
+    // Four bytes per UTF-16 unit always suffice; short texts (most names and keys) convert in a
+    // stack buffer, longer ones in temporary memory.
+    const size_t units = size_t(string->m_Length);
+    char stackBuffer[4 * kScriptStringStackUnits];
+    char* buffer = stackBuffer;
+    if (units > kScriptStringStackUnits)
+        buffer = static_cast<char*>(AllocateMemory(4 * units, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+    size_t bytes = 0;
+    const bool converted = Unicode::ConvertUTF16ToUTF8(reinterpret_cast<const uint16_t*>(string->Chars()), units, buffer, bytes);
+    core::string result = converted ? core::string(buffer, bytes) : core::string();
+    if (buffer != stackBuffer)
+        FreeMemory(buffer, kMemTempAlloc);
+    return result;
+}
+
+core::string ScriptingStringToCoreDirect(const ScriptString* string)
+{
+    return ScriptingStringToCore(string);
 }
 
 ScriptRef<ScriptString> NewScriptingString(const char* utf8)
@@ -599,6 +631,21 @@ void LogScriptException(ScriptException* exception, int32_t instanceID, const ch
 }
 
 // ---- Threads -----------------------------------------------------------------------------------------------
+
+namespace scriptingbridge_detail
+{
+thread_local void* t_ScriptContextSlot = nullptr;
+}
+
+void* GetScriptContextSlot()
+{
+    return scriptingbridge_detail::t_ScriptContextSlot;
+}
+
+void SetScriptContextSlot(void* value)
+{
+    scriptingbridge_detail::t_ScriptContextSlot = value;
+}
 
 void AttachCurrentThreadToScriptRuntime(ScriptDomain* domain)
 {

@@ -42,8 +42,10 @@ struct ScriptCallScope
     ScriptCallScope& operator=(const ScriptCallScope&) = delete;
 
     static void FlushPendingHandleReleases();
-    static thread_local int s_Depth;
-    static thread_local bool s_HasPending;
+    // Constant-initialised in the header, so every use is a plain thread-local access without
+    // an initialisation check.
+    static inline thread_local int s_Depth = 0;
+    static inline thread_local bool s_HasPending = false;
 };
 
 namespace ManagedHandle
@@ -73,6 +75,10 @@ ScriptObject* BindScriptingWrapper(ScriptObject* managed, Object* object);
 Object* GetNativeObjectOfWrapper(const ScriptObject* managed);
 void SetNativeObjectOfWrapper(ScriptObject* managed, Object* object);
 int32_t GetInstanceIDOfWrapper(const ScriptObject* managed);
+// The managed object of a native structure that is not an engine object and begins with its
+// ManagedObjectHandle: the live target, else a new object of klass under a strong handle, whose
+// first field is set to the holder's address. Null when allocation fails.
+ScriptObject* GetOrCreateManagedCounterpart(ManagedObjectHandle* holder, ScriptClass* klass);
 // The native object, or RaiseNullExceptionObject.
 Object* RequireNativeObject(const ScriptObject* managed);
 template<class T>
@@ -82,7 +88,11 @@ T* RequireNativeObjectOf(const ScriptObject* managed)
 }
 
 // ---- Strings -------------------------------------------------------------------------------------
-core::string ScriptingStringToCore(const ScriptString* string); // null: empty
+// UTF-16 to UTF-8 with the engine's lenient converter (null or rejected text: empty). Up to
+// kScriptStringStackUnits units convert without the heap; longer text uses temporary memory.
+enum { kScriptStringStackUnits = 499 };
+core::string ScriptingStringToCore(const ScriptString* string);
+core::string ScriptingStringToCoreDirect(const ScriptString* string);
 ScriptRef<ScriptString> NewScriptingString(const char* utf8);
 ScriptRef<ScriptString> NewScriptingStringWithLength(const char* utf8, int byteLength);
 
@@ -223,4 +233,8 @@ void LogScriptException(ScriptException* exception, int32_t instanceID, const ch
 
 // ---- Threads ----------------------------------------------------------------------------------------
 void AttachCurrentThreadToScriptRuntime(ScriptDomain* domain);
+// One pointer per thread that script-facing code may use as its context; the persistent manager
+// clears it around after-load calls and restores it afterwards.
+void* GetScriptContextSlot();
+void SetScriptContextSlot(void* value);
 bool IsThreadAttachedToScriptRuntime();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 using namespace scripthosttest;
 
@@ -94,4 +95,108 @@ TEST(ScriptingBridge, StringsConvertAndNullIsEmpty)
         EXPECT_EQ(core::string(c.text), ScriptingStringToCore(NewScriptingString(c.text).Get()));
     }
     EXPECT_EQ(core::string("pla"), ScriptingStringToCore(NewScriptingStringWithLength("plain", 3).Get()));
+}
+
+namespace scriptingbridgetests
+{
+// A native structure with a managed counterpart: it begins with the handle.
+struct NativeState
+{
+    ManagedObjectHandle handle;
+    int value = 0;
+};
+
+struct CounterpartObject : ScriptObject
+{
+    NativeState* m_Native;
+};
+} // namespace scriptingbridgetests
+
+TEST(ScriptingBridge, ManagedCounterpartsPointAtTheirHolderAndAreMadeAgainOnceReleased)
+{
+    using namespace scriptingbridgetests;
+    ScriptHostScope host;
+    static ScriptClass* s_Class = ScriptRegisterClass(Classes().image, "Bridge", "StateCounterpart", nullptr,
+                                                      int32_t(sizeof(CounterpartObject)));
+    NativeState state;
+    ScriptObject* first = GetOrCreateManagedCounterpart(&state.handle, s_Class);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(s_Class, first->m_Class);
+    EXPECT_EQ(&state, static_cast<CounterpartObject*>(first)->m_Native);
+    EXPECT_EQ(int32_t(ManagedHandle::kStrong), state.handle.kind);
+    EXPECT_EQ(first, GetOrCreateManagedCounterpart(&state.handle, s_Class)) << "a live target is kept";
+
+    {
+        const uint32_t weak = ScriptHandleNewWeak(first);
+        ManagedHandle::Release(state.handle);
+        EXPECT_FALSE(ScriptHandleGetTarget(weak)) << "the holder's strong handle was the only owner";
+        ScriptHandleFree(weak);
+    }
+    ScriptObject* second = GetOrCreateManagedCounterpart(&state.handle, s_Class);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(&state, static_cast<CounterpartObject*>(second)->m_Native);
+    ManagedHandle::Release(state.handle);
+
+    // A class that cannot be instantiated gives null and leaves the handle empty.
+    static ScriptClass* s_Abstract = [] {
+        ScriptClass* k = ScriptRegisterClass(Classes().image, "Bridge", "AbstractCounterpart", nullptr, int32_t(sizeof(CounterpartObject)));
+        k->typeFlags |= kScriptTypeAttrAbstract;
+        return k;
+    }();
+    EXPECT_EQ(nullptr, GetOrCreateManagedCounterpart(&state.handle, s_Abstract));
+    EXPECT_FALSE(state.handle.HasTarget());
+    EXPECT_EQ(nullptr, GetOrCreateManagedCounterpart(nullptr, s_Class));
+}
+
+TEST(ScriptingBridge, StringsConvertTheSameOnBothSidesOfTheStackBuffer)
+{
+    struct Unit { const char* name; std::u16string units; std::string utf8; };
+    const Unit kinds[] = {
+        { "ascii", u"a", "a" },
+        { "two bytes", u"\u00e9", "\xC3\xA9" },
+        { "three bytes", u"\u20ac", "\xE2\x82\xAC" },
+        { "surrogate pair", u"\U0001F600", "\xF0\x9F\x98\x80" },
+    };
+    const size_t lengths[] = { 1, kScriptStringStackUnits - 1, kScriptStringStackUnits, kScriptStringStackUnits + 1, 4000 };
+    for (const Unit& kind : kinds)
+        for (size_t units : lengths)
+        {
+            SCOPED_TRACE(std::string(kind.name) + " x " + std::to_string(units));
+            std::u16string text;
+            std::string expected;
+            // Whole characters up to the length, padded with ASCII so the unit count is exact.
+            while (text.size() + kind.units.size() <= units)
+            {
+                text += kind.units;
+                expected += kind.utf8;
+            }
+            while (text.size() < units)
+            {
+                text += u'x';
+                expected += 'x';
+            }
+            ScriptRef<ScriptString> managed = ScriptStringNewUtf16(text.data(), text.size());
+            EXPECT_EQ(core::string(expected.c_str(), expected.size()), ScriptingStringToCore(managed.Get()));
+            EXPECT_EQ(ScriptingStringToCore(managed.Get()), ScriptingStringToCoreDirect(managed.Get()));
+        }
+    // The engine's lenient converter passes a lone surrogate through as its own value.
+    const char16_t lone[] = { u'a', char16_t(0xD800), u'b' };
+    ScriptRef<ScriptString> managed = ScriptStringNewUtf16(lone, 3);
+    EXPECT_EQ(core::string("a\xED\xA0\x80" "b"), ScriptingStringToCore(managed.Get()));
+}
+
+TEST(ScriptingBridge, TheContextSlotBelongsToEachThread)
+{
+    int mine = 0;
+    SetScriptContextSlot(&mine);
+    void* seenThere = &mine;
+    int theirs = 0;
+    std::thread other([&] {
+        seenThere = GetScriptContextSlot();
+        SetScriptContextSlot(&theirs);
+    });
+    other.join();
+    EXPECT_EQ(nullptr, seenThere) << "a new thread starts with an empty slot";
+    EXPECT_EQ(&mine, GetScriptContextSlot());
+    SetScriptContextSlot(nullptr);
 }

@@ -136,6 +136,9 @@ public:
     uint16_t GetTag() const { return m_Tag; }
     void SetTag(uint32_t tag);
     uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
+    // Recomputes the mask from the components, as after one was added (a script behaviour whose
+    // methods changed after loading asks for it).
+    void RefreshMessageMask() { RecomputeMessageMask(); }
     void SendMessage(const MessageIdentifier& message, MessageData& data);
     void SendMessage(const MessageIdentifier& message)
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
@@ -299,6 +300,35 @@ std::vector<int32_t> AllGameObjectIDs()
         ids.push_back(object->GetInstanceID());
     return ids;
 }
+std::vector<int32_t> AllObjectIDs()
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(Object::GetTypeStatic(), found);
+    std::vector<int32_t> ids;
+    for (Object* object : found)
+        ids.push_back(object->GetInstanceID());
+    return ids;
+}
+
+bool IsGameManagerObject(const Object* object)
+{
+    for (int32_t slot = 0; slot < kGameManagerCount; ++slot)
+        if (GetGameManager(slot) == object)
+            return true;
+    return object->Is<GameManager>();
+}
+
+// By instance ID: deleting one object may delete others it owns.
+void DeleteRemainingObjects(bool includeHidden)
+{
+    for (int32_t id : AllObjectIDs())
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr || IsGameManagerObject(object) || (!includeHidden && HiddenWithFlag4(*object)))
+            continue;
+        Object::DestroyAndFree(object);
+    }
+}
 } // namespace playerstartup_detail
 
 void CollectSceneGameObjectIDs(std::vector<int32_t>& out)
@@ -323,7 +353,29 @@ void CleanupAllObjects()
         if (go != nullptr && !go->IsPersistent() && go->FindTransform() != nullptr && go->FindTransform()->GetParent() == nullptr)
             DestroyObjectHighLevel(go, true);
     }
+    // What is left (assets, components of kept objects, settings) goes too: first everything
+    // that is neither a game manager nor hidden, then the hidden rest, then the managers from
+    // the last table slot down, then whatever is still alive.
+    DeleteRemainingObjects(false);
     GetGlobalCallbacks().cleanupAfterObjectsDestroyed.Invoke();
+    DeleteRemainingObjects(true);
+    for (int32_t slot = kGameManagerCount - 1; slot >= 1; --slot)
+        if (Object* manager = GetGameManager(slot))
+        {
+            SetGameManager(slot, nullptr);
+            Object::DestroyAndFree(manager);
+        }
+    WaitForBatchDeletesToComplete();
+    for (int32_t id : AllObjectIDs())
+    {
+        if (Object* object = Object::IDToPointer(id))
+        {
+            for (int32_t slot = 0; slot < kGameManagerCount; ++slot)
+                if (GetGameManager(slot) == object)
+                    SetGameManager(slot, nullptr);
+            Object::DestroyAndFree(object);
+        }
+    }
 }
 
 void SetRunInBackground(bool) {}

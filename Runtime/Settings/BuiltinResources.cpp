@@ -1,6 +1,7 @@
 #include "Runtime/Settings/BuiltinResources.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 
 #include <algorithm>
@@ -103,7 +104,9 @@ bool RowBefore(const BuiltinResourceEntry& row, const char* name, int32_t classI
     return order != 0 ? order < 0 : ClassIDOf(row.type) < classID;
 }
 
-BuiltinResourceTable* s_Table = nullptr;
+// Made empty by the static initialisation pass (or by an earlier first use) and freed by the
+// matching static clean-up.
+StaticLazyGlobal<BuiltinResourceTable> s_Table(kMemResource, 16, "BuiltinResourceTable", "Resources", kStaticLazyGlobalDeferred);
 } // namespace builtinresources_detail
 
 BuiltinResourceTable::BuiltinResourceTable() : m_Rows(kMemResource), m_AcceptAll(false) {}
@@ -159,9 +162,7 @@ void BuiltinResourceTable::UnloadAll()
 
 BuiltinResourceTable& GetBuiltinResources()
 {
-    if (builtinresources_detail::s_Table == nullptr)
-        builtinresources_detail::s_Table = new BuiltinResourceTable();
-    return *builtinresources_detail::s_Table;
+    return builtinresources_detail::s_Table.Get();
 }
 
 void InitializeBuiltinResources()

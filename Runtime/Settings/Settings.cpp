@@ -1,5 +1,6 @@
 #include "Runtime/Settings/Settings.h"
 
+#include "Runtime/Settings/ResourceManager.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 
 void RegisterSettingsClasses()
@@ -7,4 +8,5 @@ void RegisterSettingsClasses()
     RegisterPlayerSettingsClass();
     RegisterBuildSettingsClass();
     RegisterRuntimeInitializeOnLoadManagerClass();
+    RegisterResourceManagerClass();
 }

@@ -4,6 +4,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
+#include "Runtime/SceneManager/InterfaceRegistry.h"
+#include "Runtime/Settings/NativePluginEvents.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +26,12 @@ GfxDeviceMetal*& Executing()
 {
     static GfxDeviceMetal* device = nullptr;
     return device;
+}
+
+void CountBufferUpload(int32_t& uploads, int32_t& bytes, size_t size)
+{
+    ++uploads;
+    bytes += static_cast<int32_t>(size);
 }
 
 template<class T> std::string KeyOf(const T& value)
@@ -71,20 +81,34 @@ int MetalReadbackImageFormat(mtl::PixelFormat format)
 
 namespace gfxdevicemetal_detail
 {
-mtl::PixelFormat PixelFormatForTexture(TextureFormat format, bool sRGB)
+} // namespace gfxdevicemetal_detail
+
+mtl::PixelFormat MetalTextureFormat(TextureFormat format, bool sRGB)
 {
     switch (format)
     {
-    case 4: return sRGB ? mtl::PixelFormatRGBA8Unorm_sRGB : mtl::PixelFormatRGBA8Unorm;
+    case 3:
+    case 4:
+    case 5: return sRGB ? mtl::PixelFormatRGBA8Unorm_sRGB : mtl::PixelFormatRGBA8Unorm;
     case 14: return sRGB ? mtl::PixelFormatBGRA8Unorm_sRGB : mtl::PixelFormatBGRA8Unorm;
     case 17: return mtl::PixelFormatRGBA16Float;
+    case 6:
     case 20: return mtl::PixelFormatRGBA32Float;
     case 1: return mtl::PixelFormatA8Unorm;
-    case 63: return mtl::PixelFormatR8Unorm;
+    case 7: return mtl::PixelFormatB5G6R5Unorm;
+    case 13: return mtl::PixelFormatABGR4Unorm;
+    case 15: return mtl::PixelFormatR16Float;
+    case 16: return mtl::PixelFormatRG16Float;
+    case 18: return mtl::PixelFormatR32Float;
+    case 19: return mtl::PixelFormatRG32Float;
+    case 62: return sRGB ? mtl::PixelFormatRG8Unorm_sRGB : mtl::PixelFormatRG8Unorm;
+    case 63: return sRGB ? mtl::PixelFormatR8Unorm_sRGB : mtl::PixelFormatR8Unorm;
     default: return mtl::PixelFormatInvalid;
     }
 }
 
+namespace gfxdevicemetal_detail
+{
 mtl::PrimitiveType PrimitiveFor(PrimitiveTopology topology)
 {
     switch (topology)
@@ -308,10 +332,15 @@ GfxDeviceMetal::GfxDeviceMetal(mtl::Device* device, MemLabelIdentifier label) : 
     const float ones[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
     m_DefaultStream = m_Device->NewBufferWithBytes(ones, sizeof(ones), 0);
     Executing() = this;
+    RegisterMetalPluginInterface();
+    SetGraphicsRendererIdentifier(kRendererMetal);
+    InvokeGfxDeviceEventCallbacks(m_Device, kRendererMetal, kGfxDeviceEventInitialize);
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    InvokeGfxDeviceEventCallbacks(m_Device, kRendererMetal, kGfxDeviceEventShutdown);
+    ReleaseBlitAndClearResources();
     EndEncoder();
     EndComputeEncoder();
     if (m_Command.commandBuffer != nullptr)
@@ -322,6 +351,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     }
     // Completion handlers signal this device's semaphore: none may run after it is gone.
     m_Device->WaitUntilIdle();
+    delete m_DynamicVBO; // ours: made over the scratch allocator released below
+    m_DynamicVBO = nullptr;
     m_Constants.reset();
     m_VertexDecls.Clear();
     for (auto& entry : m_PipelineCache)
@@ -338,10 +369,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     for (auto& entry : m_SamplerCache)
         mtl::SafeRelease(entry.second);
     for (auto& entry : m_ComputeBuffers)
-    {
-        mtl::SafeRelease(entry.second->buffer);
-        delete entry.second;
-    }
+        ReleaseComputeBuffer(entry.second);
     for (TextureMetal* record : m_OwnedRecords)
         delete record;
     DestroySurfaceOnDevice(m_BackColor);
@@ -361,7 +389,8 @@ void GfxDeviceMetal::InvalidateState()
     m_RasterDirty = true;
     m_DepthStencilDirty = true;
     m_RebindTextures = true;
-    m_StencilRef = -1;
+    // The stencil reference is kept: the dirty depth-stencil state sends it again to the new
+    // encoder (forgetting it made every pass after the first draw with reference 0).
     // A new encoder starts with nothing bound.
     for (auto& kind : m_BoundBuffers)
         for (BoundBuffer& b : kind)
@@ -489,15 +518,20 @@ mtl::DepthStencilState* GfxDeviceMetal::GetDepthStencilState(bool depthPresent, 
             face->writeMask = s.writeMask;
             return face;
         };
-        if (s.stencilFuncFront != 0)
+        mtl::StencilDescriptor* f = s.stencilFuncFront != 0 ? makeFace(s.stencilFuncFront, s.stencilPassOpFront, s.stencilFailOpFront, s.stencilZFailOpFront)
+                                                            : nullptr;
+        mtl::StencilDescriptor* b = s.stencilFuncBack != 0 ? makeFace(s.stencilFuncBack, s.stencilPassOpBack, s.stencilFailOpBack, s.stencilZFailOpBack)
+                                                           : nullptr;
+        // Older systems see the faces the other way round while the projection is inverted.
+        if (GetMetalCaps().swapsStencilFaces && m_InvertProjectionMatrix)
+            std::swap(f, b);
+        if (f != nullptr)
         {
-            mtl::StencilDescriptor* f = makeFace(s.stencilFuncFront, s.stencilPassOpFront, s.stencilFailOpFront, s.stencilZFailOpFront);
             descriptor->SetFrontFaceStencil(f);
             f->Release();
         }
-        if (s.stencilFuncBack != 0)
+        if (b != nullptr)
         {
-            mtl::StencilDescriptor* b = makeFace(s.stencilFuncBack, s.stencilPassOpBack, s.stencilFailOpBack, s.stencilZFailOpBack);
             descriptor->SetBackFaceStencil(b);
             b->Release();
         }
@@ -634,37 +668,6 @@ void GfxDeviceMetal::ReleaseNativeTexture(TextureID texture)
     }
 }
 
-void GfxDeviceMetal::UploadTexture2D(TextureID texture, TextureDimension, const uint8_t* data, size_t size, int width, int height, TextureFormat format,
-                                     int mipCount, uint32_t, int, TextureColorSpace colorSpace)
-{
-    const mtl::PixelFormat pf = PixelFormatForTexture(format, colorSpace == kTexColorSpaceSRGB);
-    if (pf == mtl::PixelFormatInvalid || width <= 0 || height <= 0)
-        return;
-    mtl::TextureDescriptor* d = static_cast<mtl::TextureDescriptor*>(mtl::ClassNamed("MTLTextureDescriptor")->New());
-    d->pixelFormat = pf;
-    d->width = static_cast<uint32_t>(width);
-    d->height = static_cast<uint32_t>(height);
-    d->mipmapLevelCount = static_cast<uint32_t>(std::max(1, mipCount));
-    mtl::Texture* t = m_Device->NewTextureWithDescriptor(*d);
-    d->Release();
-    if (t == nullptr)
-        return;
-    // Uploads only what the data really holds: a short buffer leaves the remaining levels empty.
-    size_t offset = 0;
-    for (uint32_t level = 0; level < t->MipmapLevelCount() && data != nullptr; ++level)
-    {
-        const uint32_t w = t->LevelWidth(level), h = t->LevelHeight(level);
-        const size_t row = mtl::BytesPerRow(pf, w);
-        if (offset + row * h > size)
-            break;
-        t->ReplaceRegion(mtl::MakeRegion(0, 0, w, h), level, data + offset, row);
-        offset += row * h;
-    }
-    TextureMetal* record = EnsureTextureRecord(texture);
-    mtl::SafeRelease(record->texture);
-    record->texture = t;
-}
-
 void GfxDeviceMetal::UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
                                            TextureFormat, TextureColorSpace)
 {
@@ -697,8 +700,11 @@ void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
 {
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
-    if (b != nullptr && b->buffer != nullptr && name != nullptr)
-        b->buffer->SetLabel(name);
+    if (b == nullptr)
+        return;
+    b->label = name != nullptr ? name : "";
+    if (b->buffer != nullptr)
+        b->buffer->SetLabel(b->label);
 }
 
 void* GfxDeviceMetal::GetNativeTextureHandle(TextureID texture)
@@ -712,9 +718,13 @@ GfxBuffer* GfxDeviceMetal::CreateBuffer(const BufferDesc& desc, const void* init
 {
     BufferMetal* b = new BufferMetal();
     b->m_Desc = desc;
-    const size_t length = std::max<size_t>(1, static_cast<size_t>(desc.size));
-    b->buffer = initialData != nullptr ? m_Device->NewBufferWithBytes(initialData, static_cast<size_t>(desc.size), 0)
-                                       : m_Device->NewBufferWithLength(length, 0);
+    if (desc.size == 0)
+    {
+        PrintToConsole("Metal: buffer with 0 size was requested\n");
+        b->m_Desc.size = 1;
+    }
+    const size_t length = static_cast<size_t>(b->m_Desc.size);
+    b->buffer = initialData != nullptr && desc.size != 0 ? m_Device->NewBufferWithBytes(initialData, length, 0) : m_Device->NewBufferWithLength(length, 0);
     LinkBuffer(b);
     return b;
 }
@@ -725,12 +735,10 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
     if (b == nullptr || data == nullptr)
         return;
     // A buffer the GPU may still read gets fresh storage instead of being overwritten.
-    if (b->frame >= metal::CompletedFrameNumber().load() && b->frame != 0)
-    {
-        mtl::SafeRelease(b->buffer);
-        b->buffer = m_Device->NewBufferWithLength(std::max<size_t>(1, static_cast<size_t>(b->m_Desc.size)), 0);
-    }
+    if (b->InFlight())
+        ReplaceBufferStorage(b, false);
     std::memcpy(b->buffer->Contents(), data, std::min(b->buffer->Length(), static_cast<size_t>(b->m_Desc.size)));
+    CountUpload(b, static_cast<size_t>(b->m_Desc.size));
 }
 
 void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
@@ -738,10 +746,30 @@ void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t 
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
     if (b == nullptr || b->buffer == nullptr || offset > b->buffer->Length() || size > b->buffer->Length() - offset)
         return nullptr;
+    // A dynamic buffer the GPU may still read is never written in place: the write goes to fresh
+    // storage that starts as a copy of the old contents.
+    if (b->m_Desc.updateMode != kGfxBufferModeImmutable && b->InFlight())
+        ReplaceBufferStorage(b, true);
+    CountUpload(b, size != 0 ? size : b->buffer->Length() - offset);
     return static_cast<unsigned char*>(b->buffer->Contents()) + offset;
 }
 
 void GfxDeviceMetal::EndBufferWrite(GfxBuffer*, size_t) {}
+
+void GfxDeviceMetal::ReplaceBufferStorage(BufferMetal* b, bool keepContents)
+{
+    mtl::Buffer* fresh = m_Device->NewBufferWithLength(std::max<size_t>(1, static_cast<size_t>(b->m_Desc.size)), 0);
+    if (fresh == nullptr)
+        return;
+    if (keepContents && b->buffer != nullptr)
+        std::memcpy(fresh->Contents(), b->buffer->Contents(), std::min(fresh->Length(), b->buffer->Length()));
+    if (!b->label.empty())
+        fresh->SetLabel(b->label);
+    // Command buffers that still read the old storage hold their own references to it.
+    mtl::SafeRelease(b->buffer);
+    b->buffer = fresh;
+    b->used = false;
+}
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 {
@@ -759,8 +787,14 @@ void* GfxDeviceMetal::GetNativeVertexBuffer(GfxBuffer* buffer)
     return b != nullptr ? static_cast<mtl::Object*>(b->buffer) : nullptr;
 }
 
-DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
+DynamicVBO* GfxDeviceMetal::CreateDynamicVBO() { return new MetalDynamicVBO(*this, *m_Scratch); }
+
+GfxDeviceMetal* GetExecutingGfxDeviceMetal() { return Executing(); }
+
+void GfxDeviceMetal::CountUpload(const GfxBuffer* buffer, size_t bytes)
 {
-    const GfxDeviceServices& s = GetGfxDeviceServices();
-    return s.createDynamicVBO != nullptr ? s.createDynamicVBO(*this, 2, 0, 0) : nullptr;
+    if (buffer->m_Desc.target & kGfxBufferTargetVertex)
+        CountBufferUpload(m_Uploads.vertexUploads, m_Uploads.vertexBytes, bytes);
+    if (buffer->m_Desc.target & kGfxBufferTargetIndex)
+        CountBufferUpload(m_Uploads.indexUploads, m_Uploads.indexBytes, bytes);
 }

@@ -34,6 +34,8 @@ struct MetalShellServices
     RenderSurfaceBase* (*mainDepthSurface)() = nullptr;
     uint64_t (*graphicsMemory)() = nullptr;
     const char* (*systemVersion)() = nullptr; // "major.minor"; null: a current system
+    void (*frameTiming)(uint32_t words[8]) = nullptr;                     // the player's frame-timing record
+    void (*present)(const struct MetalFrameStatistics& stats) = nullptr; // the delegate's "callbackPresent:"
 };
 MetalShellServices& GetMetalShellServices();
 
@@ -78,6 +80,21 @@ public:
     size_t offset = 0;             // of the buffer's region in the native buffer
     uint32_t dataOffset = 0;       // compute buffers: where the elements start in the region
     uint32_t frame = 0;            // FrameNumber of its last GPU use
+    bool used = false;             // the GPU has been given it at least once
+    std::string label;             // re-applied to fresh storage
+    void Stamp(uint32_t f)
+    {
+        frame = f;
+        used = true;
+    }
+    // The GPU may still read it: not yet known to be finished with the stamped frame.
+    bool InFlight() const { return used && frame >= metal::CompletedFrameNumber().load(); }
+    // Compute buffers: the first 4 bytes hold the append/counter value; GPU writes are
+    // tracked so that CPU reads wait for them.
+    bool hasCounter = false;
+    bool pendingWrite = false;
+    mtl::CommandBuffer* lastWriter = nullptr;    // retained
+    mtl::CommandBuffer* counterWriter = nullptr; // retained
 };
 
 // What a draw's pipeline state is made from; zero-filled before it is filled so that it
@@ -188,8 +205,38 @@ public:
                          int mipCount, uint32_t uploadFlags, int usageMode, TextureColorSpace colorSpace) override;
     void UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
                                TextureFormat format, TextureColorSpace colorSpace) override;
-    void UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int, TextureFormat, int, uint32_t, TextureColorSpace) override {}
-    void UploadTexture3D(TextureID, const uint8_t*, size_t, int, int, int, TextureFormat, int, uint32_t) override {}
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, size_t size, int width, TextureFormat format, int mipCount,
+                           uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, TextureFormat format, int mipCount,
+                         uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth, TextureFormat format,
+                              int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width, int cubeCount, TextureFormat format,
+                                int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    // Every upload kind (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array): creates the texture when
+    // the ID has none of that shape, then writes each image's levels from the data it holds.
+    void UploadTexture(TextureID texture, int kind, TextureFormat format, const uint8_t* data, size_t size, int width, int height, int depth,
+                       int mipCount, TextureColorSpace colorSpace);
+    void CopyDepthToTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+
+    // ---- system surfaces and the final blit (the system rendering surfaces glue)
+    struct SystemSurfaceDesc
+    {
+        int32_t width, height, depth, extra;
+        int32_t samples;
+        uint8_t backBuffer;
+    };
+    // Fills (allocating when null) a surface record and its real copy for a system surface;
+    // with flag 0x40 (no target) only its size and kind are kept.
+    RenderSurfaceBase* CreateSystemSurface(RenderSurfaceBase* surface, bool color, int dimension, TextureID texture, mtl::PixelFormat format,
+                                           uint32_t flags, const SystemSurfaceDesc& desc);
+    // Registers a native texture under the ID (a new one when null or 0); returns the ID.
+    TextureID RegisterSystemTexture(TextureID* texture, mtl::Texture* native);
+    void SetFinalBlitDestination(mtl::Texture* destination);
+    mtl::Texture* GetFinalBlitDestination() const;
+    void FinalBlit(TextureID texture);
+    // Draws slice/level of source into the destination's slice/level, converting formats.
+    void FinalBlitTexture(mtl::Texture* source, int srcSlice, int srcLevel, int dstSlice, int dstLevel);
     void DeleteTexture(TextureID texture) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
@@ -218,6 +265,8 @@ public:
     void* GetNativeComputeBuffer(ComputeBufferID buffer) override;
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounter(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t destinationOffset) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;
@@ -293,9 +342,19 @@ private:
     RectInt ConvertRect(const RectInt& rect);
     void ApplyPendingViewportAndScissor();
     void ClearWithQuad(uint32_t flags, const float color[4]);
+    void CreateDepthResolveTextures(RenderSurfaceMetal* surface);
+    void ReleaseBlitAndClearResources();
+    struct FinalBlitter;
+    struct ClearResources;
+    std::unique_ptr<FinalBlitter> m_FinalBlitter;
+    std::unique_ptr<ClearResources> m_ClearResources;
     void CopyTextures(TextureID source, TextureID destination, int srcSlice, int srcLevel, int dstSlice, int dstLevel, int slices, int levels,
                       bool region, int sx, int sy, int width, int height, int dx, int dy);
     BufferMetal* ComputeBuffer(ComputeBufferID id);
+    // Waits until a GPU writer of a compute buffer has finished (committing the frame's
+    // command buffer early when the writer is still being encoded); releases the reference.
+    void WaitForWriter(BufferMetal* buffer, mtl::CommandBuffer*& writer);
+    void ReleaseComputeBuffer(BufferMetal* buffer);
     TextureMetal* TextureRecord(TextureID id);
     TextureMetal* EnsureTextureRecord(TextureID id);
     mtl::Texture* NewSurfaceTexture(const RenderSurfaceBase& surface, mtl::PixelFormat format, uint32_t samples);
@@ -365,9 +424,25 @@ private:
     metal::DeferredChunkQueue m_Deferred;
     std::unique_ptr<metal::MetalScratchBuffer> m_Scratch;
     std::unique_ptr<metal::MetalConstantStream> m_Constants;
+    struct UploadCounts
+    {
+        int32_t vertexUploads = 0, vertexBytes = 0, indexUploads = 0, indexBytes = 0;
+    } m_Uploads;
+    void CountUpload(const GfxBuffer* buffer, size_t bytes);
+    void ReplaceBufferStorage(BufferMetal* buffer, bool keepContents);
     std::vector<TextureMetal*> m_OwnedRecords;
 };
 
+// The Metal device on the executing thread (null when none exists).
+GfxDeviceMetal* GetExecutingGfxDeviceMetal();
+// What a present hands the application delegate: the player's frame timing (eight words),
+// then the frame's counters.
+struct MetalFrameStatistics
+{
+    uint32_t timing[8];
+    int32_t drawCalls, batches, triangles, vertices;
+    int32_t vertexUploads, vertexUploadBytes, indexUploads, indexUploadBytes;
+};
 // Device creation's Metal branch: null when the shell has no Metal device.
 GfxDeviceMetal* CreateGfxDeviceMetal();
 // The executing device's current command buffer (autoreleased), for the shell's present.
@@ -381,5 +456,7 @@ mtl::CompareFunction MetalStencilCompare(int engineCode);
 mtl::StencilOperation MetalStencilOperation(int engineCode);
 mtl::BlendFactor MetalBlendFactor(int engineCode);
 mtl::PixelFormat MetalRenderTextureFormat(RenderTextureFormat format, bool sRGB);
+// Texture format code of uploaded data → the pixel format it is stored in (invalid: none here).
+mtl::PixelFormat MetalTextureFormat(TextureFormat format, bool sRGB);
 // Texture format code of read-back pixels: RGBA8 4, RGBA16F 17, RGBA32F 20, others 14.
 int MetalReadbackImageFormat(mtl::PixelFormat format);

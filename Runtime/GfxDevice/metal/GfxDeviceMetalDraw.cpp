@@ -245,13 +245,29 @@ void GfxDeviceMetal::SetTextures(ShaderType stage, int count, const GfxTextureBi
     }
 }
 
-void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int slot, int kind, bool)
+void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int slot, int kind, bool writes)
 {
     BufferMetal* b = ComputeBuffer(id);
     if (b == nullptr || b->buffer == nullptr)
         return;
-    b->frame = metal::FrameNumber().load();
+    b->Stamp(metal::FrameNumber().load());
+    // The whole storage, counter included, is the shader's buffer.
     BindBuffer(kind, b->buffer, b->offset, slot);
+    if (writes && m_Command.commandBuffer != nullptr)
+    {
+        b->pendingWrite = true;
+        if (b->lastWriter != m_Command.commandBuffer)
+        {
+            mtl::SafeRelease(b->lastWriter);
+            b->lastWriter = mtl::Retained(m_Command.commandBuffer);
+        }
+    }
+    if (b->hasCounter && m_Command.commandBuffer != nullptr && b->counterWriter != m_Command.commandBuffer)
+    {
+        b->pendingWrite = true;
+        mtl::SafeRelease(b->counterWriter);
+        b->counterWriter = mtl::Retained(m_Command.commandBuffer);
+    }
 }
 
 // ---- pipeline states ---------------------------------------------------------------------------
@@ -453,7 +469,7 @@ void GfxDeviceMetal::BindVertexStreams(const RenderPipelineKey& key, const Verte
         BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer);
         if (b == nullptr || b->buffer == nullptr)
             continue;
-        b->frame = frame;
+        b->Stamp(frame);
         const size_t offset = b->offset + streams[s].offset + static_cast<size_t>(std::max(0, baseVertex)) * streams[s].stride;
         BindBuffer(1, b->buffer, offset, static_cast<int>(key.firstVertexBuffer) + s);
     }
@@ -490,7 +506,7 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* 
         const int instances = range.instanceCount > 0 ? range.instanceCount : 1;
         if (ib != nullptr && ib->buffer != nullptr)
         {
-            ib->frame = frame;
+            ib->Stamp(frame);
             enc->DrawIndexedPrimitives(PrimitiveTypeFor(range.topology), static_cast<size_t>(range.indexCount), mtl::IndexTypeUInt16, ib->buffer,
                                        ib->offset + static_cast<size_t>(range.firstIndexByte), static_cast<size_t>(instances));
             CountDraw(range.topology, range.indexCount, range.vertexCount, instances);
@@ -511,7 +527,7 @@ BufferMetal* GfxDeviceMetal::IndirectArguments(ComputeBufferID id, uint32_t args
     if (b == nullptr || b->buffer == nullptr)
         return nullptr;
     *offset = b->offset + b->dataOffset + argsOffset;
-    b->frame = metal::FrameNumber().load();
+    b->Stamp(metal::FrameNumber().load());
     return b;
 }
 
@@ -541,7 +557,7 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indices, const VertexStreamB
     mtl::RenderCommandEncoder* enc = m_Command.renderEncoder;
     BufferMetal* ib = static_cast<BufferMetal*>(indices);
     if (ib != nullptr && ib->buffer != nullptr)
-        ib->frame = metal::FrameNumber().load();
+        ib->Stamp(metal::FrameNumber().load());
     const bool indexed = ib != nullptr && ib->buffer != nullptr;
     if (GetMetalCaps().hasIndirectArguments)
     {
@@ -578,7 +594,7 @@ void GfxDeviceMetal::DrawIndexedWithoutVertices(PrimitiveTopology topology, GfxB
     RenderPipelineKey key;
     if (ib == nullptr || ib->buffer == nullptr || indexCount <= 0 || firstIndex < 0 || !PrepareDraw(nullptr, nullptr, 0, 0, key))
         return;
-    ib->frame = metal::FrameNumber().load();
+    ib->Stamp(metal::FrameNumber().load());
     const int instances = std::max(1, instanceCount);
     m_Command.renderEncoder->DrawIndexedPrimitives(PrimitiveTypeFor(topology), static_cast<size_t>(indexCount), mtl::IndexTypeUInt16, ib->buffer,
                                                    ib->offset + static_cast<size_t>(firstIndex) * 2, static_cast<size_t>(instances));
@@ -612,7 +628,7 @@ void GfxDeviceMetal::DrawIndexedWithoutVerticesIndirect(PrimitiveTopology topolo
     RenderPipelineKey key;
     if (ib == nullptr || ib->buffer == nullptr || argBuffer == nullptr || !PrepareDraw(nullptr, nullptr, 0, 0, key))
         return;
-    ib->frame = metal::FrameNumber().load();
+    ib->Stamp(metal::FrameNumber().load());
     if (GetMetalCaps().hasIndirectArguments)
     {
         m_Command.renderEncoder->DrawIndexedPrimitivesIndirect(PrimitiveTypeFor(topology), mtl::IndexTypeUInt16, ib->buffer, ib->offset, argBuffer->buffer,

@@ -486,11 +486,117 @@ TEST(GfxDeviceMetalDraw, IndirectDrawsUseTheGpuArgumentsOrTheCpuCopy)
         auto draws = Find(scene->Render(), c.expectedSelector);
         ASSERT_EQ(draws.size(), 1u);
         if (std::string(c.expectedSelector).find("indirect") != std::string::npos)
-            EXPECT_EQ(draws[0]->ints[1], 4);
+            EXPECT_EQ(draws[0]->ints[1], 8); // past the buffer's 4 counter bytes
         else
             EXPECT_EQ(draws[0]->ints, (std::vector<int64_t>{ mtl::PrimitiveTypeTriangle, 1, 6, 2 }));
         scene->device->DestroyComputeBuffer(args);
         scene->device->PresentFrame();
         delete scene;
+    }
+}
+
+TEST(GfxDeviceMetalDraw, AClearInsideAPassDrawsTheClearProgramsAndRestoresTheState)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    BlendStateDesc alpha;
+    alpha.renderTarget[0].srcBlend = 5;
+    alpha.renderTarget[0].dstBlend = 10;
+    scene.device->SetBlendState(scene.device->CreateBlendState(alpha));
+    StencilStateDesc stencil;
+    scene.device->SetStencilState(scene.device->CreateStencilState(stencil), 3);
+    scene.SetShaders();
+    scene.Draw();
+    const float blue[4] = { 0, 0, 1, 1 };
+    scene.device->Clear(1, blue, 1.0f, 0); // the pass is open: a quad
+    const mtl::RenderPipelineState* clear = LastPipeline(scene.Render());
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->Descriptor().vertexFunction->Name(), "mtlClearVertexShader");
+    EXPECT_EQ(clear->Descriptor().fragmentFunction->Name(), "mtlClearFragmentShader");
+    EXPECT_FALSE(clear->Descriptor().colorAttachments[0]->blendingEnabled);
+    EXPECT_EQ(clear->Descriptor().colorAttachments[0]->writeMask, 15u);
+    auto quads = Find(scene.Render(), "drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:instanceCount:");
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0]->ints[1], 6);
+    // The quad's constants: object-to-world is the identity.
+    mtl::Buffer* constants = nullptr;
+    int64_t offset = 0;
+    for (const mtl::EncodedCommand& c : scene.Render()->Commands())
+    {
+        if (&c == quads[0])
+            break;
+        if (c.selector == "setVertexBuffer:offset:atIndex:" && c.ints[1] == 0)
+        {
+            constants = static_cast<mtl::Buffer*>(c.objects[0]);
+            offset = c.ints[0];
+        }
+        else if (c.selector == "setVertexBufferOffset:atIndex:" && c.ints[1] == 0)
+            offset = c.ints[0];
+    }
+    ASSERT_NE(constants, nullptr);
+    float objectToWorld[16];
+    std::memcpy(objectToWorld, static_cast<const unsigned char*>(constants->Contents()) + offset, 64);
+    EXPECT_EQ(objectToWorld[0], 1.0f);
+    EXPECT_EQ(objectToWorld[1], 0.0f);
+    EXPECT_EQ(objectToWorld[15], 1.0f);
+
+    // The next draw is the scene's again, with its blend state and stencil reference.
+    scene.Draw();
+    const mtl::RenderPipelineState* after = LastPipeline(scene.Render());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Descriptor().vertexFunction->Name(), "vprog");
+    EXPECT_TRUE(after->Descriptor().colorAttachments[0]->blendingEnabled);
+    auto references = Find(scene.Render(), "setStencilReferenceValue:");
+    ASSERT_FALSE(references.empty());
+    EXPECT_EQ(references.back()->ints[0], 3);
+    scene.device->PresentFrame();
+}
+
+TEST(GfxDeviceMetalDraw, WritingABufferTheGpuMayReadTakesFreshStorage)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        int updateMode;
+        bool drawnFirst;
+        bool expectFresh;
+    };
+    const Case cases[] = {
+        { "dynamic, drawn this frame", kGfxBufferModeDynamic, true, true },
+        { "dynamic, never drawn", kGfxBufferModeDynamic, false, false },
+        { "immutable buffers are written in place", kGfxBufferModeImmutable, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawScene scene;
+        BufferDesc desc;
+        desc.size = 64;
+        desc.updateMode = c.updateMode;
+        GfxBuffer* buffer = scene.device->CreateBuffer(desc, nullptr, 0);
+        scene.device->SetBufferName(buffer, "Dynamic");
+        uint8_t* first = static_cast<uint8_t*>(scene.device->BeginBufferWrite(buffer, 0, 64));
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0x5A, 64);
+        scene.device->EndBufferWrite(buffer, 64);
+        void* before = scene.device->GetNativeVertexBuffer(buffer);
+        if (c.drawnFirst)
+        {
+            scene.stream.buffer = buffer;
+            scene.SetShaders();
+            scene.Draw();
+        }
+        uint8_t* second = static_cast<uint8_t*>(scene.device->BeginBufferWrite(buffer, 0, 64));
+        ASSERT_NE(second, nullptr);
+        mtl::Buffer* after = static_cast<mtl::Buffer*>(static_cast<mtl::Object*>(scene.device->GetNativeVertexBuffer(buffer)));
+        EXPECT_EQ(after != before, c.expectFresh);
+        EXPECT_EQ(second[0], 0x5A); // a fresh region starts as a copy of the first write
+        EXPECT_EQ(second[63], 0x5A);
+        EXPECT_EQ(after->GetLabel(), "Dynamic");
+        scene.device->EndBufferWrite(buffer, 64);
+        scene.stream.buffer = scene.vertices;
+        scene.device->PresentFrame();
+        scene.device->DeleteBuffer(buffer);
     }
 }

@@ -2,15 +2,89 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace gfxdevicemetalframes_detail
 {
 mtl::Texture* SurfaceSource(const RenderSurfaceMetal* s) { return s->resolveTexture != nullptr ? s->resolveTexture : s->texture; }
+
+float HalfToFloat(uint16_t h)
+{
+    const uint32_t sign = (h & 0x8000u) << 16, exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    uint32_t bits;
+    if (exponent == 0)
+    {
+        if (mantissa == 0)
+            bits = sign;
+        else
+        {
+            float v = std::ldexp(static_cast<float>(mantissa), -24);
+            return (h & 0x8000u) ? -v : v;
+        }
+    }
+    else if (exponent == 31)
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    else
+        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+double SrgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
+// One texel of the formats a colour target is read back in, as linear RGBA; false for others.
+bool DecodeTexel(mtl::PixelFormat format, const unsigned char* t, mtl::ClearColor& out)
+{
+    switch (format)
+    {
+    case mtl::PixelFormatRGBA8Unorm:
+    case mtl::PixelFormatRGBA8Unorm_sRGB:
+    case mtl::PixelFormatBGRA8Unorm:
+    case mtl::PixelFormatBGRA8Unorm_sRGB:
+    {
+        const bool bgra = format == mtl::PixelFormatBGRA8Unorm || format == mtl::PixelFormatBGRA8Unorm_sRGB;
+        const bool srgb = format == mtl::PixelFormatRGBA8Unorm_sRGB || format == mtl::PixelFormatBGRA8Unorm_sRGB;
+        double c[4] = { t[bgra ? 2 : 0] / 255.0, t[1] / 255.0, t[bgra ? 0 : 2] / 255.0, t[3] / 255.0 };
+        for (int i = 0; srgb && i < 3; ++i)
+            c[i] = SrgbToLinear(c[i]);
+        out = { c[0], c[1], c[2], c[3] };
+        return true;
+    }
+    case mtl::PixelFormatRGBA16Float:
+    {
+        uint16_t h[4];
+        std::memcpy(h, t, 8);
+        out = { HalfToFloat(h[0]), HalfToFloat(h[1]), HalfToFloat(h[2]), HalfToFloat(h[3]) };
+        return true;
+    }
+    case mtl::PixelFormatRGBA32Float:
+    {
+        float f[4];
+        std::memcpy(f, t, 16);
+        out = { f[0], f[1], f[2], f[3] };
+        return true;
+    }
+    case mtl::PixelFormatR32Float:
+    {
+        float f;
+        std::memcpy(&f, t, 4);
+        out = { f, 0, 0, 1 };
+        return true;
+    }
+    case mtl::PixelFormatR8Unorm:
+        out = { t[0] / 255.0, 0, 0, 1 };
+        return true;
+    default: return false;
+    }
+}
 } // namespace gfxdevicemetalframes_detail
 
 using namespace gfxdevicemetalframes_detail;
@@ -56,8 +130,25 @@ void GfxDeviceMetal::BeginFrame()
 void GfxDeviceMetal::PresentFrame()
 {
     EndRenderPass();
-    InvalidateState();
     MetalShellServices& shell = GetMetalShellServices();
+    if (shell.present != nullptr)
+    {
+        MetalFrameStatistics stats{};
+        if (shell.frameTiming != nullptr)
+            shell.frameTiming(stats.timing);
+        const GfxDeviceStats::Counters& c = m_Stats.m_Counters;
+        stats.drawCalls = c.calls;
+        stats.batches = c.batches;
+        stats.triangles = c.triangles;
+        stats.vertices = c.vertices;
+        stats.vertexUploads = m_Uploads.vertexUploads;
+        stats.vertexUploadBytes = m_Uploads.vertexBytes;
+        stats.indexUploads = m_Uploads.indexUploads;
+        stats.indexUploadBytes = m_Uploads.indexBytes;
+        shell.present(stats);
+    }
+    m_Uploads = UploadCounts();
+    InvalidateState();
     if (shell.endFrameRendering != nullptr)
         shell.endFrameRendering();
     CommitFrame();
@@ -186,9 +277,16 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const float color[4], int s
     RenderSurfaceMetal* d = static_cast<RenderSurfaceMetal*>(m_Targets.depth);
     if (d != nullptr && d->texture != nullptr)
     {
+        const bool multisampled = d->samples > 1;
+        const bool keepSamples = (d->surfaceFlags & 4) != 0 && !caps.hasStoreAndResolve;
+        if (multisampled && keepSamples && d->depthResolveTexture == nullptr)
+            CreateDepthResolveTextures(d);
+        if (multisampled)
+            m_Targets.depthStoreAction = 1; // the samples themselves are never kept
         mtl::RenderPassDepthAttachmentDescriptor* a = pass->depthAttachment;
-        a->SetTexture(d->texture);
-        levelSlice(a, d, d->texture);
+        mtl::Texture* depthTexture = keepSamples && d->depthResolveTexture != nullptr ? d->depthResolveTexture : d->texture;
+        a->SetTexture(depthTexture);
+        levelSlice(a, d, depthTexture);
         a->clearDepth = 1.0 - depth; // reversed depth
         const uint8_t load = d->loadAction == 1 ? 1 : m_Targets.depthLoadAction;
         a->loadAction = (flags & 2) ? mtl::LoadActionClear
@@ -196,14 +294,23 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const float color[4], int s
                         : load == 1 ? mtl::LoadActionClear
                                     : mtl::LoadActionLoad;
         a->storeAction = m_Targets.depthStoreAction == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
+        const bool resolveDepth = d->depthResolveTexture != nullptr && !(d->surfaceFlags & 4) && caps.hasDepthResolve && !caps.hasStoreAndResolve;
+        if (resolveDepth)
+        {
+            a->SetResolveTexture(d->depthResolveTexture);
+            a->storeAction = mtl::StoreActionMultisampleResolve;
+        }
         if (d->stencilTexture != nullptr)
         {
             mtl::RenderPassStencilAttachmentDescriptor* st = pass->stencilAttachment;
-            st->SetTexture(d->stencilTexture);
-            levelSlice(st, d, d->stencilTexture);
+            mtl::Texture* stencilTexture = keepSamples && d->stencilResolveTexture != nullptr ? d->stencilResolveTexture : d->stencilTexture;
+            st->SetTexture(stencilTexture);
+            levelSlice(st, d, stencilTexture);
             st->clearStencil = static_cast<uint32_t>(stencil);
-            st->loadAction = (flags & 4) ? mtl::LoadActionClear : a->loadAction;
-            st->storeAction = a->storeAction;
+            st->loadAction = ((flags & 4) || load == 1) ? mtl::LoadActionClear : load == 2 ? mtl::LoadActionDontCare : mtl::LoadActionLoad;
+            if (d->stencilResolveTexture != nullptr && (d->surfaceFlags & 4) && caps.hasDepthResolve && !caps.hasStoreAndResolve)
+                st->loadAction = mtl::LoadActionClear;
+            st->storeAction = m_Targets.depthStoreAction == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
         }
         d->loadAction = 0;
     }
@@ -284,25 +391,6 @@ void GfxDeviceMetal::Clear(uint32_t flags, const float color[4], float depth, in
     ClearWithQuad(flags, color);
 }
 
-void GfxDeviceMetal::ClearWithQuad(uint32_t flags, const float color[4])
-{
-    // Inside an open pass the clear is a full-target quad: recorded as a draw with the clear
-    // colour, stencil written as 0.
-    mtl::RenderCommandEncoder* enc = m_Command.renderEncoder;
-    if (enc == nullptr)
-        return;
-    float vertices[4][7] = { { 0, 0, -100, color[0], color[1], color[2], color[3] },
-                             { 0, 1, -100, color[0], color[1], color[2], color[3] },
-                             { 1, 1, -100, color[0], color[1], color[2], color[3] },
-                             { 1, 0, -100, color[0], color[1], color[2], color[3] } };
-    enc->SetStencilReferenceValue(0);
-    enc->SetCullMode(mtl::CullModeNone);
-    enc->SetVertexBytes(vertices, sizeof(vertices), 0);
-    (void)flags;
-    enc->DrawPrimitives(mtl::PrimitiveTypeTriangleStrip, 0, 4, 1);
-    InvalidateState();
-}
-
 // ---- surfaces --------------------------------------------------------------------------------
 mtl::Texture* GfxDeviceMetal::NewSurfaceTexture(const RenderSurfaceBase& s, mtl::PixelFormat format, uint32_t samples)
 {
@@ -375,12 +463,93 @@ bool GfxDeviceMetal::CreateDepthSurfaceOnDevice(RenderSurfaceBase* surface, Dept
     RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
     if (format == kDepthFormatNone || (s->flags & kSurfaceCreateNeverUsed))
         return true;
-    const uint32_t samples = static_cast<uint32_t>(std::max(1, s->samples));
+    const uint32_t samples = (s->surfaceFlags & 4) ? 1u : static_cast<uint32_t>(std::max(1, s->samples));
     s->depthFormat = format;
     s->texture = NewSurfaceTexture(*s, mtl::PixelFormatDepth32Float, samples);
     if (format == kDepthFormat24)
         s->stencilTexture = NewSurfaceTexture(*s, mtl::PixelFormatStencil8, samples);
+    // Without depth resolve only a surface flagged to keep its samples gets resolve textures,
+    // made when a pass first needs them.
+    if (s->samples > 1 && GetMetalCaps().hasDepthResolve)
+        CreateDepthResolveTextures(s);
     return true;
+}
+
+void GfxDeviceMetal::CreateDepthResolveTextures(RenderSurfaceMetal* s)
+{
+    RenderSurfaceBase single = *s;
+    single.dim = kTexDim2D;
+    single.samples = 1;
+    if (s->texture != nullptr && s->depthResolveTexture == nullptr)
+    {
+        s->depthResolveTexture = NewSurfaceTexture(single, mtl::PixelFormatDepth32Float, 1);
+        if (s->depthResolveTexture != nullptr)
+            s->depthResolveTexture->SetLabel(s->texture->GetLabel() + " resolved");
+    }
+    if (s->stencilTexture != nullptr && s->stencilResolveTexture == nullptr)
+    {
+        s->stencilResolveTexture = NewSurfaceTexture(single, mtl::PixelFormatStencil8, 1);
+        if (s->stencilResolveTexture != nullptr)
+            s->stencilResolveTexture->SetLabel(s->stencilTexture->GetLabel() + " resolved");
+    }
+}
+
+RenderSurfaceBase* GfxDeviceMetal::CreateSystemSurface(RenderSurfaceBase* surface, bool color, int dimension, TextureID texture, mtl::PixelFormat,
+                                                       uint32_t flags, const SystemSurfaceDesc& desc)
+{
+    GfxDevice* main = GetMainGfxDevice() != nullptr ? GetMainGfxDevice() : this;
+    if (surface == nullptr)
+    {
+        main->TakeDeviceOwnership();
+        surface = main->AllocSurfaceRecord(color);
+        main->GiveUpDeviceOwnership();
+    }
+    RenderSurfaceBase* real = main->GetDeviceSurface(surface);
+    for (RenderSurfaceBase* s : { surface, real })
+    {
+        if (s == nullptr)
+            continue;
+        if (flags & kSurfaceCreateNeverUsed)
+        {
+            std::memset(s, 0, sizeof(RenderSurfaceBase));
+            s->dim = kTexDim2D;
+            s->colorSurface = color ? 1 : 0;
+            s->width = desc.width;
+            s->height = desc.height;
+            s->backBuffer = desc.backBuffer;
+            s->samples = 1;
+            s->flags = kSurfaceCreateNeverUsed;
+        }
+        else
+        {
+            s->textureID = texture;
+            s->flags = flags;
+            s->dim = dimension;
+            s->width = desc.width;
+            s->height = desc.height;
+            s->depth = desc.depth;
+            s->backBuffer = desc.backBuffer;
+            s->samples = desc.samples <= 0 ? 1 : std::min(desc.samples, 4);
+            s->colorSurface = color ? 1 : 0;
+        }
+    }
+    return surface;
+}
+
+TextureID GfxDeviceMetal::RegisterSystemTexture(TextureID* texture, mtl::Texture* native)
+{
+    TextureID id = texture != nullptr ? *texture : 0;
+    if (native == nullptr)
+        return id;
+    if (id == 0)
+    {
+        GfxDevice* main = GetMainGfxDevice() != nullptr ? GetMainGfxDevice() : this;
+        id = main->CreateTextureID();
+        if (texture != nullptr)
+            *texture = id;
+    }
+    AdoptNativeTexture(id, static_cast<mtl::Object*>(native), kTexDim2D);
+    return id;
 }
 
 void GfxDeviceMetal::DestroySurfaceOnDevice(RenderSurfaceBase* surface)
@@ -463,6 +632,21 @@ void GfxDeviceMetal::ResolveColorTarget(RenderSurfaceBase* source, RenderSurface
     }
 }
 
+void GfxDeviceMetal::CopyDepthToTexture(RenderSurfaceBase*, RenderSurfaceBase* destination)
+{
+    RenderSurfaceMetal* depth = static_cast<RenderSurfaceMetal*>(m_Targets.depth);
+    RenderSurfaceMetal* target = static_cast<RenderSurfaceMetal*>(destination);
+    EndEncoder();
+    m_PassOpen = false;
+    if (depth == nullptr || depth->texture == nullptr || target == nullptr || target->texture == nullptr)
+        return;
+    EnsureCommandBuffer();
+    EndComputeEncoder();
+    mtl::BlitCommandEncoder* blit = m_Command.commandBuffer->MakeBlitCommandEncoder();
+    blit->CopyFromTexture(depth->texture, 0, 0, {}, { static_cast<uint32_t>(depth->width), static_cast<uint32_t>(depth->height), 1 }, target->texture, 0, 0, {});
+    blit->EndEncoding();
+}
+
 void GfxDeviceMetal::GenerateMips(RenderSurfaceBase* surface)
 {
     RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
@@ -497,28 +681,15 @@ void GfxDeviceMetal::CopyTextures(TextureID source, TextureID destination, int s
         }
         else
         {
-            // Converting formats takes a shader draw into the destination: recorded, not rasterised.
-            EndEncoder();
-            m_PassOpen = false;
-            EnsureCommandBuffer();
+            // Converting formats takes a shader draw into the destination: recorded, not
+            // rasterised. The blitter draws into the destination for the copy's duration.
+            mtl::Texture* previous = mtl::Retained(GetFinalBlitDestination());
+            SetFinalBlitDestination(dst);
             for (int slice = 0; slice < slices; ++slice)
-            {
                 for (int level = 0; level < levels; ++level)
-                {
-                    mtl::RenderPassDescriptor* pass = static_cast<mtl::RenderPassDescriptor*>(mtl::ClassNamed("MTLRenderPassDescriptor")->New());
-                    pass->colorAttachments[0]->SetTexture(dst);
-                    pass->colorAttachments[0]->slice = static_cast<uint32_t>(dstSlice + slice);
-                    pass->colorAttachments[0]->level = static_cast<uint32_t>(dstLevel + level);
-                    pass->colorAttachments[0]->loadAction = mtl::LoadActionDontCare;
-                    pass->colorAttachments[0]->storeAction = mtl::StoreActionStore;
-                    mtl::RenderCommandEncoder* enc = m_Command.commandBuffer->MakeRenderCommandEncoder(pass);
-                    enc->SetCullMode(mtl::CullModeNone);
-                    enc->SetFragmentTexture(src, 0);
-                    enc->DrawPrimitives(mtl::PrimitiveTypeTriangle, 0, 6, 1);
-                    enc->EndEncoding();
-                    pass->Release();
-                }
-            }
+                    FinalBlitTexture(src, srcSlice + slice, srcLevel + level, dstSlice + slice, dstLevel + level);
+            SetFinalBlitDestination(previous);
+            mtl::SafeRelease(previous);
             dst->Release();
             return;
         }
@@ -700,6 +871,34 @@ void GfxDeviceMetal::CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSu
                               { static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1 }, dst->texture, 0, 0, {});
         blit->EndEncoding();
     }
+    else if (source != nullptr)
+    {
+        // Formats differ: read the rectangle back (the GPU finishes the frame so far), convert
+        // each texel and write it into the destination.
+        const mtl::PixelFormat from = source->GetPixelFormat(), to = dst->texture->GetPixelFormat();
+        const mtl::PixelFormatInfo fromInfo = mtl::GetPixelFormatInfo(from), toInfo = mtl::GetPixelFormatInfo(to);
+        std::vector<unsigned char> pixels(mtl::BytesPerRow(from, static_cast<uint32_t>(width)) * static_cast<size_t>(height));
+        ImageReference image;
+        image.pixels = pixels.data();
+        mtl::ClearColor probe;
+        unsigned char texel[16];
+        if (fromInfo.known && toInfo.known && toInfo.blockWidth == 1 && DecodeTexel(from, pixels.data(), probe) && mtl::PackClearColor(to, probe, texel) &&
+            ReadPixels(c0, x, y, width, height, image))
+        {
+            const uint32_t w = std::min<uint32_t>(static_cast<uint32_t>(width), dst->texture->Width());
+            const uint32_t h = std::min<uint32_t>(static_cast<uint32_t>(height), dst->texture->Height());
+            std::vector<unsigned char> converted(size_t(toInfo.bytesPerBlock) * w * h);
+            for (uint32_t row = 0; row < h; ++row)
+                for (uint32_t col = 0; col < w; ++col)
+                {
+                    mtl::ClearColor c;
+                    DecodeTexel(from, pixels.data() + size_t(image.rowBytes) * row + size_t(fromInfo.bytesPerBlock) * col, c);
+                    mtl::PackClearColor(to, c, converted.data() + (size_t(row) * w + col) * toInfo.bytesPerBlock);
+                }
+            dst->texture->ReplaceRegion(mtl::MakeRegion(0, 0, w, h), 0, 0, converted.data(), size_t(toInfo.bytesPerBlock) * w, converted.size());
+        }
+        EnsureCommandBuffer();
+    }
     m_PassOpen = false;
     InvalidateState();
 }
@@ -711,14 +910,32 @@ BufferMetal* GfxDeviceMetal::ComputeBuffer(ComputeBufferID id)
     return it != m_ComputeBuffers.end() ? it->second : nullptr;
 }
 
-void GfxDeviceMetal::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t)
+void GfxDeviceMetal::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
 {
-    if (id == 0 || count == 0 || stride == 0 || count > SIZE_MAX / stride || ComputeBuffer(id) != nullptr)
+    if (id == 0 || count == 0 || stride == 0 || count > (SIZE_MAX - 4) / stride || ComputeBuffer(id) != nullptr)
         return;
     BufferMetal* b = new BufferMetal();
     b->m_Desc.size = count * stride;
-    b->buffer = m_Device->NewBufferWithLength(count * stride, 0);
+    b->dataOffset = 4;
+    b->hasCounter = (flags & 6) != 0;
+    b->buffer = m_Device->NewBufferWithLength(count * stride + 4, 0); // zero-filled
+    if (b->buffer == nullptr)
+    {
+        delete b;
+        return;
+    }
+    char label[32];
+    std::snprintf(label, sizeof(label), "Compute_%d", static_cast<int>(id));
+    b->buffer->SetLabel(label);
     m_ComputeBuffers[id] = b;
+}
+
+void GfxDeviceMetal::ReleaseComputeBuffer(BufferMetal* b)
+{
+    mtl::SafeRelease(b->lastWriter);
+    mtl::SafeRelease(b->counterWriter);
+    mtl::SafeRelease(b->buffer);
+    delete b;
 }
 
 void GfxDeviceMetal::DestroyComputeBuffer(ComputeBufferID id)
@@ -726,15 +943,54 @@ void GfxDeviceMetal::DestroyComputeBuffer(ComputeBufferID id)
     auto it = m_ComputeBuffers.find(id);
     if (it == m_ComputeBuffers.end())
         return;
-    mtl::SafeRelease(it->second->buffer);
-    delete it->second;
+    ReleaseComputeBuffer(it->second);
     m_ComputeBuffers.erase(it);
 }
 
 void* GfxDeviceMetal::GetNativeComputeBuffer(ComputeBufferID id)
 {
     BufferMetal* b = ComputeBuffer(id);
-    return b != nullptr ? static_cast<mtl::Object*>(b->buffer) : nullptr;
+    if (b == nullptr)
+        return nullptr;
+    b->Stamp(metal::FrameNumber().load());
+    return static_cast<mtl::Object*>(b->buffer);
+}
+
+void GfxDeviceMetal::WaitForWriter(BufferMetal* b, mtl::CommandBuffer*& writer)
+{
+    auto commitAndRenew = [this](bool wait) {
+        EndRenderPass();
+        EndEncoder();
+        EndComputeEncoder();
+        m_PassOpen = false;
+        if (m_Command.commandBuffer != nullptr)
+        {
+            m_Command.commandBuffer->Commit();
+            if (wait)
+                m_Command.commandBuffer->WaitUntilCompleted();
+            m_Command.commandBuffer->Release();
+            m_Command.commandBuffer = nullptr;
+        }
+        EnsureCommandBuffer();
+    };
+    if (writer != nullptr)
+    {
+        // Not committed yet: it is the frame's current buffer, which goes to the GPU now.
+        if (writer->Status() < mtl::CommandBufferStatusCommitted)
+        {
+            b->pendingWrite = false;
+            commitAndRenew(false);
+        }
+        while (writer->Status() < mtl::CommandBufferStatusCompleted)
+            writer->WaitUntilCompleted();
+    }
+    if (b->pendingWrite)
+    {
+        commitAndRenew(true);
+        b->pendingWrite = false;
+    }
+    mtl::SafeRelease(writer);
+    writer = nullptr;
 }
 
 void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
@@ -742,7 +998,10 @@ void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, 
     BufferMetal* b = ComputeBuffer(id);
     if (b == nullptr || data == nullptr)
         return;
-    std::memcpy(b->buffer->Contents(), data, std::min(size, b->buffer->Length()));
+    WaitForWriter(b, b->lastWriter);
+    WaitForWriter(b, b->counterWriter);
+    std::memcpy(static_cast<unsigned char*>(b->buffer->Contents()) + b->dataOffset, data, std::min(size, b->buffer->Length() - b->dataOffset));
+    b->Stamp(metal::FrameNumber().load());
 }
 
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
@@ -750,25 +1009,49 @@ void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination,
     BufferMetal* b = ComputeBuffer(id);
     if (b == nullptr || destination == nullptr)
         return;
-    // The GPU may still write the buffer: finish the work recorded so far first.
+    WaitForWriter(b, b->lastWriter);
+    std::memcpy(destination, static_cast<const unsigned char*>(b->buffer->Contents()) + b->dataOffset, std::min(size, b->buffer->Length() - b->dataOffset));
+}
+
+void GfxDeviceMetal::SetComputeBufferCounter(ComputeBufferID id, uint32_t value)
+{
+    BufferMetal* b = ComputeBuffer(id);
+    if (b == nullptr || !b->hasCounter)
+        return;
+    WaitForWriter(b, b->counterWriter);
+    std::memcpy(b->buffer->Contents(), &value, 4);
+    b->Stamp(metal::FrameNumber().load());
+}
+
+void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t destinationOffset)
+{
+    BufferMetal* s = ComputeBuffer(source);
+    BufferMetal* d = ComputeBuffer(destination);
+    if (s == nullptr || d == nullptr)
+        return;
+    EndRenderPass();
     EndEncoder();
     EndComputeEncoder();
     m_PassOpen = false;
-    if (m_Command.commandBuffer != nullptr)
-    {
-        m_Command.commandBuffer->Commit();
-        m_Command.commandBuffer->WaitUntilCompleted();
-        m_Command.commandBuffer->Release();
-        m_Command.commandBuffer = nullptr;
-        EnsureCommandBuffer();
-    }
-    std::memcpy(destination, b->buffer->Contents(), std::min(size, b->buffer->Length()));
+    EnsureCommandBuffer();
+    mtl::BlitCommandEncoder* blit = m_Command.commandBuffer->MakeBlitCommandEncoder();
+    blit->CopyFromBuffer(s->buffer, s->offset, d->buffer, d->offset + d->dataOffset + destinationOffset, 4);
+    blit->EndEncoding();
+    const uint32_t frame = metal::FrameNumber().load();
+    s->Stamp(frame);
+    d->Stamp(frame);
+    d->pendingWrite = true;
+    mtl::SafeRelease(d->lastWriter);
+    d->lastWriter = mtl::Retained(m_Command.commandBuffer);
 }
 
 void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    if (index < 0 || index >= 8)
+    if (static_cast<unsigned>(index) > 7)
+    {
+        WarningString("Random write target index out of bounds");
         return;
+    }
     m_RandomWriteTextures[index] = texture;
     m_RandomWriteBuffers[index] = 0;
     m_RandomWriteMax = std::max(m_RandomWriteMax, index);
@@ -776,8 +1059,11 @@ void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID texture)
 
 void GfxDeviceMetal::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
-    if (index < 0 || index >= 8)
+    if (static_cast<unsigned>(index) > 7)
+    {
+        WarningString("Random write target index out of bounds");
         return;
+    }
     m_RandomWriteBuffers[index] = buffer;
     m_RandomWriteTextures[index] = 0;
     m_RandomWriteMax = std::max(m_RandomWriteMax, index);

@@ -193,7 +193,7 @@ TEST(GfxDeviceMetal, ClearInsideOpenPassDrawsAQuad)
     mtl::CommandBuffer* buffer = device->GetCurrentCommandBuffer();
     const mtl::CommandEncoder* render = LastEncoderOfKind(buffer, "render");
     ASSERT_NE(render, nullptr);
-    EXPECT_EQ(CountSelector(render, "drawPrimitives:vertexStart:vertexCount:instanceCount:"), 1);
+    EXPECT_EQ(CountSelector(render, "drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:instanceCount:"), 1);
     std::vector<uint8_t> pixels(16);
     ImageReference image;
     image.width = image.height = 2;

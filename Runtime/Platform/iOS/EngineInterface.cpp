@@ -10,6 +10,7 @@
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
@@ -25,7 +26,7 @@ bool s_InputStarted = false;
 bool s_CommandLineBatchmode = false; // "-batchmode" was given
 int32_t s_TargetFrameRate = -1;
 void (*s_FrameRateListener)(int32_t) = nullptr;
-void* s_PendingFirstScene = nullptr;
+AsyncOperation* s_PendingFirstScene = nullptr; // one reference held
 
 EngineDisplayEntry s_Displays[kEngineMaxDisplays];
 bool s_Activated[kEngineMaxDisplays];
@@ -48,7 +49,7 @@ using namespace engineinterface_detail;
 
 namespace engineinterface_detail
 {
-static_assert(sizeof(EngineShellServices) == 18 * sizeof(void*), "every entry is merged below");
+static_assert(sizeof(EngineShellServices) == 25 * sizeof(void*), "every entry is merged below");
 
 template<class F>
 void Merge(F& target, F given, F fallback)
@@ -67,6 +68,13 @@ void MergeShellServices()
     Merge(s.destroyMainGfxDevice, g.destroyMainGfxDevice, d.destroyMainGfxDevice);
     Merge(s.graphicsAPIList, g.graphicsAPIList, d.graphicsAPIList);
     Merge(s.splashScreenEnabled, g.splashScreenEnabled, d.splashScreenEnabled);
+    Merge(s.beginSplashScreen, g.beginSplashScreen, d.beginSplashScreen);
+    Merge(s.splashScreenState, g.splashScreenState, d.splashScreenState);
+    Merge(s.isSplashShowing, g.isSplashShowing, d.isSplashShowing);
+    Merge(s.startSplashFadeOut, g.startSplashFadeOut, d.startSplashFadeOut);
+    Merge(s.pauseSplashTiming, g.pauseSplashTiming, d.pauseSplashTiming);
+    Merge(s.resumeSplashTiming, g.resumeSplashTiming, d.resumeSplashTiming);
+    Merge(s.startSensors, g.startSensors, d.startSensors);
     Merge(s.startFrameTiming, g.startFrameTiming, d.startFrameTiming);
     Merge(s.sendDisplayListToScripts, g.sendDisplayListToScripts, d.sendDisplayListToScripts);
     Merge(s.displaysUpdated, g.displaysUpdated, d.displaysUpdated);
@@ -80,6 +88,37 @@ void MergeShellServices()
     // The engine's own touch table serves when the shell names no other.
     Merge(s.resetTouches, g.resetTouches, d.resetTouches != nullptr ? d.resetTouches : &ResetTouchInput);
     Merge(s.processInput, g.processInput, d.processInput);
+}
+void ReleasePendingFirstScene()
+{
+    if (s_PendingFirstScene != nullptr)
+        s_PendingFirstScene->Release();
+    s_PendingFirstScene = nullptr;
+}
+
+// Once the splash has left its first stage the pending first scene may activate; the splash
+// fades out meanwhile with its timing held, and its timing resumes when the scene is in.
+void AdvanceSplashAndFirstScene()
+{
+    if (s_PendingFirstScene == nullptr || !Ask(s_Shell.splashScreenEnabled, false))
+        return;
+    const int32_t state = s_Shell.splashScreenState != nullptr ? s_Shell.splashScreenState() : 2;
+    if (state == 0)
+        return;
+    if (!s_PendingFirstScene->IsDone() && !s_PendingFirstScene->GetAllowSceneActivation())
+    {
+        s_PendingFirstScene->SetAllowSceneActivation(true);
+        if (s_Shell.startSplashFadeOut != nullptr)
+            s_Shell.startSplashFadeOut();
+        if (s_Shell.pauseSplashTiming != nullptr)
+            s_Shell.pauseSplashTiming();
+    }
+    else if (s_PendingFirstScene->IsDone())
+    {
+        ReleasePendingFirstScene();
+        if (s_Shell.resumeSplashTiming != nullptr)
+            s_Shell.resumeSplashTiming();
+    }
 }
 } // namespace engineinterface_detail
 
@@ -159,8 +198,12 @@ void EngineInitGraphics(bool forceDirect)
         FailStartUp("gfx device intialization failed");
     if (!PlayerInitEngineGraphics())
         FailStartUp("gfx intialization failed");
+    if (s_Shell.startSensors != nullptr)
+        s_Shell.startSensors();
     if (s_Shell.resetTouches != nullptr)
         s_Shell.resetTouches();
+    if (Ask(s_Shell.splashScreenEnabled, false) && s_Shell.beginSplashScreen != nullptr)
+        s_Shell.beginSplashScreen();
 }
 
 void EngineLoadApplication()
@@ -169,13 +212,20 @@ void EngineLoadApplication()
     if (!Ask(s_Shell.splashScreenEnabled, false))
         PlayerLoadFirstScene(false);
     else
-        s_PendingFirstScene = PlayerLoadFirstScene(true);
+    {
+        // Loaded behind the splash screen; the scene activates once the splash lets it.
+        ReleasePendingFirstScene();
+        s_PendingFirstScene = static_cast<AsyncOperation*>(PlayerLoadFirstScene(true));
+        if (s_PendingFirstScene != nullptr)
+            s_PendingFirstScene->SetAllowSceneActivation(false);
+    }
     if (s_Shell.startFrameTiming != nullptr)
         s_Shell.startFrameTiming();
 }
 
 void EngineCleanup()
 {
+    ReleasePendingFirstScene();
     PlayerCleanup(true);
     if (s_Shell.releaseAllDisplays != nullptr)
         s_Shell.releaseAllDisplays();
@@ -187,6 +237,8 @@ void EngineCleanup()
 void EngineProcessInput()
 {
     if (GetPlayerState() != kPlayerRunning)
+        return;
+    if (Ask(s_Shell.isSplashShowing, false))
         return;
     if (!s_InputStarted)
     {
@@ -208,6 +260,7 @@ void EngineRunFrame(bool headless)
     SetBatchmode(headless || s_CommandLineBatchmode);
     SetIsRenderingFrame(!headless);
     PlayerLoop();
+    AdvanceSplashAndFirstScene();
     if (Ask(s_Shell.terminateRequested, false))
     {
         EngineCleanup();
@@ -422,7 +475,7 @@ void ResetEngineInterfaceForTests()
     s_CommandLineBatchmode = false;
     s_TargetFrameRate = -1;
     s_FrameRateListener = nullptr;
-    s_PendingFirstScene = nullptr;
+    ReleasePendingFirstScene();
     for (int32_t i = 0; i < kEngineMaxDisplays; ++i)
     {
         s_Displays[i] = EngineDisplayEntry{ nullptr, 0, 0 };

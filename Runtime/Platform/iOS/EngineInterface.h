@@ -17,6 +17,15 @@ struct EngineShellServices
     // The build settings' graphics API list (8 GLES 2, 11 GLES 3, 16 Metal).
     int32_t (*graphicsAPIList)(int32_t* out, int32_t maxCount) = nullptr;
     bool (*splashScreenEnabled)() = nullptr; // none: false
+    // The engine's splash screen, shown while the first scene loads. State: 0 its first
+    // stage, 1 fading out, 2 finished. isSplashShowing also advances it.
+    void (*beginSplashScreen)() = nullptr;
+    int32_t (*splashScreenState)() = nullptr; // none: 2
+    bool (*isSplashShowing)() = nullptr;      // none: false
+    void (*startSplashFadeOut)() = nullptr;
+    void (*pauseSplashTiming)() = nullptr;
+    void (*resumeSplashTiming)() = nullptr;
+    void (*startSensors)() = nullptr; // the shell's motion sensors, once graphics are up
     void (*startFrameTiming)() = nullptr;
     void (*sendDisplayListToScripts)(void* const* displays, int32_t count) = nullptr;
     void (*displaysUpdated)() = nullptr;

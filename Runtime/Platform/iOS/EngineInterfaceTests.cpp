@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 
 #include <gtest/gtest.h>
 
@@ -305,4 +306,64 @@ TEST(EngineInterface, ShellEntriesLeftEmptyAreAnsweredByTheEngineDefaults)
     DispatchDeferredShellMessages();
     EXPECT_EQ(calls, std::vector<std::string>{ "shell pause" }) << "the shell's own entry wins";
     SetEngineDefaultShellServices(EngineShellServices());
+}
+
+namespace engineinterfaceTests
+{
+// A first-scene load the test finishes by hand; counts its references.
+struct PendingSceneLoad : AsyncOperation
+{
+    bool done = false;
+    bool allow = true;
+    bool IsDone() const override { return done; }
+    bool GetAllowSceneActivation() const override { return allow; }
+    void SetAllowSceneActivation(bool value) override { allow = value; }
+    void Release() override { ++releases; }
+    int releases = 0;
+};
+PendingSceneLoad* s_Load = nullptr;
+int32_t s_SplashState = 0;
+} // namespace engineinterfaceTests
+
+TEST(EngineInterface, TheFirstSceneActivatesBehindTheSplashOnceItLeavesItsFirstStage)
+{
+    ShellFixture fixture;
+    GetPlayerLoopCallbacks().Clear();
+    PendingSceneLoad load;
+    s_Load = &load;
+    s_SplashState = 0;
+    EngineShellServices shell;
+    shell.splashScreenEnabled = [] { return true; };
+    shell.splashScreenState = [] { return s_SplashState; };
+    shell.startSplashFadeOut = [] { s_ShellEvents.push_back("fade out"); };
+    shell.pauseSplashTiming = [] { s_ShellEvents.push_back("pause timing"); };
+    shell.resumeSplashTiming = [] { s_ShellEvents.push_back("resume timing"); };
+    SetEngineShellServices(shell);
+    PlayerServices player = GetPlayerServices();
+    player.loadFirstScene = [](bool asynchronous) -> void* {
+        EXPECT_TRUE(asynchronous);
+        return static_cast<AsyncOperation*>(s_Load);
+    };
+    SetPlayerServices(player);
+
+    EngineLoadApplication();
+    EXPECT_FALSE(load.allow) << "the scene waits for the splash";
+    EngineRunFrame(true);
+    EXPECT_FALSE(load.allow);
+    EXPECT_TRUE(s_ShellEvents.empty());
+
+    s_SplashState = 1; // fading
+    EngineRunFrame(true);
+    EXPECT_TRUE(load.allow);
+    EXPECT_EQ(s_ShellEvents, (std::vector<std::string>{ "fade out", "pause timing" }));
+    EngineRunFrame(true); // still loading: nothing more
+    EXPECT_EQ(s_ShellEvents.size(), 2u);
+
+    load.done = true;
+    EngineRunFrame(true);
+    EXPECT_EQ(load.releases, 1);
+    EXPECT_EQ(s_ShellEvents.back(), "resume timing");
+    EngineRunFrame(true);
+    EXPECT_EQ(load.releases, 1) << "released once";
+    s_Load = nullptr;
 }

@@ -204,7 +204,8 @@ void* LoadFirstScene(bool asynchronous)
     const core::string level = DataFile("level0");
     const core::string shared = DataFile("sharedassets0.assets");
     if (asynchronous)
-        return LoadScene(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene, false);
+        // Handed on as a plain pointer: it must be the base operation's address.
+        return static_cast<AsyncOperation*>(LoadScene(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene, false));
     LoadSceneSynchronous(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene);
     RuntimeInitializeAfterSceneLoad(kSceneLoadFirstScene);
     return nullptr;

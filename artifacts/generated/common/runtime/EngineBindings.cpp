@@ -1,5 +1,6 @@
 #include "artifacts/generated/common/runtime/EngineBindings.h"
 
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 
@@ -17,6 +18,7 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterUnhandledExceptionHandlerBindings,
     &RegisterPlayerPrefsBindings,
     &RegisterResourcesBindings,
+    &RegisterResourcesUnloadUnusedAssetsBindings,
     &RegisterSceneBindings,
     &RegisterInputBindings,
     &RegisterScreenBindings,
@@ -32,6 +34,8 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterPlayableHandleBindings,
     &RegisterWWWBindings,
     &RegisterPingBindings,
+    &RegisterAssetBundleCreateRequestBindings,
+    &RegisterAssetBundleRequestBindings,
     &RegisterGameCenterPlatformBindings,
     &RegisterGcLeaderboardBindings,
 };
@@ -77,6 +81,10 @@ void RegisterBindingsScriptClasses()
     EnsureClass(ns, "RectTransform", transform, 24);
     for (const char* handle : { "AnimationCurve", "Gradient", "RectOffset", "TouchScreenKeyboard", "WWW", "Ping" })
         EnsureHandleClass(handle);
+    // The bundle requests are asynchronous operations: the native operation at +16.
+    ScriptClass* asyncOperation = ScriptClassFromName(image, ns, "AsyncOperation");
+    for (const char* request : { "AssetBundleCreateRequest", "AssetBundleRequest" })
+        EnsureClass(ns, request, asyncOperation, int32_t(sizeof(ScriptAsyncOperation)));
 }
 
 void RegisterEngineBindings()

@@ -11,8 +11,9 @@ void RegisterEngineBindings();
 
 // The managed classes of the engine assembly the bindings create objects of (GameObject,
 // Transform, RectTransform; the handle classes AnimationCurve, Gradient, RectOffset,
-// TouchScreenKeyboard, WWW, Ping with their native pointer at +16). Idempotent; before the script
-// manager loads its assemblies, so that native types find their managed classes.
+// TouchScreenKeyboard, WWW, Ping with their native pointer at +16; the asynchronous operations
+// AssetBundleCreateRequest and AssetBundleRequest). Idempotent; before the script manager loads
+// its assemblies, so that native types find their managed classes.
 void RegisterBindingsScriptClasses();
 
 // One per script class, each registering its calls by full name.
@@ -26,6 +27,7 @@ void RegisterDebugLogHandlerBindings();
 void RegisterUnhandledExceptionHandlerBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterResourcesBindings();
+void RegisterResourcesUnloadUnusedAssetsBindings();
 void RegisterSceneBindings();
 void RegisterInputBindings();
 void RegisterScreenBindings();
@@ -41,6 +43,8 @@ void RegisterJsonUtilityBindings();
 void RegisterPlayableHandleBindings();
 void RegisterWWWBindings();
 void RegisterPingBindings();
+void RegisterAssetBundleCreateRequestBindings();
+void RegisterAssetBundleRequestBindings();
 void RegisterGameCenterPlatformBindings();
 void RegisterGcLeaderboardBindings();
 

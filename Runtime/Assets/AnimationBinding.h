@@ -1,0 +1,46 @@
+// What the object model offers the animation module for custom property bindings: the
+// generic binding a curve path is parsed into, the bound curve the animation system hands
+// back when it reads or writes, and IAnimationBinding, the interface of every binding object
+// (operations in the order the animation module calls them). Main thread.
+#pragma once
+
+#include "Runtime/Core/CoreString.h"
+
+#include <cstdint>
+
+class Object;
+struct RuntimeTypeInfo;
+
+// A curve's path after parsing: the binding's own attribute and whether the curve holds
+// object references instead of floats.
+struct GenericBinding
+{
+    uint32_t attribute = 0;
+    bool isPPtrCurve = false;
+};
+
+// A curve bound to one target: the attribute the binding resolved (for the generic binding,
+// the index of its property) and the binding object that reads and writes it.
+struct BoundCurve
+{
+    Object* targetObject = nullptr;
+    uint32_t attribute = 0;
+    const class IAnimationBinding* customBinding = nullptr;
+};
+
+class IAnimationBinding
+{
+public:
+    virtual ~IAnimationBinding() = default;
+    virtual float GetFloatValue(const BoundCurve& bound) const = 0;
+    virtual void SetFloatValue(const BoundCurve& bound, float value) const = 0;
+    virtual void SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const = 0;
+    virtual int32_t GetPPtrValue(const BoundCurve& bound) const = 0;
+    // Accepts the attribute name of a curve (false when this binding does not animate it).
+    virtual bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const = 0;
+    // The bound attribute of a parsed binding on the target and the type record of the
+    // animated value; null when the binding has no such property.
+    virtual const RuntimeTypeInfo* BindValue(Object& target, const GenericBinding& binding, BoundCurve& out) const = 0;
+    virtual core::string SerializedPropertyPathToCurveAttribute(Object& /*target*/, const char* /*path*/) const { return core::string(); }
+    virtual core::string CurveAttributeToSerializedPropertyPath(const BoundCurve& /*bound*/) const { return core::string(); }
+};

@@ -1,0 +1,179 @@
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalTestDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace metaltesting;
+
+TEST(GfxDeviceMetalPasses, MultisampledDepthResolvesWhereTheDeviceCan)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> featureSets;
+        uint32_t surfaceFlags;
+        bool expectResolveTextures;
+        mtl::StoreAction expectedStore;
+        bool attachesResolveTexture; // renders single-sampled into the resolve texture
+    };
+    const Case cases[] = {
+        { "depth resolve", { 1, 4, 5 }, 0, true, mtl::StoreActionMultisampleResolve, false },
+        { "no depth resolve", { 1 }, 0, false, mtl::StoreActionDontCare, false },
+        { "kept samples without store-and-resolve", { 1 }, 4, true, mtl::StoreActionDontCare, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MetalDeviceScope device(c.featureSets);
+        device->BeginFrame();
+        RenderSurfaceBase* color = device->CreateColorSurface(CreateTextureIDGlobal(), 4, 4, 4, 1, kTexDim2D, 7, 0);
+        RenderSurfaceBase* depth = device->CreateDepthSurface(CreateTextureIDGlobal(), 4, 4, 4, kTexDim2D, kDepthFormat24, 0);
+        RenderSurfaceMetal* d = static_cast<RenderSurfaceMetal*>(depth);
+        d->surfaceFlags = c.surfaceFlags;
+        RenderTargetBinding binding;
+        binding.color[0] = color;
+        binding.depth = depth;
+        binding.colorCount = 1;
+        device->SetRenderTargets(binding);
+        device->EnsureRenderPass();
+        const mtl::RenderPassDescriptor* pass = device->GetCurrentRenderEncoder()->PassDescriptor();
+        EXPECT_EQ(d->depthResolveTexture != nullptr, c.expectResolveTextures);
+        EXPECT_EQ(d->stencilResolveTexture != nullptr, c.expectResolveTextures);
+        EXPECT_EQ(pass->depthAttachment->storeAction, c.expectedStore);
+        if (c.attachesResolveTexture)
+        {
+            EXPECT_EQ(pass->depthAttachment->texture, d->depthResolveTexture);
+            EXPECT_EQ(pass->stencilAttachment->texture, d->stencilResolveTexture);
+        }
+        else
+            EXPECT_EQ(pass->depthAttachment->texture, d->texture);
+        if (c.expectedStore == mtl::StoreActionMultisampleResolve)
+        {
+            EXPECT_EQ(pass->depthAttachment->resolveTexture, d->depthResolveTexture);
+        }
+        device->PresentFrame();
+        device->DestroySurface(color);
+        device->DestroySurface(depth);
+    }
+}
+
+TEST(GfxDeviceMetalPasses, ConvertingCopiesAndTheFinalBlitDrawThroughTheBlitPipeline)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 9);
+    const TextureID src = CreateTextureIDGlobal(), dst = CreateTextureIDGlobal();
+    device->UploadTexture2D(src, kTexDim2D, pixels.data(), pixels.size(), 4, 4, 4, 1, 0, 0, kTexColorSpaceLinear);  // RGBA8
+    device->UploadTexture2D(dst, kTexDim2D, pixels.data(), pixels.size(), 4, 4, 14, 1, 0, 0, kTexColorSpaceLinear); // BGRA8
+    device->CopyTexture(src, dst);
+    mtl::CommandBuffer* buffer = device->GetCurrentCommandBuffer();
+    const mtl::CommandEncoder* render = LastEncoderOfKind(buffer, "render");
+    ASSERT_NE(render, nullptr);
+    const mtl::RenderPipelineState* pipeline = nullptr;
+    for (const mtl::EncodedCommand& c : render->Commands())
+        if (c.selector == "setRenderPipelineState:")
+            pipeline = static_cast<const mtl::RenderPipelineState*>(c.objects[0]);
+    ASSERT_NE(pipeline, nullptr);
+    EXPECT_EQ(pipeline->GetLabel(), "Final Blit");
+    EXPECT_EQ(pipeline->Descriptor().colorAttachments[0]->pixelFormat, mtl::PixelFormatBGRA8Unorm);
+    EXPECT_EQ(pipeline->Descriptor().vertexFunction->Name(), "vprog");
+    EXPECT_EQ(pipeline->Descriptor().fragmentFunction->Name(), "fshader");
+    EXPECT_EQ(static_cast<const mtl::RenderCommandEncoder*>(render)->PassDescriptor()->colorAttachments[0]->texture,
+              static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(dst))));
+    EXPECT_EQ(CountSelector(render, "drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:instanceCount:"), 1);
+    EXPECT_EQ(device->GetFinalBlitDestination(), nullptr); // the copy gave the blitter's destination back
+
+    // The final blit into a drawable-like destination; a slice other than 0 of a 2D texture
+    // needs a view.
+    mtl::TextureDescriptor descriptor;
+    descriptor.width = descriptor.height = 4;
+    descriptor.pixelFormat = mtl::PixelFormatBGRA8Unorm;
+    mtl::Texture* drawable = device.Native()->NewTextureWithDescriptor(descriptor);
+    device->SetFinalBlitDestination(drawable);
+    device->FinalBlit(src);
+    EXPECT_EQ(static_cast<const mtl::RenderCommandEncoder*>(LastEncoderOfKind(buffer, "render"))->PassDescriptor()->colorAttachments[0]->texture, drawable);
+    device->SetFinalBlitDestination(nullptr);
+    drawable->Release();
+    device->PresentFrame();
+    device->DeleteTexture(src);
+    device->DeleteTexture(dst);
+}
+
+TEST(GfxDeviceMetalPasses, SystemSurfacesAndTextures)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        int samples;
+        int expectedSamples;
+        TextureID expectedID;
+    };
+    const Case cases[] = {
+        { "no target keeps only size and kind", kSurfaceCreateNeverUsed, 8, 1, 0 },
+        { "samples above 4 are taken as 4", 0, 8, 4, 77 },
+        { "0 samples are taken as 1", 0, 0, 1, 77 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GfxDeviceMetal::SystemSurfaceDesc desc{ 320, 200, 1, 0, c.samples, 1 };
+        RenderSurfaceBase* s = device->CreateSystemSurface(nullptr, true, kTexDim2D, 77, mtl::PixelFormatBGRA8Unorm, c.flags, desc);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->width, 320);
+        EXPECT_EQ(s->height, 200);
+        EXPECT_EQ(s->samples, c.expectedSamples);
+        EXPECT_EQ(s->textureID, c.expectedID);
+        EXPECT_EQ(s->backBuffer, 1);
+        EXPECT_EQ(s->flags, c.flags);
+        device->FreeSurfaceRecord(s);
+    }
+    mtl::TextureDescriptor descriptor;
+    mtl::Texture* native = device.Native()->NewTextureWithDescriptor(descriptor);
+    TextureID id = 0;
+    const TextureID made = device->RegisterSystemTexture(&id, native);
+    EXPECT_NE(made, 0);
+    EXPECT_EQ(id, made);
+    EXPECT_EQ(device->GetNativeTextureHandle(made), static_cast<mtl::Object*>(native));
+    EXPECT_EQ(device->RegisterSystemTexture(&id, native), made); // an ID already given is kept
+    device->DeleteTexture(made);
+    native->Release();
+}
+
+TEST(GfxDeviceMetalPasses, FramebufferCopiesConvertWhenFormatsDiffer)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    RenderSurfaceBase* color = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);    // RGBA8
+    RenderSurfaceBase* target = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 2, 0);   // RGBA16F
+    RenderSurfaceBase* swapped = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 0, 0);  // BGRA8
+    RenderTargetBinding binding;
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    device->SetRenderTargets(binding);
+    const float orange[4] = { 1.0f, 0.5f, 0.0f, 1.0f };
+    device->Clear(1, orange, 1.0f, 0);
+    device->CopyFramebufferToTexture(target, nullptr, 0, 0, 2, 2);
+    device->EnsureRenderPass();
+    device->CopyFramebufferToTexture(swapped, nullptr, 0, 0, 2, 2);
+    uint16_t half[4];
+    std::memcpy(half, static_cast<RenderSurfaceMetal*>(target)->texture->LevelBytes(0, 0), 8);
+    EXPECT_EQ(half[0], 0x3C00); // 1.0
+    EXPECT_EQ(half[2], 0x0000); // 0.0
+    EXPECT_EQ(half[3], 0x3C00);
+    EXPECT_NEAR(half[1], 0x3800, 8); // 128/255, close to 0.5
+    const uint8_t* bgra = static_cast<RenderSurfaceMetal*>(swapped)->texture->LevelBytes(0, 0);
+    EXPECT_EQ(std::vector<uint8_t>(bgra, bgra + 4), Bytes({ 0, 128, 255, 255 }));
+    device->PresentFrame();
+    device->DestroySurface(color);
+    device->DestroySurface(target);
+    device->DestroySurface(swapped);
+}

@@ -1,0 +1,442 @@
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
+#include "Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Runtime/SceneManager/InterfaceRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+namespace gfxdevicemetalresourcetests_detail
+{
+using namespace metaltesting;
+
+std::vector<const mtl::EncodedCommand*> FindAll(mtl::CommandBuffer* buffer, const char* selector)
+{
+    std::vector<const mtl::EncodedCommand*> found;
+    for (const mtl::CommandEncoder* e : buffer->Encoders())
+        for (const mtl::EncodedCommand& c : e->Commands())
+            if (c.selector == selector)
+                found.push_back(&c);
+    return found;
+}
+
+MetalFrameStatistics& LastStats()
+{
+    static MetalFrameStatistics stats;
+    return stats;
+}
+int& PresentCount()
+{
+    static int count = 0;
+    return count;
+}
+void OnPresent(const MetalFrameStatistics& stats)
+{
+    LastStats() = stats;
+    ++PresentCount();
+}
+void FrameTiming(uint32_t words[8])
+{
+    for (uint32_t i = 0; i < 8; ++i)
+        words[i] = 100 + i;
+}
+} // namespace gfxdevicemetalresourcetests_detail
+
+using namespace gfxdevicemetalresourcetests_detail;
+
+TEST(GfxDeviceMetalTextures, EveryUploadKindWritesEachImageAndLevel)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    struct Case
+    {
+        const char* name;
+        int kind;
+        int width, height, depth, mips;
+        mtl::TextureType type;
+        uint32_t slices; // images written
+    };
+    const Case cases[] = {
+        { "2D with mips", kTexDim2D, 4, 4, 1, 3, mtl::TextureType2D, 1 },
+        { "cube", kTexDimCube, 2, 2, 1, 2, mtl::TextureTypeCube, 6 },
+        { "3D", kTexDim3D, 2, 2, 2, 1, mtl::TextureType3D, 1 },
+        { "2D array", kTexDim2DArray, 2, 2, 3, 1, mtl::TextureType2DArray, 3 },
+        { "cube array", kTexDimCubeArray, 2, 2, 2, 1, mtl::TextureTypeCubeArray, 12 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Every byte of the data is distinct, so each image and level must land where it belongs.
+        size_t total = 0;
+        const uint32_t d = c.kind == kTexDim3D ? c.depth : 1;
+        for (uint32_t image = 0; image < c.slices; ++image)
+            for (int l = 0; l < c.mips; ++l)
+                total += size_t(std::max(1, c.width >> l)) * std::max(1, c.height >> l) * std::max(1u, d >> l) * 4;
+        std::vector<uint8_t> data(total);
+        std::iota(data.begin(), data.end(), uint8_t(1));
+        const TextureID id = CreateTextureIDGlobal();
+        switch (c.kind)
+        {
+        case kTexDim2D: device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), c.width, c.height, 4, c.mips, 0, 0, kTexColorSpaceLinear); break;
+        case kTexDimCube: device->UploadTextureCube(id, data.data(), data.size() / 6, data.size(), c.width, 4, c.mips, 0, kTexColorSpaceLinear); break;
+        case kTexDim3D: device->UploadTexture3D(id, data.data(), data.size(), c.width, c.height, c.depth, 4, c.mips, 0); break;
+        case kTexDim2DArray:
+            device->UploadTexture2DArray(id, data.data(), data.size() / c.depth, c.width, c.height, c.depth, 4, c.mips, 0, kTexColorSpaceLinear);
+            break;
+        default: device->UploadTextureCubeArray(id, data.data(), data.size() / 12, c.width, c.depth, 4, c.mips, 0, kTexColorSpaceLinear); break;
+        }
+        mtl::Texture* t = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(id)));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetTextureType(), c.type);
+        EXPECT_EQ(t->MipmapLevelCount(), static_cast<uint32_t>(c.mips));
+        EXPECT_EQ(t->SliceCount(), c.slices);
+        size_t offset = 0;
+        for (uint32_t image = 0; image < c.slices; ++image)
+            for (int l = 0; l < c.mips; ++l)
+            {
+                const size_t bytes = size_t(t->LevelWidth(l)) * t->LevelHeight(l) * t->LevelDepth(l) * 4;
+                EXPECT_EQ(std::memcmp(t->LevelBytes(l, image), data.data() + offset, bytes), 0) << "image " << image << " level " << l;
+                offset += bytes;
+            }
+        // Data that holds fewer images than the texture: nothing is read past it.
+        device->UploadTextureCube(CreateTextureIDGlobal(), data.data(), 4, 4, 1, 4, 1, 0, kTexColorSpaceLinear);
+        device->DeleteTexture(id);
+    }
+}
+
+TEST(GfxDeviceMetalDynamicVBO, ChunksDrawFromTheScratchAllocator)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    DynamicVBO* vbo = device->TryGetDynamicVBO();
+    ASSERT_NE(dynamic_cast<MetalDynamicVBO*>(vbo), nullptr);
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(vbo->ReserveChunk(20, 4, 6, kPrimitiveTriangles, &handle));
+    ASSERT_NE(handle.vertexData, nullptr);
+    ASSERT_NE(handle.indexData, nullptr);
+    vbo->CommitChunk(&handle, 4, 6);
+    MetalDynamicVBO::ChunkRecord* record = static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->vertex.offset % 20, 0u); // whole vertices into its chunk
+    EXPECT_EQ(record->vertex.buffer, device->GetScratch().Current()->buffer);
+    // Without programs no pipeline exists and nothing is drawn; the chunk stays until its
+    // parity comes round again.
+    DynamicVBODrawRange range;
+    range.stride = 20;
+    range.vertexCount = 4;
+    range.indexCount = 6;
+    vbo->DrawChunkRanges(handle, 1, 1, nullptr, &range, 1);
+    const uint32_t tag = vbo->GetFrameTag();
+    vbo->HandleFrame(tag + 1);
+    EXPECT_NE(static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false), nullptr);
+    vbo->HandleFrame(tag + 2);
+    EXPECT_EQ(static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false), nullptr);
+    DynamicVBOChunkHandle refused;
+    EXPECT_FALSE(vbo->ReserveChunk(1u << 20, 1u << 20, 0, 0, &refused)); // 1 TiB: refused, not wrapped
+    device->PresentFrame();
+}
+
+TEST(GfxDeviceMetalPlugins, TheInterfaceTableReachesTheExecutingDevice)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    MetalPluginInterface* table =
+        static_cast<MetalPluginInterface*>(GetInterfaceRegistry()->GetInterfaceSplit(kMetalPluginInterfaceGUIDHigh, kMetalPluginInterfaceGUIDLow));
+    ASSERT_EQ(table, &GetMetalPluginInterface());
+    EXPECT_EQ(table->MetalDevice(), static_cast<mtl::Object*>(device.Native()));
+    EXPECT_EQ(table->CurrentCommandBuffer(), static_cast<mtl::Object*>(device->GetCurrentCommandBuffer()));
+    device->EnsureRenderPass();
+    EXPECT_EQ(table->CurrentCommandEncoder(), static_cast<mtl::Object*>(device->GetCurrentRenderEncoder()));
+    table->EndCurrentCommandEncoder();
+    EXPECT_FALSE(device->IsPassOpen());
+    RenderSurfaceBase* color = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
+    RenderSurfaceBase* depth = device->CreateDepthSurface(CreateTextureIDGlobal(), 2, 2, 1, kTexDim2D, kDepthFormat24, 0);
+    EXPECT_EQ(table->TextureFromSurface(color), static_cast<mtl::Object*>(static_cast<RenderSurfaceMetal*>(color)->texture));
+    EXPECT_EQ(table->StencilTextureFromSurface(color), nullptr);
+    EXPECT_EQ(table->ResolveTextureFromSurface(depth), nullptr);
+    EXPECT_NE(table->StencilTextureFromSurface(depth), nullptr);
+    device->DestroySurface(color);
+    device->DestroySurface(depth);
+    device->PresentFrame();
+
+    // What the pool runner's call autoreleases is gone when it returns.
+    struct Holder
+    {
+        mtl::Buffer* buffer = nullptr;
+        void Run(void* native) { buffer = static_cast<mtl::Buffer*>(static_cast<mtl::Device*>(native)->NewBufferWithLength(4, 0)->Retain()->Autorelease()); }
+    } holder;
+    RunInAutoreleasePool(&holder, &Holder::Run, device.Native());
+    ASSERT_NE(holder.buffer, nullptr);
+    EXPECT_EQ(holder.buffer->RetainCount(), 1);
+    holder.buffer->Release();
+}
+
+TEST(GfxDeviceMetalFrames, PresentHandsTheFrameStatisticsToTheShell)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    GetMetalShellServices().present = &OnPresent;
+    GetMetalShellServices().frameTiming = &FrameTiming;
+    PresentCount() = 0;
+    device->BeginFrame();
+    BufferDesc desc;
+    desc.size = 64;
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = device->CreateBuffer(desc, nullptr, 0);
+    const std::vector<uint8_t> bytes(64, 7);
+    device->UpdateBuffer(buffer, bytes.data(), 0);
+    device->UpdateBuffer(buffer, bytes.data(), 0);
+    device->PresentFrame();
+    EXPECT_EQ(PresentCount(), 1);
+    EXPECT_EQ(LastStats().timing[0], 100u);
+    EXPECT_EQ(LastStats().timing[7], 107u);
+    EXPECT_EQ(LastStats().vertexUploads, 2);
+    EXPECT_EQ(LastStats().vertexUploadBytes, 128);
+    EXPECT_EQ(LastStats().indexUploads, 0);
+    device->BeginFrame();
+    device->PresentFrame(); // counts start afresh every frame
+    EXPECT_EQ(LastStats().vertexUploads, 0);
+    GetMetalShellServices().present = nullptr;
+    GetMetalShellServices().frameTiming = nullptr;
+    device->DeleteBuffer(buffer);
+}
+
+TEST(GfxDeviceMetalSurfaces, DepthIsCopiedIntoTheGivenTexture)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    RenderSurfaceBase* color = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 14, 0); // R32Float
+    RenderSurfaceBase* depth = device->CreateDepthSurface(CreateTextureIDGlobal(), 2, 2, 1, kTexDim2D, kDepthFormat16, 0);
+    RenderSurfaceBase* copy = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 14, 0);
+    RenderTargetBinding binding;
+    binding.color[0] = color;
+    binding.depth = depth;
+    binding.colorCount = 1;
+    device->SetRenderTargets(binding);
+    const float black[4] = {};
+    device->Clear(2, black, 0.25f, 0); // reversed depth: stored as 0.75
+    device->CopyDepthToTexture(color, copy);
+    EXPECT_FALSE(device->IsPassOpen());
+    mtl::CommandBuffer* buffer = device->GetCurrentCommandBuffer();
+    ASSERT_EQ(FindAll(buffer, "copyFromTexture:sourceSlice:sourceLevel:sourceOrigin:sourceSize:toTexture:destinationSlice:destinationLevel:destinationOrigin:").size(),
+              1u);
+    device->PresentFrame();
+    device.Native()->WaitUntilIdle();
+    float value = 0;
+    std::memcpy(&value, static_cast<RenderSurfaceMetal*>(copy)->texture->LevelBytes(0, 0), 4);
+    EXPECT_FLOAT_EQ(value, 0.75f);
+    device->DestroySurface(color);
+    device->DestroySurface(depth);
+    device->DestroySurface(copy);
+}
+
+TEST(GfxDeviceMetalCompute, IndirectDispatchAndConstants)
+{
+    mtl::AutoreleasePool pool;
+    const char* source = "kernel void computeMain(uint i [[thread_position_in_grid]]) {}";
+    std::vector<uint8_t> blob(source, source + std::strlen(source));
+    const uint32_t groups[3] = { 8, 1, 1 };
+    blob.insert(blob.end(), reinterpret_cast<const uint8_t*>(groups), reinterpret_cast<const uint8_t*>(groups) + 12);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> featureSets;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "indirect arguments", { 1, 4, 5, 7 }, "dispatchThreadgroupsWithIndirectBuffer:indirectBufferOffset:threadsPerThreadgroup:" },
+        { "CPU copy of the arguments", { 1 }, "dispatchThreadgroups:threadsPerThreadgroup:" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MetalDeviceScope device(c.featureSets);
+        device->BeginFrame();
+        ComputeProgramHandle program = device->CreateComputeProgram(blob.data(), blob.size());
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(device->ComputePipelineCacheSize(), 1u);
+        const ComputeBufferID args = CreateComputeBufferIDGlobal();
+        device->CreateComputeBuffer(args, 3, 4, 0);
+        const uint32_t counts[3] = { 3, 2, 1 };
+        device->SetComputeBufferData(args, counts, sizeof(counts));
+        device->SetComputeProgram(program);
+        const uint8_t constants[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+        const uint32_t sizes[1] = { 8 }, offsets[1] = { 0 };
+        const int binds[1] = { 3 };
+        device->WriteComputeConstants(1, nullptr, 1, constants, sizes, offsets, binds);
+        device->DispatchComputeProgramIndirect(program, args, 0);
+        mtl::CommandBuffer* buffer = device->GetCurrentCommandBuffer();
+        auto dispatches = FindAll(buffer, c.expected);
+        ASSERT_EQ(dispatches.size(), 1u);
+        if (std::strstr(c.expected, "Indirect") == nullptr)
+        {
+            EXPECT_EQ(std::vector<int64_t>(dispatches[0]->ints.begin(), dispatches[0]->ints.begin() + 3), (std::vector<int64_t>{ 3, 2, 1 }));
+        }
+        auto constantBinds = FindAll(buffer, "setBuffer:offset:atIndex:");
+        ASSERT_FALSE(constantBinds.empty());
+        const mtl::EncodedCommand* bind = constantBinds.front();
+        EXPECT_EQ(bind->ints[1], 3);
+        EXPECT_EQ(std::memcmp(static_cast<const unsigned char*>(static_cast<mtl::Buffer*>(bind->objects[0])->Contents()) + bind->ints[0], constants, 8), 0);
+        device->DestroyComputeProgram(program);
+        EXPECT_EQ(program, nullptr);
+        EXPECT_EQ(device->ComputePipelineCacheSize(), 0u);
+        device->DestroyComputeBuffer(args);
+        device->PresentFrame();
+    }
+}
+
+TEST(GfxDeviceMetalBuffers, AZeroSizeBufferBecomesOneByte)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    ConsoleCapture console;
+    BufferDesc desc;
+    desc.size = 0;
+    const uint8_t byte = 9;
+    GfxBuffer* buffer = device->CreateBuffer(desc, &byte, 0);
+    ASSERT_NE(device->GetNativeVertexBuffer(buffer), nullptr);
+    EXPECT_EQ(static_cast<mtl::Buffer*>(static_cast<mtl::Object*>(device->GetNativeVertexBuffer(buffer)))->Length(), 1u);
+    EXPECT_NE(console.Text().find("Metal: buffer with 0 size was requested"), std::string::npos);
+    device->DeleteBuffer(buffer);
+}
+
+TEST(GfxDeviceMetalCompute, RandomWriteTargetsOutOfRangeAreReportedAndIgnored)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    LogCapture log;
+    device->SetRandomWriteTargetTexture(8, 5);
+    device->SetRandomWriteTargetBuffer(-1, 5);
+    EXPECT_EQ(log.Count("Random write target index out of bounds"), 2u);
+    EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+    device->SetRandomWriteTargetBuffer(1, 5);
+    EXPECT_TRUE(device->HasActiveRandomWriteTarget());
+    device->ClearRandomWriteTargets();
+    EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+}
+
+TEST(GfxDeviceMetalCompute, ARandomWriteBufferIsBoundForEveryDraw)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    const ComputeBufferID id = CreateComputeBufferIDGlobal();
+    device->CreateComputeBuffer(id, 4, 4, 0);
+    device->SetRandomWriteTargetBuffer(1, id);
+    device->PrepareStateForDraw();
+    device->PrepareStateForDraw();
+    int binds = 0;
+    for (const mtl::EncodedCommand& c : device->GetCurrentRenderEncoder()->Commands())
+        if (c.selector == "setFragmentBuffer:offset:atIndex:" && c.ints[1] == 1)
+        {
+            EXPECT_EQ(c.objects[0], device->GetNativeComputeBuffer(id));
+            ++binds;
+        }
+    EXPECT_EQ(binds, 1); // bound once; the second draw finds it in place
+    device->ClearRandomWriteTargets();
+    device->DestroyComputeBuffer(id);
+    device->PresentFrame();
+}
+
+TEST(GfxDeviceMetalStates, OlderSystemsSwapStencilFacesWhileTheProjectionIsInverted)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        const char* (*version)();
+        bool inverted;
+        mtl::CompareFunction expectedFront;
+    };
+    const Case cases[] = {
+        { "current system, inverted", [] { return "10.0"; }, true, mtl::CompareFunctionLess },
+        { "system 8.0, not inverted", [] { return "8.0"; }, false, mtl::CompareFunctionLess },
+        { "system 8.0, inverted", [] { return "8.0"; }, true, mtl::CompareFunctionEqual },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetMetalShellServices().systemVersion = c.version;
+        {
+            MetalDeviceScope device;
+            StencilStateDesc desc;
+            desc.stencilEnable = 1;
+            desc.stencilFuncFront = 2; // less
+            desc.stencilFuncBack = 3;  // equal
+            device->SetStencilState(device->CreateStencilState(desc), 1);
+            device->SetInvertProjectionMatrix(c.inverted);
+            mtl::DepthStencilState* state = device->GetDepthStencilState(true, true);
+            ASSERT_NE(state, nullptr);
+            ASSERT_TRUE(state->hasFrontStencil);
+            EXPECT_EQ(state->front.stencilCompareFunction, c.expectedFront);
+            device->SetInvertProjectionMatrix(false);
+        }
+        GetMetalShellServices().systemVersion = nullptr;
+    }
+}
+
+TEST(GfxDeviceMetalCompute, ReadsWaitForTheGpuWritersOfABuffer)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool written; // bound as a random-write target before the read
+        uint64_t expectedCommits;
+        uint32_t expectedCounter;
+    };
+    const Case cases[] = {
+        { "untouched buffer: no early commit", 0, false, 0, 0 },
+        { "written by the frame: committed early and waited for", 0, true, 1, 0 },
+        { "counter buffer takes its counter", 2, false, 0, 9 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ComputeBufferID id = CreateComputeBufferIDGlobal();
+        device->CreateComputeBuffer(id, 4, 4, c.flags);
+        const uint32_t values[4] = { 1, 2, 3, 4 };
+        device->SetComputeBufferData(id, values, sizeof(values));
+        device->SetComputeBufferCounter(id, 9);
+        mtl::Buffer* native = static_cast<mtl::Buffer*>(static_cast<mtl::Object*>(device->GetNativeComputeBuffer(id)));
+        EXPECT_EQ(native->GetLabel(), "Compute_" + std::to_string(id));
+        uint32_t counter = 0;
+        std::memcpy(&counter, native->Contents(), 4);
+        EXPECT_EQ(counter, c.expectedCounter); // only counter buffers take one
+        if (c.written)
+        {
+            device->SetRandomWriteTargetBuffer(0, id);
+            device->PrepareStateForDraw();
+            device->ClearRandomWriteTargets();
+        }
+        const uint64_t before = device.Native()->CommittedCount();
+        uint32_t read[4] = {};
+        device->GetComputeBufferData(id, read, sizeof(read));
+        EXPECT_EQ(device.Native()->CommittedCount() - before, c.expectedCommits);
+        EXPECT_EQ(std::vector<uint32_t>(read, read + 4), (std::vector<uint32_t>{ 1, 2, 3, 4 }));
+        EXPECT_NE(device->GetCurrentCommandBuffer(), nullptr);
+        device->DestroyComputeBuffer(id);
+    }
+    // The counter of one buffer copied into another's elements, on the GPU.
+    const ComputeBufferID counted = CreateComputeBufferIDGlobal(), args = CreateComputeBufferIDGlobal();
+    device->CreateComputeBuffer(counted, 4, 4, 2);
+    device->CreateComputeBuffer(args, 4, 4, 0);
+    device->SetComputeBufferCounter(counted, 5);
+    device->CopyComputeBufferCount(counted, args, 4);
+    uint32_t read[4] = {};
+    device->GetComputeBufferData(args, read, sizeof(read));
+    EXPECT_EQ(read[1], 5u);
+    device->DestroyComputeBuffer(counted);
+    device->DestroyComputeBuffer(args);
+    device->PresentFrame();
+}

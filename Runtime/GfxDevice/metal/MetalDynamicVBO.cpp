@@ -1,0 +1,135 @@
+#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
+
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
+#include <algorithm>
+
+MetalDynamicVBO::MetalDynamicVBO(GfxDeviceMetal& device, metal::MetalScratchBuffer& scratch) : m_Device(device), m_Scratch(scratch)
+{
+    for (auto& list : m_Lists)
+        list.reserve(64);
+}
+
+MetalDynamicVBO::~MetalDynamicVBO()
+{
+    for (auto& list : m_Lists)
+    {
+        for (ChunkRecord& record : list)
+            ReleaseRecord(record);
+        list.clear();
+    }
+}
+
+void MetalDynamicVBO::ReleaseRecord(ChunkRecord& record)
+{
+    mtl::SafeRelease(record.vertex.buffer);
+    mtl::SafeRelease(record.index.buffer);
+    record.vertex.buffer = record.index.buffer = nullptr;
+}
+
+void MetalDynamicVBO::HandleFrame(uint32_t frameIndex)
+{
+    DynamicVBO::HandleFrame(frameIndex);
+    // The records of the parity that starts now were made two frames ago.
+    std::vector<ChunkRecord>& list = m_Lists[GetFrameTag() & 1];
+    for (ChunkRecord& record : list)
+        ReleaseRecord(record);
+    list.clear();
+}
+
+MetalDynamicVBO::ChunkRecord* MetalDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create)
+{
+    std::vector<ChunkRecord>& list = m_Lists[handle.frameTag & 1];
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (it->identity == handle.identity)
+            return &*it;
+    if (!create)
+        return nullptr;
+    if (list.size() == list.capacity())
+        list.reserve(std::max<size_t>(list.size() + 1, list.capacity() * 2));
+    list.emplace_back();
+    list.back().identity = handle.identity;
+    return &list.back();
+}
+
+bool MetalDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
+{
+    if (handle == nullptr || stride == 0 || maxVertices == 0)
+        return false;
+    // Sizes in 64 bits: a request that cannot be met is refused instead of wrapping round.
+    const uint64_t vertexBytes = uint64_t(stride) * maxVertices, indexBytes = uint64_t(maxIndices) * 2;
+    if (vertexBytes > (1u << 30) || indexBytes > (1u << 30))
+        return false;
+    *handle = AllocateChunkHandle();
+    ChunkRecord* record = GetChunkRecord(*handle, true);
+    record->stride = stride;
+    record->renderMode = renderMode;
+    record->maxVertices = maxVertices;
+    record->maxIndices = maxIndices;
+    // The vertex data starts on a whole vertex of its chunk, so the draw can address it by
+    // the allocation's offset.
+    handle->vertexData = m_Scratch.Allocate(static_cast<size_t>(vertexBytes), &record->vertex, stride);
+    mtl::Retained(record->vertex.buffer);
+    if (maxIndices > 0)
+    {
+        handle->indexData = m_Scratch.Allocate(static_cast<size_t>(indexBytes), &record->index, 2);
+        mtl::Retained(record->index.buffer);
+    }
+    return handle->vertexData != nullptr;
+}
+
+void MetalDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten)
+{
+    if (handle == nullptr)
+        return;
+    ChunkRecord* record = GetChunkRecord(*handle, false);
+    if (record == nullptr)
+        return;
+    record->vertices = std::min(verticesWritten, record->maxVertices);
+    record->indices = std::min(indicesWritten, record->maxIndices);
+}
+
+void MetalDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t, VertexDeclaration* declaration,
+                                      const DynamicVBODrawRange* ranges, int rangeCount)
+{
+    ChunkRecord* record = GetChunkRecord(handle, false);
+    if (record == nullptr || record->vertex.buffer == nullptr || ranges == nullptr || rangeCount <= 0)
+        return;
+    BufferMetal vertexWrapper;
+    vertexWrapper.buffer = record->vertex.buffer;
+    vertexWrapper.offset = record->vertex.offset;
+    BufferMetal indexWrapper;
+    const bool indexed = record->index.buffer != nullptr && record->indices > 0;
+    if (indexed)
+    {
+        indexWrapper.buffer = record->index.buffer;
+        indexWrapper.offset = record->index.offset;
+    }
+    VertexStreamBinding stream;
+    stream.buffer = &vertexWrapper;
+    stream.stride = record->stride;
+    const PrimitiveTopology topology = record->renderMode <= kPrimitivePoints ? static_cast<PrimitiveTopology>(record->renderMode) : kPrimitiveTriangles;
+    std::vector<DrawRange> draws;
+    draws.reserve(static_cast<size_t>(rangeCount));
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DynamicVBODrawRange& r = ranges[i];
+        // Only what was committed is drawn.
+        if (uint64_t(r.firstVertex) + r.vertexCount > record->vertices || (indexed && uint64_t(r.firstIndex) + r.indexCount > record->indices))
+            continue;
+        DrawRange d;
+        d.topology = topology;
+        d.vertexCount = static_cast<int32_t>(r.vertexCount);
+        if (indexed)
+        {
+            d.baseVertex = static_cast<int32_t>(r.firstVertex);
+            d.firstIndexByte = static_cast<int32_t>(r.firstIndex * 2);
+            d.indexCount = static_cast<int32_t>(r.indexCount);
+        }
+        else
+            d.firstVertex = static_cast<int32_t>(r.firstVertex);
+        draws.push_back(d);
+    }
+    if (!draws.empty())
+        m_Device.DrawBuffers(indexed ? &indexWrapper : nullptr, &stream, 1, draws.data(), static_cast<int>(draws.size()), declaration, channelsUsed);
+}
