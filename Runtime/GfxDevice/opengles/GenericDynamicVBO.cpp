@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 
