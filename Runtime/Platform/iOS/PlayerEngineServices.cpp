@@ -20,6 +20,7 @@
 #include "Runtime/Platform/iOS/DeviceQueries.h"
 #include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
+#include "Runtime/Platform/iOS/RemoteNotifications.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/StreamedBundleDownload.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -432,6 +433,9 @@ void InstallPlayerEngineServices()
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
     // A crash report names the graphics device the player runs on.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
+
+    // Received notifications and the push registration's result land in the engine's queues.
+    InstallNotificationReceivers();
 
     RuntimeInitializeOnLoadServices initialize;
     initialize.callStaticMethod = &CallStaticScriptMethod;
