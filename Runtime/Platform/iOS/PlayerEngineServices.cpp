@@ -3,6 +3,7 @@
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/AssetCache.h"
+#include "Runtime/Assets/AsyncReadManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/CommandLine.h"
@@ -33,6 +34,7 @@
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
 #include "Runtime/Transform/TransformTransfer.h"
@@ -139,6 +141,7 @@ bool InitializeEngineModules()
     InitializeObjectModel();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
+    InitAsyncReadManager();
     CreateScreenManager();
     return true;
 }
@@ -224,8 +227,16 @@ void CleanupEngine()
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
     DestroyScreenManager();
     ResetInputOnShutdown();
-    // The bundle cache's index thread is joined here, not left to the process exit.
+    GetBuiltinResources().UnloadAll();
+    // The read and bundle-cache threads are joined here, not left to the process exit.
+    CleanupAsyncReadManager();
     CleanupCachingManager();
+}
+
+bool InitializeEngineGraphics()
+{
+    InitializeBuiltinResources();
+    return true;
 }
 
 // Time does not run on across a pause: the first frame after it starts afresh.
@@ -443,6 +454,7 @@ void InstallPlayerEngineServices()
 
     PlayerServices player;
     player.initializeEngineModules = &InitializeEngineModules;
+    player.initializeEngineGraphics = &InitializeEngineGraphics;
     player.mountDataArchive = &MountDataArchive;
     player.loadGlobalGameManagers = &LoadEssentialManagers;
     player.loadRemainingGameManagers = &LoadRemainingManagers;
