@@ -146,6 +146,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Registry != nullptr && m_Registry->HasCurrent())
     {
         ReleaseBaseResources();
+        ReleaseComputeAndSkinning();
         DeleteDynamicVBO();
         if (m_BlitProgram != nullptr)
             m_BlitProgram->Destroy(*this);
@@ -612,6 +613,7 @@ bool GfxDeviceGLES::TryRecoverDevice()
 
 void GfxDeviceGLES::RecreateDeviceResources()
 {
+    ReleaseComputeAndSkinning();
     ReleaseAllDataBuffers();
     // The lost context took the GL objects of these with it: forget them, do not delete them.
     m_UniformBuffers.ForgetAll();
@@ -808,6 +810,8 @@ void GfxDeviceGLES::PrepareStateForDraw()
         m_GL.gl.glMemoryBarrier(m_PendingBarriers);
         m_PendingBarriers = 0;
     }
+    if (m_Compute != nullptr)
+        PrepareComputeStateForDraw();
 }
 
 void GfxDeviceGLES::CheckGeometryTopology(PrimitiveTopology topology)
