@@ -125,7 +125,8 @@ public:
     // without one): indirect draws read their arguments from it.
     typedef GLuint (*ComputeBufferLookup)(GfxDeviceGLES& device, ComputeBufferID buffer);
     void SetComputeBufferLookup(ComputeBufferLookup lookup) { m_ComputeBufferLookup = lookup; }
-    GLuint FindComputeBufferName(ComputeBufferID buffer) { return m_ComputeBufferLookup != nullptr ? m_ComputeBufferLookup(*this, buffer) : 0; }
+    // The device's own compute buffers answer unless a lookup is installed.
+    GLuint FindComputeBufferName(ComputeBufferID buffer);
     // The memory-barrier bits the next draw or dispatch needs (issued by the compute side).
     uint32_t& PendingBarriers() { return m_PendingBarriers; }
     // Wraps the shell's GL objects as back-buffer surfaces (the rendering surfaces glue).

@@ -98,3 +98,10 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle program,
 {
     GetCompute().DispatchIndirect(static_cast<ComputeProgramGLES*>(program), args, argsOffset);
 }
+
+GLuint GfxDeviceGLES::FindComputeBufferName(ComputeBufferID buffer)
+{
+    if (m_ComputeBufferLookup != nullptr)
+        return m_ComputeBufferLookup(*this, buffer);
+    return m_Compute != nullptr ? m_Compute->GetNativeComputeBuffer(buffer) : 0;
+}
