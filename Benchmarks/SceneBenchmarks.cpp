@@ -1,9 +1,9 @@
-// Scene loading: a level file of 1,000 node objects with 1,000 stored transforms in a
-// hierarchy (fan-out 4), written with the engine's writer, loaded synchronously through the
-// preload thread (read, integrate, awake, join the scene), in ms: once waiting for it as a
+// Scene loading: a level file of 1,000 game objects with their transforms in a hierarchy
+// (fan-out 4), written with the engine's writer, loaded synchronously through the preload
+// thread (read, integrate, awake, join the scene), in ms: once waiting for it as a
 // synchronous load does (which sleeps 10 + 1 ms between its steps), once stepping frames
-// back to back. Peer: the same file's
-// bytes read with plain fread and decoded by hand into plain structs linked by index.
+// back to back. Peer: the same file's bytes read with plain fread and decoded by hand into
+// plain structs linked by index.
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoading.h"
@@ -37,6 +37,13 @@ void LoadEngine(benchmark::State& state)
         state.PauseTiming();
         if (scene == nullptr || scene->GetRootCount() != 1)
             state.SkipWithError("the scene did not load");
+        else
+        {
+            dynamic_array<Transform*> roots(kMemTempAlloc);
+            scene->GetRoots(roots);
+            if (roots.size() != 1 || roots[0]->GetChildrenCount() != 4)
+                state.SkipWithError("the scene's hierarchy is not whole");
+        }
         DestroySceneTestObjects();
         CleanupRuntimeSceneManager();
         delete manager;
@@ -69,15 +76,20 @@ void LoadEngineFrames(benchmark::State& state)
 
 struct PlainNode
 {
+    std::vector<int64_t> components;
+    uint32_t layer = 0;
     std::string name;
-    int64_t transform = 0;
+    uint16_t tag = 0;
+    uint8_t active = 0;
 };
 struct PlainTransform
 {
     int64_t owner = 0;
-    int64_t father = 0;
-    std::vector<int64_t> children;
+    float rotation[4] = {};
     float position[3] = {};
+    float scale[3] = {};
+    std::vector<int64_t> children;
+    int64_t father = 0;
     PlainTransform* parent = nullptr;
     std::vector<PlainTransform*> childPointers;
 };
@@ -126,21 +138,30 @@ void LoadPlain(benchmark::State& state)
         {
             in.Align(8, dataOffset);
             PlainNode* node = new PlainNode();
+            const int32_t components = in.Get<int32_t>();
+            for (int32_t c = 0; c < components; ++c)
+                node->components.push_back(in.Reference());
+            node->layer = in.Get<uint32_t>();
             const int32_t length = in.Get<int32_t>();
             node->name.assign(reinterpret_cast<const char*>(bytes.data() + in.pos), static_cast<size_t>(length));
             in.pos += static_cast<size_t>(length);
             in.Align(4, dataOffset);
-            node->transform = in.Reference();
+            node->tag = in.Get<uint16_t>();
+            node->active = in.Get<uint8_t>();
             nodes[i] = node;
             in.Align(8, dataOffset);
             PlainTransform* t = new PlainTransform();
             t->owner = in.Reference();
-            t->father = in.Reference();
+            for (float& f : t->rotation)
+                f = in.Get<float>();
+            for (float& f : t->position)
+                f = in.Get<float>();
+            for (float& f : t->scale)
+                f = in.Get<float>();
             const int32_t count = in.Get<int32_t>();
             for (int32_t c = 0; c < count; ++c)
                 t->children.push_back(in.Reference());
-            for (float& f : t->position)
-                f = in.Get<float>();
+            t->father = in.Reference();
             transforms[i] = t;
         }
         // Link by local identifier (transform of node i is at 2i+2).
@@ -151,7 +172,8 @@ void LoadPlain(benchmark::State& state)
             for (int64_t child : t->children)
                 t->childPointers.push_back(transforms[static_cast<size_t>((child - 2) / 2)]);
         }
-        if (nodes[kNodes - 1]->name != "Node999" || transforms[kNodes - 1]->parent != transforms[(kNodes - 2) / 4])
+        if (nodes[kNodes - 1]->name != "Node999" || transforms[kNodes - 1]->parent != transforms[(kNodes - 2) / 4] ||
+            transforms[kNodes - 1]->position[0] != static_cast<float>(kNodes - 1))
             state.SkipWithError("the hand decode went wrong");
         benchmark::DoNotOptimize(transforms.data());
         for (int32_t i = 0; i < kNodes; ++i)
@@ -181,7 +203,7 @@ void SetUp()
     const int fd = mkstemp(name);
     s_LevelPath = name;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    WriteSceneHierarchy(SceneHierarchySpec{ kNodes, 4 }, bytes);
+    WriteSceneHierarchy(SceneHierarchySpec{ kNodes, 4, false }, bytes);
     if (fd >= 0)
     {
         const ssize_t written = write(fd, bytes.data(), bytes.size());

@@ -6,6 +6,7 @@
 
 #include "Classes/Orvex/CVTextureCache.h"
 #include "Classes/Orvex/FullScreenVideoPlayer.h"
+#include "Classes/Orvex/PlatformHelpers.h"
 #include "Classes/Orvex/VideoPlayer.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/MainOrvexView.h"
@@ -13,8 +14,10 @@
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/UIKit/Window.h"
+#include "Runtime/Assets/DataFolders.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/Platform/iOS/ScreenInterface.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/InputManager.h"
@@ -24,17 +27,6 @@
 #include <map>
 #include <mutex>
 #include <vector>
-
-// The screen manager's C entries (its header's orientation names are the shell's own too).
-extern "C" {
-int EngineUpdateScreenSize(int width, int height, int orientation);
-void EngineGetRequestedResolution(int* width, int* height);
-int EngineRequestedOrientation();
-bool EngineAutoRotationRequested();
-bool EngineOrientationChangeRequested();
-void EngineClearOrientationRequest();
-bool EngineIsOrientationEnabled(int orientation);
-}
 
 namespace engineshellcalls_detail
 {
@@ -222,6 +214,12 @@ void InstallEngineShellCalls()
     e.sendTouches = &SendTouchesToEngine;
 
     InstallSensorHooks();
+    SetPlatformFolderQueries({ &BundlePathCString, &DocumentsPathCString, &CachesPathCString });
+    TouchInputServices input = GetTouchInputServices();
+    input.joystickCount = &GetJoystickCount;
+    input.joystickName = &GetJoystickName;
+    input.isGyroAvailable = &IsGyroAvailable;
+    SetTouchInputServices(input);
     // The keyboard's toolbars are the keyboard's own: the engine's touch input leaves them out.
     SetKeyboardViewTouchProcessing([](uikit::View* view, int mode) { SetTouchViewMode(view, mode); });
     SplashEnvironment splash = GetSplashEnvironment();

@@ -19,6 +19,7 @@ struct State
 {
     std::mutex mutex;
     bool available = true;
+    bool friendPlayersCall = true;
     bool authenticated = false;
     std::string storePath;
     Player localPlayer;
@@ -201,6 +202,18 @@ bool IsAvailable()
     return GetState().available;
 }
 
+void SetFriendPlayersCallAvailable(bool available)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    GetState().friendPlayersCall = available;
+}
+
+bool FriendPlayersCallAvailable()
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    return GetState().friendPlayersCall;
+}
+
 void SetStorePath(const std::string& path)
 {
     State& s = GetState();
@@ -251,6 +264,7 @@ void ResetStandIn()
     State& s = GetState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.available = true;
+    s.friendPlayersCall = true;
     s.authenticated = false;
     s.storePath.clear();
     s.localPlayer = Player{};
@@ -311,6 +325,23 @@ void LoadFriendPlayers(std::function<void(const std::vector<Player>&, const Erro
         for (Player& p : friends)
             p.isFriend = true;
         completion(friends, error);
+    });
+}
+
+void LoadFriendIDs(std::function<void(const std::vector<std::string>&, const Error&)> completion)
+{
+    GetWorker().Post([completion = std::move(completion)] {
+        std::vector<std::string> ids;
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            if (!error)
+                for (const Player& p : s.friends)
+                    ids.push_back(p.playerID);
+        }
+        completion(ids, error);
     });
 }
 

@@ -73,6 +73,10 @@ struct Leaderboard
 // ---- Set-up (the device's state) -----------------------------------------------------------
 void SetAvailable(bool available); // true at start
 bool IsAvailable();
+// Whether the local player answers the newer friend-players call (true at start); without it,
+// friends come only as identifiers through LoadFriendIDs, as on older systems.
+void SetFriendPlayersCallAvailable(bool available);
+bool FriendPlayersCallAvailable();
 // The file the achievements and scores are kept in; read at once, written after every change.
 // Empty (the default) keeps them in memory only.
 void SetStorePath(const std::string& path);
@@ -96,6 +100,8 @@ void Authenticate(std::function<void(const Error&)> handler);
 
 // ---- Requests (completions on the worker thread) -----------------------------------------------
 void LoadFriendPlayers(std::function<void(const std::vector<Player>&, const Error&)> completion);
+// The older call: the friends' player identifiers only.
+void LoadFriendIDs(std::function<void(const std::vector<std::string>&, const Error&)> completion);
 void LoadPlayers(const std::vector<std::string>& ids, std::function<void(const std::vector<Player>&, const Error&)> completion);
 void LoadAchievements(std::function<void(const std::vector<Achievement>&, const Error&)> completion);
 void LoadAchievementDescriptions(std::function<void(const std::vector<AchievementDescription>&, const Error&)> completion);

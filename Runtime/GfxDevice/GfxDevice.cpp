@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -67,7 +68,7 @@ GfxDevice::GfxDevice(MemLabelIdentifier label) : m_MemLabel(label)
     m_WorldMatrix.SetIdentity();
     m_UserProjection.SetIdentity();
     m_WorldViewMatrix.SetIdentity();
-    m_Immediate = new ImmediateModeState();
+    m_Immediate = new ImmediateModeState(this);
     m_BufferListSentinel = new gfxdevice_detail::BufferListSentinel();
     m_BufferListSentinel->m_Prev = m_BufferListSentinel;
     m_BufferListSentinel->m_Next = m_BufferListSentinel;
@@ -95,13 +96,7 @@ void GfxDevice::InvalidateState()
     m_InvertCulling = false;
     m_CullModeOverride = -1;
     if (m_Immediate != nullptr)
-    {
-        std::memset(m_Immediate->vertex, 0, sizeof(m_Immediate->vertex));
-        std::memset(m_Immediate->normal, 0, sizeof(m_Immediate->normal));
-        std::memset(m_Immediate->texCoords, 0, sizeof(m_Immediate->texCoords));
-        for (float& c : m_Immediate->color)
-            c = 1.0f;
-    }
+        m_Immediate->ResetCurrentVertex();
 }
 
 void GfxDevice::SetGraphicsTier(int tier)
@@ -230,10 +225,6 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 }
 
 void GfxDevice::StartGeometryJobs(GeometryJobFunc, const GeometryJobInstruction*, uint32_t) {}
-void GfxDevice::StartChunkGeometryJobs(GeometryJobFunc, GeometryJobReleaseFunc, GeometryJobFunc, void**, uint32_t, PrimitiveTopology,
-                                       DynamicVBOChunkHandle*)
-{
-}
 
 void GfxDevice::WaitForAsyncJobs()
 {
@@ -400,53 +391,6 @@ void GfxDevice::AdvanceDynamicBufferFrame(uint32_t frameIndex)
     const GfxDeviceServices& s = GetGfxDeviceServices();
     if (m_DynamicVBO != nullptr && s.advanceDynamicVBOFrame != nullptr)
         s.advanceDynamicVBOFrame(*m_DynamicVBO, frameIndex);
-}
-
-void GfxDevice::ImmVertex(float x, float y, float z)
-{
-    m_Immediate->vertex[0] = x;
-    m_Immediate->vertex[1] = y;
-    m_Immediate->vertex[2] = z;
-}
-void GfxDevice::ImmNormal(float x, float y, float z)
-{
-    m_Immediate->normal[0] = x;
-    m_Immediate->normal[1] = y;
-    m_Immediate->normal[2] = z;
-}
-void GfxDevice::ImmColor(float r, float g, float b, float a)
-{
-    m_Immediate->color[0] = r;
-    m_Immediate->color[1] = g;
-    m_Immediate->color[2] = b;
-    m_Immediate->color[3] = a;
-}
-void GfxDevice::ImmTexCoordAll(float x, float y, float z)
-{
-    for (auto& t : m_Immediate->texCoords)
-    {
-        t[0] = x;
-        t[1] = y;
-        t[2] = z;
-    }
-}
-void GfxDevice::ImmTexCoord(int unit, float x, float y, float z)
-{
-    if (unit < 0 || unit >= 8)
-        return;
-    m_Immediate->texCoords[unit][0] = x;
-    m_Immediate->texCoords[unit][1] = y;
-    m_Immediate->texCoords[unit][2] = z;
-}
-void GfxDevice::ImmBegin(PrimitiveTopology topology, uint32_t channelMask)
-{
-    m_Immediate->topology = topology;
-    m_Immediate->channelMask = channelMask;
-    m_Immediate->active = true;
-}
-void GfxDevice::ImmEnd()
-{
-    m_Immediate->active = false;
 }
 
 void GfxDevice::StartFrameTiming()

@@ -128,13 +128,7 @@ struct GfxDeviceAsyncCommandArgs
 };
 typedef void (*GfxDeviceAsyncFunc)(GfxDeviceAsyncCommandArgs* args, void* userData);
 
-struct ImmediateModeState
-{
-    float vertex[3], normal[3], color[4], texCoords[8][3];
-    PrimitiveTopology topology = kPrimitiveTriangles;
-    uint32_t channelMask = 0;
-    bool active = false;
-};
+struct ImmediateModeState; // GfxDeviceImmediate.h
 
 class GfxDevice
 {

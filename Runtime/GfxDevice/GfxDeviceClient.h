@@ -123,6 +123,12 @@ public:
     void ReleaseSharedObject(ThreadSharedObject* object) override;
     void ReleaseTextureDataRef(ThreadSharedObject* object) override;
     void ReleaseRenderLoopArgument(ThreadSharedObject* object) override;
+    // GPU skinning through pose-buffer proxies (GfxDeviceClientSkinning.cpp).
+    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override;
+    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void WriteSkinPoses(GPUSkinPoseBuffer* buffer, const SkinningRequest& request) override;
+    void SkinVerticesOnGPU(const VertexStreamBinding& source, GfxBuffer* skinStream, GPUSkinPoseBuffer* poses, GfxBuffer* destination,
+                           int vertexCount, int bonesPerVertex, uint32_t channelFlags, bool flush) override;
 
     void ResolveColorTarget(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void CopyDepthToTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;

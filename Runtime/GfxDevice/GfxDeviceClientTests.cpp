@@ -288,7 +288,7 @@ TEST(GfxDeviceClientCreation, CoresAndOptionsChooseTheThreadingModeOnMetal)
         EXPECT_EQ(client->GetRenderer(), kRendererMetal);
         DestroyMainGfxDevice();
     }
-    const char* none[] = { "player" };
+    static const char* const none[] = { "player" }; // the command line keeps the pointers
     SetupCommandLine(1, none);
     SetGfxThreadingOption(kGfxThreadingOptionAuto);
     SetGfxThreadingMode(0);

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/ThreadedGPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/ThreadedResourceProxies.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
@@ -617,6 +618,46 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
     }
 
     // ---- Buffers and draws
+    case kGfxCmd_CreateSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* poses = static_cast<ThreadedGPUSkinPoseBuffer*>(static_cast<GPUSkinPoseBuffer*>(r.ReadPtr()));
+        poses->m_DeviceBuffer = d.CreateSkinPoseBuffer();
+        r.Release();
+        return true;
+    }
+    case kGfxCmd_DeleteSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* poses = static_cast<ThreadedGPUSkinPoseBuffer*>(static_cast<GPUSkinPoseBuffer*>(r.ReadPtr()));
+        if (poses != nullptr && poses->m_DeviceBuffer != nullptr)
+            d.DeleteSkinPoseBuffer(poses->m_DeviceBuffer);
+        delete poses;
+        r.Release();
+        return true;
+    }
+    case kGfxCmd_WriteSkinPoses:
+    {
+        ThreadedGPUSkinPoseBuffer* poses = static_cast<ThreadedGPUSkinPoseBuffer*>(static_cast<GPUSkinPoseBuffer*>(r.ReadPtr()));
+        const SkinningRequest* request = static_cast<const SkinningRequest*>(r.ReadPtr());
+        if (poses != nullptr && poses->m_DeviceBuffer != nullptr && request != nullptr)
+            d.WriteSkinPoses(poses->m_DeviceBuffer, *request);
+        else if (request != nullptr && request->release != nullptr)
+            request->release(request); // nothing consumes it: it is freed all the same
+        r.Release();
+        return true;
+    }
+    case kGfxCmd_SkinVerticesOnGPU:
+    {
+        const SkinVerticesPayload p = r.ReadRecord8<SkinVerticesPayload>();
+        VertexStreamBinding source = p.source;
+        source.buffer = DeviceBufferOf(source.buffer);
+        const ThreadedGPUSkinPoseBuffer* poses = static_cast<const ThreadedGPUSkinPoseBuffer*>(p.poses);
+        GfxBuffer* skin = DeviceBufferOf(p.skinStream);
+        GfxBuffer* destination = DeviceBufferOf(p.destination);
+        if (poses != nullptr && poses->m_DeviceBuffer != nullptr && source.buffer != nullptr && skin != nullptr && destination != nullptr)
+            d.SkinVerticesOnGPU(source, skin, poses->m_DeviceBuffer, destination, p.vertexCount, p.bonesPerVertex, p.channelFlags, p.flush != 0);
+        r.Release();
+        return true;
+    }
     case kGfxCmd_CreateBuffer:
     {
         ThreadedBuffer* b = static_cast<ThreadedBuffer*>(static_cast<GfxBuffer*>(r.ReadPtr()));

@@ -212,7 +212,7 @@ TEST_F(SceneLoadingTest, OnLevelWasLoadedFollowsSingleModeLoadsOnly)
 TEST_F(SceneLoadingTest, SceneWaitsWhileActivationIsNotAllowed)
 {
     const std::string level = WriteLevel("held", 4, 2);
-    std::vector<int32_t> awakened;
+    std::vector<SceneTestAwake> awakened;
     SceneTestAwakeSink() = &awakened;
     OrvexScene* scene = nullptr;
     LoadSceneOperation* operation = LoadScene("Assets/Held.unity", level.c_str(), "", -1, kSceneLoadAdditive, false, &scene);
@@ -234,53 +234,53 @@ TEST_F(SceneLoadingTest, SceneWaitsWhileActivationIsNotAllowed)
     EXPECT_TRUE(operation->IsDone());
     EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
     EXPECT_EQ(OrvexScene::kLoaded, scene->GetLoadingState());
-    EXPECT_EQ(8u, awakened.size());
+    EXPECT_EQ(4u, awakened.size());
     operation->Release();
 }
 
-// What a loaded hierarchy looks like, by node index: parent index, child indices, position,
-// and the awake order as (kind, index) pairs, kind 0 node object, 1 transform.
+// What a loaded hierarchy looks like, by node index: parent index, child indices, local and
+// world position, and the awake order of the nodes' components.
 struct LoadedHierarchy
 {
     std::map<int32_t, int32_t> parent;
     std::map<int32_t, std::vector<int32_t>> children;
     std::map<int32_t, Vector3f> position;
-    std::vector<std::pair<int, int32_t>> awakeOrder;
+    std::map<int32_t, Vector3f> world;
+    std::vector<std::string> awakeOrder;
 };
 
-int32_t NodeIndexOf(const Object* object)
+int32_t NodeIndexOf(const Transform* transform)
 {
-    const SceneNodeObject* node = dynamic_pptr_cast<SceneNodeObject>(object);
-    return node != nullptr ? std::atoi(node->m_Name.c_str() + 4) : -1;
+    const GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    return go != nullptr ? std::atoi(go->GetName() + 4) : -1;
 }
 
-LoadedHierarchy Describe(const std::vector<int32_t>& awakened)
+LoadedHierarchy Describe(const std::vector<SceneTestAwake>& awakened)
 {
     LoadedHierarchy h;
     dynamic_array<Object*> transforms(kMemTempAlloc);
-    Object::FindObjectsOfType(SceneNodeTransform::GetTypeStatic(), transforms);
+    Object::FindObjectsOfType(Transform::GetTypeStatic(), transforms);
     for (Object* o : transforms)
     {
-        SceneNodeTransform* t = static_cast<SceneNodeTransform*>(o);
-        const int32_t index = NodeIndexOf(DereferenceInstanceID(t->m_Owner.GetInstanceID()));
-        Transform* parent = t->GetParent();
-        h.parent[index] = parent != nullptr ? NodeIndexOf(DereferenceInstanceID(static_cast<SceneNodeTransform*>(parent)->m_Owner.GetInstanceID())) : -1;
+        Transform* t = static_cast<Transform*>(o);
+        const GameObject* go = t->GetGameObjectPtr();
+        if (go == nullptr || std::string(go->GetName()).rfind("Node", 0) != 0)
+            continue;
+        const int32_t index = NodeIndexOf(t);
+        h.parent[index] = t->GetParent() != nullptr ? NodeIndexOf(t->GetParent()) : -1;
         for (size_t i = 0; i < t->GetChildrenCount(); ++i)
-            h.children[index].push_back(
-                NodeIndexOf(DereferenceInstanceID(static_cast<SceneNodeTransform&>(t->GetChild(i)).m_Owner.GetInstanceID())));
-        h.position[index] = t->m_Position;
+            h.children[index].push_back(NodeIndexOf(&t->GetChild(i)));
+        h.position[index] = t->GetLocalPosition();
+        h.world[index] = t->GetPosition();
     }
-    for (int32_t id : awakened)
-    {
-        Object* o = Object::IDToPointer(id);
-        if (SceneNodeTransform* t = dynamic_pptr_cast<SceneNodeTransform>(o))
-            h.awakeOrder.emplace_back(1, NodeIndexOf(DereferenceInstanceID(t->m_Owner.GetInstanceID())));
-        else
-            h.awakeOrder.emplace_back(0, NodeIndexOf(o));
-    }
+    for (const SceneTestAwake& awake : awakened)
+        h.awakeOrder.push_back(awake.name);
     return h;
 }
 
+// A scene of 1,000 game objects with transforms (and one plain component each) in a
+// hierarchy, written with the engine's writer and loaded both ways: the same objects, tree,
+// placements and awake order, every component waking after its game object and transform.
 TEST_F(SceneLoadingTest, ThousandNodeSceneLoadsTheSameSynchronouslyAndOnThePreloadThread)
 {
     const SceneHierarchySpec shape{ 1000, 4 };
@@ -296,7 +296,7 @@ TEST_F(SceneLoadingTest, ThousandNodeSceneLoadsTheSameSynchronouslyAndOnThePrelo
     for (const Run& run : runs)
     {
         SCOPED_TRACE(run.name);
-        std::vector<int32_t> awakened;
+        std::vector<SceneTestAwake> awakened;
         SceneTestAwakeSink() = &awakened;
         OrvexScene* scene = nullptr;
         if (run.threaded)
@@ -320,13 +320,18 @@ TEST_F(SceneLoadingTest, ThousandNodeSceneLoadsTheSameSynchronouslyAndOnThePrelo
         for (int32_t i = 0; i < shape.count; ++i)
         {
             ASSERT_EQ(shape.Parent(i), h.parent.at(i)) << "node " << i;
-            EXPECT_EQ(Vector3f(static_cast<float>(i), static_cast<float>(i % 7), -1.0f), h.position.at(i));
+            EXPECT_EQ(SceneHierarchySpec::Position(i), h.position.at(i)) << "node " << i;
+            Vector3f world(0, 0, 0);
+            for (int32_t n = i; n >= 0; n = shape.Parent(n))
+                world = world + SceneHierarchySpec::Position(n);
+            EXPECT_EQ(world, h.world.at(i)) << "node " << i << ": the storage holds the whole tree";
         }
-        ASSERT_EQ(static_cast<size_t>(2 * shape.count), h.awakeOrder.size());
+        ASSERT_EQ(static_cast<size_t>(shape.count), awakened.size());
         for (int32_t i = 0; i < shape.count; ++i)
         {
-            EXPECT_EQ(std::make_pair(0, i), h.awakeOrder[i]) << "node objects first, in file order";
-            EXPECT_EQ(std::make_pair(1, i), h.awakeOrder[shape.count + i]) << "then the transforms";
+            EXPECT_EQ("Node" + std::to_string(i), awakened[i].name) << "components wake in file order";
+            EXPECT_TRUE(awakened[i].transformHasStorage) << "node " << i << ": the transforms woke first";
+            EXPECT_TRUE(awakened[i].transformLinked) << "node " << i;
         }
         DestroySceneTestObjects();
     }

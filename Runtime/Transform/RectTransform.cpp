@@ -11,6 +11,9 @@ ORVEX_DEFINE_OBJECT_CLASS(RectTransform)
 namespace recttransform_detail
 {
 RectTransformHooks s_Hooks;
+AnimationBindingRegistrar s_AnimationRegistrar;
+RectTransformPropertyBinding* s_AnimationBinding = nullptr;
+bool s_TypeInitialized = false;
 
 bool SameFloatULP(float a, float b, uint32_t n)
 {
@@ -44,12 +47,41 @@ RectTransform::RectTransform(MemLabelIdentifier label, ObjectCreationMode mode)
 {
 }
 
+void SetAnimationBindingRegistrar(const AnimationBindingRegistrar& registrar)
+{
+    s_AnimationRegistrar = registrar;
+    if (s_TypeInitialized)
+        RegisterRectTransformAnimationBinding();
+}
+
+void RegisterRectTransformAnimationBinding()
+{
+    if (s_AnimationRegistrar.registerCustomBinding == nullptr || s_AnimationBinding != nullptr)
+        return;
+    s_AnimationBinding = ORVEX_NEW(RectTransformPropertyBinding, kMemDefault)();
+    s_AnimationRegistrar.registerCustomBinding(RectTransform::GetTypeStatic(), kRectTransformBindingKind, s_AnimationBinding);
+}
+
+void ReleaseRectTransformAnimationBinding()
+{
+    ORVEX_DELETE(s_AnimationBinding, kMemDefault);
+    s_AnimationBinding = nullptr;
+}
+
+RectTransformPropertyBinding* GetRectTransformAnimationBinding() { return s_AnimationBinding; }
+
 void RectTransform::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &OnTransformChangedHandler, &BuiltinTypes::Int);
+    s_TypeInitialized = true;
+    RegisterRectTransformAnimationBinding();
 }
 
-void RectTransform::CleanupClass() {}
+void RectTransform::CleanupClass()
+{
+    ReleaseRectTransformAnimationBinding();
+    s_TypeInitialized = false;
+}
 
 void RectTransform::AwakeAfterLoad(int32_t awakeMode)
 {

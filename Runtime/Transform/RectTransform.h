@@ -117,3 +117,22 @@ public:
 private:
     uint32_t m_Hash = 0;
 };
+
+// What the animation module offers rect transforms: registering a custom property binding for
+// a type under a binding kind (its interface slot 1). The module's interface lives above the
+// object model, so the module installs this when it starts; unset means there is no animation
+// module and rect transforms register nothing. Main thread.
+struct AnimationBindingRegistrar
+{
+    void (*registerCustomBinding)(const RuntimeTypeInfo* type, int32_t bindingKind, RectTransformPropertyBinding* binding) = nullptr;
+};
+constexpr int32_t kRectTransformBindingKind = 28;
+// Installing a registrar after the rect transform type is initialised registers the binding
+// at once; before, the type's initialisation does.
+void SetAnimationBindingRegistrar(const AnimationBindingRegistrar& registrar);
+// Type initialisation and cleanup: creates the one binding and registers it (when a registrar
+// is installed and none is registered yet); frees it.
+void RegisterRectTransformAnimationBinding();
+void ReleaseRectTransformAnimationBinding();
+// The registered binding, or null.
+RectTransformPropertyBinding* GetRectTransformAnimationBinding();

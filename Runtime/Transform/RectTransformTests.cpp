@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Transform/TransformTransfer.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/TransformTreeEditing.h"
 
 #include <gtest/gtest.h>
@@ -277,4 +278,61 @@ TEST(RectTransformPropertyBindingTest, BindsOnlyTheLocalZ)
     EXPECT_EQ(&BuiltinTypes::Float, binding.GetValueType());
     EXPECT_EQ(RectTransformPropertyBinding::HashAttributePath("m_LocalPosition.z"), binding.GetAttributeHash());
     EXPECT_STREQ("", binding.GetPathFor("m_AnchorMin").c_str());
+}
+
+namespace recttransform_tests
+{
+struct RegisteredBinding
+{
+    const RuntimeTypeInfo* type;
+    int32_t kind;
+    RectTransformPropertyBinding* binding;
+};
+std::vector<RegisteredBinding> s_RegisteredBindings;
+void RecordBinding(const RuntimeTypeInfo* type, int32_t kind, RectTransformPropertyBinding* binding)
+{
+    s_RegisteredBindings.push_back(RegisteredBinding{ type, kind, binding });
+}
+} // namespace recttransform_tests
+
+// The animation module's registration: one binding for the rect transform type with kind 28,
+// registered once whether the module comes before or after the type's initialisation, freed by
+// the type's cleanup; without a module nothing is made.
+TEST(RectTransformPropertyBindingTest, RegistersOneBindingWithTheAnimationModule)
+{
+    using namespace recttransform_tests;
+    {
+        LogCapture quiet;
+        EnsureObjectModel(); // the type is initialised from here on
+    }
+    ReleaseRectTransformAnimationBinding();
+    s_RegisteredBindings.clear();
+
+    RegisterRectTransformAnimationBinding();
+    EXPECT_EQ(nullptr, GetRectTransformAnimationBinding()) << "no animation module, no binding";
+
+    AnimationBindingRegistrar registrar;
+    registrar.registerCustomBinding = &RecordBinding;
+    SetAnimationBindingRegistrar(registrar); // a module starting after the type
+    ASSERT_EQ(1u, s_RegisteredBindings.size());
+    EXPECT_EQ(RectTransform::GetTypeStatic(), s_RegisteredBindings[0].type);
+    EXPECT_EQ(28, s_RegisteredBindings[0].kind);
+    ASSERT_NE(nullptr, s_RegisteredBindings[0].binding);
+    EXPECT_EQ(s_RegisteredBindings[0].binding, GetRectTransformAnimationBinding());
+    EXPECT_EQ(1, s_RegisteredBindings[0].binding->Bind("m_LocalPosition.z", 0));
+
+    SetAnimationBindingRegistrar(registrar);
+    RegisterRectTransformAnimationBinding();
+    EXPECT_EQ(1u, s_RegisteredBindings.size()) << "one binding only";
+
+    // The type's cleanup frees it; its initialisation with the module present makes a new one.
+    RectTransform::CleanupClass();
+    EXPECT_EQ(nullptr, GetRectTransformAnimationBinding());
+    RectTransform::InitializeClass();
+    ASSERT_EQ(2u, s_RegisteredBindings.size());
+    EXPECT_EQ(GetRectTransformAnimationBinding(), s_RegisteredBindings[1].binding);
+
+    SetAnimationBindingRegistrar(AnimationBindingRegistrar());
+    ReleaseRectTransformAnimationBinding();
+    s_RegisteredBindings.clear();
 }

@@ -346,8 +346,18 @@ private:
     void ReleaseBlitAndClearResources();
     struct FinalBlitter;
     struct ClearResources;
-    std::unique_ptr<FinalBlitter> m_FinalBlitter;
-    std::unique_ptr<ClearResources> m_ClearResources;
+    // Their types are complete only in the blit file: the deleters are defined there, so the
+    // device's constructor and destructor need not see them.
+    struct FinalBlitterDeleter
+    {
+        void operator()(FinalBlitter* blitter) const;
+    };
+    struct ClearResourcesDeleter
+    {
+        void operator()(ClearResources* resources) const;
+    };
+    std::unique_ptr<FinalBlitter, FinalBlitterDeleter> m_FinalBlitter;
+    std::unique_ptr<ClearResources, ClearResourcesDeleter> m_ClearResources;
     void CopyTextures(TextureID source, TextureID destination, int srcSlice, int srcLevel, int dstSlice, int dstLevel, int slices, int levels,
                       bool region, int sx, int sy, int width, int height, int dx, int dy);
     BufferMetal* ComputeBuffer(ComputeBufferID id);

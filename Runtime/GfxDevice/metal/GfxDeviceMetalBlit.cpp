@@ -89,6 +89,9 @@ struct GfxDeviceMetal::ClearResources
     }
 };
 
+void GfxDeviceMetal::FinalBlitterDeleter::operator()(FinalBlitter* blitter) const { delete blitter; }
+void GfxDeviceMetal::ClearResourcesDeleter::operator()(ClearResources* resources) const { delete resources; }
+
 void GfxDeviceMetal::ReleaseBlitAndClearResources()
 {
     m_FinalBlitter.reset();
@@ -98,7 +101,7 @@ void GfxDeviceMetal::ReleaseBlitAndClearResources()
 void GfxDeviceMetal::SetFinalBlitDestination(mtl::Texture* destination)
 {
     if (!m_FinalBlitter)
-        m_FinalBlitter = std::make_unique<FinalBlitter>();
+        m_FinalBlitter = std::unique_ptr<FinalBlitter, FinalBlitterDeleter>(new FinalBlitter());
     mtl::Retained(destination);
     mtl::SafeRelease(m_FinalBlitter->destination);
     m_FinalBlitter->destination = destination;
@@ -116,7 +119,7 @@ void GfxDeviceMetal::FinalBlit(TextureID texture)
 void GfxDeviceMetal::FinalBlitTexture(mtl::Texture* source, int srcSlice, int srcLevel, int dstSlice, int dstLevel)
 {
     if (!m_FinalBlitter)
-        m_FinalBlitter = std::make_unique<FinalBlitter>();
+        m_FinalBlitter = std::unique_ptr<FinalBlitter, FinalBlitterDeleter>(new FinalBlitter());
     FinalBlitter& b = *m_FinalBlitter;
     if (source == nullptr || b.destination == nullptr)
         return;
@@ -202,7 +205,7 @@ void GfxDeviceMetal::ClearWithQuad(uint32_t flags, const float color[4])
 {
     if (!m_ClearResources)
     {
-        m_ClearResources = std::make_unique<ClearResources>();
+        m_ClearResources = std::unique_ptr<ClearResources, ClearResourcesDeleter>(new ClearResources());
         ClearResources& r = *m_ClearResources;
         r.vertex = new GpuProgramMetal();
         r.fragment = new GpuProgramMetal();

@@ -132,6 +132,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Registry != nullptr && m_Registry->HasCurrent())
     {
         ReleaseBaseResources();
+        ReleaseComputeAndSkinning();
         DeleteDynamicVBO();
         if (m_BlitProgram != nullptr)
             m_BlitProgram->Destroy(*this);
@@ -553,6 +554,7 @@ bool GfxDeviceGLES::TryRecoverDevice()
 
 void GfxDeviceGLES::RecreateDeviceResources()
 {
+    ReleaseComputeAndSkinning();
     ReleaseAllDataBuffers();
     DeleteDynamicVBO();
     ReloadResources(7);
@@ -714,6 +716,8 @@ void GfxDeviceGLES::PrepareStateForDraw()
     if (m_WorldDirty)
         GetWorldViewMatrix();
     UploadBuiltinMatrices();
+    if (m_Compute != nullptr)
+        PrepareComputeStateForDraw();
 }
 
 void GfxDeviceGLES::SetupVertexAttributes(uint32_t channels, const VertexDeclarationGLES* declaration, const VertexStreamBinding* streams,

@@ -6,8 +6,9 @@
 // sampling, copies), buffers with orphaning through the buffer pool, vertex declarations and
 // ranged draws, GLSL programs with built-in matrices and parameter buffers, readback,
 // screenshots, resolves, plug-in error checks and debug labels.
-// Not done here: compute programs, transform-feedback skinning, sparse textures, stereo
-// multiview, the deferred framebuffer deletion of contexts that are not current.
+// Compute, memory barriers and transform-feedback skinning live in ComputeGLES and
+// TransformFeedbackSkinningGLES. Not done here: sparse textures, stereo multiview, the deferred
+// framebuffer deletion of contexts that are not current.
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -24,6 +25,8 @@
 class DataBufferGLES;
 class GlslGpuProgramGLES;
 class BlitProgramGLES;
+class ComputeGLES;
+class TransformFeedbackSkinningGLES;
 
 // What the device asks of the shell for its context and present; installed by the shell's GL
 // glue. A null hook falls back to the EAGL stand-in's current context.
@@ -226,7 +229,57 @@ public:
     DynamicVBO* CreateDynamicVBO() override;
     void ApplyRenderTargets(const RenderTargetBinding& binding) override;
 
+    // ---- Compute and memory barriers (GfxDeviceGLESCompute.cpp, over ComputeGLES)
+    void* GetNativeComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounter(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t destinationOffset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override;
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void BindComputeProgramResources(ComputeProgramHandle program, const ComputeProgramKernel* kernel, const void* constantBuffers,
+                                     const void* uniforms, bool merge) override;
+    void CreateComputeConstants(int count, const uint32_t* sizes, ConstantBufferHandle* out) override;
+    void DestroyComputeConstants(int count, ConstantBufferHandle* constants) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeParameterDesc& parameter, size_t size, const void* data) override;
+    void WriteComputeConstants(int count, ConstantBufferHandle* constants, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                               const uint32_t* offsets, const int* bindPoints) override;
+    void ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension* dims, const int* units, const uint32_t* samplers,
+                               int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int* counterBindings, int randomWriteCount,
+                               const TextureID* randomWriteTextures, const ComputeBufferID* randomWriteBuffers, const int* randomWriteBindings,
+                               const int* randomWriteCounterBindings) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID args, uint32_t argsOffset) override;
+    ComputeGLES& GetCompute();
+
+    // ---- Transform-feedback GPU skinning (TransformFeedbackSkinningGLES.cpp)
+    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override;
+    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void WriteSkinPoses(GPUSkinPoseBuffer* buffer, const SkinningRequest& request) override;
+    void SkinVerticesOnGPU(const VertexStreamBinding& source, GfxBuffer* skinStream, GPUSkinPoseBuffer* poses, GfxBuffer* destination,
+                           int vertexCount, int bonesPerVertex, uint32_t channelFlags, bool flush) override;
+    TransformFeedbackSkinningGLES& GetSkinning();
+
 private:
+    // Compute and skinning state go before the buffer pool does, with the context current.
+    void ReleaseComputeAndSkinning();
+    void PrepareComputeStateForDraw();
+    struct ComputeDeleter
+    {
+        void operator()(ComputeGLES* compute) const;
+    };
+    struct SkinningDeleter
+    {
+        void operator()(TransformFeedbackSkinningGLES* skinning) const;
+    };
+    std::unique_ptr<ComputeGLES, ComputeDeleter> m_Compute;
+    std::unique_ptr<TransformFeedbackSkinningGLES, SkinningDeleter> m_Skinning;
     void EnsureBufferStorage(BufferGLES* buffer, uint64_t size);
     void SetupVertexAttributes(uint32_t channels, const VertexDeclarationGLES* declaration, const VertexStreamBinding* streams, int baseVertex,
                                int streamCount, int vertexCount);

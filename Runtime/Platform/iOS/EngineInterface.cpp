@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -248,6 +249,7 @@ void EngineProcessInput()
     }
     if (s_Shell.processInput != nullptr)
         s_Shell.processInput();
+    RefreshJoystickNames();
     ProcessTouchesForFrame();
 }
 
@@ -425,8 +427,9 @@ void EngineSetJoystickButton(int keyCode, bool pressed)
         input->SetKeyState(keyCode, pressed);
 }
 
-int EngineGetJoystickIndex(const char*) { return 0; }
-bool EngineIsGyroAvailable() { return false; }
+// Joystick numbers start at 1; 0 ("any joystick") answers a name never registered.
+int EngineGetJoystickIndex(const char* name) { return name != nullptr ? GetJoystickNames().Find(name, false) + 1 : 0; }
+bool EngineIsGyroAvailable() { return IsShellGyroAvailable(); }
 void EngineInstallConsoleHook(bool (*hook)(int32_t, const char*, va_list)) { SetConsoleHook(hook); }
 const char* EngineGetLaunchStoryboardName() { return nullptr; }
 bool EngineIsPlayerDataInBundle() { return true; }

@@ -241,6 +241,12 @@ void LoadUserIds(const std::vector<std::string>& ids, bool friends, std::functio
             ProcessUsers(players, true, [](const gamekit::Player&) { return true; }, completion);
             return;
         }
+        if (!gamekit::FriendPlayersCallAvailable())
+        {
+            // Older systems: each player says itself whether it is a friend.
+            ProcessUsers(players, false, [](const gamekit::Player& p) { return p.isFriend; }, completion);
+            return;
+        }
         gamekit::LoadFriendPlayers([players, completion](const std::vector<gamekit::Player>& friendList, const gamekit::Error&) {
             std::set<std::string> friendIDs;
             for (const gamekit::Player& f : friendList)
@@ -517,6 +523,19 @@ void GameCenterLoadFriends(ScriptObject* callback)
         return;
     ScriptRef<ScriptObject> held(callback);
     auto completion = [held] { gcbridge::Queued("TriggerFriendsCallbackWrapper", { gcbridge::ObjectArg(held.Get()), gcbridge::IntArg(1) }); };
+    if (!gamekit::FriendPlayersCallAvailable())
+    {
+        // The older call gives identifiers only; their players are loaded and all are friends.
+        gamekit::LoadFriendIDs([completion](const std::vector<std::string>& ids, const gamekit::Error& error) {
+            if (error)
+            {
+                completion();
+                return;
+            }
+            gcbridge::LoadUserIds(ids, true, completion);
+        });
+        return;
+    }
     gamekit::LoadFriendPlayers([completion](const std::vector<gamekit::Player>& friends, const gamekit::Error& error) {
         if (error)
         {

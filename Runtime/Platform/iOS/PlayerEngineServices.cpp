@@ -3,6 +3,7 @@
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/AssetCache.h"
+#include "Runtime/Assets/AsyncReadManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/CommandLine.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Platform/iOS/DeviceQueries.h"
 #include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
+#include "Runtime/Platform/iOS/RemoteNotifications.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/StreamedBundleDownload.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -32,6 +34,7 @@
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
 #include "Runtime/Transform/TransformTransfer.h"
@@ -138,6 +141,7 @@ bool InitializeEngineModules()
     InitializeObjectModel();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
+    InitAsyncReadManager();
     CreateScreenManager();
     return true;
 }
@@ -223,8 +227,16 @@ void CleanupEngine()
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
     DestroyScreenManager();
     ResetInputOnShutdown();
-    // The bundle cache's index thread is joined here, not left to the process exit.
+    GetBuiltinResources().UnloadAll();
+    // The read and bundle-cache threads are joined here, not left to the process exit.
+    CleanupAsyncReadManager();
     CleanupCachingManager();
+}
+
+bool InitializeEngineGraphics()
+{
+    InitializeBuiltinResources();
+    return true;
 }
 
 // Time does not run on across a pause: the first frame after it starts afresh.
@@ -433,12 +445,16 @@ void InstallPlayerEngineServices()
     // A crash report names the graphics device the player runs on.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
 
+    // Received notifications and the push registration's result land in the engine's queues.
+    InstallNotificationReceivers();
+
     RuntimeInitializeOnLoadServices initialize;
     initialize.callStaticMethod = &CallStaticScriptMethod;
     SetRuntimeInitializeOnLoadServices(initialize);
 
     PlayerServices player;
     player.initializeEngineModules = &InitializeEngineModules;
+    player.initializeEngineGraphics = &InitializeEngineGraphics;
     player.mountDataArchive = &MountDataArchive;
     player.loadGlobalGameManagers = &LoadEssentialManagers;
     player.loadRemainingGameManagers = &LoadRemainingManagers;

@@ -2,11 +2,11 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Platform/iOS/ShellSettings.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace screenmanager_detail
@@ -168,10 +168,8 @@ bool IsIdleTimerDisabled() { return s_IdleTimerDisabled; }
 // ---- System information ------------------------------------------------------------------------
 core::string GetOperatingSystemText()
 {
-    utsname name{};
-    if (uname(&name) != 0)
-        return core::string("UNKNOWN");
-    return FormatString("%s %s", name.sysname, name.release);
+    // The shell's system name and version (the kernel's when the shell gives none).
+    return FormatString("%s %s", EngineGetSystemName(), EngineGetSystemVersion());
 }
 
 const char* GetProcessorTypeText()

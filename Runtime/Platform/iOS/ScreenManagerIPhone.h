@@ -6,6 +6,8 @@
 // system-information queries of device reports. Main thread.
 #pragma once
 
+#include "Runtime/Platform/iOS/ScreenInterface.h"
+
 #include "Runtime/Core/CoreString.h"
 
 #include <cstdint>
@@ -155,12 +157,3 @@ int64_t ParseMemTotalKB(const char* meminfo);
 // For tests: the state of a fresh process.
 void ResetScreenStateForTests();
 
-extern "C" {
-int EngineUpdateScreenSize(int width, int height, int orientation);
-void EngineGetRequestedResolution(int* width, int* height);
-int EngineRequestedOrientation();
-bool EngineAutoRotationRequested();
-bool EngineOrientationChangeRequested();
-void EngineClearOrientationRequest();
-bool EngineIsOrientationEnabled(int orientation);
-}

@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iOS/TouchInput.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/PlayerLoop/InputEvents.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -115,6 +116,7 @@ void CopyVector(const float in[3], float out[3]) { std::memcpy(out, in, sizeof(f
 using namespace touchinput_detail;
 
 void SetTouchInputServices(const TouchInputServices& services) { s_TouchServices = services; }
+const TouchInputServices& GetTouchInputServices() { return s_TouchServices; }
 
 void ConvertViewPointToScreen(const float point[2], const float viewSize[2], float out[2])
 {
@@ -357,6 +359,28 @@ void GetLastAcceleration(float out[3])
 }
 
 const MotionState& GetMotionState() { return s_Motion; }
+
+void RefreshJoystickNames()
+{
+    JoystickNames& names = GetJoystickNames();
+    const int count = s_TouchServices.joystickCount != nullptr ? s_TouchServices.joystickCount() : 0;
+    std::vector<core::string> connected;
+    for (int i = 0; i < count && s_TouchServices.joystickName != nullptr; ++i)
+    {
+        char name[128] = {};
+        s_TouchServices.joystickName(i, name, static_cast<int>(sizeof(name)));
+        connected.emplace_back(name);
+        names.Find(name, true);
+    }
+    for (int32_t i = 0; i < names.Count(); ++i)
+    {
+        const core::string name(names.GetName(i));
+        const bool isConnected = std::find(connected.begin(), connected.end(), name) != connected.end();
+        names.SetConnected(name.c_str(), isConnected);
+    }
+}
+
+bool IsShellGyroAvailable() { return s_TouchServices.isGyroAvailable != nullptr && s_TouchServices.isGyroAvailable(); }
 
 void SetLastLocation(const LocationState& location)
 {

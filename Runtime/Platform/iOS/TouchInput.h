@@ -101,8 +101,20 @@ struct TouchInputServices
     void (*stopOrientationNotifications)() = nullptr;
     const char* (*deviceModel)() = nullptr;        // the machine identifier
     const char* (*systemVersion)() = nullptr;      // "7.1.2" etc.; none: the kernel release
+    // The shell's controller list and motion manager.
+    int (*joystickCount)() = nullptr;
+    void (*joystickName)(int index, char* buffer, int bufferSize) = nullptr;
+    bool (*isGyroAvailable)() = nullptr;
 };
 void SetTouchInputServices(const TouchInputServices& services);
+const TouchInputServices& GetTouchInputServices();
+
+// Rebuilds the input manager's joystick names from the shell's controllers: each controller's
+// name (at most 127 characters) is registered and marked connected, every other name is
+// marked disconnected.
+void RefreshJoystickNames();
+// The shell's motion manager has a gyroscope.
+bool IsShellGyroAvailable();
 
 // Device queries.
 double GetSecondsSinceBoot();

@@ -1,9 +1,13 @@
 #include "Runtime/Platform/iOS/TouchInput.h"
 
+#include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace touchinputtests
@@ -231,4 +235,38 @@ TEST(DeviceQueries, LaunchClockNeverGoesBack)
     EXPECT_GT(GetSecondsSinceBoot(), 0.0);
     const double first = GetElapsedSecondsSinceLaunch();
     EXPECT_GE(GetElapsedSecondsSinceLaunch(), first);
+}
+
+namespace touchinputtests
+{
+std::vector<std::string> s_Controllers;
+int ControllerCount() { return static_cast<int>(s_Controllers.size()); }
+void ControllerName(int index, char* buffer, int size) { std::snprintf(buffer, static_cast<size_t>(size), "%s", s_Controllers[static_cast<size_t>(index)].c_str()); }
+} // namespace touchinputtests
+
+TEST(TouchInput, JoystickNamesFollowTheShellsControllers)
+{
+    using namespace touchinputtests;
+    TouchScope scope;
+    TouchInputServices services = GetTouchInputServices();
+    services.joystickCount = &ControllerCount;
+    services.joystickName = &ControllerName;
+    SetTouchInputServices(services);
+    const std::string longName(200, 'x'); // kept to 127 characters
+    s_Controllers = { "[extended,wired] joystick 1 by Pad", longName };
+    RefreshJoystickNames();
+    JoystickNames& names = GetJoystickNames();
+    const int32_t pad = names.Find("[extended,wired] joystick 1 by Pad", false);
+    ASSERT_GE(pad, 0);
+    EXPECT_TRUE(names.IsConnected(pad));
+    const int32_t truncated = names.Find(longName.substr(0, 127).c_str(), false);
+    ASSERT_GE(truncated, 0);
+    EXPECT_EQ(EngineGetJoystickIndex("[extended,wired] joystick 1 by Pad"), pad + 1);
+    EXPECT_EQ(EngineGetJoystickIndex("never seen"), 0);
+
+    s_Controllers = { longName }; // the pad is unplugged: still known, no longer connected
+    RefreshJoystickNames();
+    EXPECT_FALSE(names.IsConnected(pad));
+    EXPECT_TRUE(names.IsConnected(truncated));
+    s_Controllers.clear();
 }

@@ -1,168 +1,131 @@
-// Scene content for the scene tests and benchmarks: a stored node object with a stored
-// transform (parent, ordered children, position), a generator that writes a hierarchy of
-// them as a level file with the engine's writer, and a recorder of awake calls.
+// Scene content for the scene tests and benchmarks: a generator that writes a hierarchy of
+// game objects with transforms (and, if asked, a recording component each) as a level file
+// with the engine's writer, and the recorder of the awake calls of those components.
 // One .cpp per program says ORVEX_DEFINE_SCENE_TEST_CLASSES() once.
 #pragma once
 
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectTransfer.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectModel.h"
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/ScriptLoadingHooks.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformTransfer.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-// Instance IDs in the order their AwakeAfterLoad ran (null: not recorded).
-inline std::vector<int32_t>*& SceneTestAwakeSink()
+// One recorded awake: the node's name and what stood when its component woke.
+struct SceneTestAwake
 {
-    static std::vector<int32_t>* sink = nullptr;
-    return sink;
-}
-inline void RecordSceneTestAwake(int32_t id)
-{
-    if (SceneTestAwakeSink() != nullptr)
-        SceneTestAwakeSink()->push_back(id);
-}
-
-// Stands for a game object: a name and its transform.
-class SceneNodeObject : public EditorExtension
-{
-    ORVEX_DECLARE_OBJECT_CLASS(SceneNodeObject, EditorExtension)
-public:
-    static constexpr int32_t kClassID = 93501;
-    explicit SceneNodeObject(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : EditorExtension(label, mode) {}
-
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(m_Name, "m_Name");
-        transfer.Transfer(m_Transform, "m_Transform", kStrongReference);
-    }
-    ORVEX_IMPLEMENT_BINARY_TRANSFERS()
-    void AwakeAfterLoad(int32_t) override { RecordSceneTestAwake(GetInstanceID()); }
-    const char* GetName() const override { return m_Name.c_str(); }
-
-    core::string m_Name;
-    PPtr<Object> m_Transform;
+    std::string name;
+    bool transformHasStorage;
+    bool transformLinked; // its game object and, below the root, its father are set
 };
 
-// A transform whose links are stored: linked up when it wakes.
-class SceneNodeTransform : public Transform
+// The awake calls of the recording components in the order they ran (null: not recorded).
+inline std::vector<SceneTestAwake>*& SceneTestAwakeSink()
 {
-    ORVEX_DECLARE_OBJECT_CLASS(SceneNodeTransform, Transform)
+    static std::vector<SceneTestAwake>* sink = nullptr;
+    return sink;
+}
+
+// A plain component on each node that records its awake: components wake after every game
+// object and transform of the load.
+class SceneAwakeRecorder : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(SceneAwakeRecorder, Component)
 public:
-    static constexpr int32_t kClassID = 93502;
-    explicit SceneNodeTransform(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Transform(label, mode) {}
+    static constexpr int32_t kClassID = 93503;
+    explicit SceneAwakeRecorder(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
 
-    template<class T>
-    void Transfer(T& transfer)
+    void AwakeAfterLoad(int32_t mode) override
     {
-        transfer.Transfer(m_Owner, "m_GameObject");
-        transfer.Transfer(m_FatherRef, "m_Father");
-        transfer.Transfer(m_ChildRefs, "m_Children", kStrongReference);
-        transfer.Transfer(m_Position, "m_LocalPosition");
+        Component::AwakeAfterLoad(mode);
+        if (SceneTestAwakeSink() == nullptr)
+            return;
+        GameObject* go = GetGameObjectPtr();
+        Transform* t = go != nullptr ? go->FindTransform() : nullptr;
+        const bool isRoot = go != nullptr && std::string(go->GetName()) == "Node0";
+        SceneTestAwakeSink()->push_back(SceneTestAwake{ go != nullptr ? go->GetName() : "", t != nullptr && t->HasHierarchy(),
+                                                        t != nullptr && t->GetGameObjectPtr() == go && (isRoot || t->GetParent() != nullptr) });
     }
-    ORVEX_IMPLEMENT_BINARY_TRANSFERS()
-    void AwakeAfterLoad(int32_t) override
-    {
-        RecordSceneTestAwake(GetInstanceID());
-        SetParentInternal(dynamic_pptr_cast<Transform>(DereferenceInstanceID(m_FatherRef.GetInstanceID())));
-        GetChildrenInternal().clear();
-        for (const PPtr<Object>& child : m_ChildRefs)
-            if (Transform* t = dynamic_pptr_cast<Transform>(DereferenceInstanceID(child.GetInstanceID())))
-                GetChildrenInternal().push_back(t);
-    }
-
-    PPtr<Object> m_Owner;
-    PPtr<Object> m_FatherRef;
-    dynamic_array<PPtr<Object>> m_ChildRefs;
-    Vector3f m_Position{ 0, 0, 0 };
 };
 
 #define ORVEX_DEFINE_SCENE_TEST_CLASSES()                                                                  \
-    ORVEX_DEFINE_OBJECT_CLASS(SceneNodeObject)                                                             \
-    ORVEX_DEFINE_OBJECT_CLASS(SceneNodeTransform)                                                          \
+    ORVEX_DEFINE_OBJECT_CLASS(SceneAwakeRecorder)                                                          \
     static void RegisterSceneTestClasses()                                                                 \
     {                                                                                                      \
-        RegisterObjectClass<SceneNodeObject>("SceneNodeObject", SceneNodeObject::kClassID);               \
-        RegisterObjectClass<SceneNodeTransform>("SceneNodeTransform", SceneNodeTransform::kClassID);      \
+        RegisterObjectClass<SceneAwakeRecorder>("SceneAwakeRecorder", SceneAwakeRecorder::kClassID);      \
     }                                                                                                      \
     static const bool s_SceneTestClassesRegistered = (AddClassRegistrationFunction(&RegisterSceneTestClasses), true);
 
-// The node objects wake with the game objects.
-inline int32_t SceneTestAwakeBucket(const RuntimeTypeInfo* type)
-{
-    return type == SceneNodeObject::GetTypeStatic() ? 1 : AwakeFromLoadQueue::kNoBucket;
-}
+// Game objects and transforms read and write their fields; no script hooks.
 inline void InstallSceneTestHooks()
 {
-    ScriptLoadingHooks hooks;
-    hooks.getAwakeBucket = &SceneTestAwakeBucket;
-    SetScriptLoadingHooks(hooks);
+    InstallTransformTransfers();
+    InstallGameObjectTransfers();
+    SetScriptLoadingHooks(ScriptLoadingHooks());
 }
 
-// Node i: object at local identifier 2i+1, transform at 2i+2; parent of node i (i > 0) is
-// node (i-1)/fanout, so the hierarchy has one root.
+// Node i ("Node<i>"): game object at local identifier k*i+1, transform at k*i+2 and, with
+// recorders, the recorder at k*i+3 (k = 2 or 3); the parent of node i (i > 0) is node
+// (i-1)/fanout, so the hierarchy has one root. Node i lies at (i, i % 7, -1) in its father.
 struct SceneHierarchySpec
 {
     int32_t count;
     int32_t fanout;
-    static int64_t ObjectLocal(int32_t i) { return 2 * static_cast<int64_t>(i) + 1; }
-    static int64_t TransformLocal(int32_t i) { return 2 * static_cast<int64_t>(i) + 2; }
+    bool recorders = true;
+    int64_t Stride() const { return recorders ? 3 : 2; }
+    int64_t ObjectLocal(int32_t i) const { return Stride() * i + 1; }
+    int64_t TransformLocal(int32_t i) const { return Stride() * i + 2; }
     int32_t Parent(int32_t i) const { return i == 0 ? -1 : (i - 1) / fanout; }
+    static Vector3f Position(int32_t i) { return Vector3f(static_cast<float>(i), static_cast<float>(i % 7), -1.0f); }
 };
 
 inline void WriteSceneHierarchy(const SceneHierarchySpec& shape, dynamic_array<uint8_t>& out)
 {
-    std::vector<SceneNodeObject*> objects;
-    std::vector<SceneNodeTransform*> transforms;
+    std::vector<GameObject*> nodes;
     for (int32_t i = 0; i < shape.count; ++i)
     {
-        SceneNodeObject* object = Object::Produce<SceneNodeObject>();
-        SceneNodeTransform* transform = Object::Produce<SceneNodeTransform>();
         char name[32];
         std::snprintf(name, sizeof(name), "Node%d", i);
-        object->m_Name = name;
-        object->m_Transform = PPtr<Object>(transform);
-        transform->m_Owner = PPtr<Object>(object);
-        transform->m_Position = Vector3f(static_cast<float>(i), static_cast<float>(i % 7), -1.0f);
-        objects.push_back(object);
-        transforms.push_back(transform);
-    }
-    for (int32_t i = 1; i < shape.count; ++i)
-    {
-        transforms[i]->m_FatherRef = PPtr<Object>(transforms[shape.Parent(i)]);
-        transforms[shape.Parent(i)]->m_ChildRefs.push_back(PPtr<Object>(transforms[i]));
+        GameObject* go = shape.recorders ? CreateGameObject(name, "Transform", "SceneAwakeRecorder", nullptr)
+                                         : CreateGameObject(name, "Transform", nullptr);
+        if (i > 0)
+            go->FindTransform()->SetParent(nodes[shape.Parent(i)]->FindTransform(), kSetParentKeepLocal);
+        go->FindTransform()->SetLocalPosition(SceneHierarchySpec::Position(i));
+        nodes.push_back(go);
     }
     ObjectFileWriter writer;
     for (int32_t i = 0; i < shape.count; ++i)
     {
-        writer.AddObject(*objects[i], SceneHierarchySpec::ObjectLocal(i));
-        writer.AddObject(*transforms[i], SceneHierarchySpec::TransformLocal(i));
+        writer.AddObject(*nodes[i], shape.ObjectLocal(i));
+        writer.AddObject(*nodes[i]->FindTransform(), shape.TransformLocal(i));
+        if (shape.recorders)
+            writer.AddObject(nodes[i]->GetComponentAtIndex(1), shape.TransformLocal(i) + 1);
     }
     writer.Write(out);
-    for (int32_t i = 0; i < shape.count; ++i)
-    {
-        Object::DestroyAndFree(objects[i]);
-        Object::DestroyAndFree(transforms[i]);
-    }
+    DestroyObjectHighLevel(nodes[0], true);
 }
 
-// Destroys every node object and transform still alive.
+// Destroys every game object of a loaded test hierarchy still alive (the roots, with their
+// subtrees): the nodes are the game objects named "Node<i>".
 inline void DestroySceneTestObjects()
 {
-    for (const RuntimeTypeInfo* type : { SceneNodeTransform::GetTypeStatic(), SceneNodeObject::GetTypeStatic() })
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(GameObject::GetTypeStatic(), found);
+    std::vector<int32_t> roots;
+    for (Object* o : found)
     {
-        dynamic_array<Object*> found(kMemTempAlloc);
-        Object::FindObjectsOfType(type, found);
-        std::vector<int32_t> ids;
-        for (Object* o : found)
-            ids.push_back(o->GetInstanceID());
-        for (int32_t id : ids)
-            if (Object* o = Object::IDToPointer(id))
-                Object::DestroyAndFree(o);
+        GameObject* go = static_cast<GameObject*>(o);
+        Transform* t = go->FindTransform();
+        if (std::string(go->GetName()).rfind("Node", 0) == 0 && (t == nullptr || t->GetParent() == nullptr))
+            roots.push_back(go->GetInstanceID());
     }
+    for (int32_t id : roots)
+        if (GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id)))
+            DestroyObjectHighLevel(go, true);
 }

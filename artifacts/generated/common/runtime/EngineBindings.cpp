@@ -1,5 +1,6 @@
 #include "artifacts/generated/common/runtime/EngineBindings.h"
 
+#include "artifacts/generated/common/runtime/IOSNotificationBindings.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
@@ -38,6 +39,9 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterAssetBundleRequestBindings,
     &RegisterGameCenterPlatformBindings,
     &RegisterGcLeaderboardBindings,
+    &RegisterDeviceBindings,
+    &RegisterLocalNotificationBindings,
+    &RegisterRemoteNotificationBindings,
 };
 
 // A class of the engine image with at least the given size; a class registered earlier as a

@@ -393,6 +393,45 @@ TEST_F(GameCenterBindingsTest, FriendsAndUsers)
     EXPECT_EQ(Calls(), (std::vector<std::string>{ "ClearUsers(2)", "SetUser(Uma|U1|0,0)", "SetUser(Fay|F1|1,1)", "TriggerUsersCallbackWrapper(cb)" }));
 }
 
+TEST_F(GameCenterBindingsTest, FriendsThroughTheNewerAndTheOlderCalls)
+{
+    struct Case
+    {
+        bool newerCall;
+        std::vector<gamekit::Player> friends;
+        std::vector<std::string> expected;
+    } cases[] = {
+        { true, {}, { "ClearFriends(0)", "TriggerFriendsCallbackWrapper(cb,1)" } },
+        // The older call gives identifiers: an empty list ends at once, without a clear.
+        { false, {}, { "TriggerFriendsCallbackWrapper(cb,1)" } },
+        { false, { { "F1", "Fay", false, false }, { "F2", "Gus", false, false } },
+          { "ClearFriends(2)", "SetFriends(Fay|F1|1,0)", "SetFriends(Gus|F2|1,1)", "TriggerFriendsCallbackWrapper(cb,1)" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.newerCall ? "newer" : "older");
+        SignIn();
+        gamekit::SetFriendPlayersCallAvailable(c.newerCall);
+        gamekit::SetFriends(c.friends);
+        Call<void(ScriptObject*)>("GameCenterPlatform::Internal_LoadFriends")(m_Callback.Get());
+        Settle();
+        EXPECT_EQ(Calls(), c.expected);
+        Clear();
+    }
+
+    // Users on an older system: each player's own friend flag answers the friend test.
+    gamekit::SetFriendPlayersCallAvailable(false);
+    gamekit::SetFriends({ { "F1", "Fay", false, false } });
+    gamekit::SetKnownPlayers({ { "U1", "Uma", false, false } });
+    const ScriptCorlibClasses& k = ScriptGetCorlibClasses();
+    ScriptRef<ScriptArray> ids = ScriptArrayNew(k.string, 2);
+    ids->At<ScriptString*>(0) = NewScriptingString("F1").Detach();
+    ids->At<ScriptString*>(1) = NewScriptingString("U1").Detach();
+    Call<void(ScriptArray*, ScriptObject*)>("GameCenterPlatform::Internal_LoadUsers")(ids.Get(), m_Callback.Get());
+    Settle();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{ "ClearUsers(2)", "SetUser(Fay|F1|1,0)", "SetUser(Uma|U1|0,1)", "TriggerUsersCallbackWrapper(cb)" }));
+}
+
 TEST_F(GameCenterBindingsTest, LeaderboardObjectReceivesItsScores)
 {
     SignIn();

@@ -1,5 +1,6 @@
 #include "artifacts/generated/common/runtime/PlatformInputServicesIOS.h"
 
+#include "Runtime/Platform/iOS/KeyboardBridge.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 
@@ -8,7 +9,6 @@
 namespace platforminputservicesios_detail
 {
 ShellInputFunctions s_Shell;
-bool s_KeyboardRequested = false;
 
 enum { kVibrationSound = 4095 };
 
@@ -70,7 +70,8 @@ void SetKeyboardParameters(const KeyboardParameters& p, const core::string& text
         s_Shell.keyboardSetParams(unsigned(p.keyboardType), p.autocorrection, p.multiline, p.secure, p.alert, text.c_str(),
                                   placeholder.c_str());
 }
-void SetKeyboardRequested(bool requested) { s_KeyboardRequested = requested; }
+// The request is the platform layer's keyboard bridge's, which ShowRequestedKeyboard consumes.
+void SetKeyboardRequested(bool requested) { SetKeyboardShowRequest(requested); }
 core::string KeyboardText() { return s_Shell.keyboardGetText != nullptr ? core::string(s_Shell.keyboardGetText().c_str()) : core::string(); }
 void SetKeyboardText(const core::string& text)
 {
@@ -107,7 +108,21 @@ void InstallPlatformInputServices(const ShellInputFunctions& shell)
 {
     using namespace platforminputservicesios_detail;
     s_Shell = shell;
-    s_KeyboardRequested = false;
+    // The bridge shows the requested keyboard before the next frame through the same functions.
+    KeyboardShellServices keyboard;
+    keyboard.setParams = shell.keyboardSetParams;
+    keyboard.show = shell.keyboardShow;
+    keyboard.hide = shell.keyboardHide;
+    keyboard.setText = shell.keyboardSetText;
+    keyboard.getText = shell.keyboardGetText;
+    keyboard.isActive = shell.keyboardIsActive;
+    keyboard.isDone = shell.keyboardIsDone;
+    keyboard.wasCanceled = shell.keyboardWasCanceled;
+    keyboard.setInputHidden = shell.keyboardSetInputHidden;
+    keyboard.exists = shell.keyboardExists;
+    keyboard.getSelection = shell.keyboardGetSelection;
+    SetKeyboardShellServices(keyboard);
+    SetKeyboardShowRequest(false);
     PlatformInputServices services;
     services.touchCount = &TouchCount;
     services.getTouch = &CopyTouch;
@@ -132,14 +147,4 @@ void InstallPlatformInputServices(const ShellInputFunctions& shell)
     services.keyboardExists = &KeyboardExists;
     services.keyboardSelection = &KeyboardSelection;
     SetPlatformInputServices(services);
-}
-
-void ShowRequestedKeyboard()
-{
-    using namespace platforminputservicesios_detail;
-    if (!s_KeyboardRequested)
-        return;
-    s_KeyboardRequested = false;
-    if (s_Shell.keyboardShow != nullptr)
-        s_Shell.keyboardShow();
 }

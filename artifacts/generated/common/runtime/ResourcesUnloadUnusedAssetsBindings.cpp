@@ -1,22 +1,16 @@
 // OrvexEngine.Resources::UnloadUnusedAssets: queues the unused-asset operation on the preload
 // queue and hands it to the script as an AsyncOperation. Its own file, apart from the resource
-// path calls: it reaches the preload queue and the object model's unused-asset collection.
+// path calls: it reaches the preload queue, not the resource paths. The operation's collection
+// step is installed with the resource calls (InstallUnusedAssetCollection).
 #include "artifacts/generated/common/runtime/EngineBindings.h"
 
 #include "artifacts/generated/common/runtime/BindingsCommon.h"
-#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/SceneManager/AsyncOperation.h"
 
 namespace resourcesunload_bindings
 {
-// The operation's collection step: the flag of the script call asks for the memory hooks.
-void CollectWithFlag(int32_t flag)
-{
-    CollectUnusedAssets(flag != 0);
-}
-
 // The new AsyncOperation object keeps the reference the operation is created with.
 ScriptObject* UnloadUnusedAssets()
 {
@@ -35,8 +29,6 @@ ScriptObject* UnloadUnusedAssets()
 void RegisterResourcesUnloadUnusedAssetsBindings()
 {
     using namespace resourcesunload_bindings;
-    // The operation the call starts runs the object model's collection.
-    SetUnusedAssetCollector(&CollectWithFlag);
     static const BindingEntry entries[] = {
         BINDING("OrvexEngine.Resources::UnloadUnusedAssets", UnloadUnusedAssets),
     };

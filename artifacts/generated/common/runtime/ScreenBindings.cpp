@@ -73,7 +73,7 @@ void RegisterScreenBindings()
         BINDING("OrvexEngine.Display::GetSystemExtImpl", GetSystemExtImpl),
         BINDING("OrvexEngine.Display::GetRenderingExtImpl", GetRenderingExtImpl),
         BINDING("OrvexEngine.Display::RelativeMouseAtImpl", RelativeMouseAtImpl),
-        BINDING("OrvexEngine.Handheld::Vibrate", Vibrate),
+        BINDING("OrvexEngine.Handheld::Vibrate", screen_bindings::Vibrate), // the platform layer has a Vibrate too
     };
     RegisterBindingTable(entries);
 }

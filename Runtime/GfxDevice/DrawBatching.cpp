@@ -1,0 +1,449 @@
+#include "Runtime/GfxDevice/DrawBatching.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Threads/JobSystem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace drawbatching_detail
+{
+const uint32_t kBatchCopiedChannels = 0x7C; // colour and texture coordinates 0-3
+
+uint32_t BatchBitCount(uint32_t v) { return static_cast<uint32_t>(__builtin_popcount(v)); }
+
+bool BatchHasOddNegativeScale(const BatchRenderNode& n) { return (n.transformType & 4) != 0; }
+
+const SharedMeshData* BatchMeshOf(const BatchRenderNode& n)
+{
+    if (n.rendererType == 1 || n.rendererType >= 9)
+        return n.mesh;
+    return nullptr;
+}
+
+const BatchSubMesh* BatchSubMeshOf(const SharedMeshData& mesh, int index)
+{
+    if (mesh.subMeshes.empty())
+        return nullptr;
+    return &mesh.subMeshes[static_cast<size_t>(std::min(std::max(index, 0), static_cast<int>(mesh.subMeshes.size()) - 1))];
+}
+
+uint32_t BatchIndexCountOf(const BatchSubMesh& s) { return static_cast<uint32_t>(s.indexCount) + (s.topology == kPrimitiveTriangleStrip ? 1u : 0u); }
+
+void DrawBatchNodeAlone(const BatchRunContext& context, const BatchPair& p, uint32_t flags)
+{
+    const BatchRenderNode& n = context.nodes[p.nodeIndex];
+    context.device->SetWorldMatrixAndType(n.worldMatrix, n.transformType);
+    if (n.drawOne != nullptr)
+        n.drawOne(context, p.nodeIndex, flags, p.subMeshIndex);
+}
+
+// One mesh of a dynamic batch job.
+struct DynamicBatchMesh
+{
+    Matrix4x4f world;
+    const SharedMeshData* mesh;
+    const uint16_t* indices;
+    uint32_t indexCount;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+};
+
+// A job: the header the geometry-job machinery fills, then the meshes.
+struct DynamicBatchJob
+{
+    void* vertexDestination;
+    void* indexDestination;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t vertexStride;
+    PrimitiveTopology topology;
+    uint32_t startVertex;
+    VertexLayoutKey layout;
+    uint32_t meshCount;
+    DynamicBatchMesh meshes[kMaxDynamicBatchJobMeshes];
+};
+
+struct DynamicBatchJobGroup
+{
+    std::vector<DynamicBatchJob> jobs;
+    std::vector<void*> pointers;
+};
+
+void DynamicBatchJobFunc(void* data)
+{
+    DynamicBatchJob& job = *static_cast<DynamicBatchJob*>(data);
+    if (job.vertexDestination == nullptr || job.indexDestination == nullptr)
+        return;
+    uint8_t* vertices = static_cast<uint8_t*>(job.vertexDestination);
+    uint16_t* indices = static_cast<uint16_t*>(job.indexDestination);
+    uint32_t written = 0;
+    uint16_t lastIndex = 0;
+    for (uint32_t m = 0; m < job.meshCount; ++m)
+    {
+        const DynamicBatchMesh& mesh = job.meshes[m];
+        const uint32_t v = job.startVertex + written;
+        const int32_t rebase = static_cast<int32_t>(v) - static_cast<int32_t>(mesh.firstVertex);
+        const auto rebased = [rebase](uint16_t i) { return static_cast<uint16_t>(static_cast<int32_t>(i) + rebase); };
+        if (job.topology == kPrimitiveQuads)
+        {
+            for (uint32_t q = 0; q + 3 < mesh.indexCount; q += 4)
+            {
+                const uint16_t a = rebased(mesh.indices[q]), b = rebased(mesh.indices[q + 1]), c = rebased(mesh.indices[q + 2]),
+                               d = rebased(mesh.indices[q + 3]);
+                const uint16_t tri[6] = { a, b, c, a, c, d };
+                std::memcpy(indices, tri, sizeof(tri));
+                indices += 6;
+            }
+        }
+        else if (job.topology == kPrimitiveTriangleStrip)
+        {
+            // A degenerate join: the previous last index, then this strip's first.
+            if (m > 0 || job.startVertex > 0)
+            {
+                *indices++ = lastIndex;
+                *indices++ = rebased(mesh.indices[0]);
+            }
+            for (uint32_t i = 0; i < mesh.indexCount; ++i)
+                *indices++ = rebased(mesh.indices[i]);
+            lastIndex = rebased(mesh.indices[mesh.indexCount - 1]);
+            if (mesh.indexCount & 1)
+                *indices++ = lastIndex;
+        }
+        else
+        {
+            for (uint32_t i = 0; i < mesh.indexCount; ++i)
+                *indices++ = rebased(mesh.indices[i]);
+        }
+        const uint8_t* source = mesh.mesh->vertexData + static_cast<size_t>(mesh.firstVertex) * mesh.mesh->stride;
+        TransformBatchVertices(vertices, job.layout, job.vertexStride, mesh.world, source, mesh.mesh->channels, mesh.mesh->stride, mesh.vertexCount);
+        vertices += static_cast<size_t>(mesh.vertexCount) * job.vertexStride;
+        written += mesh.vertexCount;
+    }
+}
+
+void DynamicBatchJobRelease(void* data) { delete static_cast<DynamicBatchJobGroup*>(data); }
+} // namespace drawbatching_detail
+
+using namespace drawbatching_detail;
+
+uint32_t MakeChannelMaskContiguous(uint32_t flags)
+{
+    const uint32_t copied = flags & kBatchCopiedChannels;
+    if (copied == 0)
+        return flags;
+    const int low = __builtin_ctz(copied);
+    const int high = 31 - __builtin_clz(copied);
+    const uint32_t span = ((1u << (high + 1)) - 1u) & ~((1u << low) - 1u);
+    return flags | span;
+}
+
+bool IsLayoutBatchable(const ChannelInfo channels[kShaderChannelCount])
+{
+    for (int c : { 0, 1, 7 })
+        if (channels[c].dimension != 0 && channels[c].format != kChannelFormatFloat)
+            return false;
+    uint32_t bytes = 0;
+    for (int c = 3; c <= 6; ++c)
+        bytes += channels[c].dimension * GetVertexFormatSize(channels[c].format);
+    return bytes % 4 == 0;
+}
+
+bool IsMeshBatchable(const SharedMeshData& mesh, uint32_t channelMask)
+{
+    return mesh.vertexCount <= kMaxBatchableVertices && mesh.vertexData != nullptr &&
+           mesh.vertexCount * BatchBitCount(channelMask) <= kMaxBatchableVertexChannels && mesh.mayBatch;
+}
+
+bool ChannelFormatsMatch(const SharedMeshData& a, const SharedMeshData& b, uint32_t channelMask)
+{
+    for (int c = 2; c <= 6; ++c)
+        if ((channelMask & (1u << c)) &&
+            (a.channels[c].format != b.channels[c].format || a.channels[c].dimension != b.channels[c].dimension))
+            return false;
+    return true;
+}
+
+uint32_t DynamicBatchIndexCount(PrimitiveTopology topology, uint32_t indexCount, bool first)
+{
+    if (topology == kPrimitiveTriangleStrip)
+        return ((indexCount + 1) & ~1u) + (first ? 0u : 2u);
+    if (topology == kPrimitiveQuads)
+        return indexCount / 4 * 6;
+    return indexCount;
+}
+
+void TransformBatchVertices(uint8_t* destination, const VertexLayoutKey& outLayout, uint32_t outStride, const Matrix4x4f& matrix,
+                            const uint8_t* source, const ChannelInfo sourceChannels[kShaderChannelCount], uint32_t sourceStride, uint32_t count)
+{
+    const float* m = matrix.GetPtr(); // column-major
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        const uint8_t* in = source + static_cast<size_t>(v) * sourceStride;
+        uint8_t* out = destination + static_cast<size_t>(v) * outStride;
+        for (int c = 0; c < kShaderChannelCount; ++c)
+        {
+            const ChannelInfo& o = outLayout.channels[c];
+            const ChannelInfo& s = sourceChannels[c];
+            if (o.dimension == 0 || s.dimension == 0)
+                continue; // a default stream serves it
+            const uint32_t bytes = std::min<uint32_t>(o.dimension, s.dimension) * GetVertexFormatSize(s.format);
+            if (c == 0 || c == 1 || c == 7)
+            {
+                float p[4] = { 0, 0, 0, 0 };
+                std::memcpy(p, in + s.offset, std::min<uint32_t>(bytes, 16));
+                const float w = c == 0 ? 1.0f : 0.0f;
+                float r[4];
+                for (int i = 0; i < 3; ++i)
+                    r[i] = m[i] * p[0] + m[4 + i] * p[1] + m[8 + i] * p[2] + m[12 + i] * w;
+                r[3] = p[3]; // tangent handedness
+                std::memcpy(out + o.offset, r, std::min<uint32_t>(bytes, 16));
+            }
+            else
+                std::memcpy(out + o.offset, in + s.offset, bytes);
+        }
+    }
+}
+
+void DrawStaticBatch(GfxDevice& device, const BatchRenderNode&, const SharedMeshData& mesh, const MeshDrawBuffers& buffers,
+                     const BatchRenderNode* nodes, const BatchPair* pairs, int count, uint32_t channels)
+{
+    device.SetBatchingMode(1);
+    const bool tessellated = device.HasActiveProgram(kShaderHull) || device.HasActiveProgram(kShaderDomain);
+    std::vector<DrawRange> ranges;
+    ranges.reserve(static_cast<size_t>(count));
+    const BatchSubMesh* previous = nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        const SharedMeshData* m = nodes[pairs[i].nodeIndex].mesh != nullptr ? nodes[pairs[i].nodeIndex].mesh : &mesh;
+        const BatchSubMesh* s = BatchSubMeshOf(*m, pairs[i].subMeshIndex);
+        if (s == nullptr)
+            continue;
+        // Quads without tessellation (and strips with it) are drawn from their triangle lists.
+        const bool asTriangles = (s->topology == kPrimitiveQuads && !tessellated) || (s->topology == kPrimitiveTriangleStrip && tessellated);
+        const int32_t firstByte = asTriangles ? s->triangleFirstIndexByte : s->firstIndexByte;
+        const int32_t indexCount = asTriangles ? s->triangleIndexCount : s->indexCount;
+        const bool mergeable = s->topology == kPrimitiveTriangles || s->topology == kPrimitiveQuads;
+        if (previous != nullptr && !ranges.empty() && mergeable && s->topology == previous->topology &&
+            firstByte == ranges.back().firstIndexByte + 2 * ranges.back().indexCount)
+        {
+            DrawRange& r = ranges.back();
+            r.indexCount += indexCount;
+            const int32_t end = std::max(r.firstVertex + r.vertexCount, s->firstVertex + s->vertexCount);
+            r.firstVertex = std::min(r.firstVertex, s->firstVertex);
+            r.vertexCount = end - r.firstVertex;
+        }
+        else
+        {
+            DrawRange r;
+            r.topology = asTriangles ? kPrimitiveTriangles : s->topology;
+            r.firstIndexByte = firstByte;
+            r.indexCount = indexCount;
+            r.firstVertex = s->firstVertex;
+            r.vertexCount = s->vertexCount;
+            ranges.push_back(r);
+        }
+        previous = s;
+    }
+    if (!ranges.empty())
+        device.DrawBuffers(buffers.indices, buffers.streams, buffers.streamCount, ranges.data(), static_cast<int>(ranges.size()),
+                           buffers.declaration, channels);
+    device.SetBatchingMode(0);
+}
+
+void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const BatchPair* pairs, int count, uint32_t channelFlags,
+                      uint32_t channelMask, PrimitiveTopology topology)
+{
+    if (count <= 0)
+        return;
+    device.SetBatchingMode(2);
+    const BatchRenderNode& firstNode = context.nodes[pairs[0].nodeIndex];
+    const SharedMeshData& firstMesh = *firstNode.mesh;
+    // The batch layout: what the meshes supply in their formats, the rest of the used channels
+    // (as far as defaults may fill them) in the default formats, packed in stream 0.
+    const uint32_t supplied = firstMesh.channelSet & channelMask;
+    const uint32_t defaults = channelMask & ~supplied & context.defaultChannelMask;
+    static const ChannelInfo kDefaultFormats[kShaderChannelCount] = {
+        { 0, 0, kChannelFormatFloat, 3 }, { 0, 0, kChannelFormatFloat, 3 }, { 0, 0, kChannelFormatColor, 4 }, { 0, 0, kChannelFormatFloat, 2 },
+        { 0, 0, kChannelFormatFloat, 2 }, { 0, 0, kChannelFormatFloat, 2 }, { 0, 0, kChannelFormatFloat, 2 }, { 0, 0, kChannelFormatFloat, 4 },
+    };
+    VertexLayoutKey layout;
+    const uint32_t stride = BuildChannelLayout(supplied, firstMesh.channels, defaults, kDefaultFormats, layout);
+    const VertexFormat format(0, layout.channels);
+    VertexDeclaration* declaration = format.GetVertexDeclaration(device, channelFlags);
+    const int workers = std::max(HasJobQueue() ? GetJobWorkerCount() : 0, 1);
+    const uint32_t budget = std::max<uint32_t>(kMaxDynamicBatchIndices / static_cast<uint32_t>(workers), 4000);
+    const PrimitiveTopology drawTopology = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
+
+    std::vector<const SharedMeshData*> referenced;
+    int next = 0;
+    while (next < count)
+    {
+        DynamicBatchJobGroup* group = new DynamicBatchJobGroup();
+        group->jobs.reserve(static_cast<size_t>(std::min(count - next, static_cast<int>(kMaxDynamicBatchJobsPerGroup))));
+        uint32_t batchIndices = 0, batchVertices = 0;
+        bool batchEnded = false;
+        while (next < count && !batchEnded && group->jobs.size() < kMaxDynamicBatchJobsPerGroup)
+        {
+            group->jobs.emplace_back();
+            DynamicBatchJob& job = group->jobs.back();
+            std::memset(&job, 0, offsetof(DynamicBatchJob, meshes));
+            job.topology = topology;
+            job.layout = layout;
+            job.vertexStride = stride;
+            job.startVertex = batchVertices;
+            while (next < count && job.meshCount < kMaxDynamicBatchJobMeshes && job.indexCount < budget)
+            {
+                const BatchRenderNode& n = context.nodes[pairs[next].nodeIndex];
+                const BatchSubMesh* s = BatchSubMeshOf(*n.mesh, pairs[next].subMeshIndex);
+                const bool first = batchIndices == 0;
+                const uint32_t contribution = DynamicBatchIndexCount(topology, static_cast<uint32_t>(s->indexCount), first);
+                if (batchIndices + contribution >= kMaxDynamicBatchIndices)
+                {
+                    batchEnded = true; // this mesh starts the next batch
+                    break;
+                }
+                if (referenced.empty() || referenced.back() != n.mesh)
+                {
+                    n.mesh->Retain();
+                    referenced.push_back(n.mesh);
+                }
+                DynamicBatchMesh& m = job.meshes[job.meshCount++];
+                m.world = n.worldMatrix;
+                m.mesh = n.mesh;
+                m.indices = n.mesh->indexData + s->firstIndexByte / 2;
+                m.indexCount = static_cast<uint32_t>(s->indexCount);
+                m.firstVertex = static_cast<uint32_t>(s->firstVertex);
+                m.vertexCount = static_cast<uint32_t>(s->vertexCount);
+                job.indexCount += contribution;
+                job.vertexCount += m.vertexCount;
+                batchIndices += contribution;
+                batchVertices += m.vertexCount;
+                ++next;
+            }
+            // A strip batch ends with its first closed job (its joins run through one job).
+            if (topology == kPrimitiveTriangleStrip)
+                batchEnded = true;
+        }
+        group->pointers.reserve(group->jobs.size());
+        for (DynamicBatchJob& job : group->jobs)
+            group->pointers.push_back(&job);
+        group->pointers.push_back(group); // after the jobs: what the release frees
+        DynamicVBOChunkHandle chunk;
+        const uint32_t jobCount = static_cast<uint32_t>(group->jobs.size());
+        void** jobData = group->pointers.data();
+        // The group frees itself after its jobs: nothing below may touch it.
+        device.StartChunkGeometryJobs(&DynamicBatchJobFunc, &DynamicBatchJobRelease, nullptr, jobData, jobCount, drawTopology, &chunk);
+        if (firstNode.properties != nullptr)
+            device.SetShaderValuesShared(*firstNode.properties);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device.SetWorldMatrixAndType(identity, 0);
+        DynamicVBO* vbo = device.TryGetDynamicVBO();
+        if (vbo != nullptr && chunk.vertexData != nullptr)
+        {
+            DynamicVBODrawRange range;
+            range.stride = stride;
+            range.firstVertex = 0;
+            range.vertexCount = batchVertices;
+            range.firstIndex = 0;
+            range.indexCount = batchIndices;
+            vbo->DrawChunkRanges(chunk, channelFlags, supplied, declaration, &range, 1);
+        }
+    }
+    device.SetBatchingMode(0);
+    for (const SharedMeshData* mesh : referenced)
+        device.ReleaseSharedObject(const_cast<SharedMeshData*>(mesh));
+}
+
+void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t channelFlags)
+{
+    if (run.instancingContext != nullptr || run.count <= 0)
+        return;
+    GfxDevice& device = *context.device;
+    const BatchRenderNode* nodes = context.nodes;
+    if (nodes[run.pairs[0].nodeIndex].properties != nullptr)
+        device.SetShaderValuesShared(*nodes[run.pairs[0].nodeIndex].properties);
+    const uint32_t mask = MakeChannelMaskContiguous(channelFlags);
+    int p = 0;
+    while (p < run.count)
+    {
+        const BatchPair& pair = run.pairs[p];
+        const BatchRenderNode& n = nodes[pair.nodeIndex];
+        const SharedMeshData* mesh = BatchMeshOf(n);
+        MeshDrawBuffers buffers;
+        if (mesh == nullptr || context.prepareMeshDrawBuffers == nullptr || !context.prepareMeshDrawBuffers(n, channelFlags, buffers, context.userData))
+        {
+            DrawBatchNodeAlone(context, pair, channelFlags);
+            ++p;
+            continue;
+        }
+        const BatchSubMesh* s = BatchSubMeshOf(*mesh, pair.subMeshIndex);
+        if (s == nullptr || s->indexCount == 0 || s->vertexCount == 0)
+        {
+            ++p;
+            continue;
+        }
+        const PrimitiveTopology topology = s->topology;
+        const uint32_t indices = BatchIndexCountOf(*s);
+        if (n.staticBatched)
+        {
+            int end = p + 1;
+            uint32_t total = indices + (topology == kPrimitiveTriangleStrip ? 3u : 0u);
+            while (end < run.count)
+            {
+                const BatchRenderNode& m = nodes[run.pairs[end].nodeIndex];
+                const SharedMeshData* md = BatchMeshOf(m);
+                const BatchSubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
+                if (!m.staticBatched || m.staticBatchRoot != n.staticBatchRoot || ms == nullptr || ms->topology != topology ||
+                    md->vertexBuffer != mesh->vertexBuffer || !ChannelFormatsMatch(*md, *mesh, channelFlags))
+                    break;
+                const uint32_t add = BatchIndexCountOf(*ms) + (topology == kPrimitiveTriangleStrip ? 3u : 0u);
+                if (total + add > kMaxStaticBatchIndices)
+                    break;
+                total += add;
+                ++end;
+            }
+            device.SetWorldMatrixAndType(n.worldMatrix, 0);
+            DrawStaticBatch(device, n, *mesh, buffers, nodes, run.pairs + p, end - p, channelFlags);
+            p = end;
+            continue;
+        }
+        const bool dynamic = run.allowDynamicBatching && !BatchHasOddNegativeScale(n) && n.skin == nullptr && topology != kPrimitiveLineStrip &&
+                             indices <= 31999 && IsMeshBatchable(*mesh, mask);
+        if (dynamic)
+        {
+            int end = p + 1;
+            uint32_t vertices = static_cast<uint32_t>(s->vertexCount);
+            uint32_t total = DynamicBatchIndexCount(topology, static_cast<uint32_t>(s->indexCount), true);
+            while (end < run.count)
+            {
+                const BatchRenderNode& m = nodes[run.pairs[end].nodeIndex];
+                const SharedMeshData* md = m.rendererType == 1 || m.rendererType >= 9 ? m.mesh : nullptr;
+                const BatchSubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
+                MeshDrawBuffers other;
+                if (m.staticBatched || BatchHasOddNegativeScale(m) || md == nullptr || m.skin != nullptr || ms == nullptr || ms->topology != topology ||
+                    !IsMeshBatchable(*md, mask) || vertices + ms->vertexCount >= kMaxDynamicBatchVertices)
+                    break;
+                const uint32_t add = DynamicBatchIndexCount(topology, static_cast<uint32_t>(ms->indexCount), false);
+                if (total + add > kMaxDynamicBatchIndices || !ChannelFormatsMatch(*md, *mesh, mask) ||
+                    (md->channelSet & mask) != (mesh->channelSet & mask) ||
+                    !context.prepareMeshDrawBuffers(m, channelFlags, other, context.userData))
+                    break;
+                vertices += static_cast<uint32_t>(ms->vertexCount);
+                total += add;
+                ++end;
+            }
+            if (end - p > 1)
+            {
+                DrawDynamicBatch(device, context, run.pairs + p, end - p, channelFlags, mask, topology);
+                p = end;
+                continue;
+            }
+        }
+        DrawBatchNodeAlone(context, pair, channelFlags);
+        ++p;
+    }
+}

@@ -1,0 +1,303 @@
+#include "Runtime/GfxDevice/DrawBatching.h"
+
+#include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using gfxtest::ChunkRecordingVBO;
+using gfxtest::DrawRecordingDevice;
+
+namespace
+{
+const ChannelInfo kPosition{ 0, 0, kChannelFormatFloat, 3 };
+const ChannelInfo kNormal{ 0, 12, kChannelFormatFloat, 3 };
+
+// A mesh of n vertices with position and normal (24 bytes each, position x = vertex index) and
+// one sub-mesh over the given indices.
+struct TestMesh
+{
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+    SharedMeshData data;
+    TestMesh(uint32_t n, std::vector<uint16_t> idx, PrimitiveTopology topology = kPrimitiveTriangles) : indices(std::move(idx))
+    {
+        vertices.assign(static_cast<size_t>(n) * 6, 0.0f);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            vertices[i * 6] = static_cast<float>(i);
+            vertices[i * 6 + 5] = 1.0f; // normal +z
+        }
+        data.channels[0] = kPosition;
+        data.channels[1] = kNormal;
+        data.channelSet = 0x3;
+        data.stride = 24;
+        data.vertexData = reinterpret_cast<const uint8_t*>(vertices.data());
+        data.indexData = indices.data();
+        data.vertexCount = n;
+        data.mayBatch = IsLayoutBatchable(data.channels);
+        BatchSubMesh s;
+        s.indexCount = static_cast<int32_t>(indices.size());
+        s.topology = topology;
+        s.vertexCount = static_cast<int32_t>(n);
+        data.subMeshes.push_back(s);
+        data.Retain(); // a second reference of the test's own: the batch's releases never free it
+    }
+};
+
+Matrix4x4f Translation(float x, float y)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 3) = x;
+    m.Get(1, 3) = y;
+    return m;
+}
+
+int s_DrawnSingly = 0;
+void CountDrawOne(const BatchRunContext&, int, uint32_t, int) { ++s_DrawnSingly; }
+bool PrepareAlways(const BatchRenderNode& node, uint32_t, MeshDrawBuffers& out, void*)
+{
+    out.indices = node.mesh->indexBuffer;
+    out.streamCount = 1;
+    return true;
+}
+
+struct RunResult
+{
+    int drawnSingly;
+    size_t chunkDraws;
+    size_t bufferDraws;
+};
+RunResult RunNodes(DrawRecordingDevice& device, std::vector<BatchRenderNode>& nodes, uint32_t channels, bool allowDynamic = true)
+{
+    std::vector<BatchPair> pairs;
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        nodes[i].drawOne = &CountDrawOne;
+        pairs.push_back({ static_cast<int32_t>(i), 0 });
+    }
+    BatchRunContext context;
+    context.device = &device;
+    context.nodes = nodes.data();
+    context.prepareMeshDrawBuffers = &PrepareAlways;
+    BatchRun run;
+    run.pairs = pairs.data();
+    run.count = static_cast<int>(pairs.size());
+    run.allowDynamicBatching = allowDynamic;
+    s_DrawnSingly = 0;
+    RenderNodeRun(context, run, channels);
+    return { s_DrawnSingly, device.VBO().draws.size(), device.bufferDraws.size() };
+}
+} // namespace
+
+TEST(DrawBatching, MeshesAreBatchableUpTo300VerticesAnd900VertexChannels)
+{
+    struct Case
+    {
+        uint32_t vertices;
+        uint32_t channelMask;
+        bool cpuCopy;
+        bool mayBatch;
+        bool batchable;
+    };
+    const Case cases[] = {
+        { 300, 0x3, true, true, true },   // 600 <= 900
+        { 300, 0xF, true, true, false },  // 1200 > 900
+        { 225, 0xF, true, true, true },   // exactly 900
+        { 301, 0x1, true, true, false },  // never above 300 vertices
+        { 10, 0x3, false, true, false },  // no CPU copy to transform
+        { 10, 0x3, true, false, false },  // the layout is not batchable
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.vertices << " vertices, mask " << c.channelMask);
+        TestMesh mesh(c.vertices, { 0, 1, 2 });
+        if (!c.cpuCopy)
+            mesh.data.vertexData = nullptr;
+        mesh.data.mayBatch = c.mayBatch;
+        EXPECT_EQ(IsMeshBatchable(mesh.data, c.channelMask), c.batchable);
+    }
+}
+
+TEST(DrawBatching, LayoutsNeedFloatPositionsNormalsTangentsAndTexCoordsInWholeWords)
+{
+    struct Case
+    {
+        const char* name;
+        int channel;
+        ChannelInfo info;
+        bool batchable;
+    };
+    const Case cases[] = {
+        { "float uv", 3, { 0, 24, kChannelFormatFloat, 2 }, true },
+        { "two half uv", 3, { 0, 24, kChannelFormatFloat16, 2 }, true },
+        { "one half uv", 3, { 0, 24, kChannelFormatFloat16, 1 }, false },
+        { "half normal", 1, { 0, 12, kChannelFormatFloat16, 3 }, false },
+        { "byte tangent", 7, { 0, 24, kChannelFormatByte, 4 }, false },
+        { "byte colour", 2, { 0, 24, kChannelFormatColor, 4 }, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ChannelInfo channels[kShaderChannelCount] = { kPosition, kNormal };
+        channels[c.channel] = c.info;
+        EXPECT_EQ(IsLayoutBatchable(channels), c.batchable);
+    }
+    // Two one-half coordinates together make a whole word.
+    ChannelInfo channels[kShaderChannelCount] = { kPosition };
+    channels[3] = { 0, 12, kChannelFormatFloat16, 1 };
+    channels[4] = { 0, 14, kChannelFormatFloat16, 1 };
+    EXPECT_TRUE(IsLayoutBatchable(channels));
+}
+
+TEST(DrawBatching, CopiedChannelMasksAreMadeContiguous)
+{
+    struct Case
+    {
+        uint32_t in, out;
+    };
+    const Case cases[] = { { 0x24, 0x3C }, { 0x03, 0x03 }, { 0x41, 0x41 }, { 0x8D, 0x8D }, { 0xC5, 0xFD } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(MakeChannelMaskContiguous(c.in), c.out);
+    }
+}
+
+TEST(DrawBatching, RunsThatCannotBatchAreDrawnNodeByNode)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t vertices;
+        PrimitiveTopology topology;
+        bool secondOddNegative;
+        bool allowDynamic;
+    };
+    const Case cases[] = {
+        { "odd negative scale", 3, kPrimitiveTriangles, true, true },
+        { "line strips", 3, kPrimitiveLineStrip, false, true },
+        { "301 vertices", 301, kPrimitiveTriangles, false, true },
+        { "dynamic batching off", 3, kPrimitiveTriangles, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestMesh mesh(c.vertices, { 0, 1, 2 }, c.topology);
+        std::vector<BatchRenderNode> nodes(2);
+        for (BatchRenderNode& n : nodes)
+        {
+            n.mesh = &mesh.data;
+            n.worldMatrix.SetIdentity();
+        }
+        if (c.secondOddNegative)
+            nodes[1].transformType = 4;
+        DrawRecordingDevice device;
+        const RunResult r = RunNodes(device, nodes, 0x3, c.allowDynamic);
+        EXPECT_EQ(r.drawnSingly, 2);
+        EXPECT_EQ(r.chunkDraws, 0u);
+    }
+}
+
+TEST(DrawBatching, ADynamicBatchTransformsIntoOneChunkWithRebasedIndices)
+{
+    TestMesh a(3, { 0, 1, 2 }), b(4, { 0, 1, 2, 2, 3, 0 });
+    std::vector<BatchRenderNode> nodes(3);
+    nodes[0].mesh = &a.data;
+    nodes[0].worldMatrix = Translation(10, 0);
+    nodes[1].mesh = &b.data;
+    nodes[1].worldMatrix = Translation(20, 5);
+    nodes[2].mesh = &a.data;
+    nodes[2].worldMatrix = Translation(30, 0);
+    DrawRecordingDevice device;
+    const RunResult r = RunNodes(device, nodes, 0x3);
+    EXPECT_EQ(r.drawnSingly, 0);
+    ASSERT_EQ(r.chunkDraws, 1u);
+    const ChunkRecordingVBO::Draw& draw = device.VBO().draws[0];
+    EXPECT_EQ(draw.committedVertices, 10);
+    EXPECT_EQ(draw.committedIndices, 12);
+    ASSERT_EQ(draw.ranges.size(), 1u);
+    EXPECT_EQ(draw.ranges[0].stride, 24u);
+    EXPECT_EQ(draw.ranges[0].vertexCount, 10u);
+    EXPECT_EQ(draw.ranges[0].indexCount, 12u);
+    const ChunkRecordingVBO::Chunk& chunk = device.VBO().ChunkOf(draw);
+    const std::vector<uint16_t> expected = { 0, 1, 2, 3, 4, 5, 5, 6, 3, 7, 8, 9 };
+    EXPECT_EQ(std::vector<uint16_t>(chunk.indices.begin(), chunk.indices.begin() + 12), expected);
+    const float* v = reinterpret_cast<const float*>(chunk.vertices.data());
+    EXPECT_EQ(v[0 * 6], 10.0f);     // node 0, vertex 0
+    EXPECT_EQ(v[4 * 6], 21.0f);     // node 1, vertex 1
+    EXPECT_EQ(v[4 * 6 + 1], 5.0f);
+    EXPECT_EQ(v[4 * 6 + 5], 1.0f);  // normals are directions: not translated
+    EXPECT_EQ(v[9 * 6], 32.0f);     // node 2, vertex 2
+    EXPECT_EQ(device.batchingModes, (std::vector<int>{ 2, 0 }));
+    EXPECT_EQ(a.data.GetRefCount(), 2); // as before the batch: its references are all given back
+}
+
+TEST(DrawBatching, StripsAreJoinedByRepeatingTheLastAndNextFirstIndex)
+{
+    TestMesh odd(3, { 0, 1, 2 }, kPrimitiveTriangleStrip), even(4, { 0, 1, 2, 3 }, kPrimitiveTriangleStrip);
+    std::vector<BatchRenderNode> nodes(2);
+    nodes[0].mesh = &odd.data;
+    nodes[1].mesh = &even.data;
+    for (BatchRenderNode& n : nodes)
+        n.worldMatrix.SetIdentity();
+    DrawRecordingDevice device;
+    ASSERT_EQ(RunNodes(device, nodes, 0x1).chunkDraws, 1u);
+    const ChunkRecordingVBO::Draw& draw = device.VBO().draws[0];
+    ASSERT_EQ(draw.committedIndices, 10);
+    const ChunkRecordingVBO::Chunk& chunk = device.VBO().ChunkOf(draw);
+    // The odd strip repeats its last index; the join repeats it again and the next first.
+    const std::vector<uint16_t> expected = { 0, 1, 2, 2, 2, 3, 3, 4, 5, 6 };
+    EXPECT_EQ(std::vector<uint16_t>(chunk.indices.begin(), chunk.indices.begin() + 10), expected);
+}
+
+TEST(DrawBatching, StaticBatchesDrawOnceWithARangePerContiguousStretch)
+{
+    // One combined mesh: sub-meshes 0 and 1 are contiguous, 2 is not; 3 is quads.
+    TestMesh combined(12, std::vector<uint16_t>(40, 0));
+    combined.data.subMeshes.clear();
+    const BatchSubMesh subs[] = {
+        { 0, 6, kPrimitiveTriangles, 0, 0, 0, 4 },
+        { 12, 3, kPrimitiveTriangles, 0, 0, 4, 2 },
+        { 40, 3, kPrimitiveTriangles, 0, 0, 8, 2 },
+        { 60, 4, kPrimitiveQuads, 70, 6, 8, 4 },
+    };
+    for (const BatchSubMesh& s : subs)
+        combined.data.subMeshes.push_back(s);
+    std::vector<BatchRenderNode> nodes(4);
+    for (BatchRenderNode& n : nodes)
+    {
+        n.mesh = &combined.data;
+        n.staticBatched = true;
+        n.staticBatchRoot = 7;
+        n.worldMatrix = Translation(1, 1);
+    }
+    std::vector<BatchPair> pairs = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 } };
+    DrawRecordingDevice device;
+    BatchRunContext context;
+    context.device = &device;
+    context.nodes = nodes.data();
+    context.prepareMeshDrawBuffers = &PrepareAlways;
+    BatchRun run;
+    run.pairs = pairs.data();
+    run.count = 4;
+    // Sub-mesh 3 differs in topology: a second static batch.
+    RenderNodeRun(context, run, 0x3);
+    ASSERT_EQ(device.bufferDraws.size(), 2u);
+    const auto& first = device.bufferDraws[0].ranges;
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].indexCount, 9);
+    EXPECT_EQ(first[0].firstVertex, 0);
+    EXPECT_EQ(first[0].vertexCount, 6);
+    EXPECT_EQ(first[1].firstIndexByte, 40);
+    const auto& quads = device.bufferDraws[1].ranges;
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].topology, kPrimitiveTriangles);
+    EXPECT_EQ(quads[0].firstIndexByte, 70);
+    EXPECT_EQ(quads[0].indexCount, 6);
+    // Static batches are drawn with the first node's matrix.
+    EXPECT_EQ(device.bufferDraws[0].world.Get(0, 3), 1.0f);
+    EXPECT_EQ(device.batchingModes, (std::vector<int>{ 1, 0, 1, 0 }));
+}

@@ -1,0 +1,178 @@
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ThreadedGPUSkinPoseBuffer.h"
+#include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class TestPoseBuffer : public GPUSkinPoseBuffer
+{
+public:
+    int GetBoneCount() const override { return bones; }
+    int bones = 0;
+};
+
+// Makes pose buffers and buffers of its own and remembers what skinning it was asked for.
+class SkinningDevice : public gfxtest::DrawRecordingDevice
+{
+public:
+    GfxBuffer* CreateBuffer(const BufferDesc& desc, const void*, uint32_t) override
+    {
+        GfxBuffer* b = new GfxBuffer();
+        b->m_Desc = desc;
+        return b;
+    }
+    void DeleteBuffer(GfxBuffer* buffer) override { delete buffer; }
+    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override
+    {
+        ++created;
+        return new TestPoseBuffer();
+    }
+    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override
+    {
+        ++deleted;
+        delete buffer;
+    }
+    void WriteSkinPoses(GPUSkinPoseBuffer* buffer, const SkinningRequest& request) override
+    {
+        static_cast<TestPoseBuffer*>(buffer)->bones = request.boneCount;
+        if (request.release != nullptr)
+            request.release(&request);
+    }
+    void SkinVerticesOnGPU(const VertexStreamBinding& source, GfxBuffer* skinStream, GPUSkinPoseBuffer* poses, GfxBuffer* destination, int vertexCount,
+                           int bonesPerVertex, uint32_t channelFlags, bool flush) override
+    {
+        skinned.push_back({ source.buffer, source.stride, skinStream, poses, destination, vertexCount, bonesPerVertex, channelFlags, flush });
+    }
+    struct Skinned
+    {
+        GfxBuffer* source;
+        uint32_t stride;
+        GfxBuffer* skin;
+        GPUSkinPoseBuffer* poses;
+        GfxBuffer* destination;
+        int vertexCount, bones;
+        uint32_t flags;
+        bool flush;
+    };
+    std::vector<Skinned> skinned;
+    int created = 0, deleted = 0;
+};
+
+SkinningDevice*& LastSkinningDevice()
+{
+    static SkinningDevice* device = nullptr;
+    return device;
+}
+GfxDevice* MakeSkinningDevice()
+{
+    LastSkinningDevice() = new SkinningDevice();
+    return LastSkinningDevice();
+}
+
+int s_Released = 0;
+void CountRelease(const SkinningRequest*) { ++s_Released; }
+} // namespace
+
+TEST(GfxDeviceClientSkinning, PoseBufferProxiesReachTheDeviceThreadedAndPassedThrough)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+    };
+    const Case cases[] = { { "threaded", kGfxCreateThreaded }, { "pass-through", 0 } };
+    const GraphicsCapabilities::GL saved = GetGraphicsCapabilities().gl;
+    GetGraphicsCapabilities().gl.hasGPUSkinning = true;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetGfxDeviceSetupServices().createMetalDevice = &MakeSkinningDevice;
+        GfxDeviceClient* client;
+        {
+            ConsoleCapture console;
+            client = static_cast<GfxDeviceClient*>(CreateGfxDevice(kRendererMetal, c.flags));
+        }
+        GetGfxDeviceSetupServices().createMetalDevice = nullptr;
+        ASSERT_NE(client, nullptr);
+        SkinningDevice& device = *LastSkinningDevice();
+
+        BufferDesc desc;
+        desc.size = 64;
+        GfxBuffer* source = client->CreateBuffer(desc, nullptr, 0);
+        GfxBuffer* skin = client->CreateBuffer(desc, nullptr, 0);
+        GfxBuffer* destination = client->CreateBuffer(desc, nullptr, 0);
+        GPUSkinPoseBuffer* poses = client->CreateSkinPoseBuffer();
+        ASSERT_NE(poses, nullptr);
+        ASSERT_NE(dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poses), nullptr);
+        s_Released = 0;
+        SkinningRequest request;
+        request.boneCount = 9;
+        request.release = &CountRelease;
+        client->WriteSkinPoses(poses, request);
+        EXPECT_EQ(poses->GetBoneCount(), 9); // known on the main thread at once
+        VertexStreamBinding stream;
+        stream.buffer = source;
+        stream.stride = 24;
+        client->SkinVerticesOnGPU(stream, skin, poses, destination, 5, 2, 3, true);
+        client->Finish();
+
+        EXPECT_EQ(device.created, 1);
+        EXPECT_EQ(s_Released, 1);
+        ASSERT_EQ(device.skinned.size(), 1u);
+        const SkinningDevice::Skinned& s = device.skinned[0];
+        GPUSkinPoseBuffer* devicePoses = static_cast<ThreadedGPUSkinPoseBuffer*>(poses)->m_DeviceBuffer;
+        ASSERT_NE(devicePoses, nullptr);
+        EXPECT_EQ(devicePoses->GetBoneCount(), 9);
+        EXPECT_EQ(s.poses, devicePoses);
+        EXPECT_EQ(s.source, static_cast<ThreadedBuffer*>(source)->deviceBuffer);
+        EXPECT_EQ(s.skin, static_cast<ThreadedBuffer*>(skin)->deviceBuffer);
+        EXPECT_EQ(s.destination, static_cast<ThreadedBuffer*>(destination)->deviceBuffer);
+        EXPECT_NE(s.source, source);
+        EXPECT_EQ(s.stride, 24u);
+        EXPECT_EQ(s.vertexCount, 5);
+        EXPECT_EQ(s.bones, 2);
+        EXPECT_EQ(s.flags, 3u);
+        EXPECT_TRUE(s.flush);
+
+        client->DeleteSkinPoseBuffer(poses);
+        client->DeleteBuffer(source);
+        client->DeleteBuffer(skin);
+        client->DeleteBuffer(destination);
+        client->Finish();
+        EXPECT_EQ(device.deleted, 1);
+        delete client;
+        SetGfxThreadingMode(0);
+    }
+    GetGraphicsCapabilities().gl = saved;
+}
+
+TEST(GfxDeviceClientSkinning, WithoutTheCapabilityAThreadedClientHandsOutNoPoseBuffer)
+{
+    const GraphicsCapabilities::GL saved = GetGraphicsCapabilities().gl;
+    GetGraphicsCapabilities().gl.hasGPUSkinning = false;
+    GetGfxDeviceSetupServices().createMetalDevice = &MakeSkinningDevice;
+    GfxDeviceClient* client;
+    {
+        ConsoleCapture console;
+        client = static_cast<GfxDeviceClient*>(CreateGfxDevice(kRendererMetal, kGfxCreateThreaded));
+    }
+    GetGfxDeviceSetupServices().createMetalDevice = nullptr;
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->CreateSkinPoseBuffer(), nullptr);
+    s_Released = 0;
+    SkinningRequest request;
+    request.release = &CountRelease;
+    client->WriteSkinPoses(nullptr, request); // freed even so
+    EXPECT_EQ(s_Released, 1);
+    client->Finish();
+    EXPECT_EQ(LastSkinningDevice()->created, 0);
+    delete client;
+    SetGfxThreadingMode(0);
+    GetGraphicsCapabilities().gl = saved;
+}

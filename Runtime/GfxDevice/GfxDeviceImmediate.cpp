@@ -1,0 +1,171 @@
+#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
+
+#include <cstring>
+
+namespace gfxdeviceimmediate_detail
+{
+// The interleaved layout: position, normal, colour, texture coordinates 0-3, all float.
+const ChannelInfo kImmediateChannels[kShaderChannelCount] = {
+    { 0, 0, kChannelFormatFloat, 3 },  { 0, 12, kChannelFormatFloat, 3 }, { 0, 24, kChannelFormatFloat, 4 },
+    { 0, 40, kChannelFormatFloat, 3 }, { 0, 52, kChannelFormatFloat, 3 }, { 0, 64, kChannelFormatFloat, 3 },
+    { 0, 76, kChannelFormatFloat, 3 }, { 0, 0, 0, 0 },
+};
+
+DynamicVBOChunkHandle ClearedChunk()
+{
+    DynamicVBOChunkHandle h;
+    h.vertexData = nullptr;
+    h.indexData = nullptr;
+    h.identity = 0xFFFFFFFFu;
+    h.frameTag = 0;
+    return h;
+}
+
+// Reserves the next chunk; true with the write pointer at its vertex memory.
+bool OpenImmediateChunk(ImmediateModeState& s)
+{
+    DynamicVBO* vbo = s.device->TryGetDynamicVBO();
+    s.vertexCount = 0;
+    if (vbo == nullptr)
+        return false;
+    s.chunk = vbo->AllocateChunkHandle();
+    if (!vbo->ReserveChunk(kImmediateStride, kImmediateChunkVertices, 0, s.topology, &s.chunk) || s.chunk.vertexData == nullptr)
+    {
+        s.chunk = ClearedChunk();
+        return false;
+    }
+    s.writePointer = static_cast<uint8_t*>(s.chunk.vertexData);
+    return true;
+}
+
+void EmitImmediateVertex(ImmediateModeState& s, const ImmediateVertex& v)
+{
+    std::memcpy(s.writePointer, &v, sizeof(v));
+    s.writePointer += sizeof(v);
+    ++s.vertexCount;
+}
+
+// Commits and draws what the open chunk holds, then closes it.
+void DrawImmediateChunk(ImmediateModeState& s)
+{
+    GfxDevice& device = *s.device;
+    const uint32_t n = static_cast<uint32_t>(s.vertexCount);
+    const uint32_t primitives = GetPrimitiveCount(n, s.topology);
+    const bool hasProgram = device.HasActiveProgram(kShaderVertex);
+    if (!hasProgram)
+        ErrorString("GL.End requires material.SetPass before!");
+    VertexDeclaration* declaration = s.layout->GetVertexDeclaration(device, s.channelMask);
+    DynamicVBO* vbo = device.TryGetDynamicVBO();
+    if (vbo != nullptr)
+    {
+        vbo->CommitChunk(&s.chunk, n, 0);
+        if (primitives > 0 && hasProgram)
+            vbo->DrawChunkRanges(s.chunk, s.channelMask, s.layout->GetChannelSet(), declaration, nullptr, 0);
+    }
+    s.chunk = ClearedChunk();
+    s.writePointer = nullptr;
+    s.vertexCount = 0;
+}
+} // namespace gfxdeviceimmediate_detail
+
+using namespace gfxdeviceimmediate_detail;
+
+ImmediateModeState::ImmediateModeState(GfxDevice* owner)
+    : device(owner), layout(new VertexFormat(1, kImmediateChannels)), chunk(ClearedChunk())
+{
+    ResetCurrentVertex();
+    std::memset(&saved, 0, sizeof(saved));
+}
+
+ImmediateModeState::~ImmediateModeState() { delete layout; }
+
+void ImmediateModeState::ResetCurrentVertex()
+{
+    std::memset(&current, 0, sizeof(current));
+    for (float& c : current.color)
+        c = 1.0f;
+}
+
+void GfxDevice::ImmBegin(PrimitiveTopology topology, uint32_t channelMask)
+{
+    ImmediateModeState& s = *m_Immediate;
+    if (s.writePointer != nullptr)
+        return;
+    s.channelMask = channelMask == 0xFFFFFFFFu ? static_cast<uint32_t>(kImmediateAllChannels) : channelMask;
+    s.topology = topology;
+    OpenImmediateChunk(s);
+    s.ResetCurrentVertex();
+}
+
+void GfxDevice::ImmVertex(float x, float y, float z)
+{
+    ImmediateModeState& s = *m_Immediate;
+    if (s.writePointer == nullptr)
+        return;
+    s.current.position[0] = x;
+    s.current.position[1] = y;
+    s.current.position[2] = z;
+    EmitImmediateVertex(s, s.current);
+    if (s.vertexCount == kImmediateChunkVertices - 1 && s.topology == kPrimitiveTriangleStrip)
+        s.saved = s.current;
+    if (s.vertexCount == kImmediateChunkVertices)
+    {
+        DrawImmediateChunk(s);
+        // A strip goes on in the next chunk from its last two vertices, so it has no gap; other
+        // kinds start empty (a line strip breaks here).
+        if (OpenImmediateChunk(s) && s.topology == kPrimitiveTriangleStrip)
+        {
+            EmitImmediateVertex(s, s.saved);
+            EmitImmediateVertex(s, s.current);
+        }
+    }
+}
+
+void GfxDevice::ImmNormal(float x, float y, float z)
+{
+    float* n = m_Immediate->current.normal;
+    n[0] = x;
+    n[1] = y;
+    n[2] = z;
+}
+
+void GfxDevice::ImmColor(float r, float g, float b, float a)
+{
+    float* c = m_Immediate->current.color;
+    c[0] = r;
+    c[1] = g;
+    c[2] = b;
+    c[3] = a;
+}
+
+void GfxDevice::ImmTexCoordAll(float x, float y, float z)
+{
+    for (float* t : m_Immediate->current.texCoords)
+    {
+        t[0] = x;
+        t[1] = y;
+        t[2] = z;
+    }
+}
+
+void GfxDevice::ImmTexCoord(int unit, float x, float y, float z)
+{
+    if (static_cast<unsigned>(unit) > 3u)
+        return;
+    float* t = m_Immediate->current.texCoords[unit];
+    t[0] = x;
+    t[1] = y;
+    t[2] = z;
+}
+
+void GfxDevice::ImmEnd()
+{
+    ImmediateModeState& s = *m_Immediate;
+    if (s.writePointer == nullptr)
+        return;
+    DrawImmediateChunk(s);
+}

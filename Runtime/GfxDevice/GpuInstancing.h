@@ -1,0 +1,106 @@
+// GPU instancing: the per-pass instancing layout built from a pass's programs, the packing of
+// per-instance values into array properties of instance sheets, and the instanced draw paths
+// (render-queue nodes, sprites, a command buffer's draw with explicit matrices). Sheets hold at
+// most maxInstances instances; one sheet serves several draw runs, the base-instance value
+// moving the shader's window inside its arrays. Runs on the thread that records draws, against
+// the device it is given.
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+#include <cstdint>
+#include <vector>
+
+class GfxDevice;
+class ProgramParamLayout;
+class ShaderPropertySheet;
+class VertexDeclaration;
+
+enum InstancedPropertyKind : int32_t
+{
+    kInstancedPerDraw = 0,
+    kInstancedFloat = 1,  // 4 bytes an instance
+    kInstancedVector = 2, // 16
+    kInstancedMatrix = 3, // 64
+};
+
+// The built-in names, resolved once.
+struct InstancingPropertyNames
+{
+    int32_t drawCallInfo, baseInstanceID, objectToWorldArray, worldToObjectArray, lodFadeArray, spriteRendererColorArray, spriteFlipArray;
+};
+const InstancingPropertyNames& GetInstancingPropertyNames();
+
+struct InstancingLayout
+{
+    struct Prop
+    {
+        int32_t nameID;
+        InstancedPropertyKind kind;
+    };
+    int32_t maxInstances = 0;
+    bool useObjectToWorld = false, useWorldToObject = false, useLODFade = false, useSpriteFlip = false, useSpriteColor = false;
+    const ShaderPropertySheet* defaults = nullptr;
+    std::vector<Prop> props; // sorted by name, one entry a name
+    int32_t instancedCount = 0;
+    int32_t bytesPerInstance = 0;
+
+    // From the pass's six programs (null where a stage has none).
+    void Build(const ProgramParamLayout* const programs[kShaderTypeCount]);
+    void Clear();
+    bool IsEmpty() const { return maxInstances == 0; }
+    // Whether an object with its own values can join this pass's instanced batches.
+    bool IsPropertyBlockCompatible(const ShaderPropertySheet* sheet) const;
+    const Prop* FindProp(int32_t nameID) const;
+};
+
+// The level-of-detail fade as the instancing arrays carry it: sixteen steps for a fade in,
+// the magnitude for a fade out.
+float PackLODFade(float fade);
+
+// What a draw needs of a mesh: buffers, declaration and the sub-mesh's range.
+struct InstancedMeshBuffers
+{
+    GfxBuffer* indices = nullptr;
+    VertexStreamBinding streams[4];
+    int streamCount = 0;
+    VertexDeclaration* declaration = nullptr;
+    DrawRange range;
+};
+
+// The fields of a render node that instancing reads.
+struct InstancedRenderNode
+{
+    Matrix4x4f worldMatrix;
+    uint32_t transformFlags = 0; // bit 2: odd negative scale
+    float lodFade = 0.0f;
+    const ShaderPropertySheet* customProperties = nullptr;
+    const void* mesh = nullptr; // identity of the mesh (or sprite mesh key)
+    // Sprites: the colour, the flips and the four floats before the colour in the draw data.
+    float spriteColor[4] = { 1, 1, 1, 1 };
+    uint8_t flipX = 0, flipY = 0;
+    float spriteRect[4] = { 0, 0, 0, 0 };
+};
+
+struct InstancedDrawItem
+{
+    int32_t nodeIndex;
+    int32_t subMeshIndex;
+};
+
+struct InstancedDrawParams
+{
+    // Prepares the buffers of a node's mesh for a sub-mesh; false when it has none on the GPU.
+    bool (*prepareMesh)(const InstancedRenderNode& node, int subMesh, InstancedMeshBuffers& out, void* userData) = nullptr;
+    void* userData = nullptr;
+    uint32_t channels = 0;
+};
+
+void DrawInstancedRenderNodes(GfxDevice& device, const InstancingLayout& layout, const InstancedRenderNode* nodes, const InstancedDrawItem* items,
+                              int count, const InstancedDrawParams& params);
+void DrawInstancedSprites(GfxDevice& device, const InstancingLayout& layout, const InstancedRenderNode* nodes, const InstancedDrawItem* items,
+                          int count, const InstancedDrawParams& params);
+// A command buffer's instanced draw: the instances are the block's "orvex_ObjectToWorldArray".
+void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& layout, const ShaderPropertySheet& block,
+                                     const InstancedMeshBuffers& mesh, uint32_t channels);

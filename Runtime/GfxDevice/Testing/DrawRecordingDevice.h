@@ -1,0 +1,185 @@
+// A null test device that records what the drawing layers above the back ends hand it: dynamic
+// vertex buffer chunks (reserved sizes, committed counts and bytes, chunk draws with their
+// ranges), DrawBuffers calls with their ranges, world matrices and shader value sheets. Whether
+// a vertex program counts as bound is up to the test. One thread at a time.
+#pragma once
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace gfxtest
+{
+class ChunkRecordingVBO : public DynamicVBO
+{
+public:
+    struct Chunk
+    {
+        uint32_t stride = 0, maxVertices = 0, maxIndices = 0, topology = 0;
+        std::vector<uint8_t> vertices;
+        std::vector<uint16_t> indices;
+        uint32_t identity = 0;
+        int committedVertices = -1, committedIndices = -1;
+    };
+    struct Draw
+    {
+        uint32_t identity = 0, channelsUsed = 0, channelsSupplied = 0;
+        VertexDeclaration* declaration = nullptr;
+        std::vector<DynamicVBODrawRange> ranges;
+        int committedVertices = 0, committedIndices = 0;
+    };
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    std::vector<Draw> draws;
+    bool refuse = false;
+
+    bool ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t topology, DynamicVBOChunkHandle* handle) override
+    {
+        if (refuse)
+            return false;
+        auto c = std::make_unique<Chunk>();
+        c->stride = stride;
+        c->maxVertices = maxVertices;
+        c->maxIndices = maxIndices;
+        c->topology = topology;
+        c->vertices.assign(static_cast<size_t>(stride) * maxVertices, 0xCD);
+        c->indices.assign(maxIndices, 0xCDCD);
+        c->identity = static_cast<uint32_t>(chunks.size());
+        handle->identity = c->identity;
+        handle->vertexData = maxVertices != 0 ? c->vertices.data() : nullptr;
+        handle->indexData = maxIndices != 0 ? c->indices.data() : nullptr;
+        chunks.push_back(std::move(c));
+        return true;
+    }
+    void CommitChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten) override
+    {
+        if (handle->identity < chunks.size())
+        {
+            chunks[handle->identity]->committedVertices = static_cast<int>(verticesWritten);
+            chunks[handle->identity]->committedIndices = static_cast<int>(indicesWritten);
+        }
+    }
+    void DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
+                         const DynamicVBODrawRange* ranges, int rangeCount) override
+    {
+        Draw d;
+        d.identity = handle.identity;
+        d.channelsUsed = channelsUsed;
+        d.channelsSupplied = channelsSupplied;
+        d.declaration = declaration;
+        d.ranges.assign(ranges, ranges + rangeCount);
+        if (handle.identity < chunks.size())
+        {
+            d.committedVertices = chunks[handle.identity]->committedVertices;
+            d.committedIndices = chunks[handle.identity]->committedIndices;
+        }
+        draws.push_back(std::move(d));
+    }
+    const Chunk& ChunkOf(const Draw& d) const { return *chunks[d.identity]; }
+};
+
+class DrawRecordingDevice : public NullGfxDeviceBase
+{
+public:
+    struct BufferDraw
+    {
+        GfxBuffer* indices = nullptr;
+        std::vector<VertexStreamBinding> streams;
+        std::vector<DrawRange> ranges;
+        uint32_t channels = 0;
+        Matrix4x4f world;
+        size_t sheetsBefore = 0; // shader value sheets handed over before this draw
+    };
+    // A copy of a sheet handed to SetShaderValuesShared or SetShaderValuesByCopy.
+    struct SheetCopy
+    {
+        bool shared = false;
+        const ShaderPropertySheet* address = nullptr;
+        std::vector<ShaderPropertySheet::Property> properties;
+        std::vector<float> values;
+        int Find(int32_t nameID) const
+        {
+            for (size_t i = 0; i < properties.size(); ++i)
+                if (properties[i].nameID == nameID)
+                    return static_cast<int>(i);
+            return -1;
+        }
+        const float* Values(int32_t nameID) const { return values.data() + properties[static_cast<size_t>(Find(nameID))].offset; }
+        int ArraySize(int32_t nameID) const { return Find(nameID) < 0 ? 0 : properties[static_cast<size_t>(Find(nameID))].arraySize; }
+    };
+    DrawRecordingDevice() { m_IsThreadable = true; }
+    ~DrawRecordingDevice() override
+    {
+        if (m_DynamicVBO == m_VBO.get())
+            m_DynamicVBO = nullptr;
+    }
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        if (noDynamicVBO)
+            return nullptr;
+        m_VBO = std::make_unique<ChunkRecordingVBO>();
+        return m_VBO.get();
+    }
+    ChunkRecordingVBO& VBO()
+    {
+        (void)TryGetDynamicVBO();
+        return *m_VBO;
+    }
+    bool HasActiveProgram(ShaderType stage) override
+    {
+        Count("HasActiveProgram");
+        return stage == kShaderVertex ? vertexProgramBound : false;
+    }
+    VertexDeclaration* GetVertexDeclaration(const VertexLayoutKey& key) override
+    {
+        Count("GetVertexDeclaration");
+        declarationKeys.push_back(key);
+        return &m_Declaration;
+    }
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration*, uint32_t channels) override
+    {
+        BufferDraw d;
+        d.indices = indices;
+        d.streams.assign(streams, streams + streamCount);
+        d.ranges.assign(ranges, ranges + rangeCount);
+        d.channels = channels;
+        d.world = m_WorldMatrix;
+        d.sheetsBefore = sheets.size();
+        bufferDraws.push_back(std::move(d));
+    }
+    void SetShaderValuesByCopy(const ShaderPropertySheet& sheet) override { CopySheet(sheet, false); }
+    void SetShaderValuesShared(const ShaderPropertySheet& sheet) override { CopySheet(sheet, true); }
+    void CopySheet(const ShaderPropertySheet& sheet, bool shared)
+    {
+        SheetCopy c;
+        c.shared = shared;
+        c.address = &sheet;
+        c.properties = sheet.GetProperties();
+        const float* first = sheet.IsEmpty() ? nullptr : sheet.GetValues(0) - sheet.GetProperty(0).offset;
+        if (first != nullptr)
+            c.values.assign(first, first + sheet.GetValueDataSize() / sizeof(float));
+        sheets.push_back(std::move(c));
+    }
+    void SetBatchingMode(int mode) override { batchingModes.push_back(mode); }
+    void SetOddNegativeScale(bool odd) override { oddNegativeScale.push_back(odd); }
+    bool IsValidState() override { return true; }
+    bool IsFrameEndDeferred() const override { return false; }
+    VertexDeclaration* DeviceDeclaration() { return &m_Declaration; }
+
+    bool vertexProgramBound = true;
+    bool noDynamicVBO = false;
+    std::vector<VertexLayoutKey> declarationKeys;
+    std::vector<BufferDraw> bufferDraws;
+    std::vector<SheetCopy> sheets;
+    std::vector<int> batchingModes;
+    std::vector<bool> oddNegativeScale;
+
+private:
+    VertexDeclaration m_Declaration;
+    std::unique_ptr<ChunkRecordingVBO> m_VBO;
+};
+} // namespace gfxtest

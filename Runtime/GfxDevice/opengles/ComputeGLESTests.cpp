@@ -1,0 +1,342 @@
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace
+{
+using gfxtest::GLESLevelScope;
+
+#define REQUIRE_COMPUTE_DEVICE(scope)                                                                       \
+    GFX_REQUIRE_EGL();                                                                                      \
+    GLESLevelScope scope(kGLLevelES31);                                                                     \
+    if (scope.Device() == nullptr)                                                                          \
+        GTEST_SKIP() << "no OpenGL ES 3.1 device on this machine";                                              \
+    if (!GetGraphicsCapabilities().gl.hasComputeShaders)                                                    \
+        GTEST_SKIP() << "the driver offers no compute shaders (OpenGL ES 3.1): " << GetGraphicsCapabilities().versionString
+
+ComputeProgramHandle MakeProgram(GfxDevice& device, const std::string& text)
+{
+    return device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// Doubles each element and adds the block's value.
+const char* kDoubleAndAdd = R"(#version 310 es
+layout(local_size_x = 64) in;
+layout(std430, binding = 0) buffer Data { uint v[]; };
+layout(std140, binding = 1) uniform Params { uint add; };
+void main() { v[gl_GlobalInvocationID.x] = v[gl_GlobalInvocationID.x] * 2u + add; }
+)";
+
+const char* kCountInvocations = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(binding = 0, offset = 0) uniform atomic_uint hits;
+void main() { atomicCounterIncrement(hits); }
+)";
+
+const char* kUniformArray = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer Data { vec4 v[]; };
+uniform vec4 values[4];
+void main() { for (int i = 0; i < 4; ++i) v[i] = values[i]; }
+)";
+} // namespace
+
+TEST(ComputeGLES, DispatchDirectAndIndirectWritesTheBufferThatIsReadBack)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    ComputeProgramHandle program = MakeProgram(device, kDoubleAndAdd);
+    ASSERT_NE(program, nullptr);
+    ComputeProgramKernel kernel;
+    std::vector<ComputeConstantBufferDesc> constantBuffers;
+    std::vector<ComputeParameterDesc> uniforms;
+    device.BindComputeProgramResources(program, &kernel, &constantBuffers, &uniforms, false);
+    EXPECT_EQ(kernel.threadGroupSize[0], 64);
+    EXPECT_EQ(kernel.threadGroupSize[1], 1);
+    // The reflection says where the program reads its block from.
+    ASSERT_EQ(constantBuffers.size(), 1u);
+    ASSERT_EQ(kernel.constantBufferBindings.size(), 1u);
+    EXPECT_GE(constantBuffers[0].size, 4);
+    const int bindPoint = constantBuffers[0].bindPoint;
+
+    for (bool indirect : { false, true })
+    {
+        SCOPED_TRACE(indirect ? "indirect" : "direct");
+        const ComputeBufferID data = device.CreateComputeBufferID();
+        device.CreateComputeBuffer(data, 256, 4, 0);
+        std::vector<uint32_t> values(256);
+        std::iota(values.begin(), values.end(), 0u);
+        device.SetComputeBufferData(data, values.data(), values.size() * 4);
+
+        ConstantBufferHandle constants[1] = { nullptr };
+        const uint32_t size = 16;
+        device.CreateComputeConstants(1, &size, constants);
+        ASSERT_NE(constants[0], nullptr);
+        const uint32_t params[4] = { 7, 0, 0, 0 };
+        const uint32_t offset = 0;
+        device.WriteComputeConstants(1, constants, 1, reinterpret_cast<const uint8_t*>(params), &size, &offset, &bindPoint);
+
+        const TextureID noTexture = 0;
+        const int binding = 0, noCounter = -1;
+        device.ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, &noTexture, &data, &binding, &noCounter);
+        ComputeBufferID args = 0;
+        if (indirect)
+        {
+            args = device.CreateComputeBufferID();
+            device.CreateComputeBuffer(args, 3, 4, 0x100);
+            const uint32_t groups[3] = { 4, 1, 1 };
+            device.SetComputeBufferData(args, groups, sizeof(groups));
+            device.DispatchComputeProgramIndirect(program, args, 0);
+        }
+        else
+            device.DispatchComputeProgram(program, 4, 1, 1);
+
+        ComputeGLES& compute = device.GetCompute();
+        const uint32_t barriersBefore = compute.Barriers().IssuedCount();
+        std::vector<uint32_t> result(256, 0);
+        device.GetComputeBufferData(data, result.data(), result.size() * 4);
+        // The shader's writes reach the mapped read through a buffer-update barrier.
+        EXPECT_EQ(compute.Barriers().IssuedCount(), barriersBefore + 1);
+        EXPECT_EQ(compute.Barriers().LastIssuedBits(), 0x200u);
+        for (uint32_t i = 0; i < 256; ++i)
+            ASSERT_EQ(result[i], i * 2 + 7) << i;
+
+        device.DestroyComputeConstants(1, constants);
+        EXPECT_EQ(constants[0], nullptr);
+        device.DestroyComputeBuffer(data);
+        device.DestroyComputeBuffer(args);
+        EXPECT_EQ(device.GetNativeComputeBuffer(data), nullptr);
+    }
+    device.DestroyComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+}
+
+TEST(ComputeGLES, CountersSharingAnOffsetKeepTheirOwnValuesAcrossAlternateDispatches)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    ComputeProgramHandle program = MakeProgram(device, kCountInvocations);
+    ASSERT_NE(program, nullptr);
+    const ComputeBufferID a = device.CreateComputeBufferID(), b = device.CreateComputeBufferID(), out = device.CreateComputeBufferID();
+    device.CreateComputeBuffer(a, 1, 4, 2);
+    device.CreateComputeBuffer(b, 1, 4, 2);
+    device.CreateComputeBuffer(out, 2, 4, 0);
+    device.SetComputeBufferCounter(a, 100);
+    ComputeGLES& compute = device.GetCompute();
+    struct Step
+    {
+        ComputeBufferID buffer;
+        uint32_t invocations;
+    };
+    const Step steps[] = { { a, 10 }, { b, 3 }, { a, 5 }, { b, 1 } };
+    for (const Step& s : steps)
+    {
+        // Binding 0 of the atomic counters, byte offset 0 of the shared counter buffer.
+        compute.BindComputeBuffer(s.buffer, kNoBufferBinding, 0, true, true);
+        device.DispatchComputeProgram(program, s.invocations, 1, 1);
+    }
+    device.CopyComputeBufferCount(a, out, 0);
+    device.CopyComputeBufferCount(b, out, 4);
+    uint32_t counts[2] = { 0, 0 };
+    device.GetComputeBufferData(out, counts, sizeof(counts));
+    EXPECT_EQ(counts[0], 115u);
+    EXPECT_EQ(counts[1], 4u);
+    device.DestroyComputeBuffer(a);
+    device.DestroyComputeBuffer(b);
+    device.DestroyComputeBuffer(out);
+    device.DestroyComputeProgram(program);
+}
+
+TEST(ComputeGLES, ABufferWrittenByADispatchMakesTheNextDrawIssueAStorageBarrierFirst)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    ComputeProgramHandle program = MakeProgram(device, kDoubleAndAdd);
+    ASSERT_NE(program, nullptr);
+    const ComputeBufferID data = device.CreateComputeBufferID();
+    device.CreateComputeBuffer(data, 64, 4, 0);
+    ComputeGLES& compute = device.GetCompute();
+    compute.BindComputeBuffer(data, 0, -1, true, true);
+    device.DispatchComputeProgram(program, 1, 1, 1);
+    const uint32_t before = compute.Barriers().IssuedCount();
+    // The draw binds it as its random-write buffer, which reads what the dispatch wrote.
+    compute.BindComputeBuffer(data, 0, -1, false, true);
+    device.PrepareStateForDraw();
+    ASSERT_EQ(compute.Barriers().IssuedCount(), before + 1);
+    EXPECT_NE(compute.Barriers().LastIssuedBits() & 0x2000u, 0u);
+    EXPECT_EQ(compute.Barriers().Mask(), static_cast<uint32_t>(kBarrierMaskDraw));
+    // Nothing new written: the next draw issues nothing.
+    device.PrepareStateForDraw();
+    EXPECT_EQ(compute.Barriers().IssuedCount(), before + 1);
+    device.DestroyComputeBuffer(data);
+    device.DestroyComputeProgram(program);
+}
+
+TEST(ComputeGLES, RandomWriteSlotsAboveSevenAreRefusedWithAWarning)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    ComputeGLES& compute = device.GetCompute();
+    device.SetRandomWriteTargetBuffer(7, 42);
+    device.SetRandomWriteTargetTexture(3, 77);
+    LogCapture log;
+    device.SetRandomWriteTargetBuffer(8, 43);
+    device.SetRandomWriteTargetTexture(-1, 78);
+    EXPECT_EQ(log.Count("Random write target index out of bounds"), 2u);
+    EXPECT_EQ(compute.RandomWriteBuffer(7), 42);
+    EXPECT_EQ(compute.RandomWriteTexture(3), 77);
+    EXPECT_TRUE(device.HasActiveRandomWriteTarget());
+    device.SetRandomWriteTargetTexture(7, 79); // a texture clears the slot's buffer
+    EXPECT_EQ(compute.RandomWriteBuffer(7), 0);
+    device.ClearRandomWriteTargets();
+    EXPECT_FALSE(device.HasActiveRandomWriteTarget());
+    EXPECT_EQ(compute.RandomWriteTexture(3), 0);
+}
+
+TEST(ComputeGLES, UniformElementCountsAreCheckedAgainstTheDescription)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    ComputeProgramHandle program = MakeProgram(device, kUniformArray);
+    ASSERT_NE(program, nullptr);
+    const GLuint name = static_cast<ComputeProgramGLES*>(program)->program;
+    ComputeParameterDesc p;
+    p.type = 0;
+    p.location = device.GetGL().gl.glGetUniformLocation(name, "values");
+    ASSERT_GE(p.location, 0);
+    p.arraySize = 4;
+    p.rows = 4;
+    p.columns = 1;
+    struct Case
+    {
+        int floats;
+        const char* message;
+        bool set;
+    };
+    const Case cases[] = {
+        { 16, nullptr, true },
+        { 20, "ComputeShader: Trying to set uniform with 20 elements whereas only 16 were expected. The excess data is being discarded.", true },
+        { 12, "ComputeShader: Trying to set uniform with 12 elements whereas 16 were expected. Could not set uniform.", false },
+    };
+    float base = 1.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.floats);
+        std::vector<float> values(static_cast<size_t>(c.floats));
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = base + static_cast<float>(i);
+        // Whole-number values read back exactly through the integer query.
+        GLint before[4];
+        device.GetGL().gl.glGetUniformiv(name, p.location + 3, before);
+        LogCapture log;
+        device.SetComputeUniform(program, p, values.size() * 4, values.data());
+        if (c.message != nullptr)
+            EXPECT_EQ(log.Count(c.message), 1u);
+        else
+            EXPECT_TRUE(log.Entries().empty());
+        GLint last[4];
+        device.GetGL().gl.glGetUniformiv(name, p.location + 3, last);
+        EXPECT_EQ(last[3], c.set ? static_cast<GLint>(base + 15.0f) : before[3]);
+        base += 100.0f;
+    }
+    device.DestroyComputeProgram(program);
+}
+
+TEST(ComputeGLES, ConstantBufferTablesOfMoreThanSixteenAreRefused)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    std::vector<uint32_t> sizes(17, 16);
+    std::vector<ConstantBufferHandle> handles(17, nullptr);
+    LogCapture log;
+    device.CreateComputeConstants(17, sizes.data(), handles.data());
+    EXPECT_EQ(log.Count("at most 16 in one call"), 1u);
+    for (ConstantBufferHandle h : handles)
+        EXPECT_EQ(h, nullptr);
+    device.CreateComputeConstants(16, sizes.data(), handles.data());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NE(handles[i], nullptr);
+    device.DestroyComputeConstants(17, handles.data());
+    EXPECT_EQ(log.Count("at most 16 in one call"), 2u);
+    device.DestroyComputeConstants(16, handles.data());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(handles[i], nullptr);
+}
+
+TEST(ComputeGLES, ALinkFailureIsReportedAndGivesNoProgram)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    // Compiles, but a compute program without a work-group size does not link.
+    const char* noGroupSize = "#version 310 es\nvoid main() {}\n";
+    LogCapture log;
+    ConsoleCapture console;
+    EXPECT_EQ(MakeProgram(device, noGroupSize), nullptr);
+    EXPECT_EQ(log.Count("ERROR: Unable to link compute shader!"), 1u);
+    EXPECT_EQ(MakeProgram(device, "#version 310 es\nthis is not glsl\n"), nullptr);
+}
+
+TEST(MemoryBarrierGLES, PendingKindsAreIssuedUnderTheMaskOfTheNextOperation)
+{
+    GLInterfaceGLES gl;
+    FillNullEntryPoints(gl.gl);
+    struct Case
+    {
+        const char* name;
+        uint64_t stamp;
+        MemoryBarrierKind kind;
+        uint32_t mask;
+        uint32_t issuedBits; // 0: no call
+        uint64_t counterAfter;
+        uint32_t maskAfter;
+    };
+    const Case cases[] = {
+        { "nothing pending keeps the mask and the counter", 0, kBarrierShaderStorage, kBarrierMaskDispatch, 0, 0, kBarrierMaskDispatch },
+        { "storage read after a write", 1, kBarrierShaderStorage, kBarrierMaskDraw, 0x2000, 1, kBarrierMaskDraw },
+        { "a kind outside the mask stays pending", 1, kBarrierBufferUpdate, kBarrierMaskDraw, 0, 1, kBarrierMaskDraw },
+        { "command under the indirect mask", 1, kBarrierCommand, kBarrierMaskIndirectDraw, 0x40, 1, kBarrierMaskDraw },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MemoryBarrierGLES b;
+        b.MarkRead(c.stamp, c.kind);
+        b.SetMask(c.mask);
+        b.IssuePendingBarriers(gl);
+        EXPECT_EQ(b.IssuedCount(), c.issuedBits != 0 ? 1u : 0u);
+        if (c.issuedBits != 0)
+        {
+            EXPECT_EQ(b.LastIssuedBits(), c.issuedBits);
+        }
+        EXPECT_EQ(b.Counter(), c.counterAfter);
+        EXPECT_EQ(b.Mask(), c.maskAfter);
+        EXPECT_EQ(b.Pending() & c.mask, 0u);
+    }
+}
+
+TEST(MemoryBarrierGLES, AnImmediateBarrierIsIssuedOnlyForWritesNewerThanTheLastOne)
+{
+    GLInterfaceGLES gl;
+    FillNullEntryPoints(gl.gl);
+    MemoryBarrierGLES b;
+    b.IssueBarrierNow(gl, 0, kBarrierBufferUpdate); // never written
+    EXPECT_EQ(b.IssuedCount(), 0u);
+    b.MarkRead(1, kBarrierBufferUpdate);
+    b.IssueBarrierNow(gl, 1, kBarrierBufferUpdate);
+    EXPECT_EQ(b.IssuedCount(), 1u);
+    EXPECT_EQ(b.LastIssuedBits(), 0x200u);
+    EXPECT_EQ(b.Pending(), 0u);
+    EXPECT_EQ(b.Counter(), 1u);
+    b.IssueBarrierNow(gl, 0, kBarrierBufferUpdate);
+    EXPECT_EQ(b.IssuedCount(), 1u);
+}

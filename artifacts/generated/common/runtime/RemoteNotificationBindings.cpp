@@ -1,0 +1,77 @@
+// OrvexEngine.iOS.RemoteNotification: the script object keeps the platform layer's record of a
+// received remote notification in its first field. A destroyed object answers 0 / null.
+#include "artifacts/generated/common/runtime/IOSNotificationBindings.h"
+
+#include "artifacts/generated/common/runtime/BindingsCommon.h"
+#include "artifacts/generated/common/runtime/EngineBindings.h"
+#include "Runtime/Platform/iOS/RemoteNotifications.h"
+
+namespace remotenotification_bindings
+{
+RemoteNotification* Record(ScriptObject* self)
+{
+    return static_cast<RemoteNotification*>(GetNativePointerField(self));
+}
+
+ScriptString* TextOut(const char* text)
+{
+    return text ? ReturnString(text) : nullptr;
+}
+
+ScriptString* get_alertBody(ScriptObject* self)
+{
+    const RemoteNotification* r = Record(self);
+    return r ? TextOut(GetRemoteAlertBody(*r)) : nullptr;
+}
+
+int32_t get_hasAction(ScriptObject* self)
+{
+    const RemoteNotification* r = Record(self);
+    return ReturnBool(r != nullptr && r->hasAction);
+}
+
+int32_t get_applicationIconBadgeNumber(ScriptObject* self)
+{
+    const RemoteNotification* r = Record(self);
+    return r ? r->applicationIconBadgeNumber : 0;
+}
+
+ScriptString* get_soundName(ScriptObject* self)
+{
+    const RemoteNotification* r = Record(self);
+    return r ? TextOut(GetRemoteSoundName(*r)) : nullptr;
+}
+
+ScriptObject* get_userInfo(ScriptObject* self)
+{
+    const RemoteNotification* r = Record(self);
+    return r ? ReturnRef(GetRemoteUserInfo(*r)) : nullptr;
+}
+
+void Destroy(ScriptObject* self)
+{
+    RemoteNotification* r = Record(self);
+    if (r == nullptr)
+        return;
+    SetNativePointerField(self, nullptr);
+    DestroyRemoteNotification(*r);
+    delete r;
+}
+} // namespace remotenotification_bindings
+
+void RegisterRemoteNotificationBindings()
+{
+    using namespace remotenotification_bindings;
+    RegisterIOSScriptClasses();
+#define RN_CALL(method) IOS_NAMESPACE ".RemoteNotification::" method
+    static const BindingEntry entries[] = {
+        BINDING(RN_CALL("get_alertBody"), get_alertBody),
+        BINDING(RN_CALL("get_hasAction"), get_hasAction),
+        BINDING(RN_CALL("get_applicationIconBadgeNumber"), get_applicationIconBadgeNumber),
+        BINDING(RN_CALL("get_soundName"), get_soundName),
+        BINDING(RN_CALL("get_userInfo"), get_userInfo),
+        BINDING(RN_CALL("Destroy"), Destroy),
+    };
+#undef RN_CALL
+    RegisterBindingTable(entries);
+}
