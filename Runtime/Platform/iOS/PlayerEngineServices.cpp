@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/BehaviourGUIPass.h"
 #include "Runtime/Mono/ScriptHost.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/CanvasModule.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
@@ -150,6 +151,7 @@ bool InitializeEngineModules()
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
     InitAsyncReadManager();
+    CreateManagedAttributeManager();
     CreateScreenManager();
     GetEngineCallbacks().initializeModules.Invoke();
     return true;
@@ -233,6 +235,7 @@ void CleanupEngine()
     if (GfxDevice* device = Device())
         device->Finish();
     CleanupAllObjects();
+    DestroyManagedAttributeManager();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
     GetEngineCallbacks().cleanupModules.Invoke();
     DestroyScreenManager();
