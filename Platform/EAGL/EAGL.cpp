@@ -7,6 +7,7 @@
 #include <atomic>
 #include <dlfcn.h>
 #include <mutex>
+#include <vector>
 
 struct EAGLContext
 {
@@ -101,10 +102,47 @@ EAGLContext* EAGLCreateContext(EAGLRenderingAPI api, EAGLContext* shareWith)
     return new EAGLContext{ context, api };
 }
 
+namespace eagl_detail
+{
+struct DestroyListener
+{
+    EAGLContextDestroyedHook hook;
+    void* userData;
+};
+std::mutex s_ListenerMutex;
+std::vector<DestroyListener> s_Listeners;
+} // namespace eagl_detail
+
+void EAGLAddContextDestroyedHook(EAGLContextDestroyedHook hook, void* userData)
+{
+    std::lock_guard<std::mutex> lock(eagl_detail::s_ListenerMutex);
+    eagl_detail::s_Listeners.push_back({ hook, userData });
+}
+
+void EAGLRemoveContextDestroyedHook(EAGLContextDestroyedHook hook, void* userData)
+{
+    std::lock_guard<std::mutex> lock(eagl_detail::s_ListenerMutex);
+    auto& l = eagl_detail::s_Listeners;
+    for (auto it = l.begin(); it != l.end(); ++it)
+        if (it->hook == hook && it->userData == userData)
+        {
+            l.erase(it);
+            return;
+        }
+}
+
 void EAGLDestroyContext(EAGLContext* context)
 {
     if (context == nullptr)
         return;
+    std::vector<eagl_detail::DestroyListener> listeners;
+    {
+        std::lock_guard<std::mutex> lock(eagl_detail::s_ListenerMutex);
+        listeners = eagl_detail::s_Listeners;
+    }
+    // Told before the context goes, while its address still names it.
+    for (const auto& l : listeners)
+        l.hook(context, l.userData);
     if (eagl_detail::t_Current == context)
         EAGLSetCurrentContext(nullptr);
     eglDestroyContext(eagl_detail::Display().display, context->context);

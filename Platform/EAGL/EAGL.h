@@ -25,6 +25,11 @@ bool EAGLIsAvailable(std::string* reason = nullptr);
 // EGL refuses it.
 EAGLContext* EAGLCreateContext(EAGLRenderingAPI api, EAGLContext* shareWith = nullptr);
 void EAGLDestroyContext(EAGLContext* context);
+// Called (on the destroying thread) with every context about to be destroyed; whoever keeps
+// per-context state forgets it there.
+typedef void (*EAGLContextDestroyedHook)(EAGLContext* context, void* userData);
+void EAGLAddContextDestroyedHook(EAGLContextDestroyedHook hook, void* userData);
+void EAGLRemoveContextDestroyedHook(EAGLContextDestroyedHook hook, void* userData);
 EAGLRenderingAPI EAGLGetContextAPI(const EAGLContext* context);
 
 // Makes the context current on the calling thread (null: none); false when EGL refuses.

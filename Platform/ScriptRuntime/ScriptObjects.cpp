@@ -292,9 +292,33 @@ void* ScriptAllocateObjectMemory(size_t size)
     return static_cast<char*>(memory) + sizeof(ScriptObjectLink);
 }
 
+namespace scriptobjects_detail
+{
+// Whether objects of the class can reference other objects through registered fields; only
+// those can be part of a cycle, so only those go on the collector's list.
+bool ClassMayHoldReferences(const ScriptClass* klass)
+{
+    if (const ScriptClass* element = klass->elementClass)
+        return !element->isValueType || ClassMayHoldReferences(element);
+    for (const ScriptClass* k = klass; k; k = k->parent)
+        for (const ScriptField* f : k->fields)
+        {
+            if ((f->flags & kScriptFieldStatic) != 0)
+                continue;
+            if (ScriptTypeIsReference(f->type))
+                return true;
+            if (f->type.klass && f->type.klass->isValueType && f->type.klass != k &&
+                (f->type.code == kScriptTypeValueType || f->type.code == kScriptTypeGenericInst) &&
+                ClassMayHoldReferences(f->type.klass))
+                return true;
+        }
+    return false;
+}
+} // namespace scriptobjects_detail
+
 void ScriptTrackObject(ScriptObject* object)
 {
-    if (object == nullptr)
+    if (object == nullptr || !scriptobjects_detail::ClassMayHoldReferences(object->m_Class))
         return;
     ScriptObjectLink* link = scriptobjects_detail::LinkOf(object);
     if (link->prev != nullptr)

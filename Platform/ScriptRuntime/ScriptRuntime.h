@@ -345,7 +345,7 @@ bool ScriptRuntimeIsStarted();
 // and what no root reaches is finalized, its weak handles cleared, and freed. Returns the freed
 // slots of the handle table to use. Main thread, while no other thread changes script objects.
 void CollectScriptGarbage();
-// The objects the collector tracks (every live managed object except strings).
+// The objects the collector tracks (every live object whose class has reference fields).
 size_t ScriptTrackedObjectCount();
 
 // ---- Domain, assemblies, images ---------------------------------------------------------------

@@ -389,8 +389,12 @@ void GfxDevice::ReleaseNativeTexture(TextureID texture)
 void GfxDevice::AdvanceDynamicBufferFrame(uint32_t frameIndex)
 {
     const GfxDeviceServices& s = GetGfxDeviceServices();
-    if (m_DynamicVBO != nullptr && s.advanceDynamicVBOFrame != nullptr)
+    if (m_DynamicVBO == nullptr)
+        return;
+    if (s.advanceDynamicVBOFrame != nullptr)
         s.advanceDynamicVBOFrame(*m_DynamicVBO, frameIndex);
+    else
+        m_DynamicVBO->HandleFrame(frameIndex);
 }
 
 void GfxDevice::StartFrameTiming()
@@ -551,6 +555,8 @@ void GfxDevice::DeleteDynamicVBO()
     const GfxDeviceServices& s = GetGfxDeviceServices();
     if (s.destroyDynamicVBO != nullptr)
         s.destroyDynamicVBO(m_DynamicVBO);
+    else
+        delete m_DynamicVBO; // made by the back end itself (the generic buffer)
     m_DynamicVBO = nullptr;
 }
 

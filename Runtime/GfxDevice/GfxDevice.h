@@ -68,6 +68,8 @@ struct GfxDeviceServices
     int (*renderJobWorkerCount)() = nullptr; // null or 0: one job
     void (*forwardVRPluginEvent)(int eventID, intptr_t data) = nullptr;
     void (*runPluginRenderEvents)(int eventID) = nullptr; // walks the native plug-ins
+    // Device events for the native plug-ins: 0 initialised, 1 shutting down; with the renderer.
+    void (*notifyPluginsDeviceEvent)(int event, int renderer) = nullptr;
     void (*advanceDynamicVBOFrame)(DynamicVBO& vbo, uint32_t frame) = nullptr;
     void (*destroyDynamicVBO)(DynamicVBO* vbo) = nullptr;
     // The generic dynamic vertex buffer over a device's buffers (mode 1 simple, 2 chunked).

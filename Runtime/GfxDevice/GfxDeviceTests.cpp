@@ -4,12 +4,14 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -191,6 +193,73 @@ TEST(GpuProgramLayout, WrittenValuesPadMissingArrayElementsWithZeros)
     uint32_t end;
     std::memcpy(&end, out.data() + 52, 4);
     EXPECT_EQ(end, kParamBufferSectionEnd);
+}
+
+TEST(GpuProgramLayout, SheetValuesLeaveOutWhatTheSheetDoesNotHold)
+{
+    ProgramParamLayout layout;
+    layout.AddValueParam("_Held", 0, 1, kShaderParamFloat, 4, -1, nullptr);
+    layout.AddValueParam("_Missing", 1, 1, kShaderParamFloat, 1, -1, nullptr);
+    layout.AddTextureParam("_HeldTex", 0, 0, kTexDim2D, nullptr);
+    layout.AddTextureParam("_MissingTex", 1, 1, kTexDim2D, nullptr);
+    const int whole = layout.AddConstantBuffer("Whole", 64, 0, false);
+    layout.m_ConstantBuffers[whole].boundAsWhole = true;
+    layout.FinishParams();
+    struct Source : ParamValueSource
+    {
+        float value[4] = { 1, 2, 3, 4 };
+        int GetValue(int nameID, const ValueParameter&, const uint8_t** data) override
+        {
+            if (nameID != GetPropertyNameID("_Held"))
+                return 0;
+            *data = reinterpret_cast<const uint8_t*>(value);
+            return 1;
+        }
+        TextureID GetTexture(int nameID) override { return nameID == GetPropertyNameID("_HeldTex") ? 42 : 0; }
+    } source;
+    std::vector<uint8_t> out;
+    WriteParamValuesFromSheet(layout, source, out);
+    std::vector<uint32_t> words(out.size() / 4);
+    std::memcpy(words.data(), out.data(), out.size());
+    // One held vector (header + 4 words), end, the whole buffer's end, 1 texture (3 words), -1.
+    ASSERT_EQ(words.size(), 1u + 4u + 1u + 1u + 1u + 3u + 1u);
+    const int heldIndex = layout.m_Globals.values[0].nameID == GetPropertyNameID("_Held") ? 0 : 1;
+    EXPECT_EQ(words[0], (1u << 16) | static_cast<uint32_t>(heldIndex));
+    EXPECT_EQ(words[5], kParamBufferSectionEnd);
+    EXPECT_EQ(words[6], kParamBufferSectionEnd) << "a buffer bound as a whole still ends its section";
+    EXPECT_EQ(words[7], 1u);
+    EXPECT_EQ(words[10], 42u);
+    EXPECT_EQ(words[11], 0xFFFFFFFFu);
+
+    // The texture section reads back through ApplyTextureBindings, which says where it ends.
+    struct Recorder : gfxtest::NullGfxDeviceBase
+    {
+        std::vector<GfxTextureBinding> seen;
+        void SetTextures(ShaderType, int count, const GfxTextureBinding* bindings) override { seen.assign(bindings, bindings + count); }
+    } device;
+    const uint8_t* after = ApplyTextureBindings(out.data() + 7 * 4, device, kShaderFragment);
+    EXPECT_EQ(after, out.data() + 11 * 4);
+    ASSERT_EQ(device.seen.size(), 1u);
+    EXPECT_EQ(device.seen[0].textureID, 42);
+}
+
+TEST(GpuProgramLayout, ValueOffsetsCountElementsAndStartEveryValueAsNaN)
+{
+    ProgramParamLayout layout;
+    layout.AddValueParam("_Scalar", 0, 1, kShaderParamFloat, 1, -1, nullptr);
+    layout.AddValueParam("_Vectors", 1, 3, kShaderParamFloat, 4, -1, nullptr);
+    layout.AddMatrixParam("_Matrix", 2, 0, kShaderParamFloat, 4, 4, -1, 0, nullptr);
+    const int cb = layout.AddConstantBuffer("Block", 32, 0, false);
+    layout.AddValueParam("_InBlock", 0, 1, kShaderParamFloat, 2, cb, nullptr);
+    layout.FinishParams();
+    std::vector<int> offsets;
+    const std::vector<uint32_t> cache = ComputeValueOffsets(offsets, layout);
+    // Sorted: scalar (1), vectors (4 x 3), matrix (16 x max(0, 1)), then the block's vec2 (2).
+    const std::vector<int> expected = { 0, 1, 13, 29 };
+    EXPECT_EQ(offsets, expected);
+    ASSERT_EQ(cache.size(), 31u);
+    for (uint32_t v : cache)
+        EXPECT_EQ(v, 0x7FC00000u);
 }
 
 // ---- Creation options

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -37,16 +38,19 @@ bool IsBuiltinName(int nameID)
     return nameID != -1 && (static_cast<uint32_t>(nameID) & kBuiltinPropertyNameTagMask) != 0;
 }
 
-void WriteList(const ValueParameterList& list, ParamValueSource& source, std::vector<uint8_t>& out)
+// onlyHeld: parameters the source holds no element of are left out (no header).
+void WriteList(const ValueParameterList& list, ParamValueSource& source, std::vector<uint8_t>& out, bool onlyHeld = false)
 {
     for (size_t i = 0; i < list.values.size(); ++i)
     {
         const ValueParameter& p = list.values[i];
         const uint32_t elementBytes = (p.flags & 1) ? 64 : (p.columns > 1 ? 16 : 4);
         const int count = std::max(p.arraySize, 1);
-        AppendU32(out, (static_cast<uint32_t>(count) << 16) | static_cast<uint32_t>(i));
         const uint8_t* data = nullptr;
         const int found = std::min(source.GetValue(p.nameID, p, &data), count);
+        if (onlyHeld && (found <= 0 || data == nullptr))
+            continue;
+        AppendU32(out, (static_cast<uint32_t>(count) << 16) | static_cast<uint32_t>(i));
         const size_t at = out.size();
         out.resize(at + elementBytes * count, 0);
         if (found > 0 && data != nullptr)
@@ -221,6 +225,65 @@ void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source
         AppendU32(out, 0);
     }
     AppendU32(out, 0xFFFFFFFFu);
+}
+
+void WriteParamValuesFromSheet(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out)
+{
+    using namespace gpuprogram_detail;
+    WriteList(layout.m_Globals, source, out, true);
+    for (const ConstantBufferParameters& cb : layout.m_ConstantBuffers)
+    {
+        if (cb.boundAsWhole)
+            AppendU32(out, kParamBufferSectionEnd);
+        else
+            WriteList(cb.params, source, out, true);
+    }
+    std::vector<GfxTextureBinding> held;
+    for (const TextureParameter& t : layout.m_Textures)
+    {
+        const TextureID id = source.GetTexture(t.nameID);
+        if (id != 0)
+            held.push_back(GfxTextureBinding{ static_cast<uint32_t>(t.index), static_cast<uint32_t>(t.samplerIndex), id });
+    }
+    AppendU32(out, static_cast<uint32_t>(held.size()));
+    const size_t at = out.size();
+    out.resize(at + held.size() * sizeof(GfxTextureBinding));
+    if (!held.empty())
+        std::memcpy(out.data() + at, held.data(), held.size() * sizeof(GfxTextureBinding));
+    AppendU32(out, 0xFFFFFFFFu);
+}
+
+const uint8_t* ApplyTextureBindings(const uint8_t* position, GfxDevice& device, ShaderType stage)
+{
+    uint32_t count = 0;
+    std::memcpy(&count, position, 4);
+    position += 4;
+    if (count > 0)
+    {
+        // The bindings are copied out: the buffer's 4-byte alignment does not promise theirs.
+        std::vector<GfxTextureBinding> bindings(count);
+        std::memcpy(bindings.data(), position, count * sizeof(GfxTextureBinding));
+        device.SetTextures(stage, static_cast<int>(count), bindings.data());
+    }
+    return position + count * sizeof(GfxTextureBinding);
+}
+
+std::vector<uint32_t> ComputeValueOffsets(std::vector<int>& offsets, const ProgramParamLayout& layout)
+{
+    offsets.clear();
+    int total = 0;
+    auto add = [&](const ValueParameterList& list) {
+        for (const ValueParameter& p : list.values)
+        {
+            offsets.push_back(total);
+            total += static_cast<int>(p.rows) * p.columns * std::max(p.arraySize, 1);
+        }
+    };
+    add(layout.m_Globals);
+    for (const ConstantBufferParameters& cb : layout.m_ConstantBuffers)
+        add(cb.params);
+    // The NaN pattern equals no value a caller sends, so every first upload counts as a change.
+    return std::vector<uint32_t>(static_cast<size_t>(total), 0x7FC00000u);
 }
 
 bool IsGpuProgramKindSkipped(int kind)

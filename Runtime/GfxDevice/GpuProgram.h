@@ -145,6 +145,14 @@ struct ParamValueSource
     virtual TextureID GetTexture(int nameID) = 0;
 };
 void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out);
+// Only the values (and textures) the source holds; the values of shader property sheets set by
+// copy. Buffers bound as a whole still end their section.
+void WriteParamValuesFromSheet(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out);
+// Reads the texture section at position, passes it to SetTextures and returns what follows it.
+const uint8_t* ApplyTextureBindings(const uint8_t* position, class GfxDevice& device, ShaderType stage);
+// Per value parameter (globals, then constant buffers) its first element in a value cache of
+// rows x columns x max(array size, 1) elements each; returns that cache, every element NaN.
+std::vector<uint32_t> ComputeValueOffsets(std::vector<int>& offsets, const ProgramParamLayout& layout);
 
 const uint32_t kParamBufferSectionEnd = 0x0000FFFFu;
 

@@ -463,3 +463,25 @@ int32_t GetDefaultExecutionOrderFor(ScriptClass* klass)
         scriptingmanager_detail::CallAttributeHelper(GetEngineScriptClassTable().AttributeHelperEngine_GetDefaultExecutionOrderFor, klass);
     return order ? *static_cast<int32_t*>(ScriptObjectUnbox(order.Get())) : 0;
 }
+
+namespace scriptingmanager_attributes
+{
+ManagedAttributeManager* s_AttributeManager = nullptr;
+}
+
+void CreateManagedAttributeManager()
+{
+    if (scriptingmanager_attributes::s_AttributeManager == nullptr)
+        scriptingmanager_attributes::s_AttributeManager = ORVEX_NEW(ManagedAttributeManager, kMemManagedAttributeManager)();
+}
+
+void DestroyManagedAttributeManager()
+{
+    ORVEX_DELETE(scriptingmanager_attributes::s_AttributeManager, kMemManagedAttributeManager);
+    scriptingmanager_attributes::s_AttributeManager = nullptr;
+}
+
+ManagedAttributeManager* GetManagedAttributeManager()
+{
+    return scriptingmanager_attributes::s_AttributeManager;
+}

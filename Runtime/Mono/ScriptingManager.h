@@ -141,3 +141,19 @@ void ScriptStackTraceForLog(const core::string& message, core::string& stackTrac
 ScriptClass* GetParentTypeDisallowingMultipleInclusion(ScriptClass* klass);
 ScriptRef<ScriptArray> GetRequiredComponents(ScriptClass* klass);
 int32_t GetDefaultExecutionOrderFor(ScriptClass* klass);
+
+// The owner of the three attribute queries: a stateless object the player start-up creates and
+// the player shutdown frees.
+class ManagedAttributeManager
+{
+public:
+    ScriptClass* GetParentTypeDisallowingMultipleInclusion(ScriptClass* klass) const
+    {
+        return ::GetParentTypeDisallowingMultipleInclusion(klass);
+    }
+    ScriptRef<ScriptArray> GetRequiredComponents(ScriptClass* klass) const { return ::GetRequiredComponents(klass); }
+    int32_t GetDefaultExecutionOrderFor(ScriptClass* klass) const { return ::GetDefaultExecutionOrderFor(klass); }
+};
+void CreateManagedAttributeManager();
+void DestroyManagedAttributeManager();
+ManagedAttributeManager* GetManagedAttributeManager(); // null before creation and after shutdown

@@ -92,3 +92,23 @@ TEST(ScriptingManager, SettingsRoundTripWithScriptReferencesAndAssemblyNames)
     Object::DestroyAndFree(copy);
     SetGameManager(kMonoManagerSlot, &manager);
 }
+
+TEST(ScriptingManager, TheAttributeManagerLivesFromStartUpToShutdownAndAnswersTheQueries)
+{
+    ScriptHostScope host;
+    EXPECT_EQ(nullptr, GetManagedAttributeManager());
+    CreateManagedAttributeManager();
+    ManagedAttributeManager* manager = GetManagedAttributeManager();
+    ASSERT_NE(nullptr, manager);
+    CreateManagedAttributeManager();
+    EXPECT_EQ(manager, GetManagedAttributeManager()) << "one manager";
+    ScriptClass* single = RegisterBehaviourClass(Classes(), "SingleOnly");
+    single->attributes.push_back(ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "DisallowMultipleComponent"));
+    ScriptClass* derived = RegisterBehaviourClass(Classes(), "SingleOnlyChild", single);
+    EXPECT_EQ(single, manager->GetParentTypeDisallowingMultipleInclusion(derived));
+    EXPECT_EQ(nullptr, manager->GetParentTypeDisallowingMultipleInclusion(Classes().plain));
+    EXPECT_EQ(0, manager->GetDefaultExecutionOrderFor(derived));
+    DestroyManagedAttributeManager();
+    EXPECT_EQ(nullptr, GetManagedAttributeManager());
+    DestroyManagedAttributeManager(); // a second shutdown is harmless
+}

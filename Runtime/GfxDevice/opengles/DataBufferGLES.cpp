@@ -124,6 +124,15 @@ void DataBufferGLES::FlushMapped(uint64_t offset, uint64_t length)
         GetCurrentGLInterface()->FlushMappedBufferRange(m_Name, UploadKind(), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length));
 }
 
+void DataBufferGLES::CopyFrom(DataBufferGLES& source, uint64_t sourceOffset, uint64_t destinationOffset, uint64_t size)
+{
+    if (!m_HasStorage)
+        RecreateStorage(m_Size, nullptr);
+    GetCurrentGLInterface()->CopyBufferSubData(source.m_Name, m_Name, static_cast<GLintptr>(sourceOffset), static_cast<GLintptr>(destinationOffset),
+                                               static_cast<GLsizeiptr>(size));
+    m_WriteFrame = m_Pool.CurrentFrame();
+}
+
 void DataBufferGLES::MarkWritten() { m_WriteFrame = m_Pool.CurrentFrame(); }
 void DataBufferGLES::MarkUsed() { m_UseFrame = m_Pool.CurrentFrame(); }
 

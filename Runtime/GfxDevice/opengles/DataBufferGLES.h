@@ -25,6 +25,7 @@ public:
     void* Map(uint64_t offset, uint64_t length, GLbitfield access);
     void Unmap();
     void FlushMapped(uint64_t offset, uint64_t length);
+    void CopyFrom(DataBufferGLES& source, uint64_t sourceOffset, uint64_t destinationOffset, uint64_t size);
     void MarkWritten();
     void MarkUsed();
     bool IsInUse() const;

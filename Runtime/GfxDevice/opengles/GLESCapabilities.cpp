@@ -134,8 +134,8 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
     const std::string extensions = g.GetExtensionsString();
     if (g.gl.glGetString == nullptr || (es2 && extensions.empty()))
         LogString("glGetString(GL_EXTENSIONS) - failure");
-    else
-        PrintLongText(extensions.c_str());
+    else if (HasArgument("log-gl-extensions"))
+        PrintLongText(extensions.c_str()); // hundreds of names: only when asked for
 
     // 6. Shader and pipeline features.
     const bool computeExt = ext("GL_ARB_compute_shader") && ext("GL_ARB_shader_image_load_store") && ext("GL_ARB_shader_storage_buffer_object");

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -51,6 +52,18 @@ void GLInterfaceGLES::DeleteFramebuffer(GLNameInContext& handle, GLNameInContext
     handle = GLNameInContext();
 }
 
+GLInterfaceGLES::Attachment GLInterfaceGLES::GetAttachment(GLNameInContext handle, GLenum attachment)
+{
+    const GLNameInContext previous = m_Cache.framebuffers[0];
+    BindFramebuffer(0, handle);
+    Attachment a{ GL_FRAMEBUFFER, GL_NONE, 0 };
+    gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &a.type);
+    if (a.type != GL_NONE)
+        gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &a.name);
+    BindFramebuffer(0, previous);
+    return a;
+}
+
 bool GLInterfaceGLES::CheckFramebuffer(GLNameInContext handle, bool report)
 {
     const GLNameInContext previous = m_Cache.framebuffers[0];
@@ -67,10 +80,36 @@ bool GLInterfaceGLES::CheckFramebuffer(GLNameInContext handle, bool report)
         case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: name = "INCOMPLETE_ATTACHMENT"; break;
         case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: name = "INCOMPLETE_MISSING_ATTACHMENT"; break;
         case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS: name = "INCOMPLETE_DIMENSIONS"; break;
+        case 0x8CDA: name = "INCOMPLETE_FORMATS"; break;
+        case 0x8CDB: name = "INCOMPLETE_DRAW_BUFFER"; break;
+        case 0x8CDC: name = "INCOMPLETE_READ_BUFFER"; break;
         case GL_FRAMEBUFFER_UNSUPPORTED: name = "UNSUPPORTED"; break;
         case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE: name = "INCOMPLETE_MULTISAMPLE"; break;
+        case 0x9633: name = "INCOMPLETE_VIEW_TARGETS_OVR"; break;
         }
-        const std::string text = std::string("Framebuffer fail: ") + name + "\nDetailed description:\n";
+        std::string text = std::string("Framebuffer fail: ") + name + "\nDetailed description:\n";
+        auto line = [&](const char* label, const Attachment& a) {
+            const char* type = a.type == GL_RENDERBUFFER ? "GL_RENDERBUFFER" : (a.type == GL_TEXTURE ? "GL_TEXTURE" : "GL_NONE");
+            char buffer[128];
+            std::snprintf(buffer, sizeof(buffer), "%s Type:%s Value:%d\n", label, type, a.name);
+            text += buffer;
+        };
+        const int colours = m_Caps != nullptr && m_Caps->gl.hasMRT ? std::min(8, std::max(1, m_Caps->maxMRTs)) : 1;
+        for (int i = 0; i < colours; ++i)
+        {
+            const Attachment a = GetAttachment(handle, GL_COLOR_ATTACHMENT0 + i);
+            if (a.type == GL_NONE)
+                continue;
+            char label[32];
+            std::snprintf(label, sizeof(label), "GL_COLOR_ATTACHMENT%d", i);
+            line(label, a);
+        }
+        const Attachment depth = GetAttachment(handle, GL_DEPTH_ATTACHMENT);
+        if (depth.type != GL_NONE)
+            line("GL_DEPTH_ATTACHMENT", depth);
+        const Attachment stencil = GetAttachment(handle, GL_STENCIL_ATTACHMENT);
+        if (stencil.type != GL_NONE)
+            line("GL_STENCIL_ATTACHMENT", stencil);
         ErrorString(text.c_str());
     }
     return false;
@@ -232,6 +271,20 @@ void FramebufferCacheGLES::AttachTexture(GLenum target, GLenum attachment, const
         const int f = std::max(0, std::min(face, 5));
         gl.gl.glFramebufferTexture2D(target, attachment, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, record.texture, mip);
     }
+    else if (dim == kTexDim2DArray && surface->layer == -1 && m_MultiviewAttach && gl.gl.glFramebufferTextureMultiviewOVR != nullptr)
+    {
+        // Every layer a view: base view 0, as many views as the surface has layers.
+        const int views = std::max(1, surface->depth);
+        for (GLenum point : { attachment, static_cast<GLenum>(GL_DEPTH_STENCIL_ATTACHMENT) })
+        {
+            if (surface->samples > 1 && c.hasMultiviewMSAA && gl.gl.glFramebufferTextureMultisampleMultiviewOVR != nullptr)
+                gl.gl.glFramebufferTextureMultisampleMultiviewOVR(GL_DRAW_FRAMEBUFFER, point, record.texture, mip, surface->samples, 0, views);
+            else
+                gl.gl.glFramebufferTextureMultiviewOVR(GL_DRAW_FRAMEBUFFER, point, record.texture, mip, 0, views);
+            if (attachment != GL_STENCIL_ATTACHMENT)
+                break;
+        }
+    }
     else if (dim >= kTexDim3D && dim <= kTexDimCubeArray && gl.gl.glFramebufferTextureLayer != nullptr)
         gl.gl.glFramebufferTextureLayer(target, attachment, record.texture, mip, std::max(0, surface->layer));
     else if (surface->samples > 1 && c.hasMSAARenderToTexture && gl.gl.glFramebufferTexture2DMultisampleEXT != nullptr)
@@ -253,6 +306,10 @@ GLNameInContext FramebufferCacheGLES::GetOrCreateFramebuffer(const RenderTargetB
     gl.BindFramebuffer(0, handle);
     const GLenum target = caps.gl.isVivante && caps.gl.hasMSAAResolve ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     GLenum drawBuffers[kMaxSupportedRenderTargets];
+    // A multiview colour surface makes every 2D-array attachment of the setup a multiview one.
+    m_MultiviewAttach = false;
+    for (int i = 0; i < setup.colorCount; ++i)
+        m_MultiviewAttach |= setup.color[i] != nullptr && (setup.color[i]->flags & 0x200u) != 0 && caps.gl.hasMultiview;
     for (int i = 0; i < setup.colorCount; ++i)
     {
         const RenderSurfaceGLES* s = static_cast<const RenderSurfaceGLES*>(setup.color[i]);
@@ -489,6 +546,7 @@ void FramebufferCacheGLES::ResetToDefault()
     SetupDefault(m_DefaultFramebuffer, m_Device.GetBackBufferColor(), m_Device.GetBackBufferDepth());
     Invalidate();
     RestoreValidSetups();
+    ProcessDeferredDeletes();
 }
 
 void FramebufferCacheGLES::RestoreValidSetups()
@@ -590,6 +648,94 @@ void FramebufferCacheGLES::OnRenderSurfaceDestroyed(RenderSurfaceGLES* surface)
     RestoreValidSetups();
 }
 
+void FramebufferCacheGLES::OnSurfaceDestroyed(RenderSurfaceGLES* surface)
+{
+    auto remove = [surface](RenderTargetBinding& setup, bool& valid) {
+        const bool held = SetupHolds(setup, surface);
+        int kept = 0;
+        for (int i = 0; i < setup.colorCount; ++i)
+            if (setup.color[i] != surface)
+                setup.color[kept++] = setup.color[i];
+        for (int i = kept; i < setup.colorCount; ++i)
+            setup.color[i] = nullptr;
+        setup.colorCount = kept;
+        if (setup.depth == surface)
+            setup.depth = nullptr;
+        valid = !held;
+    };
+    remove(m_Requested, m_RequestedValid);
+    remove(m_Active, m_ActiveValid);
+    if (surface->textureID != 0)
+        m_DeferredTextures.push_back(surface->textureID);
+    if (surface->colorRenderbuffer != 0)
+        m_DeferredRenderbuffers.push_back(surface->colorRenderbuffer);
+    if (surface->stencilRenderbuffer != 0)
+        m_DeferredRenderbuffers.push_back(surface->stencilRenderbuffer);
+}
+
+void FramebufferCacheGLES::ProcessDeferredDeletes()
+{
+    if (m_DeferredTextures.empty() && m_DeferredRenderbuffers.empty())
+        return;
+    GLInterfaceGLES& gl = m_Device.GetGL();
+    const GLenum target = GL_FRAMEBUFFER;
+    auto holdsTexture = [this](const FramebufferSetupGLES& key) {
+        for (TextureID id : m_DeferredTextures)
+        {
+            if (key.hasDepth && key.depthTexture == id)
+                return true;
+            for (int i = 0; i < key.colorCount; ++i)
+                if (key.color[i].texture == id)
+                    return true;
+        }
+        return false;
+    };
+    auto holdsRenderbuffer = [this](const FramebufferSetupGLES& key) {
+        for (GLuint rb : m_DeferredRenderbuffers)
+        {
+            if (key.hasDepth && (key.depthRenderbuffer == rb || key.stencilRenderbuffer == rb))
+                return true;
+            for (int i = 0; i < key.colorCount; ++i)
+                if (key.color[i].renderbuffer == rb)
+                    return true;
+        }
+        return false;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto it = m_Map.begin(); it != m_Map.end();)
+        {
+            const bool hit = pass == 0 ? holdsTexture(it->first) : holdsRenderbuffer(it->first);
+            if (!hit || it->second == m_DefaultFramebuffer)
+            {
+                ++it;
+                continue;
+            }
+            GLNameInContext handle = it->second;
+            gl.BindFramebuffer(0, handle);
+            for (int i = 0; i < it->first.colorCount; ++i)
+                gl.gl.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+            if (it->first.hasDepth)
+            {
+                gl.gl.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+                gl.gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+            }
+            gl.DeleteFramebuffer(handle, m_DefaultFramebuffer);
+            it = m_Map.erase(it);
+        }
+    m_DeferredTextures.clear();
+    m_DeferredRenderbuffers.clear();
+}
+
+void FramebufferCacheGLES::ForgetFramebuffers()
+{
+    m_Map.clear();
+    m_DeferredTextures.clear();
+    m_DeferredRenderbuffers.clear();
+    m_ActiveValid = m_RequestedValid = false;
+    m_Pending = true;
+    m_Bound = GLNameInContext{ 0, kGLNoContext };
+}
+
 void FramebufferCacheGLES::DestroyAll()
 {
     GLInterfaceGLES& gl = m_Device.GetGL();
@@ -676,6 +822,57 @@ ContextStateGLES* ContextRegistryGLES::MakeCurrent(GLInterfaceGLES& gl, GLContex
 
 void ContextRegistryGLES::NotifySurfaceDestroyed(RenderSurfaceGLES* surface)
 {
-    // Framebuffers are per context; those of contexts that are not current die with them.
-    (void)surface;
+    // Framebuffers are per context: the other contexts delete theirs when next current.
+    for (auto& entry : m_Records)
+        if (&entry.second != m_Current && entry.second.framebuffers != nullptr)
+            entry.second.framebuffers->OnSurfaceDestroyed(surface);
+}
+
+FramebufferCacheGLES* ContextRegistryGLES::FramebufferCacheOf(GLContextHandle context)
+{
+    auto it = m_Records.find(context);
+    return it != m_Records.end() ? it->second.framebuffers : nullptr;
+}
+
+void ContextRegistryGLES::ForgetContext(GLContextHandle context)
+{
+    auto it = m_Records.find(context);
+    if (it == m_Records.end())
+        return;
+    ContextStateGLES* record = &it->second;
+    if (record == m_Current && (m_Master == nullptr || m_Master == record))
+    {
+        // The only context the device has: keep the record (the device still draws through it)
+        // but none of its framebuffer names.
+        record->framebuffers->ForgetFramebuffers();
+        record->framebuffers->SetupDefault(GLNameInContext{ 0, context }, m_Device.GetBackBufferColor(), m_Device.GetBackBufferDepth());
+        record->defaultVertexArray = GLNameInContext{ 0, kGLNoContext };
+        return;
+    }
+    if (record->framebuffers != nullptr)
+    {
+        record->framebuffers->ForgetFramebuffers();
+        record->framebuffers->DestroyAll();
+        delete record->framebuffers;
+    }
+    const bool wasCurrent = record == m_Current;
+    const bool wasMaster = record == m_Master;
+    m_Records.erase(it);
+    if (wasMaster)
+        m_Master = m_Records.empty() ? nullptr : &m_Records.begin()->second;
+    if (wasCurrent)
+        m_Current = m_Master;
+}
+
+void ContextRegistryGLES::ForgetAllFramebuffers(GLInterfaceGLES& gl)
+{
+    for (auto& entry : m_Records)
+        if (entry.second.framebuffers != nullptr)
+            entry.second.framebuffers->ForgetFramebuffers();
+    if (m_Current != nullptr && m_Current->defaultVertexArray.name != 0)
+    {
+        gl.m_Cache.vertexArray = GLNameInContext();
+        gl.BindVertexArray(m_Current->defaultVertexArray);
+    }
+    m_Current = nullptr;
 }

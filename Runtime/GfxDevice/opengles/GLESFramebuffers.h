@@ -54,6 +54,13 @@ public:
     void InvalidateAttachments(uint32_t colorMask, bool depth);
     void InvalidateDepthStencil(bool onlyOnSystemFramebuffer);
     void OnRenderSurfaceDestroyed(RenderSurfaceGLES* surface);
+    // The destroyed surface, seen from a context that is not current: dropped from the setups,
+    // its framebuffers deleted when this context is current again (ProcessDeferredDeletes).
+    void OnSurfaceDestroyed(RenderSurfaceGLES* surface);
+    void ProcessDeferredDeletes();
+    size_t DeferredDeleteCount() const { return m_DeferredTextures.size() + m_DeferredRenderbuffers.size(); }
+    // Empties the map without GL calls: its framebuffers died with their context.
+    void ForgetFramebuffers();
     void DestroyAll();
 
     const RenderTargetBinding& Active() const { return m_Active; }
@@ -84,6 +91,9 @@ private:
     bool m_ActiveValid = false;
     bool m_RequestedValid = false;
     bool m_Pending = true;
+    bool m_MultiviewAttach = false;
+    std::vector<TextureID> m_DeferredTextures;
+    std::vector<GLuint> m_DeferredRenderbuffers;
 };
 
 struct ContextStateGLES
@@ -104,7 +114,13 @@ public:
     GLNameInContext DefaultVertexArray() const { return m_Current != nullptr ? m_Current->defaultVertexArray : GLNameInContext{ 0, kGLNoContext }; }
     GLNameInContext DefaultFramebuffer() const;
     void NotifySurfaceDestroyed(RenderSurfaceGLES* surface);
+    // A native context that no longer exists: its record goes, so a new context made at the same
+    // address starts clean instead of inheriting framebuffer names of the old one.
+    void ForgetContext(GLContextHandle context);
+    // After a lost context: every map emptied without GL calls; no record is current.
+    void ForgetAllFramebuffers(GLInterfaceGLES& gl);
     size_t ContextCount() const { return m_Records.size(); }
+    FramebufferCacheGLES* FramebufferCacheOf(GLContextHandle context);
 
 private:
     GfxDeviceGLES& m_Device;

@@ -5,11 +5,15 @@
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/UniformBufferSetGLES.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -307,5 +311,149 @@ TEST_F(DataBufferPoolTest, AnInvalidUsageIsReportedAndTheBufferStillWorks)
     EXPECT_NE(console.Text().find("ERROR: Invalid DataBufferGLES usage: 11"), std::string::npos);
     b.RecreateStorage(32, nullptr);
     EXPECT_TRUE(b.HasStorage());
+}
+
+namespace extras_detail
+{
+std::vector<std::pair<bool, GLenum>> s_Toggles;
+void GL_APIENTRY RecordEnable(GLenum cap) { s_Toggles.push_back({ true, cap }); }
+void GL_APIENTRY RecordDisable(GLenum cap) { s_Toggles.push_back({ false, cap }); }
+GLint s_Tile = 128;
+void GL_APIENTRY TileSize(GLenum, GLenum, GLenum, GLsizei, GLint* params) { *params = s_Tile; }
+int s_Storage = 0;
+void GL_APIENTRY CountStorage(GLenum, GLsizei, GLenum, GLsizei, GLsizei) { ++s_Storage; }
+} // namespace extras_detail
+
+TEST(GLESStateCache, ClipDistancesToggleOnlyTheBitsThatChange)
+{
+    NullInterfaceScope scope(kGLLevelES30);
+    GLInterfaceGLES& gl = scope.GL();
+    GetGraphicsCapabilities().gl.hasClipDistance = true;
+    gl.gl.glEnable = &extras_detail::RecordEnable;
+    gl.gl.glDisable = &extras_detail::RecordDisable;
+    gl.m_CacheEnabled = true;
+    gl.m_Cache.clipDistances = 0;
+    struct Case
+    {
+        uint32_t mask;
+        std::vector<std::pair<bool, GLenum>> calls;
+    };
+    const Case cases[] = {
+        { 0x5, { { true, GL_CLIP_DISTANCE0 }, { true, GL_CLIP_DISTANCE0 + 2 } } },
+        { 0x5, {} },
+        { 0x4, { { false, GL_CLIP_DISTANCE0 } } },
+        { 0x10, { { false, GL_CLIP_DISTANCE0 + 2 }, { true, GL_CLIP_DISTANCE0 + 4 } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mask);
+        extras_detail::s_Toggles.clear();
+        gl.SetClipDistances(c.mask);
+        EXPECT_EQ(extras_detail::s_Toggles, c.calls);
+    }
+    GetGraphicsCapabilities().gl.hasClipDistance = false;
+    extras_detail::s_Toggles.clear();
+    gl.SetClipDistances(0x1);
+    EXPECT_TRUE(extras_detail::s_Toggles.empty()) << "no clip distances without the capability";
+}
+
+TEST(GLESEnumTables, SamplerTypesAndExtraTargetsFollowTheSupportedDimensions)
+{
+    struct Case
+    {
+        bool has3D;
+        GLenum type;
+        int dim;
+    };
+    const Case cases[] = {
+        { true, GL_SAMPLER_CUBE_SHADOW, kTexDimCube },   { true, GL_UNSIGNED_INT_SAMPLER_2D, kTexDim2D }, { true, GL_SAMPLER_3D, kTexDim3D },
+        { false, GL_SAMPLER_3D, -1 },                     { false, GL_SAMPLER_2D, kTexDim2D },             { true, GL_FLOAT_VEC4, -1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.type << " 3D:" << c.has3D);
+        NullInterfaceScope scope(kGLLevelES30);
+        GetGraphicsCapabilities().gl.has3DTextures = c.has3D;
+        scope.GL().FillEnumTables(GetGraphicsCapabilities(), kGLLevelES30);
+        EXPECT_EQ(scope.GL().DimensionOfSamplerType(c.type), c.dim);
+        EXPECT_EQ(scope.GL().DimensionOfTarget(GL_TEXTURE_EXTERNAL_OES), kTexDim2D);
+        EXPECT_EQ(scope.GL().DimensionOfTarget(GL_TEXTURE_3D), c.has3D ? kTexDim3D : -1);
+    }
+    EXPECT_EQ(GLInterfaceGLES::LabelKind(7), static_cast<GLenum>(GL_TEXTURE));
+    EXPECT_EQ(GLInterfaceGLES::ReadBuffer(1), kGLInvalidEnum) << "1 leaves the read buffer unchanged";
+    EXPECT_EQ(GLInterfaceGLES::MemoryBarrier(5), static_cast<GLenum>(GL_COMMAND_BARRIER_BIT));
+    EXPECT_EQ(GLInterfaceGLES::DepthFormatIndex(2), 36);
+}
+
+TEST(GLESSparseTextures, SizesMustBeWholeTilesOfTheFormat)
+{
+    NullInterfaceScope scope(kGLLevelES31);
+    GLInterfaceGLES& gl = scope.GL();
+    gl.gl.glGetInternalformativ = &extras_detail::TileSize;
+    gl.gl.glTexStorage2D = &extras_detail::CountStorage;
+    struct Case
+    {
+        GLint tile;
+        int size;
+        bool ok;
+    };
+    const Case cases[] = { { 128, 1000, false }, { 128, 1024, true }, { 0, 64, false }, { -1, 1000, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.tile << " " << c.size);
+        extras_detail::s_Tile = c.tile;
+        extras_detail::s_Storage = 0;
+        LogCapture log;
+        int tw = 0, th = 0, levels = 0;
+        EXPECT_EQ(gl.CreateSparseTexture(GL_TEXTURE_2D, 3, 1, c.size, c.size, &tw, &th, &levels), c.ok);
+        EXPECT_EQ(tw, c.tile);
+        EXPECT_EQ(extras_detail::s_Storage, c.ok ? 1 : 0);
+        const std::string expected = "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is " + std::to_string(c.tile) +
+                                     "x" + std::to_string(c.tile) + "; trying to create texture of size " + std::to_string(c.size) + "x" +
+                                     std::to_string(c.size);
+        EXPECT_EQ(log.Count(expected.c_str()), c.ok ? 0u : 1u);
+    }
+}
+
+TEST(GLESUniformBuffers, ConstantsMarkChangesAndStayInsideTheirBlock)
+{
+    NullInterfaceScope scope(kGLLevelES30);
+    UniformBufferSetGLES set;
+    const float zero[4] = { 0, 0, 0, 0 };
+    const int entry = set.FindOrCreate(5, 32, zero);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(set.FindOrCreate(5, 32, nullptr), entry) << "name and size find the same entry";
+    EXPECT_NE(set.FindOrCreate(5, 48, nullptr), entry) << "another size is another block";
+    EXPECT_EQ(set.FindOrCreate(6, 0, nullptr), -1);
+    set.Upload(scope.GL());
+    struct Case
+    {
+        int offset, size;
+        float value;
+        bool dirty;
+    };
+    const Case cases[] = {
+        { 0, 4, 0.0f, false }, // equal to the copy
+        { 0, 4, 1.0f, true },  { 16, 16, 2.0f, true }, { 16, 16, 2.0f, false },
+        { 24, 16, 3.0f, false }, // past the block: refused
+        { -4, 4, 3.0f, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.offset << "+" << c.size);
+        const float values[4] = { c.value, c.value, c.value, c.value };
+        set.SetConstant(entry, c.offset, values, c.size);
+        EXPECT_EQ(set.At(entry).dirty, c.dirty);
+        set.Upload(scope.GL());
+        EXPECT_FALSE(set.At(entry).dirty);
+    }
+    float last;
+    std::memcpy(&last, set.At(entry).copy.data() + 28, 4);
+    EXPECT_EQ(last, 2.0f) << "the refused write left the copy alone";
+    EXPECT_EQ(set.SetBinding(5, 3, 32), entry);
+    EXPECT_EQ(set.SetBinding(9, 3, 32), -1);
+    set.Clear();
+    EXPECT_EQ(set.Count(), 0u);
+    DestroyDataBufferPool();
 }
 } // namespace

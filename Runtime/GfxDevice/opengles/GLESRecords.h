@@ -19,6 +19,7 @@ struct TextureRecordGLES
     int32_t depth = 1;
     int32_t mipCount = 1;
     GLenum internalFormat = 0;
+    bool adopted = false; // the GL texture belongs to someone else (a native texture, a borrowed name)
 };
 
 struct RenderSurfaceGLES : RenderSurfaceBase

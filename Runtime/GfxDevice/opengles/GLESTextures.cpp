@@ -3,9 +3,13 @@
 // format table and the engine-format lookups) and the texture routines of GLInterfaceGLES.
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 
+#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace glestextures_detail
 {
@@ -26,6 +30,28 @@ int SRGBTwin(int index)
         return index;
     }
 }
+
+const std::pair<GLenum, int> kSamplerTypes[] = {
+    { GL_SAMPLER_2D, 2 },
+    { GL_SAMPLER_2D_SHADOW, 2 },
+    { GL_SAMPLER_2D_MULTISAMPLE, 2 },
+    { GL_INT_SAMPLER_2D, 2 },
+    { GL_INT_SAMPLER_2D_MULTISAMPLE, 2 },
+    { GL_UNSIGNED_INT_SAMPLER_2D, 2 },
+    { GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE, 2 },
+    { GL_SAMPLER_3D, 3 },
+    { GL_INT_SAMPLER_3D, 3 },
+    { GL_UNSIGNED_INT_SAMPLER_3D, 3 },
+    { GL_SAMPLER_CUBE, 4 },
+    { GL_SAMPLER_CUBE_SHADOW, 4 },
+    { GL_INT_SAMPLER_CUBE, 4 },
+    { GL_UNSIGNED_INT_SAMPLER_CUBE, 4 },
+    { GL_SAMPLER_2D_ARRAY, 5 },
+    { GL_SAMPLER_CUBE_MAP_ARRAY, 6 },
+    { GL_SAMPLER_BUFFER, 7 },
+    { GL_INT_SAMPLER_BUFFER, 7 },
+    { GL_UNSIGNED_INT_SAMPLER_BUFFER, 7 },
+};
 } // namespace glestextures_detail
 
 void GLInterfaceGLES::FillEnumTables(const GraphicsCapabilities& caps, int level)
@@ -154,6 +180,19 @@ void GLInterfaceGLES::FillEnumTables(const GraphicsCapabilities& caps, int level
         compressed(72 + 2 * i, astc[i], C, 4, 16);
         compressed(73 + 2 * i, astcSRGB[i], C, 4, 16);
     }
+
+    // Targets beyond the six main ones, and sampler types by dimension; a dimension whose main
+    // target is invalid contributes nothing.
+    t.extraTargets.clear();
+    t.extraTargets.push_back({ GL_TEXTURE_EXTERNAL_OES, kTexDim2D });
+    if (level >= kGLLevelES31)
+        t.extraTargets.push_back({ GL_TEXTURE_2D_MULTISAMPLE, kTexDim2D });
+    std::sort(t.extraTargets.begin(), t.extraTargets.end());
+    t.samplerTypes.clear();
+    for (const auto& entry : glestextures_detail::kSamplerTypes)
+        if (t.textureTargets[entry.second - 2] != kGLInvalidEnum)
+            t.samplerTypes.push_back(entry);
+    std::sort(t.samplerTypes.begin(), t.samplerTypes.end());
 }
 
 int GLInterfaceGLES::FormatIndexOf(TextureFormat format, bool sRGB) const
@@ -333,7 +372,8 @@ void GLInterfaceGLES::DeleteTexture(GLuint& name)
     name = 0xFFFFFFFFu;
 }
 
-void GLInterfaceGLES::SetTextureSamplerParams(GLenum target, int filter, int wrap, int anisotropy, bool hasMips, int compareMode, float mipBias)
+void GLInterfaceGLES::SetTextureSamplerParams(GLenum target, int filter, int wrap, int anisotropy, bool hasMips, int compareMode, float mipBias,
+                                              int sRGBDecode)
 {
     const GraphicsCapabilities::GL& c = m_Caps->gl;
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(WrapMode(wrap)));
@@ -356,6 +396,250 @@ void GLInterfaceGLES::SetTextureSamplerParams(GLenum target, int filter, int wra
         else if (compareMode == 1)
             gl.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_NONE);
     }
+    if (c.hasSRGBDecode && (sRGBDecode == 0 || sRGBDecode == 1))
+        gl.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, static_cast<GLint>(SRGBDecode(sRGBDecode)));
+}
+
+GLuint GLInterfaceGLES::CreateSampler(int filter, int wrap, int anisotropy)
+{
+    if (gl.glGenSamplers == nullptr)
+        return 0;
+    const GraphicsCapabilities::GL& c = m_Caps->gl;
+    GLuint sampler = 0;
+    gl.glGenSamplers(1, &sampler);
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(WrapMode(wrap)));
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(WrapMode(wrap)));
+    if (c.has3DTextures)
+        gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(WrapMode(wrap)));
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(MagFilter(filter)));
+    // Sampler objects never take the mipmap row: they stand for textures without mips.
+    const GLenum minFilter = MinFilter(filter, false);
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter == kGLInvalidEnum ? GL_LINEAR : minFilter));
+    if (anisotropy > 0 && c.hasAnisotropicFiltering)
+        gl.glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(anisotropy, c.maxAnisotropy));
+    return sampler;
+}
+
+void GLInterfaceGLES::DeleteSampler(GLuint& sampler)
+{
+    if (sampler != 0 && sampler != 0xFFFFFFFFu && gl.glDeleteSamplers != nullptr)
+    {
+        for (int unit = 0; unit < 32; ++unit)
+            if (m_Cache.samplers[unit] == sampler)
+                m_Cache.samplers[unit] = 0xFFFFFFFFu;
+        gl.glDeleteSamplers(1, &sampler);
+    }
+    sampler = 0;
+}
+
+bool GLInterfaceGLES::CopyTextureImage(GLuint source, GLenum sourceTarget, int sourceLevel, int sourceLayer, int sourceX, int sourceY,
+                                       GLuint destination, GLenum destinationTarget, int destinationLevel, int destinationLayer, int destinationX,
+                                       int destinationY, int levelCount, int layerCount, int width, int height, int depth)
+{
+    if (gl.glCopyImageSubData == nullptr)
+        return false;
+    const bool source3D = DimensionOfTarget(sourceTarget) == kTexDim3D;
+    for (int i = 0; i < layerCount; ++i)
+        for (int j = 0; j < levelCount; ++j)
+        {
+            const int w = std::max(1, width >> j), h = std::max(1, height >> j);
+            const int d = source3D ? std::max(1, depth >> j) : depth;
+            gl.glCopyImageSubData(source, sourceTarget, sourceLevel + j, sourceX, sourceY, sourceLayer + i, destination, destinationTarget,
+                                  destinationLevel + j, destinationX, destinationY, destinationLayer + i, w, h, d);
+        }
+    return true;
+}
+
+void GLInterfaceGLES::AttachTextureBuffer(GLuint name, int formatIndex, GLuint buffer)
+{
+    if (gl.glTexBufferEXT == nullptr)
+        return;
+    BindTexture(name, GL_TEXTURE_BUFFER);
+    gl.glTexBufferEXT(GL_TEXTURE_BUFFER, Format(formatIndex).internalFormat, buffer);
+}
+
+bool GLInterfaceGLES::CreateSparseTexture(GLenum target, int formatIndex, int levels, int width, int height, int* tileWidth, int* tileHeight,
+                                          int* sparseLevels)
+{
+    const GLenum internal = Format(formatIndex).internalFormat;
+    GLint tw = 0, th = 0;
+    if (gl.glGetInternalformativ != nullptr)
+    {
+        gl.glGetInternalformativ(target, internal, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1, &tw);
+        gl.glGetInternalformativ(target, internal, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1, &th);
+    }
+    *tileWidth = tw;
+    *tileHeight = th;
+    // A reported 0 fails any non-zero size; -1 (no answer) passes.
+    auto fits = [](int size, int tile) { return tile == -1 || (tile == 0 ? size == 0 : size % tile == 0); };
+    if (!fits(width, tw) || !fits(height, th))
+    {
+        char text[256];
+        std::snprintf(text, sizeof(text),
+                      "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; trying to create texture of size "
+                      "%ix%i",
+                      tw, th, width, height);
+        ErrorString(text);
+        return false;
+    }
+    gl.glTexParameteri(target, GL_TEXTURE_SPARSE_EXT, 1);
+    gl.glTexStorage2D(target, levels, internal, width, height);
+    GLint count = 0;
+    gl.glGetTexParameteriv(target, GL_NUM_SPARSE_LEVELS_EXT, &count);
+    *sparseLevels = count;
+    // The mip tail is not made of whole pages: committed once, at creation.
+    if (count < levels)
+        CommitSparsePages(target, count, 0, 0, 0, std::max(1, width >> count), std::max(1, height >> count), 1, true);
+    return true;
+}
+
+void GLInterfaceGLES::CommitSparsePages(GLenum target, int level, int x, int y, int z, int width, int height, int depth, bool commit)
+{
+    if (gl.glTexPageCommitmentEXT != nullptr)
+        gl.glTexPageCommitmentEXT(target, level, x, y, z, width, height, depth, commit ? GL_TRUE : GL_FALSE);
+}
+
+// ---- Targets of textures made outside the engine
+
+GLenum GLInterfaceGLES::AskTarget(GLTargetQueryStrategy strategy, int dim, GLuint name)
+{
+    const GLenum main = TextureTarget(dim);
+    std::vector<GLenum> candidates{ main };
+    for (const auto& extra : m_Tables.extraTargets)
+        if (extra.second == dim)
+            candidates.push_back(extra.first);
+    switch (strategy)
+    {
+    case kGLTargetQueryDirectState:
+    {
+        GLint target = 0;
+        gl.glGetTextureParameteriv(name, GL_TEXTURE_TARGET, &target);
+        for (GLenum c : candidates)
+            if (static_cast<GLenum>(target) == c)
+                return c;
+        return main;
+    }
+    case kGLTargetQueryBind:
+    {
+        while (gl.glGetError() != GL_NO_ERROR)
+        {
+        }
+        for (GLenum c : candidates)
+        {
+            gl.glBindTexture(c, name);
+            const bool ok = gl.glGetError() == GL_NO_ERROR;
+            gl.glBindTexture(c, 0);
+            if (ok)
+                return c;
+        }
+        return main;
+    }
+    case kGLTargetQueryFramebuffer:
+    {
+        if (m_TargetQueryFramebuffer.name == 0xFFFFFFFFu || m_TargetQueryFramebuffer.context != m_Context)
+            m_TargetQueryFramebuffer = GenFramebuffer();
+        const GLNameInContext previous = m_Cache.framebuffers[1];
+        BindFramebuffer(1, m_TargetQueryFramebuffer);
+        const GLenum fbTarget = FramebufferTarget(1);
+        GLenum found = main;
+        for (GLenum c : candidates)
+        {
+            if (dim == kTexDim3D && gl.glFramebufferTexture3D != nullptr)
+                gl.glFramebufferTexture3D(fbTarget, GL_COLOR_ATTACHMENT0, c, name, 0, 0);
+            else
+                gl.glFramebufferTexture2D(fbTarget, GL_COLOR_ATTACHMENT0, c, name, 0);
+            const bool complete = gl.glCheckFramebufferStatus(fbTarget) == GL_FRAMEBUFFER_COMPLETE;
+            gl.glFramebufferTexture2D(fbTarget, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+            while (gl.glGetError() != GL_NO_ERROR)
+            {
+            }
+            if (complete)
+            {
+                found = c;
+                break;
+            }
+        }
+        BindFramebuffer(1, previous);
+        return found;
+    }
+    default: return main;
+    }
+}
+
+void GLInterfaceGLES::ResolveTargetQuery(int dim)
+{
+    GLTargetQueryStrategy& chosen = m_TargetQuery[dim - 2];
+    chosen = kGLTargetQueryMainTarget;
+    const GLenum main = TextureTarget(dim);
+    if (main == kGLInvalidEnum)
+        return;
+    // One probe texture per target the dimension knows, each with 1x1 storage (an external image
+    // gets none); a strategy counts when it names the right target for every probe.
+    struct Probe
+    {
+        GLuint name;
+        GLenum target;
+    };
+    std::vector<Probe> probes;
+    std::vector<GLenum> targets{ main };
+    for (const auto& extra : m_Tables.extraTargets)
+        if (extra.second == dim && extra.first != GL_TEXTURE_2D_MULTISAMPLE)
+            targets.push_back(extra.first);
+    const int unit = m_Cache.activeUnit < 0 ? 0 : m_Cache.activeUnit;
+    const GLuint previous = m_Cache.textures[unit];
+    const GLenum previousTarget = m_Cache.textureTargets[unit];
+    for (GLenum t : targets)
+    {
+        Probe p{ 0, t };
+        gl.glGenTextures(1, &p.name);
+        gl.glBindTexture(t, p.name);
+        if (t != GL_TEXTURE_EXTERNAL_OES)
+        {
+            const int depth = dim == kTexDim3D || dim == kTexDim2DArray ? 1 : (dim == kTexDimCubeArray ? 6 : 1);
+            if (dim == kTexDim3D || dim == kTexDim2DArray || dim == kTexDimCubeArray)
+                gl.glTexImage3D(t, 0, GL_RGBA8, 1, 1, depth, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            else if (dim == kTexDimCube)
+                for (int face = 0; face < 6; ++face)
+                    gl.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            else if (dim == kTexDim2D)
+                gl.glTexImage2D(t, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        }
+        gl.glBindTexture(t, 0);
+        probes.push_back(p);
+    }
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    std::vector<GLTargetQueryStrategy> strategies;
+    if (m_Caps->gl.hasDirectStateAccess && gl.glGetTextureParameteriv != nullptr)
+        strategies.push_back(kGLTargetQueryDirectState);
+    strategies.push_back(kGLTargetQueryBind);
+    if (dim == kTexDim2D || dim == kTexDim3D)
+        strategies.push_back(kGLTargetQueryFramebuffer);
+    for (GLTargetQueryStrategy strategy : strategies)
+    {
+        bool all = true;
+        for (const Probe& p : probes)
+            all = all && AskTarget(strategy, dim, p.name) == p.target;
+        if (all)
+        {
+            chosen = strategy;
+            break;
+        }
+    }
+    for (Probe& p : probes)
+        gl.glDeleteTextures(1, &p.name);
+    // The probes' binds went around the cache: put the unit back as the cache has it.
+    gl.glBindTexture(previousTarget, previous);
+}
+
+GLenum GLInterfaceGLES::QueryTextureTarget(int dim, GLuint name)
+{
+    if (dim < kTexDim2D || dim > 7)
+        return kGLInvalidEnum;
+    if (m_TargetQuery[dim - 2] == kGLTargetQueryUnresolved)
+        ResolveTargetQuery(dim);
+    return AskTarget(m_TargetQuery[dim - 2], dim, name);
 }
 
 void GLInterfaceGLES::SetTextureSwizzle(GLenum target, int layout)

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/GLESFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -151,6 +152,128 @@ void GLInterfaceGLES::LoadEntryPoints(int level)
         LoadIfNull(gl.glCopyImageSubData, "glCopyImageSubDataOES");
     else if (HasExtension("GL_EXT_copy_image"))
         LoadIfNull(gl.glCopyImageSubData, "glCopyImageSubDataEXT");
+    LoadExtensionFallbacks(level);
+}
+
+// The extension-suffixed entries. Mesa's EGL answers every name with a stub, so an entry whose
+// extension the driver lacks is cleared rather than left pointing at a stub: a null entry keeps
+// meaning "not available".
+void GLInterfaceGLES::LoadExtensionFallbacks(int level)
+{
+    using namespace glinterface_detail;
+    const bool es = IsGLESLevel(level);
+    if (HasExtension("GL_ARB_draw_buffers_blend"))
+    {
+        LoadIfNull(gl.glBlendFuncSeparatei, "glBlendFuncSeparateiARB");
+        LoadIfNull(gl.glBlendEquationi, "glBlendEquationiARB");
+        LoadIfNull(gl.glBlendEquationSeparatei, "glBlendEquationSeparateiARB");
+    }
+    if (gl.glRenderbufferStorageMultisampleEXT == nullptr)
+    {
+        static const char* const kVariants[3][2] = { { "GL_IMG_multisampled_render_to_texture", "glRenderbufferStorageMultisampleIMG" },
+                                                     { "GL_APPLE_framebuffer_multisample", "glRenderbufferStorageMultisampleAPPLE" },
+                                                     { "GL_NV_framebuffer_multisample", "glRenderbufferStorageMultisampleNV" } };
+        for (const auto& v : kVariants)
+            if (gl.glRenderbufferStorageMultisample == nullptr && HasExtension(v[0]))
+                Load(gl.glRenderbufferStorageMultisample, v[1]);
+    }
+    if (HasExtension("GL_EXT_multisampled_render_to_texture"))
+        Load(gl.glFramebufferTexture2DMultisampleEXT, "glFramebufferTexture2DMultisampleEXT");
+    else if (HasExtension("GL_IMG_multisampled_render_to_texture"))
+        Load(gl.glFramebufferTexture2DMultisampleEXT, "glFramebufferTexture2DMultisampleIMG");
+    else
+        gl.glFramebufferTexture2DMultisampleEXT = nullptr;
+    if (IsDesktopGLLevel(level))
+    {
+        Load(gl.glDebugMessageControlKHR, "glDebugMessageControl");
+        Load(gl.glDebugMessageCallbackKHR, "glDebugMessageCallback");
+        Load(gl.glDebugMessageInsertKHR, "glDebugMessageInsert");
+        Load(gl.glObjectLabelKHR, "glObjectLabel");
+        Load(gl.glGetObjectLabelKHR, "glGetObjectLabel");
+        Load(gl.glPushDebugGroupKHR, "glPushDebugGroup");
+        Load(gl.glPopDebugGroupKHR, "glPopDebugGroup");
+    }
+    if (!HasExtension("GL_EXT_debug_marker"))
+    {
+        gl.glPushGroupMarkerEXT = nullptr;
+        gl.glPopGroupMarkerEXT = nullptr;
+    }
+    if (!HasExtension("GL_EXT_debug_label"))
+    {
+        gl.glLabelObjectEXT = nullptr;
+        gl.glGetObjectLabelEXT = nullptr;
+    }
+    LoadIfNull(gl.glGetQueryObjectui64v, "glGetQueryObjectui64vEXT");
+    LoadIfNull(gl.glGetQueryObjectui64v, "glGetQueryObjectui64vNV");
+    LoadIfNull(gl.glGenQueries, "glGenQueriesEXT");
+    LoadIfNull(gl.glDeleteQueries, "glDeleteQueriesEXT");
+    LoadIfNull(gl.glBeginQuery, "glBeginQueryEXT");
+    LoadIfNull(gl.glEndQuery, "glEndQueryEXT");
+    if (level == kGLLevelES31 || level == kGLLevelES31AEP)
+        Load(gl.glTexBufferEXT, "glTexBufferEXT");
+    else if (level >= 10 && level <= 12)
+        Load(gl.glTexBufferEXT, "glTexBuffer");
+    else
+        gl.glTexBufferEXT = nullptr;
+    if (HasExtension("GL_OES_texture_3D"))
+    {
+        Load(gl.glTexImage3DOES, "glTexImage3DOES");
+        LoadIfNull(gl.glTexImage3D, "glTexImage3DOES");
+        LoadIfNull(gl.glTexSubImage3D, "glTexSubImage3DOES");
+    }
+    else
+        gl.glTexImage3DOES = nullptr;
+    if (es && gl.glDrawBuffers == nullptr)
+    {
+        if (HasExtension("GL_EXT_draw_buffers"))
+            Load(gl.glDrawBuffers, "glDrawBuffersEXT");
+        else if (HasExtension("GL_NV_draw_buffers"))
+            Load(gl.glDrawBuffers, "glDrawBuffersNV");
+    }
+    if (HasExtension("GL_NV_read_buffer"))
+        LoadIfNull(gl.glReadBuffer, "glReadBufferNV");
+    if (HasExtension("GL_NV_framebuffer_blit"))
+        LoadIfNull(gl.glBlitFramebuffer, "glBlitFramebufferNV");
+    if (HasExtension("GL_EXT_map_buffer_range"))
+        LoadIfNull(gl.glUnmapBuffer, "glUnmapBufferEXT");
+    if (HasExtension("GL_OES_map_buffer"))
+    {
+        Load(gl.glMapBufferOES, "glMapBufferOES");
+        LoadIfNull(gl.glUnmapBuffer, "glUnmapBufferOES");
+    }
+    else
+        gl.glMapBufferOES = nullptr;
+    if (HasExtension("GL_OES_get_program_binary"))
+    {
+        LoadIfNull(gl.glGetProgramBinary, "glGetProgramBinaryOES");
+        LoadIfNull(gl.glProgramBinary, "glProgramBinaryOES");
+    }
+    if (HasExtension("GL_OES_tessellation_shader"))
+        LoadIfNull(gl.glPatchParameteri, "glPatchParameteriOES");
+    else if (HasExtension("GL_EXT_tessellation_shader"))
+        LoadIfNull(gl.glPatchParameteri, "glPatchParameteriEXT");
+    if (HasExtension("GL_ARB_sparse_texture"))
+        Load(gl.glTexPageCommitmentEXT, "glTexPageCommitmentARB");
+    else if (HasExtension("GL_EXT_sparse_texture"))
+        Load(gl.glTexPageCommitmentEXT, "glTexPageCommitmentEXT");
+    else
+        gl.glTexPageCommitmentEXT = nullptr;
+    if (HasExtension("GL_KHR_blend_equation_advanced"))
+        Load(gl.glBlendBarrierKHR, "glBlendBarrierKHR");
+    else if (HasExtension("GL_NV_blend_equation_advanced"))
+        Load(gl.glBlendBarrierKHR, "glBlendBarrierNV");
+    else
+        gl.glBlendBarrierKHR = nullptr;
+    gl.glFramebufferTextureMultiviewOVR = nullptr;
+    gl.glFramebufferTextureMultisampleMultiviewOVR = nullptr;
+    if (level >= kGLLevelES30 && level <= kGLLevelES31AEP && HasExtension("GL_OVR_multiview"))
+    {
+        Load(gl.glFramebufferTextureMultiviewOVR, "glFramebufferTextureMultiviewOVR");
+        if (HasExtension("GL_OVR_multiview_multisampled_render_to_texture"))
+            Load(gl.glFramebufferTextureMultisampleMultiviewOVR, "glFramebufferTextureMultisampleMultiviewOVR");
+    }
+    if (HasExtension("GL_ARB_direct_state_access"))
+        Load(gl.glGetTextureParameteriv, "glGetTextureParameteriv");
 }
 
 bool GLInterfaceGLES::HasExtension(const char* name) const
@@ -224,11 +347,20 @@ void GLInterfaceGLES::Submit(int mode)
 
 void GLInterfaceGLES::SetObjectLabel(int kind, GLuint name, const char* text)
 {
-    static const GLenum kKinds[10] = { GL_BUFFER_OBJECT_EXT, GL_SHADER_OBJECT_EXT, GL_PROGRAM_OBJECT_EXT, GL_VERTEX_ARRAY_OBJECT_EXT,
-                                       GL_QUERY_OBJECT_EXT, GL_TRANSFORM_FEEDBACK, GL_SAMPLER, GL_TEXTURE, GL_RENDERBUFFER, GL_FRAMEBUFFER };
     if (m_Caps == nullptr || !m_Caps->gl.hasDebugLabel || gl.glLabelObjectEXT == nullptr || kind < 0 || kind >= 10)
         return;
-    gl.glLabelObjectEXT(kKinds[kind], name, 0, text);
+    gl.glLabelObjectEXT(LabelKind(kind), name, 0, text);
+}
+
+void GLInterfaceGLES::GetObjectLabel(int kind, GLuint name, GLsizei bufferSize, GLsizei* length, char* text)
+{
+    if (length != nullptr)
+        *length = 0;
+    if (text != nullptr && bufferSize > 0)
+        text[0] = '\0';
+    if (m_Caps == nullptr || !m_Caps->gl.hasDebugLabel || gl.glGetObjectLabelEXT == nullptr || kind < 0 || kind >= 10)
+        return;
+    gl.glGetObjectLabelEXT(LabelKind(kind), name, bufferSize, length, text);
 }
 
 // ---- Enum tables
@@ -303,14 +435,63 @@ GLenum GLInterfaceGLES::BufferTarget(int kind)
     return k[kind];
 }
 
+GLenum GLInterfaceGLES::LabelKind(int i)
+{
+    static const GLenum k[10] = { GL_BUFFER_OBJECT_EXT, GL_SHADER_OBJECT_EXT, GL_PROGRAM_OBJECT_EXT, GL_VERTEX_ARRAY_OBJECT_EXT,
+                                  GL_QUERY_OBJECT_EXT, GL_TRANSFORM_FEEDBACK, GL_SAMPLER, GL_TEXTURE, GL_RENDERBUFFER, GL_FRAMEBUFFER };
+    return k[i];
+}
+GLenum GLInterfaceGLES::ReadBuffer(int i)
+{
+    static const GLenum k[11] = { GL_NONE, kGLInvalidEnum, GL_BACK, GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
+                                  GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT5, GL_COLOR_ATTACHMENT6, GL_COLOR_ATTACHMENT7 };
+    return k[i];
+}
+GLenum GLInterfaceGLES::ClearBits(int i)
+{
+    static const GLenum k[4] = { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, GL_STENCIL_BUFFER_BIT, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT };
+    return k[i];
+}
+GLenum GLInterfaceGLES::MemoryBarrier(int i)
+{
+    static const GLenum k[13] = { GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT, GL_UNIFORM_BARRIER_BIT,
+                                  GL_TEXTURE_FETCH_BARRIER_BIT, GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, GL_COMMAND_BARRIER_BIT,
+                                  GL_PIXEL_BUFFER_BARRIER_BIT, GL_TEXTURE_UPDATE_BARRIER_BIT, GL_BUFFER_UPDATE_BARRIER_BIT,
+                                  GL_FRAMEBUFFER_BARRIER_BIT, GL_TRANSFORM_FEEDBACK_BARRIER_BIT, GL_ATOMIC_COUNTER_BARRIER_BIT,
+                                  GL_SHADER_STORAGE_BARRIER_BIT };
+    return k[i];
+}
+int GLInterfaceGLES::DepthFormatIndex(int kind)
+{
+    static const int k[3] = { 0, 35, 36 };
+    return k[kind];
+}
+GLenum GLInterfaceGLES::SRGBDecode(int i)
+{
+    static const GLenum k[2] = { GL_DECODE_EXT, GL_SKIP_DECODE_EXT };
+    return k[i];
+}
+
+namespace glinterface_detail
+{
+int FindDimension(const std::vector<std::pair<GLenum, int>>& table, GLenum key)
+{
+    auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(key, -0x7FFFFFFF));
+    return it != table.end() && it->first == key ? it->second : -1;
+}
+} // namespace glinterface_detail
+
 int GLInterfaceGLES::DimensionOfTarget(GLenum target) const
 {
     for (int i = 0; i < 6; ++i)
         if (m_Tables.textureTargets[i] == target)
             return i + 2;
-    if (target == GL_TEXTURE_EXTERNAL_OES)
-        return kTexDim2D;
-    return -1;
+    return glinterface_detail::FindDimension(m_Tables.extraTargets, target);
+}
+
+int GLInterfaceGLES::DimensionOfSamplerType(GLenum type) const
+{
+    return glinterface_detail::FindDimension(m_Tables.samplerTypes, type);
 }
 
 GLint GLInterfaceGLES::GetInteger(GLenum pname) const
@@ -366,6 +547,12 @@ void GLInterfaceGLES::ResetState(ContextRegistryGLES* registry)
         m_Cache.wireframe = true;
         SetWireframe(false);
     }
+    if (c.hasClipDistance)
+    {
+        // Every distance off, whatever the driver had.
+        m_Cache.clipDistances = 0xFFu;
+        SetClipDistances(0);
+    }
     m_Cache.clipDistances = 0;
 
     for (GLuint& s : m_Cache.samplers)
@@ -404,8 +591,30 @@ void GLInterfaceGLES::ResetState(ContextRegistryGLES* registry)
             m_Cache.uniformBuffers[i] = 0;
         }
     m_Cache.patchVertices = -1;
+    for (GLuint& b : m_Cache.transformFeedbackBuffers)
+        b = 0xFFFFFFFFu;
+    for (GLuint& b : m_Cache.storageBuffers)
+        b = 0xFFFFFFFFu;
+    for (GLuint& b : m_Cache.atomicCounterBuffers)
+        b = 0xFFFFFFFFu;
+    if (gl.glBindBufferBase != nullptr)
+        for (int i = 0; i < std::min(4, c.maxTransformFeedbackBuffers); ++i)
+        {
+            gl.glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, static_cast<GLuint>(i), 0);
+            m_Cache.transformFeedbackBuffers[i] = 0;
+        }
     if (c.hasComputeShaders)
     {
+        for (int i = 0; i < std::min(24, c.maxComputeBufferBindings); ++i)
+        {
+            gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(i), 0);
+            m_Cache.storageBuffers[i] = 0;
+        }
+        for (int i = 0; i < std::min(8, c.maxAtomicCounterBufferBindings); ++i)
+        {
+            gl.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(i), 0);
+            m_Cache.atomicCounterBuffers[i] = 0;
+        }
         gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
         m_Cache.buffers[kGLBufferDispatchIndirect] = 0;
     }
@@ -598,6 +807,82 @@ void GLInterfaceGLES::BindUniformBuffer(int index, GLuint name)
     gl.glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(index), name);
 }
 
+namespace glinterface_detail
+{
+// One indexed binding (glBindBufferBase) through its cache slot.
+void BindIndexed(GLInterfaceGLES& gl, GLuint* cache, GLenum target, int index, GLuint name)
+{
+    if (gl.m_CacheEnabled && cache[index] == name)
+    {
+        gl.m_SkippedCalls++;
+        return;
+    }
+    cache[index] = name;
+    gl.gl.glBindBufferBase(target, static_cast<GLuint>(index), name);
+}
+} // namespace glinterface_detail
+
+void GLInterfaceGLES::BindTransformFeedbackBuffer(int index, GLuint name)
+{
+    glinterface_detail::BindIndexed(*this, m_Cache.transformFeedbackBuffers, GL_TRANSFORM_FEEDBACK_BUFFER, index, name);
+}
+
+void GLInterfaceGLES::BindShaderStorageBuffer(int index, GLuint name)
+{
+    glinterface_detail::BindIndexed(*this, m_Cache.storageBuffers, GL_SHADER_STORAGE_BUFFER, index, name);
+}
+
+void GLInterfaceGLES::BindAtomicCounterBuffer(int index, GLuint name)
+{
+    glinterface_detail::BindIndexed(*this, m_Cache.atomicCounterBuffers, GL_ATOMIC_COUNTER_BUFFER, index, name);
+}
+
+void GLInterfaceGLES::BindBuffer(int kind, GLuint name)
+{
+    if (kind == kGLBufferElementArray)
+    {
+        BindElementArrayBuffer(name);
+        return;
+    }
+    if (m_CacheEnabled && m_Cache.buffers[kind] == name)
+    {
+        m_SkippedCalls++;
+        return;
+    }
+    m_Cache.buffers[kind] = name;
+    gl.glBindBuffer(BufferTarget(kind), name);
+}
+
+void GLInterfaceGLES::SetClipDistances(uint32_t mask)
+{
+    if (m_Caps == nullptr || !m_Caps->gl.hasClipDistance)
+        return;
+    uint32_t differ = m_CacheEnabled ? (mask ^ m_Cache.clipDistances) : (mask | m_Cache.clipDistances | 0xFFu);
+    for (uint32_t bit = 0; differ >> bit; ++bit)
+    {
+        if (!(differ & (1u << bit)))
+            continue;
+        if (mask & (1u << bit))
+            gl.glEnable(GL_CLIP_DISTANCE0 + bit);
+        else
+            gl.glDisable(GL_CLIP_DISTANCE0 + bit);
+    }
+    m_Cache.clipDistances = mask;
+}
+
+void GLInterfaceGLES::SetPatchVertices(int count)
+{
+    if (gl.glPatchParameteri == nullptr)
+        return;
+    if (m_CacheEnabled && m_Cache.patchVertices == count)
+    {
+        m_SkippedCalls++;
+        return;
+    }
+    m_Cache.patchVertices = count;
+    gl.glPatchParameteri(GL_PATCH_VERTICES, count);
+}
+
 void GLInterfaceGLES::ActiveTexture(int unit)
 {
     if (m_CacheEnabled && m_Cache.activeUnit == unit)
@@ -669,6 +954,35 @@ void GLInterfaceGLES::DrawElements(int topology, uintptr_t byteOffset, GLsizei c
         gl.glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, indices, instances);
     else
         gl.glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
+}
+
+void GLInterfaceGLES::DrawArraysIndirect(int topology, GLuint buffer, uintptr_t byteOffset)
+{
+    const GLenum mode = m_Cache.programHasTessellation ? GL_PATCHES : Topology(topology);
+    BindBuffer(kGLBufferDrawIndirect, buffer);
+    gl.glDrawArraysIndirect(mode, reinterpret_cast<const void*>(byteOffset));
+}
+
+void GLInterfaceGLES::DrawElementsIndirect(int topology, GLuint buffer, uintptr_t byteOffset)
+{
+    const GLenum mode = m_Cache.programHasTessellation ? GL_PATCHES : Topology(topology);
+    BindBuffer(kGLBufferDrawIndirect, buffer);
+    gl.glDrawElementsIndirect(mode, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(byteOffset));
+}
+
+void GLInterfaceGLES::DispatchCompute(GLuint x, GLuint y, GLuint z) { gl.glDispatchCompute(x, y, z); }
+
+void GLInterfaceGLES::DispatchComputeIndirect(GLuint buffer, uintptr_t byteOffset)
+{
+    BindBuffer(kGLBufferDispatchIndirect, buffer);
+    gl.glDispatchComputeIndirect(static_cast<GLintptr>(byteOffset));
+}
+
+void GLInterfaceGLES::DrawTransformFeedback(int topology, GLsizei count)
+{
+    gl.glBeginTransformFeedback(Topology(topology));
+    DrawArrays(topology, 0, count, 1);
+    gl.glEndTransformFeedback();
 }
 
 void GLInterfaceGLES::Clear(uint32_t flags, const float color[4], bool alphaOnly, int stencil, float depth)
@@ -806,6 +1120,14 @@ void GLInterfaceGLES::ClearBuffer(GLuint name, int kind, GLintptr offset, GLintp
         UnmapBuffer(name, kind);
 }
 
+void GLInterfaceGLES::CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset, GLsizeiptr size)
+{
+    // Bound straight to the copy targets (not through the upload kind): the copy names them.
+    BindBuffer(kGLBufferCopyWrite, destination);
+    BindBuffer(kGLBufferCopyRead, source);
+    gl.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, sourceOffset, destinationOffset, size);
+}
+
 void GLInterfaceGLES::DeleteBuffer(GLuint& name)
 {
     if (name == 0 || name == 0xFFFFFFFFu)
@@ -816,12 +1138,23 @@ void GLInterfaceGLES::DeleteBuffer(GLuint& name)
             gl.glBindBuffer(BufferTarget(kind), 0);
             m_Cache.buffers[kind] = 0;
         }
-    for (int i = 0; i < 64; ++i)
-        if (m_Cache.uniformBuffers[i] == name)
-        {
-            gl.glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(i), 0);
-            m_Cache.uniformBuffers[i] = 0;
-        }
+    struct Indexed
+    {
+        GLuint* cache;
+        int count;
+        GLenum target;
+    };
+    const Indexed indexed[4] = { { m_Cache.uniformBuffers, 64, GL_UNIFORM_BUFFER },
+                                 { m_Cache.transformFeedbackBuffers, 4, GL_TRANSFORM_FEEDBACK_BUFFER },
+                                 { m_Cache.storageBuffers, 24, GL_SHADER_STORAGE_BUFFER },
+                                 { m_Cache.atomicCounterBuffers, 8, GL_ATOMIC_COUNTER_BUFFER } };
+    for (const Indexed& group : indexed)
+        for (int i = 0; i < group.count; ++i)
+            if (group.cache[i] == name)
+            {
+                gl.glBindBufferBase(group.target, static_cast<GLuint>(i), 0);
+                group.cache[i] = 0;
+            }
     for (int i = 0; i < 15; ++i)
         if (m_Cache.attribs[i].buffer == name)
             m_Cache.attribs[i].buffer = 0xFFFFFFFFu;

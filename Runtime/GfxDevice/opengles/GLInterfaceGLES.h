@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct GraphicsCapabilities;
 class ContextRegistryGLES;
@@ -77,6 +79,22 @@ struct GLEnumTablesGLES
     GLenum textureTargets[6]; // dimensions 2 to 7
     GLenum vertexComponentTypes[5];
     GLFormatDescGLES formats[kGLFormatCount];
+    // Targets a texture may have beyond the six main ones (an external image, for one), and the
+    // sampler uniform types, each as sorted (GL enum, dimension) pairs searched by binary search.
+    std::vector<std::pair<GLenum, int>> extraTargets;
+    std::vector<std::pair<GLenum, int>> samplerTypes;
+};
+
+// How the target of a texture made outside the engine is found, per dimension (chosen on the
+// first query): not yet resolved, the dimension's main target, direct state access, trial binds,
+// or trial framebuffer attachments.
+enum GLTargetQueryStrategy : int8_t
+{
+    kGLTargetQueryUnresolved = -1,
+    kGLTargetQueryMainTarget = 0,
+    kGLTargetQueryDirectState = 1,
+    kGLTargetQueryBind = 2,
+    kGLTargetQueryFramebuffer = 3,
 };
 
 // ---- Cached state
@@ -92,13 +110,13 @@ struct GLStateCacheGLES
     GLuint program = 0;
     bool programHasTessellation = false;
     GLNameInContext framebuffers[2];
-    GLuint buffers[6];
-    GLuint uniformBuffers[64];
-    GLuint transformFeedbackBuffers[4];
-    GLuint storageBuffers[24];
-    GLuint atomicCounterBuffers[8];
+    GLuint buffers[6]{};
+    GLuint uniformBuffers[64]{};
+    GLuint transformFeedbackBuffers[4]{};
+    GLuint storageBuffers[24]{};
+    GLuint atomicCounterBuffers[8]{};
     GLNameInContext vertexArray;
-    VertexAttribCacheGLES attribs[15];
+    VertexAttribCacheGLES attribs[15]{};
     uint32_t enabledAttribs = 0;
     GLNameInContext defaultVertexArray;
     int32_t cullMode = -1;
@@ -109,9 +127,9 @@ struct GLStateCacheGLES
     bool wireframe = false;
     uint32_t clipDistances = 0;
     int32_t activeUnit = -1;
-    GLuint textures[32];
-    GLenum textureTargets[32];
-    GLuint samplers[32];
+    GLuint textures[32]{};
+    GLenum textureTargets[32]{};
+    GLuint samplers[32]{};
 };
 
 enum GLCapabilityIndex
@@ -167,6 +185,7 @@ public:
     // ---- Init and extensions
     void Init(int level, GraphicsCapabilities& caps);
     void LoadEntryPoints(int level);
+    void LoadExtensionFallbacks(int level);
     void FillEnumTables(const GraphicsCapabilities& caps, int level);
     bool HasExtension(const char* name) const;
     std::string GetExtensionsString() const;
@@ -174,6 +193,7 @@ public:
     void Submit(int mode);
     void DebugMessage(const char*) {}
     void SetObjectLabel(int kind, GLuint name, const char* text);
+    void GetObjectLabel(int kind, GLuint name, GLsizei bufferSize, GLsizei* length, char* text);
 
     // ---- Enum lookups
     static GLenum ComparisonFunction(int i);
@@ -187,10 +207,18 @@ public:
     static GLenum WrapMode(int i);
     static GLenum Capability(int i);
     static GLenum BufferTarget(int kind);
+    static GLenum LabelKind(int i);
+    static GLenum ReadBuffer(int i);
+    static GLenum ClearBits(int i);
+    static GLenum MemoryBarrier(int i);
+    static int DepthFormatIndex(int kind);
+    // The sRGB decode values GL_DECODE_EXT and GL_SKIP_DECODE_EXT (decode 0, skip 1).
+    static GLenum SRGBDecode(int i);
     GLenum TextureTarget(int dim) const { return dim >= 2 && dim <= 7 ? m_Tables.textureTargets[dim - 2] : kGLInvalidEnum; }
     GLenum FramebufferTarget(int i) const { return m_Tables.framebufferTargets[i]; }
     GLenum VertexComponentType(int i) const { return m_Tables.vertexComponentTypes[i]; }
     int DimensionOfTarget(GLenum target) const;
+    int DimensionOfSamplerType(GLenum type) const;
     const GLFormatDescGLES& Format(int index) const { return m_Tables.formats[index]; }
     int FormatIndexOf(TextureFormat format, bool sRGB) const;
     int RenderFormatIndexOf(RenderTextureFormat format, bool sRGB) const;
@@ -213,6 +241,13 @@ public:
     void BindElementArrayBuffer(GLuint name);
     void BindArrayBuffer(GLuint name);
     void BindUniformBuffer(int index, GLuint name);
+    void BindTransformFeedbackBuffer(int index, GLuint name);
+    void BindShaderStorageBuffer(int index, GLuint name);
+    void BindAtomicCounterBuffer(int index, GLuint name);
+    // The cached single-target bindings (kinds 0 to 5 of the buffer target kinds).
+    void BindBuffer(int kind, GLuint name);
+    void SetClipDistances(uint32_t mask);
+    void SetPatchVertices(int count);
     void ActiveTexture(int unit);
     void BindTexture(GLuint name, GLenum target);
     void BindTextureOnUnit(int unit, GLuint name, GLenum target);
@@ -221,6 +256,11 @@ public:
     // ---- Draws and clears
     void DrawArrays(int topology, GLint first, GLsizei count, int instances);
     void DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GLint baseVertex, int instances);
+    void DrawArraysIndirect(int topology, GLuint buffer, uintptr_t byteOffset);
+    void DrawElementsIndirect(int topology, GLuint buffer, uintptr_t byteOffset);
+    void DispatchCompute(GLuint x, GLuint y, GLuint z);
+    void DispatchComputeIndirect(GLuint buffer, uintptr_t byteOffset);
+    void DrawTransformFeedback(int topology, GLsizei count);
     void Clear(uint32_t engineFlags, const float color[4], bool alphaOnly, int stencil, float depth);
     GLint GetInteger(GLenum pname) const;
 
@@ -236,6 +276,7 @@ public:
     void UnmapBuffer(GLuint name, int kind);
     void FlushMappedBufferRange(GLuint name, int kind, GLintptr offset, GLsizeiptr length);
     void ClearBuffer(GLuint name, int kind, GLintptr offset, GLintptr end);
+    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset, GLsizeiptr size);
     void DeleteBuffer(GLuint& name);
 
     // ---- Textures
@@ -247,8 +288,23 @@ public:
                                int imageSize, const void* pixels);
     void GenerateMipmaps(GLuint name, GLenum target);
     void DeleteTexture(GLuint& name);
-    void SetTextureSamplerParams(GLenum target, int filter, int wrap, int anisotropy, bool hasMips, int compareMode, float mipBias);
+    // sRGBDecode: 0 decode, 1 skip decode, -1 leave the texture's setting alone.
+    void SetTextureSamplerParams(GLenum target, int filter, int wrap, int anisotropy, bool hasMips, int compareMode, float mipBias,
+                                 int sRGBDecode = -1);
     void SetTextureSwizzle(GLenum target, int layout);
+    GLuint CreateSampler(int filter, int wrap, int anisotropy);
+    void DeleteSampler(GLuint& sampler);
+    // Copies levelCount mip levels of layerCount layers (or faces) with glCopyImageSubData; false
+    // without the copy-image entry.
+    bool CopyTextureImage(GLuint source, GLenum sourceTarget, int sourceLevel, int sourceLayer, int sourceX, int sourceY, GLuint destination,
+                          GLenum destinationTarget, int destinationLevel, int destinationLayer, int destinationX, int destinationY, int levelCount,
+                          int layerCount, int width, int height, int depth);
+    void AttachTextureBuffer(GLuint name, int formatIndex, GLuint buffer);
+    bool CreateSparseTexture(GLenum target, int formatIndex, int levels, int width, int height, int* tileWidth, int* tileHeight, int* sparseLevels);
+    void CommitSparsePages(GLenum target, int level, int x, int y, int z, int width, int height, int depth, bool commit);
+    // The GL target of a texture made outside the engine (an adopted native texture).
+    GLenum QueryTextureTarget(int dim, GLuint name);
+    GLTargetQueryStrategy TargetQueryStrategy(int dim) const { return m_TargetQuery[dim - 2]; }
     static int MipLevelsForStorage(int formatIndex, int mipCount, int dim);
 
     // ---- Framebuffers
@@ -257,6 +313,13 @@ public:
     void DeleteFramebuffer(GLNameInContext& handle, GLNameInContext fallback);
     bool CheckFramebuffer(GLNameInContext handle, bool report);
     GLuint CreateRenderbuffer(int samples, int formatIndex, int width, int height);
+    struct Attachment
+    {
+        GLenum target;
+        GLint type;
+        GLint name;
+    };
+    Attachment GetAttachment(GLNameInContext handle, GLenum attachment);
     void DeleteRenderbuffer(GLuint& name);
     void SetDrawBuffers(int count, const GLenum* buffers);
     void Blit(GLNameInContext source, int readBuffer, GLNameInContext destination, int width, int height, GLbitfield mask);
@@ -280,6 +343,14 @@ public:
     GraphicsCapabilities* m_Caps = nullptr;
     // Calls skipped because the cached value matched: read by benchmarks and tests.
     uint64_t m_SkippedCalls = 0;
+
+private:
+    void ResolveTargetQuery(int dim);
+    bool TargetQueryAnswers(GLTargetQueryStrategy strategy, int dim, GLuint name, GLenum expected);
+    GLenum AskTarget(GLTargetQueryStrategy strategy, int dim, GLuint name);
+    GLTargetQueryStrategy m_TargetQuery[6] = { kGLTargetQueryUnresolved, kGLTargetQueryUnresolved, kGLTargetQueryUnresolved,
+                                               kGLTargetQueryUnresolved, kGLTargetQueryUnresolved, kGLTargetQueryUnresolved };
+    GLNameInContext m_TargetQueryFramebuffer;
 };
 
 GLInterfaceGLES* GetCurrentGLInterface();

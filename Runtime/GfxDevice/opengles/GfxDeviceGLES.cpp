@@ -4,6 +4,7 @@
 
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -29,6 +30,13 @@ size_t MipBytes(const GLFormatDescGLES& d, int formatIndex, int width, int heigh
     const int bw = pvrtc2 ? 8 : 4;
     const size_t blocksX = std::max(1, (width + bw - 1) / bw), blocksY = std::max(1, (height + 3) / 4);
     return blocksX * blocksY * (d.bytes == 32 ? 8 : d.bytes);
+}
+
+void OnContextDestroyed(EAGLContext* context, void* device)
+{
+    GfxDeviceGLES* d = static_cast<GfxDeviceGLES*>(device);
+    if (d->HasContextRegistry())
+        d->GetContextRegistry().ForgetContext(context);
 }
 
 GLenum TargetOfDimension(const GLInterfaceGLES& gl, int dim)
@@ -98,6 +106,7 @@ bool GfxDeviceGLES::Init(int level)
         return false;
     m_Renderer = level == kGLLevelES20 ? kRendererOpenGLES20 : (IsGLESLevel(level) ? kRendererOpenGLES3x : kRendererOpenGLCore);
     m_Registry = new ContextRegistryGLES(*this);
+    EAGLAddContextDestroyedHook(&gfxdevicegles_detail::OnContextDestroyed, this);
     GraphicsCapabilities& caps = GetGraphicsCapabilities();
     m_GL.Init(level, caps);
     SetCurrentGLInterface(&m_GL);
@@ -120,14 +129,19 @@ bool GfxDeviceGLES::Init(int level)
     InvalidateState();
     m_IsThreadable = true;
     SetGlobalDepthBias(0.0f, 0.0f);
+    if (GetGfxDeviceServices().notifyPluginsDeviceEvent != nullptr)
+        GetGfxDeviceServices().notifyPluginsDeviceEvent(0, m_Renderer); // initialised
     return true;
 }
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    EAGLRemoveContextDestroyedHook(&gfxdevicegles_detail::OnContextDestroyed, this);
     GLESShellHooks& hooks = GetGLESShellHooks();
     if (hooks.acquireContext != nullptr)
         hooks.acquireContext();
+    if (m_Registry != nullptr && GetGfxDeviceServices().notifyPluginsDeviceEvent != nullptr)
+        GetGfxDeviceServices().notifyPluginsDeviceEvent(1, m_Renderer); // shutting down
     bool shellBlitDestroyed = false;
     if (m_Registry != nullptr && m_Registry->HasCurrent())
     {
@@ -142,12 +156,14 @@ GfxDeviceGLES::~GfxDeviceGLES()
             hooks.destroyBlitProgram();
             shellBlitDestroyed = true;
         }
+        m_UniformBuffers.Clear();
         DestroyDataBufferPool();
         m_VertexDeclarations.Clear();
         for (GLuint& s : m_BuiltinSamplers)
             if (s != 0 && m_GL.gl.glDeleteSamplers != nullptr)
                 m_GL.gl.glDeleteSamplers(1, &s);
     }
+    FreeTextureRecords(m_Registry != nullptr && m_Registry->HasCurrent());
     delete m_BlitProgram;
     if (!shellBlitDestroyed && hooks.destroyBlitProgram != nullptr)
         hooks.destroyBlitProgram();
@@ -160,6 +176,30 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_BackBufferColor = m_BackBufferDepth = nullptr;
     if (GetCurrentGLInterface() == &m_GL)
         SetCurrentGLInterface(nullptr);
+}
+
+void GfxDeviceGLES::FreeTextureRecords(bool deleteGLTextures)
+{
+    // Records left in the map at shutdown (textures nobody deleted) die with the device; the GL
+    // textures it made go with them, adopted ones stay with their owner.
+    TextureIdMapTable* table = GetTextureIdMapTable();
+    if (table == nullptr)
+        return;
+    std::vector<std::pair<TextureID, TextureRecordGLES*>> records;
+    GetTextureIdMapLock().LockRead();
+    for (auto it = table->begin(); it != table->end(); ++it)
+        records.push_back({ it->first, static_cast<TextureRecordGLES*>(it->second) });
+    GetTextureIdMapLock().UnlockRead();
+    for (auto& entry : records)
+    {
+        EraseTextureRecord(entry.first);
+        TextureRecordGLES* r = entry.second;
+        if (r == nullptr)
+            continue;
+        if (deleteGLTextures && !r->adopted && r->texture != 0)
+            m_GL.DeleteTexture(r->texture);
+        delete r;
+    }
 }
 
 void GfxDeviceGLES::ResetDeviceState()
@@ -407,6 +447,25 @@ bool GfxDeviceGLES::GetSRGBWrite()
     return c.hasSRGB && c.hasSRGBWriteControl ? m_SRGBWriteRequested : false;
 }
 
+void GfxDeviceGLES::ApplySRGBWrite()
+{
+    const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    if (!c.hasSRGB)
+        return;
+    // With per-target control the write only converts while an sRGB target is bound.
+    const bool effective = m_SRGBWriteRequested && (!c.srgbWritePerTarget || m_AnySRGBTarget);
+    if (effective == m_SRGBWriteApplied)
+        return;
+    m_SRGBWriteApplied = effective;
+    if (c.hasSRGBWriteControl)
+    {
+        if (effective)
+            m_GL.Enable(kGLCapFramebufferSRGB);
+        else
+            m_GL.Disable(kGLCapFramebufferSRGB);
+    }
+}
+
 void GfxDeviceGLES::BlendBarrier()
 {
     const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
@@ -556,8 +615,15 @@ void GfxDeviceGLES::RecreateDeviceResources()
 {
     ReleaseComputeAndSkinning();
     ReleaseAllDataBuffers();
+    // The lost context took the GL objects of these with it: forget them, do not delete them.
+    m_UniformBuffers.ForgetAll();
+    delete m_BlitProgram;
+    m_BlitProgram = nullptr;
     DeleteDynamicVBO();
+    (void)TryGetDynamicVBO();
     ReloadResources(7);
+    m_Registry->ForgetAllFramebuffers(m_GL);
+    SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
     InvalidateState();
 }
 
@@ -613,12 +679,12 @@ void* GfxDeviceGLES::GetNativeVertexBuffer(GfxBuffer* buffer)
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
+    // The generic buffer over this device's own buffers unless the services bring another.
     const GfxDeviceServices& s = GetGfxDeviceServices();
-    if (s.createDynamicVBO == nullptr)
-        return nullptr;
+    auto create = s.createDynamicVBO != nullptr ? s.createDynamicVBO : &CreateGenericDynamicVBO;
     if (GetGraphicsCapabilities().gl.useLargeDynamicVBO)
-        return s.createDynamicVBO(*this, 2, 0x100000, 0x10000);
-    return s.createDynamicVBO(*this, 1, 0, 0);
+        return create(*this, 2, 0x100000, 0x10000);
+    return create(*this, 1, 0, 0);
 }
 
 BlitProgramGLES& GfxDeviceGLES::GetBlitProgram()
@@ -643,17 +709,36 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount],
     if (m_CurrentProgram != glsl)
         m_WorldDirty = true;
     m_CurrentProgram = glsl;
-    m_GL.UseProgram(glsl->GetGLProgram(), glsl->HasStage(4) || glsl->HasStage(5));
+    const bool tessellation = glsl->HasStage(4) || glsl->HasStage(5);
+    m_GL.UseProgram(glsl->GetGLProgram(), tessellation);
+    if (tessellation && GetGraphicsCapabilities().gl.hasTessellation)
+        m_GL.SetPatchVertices(glsl->GetPatchVertices());
+    m_GL.SetClipDistances(glsl->GetClipDistanceMask());
+    // Blocks are bound where reflection put them (block i at binding point i).
+    const ProgramParamLayout& params = glsl->GetParams();
+    m_UniformBuffers.ResetBindings();
+    for (const ConstantBufferParameters& cb : params.m_ConstantBuffers)
+        m_UniformBuffers.SetBinding(cb.nameID, cb.bindIndex, cb.size);
+    for (int i = 0; i < 6; ++i)
+    {
+        m_BuiltinMatrixBuffers[i] = -1;
+        const BuiltinMatrixBinding& b = params.m_BuiltinMatrices[i];
+        const int cbIndex = static_cast<int>(b.constantBufferAndName & 0xFFFFu);
+        if (b.location >= 0 && cbIndex < static_cast<int>(params.m_ConstantBuffers.size()))
+            m_BuiltinMatrixBuffers[i] = m_UniformBuffers.Find(params.m_ConstantBuffers[cbIndex].nameID, params.m_ConstantBuffers[cbIndex].size);
+    }
     if (parameterBuffers != nullptr && parameterBuffers[kShaderVertex] != nullptr)
     {
-        const uint8_t* after = glsl->ApplyParameters(m_GL, parameterBuffers[kShaderVertex]);
         // The texture section follows the value sections.
-        uint32_t count = 0;
-        std::memcpy(&count, after, 4);
-        if (count > 0)
-            SetTextures(kShaderFragment, static_cast<int>(count), reinterpret_cast<const GfxTextureBinding*>(after + 4));
+        const uint8_t* after = glsl->ApplyParameters(m_GL, parameterBuffers[kShaderVertex], &m_UniformBuffers);
+        ApplyTextureBindings(after, *this, kShaderFragment);
     }
     m_ChangeMask |= 3; // the new program has not seen the matrices yet
+}
+
+void GfxDeviceGLES::WriteConstantBuffer(int nameID, int size, const void* data)
+{
+    m_UniformBuffers.FindOrCreate(nameID, size, data);
 }
 
 bool GfxDeviceGLES::HasActiveProgram(ShaderType stage)
@@ -696,7 +781,9 @@ void GfxDeviceGLES::UploadBuiltinMatrices()
         }
         if (!dirty)
             continue;
-        if (b.flags & 1)
+        if (m_BuiltinMatrixBuffers[i] >= 0)
+            m_UniformBuffers.SetConstant(m_BuiltinMatrixBuffers[i], b.location, value.GetPtr(), 64);
+        else if (b.flags & 1)
             m_GL.gl.glUniform4fv(b.location, 4, value.GetPtr());
         else
             m_GL.gl.glUniformMatrix4fv(b.location, 1, GL_FALSE, value.GetPtr());
@@ -716,8 +803,44 @@ void GfxDeviceGLES::PrepareStateForDraw()
     if (m_WorldDirty)
         GetWorldViewMatrix();
     UploadBuiltinMatrices();
+    m_UniformBuffers.Upload(m_GL);
+    // Writes by dispatches that this draw reads (indirect arguments, textures, buffers).
+    if (m_PendingBarriers != 0 && m_GL.gl.glMemoryBarrier != nullptr && GetGraphicsCapabilities().gl.hasComputeShaders)
+    {
+        m_GL.gl.glMemoryBarrier(m_PendingBarriers);
+        m_PendingBarriers = 0;
+    }
     if (m_Compute != nullptr)
         PrepareComputeStateForDraw();
+}
+
+void GfxDeviceGLES::CheckGeometryTopology(PrimitiveTopology topology)
+{
+    if (m_CurrentProgram == nullptr || !m_CurrentProgram->HasStage(3))
+        return;
+    const int expected = m_CurrentProgram->GetGeometryInputTopology();
+    if (expected >= 0 && expected != topology)
+    {
+        // Once: the mismatch repeats with every draw of the pass.
+        static bool s_Reported = false;
+        if (!s_Reported)
+            ErrorString("The given primitive topology does not match with the topology expected by the geometry shader");
+        s_Reported = true;
+    }
+}
+
+void GfxDeviceGLES::MarkDrawBuffersUsed(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount)
+{
+    BufferGLES* indexBuffer = static_cast<BufferGLES*>(indices);
+    if (indexBuffer != nullptr && indexBuffer->m_Data != nullptr)
+        indexBuffer->m_Data->MarkUsed();
+    for (int i = 0; i < streamCount; ++i)
+    {
+        BufferGLES* b = static_cast<BufferGLES*>(streams[i].buffer);
+        if (b != nullptr && b->m_Data != nullptr)
+            b->m_Data->MarkUsed();
+    }
+    m_UniformBuffers.MarkUsed();
 }
 
 void GfxDeviceGLES::SetupVertexAttributes(uint32_t channels, const VertexDeclarationGLES* declaration, const VertexStreamBinding* streams,
@@ -816,6 +939,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* s
             }
             baseVertex = 0;
         }
+        CheckGeometryTopology(r.topology);
         const bool points = r.topology == kPrimitivePoints && c.hasProgramPointSize;
         if (points)
             m_GL.Enable(kGLCapProgramPointSize);
@@ -841,20 +965,44 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* s
         if (i == 0)
             stats.batches++;
     }
+    MarkDrawBuffersUsed(indices, streams, streamCount);
+    FinishStateAfterDraw();
+}
+
+void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, VertexDeclaration* declaration,
+                                        PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset, uint32_t channels)
+{
+    const GLuint argsBuffer = FindComputeBufferName(args);
+    if (declaration == nullptr || argsBuffer == 0 || m_GL.gl.glDrawArraysIndirect == nullptr)
+        return;
+    const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    // The arguments may have been written by a dispatch: the draw waits for those writes.
+    m_PendingBarriers |= GL_COMMAND_BARRIER_BIT;
+    SetupVertexAttributes(channels, static_cast<const VertexDeclarationGLES*>(declaration), streams, 0, streamCount, 0);
+    PrepareStateForDraw();
+    CheckGeometryTopology(topology);
+    const bool points = topology == kPrimitivePoints && c.hasProgramPointSize;
+    if (points)
+        m_GL.Enable(kGLCapProgramPointSize);
+    BufferGLES* indexBuffer = static_cast<BufferGLES*>(indices);
     if (indexBuffer != nullptr && indexBuffer->m_Data != nullptr)
-        indexBuffer->m_Data->MarkUsed();
-    for (int i = 0; i < streamCount; ++i)
     {
-        BufferGLES* b = static_cast<BufferGLES*>(streams[i].buffer);
-        if (b != nullptr && b->m_Data != nullptr)
-            b->m_Data->MarkUsed();
+        m_GL.BindElementArrayBuffer(indexBuffer->m_Data->GetName());
+        m_GL.DrawElementsIndirect(topology, argsBuffer, argsOffset);
     }
+    else
+        m_GL.DrawArraysIndirect(topology, argsBuffer, argsOffset);
+    if (points)
+        m_GL.Disable(kGLCapProgramPointSize);
+    m_Stats.m_Counters.calls++;
+    MarkDrawBuffersUsed(indices, streams, streamCount);
     FinishStateAfterDraw();
 }
 
 void GfxDeviceGLES::DrawWithoutVertices(PrimitiveTopology topology, int vertexCount, int instanceCount)
 {
     PrepareStateForDraw();
+    CheckGeometryTopology(topology);
     m_GL.DrawArrays(topology, 0, vertexCount, instanceCount);
 }
 
@@ -864,8 +1012,48 @@ void GfxDeviceGLES::DrawIndexedWithoutVertices(PrimitiveTopology topology, GfxBu
     if (b == nullptr || b->m_Data == nullptr)
         return;
     PrepareStateForDraw();
+    CheckGeometryTopology(topology);
     m_GL.BindElementArrayBuffer(b->m_Data->GetName());
     m_GL.DrawElements(topology, static_cast<uintptr_t>(firstIndex) * 2, indexCount, 0, instanceCount);
+}
+
+void GfxDeviceGLES::DrawWithoutVerticesIndirect(PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset)
+{
+    const GLuint argsBuffer = FindComputeBufferName(args);
+    if (argsBuffer == 0 || m_GL.gl.glDrawArraysIndirect == nullptr)
+        return;
+    m_PendingBarriers |= GL_COMMAND_BARRIER_BIT;
+    PrepareStateForDraw();
+    CheckGeometryTopology(topology);
+    m_GL.DrawArraysIndirect(topology, argsBuffer, argsOffset);
+}
+
+void GfxDeviceGLES::DrawIndexedWithoutVerticesIndirect(PrimitiveTopology topology, GfxBuffer* indices, ComputeBufferID args, uint32_t argsOffset)
+{
+    BufferGLES* b = static_cast<BufferGLES*>(indices);
+    const GLuint argsBuffer = FindComputeBufferName(args);
+    if (b == nullptr || b->m_Data == nullptr || argsBuffer == 0 || m_GL.gl.glDrawElementsIndirect == nullptr)
+        return;
+    m_PendingBarriers |= GL_COMMAND_BARRIER_BIT;
+    PrepareStateForDraw();
+    CheckGeometryTopology(topology);
+    m_GL.BindElementArrayBuffer(b->m_Data->GetName());
+    m_GL.DrawElementsIndirect(topology, argsBuffer, argsOffset);
+}
+
+void GfxDeviceGLES::SetStereoEye(int eye)
+{
+    GfxDevice::SetStereoEye(eye);
+    const GLenum buffer = eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT;
+    if (m_GL.gl.glDrawBuffer != nullptr && IsDesktopGLLevel(m_GL.m_Level))
+        m_GL.gl.glDrawBuffer(buffer);
+    else if (m_GL.gl.glDrawBuffers != nullptr)
+        m_GL.gl.glDrawBuffers(1, &buffer);
+}
+
+void GfxDeviceGLES::EndStereoEye(int)
+{
+    GetFramebufferCache().InvalidateDepthStencil(false);
 }
 
 // ---- Buffers

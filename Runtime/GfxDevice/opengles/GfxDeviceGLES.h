@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/UniformBufferSetGLES.h"
 
 #include <map>
 #include <memory>
@@ -109,6 +110,7 @@ public:
 
     GLInterfaceGLES& GetGL() { return m_GL; }
     ContextRegistryGLES& GetContextRegistry() { return *m_Registry; }
+    bool HasContextRegistry() const { return m_Registry != nullptr; }
     FramebufferCacheGLES& GetFramebufferCache() { return m_Registry->CurrentFramebufferCache(); }
     void ClearThroughState(bool color, bool depth, bool stencil, const float colorValue[4], float depthValue, int stencilValue);
     void QueueMipmaps(RenderSurfaceBase* surface) { m_MipmapQueue.push_back(surface); }
@@ -118,11 +120,28 @@ public:
     BlitProgramGLES& GetBlitProgram();
     void ResetDeviceState();
     GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
+    UniformBufferSetGLES& GetUniformBuffers() { return m_UniformBuffers; }
+    // The GL buffer behind a compute buffer ID (installed by the compute side of the device; null
+    // without one): indirect draws read their arguments from it.
+    typedef GLuint (*ComputeBufferLookup)(GfxDeviceGLES& device, ComputeBufferID buffer);
+    void SetComputeBufferLookup(ComputeBufferLookup lookup) { m_ComputeBufferLookup = lookup; }
+    GLuint FindComputeBufferName(ComputeBufferID buffer) { return m_ComputeBufferLookup != nullptr ? m_ComputeBufferLookup(*this, buffer) : 0; }
+    // The memory-barrier bits the next draw or dispatch needs (issued by the compute side).
+    uint32_t& PendingBarriers() { return m_PendingBarriers; }
     // Wraps the shell's GL objects as back-buffer surfaces (the rendering surfaces glue).
     RenderSurfaceBase* CreateBackBufferSurface(RenderSurfaceBase* surface, bool color, GLuint textureName, GLuint renderbuffer, int formatIndex,
                                                int width, int height, int samples);
     RenderSurfaceBase* CreatePlaceholderSurface(bool color, int width, int height);
     void ReleaseSurfaceGLObjects(RenderSurfaceGLES* surface);
+    void FreeTextureRecords(bool deleteGLTextures);
+    void CreateColorSurfaceStorage(RenderSurfaceGLES* surface);
+    // A single-sampled colour target of the source's size that a multisampled source resolves
+    // into when it cannot be read or copied directly; released right after use.
+    RenderSurfaceGLES* CreateTemporaryResolveTarget(const RenderSurfaceBase* source, int formatIndex);
+    void ReleaseTemporaryResolveTarget(RenderSurfaceGLES* target);
+    void ResolveSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination);
+    bool NeedsResolve(const RenderSurfaceBase* source, const RenderSurfaceBase* destination);
+    int SurfaceFormatIndex(const RenderSurfaceBase* surface);
 
     // ---- GfxDevice
     void InvalidateState() override;
@@ -140,7 +159,12 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool enable) override { m_SRGBWriteRequested = enable; }
+    void SetSRGBWrite(bool enable) override
+    {
+        m_SRGBWriteRequested = enable;
+        ApplySRGBWrite();
+    }
+    bool IsSRGBWriteApplied() const { return m_SRGBWriteApplied; }
     bool GetSRGBWrite() override;
     void SetInvertCulling(bool invert) override;
     void SetCullModeOverride(int cullMode) override;
@@ -160,6 +184,7 @@ public:
     void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
                             TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override;
     void SetShaderValuesByCopy(const ShaderPropertySheet&) override {}
+    void WriteConstantBuffer(int nameID, int size, const void* data) override;
     void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
                               const uint8_t* parameterBuffers[kShaderTypeCount]) override;
     bool HasActiveProgram(ShaderType stage) override;
@@ -175,6 +200,12 @@ public:
                      VertexDeclaration* declaration, uint32_t channels) override;
     void DrawWithoutVertices(PrimitiveTopology topology, int vertexCount, int instanceCount) override;
     void DrawIndexedWithoutVertices(PrimitiveTopology topology, GfxBuffer* indices, int indexCount, int instanceCount, int firstIndex) override;
+    void DrawBuffersIndirect(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, VertexDeclaration* declaration,
+                             PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset, uint32_t channels) override;
+    void DrawWithoutVerticesIndirect(PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset) override;
+    void DrawIndexedWithoutVerticesIndirect(PrimitiveTopology topology, GfxBuffer* indices, ComputeBufferID args, uint32_t argsOffset) override;
+    void SetStereoEye(int eye) override;
+    void EndStereoEye(int eye) override;
     void ResolveColorTarget(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase*& surface) override;
     RenderSurfaceBase* GetActiveColorTarget(int index) override;
@@ -197,6 +228,25 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, TextureFormat format,
                          int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth, TextureFormat format,
+                              int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width, int cubeCount, TextureFormat format,
+                                int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    void CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount, int* tileX, int* tileY) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t size, int rowPitch) override;
+    struct SparseTextureGLES
+    {
+        int width, height;
+        TextureFormat format;
+        int tileWidth, tileHeight, tileDepth;
+        int sparseLevels;
+        int formatIndex;
+    };
+    const SparseTextureGLES* FindSparseTexture(TextureID texture) const
+    {
+        auto it = m_SparseTextures.find(texture);
+        return it != m_SparseTextures.end() ? &it->second : nullptr;
+    }
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
@@ -284,7 +334,10 @@ private:
     void SetupVertexAttributes(uint32_t channels, const VertexDeclarationGLES* declaration, const VertexStreamBinding* streams, int baseVertex,
                                int streamCount, int vertexCount);
     void UploadBuiltinMatrices();
+    void CheckGeometryTopology(PrimitiveTopology topology);
+    void MarkDrawBuffersUsed(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount);
     void ApplyFrontFace();
+    void ApplySRGBWrite();
     void ApplyBlendState(const DeviceBlendState* state);
     void ApplyRasterState(const DeviceRasterState* state);
     void ApplyDepthState(const DeviceDepthState* state);
@@ -311,10 +364,16 @@ private:
     bool m_ScissorEnabled = false;
     bool m_OddNegativeScale = false;
     bool m_SRGBWriteRequested = false;
+    bool m_SRGBWriteApplied = false;
+    bool m_AnySRGBTarget = false; // some bound colour target is sRGB
     bool m_WorldDirty = true;
     std::vector<RenderSurfaceBase*> m_MipmapQueue;
     VertexDeclarationCacheGLES m_VertexDeclarations;
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    UniformBufferSetGLES m_UniformBuffers;
+    int m_BuiltinMatrixBuffers[6] = { -1, -1, -1, -1, -1, -1 }; // uniform buffer set entries, -1 for uniforms
+    ComputeBufferLookup m_ComputeBufferLookup = nullptr;
+    uint32_t m_PendingBarriers = 0;
     struct TextureUnitRecord
     {
         GLuint name = 0xFFFFFFFFu;
@@ -325,4 +384,7 @@ private:
     int m_LastUnit = -1;
     GLuint m_BuiltinSamplers[4] = { 0, 0, 0, 0 };
     BlitProgramGLES* m_BlitProgram = nullptr;
+    std::map<TextureID, SparseTextureGLES> m_SparseTextures;
+    void UploadLayers(TextureID texture, GLenum target, const uint8_t* data, size_t layerBytes, int width, int height, int layers,
+                      TextureFormat format, int mipCount, TextureColorSpace colorSpace);
 };

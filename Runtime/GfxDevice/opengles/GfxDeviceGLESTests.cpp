@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -731,4 +732,537 @@ TEST(GfxDeviceGLESES2, MultisampleResolveUsesTheResolveExtensionCall)
     }
     SetGLExtensionOverride(nullptr);
 }
+
+// ---- Uniform blocks, buffer copies, indirect draws, adopted textures, contexts
+
+namespace resources_detail
+{
+// A full-screen triangle from gl_VertexID, coloured by a vec4 from a uniform block or a plain
+// uniform.
+std::string FullScreenShader(bool block)
+{
+    const std::string colour = block ? "layout(std140) uniform Tints { highp vec4 _BlockTint; };\n" : "uniform highp vec4 _Tint;\n";
+    return "#version 300 es\n" + colour +
+           "#ifdef VERTEX\nvoid main() { vec2 p = vec2(gl_VertexID == 2 ? 3.0 : -1.0, gl_VertexID == 1 ? 3.0 : -1.0); gl_Position = vec4(p, 0.0, "
+           "1.0); }\n#endif\n#ifdef FRAGMENT\nout highp vec4 fragColor;\nvoid main() { fragColor = " +
+           (block ? "_BlockTint" : "_Tint") + "; }\n#endif\n";
+}
+
+struct Colour : ParamValueSource
+{
+    const char* name = "_Tint";
+    float value[4] = { 0, 0, 0, 1 };
+    int GetValue(int nameID, const ValueParameter&, const uint8_t** data) override
+    {
+        if (nameID != GetPropertyNameID(name))
+            return 0;
+        *data = reinterpret_cast<const uint8_t*>(value);
+        return 1;
+    }
+    TextureID GetTexture(int) override { return 0; }
+};
+
+GLuint s_IndirectArgs = 0;
+GLuint LookupIndirectArgs(GfxDeviceGLES&, ComputeBufferID id) { return id == 7 ? s_IndirectArgs : 0; }
+} // namespace resources_detail
+
+class GfxDeviceGLESResourcesTest : public GfxDeviceGLESTest
+{
+protected:
+    GpuProgram* UseProgram(const std::string& text, resources_detail::Colour& colour)
+    {
+        GpuProgramSource source;
+        source.text = text;
+        source.name = "Test/FullScreen";
+        CreateGpuProgramOutput output;
+        GpuProgram* program = m_Device->CreateGpuProgram(4, source, output);
+        if (program == nullptr || !program->IsSupported())
+            return program;
+        GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+        m_Buffer.clear();
+        WriteParamValues(glsl->GetParams(), colour, m_Buffer);
+        GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
+        const GpuProgramParameters* params[kShaderTypeCount] = {};
+        const uint8_t* buffers[kShaderTypeCount] = { nullptr, m_Buffer.data(), nullptr, nullptr, nullptr, nullptr };
+        DepthStateDesc noDepth;
+        noDepth.depthWrite = 0;
+        noDepth.depthFunc = 0;
+        m_Device->SetDepthState(m_Device->CreateDepthState(noDepth));
+        RasterStateDesc noCull;
+        noCull.cullMode = kCullOff;
+        m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+        m_Device->SetShadersThreadable(programs, params, buffers);
+        return program;
+    }
+    std::vector<uint8_t> m_Buffer;
+};
+
+TEST_P(GfxDeviceGLESResourcesTest, UniformBlockValuesReachTheShaderThroughTheBufferSet)
+{
+    if (GetParam() != 3)
+        GTEST_SKIP() << "uniform blocks need OpenGL ES 3";
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    Bind(color, depth);
+    resources_detail::Colour colour;
+    colour.name = "_BlockTint";
+    const float values[2][4] = { { 1.0f, 0.0f, 1.0f, 1.0f }, { 0.0f, 1.0f, 0.0f, 1.0f } };
+    for (const auto& v : values)
+    {
+        SCOPED_TRACE(v[0]);
+        std::memcpy(colour.value, v, sizeof(colour.value));
+        GpuProgram* program = UseProgram(resources_detail::FullScreenShader(true), colour);
+        ASSERT_NE(program, nullptr);
+        ASSERT_TRUE(program->IsSupported());
+        const ProgramParamLayout& params = static_cast<GlslGpuProgramGLES*>(program)->GetParams();
+        ASSERT_EQ(params.m_ConstantBuffers.size(), 1u);
+        EXPECT_GE(m_Device->GetUniformBuffers().Find(params.m_ConstantBuffers[0].nameID, params.m_ConstantBuffers[0].size), 0)
+            << "the program declares its block to the device";
+        m_Device->DrawWithoutVertices(kPrimitiveTriangles, 3, 1);
+        const std::vector<uint8_t> pixels = Read(4, 4);
+        EXPECT_EQ(pixels[0], static_cast<uint8_t>(v[0] * 255));
+        EXPECT_EQ(pixels[1], static_cast<uint8_t>(v[1] * 255));
+        EXPECT_EQ(pixels[2], static_cast<uint8_t>(v[2] * 255));
+        m_Device->DestroyGpuProgram(program);
+    }
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, ABufferCopyMovesTheBytesOfTheRange)
+{
+    if (GetParam() != 3)
+        GTEST_SKIP() << "buffer copies need OpenGL ES 3";
+    DataBufferPoolGLES& pool = GetDataBufferPool();
+    DataBufferGLES* source = pool.Acquire(16, 7, false);
+    DataBufferGLES* destination = pool.Acquire(16, 7, false);
+    const uint8_t bytes[16] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+    const uint8_t zeros[16] = {};
+    source->Update(0, 16, bytes);
+    destination->Update(0, 16, zeros);
+    destination->CopyFrom(*source, 4, 8, 6);
+    const uint8_t* mapped = static_cast<const uint8_t*>(destination->Map(0, 16, GL_MAP_READ_BIT));
+    ASSERT_NE(mapped, nullptr);
+    const uint8_t expected[16] = { 0, 0, 0, 0, 0, 0, 0, 0, 5, 6, 7, 8, 9, 10, 0, 0 };
+    EXPECT_EQ(std::memcmp(mapped, expected, 16), 0);
+    destination->Unmap();
+    source->Release();
+    destination->Release();
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, AnIndirectDrawTakesItsCountsFromTheArgumentsBuffer)
+{
+    if (GetParam() != 3)
+        GTEST_SKIP() << "indirect draws need OpenGL ES 3.1";
+    // The device runs at the ES 3.0 level; Mesa's context is newer and has the entry.
+    if (m_Device->GetGL().gl.glDrawArraysIndirect == nullptr || !m_Device->GetGL().HasExtension("GL_ARB_draw_indirect"))
+    {
+        const char* version = m_Device->GetGL().GetString(2);
+        if (version == nullptr || std::strstr(version, "OpenGL ES 3.0") != nullptr)
+            GTEST_SKIP() << "the driver has no indirect draws";
+    }
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    Bind(color, depth);
+    const float black[4] = { 0, 0, 0, 1 };
+    m_Device->Clear(7, black, 1.0f, 0);
+    resources_detail::Colour colour;
+    colour.value[2] = 1.0f;
+    GpuProgram* program = UseProgram(resources_detail::FullScreenShader(false), colour);
+    ASSERT_TRUE(program != nullptr && program->IsSupported());
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    // Indirect draws need a vertex array object, which the device binds itself from ES 3.1 on.
+    GLuint vao = 0;
+    gl.gl.glGenVertexArrays(1, &vao);
+    gl.BindVertexArray(GLNameInContext{ vao, gl.m_Context });
+    struct Case
+    {
+        uint32_t count;
+        uint8_t blue;
+    };
+    const Case cases[] = { { 0, 0 }, { 3, 255 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        const uint32_t args[4] = { c.count, 1, 0, 0 };
+        resources_detail::s_IndirectArgs = gl.CreateBuffer(kGLBufferArray, sizeof(args), args, GL_STATIC_DRAW);
+        m_Device->SetComputeBufferLookup(&resources_detail::LookupIndirectArgs);
+        m_Device->DrawWithoutVerticesIndirect(kPrimitiveTriangles, 8, 0);
+        EXPECT_EQ(Read(4, 4)[2], 0) << "an ID without a buffer draws nothing";
+        m_Device->DrawWithoutVerticesIndirect(kPrimitiveTriangles, 7, 0);
+        EXPECT_EQ(Read(4, 4)[2], c.blue);
+        gl.DeleteBuffer(resources_detail::s_IndirectArgs);
+    }
+    m_Device->SetComputeBufferLookup(nullptr);
+    EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    gl.BindVertexArray(GLNameInContext{ 0, gl.m_Context });
+    gl.gl.glDeleteVertexArrays(1, &vao);
+    m_Device->DestroyGpuProgram(program);
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, AnAdoptedTextureKeepsTheTargetItWasMadeWith)
+{
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    struct Case
+    {
+        GLenum target;
+        TextureDimension dim;
+        bool needsExternal;
+    };
+    const Case cases[] = { { GL_TEXTURE_2D, kTexDim2D, false }, { GL_TEXTURE_CUBE_MAP, kTexDimCube, false },
+                           { GL_TEXTURE_EXTERNAL_OES, kTexDim2D, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        if (c.needsExternal && !gl.HasExtension("GL_OES_EGL_image_external"))
+            continue;
+        GLuint name = 0;
+        gl.gl.glGenTextures(1, &name);
+        gl.gl.glBindTexture(c.target, name); // the first bind gives the name its target
+        gl.gl.glBindTexture(c.target, 0);
+        const TextureID id = m_Device->CreateTextureID();
+        m_Device->AdoptNativeTexture(id, reinterpret_cast<void*>(static_cast<uintptr_t>(name)), c.dim);
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->target, c.target);
+        EXPECT_NE(gl.TargetQueryStrategy(c.dim), kGLTargetQueryUnresolved);
+        m_Device->ReleaseNativeTexture(id);
+        gl.gl.glDeleteTextures(1, &name);
+        while (gl.gl.glGetError() != GL_NO_ERROR)
+        {
+        }
+    }
+    // The probes and trial binds leave the cached binding of the unit true.
+    GLint bound = -1;
+    gl.gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), gl.m_Cache.textures[gl.m_Cache.activeUnit < 0 ? 0 : gl.m_Cache.activeUnit]);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, ADestroyedContextIsForgottenAndOthersDeleteTheirFramebuffersLater)
+{
+    EAGLContext* main = gfxtest::ContextFor(GetParam());
+    EAGLContext* second = EAGLCreateContext(GetParam() == 2 ? kEAGLRenderingAPIOpenGLES2 : kEAGLRenderingAPIOpenGLES3, main);
+    ASSERT_NE(second, nullptr);
+    ContextRegistryGLES& registry = m_Device->GetContextRegistry();
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+
+    ASSERT_TRUE(EAGLSetCurrentContext(second));
+    m_Device->SetActiveContext(second);
+    EXPECT_EQ(registry.ContextCount(), 2u);
+    Bind(color, depth);
+    const float red[4] = { 1, 0, 0, 1 };
+    m_Device->Clear(1, red, 1.0f, 0);
+    FramebufferCacheGLES* secondCache = registry.FramebufferCacheOf(second);
+    ASSERT_NE(secondCache, nullptr);
+    const size_t framebuffers = secondCache->FramebufferCount();
+
+    // Destroyed from the main context: the second one deletes its framebuffer when current again.
+    ASSERT_TRUE(EAGLSetCurrentContext(main));
+    m_Device->SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    Destroy(color, depth);
+    EXPECT_GT(secondCache->DeferredDeleteCount(), 0u);
+    EXPECT_EQ(secondCache->FramebufferCount(), framebuffers);
+    ASSERT_TRUE(EAGLSetCurrentContext(second));
+    m_Device->SetActiveContext(second);
+    EXPECT_EQ(secondCache->DeferredDeleteCount(), 0u);
+    EXPECT_LT(secondCache->FramebufferCount(), framebuffers);
+
+    ASSERT_TRUE(EAGLSetCurrentContext(main));
+    m_Device->SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    EAGLDestroyContext(second);
+    EXPECT_EQ(registry.ContextCount(), 1u);
+    EXPECT_EQ(registry.FramebufferCacheOf(second), nullptr);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, TexturesLeftAtShutdownAreDeletedExceptAdoptedOnes)
+{
+    const uint8_t texel[4] = { 1, 2, 3, 4 };
+    const TextureID made = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(made, kTexDim2D, texel, sizeof(texel), 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
+    const GLuint madeName = QueryTextureRecordAs<TextureRecordGLES>(made)->texture;
+    GLuint adoptedName = 0;
+    m_Device->GetGL().gl.glGenTextures(1, &adoptedName);
+    m_Device->GetGL().gl.glBindTexture(GL_TEXTURE_2D, adoptedName);
+    m_Device->AdoptNativeTexture(m_Device->CreateTextureID(), reinterpret_cast<void*>(static_cast<uintptr_t>(adoptedName)), kTexDim2D);
+    auto isTexture = reinterpret_cast<PFNGLISTEXTUREPROC>(EAGLGetProcAddress("glIsTexture"));
+    ASSERT_TRUE(isTexture(madeName));
+    m_Scope.reset();
+    m_Device = nullptr;
+    EXPECT_FALSE(isTexture(madeName));
+    EXPECT_TRUE(isTexture(adoptedName));
+    auto deleteTextures = reinterpret_cast<PFNGLDELETETEXTURESPROC>(EAGLGetProcAddress("glDeleteTextures"));
+    deleteTextures(1, &adoptedName);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, TheDeviceSuppliesADynamicVertexBufferThatDrawsItsChunks)
+{
+    DynamicVBO* vbo = m_Device->TryGetDynamicVBO();
+    ASSERT_NE(vbo, nullptr) << "the worker skips chunk commands without one";
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(8, 8, &depth);
+    Bind(color, depth);
+    GpuProgramSource source;
+    source.text = quad_detail::QuadShader(GetParam());
+    source.name = "Test/Quad";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = m_Device->CreateGpuProgram(GetParam() == 3 ? 4 : 5, source, output);
+    ASSERT_TRUE(program != nullptr && program->IsSupported());
+    // A white 1x1 texture tinted by the case's colour.
+    const uint8_t white[4] = { 255, 255, 255, 255 };
+    const TextureID texture = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(texture, kTexDim2D, white, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    m_Device->SetViewMatrix(identity);
+    m_Device->SetProjectionMatrix(identity);
+    DepthStateDesc noDepth;
+    noDepth.depthWrite = 0;
+    noDepth.depthFunc = 0;
+    m_Device->SetDepthState(m_Device->CreateDepthState(noDepth));
+    RasterStateDesc noCull;
+    noCull.cullMode = kCullOff;
+    m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+    VertexLayoutKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.channels[0] = ChannelInfo{ 0, 0, kChannelFormatFloat, 3 };
+    key.channels[3] = ChannelInfo{ 0, 12, kChannelFormatFloat, 2 };
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(key);
+    struct Case
+    {
+        PrimitiveTopology topology;
+        bool indexed;
+        float tint[4];
+    };
+    const Case cases[] = { { kPrimitiveTriangles, true, { 1, 0, 0, 1 } }, { kPrimitiveQuads, false, { 0, 1, 0, 1 } } };
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "frame " << frame << " topology " << c.topology);
+            quad_detail::Values values;
+            values.texture = texture;
+            std::memcpy(values.tint, c.tint, sizeof(values.tint));
+            std::vector<uint8_t> buffer;
+            WriteParamValues(static_cast<GlslGpuProgramGLES*>(program)->GetParams(), values, buffer);
+            GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
+            const GpuProgramParameters* params[kShaderTypeCount] = {};
+            const uint8_t* buffers[kShaderTypeCount] = { nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr };
+            m_Device->SetShadersThreadable(programs, params, buffers);
+            DynamicVBOChunkHandle handle;
+            ASSERT_TRUE(vbo->ReserveChunk(20, 4, c.indexed ? 6 : 0, c.topology, &handle));
+            const float quad[] = { -1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1 };
+            std::memcpy(handle.vertexData, quad, sizeof(quad));
+            if (c.indexed)
+            {
+                const uint16_t indices[] = { 0, 1, 2, 0, 2, 3 };
+                std::memcpy(handle.indexData, indices, sizeof(indices));
+            }
+            vbo->CommitChunk(&handle, 4, c.indexed ? 6 : 0);
+            vbo->DrawChunkRanges(handle, output.channelMask, output.channelMask, declaration, nullptr, 0);
+            const std::vector<uint8_t> pixels = Read(8, 8);
+            for (int at : { 0, 63 })
+            {
+                EXPECT_EQ(pixels[at * 4 + 0], static_cast<uint8_t>(c.tint[0] * 255));
+                EXPECT_EQ(pixels[at * 4 + 1], static_cast<uint8_t>(c.tint[1] * 255));
+            }
+            // A range past what was committed draws nothing.
+            const float black[4] = { 0, 0, 0, 1 };
+            m_Device->Clear(1, black, 1.0f, 0);
+            const DynamicVBODrawRange outside{ 20, 2, 4, 0, c.indexed ? 6u : 0u };
+            vbo->DrawChunkRanges(handle, output.channelMask, output.channelMask, declaration, &outside, 1);
+            EXPECT_EQ(Read(8, 8)[0], 0);
+        }
+        m_Device->AdvanceDynamicBufferFrame(static_cast<uint32_t>(frame + 1));
+    }
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    m_Device->DestroyGpuProgram(program);
+    m_Device->DeleteTexture(texture);
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, ReadbackConvertsIntoEveryImageFormatAndStaysInsideTheImage)
+{
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    Bind(color, depth);
+    const float colour[4] = { 1.0f, 0.0f, 0.0f, 0.0f }; // red, alpha 0
+    m_Device->Clear(1, colour, 1.0f, 0);
+    struct Case
+    {
+        int format;
+        std::vector<uint8_t> expected; // one pixel
+    };
+    const float one = 1.0f, zero = 0.0f;
+    auto floats = [](std::initializer_list<float> v) {
+        std::vector<uint8_t> b(v.size() * 4);
+        std::memcpy(b.data(), v.begin(), b.size());
+        return b;
+    };
+    (void)one;
+    (void)zero;
+    const Case cases[] = {
+        { 1, { 0 } },
+        { 3, { 255, 0, 0 } },
+        { 4, { 255, 0, 0, 0 } },
+        { 5, { 0, 255, 0, 0 } },
+        { 7, { 0x00, 0xF8 } },
+        { 17, { 0x00, 0x3C, 0, 0, 0, 0, 0, 0 } },
+        { 20, floats({ 1.0f, 0.0f, 0.0f, 0.0f }) },
+        { 6, floats({ 0.0f, 1.0f, 0.0f, 0.0f }) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        const int bpp = static_cast<int>(c.expected.size());
+        // A 3x2 image with a padded row: the rectangle 2x1 goes to (1, 1).
+        const int rowBytes = 3 * bpp + 4;
+        std::vector<uint8_t> pixels(static_cast<size_t>(rowBytes) * 2 + 16, 0xAB);
+        ImageReference image;
+        image.format = c.format;
+        image.width = 3;
+        image.height = 2;
+        image.rowBytes = rowBytes;
+        image.pixels = pixels.data();
+        ASSERT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, 2, 1, 1, 1));
+        for (int x = 1; x < 3; ++x)
+            EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + rowBytes + x * bpp, pixels.begin() + rowBytes + (x + 1) * bpp), c.expected);
+        EXPECT_EQ(pixels[0], 0xAB) << "row 0 is outside the rectangle";
+        struct Outside
+        {
+            int width, height, x, y;
+        };
+        for (const Outside& o : { Outside{ 3, 1, 1, 0 }, Outside{ 1, 2, 0, 1 }, Outside{ 1, 1, -1, 0 } })
+        {
+            std::vector<uint8_t> before = pixels;
+            EXPECT_FALSE(m_Device->ReadPixelsToImage(image, 0, 0, o.width, o.height, o.x, o.y)) << "would write past the image";
+            EXPECT_EQ(pixels, before);
+        }
+        EXPECT_EQ(pixels[pixels.size() - 1], 0xAB);
+    }
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, UploadsConvertLayoutsTheGPUDoesNotTake)
+{
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(2, 2, &depth);
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    struct Case
+    {
+        int format;
+        std::vector<uint8_t> texel; // one texel of the format
+    };
+    // Every texel is orange (255, 128, 0) with alpha 255 in its own layout.
+    const Case cases[] = { { 5, { 255, 255, 128, 0 } }, { 8, { 0, 128, 255 } }, { 3, { 255, 128, 0 } } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        const TextureID texture = m_Device->CreateTextureID();
+        std::vector<uint8_t> data;
+        for (int i = 0; i < 4; ++i)
+            data.insert(data.end(), c.texel.begin(), c.texel.end());
+        m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), 2, 2, c.format, 1, 0, 0, kTexColorSpaceLinear);
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
+        ASSERT_NE(record, nullptr);
+        // Read the texture back through a framebuffer of its own.
+        GLuint framebuffer = 0;
+        gl.gl.glGenFramebuffers(1, &framebuffer);
+        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->texture, 0);
+        uint8_t px[4] = {};
+        if (gl.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        {
+            gl.gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            EXPECT_EQ(px[0], 255);
+            EXPECT_NEAR(px[1], 128, 1);
+            EXPECT_EQ(px[2], 0);
+        }
+        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.gl.glDeleteFramebuffers(1, &framebuffer);
+        m_Device->InvalidateState();
+        m_Device->DeleteTexture(texture);
+    }
+    // A cube whose data holds fewer than six faces uploads nothing (no read past the data).
+    const TextureID cube = m_Device->CreateTextureID();
+    std::vector<uint8_t> faces(4 * 5, 7);
+    m_Device->UploadTextureCube(cube, faces.data(), 4, faces.size(), 1, 4, 1, 0, kTexColorSpaceLinear);
+    const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(cube);
+    EXPECT_TRUE(record == nullptr || record->format != 4) << "nothing recorded for a short cube";
+    m_Device->DeleteTexture(cube);
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, AnIncompleteFramebufferReportNamesEachAttachment)
+{
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    GLuint texture = 0;
+    gl.gl.glGenTextures(1, &texture);
+    gl.gl.glBindTexture(GL_TEXTURE_2D, texture); // no storage: an incomplete attachment
+    GLNameInContext framebuffer = gl.GenFramebuffer();
+    gl.BindFramebuffer(0, framebuffer);
+    gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    LogCapture log;
+    EXPECT_FALSE(gl.CheckFramebuffer(framebuffer, true));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    const std::string expected =
+        "Framebuffer fail: INCOMPLETE_ATTACHMENT\nDetailed description:\nGL_COLOR_ATTACHMENT0 Type:GL_TEXTURE Value:" + std::to_string(texture) + "\n";
+    EXPECT_EQ(log.Entries()[0].message, expected);
+    EXPECT_FALSE(gl.CheckFramebuffer(framebuffer, false));
+    EXPECT_EQ(log.Entries().size(), 1u) << "the probe's check reports nothing";
+    gl.DeleteFramebuffer(framebuffer, GLNameInContext{ 0, gl.m_Context });
+    gl.gl.glDeleteTextures(1, &texture);
+    m_Device->InvalidateState();
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, SRGBWriteIsNeverReportedOnThisDevice)
+{
+    m_Device->SetSRGBWrite(true);
+    EXPECT_FALSE(m_Device->GetSRGBWrite());
+    EXPECT_EQ(m_Device->GetGL().m_Cache.enabledCaps & (1u << kGLCapFramebufferSRGB), 0u) << "the write control is cleared on GLES";
+    m_Device->SetSRGBWrite(false);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, EachLayerOfATextureArrayGetsItsOwnImage)
+{
+    if (!GetGraphicsCapabilities().gl.has2DArrayTextures)
+        GTEST_SKIP() << "no 2D array textures at this level";
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    // Three 1x1 layers: red, green, blue; the data of a fourth layer is missing.
+    const uint8_t layers[12] = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255 };
+    const TextureID texture = m_Device->CreateTextureID();
+    m_Device->UploadTexture2DArray(texture, layers, 4, 1, 1, 3, 4, 1, 0, kTexColorSpaceLinear);
+    const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->target, static_cast<GLenum>(GL_TEXTURE_2D_ARRAY));
+    EXPECT_EQ(record->depth, 3);
+    GLuint framebuffer = 0;
+    gl.gl.glGenFramebuffers(1, &framebuffer);
+    gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    for (int layer = 0; layer < 3; ++layer)
+    {
+        SCOPED_TRACE(layer);
+        gl.gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, record->texture, 0, layer);
+        ASSERT_EQ(gl.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        uint8_t px[4] = {};
+        gl.gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_EQ(std::memcmp(px, layers + layer * 4, 4), 0);
+    }
+    gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.gl.glDeleteFramebuffers(1, &framebuffer);
+    m_Device->InvalidateState();
+    m_Device->DeleteTexture(texture);
+    int tileX = 0, tileY = 0;
+    m_Device->CreateSparseTexture(m_Device->CreateTextureID(), 64, 64, 4, 1, &tileX, &tileY);
+    if (!GetGraphicsCapabilities().gl.hasSparseTextures)
+    {
+        EXPECT_EQ(tileX, 1);
+        EXPECT_EQ(tileY, 1) << "no sparse textures: a 1x1 tile";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESResourcesTest, testing::Values(3, 2), [](const testing::TestParamInfo<int>& info) {
+    return info.param == 3 ? std::string("ES3") : std::string("ES2");
+});
 } // namespace

@@ -1,8 +1,11 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/UniformBufferSetGLES.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,6 +81,34 @@ int GLTypeColumns(GLenum type, int* baseType, int* rows)
     }
 }
 
+// Image uniform types: the dimension, and whether it is a buffer image; -1 for other types.
+int ImageDimension(GLenum type, bool* bufferImage)
+{
+    *bufferImage = false;
+    switch (type)
+    {
+    case GL_IMAGE_2D: case GL_INT_IMAGE_2D: case GL_UNSIGNED_INT_IMAGE_2D: return kTexDim2D;
+    case GL_IMAGE_3D: case GL_INT_IMAGE_3D: case GL_UNSIGNED_INT_IMAGE_3D: return kTexDim3D;
+    case GL_IMAGE_CUBE: case GL_INT_IMAGE_CUBE: case GL_UNSIGNED_INT_IMAGE_CUBE: return kTexDimCube;
+    case GL_IMAGE_2D_ARRAY: case GL_INT_IMAGE_2D_ARRAY: case GL_UNSIGNED_INT_IMAGE_2D_ARRAY: return kTexDim2DArray;
+    case GL_IMAGE_BUFFER: case GL_INT_IMAGE_BUFFER: case GL_UNSIGNED_INT_IMAGE_BUFFER: *bufferImage = true; return kTexDimBuffer;
+    default: return -1;
+    }
+}
+
+int TopologyOfGeometryInput(GLint type)
+{
+    switch (type)
+    {
+    case GL_POINTS: return kPrimitivePoints;
+    case GL_LINES: return kPrimitiveLines;
+    case GL_LINE_STRIP: return kPrimitiveLineStrip;
+    case GL_TRIANGLES: return kPrimitiveTriangles;
+    case GL_TRIANGLE_STRIP: return kPrimitiveTriangleStrip;
+    default: return -1;
+    }
+}
+
 int SamplerDimension(GLenum type)
 {
     switch (type)
@@ -138,8 +169,12 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(int, const GpuProgramSource& source, Crea
     }
     output.channelMask = m_ChannelMask;
     gl->UseProgram(m_Program);
-    ReflectProgram(*gl, m_Program, m_Params);
+    ReflectProgram(*gl, m_Program, m_Params, &m_StorageBlocks);
     m_Shadow.resize(m_Params.m_Globals.values.size());
+    // The device keeps one CPU copy per block (name and size); it learns them here.
+    if (GfxDevice* device = GetExecutingGfxDevice())
+        for (const ConstantBufferParameters& cb : m_Params.m_ConstantBuffers)
+            device->WriteConstantBuffer(cb.nameID, cb.size, nullptr);
     output.params = &m_Params;
     if (static_cast<int>(m_Params.m_Textures.size()) > GetGraphicsCapabilities().gl.maxTextureUnits)
     {
@@ -210,6 +245,20 @@ bool GlslGpuProgramGLES::Compile(GLInterfaceGLES& gl, const std::string& text, c
         return false;
     for (int stage = 1; stage < 6; ++stage)
         m_StagePresent[stage] = !stages[stage].empty();
+    if (m_StagePresent[4])
+        gl.gl.glGetProgramiv(m_Program, GL_TESS_CONTROL_OUTPUT_VERTICES, &m_PatchVertices);
+    if (m_StagePresent[3])
+    {
+        GLint input = 0;
+        gl.gl.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &input);
+        m_GeometryInputTopology = glslprogram_detail::TopologyOfGeometryInput(input);
+        if (m_GeometryInputTopology < 0)
+        {
+            ErrorString("GLSL shader program has a geometry shader with unsupported primitive input type");
+            gl.DeleteProgram(m_Program);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -235,11 +284,35 @@ bool GlslGpuProgramGLES::BindVertexAttributeLocations(GLInterfaceGLES& gl, const
     return true;
 }
 
-void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, ProgramParamLayout& layout)
+void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, ProgramParamLayout& layout, std::vector<StorageBlockGLES>* storage)
 {
     using namespace glslprogram_detail;
     const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    const bool compute = c.hasComputeShaders && gl.gl.glGetProgramInterfaceiv != nullptr && gl.gl.glGetProgramResourceiv != nullptr;
     char name[1025];
+    if (storage != nullptr)
+        storage->clear();
+    // Atomic-counter buffer bindings, in the order the driver lists the buffers.
+    std::vector<GLint> counterBindings;
+    if (compute)
+    {
+        GLint buffers = 0;
+        gl.gl.glGetProgramInterfaceiv(program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &buffers);
+        for (GLint i = 0; i < buffers; ++i)
+        {
+            const GLenum prop = GL_BUFFER_BINDING;
+            GLint binding = -1;
+            gl.gl.glGetProgramResourceiv(program, GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(i), 1, &prop, 1, nullptr, &binding);
+            counterBindings.push_back(binding);
+        }
+    }
+    struct Counter
+    {
+        std::string name;
+        GLint binding, offset;
+        bool joined;
+    };
+    std::vector<Counter> counters;
     if (c.hasUniformBuffers && gl.gl.glGetActiveUniformBlockName != nullptr)
     {
         layout.m_ConstantBuffers.clear();
@@ -296,6 +369,31 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
         if (zeroIndex)
             n.resize(n.size() - 3);
         (void)isArray;
+        if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+        {
+            // Counters travel with the storage block of the same name ("<block>_counter").
+            if (compute && n.size() > 8 && n.compare(n.size() - 8, 8, "_counter") == 0)
+            {
+                const GLuint index = static_cast<GLuint>(i);
+                GLint bufferIndex = -1, offset = 0;
+                const GLenum prop = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+                gl.gl.glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &prop, 1, nullptr, &bufferIndex);
+                gl.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+                const GLint binding =
+                    bufferIndex >= 0 && bufferIndex < static_cast<GLint>(counterBindings.size()) ? counterBindings[bufferIndex] : -1;
+                counters.push_back(Counter{ n.substr(0, n.size() - 8), binding, offset, false });
+            }
+            continue;
+        }
+        bool bufferImage = false;
+        const int imageDim = ImageDimension(type, &bufferImage);
+        if (imageDim >= 0)
+        {
+            GLint unit = 0;
+            gl.gl.glGetUniformiv(program, location, &unit);
+            layout.AddRandomWriteParam(n.c_str(), unit, nullptr, imageDim, bufferImage ? 1 : -1);
+            continue;
+        }
         const int dim = SamplerDimension(type);
         if (dim >= 0)
         {
@@ -311,10 +409,42 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
         else
             layout.AddValueParam(n.c_str(), location, arraySize, baseType, columns, constantBuffer, nullptr);
     }
+    if (compute)
+    {
+        GLint blocks = 0;
+        gl.gl.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+        for (GLint i = 0; i < blocks; ++i)
+        {
+            GLsizei length = 0;
+            gl.gl.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1024, &length, name);
+            const GLenum props[2] = { GL_BUFFER_BINDING, GL_BUFFER_DATA_SIZE };
+            GLint values[2] = { -1, 0 };
+            gl.gl.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 2, props, 2, nullptr, values);
+            StorageBlockGLES block{ GetPropertyNameID(name), values[0], -1, 0 };
+            for (Counter& counter : counters)
+                if (!counter.joined && counter.name == name)
+                {
+                    block.counterBinding = counter.binding;
+                    block.counterOffset = counter.offset;
+                    counter.joined = true;
+                }
+            layout.AddBufferParam(name, values[0], values[1], nullptr);
+            if (storage != nullptr)
+                storage->push_back(block);
+        }
+        for (const Counter& counter : counters)
+        {
+            if (counter.joined)
+                continue;
+            layout.AddBufferParam(counter.name.c_str(), -1, 0, nullptr);
+            if (storage != nullptr)
+                storage->push_back(StorageBlockGLES{ GetPropertyNameID(counter.name.c_str()), -1, counter.binding, counter.offset });
+        }
+    }
     layout.FinishParams();
 }
 
-const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const uint8_t* p)
+const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const uint8_t* p, UniformBufferSetGLES* uniforms)
 {
     gl.UseProgram(m_Program);
     auto readU32 = [&p]() {
@@ -400,20 +530,50 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const ui
             gl.m_SkippedCalls++;
         p += bytes;
     }
-    // Constant buffers: one section each, skipped here.
+    // Constant buffers: the values go into the device's copy of each block at their member
+    // offsets; every array element takes a 16-byte slot (std140).
     for (size_t i = 0; i < m_Params.m_ConstantBuffers.size(); ++i)
     {
+        const ConstantBufferParameters& cb = m_Params.m_ConstantBuffers[i];
+        const int entry = uniforms != nullptr ? uniforms->Find(cb.nameID, cb.size) : -1;
         for (;;)
         {
             const uint32_t header = readU32();
             if (header == kParamBufferSectionEnd)
                 break;
-            const ValueParameterList& list = m_Params.m_ConstantBuffers[i].params;
+            const ValueParameterList& list = cb.params;
             const uint32_t index = header & 0xFFFF;
             if (index >= list.values.size())
                 return p;
             const ValueParameter& param = list.values[index];
-            p += ((param.flags & 1) ? 64 : (param.columns > 1 ? 16 : 4)) * (header >> 16);
+            const uint32_t count = header >> 16;
+            const bool matrix = (param.flags & 1) != 0;
+            const size_t elementBytes = matrix ? 64 : (param.columns > 1 ? 16 : 4);
+            if (entry >= 0)
+                for (uint32_t e = 0; e < count; ++e)
+                {
+                    const uint8_t* element = p + e * elementBytes;
+                    if (matrix)
+                    {
+                        // Columns of a 3x3 matrix are vec4 slots as well: its 4x4 source fits as is.
+                        const int bytes = param.rows == 3 ? 48 : 64;
+                        uniforms->SetConstant(entry, param.index + static_cast<int>(e) * bytes, element, bytes);
+                        continue;
+                    }
+                    const int columns = std::max<int>(1, param.columns);
+                    uint32_t converted[4];
+                    std::memcpy(converted, element, static_cast<size_t>(columns) * 4);
+                    if (param.dataType != kShaderParamFloat)
+                        for (int k = 0; k < columns; ++k)
+                        {
+                            float f;
+                            std::memcpy(&f, &converted[k], 4);
+                            const int32_t v = static_cast<int32_t>(f);
+                            std::memcpy(&converted[k], &v, 4);
+                        }
+                    uniforms->SetConstant(entry, param.index + static_cast<int>(e) * 16, converted, columns * 4);
+                }
+            p += elementBytes * count;
         }
     }
     return p;

@@ -11,6 +11,16 @@
 #include <vector>
 
 class GLInterfaceGLES;
+class UniformBufferSetGLES;
+
+// A storage block of a program with the atomic counter that goes with it (binding -1: none).
+struct StorageBlockGLES
+{
+    int nameID;
+    int binding;
+    int counterBinding;
+    int counterOffset;
+};
 
 class GlslGpuProgramGLES : public GpuProgram
 {
@@ -23,11 +33,16 @@ public:
     const ProgramParamLayout& GetParams() const { return m_Params; }
     bool HasStage(int stage) const { return stage >= 0 && stage < 6 && m_StagePresent[stage]; }
     uint32_t GetChannelMask() const { return m_ChannelMask; }
-    // Walks a parameter value buffer (as WriteParamValues writes it) and sends changed values.
-    const uint8_t* ApplyParameters(GLInterfaceGLES& gl, const uint8_t* buffer);
+    int GetGeometryInputTopology() const { return m_GeometryInputTopology; }
+    int GetPatchVertices() const { return m_PatchVertices; }
+    uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
+    const std::vector<StorageBlockGLES>& GetStorageBlocks() const { return m_StorageBlocks; }
+    // Walks a parameter value buffer (as WriteParamValues writes it) and sends changed values;
+    // constant-buffer values go into the uniform buffer set's copies.
+    const uint8_t* ApplyParameters(GLInterfaceGLES& gl, const uint8_t* buffer, UniformBufferSetGLES* uniforms = nullptr);
 
     static bool BindVertexAttributeLocations(GLInterfaceGLES& gl, const std::string& vertexText, GLuint program, uint32_t* channelMask);
-    static void ReflectProgram(GLInterfaceGLES& gl, GLuint program, ProgramParamLayout& layout);
+    static void ReflectProgram(GLInterfaceGLES& gl, GLuint program, ProgramParamLayout& layout, std::vector<StorageBlockGLES>* storage = nullptr);
     static void SplitStages(const std::string& text, std::string stages[6]);
 
 private:
@@ -36,12 +51,13 @@ private:
     GLuint m_Shaders[6] = { 0, 0, 0, 0, 0, 0 };
     bool m_StagePresent[6] = { false, false, false, false, false, false };
     GLuint m_Program = 0;
-    int m_GeometryInputTopology = 0;
-    int m_PatchVertices = 0;
+    int m_GeometryInputTopology = -1;
+    GLint m_PatchVertices = 0;
     uint32_t m_ClipDistanceMask = 0;
     uint32_t m_ChannelMask = 0;
     ProgramParamLayout m_Params;
     std::vector<std::vector<uint32_t>> m_Shadow; // last values sent, per global value parameter
+    std::vector<StorageBlockGLES> m_StorageBlocks;
 };
 
 GpuProgram* CreateGlslGpuProgramGLES(int kind, const GpuProgramSource& source, CreateGpuProgramOutput& output);

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
+#include "Runtime/Platform/iOS/RenderingSurfaces.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 namespace glescontexthooks_detail
@@ -83,6 +84,7 @@ void GLESReleaseContext() { EAGLSetCurrentContext(nullptr); }
 void GLESDestroyBlitProgram()
 {
     using namespace glescontexthooks_detail;
+    ForgetBackBufferBlitTexture();
     if (s_BackBufferBlit == nullptr)
         return;
     if (GfxDeviceGLES* device = GLESDevice())

@@ -171,6 +171,8 @@ void EngineReleaseSurfaceFromCameras(RenderSurfaceBase* color, RenderSurfaceBase
         s.releaseCamerasTargeting(color, depth);
 }
 
+void ForgetBackBufferBlitTexture() { renderingsurfaces_detail::s_BlitTexture = 0; }
+
 void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
 {
     using namespace renderingsurfaces_detail;
@@ -186,6 +188,7 @@ void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* system
     if (blitRecord == nullptr)
     {
         blitRecord = new TextureRecordGLES();
+        blitRecord->adopted = true; // borrows the source surface's GL texture
         SetTextureRecord(blit, blitRecord);
     }
     const TextureRecordGLES* sourceRecord = QueryTextureRecordAs<TextureRecordGLES>(source->textureID);
