@@ -537,7 +537,7 @@ void GfxDevice::SetRenderTargets(const RenderTargetBinding& binding)
     ApplyRenderTargets(binding);
 }
 
-DynamicVBO& GfxDevice::GetDynamicVBO()
+DynamicVBO* GfxDevice::TryGetDynamicVBO()
 {
     if (m_DynamicVBO == nullptr)
     {
@@ -545,7 +545,13 @@ DynamicVBO& GfxDevice::GetDynamicVBO()
         if (m_DynamicVBO == nullptr)
             m_DynamicVBO = CreateDynamicVBO();
     }
-    return *m_DynamicVBO;
+    return m_DynamicVBO;
+}
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    // Only for callers that know the device has one; the others ask TryGetDynamicVBO.
+    return *TryGetDynamicVBO();
 }
 
 void GfxDevice::DeleteDynamicVBO()

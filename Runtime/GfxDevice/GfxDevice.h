@@ -446,12 +446,8 @@ public:
     void SetRenderTargets(const RenderTargetBinding& binding);
     DynamicVBO& GetDynamicVBO();
     // The dynamic vertex buffer, created on first use; null when the back end could not make one.
-    DynamicVBO* TryGetDynamicVBO()
-    {
-        if (m_DynamicVBO == nullptr)
-            (void)GetDynamicVBO();
-        return m_DynamicVBO;
-    }
+    // Made on first use; null when the device cannot make one.
+    DynamicVBO* TryGetDynamicVBO();
     GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount, int* stride);
     void ReloadResources(uint32_t flags);
     void SetStereoEyeIndex(int eye);

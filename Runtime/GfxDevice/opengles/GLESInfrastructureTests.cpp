@@ -419,7 +419,7 @@ TEST(GLESUniformBuffers, ConstantsMarkChangesAndStayInsideTheirBlock)
 {
     NullInterfaceScope scope(kGLLevelES30);
     UniformBufferSetGLES set;
-    const float zero[4] = { 0, 0, 0, 0 };
+    const float zero[8] = {}; // the block's 32 bytes
     const int entry = set.FindOrCreate(5, 32, zero);
     ASSERT_GE(entry, 0);
     EXPECT_EQ(set.FindOrCreate(5, 32, nullptr), entry) << "name and size find the same entry";
