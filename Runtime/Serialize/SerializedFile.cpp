@@ -112,7 +112,8 @@ struct SerializedFile::MetadataReader
     {
         if (!ok)
             return core::string();
-        const void* nul = std::memchr(at, 0, static_cast<size_t>(end - at));
+        // An empty rest (possibly no data at all) holds no terminator either.
+        const void* nul = at < end ? std::memchr(at, 0, static_cast<size_t>(end - at)) : nullptr;
         if (nul == nullptr)
         {
             ok = false;
