@@ -121,16 +121,6 @@ mtl::PrimitiveType PrimitiveFor(PrimitiveTopology topology)
     }
 }
 
-uint32_t MipCount(uint32_t w, uint32_t h, uint32_t d)
-{
-    uint32_t m = std::max(w, std::max(h, d)), levels = 1;
-    while (m > 1)
-    {
-        m >>= 1;
-        ++levels;
-    }
-    return levels;
-}
 } // namespace gfxdevicemetal_detail
 
 using namespace gfxdevicemetal_detail;
