@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -69,6 +70,8 @@ GfxDevice::GfxDevice(MemLabelIdentifier label) : m_MemLabel(label)
     m_UserProjection.SetIdentity();
     m_WorldViewMatrix.SetIdentity();
     m_Immediate = new ImmediateModeState(this);
+    m_GeometryJobs = new GeometryJobTasks();
+    m_DynamicBatch = new DynamicBatchState();
     m_BufferListSentinel = new gfxdevice_detail::BufferListSentinel();
     m_BufferListSentinel->m_Prev = m_BufferListSentinel;
     m_BufferListSentinel->m_Next = m_BufferListSentinel;
@@ -76,7 +79,14 @@ GfxDevice::GfxDevice(MemLabelIdentifier label) : m_MemLabel(label)
 
 GfxDevice::~GfxDevice()
 {
-    SubmitAllGeometryJobFences();
+    // The concrete device is gone by now, so its EndBufferWrite cannot run: wait for the jobs
+    // (they write into memory their buffers still own) and forget the slots.
+    for (uint32_t i = 0; i < m_GeometryJobs->slots.size(); ++i)
+        FinishGeometryJobSlot(i, false);
+    delete m_GeometryJobs;
+    m_GeometryJobs = nullptr;
+    delete m_DynamicBatch;
+    m_DynamicBatch = nullptr;
     DeleteDynamicVBO();
     delete m_Immediate;
     m_Immediate = nullptr;
@@ -224,7 +234,6 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
     delete program;
 }
 
-void GfxDevice::StartGeometryJobs(GeometryJobFunc, const GeometryJobInstruction*, uint32_t) {}
 
 void GfxDevice::WaitForAsyncJobs()
 {
@@ -234,13 +243,6 @@ void GfxDevice::WaitForAsyncJobs()
     const GfxDeviceServices& s = GetGfxDeviceServices();
     if (s.graphicsJobsEnabled != nullptr && s.graphicsJobsEnabled())
         FrameCleanup();
-}
-
-void GfxDevice::OpenDynamicBatch(uint32_t, uint32_t, uint32_t, VertexDeclaration*, uint32_t, uint32_t, PrimitiveTopology) {}
-void GfxDevice::AddMeshToDynamicBatch(const Matrix4x4f&, const VertexData&, uint32_t, uint32_t, const uint16_t*, uint32_t, uint32_t, uint32_t) {}
-void GfxDevice::CloseDynamicBatch(uint32_t)
-{
-    m_Stats.m_Counters.dynamicBatches++;
 }
 
 void GfxDevice::ReleaseSharedObject(ThreadSharedObject* object)

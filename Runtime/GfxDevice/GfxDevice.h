@@ -131,6 +131,8 @@ struct GfxDeviceAsyncCommandArgs
 typedef void (*GfxDeviceAsyncFunc)(GfxDeviceAsyncCommandArgs* args, void* userData);
 
 struct ImmediateModeState; // GfxDeviceImmediate.h
+struct GeometryJobTasks;   // GfxDeviceGeometryJobs.h
+struct DynamicBatchState;
 
 class GfxDevice
 {
@@ -220,8 +222,8 @@ public:
     virtual void StartGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count);
     virtual void StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobFunc postFunc, void** jobData,
                                         uint32_t count, PrimitiveTopology topology, DynamicVBOChunkHandle* chunk);
-    virtual void SubmitGeometryJobFence(GeometryJobFence /*fence*/) {}
-    virtual void SubmitAllGeometryJobFences() {}
+    virtual void SubmitGeometryJobFence(GeometryJobFence fence);
+    virtual void SubmitAllGeometryJobFences();
     virtual void WaitForAsyncJobs();
     virtual void OpenDynamicBatch(uint32_t channelsUsed, uint32_t channelsSupplied, uint32_t stride, VertexDeclaration* declaration,
                                   uint32_t maxVertices, uint32_t maxIndices, PrimitiveTopology topology);
@@ -458,6 +460,23 @@ public:
     void DeleteDynamicVBO();
     static void FlipRectToTopOrigin(RectInt& rect, int targetHeight);
 
+    // Geometry-job fences come from the device's pool; StartGeometryJobs takes them in its
+    // instructions and SubmitGeometryJobFence ends the jobs behind a live one.
+    GeometryJobFence CreateGeometryJobFence();
+    bool IsGeometryJobFenceLive(GeometryJobFence fence) const;
+    // Returns a live fence to the pool (true) or does nothing (false).
+    bool FreeGeometryJobFence(GeometryJobFence fence);
+    void FreeAllGeometryJobFences();
+    // The device-side halves, without the pool: wait for the jobs of one slot (or all) and end
+    // the buffer writes they were given.
+    void FinishGeometryJobFence(GeometryJobFence fence);
+    void FinishAllGeometryJobs();
+    // StartGeometryJobs with each named buffer passed through resolve first (records of a
+    // client become the device buffers behind them).
+    typedef GfxBuffer* (*GeometryJobBufferResolver)(GfxBuffer* buffer, void* userData);
+    void ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count, GeometryJobBufferResolver resolve,
+                              void* userData);
+
     RendererKind GetRenderer() const { return m_Renderer; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
     bool IsInsideFrame() const { return m_InsideFrame; }
@@ -508,10 +527,15 @@ protected:
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
     ImmediateModeState* m_Immediate = nullptr;
+    GeometryJobTasks* m_GeometryJobs = nullptr;
+    DynamicBatchState* m_DynamicBatch = nullptr;
     std::vector<JobFence> m_AsyncFences;
     std::vector<uint8_t> m_ParamBuffer;
     DynamicVBO* m_DynamicVBO = nullptr;
     GfxBuffer* m_BufferListSentinel = nullptr;
+
+private:
+    void FinishGeometryJobSlot(uint32_t index, bool endWrites);
 };
 
 class GfxThreadableDevice : public GfxDevice

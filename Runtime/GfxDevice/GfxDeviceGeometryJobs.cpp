@@ -1,10 +1,19 @@
-// Chunk geometry jobs of the base device: worker jobs that write vertices and indices straight
-// into one shared dynamic-VBO chunk.
-#include "Runtime/GfxDevice/GfxDevice.h"
+// Geometry jobs of the base device: worker jobs that write vertices and indices straight into
+// mapped buffers (fenced, ended by SubmitGeometryJobFence) or into one shared dynamic-VBO
+// chunk; and the per-mesh dynamic batch (OpenDynamicBatch / AddMeshToDynamicBatch /
+// CloseDynamicBatch), which transforms meshes into one chunk on the calling thread.
+#include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
 
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Threads/JobBatchDispatcher.h"
 #include "Runtime/Threads/JobSystem.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <numeric>
 
 namespace geometryjobs_detail
@@ -30,7 +39,146 @@ void RunChunkJob(void* userData, unsigned index)
     ChunkJobs* c = static_cast<ChunkJobs*>(userData);
     c->function(c->jobs[index]);
 }
+
+GfxBuffer* SameBuffer(GfxBuffer* buffer, void*) { return buffer; }
+
+// Quads (a, b, c, d) as the two triangles (a, b, c) and (a, c, d).
+void QuadsToTriangles(const uint16_t* quads, uint32_t count, std::vector<uint16_t>& out)
+{
+    out.resize(count / 4 * 6);
+    for (uint32_t q = 0; q + 3 < count; q += 4)
+    {
+        uint16_t* t = &out[q / 4 * 6];
+        t[0] = quads[q], t[1] = quads[q + 1], t[2] = quads[q + 2];
+        t[3] = quads[q], t[4] = quads[q + 2], t[5] = quads[q + 3];
+    }
+}
 } // namespace geometryjobs_detail
+
+// ---- Fenced geometry jobs
+
+GeometryJobFence GfxDevice::CreateGeometryJobFence() { return m_GeometryJobs->fencePool.Allocate(); }
+bool GfxDevice::IsGeometryJobFenceLive(GeometryJobFence fence) const { return m_GeometryJobs->fencePool.IsLive(fence); }
+
+bool GfxDevice::FreeGeometryJobFence(GeometryJobFence fence)
+{
+    if (!m_GeometryJobs->fencePool.IsLive(fence))
+        return false;
+    m_GeometryJobs->fencePool.Free(fence);
+    return true;
+}
+
+void GfxDevice::FreeAllGeometryJobFences() { m_GeometryJobs->fencePool.FreeAll(); }
+
+void GfxDevice::FinishGeometryJobSlot(uint32_t index, bool endWrites)
+{
+    if (index >= m_GeometryJobs->slots.size())
+        return;
+    GeometryJobSlot& slot = m_GeometryJobs->slots[index];
+    CompleteJobFence(slot.fence);
+    if (endWrites)
+    {
+        if (slot.vertexBuffer != nullptr)
+            EndBufferWrite(slot.vertexBuffer, slot.vertexSize);
+        if (slot.indexBuffer != nullptr)
+            EndBufferWrite(slot.indexBuffer, slot.indexSize);
+    }
+    slot = GeometryJobSlot();
+}
+
+void GfxDevice::FinishGeometryJobFence(GeometryJobFence fence)
+{
+    std::unique_lock<std::mutex> lock(m_GeometryJobs->mutex, std::defer_lock);
+    if (UsesGraphicsJobsLocking())
+        lock.lock();
+    FinishGeometryJobSlot(fence & HandlePool::kIndexMask, true);
+}
+
+void GfxDevice::FinishAllGeometryJobs()
+{
+    std::unique_lock<std::mutex> lock(m_GeometryJobs->mutex, std::defer_lock);
+    if (UsesGraphicsJobsLocking())
+        lock.lock();
+    for (uint32_t i = 0; i < m_GeometryJobs->slots.size(); ++i)
+        FinishGeometryJobSlot(i, true);
+}
+
+void GfxDevice::SubmitGeometryJobFence(GeometryJobFence fence)
+{
+    if (FreeGeometryJobFence(fence))
+        FinishGeometryJobFence(fence);
+}
+
+void GfxDevice::SubmitAllGeometryJobFences()
+{
+    FinishAllGeometryJobs();
+    FreeAllGeometryJobFences();
+}
+
+void GfxDevice::StartGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count)
+{
+    ScheduleGeometryJobs(jobFunc, instructions, count, &geometryjobs_detail::SameBuffer, nullptr);
+}
+
+void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count,
+                                     GeometryJobBufferResolver resolve, void* userData)
+{
+    if (jobFunc == nullptr || instructions == nullptr || count == 0)
+        return;
+    std::vector<GeometryJobSlot>& slots = m_GeometryJobs->slots;
+    slots.reserve(std::max<size_t>(slots.capacity(), 128));
+    JobBatchDispatcher dispatcher(kJobScheduleDefault, 64);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const GeometryJobInstruction& in = instructions[i];
+        const uint32_t index = in.fence & HandlePool::kIndexMask;
+        if (index == 0 || index >= kMaxGeometryJobSlots)
+        {
+            char message[96];
+            std::snprintf(message, sizeof(message), "Geometry job fence %u is not a fence of this device: the job is skipped", in.fence);
+            ErrorString(message);
+            if (in.output != nullptr)
+                in.output->vertexData = in.output->indexData = nullptr;
+            continue;
+        }
+        if (index >= slots.size())
+            slots.resize(index + 1);
+        // A fence used again before it was submitted: its earlier jobs end first, so their
+        // buffer writes are not lost.
+        if (slots[index].fence.HasFence() || slots[index].vertexBuffer != nullptr || slots[index].indexBuffer != nullptr)
+        {
+            dispatcher.KickJobs();
+            FinishGeometryJobSlot(index, true);
+        }
+        GeometryJobSlot& slot = slots[index];
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        if (GfxBuffer* vb = in.vertexBuffer != nullptr ? resolve(in.vertexBuffer, userData) : nullptr)
+        {
+            vertices = BeginBufferWrite(vb, in.vertexOffset, in.vertexSize);
+            if (vertices != nullptr)
+            {
+                slot.vertexBuffer = vb;
+                slot.vertexSize = in.vertexSize;
+            }
+        }
+        if (GfxBuffer* ib = in.indexBuffer != nullptr ? resolve(in.indexBuffer, userData) : nullptr)
+        {
+            indices = BeginBufferWrite(ib, in.indexOffset, in.indexSize);
+            if (indices != nullptr)
+            {
+                slot.indexBuffer = ib;
+                slot.indexSize = in.indexSize;
+            }
+        }
+        if (in.output != nullptr)
+        {
+            in.output->vertexData = vertices;
+            in.output->indexData = indices;
+        }
+        dispatcher.ScheduleJob(slot.fence, jobFunc, in.output);
+    }
+}
 
 void GfxDevice::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobFunc postFunc, void** jobData,
                                        uint32_t count, PrimitiveTopology topology, DynamicVBOChunkHandle* chunk)
@@ -90,4 +238,145 @@ void GfxDevice::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobRelea
         releaseFunc(count != 0 ? jobData[count] : nullptr);
     if (postFunc != nullptr)
         postFunc(nullptr);
+}
+
+// ---- Per-mesh dynamic batch
+
+uint32_t PackDynamicBatchLayout(const VertexLayoutKey& source, uint32_t channelsSupplied, VertexLayoutKey& out)
+{
+    out = VertexLayoutKey{};
+    uint32_t offset = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& s = source.channels[c];
+        if (s.dimension == 0 || (channelsSupplied & (1u << c)) == 0)
+            continue;
+        out.channels[c] = ChannelInfo{ 0, static_cast<uint8_t>(offset), s.format, s.dimension };
+        offset += s.dimension * GetVertexFormatSize(s.format);
+    }
+    return offset;
+}
+
+void GfxDevice::OpenDynamicBatch(uint32_t channelsUsed, uint32_t channelsSupplied, uint32_t stride, VertexDeclaration* declaration,
+                                 uint32_t maxVertices, uint32_t maxIndices, PrimitiveTopology topology)
+{
+    DynamicBatchState& b = *m_DynamicBatch;
+    b = DynamicBatchState();
+    b.start = std::chrono::steady_clock::now();
+    b.channelsUsed = channelsUsed;
+    b.channelsSupplied = channelsSupplied;
+    b.stride = stride;
+    b.declaration = declaration;
+    b.maxVertices = maxVertices;
+    b.maxIndices = topology == kPrimitiveQuads ? maxIndices / 4 * 6 : maxIndices;
+    b.topology = topology;
+    DynamicVBO* vbo = TryGetDynamicVBO();
+    if (vbo == nullptr || stride == 0 || maxVertices == 0)
+        return;
+    b.chunk = vbo->AllocateChunkHandle();
+    const uint32_t mode = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
+    b.open = vbo->ReserveChunk(stride, maxVertices, b.maxIndices, mode, &b.chunk) && b.chunk.vertexData != nullptr &&
+             (b.maxIndices == 0 || b.chunk.indexData != nullptr);
+}
+
+void GfxDevice::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const VertexData& vertices, uint32_t firstVertex, uint32_t vertexCount,
+                                      const uint16_t* indices, uint32_t indexCount, uint32_t /*transformFlags*/, uint32_t /*channelFlags*/)
+{
+    using namespace geometryjobs_detail;
+    DynamicBatchState& b = *m_DynamicBatch;
+    if (!b.open || vertexCount == 0)
+        return;
+    std::vector<uint16_t> triangles;
+    if (b.topology == kPrimitiveQuads && indices != nullptr)
+    {
+        QuadsToTriangles(indices, indexCount, triangles);
+        indices = triangles.data();
+        indexCount = static_cast<uint32_t>(triangles.size());
+    }
+    if (indices == nullptr)
+        indexCount = 0;
+    const bool strip = b.topology == kPrimitiveTriangleStrip;
+    const bool join = strip && b.indexCount != 0 && indexCount != 0;
+    const uint32_t indicesNeeded = indexCount + (join ? 2u : 0u) + (strip && (indexCount & 1u) ? 1u : 0u);
+    VertexLayoutKey packed;
+    const uint32_t packedStride = PackDynamicBatchLayout(vertices.layout, b.channelsSupplied, packed);
+    // The mesh must fit the chunk as it was reserved, read only vertices its streams hold, and
+    // rebase into 16-bit indices.
+    bool fits = packedStride <= b.stride && b.vertexCount + static_cast<uint64_t>(vertexCount) <= b.maxVertices &&
+                b.indexCount + static_cast<uint64_t>(indicesNeeded) <= b.maxIndices && b.vertexCount + static_cast<uint64_t>(vertexCount) <= 65536;
+    for (int c = 0; c < kShaderChannelCount && fits; ++c)
+    {
+        const ChannelInfo& ch = vertices.layout.channels[c];
+        if (packed.channels[c].dimension == 0)
+            continue;
+        const VertexStreamSource& s = ch.stream < 4 ? vertices.streams[ch.stream] : VertexStreamSource();
+        fits = s.data != nullptr && static_cast<uint64_t>(firstVertex) + vertexCount <= s.vertexCount &&
+               ch.offset + ch.dimension * GetVertexFormatSize(ch.format) <= s.stride;
+    }
+    if (!fits)
+    {
+        ErrorString("Mesh does not fit the open dynamic batch: it is skipped");
+        return;
+    }
+    // Indices rebased to where the mesh's vertices land; strips joined by a degenerate pair.
+    uint16_t* out = static_cast<uint16_t*>(b.chunk.indexData) + b.indexCount;
+    const int32_t rebase = static_cast<int32_t>(b.vertexCount) - static_cast<int32_t>(firstVertex);
+    if (join)
+    {
+        *out++ = b.lastIndex;
+        *out++ = static_cast<uint16_t>(indices[0] + rebase);
+    }
+    for (uint32_t i = 0; i < indexCount; ++i)
+        *out++ = static_cast<uint16_t>(indices[i] + rebase);
+    if (strip && (indexCount & 1u))
+        *out++ = static_cast<uint16_t>(indices[indexCount - 1] + rebase);
+    if (indexCount != 0)
+        b.lastIndex = static_cast<uint16_t>(indices[indexCount - 1] + rebase);
+    // Vertices, stream by stream: positions as points, normals and tangents as directions.
+    uint8_t* destination = static_cast<uint8_t*>(b.chunk.vertexData) + static_cast<size_t>(b.vertexCount) * b.stride;
+    for (uint32_t stream = 0; stream < 4; ++stream)
+    {
+        ChannelInfo channels[kShaderChannelCount] = {};
+        bool any = false;
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            if (packed.channels[c].dimension != 0 && vertices.layout.channels[c].stream == stream)
+            {
+                channels[c] = vertices.layout.channels[c];
+                any = true;
+            }
+        if (!any)
+            continue;
+        const VertexStreamSource& s = vertices.streams[stream];
+        TransformBatchVertices(destination, packed, b.stride, matrix, s.data + static_cast<size_t>(firstVertex) * s.stride, channels, s.stride, vertexCount);
+    }
+    b.vertexCount += vertexCount;
+    b.indexCount += indicesNeeded;
+    b.meshCount++;
+}
+
+void GfxDevice::CloseDynamicBatch(uint32_t transformType)
+{
+    DynamicBatchState& b = *m_DynamicBatch;
+    if (!b.open)
+        return;
+    DynamicVBO* vbo = TryGetDynamicVBO();
+    if (vbo == nullptr)
+    {
+        b = DynamicBatchState();
+        return;
+    }
+    vbo->CommitChunk(&b.chunk, b.vertexCount, b.indexCount);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    SetWorldMatrixAndType(identity, transformType);
+    if (b.vertexCount != 0)
+        vbo->DrawChunkRanges(b.chunk, b.channelsUsed, b.channelsSupplied, b.declaration, nullptr, 0);
+    GfxDeviceStats::Counters& c = m_Stats.m_Counters;
+    c.dynamicBatches++;
+    c.dynamicBatchedCalls += static_cast<int32_t>(b.meshCount);
+    const PrimitiveTopology counted = b.topology == kPrimitiveQuads ? kPrimitiveTriangles : b.topology;
+    c.dynamicBatchedTriangles += static_cast<int32_t>(GetPrimitiveCount(b.indexCount, counted));
+    c.dynamicBatchedVertices += static_cast<int32_t>(b.vertexCount);
+    c.dynamicBatchingTime += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - b.start).count();
+    b = DynamicBatchState();
 }

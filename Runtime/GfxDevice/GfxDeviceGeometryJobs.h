@@ -1,0 +1,98 @@
+// Geometry jobs and the per-mesh dynamic batch of the base device: the records that callers
+// hand to StartGeometryJobs and AddMeshToDynamicBatch, and the per-device state behind them.
+// A device's geometry-job state is used by the thread that drives the device; the jobs run on
+// the job system's workers and write only through the pointers they were given.
+#pragma once
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/HandlePool.h"
+#include "Runtime/Threads/JobTypes.h"
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class VertexDeclaration;
+typedef uint32_t GeometryJobFence;
+
+// The record a geometry job receives as its data: StartGeometryJobs stores the mapped vertex and
+// index pointers in its first two fields (null where a buffer was not named or could not be
+// mapped). Callers put their own job parameters after it.
+struct GeometryJobOutput
+{
+    void* vertexData;
+    void* indexData;
+};
+
+// One geometry job: its fence (from the device's fence pool), its data record, and the byte
+// ranges of the vertex and index buffers it writes (no buffer: nothing mapped for it).
+struct GeometryJobInstruction
+{
+    GeometryJobFence fence = 0;
+    uint32_t pad = 0;
+    GeometryJobOutput* output = nullptr;
+    GfxBuffer* vertexBuffer = nullptr;
+    uint32_t vertexOffset = 0;
+    uint32_t vertexSize = 0;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t indexOffset = 0;
+    uint32_t indexSize = 0;
+};
+static_assert(sizeof(GeometryJobInstruction) == 48, "a geometry job instruction travels as 48 bytes");
+
+// Indices of geometry-job slots above this are refused: fence handles come dense from the pool,
+// and a stray handle must not grow the slot array by gigabytes.
+constexpr uint32_t kMaxGeometryJobSlots = 65536;
+
+struct GeometryJobSlot
+{
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t vertexSize = 0;
+    uint32_t indexSize = 0;
+    JobFence fence;
+};
+
+struct GeometryJobTasks
+{
+    std::vector<GeometryJobSlot> slots;
+    HandlePool fencePool;
+    std::mutex mutex; // taken only when the device answers UsesGraphicsJobsLocking
+};
+
+// One stream of a mesh's vertices as AddMeshToDynamicBatch reads them.
+struct VertexStreamSource
+{
+    const uint8_t* data = nullptr;
+    uint32_t stride = 0;
+    uint32_t vertexCount = 0;
+};
+
+// A mesh's vertex data description: the channel layout (each channel names its stream and its
+// offset there) and up to four streams.
+struct VertexData
+{
+    VertexLayoutKey layout{};
+    VertexStreamSource streams[4];
+};
+static_assert(sizeof(VertexData) == 96, "a vertex data description travels as 96 bytes");
+
+// The per-mesh dynamic batch between OpenDynamicBatch and CloseDynamicBatch.
+struct DynamicBatchState
+{
+    bool open = false;
+    uint32_t channelsUsed = 0, channelsSupplied = 0, stride = 0;
+    VertexDeclaration* declaration = nullptr;
+    uint32_t maxVertices = 0, maxIndices = 0; // index capacity (quads counted as triangles)
+    PrimitiveTopology topology = kPrimitiveTriangles;
+    uint32_t vertexCount = 0, indexCount = 0, meshCount = 0;
+    uint16_t lastIndex = 0;
+    DynamicVBOChunkHandle chunk;
+    std::chrono::steady_clock::time_point start;
+};
+
+// The packed layout a batch writes for a mesh: the mesh's channels among channelsSupplied, in
+// channel order, in stream 0; returns the stride that packing needs.
+uint32_t PackDynamicBatchLayout(const VertexLayoutKey& source, uint32_t channelsSupplied, VertexLayoutKey& out);
