@@ -174,4 +174,26 @@ struct ImmTexCoordPayload
     int32_t unit;
     float x, y, z;
 };
+
+struct OpenDynamicBatchPayload
+{
+    uint32_t channelsUsed, channelsSupplied, stride, pad0;
+    void* declaration;
+    int64_t maxVertices, maxIndices;
+    uint32_t topology, pad1;
+};
+static_assert(sizeof(OpenDynamicBatchPayload) == 48, "the dynamic batch opening is 48 bytes");
+
+// Followed by a streamed copy of each stream the record still names (vertexCount vertices from
+// firstVertex on) and of the indices: a batch recorded into a list, or replayed later on the
+// render thread, never reads the caller's memory after the call.
+struct AddMeshPayload
+{
+    float matrix[16];
+    uint8_t vertexData[96];
+    uint32_t firstVertex, vertexCount;
+    const uint16_t* indices;
+    uint32_t indexCount, transformFlags, channelFlags, pad;
+};
+static_assert(sizeof(AddMeshPayload) == 192, "a batched mesh is 192 bytes");
 } // namespace gfxpayload

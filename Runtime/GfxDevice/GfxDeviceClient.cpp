@@ -713,17 +713,6 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indices, const VertexStream
                                       argsOffset, channels);
 }
 
-void GfxDeviceClient::SubmitAllGeometryJobFences()
-{
-    if (m_Threaded)
-    {
-        Writer().WriteCommand(kGfxCmd_SubmitAllGeometryJobFences);
-        Submit();
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SubmitAllGeometryJobFences();
-}
-
 void GfxDeviceClient::CountShaderPass() { CLIENT_COMMAND_OR(kGfxCmd_CountShaderPass, (void)0, CountShaderPass()); }
 
 void GfxDeviceClient::ReleaseSharedObject(ThreadSharedObject* object)

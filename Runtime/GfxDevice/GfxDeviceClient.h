@@ -118,7 +118,14 @@ public:
                      VertexDeclaration* declaration, uint32_t channels) override;
     void DrawBuffersIndirect(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, VertexDeclaration* declaration,
                              PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset, uint32_t channels) override;
+    void StartGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count) override;
+    void SubmitGeometryJobFence(GeometryJobFence fence) override;
     void SubmitAllGeometryJobFences() override;
+    void OpenDynamicBatch(uint32_t channelsUsed, uint32_t channelsSupplied, uint32_t stride, VertexDeclaration* declaration, uint32_t maxVertices,
+                          uint32_t maxIndices, PrimitiveTopology topology) override;
+    void AddMeshToDynamicBatch(const Matrix4x4f& matrix, const VertexData& vertices, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                               uint32_t indexCount, uint32_t transformFlags, uint32_t channelFlags) override;
+    void CloseDynamicBatch(uint32_t transformType) override;
     void CountShaderPass() override;
     void ReleaseSharedObject(ThreadSharedObject* object) override;
     void ReleaseTextureDataRef(ThreadSharedObject* object) override;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 
 namespace geometryjobs_detail
 {
@@ -127,7 +128,10 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobI
         return;
     std::vector<GeometryJobSlot>& slots = m_GeometryJobs->slots;
     slots.reserve(std::max<size_t>(slots.capacity(), 128));
-    JobBatchDispatcher dispatcher(kJobScheduleDefault, 64);
+    // Jobs go to the queue 64 at a time; without a job system each runs here as it is scheduled.
+    std::optional<JobBatchDispatcher> dispatcher;
+    if (HasJobQueue())
+        dispatcher.emplace(kJobScheduleDefault, 64);
     for (uint32_t i = 0; i < count; ++i)
     {
         const GeometryJobInstruction& in = instructions[i];
@@ -147,7 +151,8 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobI
         // buffer writes are not lost.
         if (slots[index].fence.HasFence() || slots[index].vertexBuffer != nullptr || slots[index].indexBuffer != nullptr)
         {
-            dispatcher.KickJobs();
+            if (dispatcher)
+                dispatcher->KickJobs();
             FinishGeometryJobSlot(index, true);
         }
         GeometryJobSlot& slot = slots[index];
@@ -176,7 +181,10 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobI
             in.output->vertexData = vertices;
             in.output->indexData = indices;
         }
-        dispatcher.ScheduleJob(slot.fence, jobFunc, in.output);
+        if (dispatcher)
+            dispatcher->ScheduleJob(slot.fence, jobFunc, in.output);
+        else
+            ScheduleJob(slot.fence, jobFunc, in.output);
     }
 }
 

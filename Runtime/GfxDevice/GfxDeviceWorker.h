@@ -32,6 +32,8 @@ struct GpuProgramRequest
 // Tables of commands that name lists of objects hold at most this many entries; longer lists
 // are refused with an error (the payload is still consumed).
 constexpr int kGfxWorkerMaxTableEntries = 16;
+// Geometry-job instructions one StartGeometryJobs command carries at most.
+constexpr uint32_t kGfxWorkerMaxGeometryJobInstructions = 1024;
 constexpr int kGfxWorkerMaxDisplayListDepth = 4;
 constexpr uint32_t kGfxWorkerReleaseInterval = 128;
 

@@ -5,12 +5,14 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
+#include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedGPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/ThreadedResourceProxies.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -33,6 +35,8 @@ struct DynamicDrawHeader
     int32_t rangeCount, pad;
 };
 static_assert(sizeof(DynamicDrawHeader) == 48, "the chunk draw header is 48 bytes");
+
+GfxBuffer* ResolveJobBuffer(GfxBuffer* buffer, void*) { return DeviceBufferOf(buffer); }
 
 template<class Record>
 Record* AsRecord(void* p)
@@ -169,7 +173,72 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
         d.WriteConstantBuffer(p.nameID, static_cast<int>(p.size), data);
         return true;
     }
-    case kGfxCmd_SubmitAllGeometryJobFences: d.SubmitAllGeometryJobFences(); return true;
+    // ---- Geometry jobs and per-mesh dynamic batches. The client keeps the fence pool; here
+    // the jobs are scheduled and ended on the real device with the buffers behind the records.
+    case kGfxCmd_SubmitAllGeometryJobFences: d.FinishAllGeometryJobs(); return true;
+    case kGfxCmd_SubmitGeometryJobFence: d.FinishGeometryJobFence(r.ReadU32()); return true;
+    case kGfxCmd_StartGeometryJobs:
+    {
+        const auto function = reinterpret_cast<GeometryJobFunc>(r.ReadPtr());
+        const uint32_t count = r.ReadU32();
+        if (count > kGfxWorkerMaxGeometryJobInstructions)
+        {
+            // The client never writes more; the records cannot be trusted to fit the stream.
+            ErrorString("Gfx command StartGeometryJobs names more instructions than a command holds: replay stops");
+            Stop();
+            return true;
+        }
+        std::vector<GeometryJobInstruction> instructions(count);
+        if (count != 0)
+            if (const void* records = r.ReadRecord8(count * static_cast<uint32_t>(sizeof(GeometryJobInstruction))))
+                std::memcpy(instructions.data(), records, instructions.size() * sizeof(GeometryJobInstruction));
+        r.Release();
+        d.ScheduleGeometryJobs(function, instructions.data(), count, &ResolveJobBuffer, nullptr);
+        return true;
+    }
+    case kGfxCmd_OpenDynamicBatch:
+    {
+        const OpenDynamicBatchPayload p = r.ReadRecord8<OpenDynamicBatchPayload>();
+        const auto clamp = [](int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 0xFFFFFFFF)); };
+        d.OpenDynamicBatch(p.channelsUsed, p.channelsSupplied, p.stride, ResolveVertexDeclaration(static_cast<VertexDeclaration*>(p.declaration), d),
+                           clamp(p.maxVertices), clamp(p.maxIndices), static_cast<PrimitiveTopology>(p.topology));
+        return true;
+    }
+    case kGfxCmd_AddMeshToDynamicBatch:
+    {
+        const AddMeshPayload p = r.ReadRecord8<AddMeshPayload>();
+        VertexData vertices;
+        std::memcpy(&vertices, p.vertexData, sizeof(vertices));
+        // The client streamed a copy of each stream it left named, then the indices.
+        std::vector<uint8_t> copies[4];
+        for (int s = 0; s < 4; ++s)
+        {
+            if (vertices.streams[s].data == nullptr)
+                continue;
+            const uint32_t size = r.ReadStreamedSize();
+            copies[s].resize(size);
+            r.ReadStreamedChunks(copies[s].data(), size, size);
+            vertices.streams[s].data = copies[s].data();
+            vertices.streams[s].vertexCount = vertices.streams[s].stride != 0 ? size / vertices.streams[s].stride : 0;
+        }
+        std::vector<uint16_t> indices;
+        if (p.indexCount != 0)
+        {
+            const uint32_t size = r.ReadStreamedSize();
+            indices.resize(size / 2 + 1);
+            r.ReadStreamedChunks(indices.data(), size, static_cast<uint32_t>(indices.size() * 2));
+            indices.resize(size / 2);
+            // The copies start at the first vertex: the indices follow them.
+            for (uint16_t& i : indices)
+                i = static_cast<uint16_t>(i - p.firstVertex);
+        }
+        Matrix4x4f matrix;
+        std::memcpy(matrix.GetPtr(), p.matrix, sizeof(p.matrix));
+        d.AddMeshToDynamicBatch(matrix, vertices, 0, p.vertexCount, p.indexCount != 0 ? indices.data() : nullptr,
+                                std::min<uint32_t>(p.indexCount, static_cast<uint32_t>(indices.size())), p.transformFlags, p.channelFlags);
+        return true;
+    }
+    case kGfxCmd_CloseDynamicBatch: d.CloseDynamicBatch(r.ReadU32()); r.Release(); return true;
     case kGfxCmd_CountShaderPass: d.CountShaderPass(); return true;
     case kGfxCmd_ReleaseSharedObject:
     {

@@ -1,0 +1,380 @@
+#include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+using gfxtest::DrawRecordingDevice;
+
+namespace
+{
+// A device whose buffers map to host memory and which records every ended write.
+class MappingDevice : public DrawRecordingDevice
+{
+public:
+    struct EndedWrite
+    {
+        GfxBuffer* buffer;
+        size_t bytes;
+    };
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        Count("BeginBufferWrite");
+        if (unmappable.count(buffer) != 0)
+            return nullptr;
+        if (external != nullptr)
+            return external->data() + offset;
+        std::vector<uint8_t>& memory = memories[buffer];
+        if (memory.size() < offset + size)
+            memory.resize(offset + size, 0);
+        return memory.data() + offset;
+    }
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytes) override { ended.push_back({ buffer, bytes }); }
+
+    std::map<GfxBuffer*, std::vector<uint8_t>> memories;
+    std::map<GfxBuffer*, bool> unmappable;
+    std::vector<EndedWrite> ended;
+    std::vector<uint8_t>* external = nullptr; // memory that outlives the device
+};
+
+// A job's record: the mapped pointers first, then what to write.
+struct FillJob
+{
+    GeometryJobOutput out;
+    uint8_t vertexByte;
+    uint16_t indexValue;
+    uint32_t vertexBytes;
+    uint32_t indexCount;
+    int runs;
+};
+
+void RunFill(void* data)
+{
+    FillJob& j = *static_cast<FillJob*>(data);
+    ++j.runs;
+    if (j.out.vertexData != nullptr)
+        std::memset(j.out.vertexData, j.vertexByte, j.vertexBytes);
+    if (j.out.indexData != nullptr)
+        for (uint32_t i = 0; i < j.indexCount; ++i)
+            static_cast<uint16_t*>(j.out.indexData)[i] = j.indexValue;
+}
+
+GeometryJobInstruction Instruction(GeometryJobFence fence, FillJob& job, GfxBuffer* vb, uint32_t vOffset, GfxBuffer* ib, uint32_t iOffset)
+{
+    GeometryJobInstruction in;
+    in.fence = fence;
+    in.output = &job.out;
+    in.vertexBuffer = vb;
+    in.vertexOffset = vOffset;
+    in.vertexSize = job.vertexBytes;
+    in.indexBuffer = ib;
+    in.indexOffset = iOffset;
+    in.indexSize = job.indexCount * 2;
+    return in;
+}
+
+} // namespace
+
+// The same cases run without and with a job system.
+class GeometryJobs : public testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            CreateJobQueue("Geometry Jobs Test", "Worker Thread", 2);
+    }
+    void TearDown() override
+    {
+        if (GetParam())
+            DestroyJobQueue();
+    }
+};
+
+TEST_P(GeometryJobs, JobsWriteTheMappedRangesAndASubmittedFenceEndsOnlyItsOwnWrites)
+{
+    MappingDevice device;
+    GfxBuffer vb1, ib1, vb2;
+    FillJob a{ {}, 0xAA, 7, 16, 3, 0 };
+    FillJob b{ {}, 0xBB, 0, 8, 0, 0 };
+    const GeometryJobFence fa = device.CreateGeometryJobFence();
+    const GeometryJobFence fb = device.CreateGeometryJobFence();
+    const GeometryJobInstruction instructions[] = { Instruction(fa, a, &vb1, 4, &ib1, 2), Instruction(fb, b, &vb2, 0, nullptr, 0) };
+    device.StartGeometryJobs(&RunFill, instructions, 2);
+
+    device.SubmitGeometryJobFence(fa);
+    EXPECT_EQ(a.runs, 1);
+    ASSERT_EQ(device.ended.size(), 2u);
+    EXPECT_EQ(device.ended[0].buffer, &vb1);
+    EXPECT_EQ(device.ended[0].bytes, 16u);
+    EXPECT_EQ(device.ended[1].buffer, &ib1);
+    EXPECT_EQ(device.ended[1].bytes, 6u);
+    EXPECT_EQ(device.memories[&vb1][3], 0);
+    EXPECT_EQ(device.memories[&vb1][4], 0xAA);
+    EXPECT_EQ(device.memories[&vb1][19], 0xAA);
+    uint16_t firstIndex;
+    std::memcpy(&firstIndex, device.memories[&ib1].data() + 2, 2);
+    EXPECT_EQ(firstIndex, 7);
+    EXPECT_FALSE(device.IsGeometryJobFenceLive(fa));
+    EXPECT_TRUE(device.IsGeometryJobFenceLive(fb));
+
+    // A fence already submitted, or one the pool never gave out, does nothing.
+    device.SubmitGeometryJobFence(fa);
+    device.SubmitGeometryJobFence(fb + (1u << 24));
+    EXPECT_EQ(device.ended.size(), 2u);
+
+    device.SubmitAllGeometryJobFences();
+    EXPECT_EQ(b.runs, 1);
+    ASSERT_EQ(device.ended.size(), 3u);
+    EXPECT_EQ(device.ended[2].buffer, &vb2);
+    EXPECT_EQ(device.ended[2].bytes, 8u);
+    EXPECT_FALSE(device.IsGeometryJobFenceLive(fb));
+    EXPECT_EQ(b.out.indexData, nullptr);
+}
+
+TEST_P(GeometryJobs, ABufferThatCannotBeMappedGivesANullPointerAndNoEndedWrite)
+{
+    MappingDevice device;
+    GfxBuffer vb, ib;
+    device.unmappable[&vb] = true;
+    FillJob job{ {}, 1, 2, 12, 6, 0 };
+    const GeometryJobFence f = device.CreateGeometryJobFence();
+    const GeometryJobInstruction in = Instruction(f, job, &vb, 0, &ib, 0);
+    device.StartGeometryJobs(&RunFill, &in, 1);
+    device.SubmitAllGeometryJobFences();
+    EXPECT_EQ(job.runs, 1);
+    EXPECT_EQ(job.out.vertexData, nullptr);
+    EXPECT_NE(job.out.indexData, nullptr);
+    ASSERT_EQ(device.ended.size(), 1u);
+    EXPECT_EQ(device.ended[0].buffer, &ib);
+}
+
+TEST_P(GeometryJobs, AFenceUsedAgainBeforeItsSubmitEndsTheEarlierWritesFirst)
+{
+    MappingDevice device;
+    GfxBuffer first, second;
+    FillJob a{ {}, 1, 0, 4, 0, 0 };
+    FillJob b{ {}, 2, 0, 4, 0, 0 };
+    const GeometryJobFence f = device.CreateGeometryJobFence();
+    const GeometryJobInstruction ia = Instruction(f, a, &first, 0, nullptr, 0);
+    const GeometryJobInstruction ib = Instruction(f, b, &second, 0, nullptr, 0);
+    device.StartGeometryJobs(&RunFill, &ia, 1);
+    device.StartGeometryJobs(&RunFill, &ib, 1);
+    ASSERT_EQ(device.ended.size(), 1u);
+    EXPECT_EQ(device.ended[0].buffer, &first);
+    EXPECT_EQ(a.runs, 1);
+    device.SubmitGeometryJobFence(f);
+    ASSERT_EQ(device.ended.size(), 2u);
+    EXPECT_EQ(device.ended[1].buffer, &second);
+}
+
+INSTANTIATE_TEST_SUITE_P(InlineAndOnWorkers, GeometryJobs, testing::Bool());
+
+TEST(GeometryJobFences, AFenceOutsideTheSlotRangeIsRefusedWithoutRunningItsJob)
+{
+    struct Case
+    {
+        const char* name;
+        GeometryJobFence fence;
+    };
+    const Case cases[] = { { "index 0", 0 }, { "generation only", 5u << 24 }, { "beyond the slots", kMaxGeometryJobSlots } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MappingDevice device;
+        GfxBuffer vb;
+        FillJob job{ { &job, &job }, 1, 0, 4, 0, 0 };
+        const GeometryJobInstruction in = Instruction(c.fence, job, &vb, 0, nullptr, 0);
+        LogCapture log;
+        device.StartGeometryJobs(&RunFill, &in, 1);
+        EXPECT_TRUE(log.Contains("is not a fence of this device: the job is skipped"));
+        EXPECT_EQ(job.runs, 0);
+        EXPECT_EQ(job.out.vertexData, nullptr);
+        EXPECT_EQ(job.out.indexData, nullptr);
+        EXPECT_EQ(device.calls["BeginBufferWrite"], 0);
+    }
+}
+
+TEST(GeometryJobFences, SubmittingAllReturnsEveryFenceAndANewOneReusesASlot)
+{
+    MappingDevice device;
+    const GeometryJobFence a = device.CreateGeometryJobFence();
+    const GeometryJobFence b = device.CreateGeometryJobFence();
+    EXPECT_NE(a, b);
+    device.SubmitAllGeometryJobFences();
+    EXPECT_FALSE(device.IsGeometryJobFenceLive(a));
+    EXPECT_FALSE(device.IsGeometryJobFenceLive(b));
+    const GeometryJobFence c = device.CreateGeometryJobFence();
+    EXPECT_TRUE(device.IsGeometryJobFenceLive(c));
+    EXPECT_TRUE((c & HandlePool::kIndexMask) == (a & HandlePool::kIndexMask) || (c & HandlePool::kIndexMask) == (b & HandlePool::kIndexMask));
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+}
+
+TEST(GeometryJobFences, ADeviceDestroyedWithJobsInFlightWaitsForThem)
+{
+    FillJob job{ {}, 3, 0, 32, 0, 0 };
+    GfxBuffer vb;
+    std::vector<uint8_t> memory(32, 0);
+    CreateJobQueue("Geometry Jobs Test", "Worker Thread", 2);
+    {
+        MappingDevice device;
+        device.external = &memory;
+        const GeometryJobInstruction in = Instruction(device.CreateGeometryJobFence(), job, &vb, 0, nullptr, 0);
+        device.StartGeometryJobs(&RunFill, &in, 1);
+    }
+    EXPECT_EQ(job.runs, 1);
+    EXPECT_EQ(memory[31], 3);
+    DestroyJobQueue();
+}
+
+namespace
+{
+// n vertices of position (x = first + i, y = 0, z = 0) and normal (0, 0, 1), 24 bytes each.
+struct BatchMesh
+{
+    std::vector<float> vertices;
+    VertexData data;
+    explicit BatchMesh(uint32_t n)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            vertices.insert(vertices.end(), { static_cast<float>(i), 0, 0, 0, 0, 1 });
+        data.layout.channels[0] = ChannelInfo{ 0, 0, kChannelFormatFloat, 3 };
+        data.layout.channels[1] = ChannelInfo{ 0, 12, kChannelFormatFloat, 3 };
+        data.streams[0] = VertexStreamSource{ reinterpret_cast<const uint8_t*>(vertices.data()), 24, n };
+    }
+};
+
+Matrix4x4f Moved(float x)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 3) = x;
+    return m;
+}
+
+const float* VertexAt(const gfxtest::ChunkRecordingVBO::Chunk& chunk, uint32_t v)
+{
+    return reinterpret_cast<const float*>(chunk.vertices.data() + static_cast<size_t>(v) * 24);
+}
+} // namespace
+
+TEST(PerMeshDynamicBatch, IndicesAreRebasedAndJoinedByTopology)
+{
+    struct Case
+    {
+        const char* name;
+        PrimitiveTopology topology;
+        std::vector<uint16_t> first, second;
+        uint32_t maxIndices;
+        uint32_t reservedIndices, reservedTopology;
+        std::vector<uint16_t> expected;
+        int triangles;
+    };
+    const Case cases[] = {
+        { "triangles", kPrimitiveTriangles, { 0, 1, 2 }, { 2, 1, 0 }, 6, 6, kPrimitiveTriangles, { 0, 1, 2, 6, 5, 4 }, 2 },
+        // An odd strip repeats its last index; the next strip is joined by (last, next first).
+        { "strips", kPrimitiveTriangleStrip, { 0, 1, 2 }, { 0, 1, 2, 3 }, 16, 16, kPrimitiveTriangleStrip, { 0, 1, 2, 2, 2, 4, 4, 5, 6, 7 }, 8 },
+        { "quads", kPrimitiveQuads, { 0, 1, 2, 3 }, { 0, 1, 2, 3 }, 8, 12, kPrimitiveTriangles, { 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7 }, 4 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawRecordingDevice device;
+        BatchMesh mesh(4);
+        device.OpenDynamicBatch(0x3, 0x3, 24, device.DeviceDeclaration(), 8, c.maxIndices, c.topology);
+        device.AddMeshToDynamicBatch(Moved(10), mesh.data, 0, 4, c.first.data(), static_cast<uint32_t>(c.first.size()), 0, 0);
+        device.AddMeshToDynamicBatch(Moved(20), mesh.data, 0, 4, c.second.data(), static_cast<uint32_t>(c.second.size()), 0, 0);
+        device.CloseDynamicBatch(0);
+
+        gfxtest::ChunkRecordingVBO& vbo = device.VBO();
+        ASSERT_EQ(vbo.chunks.size(), 1u);
+        const auto& chunk = *vbo.chunks[0];
+        EXPECT_EQ(chunk.maxIndices, c.reservedIndices);
+        EXPECT_EQ(chunk.topology, c.reservedTopology);
+        EXPECT_EQ(chunk.committedVertices, 8);
+        EXPECT_EQ(chunk.committedIndices, static_cast<int>(c.expected.size()));
+        EXPECT_EQ(std::vector<uint16_t>(chunk.indices.begin(), chunk.indices.begin() + static_cast<long>(c.expected.size())), c.expected);
+        ASSERT_EQ(vbo.draws.size(), 1u);
+        EXPECT_TRUE(vbo.draws[0].ranges.empty());
+        EXPECT_EQ(vbo.draws[0].declaration, device.DeviceDeclaration());
+        const GfxDeviceStats::Counters& stats = device.GetFrameStats().m_Counters;
+        EXPECT_EQ(stats.dynamicBatches, 1);
+        EXPECT_EQ(stats.dynamicBatchedCalls, 2);
+        EXPECT_EQ(stats.dynamicBatchedVertices, 8);
+        EXPECT_EQ(stats.dynamicBatchedTriangles, c.triangles);
+    }
+}
+
+TEST(PerMeshDynamicBatch, VerticesAreMovedToWorldSpaceFromTheFirstVertexOnAndDrawnWithTheIdentity)
+{
+    DrawRecordingDevice device;
+    BatchMesh mesh(16);
+    const uint16_t indices[] = { 10, 11, 12 };
+    device.SetWorldMatrix(Moved(99));
+    device.OpenDynamicBatch(0x3, 0x3, 24, nullptr, 3, 3, kPrimitiveTriangles);
+    device.AddMeshToDynamicBatch(Moved(100), mesh.data, 10, 3, indices, 3, 0, 0);
+    device.CloseDynamicBatch(0);
+    const auto& chunk = *device.VBO().chunks[0];
+    EXPECT_EQ(std::vector<uint16_t>(chunk.indices.begin(), chunk.indices.end()), (std::vector<uint16_t>{ 0, 1, 2 }));
+    for (uint32_t v = 0; v < 3; ++v)
+    {
+        SCOPED_TRACE(v);
+        const float* p = VertexAt(chunk, v);
+        EXPECT_FLOAT_EQ(p[0], 110.0f + static_cast<float>(v)); // position: a point
+        EXPECT_FLOAT_EQ(p[3], 0.0f);                            // normal: a direction
+        EXPECT_FLOAT_EQ(p[5], 1.0f);
+    }
+    EXPECT_FLOAT_EQ(device.GetWorldMatrix().Get(0, 3), 0.0f);
+}
+
+TEST(PerMeshDynamicBatch, AMeshThatDoesNotFitIsSkippedWithAnErrorAndTheRestIsDrawn)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t firstVertex, vertexCount, indexCount;
+    };
+    const Case cases[] = {
+        { "more vertices than reserved", 0, 5, 3 },
+        { "more indices than reserved", 0, 3, 9 },
+        { "past the end of its stream", 6, 3, 3 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawRecordingDevice device;
+        BatchMesh mesh(8);
+        const std::vector<uint16_t> indices(c.indexCount, static_cast<uint16_t>(c.firstVertex));
+        const uint16_t good[] = { 0, 1, 2 };
+        device.OpenDynamicBatch(0x3, 0x3, 24, nullptr, 4, 6, kPrimitiveTriangles);
+        LogCapture log;
+        device.AddMeshToDynamicBatch(Moved(0), mesh.data, c.firstVertex, c.vertexCount, indices.data(), c.indexCount, 0, 0);
+        EXPECT_TRUE(log.Contains("Mesh does not fit the open dynamic batch: it is skipped"));
+        device.AddMeshToDynamicBatch(Moved(0), mesh.data, 0, 3, good, 3, 0, 0);
+        device.CloseDynamicBatch(0);
+        const auto& chunk = *device.VBO().chunks[0];
+        EXPECT_EQ(chunk.committedVertices, 3);
+        EXPECT_EQ(chunk.committedIndices, 3);
+        EXPECT_EQ(device.GetFrameStats().m_Counters.dynamicBatchedCalls, 1);
+    }
+}
+
+TEST(PerMeshDynamicBatch, WithoutAChunkTheBatchDoesNothing)
+{
+    DrawRecordingDevice device;
+    device.VBO().refuse = true;
+    BatchMesh mesh(3);
+    const uint16_t indices[] = { 0, 1, 2 };
+    device.OpenDynamicBatch(0x3, 0x3, 24, nullptr, 3, 3, kPrimitiveTriangles);
+    device.AddMeshToDynamicBatch(Moved(0), mesh.data, 0, 3, indices, 3, 0, 0);
+    device.CloseDynamicBatch(0);
+    EXPECT_TRUE(device.VBO().draws.empty());
+    EXPECT_EQ(device.GetFrameStats().m_Counters.dynamicBatches, 0);
+}
