@@ -2,6 +2,8 @@
 // draws; buffers; textures; render surfaces and targets; copies, resolves and readback.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
@@ -734,6 +736,19 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount],
         ApplyTextureBindings(after, *this, kShaderFragment);
     }
     m_ChangeMask |= 3; // the new program has not seen the matrices yet
+}
+
+void GfxDeviceGLES::SetShaderValuesByCopy(const ShaderPropertySheet& sheet)
+{
+    if (sheet.IsEmpty() || m_CurrentProgram == nullptr)
+        return;
+    // Only the values the sheet holds are written: the others keep what the pass set.
+    ShaderPropertySheetValueSource source(sheet);
+    std::vector<uint8_t> buffer;
+    buffer.reserve(m_CurrentProgram->GetParams().m_ValueBufferSize);
+    WriteParamValuesFromSheet(m_CurrentProgram->GetParams(), source, buffer);
+    const uint8_t* after = m_CurrentProgram->ApplyParameters(m_GL, buffer.data(), &m_UniformBuffers);
+    ApplyTextureBindings(after, *this, kShaderFragment);
 }
 
 void GfxDeviceGLES::WriteConstantBuffer(int nameID, int size, const void* data)

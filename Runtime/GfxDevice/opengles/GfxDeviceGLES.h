@@ -184,7 +184,7 @@ public:
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
                             TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override;
-    void SetShaderValuesByCopy(const ShaderPropertySheet&) override {}
+    void SetShaderValuesByCopy(const ShaderPropertySheet& sheet) override;
     void WriteConstantBuffer(int nameID, int size, const void* data) override;
     void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
                               const uint8_t* parameterBuffers[kShaderTypeCount]) override;

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
@@ -824,6 +825,56 @@ TEST_P(GfxDeviceGLESResourcesTest, UniformBlockValuesReachTheShaderThroughTheBuf
         EXPECT_EQ(pixels[1], static_cast<uint8_t>(v[1] * 255));
         EXPECT_EQ(pixels[2], static_cast<uint8_t>(v[2] * 255));
         m_Device->DestroyGpuProgram(program);
+    }
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, ValuesSetByCopyFromASheetReachTheProgramAndOnlyThose)
+{
+    if (GetParam() != 3)
+        GTEST_SKIP() << "the full-screen shader needs OpenGL ES 3";
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    Bind(color, depth);
+    struct Case
+    {
+        const char* what;
+        bool block;
+        const char* sheetName; // the name the sheet sets; the pass set red before
+        uint8_t r, g;
+    };
+    const Case cases[] = {
+        { "plain uniform", false, "_Tint", 0, 255 },
+        { "uniform block member", true, "_BlockTint", 0, 255 },
+        { "a sheet without the program's value leaves the pass's value", false, "_Other", 255, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        resources_detail::Colour colour;
+        colour.name = c.block ? "_BlockTint" : "_Tint";
+        colour.value[0] = 1.0f;
+        GpuProgram* program = UseProgram(resources_detail::FullScreenShader(c.block), colour);
+        ASSERT_TRUE(program != nullptr && program->IsSupported());
+        ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempJobAlloc);
+        const float green[4] = { 0.0f, 1.0f, 0.0f, 1.0f };
+        sheet->SetVector(GetPropertyNameID(c.sheetName), green);
+        sheet->SetFloat(GetPropertyNameID("_Unused"), 3.0f);
+        m_Device->SetShaderValuesByCopy(*sheet);
+        m_Device->DrawWithoutVertices(kPrimitiveTriangles, 3, 1);
+        const std::vector<uint8_t> pixels = Read(4, 4);
+        EXPECT_EQ(pixels[0], c.r);
+        EXPECT_EQ(pixels[1], c.g);
+        EXPECT_EQ(pixels[2], 0);
+        sheet->Release(kMemTempJobAlloc);
+        m_Device->DestroyGpuProgram(program);
+    }
+    {
+        // An empty sheet, or no current program, changes nothing and does not fail.
+        ShaderPropertySheet* empty = ShaderPropertySheet::Create(kMemTempJobAlloc);
+        m_Device->SetShaderValuesByCopy(*empty);
+        empty->Release(kMemTempJobAlloc);
     }
     EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     Destroy(color, depth);
