@@ -27,9 +27,9 @@ class BufferListSentinel : public GfxBuffer
 };
 } // namespace gfxdevice_detail
 
-CallbackList<void()> g_GfxDeviceCreatedCallbacks;
-CallbackList<void()> g_GfxDeviceDestroyingCallbacks;
-CallbackList<void()> g_GfxDeviceLostCallbacks;
+CallbackList<> g_GfxDeviceCreatedCallbacks;
+CallbackList<> g_GfxDeviceDestroyingCallbacks;
+CallbackList<> g_GfxDeviceLostCallbacks;
 
 TextureID CreateTextureIDGlobal() { return gfxdevice_detail::s_TextureIDCounter.fetch_add(1) + 1; }
 ComputeBufferID CreateComputeBufferIDGlobal() { return gfxdevice_detail::s_ComputeBufferIDCounter.fetch_add(1) + 1; }
@@ -44,6 +44,20 @@ GraphicsCapabilities& GetGraphicsCapabilities()
 {
     static GraphicsCapabilities caps;
     return caps;
+}
+
+CallbackList<>& GetGraphicsCapsFinishedCallbacks()
+{
+    static CallbackList<> callbacks;
+    return callbacks;
+}
+
+void FinishGraphicsCapabilities()
+{
+    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    if (services.finishGraphicsCapabilities != nullptr)
+        services.finishGraphicsCapabilities();
+    GetGraphicsCapsFinishedCallbacks().Invoke();
 }
 
 GfxDeviceStats::GfxDeviceStats()

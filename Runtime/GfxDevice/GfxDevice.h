@@ -50,9 +50,9 @@ typedef void (*GeometryJobReleaseFunc)(void* data);
 TextureID CreateTextureIDGlobal();
 ComputeBufferID CreateComputeBufferIDGlobal();
 // Device-lifetime hook lists other subsystems register into (64 entries each).
-extern CallbackList<void()> g_GfxDeviceCreatedCallbacks;
-extern CallbackList<void()> g_GfxDeviceDestroyingCallbacks;
-extern CallbackList<void()> g_GfxDeviceLostCallbacks;
+extern CallbackList<> g_GfxDeviceCreatedCallbacks;
+extern CallbackList<> g_GfxDeviceDestroyingCallbacks;
+extern CallbackList<> g_GfxDeviceLostCallbacks;
 
 // Seams to subsystems above the device, installed at start-up by their owners; null until then.
 struct GfxDeviceServices

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -143,8 +144,7 @@ GfxDevice* CreateMainGfxDevice(uint32_t flags)
         s_MainDevice = device;
     if (services.readColorSpace != nullptr)
         services.readColorSpace();
-    if (services.finishGraphicsCapabilities != nullptr)
-        services.finishGraphicsCapabilities();
+    FinishGraphicsCapabilities();
     if (!secondary)
     {
         CreateTextureIdMap();

@@ -1,10 +1,14 @@
 #include "Runtime/GfxDevice/GpuInstancing.h"
 
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Memory/PoolAllocator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -501,4 +505,52 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
         }
         DrawWithInstances(device, mesh, n, channels);
     }
+}
+
+// ---- Process-wide pools and the world-to-object flag
+
+namespace gpuinstancing_statics
+{
+constexpr uint32_t kIntermediateRendererSize = 352;
+constexpr uint32_t kIntermediateRendererAlignment = 16;
+constexpr uint32_t kIntermediateRendererBubble = 32 * 1024;
+
+PoolAllocator* s_InstancedMeshPool = nullptr;
+PoolAllocator* s_IndirectMeshPool = nullptr;
+// Written on the main thread when the capabilities are finished; read by the render loops.
+std::atomic<bool> s_NeedsWorldToObject{ false };
+
+void CopyWorldToObjectCapability() { s_NeedsWorldToObject.store(GetGraphicsCapabilities().instancingNeedsWorldToObject); }
+
+PoolAllocator* MakePool(const char* name)
+{
+    return new PoolAllocator(kMemRenderer, false, name, kIntermediateRendererSize, kIntermediateRendererBubble, kIntermediateRendererAlignment);
+}
+
+StaticInitCleanupRegistration s_Registration(&InitializeGpuInstancingStatics, &CleanupGpuInstancingStatics, 0);
+} // namespace gpuinstancing_statics
+
+PoolAllocator* GetInstancedMeshIntermediateRendererPool() { return gpuinstancing_statics::s_InstancedMeshPool; }
+PoolAllocator* GetIndirectMeshIntermediateRendererPool() { return gpuinstancing_statics::s_IndirectMeshPool; }
+bool InstancingNeedsWorldToObjectArray() { return gpuinstancing_statics::s_NeedsWorldToObject.load(); }
+
+void InitializeGpuInstancingStatics(void*)
+{
+    using namespace gpuinstancing_statics;
+    if (s_InstancedMeshPool == nullptr)
+        s_InstancedMeshPool = MakePool("InstancedMeshIntermediateRenderer");
+    if (s_IndirectMeshPool == nullptr)
+        s_IndirectMeshPool = MakePool("IndirectMeshIntermediateRenderer");
+    GetGraphicsCapsFinishedCallbacks().Unregister(&CopyWorldToObjectCapability);
+    GetGraphicsCapsFinishedCallbacks().Register(&CopyWorldToObjectCapability);
+}
+
+void CleanupGpuInstancingStatics(void*)
+{
+    using namespace gpuinstancing_statics;
+    GetGraphicsCapsFinishedCallbacks().Unregister(&CopyWorldToObjectCapability);
+    s_NeedsWorldToObject.store(false);
+    delete s_InstancedMeshPool;
+    delete s_IndirectMeshPool;
+    s_InstancedMeshPool = s_IndirectMeshPool = nullptr;
 }

@@ -104,3 +104,21 @@ void DrawInstancedSprites(GfxDevice& device, const InstancingLayout& layout, con
 // A command buffer's instanced draw: the instances are the block's "orvex_ObjectToWorldArray".
 void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& layout, const ShaderPropertySheet& block,
                                      const InstancedMeshBuffers& mesh, uint32_t channels);
+
+class PoolAllocator;
+
+// The two named pools of intermediate renderers (352-byte objects, 16-byte aligned). They exist
+// from static initialisation to shutdown; null outside that span. Nothing takes objects from
+// them yet.
+PoolAllocator* GetInstancedMeshIntermediateRendererPool();
+PoolAllocator* GetIndirectMeshIntermediateRendererPool();
+
+// Whether the render loops must compute each instance's world-to-object matrix: a copy of the
+// capability, taken every time the capabilities are finished, so a device that lacks it clears
+// it and one that has it sets it. False before the first device and after shutdown.
+bool InstancingNeedsWorldToObjectArray();
+
+// This file's static initialisation and cleanup (registered with the engine's static
+// initialisation table): the pools and the capability callback. Both may run again.
+void InitializeGpuInstancingStatics(void* userData);
+void CleanupGpuInstancingStatics(void* userData);

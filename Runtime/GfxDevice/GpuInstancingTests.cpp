@@ -1,8 +1,11 @@
 #include "Runtime/GfxDevice/GpuInstancing.h"
 
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Memory/PoolAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -239,4 +242,67 @@ TEST(GpuInstancing, ACommandBufferDrawOf600MatricesAt250DrawsInThreeChunks)
     EXPECT_EQ(second.Values(names.worldToObjectArray)[12], -250.0f);
     const auto& third = device.sheets[device.bufferDraws[2].sheetsBefore - 1];
     EXPECT_EQ(third.ArraySize(names.objectToWorldArray), 100);
+}
+
+TEST(GpuInstancingStatics, TheStaticInitialisationMakesBothPoolsAndShutdownDestroysThem)
+{
+    bool registered = false;
+    const StaticInitRegistry& registry = GetStaticInitRegistry();
+    for (int32_t i = 0; i < registry.GetCount(); ++i)
+        registered |= registry.GetEntry(i).initialize == &InitializeGpuInstancingStatics && registry.GetEntry(i).cleanup == &CleanupGpuInstancingStatics;
+    EXPECT_TRUE(registered);
+
+    InitializeGpuInstancingStatics(nullptr);
+    PoolAllocator* pools[] = { GetInstancedMeshIntermediateRendererPool(), GetIndirectMeshIntermediateRendererPool() };
+    for (PoolAllocator* pool : pools)
+    {
+        ASSERT_NE(pool, nullptr);
+        EXPECT_EQ(pool->GetBlockSize(), 352u);
+        void* a = pool->Allocate();
+        void* b = pool->Allocate();
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+        EXPECT_NE(a, b);
+        pool->Deallocate(a);
+        pool->Deallocate(b);
+    }
+    EXPECT_NE(pools[0], pools[1]);
+    InitializeGpuInstancingStatics(nullptr); // again: the same pools
+    EXPECT_EQ(GetInstancedMeshIntermediateRendererPool(), pools[0]);
+    CleanupGpuInstancingStatics(nullptr);
+    EXPECT_EQ(GetInstancedMeshIntermediateRendererPool(), nullptr);
+    EXPECT_EQ(GetIndirectMeshIntermediateRendererPool(), nullptr);
+}
+
+TEST(GpuInstancingStatics, TheWorldToObjectFlagFollowsTheCapabilitiesEachTimeTheyAreFinished)
+{
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const bool saved = caps.instancingNeedsWorldToObject;
+    const uint32_t callbacksBefore = GetGraphicsCapsFinishedCallbacks().GetCount();
+    InitializeGpuInstancingStatics(nullptr);
+    InitializeGpuInstancingStatics(nullptr);
+    EXPECT_EQ(GetGraphicsCapsFinishedCallbacks().GetCount(), callbacksBefore + 1); // registered once
+    EXPECT_FALSE(InstancingNeedsWorldToObjectArray());                           // no device yet
+
+    struct Step
+    {
+        const char* name;
+        bool capability;
+    };
+    const Step steps[] = { { "a device that needs it sets it", true }, { "one that does not clears it", false }, { "and sets it again", true } };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        caps.instancingNeedsWorldToObject = step.capability;
+        EXPECT_NE(InstancingNeedsWorldToObjectArray(), step.capability); // only finishing copies it
+        FinishGraphicsCapabilities();
+        EXPECT_EQ(InstancingNeedsWorldToObjectArray(), step.capability);
+    }
+
+    CleanupGpuInstancingStatics(nullptr);
+    EXPECT_FALSE(InstancingNeedsWorldToObjectArray());
+    FinishGraphicsCapabilities(); // the callback is gone with the cleanup
+    EXPECT_FALSE(InstancingNeedsWorldToObjectArray());
+    EXPECT_EQ(GetGraphicsCapsFinishedCallbacks().GetCount(), callbacksBefore);
+    caps.instancingNeedsWorldToObject = saved;
 }

@@ -3,6 +3,7 @@
 // the thread that initialises the device before any other reads it; read-only after that.
 #pragma once
 
+#include "Runtime/Core/CallbackList.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstdint>
@@ -32,6 +33,9 @@ struct GraphicsCapabilities
     bool renderTextureFormatSupported[kRenderTextureFormatCount] = {};
     bool randomWriteFormatSupported[kRenderTextureFormatCount] = {};
     RenderTextureFormat defaultRenderTextureFormat = 0;
+    // Instancing's world-to-object arrays are computed on the CPU (no back end derives them in
+    // its shaders).
+    bool instancingNeedsWorldToObject = true;
     std::string rendererString, vendorString, versionString, deviceVersionString, driverVersionString = "n/a";
 
     // OpenGL and OpenGL ES.
@@ -86,3 +90,10 @@ struct GraphicsCapabilities
 };
 
 GraphicsCapabilities& GetGraphicsCapabilities();
+
+// Invoked every time the capabilities are complete (after each device creation): what other
+// subsystems cache from the capabilities is copied here. Main thread.
+CallbackList<>& GetGraphicsCapsFinishedCallbacks();
+// The installed derivation of the dependent flags (the shader subsystem's, when there is one),
+// then the callbacks.
+void FinishGraphicsCapabilities();
