@@ -129,6 +129,9 @@ public:
     RenderSurfaceBase* CreateBackBufferSurface(RenderSurfaceBase* surface, bool color, GLuint textureName, GLuint renderbuffer, int formatIndex,
                                                int width, int height, int samples);
     RenderSurfaceBase* CreatePlaceholderSurface(bool color, int width, int height);
+    // A VR-owned surface's texture from the VR device's plug-in; true when it made it.
+    bool CreateVRSurfaceTexture(RenderSurfaceGLES* surface, TextureRecordGLES* record);
+    void ForgetTextureUnitBindings(GLuint name);
     void ReleaseSurfaceGLObjects(RenderSurfaceGLES* surface);
     void FreeTextureRecords(bool deleteGLTextures);
     void CreateColorSurfaceStorage(RenderSurfaceGLES* surface);
