@@ -6,11 +6,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 // Sections: construction and creation; state objects; setters and transforms; shaders;
 // buffers and draws; render surfaces; textures; frames, fences and ownership; immediate mode
@@ -443,17 +445,50 @@ void GfxDeviceClient::SetTextureSampling(TextureID texture, TextureDimension dim
         m_RealDevice->SetTextureSampling(texture, dim, filter, wrapU, wrapV, wrapW, anisoLevel, mipBias, hasMipMap, colorSpace);
 }
 
-// The property sheet has no copied form yet; while serialising its values cannot travel, and
-// both back ends take their values from the parameter buffers instead.
+// By copy, the sheet travels in its copied form; shared, the worker takes a reference of its
+// own and releases it once the device has the values. Empty sheets are not sent.
 void GfxDeviceClient::SetShaderValuesByCopy(const ShaderPropertySheet& sheet)
 {
-    if (!m_Serialize && m_RealDevice != nullptr)
-        m_RealDevice->SetShaderValuesByCopy(sheet);
+    if (sheet.IsEmpty())
+        return;
+    if (!m_Serialize)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->SetShaderValuesByCopy(sheet);
+        return;
+    }
+    const uint64_t size = sheet.GetCopiedSize();
+    if (size == 0 || size > kGfxMaxCopiedSheetBytes)
+    {
+        ErrorString("Shader property sheet too large to send by copy: its values are skipped");
+        return;
+    }
+    std::vector<uint8_t> copied(static_cast<size_t>(size));
+    sheet.WriteCopied(copied.data());
+    Writer().WriteCommand(kGfxCmd_SetShaderValuesByCopy);
+    Writer().WriteU64(size);
+    Writer().WriteData(copied.data(), static_cast<uint32_t>(size));
 }
 void GfxDeviceClient::SetShaderValuesShared(const ShaderPropertySheet& sheet)
 {
-    if (!m_Serialize && m_RealDevice != nullptr)
-        m_RealDevice->SetShaderValuesShared(sheet);
+    if (sheet.IsEmpty())
+        return;
+    if (!m_Serialize)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->SetShaderValuesShared(sheet);
+        return;
+    }
+    // A display list is replayed many times and would release the sheet at every replay: it
+    // carries the values themselves.
+    if (Writer().IsRecording())
+    {
+        SetShaderValuesByCopy(sheet);
+        return;
+    }
+    const_cast<ShaderPropertySheet&>(sheet).Retain();
+    Writer().WriteCommand(kGfxCmd_SetShaderValuesShared);
+    Writer().WritePtr(&sheet);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const GpuProgramSource& source, CreateGpuProgramOutput& output)

@@ -34,6 +34,8 @@ struct GpuProgramRequest
 constexpr int kGfxWorkerMaxTableEntries = 16;
 // Geometry-job instructions one StartGeometryJobs command carries at most.
 constexpr uint32_t kGfxWorkerMaxGeometryJobInstructions = 1024;
+// The largest property sheet sent by copy: one command never asks the ring for more.
+constexpr uint64_t kGfxMaxCopiedSheetBytes = 1024 * 1024;
 constexpr int kGfxWorkerMaxDisplayListDepth = 4;
 constexpr uint32_t kGfxWorkerReleaseInterval = 128;
 

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedGPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/ThreadedResourceProxies.h"
@@ -163,6 +164,33 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
                              static_cast<TextureWrapMode>(p.wrapU), static_cast<TextureWrapMode>(p.wrapV), static_cast<TextureWrapMode>(p.wrapW), p.aniso,
                              p.mipBias, p.hasMips != 0, static_cast<TextureColorSpace>(p.colorSpace));
         r.Release();
+        return true;
+    }
+    case kGfxCmd_SetShaderValuesByCopy:
+    {
+        const uint64_t size = r.ReadU64();
+        if (size > kGfxMaxCopiedSheetBytes)
+        {
+            ErrorString("Gfx command SetShaderValuesByCopy names more bytes than a command holds: replay stops");
+            Stop();
+            return true;
+        }
+        const void* data = r.ReadData(static_cast<uint32_t>(size));
+        ShaderPropertySheet sheet;
+        if (sheet.ReadCopied(data, size))
+            d.SetShaderValuesByCopy(sheet);
+        else
+            ErrorString("Gfx command SetShaderValuesByCopy carries no whole property sheet: skipped");
+        return true;
+    }
+    case kGfxCmd_SetShaderValuesShared:
+    {
+        auto* sheet = static_cast<ShaderPropertySheet*>(r.ReadPtr());
+        if (sheet != nullptr)
+        {
+            d.SetShaderValuesShared(*sheet);
+            sheet->Release(sheet->GetMemLabel());
+        }
         return true;
     }
     case kGfxCmd_ReleaseSubProgram: d.ReleaseSubProgram(static_cast<SubProgram*>(r.ReadPtr())); return true;

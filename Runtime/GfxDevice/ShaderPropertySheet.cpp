@@ -9,7 +9,9 @@
 ShaderPropertySheet* ShaderPropertySheet::Create(MemLabelIdentifier label)
 {
     void* block = AllocateLabelled(sizeof(ShaderPropertySheet), label, alignof(ShaderPropertySheet), __FILE__, __LINE__);
-    return new (block) ShaderPropertySheet();
+    ShaderPropertySheet* sheet = new (block) ShaderPropertySheet();
+    sheet->m_Label = label;
+    return sheet;
 }
 
 void ShaderPropertySheet::Reserve(size_t properties, size_t valueBytes)
@@ -71,6 +73,96 @@ uint32_t ShaderPropertySheet::GetHashWord() const
     }
     mix(m_Values.data(), m_Values.size() * sizeof(float));
     return h;
+}
+
+namespace shaderpropertysheet_copied
+{
+constexpr uint32_t kHeaderBytes = 24, kTrailerBytes = 8, kMaxOffset = 0xFFFFF, kMaxArraySize = 1023;
+}
+
+uint64_t ShaderPropertySheet::GetCopiedSize() const
+{
+    using namespace shaderpropertysheet_copied;
+    if (m_Properties.empty() || m_Values.size() > kMaxOffset)
+        return 0;
+    for (const Property& p : m_Properties)
+        if (p.offset > kMaxOffset || p.arraySize < 1 || static_cast<uint32_t>(p.arraySize) > kMaxArraySize)
+            return 0;
+    return m_Values.size() * sizeof(float) + m_Properties.size() * 8u + kHeaderBytes + kTrailerBytes;
+}
+
+void ShaderPropertySheet::WriteCopied(void* destination) const
+{
+    using namespace shaderpropertysheet_copied;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    uint32_t header[6] = { 0, 0, 0, 0, static_cast<uint32_t>(m_Values.size()), 0 };
+    for (const Property& p : m_Properties)
+        header[std::clamp<int32_t>(p.kind, 0, 3)]++;
+    std::memcpy(out, header, sizeof(header));
+    out += sizeof(header);
+    for (const Property& p : m_Properties)
+    {
+        std::memcpy(out, &p.nameID, 4);
+        out += 4;
+    }
+    for (const Property& p : m_Properties)
+    {
+        const uint32_t descriptor = p.offset | (static_cast<uint32_t>(p.arraySize) << 20);
+        std::memcpy(out, &descriptor, 4);
+        out += 4;
+    }
+    if (!m_Values.empty())
+        std::memcpy(out, m_Values.data(), m_Values.size() * sizeof(float));
+    out += m_Values.size() * sizeof(float);
+    const uint32_t trailer[2] = { GetHashWord(), 0 };
+    std::memcpy(out, trailer, sizeof(trailer));
+}
+
+bool ShaderPropertySheet::ReadCopied(const void* data, uint64_t size)
+{
+    using namespace shaderpropertysheet_copied;
+    if (!m_Properties.empty() || data == nullptr || size < kHeaderBytes + kTrailerBytes)
+        return false;
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    uint32_t header[6];
+    std::memcpy(header, in, sizeof(header));
+    const uint64_t count = static_cast<uint64_t>(header[0]) + header[1] + header[2] + header[3];
+    const uint64_t valueFloats = header[4];
+    if (size != kHeaderBytes + count * 8 + valueFloats * sizeof(float) + kTrailerBytes)
+        return false;
+    const uint8_t* names = in + kHeaderBytes;
+    const uint8_t* descriptors = names + count * 4;
+    const float* values = reinterpret_cast<const float*>(descriptors + count * 4);
+    // Every property's values must lie inside the value block.
+    uint64_t index = 0;
+    for (int kind = 0; kind < 4; ++kind)
+        for (uint32_t i = 0; i < header[kind]; ++i, ++index)
+        {
+            uint32_t descriptor;
+            std::memcpy(&descriptor, descriptors + index * 4, 4);
+            const uint32_t offset = descriptor & kMaxOffset, arraySize = (descriptor >> 20) & kMaxArraySize;
+            const uint64_t floats = static_cast<uint64_t>(arraySize) * ShaderPropertyElementFloats(static_cast<ShaderPropertyKind>(kind));
+            if (arraySize == 0 || offset + floats > valueFloats)
+                return false;
+        }
+    Reserve(static_cast<size_t>(count), static_cast<size_t>(valueFloats * sizeof(float)));
+    index = 0;
+    for (int kind = 0; kind < 4; ++kind)
+        for (uint32_t i = 0; i < header[kind]; ++i, ++index)
+        {
+            int32_t nameID;
+            uint32_t descriptor;
+            std::memcpy(&nameID, names + index * 4, 4);
+            std::memcpy(&descriptor, descriptors + index * 4, 4);
+            const uint32_t offset = descriptor & kMaxOffset, arraySize = (descriptor >> 20) & kMaxArraySize;
+            const ShaderPropertyKind k = static_cast<ShaderPropertyKind>(kind);
+            float* destination = AddArray(nameID, k, static_cast<int32_t>(arraySize));
+            const int at = FindProperty(nameID, k);
+            const uint32_t floats = std::min<uint32_t>(arraySize, static_cast<uint32_t>(m_Properties[static_cast<size_t>(at)].arraySize)) *
+                                    static_cast<uint32_t>(ShaderPropertyElementFloats(k));
+            std::memcpy(destination, reinterpret_cast<const uint8_t*>(values) + static_cast<size_t>(offset) * sizeof(float), floats * sizeof(float));
+        }
+    return true;
 }
 
 int ShaderPropertySheetValueSource::GetValue(int nameID, const ValueParameter& param, const uint8_t** data)

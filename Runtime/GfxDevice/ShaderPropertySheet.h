@@ -57,10 +57,25 @@ public:
     // the same values.
     uint32_t GetHashWord() const;
     bool IsEmpty() const { return m_Properties.empty(); }
+    // The label the sheet was made under by Create (a sheet made otherwise is never freed by a
+    // release: its creator keeps a reference).
+    MemLabelIdentifier GetMemLabel() const { return m_Label; }
+
+    // The copied form that carries a sheet's values through the command stream: a 24-byte
+    // header (the property counts of the four kinds, the value count, 0), the name array, the
+    // descriptor array (value offset in bits 0-19, array size in bits 20-29), the values and two
+    // trailing words (the hash word, 0). Its size is the value bytes + 8 a property + 32; 0 when
+    // the sheet is empty or too large for the descriptors.
+    uint64_t GetCopiedSize() const;
+    void WriteCopied(void* destination) const;
+    // Rebuilds an empty sheet from a copied form; false (and the sheet left empty) when the bytes
+    // are not a whole, consistent copied form.
+    bool ReadCopied(const void* data, uint64_t size);
 
 private:
     std::vector<Property> m_Properties;
     std::vector<float> m_Values;
+    MemLabelIdentifier m_Label = kMemDefault;
 };
 
 // Elements of one value of a kind (1, 4, 16; a texture takes one).

@@ -68,3 +68,74 @@ TEST(ShaderPropertySheetValueSource, AParameterTakesTheSheetValueOfItsNameAndKin
     SetDefaultTextureId(savedDefault);
     sheet->Release(kMemTempJobAlloc);
 }
+
+TEST(ShaderPropertySheetCopied, ACopiedFormRebuildsTheSameSheet)
+{
+    ShaderPropertySheet sheet;
+    const float vectors[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    std::memcpy(sheet.AddArray(GetPropertyNameID("_CopiedVectors"), kShaderPropVector, 2), vectors, sizeof(vectors));
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 3) = 9.0f;
+    sheet.SetMatrix(GetPropertyNameID("_CopiedMatrix"), m);
+    sheet.SetFloat(GetPropertyNameID("_CopiedFloat"), 1.5f);
+    sheet.SetTexture(GetPropertyNameID("_CopiedTexture"), 42);
+
+    const uint64_t size = sheet.GetCopiedSize();
+    EXPECT_EQ(size, sheet.GetValueDataSize() + 4 * 8 + 32);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    sheet.WriteCopied(bytes.data());
+    ShaderPropertySheet copy;
+    ASSERT_TRUE(copy.ReadCopied(bytes.data(), size));
+    ASSERT_EQ(copy.GetProperties().size(), sheet.GetProperties().size());
+    for (size_t i = 0; i < sheet.GetProperties().size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const ShaderPropertySheet::Property& a = sheet.GetProperty(static_cast<int>(i));
+        const ShaderPropertySheet::Property& b = copy.GetProperty(static_cast<int>(i));
+        EXPECT_EQ(a.nameID, b.nameID);
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.arraySize, b.arraySize);
+    }
+    EXPECT_EQ(copy.GetValueDataSize(), sheet.GetValueDataSize());
+    EXPECT_EQ(copy.GetHashWord(), sheet.GetHashWord());
+    EXPECT_FLOAT_EQ(copy.GetValues(copy.FindProperty(GetPropertyNameID("_CopiedVectors"), kShaderPropVector))[7], 8.0f);
+}
+
+TEST(ShaderPropertySheetCopied, BrokenOrOversizedFormsAreRefused)
+{
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(GetPropertyNameID("_CopiedFloat"), 1.5f);
+    const uint64_t size = sheet.GetCopiedSize();
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    sheet.WriteCopied(bytes.data());
+    std::vector<uint8_t> pastTheValues = bytes;
+    const uint32_t farOffset = 7u | (1u << 20); // one float at offset 7 of a one-float block
+    std::memcpy(pastTheValues.data() + 24 + 4, &farOffset, 4);
+    struct Case
+    {
+        const char* name;
+        const std::vector<uint8_t>* data;
+        uint64_t size;
+    };
+    const Case cases[] = { { "one word short", &bytes, size - 4 }, { "a word too many", &bytes, size + 4 }, { "values past the block", &pastTheValues, size },
+                           { "no header", &bytes, 8 } };
+    std::vector<uint8_t> padded = bytes;
+    padded.resize(bytes.size() + 4);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShaderPropertySheet copy;
+        const std::vector<uint8_t>& source = c.size > bytes.size() ? padded : *c.data;
+        EXPECT_FALSE(copy.ReadCopied(source.data(), c.size));
+        EXPECT_TRUE(copy.IsEmpty());
+    }
+    ShaderPropertySheet filled;
+    filled.SetFloat(GetPropertyNameID("_CopiedFloat"), 2.0f);
+    EXPECT_FALSE(filled.ReadCopied(bytes.data(), size)); // only an empty sheet is rebuilt
+
+    ShaderPropertySheet empty, tooLong;
+    EXPECT_EQ(empty.GetCopiedSize(), 0u);
+    tooLong.AddArray(GetPropertyNameID("_CopiedFloat"), kShaderPropFloat, 1024);
+    EXPECT_EQ(tooLong.GetCopiedSize(), 0u);
+}
