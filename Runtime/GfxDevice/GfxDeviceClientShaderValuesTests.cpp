@@ -43,7 +43,7 @@ ShaderPropertySheet* MakeSheet(float value)
 }
 } // namespace
 
-TEST(GfxDeviceClientShaderValues, SheetsReachTheDeviceByCopyAndSharedThreadedAndPassedThrough)
+TEST(ThreadedClientShaderValues, SheetsReachTheDeviceByCopyAndSharedThreadedAndPassedThrough)
 {
     struct Case
     {
@@ -86,7 +86,7 @@ TEST(GfxDeviceClientShaderValues, SheetsReachTheDeviceByCopyAndSharedThreadedAnd
     }
 }
 
-TEST(GfxDeviceClientShaderValues, ASharedSheetRecordedIntoAListTravelsByCopySoReplaysNeverReleaseIt)
+TEST(ThreadedClientShaderValues, ASharedSheetRecordedIntoAListTravelsByCopySoReplaysNeverReleaseIt)
 {
     GfxDeviceClient* client = MakeValuesClient(kGfxCreateThreaded);
     ASSERT_NE(client, nullptr);
