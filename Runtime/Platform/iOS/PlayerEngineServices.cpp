@@ -31,6 +31,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
+#include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneManager/PreloadManager.h"
@@ -277,6 +278,30 @@ void TimeLevelLoaded()
         time->DidChangeLevel();
 }
 
+// ---- Quit -------------------------------------------------------------------------------------
+// The quit request lives in the input manager's two flags, as the script call to quit sets them.
+void RequestQuitFlags()
+{
+    if (InputManager* input = GetInputManagerIfExists())
+        input->RequestQuit();
+}
+bool QuitFlagsStillSet()
+{
+    // Without an input manager nobody can have cancelled the quit.
+    const InputManager* input = GetInputManagerIfExists();
+    return input == nullptr || input->GetTerminateRequested() || input->GetQuitRequested();
+}
+bool TerminateRequested()
+{
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr && input->GetTerminateRequested();
+}
+bool QuitRequested()
+{
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr && input->GetQuitRequested();
+}
+
 void StopScripts()
 {
     if (s_ScriptsStarted && s_ScriptsStartResult)
@@ -484,6 +509,8 @@ void InstallPlayerEngineServices()
             CollectScriptGarbage();
     };
     player.releaseCursor = &ReleaseCursor;
+    player.setQuitFlags = &RequestQuitFlags;
+    player.quitFlagsStillSet = &QuitFlagsStillSet;
     player.stopForQuit = &ReleaseCursor;
     player.shutdownScriptRuntime = &StopScripts;
     player.isValidState = &DeviceValid;
@@ -523,5 +550,7 @@ void InstallPlayerEngineServices()
     shell.destroyMainGfxDevice = &DestroyDevice;
     shell.graphicsAPIList = &GraphicsAPIs;
     shell.sendApplicationPause = &SendApplicationPause;
+    shell.terminateRequested = &TerminateRequested;
+    shell.quitRequested = &QuitRequested;
     SetEngineDefaultShellServices(shell);
 }
