@@ -453,3 +453,17 @@ TEST(PlayerShutdown, CleanupDestroysRootsInTwoPassesAndCollectsTheSceneObjects)
         EXPECT_EQ(Object::IDToPointer(ids[i]) == nullptr, cases[i].destroyed);
     }
 }
+
+// After a scene replaced the loaded ones: the device forgets its cached state, the script
+// runtime collects, and the quality level in force is applied again last.
+TEST(PlayerStartup, AfterASceneLoadTheQualityLevelIsAppliedAgainLast)
+{
+    PlayerFixture fixture;
+    PlayerServices services = GetPlayerServices();
+    services.invalidateDeviceState = [] { Record("invalidate device state"); };
+    services.collectScriptGarbage = [] { Record("collect garbage"); };
+    services.reapplyQualityLevel = [] { Record("apply quality level"); };
+    SetPlayerServices(services);
+    PlayerAfterSceneLoad();
+    EXPECT_EQ(s_Events, (std::vector<std::string>{ "invalidate device state", "collect garbage", "apply quality level" }));
+}

@@ -272,6 +272,15 @@ void InvalidateDeviceState()
         device->InvalidateState();
 }
 
+// The level in force is applied again after every scene load (the load may have brought
+// textures that must follow the level's texture settings).
+void ReapplyQualityLevel()
+{
+    if (QualitySettings* quality = GetQualitySettingsIfExists())
+        quality->ApplySettings();
+}
+int32_t ReadIntPreference(const char* key, int32_t defaultValue) { return PlayerPrefsStore::GetInt(core::string(key), defaultValue); }
+
 void TimeLevelLoaded()
 {
     if (TimeManager* time = GetTimeManagerIfExists())
@@ -486,6 +495,12 @@ void InstallPlayerEngineServices()
     // Received notifications and the push registration's result land in the engine's queues.
     InstallNotificationReceivers();
 
+    // The stored quality preference overrides the stored level; the texture and LOD entries
+    // stay with their owners, which install them beside this one.
+    QualitySettingsServices quality = GetQualitySettingsServices();
+    quality.readIntPreference = &ReadIntPreference;
+    SetQualitySettingsServices(quality);
+
     RuntimeInitializeOnLoadServices initialize;
     initialize.callStaticMethod = &CallStaticScriptMethod;
     SetRuntimeInitializeOnLoadServices(initialize);
@@ -504,6 +519,7 @@ void InstallPlayerEngineServices()
     player.cleanupEngine = &CleanupEngine;
     player.setTimePaused = &SetTimePaused;
     player.invalidateDeviceState = &InvalidateDeviceState;
+    player.reapplyQualityLevel = &ReapplyQualityLevel;
     player.collectScriptGarbage = [] {
         if (ScriptRuntimeIsStarted())
             CollectScriptGarbage();
