@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/BehaviourGUIPass.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/CanvasModule.h"
@@ -45,8 +46,10 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -287,6 +290,9 @@ void TimeLevelLoaded()
         time->DidChangeLevel();
 }
 
+// ---- Shutdown -----------------------------------------------------------------------------------
+void TearDownBehavioursOnShutdown() { TearDownScriptBehavioursForShutdown(); }
+
 // ---- Quit -------------------------------------------------------------------------------------
 // The quit request lives in the input manager's two flags, as the script call to quit sets them.
 void RequestQuitFlags()
@@ -428,6 +434,31 @@ void DestroyDevice()
 
 using namespace playerengineservices_detail;
 
+std::vector<int32_t> TearDownScriptBehavioursForShutdown()
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(MonoBehaviour::GetTypeStatic(), found);
+    std::vector<int32_t> ids;
+    for (Object* object : found)
+        ids.push_back(object->GetInstanceID());
+    // Equal orders keep the instance-ID order the search gave.
+    std::stable_sort(ids.begin(), ids.end(), &CompareExecutionOrder);
+    std::vector<int32_t> tornDown;
+    std::unordered_set<int32_t> done;
+    for (int32_t id : ids)
+    {
+        // A script's disable call may destroy other behaviours: each is looked up again.
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(id));
+        if (behaviour == nullptr || !done.insert(id).second)
+            continue;
+        tornDown.push_back(id);
+        if (behaviour->WillUnloadScriptObject())
+            if (MonoBehaviour* still = dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(id)))
+                still->ReleaseScriptInstance();
+    }
+    return tornDown;
+}
+
 void AddScriptClassRegistration(void (*registerClasses)())
 {
     for (int32_t i = 0; i < s_ScriptRegistrationCount; ++i)
@@ -529,6 +560,8 @@ void InstallPlayerEngineServices()
     player.quitFlagsStillSet = &QuitFlagsStillSet;
     player.stopForQuit = &ReleaseCursor;
     player.shutdownScriptRuntime = &StopScripts;
+    player.tearDownScriptBehaviours = &TearDownBehavioursOnShutdown;
+    player.destroyFileSystem = &DestroyFileSystem;
     player.isValidState = &DeviceValid;
     player.isInsideFrame = &DeviceInsideFrame;
     player.beginFrame = &DeviceBeginFrame;
