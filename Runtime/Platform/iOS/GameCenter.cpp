@@ -441,6 +441,43 @@ size_t GameCenterQueuedCallbackCount()
     return q.entries.size();
 }
 
+namespace gamecenter_detail
+{
+void (*s_Presenter)(const std::shared_ptr<gamekit::AuthenticationViewController>&) = nullptr;
+// The sign-in screen while it is presented: kept here too, so that it lives until the player
+// answers it even when no shell holds it.
+std::shared_ptr<gamekit::AuthenticationViewController> s_SignInScreen;
+
+// Both sign-in forms end here. With a screen the player must sign in on it: it goes onto the
+// application's root view controller and the player loses focus until it is gone.
+void AuthenticateHandler(const std::shared_ptr<gamekit::AuthenticationViewController>& screen, const gamekit::Error& error)
+{
+    State& st = GetStateRaw();
+    if (screen != nullptr)
+    {
+        s_SignInScreen = screen;
+        if (s_Presenter != nullptr)
+            s_Presenter(screen);
+        else
+            screen->MarkPresented(nullptr); // no shell: presented on nothing, still the player's to answer
+        st.authViewPresented = true;
+        SetPlayerFocus(false);
+        return;
+    }
+    if (st.authViewPresented)
+    {
+        SetPlayerFocus(true);
+        st.authViewPresented = false;
+    }
+    // Released after the player's answer has run its course (this may run inside its call).
+    std::shared_ptr<gamekit::AuthenticationViewController> answered = std::move(s_SignInScreen);
+    if (gamekit::LocalPlayerIsAuthenticated())
+        Queued("AuthenticateCallbackWrapper", { IntArg(1), TextArg(nullptr) });
+    else
+        Queued("AuthenticateCallbackWrapper", { IntArg(0), TextArg(error ? &*error : nullptr) });
+}
+} // namespace gamecenter_detail
+
 void ResetGameCenterBridge()
 {
     gamekit::WaitUntilIdle();
@@ -457,6 +494,7 @@ void ResetGameCenterBridge()
     s.localUserImage.Reset();
     s.showDefaultAchievementBanner = false;
     s.authViewPresented = false;
+    gcbridge::s_SignInScreen.reset();
     s.shownScreen = 0;
     delete s.progressCache;
     s.progressCache = nullptr;
@@ -476,20 +514,19 @@ void GameCenterAuthenticate()
         gcbridge::Direct("AuthenticateCallbackWrapper", { gcbridge::IntArg(1), gcbridge::TextArg(nullptr) });
         return;
     }
-    gamekit::Authenticate([](const gamekit::Error& error) {
-        // The stand-in hands over no sign-in screen, so the handler's "without a view" branch runs.
-        gcbridge::State& st = gcbridge::GetStateRaw();
-        if (st.authViewPresented)
-        {
-            SetPlayerFocus(true);
-            st.authViewPresented = false;
-        }
-        if (gamekit::LocalPlayerIsAuthenticated())
-            gcbridge::Queued("AuthenticateCallbackWrapper", { gcbridge::IntArg(1), gcbridge::TextArg(nullptr) });
-        else
-            gcbridge::Queued("AuthenticateCallbackWrapper", { gcbridge::IntArg(0), gcbridge::TextArg(error ? &*error : nullptr) });
-    });
+    if (gamekit::AuthenticateHandlerAvailable())
+        gamekit::SetAuthenticateHandler(&gcbridge::AuthenticateHandler);
+    else
+        gamekit::Authenticate([](const gamekit::Error& error) { gcbridge::AuthenticateHandler(nullptr, error); });
 }
+
+void SetGameCenterScreenPresenter(void (*present)(const std::shared_ptr<gamekit::AuthenticationViewController>& screen))
+{
+    gcbridge::s_Presenter = present;
+}
+
+bool GameCenterSignInScreenPresented() { return gcbridge::GetStateRaw().authViewPresented; }
+std::shared_ptr<gamekit::AuthenticationViewController> GetGameCenterSignInScreen() { return gcbridge::s_SignInScreen; }
 
 bool GameCenterAuthenticated()
 {
