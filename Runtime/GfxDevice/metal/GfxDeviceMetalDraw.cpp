@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <algorithm>
@@ -56,6 +57,35 @@ mtl::VertexFormat VertexFormatFor(const ChannelInfo& c)
 }
 
 const ChannelInfo kDefaultChannel = { 4, 0, kChannelFormatFloat, 4 };
+
+// A property sheet as the source of a value stream: a parameter takes the sheet's property of
+// its own name and kind (floats for scalars, vectors for vectors, matrices for matrices).
+class SheetValueSource : public ParamValueSource
+{
+public:
+    explicit SheetValueSource(const ShaderPropertySheet& sheet) : m_Sheet(sheet) {}
+    int GetValue(int nameID, const ValueParameter& param, const uint8_t** data) override
+    {
+        const ShaderPropertyKind kind = (param.flags & 1) ? kShaderPropMatrix : (param.columns > 1 ? kShaderPropVector : kShaderPropFloat);
+        const int index = m_Sheet.FindProperty(nameID, kind);
+        if (index < 0)
+            return 0;
+        *data = reinterpret_cast<const uint8_t*>(m_Sheet.GetValues(index));
+        return m_Sheet.GetProperty(index).arraySize;
+    }
+    TextureID GetTexture(int nameID) override
+    {
+        const int index = m_Sheet.FindProperty(nameID, kShaderPropTexture);
+        if (index < 0)
+            return 0;
+        TextureID id = 0;
+        std::memcpy(&id, m_Sheet.GetValues(index), sizeof(id));
+        return id;
+    }
+
+private:
+    const ShaderPropertySheet& m_Sheet;
+};
 
 // Channels 0-7 of the mask, stopping once no higher bit is left.
 template<class F> void ForEachMaskedChannel(uint32_t mask, F&& f)
@@ -704,6 +734,23 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount]
             WriteParameters(stage, *m_Layouts[stage], parameterBuffers[stage]);
     RebuildBuiltinTable();
     m_ChangeMask |= 3; // a fresh block has not seen the camera matrices yet
+}
+
+void GfxDeviceMetal::SetShaderValuesByCopy(const ShaderPropertySheet& sheet)
+{
+    if (sheet.IsEmpty())
+        return;
+    EnsureRenderPass();
+    SheetValueSource source(sheet);
+    std::vector<uint8_t> values;
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+    {
+        if (m_Programs[stage] == nullptr || m_Layouts[stage] == nullptr)
+            continue;
+        values.clear();
+        WriteParamValuesFromSheet(*m_Layouts[stage], source, values);
+        WriteParameters(stage, *m_Layouts[stage], values.data());
+    }
 }
 
 bool GfxDeviceMetal::HasActiveProgram(ShaderType stage) { return stage >= 0 && stage < kShaderTypeCount && m_Programs[stage] != nullptr; }
