@@ -325,6 +325,8 @@ public:
     // only what changed.
     void BindBuffer(int kind, mtl::Buffer* buffer, size_t offset, int slot);
     bool BindTexture(int stage, int textureSlot, int samplerSlot, TextureID texture);
+    // BindTexture, falling back to the built-in default texture when the ID has no record.
+    void BindTextureOrDefault(int stage, int textureSlot, int samplerSlot, TextureID texture);
     void BindComputeBuffer(ComputeBufferID buffer, int slot, int kind, bool writes);
     // The stand-in of the default vertex stream (four floats 1.0) for channels no stream has.
     mtl::Buffer* GetDefaultStreamBuffer() const { return m_DefaultStream; }

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DefaultTexture.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
@@ -258,6 +259,18 @@ bool GfxDeviceMetal::BindTexture(int stage, int textureSlot, int samplerSlot, Te
     return true;
 }
 
+// A texture ID without a record (not uploaded yet, or destroyed) samples the built-in default
+// texture, so that the shader never reads whatever the slot held before.
+void GfxDeviceMetal::BindTextureOrDefault(int stage, int textureSlot, int samplerSlot, TextureID texture)
+{
+    if (!BindTexture(stage, textureSlot, samplerSlot, texture))
+    {
+        const TextureID fallback = GetDefaultTextureId();
+        if (fallback != 0 && fallback != texture)
+            BindTexture(stage, textureSlot, samplerSlot, fallback);
+    }
+}
+
 void GfxDeviceMetal::SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings)
 {
     if (stage < 0 || stage >= kShaderTypeCount || bindings == nullptr)
@@ -270,7 +283,7 @@ void GfxDeviceMetal::SetTextures(ShaderType stage, int count, const GfxTextureBi
         if (b.unit >= 32)
             continue;
         if (m_RebindTextures || m_BoundTextures[stage][b.unit] != b.textureID)
-            BindTexture(stage, static_cast<int>(b.unit), static_cast<int>(b.unit), b.textureID);
+            BindTextureOrDefault(stage, static_cast<int>(b.unit), static_cast<int>(b.unit), b.textureID);
         m_BoundTextures[stage][b.unit] = b.textureID;
     }
 }
@@ -485,7 +498,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclarationMetal* declaration, cons
         for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
             for (int slot = 0; slot < 32; ++slot)
                 if (m_BoundTextures[stage][slot] != 0)
-                    BindTexture(stage, slot, slot, m_BoundTextures[stage][slot]);
+                    BindTextureOrDefault(stage, slot, slot, m_BoundTextures[stage][slot]);
         m_RebindTextures = false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Runtime/GfxDevice/DefaultTexture.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>
@@ -495,6 +496,60 @@ TEST(GfxDeviceMetalDraw, ASheetSetByCopyChangesOnlyTheValuesItHolds)
     EXPECT_EQ(textures.back()->ints[0], 3);
     scene.device->PresentFrame();
     scene.device->DeleteTexture(texture);
+}
+
+TEST(GfxDeviceMetalDraw, ATextureWithoutARecordSamplesTheDefaultTexture)
+{
+    mtl::AutoreleasePool pool;
+    enum Bound { kOwn, kDefault, kNothing };
+    struct Case
+    {
+        const char* name;
+        bool uploaded;      // the bound ID has a texture
+        bool deletedLater;  // ... deleted before the next pass rebinds it
+        bool defaultExists; // the texture classes have handed down their default texture
+        Bound atBind, atRebind;
+    };
+    const Case cases[] = {
+        { "an uploaded texture binds itself", true, false, true, kOwn, kOwn },
+        { "an ID never uploaded binds the default", false, false, true, kDefault, kDefault },
+        { "a texture deleted since binds the default at the rebind", true, true, true, kOwn, kDefault },
+        { "no default texture yet: nothing is bound", false, false, false, kNothing, kNothing },
+    };
+    const uint8_t texel[4] = { 9, 9, 9, 9 };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawScene scene;
+        const TextureID own = CreateTextureIDGlobal(), fallback = CreateTextureIDGlobal();
+        if (c.uploaded)
+            scene.device->UploadTexture2D(own, kTexDim2D, texel, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
+        scene.device->UploadTexture2D(fallback, kTexDim2D, texel, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
+        SetDefaultTextureId(c.defaultExists ? fallback : 0);
+        const void* ownNative = scene.device->GetNativeTextureHandle(own);
+        const void* fallbackNative = scene.device->GetNativeTextureHandle(fallback);
+        auto expected = [&](Bound b) { return b == kOwn ? ownNative : b == kDefault ? fallbackNative : nullptr; };
+        auto lastBound = [&]() -> const void* {
+            auto sets = Find(scene.Render(), "setFragmentTexture:atIndex:");
+            return sets.empty() ? nullptr : sets.back()->objects[0];
+        };
+
+        scene.SetShaders();
+        const GfxTextureBinding binding{ 5, 5, own };
+        scene.device->SetTextures(kShaderFragment, 1, &binding);
+        EXPECT_EQ(lastBound(), expected(c.atBind));
+        if (c.deletedLater)
+            scene.device->DeleteTexture(own);
+        // A new pass invalidates the bindings: the next draw binds the slot again.
+        scene.device->EndRenderPass();
+        scene.SetShaders();
+        scene.Draw();
+        EXPECT_EQ(lastBound(), expected(c.atRebind));
+        scene.device->PresentFrame();
+        SetDefaultTextureId(0);
+        scene.device->DeleteTexture(own);
+        scene.device->DeleteTexture(fallback);
+    }
 }
 
 TEST(GfxDeviceMetalDraw, ParameterTypesAreConvertedIntoTheConstantBuffer)
