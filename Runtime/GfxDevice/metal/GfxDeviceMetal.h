@@ -16,7 +16,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The application shell's side of Metal rendering: its device, the command queue of its main
@@ -370,7 +372,13 @@ private:
     void WaitForWriter(BufferMetal* buffer, mtl::CommandBuffer*& writer);
     void ReleaseComputeBuffer(BufferMetal* buffer);
     TextureMetal* TextureRecord(TextureID id);
+    // The ID's record, taken from the texture pool and registered when it has none; null when
+    // the map cannot keep it.
     TextureMetal* EnsureTextureRecord(TextureID id);
+    // The map operations: replace (or register) the ID's texture, keeping its sampler bytes;
+    // release its texture and give its record back to the pool.
+    void RegisterTexture(TextureID id, mtl::Texture* texture);
+    void RemoveTexture(TextureID id);
     mtl::Texture* NewSurfaceTexture(const RenderSurfaceBase& surface, mtl::PixelFormat format, uint32_t samples);
     void WriteParameters(int stage, const ProgramParamLayout& layout, const uint8_t* values);
     void RebuildBuiltinTable();
@@ -444,7 +452,8 @@ private:
     } m_Uploads;
     void CountUpload(const GfxBuffer* buffer, size_t bytes);
     void ReplaceBufferStorage(BufferMetal* buffer, bool keepContents);
-    std::vector<TextureMetal*> m_OwnedRecords;
+    std::mutex m_OwnedTexturesLock;
+    std::unordered_set<TextureID> m_OwnedTextures; // IDs whose records this device registered
 };
 
 // The Metal device on the executing thread (null when none exists).

@@ -443,9 +443,7 @@ bool GfxDeviceMetal::CreateColorSurfaceOnDevice(RenderSurfaceBase* surface, Rend
         s->texture = NewSurfaceTexture(*s, pf, samples);
     if (s->texture != nullptr && s->textureID != 0)
     {
-        TextureMetal* record = EnsureTextureRecord(s->textureID);
-        mtl::SafeRelease(record->texture);
-        record->texture = mtl::Retained(s->samples > 1 ? s->texture : s->texture);
+        RegisterTexture(s->textureID, s->texture);
     }
     if (s->samples > 1 && s->texture != nullptr)
     {
@@ -625,10 +623,7 @@ void GfxDeviceMetal::ResolveColorTarget(RenderSurfaceBase* source, RenderSurface
     dst->texture = src->resolveTexture;
     if (dst->textureID != 0)
     {
-        TextureMetal* record = EnsureTextureRecord(dst->textureID);
-        mtl::Retained(dst->texture);
-        mtl::SafeRelease(record->texture);
-        record->texture = dst->texture;
+        RegisterTexture(dst->textureID, dst->texture);
     }
 }
 
