@@ -466,6 +466,11 @@ struct MetalFrameStatistics
     int32_t drawCalls, batches, triangles, vertices;
     int32_t vertexUploads, vertexUploadBytes, indexUploads, indexUploadBytes;
 };
+// The player's frame-timing record, the eight words a present's statistics start with: frame
+// count, render frame count, delta time, unscaled delta time, smooth delta time, time scale
+// (floats as their bits) and the real time since start-up (a double over two words). All zero
+// while there is no time manager. The shell installs it as the frameTiming hook.
+void GetPlayerFrameTiming(uint32_t words[8]);
 // Device creation's Metal branch: null when the shell has no Metal device.
 GfxDeviceMetal* CreateGfxDeviceMetal();
 // The executing device's current command buffer (autoreleased), for the shell's present.
