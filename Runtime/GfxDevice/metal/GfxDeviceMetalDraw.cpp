@@ -59,35 +59,6 @@ mtl::VertexFormat VertexFormatFor(const ChannelInfo& c)
 
 const ChannelInfo kDefaultChannel = { 4, 0, kChannelFormatFloat, 4 };
 
-// A property sheet as the source of a value stream: a parameter takes the sheet's property of
-// its own name and kind (floats for scalars, vectors for vectors, matrices for matrices).
-class SheetValueSource : public ParamValueSource
-{
-public:
-    explicit SheetValueSource(const ShaderPropertySheet& sheet) : m_Sheet(sheet) {}
-    int GetValue(int nameID, const ValueParameter& param, const uint8_t** data) override
-    {
-        const ShaderPropertyKind kind = (param.flags & 1) ? kShaderPropMatrix : (param.columns > 1 ? kShaderPropVector : kShaderPropFloat);
-        const int index = m_Sheet.FindProperty(nameID, kind);
-        if (index < 0)
-            return 0;
-        *data = reinterpret_cast<const uint8_t*>(m_Sheet.GetValues(index));
-        return m_Sheet.GetProperty(index).arraySize;
-    }
-    TextureID GetTexture(int nameID) override
-    {
-        const int index = m_Sheet.FindProperty(nameID, kShaderPropTexture);
-        if (index < 0)
-            return 0;
-        TextureID id = 0;
-        std::memcpy(&id, m_Sheet.GetValues(index), sizeof(id));
-        return id;
-    }
-
-private:
-    const ShaderPropertySheet& m_Sheet;
-};
-
 // Channels 0-7 of the mask, stopping once no higher bit is left.
 template<class F> void ForEachMaskedChannel(uint32_t mask, F&& f)
 {
@@ -754,7 +725,7 @@ void GfxDeviceMetal::SetShaderValuesByCopy(const ShaderPropertySheet& sheet)
     if (sheet.IsEmpty())
         return;
     EnsureRenderPass();
-    SheetValueSource source(sheet);
+    ShaderPropertySheetValueSource source(sheet);
     std::vector<uint8_t> values;
     for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
     {
