@@ -473,20 +473,23 @@ int32_t MonoBehaviour::DelayedStartCall(Object* object, void*)
     return 1;
 }
 
-void MonoBehaviour::CallUpdateMethod(int32_t slot)
+// Out of the per-frame body: runs once per behaviour. False when the behaviour did not survive.
+bool MonoBehaviour::RunStartBeforeUpdate(ScriptObject* target)
+{
+    ScriptRef<ScriptObject> instance(target);
+    RunStartIfDue();
+    return Survived(target);
+}
+
+inline void MonoBehaviour::CallUpdateMethod(int32_t slot)
 {
     if (m_ScriptCache == nullptr || m_ScriptCache->isStateMachineBehaviour)
         return;
     ScriptObject* target = GetInstance();
     if (target == nullptr)
         return;
-    if (!m_DidStart)
-    {
-        ScriptRef<ScriptObject> instance(target);
-        RunStartIfDue();
-        if (!Survived(target))
-            return;
-    }
+    if (!m_DidStart && !RunStartBeforeUpdate(target))
+        return;
     ScriptMethod* method = GetMethod(slot);
     // A behaviour added to its managers has an active game object (deactivation removes it
     // first), so the game object itself is only asked otherwise.
@@ -498,11 +501,15 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
     ScriptRef<ScriptException> exception;
     {
         ScriptCallScope scope;
-        ScriptRuntimeInvoke(method, target, nullptr, &exception);
+        ScriptRuntimeInvokeForEffect(method, target, &exception);
     }
     if (exception)
         LogScriptException(exception.Get(), instanceID);
 }
+
+void MonoBehaviour::Update() { CallUpdateMethod(kSlotUpdate); }
+void MonoBehaviour::FixedUpdate() { CallUpdateMethod(kSlotFixedUpdate); }
+void MonoBehaviour::LateUpdate() { CallUpdateMethod(kSlotLateUpdate); }
 
 int32_t MonoBehaviour::RunOnGUI(int32_t first, int32_t second, int32_t third)
 {
