@@ -884,6 +884,17 @@ void MonoBehaviour::SetScriptClass(ScriptClass* klass, ScriptObject* instance)
     ChangeScriptClass(klass, instance);
 }
 
+void MonoBehaviour::SetScriptFromLoader(int32_t scriptInstanceID, MonoScript* script)
+{
+    m_Script = scriptInstanceID;
+    ScriptClass* klass = script != nullptr ? script->GetScriptClass() : nullptr;
+    if (klass == nullptr || m_ScriptCache != nullptr)
+        return;
+    // The script may still be queued (not reachable by its ID): it is handed in directly, so
+    // the cache gets its execution order.
+    RebuildScriptInstance(klass, nullptr, script);
+}
+
 void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
 {
     if (PPtr<MonoScript>::Dereference(source.m_Script) == nullptr)
@@ -1124,7 +1135,11 @@ ExecutionOrderEntry* GetExecutionOrderEntry(const RuntimeTypeInfo* type)
 
 int32_t GetExecutionOrderOfObject(int32_t instanceID)
 {
-    Object* object = DereferenceInstanceID(instanceID);
+    return GetScriptExecutionOrder(DereferenceInstanceID(instanceID));
+}
+
+int32_t GetScriptExecutionOrder(Object* object)
+{
     if (object == nullptr)
         return 0;
     if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(object))

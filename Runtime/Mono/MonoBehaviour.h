@@ -88,6 +88,10 @@ public:
     // Binding to a script class.
     void SetScript(int32_t scriptInstanceID, ScriptObject* instance = nullptr);
     void SetScriptClass(ScriptClass* klass, ScriptObject* instance = nullptr);
+    // The loader's set-script step for a freshly produced behaviour, before its fields are read:
+    // it records the script and, when the script (live or still queued) has its class, binds
+    // the class; otherwise the read binds it once the script is there.
+    void SetScriptFromLoader(int32_t scriptInstanceID, MonoScript* script);
     void CopyScriptFrom(const MonoBehaviour& source);
     void ChangeScriptClass(ScriptClass* klass, ScriptObject* instance);
     void RebuildScriptInstance(ScriptClass* klass, ScriptObject* instance, MonoScript* script);
@@ -185,6 +189,8 @@ void CreateExecutionOrderTable();
 void DestroyExecutionOrderTable();
 ExecutionOrderEntry* GetExecutionOrderEntry(const RuntimeTypeInfo* type);
 int32_t GetExecutionOrderOfObject(int32_t instanceID);
+// A script behaviour: its script's order; another object: its type's entry; 0 without one.
+int32_t GetScriptExecutionOrder(Object* object);
 bool CompareExecutionOrder(int32_t a, int32_t b);
 
 // The animation module's binding of the enabled flag ("m_Enabled").
