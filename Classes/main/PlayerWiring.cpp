@@ -13,6 +13,7 @@
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
@@ -259,6 +260,9 @@ void WirePlayer(const PlayerWiringOptions& options)
         gl.present = [](const GfxDeviceStats&) { NotifyFramePresent(); };
     if (gl.linearColorSpace == nullptr)
         gl.linearColorSpace = &EngineSRGBRequested;
+    // Metal's present statistics start with the player's frame timing.
+    if (GetMetalShellServices().frameTiming == nullptr)
+        GetMetalShellServices().frameTiming = &GetPlayerFrameTiming;
 
     // Headless, the window keeps what it is given too, so that a screenshot can be taken.
     if (options.windowed || !options.screenshotPath.empty())
