@@ -25,6 +25,8 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterScreenBindings,
     &RegisterTouchScreenKeyboardBindings,
     &RegisterTimeBindings,
+    &RegisterApplicationBindings,
+    &RegisterGLBindings,
     &RegisterQuaternionBindings,
     &RegisterMathfBindings,
     &RegisterRandomBindings,
