@@ -205,6 +205,7 @@ TEST(EngineShellCalls, TheSignInScreenIsPresentedOnTheRootViewControllerUntilThe
     EXPECT_TRUE(screen->IsDismissed());
     EXPECT_TRUE(gamekit::LocalPlayerIsAuthenticated());
     EXPECT_EQ(s_Order, (std::vector<std::string>{ "OnApplicationFocus false (screen up)", "OnApplicationFocus true (screen gone)" }));
+    gamekit::WaitUntilIdle(); // the photo load comes before the result
     EXPECT_EQ(GameCenterQueuedCallbackCount(), 1u);
 
     SetAppController(nullptr);

@@ -30,6 +30,7 @@ struct State
     std::map<std::string, Achievement> achievements;
     std::vector<Score> scores;
     Error nextFailure;
+    std::map<std::string, Photo> photos;
     bool authenticateHandlerCall = true;
     bool signInNeedsScreen = false;
     AuthenticateHandler authenticateHandler;
@@ -278,6 +279,7 @@ void ResetStandIn()
     s.achievements.clear();
     s.scores.clear();
     s.nextFailure.reset();
+    s.photos.clear();
     s.authenticateHandlerCall = true;
     s.signInNeedsScreen = false;
     s.authenticateHandler = nullptr;
@@ -384,6 +386,34 @@ void SetAuthenticateHandler(AuthenticateHandler handler)
             error = SignInLocked(s);
         }
         handler(nullptr, error);
+    });
+}
+
+void SetPlayerPhoto(const std::string& playerID, const Photo& photo)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    if (photo.png.empty())
+        GetState().photos.erase(playerID);
+    else
+        GetState().photos[playerID] = photo;
+}
+
+void LoadPhoto(const std::string& playerID, int32_t, std::function<void(const std::optional<Photo>&, const Error&)> completion)
+{
+    GetWorker().Post([playerID, completion = std::move(completion)] {
+        std::optional<Photo> photo;
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            auto found = s.photos.find(playerID);
+            if (found != s.photos.end())
+                photo = found->second;
+            else if (!error)
+                error = std::string("The player has no photo");
+        }
+        completion(photo, error);
     });
 }
 

@@ -137,7 +137,20 @@ void SetAuthenticateHandlerAvailable(bool available);
 bool AuthenticateHandlerAvailable();
 void SetSignInNeedsScreen(bool needs);
 
+// A player's photo: its size in points and its PNG encoding.
+struct Photo
+{
+    double width = 0;
+    double height = 0;
+    std::vector<uint8_t> png;
+};
+// The photo the player with the ID has; an empty PNG removes it.
+void SetPlayerPhoto(const std::string& playerID, const Photo& photo);
+
 // ---- Requests (completions on the worker thread) -----------------------------------------------
+// The player's photo (size 0 the small one, 1 the normal; both are the one photo here); no
+// photo and an error when the player has none.
+void LoadPhoto(const std::string& playerID, int32_t size, std::function<void(const std::optional<Photo>&, const Error&)> completion);
 void LoadFriendPlayers(std::function<void(const std::vector<Player>&, const Error&)> completion);
 // The older call: the friends' player identifiers only.
 void LoadFriendIDs(std::function<void(const std::vector<std::string>&, const Error&)> completion);

@@ -123,5 +123,6 @@ TEST(GameCenterSignIn, WithoutAPresenterTheScreenIsStillThePlayersToAnswer)
     EXPECT_EQ(GetGameCenterSignInScreen(), nullptr);
     EXPECT_FALSE(GameCenterSignInScreenPresented());
     EXPECT_TRUE(GetPlayerFocus());
+    gamekit::WaitUntilIdle(); // the photo load comes before the result
     EXPECT_EQ(GameCenterQueuedCallbackCount(), 1u);
 }

@@ -42,6 +42,7 @@
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
+#include "Runtime/Textures/Textures.h"
 #include "Runtime/Transform/TransformTransfer.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -506,6 +507,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterMonoTypes);
     AddClassRegistrationFunction(&RegisterSettingsClasses);
     AddClassRegistrationFunction(&RegisterCameraClasses);
+    AddClassRegistrationFunction(&RegisterTextureClasses);
 
     // Field lists that live above the classes they describe.
     InstallTransformTransfers();
