@@ -759,6 +759,20 @@ void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
         record->texture->SetLabel(name);
 }
 
+void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    if (s == nullptr || name == nullptr || (s->flags & kSurfaceCreateNeverUsed))
+        return;
+    // A colour surface: its texture and resolve texture; a depth surface: depth, stencil and
+    // both resolve textures.
+    mtl::Texture* const textures[] = { s->texture, s->colorSurface ? s->resolveTexture : s->stencilTexture,
+                                       s->colorSurface ? nullptr : s->depthResolveTexture, s->colorSurface ? nullptr : s->stencilResolveTexture };
+    for (mtl::Texture* t : textures)
+        if (t != nullptr)
+            t->SetLabel(name);
+}
+
 void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
 {
     BufferMetal* b = static_cast<BufferMetal*>(buffer);

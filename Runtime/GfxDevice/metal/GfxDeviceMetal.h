@@ -261,6 +261,7 @@ public:
     void SetGlobalDepthBias(float bias, float slopeBias) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void RecreateDeviceResources() override {}
     void* GetNativeDevice() override { return m_Device; }
     void* GetNativeTextureHandle(TextureID texture) override;
