@@ -5,6 +5,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -256,9 +257,18 @@ void ImageReference::BlitImage(int32_t x, int32_t y, const ImageReference& sourc
 
 // --- Image ---------------------------------------------------------------------------------------
 
+int32_t Image::RowBytesOf(int32_t w, TextureFormat f)
+{
+    const int64_t bytes = static_cast<int64_t>(w) * GetBytesFromTextureFormat(f);
+    return bytes > INT32_MAX || bytes < INT32_MIN ? 0 : static_cast<int32_t>(bytes);
+}
+
 uint8_t* Image::AllocateBuffer(int32_t w, int32_t h, TextureFormat f)
 {
     if (!IsPlainImageFormat(f) || w < 1 || h < 1)
+        return nullptr;
+    // Row bytes are 32-bit: a row that does not fit gets no buffer rather than a wrapped size.
+    if (static_cast<int64_t>(w) * GetBytesFromTextureFormat(f) > INT32_MAX)
         return nullptr;
     const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(GetBytesFromTextureFormat(f)) * static_cast<size_t>(h);
     uint8_t* buffer = static_cast<uint8_t*>(AllocateMemory(bytes + 16, 16, kMemDefault, 0, __FILE__, __LINE__));
@@ -279,7 +289,7 @@ Image::Image(int32_t inWidth, int32_t inHeight, TextureFormat inFormat)
     format = inFormat;
     width = inWidth;
     height = inHeight;
-    rowBytes = inWidth * GetBytesFromTextureFormat(inFormat);
+    rowBytes = RowBytesOf(inWidth, inFormat);
     pixels = AllocateBuffer(inWidth, inHeight, inFormat);
 }
 
@@ -291,7 +301,7 @@ void Image::SetImage(int32_t newWidth, int32_t newHeight, TextureFormat newForma
     format = newFormat;
     width = newWidth;
     height = newHeight;
-    rowBytes = newWidth * GetBytesFromTextureFormat(newFormat);
+    rowBytes = RowBytesOf(newWidth, newFormat);
     const int64_t newSize = static_cast<int64_t>(height) * rowBytes + GetBytesFromTextureFormat(format);
     const bool describable = IsPlainImageFormat(newFormat) && newWidth > 0 && newHeight > 0;
     // The old buffer is kept only when there is one and the new description may carry pixels:
@@ -315,7 +325,7 @@ void Image::SetImage(const ImageReference& source, bool shrinkAllowed)
 void Image::ReformatImage(const ImageReference& source, int32_t newWidth, int32_t newHeight, TextureFormat newFormat, BlitMode mode)
 {
     uint8_t* buffer = AllocateBuffer(newWidth, newHeight, newFormat);
-    const int32_t newRowBytes = newWidth * GetBytesFromTextureFormat(newFormat);
+    const int32_t newRowBytes = RowBytesOf(newWidth, newFormat);
     if (buffer != nullptr)
     {
         ImageReference target(newWidth, newHeight, newRowBytes, newFormat, buffer);

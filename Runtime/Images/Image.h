@@ -79,6 +79,7 @@ public:
 
 private:
     static uint8_t* AllocateBuffer(int32_t w, int32_t h, TextureFormat f);
+    static int32_t RowBytesOf(int32_t w, TextureFormat f);
     void FreeBuffer();
 };
 

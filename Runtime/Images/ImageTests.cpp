@@ -98,6 +98,10 @@ TEST(Image, BufferLayoutAndReallocation)
 
     Image noBuffer(4, 4, kTexFormatDXT5);
     EXPECT_EQ(noBuffer.pixels, nullptr);
+    // A row too long for 32-bit row bytes: no buffer, no wrapped size.
+    Image tooWide(0x10000000, 1, kTexFormatRGBAFloat);
+    EXPECT_EQ(tooWide.pixels, nullptr);
+    EXPECT_EQ(tooWide.rowBytes, 0);
 
     // Smaller without permission to shrink: same buffer, contents kept.
     Image big(8, 8, kTexFormatRGBA32);
