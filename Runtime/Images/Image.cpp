@@ -317,6 +317,14 @@ void Image::SetImage(const ImageReference& source, bool shrinkAllowed)
 {
     if (&source == static_cast<const ImageReference*>(this))
         return;
+    // A view into this image's own pixels (a clip of it, say) would be read after a
+    // reallocation freed them: build the new buffer first instead.
+    if (pixels != nullptr && source.pixels != nullptr && source.pixels >= pixels &&
+        source.pixels < pixels + static_cast<size_t>(height) * static_cast<size_t>(rowBytes) + 16)
+    {
+        ReformatImage(source, source.width, source.height, source.format, kBlitCopy);
+        return;
+    }
     SetImage(source.width, source.height, source.format, shrinkAllowed);
     if (IsValidImage() && source.IsValidImage())
         BlitImage(source, kBlitCopy);

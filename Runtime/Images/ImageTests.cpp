@@ -140,6 +140,15 @@ TEST(Image, SetImageCopiesAndReformatKeepsContent)
     copy.SetImage(copy, false); // itself: nothing happens
     EXPECT_EQ(std::memcmp(copy.pixels, source.pixels, 64), 0);
 
+    // A clip of its own pixels: the new content is read before the old buffer goes.
+    Image own(4, 4, kTexFormatRGBA32);
+    FillGradient(own);
+    own.SetImage(own.ClipImage(2, 1, 2, 3), true);
+    ASSERT_TRUE(own.IsValidImage());
+    EXPECT_EQ(own.width, 2);
+    EXPECT_EQ(PixelAt(own, 0, 0)[0], 2);
+    EXPECT_EQ(PixelAt(own, 1, 2)[1], 3);
+
     // Into itself at another size and format: the content is scaled, not lost.
     copy.ReformatImage(2, 2, kTexFormatRGB24, kBlitNearest);
     ASSERT_TRUE(copy.IsValidImage());
