@@ -1,11 +1,21 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/UI/OrvexView.h"
+#include "Classes/UI/OrvexViewControllerBaseiOS.h"
+#include "Platform/GameKit/GameKit.h"
+#include "Runtime/Platform/iOS/GameCenter.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Platform/UIKit/NotificationCenter.h"
 #include "Platform/UIKit/Window.h"
+#include "Platform/UserNotifications/UserNotifications.h"
+#include "Runtime/Platform/iOS/LocalNotifications.h"
+#include "Runtime/Platform/iOS/RemoteNotifications.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace engineshellcallstests
@@ -92,5 +102,117 @@ TEST(EngineShellCalls, AnotherFingerLiftingKeepsAHeldTouchAlive)
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(moving, 1);
     EXPECT_EQ(cancelled, 0);
+}
+
+// What the platform delivers (a local notification presented, a remote payload, the push
+// registration's token and its failure) reaches the application delegate's entries: each is
+// posted for native plugins, then lands in the engine's queues. Without a delegate it goes to
+// the queues directly.
+TEST(EngineShellCalls, NotificationsReachTheEngineThroughTheApplicationDelegate)
+{
+    EngineCallsScope scope;
+    ResetNotificationQueuesForTests();
+    auto controller = std::make_unique<OrvexAppController>();
+    SetAppController(controller.get());
+    const std::vector<std::string> names = { "kOrvexDidReceiveLocalNotification", "kOrvexDidReceiveRemoteNotification",
+                                             "kOrvexDidRegisterForRemoteNotificationsWithDeviceToken",
+                                             "kOrvexDidFailToRegisterForRemoteNotificationsWithError" };
+    std::vector<std::string> posted;
+    for (const std::string& name : names)
+        uikit::NotificationCenter::Default().AddObserver(&posted, name.c_str(), [&](const uikit::Notification& n) {
+            posted.push_back(n.name);
+            EXPECT_EQ(n.object, controller.get());
+        });
+
+    usernotifications::LocalNotification local;
+    local.alertBody = "Wake up";
+    usernotifications::PresentLocalNotificationNow(local);
+    ASSERT_TRUE(usernotifications::InjectRemoteNotification(R"({"aps":{"alert":"Hi","badge":3},"id":7})"));
+    usernotifications::InjectDeviceToken({ 1, 2, 3 });
+    usernotifications::InjectRegistrationError(std::nullopt);
+
+    EXPECT_EQ(posted, names);
+    EXPECT_EQ(GetReceivedLocalNotificationCount(), 1);
+    ASSERT_EQ(GetRemoteNotificationCount(), 1);
+    std::unique_ptr<RemoteNotification> remote(CopyRemoteNotification(0));
+    ASSERT_NE(remote, nullptr);
+    EXPECT_STREQ(GetRemoteAlertBody(*remote), "Hi");
+    EXPECT_EQ(remote->applicationIconBadgeNumber, 3);
+    DestroyRemoteNotification(*remote);
+    EXPECT_EQ(GetRemoteNotificationDeviceToken(), (std::vector<uint8_t>{ 1, 2, 3 }));
+    EXPECT_STREQ(GetRemoteNotificationRegistrationError().c_str(), "unknown error");
+
+    SetAppController(nullptr);
+    ASSERT_TRUE(usernotifications::InjectRemoteNotification(R"({"aps":{"alert":"Later"}})"));
+    EXPECT_EQ(GetRemoteNotificationCount(), 2) << "queued without a delegate";
+    EXPECT_EQ(posted.size(), names.size()) << "nothing posted without a delegate";
+
+    uikit::NotificationCenter::Default().RemoveObserver(&posted);
+    usernotifications::ResetStandIn();
+    ResetNotificationQueuesForTests();
+}
+
+// An application delegate with a root view controller and its view, as the launch leaves them.
+struct ControllerWithRoot : OrvexAppController
+{
+    ControllerWithRoot()
+    {
+        root.SetView(&rootView);
+        m_RootController = &root;
+    }
+    OrvexDefaultViewController root;
+    uikit::ResponderView rootView{ uikit::Rect{ 0, 0, 320, 480 } };
+};
+
+// The platform's sign-in screen is presented on the root view controller, its view over the
+// root's, while the player loses focus; signing in on it dismisses it before the focus comes back.
+TEST(EngineShellCalls, TheSignInScreenIsPresentedOnTheRootViewControllerUntilThePlayerAnswers)
+{
+    EngineCallsScope scope;
+    gamekit::ResetStandIn();
+    ResetGameCenterBridge();
+    ResetPlayerStateForTests();
+    const PlayerServices savedPlayer = GetPlayerServices();
+    static std::vector<std::string> s_Order;
+    static ControllerWithRoot* s_Delegate = nullptr;
+    s_Order.clear();
+    PlayerServices player;
+    player.buildSettingsLoaded = [] { return true; };
+    player.sendMessageToEveryone = [](const char* message, bool, bool focused) {
+        const bool presented = s_Delegate->root.PresentedViewController() != nullptr;
+        s_Order.push_back(std::string(message) + (focused ? " true" : " false") + (presented ? " (screen up)" : " (screen gone)"));
+    };
+    SetPlayerServices(player);
+    auto controller = std::make_unique<ControllerWithRoot>();
+    s_Delegate = controller.get();
+    SetAppController(controller.get());
+
+    gamekit::SetLocalPlayer({ "P1", "Ann", false, false });
+    gamekit::SetSignInNeedsScreen(true);
+    GameCenterAuthenticate();
+    uikit::ViewController* presented = controller->root.PresentedViewController();
+    ASSERT_NE(presented, nullptr);
+    ASSERT_EQ(controller->rootView.Subviews().size(), 1u);
+    EXPECT_EQ(controller->rootView.Subviews()[0], presented->GetView());
+    EXPECT_EQ(presented->GetView()->Frame().width, 320);
+    const std::shared_ptr<gamekit::AuthenticationViewController> screen = GetGameCenterSignInScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->IsPresented());
+
+    screen->SignIn();
+    EXPECT_EQ(controller->root.PresentedViewController(), nullptr);
+    EXPECT_TRUE(controller->rootView.Subviews().empty());
+    EXPECT_TRUE(screen->IsDismissed());
+    EXPECT_TRUE(gamekit::LocalPlayerIsAuthenticated());
+    EXPECT_EQ(s_Order, (std::vector<std::string>{ "OnApplicationFocus false (screen up)", "OnApplicationFocus true (screen gone)" }));
+    gamekit::WaitUntilIdle(); // the photo load comes before the result
+    EXPECT_EQ(GameCenterQueuedCallbackCount(), 1u);
+
+    SetAppController(nullptr);
+    controller.reset();
+    SetPlayerServices(savedPlayer);
+    ResetPlayerStateForTests();
+    gamekit::ResetStandIn();
+    ResetGameCenterBridge();
 }
 } // namespace engineshellcallstests

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
+#include "Runtime/GfxDevice/metal/MetalTexturePool.h"
 #include "Runtime/SceneManager/InterfaceRegistry.h"
 #include "Runtime/Settings/NativePluginEvents.h"
 
@@ -85,26 +86,75 @@ namespace gfxdevicemetal_detail
 
 mtl::PixelFormat MetalTextureFormat(TextureFormat format, bool sRGB)
 {
+    auto pick = [sRGB](mtl::PixelFormat linear, mtl::PixelFormat srgb) { return sRGB ? srgb : linear; };
     switch (format)
     {
+    case 1: return mtl::PixelFormatA8Unorm;
+    case 2:
+    case 13: return mtl::PixelFormatABGR4Unorm;
     case 3:
     case 4:
-    case 5: return sRGB ? mtl::PixelFormatRGBA8Unorm_sRGB : mtl::PixelFormatRGBA8Unorm;
-    case 14: return sRGB ? mtl::PixelFormatBGRA8Unorm_sRGB : mtl::PixelFormatBGRA8Unorm;
-    case 17: return mtl::PixelFormatRGBA16Float;
+    case 5:
+    case 8: return pick(mtl::PixelFormatRGBA8Unorm, mtl::PixelFormatRGBA8Unorm_sRGB);
     case 6:
     case 20: return mtl::PixelFormatRGBA32Float;
-    case 1: return mtl::PixelFormatA8Unorm;
     case 7: return mtl::PixelFormatB5G6R5Unorm;
-    case 13: return mtl::PixelFormatABGR4Unorm;
+    case 9: return mtl::PixelFormatR16Unorm;
+    case 14: return pick(mtl::PixelFormatBGRA8Unorm, mtl::PixelFormatBGRA8Unorm_sRGB);
     case 15: return mtl::PixelFormatR16Float;
     case 16: return mtl::PixelFormatRG16Float;
+    case 17: return mtl::PixelFormatRGBA16Float;
     case 18: return mtl::PixelFormatR32Float;
     case 19: return mtl::PixelFormatRG32Float;
-    case 62: return sRGB ? mtl::PixelFormatRG8Unorm_sRGB : mtl::PixelFormatRG8Unorm;
-    case 63: return sRGB ? mtl::PixelFormatR8Unorm_sRGB : mtl::PixelFormatR8Unorm;
+    case 21: return mtl::PixelFormatGBGR422;
+    case 22: return mtl::PixelFormatRGB9E5Float;
+    case 30: return pick(mtl::PixelFormatPVRTC_RGB_2BPP, mtl::PixelFormatPVRTC_RGB_2BPP_sRGB);
+    case 31: return pick(mtl::PixelFormatPVRTC_RGBA_2BPP, mtl::PixelFormatPVRTC_RGBA_2BPP_sRGB);
+    case 32: return pick(mtl::PixelFormatPVRTC_RGB_4BPP, mtl::PixelFormatPVRTC_RGB_4BPP_sRGB);
+    case 33: return pick(mtl::PixelFormatPVRTC_RGBA_4BPP, mtl::PixelFormatPVRTC_RGBA_4BPP_sRGB);
+    case 41: return mtl::PixelFormatEAC_R11Unorm;
+    case 42: return mtl::PixelFormatEAC_R11Snorm;
+    case 43: return mtl::PixelFormatEAC_RG11Unorm;
+    case 44: return mtl::PixelFormatEAC_RG11Snorm;
+    case 45: return pick(mtl::PixelFormatETC2_RGB8, mtl::PixelFormatETC2_RGB8_sRGB);
+    case 46: return pick(mtl::PixelFormatETC2_RGB8A1, mtl::PixelFormatETC2_RGB8A1_sRGB);
+    case 47: return pick(mtl::PixelFormatEAC_RGBA8, mtl::PixelFormatEAC_RGBA8_sRGB);
+    case 48:
+    case 54: return pick(mtl::PixelFormatASTC_4x4_LDR, mtl::PixelFormatASTC_4x4_sRGB);
+    case 49:
+    case 55: return pick(mtl::PixelFormatASTC_5x5_LDR, mtl::PixelFormatASTC_5x5_sRGB);
+    case 50:
+    case 56: return pick(mtl::PixelFormatASTC_6x6_LDR, mtl::PixelFormatASTC_6x6_sRGB);
+    case 51:
+    case 57: return pick(mtl::PixelFormatASTC_8x8_LDR, mtl::PixelFormatASTC_8x8_sRGB);
+    case 52:
+    case 58: return pick(mtl::PixelFormatASTC_10x10_LDR, mtl::PixelFormatASTC_10x10_sRGB);
+    case 53:
+    case 59: return pick(mtl::PixelFormatASTC_12x12_LDR, mtl::PixelFormatASTC_12x12_sRGB);
+    case 62: return pick(mtl::PixelFormatRG8Unorm, mtl::PixelFormatRG8Unorm_sRGB);
+    case 63: return pick(mtl::PixelFormatR8Unorm, mtl::PixelFormatR8Unorm_sRGB);
     default: return mtl::PixelFormatInvalid;
     }
+}
+
+TextureFormat MetalUploadDataFormat(TextureFormat format)
+{
+    switch (format)
+    {
+    case 2: return 13;
+    case 3:
+    case 5:
+    case 8: return 4;
+    default: return format;
+    }
+}
+
+bool IsMetalTextureFormatSupported(TextureFormat format, bool astc)
+{
+    if (format >= 48 && format <= 59)
+        return astc;
+    return (format >= 1 && format <= 9) || (format >= 13 && format <= 22) || (format >= 30 && format <= 33) || (format >= 41 && format <= 47) ||
+           (format >= 62 && format <= 70) || format == 72 || (format >= 74 && format <= 83) || (format >= 86 && format <= 89);
 }
 
 namespace gfxdevicemetal_detail
@@ -251,6 +301,8 @@ void InitMetalCaps(mtl::Device* device)
     caps.usesOpenGLTextureCoords = false;
     for (int i = 0; i < kRenderTextureFormatCount; ++i)
         caps.renderTextureFormatSupported[i] = MetalRenderTextureFormat(i, false) != mtl::PixelFormatInvalid;
+    for (int i = 0; i < kTextureFormatCount; ++i)
+        caps.textureFormatSupported[i] = IsMetalTextureFormatSupported(i, f1);
 }
 } // namespace gfxdevicemetal_detail
 
@@ -360,8 +412,15 @@ GfxDeviceMetal::~GfxDeviceMetal()
         mtl::SafeRelease(entry.second);
     for (auto& entry : m_ComputeBuffers)
         ReleaseComputeBuffer(entry.second);
-    for (TextureMetal* record : m_OwnedRecords)
-        delete record;
+    // The records this device registered go back to the pool and leave the map, which may
+    // outlive the device.
+    std::vector<TextureID> owned;
+    {
+        std::lock_guard<std::mutex> lock(m_OwnedTexturesLock);
+        owned.assign(m_OwnedTextures.begin(), m_OwnedTextures.end());
+    }
+    for (TextureID id : owned)
+        RemoveTexture(id);
     DestroySurfaceOnDevice(m_BackColor);
     DestroySurfaceOnDevice(m_BackDepth);
     FreeSurfaceRecord(m_BackColor);
@@ -621,19 +680,52 @@ TextureMetal* GfxDeviceMetal::TextureRecord(TextureID id) { return QueryTextureR
 TextureMetal* GfxDeviceMetal::EnsureTextureRecord(TextureID id)
 {
     TextureMetal* record = TextureRecord(id);
+    if (record != nullptr)
+        return record;
+    record = metal::GetTexturePool().Allocate();
     if (record == nullptr)
+        return nullptr;
+    SetTextureRecord(id, record);
+    if (TextureRecord(id) != record)
     {
-        record = new TextureMetal();
-        m_OwnedRecords.push_back(record);
-        SetTextureRecord(id, record);
+        // No texture map (or an ID it does not keep): the record would be lost.
+        metal::GetTexturePool().Free(record);
+        return nullptr;
     }
+    std::lock_guard<std::mutex> lock(m_OwnedTexturesLock);
+    m_OwnedTextures.insert(id);
     return record;
+}
+
+void GfxDeviceMetal::RegisterTexture(TextureID id, mtl::Texture* texture)
+{
+    TextureMetal* record = EnsureTextureRecord(id);
+    if (record == nullptr)
+        return;
+    mtl::Retained(texture);
+    mtl::SafeRelease(record->texture);
+    record->texture = texture;
+}
+
+void GfxDeviceMetal::RemoveTexture(TextureID id)
+{
+    TextureMetal* record = TextureRecord(id);
+    if (record == nullptr)
+        return;
+    EraseTextureRecord(id);
+    mtl::SafeRelease(record->texture);
+    record->texture = nullptr;
+    metal::GetTexturePool().Free(record);
+    std::lock_guard<std::mutex> lock(m_OwnedTexturesLock);
+    m_OwnedTextures.erase(id);
 }
 
 void GfxDeviceMetal::SetTextureSampling(TextureID texture, TextureDimension, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode,
                                         TextureWrapMode, int anisoLevel, float, bool hasMipMap, TextureColorSpace)
 {
     TextureMetal* record = EnsureTextureRecord(texture);
+    if (record == nullptr)
+        return;
     record->samplerKey[4] = static_cast<uint8_t>(filter);
     record->samplerKey[5] = static_cast<uint8_t>(wrapU);
     record->samplerKey[6] = static_cast<uint8_t>(std::clamp(anisoLevel, 0, 255));
@@ -642,21 +734,10 @@ void GfxDeviceMetal::SetTextureSampling(TextureID texture, TextureDimension, Tex
 
 void GfxDeviceMetal::AdoptNativeTexture(TextureID texture, void* nativeTexture, TextureDimension)
 {
-    TextureMetal* record = EnsureTextureRecord(texture);
-    mtl::Texture* t = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(nativeTexture));
-    mtl::Retained(t);
-    mtl::SafeRelease(record->texture);
-    record->texture = t;
+    RegisterTexture(texture, static_cast<mtl::Texture*>(static_cast<mtl::Object*>(nativeTexture)));
 }
 
-void GfxDeviceMetal::ReleaseNativeTexture(TextureID texture)
-{
-    if (TextureMetal* record = TextureRecord(texture))
-    {
-        mtl::SafeRelease(record->texture);
-        record->texture = nullptr;
-    }
-}
+void GfxDeviceMetal::ReleaseNativeTexture(TextureID texture) { RemoveTexture(texture); }
 
 void GfxDeviceMetal::UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
                                            TextureFormat, TextureColorSpace)
@@ -670,21 +751,26 @@ void GfxDeviceMetal::UploadTextureRegion2D(TextureID texture, const uint8_t* dat
     record->texture->ReplaceRegion(mtl::MakeRegion(x, y, width, height), static_cast<uint32_t>(mip), data, row);
 }
 
-void GfxDeviceMetal::DeleteTexture(TextureID texture)
-{
-    TextureMetal* record = TextureRecord(texture);
-    if (record == nullptr)
-        return;
-    mtl::SafeRelease(record->texture);
-    EraseTextureRecord(texture);
-    m_OwnedRecords.erase(std::remove(m_OwnedRecords.begin(), m_OwnedRecords.end(), record), m_OwnedRecords.end());
-    delete record;
-}
+void GfxDeviceMetal::DeleteTexture(TextureID texture) { RemoveTexture(texture); }
 
 void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 {
     if (TextureMetal* record = TextureRecord(texture); record != nullptr && record->texture != nullptr && name != nullptr)
         record->texture->SetLabel(name);
+}
+
+void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    if (s == nullptr || name == nullptr || (s->flags & kSurfaceCreateNeverUsed))
+        return;
+    // A colour surface: its texture and resolve texture; a depth surface: depth, stencil and
+    // both resolve textures.
+    mtl::Texture* const textures[] = { s->texture, s->colorSurface ? s->resolveTexture : s->stencilTexture,
+                                       s->colorSurface ? nullptr : s->depthResolveTexture, s->colorSurface ? nullptr : s->stencilResolveTexture };
+    for (mtl::Texture* t : textures)
+        if (t != nullptr)
+            t->SetLabel(name);
 }
 
 void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
