@@ -6,9 +6,10 @@
 // sampling, copies), buffers with orphaning through the buffer pool, vertex declarations and
 // ranged draws, GLSL programs with built-in matrices and parameter buffers, readback,
 // screenshots, resolves, plug-in error checks and debug labels.
-// Compute, memory barriers and transform-feedback skinning live in ComputeGLES and
-// TransformFeedbackSkinningGLES. Not done here: sparse textures, stereo multiview, the deferred
-// framebuffer deletion of contexts that are not current.
+// Compute, memory barriers (the one barrier path, draws included) and transform-feedback
+// skinning live in ComputeGLES and TransformFeedbackSkinningGLES. Sparse textures, multiview,
+// VR-owned surfaces and values set by copy from a property sheet are here too.
+// Not done here: CPU decompression of compressed formats the GPU lacks (left empty).
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -121,18 +122,17 @@ public:
     void ResetDeviceState();
     GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
     UniformBufferSetGLES& GetUniformBuffers() { return m_UniformBuffers; }
-    // The GL buffer behind a compute buffer ID (installed by the compute side of the device; null
-    // without one): indirect draws read their arguments from it.
-    typedef GLuint (*ComputeBufferLookup)(GfxDeviceGLES& device, ComputeBufferID buffer);
-    void SetComputeBufferLookup(ComputeBufferLookup lookup) { m_ComputeBufferLookup = lookup; }
-    // The device's own compute buffers answer unless a lookup is installed.
-    GLuint FindComputeBufferName(ComputeBufferID buffer);
-    // The memory-barrier bits the next draw or dispatch needs (issued by the compute side).
-    uint32_t& PendingBarriers() { return m_PendingBarriers; }
+    // The GL buffer an indirect draw takes its size bytes of arguments from at offset: a compute
+    // buffer of the compute side, whose writes the draw then waits for (the command barrier joins
+    // the draw's barrier mask). 0 when the ID has no buffer or the arguments do not fit.
+    GLuint PrepareIndirectDrawArguments(ComputeBufferID args, uint32_t offset, uint32_t size);
     // Wraps the shell's GL objects as back-buffer surfaces (the rendering surfaces glue).
     RenderSurfaceBase* CreateBackBufferSurface(RenderSurfaceBase* surface, bool color, GLuint textureName, GLuint renderbuffer, int formatIndex,
                                                int width, int height, int samples);
     RenderSurfaceBase* CreatePlaceholderSurface(bool color, int width, int height);
+    // A VR-owned surface's texture from the VR device's plug-in; true when it made it.
+    bool CreateVRSurfaceTexture(RenderSurfaceGLES* surface, TextureRecordGLES* record);
+    void ForgetTextureUnitBindings(GLuint name);
     void ReleaseSurfaceGLObjects(RenderSurfaceGLES* surface);
     void FreeTextureRecords(bool deleteGLTextures);
     void CreateColorSurfaceStorage(RenderSurfaceGLES* surface);
@@ -184,7 +184,7 @@ public:
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
                             TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override;
-    void SetShaderValuesByCopy(const ShaderPropertySheet&) override {}
+    void SetShaderValuesByCopy(const ShaderPropertySheet& sheet) override;
     void WriteConstantBuffer(int nameID, int size, const void* data) override;
     void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
                               const uint8_t* parameterBuffers[kShaderTypeCount]) override;
@@ -373,8 +373,6 @@ private:
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
     UniformBufferSetGLES m_UniformBuffers;
     int m_BuiltinMatrixBuffers[6] = { -1, -1, -1, -1, -1, -1 }; // uniform buffer set entries, -1 for uniforms
-    ComputeBufferLookup m_ComputeBufferLookup = nullptr;
-    uint32_t m_PendingBarriers = 0;
     struct TextureUnitRecord
     {
         GLuint name = 0xFFFFFFFFu;
