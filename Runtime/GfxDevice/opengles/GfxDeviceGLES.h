@@ -372,6 +372,7 @@ private:
     VertexDeclarationCacheGLES m_VertexDeclarations;
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
     UniformBufferSetGLES m_UniformBuffers;
+    uint64_t m_WarnedCompressedFormats = 0; // formats decoded on the CPU, warned about once
     int m_BuiltinMatrixBuffers[6] = { -1, -1, -1, -1, -1, -1 }; // uniform buffer set entries, -1 for uniforms
     struct TextureUnitRecord
     {
