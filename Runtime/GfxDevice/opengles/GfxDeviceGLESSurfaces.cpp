@@ -24,14 +24,6 @@ GLenum TargetOf(const GLInterfaceGLES& gl, int dim)
     return t == kGLInvalidEnum ? GL_TEXTURE_2D : t;
 }
 
-size_t ImageBytes(const GLFormatDescGLES& d, int width, int height)
-{
-    if (!(d.flags & 1))
-        return static_cast<size_t>(width) * height * d.bytes;
-    const size_t bx = std::max(1, (width + 3) / 4), by = std::max(1, (height + 3) / 4);
-    return bx * by * (d.bytes == 32 ? 8 : d.bytes);
-}
-
 bool SameBinding(const RenderTargetBinding& a, const RenderTargetBinding& b)
 {
     if (a.colorCount != b.colorCount || a.depth != b.depth || a.mipLevel != b.mipLevel || a.cubemapFace != b.cubemapFace ||
@@ -312,7 +304,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
         const int w = std::max(1, width >> mip), h = std::max(1, height >> mip);
         const size_t bytes = decompress ? static_cast<size_t>(GetTextureSize(w, h, sourceFormat))
                              : convert  ? static_cast<size_t>(w) * h * UploadBytesPerPixel(sourceFormat)
-                                        : ImageBytes(d, w, h);
+                                        : static_cast<size_t>(GetTextureSize(w, h, format));
         if (p != nullptr && static_cast<size_t>(p - data) + bytes > size)
             break; // the data ends before this level
         const uint8_t* pixels = p;
@@ -372,7 +364,7 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
         for (int mip = 0; mip < levels; ++mip)
         {
             const int w = std::max(1, width >> mip);
-            const size_t bytes = decompress ? static_cast<size_t>(GetTextureSize(w, w, sourceFormat)) : gfxdeviceglessurfaces_detail::ImageBytes(d, w, w);
+            const size_t bytes = static_cast<size_t>(GetTextureSize(w, w, sourceFormat));
             if (p != nullptr && static_cast<size_t>(p - (data + faceDataSize * face)) + bytes > faceDataSize)
                 break; // the face's data ends before this level
             size_t uploadBytes = bytes;
@@ -408,7 +400,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
     for (int mip = 0; mip < levels; ++mip)
     {
         const int w = std::max(1, width >> mip), h = std::max(1, height >> mip), z = std::max(1, depth >> mip);
-        const size_t bytes = gfxdeviceglessurfaces_detail::ImageBytes(d, w, h) * z;
+        const size_t bytes = static_cast<size_t>(GetTextureSize(w, h, format)) * z;
         if (p != nullptr && static_cast<size_t>(p - data) + bytes > size)
             break; // the data ends before this level
         m_GL.UploadTextureImage(r->texture, r->target, 0, index, mip, w, h, z, static_cast<int>(bytes), p);
@@ -445,7 +437,7 @@ void GfxDeviceGLES::UploadLayers(TextureID texture, GLenum target, const uint8_t
         for (int mip = 0; mip < levels && p != nullptr; ++mip)
         {
             const int w = std::max(1, width >> mip), h = std::max(1, height >> mip);
-            const size_t bytes = decompress ? static_cast<size_t>(GetTextureSize(w, h, sourceFormat)) : gfxdeviceglessurfaces_detail::ImageBytes(d, w, h);
+            const size_t bytes = static_cast<size_t>(GetTextureSize(w, h, sourceFormat));
             if (p + bytes > end)
                 break; // the layer's data ends before this level
             size_t uploadBytes = bytes;
