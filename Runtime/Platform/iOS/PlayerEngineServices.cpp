@@ -41,6 +41,7 @@
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
 #include "Runtime/Transform/TransformTransfer.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -441,6 +442,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterMonoTypes);
     AddClassRegistrationFunction(&RegisterSettingsClasses);
     AddClassRegistrationFunction(&RegisterCameraClasses);
+    AddClassRegistrationFunction(&RegisterUIClasses);
 
     // Field lists that live above the classes they describe.
     InstallTransformTransfers();
