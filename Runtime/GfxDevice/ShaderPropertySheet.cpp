@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -68,4 +69,24 @@ uint32_t ShaderPropertySheet::GetHashWord() const
     }
     mix(m_Values.data(), m_Values.size() * sizeof(float));
     return h;
+}
+
+int ShaderPropertySheetValueSource::GetValue(int nameID, const ValueParameter& param, const uint8_t** data)
+{
+    const ShaderPropertyKind kind = (param.flags & 1) ? kShaderPropMatrix : (param.columns > 1 ? kShaderPropVector : kShaderPropFloat);
+    const int index = m_Sheet.FindProperty(nameID, kind);
+    if (index < 0)
+        return 0;
+    *data = reinterpret_cast<const uint8_t*>(m_Sheet.GetValues(index));
+    return std::min(m_Sheet.GetProperty(index).arraySize, std::max(param.arraySize, 1));
+}
+
+TextureID ShaderPropertySheetValueSource::GetTexture(int nameID)
+{
+    const int index = m_Sheet.FindProperty(nameID, kShaderPropTexture);
+    if (index < 0)
+        return 0;
+    TextureID texture = 0;
+    std::memcpy(&texture, m_Sheet.GetValues(index), sizeof(texture));
+    return texture;
 }

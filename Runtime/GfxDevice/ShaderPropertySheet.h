@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
@@ -67,3 +68,18 @@ inline int32_t ShaderPropertyElementFloats(ShaderPropertyKind kind)
 {
     return kind == kShaderPropVector ? 4 : (kind == kShaderPropMatrix ? 16 : 1);
 }
+
+// A sheet's values as a parameter value source: a value parameter takes the sheet's property of
+// its name and kind (matrices, vectors for 2-4 columns, floats for one), at most its array size
+// elements; a texture parameter the sheet's texture of its name, else 0. The sheet must outlive
+// the source.
+class ShaderPropertySheetValueSource : public ParamValueSource
+{
+public:
+    explicit ShaderPropertySheetValueSource(const ShaderPropertySheet& sheet) : m_Sheet(sheet) {}
+    int GetValue(int nameID, const ValueParameter& param, const uint8_t** data) override;
+    TextureID GetTexture(int nameID) override;
+
+private:
+    const ShaderPropertySheet& m_Sheet;
+};

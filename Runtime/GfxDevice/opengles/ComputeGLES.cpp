@@ -677,3 +677,14 @@ void ComputeGLES::DispatchIndirect(ComputeProgramGLES* program, ComputeBufferID 
     b->data->MarkUsed();
     gl.gl.glDispatchComputeIndirect(static_cast<GLintptr>(offset));
 }
+
+GLuint ComputeGLES::PrepareIndirectDrawArguments(ComputeBufferID args, uint32_t offset, uint32_t size)
+{
+    ComputeBufferGLES* b = FindBuffer(args);
+    if (b == nullptr || b->data == nullptr || static_cast<uint64_t>(offset) + size > b->data->GetSize())
+        return 0;
+    m_Barriers.MarkRead(b->writeStamp, kBarrierCommand);
+    m_Barriers.SetMask(kBarrierMaskIndirectDraw);
+    b->data->MarkUsed();
+    return b->data->GetName();
+}

@@ -83,6 +83,9 @@ public:
     void SetComputeUniform(ComputeProgramGLES* program, const ComputeParameterDesc& parameter, size_t size, const void* data);
     void Dispatch(ComputeProgramGLES* program, uint32_t x, uint32_t y, uint32_t z);
     void DispatchIndirect(ComputeProgramGLES* program, ComputeBufferID args, uint32_t offset);
+    // An indirect draw reads size bytes of arguments at offset: a read for the command barrier,
+    // which the draw's mask then includes. The GL buffer, or 0 (no buffer, or they do not fit).
+    GLuint PrepareIndirectDrawArguments(ComputeBufferID args, uint32_t offset, uint32_t size);
 
     // counterBinding: low half the GL atomic-counter binding, high half the byte offset in the
     // shared counter buffer; both non-negative means the buffer's counter is used.

@@ -2,6 +2,8 @@
 // draws; buffers; textures; render surfaces and targets; copies, resolves and readback.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
@@ -736,6 +738,19 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount],
     m_ChangeMask |= 3; // the new program has not seen the matrices yet
 }
 
+void GfxDeviceGLES::SetShaderValuesByCopy(const ShaderPropertySheet& sheet)
+{
+    if (sheet.IsEmpty() || m_CurrentProgram == nullptr)
+        return;
+    // Only the values the sheet holds are written: the others keep what the pass set.
+    ShaderPropertySheetValueSource source(sheet);
+    std::vector<uint8_t> buffer;
+    buffer.reserve(m_CurrentProgram->GetParams().m_ValueBufferSize);
+    WriteParamValuesFromSheet(m_CurrentProgram->GetParams(), source, buffer);
+    const uint8_t* after = m_CurrentProgram->ApplyParameters(m_GL, buffer.data(), &m_UniformBuffers);
+    ApplyTextureBindings(after, *this, kShaderFragment);
+}
+
 void GfxDeviceGLES::WriteConstantBuffer(int nameID, int size, const void* data)
 {
     m_UniformBuffers.FindOrCreate(nameID, size, data);
@@ -804,12 +819,9 @@ void GfxDeviceGLES::PrepareStateForDraw()
         GetWorldViewMatrix();
     UploadBuiltinMatrices();
     m_UniformBuffers.Upload(m_GL);
-    // Writes by dispatches that this draw reads (indirect arguments, textures, buffers).
-    if (m_PendingBarriers != 0 && m_GL.gl.glMemoryBarrier != nullptr && GetGraphicsCapabilities().gl.hasComputeShaders)
-    {
-        m_GL.gl.glMemoryBarrier(m_PendingBarriers);
-        m_PendingBarriers = 0;
-    }
+    // Random-write targets, then one barrier for the dispatch writes this draw reads (indirect
+    // arguments, textures, buffers): the compute side keeps that bookkeeping. Without it nothing
+    // was written.
     if (m_Compute != nullptr)
         PrepareComputeStateForDraw();
 }
@@ -972,20 +984,22 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* s
 void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, VertexDeclaration* declaration,
                                         PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset, uint32_t channels)
 {
-    const GLuint argsBuffer = FindComputeBufferName(args);
-    if (declaration == nullptr || argsBuffer == 0 || m_GL.gl.glDrawArraysIndirect == nullptr)
+    if (declaration == nullptr || m_GL.gl.glDrawArraysIndirect == nullptr)
+        return;
+    BufferGLES* indexBuffer = static_cast<BufferGLES*>(indices);
+    const bool indexed = indexBuffer != nullptr && indexBuffer->m_Data != nullptr;
+    // The arguments may have been written by a dispatch: the draw waits for those writes.
+    const GLuint argsBuffer = PrepareIndirectDrawArguments(args, argsOffset, indexed ? 20 : 16);
+    if (argsBuffer == 0)
         return;
     const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
-    // The arguments may have been written by a dispatch: the draw waits for those writes.
-    m_PendingBarriers |= GL_COMMAND_BARRIER_BIT;
     SetupVertexAttributes(channels, static_cast<const VertexDeclarationGLES*>(declaration), streams, 0, streamCount, 0);
     PrepareStateForDraw();
     CheckGeometryTopology(topology);
     const bool points = topology == kPrimitivePoints && c.hasProgramPointSize;
     if (points)
         m_GL.Enable(kGLCapProgramPointSize);
-    BufferGLES* indexBuffer = static_cast<BufferGLES*>(indices);
-    if (indexBuffer != nullptr && indexBuffer->m_Data != nullptr)
+    if (indexed)
     {
         m_GL.BindElementArrayBuffer(indexBuffer->m_Data->GetName());
         m_GL.DrawElementsIndirect(topology, argsBuffer, argsOffset);
@@ -1019,10 +1033,11 @@ void GfxDeviceGLES::DrawIndexedWithoutVertices(PrimitiveTopology topology, GfxBu
 
 void GfxDeviceGLES::DrawWithoutVerticesIndirect(PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset)
 {
-    const GLuint argsBuffer = FindComputeBufferName(args);
-    if (argsBuffer == 0 || m_GL.gl.glDrawArraysIndirect == nullptr)
+    if (m_GL.gl.glDrawArraysIndirect == nullptr)
         return;
-    m_PendingBarriers |= GL_COMMAND_BARRIER_BIT;
+    const GLuint argsBuffer = PrepareIndirectDrawArguments(args, argsOffset, 16);
+    if (argsBuffer == 0)
+        return;
     PrepareStateForDraw();
     CheckGeometryTopology(topology);
     m_GL.DrawArraysIndirect(topology, argsBuffer, argsOffset);
@@ -1031,10 +1046,11 @@ void GfxDeviceGLES::DrawWithoutVerticesIndirect(PrimitiveTopology topology, Comp
 void GfxDeviceGLES::DrawIndexedWithoutVerticesIndirect(PrimitiveTopology topology, GfxBuffer* indices, ComputeBufferID args, uint32_t argsOffset)
 {
     BufferGLES* b = static_cast<BufferGLES*>(indices);
-    const GLuint argsBuffer = FindComputeBufferName(args);
-    if (b == nullptr || b->m_Data == nullptr || argsBuffer == 0 || m_GL.gl.glDrawElementsIndirect == nullptr)
+    if (b == nullptr || b->m_Data == nullptr || m_GL.gl.glDrawElementsIndirect == nullptr)
         return;
-    m_PendingBarriers |= GL_COMMAND_BARRIER_BIT;
+    const GLuint argsBuffer = PrepareIndirectDrawArguments(args, argsOffset, 20);
+    if (argsBuffer == 0)
+        return;
     PrepareStateForDraw();
     CheckGeometryTopology(topology);
     m_GL.BindElementArrayBuffer(b->m_Data->GetName());

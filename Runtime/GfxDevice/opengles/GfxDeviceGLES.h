@@ -121,14 +121,10 @@ public:
     void ResetDeviceState();
     GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
     UniformBufferSetGLES& GetUniformBuffers() { return m_UniformBuffers; }
-    // The GL buffer behind a compute buffer ID (installed by the compute side of the device; null
-    // without one): indirect draws read their arguments from it.
-    typedef GLuint (*ComputeBufferLookup)(GfxDeviceGLES& device, ComputeBufferID buffer);
-    void SetComputeBufferLookup(ComputeBufferLookup lookup) { m_ComputeBufferLookup = lookup; }
-    // The device's own compute buffers answer unless a lookup is installed.
-    GLuint FindComputeBufferName(ComputeBufferID buffer);
-    // The memory-barrier bits the next draw or dispatch needs (issued by the compute side).
-    uint32_t& PendingBarriers() { return m_PendingBarriers; }
+    // The GL buffer an indirect draw takes its size bytes of arguments from at offset: a compute
+    // buffer of the compute side, whose writes the draw then waits for (the command barrier joins
+    // the draw's barrier mask). 0 when the ID has no buffer or the arguments do not fit.
+    GLuint PrepareIndirectDrawArguments(ComputeBufferID args, uint32_t offset, uint32_t size);
     // Wraps the shell's GL objects as back-buffer surfaces (the rendering surfaces glue).
     RenderSurfaceBase* CreateBackBufferSurface(RenderSurfaceBase* surface, bool color, GLuint textureName, GLuint renderbuffer, int formatIndex,
                                                int width, int height, int samples);
@@ -184,7 +180,7 @@ public:
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
                             TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override;
-    void SetShaderValuesByCopy(const ShaderPropertySheet&) override {}
+    void SetShaderValuesByCopy(const ShaderPropertySheet& sheet) override;
     void WriteConstantBuffer(int nameID, int size, const void* data) override;
     void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
                               const uint8_t* parameterBuffers[kShaderTypeCount]) override;
@@ -373,8 +369,6 @@ private:
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
     UniformBufferSetGLES m_UniformBuffers;
     int m_BuiltinMatrixBuffers[6] = { -1, -1, -1, -1, -1, -1 }; // uniform buffer set entries, -1 for uniforms
-    ComputeBufferLookup m_ComputeBufferLookup = nullptr;
-    uint32_t m_PendingBarriers = 0;
     struct TextureUnitRecord
     {
         GLuint name = 0xFFFFFFFFu;

@@ -99,9 +99,7 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle program,
     GetCompute().DispatchIndirect(static_cast<ComputeProgramGLES*>(program), args, argsOffset);
 }
 
-GLuint GfxDeviceGLES::FindComputeBufferName(ComputeBufferID buffer)
+GLuint GfxDeviceGLES::PrepareIndirectDrawArguments(ComputeBufferID args, uint32_t offset, uint32_t size)
 {
-    if (m_ComputeBufferLookup != nullptr)
-        return m_ComputeBufferLookup(*this, buffer);
-    return m_Compute != nullptr ? m_Compute->GetNativeComputeBuffer(buffer) : 0;
+    return GetCompute().PrepareIndirectDrawArguments(args, offset, size);
 }

@@ -4,8 +4,11 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -762,8 +765,6 @@ struct Colour : ParamValueSource
     TextureID GetTexture(int) override { return 0; }
 };
 
-GLuint s_IndirectArgs = 0;
-GLuint LookupIndirectArgs(GfxDeviceGLES&, ComputeBufferID id) { return id == 7 ? s_IndirectArgs : 0; }
 } // namespace resources_detail
 
 class GfxDeviceGLESResourcesTest : public GfxDeviceGLESTest
@@ -829,6 +830,56 @@ TEST_P(GfxDeviceGLESResourcesTest, UniformBlockValuesReachTheShaderThroughTheBuf
     Destroy(color, depth);
 }
 
+TEST_P(GfxDeviceGLESResourcesTest, ValuesSetByCopyFromASheetReachTheProgramAndOnlyThose)
+{
+    if (GetParam() != 3)
+        GTEST_SKIP() << "the full-screen shader needs OpenGL ES 3";
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    Bind(color, depth);
+    struct Case
+    {
+        const char* what;
+        bool block;
+        const char* sheetName; // the name the sheet sets; the pass set red before
+        uint8_t r, g;
+    };
+    const Case cases[] = {
+        { "plain uniform", false, "_Tint", 0, 255 },
+        { "uniform block member", true, "_BlockTint", 0, 255 },
+        { "a sheet without the program's value leaves the pass's value", false, "_Other", 255, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        resources_detail::Colour colour;
+        colour.name = c.block ? "_BlockTint" : "_Tint";
+        colour.value[0] = 1.0f;
+        GpuProgram* program = UseProgram(resources_detail::FullScreenShader(c.block), colour);
+        ASSERT_TRUE(program != nullptr && program->IsSupported());
+        ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempJobAlloc);
+        const float green[4] = { 0.0f, 1.0f, 0.0f, 1.0f };
+        sheet->SetVector(GetPropertyNameID(c.sheetName), green);
+        sheet->SetFloat(GetPropertyNameID("_Unused"), 3.0f);
+        m_Device->SetShaderValuesByCopy(*sheet);
+        m_Device->DrawWithoutVertices(kPrimitiveTriangles, 3, 1);
+        const std::vector<uint8_t> pixels = Read(4, 4);
+        EXPECT_EQ(pixels[0], c.r);
+        EXPECT_EQ(pixels[1], c.g);
+        EXPECT_EQ(pixels[2], 0);
+        sheet->Release(kMemTempJobAlloc);
+        m_Device->DestroyGpuProgram(program);
+    }
+    {
+        // An empty sheet, or no current program, changes nothing and does not fail.
+        ShaderPropertySheet* empty = ShaderPropertySheet::Create(kMemTempJobAlloc);
+        m_Device->SetShaderValuesByCopy(*empty);
+        empty->Release(kMemTempJobAlloc);
+    }
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Destroy(color, depth);
+}
+
 TEST_P(GfxDeviceGLESResourcesTest, ABufferCopyMovesTheBytesOfTheRange)
 {
     if (GetParam() != 3)
@@ -850,55 +901,102 @@ TEST_P(GfxDeviceGLESResourcesTest, ABufferCopyMovesTheBytesOfTheRange)
     destination->Release();
 }
 
-TEST_P(GfxDeviceGLESResourcesTest, AnIndirectDrawTakesItsCountsFromTheArgumentsBuffer)
+// Indirect draws take their arguments from compute buffers, which need the ES 3.1 level.
+TEST(GfxDeviceGLESIndirect, AnIndirectDrawTakesItsCountsFromAComputeBufferAndWaitsForItsWrites)
 {
-    if (GetParam() != 3)
-        GTEST_SKIP() << "indirect draws need OpenGL ES 3.1";
-    // The device runs at the ES 3.0 level; Mesa's context is newer and has the entry.
-    if (m_Device->GetGL().gl.glDrawArraysIndirect == nullptr || !m_Device->GetGL().HasExtension("GL_ARB_draw_indirect"))
-    {
-        const char* version = m_Device->GetGL().GetString(2);
-        if (version == nullptr || std::strstr(version, "OpenGL ES 3.0") != nullptr)
-            GTEST_SKIP() << "the driver has no indirect draws";
-    }
-    RenderSurfaceBase* depth = nullptr;
-    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
-    Bind(color, depth);
-    const float black[4] = { 0, 0, 0, 1 };
-    m_Device->Clear(7, black, 1.0f, 0);
-    resources_detail::Colour colour;
-    colour.value[2] = 1.0f;
-    GpuProgram* program = UseProgram(resources_detail::FullScreenShader(false), colour);
-    ASSERT_TRUE(program != nullptr && program->IsSupported());
-    GLInterfaceGLES& gl = m_Device->GetGL();
-    // Indirect draws need a vertex array object, which the device binds itself from ES 3.1 on.
-    GLuint vao = 0;
-    gl.gl.glGenVertexArrays(1, &vao);
-    gl.BindVertexArray(GLNameInContext{ vao, gl.m_Context });
+    GFX_REQUIRE_EGL();
+    gfxtest::GLESLevelScope scope(kGLLevelES31);
+    GfxDeviceGLES* device = scope.Device();
+    if (device == nullptr || !GetGraphicsCapabilities().gl.hasComputeShaders || device->GetGL().gl.glDrawArraysIndirect == nullptr)
+        GTEST_SKIP() << "no OpenGL ES 3.1 device with indirect draws on this machine";
+    scope.BindColorTarget(4, 4);
+    DepthStateDesc noDepth;
+    noDepth.depthWrite = 0;
+    noDepth.depthFunc = 0;
+    device->SetDepthState(device->CreateDepthState(noDepth));
+    RasterStateDesc noCull;
+    noCull.cullMode = kCullOff;
+    device->SetRasterState(device->CreateRasterState(noCull));
+
+    // A dispatch that writes the arguments of a three-vertex draw.
+    const std::string writer = "#version 310 es\nlayout(local_size_x = 1) in;\nlayout(std430, binding = 0) buffer Args { uint a[]; };\n"
+                               "void main() { a[0] = 3u; a[1] = 1u; a[2] = 0u; a[3] = 0u; }\n";
+    ComputeProgramHandle compute = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(writer.data()), writer.size());
+    ASSERT_NE(compute, nullptr);
+
     struct Case
     {
-        uint32_t count;
+        const char* what;
+        uint32_t upload[4]; // count, instances, first, base instance
+        bool dispatchWrites;
+        bool missingBuffer;
+        uint32_t offset;
         uint8_t blue;
+        bool commandBarrier;
     };
-    const Case cases[] = { { 0, 0 }, { 3, 255 } };
+    const Case cases[] = {
+        { "uploaded count 0", { 0, 1, 0, 0 }, false, false, 0, 0, false },
+        { "uploaded count 3", { 3, 1, 0, 0 }, false, false, 0, 255, false },
+        { "an ID without a buffer draws nothing", { 3, 1, 0, 0 }, false, true, 0, 0, false },
+        { "arguments past the buffer's end draw nothing", { 3, 1, 0, 0 }, false, false, 4, 0, false },
+        { "written by a dispatch: the draw waits with the command barrier", { 0, 0, 0, 0 }, true, false, 0, 255, true },
+    };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.count);
-        const uint32_t args[4] = { c.count, 1, 0, 0 };
-        resources_detail::s_IndirectArgs = gl.CreateBuffer(kGLBufferArray, sizeof(args), args, GL_STATIC_DRAW);
-        m_Device->SetComputeBufferLookup(&resources_detail::LookupIndirectArgs);
-        m_Device->DrawWithoutVerticesIndirect(kPrimitiveTriangles, 8, 0);
-        EXPECT_EQ(Read(4, 4)[2], 0) << "an ID without a buffer draws nothing";
-        m_Device->DrawWithoutVerticesIndirect(kPrimitiveTriangles, 7, 0);
-        EXPECT_EQ(Read(4, 4)[2], c.blue);
-        gl.DeleteBuffer(resources_detail::s_IndirectArgs);
+        SCOPED_TRACE(c.what);
+        const float black[4] = { 0, 0, 0, 1 };
+        device->Clear(7, black, 1.0f, 0);
+        const ComputeBufferID args = device->CreateComputeBufferID();
+        device->CreateComputeBuffer(args, 4, 4, 0x100);
+        device->SetComputeBufferData(args, c.upload, sizeof(c.upload));
+        if (c.dispatchWrites)
+        {
+            const TextureID noTexture = 0;
+            const int binding = 0, noCounter = -1;
+            device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, &noTexture, &args, &binding,
+                                          &noCounter);
+            device->DispatchComputeProgram(compute, 1, 1, 1);
+        }
+        resources_detail::Colour colour;
+        colour.value[2] = 1.0f;
+        GpuProgramSource source;
+        source.text = resources_detail::FullScreenShader(false);
+        CreateGpuProgramOutput output;
+        GpuProgram* program = device->CreateGpuProgram(4, source, output);
+        ASSERT_TRUE(program != nullptr && program->IsSupported());
+        std::vector<uint8_t> values;
+        WriteParamValues(static_cast<GlslGpuProgramGLES*>(program)->GetParams(), colour, values);
+        GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
+        const GpuProgramParameters* params[kShaderTypeCount] = {};
+        const uint8_t* buffers[kShaderTypeCount] = { nullptr, values.data(), nullptr, nullptr, nullptr, nullptr };
+        device->SetShadersThreadable(programs, params, buffers);
+
+        MemoryBarrierGLES& barriers = device->GetCompute().Barriers();
+        const uint32_t issued = barriers.IssuedCount();
+        device->DrawWithoutVerticesIndirect(kPrimitiveTriangles, c.missingBuffer ? args + 1000 : args, c.offset);
+        if (c.commandBarrier)
+        {
+            ASSERT_EQ(barriers.IssuedCount(), issued + 1);
+            EXPECT_NE(barriers.LastIssuedBits() & 0x40u, 0u);
+            EXPECT_EQ(barriers.Mask(), static_cast<uint32_t>(kBarrierMaskDraw)) << "the next draw goes back to the draw mask";
+        }
+        else
+            EXPECT_EQ(barriers.IssuedCount(), issued);
+
+        std::vector<uint8_t> pixels(4 * 4 * 4);
+        ImageReference image;
+        image.format = 4;
+        image.width = 4;
+        image.height = 4;
+        image.rowBytes = 16;
+        image.pixels = pixels.data();
+        ASSERT_TRUE(device->ReadPixelsToImage(image, 0, 0, 4, 4, 0, 0));
+        EXPECT_EQ(pixels[2], c.blue);
+        device->DestroyGpuProgram(program);
+        device->DestroyComputeBuffer(args);
     }
-    m_Device->SetComputeBufferLookup(nullptr);
-    EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    gl.BindVertexArray(GLNameInContext{ 0, gl.m_Context });
-    gl.gl.glDeleteVertexArrays(1, &vao);
-    m_Device->DestroyGpuProgram(program);
-    Destroy(color, depth);
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DestroyComputeProgram(compute);
 }
 
 TEST_P(GfxDeviceGLESResourcesTest, AnAdoptedTextureKeepsTheTargetItWasMadeWith)
