@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
+#include "Runtime/GfxDevice/DefaultTexture.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -88,5 +90,6 @@ TextureID ShaderPropertySheetValueSource::GetTexture(int nameID)
         return 0;
     TextureID texture = 0;
     std::memcpy(&texture, m_Sheet.GetValues(index), sizeof(texture));
-    return texture;
+    // A texture property that holds none binds the built-in default texture.
+    return texture != 0 ? texture : GetDefaultTextureId();
 }

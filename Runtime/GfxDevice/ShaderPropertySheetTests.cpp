@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
+#include "Runtime/GfxDevice/DefaultTexture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -57,5 +59,12 @@ TEST(ShaderPropertySheetValueSource, AParameterTakesTheSheetValueOfItsNameAndKin
     }
     EXPECT_EQ(source.GetTexture(tex), 42);
     EXPECT_EQ(source.GetTexture(scale), 0) << "a float is not a texture";
+    const int empty = GetPropertyNameID("_SheetEmptyTex");
+    sheet->SetTexture(empty, 0);
+    const TextureID savedDefault = GetDefaultTextureId();
+    SetDefaultTextureId(77);
+    EXPECT_EQ(source.GetTexture(empty), 77) << "a texture property holding none gives the default texture";
+    EXPECT_EQ(source.GetTexture(GetPropertyNameID("_SheetMissing")), 0) << "a texture the sheet lacks is not written";
+    SetDefaultTextureId(savedDefault);
     sheet->Release(kMemTempJobAlloc);
 }

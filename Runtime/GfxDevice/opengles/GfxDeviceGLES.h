@@ -6,9 +6,10 @@
 // sampling, copies), buffers with orphaning through the buffer pool, vertex declarations and
 // ranged draws, GLSL programs with built-in matrices and parameter buffers, readback,
 // screenshots, resolves, plug-in error checks and debug labels.
-// Compute, memory barriers and transform-feedback skinning live in ComputeGLES and
-// TransformFeedbackSkinningGLES. Not done here: sparse textures, stereo multiview, the deferred
-// framebuffer deletion of contexts that are not current.
+// Compute, memory barriers (the one barrier path, draws included) and transform-feedback
+// skinning live in ComputeGLES and TransformFeedbackSkinningGLES. Sparse textures, multiview,
+// VR-owned surfaces and values set by copy from a property sheet are here too.
+// Not done here: CPU decompression of compressed formats the GPU lacks (left empty).
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -129,6 +130,9 @@ public:
     RenderSurfaceBase* CreateBackBufferSurface(RenderSurfaceBase* surface, bool color, GLuint textureName, GLuint renderbuffer, int formatIndex,
                                                int width, int height, int samples);
     RenderSurfaceBase* CreatePlaceholderSurface(bool color, int width, int height);
+    // A VR-owned surface's texture from the VR device's plug-in; true when it made it.
+    bool CreateVRSurfaceTexture(RenderSurfaceGLES* surface, TextureRecordGLES* record);
+    void ForgetTextureUnitBindings(GLuint name);
     void ReleaseSurfaceGLObjects(RenderSurfaceGLES* surface);
     void FreeTextureRecords(bool deleteGLTextures);
     void CreateColorSurfaceStorage(RenderSurfaceGLES* surface);

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/VRDevice.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 
 #include <algorithm>
@@ -234,9 +235,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(texture);
     if (r == nullptr)
         return;
-    for (TextureUnitRecord& u : m_Units)
-        if (u.name == r->texture)
-            u.name = 0xFFFFFFFFu;
+    ForgetTextureUnitBindings(r->texture);
     EraseTextureRecord(texture);
     m_GL.DeleteTexture(r->texture);
     delete r;
@@ -521,10 +520,14 @@ void GfxDeviceGLES::CreateColorSurfaceStorage(RenderSurfaceGLES* s)
     {
         const GLenum target = gfxdeviceglessurfaces_detail::TargetOf(m_GL, s->dim);
         TextureRecordGLES* r = FindOrCreateTextureRecord(s->textureID, target);
+        const bool pluginOwned = CreateVRSurfaceTexture(s, r);
         SetTexture(r->texture, r->target, 0, 4);
         const int mips = (s->flags & kSurfaceCreateMipmap) ? 1 + static_cast<int>(std::log2(std::max(1, std::max(s->width, s->height)))) : 1;
-        r->mipCount = m_GL.AllocateTextureStorage(r->texture, r->target, s->formatIndex, mips, s->width, s->height,
-                                                  s->dim == kTexDimCube ? 6 : std::max(1, s->depth));
+        if (pluginOwned)
+            r->mipCount = mips;
+        else
+            r->mipCount = m_GL.AllocateTextureStorage(r->texture, r->target, s->formatIndex, mips, s->width, s->height,
+                                                      s->dim == kTexDimCube ? 6 : std::max(1, s->depth));
         r->width = s->width;
         r->height = s->height;
         r->depth = s->dim == kTexDimCube ? 6 : std::max(1, s->depth);
@@ -596,13 +599,49 @@ bool GfxDeviceGLES::CreateDepthSurfaceOnDevice(RenderSurfaceBase* base, DepthBuf
     return true;
 }
 
+bool GfxDeviceGLES::CreateVRSurfaceTexture(RenderSurfaceGLES* s, TextureRecordGLES* r)
+{
+    VRDevice* vr = (s->flags & kSurfaceCreateVRTexture) ? GetVRDevice() : nullptr;
+    if (vr == nullptr)
+        return false;
+    const GLuint previous = r->texture;
+    const bool created = vr->CreateSurfaceTexture(s, r);
+    if (r->texture != previous)
+    {
+        // The plug-in's texture replaces the one the record was made with.
+        ForgetTextureUnitBindings(previous);
+        GLuint name = previous;
+        m_GL.DeleteTexture(name);
+    }
+    if (created)
+        r->adopted = true; // the plug-in releases it, also when the device goes first
+    return created;
+}
+
+void GfxDeviceGLES::ForgetTextureUnitBindings(GLuint name)
+{
+    for (TextureUnitRecord& u : m_Units)
+        if (u.name == name)
+            u.name = 0xFFFFFFFFu;
+}
+
 void GfxDeviceGLES::ReleaseSurfaceGLObjects(RenderSurfaceGLES* s)
 {
     if (s->refCount == nullptr || s->refCount->fetch_sub(1) == 1)
     {
         delete s->refCount;
         s->refCount = nullptr;
-        if (s->textureID != 0)
+        VRDevice* vr = (s->flags & kSurfaceCreateVRTexture) ? GetVRDevice() : nullptr;
+        if (vr != nullptr && vr->ReleaseSurfaceTexture(s))
+        {
+            // The plug-in released its texture: only the mapping goes.
+            TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(s->textureID);
+            if (r != nullptr)
+                ForgetTextureUnitBindings(r->texture);
+            EraseTextureRecord(s->textureID);
+            delete r;
+        }
+        else if (s->textureID != 0)
             DeleteTexture(s->textureID);
         m_GL.DeleteRenderbuffer(s->colorRenderbuffer);
         m_GL.DeleteRenderbuffer(s->stencilRenderbuffer);

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/VRDevice.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
@@ -1035,6 +1036,104 @@ TEST_P(GfxDeviceGLESResourcesTest, AnAdoptedTextureKeepsTheTargetItWasMadeWith)
     GLint bound = -1;
     gl.gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), gl.m_Cache.textures[gl.m_Cache.activeUnit < 0 ? 0 : gl.m_Cache.activeUnit]);
+}
+
+namespace vr_detail
+{
+// A VR plug-in that makes the texture of VR-owned surfaces itself (or declines) and answers the
+// release as told, without deleting anything: what stays alive shows who deleted what.
+struct FakeVRDevice : VRDevice
+{
+    GLInterfaceGLES* gl = nullptr;
+    bool creates = false;
+    bool releases = false;
+    int createCalls = 0, releaseCalls = 0;
+    GLuint previous = 0, made = 0;
+    bool CreateSurfaceTexture(RenderSurfaceBase* surface, TextureRecordGLES* record) override
+    {
+        ++createCalls;
+        if (!creates)
+            return false;
+        previous = record->texture;
+        gl->gl.glGenTextures(1, &made);
+        gl->gl.glBindTexture(GL_TEXTURE_2D, made);
+        gl->gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->width, surface->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        record->texture = made;
+        return true;
+    }
+    bool ReleaseSurfaceTexture(RenderSurfaceBase*) override
+    {
+        ++releaseCalls;
+        return releases;
+    }
+};
+
+struct InstalledVRDevice
+{
+    explicit InstalledVRDevice(VRDevice* device) { SetVRDevice(device); }
+    ~InstalledVRDevice() { SetVRDevice(nullptr); }
+};
+} // namespace vr_detail
+
+TEST_P(GfxDeviceGLESResourcesTest, AVROwnedSurfaceTakesItsTextureFromThePluginAndLeavesItToThePlugin)
+{
+    EXPECT_EQ(GetVRDevice(), nullptr) << "no VR device unless one is installed";
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    auto isTexture = reinterpret_cast<PFNGLISTEXTUREPROC>(EAGLGetProcAddress("glIsTexture"));
+    ASSERT_NE(isTexture, nullptr);
+    struct Case
+    {
+        const char* what;
+        bool install;
+        uint32_t flags;
+        bool creates, releases;
+        int createCalls, releaseCalls;
+        bool pluginTextureStays; // after the surface is destroyed
+    };
+    const Case cases[] = {
+        { "no VR device: the device makes the storage", false, kSurfaceCreateVRTexture, false, false, 0, 0, false },
+        { "a surface not flagged as VR-owned is not offered", true, 0, true, true, 0, 0, false },
+        { "the plug-in declines: the device makes and deletes the storage", true, kSurfaceCreateVRTexture, false, false, 1, 1, false },
+        { "the plug-in makes and releases the texture", true, kSurfaceCreateVRTexture, true, true, 1, 1, true },
+        { "the plug-in makes it but does not release it: the device deletes it", true, kSurfaceCreateVRTexture, true, false, 1, 1, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        vr_detail::FakeVRDevice vr;
+        vr.gl = &gl;
+        vr.creates = c.creates;
+        vr.releases = c.releases;
+        vr_detail::InstalledVRDevice installed(c.install ? &vr : nullptr);
+
+        const TextureID id = m_Device->CreateTextureID();
+        RenderSurfaceBase* color = m_Device->CreateColorSurface(id, 4, 4, 1, 1, kTexDim2D, 0, c.flags);
+        ASSERT_NE(color, nullptr);
+        EXPECT_EQ(vr.createCalls, c.createCalls);
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(id);
+        ASSERT_NE(record, nullptr);
+        const GLuint name = record->texture;
+        if (vr.made != 0)
+        {
+            EXPECT_EQ(name, vr.made);
+            EXPECT_EQ(isTexture(vr.previous), GL_FALSE) << "the texture the record was made with is deleted";
+        }
+        // Whoever made the storage, the surface renders.
+        Bind(color, nullptr);
+        const float green[4] = { 0, 1, 0, 1 };
+        m_Device->Clear(1, green, 1.0f, 0);
+        const std::vector<uint8_t> pixels = Read(4, 4);
+        EXPECT_EQ(pixels[1], 255);
+
+        LogCapture destroyingTheActiveTarget;
+        m_Device->DestroySurface(color);
+        EXPECT_EQ(vr.releaseCalls, c.releaseCalls);
+        EXPECT_EQ(QueryTextureRecordAs<TextureRecordGLES>(id), nullptr) << "the mapping always goes";
+        EXPECT_EQ(isTexture(name) == GL_TRUE, c.pluginTextureStays);
+        if (c.pluginTextureStays)
+            gl.gl.glDeleteTextures(1, &name);
+    }
+    EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_P(GfxDeviceGLESResourcesTest, ADestroyedContextIsForgottenAndOthersDeleteTheirFramebuffersLater)
