@@ -18,7 +18,10 @@
 #include "Platform/UIKit/Window.h"
 #include "Platform/WebView/WebView.h"
 #include "Runtime/Assets/DataFolders.h"
+#include "Platform/UserNotifications/UserNotifications.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Platform/iOS/LocalNotifications.h"
+#include "Runtime/Platform/iOS/RemoteNotifications.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
 #include "Runtime/Platform/iOS/ScreenInterface.h"
 #include "Runtime/Platform/iOS/ShellSettings.h"
@@ -196,6 +199,53 @@ void InstallSensorHooks()
     };
     SetSensorEngineHooks(std::move(sensors));
 }
+
+// The platform's notification receipts reach the application delegate's entries, which post
+// them for native plugins and hand them to the engine's queues. Before a delegate exists (or
+// after it went) they go to the queues directly, so none is lost.
+void InstallNotificationReceipt()
+{
+    ShellEngine& e = GetShellEngine();
+    e.queueLocalNotification = [](const void* notification) {
+        EngineQueueLocalNotification(static_cast<const usernotifications::LocalNotification*>(notification));
+    };
+    e.queueRemoteNotification = [](const void* userInfo) {
+        EngineQueueRemoteNotification(static_cast<const usernotifications::Property*>(userInfo));
+    };
+    e.setDeviceToken = [](const void* token) {
+        if (const auto* bytes = static_cast<const std::vector<uint8_t>*>(token))
+            EngineSetDeviceToken(bytes->data(), static_cast<int>(bytes->size()));
+    };
+    e.setRemoteRegistrationError = &EngineSetRemoteRegistrationError;
+
+    usernotifications::Receivers receivers;
+    receivers.localNotification = [](const usernotifications::LocalNotification& notification) {
+        if (OrvexAppController* controller = GetAppController())
+            controller->DidReceiveLocalNotification(&notification);
+        else
+            EngineQueueLocalNotification(&notification);
+    };
+    receivers.remoteNotification = [](const usernotifications::Property& payload) {
+        if (OrvexAppController* controller = GetAppController())
+            controller->DidReceiveRemoteNotification(&payload);
+        else
+            EngineQueueRemoteNotification(&payload);
+    };
+    receivers.deviceToken = [](const std::vector<uint8_t>& token) {
+        if (OrvexAppController* controller = GetAppController())
+            controller->DidRegisterForRemoteNotificationsWithDeviceToken(&token);
+        else
+            EngineSetDeviceToken(token.data(), static_cast<int>(token.size()));
+    };
+    receivers.registrationError = [](const std::optional<std::string>& description) {
+        const char* text = description ? description->c_str() : nullptr;
+        if (OrvexAppController* controller = GetAppController())
+            controller->DidFailToRegisterForRemoteNotificationsWithError(text);
+        else
+            EngineSetRemoteRegistrationError(text);
+    };
+    usernotifications::SetReceivers(std::move(receivers));
+}
 } // namespace engineshellcalls_detail
 
 using namespace engineshellcalls_detail;
@@ -241,6 +291,7 @@ void InstallEngineShellCalls()
     e.sendTouches = &SendTouchesToEngine;
 
     InstallSensorHooks();
+    InstallNotificationReceipt();
     SetPlatformFolderQueries({ &BundlePathCString, &DocumentsPathCString, &CachesPathCString });
     ShellDeviceServices device;
     device.deviceModel = &DeviceModel;

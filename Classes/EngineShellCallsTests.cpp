@@ -1,11 +1,17 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/UI/OrvexView.h"
+#include "Platform/UIKit/NotificationCenter.h"
 #include "Platform/UIKit/Window.h"
+#include "Platform/UserNotifications/UserNotifications.h"
+#include "Runtime/Platform/iOS/LocalNotifications.h"
+#include "Runtime/Platform/iOS/RemoteNotifications.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace engineshellcallstests
@@ -92,5 +98,53 @@ TEST(EngineShellCalls, AnotherFingerLiftingKeepsAHeldTouchAlive)
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(moving, 1);
     EXPECT_EQ(cancelled, 0);
+}
+
+// What the platform delivers (a local notification presented, a remote payload, the push
+// registration's token and its failure) reaches the application delegate's entries: each is
+// posted for native plugins, then lands in the engine's queues. Without a delegate it goes to
+// the queues directly.
+TEST(EngineShellCalls, NotificationsReachTheEngineThroughTheApplicationDelegate)
+{
+    EngineCallsScope scope;
+    ResetNotificationQueuesForTests();
+    auto controller = std::make_unique<OrvexAppController>();
+    SetAppController(controller.get());
+    const std::vector<std::string> names = { "kOrvexDidReceiveLocalNotification", "kOrvexDidReceiveRemoteNotification",
+                                             "kOrvexDidRegisterForRemoteNotificationsWithDeviceToken",
+                                             "kOrvexDidFailToRegisterForRemoteNotificationsWithError" };
+    std::vector<std::string> posted;
+    for (const std::string& name : names)
+        uikit::NotificationCenter::Default().AddObserver(&posted, name.c_str(), [&](const uikit::Notification& n) {
+            posted.push_back(n.name);
+            EXPECT_EQ(n.object, controller.get());
+        });
+
+    usernotifications::LocalNotification local;
+    local.alertBody = "Wake up";
+    usernotifications::PresentLocalNotificationNow(local);
+    ASSERT_TRUE(usernotifications::InjectRemoteNotification(R"({"aps":{"alert":"Hi","badge":3},"id":7})"));
+    usernotifications::InjectDeviceToken({ 1, 2, 3 });
+    usernotifications::InjectRegistrationError(std::nullopt);
+
+    EXPECT_EQ(posted, names);
+    EXPECT_EQ(GetReceivedLocalNotificationCount(), 1);
+    ASSERT_EQ(GetRemoteNotificationCount(), 1);
+    std::unique_ptr<RemoteNotification> remote(CopyRemoteNotification(0));
+    ASSERT_NE(remote, nullptr);
+    EXPECT_STREQ(GetRemoteAlertBody(*remote), "Hi");
+    EXPECT_EQ(remote->applicationIconBadgeNumber, 3);
+    DestroyRemoteNotification(*remote);
+    EXPECT_EQ(GetRemoteNotificationDeviceToken(), (std::vector<uint8_t>{ 1, 2, 3 }));
+    EXPECT_STREQ(GetRemoteNotificationRegistrationError().c_str(), "unknown error");
+
+    SetAppController(nullptr);
+    ASSERT_TRUE(usernotifications::InjectRemoteNotification(R"({"aps":{"alert":"Later"}})"));
+    EXPECT_EQ(GetRemoteNotificationCount(), 2) << "queued without a delegate";
+    EXPECT_EQ(posted.size(), names.size()) << "nothing posted without a delegate";
+
+    uikit::NotificationCenter::Default().RemoveObserver(&posted);
+    usernotifications::ResetStandIn();
+    ResetNotificationQueuesForTests();
 }
 } // namespace engineshellcallstests

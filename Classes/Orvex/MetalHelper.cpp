@@ -55,13 +55,14 @@ mtl::Texture* NewTexture(mtl::Device* device, mtl::TextureDescriptor& d) { retur
 
 void (*s_Present)() = nullptr;
 
-void EndFrameWithPresent()
+// The device's present hands the frame's statistics to the delegate's present callback, which
+// presents every display; the frame end that follows puts the drawables into the command buffer.
+void PresentDisplays(const MetalFrameStatistics&)
 {
     if (s_Present != nullptr)
         s_Present();
     else
         DisplayManager::Instance().Present();
-    EndDisplaysFrame();
 }
 
 mtl::Device* ShellDevice() { return MetalSystemDevice(); }
@@ -379,7 +380,8 @@ void InstallMetalDisplayHooks(void (*present)())
     s.metalDevice = &metalhelper_detail::ShellDevice;
     s.mainCommandQueue = &MainDisplayCommandQueue;
     s.startFrameRendering = &BeginDisplaysFrame;
-    s.endFrameRendering = &metalhelper_detail::EndFrameWithPresent;
+    s.endFrameRendering = &EndDisplaysFrame;
+    s.present = &metalhelper_detail::PresentDisplays;
     s.mainColorSurface = &MainDisplayEngineColorBuffer;
     s.mainDepthSurface = &MainDisplayEngineDepthBuffer;
 }

@@ -38,7 +38,7 @@ void DestroySurfaceMTL(RenderSurfaceBase* surface);
 void BlitToSystemSurfaceMTL(RenderSurfaceBase* source, RenderSurfaceBase* systemColor);
 
 // Gives the Metal device the shell's side: the system device, the main display's queue and
-// surfaces, and the displays' frame begin and end. At frame end the displays present first
-// (through present, normally the frame driver's present callback; null: every display
-// presents), then drop their drawables.
+// surfaces, and the displays' frame begin and end. The device's present (with the frame's
+// statistics) presents the displays (through present, normally the frame driver's present
+// callback; null: every display presents); the frame end then drops their drawables.
 void InstallMetalDisplayHooks(void (*present)());

@@ -217,6 +217,30 @@ TEST_F(DisplaySurfacesMetal, WithoutADrawableTheFrameSkipsTheScreen)
     EXPECT_EQ(texel[0], 255);
 }
 
+int s_PresentCallbacks = 0;
+void CountingPresentCallback()
+{
+    ++s_PresentCallbacks;
+    DisplayManager::Instance().Present();
+}
+
+TEST_F(DisplaySurfacesMetal, EachDevicePresentCallsThePresentCallbackOnceAndReachesTheScreen)
+{
+    InstallMetalDisplayHooks(&CountingPresentCallback);
+    ASSERT_NE(GetMetalShellServices().present, nullptr) << "the device hands its frame statistics to the shell";
+    Recreate(0, 16, 8);
+    s_PresentCallbacks = 0;
+    const uint64_t presented = m_Main->Layer().MetalLayer()->PresentedCount();
+    RenderFrame(1.0f, 0.0f, 0.0f);
+    RenderFrame(0.0f, 1.0f, 0.0f);
+    EXPECT_EQ(s_PresentCallbacks, 2);
+    EXPECT_EQ(m_Main->Layer().MetalLayer()->PresentedCount(), presented + 2);
+    uint8_t texel[4];
+    PresentedTexel(5, 5, texel);
+    EXPECT_EQ(texel[1], 255); // BGRA: the second frame's green
+    EXPECT_EQ(texel[2], 0);
+}
+
 TEST(CVTextureCache, TexturesStartWithThePixelBufferAndRefuseMismatches)
 {
     mtl::SetMetalEnabled(true);

@@ -13,10 +13,12 @@
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
 
 #include <GLES3/gl3.h>
@@ -38,15 +40,21 @@ std::vector<uint8_t> s_ReadBack;
 
 void RunEngineFrame()
 {
+    // The last frame of the budget asks the engine to quit as a script's quit does: the engine
+    // ends its run itself once that frame is done (cleanup, then the shell's quit).
+    const bool lastFrame = s_Options.frames > 0 && s_FramesRun + 1 >= s_Options.frames;
+    if (lastFrame)
+        if (InputManager* input = GetInputManagerIfExists())
+            input->RequestQuit();
     // "-batchmode" on the command line keeps the engine's batch mode; otherwise every frame
     // renders, with a window or without.
     EngineRunFrame(HasArgument("batchmode"));
     if (s_EngineEndedRun)
         return;
     ++s_FramesRun;
-    if (s_Options.frames > 0 && s_FramesRun >= s_Options.frames)
+    if (lastFrame)
     {
-        // The frame budget is spent: end the run as the engine's own quit request does.
+        // No input manager took the request: end the run the same way from here.
         s_EngineEndedRun = true;
         EngineCleanup();
         ShellQuitApplication();
@@ -252,6 +260,9 @@ void WirePlayer(const PlayerWiringOptions& options)
         gl.present = [](const GfxDeviceStats&) { NotifyFramePresent(); };
     if (gl.linearColorSpace == nullptr)
         gl.linearColorSpace = &EngineSRGBRequested;
+    // Metal's present statistics start with the player's frame timing.
+    if (GetMetalShellServices().frameTiming == nullptr)
+        GetMetalShellServices().frameTiming = &GetPlayerFrameTiming;
 
     // Headless, the window keeps what it is given too, so that a screenshot can be taken.
     if (options.windowed || !options.screenshotPath.empty())

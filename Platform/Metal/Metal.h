@@ -718,6 +718,9 @@ public:
     uint64_t CompletedCount() const;
     // Blocks until every committed command buffer has completed (not while held).
     void WaitUntilIdle();
+    // Command buffers of this device not yet destroyed (held by an encoder's owner, the GPU
+    // thread or an autorelease pool not yet drained).
+    uint64_t LiveCommandBufferCount() const { return m_LiveCommandBuffers.load(); }
     // Misuse the platform's validation layer would report (an encoder made while another is
     // open, a commit with an open encoder, encoding after the end): counted and printed.
     uint64_t ValidationErrorCount() const;
@@ -727,6 +730,7 @@ public:
 private:
     friend Device* CreateSystemDefaultDevice();
     friend class CommandBuffer;
+    friend class CommandQueue;
     Device();
     void Submit(CommandBuffer* buffer);
     void GpuThreadMain();
@@ -734,6 +738,7 @@ private:
     std::vector<uint32_t> m_FeatureSets;
     std::vector<uint32_t> m_SampleCounts;
     uint32_t m_MaxThreads = 1024;
+    std::atomic<uint64_t> m_LiveCommandBuffers{ 0 };
     struct Gpu;
     Gpu* m_Gpu = nullptr;
 };

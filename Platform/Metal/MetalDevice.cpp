@@ -379,6 +379,7 @@ CommandBuffer* CommandQueue::MakeCommandBuffer()
     CommandBuffer* buffer = new CommandBuffer();
     buffer->m_Device = Retained(m_Device);
     buffer->m_Sync = new CommandBuffer::Sync();
+    m_Device->m_LiveCommandBuffers.fetch_add(1);
     return static_cast<CommandBuffer*>(buffer->Autorelease());
 }
 
@@ -389,6 +390,8 @@ CommandBuffer::~CommandBuffer()
     for (Drawable* d : m_Presented)
         d->Release();
     delete m_Sync;
+    if (m_Device != nullptr)
+        m_Device->m_LiveCommandBuffers.fetch_sub(1);
     SafeRelease(m_Device);
 }
 

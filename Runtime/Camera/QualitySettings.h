@@ -1,6 +1,9 @@
 // QualitySettings: the global game manager (slot 11) holding the project's quality levels and
 // the index of the level in force. Kept here beside the cameras until the renderers have their
-// own library; only the stored form and the current level are offered. Main thread.
+// own library. Offers the stored form, the consistency clamps, the level chosen at load (the
+// stored preference "OrvexGraphicsQuality" overrides the stored index) and applying it: the
+// values other systems cache (textures, LOD groups) are pushed through QualitySettingsServices,
+// which the player installs. Main thread.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
@@ -20,7 +23,7 @@ struct QualitySetting
     float shadowDistance = 15.0f;
     float shadowNearPlaneOffset = 3.0f;
     float shadowCascade2Split = 1.0f / 3.0f;
-    Vector3f shadowCascade4Split{ 0.0667f, 0.2f, 0.4667f };
+    Vector3f shadowCascade4Split{ 1.0f / 15.0f, 0.2f, 0.46666667f };
     int32_t blendWeights = 1;
     int32_t textureQuality = 1;
     int32_t anisotropicTextures = 0;
@@ -71,6 +74,25 @@ struct QualitySetting
     }
 };
 
+// What applying a level needs of the systems above. An empty entry is skipped (nothing is
+// pushed to a system that does not exist); a query without an entry answers as noted.
+struct QualitySettingsServices
+{
+    // The integer preference under the key; the default when absent or not an integer.
+    int32_t (*readIntPreference)(const char* key, int32_t defaultValue) = nullptr; // none: the default
+    void (*setAnisotropicFiltering)(int32_t mode) = nullptr;                  // textures, not forced
+    void (*setMasterTextureLimit)(int32_t limit, bool reloadTextures) = nullptr; // textures
+    bool (*lodGroupManagerExists)() = nullptr;                                // none: false
+    void (*setLODBias)(float bias) = nullptr;
+    void (*setMaximumLODLevel)(int32_t level) = nullptr;
+    bool (*isWorldPlaying)() = nullptr; // none: the object model's answer
+};
+void SetQualitySettingsServices(const QualitySettingsServices& services);
+const QualitySettingsServices& GetQualitySettingsServices();
+
+// The six built-in levels ("Fastest" to "Fantastic"), index 0 to 5.
+const QualitySetting& GetBuiltinQualityLevel(int32_t index);
+
 class QualitySettings : public GlobalGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(QualitySettings, GlobalGameManager)
@@ -82,13 +104,23 @@ public:
     {
     }
 
-    void ResetToDefaults() override
-    {
-        m_QualitySettings.clear();
-        m_QualitySettings.push_back(QualitySetting());
-        m_CurrentQuality = 0;
-        m_StrippedMaximumLODLevel = 0;
-    }
+    // The six built-in levels; "Fantastic" in force.
+    void ResetToDefaults() override;
+    // Clamps every level's values into their ranges and the current index into the list (an
+    // empty list gets the built-in "Good" level).
+    void CheckConsistency() override;
+    // Chooses the level from the stored preference (the stored index as its default) and
+    // applies it.
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    // Pushes the current level's cached values into the systems that keep them: the textures'
+    // anisotropic filtering mode and master texture limit, the LOD groups' bias and maximum
+    // level (in play mode never below the stripped maximum). Runs after every scene load too.
+    void ApplySettings();
+
+    void SetShadowDistance(float distance); // a negative distance stores 0
+    float GetShadowDistance() const { return GetCurrent().shadowDistance; }
+
+    static constexpr const char* kQualityPreferenceKey = "OrvexGraphicsQuality";
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -114,3 +146,6 @@ public:
     dynamic_array<QualitySetting> m_QualitySettings;
     int32_t m_StrippedMaximumLODLevel = 0;
 };
+
+// The manager in slot 11, or null.
+QualitySettings* GetQualitySettingsIfExists();

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <algorithm>
@@ -126,7 +127,12 @@ void GfxDeviceWorker::CommandLoop()
     uint32_t count = 0;
     while (!m_QuitRequested)
     {
-        ExecuteCommand(*m_CurrentStream);
+        // One autorelease pool per command: platform objects a command autoreleases (Metal's
+        // command buffers and encoders) go when it ends, not when the thread ends.
+        RunInAutoreleasePoolThunk([](void* self, void*, void*) {
+            GfxDeviceWorker* worker = static_cast<GfxDeviceWorker*>(self);
+            worker->ExecuteCommand(*worker->m_CurrentStream);
+        }, this, nullptr, nullptr);
         if (countReleases && ++count >= kGfxWorkerReleaseInterval)
         {
             m_CurrentStream->ReadReleaseData();

@@ -4,6 +4,7 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -276,6 +277,15 @@ void CleanupRuntime()
     if (!s_RuntimeInitialized || s_RuntimeCleanedUp)
         return;
     s_RuntimeCleanedUp = true;
+    // Each clean-up leaves its global empty, so whatever runs later (the shell's termination,
+    // the static destructors) finds nothing or a fresh one, never freed memory.
+    ExecuteStaticCleanups();
+    Call(s_Services.destroyFileSystem);
+    SetCurrentDirectory(core::string());
+    GetMemoryManager().FrameMaintenance(true);
+    // Releasing the allocators themselves (the memory manager's main-thread clean-up) is left
+    // to the process exit: the shell's objects and the static destructors still free blocks
+    // those allocators own after this returns.
 }
 
 namespace playerstartup_detail
@@ -353,6 +363,9 @@ void CleanupAllObjects()
         if (go != nullptr && !go->IsPersistent() && go->FindTransform() != nullptr && go->FindTransform()->GetParent() == nullptr)
             DestroyObjectHighLevel(go, true);
     }
+    // The behaviours left (on kept objects, or without game object) are torn down in the
+    // script host's order, before anything deletes them in no particular order.
+    Call(s_Services.tearDownScriptBehaviours);
     // What is left (assets, components of kept objects, settings) goes too: first everything
     // that is neither a game manager nor hidden, then the hidden rest, then the managers from
     // the last table slot down, then whatever is still alive.

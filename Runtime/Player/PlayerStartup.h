@@ -62,6 +62,11 @@ struct PlayerServices
     void (*stopForQuit)() = nullptr;       // audio, network, cursor, loads, scenes
     void (*cleanupEngine)() = nullptr;     // objects, managers, graphics resources
     void (*shutdownScriptRuntime)() = nullptr;
+    // The script behaviours still alive after the game objects went, torn down in the script
+    // host's order before the remaining objects are deleted.
+    void (*tearDownScriptBehaviours)() = nullptr;
+    // The global file system, destroyed by the runtime's last clean-up.
+    void (*destroyFileSystem)() = nullptr;
 
     // Graphics device.
     bool (*isValidState)() = nullptr;     // none: true
@@ -120,7 +125,9 @@ const BuiltinResourceFile* GetBuiltinResourceFiles(int32_t* count);
 void CollectSceneGameObjectIDs(std::vector<int32_t>& out);
 // Destroys the game objects in the shutdown's two passes: first every root (or transform-less)
 // game object that is neither persistent nor hidden with flag 4, then every root that is left
-// and not persistent; then the after-objects-destroyed list.
+// and not persistent; then the script behaviours' ordered tear-down; then deletes what is left
+// (non-managers, the after-objects-destroyed list, hidden ones, the managers from the last
+// slot down, everything still alive).
 void CleanupAllObjects();
 // Does nothing on this platform.
 void SetRunInBackground(bool run);
@@ -130,6 +137,10 @@ bool GetVRPlayerSettingsFlag();
 // Shutdown.
 bool PlayerPrepareQuit(bool force);
 bool PlayerCleanup(bool forceQuit);
+// The last step of shutdown, once after InitRuntime: the static clean-ups in reverse order, the
+// global file system, the current directory, the allocators' final maintenance. The
+// allocators themselves stay: the shell's termination and the process's static destructors
+// still free blocks they own after this.
 void CleanupRuntime();
 bool IsRuntimeInitialized();
 

@@ -446,10 +446,38 @@ TEST(PlayerShutdown, CleanupDestroysRootsInTwoPassesAndCollectsTheSceneObjects)
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(std::count(collected.begin(), collected.end(), ids[i]) == 1, cases[i].collected);
     }
+    // The behaviours' tear-down comes after both passes and before anything else is deleted.
+    static std::vector<int32_t>* s_Ids = nullptr;
+    static int32_t s_AliveAtTearDown = -1;
+    s_Ids = &ids;
+    PlayerServices services = GetPlayerServices();
+    services.tearDownScriptBehaviours = [] {
+        s_AliveAtTearDown = 0;
+        for (int32_t id : *s_Ids)
+            s_AliveAtTearDown += Object::IDToPointer(id) != nullptr;
+        Record("tear down behaviours");
+    };
+    SetPlayerServices(services);
     CleanupAllObjects();
     for (size_t i = 0; i < ids.size(); ++i)
     {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(Object::IDToPointer(ids[i]) == nullptr, cases[i].destroyed);
     }
+    EXPECT_EQ(CountOf("tear down behaviours"), 1);
+    EXPECT_EQ(s_AliveAtTearDown, 0) << "after the two passes";
+}
+
+// After a scene replaced the loaded ones: the device forgets its cached state, the script
+// runtime collects, and the quality level in force is applied again last.
+TEST(PlayerStartup, AfterASceneLoadTheQualityLevelIsAppliedAgainLast)
+{
+    PlayerFixture fixture;
+    PlayerServices services = GetPlayerServices();
+    services.invalidateDeviceState = [] { Record("invalidate device state"); };
+    services.collectScriptGarbage = [] { Record("collect garbage"); };
+    services.reapplyQualityLevel = [] { Record("apply quality level"); };
+    SetPlayerServices(services);
+    PlayerAfterSceneLoad();
+    EXPECT_EQ(s_Events, (std::vector<std::string>{ "invalidate device state", "collect garbage", "apply quality level" }));
 }

@@ -133,6 +133,14 @@ public:
     core::string& GetCompositionString() { return m_CompositionString; }
     bool GetResetRequested() const { return m_ResetRequested; }
     void SetResetRequested(bool requested) { m_ResetRequested = requested; }
+    // The two quit requests. The script call that quits sets both; the frame driver ends the
+    // application on the first (terminate) and only the engine's run on the second (quit); a
+    // script that clears them while the quit message is sent cancels an unforced quit.
+    void RequestQuit() { m_QuitRequested = m_QuitRequestedSecond = true; }
+    bool GetTerminateRequested() const { return m_QuitRequested; }
+    void SetTerminateRequested(bool requested) { m_QuitRequested = requested; }
+    bool GetQuitRequested() const { return m_QuitRequestedSecond; }
+    void SetQuitRequested(bool requested) { m_QuitRequestedSecond = requested; }
     bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }
     void SetSimulateMouseWithTouches(bool simulate) { m_SimulateMouseWithTouches = simulate; }
 

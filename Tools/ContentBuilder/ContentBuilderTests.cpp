@@ -4,6 +4,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
+#include "Runtime/PlayerLoop/InputManager.h"
 
 #include <gtest/gtest.h>
 
@@ -86,5 +87,15 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndClearsToTheCameraColour)
     EXPECT_NEAR(pixel[1], 128, 1);
     EXPECT_NEAR(pixel[2], 191, 1);
     EXPECT_EQ(pixel[3], 255);
-    EngineCleanup();
+
+    // A quit request (the input manager's two flags, as the script call sets them) ends the
+    // run once the frame that saw it is done: the objects hear "OnApplicationQuit", the engine
+    // cleans up and the shell's quit runs.
+    ASSERT_NE(GetInputManagerIfExists(), nullptr);
+    GetInputManagerIfExists()->RequestQuit();
+    headlessplayer::Frame();
+    EXPECT_TRUE(log.Contains("FrameCounter: frame 121"));
+    EXPECT_EQ(headlessplayer::QuitCalls(), 1);
+    EXPECT_FALSE(IsRuntimeInitialized());
+    EXPECT_EQ(GetGameManager(kBuildSettingsSlot), nullptr);
 }

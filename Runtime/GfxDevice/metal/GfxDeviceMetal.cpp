@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
+#include "Runtime/GfxDevice/metal/MetalTexturePool.h"
 #include "Runtime/SceneManager/InterfaceRegistry.h"
 #include "Runtime/Settings/NativePluginEvents.h"
 
@@ -360,8 +361,15 @@ GfxDeviceMetal::~GfxDeviceMetal()
         mtl::SafeRelease(entry.second);
     for (auto& entry : m_ComputeBuffers)
         ReleaseComputeBuffer(entry.second);
-    for (TextureMetal* record : m_OwnedRecords)
-        delete record;
+    // The records this device registered go back to the pool and leave the map, which may
+    // outlive the device.
+    std::vector<TextureID> owned;
+    {
+        std::lock_guard<std::mutex> lock(m_OwnedTexturesLock);
+        owned.assign(m_OwnedTextures.begin(), m_OwnedTextures.end());
+    }
+    for (TextureID id : owned)
+        RemoveTexture(id);
     DestroySurfaceOnDevice(m_BackColor);
     DestroySurfaceOnDevice(m_BackDepth);
     FreeSurfaceRecord(m_BackColor);
@@ -621,19 +629,52 @@ TextureMetal* GfxDeviceMetal::TextureRecord(TextureID id) { return QueryTextureR
 TextureMetal* GfxDeviceMetal::EnsureTextureRecord(TextureID id)
 {
     TextureMetal* record = TextureRecord(id);
+    if (record != nullptr)
+        return record;
+    record = metal::GetTexturePool().Allocate();
     if (record == nullptr)
+        return nullptr;
+    SetTextureRecord(id, record);
+    if (TextureRecord(id) != record)
     {
-        record = new TextureMetal();
-        m_OwnedRecords.push_back(record);
-        SetTextureRecord(id, record);
+        // No texture map (or an ID it does not keep): the record would be lost.
+        metal::GetTexturePool().Free(record);
+        return nullptr;
     }
+    std::lock_guard<std::mutex> lock(m_OwnedTexturesLock);
+    m_OwnedTextures.insert(id);
     return record;
+}
+
+void GfxDeviceMetal::RegisterTexture(TextureID id, mtl::Texture* texture)
+{
+    TextureMetal* record = EnsureTextureRecord(id);
+    if (record == nullptr)
+        return;
+    mtl::Retained(texture);
+    mtl::SafeRelease(record->texture);
+    record->texture = texture;
+}
+
+void GfxDeviceMetal::RemoveTexture(TextureID id)
+{
+    TextureMetal* record = TextureRecord(id);
+    if (record == nullptr)
+        return;
+    EraseTextureRecord(id);
+    mtl::SafeRelease(record->texture);
+    record->texture = nullptr;
+    metal::GetTexturePool().Free(record);
+    std::lock_guard<std::mutex> lock(m_OwnedTexturesLock);
+    m_OwnedTextures.erase(id);
 }
 
 void GfxDeviceMetal::SetTextureSampling(TextureID texture, TextureDimension, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode,
                                         TextureWrapMode, int anisoLevel, float, bool hasMipMap, TextureColorSpace)
 {
     TextureMetal* record = EnsureTextureRecord(texture);
+    if (record == nullptr)
+        return;
     record->samplerKey[4] = static_cast<uint8_t>(filter);
     record->samplerKey[5] = static_cast<uint8_t>(wrapU);
     record->samplerKey[6] = static_cast<uint8_t>(std::clamp(anisoLevel, 0, 255));
@@ -642,21 +683,10 @@ void GfxDeviceMetal::SetTextureSampling(TextureID texture, TextureDimension, Tex
 
 void GfxDeviceMetal::AdoptNativeTexture(TextureID texture, void* nativeTexture, TextureDimension)
 {
-    TextureMetal* record = EnsureTextureRecord(texture);
-    mtl::Texture* t = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(nativeTexture));
-    mtl::Retained(t);
-    mtl::SafeRelease(record->texture);
-    record->texture = t;
+    RegisterTexture(texture, static_cast<mtl::Texture*>(static_cast<mtl::Object*>(nativeTexture)));
 }
 
-void GfxDeviceMetal::ReleaseNativeTexture(TextureID texture)
-{
-    if (TextureMetal* record = TextureRecord(texture))
-    {
-        mtl::SafeRelease(record->texture);
-        record->texture = nullptr;
-    }
-}
+void GfxDeviceMetal::ReleaseNativeTexture(TextureID texture) { RemoveTexture(texture); }
 
 void GfxDeviceMetal::UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
                                            TextureFormat, TextureColorSpace)
@@ -670,16 +700,7 @@ void GfxDeviceMetal::UploadTextureRegion2D(TextureID texture, const uint8_t* dat
     record->texture->ReplaceRegion(mtl::MakeRegion(x, y, width, height), static_cast<uint32_t>(mip), data, row);
 }
 
-void GfxDeviceMetal::DeleteTexture(TextureID texture)
-{
-    TextureMetal* record = TextureRecord(texture);
-    if (record == nullptr)
-        return;
-    mtl::SafeRelease(record->texture);
-    EraseTextureRecord(texture);
-    m_OwnedRecords.erase(std::remove(m_OwnedRecords.begin(), m_OwnedRecords.end(), record), m_OwnedRecords.end());
-    delete record;
-}
+void GfxDeviceMetal::DeleteTexture(TextureID texture) { RemoveTexture(texture); }
 
 void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 {

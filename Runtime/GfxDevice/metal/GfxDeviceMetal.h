@@ -16,7 +16,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The application shell's side of Metal rendering: its device, the command queue of its main
@@ -165,7 +167,9 @@ public:
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
                             TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override;
-    void SetShaderValuesByCopy(const ShaderPropertySheet&) override {} // no property sheets in this layer
+    // Writes the values (and textures) a sheet holds into the current constant block of every
+    // installed stage; parameters the sheet does not hold keep their values.
+    void SetShaderValuesByCopy(const ShaderPropertySheet& sheet) override;
     void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
                               const uint8_t* parameterBuffers[kShaderTypeCount]) override;
     bool HasActiveProgram(ShaderType stage) override;
@@ -323,6 +327,8 @@ public:
     // only what changed.
     void BindBuffer(int kind, mtl::Buffer* buffer, size_t offset, int slot);
     bool BindTexture(int stage, int textureSlot, int samplerSlot, TextureID texture);
+    // BindTexture, falling back to the built-in default texture when the ID has no record.
+    void BindTextureOrDefault(int stage, int textureSlot, int samplerSlot, TextureID texture);
     void BindComputeBuffer(ComputeBufferID buffer, int slot, int kind, bool writes);
     // The stand-in of the default vertex stream (four floats 1.0) for channels no stream has.
     mtl::Buffer* GetDefaultStreamBuffer() const { return m_DefaultStream; }
@@ -366,7 +372,13 @@ private:
     void WaitForWriter(BufferMetal* buffer, mtl::CommandBuffer*& writer);
     void ReleaseComputeBuffer(BufferMetal* buffer);
     TextureMetal* TextureRecord(TextureID id);
+    // The ID's record, taken from the texture pool and registered when it has none; null when
+    // the map cannot keep it.
     TextureMetal* EnsureTextureRecord(TextureID id);
+    // The map operations: replace (or register) the ID's texture, keeping its sampler bytes;
+    // release its texture and give its record back to the pool.
+    void RegisterTexture(TextureID id, mtl::Texture* texture);
+    void RemoveTexture(TextureID id);
     mtl::Texture* NewSurfaceTexture(const RenderSurfaceBase& surface, mtl::PixelFormat format, uint32_t samples);
     void WriteParameters(int stage, const ProgramParamLayout& layout, const uint8_t* values);
     void RebuildBuiltinTable();
@@ -440,7 +452,8 @@ private:
     } m_Uploads;
     void CountUpload(const GfxBuffer* buffer, size_t bytes);
     void ReplaceBufferStorage(BufferMetal* buffer, bool keepContents);
-    std::vector<TextureMetal*> m_OwnedRecords;
+    std::mutex m_OwnedTexturesLock;
+    std::unordered_set<TextureID> m_OwnedTextures; // IDs whose records this device registered
 };
 
 // The Metal device on the executing thread (null when none exists).
@@ -453,6 +466,11 @@ struct MetalFrameStatistics
     int32_t drawCalls, batches, triangles, vertices;
     int32_t vertexUploads, vertexUploadBytes, indexUploads, indexUploadBytes;
 };
+// The player's frame-timing record, the eight words a present's statistics start with: frame
+// count, render frame count, delta time, unscaled delta time, smooth delta time, time scale
+// (floats as their bits) and the real time since start-up (a double over two words). All zero
+// while there is no time manager. The shell installs it as the frameTiming hook.
+void GetPlayerFrameTiming(uint32_t words[8]);
 // Device creation's Metal branch: null when the shell has no Metal device.
 GfxDeviceMetal* CreateGfxDeviceMetal();
 // The executing device's current command buffer (autoreleased), for the shell's present.

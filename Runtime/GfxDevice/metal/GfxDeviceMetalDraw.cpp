@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DefaultTexture.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <algorithm>
@@ -228,6 +230,18 @@ bool GfxDeviceMetal::BindTexture(int stage, int textureSlot, int samplerSlot, Te
     return true;
 }
 
+// A texture ID without a record (not uploaded yet, or destroyed) samples the built-in default
+// texture, so that the shader never reads whatever the slot held before.
+void GfxDeviceMetal::BindTextureOrDefault(int stage, int textureSlot, int samplerSlot, TextureID texture)
+{
+    if (!BindTexture(stage, textureSlot, samplerSlot, texture))
+    {
+        const TextureID fallback = GetDefaultTextureId();
+        if (fallback != 0 && fallback != texture)
+            BindTexture(stage, textureSlot, samplerSlot, fallback);
+    }
+}
+
 void GfxDeviceMetal::SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings)
 {
     if (stage < 0 || stage >= kShaderTypeCount || bindings == nullptr)
@@ -240,7 +254,7 @@ void GfxDeviceMetal::SetTextures(ShaderType stage, int count, const GfxTextureBi
         if (b.unit >= 32)
             continue;
         if (m_RebindTextures || m_BoundTextures[stage][b.unit] != b.textureID)
-            BindTexture(stage, static_cast<int>(b.unit), static_cast<int>(b.unit), b.textureID);
+            BindTextureOrDefault(stage, static_cast<int>(b.unit), static_cast<int>(b.unit), b.textureID);
         m_BoundTextures[stage][b.unit] = b.textureID;
     }
 }
@@ -455,7 +469,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclarationMetal* declaration, cons
         for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
             for (int slot = 0; slot < 32; ++slot)
                 if (m_BoundTextures[stage][slot] != 0)
-                    BindTexture(stage, slot, slot, m_BoundTextures[stage][slot]);
+                    BindTextureOrDefault(stage, slot, slot, m_BoundTextures[stage][slot]);
         m_RebindTextures = false;
     }
     return true;
@@ -704,6 +718,23 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount]
             WriteParameters(stage, *m_Layouts[stage], parameterBuffers[stage]);
     RebuildBuiltinTable();
     m_ChangeMask |= 3; // a fresh block has not seen the camera matrices yet
+}
+
+void GfxDeviceMetal::SetShaderValuesByCopy(const ShaderPropertySheet& sheet)
+{
+    if (sheet.IsEmpty())
+        return;
+    EnsureRenderPass();
+    ShaderPropertySheetValueSource source(sheet);
+    std::vector<uint8_t> values;
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+    {
+        if (m_Programs[stage] == nullptr || m_Layouts[stage] == nullptr)
+            continue;
+        values.clear();
+        WriteParamValuesFromSheet(*m_Layouts[stage], source, values);
+        WriteParameters(stage, *m_Layouts[stage], values.data());
+    }
 }
 
 bool GfxDeviceMetal::HasActiveProgram(ShaderType stage) { return stage >= 0 && stage < kShaderTypeCount && m_Programs[stage] != nullptr; }

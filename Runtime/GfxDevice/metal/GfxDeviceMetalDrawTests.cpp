@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Runtime/GfxDevice/DefaultTexture.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,29 @@ std::vector<const mtl::EncodedCommand*> Find(const mtl::CommandEncoder* encoder,
         if (c.selector == selector)
             found.push_back(&c);
     return found;
+}
+
+// The start of the vertex stage's constant block each draw of an encoder read (the buffer
+// bound at vertex buffer index 0, moved by offset-only rebinds).
+std::vector<const unsigned char*> VertexConstantBlocks(const mtl::CommandEncoder* encoder)
+{
+    std::vector<const unsigned char*> blocks;
+    const mtl::Buffer* buffer = nullptr;
+    for (const mtl::EncodedCommand& c : encoder->Commands())
+    {
+        if (c.selector == "setVertexBuffer:offset:atIndex:" && c.ints[1] == 0)
+            buffer = static_cast<const mtl::Buffer*>(c.objects[0]);
+        if ((c.selector == "setVertexBuffer:offset:atIndex:" || c.selector == "setVertexBufferOffset:atIndex:") && c.ints[1] == 0)
+            blocks.push_back(static_cast<const unsigned char*>(const_cast<mtl::Buffer*>(buffer)->Contents()) + c.ints[0]);
+    }
+    return blocks;
+}
+
+std::vector<float> FloatsAt(const unsigned char* p, size_t count)
+{
+    std::vector<float> v(count);
+    std::memcpy(v.data(), p, count * sizeof(float));
+    return v;
 }
 
 const mtl::RenderPipelineState* LastPipeline(const mtl::CommandEncoder* encoder)
@@ -420,6 +445,111 @@ TEST(GfxDeviceMetalDraw, EachDrawReadsItsOwnConstantBlock)
     EXPECT_EQ(a, 1.0f);
     EXPECT_EQ(b, 7.0f);
     scene.device->PresentFrame();
+}
+
+TEST(GfxDeviceMetalDraw, ASheetSetByCopyChangesOnlyTheValuesItHolds)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    ProgramParamLayout layout;
+    layout.AddConstantBuffer("VGlobals", 96, 0, false);
+    layout.AddValueParam("_Tint", 0, 0, kShaderParamFloat, 4, 0, nullptr);
+    layout.AddValueParam("_Scale", 16, 0, kShaderParamFloat, 1, 0, nullptr);
+    layout.AddMatrixParam("_Frame", 32, 0, kShaderParamFloat, 4, 4, 0, 1, nullptr);
+    layout.FinishParams();
+    scene.vertexLayout = layout;
+    scene.fragmentLayout = ProgramParamLayout();
+    scene.fragmentLayout.AddTextureParam("_MainTex", 3, 3, kTexDim2D, nullptr);
+    scene.fragmentLayout.FinishParams();
+    const int tint = GetPropertyNameID("_Tint"), scale = GetPropertyNameID("_Scale"), frame = GetPropertyNameID("_Frame");
+    Values v;
+    v.values[tint] = { 1.0f, 2.0f, 3.0f, 4.0f };
+    v.values[scale] = { 5.0f };
+    v.values[frame] = std::vector<float>(16, 0.5f);
+    std::vector<uint8_t> stream;
+    WriteParamValues(layout, v, stream);
+    scene.SetShaders(&stream);
+    scene.Draw();
+
+    const TextureID texture = CreateTextureIDGlobal();
+    const uint8_t texel[4] = { 1, 2, 3, 4 };
+    scene.device->UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
+    ShaderPropertySheet sheet;
+    const float newTint[4] = { 7.0f, 8.0f, 9.0f, 10.0f };
+    sheet.SetVector(tint, newTint);
+    sheet.SetFloat(GetPropertyNameID("_NotInTheProgram"), 99.0f);
+    sheet.SetFloat(frame, 6.0f); // a float under a matrix's name is not that matrix
+    sheet.SetTexture(GetPropertyNameID("_MainTex"), texture);
+    scene.device->SetShaderValuesByCopy(sheet);
+    scene.Draw();
+
+    const std::vector<const unsigned char*> blocks = VertexConstantBlocks(scene.Render());
+    ASSERT_EQ(blocks.size(), 2u);
+    // The first draw keeps its values; the second reads the sheet's tint and the values the
+    // sheet does not hold from the block before.
+    EXPECT_EQ(FloatsAt(blocks[0], 5), (std::vector<float>{ 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(FloatsAt(blocks[1], 5), (std::vector<float>{ 7, 8, 9, 10, 5 }));
+    EXPECT_EQ(FloatsAt(blocks[1] + 32, 16), std::vector<float>(16, 0.5f));
+    auto textures = Find(scene.Render(), "setFragmentTexture:atIndex:");
+    ASSERT_FALSE(textures.empty());
+    EXPECT_EQ(textures.back()->objects[0], scene.device->GetNativeTextureHandle(texture));
+    EXPECT_EQ(textures.back()->ints[0], 3);
+    scene.device->PresentFrame();
+    scene.device->DeleteTexture(texture);
+}
+
+TEST(GfxDeviceMetalDraw, ATextureWithoutARecordSamplesTheDefaultTexture)
+{
+    mtl::AutoreleasePool pool;
+    enum Bound { kOwn, kDefault, kNothing };
+    struct Case
+    {
+        const char* name;
+        bool uploaded;      // the bound ID has a texture
+        bool deletedLater;  // ... deleted before the next pass rebinds it
+        bool defaultExists; // the texture classes have handed down their default texture
+        Bound atBind, atRebind;
+    };
+    const Case cases[] = {
+        { "an uploaded texture binds itself", true, false, true, kOwn, kOwn },
+        { "an ID never uploaded binds the default", false, false, true, kDefault, kDefault },
+        { "a texture deleted since binds the default at the rebind", true, true, true, kOwn, kDefault },
+        { "no default texture yet: nothing is bound", false, false, false, kNothing, kNothing },
+    };
+    const uint8_t texel[4] = { 9, 9, 9, 9 };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawScene scene;
+        const TextureID own = CreateTextureIDGlobal(), fallback = CreateTextureIDGlobal();
+        if (c.uploaded)
+            scene.device->UploadTexture2D(own, kTexDim2D, texel, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
+        scene.device->UploadTexture2D(fallback, kTexDim2D, texel, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
+        SetDefaultTextureId(c.defaultExists ? fallback : 0);
+        const void* ownNative = scene.device->GetNativeTextureHandle(own);
+        const void* fallbackNative = scene.device->GetNativeTextureHandle(fallback);
+        auto expected = [&](Bound b) { return b == kOwn ? ownNative : b == kDefault ? fallbackNative : nullptr; };
+        auto lastBound = [&]() -> const void* {
+            auto sets = Find(scene.Render(), "setFragmentTexture:atIndex:");
+            return sets.empty() ? nullptr : sets.back()->objects[0];
+        };
+
+        scene.SetShaders();
+        const GfxTextureBinding binding{ 5, 5, own };
+        scene.device->SetTextures(kShaderFragment, 1, &binding);
+        EXPECT_EQ(lastBound(), expected(c.atBind));
+        if (c.deletedLater)
+            scene.device->DeleteTexture(own);
+        // A new pass invalidates the bindings: the next draw binds the slot again.
+        scene.device->EndRenderPass();
+        scene.SetShaders();
+        scene.Draw();
+        EXPECT_EQ(lastBound(), expected(c.atRebind));
+        scene.device->PresentFrame();
+        SetDefaultTextureId(0);
+        scene.device->DeleteTexture(own);
+        scene.device->DeleteTexture(fallback);
+    }
 }
 
 TEST(GfxDeviceMetalDraw, ParameterTypesAreConvertedIntoTheConstantBuffer)

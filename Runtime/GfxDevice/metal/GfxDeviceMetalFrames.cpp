@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,6 +126,20 @@ void GfxDeviceMetal::BeginFrame()
     }
     EnsureCommandBuffer();
     m_InsideFrame = true;
+}
+
+void GetPlayerFrameTiming(uint32_t words[8])
+{
+    std::memset(words, 0, 8 * sizeof(uint32_t));
+    const TimeManager* time = GetTimeManagerIfExists();
+    if (time == nullptr)
+        return;
+    const float floats[4] = { time->GetDeltaTime(), time->GetUnscaledDeltaTime(), time->GetSmoothDeltaTime(), time->GetTimeScale() };
+    const double realtime = time->GetRealtimeSinceStartup();
+    words[0] = static_cast<uint32_t>(time->GetFrameCount());
+    words[1] = static_cast<uint32_t>(time->GetRenderFrameCount());
+    std::memcpy(words + 2, floats, sizeof(floats));
+    std::memcpy(words + 6, &realtime, sizeof(realtime));
 }
 
 void GfxDeviceMetal::PresentFrame()
@@ -443,9 +458,7 @@ bool GfxDeviceMetal::CreateColorSurfaceOnDevice(RenderSurfaceBase* surface, Rend
         s->texture = NewSurfaceTexture(*s, pf, samples);
     if (s->texture != nullptr && s->textureID != 0)
     {
-        TextureMetal* record = EnsureTextureRecord(s->textureID);
-        mtl::SafeRelease(record->texture);
-        record->texture = mtl::Retained(s->samples > 1 ? s->texture : s->texture);
+        RegisterTexture(s->textureID, s->texture);
     }
     if (s->samples > 1 && s->texture != nullptr)
     {
@@ -625,10 +638,7 @@ void GfxDeviceMetal::ResolveColorTarget(RenderSurfaceBase* source, RenderSurface
     dst->texture = src->resolveTexture;
     if (dst->textureID != 0)
     {
-        TextureMetal* record = EnsureTextureRecord(dst->textureID);
-        mtl::Retained(dst->texture);
-        mtl::SafeRelease(record->texture);
-        record->texture = dst->texture;
+        RegisterTexture(dst->textureID, dst->texture);
     }
 }
 

@@ -2,6 +2,8 @@
 #include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneManager/InterfaceRegistry.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,7 @@ void FrameTiming(uint32_t words[8])
     for (uint32_t i = 0; i < 8; ++i)
         words[i] = 100 + i;
 }
+double s_FakeClock = 0.0;
 } // namespace gfxdevicemetalresourcetests_detail
 
 using namespace gfxdevicemetalresourcetests_detail;
@@ -205,6 +208,43 @@ TEST(GfxDeviceMetalFrames, PresentHandsTheFrameStatisticsToTheShell)
     GetMetalShellServices().present = nullptr;
     GetMetalShellServices().frameTiming = nullptr;
     device->DeleteBuffer(buffer);
+}
+
+TEST(GfxDeviceMetalFrames, ThePlayersFrameTimingComesFromTheTimeManager)
+{
+    uint32_t words[8];
+    std::memset(words, 0xEE, sizeof(words));
+    GetPlayerFrameTiming(words);
+    EXPECT_EQ(std::vector<uint32_t>(words, words + 8), std::vector<uint32_t>(8, 0u)) << "no time manager: zeros";
+
+    SetElapsedSecondsFunction([] { return s_FakeClock; });
+    s_FakeClock = 1.0;
+    {
+        TimeManager time(kMemDefault);
+        time.ResetToDefaults();
+        time.ResetTime(true);
+        time.SetTimeScale(0.5f);
+        SetGameManager(kTimeManagerSlot, &time);
+        for (double at : { 1.1, 1.25, 1.5 })
+        {
+            s_FakeClock = at;
+            time.Update();
+        }
+        GetPlayerFrameTiming(words);
+        SetGameManager(kTimeManagerSlot, nullptr);
+        EXPECT_EQ(words[0], 3u);
+        EXPECT_EQ(words[1], 3u);
+        float floats[4];
+        std::memcpy(floats, words + 2, sizeof(floats));
+        EXPECT_EQ(floats[0], time.GetDeltaTime());
+        EXPECT_FLOAT_EQ(floats[1], 0.25f);
+        EXPECT_EQ(floats[2], time.GetSmoothDeltaTime());
+        EXPECT_EQ(floats[3], 0.5f);
+        double realtime = 0;
+        std::memcpy(&realtime, words + 6, sizeof(realtime));
+        EXPECT_DOUBLE_EQ(realtime, 0.5);
+    }
+    SetElapsedSecondsFunction(nullptr);
 }
 
 TEST(GfxDeviceMetalSurfaces, DepthIsCopiedIntoTheGivenTexture)

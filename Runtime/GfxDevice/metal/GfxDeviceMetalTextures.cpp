@@ -44,6 +44,8 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int kind, TextureFormat format,
     const mtl::TextureType type = TextureTypeForKind(kind);
 
     TextureMetal* record = EnsureTextureRecord(id);
+    if (record == nullptr)
+        return;
     mtl::Texture* t = record->texture;
     // An existing texture is written again only when it has the same shape; else it is replaced.
     if (t != nullptr && (t->GetTextureType() != type || t->GetPixelFormat() != pf || t->Width() != w || t->Height() != h || t->Depth() != d ||

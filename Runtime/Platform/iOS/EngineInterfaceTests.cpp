@@ -367,3 +367,44 @@ TEST(EngineInterface, TheFirstSceneActivatesBehindTheSplashOnceItLeavesItsFirstS
     EXPECT_EQ(load.releases, 1) << "released once";
     s_Load = nullptr;
 }
+
+// The frame driver ends the run once the frame that saw a quit request is done: the terminate
+// request ends the application through the shell's quit, the quit request only the engine's
+// run (the display link goes, the process stays).
+TEST(EngineInterface, AQuitRequestEndsTheRunOnceTheFrameIsDone)
+{
+    struct Case
+    {
+        bool terminate;
+        bool quit;
+        std::vector<std::string> expected;
+    };
+    static bool s_Terminate = false, s_Quit = false;
+    const Case cases[] = {
+        { true, true, { "frame", "cleanup", "quit application" } },
+        { true, false, { "frame", "cleanup", "quit application" } },
+        { false, true, { "frame", "cleanup", "destroy display link" } },
+        { false, false, { "frame" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.terminate << c.quit);
+        ShellFixture fixture;
+        GetPlayerLoopCallbacks().Clear();
+        GetPlayerLoopCallbacks().entries[0] = [] { s_ShellEvents.push_back("frame"); };
+        s_Terminate = c.terminate;
+        s_Quit = c.quit;
+        EngineShellServices shell;
+        shell.terminateRequested = [] { return s_Terminate; };
+        shell.quitRequested = [] { return s_Quit; };
+        shell.quitApplication = [] { s_ShellEvents.push_back("quit application"); };
+        shell.destroyDisplayLink = [] { s_ShellEvents.push_back("destroy display link"); };
+        SetEngineShellServices(shell);
+        PlayerServices player = GetPlayerServices();
+        player.cleanupEngine = [] { s_ShellEvents.push_back("cleanup"); };
+        SetPlayerServices(player);
+        EngineRunFrame(true);
+        EXPECT_EQ(s_ShellEvents, c.expected);
+        SetBatchmode(false);
+    }
+}

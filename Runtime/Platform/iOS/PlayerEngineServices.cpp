@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/BehaviourGUIPass.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/CanvasModule.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
+#include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneManager/PreloadManager.h"
@@ -45,8 +47,10 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -272,10 +276,46 @@ void InvalidateDeviceState()
         device->InvalidateState();
 }
 
+// The level in force is applied again after every scene load (the load may have brought
+// textures that must follow the level's texture settings).
+void ReapplyQualityLevel()
+{
+    if (QualitySettings* quality = GetQualitySettingsIfExists())
+        quality->ApplySettings();
+}
+int32_t ReadIntPreference(const char* key, int32_t defaultValue) { return PlayerPrefsStore::GetInt(core::string(key), defaultValue); }
+
 void TimeLevelLoaded()
 {
     if (TimeManager* time = GetTimeManagerIfExists())
         time->DidChangeLevel();
+}
+
+// ---- Shutdown -----------------------------------------------------------------------------------
+void TearDownBehavioursOnShutdown() { TearDownScriptBehavioursForShutdown(); }
+
+// ---- Quit -------------------------------------------------------------------------------------
+// The quit request lives in the input manager's two flags, as the script call to quit sets them.
+void RequestQuitFlags()
+{
+    if (InputManager* input = GetInputManagerIfExists())
+        input->RequestQuit();
+}
+bool QuitFlagsStillSet()
+{
+    // Without an input manager nobody can have cancelled the quit.
+    const InputManager* input = GetInputManagerIfExists();
+    return input == nullptr || input->GetTerminateRequested() || input->GetQuitRequested();
+}
+bool TerminateRequested()
+{
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr && input->GetTerminateRequested();
+}
+bool QuitRequested()
+{
+    const InputManager* input = GetInputManagerIfExists();
+    return input != nullptr && input->GetQuitRequested();
 }
 
 void StopScripts()
@@ -395,6 +435,31 @@ void DestroyDevice()
 
 using namespace playerengineservices_detail;
 
+std::vector<int32_t> TearDownScriptBehavioursForShutdown()
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(MonoBehaviour::GetTypeStatic(), found);
+    std::vector<int32_t> ids;
+    for (Object* object : found)
+        ids.push_back(object->GetInstanceID());
+    // Equal orders keep the instance-ID order the search gave.
+    std::stable_sort(ids.begin(), ids.end(), &CompareExecutionOrder);
+    std::vector<int32_t> tornDown;
+    std::unordered_set<int32_t> done;
+    for (int32_t id : ids)
+    {
+        // A script's disable call may destroy other behaviours: each is looked up again.
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(id));
+        if (behaviour == nullptr || !done.insert(id).second)
+            continue;
+        tornDown.push_back(id);
+        if (behaviour->WillUnloadScriptObject())
+            if (MonoBehaviour* still = dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(id)))
+                still->ReleaseScriptInstance();
+    }
+    return tornDown;
+}
+
 void AddScriptClassRegistration(void (*registerClasses)())
 {
     for (int32_t i = 0; i < s_ScriptRegistrationCount; ++i)
@@ -463,6 +528,12 @@ void InstallPlayerEngineServices()
     // Received notifications and the push registration's result land in the engine's queues.
     InstallNotificationReceivers();
 
+    // The stored quality preference overrides the stored level; the texture and LOD entries
+    // stay with their owners, which install them beside this one.
+    QualitySettingsServices quality = GetQualitySettingsServices();
+    quality.readIntPreference = &ReadIntPreference;
+    SetQualitySettingsServices(quality);
+
     RuntimeInitializeOnLoadServices initialize;
     initialize.callStaticMethod = &CallStaticScriptMethod;
     SetRuntimeInitializeOnLoadServices(initialize);
@@ -481,13 +552,18 @@ void InstallPlayerEngineServices()
     player.cleanupEngine = &CleanupEngine;
     player.setTimePaused = &SetTimePaused;
     player.invalidateDeviceState = &InvalidateDeviceState;
+    player.reapplyQualityLevel = &ReapplyQualityLevel;
     player.collectScriptGarbage = [] {
         if (ScriptRuntimeIsStarted())
             CollectScriptGarbage();
     };
     player.releaseCursor = &ReleaseCursor;
+    player.setQuitFlags = &RequestQuitFlags;
+    player.quitFlagsStillSet = &QuitFlagsStillSet;
     player.stopForQuit = &ReleaseCursor;
     player.shutdownScriptRuntime = &StopScripts;
+    player.tearDownScriptBehaviours = &TearDownBehavioursOnShutdown;
+    player.destroyFileSystem = &DestroyFileSystem;
     player.isValidState = &DeviceValid;
     player.isInsideFrame = &DeviceInsideFrame;
     player.beginFrame = &DeviceBeginFrame;
@@ -525,5 +601,7 @@ void InstallPlayerEngineServices()
     shell.destroyMainGfxDevice = &DestroyDevice;
     shell.graphicsAPIList = &GraphicsAPIs;
     shell.sendApplicationPause = &SendApplicationPause;
+    shell.terminateRequested = &TerminateRequested;
+    shell.quitRequested = &QuitRequested;
     SetEngineDefaultShellServices(shell);
 }

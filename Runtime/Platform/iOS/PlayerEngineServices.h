@@ -11,6 +11,9 @@
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 
+#include <cstdint>
+#include <vector>
+
 // Registers the engine's classes and field lists and installs the player, player-loop,
 // scene-loading and shell-default services. Idempotent.
 void InstallPlayerEngineServices();
@@ -31,3 +34,8 @@ const core::string& GetPlayerDataFolder();
 
 // Sends the message with an optional bool argument to every game object.
 void SendMessageToEveryGameObject(const char* message, bool hasArgument, bool argument);
+
+// The shutdown's tear-down of the script behaviours still alive once the game objects went:
+// sorted by the script host's execution order, each (once, if still alive) gets its unload
+// call and then loses its script instance. The instance IDs torn down, in order.
+std::vector<int32_t> TearDownScriptBehavioursForShutdown();

@@ -133,6 +133,14 @@ private:
     std::string m_Path;
 };
 
+// The shell's quit, which the engine calls once a quit request ended its run.
+inline int& QuitCalls()
+{
+    static int calls = 0;
+    return calls;
+}
+inline void Quit() { ++QuitCalls(); }
+
 // The shell's launch up to the first frame: runtime, application, rendering API, graphics,
 // first scene, focus.
 inline void Launch(const std::string& bundle)
@@ -144,6 +152,7 @@ inline void Launch(const std::string& bundle)
     EngineShellServices shell;
     shell.createMainGfxDevice = &CreateDevice;
     shell.destroyMainGfxDevice = &DestroyDevice;
+    shell.quitApplication = &Quit;
     SetEngineShellServices(shell);
     PlayerServices player = GetPlayerServices();
     player.presentHook = &ReadBackBeforePresent;
