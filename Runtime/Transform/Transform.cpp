@@ -131,12 +131,29 @@ Quaternionf InverseRotationDown(const TransformHierarchy& h, int32_t node, Quate
     return q;
 }
 
+// One step of a point up the chain, p = P + rot(Q, S * p), with the scale folded into the
+// rotation's entries (they depend on the node alone) and the position added beside the
+// product: r.x = (d.x s.x px + P.x) + (e.x s.y py + f.x s.z pz), and so on around the axes.
+// The dependent chain is then a multiply and two adds per level. The four-lane form below does
+// the same operations in the same order, so both give the same bits.
+inline Vector3f PointStep(const TransformTRS& k, const Vector3f& p)
+{
+    const RotationEntries m = RotationMatrixEntries(k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]);
+    const float* s = k.scale;
+    const float* t = k.position;
+    const float d0 = m.d[0] * s[0], d1 = m.d[1] * s[1], d2 = m.d[2] * s[2];
+    const float e0 = m.e[0] * s[1], e1 = m.e[1] * s[2], e2 = m.e[2] * s[0];
+    const float f0 = m.f[0] * s[2], f1 = m.f[1] * s[0], f2 = m.f[2] * s[1];
+    return Vector3f((d0 * p.x + t[0]) + (e0 * p.y + f0 * p.z), (d1 * p.y + t[1]) + (e1 * p.z + f1 * p.x),
+                    (d2 * p.z + t[2]) + (e2 * p.x + f2 * p.y));
+}
+
 #if defined(__SSE2__)
-// One step p = P + rot(Q, S * p) in four lanes, with Rot's operations in Rot's order.
 #define ORVEX_SHUF(v, a, b, c) _mm_shuffle_ps((v), (v), _MM_SHUFFLE(3, (c), (b), (a)))
-inline __m128 WorldPositionStep(const TransformTRS& k, __m128 p)
+inline __m128 PointStep4(const TransformTRS& k, __m128 p)
 {
     const __m128 q = _mm_load_ps(k.rotation);
+    const __m128 s = _mm_load_ps(k.scale);
     const __m128 q2 = _mm_add_ps(q, q);
     const __m128 squares = _mm_mul_ps(q, q2);                                       // xx, yy, zz
     const __m128 mixed = _mm_mul_ps(ORVEX_SHUF(q, 0, 0, 1), ORVEX_SHUF(q2, 1, 2, 2)); // xy, xz, yz
@@ -144,21 +161,24 @@ inline __m128 WorldPositionStep(const TransformTRS& k, __m128 p)
     const __m128 sum = _mm_add_ps(mixed, withW);
     const __m128 diff = _mm_sub_ps(mixed, withW);
     const __m128 d = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_add_ps(ORVEX_SHUF(squares, 1, 0, 0), ORVEX_SHUF(squares, 2, 2, 1)));
-    const __m128 e = ORVEX_SHUF(diff, 0, 2, 1);
-    const __m128 f = ORVEX_SHUF(sum, 1, 0, 2);
-    const __m128 v = _mm_mul_ps(_mm_load_ps(k.scale), p);
-    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d, v), _mm_mul_ps(e, ORVEX_SHUF(v, 1, 2, 0))), _mm_mul_ps(f, ORVEX_SHUF(v, 2, 0, 1)));
-    return _mm_add_ps(_mm_load_ps(k.position), r);
+    const __m128 ds = _mm_mul_ps(d, s);
+    const __m128 es = _mm_mul_ps(ORVEX_SHUF(diff, 0, 2, 1), ORVEX_SHUF(s, 1, 2, 0));
+    const __m128 fs = _mm_mul_ps(ORVEX_SHUF(sum, 1, 0, 2), ORVEX_SHUF(s, 2, 0, 1));
+    const __m128 near = _mm_add_ps(_mm_mul_ps(ds, p), _mm_load_ps(k.position));
+    const __m128 across = _mm_add_ps(_mm_mul_ps(es, ORVEX_SHUF(p, 1, 2, 0)), _mm_mul_ps(fs, ORVEX_SHUF(p, 2, 0, 1)));
+    return _mm_add_ps(near, across);
 }
 #undef ORVEX_SHUF
 
-Vector3f WorldPosition(const TransformHierarchy& h, uint32_t node)
+// Inlined into GetPosition even in the lightly optimised test build: the call and the result's
+// trip through memory cost about as much as a short walk.
+__attribute__((always_inline)) inline Vector3f WorldPosition(const TransformHierarchy& h, uint32_t node)
 {
     const TransformTRS* trs = h.localTRS;
     const int32_t* parents = h.parentIndices;
     __m128 p = _mm_load_ps(trs[node].position);
     for (int32_t a = parents[node]; a >= 0; a = parents[a])
-        p = WorldPositionStep(trs[a], p);
+        p = PointStep4(trs[a], p);
     // Out through one 16-byte store and a copy of its first 12 bytes: built lane by lane, the
     // result went through two 4-byte stores and an 8-byte load, which cannot be forwarded.
     alignas(16) float out[4];
@@ -171,16 +191,9 @@ Vector3f WorldPosition(const TransformHierarchy& h, uint32_t node)
 #else
 Vector3f WorldPosition(const TransformHierarchy& h, uint32_t node)
 {
-    const TransformTRS* trs = h.localTRS;
-    const int32_t* parents = h.parentIndices;
-    Vector3f p = trs[node].GetPosition();
-    for (int32_t a = parents[node]; a >= 0; a = parents[a])
-    {
-        const TransformTRS& k = trs[a];
-        const Vector3f scaled(k.scale[0] * p.x, k.scale[1] * p.y, k.scale[2] * p.z);
-        const Vector3f r = Rot(Quaternionf(k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]), scaled);
-        p = Vector3f(k.position[0] + r.x, k.position[1] + r.y, k.position[2] + r.z);
-    }
+    Vector3f p = h.localTRS[node].GetPosition();
+    for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
+        p = PointStep(h.localTRS[a], p);
     return p;
 }
 #endif
@@ -638,7 +651,7 @@ void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation
     for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
     {
         const TransformTRS& k = h.localTRS[a];
-        position = k.GetPosition() + Rot(k.GetRotation(), Scale(k.GetScale(), position));
+        position = PointStep(k, position);
         rotation = k.GetRotation() * Mirror(rotation, k.GetScale());
     }
 }
@@ -699,7 +712,7 @@ Vector3f Transform::TransformPoint(const Vector3f& v) const
     ORVEX_TRANSFORM_STORAGE();
     Vector3f p = v;
     for (int32_t k = static_cast<int32_t>(node); k >= 0; k = h.parentIndices[k])
-        p = h.localTRS[k].GetPosition() + Rot(h.localTRS[k].GetRotation(), Scale(h.localTRS[k].GetScale(), p));
+        p = PointStep(h.localTRS[k], p);
     return p;
 }
 
