@@ -493,6 +493,11 @@ ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, 
     }
 }
 
+void ScriptRuntimeInvokeFailed(ScriptMethod* method, std::exception_ptr failure, ScriptRef<ScriptException>* exception)
+{
+    scriptobjects_detail::InvokeFailed(method, std::move(failure), exception);
+}
+
 ScriptRef<ScriptObject> ScriptRuntimeInvokeConvertArgs(ScriptMethod* method, void* target, ScriptObject** args,
                                                        int argCount, ScriptRef<ScriptException>* exception)
 {

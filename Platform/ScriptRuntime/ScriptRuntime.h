@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <new>
 #include <string>
@@ -211,6 +212,9 @@ struct ScriptType
 // static one), args one pointer per parameter (a value's address, or the object for references).
 // Returns the result (boxed for a value type, null for void). Raises by throwing ScriptExceptionError.
 using ScriptInvoker = std::function<ScriptRef<ScriptObject>(void* target, void** args)>;
+// A parameterless instance method returning nothing may also have a plain entry, which the
+// per-frame calls use without the invoker's wrapping; both run the same body.
+using ScriptPlainCall = void (*)(void* target);
 
 struct ScriptField
 {
@@ -231,6 +235,7 @@ struct ScriptMethod
     uint32_t flags = 0;
     ScriptClass* klass = nullptr;
     ScriptInvoker invoker;
+    ScriptPlainCall plainCall = nullptr;
     bool isGeneric = false;
     std::vector<ScriptClass*> attributes;
 };
@@ -394,6 +399,29 @@ ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* m
 // exception may be null when the caller does not want it.
 ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, void** args,
                                             ScriptRef<ScriptException>* exception);
+
+// Runs a parameterless method for its effect only (the per-frame calls), exactly as
+// ScriptRuntimeInvoke with no arguments and the result dropped; a method with a plain entry is
+// called through it directly.
+void ScriptRuntimeInvokeFailed(ScriptMethod* method, std::exception_ptr failure, ScriptRef<ScriptException>* exception);
+[[gnu::always_inline]] inline void ScriptRuntimeInvokeForEffect(ScriptMethod* method, void* target, ScriptRef<ScriptException>* exception)
+{
+    if (method == nullptr || method->plainCall == nullptr || target == nullptr)
+    {
+        ScriptRuntimeInvoke(method, target, nullptr, exception);
+        return;
+    }
+    if (exception)
+        exception->Reset();
+    try
+    {
+        method->plainCall(target);
+    }
+    catch (...)
+    {
+        ScriptRuntimeInvokeFailed(method, std::current_exception(), exception);
+    }
+}
 
 // The same with the arguments as managed objects, one per parameter: a value-type parameter
 // takes the boxed value's contents, a reference parameter the object itself. A count that does

@@ -843,3 +843,91 @@ TEST(ScriptCollector, AFinalizerThatRevivesAnObjectKeepsTheGroupAndRunsOnlyOnce)
     CollectScriptGarbage();
     EXPECT_EQ(s_FinalizerLog.finalized.size(), finalizedBefore) << "a finalizer runs once per object";
 }
+
+namespace
+{
+int s_PlainRuns = 0;
+int s_InvokerRuns = 0;
+
+// One body reached through the invoker or through the plain entry; what it does is chosen per case.
+enum class BodyOutcome { kReturns, kRaisesManaged, kFailsNatively };
+BodyOutcome s_Outcome = BodyOutcome::kReturns;
+
+void RunBody()
+{
+    if (s_Outcome == BodyOutcome::kRaisesManaged)
+        ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "InvalidOperationException", "update failed"));
+    if (s_Outcome == BodyOutcome::kFailsNatively)
+        throw std::runtime_error("native update failure");
+}
+} // namespace
+
+TEST(ScriptRuntime, InvokingForEffectThroughThePlainEntryMatchesTheInvoker)
+{
+    Fixture& f = GetFixture();
+    static ScriptMethod* withPlain = [&] {
+        ScriptMethod* m = ScriptAddMethod(f.behaviour, "PlainStep", {}, ScriptType{}, 0, [](void*, void**) {
+            ++s_InvokerRuns;
+            RunBody();
+            return ScriptRef<ScriptObject>();
+        });
+        m->plainCall = [](void*) {
+            ++s_PlainRuns;
+            RunBody();
+        };
+        return m;
+    }();
+    static ScriptMethod* invokerOnly = ScriptAddMethod(f.behaviour, "InvokerStep", {}, ScriptType{}, 0, [](void*, void**) {
+        ++s_InvokerRuns;
+        RunBody();
+        return ScriptRef<ScriptObject>();
+    });
+    struct Case
+    {
+        BodyOutcome outcome;
+        const char* className; // of the exception, or null
+        const char* message;
+    };
+    const Case kCases[] = {
+        { BodyOutcome::kReturns, nullptr, nullptr },
+        { BodyOutcome::kRaisesManaged, "InvalidOperationException", "update failed" },
+        { BodyOutcome::kFailsNatively, "Exception", "native update failure" },
+    };
+    ScriptRef<ScriptObject> target = ScriptObjectNew(f.behaviour);
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.message ? c.message : "returns");
+        s_Outcome = c.outcome;
+        std::string stacks[2];
+        int index = 0;
+        for (ScriptMethod* method : { withPlain, invokerOnly })
+        {
+            s_PlainRuns = s_InvokerRuns = 0;
+            // A stale exception from an earlier call must not survive a call that returns.
+            ScriptRef<ScriptException> exception = ScriptExceptionFromName(ScriptGetCorlib(), "System", "Exception", "stale");
+            ScriptRuntimeInvokeForEffect(method, target.Get(), &exception);
+            EXPECT_EQ(method == withPlain ? 1 : 0, s_PlainRuns);
+            EXPECT_EQ(method == withPlain ? 0 : 1, s_InvokerRuns);
+            if (c.className == nullptr)
+            {
+                EXPECT_FALSE(exception);
+                continue;
+            }
+            ASSERT_TRUE(exception);
+            EXPECT_STREQ(c.className, exception->m_Class->name.c_str());
+            EXPECT_EQ(c.message, ScriptStringToUtf8(exception->m_Message.Get()));
+            stacks[index++] = ScriptStringToUtf8(exception->m_StackTrace.Get());
+        }
+        if (c.className != nullptr)
+        {
+            EXPECT_NE(std::string::npos, stacks[0].find("Game.TestBehaviour:PlainStep ()")) << stacks[0];
+            EXPECT_NE(std::string::npos, stacks[1].find("Game.TestBehaviour:InvokerStep ()")) << stacks[1];
+        }
+    }
+    s_Outcome = BodyOutcome::kReturns;
+    // Without a target the plain entry is not taken: the invoker's refusal is the answer.
+    ScriptRef<ScriptException> refused;
+    ScriptRuntimeInvokeForEffect(withPlain, nullptr, &refused);
+    ASSERT_TRUE(refused);
+    EXPECT_STREQ("NullReferenceException", refused->m_Class->name.c_str());
+}

@@ -22,10 +22,13 @@ ScriptRef<ScriptObject> NewWaitForEndOfFrame();
 template<class T, void (T::*Method)()>
 ScriptMethod* ScriptAddVoidMethod(ScriptClass* klass, const char* name)
 {
-    return ScriptAddMethod(klass, name, {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void* target, void**) {
-        (static_cast<T*>(target)->*Method)();
-        return ScriptRef<ScriptObject>();
-    });
+    ScriptMethod* method =
+        ScriptAddMethod(klass, name, {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void* target, void**) {
+            (static_cast<T*>(target)->*Method)();
+            return ScriptRef<ScriptObject>();
+        });
+    method->plainCall = [](void* target) { (static_cast<T*>(target)->*Method)(); };
+    return method;
 }
 
 template<class T, ScriptCoroutine (T::*Method)()>

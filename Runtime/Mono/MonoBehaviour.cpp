@@ -473,20 +473,23 @@ int32_t MonoBehaviour::DelayedStartCall(Object* object, void*)
     return 1;
 }
 
-void MonoBehaviour::CallUpdateMethod(int32_t slot)
+// Out of the per-frame body: runs once per behaviour. False when the behaviour did not survive.
+bool MonoBehaviour::RunStartBeforeUpdate(ScriptObject* target)
+{
+    ScriptRef<ScriptObject> instance(target);
+    RunStartIfDue();
+    return Survived(target);
+}
+
+inline void MonoBehaviour::CallUpdateMethod(int32_t slot)
 {
     if (m_ScriptCache == nullptr || m_ScriptCache->isStateMachineBehaviour)
         return;
     ScriptObject* target = GetInstance();
     if (target == nullptr)
         return;
-    if (!m_DidStart)
-    {
-        ScriptRef<ScriptObject> instance(target);
-        RunStartIfDue();
-        if (!Survived(target))
-            return;
-    }
+    if (!m_DidStart && !RunStartBeforeUpdate(target))
+        return;
     ScriptMethod* method = GetMethod(slot);
     // A behaviour added to its managers has an active game object (deactivation removes it
     // first), so the game object itself is only asked otherwise.
@@ -498,11 +501,15 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
     ScriptRef<ScriptException> exception;
     {
         ScriptCallScope scope;
-        ScriptRuntimeInvoke(method, target, nullptr, &exception);
+        ScriptRuntimeInvokeForEffect(method, target, &exception);
     }
     if (exception)
         LogScriptException(exception.Get(), instanceID);
 }
+
+void MonoBehaviour::Update() { CallUpdateMethod(kSlotUpdate); }
+void MonoBehaviour::FixedUpdate() { CallUpdateMethod(kSlotFixedUpdate); }
+void MonoBehaviour::LateUpdate() { CallUpdateMethod(kSlotLateUpdate); }
 
 int32_t MonoBehaviour::RunOnGUI(int32_t first, int32_t second, int32_t third)
 {
@@ -877,6 +884,17 @@ void MonoBehaviour::SetScriptClass(ScriptClass* klass, ScriptObject* instance)
     ChangeScriptClass(klass, instance);
 }
 
+void MonoBehaviour::SetScriptFromLoader(int32_t scriptInstanceID, MonoScript* script)
+{
+    m_Script = scriptInstanceID;
+    ScriptClass* klass = script != nullptr ? script->GetScriptClass() : nullptr;
+    if (klass == nullptr || m_ScriptCache != nullptr)
+        return;
+    // The script may still be queued (not reachable by its ID): it is handed in directly, so
+    // the cache gets its execution order.
+    RebuildScriptInstance(klass, nullptr, script);
+}
+
 void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
 {
     if (PPtr<MonoScript>::Dereference(source.m_Script) == nullptr)
@@ -1117,7 +1135,11 @@ ExecutionOrderEntry* GetExecutionOrderEntry(const RuntimeTypeInfo* type)
 
 int32_t GetExecutionOrderOfObject(int32_t instanceID)
 {
-    Object* object = DereferenceInstanceID(instanceID);
+    return GetScriptExecutionOrder(DereferenceInstanceID(instanceID));
+}
+
+int32_t GetScriptExecutionOrder(Object* object)
+{
     if (object == nullptr)
         return 0;
     if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(object))

@@ -39,9 +39,9 @@ public:
     uint32_t ComputeMessageMask() const override;
     void BeforeComponentDestroyed() override;
     void Deactivate(int32_t operation) override;
-    void Update() override { CallUpdateMethod(kSlotUpdate); }
-    void FixedUpdate() override { CallUpdateMethod(kSlotFixedUpdate); }
-    void LateUpdate() override { CallUpdateMethod(kSlotLateUpdate); }
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
     virtual bool IsScriptBehaviour() const { return true; }
@@ -88,6 +88,10 @@ public:
     // Binding to a script class.
     void SetScript(int32_t scriptInstanceID, ScriptObject* instance = nullptr);
     void SetScriptClass(ScriptClass* klass, ScriptObject* instance = nullptr);
+    // The loader's set-script step for a freshly produced behaviour, before its fields are read:
+    // it records the script and, when the script (live or still queued) has its class, binds
+    // the class; otherwise the read binds it once the script is there.
+    void SetScriptFromLoader(int32_t scriptInstanceID, MonoScript* script);
     void CopyScriptFrom(const MonoBehaviour& source);
     void ChangeScriptClass(ScriptClass* klass, ScriptObject* instance);
     void RebuildScriptInstance(ScriptClass* klass, ScriptObject* instance, MonoScript* script);
@@ -129,7 +133,9 @@ private:
     friend struct Coroutine;
     template<class TransferFunction>
     int32_t TransferBehaviourFields(TransferFunction& transfer);
-    void CallUpdateMethod(int32_t slot);
+    // The body of the three per-frame calls, expanded in each of them.
+    [[gnu::always_inline]] inline void CallUpdateMethod(int32_t slot);
+    [[gnu::noinline]] bool RunStartBeforeUpdate(ScriptObject* target);
     void CallAwake();
     void RunStartIfDue();
     void RunMainThenStart();
@@ -147,19 +153,19 @@ public:
     int32_t m_Script = 0; // PPtr<MonoScript>
 
 private:
-    // What one manager pass touches of a behaviour, packed right after the base classes' fields
+    // What one manager pass reads of a behaviour, packed right after the base classes' fields
     // (the handle of the script instance and the manager flag among them): the flags, the cache
-    // and the method table, and the three update nodes. Ten thousand behaviours a frame make the
-    // cache lines they span the main cost of the pass.
+    // and the method table, within the first two cache lines the managers fetch ahead. Ten
+    // thousand behaviours a frame make the cache lines they span the main cost of the pass.
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
     MonoScriptCache* m_ScriptCache = nullptr;
     const ScriptMethodTable* m_MethodTable = nullptr;
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
+    BehaviourManagerNode m_UpdateNode;
+    BehaviourManagerNode m_FixedUpdateNode;
+    BehaviourManagerNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
     CoroutineListNode m_ActiveCoroutines;
@@ -183,6 +189,8 @@ void CreateExecutionOrderTable();
 void DestroyExecutionOrderTable();
 ExecutionOrderEntry* GetExecutionOrderEntry(const RuntimeTypeInfo* type);
 int32_t GetExecutionOrderOfObject(int32_t instanceID);
+// A script behaviour: its script's order; another object: its type's entry; 0 without one.
+int32_t GetScriptExecutionOrder(Object* object);
 bool CompareExecutionOrder(int32_t a, int32_t b);
 
 // The animation module's binding of the enabled flag ("m_Enabled").

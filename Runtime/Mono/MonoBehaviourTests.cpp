@@ -101,19 +101,19 @@ TEST(MonoBehaviour, OnlyOnGUIJoinsNoUpdateManager)
 {
     ScriptHostScope host;
     ConsoleCapture console;
-    const size_t updates = GetBehaviourManager()->GetOrderCount();
-    const size_t fixed = GetFixedBehaviourManager()->GetOrderCount();
-    const size_t late = GetLateBehaviourManager()->GetOrderCount();
+    const size_t updates = GetBehaviourManager()->GetMemberCount();
+    const size_t fixed = GetFixedBehaviourManager()->GetMemberCount();
+    const size_t late = GetLateBehaviourManager()->GetMemberCount();
     MonoBehaviour* gui = host.Add(Classes().guiOnly);
     host.Frames(2);
-    EXPECT_EQ(updates, GetBehaviourManager()->GetOrderCount());
-    EXPECT_EQ(fixed, GetFixedBehaviourManager()->GetOrderCount());
-    EXPECT_EQ(late, GetLateBehaviourManager()->GetOrderCount());
+    EXPECT_EQ(updates, GetBehaviourManager()->GetMemberCount());
+    EXPECT_EQ(fixed, GetFixedBehaviourManager()->GetMemberCount());
+    EXPECT_EQ(late, GetLateBehaviourManager()->GetMemberCount());
     EXPECT_TRUE(CallsOf(gui).empty());
     EXPECT_NE(std::string::npos, console.Text().find("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped."));
     // A behaviour with an Update does join.
     host.Add(Classes().lifecycle);
-    EXPECT_EQ(updates + 1, GetBehaviourManager()->GetOrderCount());
+    EXPECT_EQ(updates + 1, GetBehaviourManager()->GetMemberCount());
 }
 
 TEST(MonoBehaviour, DestroyingABehaviourCallsOnDisableAndOnDestroyOnce)

@@ -5,6 +5,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Objects/Object.h"
 
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@ std::vector<InternalCallRegistrationThunk>& Thunks()
 
 EngineScriptClassTable* s_EngineTable = nullptr;
 AudioScriptClassTable* s_AudioTable = nullptr;
+AnimationScriptClassTable* s_AnimationTable = nullptr;
 
 template<class T>
 T* NewZeroedTable()
@@ -207,4 +209,51 @@ const AudioScriptClassTable& GetAudioScriptClassTable()
         RegisterScriptingClassCallbacks(&BuildAudioScriptClassTable, &ClearAudioScriptClassTable);
     }
     return *scriptingclasstables_detail::s_AudioTable;
+}
+
+// ---- The animation table ---------------------------------------------------------------------------
+
+void BuildAnimationScriptClassTable()
+{
+    using namespace scriptingclasstables_detail;
+    auto find = [](const char* nameSpace, const char* name) { return FindScriptingClass(kEngineAssemblyName, nameSpace, name); };
+    const char* const kPlayables = "OrvexEngine.Experimental.Director";
+    AnimationScriptClassTable* table = NewZeroedTable<AnimationScriptClassTable>();
+    table->AnimationEvent = find("OrvexEngine", "AnimationEvent");
+    table->AnimationState = find("OrvexEngine", "AnimationState");
+    table->Animator = find("OrvexEngine", "Animator");
+    table->AnimatorClipInfo = find("OrvexEngine", "AnimatorClipInfo");
+    table->AnimatorControllerParameter = find("OrvexEngine", "AnimatorControllerParameter");
+    table->AnimatorStateInfo = find("OrvexEngine", "AnimatorStateInfo");
+    table->AnimatorTransitionInfo = find("OrvexEngine", "AnimatorTransitionInfo");
+    table->AnimationClipPlayable = find(kPlayables, "AnimationClipPlayable");
+    table->AnimationMixerPlayable = find(kPlayables, "AnimationMixerPlayable");
+    table->AnimationLayerMixerPlayable = find(kPlayables, "AnimationLayerMixerPlayable");
+    table->AnimatorControllerPlayable = find(kPlayables, "AnimatorControllerPlayable");
+    table->HumanBone = find("OrvexEngine", "HumanBone");
+    table->SharedBetweenAnimatorsAttribute = find("OrvexEngine", "SharedBetweenAnimatorsAttribute");
+    table->SkeletonBone = find("OrvexEngine", "SkeletonBone");
+    table->StateMachineBehaviour = find("OrvexEngine", "StateMachineBehaviour");
+    FreeTable(s_AnimationTable);
+    s_AnimationTable = table;
+}
+
+void ClearAnimationScriptClassTable()
+{
+    scriptingclasstables_detail::FreeTable(scriptingclasstables_detail::s_AnimationTable);
+}
+
+const AnimationScriptClassTable& GetAnimationScriptClassTable()
+{
+    if (scriptingclasstables_detail::s_AnimationTable == nullptr)
+    {
+        BuildAnimationScriptClassTable();
+        RegisterScriptingClassCallbacks(&BuildAnimationScriptClassTable, &ClearAnimationScriptClassTable);
+    }
+    return *scriptingclasstables_detail::s_AnimationTable;
+}
+
+ScriptingAnimatorClipInfo AnimatorClipInfoToScripting(const NativeAnimatorClipInfo& info)
+{
+    return ScriptingAnimatorClipInfo{ info.clip != nullptr ? info.clip->GetInstanceID() : 0, info.weight };
 }

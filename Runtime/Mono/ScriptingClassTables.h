@@ -67,5 +67,45 @@ const AudioScriptClassTable& GetAudioScriptClassTable();
 void BuildAudioScriptClassTable();
 void ClearAudioScriptClassTable();
 
+// The animation evaluation's managed classes, built on first use (and again with every
+// script domain). Every row is optional: a class the script-side engine API does not carry
+// stays null, without a message.
+struct AnimationScriptClassTable
+{
+    ScriptClass* AnimationEvent;
+    ScriptClass* AnimationState;
+    ScriptClass* Animator;
+    ScriptClass* AnimatorClipInfo;
+    ScriptClass* AnimatorControllerParameter;
+    ScriptClass* AnimatorStateInfo;
+    ScriptClass* AnimatorTransitionInfo;
+    ScriptClass* AnimationClipPlayable;
+    ScriptClass* AnimationMixerPlayable;
+    ScriptClass* AnimationLayerMixerPlayable;
+    ScriptClass* AnimatorControllerPlayable;
+    ScriptClass* HumanBone;
+    ScriptClass* SharedBetweenAnimatorsAttribute;
+    ScriptClass* SkeletonBone;
+    ScriptClass* StateMachineBehaviour;
+};
+const AnimationScriptClassTable& GetAnimationScriptClassTable();
+void BuildAnimationScriptClassTable();
+void ClearAnimationScriptClassTable();
+
+// A clip the animation evaluation reports (the clip object, null when gone, and its weight)
+// and the managed AnimatorClipInfo record it becomes (the clip's instance ID, 0 for none).
+class Object;
+struct NativeAnimatorClipInfo
+{
+    Object* clip;
+    float weight;
+};
+struct ScriptingAnimatorClipInfo
+{
+    int32_t clipInstanceID;
+    float weight;
+};
+ScriptingAnimatorClipInfo AnimatorClipInfoToScripting(const NativeAnimatorClipInfo& info);
+
 // The engine assembly's file name.
 extern const char* const kEngineAssemblyName;

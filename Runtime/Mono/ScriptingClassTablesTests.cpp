@@ -67,7 +67,8 @@ TEST(ScriptingClassTables, OptionalRowsThatAreAbsentStayNullSilently)
     const EngineScriptClassTable& table = GetEngineScriptClassTable();
     EXPECT_TRUE(log.Entries().empty()) << (log.Entries().empty() ? "" : log.Entries()[0].message);
     EXPECT_EQ(nullptr, table.AndroidJNIHelper);
-    EXPECT_EQ(nullptr, table.WWW);
+    // Present only when a test of this program registered it.
+    EXPECT_EQ(ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "WWW"), table.WWW);
     EXPECT_NE(nullptr, table.MonoBehaviour);
     EXPECT_NE(nullptr, table.SetupCoroutine_InvokeMoveNext);
     EXPECT_EQ(161, int(kEngineScriptClassTableRowCount));
@@ -107,4 +108,56 @@ TEST(ScriptingClassTables, NestedClassesAreFoundPartByPart)
             EXPECT_EQ(std::string(std::strrchr(c.name, '/') + 1), klass->name);
         }
     }
+}
+
+TEST(ScriptingClassTables, TheAnimationTableIsBuiltOnFirstUseFromWhatIsRegistered)
+{
+    ScriptHostScope host;
+    ClearAnimationScriptClassTable();
+    ScriptImage* engine = GetEngineScriptImage();
+    // Only some of the animation classes exist; the others stay null without a message.
+    ScriptClass* behaviour = ScriptClassFromName(engine, "OrvexEngine", "StateMachineBehaviour");
+    if (behaviour == nullptr)
+        behaviour = ScriptRegisterClass(engine, "OrvexEngine", "StateMachineBehaviour", nullptr, 16);
+    ScriptClass* clipPlayable = ScriptClassFromName(engine, "OrvexEngine.Experimental.Director", "AnimationClipPlayable");
+    if (clipPlayable == nullptr)
+        clipPlayable = ScriptRegisterClass(engine, "OrvexEngine.Experimental.Director", "AnimationClipPlayable", nullptr, 16);
+    LogCapture log;
+    const AnimationScriptClassTable& table = GetAnimationScriptClassTable();
+    EXPECT_TRUE(log.Entries().empty()) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    EXPECT_EQ(behaviour, table.StateMachineBehaviour);
+    EXPECT_EQ(clipPlayable, table.AnimationClipPlayable);
+    EXPECT_EQ(ScriptClassFromName(engine, "OrvexEngine", "HumanBone"), table.HumanBone);
+    EXPECT_EQ(nullptr, table.AnimationLayerMixerPlayable);
+    EXPECT_EQ(&table, &GetAnimationScriptClassTable()) << "built once";
+    // A new script domain runs the build list again, which now holds the table's build.
+    const size_t builds = GetScriptingClassCallbackLists().build.GetCount();
+    GetAnimationScriptClassTable();
+    EXPECT_EQ(builds, GetScriptingClassCallbackLists().build.GetCount());
+    bool listed = false;
+    for (uint32_t i = 0; i < GetScriptingClassCallbackLists().build.GetCount(); ++i)
+        listed = listed || GetScriptingClassCallbackLists().build.GetEntry(i).function ==
+                               reinterpret_cast<CallbackListBase::GenericFunction>(&BuildAnimationScriptClassTable);
+    EXPECT_TRUE(listed);
+}
+
+TEST(ScriptingClassTables, AClipInfoBecomesItsClipsInstanceIDAndWeight)
+{
+    ScriptHostScope host;
+    GameObject* clip = CreateGameObject("Clip", nullptr);
+    struct Case
+    {
+        Object* clip;
+        float weight;
+        int32_t expectedID;
+    };
+    const Case kCases[] = { { clip, 0.25f, clip->GetInstanceID() }, { nullptr, 1.0f, 0 } };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.expectedID);
+        const ScriptingAnimatorClipInfo managed = AnimatorClipInfoToScripting(NativeAnimatorClipInfo{ c.clip, c.weight });
+        EXPECT_EQ(c.expectedID, managed.clipInstanceID);
+        EXPECT_EQ(c.weight, managed.weight);
+    }
+    DestroyObjectHighLevel(clip, true);
 }

@@ -11,6 +11,8 @@
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/ScriptLoadingHooks.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <algorithm>
@@ -385,7 +387,58 @@ void PrepareClonedBehaviour(Object& original, Object& clone)
     if (source != nullptr && copy != nullptr)
         copy->CopyScriptFrom(*source);
 }
+
+// What the loader asks of the host (see ScriptLoadingHooks.h).
+void SetBehaviourScriptFromLoader(Object* behaviour, int32_t scriptInstanceID, Object* script)
+{
+    if (MonoBehaviour* b = dynamic_pptr_cast<MonoBehaviour>(behaviour))
+        b->SetScriptFromLoader(scriptInstanceID, dynamic_pptr_cast<MonoScript>(script));
+}
+
+void* ExchangeScriptContext(void* value)
+{
+    void* previous = GetScriptContextSlot();
+    SetScriptContextSlot(value);
+    return previous;
+}
+
+int32_t AwakeBucketOfType(const RuntimeTypeInfo* type)
+{
+    const ExecutionOrderEntry* entry = GetExecutionOrderEntry(type);
+    return entry != nullptr ? entry->loadOrderClass : ExecutionOrderEntry().loadOrderClass;
+}
+
+int32_t ScriptTypeOfBehaviour(Object* behaviour)
+{
+    MonoBehaviour* b = dynamic_pptr_cast<MonoBehaviour>(behaviour);
+    return b != nullptr && b->GetScriptCache() != nullptr ? b->GetScriptCache()->GetScriptType() : -1;
+}
+
+// Clones wake as one batch through the awake queue, so their behaviours come last and in their
+// scripts' execution order.
+void AwakeClonesThroughQueue(const int32_t* instanceIDs, size_t count, int32_t mode)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        if (Object* object = Object::IDToPointer(instanceIDs[i]))
+            queue.Add(object);
+    queue.AwakeFromLoad(mode, false);
+}
 } // namespace scriptingmanager_detail
+
+void InstallScriptLoadingHooks()
+{
+    ScriptLoadingHooks hooks;
+    hooks.setBehaviourScript = &scriptingmanager_detail::SetBehaviourScriptFromLoader;
+    hooks.exchangeThreadContext = &scriptingmanager_detail::ExchangeScriptContext;
+    hooks.getAwakeBucket = &scriptingmanager_detail::AwakeBucketOfType;
+    hooks.getExecutionOrder = &GetScriptExecutionOrder;
+    hooks.getBehaviourScriptType = &scriptingmanager_detail::ScriptTypeOfBehaviour;
+    // The loader's own rule (types derived from MonoBehaviour) is the host's: no hook needed.
+    SetScriptLoadingHooks(hooks);
+    SetCloneAwakeFunction(&scriptingmanager_detail::AwakeClonesThroughQueue);
+}
 
 bool StartScriptRuntime(const char* configDirectory, const char* dataDirectory, int argc, const char* const* argv)
 {
@@ -396,11 +449,14 @@ bool StartScriptRuntime(const char* configDirectory, const char* dataDirectory, 
     InstallScriptingObjectInterface();
     InstallScriptBehaviourRules();
     SetClonePrepareFunction(&scriptingmanager_detail::PrepareClonedBehaviour);
+    InstallScriptLoadingHooks();
     return ScriptRuntimeStart("Krenal Root Domain") != nullptr;
 }
 
 void StopScriptRuntime()
 {
+    SetScriptLoadingHooks(ScriptLoadingHooks());
+    SetCloneAwakeFunction(nullptr);
     SetScriptStackTraceProvider(nullptr);
     ScriptRuntimeShutdown();
 }

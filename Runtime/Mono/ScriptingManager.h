@@ -133,6 +133,11 @@ const RuntimeTypeInfo* NativeTypeForScriptingClass(const ScriptClass* klass);
 // Runtime start and stop.
 bool StartScriptRuntime(const char* configDirectory, const char* dataDirectory, int argc, const char* const* argv);
 void StopScriptRuntime();
+// What the loader asks of the host: a produced behaviour's script before its fields are read,
+// the per-thread script context its after-load calls clear, awake buckets and execution
+// orders, a behaviour's script type; and clones waking through the awake queue. Run by
+// StartScriptRuntime; cleared by StopScriptRuntime.
+void InstallScriptLoadingHooks();
 // The log pipeline's stack-trace provider for entries that ask for script stack traces.
 void ScriptStackTraceForLog(const core::string& message, core::string& stackTrace, core::string& consoleStackTrace,
                             int32_t errorNumber, core::string& file, int32_t* line, uint32_t mode, int32_t instanceID);

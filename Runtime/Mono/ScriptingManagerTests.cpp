@@ -1,6 +1,11 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Serialize/ObjectFileWriter.h"
+#include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <gtest/gtest.h>
@@ -111,4 +116,138 @@ TEST(ScriptingManager, TheAttributeManagerLivesFromStartUpToShutdownAndAnswersTh
     DestroyManagedAttributeManager();
     EXPECT_EQ(nullptr, GetManagedAttributeManager());
     DestroyManagedAttributeManager(); // a second shutdown is harmless
+}
+
+namespace scriptingmanagertests
+{
+std::vector<void*> s_ContextsSeenByAwake;
+
+// A behaviour class whose script has its own execution order (set before any behaviour binds it).
+ScriptClass* OrderedClass(const char* name, int32_t order, ScriptHostScope& host)
+{
+    ScriptClass* klass = ScriptClassFromName(Classes().image, "", name);
+    if (klass == nullptr)
+    {
+        klass = RegisterBehaviourClass(Classes(), name);
+        AddRecordingMethod(klass, "Awake");
+    }
+    MonoScript* script = FindMonoScriptForClass(host.Manager().GetScriptIDs(), klass);
+    if (script == nullptr)
+        script = CreateMonoScriptForClass(klass);
+    script->SetExecutionOrder(order);
+    return klass;
+}
+
+MonoBehaviour* AddBehaviour(GameObject& go, ScriptClass* klass)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(AddComponent(go, MonoBehaviour::GetTypeStatic()));
+    behaviour->SetScriptClass(klass);
+    return behaviour;
+}
+
+std::vector<std::string> AwakeEvents()
+{
+    std::vector<std::string> awakes;
+    for (const std::string& e : Events())
+        if (e.size() > 6 && e.compare(e.size() - 6, 6, ".Awake") == 0)
+            awakes.push_back(e);
+    return awakes;
+}
+} // namespace scriptingmanagertests
+
+using namespace scriptingmanagertests;
+
+// A real load: the after-load calls (here the Awake of a loaded scriptable object) run with the
+// calling thread's script context cleared, and the context is back afterwards; the object gets
+// its script's class and execution order.
+TEST(ScriptLoadingHooks, AfterLoadCallsOfARealLoadRunWithoutTheScriptContext)
+{
+    ScriptHostScope host;
+    PersistentTestScope persistent;
+    InstallScriptLoadingHooks();
+    ScopedTempFolder folder;
+    ScriptClass* probe = ScriptClassFromName(Classes().image, "", "ContextProbe");
+    if (probe == nullptr)
+    {
+        ScriptClass* scriptable = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "ScriptableObject");
+        ASSERT_NE(nullptr, scriptable);
+        probe = ScriptRegisterClass(Classes().image, "", "ContextProbe", scriptable, int32_t(sizeof(Recorder)));
+        ScriptAddMethod(probe, "Awake", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void*, void**) {
+            s_ContextsSeenByAwake.push_back(GetScriptContextSlot());
+            return ScriptRef<ScriptObject>();
+        });
+    }
+    MonoScript* script = FindMonoScriptForClass(host.Manager().GetScriptIDs(), probe);
+    if (script == nullptr)
+        script = CreateMonoScriptForClass(probe);
+    script->SetExecutionOrder(7);
+    MonoBehaviour* asset = Object::Produce<MonoBehaviour>();
+    asset->SetScriptClass(probe);
+    ASSERT_NE(nullptr, asset->GetInstance());
+
+    ObjectFileWriter writer;
+    writer.AddObject(*script, 1);
+    writer.AddObject(*asset, 2);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    const std::string path = folder.Write("probe", bytes);
+    DestroyObjectHighLevel(asset, true);
+
+    int sentinel = 0;
+    SetScriptContextSlot(&sentinel);
+    s_ContextsSeenByAwake.clear();
+    {
+        LogCapture quiet;
+        ASSERT_EQ(0, persistent.Manager().LoadFileCompletely(path.c_str()));
+    }
+    EXPECT_EQ(&sentinel, GetScriptContextSlot()) << "restored after the load";
+    SetScriptContextSlot(nullptr);
+    ASSERT_EQ(1u, s_ContextsSeenByAwake.size()) << "the loaded object woke once";
+    EXPECT_EQ(nullptr, s_ContextsSeenByAwake[0]);
+
+    MonoBehaviour* loaded =
+        dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(persistent.Manager().GetPersistentInstanceID(path.c_str(), 2)));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(probe, loaded->GetClass());
+    ASSERT_NE(nullptr, loaded->GetScriptCache());
+    EXPECT_EQ(7, loaded->GetScriptCache()->GetExecutionOrder());
+    DestroyObjectHighLevel(loaded, true);
+}
+
+// Clones wake as one batch: their behaviours in their scripts' execution order, whatever the
+// order of the components.
+TEST(ScriptLoadingHooks, ClonedBehavioursWakeInTheirScriptsExecutionOrder)
+{
+    ScriptHostScope host;
+    InstallScriptLoadingHooks();
+    struct Case
+    {
+        int32_t firstOrder;  // of the component added first
+        int32_t secondOrder;
+        std::vector<std::string> expected;
+    };
+    const Case kCases[] = {
+        { 10, -10, { "OrderSecond.Awake", "OrderFirst.Awake" } },
+        { -10, 10, { "OrderFirst.Awake", "OrderSecond.Awake" } },
+        { 0, 0, { "OrderFirst.Awake", "OrderSecond.Awake" } }, // equal: creation order
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.firstOrder << " " << c.secondOrder);
+        ScriptClass* first = OrderedClass("OrderFirst", c.firstOrder, host);
+        ScriptClass* second = OrderedClass("OrderSecond", c.secondOrder, host);
+        GameObject* go = CreateGameObject("Pair", "Transform", nullptr);
+        AddBehaviour(*go, first);
+        AddBehaviour(*go, second);
+        Events().clear();
+        Object* clone = CloneObject(*go);
+        ASSERT_NE(nullptr, clone);
+        EXPECT_EQ(c.expected, AwakeEvents());
+        DestroyObjectHighLevel(clone, true);
+        DestroyObjectHighLevel(go, true);
+        // Each case's orders need fresh script caches.
+        for (ScriptClass* klass : { first, second })
+            if (MonoScript* script = FindMonoScriptForClass(host.Manager().GetScriptIDs(), klass))
+                script->ReleaseCache();
+    }
 }

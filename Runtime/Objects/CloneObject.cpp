@@ -10,6 +10,7 @@ namespace cloneobject_detail
 {
 CloneTransferFunction s_Transfer = nullptr;
 ClonePrepareFunction s_Prepare = nullptr;
+CloneAwakeFunction s_Awake = nullptr;
 
 void SortRemapTable(TempRemapTable& table)
 {
@@ -120,9 +121,12 @@ Object* AwakeClonedObjects(Object* clone, const TempRemapTable& table)
             o->SetHideFlags(0);
             queue.push_back(pair.clone);
         }
-    for (int32_t id : queue)
-        if (Object* o = Object::IDToPointer(id))
-            o->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    if (s_Awake != nullptr)
+        s_Awake(queue.data(), queue.size(), kInstantiateOrCreateFromCodeAwakeFromLoad);
+    else
+        for (int32_t id : queue)
+            if (Object* o = Object::IDToPointer(id))
+                o->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     Object* result = Object::IDToPointer(cloneID);
     if (Transform* t = dynamic_pptr_cast<Transform>(result))
         if (t->GetGameObjectPtr() != nullptr)
@@ -160,6 +164,7 @@ void TellParent(Transform* parent)
 using namespace cloneobject_detail;
 
 void SetCloneTransferFunction(CloneTransferFunction function) { s_Transfer = function; }
+void SetCloneAwakeFunction(CloneAwakeFunction function) { s_Awake = function; }
 void SetClonePrepareFunction(ClonePrepareFunction function) { s_Prepare = function; }
 
 int32_t RemapInstanceIDThroughTable(const TempRemapTable& table, int32_t instanceID)

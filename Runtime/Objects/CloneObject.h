@@ -40,6 +40,13 @@ void SetCloneTransferFunction(CloneTransferFunction function);
 typedef void (*ClonePrepareFunction)(Object& original, Object& clone);
 void SetClonePrepareFunction(ClonePrepareFunction function);
 
+// Awakens the clones (their instance IDs, in remap-table order) as one batch of freshly loaded
+// objects with the given mode: the serialization library's awake queue, whose buckets put
+// script behaviours last and in their scripts' execution order. Until one is installed, each
+// clone is awakened in table order.
+typedef void (*CloneAwakeFunction)(const int32_t* instanceIDs, size_t count, int32_t mode);
+void SetCloneAwakeFunction(CloneAwakeFunction function);
+
 Object* CloneObject(Object& original);
 Object* CloneObject(Object& original, Transform* parent, bool worldPositionStays);
 Object* CloneObject(Object& original, const Vector3f& position, const Quaternionf& rotation);

@@ -1,11 +1,32 @@
 #include "Runtime/PlayerLoop/Behaviour.h"
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlayerLoop/LabelledStlAllocator.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Behaviour)
 
+struct BehaviourManagerEntry
+{
+    Behaviour* owner; // null once the member has left
+    BehaviourManagerNode* node;
+};
+
+struct BehaviourOrderList
+{
+    typedef std::vector<BehaviourManagerEntry, LabelledStlAllocator<BehaviourManagerEntry, kMemManager>> Entries;
+    Entries active;
+    Entries pending;
+    uint32_t activeHoles = 0;
+};
+
 namespace behaviour_detail
 {
+// How many members ahead a pass fetches, and how much of each: the members are scattered on
+// the heap, and what a per-frame call reads of a behaviour (its class pointer, its flags and
+// what its own class keeps for that call) lies in its first 80 bytes, two cache lines at most.
+constexpr size_t kFetchAhead = 8;
+constexpr size_t kFetchBytes = 80;
+
 BaseBehaviourManager* s_BehaviourManager = nullptr;
 BaseBehaviourManager* s_FixedBehaviourManager = nullptr;
 BaseBehaviourManager* s_LateBehaviourManager = nullptr;
@@ -25,28 +46,6 @@ void DeleteSentinel(BehaviourListNode* sentinel)
         sentinel->next->Unlink();
     sentinel->previous = sentinel->next = nullptr;
     ORVEX_DELETE(sentinel, kMemManager);
-}
-
-void Append(BehaviourListNode& list, BehaviourListNode& node)
-{
-    node.previous = list.previous;
-    node.next = &list;
-    list.previous->next = &node;
-    list.previous = &node;
-}
-
-// Moves every node of from, in order, to the end of to.
-void SpliceAll(BehaviourListNode& from, BehaviourListNode& to)
-{
-    if (from.next == &from)
-        return;
-    BehaviourListNode* first = from.next;
-    BehaviourListNode* last = from.previous;
-    first->previous = to.previous;
-    to.previous->next = first;
-    last->next = &to;
-    to.previous = last;
-    from.next = from.previous = &from;
 }
 
 bool IsGameObjectActive(const Behaviour& behaviour)
@@ -136,54 +135,124 @@ BaseBehaviourManager* GetFixedBehaviourManager() { return s_FixedBehaviourManage
 BaseBehaviourManager* GetLateBehaviourManager() { return s_LateBehaviourManager; }
 BaseBehaviourManager* GetUpdateManager() { return s_UpdateManager; }
 
+void BehaviourManagerNode::Unlink()
+{
+    if (list == nullptr)
+        return;
+    BehaviourManagerEntry& entry = pending ? list->pending[index] : list->active[index];
+    entry.owner = nullptr;
+    entry.node = nullptr;
+    if (!pending)
+        ++list->activeHoles;
+    list = nullptr;
+    pending = false;
+}
+
 BaseBehaviourManager::~BaseBehaviourManager()
 {
-    for (auto& [order, lists] : m_Lists)
+    // Members still in the manager lose their place instead of pointing at freed memory.
+    for (auto& [order, list] : m_Lists)
     {
-        DeleteSentinel(lists.active);
-        DeleteSentinel(lists.pending);
+        for (BehaviourOrderList::Entries* entries : { &list->active, &list->pending })
+            for (BehaviourManagerEntry& entry : *entries)
+                if (entry.node != nullptr)
+                    entry.node->list = nullptr;
+        ORVEX_DELETE(list, kMemManager);
     }
 }
 
-void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t executionOrder)
+void BaseBehaviourManager::AddBehaviour(BehaviourManagerNode& node, int32_t executionOrder)
 {
     auto found = m_Lists.find(executionOrder);
     if (found == m_Lists.end())
-        found = m_Lists.emplace(executionOrder, Lists{ NewSentinel(), NewSentinel() }).first;
+        found = m_Lists.emplace(executionOrder, ORVEX_NEW(BehaviourOrderList, kMemManager)()).first;
     node.Unlink();
-    Append(*found->second.pending, node);
+    BehaviourOrderList& list = *found->second;
+    node.list = &list;
+    node.pending = true;
+    node.index = uint32_t(list.pending.size());
+    list.pending.push_back(BehaviourManagerEntry{ node.owner, &node });
 }
 
-void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node) { node.Unlink(); }
+void BaseBehaviourManager::RemoveBehaviour(BehaviourManagerNode& node) { node.Unlink(); }
 
-void BaseBehaviourManager::CommonUpdate(MemberCall call)
+size_t BaseBehaviourManager::GetMemberCount() const
 {
-    for (auto& [order, lists] : m_Lists)
-        SpliceAll(*lists.pending, *lists.active);
+    size_t count = 0;
+    for (const auto& [order, list] : m_Lists)
+        for (const BehaviourOrderList::Entries* entries : { &list->active, &list->pending })
+            for (const BehaviourManagerEntry& entry : *entries)
+                count += entry.node != nullptr ? 1 : 0;
+    return count;
+}
 
-    for (auto& [order, lists] : m_Lists)
+// Closes the holes of the active members (only outside every pass: a pass walks them by index)
+// and appends the pending members, in the order they came.
+void BaseBehaviourManager::IntegratePending(bool compact)
+{
+    for (auto& [order, list] : m_Lists)
     {
-        BehaviourListNode iteration;
-        iteration.previous = iteration.next = &iteration;
-        SpliceAll(*lists.active, iteration);
-        // A member that throws ends the pass: the members not yet called go back to the
-        // active list instead of staying linked to this stack frame.
-        struct Restore
+        BehaviourOrderList::Entries& active = list->active;
+        if (compact && list->activeHoles != 0)
         {
-            BehaviourListNode& iteration;
-            BehaviourListNode& active;
-            ~Restore()
+            size_t kept = 0;
+            for (size_t i = 0; i < active.size(); ++i)
             {
-                SpliceAll(iteration, active);
-                iteration.previous = iteration.next = nullptr;
+                if (active[i].node == nullptr)
+                    continue;
+                active[kept] = active[i];
+                active[kept].node->index = uint32_t(kept);
+                ++kept;
             }
-        } restore{ iteration, *lists.active };
-        while (iteration.next != &iteration)
+            active.resize(kept);
+            list->activeHoles = 0;
+        }
+        for (const BehaviourManagerEntry& entry : list->pending)
         {
-            BehaviourListNode* node = iteration.next;
-            node->Unlink();
-            Append(*lists.active, *node);
-            (node->owner->*call)();
+            if (entry.node == nullptr)
+                continue;
+            entry.node->pending = false;
+            entry.node->index = uint32_t(active.size());
+            active.push_back(entry);
+        }
+        list->pending.clear();
+    }
+}
+
+template<BaseBehaviourManager::MemberCall Call>
+void BaseBehaviourManager::CommonUpdate()
+{
+    // A member that throws ends the pass; the members not yet called stay where they are.
+    struct Depth
+    {
+        int32_t& depth;
+        ~Depth() { --depth; }
+    } depth{ ++m_PassDepth };
+    IntegratePending(m_PassDepth == 1);
+
+    for (auto& [order, list] : m_Lists)
+    {
+        // Members added from here on go to the pending arrays, so the count is fixed; members
+        // that leave clear their slot, which is read again before each call.
+        const BehaviourOrderList::Entries& active = list->active;
+        const size_t count = active.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i + kFetchAhead < count)
+            {
+                const char* ahead = reinterpret_cast<const char*>(active[i + kFetchAhead].owner);
+                if (ahead != nullptr)
+                {
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + kFetchBytes - 1);
+                }
+            }
+            if (Behaviour* member = active[i].owner)
+                (member->*Call)();
         }
     }
 }
+
+template void BaseBehaviourManager::CommonUpdate<&Behaviour::Update>();
+template void BaseBehaviourManager::CommonUpdate<&Behaviour::FixedUpdate>();
+template void BaseBehaviourManager::CommonUpdate<&Behaviour::LateUpdate>();

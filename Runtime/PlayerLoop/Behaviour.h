@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class Behaviour;
 
-// One per manager a concrete behaviour uses; a node in no list has null links.
+// A node of an intrusive list of behaviours (the OnGUI and render-object lists of the modules
+// above); a node in no list has null links.
 struct BehaviourListNode
 {
     BehaviourListNode* previous = nullptr;
@@ -70,8 +72,31 @@ private:
     bool m_IsAddedToManager = false;
 };
 
-// An ordered map from execution order to two circular lists with heap sentinels: the
-// active members and those added since the last pass.
+struct BehaviourOrderList;
+
+// A behaviour's place in one update manager: the list of its execution order and its slot
+// there. A node in no manager has a null list.
+struct BehaviourManagerNode
+{
+    Behaviour* owner = nullptr;
+    BehaviourOrderList* list = nullptr;
+    uint32_t index = 0;
+    bool pending = false;
+
+    explicit BehaviourManagerNode(Behaviour* behaviour = nullptr) : owner(behaviour) {}
+    BehaviourManagerNode(const BehaviourManagerNode&) = delete;
+    BehaviourManagerNode& operator=(const BehaviourManagerNode&) = delete;
+    ~BehaviourManagerNode() { Unlink(); }
+
+    bool IsLinked() const { return list != nullptr; }
+    // Leaves the manager at once: a pass in progress skips the member.
+    void Unlink();
+};
+
+// An ordered map from execution order to two dense arrays: the active members and those added
+// since the last pass. A pass walks the active array in place, so it touches each member once
+// and can fetch members ahead; a member that leaves clears its slot, and the holes are closed
+// (keeping the order) when the next outermost pass takes in the pending members.
 class BaseBehaviourManager
 {
 public:
@@ -81,23 +106,24 @@ public:
     virtual ~BaseBehaviourManager();
     virtual void Update() = 0;
 
-    // Links the node at the end of the order's pending list (leaving any list it was in).
-    void AddBehaviour(BehaviourListNode& node, int32_t executionOrder);
-    void RemoveBehaviour(BehaviourListNode& node);
+    // Adds the node at the end of the order's pending members (leaving any manager it was in).
+    void AddBehaviour(BehaviourManagerNode& node, int32_t executionOrder);
+    void RemoveBehaviour(BehaviourManagerNode& node);
 
     size_t GetOrderCount() const { return m_Lists.size(); }
+    size_t GetMemberCount() const; // active and pending
 
 protected:
     typedef void (Behaviour::*MemberCall)();
-    void CommonUpdate(MemberCall call);
+    // Instantiated for Update, FixedUpdate and LateUpdate, so each is a plain virtual call.
+    template<MemberCall Call>
+    void CommonUpdate();
 
 private:
-    struct Lists
-    {
-        BehaviourListNode* active;
-        BehaviourListNode* pending;
-    };
-    std::map<int32_t, Lists> m_Lists;
+    void IntegratePending(bool compact);
+
+    std::map<int32_t, BehaviourOrderList*> m_Lists;
+    int32_t m_PassDepth = 0;
 };
 
 // Calls Behaviour::Update, FixedUpdate or LateUpdate of every member.
@@ -105,7 +131,7 @@ template<void (Behaviour::*Call)()>
 class BehaviourManagerOf : public BaseBehaviourManager
 {
 public:
-    void Update() override { CommonUpdate(Call); }
+    void Update() override { CommonUpdate<Call>(); }
 };
 typedef BehaviourManagerOf<&Behaviour::Update> BehaviourManager;
 typedef BehaviourManagerOf<&Behaviour::FixedUpdate> FixedBehaviourManager;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,7 +41,7 @@ public:
     void Join() { UpdateManagerMembership(true); } // as an active game object would
     void SetEnabledFlag(bool enabled) { m_Enabled = enabled ? 1 : 0; }
 
-    BehaviourListNode node;
+    BehaviourManagerNode node;
     std::string name;
     int32_t order = 0;
     std::function<void()> action;
@@ -142,6 +144,110 @@ TEST(BehaviourManager, MemberAddedDuringAPassIsFirstCalledNextPass)
     EXPECT_EQ((std::vector<std::string>{ "spawner", "same", "later" }), s_Called);
 }
 
+// Steps: "+x" joins x, "-x" makes it leave, "p" runs a pass; the calls of each pass are
+// joined, passes separated by "|".
+TEST(BehaviourManager, JoiningAndLeavingBetweenPassesKeepsTheOrder)
+{
+    struct Case
+    {
+        const char* steps;
+        const char* expected;
+    };
+    const Case kCases[] = {
+        // A member that left leaves a hole; after the hole is closed, the members behind it
+        // must still be found in their new places when they leave.
+        { "+a +b +c +d p -b p -c p -a p", "abcd|acd|ad|d" },
+        { "+a +b -a +a p", "ba" },         // joining again goes to the end
+        { "+a +b p -a +a p", "ab|ba" },
+        { "+a +b -b p", "a" },             // leaving before the first pass
+        { "+a p -a -a p +a p", "a||a" },   // leaving twice changes nothing
+        { "+a +b +c p -a -c +c p +a p", "abc|bc|bca" },
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.steps);
+        ManagerScope scope;
+        std::vector<std::unique_ptr<PassBehaviour>> behaviours;
+        std::map<char, PassBehaviour*> byName;
+        std::string calls;
+        bool first = true;
+        std::istringstream steps(c.steps);
+        std::string step;
+        while (steps >> step)
+        {
+            if (step == "p")
+            {
+                s_Called.clear();
+                scope.manager.Update();
+                calls += first ? "" : "|";
+                first = false;
+                for (const std::string& name : s_Called)
+                    calls += name;
+                continue;
+            }
+            PassBehaviour*& behaviour = byName[step[1]];
+            if (behaviour == nullptr)
+                behaviour = Make(behaviours, step.substr(1).c_str(), 0);
+            behaviour->UpdateManagerMembership(step[0] == '+');
+        }
+        EXPECT_EQ(c.expected, calls);
+    }
+}
+
+TEST(BehaviourManager, MembersLeavingOrRejoiningDuringAPass)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(PassBehaviour& self, PassBehaviour& next)> action; // run by "a"
+        const char* expected; // two passes, separated by "|"
+    };
+    const Case kCases[] = {
+        { "rejoins itself", [](PassBehaviour& self, PassBehaviour&) { self.UpdateManagerMembership(false); self.UpdateManagerMembership(true); },
+          "abc|bca" },
+        { "next leaves and rejoins", [](PassBehaviour&, PassBehaviour& next) { next.UpdateManagerMembership(false); next.UpdateManagerMembership(true); },
+          "ac|acb" },
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        ManagerScope scope;
+        std::vector<std::unique_ptr<PassBehaviour>> behaviours;
+        PassBehaviour* a = Make(behaviours, "a", 0);
+        PassBehaviour* b = Make(behaviours, "b", 0);
+        Make(behaviours, "c", 0);
+        for (auto& behaviour : behaviours)
+            behaviour->Join();
+        a->action = [&] {
+            a->action = nullptr;
+            c.action(*a, *b);
+        };
+        scope.manager.Update();
+        s_Called.push_back("|");
+        scope.manager.Update();
+        std::string calls;
+        for (const std::string& name : s_Called)
+            calls += name;
+        EXPECT_EQ(c.expected, calls);
+    }
+}
+
+TEST(BehaviourManager, DestroyedManagerLetsGoOfItsMembers)
+{
+    PassBehaviour active(kMemDefault);
+    PassBehaviour pending(kMemDefault);
+    {
+        ManagerScope scope;
+        active.Join();
+        scope.manager.Update();
+        pending.Join();
+        EXPECT_TRUE(active.node.IsLinked());
+        EXPECT_TRUE(pending.node.IsLinked());
+    }
+    EXPECT_FALSE(active.node.IsLinked());
+    EXPECT_FALSE(pending.node.IsLinked());
+}
+
 TEST(BehaviourManager, ThrowingMemberLeavesTheRestInTheManager)
 {
     ManagerScope scope;
@@ -208,13 +314,21 @@ TEST(Behaviour, EnablingAgainOrDeactivatingTwiceChangesNothing)
 
 TEST(Behaviour, ClassInitialisationMakesTheFourManagers)
 {
-    EXPECT_EQ(nullptr, GetBehaviourManager());
+    // Other tests of this program may have made them already; then only the second
+    // initialisation's keeping them is checked, and they are left in place.
+    const bool madeBefore = GetBehaviourManager() != nullptr;
     Behaviour::InitializeClass();
-    EXPECT_NE(nullptr, GetBehaviourManager());
+    BaseBehaviourManager* update = GetBehaviourManager();
+    EXPECT_NE(nullptr, update);
     EXPECT_NE(nullptr, GetFixedBehaviourManager());
     EXPECT_NE(nullptr, GetLateBehaviourManager());
     EXPECT_NE(nullptr, GetUpdateManager());
     EXPECT_NE(GetBehaviourManager(), GetUpdateManager());
+    Behaviour::InitializeClass();
+    EXPECT_EQ(update, GetBehaviourManager());
+    if (madeBefore)
+        return;
     Behaviour::CleanupClass();
     EXPECT_EQ(nullptr, GetBehaviourManager());
+    EXPECT_EQ(nullptr, GetUpdateManager());
 }

@@ -2,25 +2,21 @@
 
 #include <gtest/gtest.h>
 
-TEST(ModuleInterfaces, PointersStartNullAndHoldWhatIsStored)
+// Other tests of the program install modules of their own, so the pointers are compared with
+// what they held before rather than with null.
+TEST(ModuleInterfaces, PointersHoldWhatIsStoredEachOnItsOwn)
 {
-    EXPECT_EQ(nullptr, GetVudaravAnimation());
-    EXPECT_EQ(nullptr, GetAudioModule());
-    EXPECT_EQ(nullptr, GetIMGUIModule());
-    EXPECT_EQ(nullptr, GetPhysicsModule());
-    EXPECT_EQ(nullptr, GetVideoManager());
-    EXPECT_EQ(nullptr, GetVRDevice());
-    EXPECT_EQ(nullptr, GetOptionalFrameHook());
-    EXPECT_EQ(nullptr, GetPauseHandler());
-
+    AudioModule* savedAudio = GetAudioModule();
+    auto* savedCloth = GetClothModule();
     struct TestAudio : AudioModule
     {
     } audio;
     SetAudioModule(&audio);
     EXPECT_EQ(&audio, GetAudioModule());
-    EXPECT_EQ(nullptr, GetClothModule()); // pointers are separate
+    EXPECT_EQ(savedCloth, GetClothModule()); // pointers are separate
     SetAudioModule(nullptr);
     EXPECT_EQ(nullptr, GetAudioModule());
+    SetAudioModule(savedAudio);
 }
 
 TEST(ModuleInterfaces, BoxOverlapCountsTouchingBoxes)

@@ -24,7 +24,9 @@ public:
     explicit NullInterfaceScope(int level) : m_Previous(GetCurrentGLInterface()), m_SavedCaps(GetGraphicsCapabilities())
     {
         FillNullEntryPoints(m_GL.gl);
+        // From a fresh record: devices made by earlier tests leave theirs behind.
         GraphicsCapabilities& caps = GetGraphicsCapabilities();
+        caps = GraphicsCapabilities();
         caps.gl.glLevel = level;
         caps.gl.hasTextureStorage = level >= kGLLevelES30;
         m_GL.m_Caps = &caps;

@@ -595,10 +595,19 @@ TEST_P(GfxDeviceGLESTest, BaseProjectionInversionIsAppliedOnceAndUndoneExactly)
     EXPECT_EQ(m_Device->GetBuiltinParamValues().GetVector(kBuiltinVectorProjectionParams)[0], 1.0f);
     // OpenGL clip space keeps the user projection; another clip space maps z to [0, 1].
     EXPECT_EQ(std::memcmp(m_Device->GetProjectionMatrix().GetPtr(), p.GetPtr(), sizeof(float) * 16), 0);
-    Matrix4x4f metal = p;
-    m_Device->MakeDeviceProjectionMatrix(metal, false, false);
-    for (int j = 0; j < 4; ++j)
-        EXPECT_FLOAT_EQ(metal.Get(2, j), 0.5f * p.Get(2, j) + 0.5f * p.Get(3, j));
+    // The reversed-depth answer comes from the capabilities, which earlier devices may have set.
+    const bool savedReverseZ = GetGraphicsCapabilities().usesReverseZ;
+    for (bool reversed : { false, true })
+    {
+        SCOPED_TRACE(reversed);
+        GetGraphicsCapabilities().usesReverseZ = reversed;
+        Matrix4x4f other = p;
+        m_Device->MakeDeviceProjectionMatrix(other, false, false);
+        const float scale = reversed ? -0.5f : 0.5f;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_FLOAT_EQ(other.Get(2, j), scale * p.Get(2, j) + 0.5f * p.Get(3, j));
+    }
+    GetGraphicsCapabilities().usesReverseZ = savedReverseZ;
 }
 
 namespace plugin_detail

@@ -25,6 +25,8 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterScreenBindings,
     &RegisterTouchScreenKeyboardBindings,
     &RegisterTimeBindings,
+    &RegisterApplicationBindings,
+    &RegisterGLBindings,
     &RegisterQuaternionBindings,
     &RegisterMathfBindings,
     &RegisterRandomBindings,
@@ -83,6 +85,7 @@ void RegisterBindingsScriptClasses()
     EnsureClass(ns, "GameObject", object, 24);
     ScriptClass* transform = EnsureClass(ns, "Transform", component, 24);
     EnsureClass(ns, "RectTransform", transform, 24);
+    EnsureClass(ns, "Texture2D", EnsureClass(ns, "Texture", object, 24), 24);
     for (const char* handle : { "AnimationCurve", "Gradient", "RectOffset", "TouchScreenKeyboard", "WWW", "Ping" })
         EnsureHandleClass(handle);
     // The bundle requests are asynchronous operations: the native operation at +16.

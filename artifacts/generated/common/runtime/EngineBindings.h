@@ -33,6 +33,8 @@ void RegisterInputBindings();
 void RegisterScreenBindings();
 void RegisterTouchScreenKeyboardBindings();
 void RegisterTimeBindings();
+void RegisterApplicationBindings();
+void RegisterGLBindings();
 void RegisterQuaternionBindings();
 void RegisterMathfBindings();
 void RegisterRandomBindings();

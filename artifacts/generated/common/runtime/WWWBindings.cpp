@@ -5,6 +5,8 @@
 #include "artifacts/generated/common/runtime/BindingsCommon.h"
 #include "artifacts/generated/common/runtime/LegacyWebRequest.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureImageLoading.h"
 
 namespace www_bindings
 {
@@ -71,6 +73,40 @@ ScriptString* get_error(ScriptObject* self)
     return error ? ReturnString(error) : nullptr;
 }
 
+// A new texture of the received image (the placeholder until every byte has arrived), uploaded.
+ScriptObject* WWWGetTexture(ScriptObject* self, int32_t markNonReadable)
+{
+    LegacyWebRequest* request = Request(self);
+    if (request->GetType() == LegacyWebRequest::kCachedRequest)
+    {
+        ErrorString(kCachedData);
+        return nullptr;
+    }
+    Texture2D* texture = CreateTexture2DObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemBaseObject);
+    if (texture == nullptr)
+        return nullptr;
+    const bool finished = request->IsDownloadFinished();
+    LoadImageAndUpload(*texture, finished ? request->GetData() : nullptr, finished ? request->GetDataSize() : 0, false, ArgBool(markNonReadable));
+    return ReturnObject(texture);
+}
+
+// The received image into the script's texture; compressed again when the texture was DXT.
+void WWWLoadImageIntoTexture(ScriptObject* self, ScriptObject* managedTexture)
+{
+    LegacyWebRequest* request = Request(self);
+    if (request->GetType() == LegacyWebRequest::kCachedRequest)
+    {
+        ErrorString(kCachedData);
+        return;
+    }
+    if (!request->IsDownloadFinished())
+        return;
+    Texture2D* texture = RequireNative<Texture2D>(managedTexture);
+    const int32_t format = texture->GetTextureFormat();
+    const bool compress = format >= 10 && format <= 12;
+    LoadImageAndUpload(*texture, request->GetData(), request->GetData() ? request->GetDataSize() : 0, compress, false);
+}
+
 int32_t get_isDone(ScriptObject* self) { return ReturnBool(Request(self)->IsDone()); }
 float get_progress(ScriptObject* self) { return Request(self)->GetProgress(); }
 
@@ -124,6 +160,8 @@ void RegisterWWWBindings()
         BINDING("OrvexEngine.WWW::get_responseHeadersString", get_responseHeadersString),
         BINDING("OrvexEngine.WWW::get_bytes", get_bytes),
         BINDING("OrvexEngine.WWW::get_error", get_error),
+        BINDING("OrvexEngine.WWW::GetTexture", WWWGetTexture),
+        BINDING("OrvexEngine.WWW::LoadImageIntoTexture", WWWLoadImageIntoTexture),
         BINDING("OrvexEngine.WWW::get_isDone", get_isDone),
         BINDING("OrvexEngine.WWW::get_progress", get_progress),
     };

@@ -2,6 +2,9 @@
 #include "artifacts/generated/common/runtime/BindingsTestSupport.h"
 
 #include "artifacts/generated/common/runtime/LegacyWebRequest.h"
+#include "Runtime/Images/ImageFileLoading.h"
+#include "Runtime/Images/Testing/ImageTestFiles.h"
+#include "Runtime/Textures/Texture2D.h"
 
 using namespace bindingstest;
 
@@ -143,4 +146,78 @@ TEST(PingBindings, TimeBeforeTheAnswerAndAfterDisposal)
     s_Running->Release(); // the service's reference is the last
     s_Running = nullptr;
     SetPingService(nullptr);
+}
+
+TEST(WWWBindings, TexturesFromTheReceivedBytes)
+{
+    BindingsScope host;
+    const LegacyWebRequestFactory saved = GetLegacyWebRequestFactory();
+    SetLegacyWebRequestFactory(&MakeFake);
+    auto init = Resolve<void(ScriptObject*, ScriptString*, ScriptArray*, ScriptArray*)>(
+        "OrvexEngine.WWW::InitWWW(System.String,System.Byte[],System.String[])");
+    auto destroy = Resolve<void(ScriptObject*, int32_t)>("OrvexEngine.WWW::DestroyWWW(System.Boolean)");
+    auto getTexture = Resolve<ScriptObject*(ScriptObject*, int32_t)>("OrvexEngine.WWW::GetTexture(System.Boolean)");
+    auto loadInto = Resolve<void(ScriptObject*, ScriptObject*)>("OrvexEngine.WWW::LoadImageIntoTexture(OrvexEngine.Texture2D)");
+    ScriptRef<ScriptObject> www = ScriptObjectNew(EngineClass("WWW"));
+    init(www.Get(), ScriptStringNew("http://127.0.0.1/photo.png").Get(), nullptr, Strings({}).Get());
+    FakeRequest* request = LastMade().request;
+    const std::vector<uint8_t> png = imagetest::MakeQuadPng();
+    request->data.assign(png.begin(), png.end());
+
+    std::vector<int32_t> made;
+    {
+        // Still downloading: the placeholder.
+        ScriptRef<ScriptObject> early = Adopt(getTexture(www.Get(), 0));
+        ASSERT_TRUE(early);
+        EXPECT_EQ(EngineClass("Texture2D"), early->m_Class);
+        Texture2D* texture = OptionalNative<Texture2D>(early.Get());
+        ASSERT_NE(nullptr, texture);
+        made.push_back(texture->GetInstanceID());
+        EXPECT_EQ(8, texture->GetDataWidth());
+        EXPECT_EQ(3, texture->GetTextureFormat());
+
+        // LoadImageIntoTexture before completion leaves the texture alone.
+        loadInto(www.Get(), early.Get());
+        EXPECT_EQ(8, texture->GetDataWidth());
+
+        request->finished = true;
+        loadInto(www.Get(), early.Get());
+        EXPECT_EQ(2, texture->GetDataWidth());
+        EXPECT_EQ(5, texture->GetTextureFormat());
+        EXPECT_TRUE(texture->IsReadable());
+        EXPECT_EQ("System.NullReferenceException", Catch([&] { loadInto(www.Get(), nullptr); }).className);
+    }
+    {
+        // Finished, marked non-readable.
+        ScriptRef<ScriptObject> done = Adopt(getTexture(www.Get(), 1));
+        Texture2D* texture = OptionalNative<Texture2D>(done.Get());
+        ASSERT_NE(nullptr, texture);
+        made.push_back(texture->GetInstanceID());
+        EXPECT_EQ(2, texture->GetDataWidth());
+        EXPECT_EQ(2, texture->GetDataHeight());
+        EXPECT_FALSE(texture->IsReadable());
+    }
+    {
+        // Bytes that are no image: the placeholder, readable.
+        request->data = "<html>not found</html>";
+        ScriptRef<ScriptObject> wrong = Adopt(getTexture(www.Get(), 0));
+        Texture2D* texture = OptionalNative<Texture2D>(wrong.Get());
+        ASSERT_NE(nullptr, texture);
+        made.push_back(texture->GetInstanceID());
+        ASSERT_EQ(8, texture->GetDataWidth());
+        EXPECT_EQ(0, std::memcmp(kPlaceholderImageRGB24, texture->GetRawImageData(0), sizeof(kPlaceholderImageRGB24)));
+    }
+    request->type = LegacyWebRequest::kCachedRequest;
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, getTexture(www.Get(), 0));
+        loadInto(www.Get(), nullptr); // logs, raises nothing
+        EXPECT_EQ(2u, log.Count("WWWCached data can only be accessed using the assetBundle property!"));
+    }
+    destroy(www.Get(), 1);
+    EXPECT_EQ("WWW class has already been disposed.", Catch([&] { getTexture(www.Get(), 0); }).message);
+    for (int32_t id : made)
+        if (Object* object = Object::IDToPointer(id))
+            DestroyObjectHighLevel(object, true);
+    SetLegacyWebRequestFactory(saved);
 }

@@ -1,0 +1,248 @@
+// The PNG and JPEG decoders over files made in the test with libpng and libjpeg.
+#include "Runtime/Images/ImageDecoder.h"
+
+#include "Runtime/Images/Testing/ImageTestFiles.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace imagetest;
+
+namespace imagedecodertests
+{
+// Header, then decode with the given stride; returns the pixels (empty when the decoder failed).
+template<class Decoder>
+std::vector<uint8_t> DecodeAll(const std::vector<uint8_t>& file, int format, int bytesPerPixel, bool flip, Decoder& decoder)
+{
+    ImageMemorySource source{ file.data(), file.size() };
+    decoder.Open(&source, &MemorySourceRead);
+    if (decoder.HasFailed())
+        return {};
+    std::vector<uint8_t> pixels(size_t(decoder.GetWidth()) * size_t(decoder.GetHeight()) * size_t(bytesPerPixel), 0xCD);
+    decoder.Decode(pixels.data(), decoder.GetWidth() * bytesPerPixel, flip, format);
+    if (decoder.HasFailed())
+        return {};
+    return pixels;
+}
+
+// Flips one byte of the CRC that ends the first chunk of the given type.
+void CorruptChunkCrc(std::vector<uint8_t>& png, const char* type)
+{
+    size_t at = 8;
+    while (at + 8 <= png.size())
+    {
+        const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::string(reinterpret_cast<const char*>(&png[at + 4]), 4) == type)
+        {
+            png[at + 8 + length] ^= 0x5A;
+            return;
+        }
+        at += 12 + length;
+    }
+}
+} // namespace imagedecodertests
+
+using namespace imagedecodertests;
+
+TEST(MemorySourceRead, DeliversWhatRemainsAndAdvances)
+{
+    const uint8_t bytes[5] = { 1, 2, 3, 4, 5 };
+    ImageMemorySource source{ bytes, 5 };
+    uint8_t out[8] = {};
+    EXPECT_EQ(3u, MemorySourceRead(&source, out, 3));
+    EXPECT_EQ(2u, MemorySourceRead(&source, out, 8));
+    EXPECT_EQ(4, out[0]);
+    EXPECT_EQ(5, out[1]);
+    EXPECT_EQ(0u, MemorySourceRead(&source, out, 8));
+}
+
+TEST(PngDecoder, ColourTypesToEachOutputLayout)
+{
+    PngSpec grey;
+    grey.colorType = PNG_COLOR_TYPE_GRAY;
+    grey.width = 2;
+    grey.height = 1;
+    grey.rows = { 10, 200 };
+
+    PngSpec palette;
+    palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    palette.width = 2;
+    palette.height = 1;
+    palette.palette = { { 10, 20, 30 }, { 40, 50, 60 } };
+    palette.transparency = { 0, 77 };
+    palette.rows = { 0, 1 };
+
+    PngSpec deep;
+    deep.bitDepth = 16;
+    deep.width = 1;
+    deep.height = 1;
+    deep.rows = { 0x00, 0x12, 0x00, 0x34, 0x00, 0x56, 0x00, 0x78 }; // little-endian 16-bit R, G, B, A
+
+    PngSpec rgb;
+    rgb.colorType = PNG_COLOR_TYPE_RGB;
+    rgb.width = 1;
+    rgb.height = 1;
+    rgb.rows = { 1, 2, 3 };
+
+    struct Case
+    {
+        const char* name;
+        PngSpec spec;
+        int format;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        { "grey to RGBA32", grey, 4, { 10, 10, 10, 255, 200, 200, 200, 255 } },
+        { "palette with transparency to BGRA32", palette, 14, { 30, 20, 10, 0, 60, 50, 40, 77 } },
+        { "16-bit RGBA to ARGB32", deep, 5, { 0x78, 0x12, 0x34, 0x56 } },
+        { "RGB to ARGB32 gets an opaque alpha first", rgb, 5, { 255, 1, 2, 3 } },
+        { "RGB to BGRA32", rgb, 14, { 3, 2, 1, 255 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PngDecoder decoder;
+        EXPECT_EQ(c.expected, DecodeAll(MakePng(c.spec), c.format, 4, false, decoder));
+    }
+}
+
+TEST(PngDecoder, FlipPutsTheFirstFileRowLast)
+{
+    const std::vector<uint8_t> file = MakeQuadPng();
+    PngDecoder straight, flipped;
+    const std::vector<uint8_t> top = DecodeAll(file, 4, 4, false, straight);
+    const std::vector<uint8_t> bottom = DecodeAll(file, 4, 4, true, flipped);
+    ASSERT_EQ(16u, top.size());
+    ASSERT_EQ(16u, bottom.size());
+    EXPECT_EQ(std::vector<uint8_t>(top.begin(), top.begin() + 8), std::vector<uint8_t>(bottom.begin() + 8, bottom.end()));
+    EXPECT_EQ(255, bottom[8]); // red: the file's first pixel, now in the last row
+}
+
+TEST(PngDecoder, InterlacedImageDecodesWhole)
+{
+    PngSpec spec;
+    spec.colorType = PNG_COLOR_TYPE_GRAY;
+    spec.width = 9;
+    spec.height = 9;
+    spec.interlaced = true;
+    for (int i = 0; i < 81; ++i)
+        spec.rows.push_back(uint8_t(i));
+    PngDecoder decoder;
+    const std::vector<uint8_t> pixels = DecodeAll(MakePng(spec), 4, 4, false, decoder);
+    ASSERT_EQ(81u * 4u, pixels.size());
+    for (int i = 0; i < 81; ++i)
+        ASSERT_EQ(i, pixels[size_t(i) * 4]) << i;
+}
+
+TEST(PngDecoder, BadCrcIsIgnoredTruncationAndGarbageFail)
+{
+    std::vector<uint8_t> badCrc = MakeQuadPng();
+    CorruptChunkCrc(badCrc, "IDAT");
+    PngDecoder tolerant;
+    EXPECT_EQ(16u, DecodeAll(badCrc, 4, 4, false, tolerant).size());
+
+    const std::vector<uint8_t> whole = MakeQuadPng();
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        { "truncated in the data", std::vector<uint8_t>(whole.begin(), whole.end() - 20) },
+        { "truncated in the header", std::vector<uint8_t>(whole.begin(), whole.begin() + 20) },
+        { "not a PNG", std::vector<uint8_t>(64, 0x89) },
+        { "empty", {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PngDecoder decoder;
+        EXPECT_TRUE(DecodeAll(c.bytes, 4, 4, false, decoder).empty());
+        EXPECT_TRUE(decoder.HasFailed());
+        EXPECT_EQ(0, decoder.GetWidth());
+        EXPECT_EQ(0, decoder.GetHeight());
+    }
+}
+
+TEST(PngDecoder, UnsupportedOutputFormatFails)
+{
+    PngDecoder decoder;
+    EXPECT_TRUE(DecodeAll(MakeQuadPng(), 3, 3, false, decoder).empty());
+    EXPECT_TRUE(decoder.HasFailed());
+}
+
+TEST(JpegDecoder, OutputFormatsAndRefusals)
+{
+    const std::vector<uint8_t> file = MakeJpeg(8, 8, 200, 100, 50);
+    struct Case
+    {
+        int format;
+        int bytesPerPixel;
+        bool decodes;
+        int red, green, blue, alpha; // offsets of the channels in a pixel, -1 none
+    };
+    const Case cases[] = {
+        { 3, 3, true, 0, 1, 2, -1 }, { 4, 4, true, 0, 1, 2, 3 }, { 5, 4, true, 1, 2, 3, 0 },
+        { 8, 3, true, 2, 1, 0, -1 }, { 14, 4, true, 2, 1, 0, 3 }, { 17, 8, false, 0, 0, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        JpegDecoder decoder;
+        const std::vector<uint8_t> pixels = DecodeAll(file, c.format, c.bytesPerPixel, false, decoder);
+        EXPECT_EQ(c.decodes, !pixels.empty());
+        if (!c.decodes)
+            continue;
+        EXPECT_NEAR(200, pixels[size_t(c.red)], 3);
+        EXPECT_NEAR(100, pixels[size_t(c.green)], 3);
+        EXPECT_NEAR(50, pixels[size_t(c.blue)], 3);
+        if (c.alpha >= 0)
+        {
+            EXPECT_EQ(255, pixels[size_t(c.alpha)]);
+        }
+    }
+}
+
+TEST(JpegDecoder, ZeroHeightAndGarbageFailAtTheHeader)
+{
+    std::vector<uint8_t> zeroHeight = MakeJpeg(4, 4, 1, 2, 3);
+    for (size_t i = 0; i + 8 < zeroHeight.size(); ++i)
+        if (zeroHeight[i] == 0xFF && zeroHeight[i + 1] == 0xC0) // baseline frame header: length, precision, height
+        {
+            zeroHeight[i + 5] = 0;
+            zeroHeight[i + 6] = 0;
+            break;
+        }
+    std::vector<uint8_t> garbage(100, 0xFF);
+    for (const std::vector<uint8_t>* file : { &zeroHeight, &garbage })
+    {
+        LogCapture log;
+        JpegDecoder decoder;
+        ImageMemorySource source{ file->data(), file->size() };
+        decoder.Open(&source, &MemorySourceRead);
+        EXPECT_TRUE(decoder.HasFailed());
+        EXPECT_EQ(0, decoder.GetWidth());
+        EXPECT_EQ(0, decoder.GetHeight());
+    }
+}
+
+TEST(JpegDecoder, TruncatedFileEndsWithoutHangingAndKeepsItsSize)
+{
+    const std::vector<uint8_t> whole = MakeJpeg(64, 64, 10, 20, 30);
+    size_t scan = 0;
+    for (size_t i = 0; i + 1 < whole.size(); ++i)
+        if (whole[i] == 0xFF && whole[i + 1] == 0xDA) // start of scan: every table lies before it
+            scan = i;
+    ASSERT_NE(0u, scan);
+    const std::vector<uint8_t> half(whole.begin(), whole.begin() + long(scan + 20));
+    JpegDecoder decoder;
+    ImageMemorySource source{ half.data(), half.size() };
+    decoder.Open(&source, &MemorySourceRead);
+    ASSERT_FALSE(decoder.HasFailed());
+    EXPECT_EQ(64, decoder.GetWidth());
+    std::vector<uint8_t> pixels(64 * 64 * 3);
+    decoder.Decode(pixels.data(), 64 * 3, false, 3); // what the library makes of the rest is its own
+}

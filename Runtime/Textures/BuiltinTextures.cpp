@@ -1,0 +1,270 @@
+#include "Runtime/Textures/BuiltinTextures.h"
+
+#include "Runtime/GfxDevice/DefaultTexture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormatInfo.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace builtintextures_detail
+{
+constexpr float kPi = 3.14159265358979323846f;
+constexpr int32_t kFormatR16 = 9;
+
+struct Entry
+{
+    const char* name;
+    int32_t instanceID;
+};
+std::vector<Entry> s_Textures;
+TextureID s_DefaultTextureIDs[7] = {};
+bool s_Initialized = false;
+
+// The generators write one pixel of level 0 at (x, y).
+typedef void (*Generator)(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* pixel, void* user);
+
+uint8_t Quantize(float v)
+{
+    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return uint8_t(v * 255.0f + 0.5f);
+}
+
+// 8-bit formats get bytes, format 9 a 16-bit value.
+void StoreScalar(uint8_t* pixel, int32_t format, float value)
+{
+    if (format == kFormatR16)
+    {
+        const uint16_t v = uint16_t(std::floor(value * 65535.0f + 0.5f));
+        std::memcpy(pixel, &v, 2);
+    }
+    else
+        pixel[0] = uint8_t(std::floor(value * 255.0f + 0.5f));
+}
+
+Texture2D* Build(const char* name, int32_t width, int32_t height, int32_t format, int32_t colorSpace, bool mips, Generator generator, void* user)
+{
+    Texture2D* texture = CreateTexture2DObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemTexture);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetHideFlags(125);
+    if (!texture->InitTexture(width, height, format, mips ? Texture2D::kInitMipmaps : 0u, 1, -1, 0))
+    {
+        DestroyObjectHighLevel(texture, true);
+        return nullptr;
+    }
+    texture->SetStoredColorSpace(colorSpace != 0);
+    texture->SetName(name);
+    texture->SetAnisoLevel(0);
+    uint8_t* pixels = texture->GetRawImageData(0);
+    const int32_t bpp = texinfo::BytesPerPixel(format);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            generator(x, y, width, height, pixels + (size_t(y) * size_t(width) + size_t(x)) * size_t(bpp), user);
+    texture->UploadTexture(mips);
+    s_Textures.push_back(Entry{ name, texture->GetInstanceID() });
+    return texture;
+}
+
+void Fill(int32_t, int32_t, int32_t, int32_t, uint8_t* pixel, void* user)
+{
+    std::memcpy(pixel, user, 4);
+}
+
+// xorshift128, seeded with 0 and each further word the previous * 1812433253 + 1.
+struct XorShift
+{
+    uint32_t x = 0, y = 1, z = 1812433254u, w = 1900727103u;
+    uint32_t Next()
+    {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        return w;
+    }
+};
+
+void RandomRotation(int32_t, int32_t, int32_t, int32_t, uint8_t* pixel, void* user)
+{
+    XorShift& random = *static_cast<XorShift*>(user);
+    const float theta = float(random.Next() & 0x7FFFFF) * (1.0f / 8388608.0f) * 2.0f * kPi;
+    pixel[0] = Quantize(std::cos(theta) * 0.5f + 0.5f);
+    pixel[1] = Quantize(0.5f - std::sin(theta) * 0.5f);
+    pixel[2] = Quantize(std::sin(theta) * 0.5f + 0.5f);
+    pixel[3] = pixel[0];
+}
+
+void Ramp(int32_t x, int32_t, int32_t, int32_t, uint8_t* pixel, void*)
+{
+    std::memset(pixel, x, 4);
+}
+
+void Halo(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* pixel, void*)
+{
+    const int32_t cx = width / 2, cy = height / 2;
+    const float dx = (float(x - cx) + 0.5f) / float(cx), dy = (float(y - cy) + 0.5f) / float(cy);
+    const float d = dx * dx + dy * dy;
+    pixel[0] = uint8_t(std::floor((1.0f - (d < 1.0f ? d : 1.0f)) * 255.0f + 0.5f));
+}
+
+void Attenuation(int32_t x, int32_t, int32_t width, int32_t, uint8_t* pixel, void* user)
+{
+    const int32_t format = *static_cast<int32_t*>(user);
+    float a = 0.0f;
+    if (x < width - 1)
+    {
+        const float d = float(x) / float(width);
+        a = 1.0f / (1.0f + 25.0f * d);
+        if (d >= 0.64f)
+            a *= 1.0f - (d - 0.64f) / 0.36f;
+    }
+    StoreScalar(pixel, format, a);
+}
+
+float LinearToSRGB(float s)
+{
+    if (s <= 0.0031308f)
+        return s * 12.92f;
+    if (s < 1.0f)
+        return 1.055f * std::pow(s, 1.0f / 2.4f) - 0.055f;
+    return 1.0f;
+}
+
+void NHxRoughness(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* pixel, void* user)
+{
+    const int32_t format = *static_cast<int32_t*>(user);
+    const float nh = std::pow(float(x) / float(width - 1), 0.25f);
+    const float r = float(y) / (float(height) - 0.5f);
+    const float p = std::log2((1.0f - r) * 0.968f + 0.03f);
+    const float n = (10.0f / p) * (10.0f / p) * 0.25f;
+    float s = std::pow(nh, n) * (n + 2.0f) / (2.0f * kPi) / 445.72195f;
+    s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
+    float v = LinearToSRGB(s);
+    if (x == width - 1 && r <= 0.05f)
+        v *= r / 0.05f;
+    StoreScalar(pixel, format, v);
+}
+
+// Sixteen 4 x 4 layers: layer i (0-7) lit where the threshold is below i, layer 15 - i where it
+// is at least i.
+void DitherLayers(uint8_t layers[256])
+{
+    static const uint8_t kThreshold[16] = { 0, 9, 3, 9, 9, 4, 9, 7, 2, 9, 1, 9, 9, 6, 9, 5 };
+    for (int i = 0; i < 8; ++i)
+        for (int p = 0; p < 16; ++p)
+        {
+            layers[i * 16 + p] = kThreshold[p] < i ? 255 : 0;
+            layers[(15 - i) * 16 + p] = kThreshold[p] >= i ? 255 : 0;
+        }
+}
+
+int32_t ScalarFormat()
+{
+    const bool device = GetMainGfxDevice() != nullptr;
+    return device && GetGraphicsCapabilities().textureFormatSupported[kFormatR16] ? kFormatR16 : texinfo::kAlpha8;
+}
+} // namespace builtintextures_detail
+
+void InitializeBuiltinTextures()
+{
+    using namespace builtintextures_detail;
+    if (s_Initialized)
+        return;
+    s_Initialized = true;
+    uint8_t normal[4] = { 127, 127, 255, 127 }, white[4] = { 255, 255, 255, 255 }, black[4] = { 0, 0, 0, 0 }, red[4] = { 255, 0, 0, 0 },
+            grey[4] = { 127, 127, 127, 127 }, mid[4] = { 128, 128, 128, 128 };
+    Build("OrvexNormalMap", 4, 4, texinfo::kRGBA32, 0, false, &Fill, normal);
+    Build("OrvexWhite", 4, 4, texinfo::kRGBA32, 1, false, &Fill, white);
+    Build("OrvexBlack", 4, 4, texinfo::kRGBA32, 1, false, &Fill, black);
+    XorShift random;
+    Build("OrvexRandomRotation", 16, 16, texinfo::kRGBA32, 0, false, &RandomRotation, &random);
+    Build("OrvexRed", 4, 4, texinfo::kRGBA32, 1, true, &Fill, red);
+    Build("OrvexGrey", 4, 4, texinfo::kRGBA32, 1, false, &Fill, grey);
+    Texture2D* ramp = Build("OrvexGrayscaleRamp", 256, 2, texinfo::kRGBA32, 0, false, &Ramp, nullptr);
+    Texture2D* halo = Build("OrvexHalo", 64, 64, texinfo::kAlpha8, 0, false, &Halo, nullptr);
+    int32_t scalar = ScalarFormat();
+    Texture2D* attenuation = Build("OrvexAttenuation", 1024, 1, scalar, 0, false, &Attenuation, &scalar);
+    Texture2D* default2D = Build("OrvexDefault2D", 16, 16, texinfo::kRGBA32, 1, false, &Fill, mid);
+    for (Texture2D* clamped : { ramp, halo, attenuation })
+        if (clamped != nullptr)
+        {
+            clamped->SetWrapMode(kTexWrapClamp);
+            clamped->ApplySettings();
+        }
+    if (default2D != nullptr)
+        s_DefaultTextureIDs[kTexDim2D] = default2D->GetTextureID();
+
+    uint8_t layers[256];
+    DitherLayers(layers);
+    if (Texture2D* dither = CreateTexture2DObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemTexture))
+    {
+        if (dither->InitTexture(4, 64, texinfo::kAlpha8, 0, 1, -1, 0))
+        {
+            dither->SetHideFlags(kHideAndDontSave);
+            dither->SetName("OrvexDitherMask2D");
+            dither->SetFilterMode(kTexFilterNearest);
+            dither->SetAnisoLevel(0);
+            std::memcpy(dither->GetRawImageData(0), layers, sizeof(layers));
+            dither->UploadTexture(false);
+            s_Textures.push_back(Entry{ "OrvexDitherMask2D", dither->GetInstanceID() });
+        }
+        else
+            DestroyObjectHighLevel(dither, true);
+    }
+    Build("OrvexNHxRoughness", 256, 64, scalar, 0, false, &NHxRoughness, &scalar);
+    if (Texture2D* roughness = GetBuiltinTexture("OrvexNHxRoughness"))
+    {
+        roughness->SetWrapMode(kTexWrapClamp);
+        roughness->ApplySettings();
+    }
+
+    s_DefaultTextureIDs[kTexDimAny] = s_DefaultTextureIDs[kTexDim2D];
+    SetDefaultTextureId(s_DefaultTextureIDs[kTexDim2D]);
+}
+
+void CleanupBuiltinTextures()
+{
+    using namespace builtintextures_detail;
+    SetDefaultTextureId(0);
+    for (TextureID& id : s_DefaultTextureIDs)
+        id = 0;
+    for (const Entry& entry : s_Textures)
+        if (Object* object = Object::IDToPointer(entry.instanceID))
+            DestroyObjectHighLevel(object, true);
+    s_Textures.clear();
+    s_Initialized = false;
+}
+
+Texture2D* GetBuiltinTexture(const char* name)
+{
+    for (const builtintextures_detail::Entry& entry : builtintextures_detail::s_Textures)
+        if (std::strcmp(entry.name, name) == 0)
+            return dynamic_pptr_cast<Texture2D>(Object::IDToPointer(entry.instanceID));
+    return nullptr;
+}
+
+Texture2D* GetWhiteTexture() { return GetBuiltinTexture("OrvexWhite"); }
+Texture2D* GetBlackTexture() { return GetBuiltinTexture("OrvexBlack"); }
+Texture2D* GetRedTexture() { return GetBuiltinTexture("OrvexRed"); }
+Texture2D* GetGreyTexture() { return GetBuiltinTexture("OrvexGrey"); }
+Texture2D* GetNormalMapTexture() { return GetBuiltinTexture("OrvexNormalMap"); }
+Texture2D* GetAttenuationTexture() { return GetBuiltinTexture("OrvexAttenuation"); }
+Texture2D* GetHaloTexture() { return GetBuiltinTexture("OrvexHalo"); }
+Texture2D* GetDefault2DTexture() { return GetBuiltinTexture("OrvexDefault2D"); }
+
+TextureID GetBlackTextureID()
+{
+    Texture2D* black = GetBlackTexture();
+    return black != nullptr ? black->GetTextureID() : 0;
+}
+
+TextureID GetDefaultTextureID(int32_t dimension)
+{
+    return dimension >= 0 && dimension < 7 ? builtintextures_detail::s_DefaultTextureIDs[dimension] : 0;
+}

@@ -1,0 +1,375 @@
+// Texture2D: initialisation and its refusals, pixels, mips, upload, PNG encoding and the loading
+// of image file bytes.
+#include "Runtime/Textures/Texture2D.h"
+
+#include "Runtime/Images/ImageFileLoading.h"
+#include "Runtime/Images/Testing/ImageTestFiles.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/GfxDevice/DefaultTexture.h"
+#include "Runtime/Textures/TextureImageLoading.h"
+#include "Runtime/Textures/Textures.h"
+#include "Runtime/Textures/Testing/TextureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+ORVEX_TEST_CLASS_REGISTRATION(RegisterTextureClasses);
+
+using namespace texturetest;
+
+namespace texture2dtests
+{
+void ExpectColor(const ColorRGBA& expected, const ColorRGBA& actual, float tolerance = 0.002f)
+{
+    EXPECT_NEAR(expected.r, actual.r, tolerance);
+    EXPECT_NEAR(expected.g, actual.g, tolerance);
+    EXPECT_NEAR(expected.b, actual.b, tolerance);
+    EXPECT_NEAR(expected.a, actual.a, tolerance);
+}
+
+void ExpectPlaceholder(Texture2D& texture)
+{
+    EXPECT_EQ(8, texture.GetDataWidth());
+    EXPECT_EQ(8, texture.GetDataHeight());
+    EXPECT_EQ(3, texture.GetTextureFormat());
+    EXPECT_EQ(1, texture.GetMipCount());
+    ASSERT_NE(nullptr, texture.GetRawImageData(0));
+    EXPECT_EQ(0, std::memcmp(texture.GetRawImageData(0), kPlaceholderImageRGB24, sizeof(kPlaceholderImageRGB24)));
+}
+} // namespace texture2dtests
+
+using namespace texture2dtests;
+
+TEST(Texture2D, IsARegisteredClassWithAnInstanceID)
+{
+    TextureScope texture;
+    ASSERT_NE(nullptr, texture.texture);
+    EXPECT_NE(0, texture->GetInstanceID());
+    EXPECT_STREQ("Texture2D", texture->GetTypeName());
+    EXPECT_TRUE(texture->Is<Texture>());
+    EXPECT_EQ(5, texture->GetTextureFormat()); // never set
+    EXPECT_NE(0, texture->GetTextureID());
+}
+
+TEST(Texture2D, InitTextureRefusals)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height, format;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "16385 wide", 16385, 16, 4, "Texture has out of range width / height" },
+        { "16385 high", 16, 16385, 4, "Texture has out of range width / height" },
+        { "no width", 0, 16, 4, "Texture has out of range width / height" },
+        { "negative height", 16, -1, 4, "Texture has out of range width / height" },
+        { "format 0", 16, 16, 0, "TextureFormat is invalid!" },
+        { "a retired format", 16, 16, 38, "TextureFormat is invalid!" },
+        { "past the table", 16, 16, 64, "TextureFormat is invalid!" },
+        { "compressed the device lacks", 16, 16, 10, "TextureFormat 10 is not supported on this platform" },
+        { "no size rule", 16, 16, 30, "TextureFormat 30 is not supported on this platform" },
+    };
+    TextureDeviceScope scope({ 12 });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextureScope texture;
+        ASSERT_TRUE(texture->InitTexture(4, 4, 4, 0));
+        LogCapture log;
+        EXPECT_FALSE(texture->InitTexture(c.width, c.height, c.format, Texture2D::kInitMipmaps));
+        EXPECT_TRUE(log.Contains(c.message));
+        EXPECT_EQ(1u, log.Entries().size());
+        EXPECT_EQ(4, texture->GetDataWidth()); // what it held stays
+        EXPECT_EQ(4, texture->GetTextureFormat());
+    }
+    TextureScope largest;
+    EXPECT_TRUE(largest->InitTexture(16384, 1, 1, 0));
+    TextureScope dxt5;
+    EXPECT_TRUE(dxt5->InitTexture(8, 8, 12, 0)); // the device has it
+    EXPECT_EQ(64u, dxt5->GetImageDataSize());
+}
+
+TEST(Texture2D, SizesMipsAndTexelSize)
+{
+    struct Case
+    {
+        int width, height, format;
+        uint32_t flags;
+        int mipCount;
+        int expectedMips;
+        size_t expectedSize;
+    };
+    const Case cases[] = {
+        { 16, 8, 4, Texture2D::kInitMipmaps, -1, 5, (128 + 32 + 8 + 2 + 1) * 4 },
+        { 16, 8, 4, Texture2D::kInitMipmaps, 2, 2, (128 + 32) * 4 },
+        { 16, 8, 3, 0, -1, 1, 128 * 3 },
+        { 5, 3, 5, Texture2D::kInitMipmaps, -1, 3, (15 + 2 + 1) * 4 },
+        { 8, 8, 10, Texture2D::kInitMipmaps, -1, 4, 32 + 8 + 8 + 8 }, // 4 x 4 blocks of 8 bytes, at least one
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format);
+        TextureScope texture;
+        ASSERT_TRUE(texture->InitTexture(c.width, c.height, c.format, c.flags, 1, c.mipCount));
+        EXPECT_EQ(c.expectedMips, texture->GetMipCount());
+        EXPECT_EQ(c.expectedSize, texture->GetImageDataSize());
+        EXPECT_FLOAT_EQ(1.0f / float(c.width), texture->GetTexelSizeX());
+        EXPECT_FLOAT_EQ(1.0f / float(c.height), texture->GetTexelSizeY());
+        EXPECT_TRUE(texture->IsReadable());
+    }
+}
+
+TEST(Texture2D, PixelsWrapModeAndBilinear)
+{
+    TextureScope texture;
+    ASSERT_TRUE(texture->InitTexture(2, 2, 4, 0));
+    texture->SetPixel(0, 0, 0, ColorRGBA(1, 0, 0, 1));
+    texture->SetPixel(0, 1, 0, ColorRGBA(0, 1, 0, 1));
+    texture->SetPixel(0, 0, 1, ColorRGBA(0, 0, 1, 1));
+    texture->SetPixel(0, 3, 1, ColorRGBA(1, 1, 1, 0)); // repeat: x 3 is x 1
+    ExpectColor(ColorRGBA(0, 1, 0, 1), texture->GetPixel(0, 1, 0));
+    ExpectColor(ColorRGBA(1, 1, 1, 0), texture->GetPixel(0, 1, 1));
+    ExpectColor(ColorRGBA(0, 1, 0, 1), texture->GetPixel(0, -1, 0)); // wraps to the last column
+    texture->SetWrapMode(kTexWrapClamp);
+    ExpectColor(ColorRGBA(1, 0, 0, 1), texture->GetPixel(0, -1, 0)); // clamps to the first
+    // Halfway between the four texel corners: the average of all four.
+    ExpectColor(ColorRGBA(0.5f, 0.5f, 0.5f, 0.75f), texture->GetPixelBilinear(0, 0.25f, 0.25f));
+    // Without clamp, u = v = 1 samples column 2 and row 2, which wrap to 0.
+    texture->SetWrapMode(kTexWrapRepeat);
+    ExpectColor(ColorRGBA(1, 0, 0, 1), texture->GetPixelBilinear(0, 1.0f, 1.0f));
+}
+
+TEST(Texture2D, SetPixelsChecksAndSetPixels32)
+{
+    TextureScope texture;
+    ASSERT_TRUE(texture->InitTexture(2, 2, 5, 0));
+    const ColorRGBA two[2] = { ColorRGBA(1, 0, 0, 1), ColorRGBA(0, 0, 1, 0.5f) };
+    {
+        LogCapture log;
+        EXPECT_FALSE(texture->SetPixels(0, 0, 2, 2, 2, two));
+        EXPECT_TRUE(log.Contains("Array size must be at least width*height"));
+    }
+    EXPECT_TRUE(texture->SetPixels(0, 1, 2, 1, 2, two));
+    ExpectColor(ColorRGBA(0, 0, 1, 0.5f), texture->GetPixel(0, 1, 1));
+    const Color32 four[4] = { Color32(1, 2, 3, 4), Color32(5, 6, 7, 8), Color32(9, 10, 11, 12), Color32(13, 14, 15, 16) };
+    EXPECT_TRUE(texture->SetPixels32(0, four, 4));
+    Color32 back[4];
+    EXPECT_TRUE(texture->GetPixels32(0, back, 4));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(back[i] == four[i]) << i;
+    EXPECT_EQ(4, texture->GetRawImageData(0)[0]); // ARGB32 stores alpha first
+}
+
+TEST(Texture2D, ApplyBuildsMipsUploadsAndCanDropTheCopy)
+{
+    TextureDeviceScope scope;
+    TextureScope texture;
+    ASSERT_TRUE(texture->InitTexture(2, 2, 4, Texture2D::kInitMipmaps));
+    const Color32 four[4] = { Color32(0, 0, 0, 0), Color32(100, 0, 0, 0), Color32(0, 200, 0, 0), Color32(0, 0, 40, 255) };
+    ASSERT_TRUE(texture->SetPixels32(0, four, 4));
+    texture->Apply(true, false);
+    ASSERT_EQ(1u, scope.device.uploads.size());
+    const UploadRecordingDevice::Upload& upload = scope.device.uploads[0];
+    EXPECT_EQ(texture->GetTextureID(), upload.id);
+    EXPECT_EQ(2, upload.mipCount);
+    ASSERT_EQ(20u, upload.bytes.size());
+    // The 1 x 1 level is the rounded box average.
+    EXPECT_EQ((std::vector<uint8_t>{ 25, 50, 10, 64 }), std::vector<uint8_t>(upload.bytes.begin() + 16, upload.bytes.end()));
+    EXPECT_TRUE(texture->IsUploaded());
+    EXPECT_NE(nullptr, texture->GetNativeTexturePtr());
+    EXPECT_TRUE(texture->IsReadable());
+
+    texture->Apply(false, true);
+    EXPECT_EQ(2u, scope.device.uploads.size());
+    EXPECT_FALSE(texture->IsReadable());
+    EXPECT_FALSE(texture->HasPixelData());
+    EXPECT_EQ(2, texture->GetDataWidth()); // the size stays known
+    EXPECT_EQ(4, texture->GetTextureFormat());
+}
+
+TEST(Texture2D, NativeTextureIsAdoptedAndReleasedWithTheTexture)
+{
+    TextureDeviceScope scope;
+    TextureID id = 0;
+    {
+        TextureScope texture;
+        ASSERT_TRUE(texture->InitTexture(4, 4, 4, 0, 1, -1, intptr_t(0xBEEF)));
+        id = texture->GetTextureID();
+        EXPECT_EQ(reinterpret_cast<void*>(intptr_t(0xBEEF)), texture->GetNativeTexturePtr());
+    }
+    EXPECT_EQ(std::vector<TextureID>{ id }, scope.device.deleted);
+}
+
+TEST(Texture2D, SharedDataIsCopiedBeforeAWrite)
+{
+    SharedTextureData* data = new SharedTextureData(1, 1, 4, 1, 1, 4);
+    data->AddRef();
+    EXPECT_TRUE(data->IsShared());
+    data->Release();
+    EXPECT_FALSE(data->IsShared());
+    data->Release();
+}
+
+TEST(Texture2D, EncodeImagePNGRoundTripsThroughLoading)
+{
+    TextureScope source;
+    ASSERT_TRUE(source->InitTexture(3, 2, 4, 0));
+    const Color32 colours[6] = { Color32(255, 0, 0, 255), Color32(0, 255, 0, 128), Color32(0, 0, 255, 0),
+                                 Color32(10, 20, 30, 40), Color32(50, 60, 70, 80), Color32(90, 100, 110, 120) };
+    ASSERT_TRUE(source->SetPixels32(0, colours, 6));
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(source->EncodeImagePNG(png));
+    EXPECT_EQ(0x89, png[0]);
+
+    TextureScope loaded;
+    ASSERT_TRUE(LoadImageIntoTexture(*loaded, png.data(), png.size(), false, false));
+    EXPECT_EQ(3, loaded->GetDataWidth());
+    EXPECT_EQ(2, loaded->GetDataHeight());
+    EXPECT_EQ(5, loaded->GetTextureFormat());
+    Color32 back[6];
+    ASSERT_TRUE(loaded->GetPixels32(0, back, 6));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(back[i] == colours[i]) << i;
+}
+
+TEST(Texture2D, EncodeImagePNGRefusesCompressedAndEmpty)
+{
+    TextureDeviceScope scope({ 10 });
+    TextureScope dxt;
+    ASSERT_TRUE(dxt->InitTexture(4, 4, 10, 0));
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    LogCapture log;
+    EXPECT_FALSE(dxt->EncodeImagePNG(png));
+    EXPECT_TRUE(log.Contains("Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats."));
+    TextureScope empty;
+    EXPECT_FALSE(empty->EncodeImagePNG(png));
+    EXPECT_TRUE(png.empty());
+}
+
+TEST(LoadImageIntoTexture, DecodesPngAndJpegOrFallsBackToThePlaceholder)
+{
+    const std::vector<uint8_t> png = imagetest::MakeQuadPng();
+    const std::vector<uint8_t> jpeg = imagetest::MakeJpeg(16, 8, 40, 120, 220);
+    const std::vector<uint8_t> truncatedPng(png.begin(), png.begin() + long(png.size() / 2));
+    const std::vector<uint8_t> notJpeg = { 0xFF, 0x00, 0x11, 0x22 };
+    const std::vector<uint8_t> other = { 'G', 'I', 'F', '8', '9', 'a' };
+    struct Case
+    {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+        size_t size; // of the bytes given
+        bool placeholder;
+    };
+    const Case cases[] = {
+        { "PNG", &png, png.size(), false },
+        { "JPEG", &jpeg, jpeg.size(), false },
+        { "truncated PNG", &truncatedPng, truncatedPng.size(), true },
+        { "0xFF but no JPEG", &notJpeg, notJpeg.size(), true },
+        { "another format", &other, other.size(), true },
+        { "size 0", &png, 0, true },
+        { "no bytes", nullptr, 0, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextureScope texture;
+        LogCapture log; // the libraries' own complaints
+        ASSERT_TRUE(LoadImageIntoTexture(*texture, c.bytes ? c.bytes->data() : nullptr, c.size, false, false));
+        EXPECT_TRUE(texture->IsReadable());
+        if (c.placeholder)
+        {
+            ExpectPlaceholder(*texture);
+            continue;
+        }
+        if (c.bytes == &png)
+        {
+            EXPECT_EQ(2, texture->GetDataWidth());
+            EXPECT_EQ(5, texture->GetTextureFormat());
+            // Rows run bottom-up: the file's bottom row (blue, translucent white) is row 0.
+            ExpectColor(ColorRGBA(0, 0, 1, 1), texture->GetPixel(0, 0, 0));
+            ExpectColor(ColorRGBA(1, 1, 1, 128 / 255.0f), texture->GetPixel(0, 1, 0));
+            ExpectColor(ColorRGBA(1, 0, 0, 1), texture->GetPixel(0, 0, 1));
+        }
+        else
+        {
+            EXPECT_EQ(16, texture->GetDataWidth());
+            EXPECT_EQ(8, texture->GetDataHeight());
+            EXPECT_EQ(3, texture->GetTextureFormat());
+            ExpectColor(ColorRGBA(40 / 255.0f, 120 / 255.0f, 220 / 255.0f, 1), texture->GetPixel(0, 5, 3), 0.02f);
+        }
+    }
+}
+
+TEST(LoadImageIntoTexture, KeepsMipsResizesAndMarksNonReadable)
+{
+    TextureDeviceScope scope;
+    TextureScope texture;
+    ASSERT_TRUE(texture->InitTexture(64, 64, 4, Texture2D::kInitMipmaps));
+    const std::vector<uint8_t> jpeg = imagetest::MakeJpeg(8, 4, 250, 250, 250);
+    ASSERT_TRUE(LoadImageAndUpload(*texture, jpeg.data(), jpeg.size(), true, true));
+    EXPECT_EQ(8, texture->GetDataWidth());
+    EXPECT_EQ(4, texture->GetDataHeight());
+    EXPECT_EQ(3, texture->GetTextureFormat()); // no compressor: stays RGB24
+    EXPECT_EQ(4, texture->GetMipCount());      // the texture wanted a chain
+    ASSERT_EQ(1u, scope.device.uploads.size());
+    EXPECT_EQ(4, scope.device.uploads[0].mipCount);
+    EXPECT_NEAR(250, scope.device.uploads[0].bytes.back(), 3); // the 1 x 1 level was built
+    EXPECT_FALSE(texture->IsReadable());
+    EXPECT_FALSE(texture->HasPixelData());
+}
+
+TEST(BuiltinTextures, DefaultTextureIdReachesTheDeviceLayer)
+{
+    EnsureObjectModel();
+    TextureDeviceScope scope;
+    InitializeBuiltinTextures();
+    InitializeBuiltinTextures(); // a second call makes nothing
+    Texture2D* fallback = GetDefault2DTexture();
+    ASSERT_NE(nullptr, fallback);
+    EXPECT_EQ(fallback->GetTextureID(), GetDefaultTextureId());
+    EXPECT_EQ(fallback->GetTextureID(), GetDefaultTextureID(kTexDim2D));
+    EXPECT_EQ(fallback->GetTextureID(), GetDefaultTextureID(kTexDimAny));
+    EXPECT_EQ(0, GetDefaultTextureID(kTexDim3D));
+    ExpectColor(ColorRGBA(128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 128 / 255.0f), fallback->GetPixel(0, 3, 3));
+
+    struct Case
+    {
+        const char* name;
+        int width, height, format;
+        int x, y;
+        ColorRGBA expected;
+    };
+    const Case cases[] = {
+        { "OrvexWhite", 4, 4, 4, 1, 1, ColorRGBA(1, 1, 1, 1) },
+        { "OrvexBlack", 4, 4, 4, 1, 1, ColorRGBA(0, 0, 0, 0) },
+        { "OrvexNormalMap", 4, 4, 4, 0, 0, ColorRGBA(127 / 255.0f, 127 / 255.0f, 1, 127 / 255.0f) },
+        { "OrvexGrayscaleRamp", 256, 2, 4, 51, 1, ColorRGBA(0.2f, 0.2f, 0.2f, 0.2f) },
+        { "OrvexHalo", 64, 64, 1, 32, 32, ColorRGBA(1, 1, 1, 1.0f) }, // the centre: full, within a texel
+        { "OrvexHalo", 64, 64, 1, 0, 0, ColorRGBA(1, 1, 1, 0) },      // the corner: none
+        { "OrvexAttenuation", 1024, 1, 1, 0, 0, ColorRGBA(1, 1, 1, 1) },
+        { "OrvexAttenuation", 1024, 1, 1, 1023, 0, ColorRGBA(1, 1, 1, 0) },
+        { "OrvexDitherMask2D", 4, 64, 1, 0, 0, ColorRGBA(1, 1, 1, 0) },  // layer 0: nothing lit
+        { "OrvexDitherMask2D", 4, 64, 1, 0, 60, ColorRGBA(1, 1, 1, 1) }, // layer 15: everything lit
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.name << " at " << c.x << "," << c.y);
+        Texture2D* texture = GetBuiltinTexture(c.name);
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(c.width, texture->GetDataWidth());
+        EXPECT_EQ(c.height, texture->GetDataHeight());
+        EXPECT_EQ(c.format, texture->GetTextureFormat());
+        ExpectColor(c.expected, texture->GetPixel(0, c.x, c.y), 0.03f);
+        EXPECT_TRUE(texture->IsUploaded());
+    }
+    EXPECT_EQ(kTexWrapClamp, GetHaloTexture()->GetWrapMode());
+    EXPECT_EQ(3, GetRedTexture()->GetMipCount());
+    CleanupBuiltinTextures();
+    EXPECT_EQ(0, GetDefaultTextureId());
+    EXPECT_EQ(nullptr, GetWhiteTexture());
+}

@@ -1,0 +1,7 @@
+// The texture classes' library: Texture, Texture2D, the built-in textures, pixel access and the
+// loading of image file bytes into textures. Stands on the images library, the graphics device
+// and the object model. Main thread.
+#pragma once
+
+// Registers Texture and Texture2D with the type registry (before the object model starts).
+void RegisterTextureClasses();
