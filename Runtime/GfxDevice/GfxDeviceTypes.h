@@ -3,6 +3,8 @@
 // and draw records, vertex layouts. No behaviour; safe on any thread.
 #pragma once
 
+#include "Runtime/Images/Image.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -291,12 +293,4 @@ struct GfxTextureBinding
 };
 static_assert(sizeof(GfxTextureBinding) == 12, "a texture binding is 12 bytes");
 
-// A CPU image the readback writes into.
-struct ImageReference
-{
-    int32_t format = 4; // texture format number: 4 RGBA32
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t rowBytes = 0;
-    uint8_t* pixels = nullptr;
-};
+// A CPU image the readback writes into: ImageReference of the images library (included above).

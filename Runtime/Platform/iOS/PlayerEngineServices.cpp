@@ -41,6 +41,8 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Textures.h"
 #include "Runtime/Settings/Settings.h"
 #include "Runtime/Transform/TransformTransfer.h"
 #include "Runtime/UI/Canvas.h"
@@ -507,6 +509,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterMonoTypes);
     AddClassRegistrationFunction(&RegisterSettingsClasses);
     AddClassRegistrationFunction(&RegisterCameraClasses);
+    AddClassRegistrationFunction(&RegisterTextureClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
 
     // Field lists that live above the classes they describe.
@@ -524,6 +527,8 @@ void InstallPlayerEngineServices()
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
     // A crash report names the graphics device the player runs on.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
+    // The built-in textures, among them the default one the back ends bind for missing textures.
+    GetGlobalCallbacks().didInitializeEngineGraphics.Register(&InitializeBuiltinTextures);
 
     // Received notifications and the push registration's result land in the engine's queues.
     InstallNotificationReceivers();

@@ -1,0 +1,298 @@
+#include "Runtime/Images/PixelFormatConversion.h"
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Math/Half.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pixelformatconversion_detail
+{
+const char* const kPackError = "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
+const char* const kUnpackError =
+    "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, RGBAFloat, RGBAHalf or one of supported compressed formats.";
+
+// Clamp to 0..1 (NaN gives 0), scale to n bits, round half up.
+inline uint32_t ToBits(float v, uint32_t maxValue)
+{
+    const float c = !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return static_cast<uint32_t>(c * static_cast<float>(maxValue) + 0.5f);
+}
+
+inline uint16_t Load16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void Store16(uint8_t* p, uint32_t v)
+{
+    const uint16_t s = static_cast<uint16_t>(v);
+    std::memcpy(p, &s, 2);
+}
+inline float LoadFloat(const uint8_t* p, int i)
+{
+    float f;
+    std::memcpy(&f, p + 4 * i, 4);
+    return f;
+}
+inline void StoreFloat(uint8_t* p, int i, float f) { std::memcpy(p + 4 * i, &f, 4); }
+inline float LoadHalf(const uint8_t* p, int i) { return HalfToFloat(Load16(p + 2 * i)); }
+inline void StoreHalf(uint8_t* p, int i, float f) { Store16(p + 2 * i, FloatToHalfTruncate(f)); }
+} // namespace pixelformatconversion_detail
+
+ColorRGBA32 ConvertColorToRGBA32(const ColorRGBA& c)
+{
+    using namespace pixelformatconversion_detail;
+    return ColorRGBA32(static_cast<uint8_t>(ToBits(c.r, 255)), static_cast<uint8_t>(ToBits(c.g, 255)), static_cast<uint8_t>(ToBits(c.b, 255)),
+                       static_cast<uint8_t>(ToBits(c.a, 255)));
+}
+
+uint32_t PackRGB9e5(float r, float g, float b)
+{
+    const float kMax = 65408.0f; // (2^9 - 1) / 2^9 * 2^16
+    auto clampChannel = [kMax](float v) { return !(v > 0.0f) ? 0.0f : std::min(v, kMax); };
+    const float rc = clampChannel(r), gc = clampChannel(g), bc = clampChannel(b);
+    const float maxc = std::max({ rc, gc, bc });
+    int exponent = std::max(-16, maxc > 0.0f ? static_cast<int>(std::floor(std::log2(maxc))) : -16) + 1 + 15;
+    double scale = std::ldexp(1.0, exponent - 15 - 9);
+    if (static_cast<int>(std::floor(maxc / scale + 0.5)) == 512)
+    {
+        ++exponent;
+        scale *= 2.0;
+    }
+    const uint32_t rs = static_cast<uint32_t>(std::floor(rc / scale + 0.5));
+    const uint32_t gs = static_cast<uint32_t>(std::floor(gc / scale + 0.5));
+    const uint32_t bs = static_cast<uint32_t>(std::floor(bc / scale + 0.5));
+    return (rs & 511u) | ((gs & 511u) << 9) | ((bs & 511u) << 18) | (static_cast<uint32_t>(exponent & 31) << 27);
+}
+
+void UnpackRGB9e5(uint32_t packed, float& r, float& g, float& b)
+{
+    const int exponent = static_cast<int>(packed >> 27);
+    const float scale = std::ldexp(1.0f, exponent - 24);
+    r = static_cast<float>(packed & 511u) * scale;
+    g = static_cast<float>((packed >> 9) & 511u) * scale;
+    b = static_cast<float>((packed >> 18) & 511u) * scale;
+}
+
+bool CanPackPixelFromRGBA32(TextureFormat format)
+{
+    switch (format)
+    {
+    case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
+    case 23: case 1000: case 1002: return true;
+    default: return false;
+    }
+}
+
+bool CanPackPixelFromColor(TextureFormat format)
+{
+    return CanPackPixelFromRGBA32(format) || format == 6 || format == 22;
+}
+
+bool CanUnpackPixel(TextureFormat format)
+{
+    return (format >= 1 && format <= 8) || format == 13 || format == 14 || (format >= 15 && format <= 20) || format == 22 || format == 23;
+}
+
+void PackPixelFromRGBA32(uint8_t* d, const ColorRGBA32& c, TextureFormat format)
+{
+    using namespace pixelformatconversion_detail;
+    switch (format)
+    {
+    case 1: d[0] = c.a; break;
+    case 2: Store16(d, ((c.a >> 4) << 12) | ((c.r >> 4) << 8) | ((c.g >> 4) << 4) | (c.b >> 4)); break;
+    case 3: d[0] = c.r, d[1] = c.g, d[2] = c.b; break;
+    case 4: d[0] = c.r, d[1] = c.g, d[2] = c.b, d[3] = c.a; break;
+    case 5: d[0] = c.a, d[1] = c.r, d[2] = c.g, d[3] = c.b; break;
+    case 7: Store16(d, ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)); break;
+    case 8: d[0] = c.b, d[1] = c.g, d[2] = c.r; break;
+    case 13: Store16(d, ((c.r >> 4) << 12) | ((c.g >> 4) << 8) | ((c.b >> 4) << 4) | (c.a >> 4)); break;
+    case 14: d[0] = c.b, d[1] = c.g, d[2] = c.r, d[3] = c.a; break;
+    case 15: StoreHalf(d, 0, c.r / 255.0f); break;
+    case 16: StoreHalf(d, 0, c.r / 255.0f), StoreHalf(d, 1, c.g / 255.0f); break;
+    case 17:
+        StoreHalf(d, 0, c.r / 255.0f), StoreHalf(d, 1, c.g / 255.0f), StoreHalf(d, 2, c.b / 255.0f), StoreHalf(d, 3, c.a / 255.0f);
+        break;
+    case 18: StoreFloat(d, 0, c.r / 255.0f); break;
+    case 19: StoreFloat(d, 0, c.r / 255.0f), StoreFloat(d, 1, c.g / 255.0f); break;
+    case 20:
+        StoreFloat(d, 0, c.r / 255.0f), StoreFloat(d, 1, c.g / 255.0f), StoreFloat(d, 2, c.b / 255.0f), StoreFloat(d, 3, c.a / 255.0f);
+        break;
+    case 23: StoreFloat(d, 0, c.r / 255.0f), StoreFloat(d, 1, c.g / 255.0f), StoreFloat(d, 2, c.b / 255.0f); break;
+    case 1000: d[0] = c.a, d[1] = c.b, d[2] = c.g, d[3] = c.r; break;
+    case 1002: Store16(d, ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3) | (c.a >= 128 ? 0x8000u : 0u)); break;
+    default: ErrorString(kPackError); break;
+    }
+}
+
+void PackPixelFromColor(uint8_t* d, const ColorRGBA& c, TextureFormat format)
+{
+    using namespace pixelformatconversion_detail;
+    switch (format)
+    {
+    case 1: d[0] = static_cast<uint8_t>(ToBits(c.a, 255)); break;
+    case 2: Store16(d, (ToBits(c.a, 15) << 12) | (ToBits(c.r, 15) << 8) | (ToBits(c.g, 15) << 4) | ToBits(c.b, 15)); break;
+    case 13: Store16(d, (ToBits(c.r, 15) << 12) | (ToBits(c.g, 15) << 8) | (ToBits(c.b, 15) << 4) | ToBits(c.a, 15)); break;
+    case 3: case 4: case 5: case 8: case 14: case 1000: PackPixelFromRGBA32(d, ConvertColorToRGBA32(c), format); break;
+    case 7: Store16(d, (ToBits(c.r, 31) << 11) | (ToBits(c.g, 63) << 5) | ToBits(c.b, 31)); break;
+    case 1002: Store16(d, (ToBits(c.r, 31) << 10) | (ToBits(c.g, 31) << 5) | ToBits(c.b, 31) | (ToBits(c.a, 1) << 15)); break;
+    case 6: StoreFloat(d, 0, c.a), StoreFloat(d, 1, c.r), StoreFloat(d, 2, c.g), StoreFloat(d, 3, c.b); break;
+    case 15: StoreHalf(d, 0, c.r); break;
+    case 16: StoreHalf(d, 0, c.r), StoreHalf(d, 1, c.g); break;
+    case 17: StoreHalf(d, 0, c.r), StoreHalf(d, 1, c.g), StoreHalf(d, 2, c.b), StoreHalf(d, 3, c.a); break;
+    case 18: StoreFloat(d, 0, c.r); break;
+    case 19: StoreFloat(d, 0, c.r), StoreFloat(d, 1, c.g); break;
+    case 20: StoreFloat(d, 0, c.r), StoreFloat(d, 1, c.g), StoreFloat(d, 2, c.b), StoreFloat(d, 3, c.a); break;
+    case 23: StoreFloat(d, 0, c.r), StoreFloat(d, 1, c.g), StoreFloat(d, 2, c.b); break;
+    case 22:
+    {
+        const uint32_t v = PackRGB9e5(c.r, c.g, c.b);
+        std::memcpy(d, &v, 4);
+        break;
+    }
+    default: ErrorString(kPackError); break;
+    }
+}
+
+void UnpackPixelToColor(const uint8_t* s, TextureFormat format, ColorRGBA& out)
+{
+    using namespace pixelformatconversion_detail;
+    switch (format)
+    {
+    case 1: case 3: case 4: case 5: case 8: case 14:
+    {
+        ColorRGBA32 c(0, 0, 0, 0);
+        UnpackPixelToRGBA32(s, format, c);
+        out = ColorRGBA(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+        break;
+    }
+    case 2:
+    {
+        const uint16_t v = Load16(s);
+        out = ColorRGBA(((v >> 8) & 15) / 15.0f, ((v >> 4) & 15) / 15.0f, (v & 15) / 15.0f, ((v >> 12) & 15) / 15.0f);
+        break;
+    }
+    case 13:
+    {
+        const uint16_t v = Load16(s);
+        out = ColorRGBA(((v >> 12) & 15) / 15.0f, ((v >> 8) & 15) / 15.0f, ((v >> 4) & 15) / 15.0f, (v & 15) / 15.0f);
+        break;
+    }
+    case 7:
+    {
+        const uint16_t v = Load16(s);
+        out = ColorRGBA(((v >> 11) & 31) / 31.0f, ((v >> 5) & 63) / 63.0f, (v & 31) / 31.0f, 1.0f);
+        break;
+    }
+    case 6: out = ColorRGBA(LoadFloat(s, 1), LoadFloat(s, 2), LoadFloat(s, 3), LoadFloat(s, 0)); break;
+    case 15: out = ColorRGBA(LoadHalf(s, 0), 1.0f, 1.0f, 1.0f); break;
+    case 16: out = ColorRGBA(LoadHalf(s, 0), LoadHalf(s, 1), 1.0f, 1.0f); break;
+    case 17: out = ColorRGBA(LoadHalf(s, 0), LoadHalf(s, 1), LoadHalf(s, 2), LoadHalf(s, 3)); break;
+    case 18: out = ColorRGBA(LoadFloat(s, 0), 1.0f, 1.0f, 1.0f); break;
+    case 19: out = ColorRGBA(LoadFloat(s, 0), LoadFloat(s, 1), 1.0f, 1.0f); break;
+    case 20: out = ColorRGBA(LoadFloat(s, 0), LoadFloat(s, 1), LoadFloat(s, 2), LoadFloat(s, 3)); break;
+    case 23: out = ColorRGBA(LoadFloat(s, 0), LoadFloat(s, 1), LoadFloat(s, 2), 1.0f); break;
+    case 22:
+    {
+        uint32_t v;
+        std::memcpy(&v, s, 4);
+        UnpackRGB9e5(v, out.r, out.g, out.b);
+        out.a = 1.0f;
+        break;
+    }
+    default: ErrorString(kUnpackError); break;
+    }
+}
+
+void UnpackPixelToRGBA32(const uint8_t* s, TextureFormat format, ColorRGBA32& out)
+{
+    using namespace pixelformatconversion_detail;
+    switch (format)
+    {
+    case 1: out = ColorRGBA32(255, 255, 255, s[0]); break;
+    case 2:
+    {
+        const uint16_t v = Load16(s);
+        out = ColorRGBA32(static_cast<uint8_t>(((v >> 8) & 15) * 17), static_cast<uint8_t>(((v >> 4) & 15) * 17),
+                          static_cast<uint8_t>((v & 15) * 17), static_cast<uint8_t>(((v >> 12) & 15) * 17));
+        break;
+    }
+    case 13:
+    {
+        const uint16_t v = Load16(s);
+        out = ColorRGBA32(static_cast<uint8_t>(((v >> 12) & 15) * 17), static_cast<uint8_t>(((v >> 8) & 15) * 17),
+                          static_cast<uint8_t>(((v >> 4) & 15) * 17), static_cast<uint8_t>((v & 15) * 17));
+        break;
+    }
+    case 3: out = ColorRGBA32(s[0], s[1], s[2], 255); break;
+    case 4: out = ColorRGBA32(s[0], s[1], s[2], s[3]); break;
+    case 5: out = ColorRGBA32(s[1], s[2], s[3], s[0]); break;
+    case 7:
+    {
+        const uint16_t v = Load16(s);
+        const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+        out = ColorRGBA32(static_cast<uint8_t>((r << 3) | (r >> 2)), static_cast<uint8_t>((g << 2) | (g >> 4)),
+                          static_cast<uint8_t>((b << 3) | (b >> 2)), 255);
+        break;
+    }
+    case 8: out = ColorRGBA32(s[2], s[1], s[0], 255); break;
+    case 14: out = ColorRGBA32(s[2], s[1], s[0], s[3]); break;
+    case 6: case 15: case 16: case 17: case 18: case 19: case 20: case 22: case 23:
+    {
+        ColorRGBA c(0, 0, 0, 0);
+        UnpackPixelToColor(s, format, c);
+        out = ConvertColorToRGBA32(c);
+        break;
+    }
+    default: ErrorString(kUnpackError); break;
+    }
+}
+
+ColorRGBA32 UnpackPixelToRGBA32(const uint8_t* source, TextureFormat format)
+{
+    ColorRGBA32 c(0, 0, 0, 0);
+    UnpackPixelToRGBA32(source, format, c);
+    return c;
+}
+
+ColorRGBA UnpackPixelToColor(const uint8_t* source, TextureFormat format)
+{
+    ColorRGBA c(0, 0, 0, 0);
+    UnpackPixelToColor(source, format, c);
+    return c;
+}
+
+namespace pixelformatconversion_detail
+{
+int32_t AddressCoordinate(int32_t c, int32_t size, bool clamp)
+{
+    if (c >= 0 && c < size)
+        return c;
+    if (size < 1)
+        return 0;
+    if (clamp)
+        return std::clamp(c, 0, size - 1);
+    const int32_t r = c % size;
+    return r < 0 ? r + size : r;
+}
+} // namespace pixelformatconversion_detail
+
+void SetImagePixel(ImageReference& image, int32_t x, int32_t y, bool clamp, const ColorRGBA& color)
+{
+    using namespace pixelformatconversion_detail;
+    if (!image.IsValidImage())
+        return;
+    x = AddressCoordinate(x, image.width, clamp);
+    y = AddressCoordinate(y, image.height, clamp);
+    PackPixelFromColor(image.GetRowPtr(y) + static_cast<int64_t>(x) * GetBytesFromTextureFormat(image.format), color, image.format);
+}
+
+ColorRGBA GetImagePixel(const ImageReference& image, int32_t x, int32_t y)
+{
+    if (image.pixels == nullptr)
+        return ColorRGBA(0, 0, 0, 0);
+    return UnpackPixelToColor(image.GetRowPtr(y) + static_cast<int64_t>(x) * GetBytesFromTextureFormat(image.format), image.format);
+}
