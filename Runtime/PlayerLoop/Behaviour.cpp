@@ -24,7 +24,7 @@ namespace behaviour_detail
 // How many members ahead a pass fetches, and how much of each: the members are scattered on
 // the heap, and what a per-frame call reads of a behaviour (its class pointer, its flags and
 // what its own class keeps for that call) lies in its first 80 bytes, two cache lines at most.
-constexpr size_t kFetchAhead = 8;
+constexpr size_t kFetchAhead = 16;
 constexpr size_t kFetchBytes = 80;
 
 BaseBehaviourManager* s_BehaviourManager = nullptr;

@@ -44,6 +44,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Textures.h"
 #include "Runtime/Settings/Settings.h"
+#include "Runtime/Textures/Textures.h"
 #include "Runtime/Transform/TransformTransfer.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
