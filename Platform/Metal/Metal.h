@@ -97,9 +97,39 @@ enum PixelFormat : uint32_t
     PixelFormatRGBA16Float = 115,
     PixelFormatRGBA32Sint = 124,
     PixelFormatRGBA32Float = 125,
+    PixelFormatR16Unorm = 20,
+    PixelFormatRGB9E5Float = 93,
+    PixelFormatPVRTC_RGB_2BPP = 160,
+    PixelFormatPVRTC_RGB_2BPP_sRGB = 161,
+    PixelFormatPVRTC_RGB_4BPP = 162,
+    PixelFormatPVRTC_RGB_4BPP_sRGB = 163,
+    PixelFormatPVRTC_RGBA_2BPP = 164,
+    PixelFormatPVRTC_RGBA_2BPP_sRGB = 165,
     PixelFormatPVRTC_RGBA_4BPP = 166,
+    PixelFormatPVRTC_RGBA_4BPP_sRGB = 167,
+    PixelFormatEAC_R11Unorm = 170,
+    PixelFormatEAC_R11Snorm = 172,
+    PixelFormatEAC_RG11Unorm = 174,
+    PixelFormatEAC_RG11Snorm = 176,
+    PixelFormatEAC_RGBA8 = 178,
+    PixelFormatEAC_RGBA8_sRGB = 179,
     PixelFormatETC2_RGB8 = 180,
+    PixelFormatETC2_RGB8_sRGB = 181,
+    PixelFormatETC2_RGB8A1 = 182,
+    PixelFormatETC2_RGB8A1_sRGB = 183,
+    PixelFormatASTC_4x4_sRGB = 186,
+    PixelFormatASTC_5x5_sRGB = 188,
+    PixelFormatASTC_6x6_sRGB = 190,
+    PixelFormatASTC_8x8_sRGB = 194,
+    PixelFormatASTC_10x10_sRGB = 198,
+    PixelFormatASTC_12x12_sRGB = 200,
     PixelFormatASTC_4x4_LDR = 204,
+    PixelFormatASTC_5x5_LDR = 206,
+    PixelFormatASTC_6x6_LDR = 208,
+    PixelFormatASTC_8x8_LDR = 212,
+    PixelFormatASTC_10x10_LDR = 216,
+    PixelFormatASTC_12x12_LDR = 218,
+    PixelFormatGBGR422 = 240,
     PixelFormatDepth32Float = 252,
     PixelFormatStencil8 = 253,
 };
@@ -115,6 +145,8 @@ struct PixelFormatInfo
 PixelFormatInfo GetPixelFormatInfo(PixelFormat format);
 // Bytes of one row of a region of the given width (whole blocks).
 size_t BytesPerRow(PixelFormat format, uint32_t width);
+// The PVRTC formats take no row or image strides (0): their blocks are not laid out in rows.
+bool IsPVRTCFormat(PixelFormat format);
 
 enum TextureType : uint32_t
 {

@@ -281,14 +281,38 @@ PixelFormatInfo GetPixelFormatInfo(PixelFormat format)
             return plain(8);
         case PixelFormatRGBA32Sint: case PixelFormatRGBA32Float:
             return plain(16);
-        case PixelFormatPVRTC_RGBA_4BPP: case PixelFormatETC2_RGB8:
+        case PixelFormatR16Unorm:
+            return plain(2);
+        case PixelFormatRGB9E5Float:
+            return plain(4);
+        case PixelFormatGBGR422:
+            return PixelFormatInfo{ 4, 2, 1, true };
+        case PixelFormatPVRTC_RGB_2BPP: case PixelFormatPVRTC_RGB_2BPP_sRGB: case PixelFormatPVRTC_RGBA_2BPP:
+        case PixelFormatPVRTC_RGBA_2BPP_sRGB:
+            return PixelFormatInfo{ 8, 8, 4, true };
+        case PixelFormatPVRTC_RGB_4BPP: case PixelFormatPVRTC_RGB_4BPP_sRGB: case PixelFormatPVRTC_RGBA_4BPP:
+        case PixelFormatPVRTC_RGBA_4BPP_sRGB: case PixelFormatETC2_RGB8: case PixelFormatETC2_RGB8_sRGB: case PixelFormatETC2_RGB8A1:
+        case PixelFormatETC2_RGB8A1_sRGB: case PixelFormatEAC_R11Unorm: case PixelFormatEAC_R11Snorm:
             return PixelFormatInfo{ 8, 4, 4, true };
-        case PixelFormatASTC_4x4_LDR:
+        case PixelFormatEAC_RG11Unorm: case PixelFormatEAC_RG11Snorm: case PixelFormatEAC_RGBA8: case PixelFormatEAC_RGBA8_sRGB:
+        case PixelFormatASTC_4x4_LDR: case PixelFormatASTC_4x4_sRGB:
             return PixelFormatInfo{ 16, 4, 4, true };
+        case PixelFormatASTC_5x5_LDR: case PixelFormatASTC_5x5_sRGB:
+            return PixelFormatInfo{ 16, 5, 5, true };
+        case PixelFormatASTC_6x6_LDR: case PixelFormatASTC_6x6_sRGB:
+            return PixelFormatInfo{ 16, 6, 6, true };
+        case PixelFormatASTC_8x8_LDR: case PixelFormatASTC_8x8_sRGB:
+            return PixelFormatInfo{ 16, 8, 8, true };
+        case PixelFormatASTC_10x10_LDR: case PixelFormatASTC_10x10_sRGB:
+            return PixelFormatInfo{ 16, 10, 10, true };
+        case PixelFormatASTC_12x12_LDR: case PixelFormatASTC_12x12_sRGB:
+            return PixelFormatInfo{ 16, 12, 12, true };
         default:
             return PixelFormatInfo{};
     }
 }
+
+bool IsPVRTCFormat(PixelFormat format) { return format >= PixelFormatPVRTC_RGB_2BPP && format <= PixelFormatPVRTC_RGBA_4BPP_sRGB; }
 
 size_t BytesPerRow(PixelFormat format, uint32_t width)
 {

@@ -100,6 +100,8 @@ void CopyRegion(const Texture& t, unsigned char* image, const Region& region, ui
     const size_t levelRow = BytesPerRow(t.GetPixelFormat(), t.LevelWidth(level));
     const size_t levelRows = (t.LevelHeight(level) + info.blockHeight - 1) / info.blockHeight;
     const size_t copy = static_cast<size_t>(span.columns) * info.bytesPerBlock;
+    if (bytesPerRow == 0 && IsPVRTCFormat(t.GetPixelFormat()))
+        bytesPerRow = copy; // PVRTC data comes without strides: its blocks follow each other
     if (bytesPerImage == 0)
         bytesPerImage = bytesPerRow * span.rows;
     for (uint32_t z = 0; z < span.planes; ++z)

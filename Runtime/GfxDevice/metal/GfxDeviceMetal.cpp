@@ -86,26 +86,75 @@ namespace gfxdevicemetal_detail
 
 mtl::PixelFormat MetalTextureFormat(TextureFormat format, bool sRGB)
 {
+    auto pick = [sRGB](mtl::PixelFormat linear, mtl::PixelFormat srgb) { return sRGB ? srgb : linear; };
     switch (format)
     {
+    case 1: return mtl::PixelFormatA8Unorm;
+    case 2:
+    case 13: return mtl::PixelFormatABGR4Unorm;
     case 3:
     case 4:
-    case 5: return sRGB ? mtl::PixelFormatRGBA8Unorm_sRGB : mtl::PixelFormatRGBA8Unorm;
-    case 14: return sRGB ? mtl::PixelFormatBGRA8Unorm_sRGB : mtl::PixelFormatBGRA8Unorm;
-    case 17: return mtl::PixelFormatRGBA16Float;
+    case 5:
+    case 8: return pick(mtl::PixelFormatRGBA8Unorm, mtl::PixelFormatRGBA8Unorm_sRGB);
     case 6:
     case 20: return mtl::PixelFormatRGBA32Float;
-    case 1: return mtl::PixelFormatA8Unorm;
     case 7: return mtl::PixelFormatB5G6R5Unorm;
-    case 13: return mtl::PixelFormatABGR4Unorm;
+    case 9: return mtl::PixelFormatR16Unorm;
+    case 14: return pick(mtl::PixelFormatBGRA8Unorm, mtl::PixelFormatBGRA8Unorm_sRGB);
     case 15: return mtl::PixelFormatR16Float;
     case 16: return mtl::PixelFormatRG16Float;
+    case 17: return mtl::PixelFormatRGBA16Float;
     case 18: return mtl::PixelFormatR32Float;
     case 19: return mtl::PixelFormatRG32Float;
-    case 62: return sRGB ? mtl::PixelFormatRG8Unorm_sRGB : mtl::PixelFormatRG8Unorm;
-    case 63: return sRGB ? mtl::PixelFormatR8Unorm_sRGB : mtl::PixelFormatR8Unorm;
+    case 21: return mtl::PixelFormatGBGR422;
+    case 22: return mtl::PixelFormatRGB9E5Float;
+    case 30: return pick(mtl::PixelFormatPVRTC_RGB_2BPP, mtl::PixelFormatPVRTC_RGB_2BPP_sRGB);
+    case 31: return pick(mtl::PixelFormatPVRTC_RGBA_2BPP, mtl::PixelFormatPVRTC_RGBA_2BPP_sRGB);
+    case 32: return pick(mtl::PixelFormatPVRTC_RGB_4BPP, mtl::PixelFormatPVRTC_RGB_4BPP_sRGB);
+    case 33: return pick(mtl::PixelFormatPVRTC_RGBA_4BPP, mtl::PixelFormatPVRTC_RGBA_4BPP_sRGB);
+    case 41: return mtl::PixelFormatEAC_R11Unorm;
+    case 42: return mtl::PixelFormatEAC_R11Snorm;
+    case 43: return mtl::PixelFormatEAC_RG11Unorm;
+    case 44: return mtl::PixelFormatEAC_RG11Snorm;
+    case 45: return pick(mtl::PixelFormatETC2_RGB8, mtl::PixelFormatETC2_RGB8_sRGB);
+    case 46: return pick(mtl::PixelFormatETC2_RGB8A1, mtl::PixelFormatETC2_RGB8A1_sRGB);
+    case 47: return pick(mtl::PixelFormatEAC_RGBA8, mtl::PixelFormatEAC_RGBA8_sRGB);
+    case 48:
+    case 54: return pick(mtl::PixelFormatASTC_4x4_LDR, mtl::PixelFormatASTC_4x4_sRGB);
+    case 49:
+    case 55: return pick(mtl::PixelFormatASTC_5x5_LDR, mtl::PixelFormatASTC_5x5_sRGB);
+    case 50:
+    case 56: return pick(mtl::PixelFormatASTC_6x6_LDR, mtl::PixelFormatASTC_6x6_sRGB);
+    case 51:
+    case 57: return pick(mtl::PixelFormatASTC_8x8_LDR, mtl::PixelFormatASTC_8x8_sRGB);
+    case 52:
+    case 58: return pick(mtl::PixelFormatASTC_10x10_LDR, mtl::PixelFormatASTC_10x10_sRGB);
+    case 53:
+    case 59: return pick(mtl::PixelFormatASTC_12x12_LDR, mtl::PixelFormatASTC_12x12_sRGB);
+    case 62: return pick(mtl::PixelFormatRG8Unorm, mtl::PixelFormatRG8Unorm_sRGB);
+    case 63: return pick(mtl::PixelFormatR8Unorm, mtl::PixelFormatR8Unorm_sRGB);
     default: return mtl::PixelFormatInvalid;
     }
+}
+
+TextureFormat MetalUploadDataFormat(TextureFormat format)
+{
+    switch (format)
+    {
+    case 2: return 13;
+    case 3:
+    case 5:
+    case 8: return 4;
+    default: return format;
+    }
+}
+
+bool IsMetalTextureFormatSupported(TextureFormat format, bool astc)
+{
+    if (format >= 48 && format <= 59)
+        return astc;
+    return (format >= 1 && format <= 9) || (format >= 13 && format <= 22) || (format >= 30 && format <= 33) || (format >= 41 && format <= 47) ||
+           (format >= 62 && format <= 70) || format == 72 || (format >= 74 && format <= 83) || (format >= 86 && format <= 89);
 }
 
 namespace gfxdevicemetal_detail
@@ -252,6 +301,8 @@ void InitMetalCaps(mtl::Device* device)
     caps.usesOpenGLTextureCoords = false;
     for (int i = 0; i < kRenderTextureFormatCount; ++i)
         caps.renderTextureFormatSupported[i] = MetalRenderTextureFormat(i, false) != mtl::PixelFormatInvalid;
+    for (int i = 0; i < kTextureFormatCount; ++i)
+        caps.textureFormatSupported[i] = IsMetalTextureFormatSupported(i, f1);
 }
 } // namespace gfxdevicemetal_detail
 
@@ -706,6 +757,20 @@ void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 {
     if (TextureMetal* record = TextureRecord(texture); record != nullptr && record->texture != nullptr && name != nullptr)
         record->texture->SetLabel(name);
+}
+
+void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    if (s == nullptr || name == nullptr || (s->flags & kSurfaceCreateNeverUsed))
+        return;
+    // A colour surface: its texture and resolve texture; a depth surface: depth, stencil and
+    // both resolve textures.
+    mtl::Texture* const textures[] = { s->texture, s->colorSurface ? s->resolveTexture : s->stencilTexture,
+                                       s->colorSurface ? nullptr : s->depthResolveTexture, s->colorSurface ? nullptr : s->stencilResolveTexture };
+    for (mtl::Texture* t : textures)
+        if (t != nullptr)
+            t->SetLabel(name);
 }
 
 void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)

@@ -261,6 +261,7 @@ public:
     void SetGlobalDepthBias(float bias, float slopeBias) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void RecreateDeviceResources() override {}
     void* GetNativeDevice() override { return m_Device; }
     void* GetNativeTextureHandle(TextureID texture) override;
@@ -486,5 +487,10 @@ mtl::BlendFactor MetalBlendFactor(int engineCode);
 mtl::PixelFormat MetalRenderTextureFormat(RenderTextureFormat format, bool sRGB);
 // Texture format code of uploaded data → the pixel format it is stored in (invalid: none here).
 mtl::PixelFormat MetalTextureFormat(TextureFormat format, bool sRGB);
+// The texture format code uploaded data of a format is converted to before it is stored (2 to
+// 13; 3, 5 and 8 to 4); the format itself when it is stored as it comes.
+TextureFormat MetalUploadDataFormat(TextureFormat format);
+// Whether the Metal device takes a texture format code as it is (ASTC only with feature set 1).
+bool IsMetalTextureFormatSupported(TextureFormat format, bool astc);
 // Texture format code of read-back pixels: RGBA8 4, RGBA16F 17, RGBA32F 20, others 14.
 int MetalReadbackImageFormat(mtl::PixelFormat format);

@@ -818,11 +818,25 @@ void GfxDeviceMetal::WriteParameters(int stage, const ProgramParamLayout& layout
         }
     }
     const uint32_t textureCount = readU32();
-    if (textureCount > 0 && textureCount <= 32)
+    if (textureCount > 32)
+        return; // not a texture section of this layout
+    if (textureCount > 0)
     {
         GfxTextureBinding bindings[32];
         std::memcpy(bindings, p, sizeof(GfxTextureBinding) * textureCount);
         SetTextures(static_cast<ShaderType>(stage), static_cast<int>(textureCount), bindings);
+    }
+    p += sizeof(GfxTextureBinding) * textureCount;
+    // Compute-buffer bindings {random-write parameter, buffer ID} up to the stream's end mark;
+    // each buffer is bound to the stage at its parameter's bind index.
+    for (size_t pair = 0; pair < layout.m_RandomWrites.size(); ++pair)
+    {
+        const uint32_t position = readU32();
+        if (position == 0xFFFFFFFFu || position >= layout.m_RandomWrites.size())
+            break;
+        const ComputeBufferID buffer = static_cast<ComputeBufferID>(readU32());
+        if (buffer != 0)
+            BindComputeBuffer(buffer, layout.m_RandomWrites[position].index, stage == kShaderVertex ? 1 : stage == kShaderFragment ? 2 : 0, true);
     }
 }
 

@@ -552,6 +552,37 @@ TEST(GfxDeviceMetalDraw, ATextureWithoutARecordSamplesTheDefaultTexture)
     }
 }
 
+TEST(GfxDeviceMetalDraw, AValueStreamsComputeBuffersAreBoundAtTheirParametersIndex)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    scene.fragmentLayout = ProgramParamLayout();
+    scene.fragmentLayout.AddRandomWriteParam("_Counts", 6, nullptr, -1, -1);
+    scene.fragmentLayout.AddRandomWriteParam("_Unset", 2, nullptr, -1, -1);
+    scene.fragmentLayout.FinishParams();
+    const ComputeBufferID buffer = 41;
+    scene.device->CreateComputeBuffer(buffer, 4, 4, 0);
+    Values none;
+    std::vector<uint8_t> stream;
+    WriteParamValues(scene.fragmentLayout, none, stream);
+    // The stream ends with {0, id}, {1, id} and -1: give the first parameter the buffer.
+    ASSERT_GE(stream.size(), 20u);
+    std::memcpy(stream.data() + stream.size() - 16, &buffer, sizeof(buffer));
+    GpuProgram* programs[kShaderTypeCount] = { nullptr, scene.vertex, scene.fragment };
+    const GpuProgramParameters* layouts[kShaderTypeCount] = { nullptr, reinterpret_cast<const GpuProgramParameters*>(&scene.vertexLayout),
+                                                              reinterpret_cast<const GpuProgramParameters*>(&scene.fragmentLayout) };
+    const uint8_t* values[kShaderTypeCount] = { nullptr, nullptr, stream.data() };
+    scene.device->SetShadersThreadable(programs, layouts, values);
+    const void* native = scene.device->GetNativeComputeBuffer(buffer);
+    std::vector<int64_t> slots;
+    for (const mtl::EncodedCommand* c : Find(scene.Render(), "setFragmentBuffer:offset:atIndex:"))
+        if (c->objects[0] == native)
+            slots.push_back(c->ints[1]);
+    EXPECT_EQ(slots, std::vector<int64_t>{ 6 });
+    scene.device->PresentFrame();
+    scene.device->DestroyComputeBuffer(buffer);
+}
+
 TEST(GfxDeviceMetalDraw, ParameterTypesAreConvertedIntoTheConstantBuffer)
 {
     mtl::AutoreleasePool pool;

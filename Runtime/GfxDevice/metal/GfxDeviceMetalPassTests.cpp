@@ -55,6 +55,20 @@ TEST(GfxDeviceMetalPasses, MultisampledDepthResolvesWhereTheDeviceCan)
         {
             EXPECT_EQ(pass->depthAttachment->resolveTexture, d->depthResolveTexture);
         }
+        // Naming a surface labels every texture it has.
+        device->SetRenderSurfaceName(color, "Scene");
+        device->SetRenderSurfaceName(depth, "SceneDepth");
+        const RenderSurfaceMetal* cm = static_cast<const RenderSurfaceMetal*>(color);
+        for (const mtl::Texture* t : { cm->texture, cm->resolveTexture })
+        {
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->GetLabel(), "Scene");
+        }
+        for (const mtl::Texture* t : { d->texture, d->stencilTexture, d->depthResolveTexture, d->stencilResolveTexture })
+            if (t != nullptr)
+            {
+                EXPECT_EQ(t->GetLabel(), "SceneDepth");
+            }
         device->PresentFrame();
         device->DestroySurface(color);
         device->DestroySurface(depth);

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/metal/MetalTestDevice.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -27,6 +28,37 @@ TEST(GfxDeviceMetal, CreationNeedsAMetalDevice)
     }
     mtl::SetMetalEnabled(false);
     EXPECT_EQ(CreateGfxDeviceMetal(), nullptr);
+}
+
+TEST(GfxDeviceMetal, TheFeatureSetsDecideTargetsAndTextureFormats)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> featureSets;
+        int targets;
+        bool astc;
+    };
+    const Case cases[] = {
+        { "family 1 version 3: eight targets and ASTC", { 1 }, 8, true },
+        { "family 3 only: four targets, no ASTC", { 4, 7 }, 4, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MetalDeviceScope device(c.featureSets);
+        const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+        EXPECT_EQ(caps.maxMRTs, c.targets);
+        for (int astc = 48; astc <= 59; ++astc)
+            EXPECT_EQ(caps.textureFormatSupported[astc], c.astc) << astc;
+        // Taken as they come: 8-bit and float formats, PVRTC, ETC2/EAC; decoded on the CPU: DXT,
+        // BC4-BC7 and ETC1.
+        for (int supported : { 1, 4, 9, 13, 17, 22, 30, 33, 41, 47, 62, 63 })
+            EXPECT_TRUE(caps.textureFormatSupported[supported]) << supported;
+        for (int unsupported : { 0, 10, 11, 12, 23, 24, 27, 34, 40, 60, 61 })
+            EXPECT_FALSE(caps.textureFormatSupported[unsupported]) << unsupported;
+    }
 }
 
 TEST(GfxDeviceMetal, DeviceCreationChoosesMetalWhenSelected)
