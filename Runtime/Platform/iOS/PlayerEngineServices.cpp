@@ -45,6 +45,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Textures.h"
 #include "Runtime/Transform/TransformTransfer.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -509,6 +510,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterSettingsClasses);
     AddClassRegistrationFunction(&RegisterCameraClasses);
     AddClassRegistrationFunction(&RegisterTextureClasses);
+    AddClassRegistrationFunction(&RegisterUIClasses);
 
     // Field lists that live above the classes they describe.
     InstallTransformTransfers();
