@@ -10,6 +10,7 @@
 #include "Classes/Orvex/PlatformHelpers.h"
 #include "Classes/Orvex/VideoPlayer.h"
 #include "Classes/UI/Keyboard.h"
+#include "Classes/UI/OrvexViewControllerBaseiOS.h"
 #include "Classes/UI/MainOrvexView.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/SplashScreen.h"
@@ -18,8 +19,10 @@
 #include "Platform/UIKit/Window.h"
 #include "Platform/WebView/WebView.h"
 #include "Runtime/Assets/DataFolders.h"
+#include "Platform/GameKit/GameKit.h"
 #include "Platform/UserNotifications/UserNotifications.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/LocalNotifications.h"
 #include "Runtime/Platform/iOS/RemoteNotifications.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
@@ -32,6 +35,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -200,6 +204,47 @@ void InstallSensorHooks()
     SetSensorEngineHooks(std::move(sensors));
 }
 
+// The platform's sign-in screen as one of the shell's view controllers: presented on the
+// application's root view controller, with its view over the root's, until the screen
+// dismisses itself (the player signed in or cancelled). Nothing is drawn on it here.
+class GameKitScreenViewController : public uikit::ViewController
+{
+public:
+    explicit GameKitScreenViewController(std::shared_ptr<gamekit::AuthenticationViewController> screen) : m_Screen(std::move(screen))
+    {
+        SetView(&m_View);
+    }
+    ~GameKitScreenViewController() override { m_View.RemoveFromSuperview(); }
+
+private:
+    std::shared_ptr<gamekit::AuthenticationViewController> m_Screen;
+    uikit::ResponderView m_View;
+};
+std::unique_ptr<GameKitScreenViewController> s_GameKitScreen;
+
+void PresentGameKitScreen(const std::shared_ptr<gamekit::AuthenticationViewController>& screen)
+{
+    uikit::ViewController* root = RootViewControllerOfApp();
+    auto controller = std::make_unique<GameKitScreenViewController>(screen);
+    if (root != nullptr)
+    {
+        root->SetPresentedViewController(controller.get());
+        if (uikit::ResponderView* rootView = root->GetView())
+        {
+            controller->GetView()->SetFrame(rootView->Bounds());
+            rootView->AddSubview(controller->GetView());
+        }
+    }
+    GameKitScreenViewController* presented = controller.get();
+    s_GameKitScreen = std::move(controller);
+    screen->MarkPresented([root, presented] {
+        if (root != nullptr && root->PresentedViewController() == presented)
+            root->SetPresentedViewController(nullptr);
+        if (s_GameKitScreen.get() == presented)
+            s_GameKitScreen.reset();
+    });
+}
+
 // The platform's notification receipts reach the application delegate's entries, which post
 // them for native plugins and hand them to the engine's queues. Before a delegate exists (or
 // after it went) they go to the queues directly, so none is lost.
@@ -292,6 +337,7 @@ void InstallEngineShellCalls()
 
     InstallSensorHooks();
     InstallNotificationReceipt();
+    SetGameCenterScreenPresenter(&PresentGameKitScreen);
     SetPlatformFolderQueries({ &BundlePathCString, &DocumentsPathCString, &CachesPathCString });
     ShellDeviceServices device;
     device.deviceModel = &DeviceModel;

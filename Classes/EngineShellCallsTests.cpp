@@ -1,6 +1,10 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/UI/OrvexView.h"
+#include "Classes/UI/OrvexViewControllerBaseiOS.h"
+#include "Platform/GameKit/GameKit.h"
+#include "Runtime/Platform/iOS/GameCenter.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Platform/UIKit/NotificationCenter.h"
 #include "Platform/UIKit/Window.h"
 #include "Platform/UserNotifications/UserNotifications.h"
@@ -146,5 +150,69 @@ TEST(EngineShellCalls, NotificationsReachTheEngineThroughTheApplicationDelegate)
     uikit::NotificationCenter::Default().RemoveObserver(&posted);
     usernotifications::ResetStandIn();
     ResetNotificationQueuesForTests();
+}
+
+// An application delegate with a root view controller and its view, as the launch leaves them.
+struct ControllerWithRoot : OrvexAppController
+{
+    ControllerWithRoot()
+    {
+        root.SetView(&rootView);
+        m_RootController = &root;
+    }
+    OrvexDefaultViewController root;
+    uikit::ResponderView rootView{ uikit::Rect{ 0, 0, 320, 480 } };
+};
+
+// The platform's sign-in screen is presented on the root view controller, its view over the
+// root's, while the player loses focus; signing in on it dismisses it before the focus comes back.
+TEST(EngineShellCalls, TheSignInScreenIsPresentedOnTheRootViewControllerUntilThePlayerAnswers)
+{
+    EngineCallsScope scope;
+    gamekit::ResetStandIn();
+    ResetGameCenterBridge();
+    ResetPlayerStateForTests();
+    const PlayerServices savedPlayer = GetPlayerServices();
+    static std::vector<std::string> s_Order;
+    static ControllerWithRoot* s_Delegate = nullptr;
+    s_Order.clear();
+    PlayerServices player;
+    player.buildSettingsLoaded = [] { return true; };
+    player.sendMessageToEveryone = [](const char* message, bool, bool focused) {
+        const bool presented = s_Delegate->root.PresentedViewController() != nullptr;
+        s_Order.push_back(std::string(message) + (focused ? " true" : " false") + (presented ? " (screen up)" : " (screen gone)"));
+    };
+    SetPlayerServices(player);
+    auto controller = std::make_unique<ControllerWithRoot>();
+    s_Delegate = controller.get();
+    SetAppController(controller.get());
+
+    gamekit::SetLocalPlayer({ "P1", "Ann", false, false });
+    gamekit::SetSignInNeedsScreen(true);
+    GameCenterAuthenticate();
+    uikit::ViewController* presented = controller->root.PresentedViewController();
+    ASSERT_NE(presented, nullptr);
+    ASSERT_EQ(controller->rootView.Subviews().size(), 1u);
+    EXPECT_EQ(controller->rootView.Subviews()[0], presented->GetView());
+    EXPECT_EQ(presented->GetView()->Frame().width, 320);
+    const std::shared_ptr<gamekit::AuthenticationViewController> screen = GetGameCenterSignInScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->IsPresented());
+
+    screen->SignIn();
+    EXPECT_EQ(controller->root.PresentedViewController(), nullptr);
+    EXPECT_TRUE(controller->rootView.Subviews().empty());
+    EXPECT_TRUE(screen->IsDismissed());
+    EXPECT_TRUE(gamekit::LocalPlayerIsAuthenticated());
+    EXPECT_EQ(s_Order, (std::vector<std::string>{ "OnApplicationFocus false (screen up)", "OnApplicationFocus true (screen gone)" }));
+    gamekit::WaitUntilIdle(); // the photo load comes before the result
+    EXPECT_EQ(GameCenterQueuedCallbackCount(), 1u);
+
+    SetAppController(nullptr);
+    controller.reset();
+    SetPlayerServices(savedPlayer);
+    ResetPlayerStateForTests();
+    gamekit::ResetStandIn();
+    ResetGameCenterBridge();
 }
 } // namespace engineshellcallstests

@@ -30,6 +30,10 @@ struct State
     std::map<std::string, Achievement> achievements;
     std::vector<Score> scores;
     Error nextFailure;
+    std::map<std::string, Photo> photos;
+    bool authenticateHandlerCall = true;
+    bool signInNeedsScreen = false;
+    AuthenticateHandler authenticateHandler;
 };
 
 State& GetState()
@@ -275,6 +279,10 @@ void ResetStandIn()
     s.achievements.clear();
     s.scores.clear();
     s.nextFailure.reset();
+    s.photos.clear();
+    s.authenticateHandlerCall = true;
+    s.signInNeedsScreen = false;
+    s.authenticateHandler = nullptr;
 }
 
 void WaitUntilIdle()
@@ -294,6 +302,139 @@ Player LocalPlayer()
     return GetState().localPlayer;
 }
 
+namespace gamekit_detail
+{
+// Signs the device's player in, under the state's lock: the error when it fails.
+Error SignInLocked(State& s)
+{
+    Error error = TakeFailure(s);
+    if (!error && s.localPlayer.playerID.empty())
+        error = std::string("No player is signed in on this device");
+    s.authenticated = !error;
+    return error;
+}
+
+AuthenticateHandler InstalledHandler()
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    return GetState().authenticateHandler;
+}
+} // namespace gamekit_detail
+
+const char* const kCanceledErrorDescription = "The requested operation has been canceled.";
+
+void AuthenticationViewController::MarkPresented(std::function<void()> onDismiss)
+{
+    m_Presented = true;
+    m_OnDismiss = std::move(onDismiss);
+}
+
+void AuthenticationViewController::Finish(const Error& error)
+{
+    if (m_Finished)
+        return;
+    m_Finished = true;
+    // The screen goes first, then the handler hears how signing in ended.
+    m_Dismissed = true;
+    if (std::function<void()> onDismiss = std::move(m_OnDismiss))
+        onDismiss();
+    if (AuthenticateHandler handler = InstalledHandler())
+        handler(nullptr, error);
+}
+
+void AuthenticationViewController::SignIn()
+{
+    if (m_Finished)
+        return;
+    Error error;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        error = SignInLocked(s);
+    }
+    Finish(error);
+}
+
+void AuthenticationViewController::Cancel()
+{
+    if (m_Finished)
+        return;
+    Finish(std::string(kCanceledErrorDescription));
+}
+
+void SetAuthenticateHandler(AuthenticateHandler handler)
+{
+    bool needsScreen = false;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.authenticateHandler = handler;
+        needsScreen = s.signInNeedsScreen && !s.authenticated;
+    }
+    if (!handler)
+        return;
+    if (needsScreen)
+    {
+        handler(std::make_shared<AuthenticationViewController>(), Error());
+        return;
+    }
+    GetWorker().Post([handler] {
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = SignInLocked(s);
+        }
+        handler(nullptr, error);
+    });
+}
+
+void SetPlayerPhoto(const std::string& playerID, const Photo& photo)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    if (photo.png.empty())
+        GetState().photos.erase(playerID);
+    else
+        GetState().photos[playerID] = photo;
+}
+
+void LoadPhoto(const std::string& playerID, int32_t, std::function<void(const std::optional<Photo>&, const Error&)> completion)
+{
+    GetWorker().Post([playerID, completion = std::move(completion)] {
+        std::optional<Photo> photo;
+        Error error;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            error = TakeFailure(s);
+            auto found = s.photos.find(playerID);
+            if (found != s.photos.end())
+                photo = found->second;
+            else if (!error)
+                error = std::string("The player has no photo");
+        }
+        completion(photo, error);
+    });
+}
+
+void SetAuthenticateHandlerAvailable(bool available)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    GetState().authenticateHandlerCall = available;
+}
+
+bool AuthenticateHandlerAvailable()
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    return GetState().authenticateHandlerCall;
+}
+
+void SetSignInNeedsScreen(bool needs)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    GetState().signInNeedsScreen = needs;
+}
+
 void Authenticate(std::function<void(const Error&)> handler)
 {
     GetWorker().Post([handler = std::move(handler)] {
@@ -301,10 +442,7 @@ void Authenticate(std::function<void(const Error&)> handler)
         {
             State& s = GetState();
             std::lock_guard<std::mutex> lock(s.mutex);
-            error = TakeFailure(s);
-            if (!error && s.localPlayer.playerID.empty())
-                error = std::string("No player is signed in on this device");
-            s.authenticated = !error;
+            error = SignInLocked(s);
         }
         handler(error);
     });

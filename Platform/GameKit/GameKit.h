@@ -95,10 +95,62 @@ void WaitUntilIdle();
 // ---- The local player ------------------------------------------------------------------------
 bool LocalPlayerIsAuthenticated();
 Player LocalPlayer();
-// Signs the local player in; the handler gets the error when it fails.
+// The older sign-in: signs the local player in; the handler gets the error when it fails.
 void Authenticate(std::function<void(const Error&)> handler);
 
+// The sign-in screen: the view controller the platform hands over when the player must sign in
+// on it. The host presents it (MarkPresented, with what to do when it goes); the player's
+// choice on it (SignIn or Cancel, on the main thread) dismisses it and answers the
+// authenticate handler again, without a screen, on that thread. Nothing is drawn here.
+class AuthenticationViewController
+{
+public:
+    bool IsPresented() const { return m_Presented && !m_Dismissed; }
+    bool IsDismissed() const { return m_Dismissed; }
+    bool IsFinished() const { return m_Finished; }
+    // Presented by its host; onDismiss runs when the screen dismisses itself.
+    void MarkPresented(std::function<void()> onDismiss);
+    // Signs the device's local player in (an error when the device has none) / gives up with
+    // the platform's cancel error. Either once; later calls do nothing.
+    void SignIn();
+    void Cancel();
+
+private:
+    void Finish(const Error& error);
+    bool m_Presented = false;
+    bool m_Dismissed = false;
+    bool m_Finished = false;
+    std::function<void()> m_OnDismiss;
+};
+// The cancel error's localized description.
+extern const char* const kCanceledErrorDescription;
+
+// The newer sign-in: the handler stays installed for the run and is called each time the
+// sign-in state changes: with a screen when the player must sign in on it (on the installing
+// thread, as the platform hands screens over on the main thread), without one and with the
+// error, if any, once signing in is done (on the worker, or on the thread of the screen's
+// action). Whether the local player answers it (true at start), and whether signing in needs
+// the screen (false at start: the device's player is signed in without asking).
+using AuthenticateHandler = std::function<void(const std::shared_ptr<AuthenticationViewController>& screen, const Error& error)>;
+void SetAuthenticateHandler(AuthenticateHandler handler);
+void SetAuthenticateHandlerAvailable(bool available);
+bool AuthenticateHandlerAvailable();
+void SetSignInNeedsScreen(bool needs);
+
+// A player's photo: its size in points and its PNG encoding.
+struct Photo
+{
+    double width = 0;
+    double height = 0;
+    std::vector<uint8_t> png;
+};
+// The photo the player with the ID has; an empty PNG removes it.
+void SetPlayerPhoto(const std::string& playerID, const Photo& photo);
+
 // ---- Requests (completions on the worker thread) -----------------------------------------------
+// The player's photo (size 0 the small one, 1 the normal; both are the one photo here); no
+// photo and an error when the player has none.
+void LoadPhoto(const std::string& playerID, int32_t size, std::function<void(const std::optional<Photo>&, const Error&)> completion);
 void LoadFriendPlayers(std::function<void(const std::vector<Player>&, const Error&)> completion);
 // The older call: the friends' player identifiers only.
 void LoadFriendIDs(std::function<void(const std::vector<std::string>&, const Error&)> completion);

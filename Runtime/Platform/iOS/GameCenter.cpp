@@ -6,11 +6,14 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureImageLoading.h"
 #include "Runtime/Threads/Mutex.h"
 
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -65,6 +68,7 @@ struct QueuedCall
 {
     const char* method;
     std::vector<Argument> arguments;
+    void (*prepare)() = nullptr; // main-thread work done just before the call
 };
 
 struct CallbackQueue
@@ -87,6 +91,10 @@ struct State
     bool available = false;
     ScriptDomain* domain = nullptr;
     ScriptRef<ScriptObject> localUserImage;
+    // The local player's photo load, waiting for the main thread to make its image.
+    bool localPhotoArrived = false;
+    std::optional<gamekit::Photo> localPhoto;
+    gamekit::Error localPhotoError;
     bool showDefaultAchievementBanner = false;
     bool authViewPresented = false;
     int32_t shownScreen = 0; // 0 none, 1 achievements, 2 leaderboards
@@ -164,11 +172,44 @@ void Direct(const char* method, const std::vector<Argument>& arguments)
     Invoke(nullptr, method, arguments);
 }
 
-void Queued(const char* method, std::vector<Argument> arguments)
+void Queued(const char* method, std::vector<Argument> arguments, void (*prepare)() = nullptr)
 {
     CallbackQueue& q = Queue();
     Mutex::AutoLock lock(q.mutex);
-    q.entries.push_back(QueuedCall{ method, std::move(arguments) });
+    q.entries.push_back(QueuedCall{ method, std::move(arguments), prepare });
+}
+
+// ---- Images --------------------------------------------------------------------------------
+// Textures are engine objects uploaded through the main device: they are made on the main
+// thread only (the photo loads complete on the platform's worker).
+constexpr int32_t kImageFormat = 5; // 32-bit ARGB
+constexpr int32_t kBlankImageSize = 76;
+
+ScriptRef<ScriptObject> WrapTexture(Texture2D* texture)
+{
+    return ScriptRef<ScriptObject>(texture != nullptr ? GetOrCreateScriptingWrapper(texture) : nullptr);
+}
+
+ScriptRef<ScriptObject> MakeBlankImage()
+{
+    Texture2D* texture = CreateTexture2DObject(0, kMemTexture);
+    texture->InitTexture(kBlankImageSize, kBlankImageSize, kImageFormat);
+    return WrapTexture(texture);
+}
+
+// A texture of the photo's size in points; the PNG is decoded into it when the size is taken.
+ScriptRef<ScriptObject> MakePhotoImage(const gamekit::Photo& photo)
+{
+    Texture2D* texture = CreateTexture2DObject(0, kMemTexture);
+    if (texture->InitTexture(static_cast<int32_t>(photo.width), static_cast<int32_t>(photo.height), kImageFormat))
+        LoadImageIntoTexture(*texture, photo.png.data(), photo.png.size(), false, false);
+    return WrapTexture(texture);
+}
+
+// A photo load's image: the photo when it came (with or without an error), else the blank image.
+ScriptRef<ScriptObject> ImageOfPhotoLoad(const std::optional<gamekit::Photo>& photo, const gamekit::Error&)
+{
+    return photo ? MakePhotoImage(*photo) : MakeBlankImage();
 }
 
 ScriptRef<ScriptString> Str(const std::string& text)
@@ -431,6 +472,8 @@ void DeliverNextGameCenterCallback()
         return;
     gcbridge::QueuedCall entry = std::move(q.entries.front());
     q.entries.pop_front();
+    if (entry.prepare != nullptr)
+        entry.prepare();
     gcbridge::Direct(entry.method, entry.arguments);
 }
 
@@ -440,6 +483,74 @@ size_t GameCenterQueuedCallbackCount()
     Mutex::AutoLock lock(q.mutex);
     return q.entries.size();
 }
+
+namespace gamecenter_detail
+{
+void (*s_Presenter)(const std::shared_ptr<gamekit::AuthenticationViewController>&) = nullptr;
+// The sign-in screen while it is presented: kept here too, so that it lives until the player
+// answers it even when no shell holds it.
+std::shared_ptr<gamekit::AuthenticationViewController> s_SignInScreen;
+
+// Main thread: the local player's photo (or the blank image) becomes the local user image.
+void StoreLocalUserImage()
+{
+    State& s = GetStateRaw();
+    std::optional<gamekit::Photo> photo;
+    gamekit::Error error;
+    {
+        Mutex::AutoLock lock(s.mutex);
+        if (!s.localPhotoArrived)
+            return;
+        s.localPhotoArrived = false;
+        photo = std::move(s.localPhoto);
+        error = s.localPhotoError;
+        s.localPhoto.reset();
+    }
+    s.localUserImage = ImageOfPhotoLoad(photo, error);
+}
+
+// Both sign-in forms end here. With a screen the player must sign in on it: it goes onto the
+// application's root view controller and the player loses focus until it is gone.
+void AuthenticateHandler(const std::shared_ptr<gamekit::AuthenticationViewController>& screen, const gamekit::Error& error)
+{
+    State& st = GetStateRaw();
+    if (screen != nullptr)
+    {
+        s_SignInScreen = screen;
+        if (s_Presenter != nullptr)
+            s_Presenter(screen);
+        else
+            screen->MarkPresented(nullptr); // no shell: presented on nothing, still the player's to answer
+        st.authViewPresented = true;
+        SetPlayerFocus(false);
+        return;
+    }
+    if (st.authViewPresented)
+    {
+        SetPlayerFocus(true);
+        st.authViewPresented = false;
+    }
+    // Released after the player's answer has run its course (this may run inside its call).
+    std::shared_ptr<gamekit::AuthenticationViewController> answered = std::move(s_SignInScreen);
+    if (!gamekit::LocalPlayerIsAuthenticated())
+    {
+        Queued("AuthenticateCallbackWrapper", { IntArg(0), TextArg(error ? &*error : nullptr) });
+        return;
+    }
+    // Signed in: the photo first; its image is made on the main thread, just before the
+    // callback that reports the sign-in.
+    gamekit::LoadPhoto(gamekit::LocalPlayer().playerID, 0, [](const std::optional<gamekit::Photo>& photo, const gamekit::Error& photoError) {
+        State& s = GetStateRaw();
+        {
+            Mutex::AutoLock lock(s.mutex);
+            s.localPhotoArrived = true;
+            s.localPhoto = photo;
+            s.localPhotoError = photoError;
+        }
+        Queued("AuthenticateCallbackWrapper", { IntArg(1), TextArg(nullptr) }, &StoreLocalUserImage);
+    });
+}
+} // namespace gamecenter_detail
 
 void ResetGameCenterBridge()
 {
@@ -457,6 +568,7 @@ void ResetGameCenterBridge()
     s.localUserImage.Reset();
     s.showDefaultAchievementBanner = false;
     s.authViewPresented = false;
+    gcbridge::s_SignInScreen.reset();
     s.shownScreen = 0;
     delete s.progressCache;
     s.progressCache = nullptr;
@@ -476,20 +588,19 @@ void GameCenterAuthenticate()
         gcbridge::Direct("AuthenticateCallbackWrapper", { gcbridge::IntArg(1), gcbridge::TextArg(nullptr) });
         return;
     }
-    gamekit::Authenticate([](const gamekit::Error& error) {
-        // The stand-in hands over no sign-in screen, so the handler's "without a view" branch runs.
-        gcbridge::State& st = gcbridge::GetStateRaw();
-        if (st.authViewPresented)
-        {
-            SetPlayerFocus(true);
-            st.authViewPresented = false;
-        }
-        if (gamekit::LocalPlayerIsAuthenticated())
-            gcbridge::Queued("AuthenticateCallbackWrapper", { gcbridge::IntArg(1), gcbridge::TextArg(nullptr) });
-        else
-            gcbridge::Queued("AuthenticateCallbackWrapper", { gcbridge::IntArg(0), gcbridge::TextArg(error ? &*error : nullptr) });
-    });
+    if (gamekit::AuthenticateHandlerAvailable())
+        gamekit::SetAuthenticateHandler(&gcbridge::AuthenticateHandler);
+    else
+        gamekit::Authenticate([](const gamekit::Error& error) { gcbridge::AuthenticateHandler(nullptr, error); });
 }
+
+void SetGameCenterScreenPresenter(void (*present)(const std::shared_ptr<gamekit::AuthenticationViewController>& screen))
+{
+    gcbridge::s_Presenter = present;
+}
+
+bool GameCenterSignInScreenPresented() { return gcbridge::GetStateRaw().authViewPresented; }
+std::shared_ptr<gamekit::AuthenticationViewController> GetGameCenterSignInScreen() { return gcbridge::s_SignInScreen; }
 
 bool GameCenterAuthenticated()
 {
@@ -513,8 +624,11 @@ bool GameCenterUnderage()
 
 ScriptRef<ScriptObject> GameCenterUserImage()
 {
-    gcbridge::GetGameCenterState();
-    return gcbridge::GetStateRaw().localUserImage;
+    gcbridge::State& s = gcbridge::GetGameCenterState();
+    if (s.available && gamekit::LocalPlayerIsAuthenticated() && s.localUserImage)
+        return s.localUserImage;
+    s.localUserImage = gcbridge::MakeBlankImage();
+    return s.localUserImage;
 }
 
 void GameCenterLoadFriends(ScriptObject* callback)

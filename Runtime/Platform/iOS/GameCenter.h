@@ -12,7 +12,11 @@
 #include <memory>
 #include <vector>
 
-namespace gamekit { struct Leaderboard; }
+namespace gamekit
+{
+struct Leaderboard;
+class AuthenticationViewController;
+} // namespace gamekit
 
 #define GAMECENTER_NAMESPACE "OrvexEngine.SocialPlatforms.GameCenter"
 
@@ -77,7 +81,16 @@ size_t GameCenterQueuedCallbackCount();
 void ResetGameCenterBridge();
 
 // ---- Operations behind the internal calls ----------------------------------------------------
+// Signs in: with the newer handler when the platform has it (a sign-in screen it hands over is
+// presented and takes the player's focus until it goes), else with the older call.
 void GameCenterAuthenticate();
+// The shell's presentation of a platform screen on the application's root view controller
+// (the presenter marks the screen presented and dismisses it when it goes). Without one the
+// screen counts as presented on nothing.
+void SetGameCenterScreenPresenter(void (*present)(const std::shared_ptr<gamekit::AuthenticationViewController>& screen));
+bool GameCenterSignInScreenPresented();
+// The sign-in screen waiting for the player's answer, or null.
+std::shared_ptr<gamekit::AuthenticationViewController> GetGameCenterSignInScreen();
 bool GameCenterAuthenticated();
 core::string GameCenterUserName();
 core::string GameCenterUserID();
