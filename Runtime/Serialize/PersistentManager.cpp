@@ -686,8 +686,11 @@ void PersistentManager::ReadObjectsAgain()
             continue;
         m_LoadingFileIndex = item.first.serializedFileIndex;
         {
+            // The object's serialization callbacks ran with its first read; the second read
+            // is only there to resolve references, so they do not run again.
             ScopedReading reading(item.second, true);
-            stream->ReadObject(item.first.localIdentifierInFile, 1, object->IsPersistent(), nullptr, nullptr, *object);
+            stream->ReadObject(item.first.localIdentifierInFile, 1, object->IsPersistent(), nullptr, nullptr, *object,
+                               kSkipSerializationCallbacks);
         }
         m_LoadingFileIndex = -1;
     }

@@ -200,7 +200,8 @@ TEST(PersistentManagerLoading, DereferenceDuringAReadIsRefusedAndTheReadComplete
 
 // References read as script fields are (a target only once it is read): whichever order the
 // file stores them in, a load of the file or of one object resolves each to its read target.
-// Only readers that met an unread target are read a second time.
+// Only readers that met an unread target are read a second time, and their serialization
+// callbacks run with the first read only.
 TEST(PersistentManagerLoading, ReferencesToObjectsReadLaterResolveOnceTheLoadIsRead)
 {
     struct Case
@@ -253,6 +254,7 @@ TEST(PersistentManagerLoading, ReferencesToObjectsReadLaterResolveOnceTheLoadIsR
             }
             ASSERT_NE(nullptr, probe) << "probe " << i + 1;
             EXPECT_EQ(c.reads[i], probe->m_ReadCount) << "probe " << i + 1;
+            EXPECT_EQ(1, probe->m_CallbackCount) << "probe " << i + 1 << ": callbacks of the first read only";
             EXPECT_EQ(1, probe->m_AwakeCount) << "probe " << i + 1;
             EXPECT_EQ(values[i], probe->m_Value) << "probe " << i + 1;
             const int64_t target = c.strongTarget[i];

@@ -666,7 +666,7 @@ void SerializedFile::ReportSizeMismatch(const ObjectInfo& info, size_t read, Obj
 }
 
 void SerializedFile::ReadObject(int64_t pathID, int readMode, bool markPersistent, const TypeTree** storedTree,
-                                bool* usedSafeRead, Object& object)
+                                bool* usedSafeRead, Object& object, uint32_t extraTransferFlags)
 {
     if (usedSafeRead != nullptr)
         *usedSafeRead = false;
@@ -685,7 +685,7 @@ void SerializedFile::ReadObject(int64_t pathID, int readMode, bool markPersisten
             type.layoutState = CompareTypeTrees(current, *type.tree) ? 0 : 1;
         }
     }
-    uint32_t flags = m_Options | kTransferFileReferences;
+    uint32_t flags = m_Options | kTransferFileReferences | extraTransferFlags;
     if (m_Endianness != 0)
         flags |= kByteSwapped;
     if (readMode == 1)

@@ -77,8 +77,9 @@ public:
     // Opens over a reader the caller keeps alive (memory data, tests).
     int InitializeRead(CacheReaderBase& reader, const char* name, uint32_t options, size_t baseOffset = 0, int64_t explicitSize = -1);
 
+    // extraTransferFlags join the file's own transfer flags for this read.
     void ReadObject(int64_t pathID, int readMode, bool markPersistent, const TypeTree** storedTree, bool* usedSafeRead,
-                    Object& object);
+                    Object& object, uint32_t extraTransferFlags = 0);
 
     bool IsAvailable(int64_t pathID) const { return FindObject(pathID) != nullptr; }
     const RuntimeTypeInfo* GetTypeIfExists(int64_t pathID) const;

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormatInfo.h"
+#include "Runtime/Images/TextureFormat.h"
 
 #include <cmath>
 #include <cstring>
@@ -61,7 +61,7 @@ Texture2D* Build(const char* name, int32_t width, int32_t height, int32_t format
     texture->SetName(name);
     texture->SetAnisoLevel(0);
     uint8_t* pixels = texture->GetRawImageData(0);
-    const int32_t bpp = texinfo::BytesPerPixel(format);
+    const int32_t bpp = GetBytesFromTextureFormat(format);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             generator(x, y, width, height, pixels + (size_t(y) * size_t(width) + size_t(x)) * size_t(bpp), user);
@@ -167,7 +167,7 @@ void DitherLayers(uint8_t layers[256])
 int32_t ScalarFormat()
 {
     const bool device = GetMainGfxDevice() != nullptr;
-    return device && GetGraphicsCapabilities().textureFormatSupported[kFormatR16] ? kFormatR16 : texinfo::kAlpha8;
+    return device && GetGraphicsCapabilities().textureFormatSupported[kFormatR16] ? kFormatR16 : kTexFormatAlpha8;
 }
 } // namespace builtintextures_detail
 
@@ -179,18 +179,18 @@ void InitializeBuiltinTextures()
     s_Initialized = true;
     uint8_t normal[4] = { 127, 127, 255, 127 }, white[4] = { 255, 255, 255, 255 }, black[4] = { 0, 0, 0, 0 }, red[4] = { 255, 0, 0, 0 },
             grey[4] = { 127, 127, 127, 127 }, mid[4] = { 128, 128, 128, 128 };
-    Build("OrvexNormalMap", 4, 4, texinfo::kRGBA32, 0, false, &Fill, normal);
-    Build("OrvexWhite", 4, 4, texinfo::kRGBA32, 1, false, &Fill, white);
-    Build("OrvexBlack", 4, 4, texinfo::kRGBA32, 1, false, &Fill, black);
+    Build("OrvexNormalMap", 4, 4, kTexFormatRGBA32, 0, false, &Fill, normal);
+    Build("OrvexWhite", 4, 4, kTexFormatRGBA32, 1, false, &Fill, white);
+    Build("OrvexBlack", 4, 4, kTexFormatRGBA32, 1, false, &Fill, black);
     XorShift random;
-    Build("OrvexRandomRotation", 16, 16, texinfo::kRGBA32, 0, false, &RandomRotation, &random);
-    Build("OrvexRed", 4, 4, texinfo::kRGBA32, 1, true, &Fill, red);
-    Build("OrvexGrey", 4, 4, texinfo::kRGBA32, 1, false, &Fill, grey);
-    Texture2D* ramp = Build("OrvexGrayscaleRamp", 256, 2, texinfo::kRGBA32, 0, false, &Ramp, nullptr);
-    Texture2D* halo = Build("OrvexHalo", 64, 64, texinfo::kAlpha8, 0, false, &Halo, nullptr);
+    Build("OrvexRandomRotation", 16, 16, kTexFormatRGBA32, 0, false, &RandomRotation, &random);
+    Build("OrvexRed", 4, 4, kTexFormatRGBA32, 1, true, &Fill, red);
+    Build("OrvexGrey", 4, 4, kTexFormatRGBA32, 1, false, &Fill, grey);
+    Texture2D* ramp = Build("OrvexGrayscaleRamp", 256, 2, kTexFormatRGBA32, 0, false, &Ramp, nullptr);
+    Texture2D* halo = Build("OrvexHalo", 64, 64, kTexFormatAlpha8, 0, false, &Halo, nullptr);
     int32_t scalar = ScalarFormat();
     Texture2D* attenuation = Build("OrvexAttenuation", 1024, 1, scalar, 0, false, &Attenuation, &scalar);
-    Texture2D* default2D = Build("OrvexDefault2D", 16, 16, texinfo::kRGBA32, 1, false, &Fill, mid);
+    Texture2D* default2D = Build("OrvexDefault2D", 16, 16, kTexFormatRGBA32, 1, false, &Fill, mid);
     for (Texture2D* clamped : { ramp, halo, attenuation })
         if (clamped != nullptr)
         {
@@ -204,7 +204,7 @@ void InitializeBuiltinTextures()
     DitherLayers(layers);
     if (Texture2D* dither = CreateTexture2DObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemTexture))
     {
-        if (dither->InitTexture(4, 64, texinfo::kAlpha8, 0, 1, -1, 0))
+        if (dither->InitTexture(4, 64, kTexFormatAlpha8, 0, 1, -1, 0))
         {
             dither->SetHideFlags(kHideAndDontSave);
             dither->SetName("OrvexDitherMask2D");

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Images/ImageFileLoading.h"
-#include "Runtime/Textures/TextureFormatInfo.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Textures/TexturePixelAccess.h"
 
 #include <cstring>
@@ -50,7 +50,7 @@ bool HasByteChannels(int32_t format)
 
 void BuildMipChain(uint8_t* pixels, int32_t width, int32_t height, int32_t format, int32_t mipCount)
 {
-    const int32_t bpp = texinfo::BytesPerPixel(format);
+    const int32_t bpp = GetBytesFromTextureFormat(format);
     uint8_t* level = pixels;
     int32_t w = width, h = height;
     for (int32_t mip = 1; mip < mipCount; ++mip)
@@ -99,7 +99,7 @@ int32_t Texture2D::GetTextureFormat() const
 {
     if (m_TexData != nullptr)
         return m_TexData->GetFormat();
-    return m_Format == -1 ? texinfo::kARGB32 : m_Format;
+    return m_Format == -1 ? kTexFormatARGB32 : m_Format;
 }
 
 bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount, int32_t mipCount,
@@ -110,27 +110,27 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint3
         ErrorStringObject("Texture has out of range width / height", GetInstanceID());
         return false;
     }
-    if (!texinfo::IsValidFormat(format))
+    if (!IsValidTextureFormat(format))
     {
         ErrorStringObject("TextureFormat is invalid!", GetInstanceID());
         return false;
     }
     // Uncompressed formats are converted at upload where the device lacks them; compressed ones
     // need the device (a missing size rule counts as missing support).
-    const bool compressed = texinfo::IsCompressedFormat(format);
+    const bool compressed = IsCompressedTextureFormat(format);
     const bool deviceLacks = compressed && Device() != nullptr && !GetGraphicsCapabilities().textureFormatSupported[format];
-    if (!texinfo::HasSizeRule(format) || deviceLacks)
+    if (CalculateImageSize(1, 1, format) == 0 || deviceLacks)
     {
         ErrorStringObject(FormatString("TextureFormat %d is not supported on this platform", format).c_str(), GetInstanceID());
         return false;
     }
     if (imageCount < 1)
         imageCount = 1;
-    const int32_t fullChain = texinfo::FullMipCount(width, height);
+    const int32_t fullChain = CalculateMipMapCount3D(width, height, 1);
     int32_t mips = 1;
     if (flags & kInitMipmaps)
         mips = mipCount < 1 || mipCount > fullChain ? fullChain : mipCount;
-    const size_t imageSize = texinfo::ImageSize(width, height, format, mips);
+    const size_t imageSize = CalculateImageMipMapSize(width, height, format, mips);
     if (imageSize == 0 || size_t(imageCount) > std::numeric_limits<size_t>::max() / 2 / imageSize)
     {
         ErrorStringObject("Texture has out of range width / height", GetInstanceID());
@@ -181,7 +181,7 @@ void Texture2D::UnshareTextureData()
 bool Texture2D::GetWriteImageReference(TextureImageView* out, int32_t frame, int32_t mip)
 {
     const int32_t format = GetTextureFormat();
-    if (m_TexData == nullptr || texinfo::BytesPerPixel(format) == 0 || mip < 0 || mip >= m_MipCount)
+    if (m_TexData == nullptr || GetBytesFromTextureFormat(format) == 0 || mip < 0 || mip >= m_MipCount)
         return false;
     UnshareTextureData();
     uint8_t* image = GetRawImageData(frame);
@@ -191,8 +191,8 @@ bool Texture2D::GetWriteImageReference(TextureImageView* out, int32_t frame, int
     out->width = w > 0 ? w : 1;
     out->height = h > 0 ? h : 1;
     out->format = format;
-    out->rowBytes = out->width * texinfo::BytesPerPixel(format);
-    out->pixels = image + texinfo::MipOffset(m_Width, m_Height, format, mip);
+    out->rowBytes = out->width * GetBytesFromTextureFormat(format);
+    out->pixels = image + CalculateImageMipMapSize(m_Width, m_Height, format, mip);
     return true;
 }
 
@@ -239,7 +239,7 @@ bool Texture2D::SetPixels32(int32_t mip, const Color32* colors, size_t count, in
         ErrorStringObject("Array size must be at least width*height", GetInstanceID());
         return false;
     }
-    const int32_t bpp = texinfo::BytesPerPixel(view.format);
+    const int32_t bpp = GetBytesFromTextureFormat(view.format);
     for (size_t i = 0; i < pixels; ++i)
     {
         const Color32& c = colors[i];
@@ -262,7 +262,7 @@ bool Texture2D::GetPixels32(int32_t mip, Color32* colors, size_t count, int32_t 
     const int32_t w = m_Width >> mip > 0 ? m_Width >> mip : 1, h = m_Height >> mip > 0 ? m_Height >> mip : 1;
     if (count < size_t(w) * size_t(h))
         return false;
-    const uint8_t* level = image ? image + texinfo::MipOffset(m_Width, m_Height, format, mip) : nullptr;
+    const uint8_t* level = image ? image + CalculateImageMipMapSize(m_Width, m_Height, format, mip) : nullptr;
     return GetTexturePixels32(level, w, h, format, 0, 0, w, h, colors);
 }
 
@@ -307,7 +307,7 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 bool Texture2D::EncodeImagePNG(dynamic_array<uint8_t>& buffer) const
 {
     const int32_t format = GetTextureFormat();
-    if (texinfo::IsCompressedFormat(format))
+    if (IsCompressedTextureFormat(format))
     {
         ErrorStringObject("Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.", GetInstanceID());
         return false;
@@ -315,7 +315,7 @@ bool Texture2D::EncodeImagePNG(dynamic_array<uint8_t>& buffer) const
     const uint8_t* pixels = GetRawImageData(0);
     if (pixels == nullptr)
         return false;
-    if (!EncodeImageToPNG(pixels, m_Width, m_Height, m_Width * texinfo::BytesPerPixel(format), format, buffer))
+    if (!EncodeImageToPNG(pixels, m_Width, m_Height, m_Width * GetBytesFromTextureFormat(format), format, buffer))
     {
         ErrorStringObject("Failed to encode to PNG", GetInstanceID());
         return false;

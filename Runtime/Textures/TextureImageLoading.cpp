@@ -3,7 +3,7 @@
 #include "Runtime/Images/ImageDecoder.h"
 #include "Runtime/Images/ImageFileLoading.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormatInfo.h"
+#include "Runtime/Images/TextureFormat.h"
 
 #include <cstring>
 
@@ -24,7 +24,7 @@ bool LoadWithDecoder(ImageDecoder& decoder, Texture2D& texture, const uint8_t* d
     if (decoder.HasFailed())
         return false;
     TextureImageView image;
-    if (!PrepareTextureForDecode(texture, compress ? texinfo::kDXT5 : textureFormat, decoder.GetWidth(), decoder.GetHeight(), compress, &image,
+    if (!PrepareTextureForDecode(texture, compress ? kTexFormatDXT5 : textureFormat, decoder.GetWidth(), decoder.GetHeight(), compress, &image,
                                  scratch))
         return false;
     // Texture rows run bottom-up, file rows top-down.
@@ -56,9 +56,9 @@ bool PrepareTextureForDecode(Texture2D& texture, int32_t textureFormat, int32_t 
         const size_t pixels = size_t(width) * size_t(height);
         if (height != 0 && pixels / size_t(height) != size_t(width))
             return false;
-        const int32_t mips = wantMips ? texinfo::FullMipCount(width, height) : 1;
-        scratch.resize_uninitialized(texinfo::ImageSize(width, height, texinfo::kRGBA32, mips));
-        out->format = texinfo::kRGBA32;
+        const int32_t mips = wantMips ? CalculateMipMapCount3D(width, height, 1) : 1;
+        scratch.resize_uninitialized(CalculateImageMipMapSize(width, height, kTexFormatRGBA32, mips));
+        out->format = kTexFormatRGBA32;
         out->width = width;
         out->height = height;
         out->rowBytes = width * 4;
@@ -93,13 +93,13 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
     if (data != nullptr && size > 0)
     {
         if (data[0] == 0xFF)
-            decoded = LoadJpegIntoTexture(texture, data, size, compress, texinfo::kRGB24, scratch);
+            decoded = LoadJpegIntoTexture(texture, data, size, compress, kTexFormatRGB24, scratch);
         else if (data[0] == 0x89)
-            decoded = LoadPngIntoTexture(texture, data, size, compress, texinfo::kARGB32, scratch);
+            decoded = LoadPngIntoTexture(texture, data, size, compress, kTexFormatARGB32, scratch);
     }
     if (!decoded)
     {
-        if (!texture.InitTexture(kPlaceholderImageSize, kPlaceholderImageSize, texinfo::kRGB24, 0, 1, -1, 0))
+        if (!texture.InitTexture(kPlaceholderImageSize, kPlaceholderImageSize, kTexFormatRGB24, 0, 1, -1, 0))
             return false;
         texture.UnshareTextureData();
         std::memcpy(texture.GetRawImageData(0), kPlaceholderImageRGB24, sizeof(kPlaceholderImageRGB24));

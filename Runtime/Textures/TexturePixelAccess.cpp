@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Math/Half.h"
-#include "Runtime/Textures/TextureFormatInfo.h"
+#include "Runtime/Images/TextureFormat.h"
 
 #include <cmath>
 #include <cstdio>
@@ -216,9 +216,9 @@ ColorRGBA GetTexturePixel(const uint8_t* data, int32_t width, int32_t height, in
 {
     using namespace texturepixelaccess_detail;
     const ColorRGBA white(1.0f, 1.0f, 1.0f, 1.0f);
-    const int32_t bpp = texinfo::BytesPerPixel(format);
+    const int32_t bpp = GetBytesFromTextureFormat(format);
     ColorRGBA color = white;
-    if (data == nullptr || bpp == 0 || width <= 0 || height <= 0 || texinfo::IsCompressedFormat(format))
+    if (data == nullptr || bpp == 0 || width <= 0 || height <= 0 || IsCompressedTextureFormat(format))
     {
         ErrorString(kUnsupportedRead);
         return white;
@@ -236,9 +236,9 @@ ColorRGBA GetTexturePixel(const uint8_t* data, int32_t width, int32_t height, in
 ColorRGBA GetTexturePixelBilinear(const uint8_t* data, int32_t width, int32_t height, int32_t format, bool clamp, float u, float v)
 {
     using namespace texturepixelaccess_detail;
-    const int32_t bpp = texinfo::BytesPerPixel(format);
+    const int32_t bpp = GetBytesFromTextureFormat(format);
     ColorRGBA probe;
-    if (data == nullptr || bpp == 0 || width <= 0 || height <= 0 || texinfo::IsCompressedFormat(format) ||
+    if (data == nullptr || bpp == 0 || width <= 0 || height <= 0 || IsCompressedTextureFormat(format) ||
         !UnpackTexturePixelToColor(data, format, probe))
     {
         ErrorString(kUnsupportedRead);
@@ -277,7 +277,7 @@ bool CheckRectangleRead(const uint8_t* data, int32_t width, int32_t height, int3
         ErrorString(message);
         return false;
     }
-    if (texinfo::IsCompressedFormat(format))
+    if (IsCompressedTextureFormat(format))
     {
         ErrorString(kCompressedRead);
         return false;
@@ -297,7 +297,7 @@ bool GetTexturePixels(const uint8_t* data, int32_t width, int32_t height, int32_
     using namespace texturepixelaccess_detail;
     if (!CheckRectangleRead(data, width, height, format, x, y, w, h))
         return false;
-    const size_t bpp = size_t(texinfo::BytesPerPixel(format));
+    const size_t bpp = size_t(GetBytesFromTextureFormat(format));
     for (int32_t j = 0; j < h; ++j)
     {
         const uint8_t* row = data + (size_t(y + j) * size_t(width) + size_t(x)) * bpp;
@@ -313,7 +313,7 @@ bool GetTexturePixels32(const uint8_t* data, int32_t width, int32_t height, int3
     using namespace texturepixelaccess_detail;
     if (!CheckRectangleRead(data, width, height, format, x, y, w, h))
         return false;
-    const size_t bpp = size_t(texinfo::BytesPerPixel(format));
+    const size_t bpp = size_t(GetBytesFromTextureFormat(format));
     for (int32_t j = 0; j < h; ++j)
     {
         const uint8_t* row = data + (size_t(y + j) * size_t(width) + size_t(x)) * bpp;
@@ -353,7 +353,7 @@ bool SetTexturePixels(uint8_t* data, int32_t width, int32_t height, int32_t form
                       size_t arrayLength, const ColorRGBA* source)
 {
     using namespace texturepixelaccess_detail;
-    if (texinfo::IsCompressedFormat(format))
+    if (IsCompressedTextureFormat(format))
     {
         ErrorString(kUnsupportedWrite);
         return false;
@@ -384,7 +384,7 @@ bool SetTexturePixels(uint8_t* data, int32_t width, int32_t height, int32_t form
         ErrorString(kUnsupportedWrite);
         return false;
     }
-    const size_t bpp = size_t(texinfo::BytesPerPixel(format));
+    const size_t bpp = size_t(GetBytesFromTextureFormat(format));
     for (int32_t j = 0; j < h; ++j)
     {
         uint8_t* row = data + (size_t(y + j) * size_t(width) + size_t(x)) * bpp;
@@ -397,7 +397,7 @@ bool SetTexturePixels(uint8_t* data, int32_t width, int32_t height, int32_t form
 bool SetTexturePixel(uint8_t* data, int32_t width, int32_t height, int32_t format, bool clamp, int32_t x, int32_t y, const ColorRGBA& color)
 {
     using namespace texturepixelaccess_detail;
-    const int32_t bpp = texinfo::BytesPerPixel(format);
+    const int32_t bpp = GetBytesFromTextureFormat(format);
     if (data == nullptr || bpp == 0 || width <= 0 || height <= 0)
     {
         ErrorString(kUnsupportedWrite);

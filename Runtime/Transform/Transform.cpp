@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 ORVEX_DEFINE_OBJECT_CLASS(Transform)
 
@@ -22,14 +25,36 @@ struct TransferEntry
 };
 TransferEntry s_TransferEntries[4];
 
-// The rotation of a unit quaternion applied to v (the standard rotation matrix's product,
-// in the cheaper form v + 2w(u x v) + 2u x (u x v)).
+// The rotation of a unit quaternion applied to v: the product with its standard rotation
+// matrix, whose entries are grouped as the diagonal d, the entries e that multiply the next
+// axis' component and the entries f that multiply the one after:
+// r.x = (d.x vx + e.x vy) + f.x vz, and so on around the axes. The four-lane walk below does
+// exactly these operations in this order, so both give the same bits. In a parent walk the
+// entries depend only on the ancestor's rotation, which keeps them off the dependent chain:
+// that chain is one multiply and two adds per level.
+struct RotationEntries
+{
+    float d[3], e[3], f[3];
+};
+
+inline RotationEntries RotationMatrixEntries(float x, float y, float z, float w)
+{
+    const float x2 = x + x, y2 = y + y, z2 = z + z;
+    const float xx = x * x2, yy = y * y2, zz = z * z2;
+    const float xy = x * y2, xz = x * z2, yz = y * z2;
+    const float wx = w * x2, wy = w * y2, wz = w * z2;
+    RotationEntries m;
+    m.d[0] = 1.0f - (yy + zz), m.d[1] = 1.0f - (xx + zz), m.d[2] = 1.0f - (xx + yy);
+    m.e[0] = xy - wz, m.e[1] = yz - wx, m.e[2] = xz - wy;
+    m.f[0] = xz + wy, m.f[1] = xy + wz, m.f[2] = yz + wx;
+    return m;
+}
+
 inline Vector3f Rot(const Quaternionf& q, const Vector3f& v)
 {
-    const float tx = 2.0f * (q.y * v.z - q.z * v.y);
-    const float ty = 2.0f * (q.z * v.x - q.x * v.z);
-    const float tz = 2.0f * (q.x * v.y - q.y * v.x);
-    return Vector3f(v.x + q.w * tx + (q.y * tz - q.z * ty), v.y + q.w * ty + (q.z * tx - q.x * tz), v.z + q.w * tz + (q.x * ty - q.y * tx));
+    const RotationEntries m = RotationMatrixEntries(q.x, q.y, q.z, q.w);
+    return Vector3f(m.d[0] * v.x + m.e[0] * v.y + m.f[0] * v.z, m.d[1] * v.y + m.e[1] * v.z + m.f[1] * v.x,
+                    m.d[2] * v.z + m.e[2] * v.x + m.f[2] * v.y);
 }
 
 bool Neg(float f) { return std::signbit(f); }
@@ -106,20 +131,72 @@ Quaternionf InverseRotationDown(const TransformHierarchy& h, int32_t node, Quate
     return q;
 }
 
-Vector3f WorldPosition(const TransformHierarchy& h, uint32_t node)
+// One step of a point up the chain, p = P + rot(Q, S * p), with the scale folded into the
+// rotation's entries (they depend on the node alone) and the position added beside the
+// product: r.x = (d.x s.x px + P.x) + (e.x s.y py + f.x s.z pz), and so on around the axes.
+// The dependent chain is then a multiply and two adds per level. The four-lane form below does
+// the same operations in the same order, so both give the same bits.
+inline Vector3f PointStep(const TransformTRS& k, const Vector3f& p)
+{
+    const RotationEntries m = RotationMatrixEntries(k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]);
+    const float* s = k.scale;
+    const float* t = k.position;
+    const float d0 = m.d[0] * s[0], d1 = m.d[1] * s[1], d2 = m.d[2] * s[2];
+    const float e0 = m.e[0] * s[1], e1 = m.e[1] * s[2], e2 = m.e[2] * s[0];
+    const float f0 = m.f[0] * s[2], f1 = m.f[1] * s[0], f2 = m.f[2] * s[1];
+    return Vector3f((d0 * p.x + t[0]) + (e0 * p.y + f0 * p.z), (d1 * p.y + t[1]) + (e1 * p.z + f1 * p.x),
+                    (d2 * p.z + t[2]) + (e2 * p.x + f2 * p.y));
+}
+
+#if defined(__SSE2__)
+#define ORVEX_SHUF(v, a, b, c) _mm_shuffle_ps((v), (v), _MM_SHUFFLE(3, (c), (b), (a)))
+inline __m128 PointStep4(const TransformTRS& k, __m128 p)
+{
+    const __m128 q = _mm_load_ps(k.rotation);
+    const __m128 s = _mm_load_ps(k.scale);
+    const __m128 q2 = _mm_add_ps(q, q);
+    const __m128 squares = _mm_mul_ps(q, q2);                                       // xx, yy, zz
+    const __m128 mixed = _mm_mul_ps(ORVEX_SHUF(q, 0, 0, 1), ORVEX_SHUF(q2, 1, 2, 2)); // xy, xz, yz
+    const __m128 withW = ORVEX_SHUF(_mm_mul_ps(ORVEX_SHUF(q, 3, 3, 3), q2), 2, 1, 0); // wz, wy, wx
+    const __m128 sum = _mm_add_ps(mixed, withW);
+    const __m128 diff = _mm_sub_ps(mixed, withW);
+    const __m128 d = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_add_ps(ORVEX_SHUF(squares, 1, 0, 0), ORVEX_SHUF(squares, 2, 2, 1)));
+    const __m128 ds = _mm_mul_ps(d, s);
+    const __m128 es = _mm_mul_ps(ORVEX_SHUF(diff, 0, 2, 1), ORVEX_SHUF(s, 1, 2, 0));
+    const __m128 fs = _mm_mul_ps(ORVEX_SHUF(sum, 1, 0, 2), ORVEX_SHUF(s, 2, 0, 1));
+    const __m128 near = _mm_add_ps(_mm_mul_ps(ds, p), _mm_load_ps(k.position));
+    const __m128 across = _mm_add_ps(_mm_mul_ps(es, ORVEX_SHUF(p, 1, 2, 0)), _mm_mul_ps(fs, ORVEX_SHUF(p, 2, 0, 1)));
+    return _mm_add_ps(near, across);
+}
+#undef ORVEX_SHUF
+
+// Inlined into GetPosition even in the lightly optimised test build: the call and the result's
+// trip through memory cost about as much as a short walk.
+__attribute__((always_inline)) inline Vector3f WorldPosition(const TransformHierarchy& h, uint32_t node)
 {
     const TransformTRS* trs = h.localTRS;
     const int32_t* parents = h.parentIndices;
-    Vector3f p = trs[node].GetPosition();
+    __m128 p = _mm_load_ps(trs[node].position);
     for (int32_t a = parents[node]; a >= 0; a = parents[a])
-    {
-        const TransformTRS& k = trs[a];
-        const Vector3f scaled(k.scale[0] * p.x, k.scale[1] * p.y, k.scale[2] * p.z);
-        const Vector3f r = Rot(Quaternionf(k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]), scaled);
-        p = Vector3f(k.position[0] + r.x, k.position[1] + r.y, k.position[2] + r.z);
-    }
+        p = PointStep4(trs[a], p);
+    // Out through one 16-byte store and a copy of its first 12 bytes: built lane by lane, the
+    // result went through two 4-byte stores and an 8-byte load, which cannot be forwarded.
+    alignas(16) float out[4];
+    _mm_store_ps(out, p);
+    Vector3f result;
+    static_assert(sizeof(Vector3f) == 12);
+    std::memcpy(&result, out, sizeof(result));
+    return result;
+}
+#else
+Vector3f WorldPosition(const TransformHierarchy& h, uint32_t node)
+{
+    Vector3f p = h.localTRS[node].GetPosition();
+    for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
+        p = PointStep(h.localTRS[a], p);
     return p;
 }
+#endif
 
 Quaternionf WorldRotation(const TransformHierarchy& h, uint32_t node)
 {
@@ -574,7 +651,7 @@ void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation
     for (int32_t a = h.parentIndices[node]; a >= 0; a = h.parentIndices[a])
     {
         const TransformTRS& k = h.localTRS[a];
-        position = k.GetPosition() + Rot(k.GetRotation(), Scale(k.GetScale(), position));
+        position = PointStep(k, position);
         rotation = k.GetRotation() * Mirror(rotation, k.GetScale());
     }
 }
@@ -635,7 +712,7 @@ Vector3f Transform::TransformPoint(const Vector3f& v) const
     ORVEX_TRANSFORM_STORAGE();
     Vector3f p = v;
     for (int32_t k = static_cast<int32_t>(node); k >= 0; k = h.parentIndices[k])
-        p = h.localTRS[k].GetPosition() + Rot(h.localTRS[k].GetRotation(), Scale(h.localTRS[k].GetScale(), p));
+        p = PointStep(h.localTRS[k], p);
     return p;
 }
 

@@ -219,6 +219,51 @@ TEST_F(TransformTest, WorldValuesWalkTheParentChain)
     ExpectNear(Vector3f(2, 0, 0), flat->InverseTransformPoint(Vector3f(3, 0, 0)));
 }
 
+// The world position walk and the point conversion apply the same steps (one through four
+// lanes where the machine has them), so a node's world position is its father's conversion of
+// its local position, bit for bit; and it agrees with the product of the local matrices.
+TEST_F(TransformTest, WorldPositionMatchesThePointConversionAndTheMatrices)
+{
+    struct Case
+    {
+        Vector3f position;
+        Vector3f eulerDegrees;
+        Vector3f scale;
+    };
+    const Case cases[] = {
+        { Vector3f(1, 0.5f, 0), Vector3f(0, 20, 0), Vector3f(1, 1, 1) },
+        { Vector3f(-3, 2, 7), Vector3f(35, -80, 120), Vector3f(2, 2, 2) },
+        { Vector3f(0.25f, -1, 4), Vector3f(-170, 10, 45), Vector3f(1, 3, 0.5f) },
+        { Vector3f(5, 5, -5), Vector3f(90, 0, 90), Vector3f(-1, 1, 1) },
+        { Vector3f(0, 0, 0), Vector3f(12, 34, 56), Vector3f(-2, -0.5f, 1.5f) },
+        { Vector3f(-0.5f, 8, 1), Vector3f(0, 0, 0), Vector3f(1, -1, -1) },
+    };
+    std::vector<Transform*> chain;
+    for (const Case& c : cases)
+    {
+        Transform* t = Make("node", chain.empty() ? nullptr : chain.back());
+        t->SetLocalPositionRotationScale(c.position, EulerDegreesToTransformRotation(c.eulerDegrees, kOrderXYZ), c.scale);
+        chain.push_back(t);
+    }
+    for (size_t i = 0; i < chain.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Vector3f world = chain[i]->GetPosition();
+        if (i > 0)
+        {
+            const Vector3f viaFather = chain[i - 1]->TransformPoint(chain[i]->GetLocalPosition());
+            EXPECT_EQ(viaFather.x, world.x);
+            EXPECT_EQ(viaFather.y, world.y);
+            EXPECT_EQ(viaFather.z, world.z);
+        }
+        ExpectNear(chain[i]->GetLocalToWorldMatrix().GetPosition(), world, 1e-3f);
+        Vector3f p;
+        Quaternionf r;
+        chain[i]->GetPositionAndRotation(p, r);
+        ExpectNear(world, p, 1e-4f);
+    }
+}
+
 TEST_F(TransformTest, WorldSettersLandWhereAsked)
 {
     Transform* parent = Make("parent");

@@ -2,14 +2,17 @@
 #include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneManager/InterfaceRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace gfxdevicemetalresourcetests_detail
@@ -109,6 +112,99 @@ TEST(GfxDeviceMetalTextures, EveryUploadKindWritesEachImageAndLevel)
         device->UploadTextureCube(CreateTextureIDGlobal(), data.data(), 4, 4, 1, 4, 1, 0, kTexColorSpaceLinear);
         device->DeleteTexture(id);
     }
+}
+
+TEST(GfxDeviceMetalTextures, UploadsStoreDecodeOrConvertByFormat)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    // One DXT1 block whose two colours are pure red (RGB565 0xF800) and whose indices all pick
+    // the first: every texel decodes to opaque red.
+    const std::vector<uint8_t> redBlock = { 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0 };
+    const std::vector<uint8_t> etc2Block = { 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0 };
+    struct Case
+    {
+        const char* name;
+        TextureFormat format;
+        int width, height;
+        std::vector<uint8_t> data;
+        mtl::PixelFormat expectedFormat;
+        std::vector<uint8_t> expectedLevel0; // the texture's bytes
+        const char* warning;                 // null: none
+    };
+    const std::vector<uint8_t> red4x4 = [] {
+        std::vector<uint8_t> v;
+        for (int i = 0; i < 16; ++i)
+            v.insert(v.end(), { 255, 0, 0, 255 });
+        return v;
+    }();
+    const Case cases[] = {
+        { "DXT1 is decoded into RGBA8", 10, 4, 4, redBlock, mtl::PixelFormatRGBA8Unorm, red4x4, "WARNING: DXT texture format is not supported, decompressing texture\n" },
+        { "a 2 x 2 DXT1 image decodes from its one block", 10, 2, 2, redBlock, mtl::PixelFormatRGBA8Unorm,
+          { 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 }, "DXT" },
+        { "ETC2 is stored as it comes", 45, 4, 4, etc2Block, mtl::PixelFormatETC2_RGB8, etc2Block, nullptr },
+        { "RGB24 gains opaque alpha", 3, 2, 1, { 1, 2, 3, 4, 5, 6 }, mtl::PixelFormatRGBA8Unorm, { 1, 2, 3, 255, 4, 5, 6, 255 }, nullptr },
+        { "ARGB32 puts alpha last", 5, 1, 1, { 9, 1, 2, 3 }, mtl::PixelFormatRGBA8Unorm, { 1, 2, 3, 9 }, nullptr },
+        { "BGR24 is reordered", 8, 1, 1, { 3, 2, 1 }, mtl::PixelFormatRGBA8Unorm, { 1, 2, 3, 255 }, nullptr },
+        { "ARGB4444 becomes RGBA4444", 2, 1, 1, { 0x23, 0xA1 }, mtl::PixelFormatABGR4Unorm, { 0x3A, 0x12 }, nullptr },
+        { "RGBA32 is stored as it comes", 4, 1, 1, { 7, 8, 9, 10 }, mtl::PixelFormatRGBA8Unorm, { 7, 8, 9, 10 }, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TextureID id = CreateTextureIDGlobal();
+        ConsoleCapture console;
+        device->UploadTexture2D(id, kTexDim2D, c.data.data(), c.data.size(), c.width, c.height, c.format, 1, 0, 0, kTexColorSpaceLinear);
+        if (c.warning != nullptr)
+        {
+            EXPECT_NE(console.Text().find(c.warning), std::string::npos) << console.Text();
+        }
+        else
+        {
+            EXPECT_EQ(console.Text().find("WARNING"), std::string::npos) << console.Text();
+        }
+        mtl::Texture* t = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(id)));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetPixelFormat(), c.expectedFormat);
+        EXPECT_EQ(std::vector<uint8_t>(t->LevelBytes(0, 0), t->LevelBytes(0, 0) + c.expectedLevel0.size()), c.expectedLevel0);
+        device->DeleteTexture(id);
+    }
+}
+
+TEST(GfxDeviceMetalTextures, BlockFormatsMakeNoLevelsBelowABlockAndFacesKeepTheirWholeChain)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    // An 8 x 8 ETC2 cube with 4 levels of data per face (32 + 8 + 8 + 8 bytes): the 2 x 2 and
+    // 1 x 1 levels are smaller than a block and are not made, but each face's data still
+    // holds them.
+    const size_t faceBytes = 32 + 8 + 8 + 8;
+    std::vector<uint8_t> data(faceBytes * 6);
+    for (size_t face = 0; face < 6; ++face)
+        std::fill(data.begin() + face * faceBytes, data.begin() + (face + 1) * faceBytes, static_cast<uint8_t>(0x10 + face));
+    const TextureID id = CreateTextureIDGlobal();
+    device->UploadTextureCube(id, data.data(), faceBytes, data.size(), 8, 45, 4, 0, kTexColorSpaceLinear);
+    mtl::Texture* t = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(id)));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->MipmapLevelCount(), 2u);
+    for (uint32_t face = 0; face < 6; ++face)
+        for (uint32_t level = 0; level < 2; ++level)
+        {
+            const size_t bytes = level == 0 ? 32 : 8;
+            EXPECT_EQ(std::vector<uint8_t>(t->LevelBytes(level, face), t->LevelBytes(level, face) + bytes), std::vector<uint8_t>(bytes, uint8_t(0x10 + face)))
+                << "face " << face << " level " << level;
+        }
+    device->DeleteTexture(id);
+
+    // PVRTC data comes without strides and is stored block for block.
+    std::vector<uint8_t> pvrtc(32);
+    std::iota(pvrtc.begin(), pvrtc.end(), uint8_t(1));
+    device->UploadTexture2D(id, kTexDim2D, pvrtc.data(), pvrtc.size(), 8, 8, 33, 1, 0, 0, kTexColorSpaceLinear);
+    t = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(id)));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetPixelFormat(), mtl::PixelFormatPVRTC_RGBA_4BPP);
+    EXPECT_EQ(std::vector<uint8_t>(t->LevelBytes(0, 0), t->LevelBytes(0, 0) + 32), pvrtc);
+    device->DeleteTexture(id);
 }
 
 TEST(GfxDeviceMetalDynamicVBO, ChunksDrawFromTheScratchAllocator)

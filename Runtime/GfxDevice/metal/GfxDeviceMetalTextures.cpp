@@ -1,7 +1,13 @@
 // Texture uploads of every kind (2D, 3D, cube, 2D array, cube array) on the Metal device.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Images/TextureDecompression.h"
+#include "Runtime/Images/TextureFormat.h"
+
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace gfxdevicemetaltextures_detail
 {
@@ -27,6 +33,8 @@ uint32_t FullChain(uint32_t w, uint32_t h, uint32_t d)
     }
     return levels;
 }
+
+uint32_t StoredBytesPerTexel(TextureFormat stored) { return stored == kTexFormatRGBAHalf ? 8 : stored == kTexFormatRGBA4444 ? 2 : 4; }
 } // namespace gfxdevicemetaltextures_detail
 
 using namespace gfxdevicemetaltextures_detail;
@@ -34,13 +42,39 @@ using namespace gfxdevicemetaltextures_detail;
 void GfxDeviceMetal::UploadTexture(TextureID id, int kind, TextureFormat format, const uint8_t* data, size_t size, int width, int height, int depth,
                                    int mipCount, TextureColorSpace colorSpace)
 {
-    const mtl::PixelFormat pf = MetalTextureFormat(format, colorSpace == kTexColorSpaceSRGB);
-    if (pf == mtl::PixelFormatInvalid || width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0)
+        return;
+    const bool sRGB = colorSpace == kTexColorSpaceSRGB;
+    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    // What the texels are stored as: compressed families the device cannot sample are decoded
+    // on the CPU (into RGBA32, or RGBAHalf for BC6H where that is supported).
+    const bool decode = IsCompressedTextureFormat(format) && IsCompressedFormatUnsupported(format, caps.textureFormatSupported);
+    TextureFormat stored;
+    mtl::PixelFormat pf;
+    if (decode)
+    {
+        WarnUnsupportedCompressedFormat(format);
+        stored = format == kTexFormatBC6H && caps.textureFormatSupported[kTexFormatRGBAHalf] ? kTexFormatRGBAHalf : kTexFormatRGBA32;
+        pf = stored == kTexFormatRGBAHalf ? mtl::PixelFormatRGBA16Float : sRGB ? mtl::PixelFormatRGBA8Unorm_sRGB : mtl::PixelFormatRGBA8Unorm;
+    }
+    else
+    {
+        stored = MetalUploadDataFormat(format);
+        pf = MetalTextureFormat(format, sRGB);
+    }
+    if (pf == mtl::PixelFormatInvalid)
         return;
     const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
     const uint32_t d = kind == kTexDim3D ? static_cast<uint32_t>(std::max(1, depth)) : 1;
     const uint32_t slices = (kind == kTexDim2DArray || kind == kTexDimCubeArray) ? static_cast<uint32_t>(std::max(1, depth)) : 1;
-    const uint32_t levels = std::clamp<uint32_t>(static_cast<uint32_t>(std::max(1, mipCount)), 1, FullChain(w, h, d));
+    // The data holds the requested chain (at most the full one); the levels smaller than one
+    // block (16 texels for PVRTC 4 bpp cubes) are not made.
+    const uint32_t chain = FullChain(w, h, d);
+    const uint32_t requested = std::clamp<uint32_t>(static_cast<uint32_t>(std::max(1, mipCount)), 1, chain);
+    const bool pvrtcCube = (format == kTexFormatPVRTC_RGB4 || format == kTexFormatPVRTC_RGBA4) && (kind == kTexDimCube || kind == kTexDimCubeArray);
+    const uint32_t block = pvrtcCube ? 16u : static_cast<uint32_t>(std::max(1, GetTextureBlockSize(format)));
+    const uint32_t blockLevels = FullChain(block, block, 1);
+    const uint32_t levels = requested > blockLevels - 1 ? requested - (blockLevels - 1) : 1;
     const mtl::TextureType type = TextureTypeForKind(kind);
 
     TextureMetal* record = EnsureTextureRecord(id);
@@ -79,23 +113,71 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int kind, TextureFormat format,
         return;
     const uint32_t images = kind == kTexDimCube ? 6 : kind == kTexDim2DArray ? slices : kind == kTexDimCubeArray ? slices * 6 : 1;
     const mtl::PixelFormatInfo info = mtl::GetPixelFormatInfo(pf);
-    size_t offset = 0;
+    const bool pvrtc = mtl::IsPVRTCFormat(pf);
+    auto sourceLevelBytes = [&](uint32_t level) {
+        const uint32_t lw = std::max(1u, w >> level), lh = std::max(1u, h >> level), ld = std::max(1u, d >> level);
+        return static_cast<size_t>(CalculateImageSize(static_cast<int32_t>(lw), static_cast<int32_t>(lh), format)) * ld;
+    };
+    // Each image's data is its whole requested chain, also where fewer levels are made.
+    size_t imageStride = 0;
+    for (uint32_t level = 0; level < requested; ++level)
+        imageStride += sourceLevelBytes(level);
+    std::vector<uint8_t> converted;
     for (uint32_t image = 0; image < images; ++image)
+    {
+        size_t offset = static_cast<size_t>(image) * imageStride;
         for (uint32_t level = 0; level < levels; ++level)
         {
             const uint32_t lw = std::max(1u, w >> level), lh = std::max(1u, h >> level), ld = std::max(1u, d >> level);
-            const size_t row = mtl::BytesPerRow(pf, lw);
-            const size_t blockRows = (lh + info.blockHeight - 1) / std::max(1u, info.blockHeight);
-            const size_t imageBytes = row * blockRows;
-            const size_t levelBytes = imageBytes * ld;
+            const size_t levelBytes = sourceLevelBytes(level);
             // Only what the data really holds is uploaded.
-            if (offset > size || levelBytes > size - offset)
+            if (levelBytes == 0 || offset > size || levelBytes > size - offset)
                 return;
-            mtl::Region region;
-            region.size = { lw, lh, ld };
-            t->ReplaceRegion(region, level, image, data + offset, row, imageBytes);
+            const uint8_t* source = data + offset;
+            const size_t planeBytes = levelBytes / ld;
+            if (decode)
+            {
+                const uint32_t footprint = static_cast<uint32_t>(std::max(1, GetCompressedBlockWidth(format)));
+                const uint32_t pw = (lw + footprint - 1) / footprint * footprint, ph = (lh + footprint - 1) / footprint * footprint;
+                const size_t row = static_cast<size_t>(pw) * StoredBytesPerTexel(stored);
+                converted.assign(row * ph, 0);
+                for (uint32_t z = 0; z < ld; ++z)
+                {
+                    DecompressTextureImage(format, stored, static_cast<int32_t>(lw), static_cast<int32_t>(lh), source + z * planeBytes,
+                                           static_cast<int32_t>(pw), static_cast<int32_t>(ph), converted.data(), planeBytes);
+                    mtl::Region region;
+                    region.origin = { 0, 0, z };
+                    region.size = { lw, lh, 1 };
+                    t->ReplaceRegion(region, level, image, converted.data(), row, row * ph);
+                }
+            }
+            else if (stored != format)
+            {
+                // The image blitter converts (ARGB4444 into RGBA4444; RGB24, ARGB32 and BGR24 into
+                // RGBA32); the planes of a 3D level are rows that follow each other.
+                const int32_t rows = static_cast<int32_t>(lh * ld);
+                const size_t row = static_cast<size_t>(lw) * StoredBytesPerTexel(stored);
+                converted.assign(row * lh * ld, 0);
+                const ImageReference from(static_cast<int32_t>(lw), rows, static_cast<int32_t>(GetTextureRowSize(static_cast<int32_t>(lw), format)),
+                                          format, const_cast<uint8_t*>(source));
+                ImageReference to(static_cast<int32_t>(lw), rows, static_cast<int32_t>(row), stored, converted.data());
+                to.BlitImage(from);
+                mtl::Region region;
+                region.size = { lw, lh, ld };
+                t->ReplaceRegion(region, level, image, converted.data(), row, row * lh);
+            }
+            else
+            {
+                const size_t row = mtl::BytesPerRow(pf, lw);
+                const size_t blockRows = (lh + info.blockHeight - 1) / std::max(1u, info.blockHeight);
+                mtl::Region region;
+                region.size = { lw, lh, ld };
+                // PVRTC data is handed over without strides.
+                t->ReplaceRegion(region, level, image, source, pvrtc ? 0 : row, pvrtc ? 0 : row * blockRows);
+            }
             offset += levelBytes;
         }
+    }
 }
 
 void GfxDeviceMetal::UploadTexture2D(TextureID texture, TextureDimension, const uint8_t* data, size_t size, int width, int height, TextureFormat format,

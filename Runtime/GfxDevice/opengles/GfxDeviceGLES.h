@@ -8,8 +8,9 @@
 // screenshots, resolves, plug-in error checks and debug labels.
 // Compute, memory barriers (the one barrier path, draws included) and transform-feedback
 // skinning live in ComputeGLES and TransformFeedbackSkinningGLES. Sparse textures, multiview,
-// VR-owned surfaces and values set by copy from a property sheet are here too.
-// Not done here: CPU decompression of compressed formats the GPU lacks (left empty).
+// VR-owned surfaces, values set by copy from a property sheet and CPU decoding of compressed
+// formats the GPU lacks are here too. Not done here: PVRTC and crunched formats the GPU lacks
+// (no decoder; left empty).
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -372,6 +373,7 @@ private:
     VertexDeclarationCacheGLES m_VertexDeclarations;
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
     UniformBufferSetGLES m_UniformBuffers;
+    uint64_t m_WarnedCompressedFormats = 0; // formats decoded on the CPU, warned about once
     int m_BuiltinMatrixBuffers[6] = { -1, -1, -1, -1, -1, -1 }; // uniform buffer set entries, -1 for uniforms
     struct TextureUnitRecord
     {

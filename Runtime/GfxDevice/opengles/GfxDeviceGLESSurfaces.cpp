@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Images/TextureDecompression.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 
 #include <algorithm>
@@ -20,14 +22,6 @@ GLenum TargetOf(const GLInterfaceGLES& gl, int dim)
 {
     const GLenum t = gl.TextureTarget(dim);
     return t == kGLInvalidEnum ? GL_TEXTURE_2D : t;
-}
-
-size_t ImageBytes(const GLFormatDescGLES& d, int width, int height)
-{
-    if (!(d.flags & 1))
-        return static_cast<size_t>(width) * height * d.bytes;
-    const size_t bx = std::max(1, (width + 3) / 4), by = std::max(1, (height + 3) / 4);
-    return bx * by * (d.bytes == 32 ? 8 : d.bytes);
 }
 
 bool SameBinding(const RenderTargetBinding& a, const RenderTargetBinding& b)
@@ -70,6 +64,34 @@ int UploadFormatFor(int format, const GraphicsCapabilities& caps)
     case 1: return caps.gl.textureSwizzleSupport == 2 || caps.gl.isGLES ? 1 : 4;
     default: return format;
     }
+}
+
+// A compressed format the GPU lacks and the CPU decoder reads is uploaded decoded: RGBA32, or
+// RGBAHalf for BC6H where that is supported (it keeps the range). Warns once per format and
+// device (warned: one bit per format).
+bool DecompressedUploadFormat(TextureFormat format, const GraphicsCapabilities& caps, uint64_t& warned, TextureFormat* uploadFormat)
+{
+    if (format < 0 || format >= kTextureFormatCount || !IsCompressedFormatUnsupported(format, caps.textureFormatSupported) ||
+        !CanDecompressTextureFormat(format))
+        return false;
+    if (!(warned & (1ull << format)))
+        WarnUnsupportedCompressedFormat(format);
+    warned |= 1ull << format;
+    *uploadFormat = format == kTexFormatBC6H && caps.textureFormatSupported[kTexFormatRGBAHalf] ? kTexFormatRGBAHalf : kTexFormatRGBA32;
+    return true;
+}
+
+// A level of a texture decoded on the CPU: its bytes in the source and the decoded pixels to
+// upload (null when there is no data, so the level is only allocated).
+const uint8_t* DecodeLevel(TextureFormat source, TextureFormat upload, int w, int h, const uint8_t* p, size_t sourceBytes,
+                           std::vector<uint8_t>& scratch, size_t* uploadBytes)
+{
+    scratch.assign(static_cast<size_t>(w) * h * GetBytesFromTextureFormat(upload), 0);
+    *uploadBytes = scratch.size();
+    if (p == nullptr)
+        return nullptr;
+    DecompressTextureImage(source, upload, w, h, p, w, h, scratch.data(), sourceBytes);
+    return scratch.data();
 }
 
 // Converts width x height pixels of one uncompressed format into another.
@@ -251,17 +273,19 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
     SetTexture(r->texture, r->target, 0, 4);
     using namespace gfxdeviceglessurfaces_detail;
     const GraphicsCapabilities& caps = GetGraphicsCapabilities();
-    // Uncompressed layouts the GPU lacks are converted on the way; the source keeps its format.
+    // Uncompressed layouts the GPU lacks are converted on the way, compressed formats it lacks
+    // are decoded on the CPU; the source keeps its format.
     const TextureFormat sourceFormat = format;
     if (UploadBytesPerPixel(format) > 0)
         format = UploadFormatFor(format, caps);
-    const bool convert = format != sourceFormat && UploadBytesPerPixel(format) > 0;
+    const bool decompress = DecompressedUploadFormat(format, caps, m_WarnedCompressedFormats, &format);
+    const bool convert = !decompress && format != sourceFormat && UploadBytesPerPixel(format) > 0;
     const int index = m_GL.FormatIndexOf(format, colorSpace == kTexColorSpaceSRGB);
     if (index == 0)
         return;
     const GLFormatDescGLES& d = m_GL.Format(index);
     if ((d.flags & 1) && format >= 0 && format < kTextureFormatCount && !caps.textureFormatSupported[format])
-        return; // no CPU decoder here: the texture stays empty
+        return; // a format no decoder here reads (PVRTC, crunched): the texture stays empty
     if (caps.gl.textureSwizzleSupport == 2)
         m_GL.SetTextureSwizzle(r->target, static_cast<int>(d.layout));
     r->format = format;
@@ -278,12 +302,16 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
     for (int mip = 0; mip < levels; ++mip)
     {
         const int w = std::max(1, width >> mip), h = std::max(1, height >> mip);
-        const size_t bytes = convert ? static_cast<size_t>(w) * h * UploadBytesPerPixel(sourceFormat) : ImageBytes(d, w, h);
+        const size_t bytes = decompress ? static_cast<size_t>(GetTextureSize(w, h, sourceFormat))
+                             : convert  ? static_cast<size_t>(w) * h * UploadBytesPerPixel(sourceFormat)
+                                        : static_cast<size_t>(GetTextureSize(w, h, format));
         if (p != nullptr && static_cast<size_t>(p - data) + bytes > size)
             break; // the data ends before this level
         const uint8_t* pixels = p;
         size_t uploadBytes = bytes;
-        if (convert && p != nullptr)
+        if (decompress)
+            pixels = DecodeLevel(sourceFormat, format, w, h, p, bytes, converted, &uploadBytes);
+        else if (convert && p != nullptr)
         {
             ConvertPixels(sourceFormat, format, w, h, p, converted);
             pixels = converted.data();
@@ -314,6 +342,9 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
         return;
     TextureRecordGLES* r = FindOrCreateTextureRecord(texture, GL_TEXTURE_CUBE_MAP);
     SetTexture(r->texture, r->target, 0, 4);
+    const TextureFormat sourceFormat = format;
+    const bool decompress =
+        gfxdeviceglessurfaces_detail::DecompressedUploadFormat(format, GetGraphicsCapabilities(), m_WarnedCompressedFormats, &format);
     const int index = m_GL.FormatIndexOf(format, colorSpace == kTexColorSpaceSRGB);
     if (index == 0)
         return;
@@ -326,16 +357,19 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
     int levels = r->mipCount;
     if (d.flags & 4)
         levels = m_GL.AllocateTextureStorage(r->texture, r->target, index, r->mipCount, width, width, 1);
+    std::vector<uint8_t> decoded;
     for (int face = 0; face < 6; ++face)
     {
         const uint8_t* p = data != nullptr ? data + faceDataSize * face : nullptr;
         for (int mip = 0; mip < levels; ++mip)
         {
             const int w = std::max(1, width >> mip);
-            const size_t bytes = gfxdeviceglessurfaces_detail::ImageBytes(d, w, w);
+            const size_t bytes = static_cast<size_t>(GetTextureSize(w, w, sourceFormat));
             if (p != nullptr && static_cast<size_t>(p - (data + faceDataSize * face)) + bytes > faceDataSize)
                 break; // the face's data ends before this level
-            m_GL.UploadTextureImage(r->texture, r->target, face, index, mip, w, w, 1, static_cast<int>(bytes), p);
+            size_t uploadBytes = bytes;
+            const uint8_t* pixels = decompress ? gfxdeviceglessurfaces_detail::DecodeLevel(sourceFormat, format, w, w, p, bytes, decoded, &uploadBytes) : p;
+            m_GL.UploadTextureImage(r->texture, r->target, face, index, mip, w, w, 1, static_cast<int>(uploadBytes), pixels);
             if (p != nullptr)
                 p += bytes;
         }
@@ -366,7 +400,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
     for (int mip = 0; mip < levels; ++mip)
     {
         const int w = std::max(1, width >> mip), h = std::max(1, height >> mip), z = std::max(1, depth >> mip);
-        const size_t bytes = gfxdeviceglessurfaces_detail::ImageBytes(d, w, h) * z;
+        const size_t bytes = static_cast<size_t>(GetTextureSize(w, h, format)) * z;
         if (p != nullptr && static_cast<size_t>(p - data) + bytes > size)
             break; // the data ends before this level
         m_GL.UploadTextureImage(r->texture, r->target, 0, index, mip, w, h, z, static_cast<int>(bytes), p);
@@ -380,6 +414,9 @@ void GfxDeviceGLES::UploadLayers(TextureID texture, GLenum target, const uint8_t
 {
     TextureRecordGLES* r = FindOrCreateTextureRecord(texture, target);
     SetTexture(r->texture, r->target, 0, 4);
+    const TextureFormat sourceFormat = format;
+    const bool decompress =
+        gfxdeviceglessurfaces_detail::DecompressedUploadFormat(format, GetGraphicsCapabilities(), m_WarnedCompressedFormats, &format);
     const int index = m_GL.FormatIndexOf(format, colorSpace == kTexColorSpaceSRGB);
     if (index == 0)
         return;
@@ -392,6 +429,7 @@ void GfxDeviceGLES::UploadLayers(TextureID texture, GLenum target, const uint8_t
     r->internalFormat = d.internalFormat;
     // Array layers are sub-images of one allocation: the storage comes first.
     const int levels = m_GL.AllocateTextureStorage(r->texture, r->target, index, r->mipCount, width, height, layers);
+    std::vector<uint8_t> decoded;
     for (int layer = 0; layer < layers; ++layer)
     {
         const uint8_t* p = data != nullptr ? data + layerBytes * layer : nullptr;
@@ -399,10 +437,12 @@ void GfxDeviceGLES::UploadLayers(TextureID texture, GLenum target, const uint8_t
         for (int mip = 0; mip < levels && p != nullptr; ++mip)
         {
             const int w = std::max(1, width >> mip), h = std::max(1, height >> mip);
-            const size_t bytes = gfxdeviceglessurfaces_detail::ImageBytes(d, w, h);
+            const size_t bytes = static_cast<size_t>(GetTextureSize(w, h, sourceFormat));
             if (p + bytes > end)
                 break; // the layer's data ends before this level
-            m_GL.UploadTextureImage(r->texture, r->target, layer, index, mip, w, h, 1, static_cast<int>(bytes), p);
+            size_t uploadBytes = bytes;
+            const uint8_t* pixels = decompress ? gfxdeviceglessurfaces_detail::DecodeLevel(sourceFormat, format, w, h, p, bytes, decoded, &uploadBytes) : p;
+            m_GL.UploadTextureImage(r->texture, r->target, layer, index, mip, w, h, 1, static_cast<int>(uploadBytes), pixels);
             p += bytes;
         }
     }

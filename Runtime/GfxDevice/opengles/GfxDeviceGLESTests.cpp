@@ -1350,6 +1350,83 @@ TEST_P(GfxDeviceGLESResourcesTest, ReadbackConvertsIntoEveryImageFormatAndStaysI
     Destroy(color, depth);
 }
 
+TEST_P(GfxDeviceGLESResourcesTest, CompressedFormatsTheGPULacksAreDecodedOnTheCPU)
+{
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    // One 4x4 block: colour 0 pure red (565 0xF800), colour 1 pure blue (0x001F); rows 0-1 take
+    // colour 0, rows 2-3 colour 1 (two index bits per texel, first texel lowest).
+    const uint8_t colourBlock[8] = { 0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x55, 0x55 };
+    uint8_t dxt5[16] = { 255, 0, 0, 0, 0, 0, 0, 0 }; // alpha 255 everywhere (index 0 = alpha 0)
+    std::memcpy(dxt5 + 8, colourBlock, 8);
+    struct Case
+    {
+        const char* what;
+        int format;
+        const uint8_t* block;
+        size_t size;
+        bool cube;
+        bool warns; // once per format and device
+    };
+    const Case cases[] = {
+        { "DXT1", 10, colourBlock, sizeof(colourBlock), false, true },
+        { "DXT5 (no byte reversal: the decoder gives RGBA)", 12, dxt5, sizeof(dxt5), false, true },
+        { "DXT1 cube, already warned about", 10, colourBlock, sizeof(colourBlock), true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GraphicsCapabilities& caps = GetGraphicsCapabilities();
+        const bool saved = caps.textureFormatSupported[c.format];
+        caps.textureFormatSupported[c.format] = false;
+        const TextureID texture = m_Device->CreateTextureID();
+        {
+            ConsoleCapture console;
+            std::vector<uint8_t> faces;
+            for (int f = 0; f < 6; ++f)
+                faces.insert(faces.end(), c.block, c.block + c.size);
+            for (int twice = 0; twice < 2; ++twice)
+            {
+                if (c.cube)
+                    m_Device->UploadTextureCube(texture, faces.data(), c.size, faces.size(), 4, c.format, 1, 0, kTexColorSpaceLinear);
+                else
+                    m_Device->UploadTexture2D(texture, kTexDim2D, c.block, c.size, 4, 4, c.format, 1, 0, 0, kTexColorSpaceLinear);
+            }
+            const std::string text = console.Text();
+            const std::string warning = "WARNING: DXT texture format is not supported, decompressing texture\n";
+            const size_t first = text.find(warning);
+            EXPECT_EQ(first != std::string::npos, c.warns);
+            if (first != std::string::npos)
+            {
+                EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "warned once";
+            }
+        }
+        caps.textureFormatSupported[c.format] = saved;
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->format, 4) << "stored as RGBA32";
+
+        // Read the texture back through a framebuffer of its own.
+        GLuint fbo = 0;
+        gl.gl.glGenFramebuffers(1, &fbo);
+        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, c.cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D, record->texture, 0);
+        uint8_t pixels[4 * 4 * 4] = {};
+        gl.gl.glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.gl.glDeleteFramebuffers(1, &fbo);
+        m_Device->InvalidateState();
+        const uint8_t red[4] = { 255, 0, 0, 255 }, blue[4] = { 0, 0, 255, 255 };
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                SCOPED_TRACE(testing::Message() << x << "," << y);
+                EXPECT_EQ(std::memcmp(&pixels[(y * 4 + x) * 4], y < 2 ? red : blue, 4), 0);
+            }
+        m_Device->DeleteTexture(texture);
+    }
+    EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_P(GfxDeviceGLESResourcesTest, UploadsConvertLayoutsTheGPUDoesNotTake)
 {
     RenderSurfaceBase* depth = nullptr;

@@ -41,11 +41,11 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Settings/Settings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Textures.h"
-#include "Runtime/Settings/Settings.h"
-#include "Runtime/Textures/Textures.h"
 #include "Runtime/Transform/TransformTransfer.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -510,6 +510,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterSettingsClasses);
     AddClassRegistrationFunction(&RegisterCameraClasses);
     AddClassRegistrationFunction(&RegisterTextureClasses);
+    AddClassRegistrationFunction(&RegisterUIClasses);
 
     // Field lists that live above the classes they describe.
     InstallTransformTransfers();

@@ -35,6 +35,9 @@ public:
         if (transfer.IsReading())
         {
             ++m_ReadCount;
+            // Stands for a script's after-read callback.
+            if ((transfer.GetFlags() & kSkipSerializationCallbacks) == 0)
+                ++m_CallbackCount;
             if (s_LookUpTargetWhileReading)
                 LookUpTarget();
         }
@@ -66,6 +69,7 @@ public:
     int32_t m_LastAwakeMode = -1;
     Object* m_DereferencedDuringRead = nullptr;
     int32_t m_ReadCount = 0;
+    int32_t m_CallbackCount = 0;
     int32_t m_SeenValue = 0;
     static inline bool s_DereferenceWhileReading = false;
     static inline bool s_LookUpTargetWhileReading = false;

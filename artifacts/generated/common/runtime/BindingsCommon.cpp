@@ -1,6 +1,9 @@
 #include "artifacts/generated/common/runtime/BindingsCommon.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/Objects/Object.h"
 
 ScriptObject* ReturnObject(Object* object)
@@ -116,4 +119,16 @@ bool IsPlayableHandleValid(const ScriptPlayableHandle& handle)
 void LogBindingMessage(const char* message, uint32_t mode, int32_t line, int32_t instanceID)
 {
     LogMessage(message, 0, "", line, mode, instanceID);
+}
+
+ScriptObject* ReturnAsyncOperation(AsyncOperation* operation)
+{
+    ScriptRef<ScriptObject> wrapper = NewScriptingObject(GetEngineScriptClassTable().AsyncOperation);
+    if (!wrapper)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    static_cast<ScriptAsyncOperation*>(wrapper.Get())->m_Ptr = operation;
+    return ReturnRef(wrapper);
 }

@@ -71,6 +71,11 @@ ScriptString* ReturnString(const core::string& text);
 inline int32_t ReturnBool(bool value) { return value ? 1 : 0; }
 inline bool ArgBool(int32_t value) { return value != 0; }
 
+// A new managed AsyncOperation holding the operation, which hands it its reference; when the
+// object cannot be made the operation is released and the result is null.
+class AsyncOperation;
+ScriptObject* ReturnAsyncOperation(AsyncOperation* operation);
+
 // The managed object of an instance ID: null for 0 or a missing object (loaded when needed).
 ScriptObject* GetScriptingWrapperForInstanceID(int32_t instanceID);
 

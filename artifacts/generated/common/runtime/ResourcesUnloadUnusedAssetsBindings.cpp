@@ -5,8 +5,6 @@
 #include "artifacts/generated/common/runtime/EngineBindings.h"
 
 #include "artifacts/generated/common/runtime/BindingsCommon.h"
-#include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/SceneManager/AsyncOperation.h"
 
 namespace resourcesunload_bindings
@@ -15,14 +13,7 @@ namespace resourcesunload_bindings
 ScriptObject* UnloadUnusedAssets()
 {
     UnloadUnusedAssetsOperation* operation = CreateUnloadUnusedAssetsOperation(1);
-    ScriptRef<ScriptObject> wrapper = NewScriptingObject(GetEngineScriptClassTable().AsyncOperation);
-    if (!wrapper)
-    {
-        operation->Release();
-        return nullptr;
-    }
-    static_cast<ScriptAsyncOperation*>(wrapper.Get())->m_Ptr = operation;
-    return ReturnRef(wrapper);
+    return ReturnAsyncOperation(operation);
 }
 } // namespace resourcesunload_bindings
 

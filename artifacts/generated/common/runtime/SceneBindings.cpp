@@ -3,8 +3,6 @@
 #include "artifacts/generated/common/runtime/EngineBindings.h"
 
 #include "artifacts/generated/common/runtime/BindingsCommon.h"
-#include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
 
@@ -35,14 +33,7 @@ ScriptObject* LoadSceneAsyncNameIndexInternal(ScriptString* name, int32_t buildI
     LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(text.c_str(), buildIndex, ArgBool(additive) ? 1 : 0, ArgBool(mustCompleteNextFrame));
     if (operation == nullptr)
         return nullptr;
-    ScriptRef<ScriptObject> wrapper = NewScriptingObject(GetEngineScriptClassTable().AsyncOperation);
-    if (!wrapper)
-    {
-        operation->Release();
-        return nullptr;
-    }
-    static_cast<ScriptAsyncOperation*>(wrapper.Get())->m_Ptr = operation;
-    return ReturnRef(wrapper);
+    return ReturnAsyncOperation(operation);
 }
 } // namespace scene_bindings
 
