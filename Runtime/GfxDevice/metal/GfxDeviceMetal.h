@@ -494,3 +494,5 @@ TextureFormat MetalUploadDataFormat(TextureFormat format);
 bool IsMetalTextureFormatSupported(TextureFormat format, bool astc);
 // Texture format code of read-back pixels: RGBA8 4, RGBA16F 17, RGBA32F 20, others 14.
 int MetalReadbackImageFormat(mtl::PixelFormat format);
+// The smallest width and height a texture copy of the format takes (its block, PVRTC's footprint).
+uint32_t GetMetalMinimumCopySize(mtl::PixelFormat format);

@@ -88,6 +88,24 @@ bool DecodeTexel(mtl::PixelFormat format, const unsigned char* t, mtl::ClearColo
 }
 } // namespace gfxdevicemetalframes_detail
 
+uint32_t GetMetalMinimumCopySize(mtl::PixelFormat format)
+{
+    using namespace mtl;
+    switch (format)
+    {
+    // PVRTC decodes from neighbouring blocks too: a copy takes at least its 16 x 8 (2-bit) or
+    // 8 x 8 (4-bit) footprint, not one block.
+    case PixelFormatPVRTC_RGB_2BPP: case PixelFormatPVRTC_RGB_2BPP_sRGB: case PixelFormatPVRTC_RGBA_2BPP:
+    case PixelFormatPVRTC_RGBA_2BPP_sRGB:
+        return 16;
+    case PixelFormatPVRTC_RGB_4BPP: case PixelFormatPVRTC_RGB_4BPP_sRGB: case PixelFormatPVRTC_RGBA_4BPP:
+    case PixelFormatPVRTC_RGBA_4BPP_sRGB:
+        return 8;
+    default:
+        return std::max<uint32_t>(1, GetPixelFormatInfo(format).blockWidth);
+    }
+}
+
 using namespace gfxdevicemetalframes_detail;
 
 // ---- frames ----------------------------------------------------------------------------------
@@ -706,8 +724,7 @@ void GfxDeviceMetal::CopyTextures(TextureID source, TextureID destination, int s
     }
     if (dst == nullptr)
         return;
-    const mtl::PixelFormatInfo info = mtl::GetPixelFormatInfo(src->GetPixelFormat());
-    const uint32_t minSize = std::max<uint32_t>(1, info.blockWidth);
+    const uint32_t minSize = GetMetalMinimumCopySize(src->GetPixelFormat());
     EndEncoder();
     m_PassOpen = false;
     EnsureCommandBuffer();

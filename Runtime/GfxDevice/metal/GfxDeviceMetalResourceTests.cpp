@@ -576,3 +576,22 @@ TEST(GfxDeviceMetalCompute, ReadsWaitForTheGpuWritersOfABuffer)
     device->DestroyComputeBuffer(args);
     device->PresentFrame();
 }
+
+TEST(GfxDeviceMetalCopies, TheMinimumCopySizeIsTheFormatsFootprint)
+{
+    struct Case
+    {
+        mtl::PixelFormat format;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        { mtl::PixelFormatRGBA8Unorm, 1 },       { mtl::PixelFormatPVRTC_RGB_2BPP, 16 }, { mtl::PixelFormatPVRTC_RGBA_2BPP_sRGB, 16 },
+        { mtl::PixelFormatPVRTC_RGB_4BPP, 8 },   { mtl::PixelFormatPVRTC_RGBA_4BPP, 8 }, { mtl::PixelFormatETC2_RGB8, 4 },
+        { mtl::PixelFormatASTC_6x6_LDR, 6 },     { mtl::PixelFormatASTC_12x12_LDR, 12 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        EXPECT_EQ(GetMetalMinimumCopySize(c.format), c.size);
+    }
+}
