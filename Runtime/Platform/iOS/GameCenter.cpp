@@ -66,7 +66,7 @@ Argument RecordArg(void* record)
 
 struct QueuedCall
 {
-    const char* method;
+    const char* method = nullptr;
     std::vector<Argument> arguments;
     void (*prepare)() = nullptr; // main-thread work done just before the call
 };
@@ -465,13 +465,17 @@ ScriptClass* GetGameCenterRecordClass(const char* name)
 void DeliverNextGameCenterCallback()
 {
     gcbridge::CallbackQueue& q = gcbridge::Queue();
-    // Held while the script method runs: a completion queueing meanwhile waits; the mutex is
-    // recursive, so the script method itself may queue.
-    Mutex::AutoLock lock(q.mutex);
-    if (q.entries.empty())
-        return;
-    gcbridge::QueuedCall entry = std::move(q.entries.front());
-    q.entries.pop_front();
+    gcbridge::QueuedCall entry;
+    {
+        // Not held while the entry runs: platform completions queue while holding the state's
+        // lock, which the preparation and the script method take in turn; holding both in the
+        // other order here could deadlock with the platform's worker.
+        Mutex::AutoLock lock(q.mutex);
+        if (q.entries.empty())
+            return;
+        entry = std::move(q.entries.front());
+        q.entries.pop_front();
+    }
     if (entry.prepare != nullptr)
         entry.prepare();
     gcbridge::Direct(entry.method, entry.arguments);
