@@ -595,3 +595,31 @@ TEST(GfxDeviceMetalCopies, TheMinimumCopySizeIsTheFormatsFootprint)
         EXPECT_EQ(GetMetalMinimumCopySize(c.format), c.size);
     }
 }
+
+TEST(GfxDeviceMetalDynamicVBO, AChunkKeepsItsIdentityWithinItsFrame)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    auto* vbo = static_cast<MetalDynamicVBO*>(device->TryGetDynamicVBO());
+    ASSERT_NE(vbo, nullptr);
+    const int parity = static_cast<int>(vbo->GetFrameTag() & 1);
+    const size_t recordsBefore = vbo->RecordCount(parity);
+    // The recording thread's handle names the chunk the render thread later draws: reserving
+    // again in the same frame keeps the identity and the one record.
+    DynamicVBOChunkHandle handle = vbo->AllocateChunkHandle();
+    const uint32_t identity = handle.identity;
+    ASSERT_TRUE(vbo->ReserveChunk(16, 3, 0, kPrimitiveTriangles, &handle));
+    EXPECT_EQ(handle.identity, identity);
+    ASSERT_TRUE(vbo->ReserveChunk(16, 6, 3, kPrimitiveTriangles, &handle));
+    EXPECT_EQ(handle.identity, identity);
+    EXPECT_NE(handle.indexData, nullptr);
+    EXPECT_EQ(vbo->RecordCount(parity), recordsBefore + 1);
+    // A handle of another frame gets a fresh identity.
+    DynamicVBOChunkHandle stale = handle;
+    stale.frameTag = handle.frameTag + 1;
+    ASSERT_TRUE(vbo->ReserveChunk(16, 3, 0, kPrimitiveTriangles, &stale));
+    EXPECT_NE(stale.identity, identity);
+    EXPECT_EQ(stale.frameTag, vbo->GetFrameTag());
+    device->PresentFrame();
+}

@@ -60,8 +60,19 @@ bool MetalDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32
     const uint64_t vertexBytes = uint64_t(stride) * maxVertices, indexBytes = uint64_t(maxIndices) * 2;
     if (vertexBytes > (1u << 30) || indexBytes > (1u << 30))
         return false;
-    *handle = AllocateChunkHandle();
+    // The identity given on the recording thread is kept within its frame: a threaded draw
+    // names the chunk by it. A stale or empty handle gets a fresh one.
+    if (handle->identity == 0 || handle->frameTag != GetFrameTag())
+    {
+        const DynamicVBOChunkHandle fresh = AllocateChunkHandle();
+        handle->identity = fresh.identity;
+        handle->frameTag = fresh.frameTag;
+    }
+    handle->vertexData = handle->indexData = nullptr;
     ChunkRecord* record = GetChunkRecord(*handle, true);
+    // Reserving a chunk again within its frame replaces its memory.
+    ReleaseRecord(*record);
+    record->vertices = record->indices = 0;
     record->stride = stride;
     record->renderMode = renderMode;
     record->maxVertices = maxVertices;
@@ -93,8 +104,18 @@ void MetalDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint3
                                       const DynamicVBODrawRange* ranges, int rangeCount)
 {
     ChunkRecord* record = GetChunkRecord(handle, false);
-    if (record == nullptr || record->vertex.buffer == nullptr || ranges == nullptr || rangeCount <= 0)
+    if (record == nullptr || record->vertex.buffer == nullptr)
         return;
+    // Without ranges the committed counts are drawn.
+    DynamicVBODrawRange whole{};
+    if (ranges == nullptr || rangeCount <= 0)
+    {
+        whole.stride = record->stride;
+        whole.vertexCount = record->vertices;
+        whole.indexCount = record->indices;
+        ranges = &whole;
+        rangeCount = 1;
+    }
     BufferMetal vertexWrapper;
     vertexWrapper.buffer = record->vertex.buffer;
     vertexWrapper.offset = record->vertex.offset;
