@@ -219,8 +219,12 @@ TEST(BehaviourManager, MembersLeavingOrRejoiningDuringAPass)
         for (auto& behaviour : behaviours)
             behaviour->Join();
         a->action = [&] {
-            a->action = nullptr;
-            c.action(*a, *b);
+            // Clearing the action destroys this closure: take what it refers to first.
+            PassBehaviour& self = *a;
+            PassBehaviour& next = *b;
+            const Case& run = c;
+            self.action = nullptr;
+            run.action(self, next);
         };
         scope.manager.Update();
         s_Called.push_back("|");
