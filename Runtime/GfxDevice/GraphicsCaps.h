@@ -33,6 +33,10 @@ struct GraphicsCapabilities
     bool renderTextureFormatSupported[kRenderTextureFormatCount] = {};
     bool randomWriteFormatSupported[kRenderTextureFormatCount] = {};
     RenderTextureFormat defaultRenderTextureFormat = 0;
+    // Multisampling per format: bit (1 << n) set when n samples (2, 4, 8) can be used, for each
+    // entry of the render-texture formats (linear, sRGB) and of the three depth formats.
+    uint32_t renderTextureSampleMask[2][kRenderTextureFormatCount] = {};
+    uint32_t depthSampleMask[3] = {};
     // Instancing's world-to-object arrays are computed on the CPU (no back end derives them in
     // its shaders).
     bool instancingNeedsWorldToObject = true;

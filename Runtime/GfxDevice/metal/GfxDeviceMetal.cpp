@@ -303,6 +303,16 @@ void InitMetalCaps(mtl::Device* device)
         caps.renderTextureFormatSupported[i] = MetalRenderTextureFormat(i, false) != mtl::PixelFormatInvalid;
     for (int i = 0; i < kTextureFormatCount; ++i)
         caps.textureFormatSupported[i] = IsMetalTextureFormatSupported(i, f1);
+    // The device answers for every format alike.
+    uint32_t sampleMask = 0;
+    for (uint32_t samples : { 2u, 4u, 8u })
+        if (device->SupportsTextureSampleCount(samples))
+            sampleMask |= 1u << samples;
+    for (auto& table : caps.renderTextureSampleMask)
+        for (uint32_t& mask : table)
+            mask = sampleMask;
+    for (uint32_t& mask : caps.depthSampleMask)
+        mask = sampleMask;
 }
 } // namespace gfxdevicemetal_detail
 

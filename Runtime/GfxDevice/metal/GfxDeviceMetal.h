@@ -242,6 +242,9 @@ public:
     // Draws slice/level of source into the destination's slice/level, converting formats.
     void FinalBlitTexture(mtl::Texture* source, int srcSlice, int srcLevel, int dstSlice, int dstLevel);
     void DeleteTexture(TextureID texture) override;
+    // Registers under the ID the process's one 4 x 4 RGBA8 placeholder texture (made on first
+    // use), sampled with filter 1, wrap 1, anisotropy 1 and no flags.
+    void CreatePlaceholderTexture(TextureID id);
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,

@@ -58,6 +58,12 @@ TEST(GfxDeviceMetal, TheFeatureSetsDecideTargetsAndTextureFormats)
             EXPECT_TRUE(caps.textureFormatSupported[supported]) << supported;
         for (int unsupported : { 0, 10, 11, 12, 23, 24, 27, 34, 40, 60, 61 })
             EXPECT_FALSE(caps.textureFormatSupported[unsupported]) << unsupported;
+        // The in-memory device takes 1, 2 and 4 samples: bits 2 and 4, on every format entry.
+        for (const auto& table : caps.renderTextureSampleMask)
+            for (uint32_t mask : table)
+                EXPECT_EQ(mask, 0x14u);
+        for (uint32_t mask : caps.depthSampleMask)
+            EXPECT_EQ(mask, 0x14u);
     }
 }
 

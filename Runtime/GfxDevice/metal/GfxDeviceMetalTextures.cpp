@@ -211,3 +211,29 @@ void GfxDeviceMetal::UploadTextureCubeArray(TextureID texture, const uint8_t* da
     UploadTexture(texture, kTexDimCubeArray, format, data, faceDataSize * 6 * static_cast<size_t>(std::max(0, cubeCount)), width, width, cubeCount,
                   mipCount, colorSpace);
 }
+
+void GfxDeviceMetal::CreatePlaceholderTexture(TextureID id)
+{
+    // Made once for the process and kept: every ID that stands in for a texture not made yet
+    // shares it, each registration holding its own reference.
+    static mtl::Texture* const placeholder = [this] {
+        mtl::TextureDescriptor* desc = static_cast<mtl::TextureDescriptor*>(mtl::ClassNamed("MTLTextureDescriptor")->New());
+        desc->textureType = mtl::TextureType2D;
+        desc->pixelFormat = mtl::PixelFormatRGBA8Unorm;
+        desc->width = 4;
+        desc->height = 4;
+        mtl::Texture* texture = m_Device->NewTextureWithDescriptor(*desc);
+        desc->Release();
+        return texture;
+    }();
+    if (placeholder == nullptr)
+        return;
+    RegisterTexture(id, placeholder);
+    if (TextureMetal* record = TextureRecord(id))
+    {
+        record->samplerKey[4] = 1; // filter
+        record->samplerKey[5] = 1; // wrap
+        record->samplerKey[6] = 1; // anisotropy
+        record->samplerKey[7] = 0;
+    }
+}

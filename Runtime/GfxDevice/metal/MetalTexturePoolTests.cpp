@@ -102,3 +102,27 @@ TEST(MetalTexturePool, TheDeviceTakesItsRecordsFromThePoolAndGivesThemBack)
     if (ownsMap)
         DestroyTextureIdMap();
 }
+
+TEST(GfxDeviceMetalTextures, PlaceholderIDsShareOneSmallTexture)
+{
+    mtl::AutoreleasePool pool;
+    metaltesting::MetalDeviceScope device;
+    const TextureID first = CreateTextureIDGlobal(), second = CreateTextureIDGlobal();
+    device->CreatePlaceholderTexture(first);
+    device->CreatePlaceholderTexture(second);
+    TextureMetal* a = QueryTextureRecordAs<TextureMetal>(first);
+    TextureMetal* b = QueryTextureRecordAs<TextureMetal>(second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a->texture, nullptr);
+    EXPECT_EQ(a->texture, b->texture);
+    EXPECT_EQ(a->texture->Width(), 4u);
+    EXPECT_EQ(a->texture->GetPixelFormat(), mtl::PixelFormatRGBA8Unorm);
+    const uint8_t sampler[8] = { 0, 0, 0, 0, 1, 1, 1, 0 };
+    EXPECT_EQ(std::memcmp(a->samplerKey, sampler, 8), 0);
+    // Deleting one ID leaves the other's texture in place.
+    device->DeleteTexture(first);
+    EXPECT_EQ(QueryTextureRecord(first), nullptr);
+    EXPECT_EQ(QueryTextureRecordAs<TextureMetal>(second)->texture->Width(), 4u);
+    device->DeleteTexture(second);
+}
