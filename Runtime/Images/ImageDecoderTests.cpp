@@ -61,13 +61,13 @@ TEST(MemorySourceRead, DeliversWhatRemainsAndAdvances)
 
 TEST(PngDecoder, ColourTypesToEachOutputLayout)
 {
-    PngSpec grey;
+    PngImageDesc grey;
     grey.colorType = PNG_COLOR_TYPE_GRAY;
     grey.width = 2;
     grey.height = 1;
     grey.rows = { 10, 200 };
 
-    PngSpec palette;
+    PngImageDesc palette;
     palette.colorType = PNG_COLOR_TYPE_PALETTE;
     palette.width = 2;
     palette.height = 1;
@@ -75,13 +75,13 @@ TEST(PngDecoder, ColourTypesToEachOutputLayout)
     palette.transparency = { 0, 77 };
     palette.rows = { 0, 1 };
 
-    PngSpec deep;
+    PngImageDesc deep;
     deep.bitDepth = 16;
     deep.width = 1;
     deep.height = 1;
     deep.rows = { 0x00, 0x12, 0x00, 0x34, 0x00, 0x56, 0x00, 0x78 }; // little-endian 16-bit R, G, B, A
 
-    PngSpec rgb;
+    PngImageDesc rgb;
     rgb.colorType = PNG_COLOR_TYPE_RGB;
     rgb.width = 1;
     rgb.height = 1;
@@ -90,7 +90,7 @@ TEST(PngDecoder, ColourTypesToEachOutputLayout)
     struct Case
     {
         const char* name;
-        PngSpec spec;
+        PngImageDesc desc;
         int format;
         std::vector<uint8_t> expected;
     };
@@ -105,7 +105,7 @@ TEST(PngDecoder, ColourTypesToEachOutputLayout)
     {
         SCOPED_TRACE(c.name);
         PngDecoder decoder;
-        EXPECT_EQ(c.expected, DecodeAll(MakePng(c.spec), c.format, 4, false, decoder));
+        EXPECT_EQ(c.expected, DecodeAll(MakePng(c.desc), c.format, 4, false, decoder));
     }
 }
 
@@ -123,15 +123,15 @@ TEST(PngDecoder, FlipPutsTheFirstFileRowLast)
 
 TEST(PngDecoder, InterlacedImageDecodesWhole)
 {
-    PngSpec spec;
-    spec.colorType = PNG_COLOR_TYPE_GRAY;
-    spec.width = 9;
-    spec.height = 9;
-    spec.interlaced = true;
+    PngImageDesc desc;
+    desc.colorType = PNG_COLOR_TYPE_GRAY;
+    desc.width = 9;
+    desc.height = 9;
+    desc.interlaced = true;
     for (int i = 0; i < 81; ++i)
-        spec.rows.push_back(uint8_t(i));
+        desc.rows.push_back(uint8_t(i));
     PngDecoder decoder;
-    const std::vector<uint8_t> pixels = DecodeAll(MakePng(spec), 4, 4, false, decoder);
+    const std::vector<uint8_t> pixels = DecodeAll(MakePng(desc), 4, 4, false, decoder);
     ASSERT_EQ(81u * 4u, pixels.size());
     for (int i = 0; i < 81; ++i)
         ASSERT_EQ(i, pixels[size_t(i) * 4]) << i;

@@ -14,7 +14,7 @@
 
 namespace imagetest
 {
-struct PngSpec
+struct PngImageDesc
 {
     int width = 2;
     int height = 2;
@@ -34,7 +34,7 @@ inline void PngAppend(png_structp png, png_bytep data, size_t count)
 }
 inline void PngFlush(png_structp) {}
 
-inline std::vector<uint8_t> MakePng(const PngSpec& spec)
+inline std::vector<uint8_t> MakePng(const PngImageDesc& desc)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -45,19 +45,19 @@ inline std::vector<uint8_t> MakePng(const PngSpec& spec)
         return {};
     }
     png_set_write_fn(png, &out, &PngAppend, &PngFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()), nullptr);
+    png_set_IHDR(png, info, desc.width, desc.height, desc.bitDepth, desc.colorType,
+                 desc.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!desc.palette.empty())
+        png_set_PLTE(png, info, desc.palette.data(), int(desc.palette.size()));
+    if (!desc.transparency.empty())
+        png_set_tRNS(png, info, desc.transparency.data(), int(desc.transparency.size()), nullptr);
     png_write_info(png, info);
-    if (spec.bitDepth == 16)
+    if (desc.bitDepth == 16)
         png_set_swap(png); // rows are given little-endian
-    const size_t rowBytes = spec.rows.size() / size_t(spec.height);
+    const size_t rowBytes = desc.rows.size() / size_t(desc.height);
     std::vector<png_bytep> rows;
-    for (int y = 0; y < spec.height; ++y)
-        rows.push_back(const_cast<png_bytep>(spec.rows.data() + rowBytes * size_t(y)));
+    for (int y = 0; y < desc.height; ++y)
+        rows.push_back(const_cast<png_bytep>(desc.rows.data() + rowBytes * size_t(y)));
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -103,8 +103,8 @@ inline std::vector<uint8_t> MakeJpeg(int width, int height, uint8_t r, uint8_t g
 // A 2 x 2 RGBA PNG: top row red, green; bottom row blue, half-transparent white.
 inline std::vector<uint8_t> MakeQuadPng()
 {
-    PngSpec spec;
-    spec.rows = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128 };
-    return MakePng(spec);
+    PngImageDesc desc;
+    desc.rows = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128 };
+    return MakePng(desc);
 }
 } // namespace imagetest
