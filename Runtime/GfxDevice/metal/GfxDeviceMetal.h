@@ -415,7 +415,6 @@ private:
     std::map<std::string, mtl::DepthStencilState*> m_DepthStencilCache;
     std::map<std::string, mtl::SamplerState*> m_SamplerCache;
     bool m_RasterDirty = true, m_DepthStencilDirty = true, m_RebindTextures = true;
-    int m_ForceBufferRebind = 1;
 
     RectInt m_Viewport, m_Scissor, m_PendingViewport, m_PendingScissor;
     bool m_ScissorEnabled = false;
