@@ -239,12 +239,24 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
 void GfxDeviceGLES::UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
                                           TextureFormat format, TextureColorSpace colorSpace)
 {
+    using namespace gfxdeviceglessurfaces_detail;
     TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(texture);
-    if (r == nullptr || r->texture == 0)
+    if (r == nullptr || r->texture == 0 || data == nullptr || width <= 0 || height <= 0)
         return;
-    const int index = m_GL.FormatIndexOf(format, colorSpace == kTexColorSpaceSRGB);
+    // The rectangle's bytes must all be in the data: GL reads them whatever size it is told.
+    const size_t bytes = static_cast<size_t>(GetTextureSize(width, height, format));
+    if (bytes == 0 || size < bytes)
+        return;
+    // Stored in the format the whole upload chose: converted or decoded the same way.
+    const UploadFormats f = ChooseUploadFormat(format, GetGraphicsCapabilities(), m_WarnedCompressedFormats);
+    const int index = m_GL.FormatIndexOf(f.upload, colorSpace == kTexColorSpaceSRGB);
+    if (index == 0)
+        return;
     SetTexture(r->texture, r->target, 0, 4);
-    m_GL.UploadTextureSubImage(r->texture, r->target, index, mip, x, y, 0, width, height, 1, static_cast<int>(size), data);
+    std::vector<uint8_t> scratch;
+    size_t uploadBytes = 0;
+    const uint8_t* pixels = PrepareUploadLevel(f, width, height, 1, data, bytes, scratch, &uploadBytes);
+    m_GL.UploadTextureSubImage(r->texture, r->target, index, mip, x, y, 0, width, height, 1, static_cast<int>(uploadBytes), pixels);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, size_t size, int width, TextureFormat format,

@@ -1548,6 +1548,58 @@ TEST_P(GfxDeviceGLESResourcesTest, AnAlphaTextureReadsItsAlphaFromTheRedChannelI
     }
 }
 
+TEST_P(GfxDeviceGLESResourcesTest, ARegionUploadIsStoredLikeItsTexture)
+{
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    // Pure red, rows 0-1, and pure blue, rows 2-3, as one DXT1 block (see the decoding test).
+    const uint8_t redOverBlue[8] = { 0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x55, 0x55 };
+    const uint8_t blueARGB[4] = { 255, 0, 0, 255 }, greenRGBA[4] = { 0, 255, 0, 255 };
+    struct Case
+    {
+        const char* what;
+        int format;
+        bool decoded; // the GPU lacks the format
+        const uint8_t* region;
+        size_t size;
+        int regionSide; // a square region at (4, 4) of an 8x8 texture
+        bool writes;
+        uint8_t expected[4]; // texel (4, 4) afterwards
+    };
+    const Case cases[] = {
+        { "ARGB32, stored as RGBA32", 5, false, blueARGB, 4, 1, true, { 0, 0, 255, 255 } },
+        { "DXT1 the GPU lacks, stored decoded", 10, true, redOverBlue, 8, 4, true, { 255, 0, 0, 255 } },
+        { "data shorter than the rectangle: nothing written", 4, false, greenRGBA, 3, 1, false, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GraphicsCapabilities& caps = GetGraphicsCapabilities();
+        const bool saved = caps.textureFormatSupported[c.format];
+        if (c.decoded)
+            caps.textureFormatSupported[c.format] = false;
+        const TextureID texture = m_Device->CreateTextureID();
+        std::vector<uint8_t> before, after;
+        {
+            ConsoleCapture console; // the decoding warning
+            std::vector<uint8_t> zeros(static_cast<size_t>(GetTextureSize(8, 8, c.format)), 0);
+            m_Device->UploadTexture2D(texture, kTexDim2D, zeros.data(), zeros.size(), 8, 8, c.format, 1, 0, 0, kTexColorSpaceLinear);
+            const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
+            ASSERT_NE(record, nullptr);
+            before = ReadTextureImage(*record, 0, 8, 8);
+            m_Device->UploadTextureRegion2D(texture, c.region, c.size, 0, 4, 4, c.regionSide, c.regionSide, c.format, kTexColorSpaceLinear);
+            after = ReadTextureImage(*record, 0, 8, 8);
+        }
+        caps.textureFormatSupported[c.format] = saved;
+        EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        ASSERT_EQ(after.size(), 8u * 8 * 4);
+        ASSERT_EQ(before.size(), after.size());
+        const size_t inside = (4 * 8 + 4) * 4, outside = (3 * 8 + 3) * 4;
+        EXPECT_EQ(std::memcmp(&after[inside], c.writes ? c.expected : &before[inside], 4), 0);
+        EXPECT_EQ(std::memcmp(&after[outside], &before[outside], 4), 0) << "outside the region";
+        m_Device->DeleteTexture(texture);
+    }
+}
+
 TEST_P(GfxDeviceGLESResourcesTest, AnIncompleteFramebufferReportNamesEachAttachment)
 {
     GLInterfaceGLES& gl = m_Device->GetGL();
