@@ -165,6 +165,12 @@ struct WebViewEventSource : uikit::InputSource
     bool Poll() override { return webview::DeliverWebViewEvents() > 0; }
 };
 
+// The social platform's completions run from its main queue, once a turn of the run loop.
+struct GameKitMainQueueSource : uikit::InputSource
+{
+    bool Poll() override { return gamekit::RunMainQueue(); }
+};
+
 bool DeferSystemGestures(int edgeBit)
 {
     switch (edgeBit)
@@ -204,25 +210,26 @@ void InstallSensorHooks()
     SetSensorEngineHooks(std::move(sensors));
 }
 
-// The platform's sign-in screen as one of the shell's view controllers: presented on the
-// application's root view controller, with its view over the root's, until the screen
-// dismisses itself (the player signed in or cancelled). Nothing is drawn on it here.
+// A screen of the social platform (the sign-in screen, the achievements and leaderboard
+// screens) as one of the shell's view controllers: presented on the application's root view
+// controller, with its view over the root's, until the screen is dismissed. Nothing is drawn
+// on it here.
 class GameKitScreenViewController : public uikit::ViewController
 {
 public:
-    explicit GameKitScreenViewController(std::shared_ptr<gamekit::AuthenticationViewController> screen) : m_Screen(std::move(screen))
+    explicit GameKitScreenViewController(std::shared_ptr<gamekit::ViewController> screen) : m_Screen(std::move(screen))
     {
         SetView(&m_View);
     }
     ~GameKitScreenViewController() override { m_View.RemoveFromSuperview(); }
 
 private:
-    std::shared_ptr<gamekit::AuthenticationViewController> m_Screen;
+    std::shared_ptr<gamekit::ViewController> m_Screen;
     uikit::ResponderView m_View;
 };
 std::unique_ptr<GameKitScreenViewController> s_GameKitScreen;
 
-void PresentGameKitScreen(const std::shared_ptr<gamekit::AuthenticationViewController>& screen)
+void PresentGameKitScreen(const std::shared_ptr<gamekit::ViewController>& screen)
 {
     uikit::ViewController* root = RootViewControllerOfApp();
     auto controller = std::make_unique<GameKitScreenViewController>(screen);
@@ -350,13 +357,11 @@ void InstallEngineShellCalls()
     device.processorCount = [] { return static_cast<int32_t>(DeviceProcessorCount()); };
     device.deviceGeneration = [] { return static_cast<int32_t>(DeviceGeneration()); };
     SetShellDeviceServices(device);
+    // Adding a source twice keeps one.
     static WebViewEventSource s_WebViewEvents;
-    static bool s_WebViewEventsAdded = false;
-    if (!s_WebViewEventsAdded)
-    {
-        uikit::RunLoop::Main().AddInputSource(&s_WebViewEvents);
-        s_WebViewEventsAdded = true;
-    }
+    uikit::RunLoop::Main().AddInputSource(&s_WebViewEvents);
+    static GameKitMainQueueSource s_GameKitMainQueue;
+    uikit::RunLoop::Main().AddInputSource(&s_GameKitMainQueue);
     TouchInputServices input = GetTouchInputServices();
     input.joystickCount = &GetJoystickCount;
     input.joystickName = &GetJoystickName;

@@ -6,6 +6,7 @@
 #include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Platform/UIKit/NotificationCenter.h"
+#include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Window.h"
 #include "Platform/UserNotifications/UserNotifications.h"
 #include "Runtime/Platform/iOS/LocalNotifications.h"
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engineshellcallstests
@@ -164,9 +167,10 @@ struct ControllerWithRoot : OrvexAppController
     uikit::ResponderView rootView{ uikit::Rect{ 0, 0, 320, 480 } };
 };
 
-// The platform's sign-in screen is presented on the root view controller, its view over the
-// root's, while the player loses focus; signing in on it dismisses it before the focus comes back.
-TEST(EngineShellCalls, TheSignInScreenIsPresentedOnTheRootViewControllerUntilThePlayerAnswers)
+// The platform's screens are presented on the root view controller, their views over the
+// root's, while the player loses focus; signing in on the sign-in screen (or being done with the
+// achievements screen) dismisses it before the focus comes back.
+TEST(EngineShellCalls, ThePlatformScreensArePresentedOnTheRootViewControllerUntilThePlayerAnswers)
 {
     EngineCallsScope scope;
     gamekit::ResetStandIn();
@@ -205,8 +209,26 @@ TEST(EngineShellCalls, TheSignInScreenIsPresentedOnTheRootViewControllerUntilThe
     EXPECT_TRUE(screen->IsDismissed());
     EXPECT_TRUE(gamekit::LocalPlayerIsAuthenticated());
     EXPECT_EQ(s_Order, (std::vector<std::string>{ "OnApplicationFocus false (screen up)", "OnApplicationFocus true (screen gone)" }));
-    gamekit::WaitUntilIdle(); // the photo load comes before the result
+    // The run loop's turns run the platform's completions: the photo load, then the result.
+    for (int turn = 0; turn < 5000 && GameCenterQueuedCallbackCount() == 0; ++turn)
+    {
+        uikit::RunLoop::Main().RunOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(GameCenterQueuedCallbackCount(), 1u);
+
+    // The achievements screen goes up the same way, until the player is done with it.
+    s_Order.clear();
+    GameCenterShowAchievementsUI();
+    presented = controller->root.PresentedViewController();
+    ASSERT_NE(presented, nullptr);
+    ASSERT_EQ(controller->rootView.Subviews().size(), 1u);
+    EXPECT_EQ(controller->rootView.Subviews()[0], presented->GetView());
+    ASSERT_NE(GetGameCenterScreen(), nullptr);
+    GetGameCenterScreen()->Done();
+    EXPECT_EQ(controller->root.PresentedViewController(), nullptr);
+    EXPECT_TRUE(controller->rootView.Subviews().empty());
+    EXPECT_EQ(s_Order, (std::vector<std::string>{ "OnApplicationFocus false (screen up)", "OnApplicationFocus true (screen gone)" }));
 
     SetAppController(nullptr);
     controller.reset();

@@ -31,6 +31,7 @@ struct State
     std::vector<Score> scores;
     Error nextFailure;
     std::map<std::string, Photo> photos;
+    std::map<std::string, Photo> achievementImages;
     bool authenticateHandlerCall = true;
     bool signInNeedsScreen = false;
     AuthenticateHandler authenticateHandler;
@@ -107,12 +108,64 @@ Worker& GetWorker()
     return worker;
 }
 
+// Completions the worker hands to the main thread.
+struct MainQueue
+{
+    std::mutex mutex;
+    std::deque<std::function<void()>> blocks;
+};
+
+MainQueue& GetMainQueue()
+{
+    static MainQueue queue;
+    return queue;
+}
+
+void PostToMain(std::function<void()> block)
+{
+    MainQueue& q = GetMainQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.blocks.push_back(std::move(block));
+}
+
 // Takes the one-shot failure, under the state's lock.
 Error TakeFailure(State& s)
 {
     Error e = s.nextFailure;
     s.nextFailure.reset();
     return e;
+}
+
+// Every request's shape: on the worker, under the state's lock, the one-shot failure is taken
+// and `fill` makes the result (only without a failure, unless asked to run anyway; it may set
+// an error of its own); the completion then gets both on the main thread.
+template<class Result, class Fill, class Completion>
+void Answer(Fill fill, Completion completion, bool fillOnFailure = false)
+{
+    GetWorker().Post([fill = std::move(fill), completion = std::move(completion), fillOnFailure]() mutable {
+        auto result = std::make_shared<Result>();
+        auto error = std::make_shared<Error>();
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            *error = TakeFailure(s);
+            if (!*error || fillOnFailure)
+                fill(s, *result, *error);
+        }
+        PostToMain([completion = std::move(completion), result, error] { completion(*result, *error); });
+    });
+}
+
+// Requests that answer with an error only.
+struct NoResult
+{
+};
+
+template<class Fill>
+void AnswerError(Fill fill, std::function<void(const Error&)> completion)
+{
+    Answer<NoResult>([fill = std::move(fill)](State& s, NoResult&, Error& error) { fill(s, error); },
+                     [completion = std::move(completion)](const NoResult&, const Error& error) { completion(error); });
 }
 
 // Fields are tab-separated; identifiers with tabs or line breaks are not stored.
@@ -280,14 +333,32 @@ void ResetStandIn()
     s.scores.clear();
     s.nextFailure.reset();
     s.photos.clear();
+    s.achievementImages.clear();
     s.authenticateHandlerCall = true;
     s.signInNeedsScreen = false;
     s.authenticateHandler = nullptr;
 }
 
+bool RunMainQueue()
+{
+    std::deque<std::function<void()>> blocks;
+    {
+        MainQueue& q = GetMainQueue();
+        std::lock_guard<std::mutex> lock(q.mutex);
+        blocks.swap(q.blocks);
+    }
+    for (std::function<void()>& block : blocks)
+        block();
+    return !blocks.empty();
+}
+
 void WaitUntilIdle()
 {
-    GetWorker().WaitUntilIdle();
+    // A completion may make a new request: both sides are empty only when the main queue is
+    // found empty right after the worker went idle.
+    do
+        GetWorker().WaitUntilIdle();
+    while (RunMainQueue());
 }
 
 bool LocalPlayerIsAuthenticated()
@@ -304,14 +375,12 @@ Player LocalPlayer()
 
 namespace gamekit_detail
 {
-// Signs the device's player in, under the state's lock: the error when it fails.
-Error SignInLocked(State& s)
+// Signs the device's player in, under the state's lock, after the failure (if any) was taken.
+void SignInLocked(State& s, Error& error)
 {
-    Error error = TakeFailure(s);
     if (!error && s.localPlayer.playerID.empty())
         error = std::string("No player is signed in on this device");
     s.authenticated = !error;
-    return error;
 }
 
 AuthenticateHandler InstalledHandler()
@@ -319,14 +388,29 @@ AuthenticateHandler InstalledHandler()
     std::lock_guard<std::mutex> lock(GetState().mutex);
     return GetState().authenticateHandler;
 }
+
+// The sign-in on the worker; the handler hears how it ended on the main thread.
+void SignInOnWorker(std::function<void(const Error&)> handler)
+{
+    AnswerError([](State& s, Error& error) { SignInLocked(s, error); }, std::move(handler));
+}
 } // namespace gamekit_detail
 
 const char* const kCanceledErrorDescription = "The requested operation has been canceled.";
 
-void AuthenticationViewController::MarkPresented(std::function<void()> onDismiss)
+void ViewController::MarkPresented(std::function<void()> onDismiss)
 {
     m_Presented = true;
     m_OnDismiss = std::move(onDismiss);
+}
+
+void ViewController::Dismiss()
+{
+    if (m_Dismissed)
+        return;
+    m_Dismissed = true;
+    if (std::function<void()> onDismiss = std::move(m_OnDismiss))
+        onDismiss();
 }
 
 void AuthenticationViewController::Finish(const Error& error)
@@ -335,9 +419,7 @@ void AuthenticationViewController::Finish(const Error& error)
         return;
     m_Finished = true;
     // The screen goes first, then the handler hears how signing in ended.
-    m_Dismissed = true;
-    if (std::function<void()> onDismiss = std::move(m_OnDismiss))
-        onDismiss();
+    Dismiss();
     if (AuthenticateHandler handler = InstalledHandler())
         handler(nullptr, error);
 }
@@ -350,7 +432,8 @@ void AuthenticationViewController::SignIn()
     {
         State& s = GetState();
         std::lock_guard<std::mutex> lock(s.mutex);
-        error = SignInLocked(s);
+        error = TakeFailure(s);
+        SignInLocked(s, error);
     }
     Finish(error);
 }
@@ -360,6 +443,13 @@ void AuthenticationViewController::Cancel()
     if (m_Finished)
         return;
     Finish(std::string(kCanceledErrorDescription));
+}
+
+void GameCenterViewController::Done()
+{
+    // The delegate may let go of this screen: keep the call's own copy.
+    if (Delegate didFinish = m_Delegate)
+        didFinish(*this);
 }
 
 void SetAuthenticateHandler(AuthenticateHandler handler)
@@ -378,15 +468,12 @@ void SetAuthenticateHandler(AuthenticateHandler handler)
         handler(std::make_shared<AuthenticationViewController>(), Error());
         return;
     }
-    GetWorker().Post([handler] {
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = SignInLocked(s);
-        }
-        handler(nullptr, error);
-    });
+    SignInOnWorker([handler](const Error& error) { handler(nullptr, error); });
+}
+
+void Authenticate(std::function<void(const Error&)> handler)
+{
+    SignInOnWorker(std::move(handler));
 }
 
 void SetPlayerPhoto(const std::string& playerID, const Photo& photo)
@@ -398,23 +485,41 @@ void SetPlayerPhoto(const std::string& playerID, const Photo& photo)
         GetState().photos[playerID] = photo;
 }
 
+void SetAchievementImage(const std::string& identifier, const Photo& image)
+{
+    std::lock_guard<std::mutex> lock(GetState().mutex);
+    if (image.png.empty())
+        GetState().achievementImages.erase(identifier);
+    else
+        GetState().achievementImages[identifier] = image;
+}
+
+namespace gamekit_detail
+{
+// A photo or image load: what is there comes even with a failure; nothing there is an error.
+void LoadImageOf(std::map<std::string, Photo> State::*images, const std::string& key, const char* missing,
+                 std::function<void(const std::optional<Photo>&, const Error&)> completion)
+{
+    Answer<std::optional<Photo>>(
+        [images, key, missing](State& s, std::optional<Photo>& image, Error& error) {
+            auto found = (s.*images).find(key);
+            if (found != (s.*images).end())
+                image = found->second;
+            else if (!error)
+                error = std::string(missing);
+        },
+        std::move(completion), true);
+}
+} // namespace gamekit_detail
+
 void LoadPhoto(const std::string& playerID, int32_t, std::function<void(const std::optional<Photo>&, const Error&)> completion)
 {
-    GetWorker().Post([playerID, completion = std::move(completion)] {
-        std::optional<Photo> photo;
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = TakeFailure(s);
-            auto found = s.photos.find(playerID);
-            if (found != s.photos.end())
-                photo = found->second;
-            else if (!error)
-                error = std::string("The player has no photo");
-        }
-        completion(photo, error);
-    });
+    LoadImageOf(&State::photos, playerID, "The player has no photo", std::move(completion));
+}
+
+void LoadAchievementImage(const std::string& identifier, std::function<void(const std::optional<Photo>&, const Error&)> completion)
+{
+    LoadImageOf(&State::achievementImages, identifier, "The achievement has no image", std::move(completion));
 }
 
 void SetAuthenticateHandlerAvailable(bool available)
@@ -435,181 +540,112 @@ void SetSignInNeedsScreen(bool needs)
     GetState().signInNeedsScreen = needs;
 }
 
-void Authenticate(std::function<void(const Error&)> handler)
-{
-    GetWorker().Post([handler = std::move(handler)] {
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = SignInLocked(s);
-        }
-        handler(error);
-    });
-}
-
 void LoadFriendPlayers(std::function<void(const std::vector<Player>&, const Error&)> completion)
 {
-    GetWorker().Post([completion = std::move(completion)] {
-        std::vector<Player> friends;
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = TakeFailure(s);
-            if (!error)
-                friends = s.friends;
-        }
-        for (Player& p : friends)
-            p.isFriend = true;
-        completion(friends, error);
-    });
+    Answer<std::vector<Player>>(
+        [](State& s, std::vector<Player>& friends, Error&) {
+            friends = s.friends;
+            for (Player& p : friends)
+                p.isFriend = true;
+        },
+        std::move(completion));
 }
 
 void LoadFriendIDs(std::function<void(const std::vector<std::string>&, const Error&)> completion)
 {
-    GetWorker().Post([completion = std::move(completion)] {
-        std::vector<std::string> ids;
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = TakeFailure(s);
-            if (!error)
-                for (const Player& p : s.friends)
-                    ids.push_back(p.playerID);
-        }
-        completion(ids, error);
-    });
+    Answer<std::vector<std::string>>(
+        [](State& s, std::vector<std::string>& ids, Error&) {
+            for (const Player& p : s.friends)
+                ids.push_back(p.playerID);
+        },
+        std::move(completion));
 }
 
 void LoadPlayers(const std::vector<std::string>& ids, std::function<void(const std::vector<Player>&, const Error&)> completion)
 {
-    GetWorker().Post([ids, completion = std::move(completion)] {
-        std::vector<Player> found;
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = TakeFailure(s);
-            if (!error)
-                for (const std::string& id : ids)
+    Answer<std::vector<Player>>(
+        [ids](State& s, std::vector<Player>& found, Error&) {
+            for (const std::string& id : ids)
+            {
+                auto match = [&](const Player& p) { return p.playerID == id; };
+                auto f = std::find_if(s.friends.begin(), s.friends.end(), match);
+                auto k = std::find_if(s.known.begin(), s.known.end(), match);
+                if (f != s.friends.end())
                 {
-                    auto match = [&](const Player& p) { return p.playerID == id; };
-                    auto f = std::find_if(s.friends.begin(), s.friends.end(), match);
-                    auto k = std::find_if(s.known.begin(), s.known.end(), match);
-                    if (f != s.friends.end())
-                    {
-                        found.push_back(*f);
-                        found.back().isFriend = true;
-                    }
-                    else if (k != s.known.end())
-                        found.push_back(*k);
+                    found.push_back(*f);
+                    found.back().isFriend = true;
                 }
-        }
-        completion(found, error);
-    });
+                else if (k != s.known.end())
+                    found.push_back(*k);
+            }
+        },
+        std::move(completion));
 }
 
 void LoadAchievements(std::function<void(const std::vector<Achievement>&, const Error&)> completion)
 {
-    GetWorker().Post([completion = std::move(completion)] {
-        std::vector<Achievement> list;
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = TakeFailure(s);
-            if (!error)
-                for (const auto& entry : s.achievements)
-                    list.push_back(entry.second);
-        }
-        completion(list, error);
-    });
+    Answer<std::vector<Achievement>>(
+        [](State& s, std::vector<Achievement>& list, Error&) {
+            for (const auto& entry : s.achievements)
+                list.push_back(entry.second);
+        },
+        std::move(completion));
 }
 
 void LoadAchievementDescriptions(std::function<void(const std::vector<AchievementDescription>&, const Error&)> completion)
 {
-    GetWorker().Post([completion = std::move(completion)] {
-        std::vector<AchievementDescription> list;
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = TakeFailure(s);
-            if (!error)
-                list = s.descriptions;
-        }
-        completion(list, error);
-    });
+    Answer<std::vector<AchievementDescription>>(
+        [](State& s, std::vector<AchievementDescription>& list, Error&) { list = s.descriptions; }, std::move(completion));
 }
 
 void ReportAchievements(const std::vector<Achievement>& achievements, std::function<void(const Error&)> completion)
 {
-    GetWorker().Post([achievements, completion = std::move(completion)] {
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = TakeFailure(s);
-            if (!error && !s.authenticated)
-                error = std::string("The local player is not signed in");
-            if (!error)
+    AnswerError(
+        [achievements](State& s, Error& error) {
+            if (!s.authenticated)
             {
-                for (Achievement a : achievements)
-                {
-                    a.percentComplete = std::clamp(a.percentComplete, 0.0, 100.0);
-                    a.lastReportedDate = Now();
-                    s.achievements[a.identifier] = a;
-                }
-                Save(s);
+                error = std::string("The local player is not signed in");
+                return;
             }
-        }
-        completion(error);
-    });
+            for (Achievement a : achievements)
+            {
+                a.percentComplete = std::clamp(a.percentComplete, 0.0, 100.0);
+                a.lastReportedDate = Now();
+                s.achievements[a.identifier] = a;
+            }
+            Save(s);
+        },
+        std::move(completion));
 }
 
 void ResetAchievements(std::function<void(const Error&)> completion)
 {
-    GetWorker().Post([completion = std::move(completion)] {
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = TakeFailure(s);
-            if (!error)
-            {
-                s.achievements.clear();
-                Save(s);
-            }
-        }
-        completion(error);
-    });
+    AnswerError(
+        [](State& s, Error&) {
+            s.achievements.clear();
+            Save(s);
+        },
+        std::move(completion));
 }
 
 void ReportScores(const std::vector<Score>& scores, std::function<void(const Error&)> completion)
 {
-    GetWorker().Post([scores, completion = std::move(completion)] {
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = TakeFailure(s);
-            if (!error && !s.authenticated)
-                error = std::string("The local player is not signed in");
-            if (!error)
+    AnswerError(
+        [scores](State& s, Error& error) {
+            if (!s.authenticated)
             {
-                for (Score score : scores)
-                {
-                    score.playerID = s.localPlayer.playerID;
-                    score.date = Now();
-                    s.scores.push_back(score);
-                }
-                Save(s);
+                error = std::string("The local player is not signed in");
+                return;
             }
-        }
-        completion(error);
-    });
+            for (Score score : scores)
+            {
+                score.playerID = s.localPlayer.playerID;
+                score.date = Now();
+                s.scores.push_back(score);
+            }
+            Save(s);
+        },
+        std::move(completion));
 }
 
 void LoadScores(std::shared_ptr<Leaderboard> leaderboard, std::function<void(const std::vector<Score>&, const Error&)> completion)
@@ -618,42 +654,35 @@ void LoadScores(std::shared_ptr<Leaderboard> leaderboard, std::function<void(con
         std::lock_guard<std::mutex> lock(GetState().mutex);
         leaderboard->loading = true;
     }
-    GetWorker().Post([leaderboard, completion = std::move(completion)] {
-        std::vector<Score> page;
-        Error error;
-        {
-            State& s = GetState();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            error = TakeFailure(s);
-            if (!error)
-            {
-                std::vector<Score> board;
-                for (const Score& score : s.scores)
-                    if (score.leaderboardIdentifier == leaderboard->identifier &&
-                        (leaderboard->playerIDs.empty() ||
-                         std::find(leaderboard->playerIDs.begin(), leaderboard->playerIDs.end(), score.playerID) != leaderboard->playerIDs.end()))
-                        board.push_back(score);
-                std::stable_sort(board.begin(), board.end(), [](const Score& a, const Score& b) { return a.value > b.value; });
-                leaderboard->localPlayerScore.reset();
-                for (size_t i = 0; i < board.size(); ++i)
-                {
-                    board[i].rank = int32_t(i + 1);
-                    board[i].formattedValue = std::to_string(board[i].value);
-                    if (!leaderboard->localPlayerScore && board[i].playerID == s.localPlayer.playerID && !s.localPlayer.playerID.empty())
-                        leaderboard->localPlayerScore = board[i];
-                }
-                const size_t first = size_t(std::max(leaderboard->rangeLocation, 1) - 1);
-                const size_t length = size_t(std::max(leaderboard->rangeLength, 0));
-                for (size_t i = first; i < board.size() && i < first + length; ++i)
-                    page.push_back(board[i]);
-                leaderboard->maxRange = int32_t(board.size());
-                auto title = s.titles.find(leaderboard->identifier);
-                leaderboard->title = title != s.titles.end() ? title->second : leaderboard->identifier;
-            }
+    Answer<std::vector<Score>>(
+        [leaderboard](State& s, std::vector<Score>& page, Error& error) {
             leaderboard->loading = false;
-        }
-        completion(page, error);
-    });
+            if (error)
+                return;
+            std::vector<Score> board;
+            for (const Score& score : s.scores)
+                if (score.leaderboardIdentifier == leaderboard->identifier &&
+                    (leaderboard->playerIDs.empty() ||
+                     std::find(leaderboard->playerIDs.begin(), leaderboard->playerIDs.end(), score.playerID) != leaderboard->playerIDs.end()))
+                    board.push_back(score);
+            std::stable_sort(board.begin(), board.end(), [](const Score& a, const Score& b) { return a.value > b.value; });
+            leaderboard->localPlayerScore.reset();
+            for (size_t i = 0; i < board.size(); ++i)
+            {
+                board[i].rank = int32_t(i + 1);
+                board[i].formattedValue = std::to_string(board[i].value);
+                if (!leaderboard->localPlayerScore && board[i].playerID == s.localPlayer.playerID && !s.localPlayer.playerID.empty())
+                    leaderboard->localPlayerScore = board[i];
+            }
+            const size_t first = size_t(std::max(leaderboard->rangeLocation, 1) - 1);
+            const size_t length = size_t(std::max(leaderboard->rangeLength, 0));
+            for (size_t i = first; i < board.size() && i < first + length; ++i)
+                page.push_back(board[i]);
+            leaderboard->maxRange = int32_t(board.size());
+            auto title = s.titles.find(leaderboard->identifier);
+            leaderboard->title = title != s.titles.end() ? title->second : leaderboard->identifier;
+        },
+        std::move(completion), true);
 }
 
 bool LeaderboardIsLoading(const Leaderboard& leaderboard)

@@ -1,7 +1,8 @@
 // The social platform the Game Center bridge talks to: a local player whose achievements and
-// scores live in a file. Every request answers through its completion on one worker thread,
-// in request order, as the platform's completion handlers do. Availability can be switched
-// off, which is how the bridge sees a device without the framework.
+// scores live in a file. Every request is answered on one worker thread, in request order, and
+// its completion then runs on the main thread, from the platform's main queue, which the host's
+// run loop empties once a turn (RunMainQueue). Availability can be switched off, which is how
+// the bridge sees a device without the framework.
 #pragma once
 
 #include <cstdint>
@@ -87,9 +88,12 @@ void SetAchievementDescriptions(const std::vector<AchievementDescription>& descr
 void SetLeaderboardTitle(const std::string& identifier, const std::string& title);
 // The next request of any kind fails with this description (once).
 void FailNextRequest(const std::string& description);
-// Forgets every player, achievement, score and setting, and waits for pending completions.
+// Forgets every player, achievement, score and setting, after running pending completions.
 void ResetStandIn();
-// Waits until every completion requested so far has run.
+// Main thread: runs the completions the worker has handed over so far, in order (those they
+// cause wait for the next call); true when one ran.
+bool RunMainQueue();
+// Main thread: waits for the worker and runs the completions, until nothing is pending.
 void WaitUntilIdle();
 
 // ---- The local player ------------------------------------------------------------------------
@@ -98,18 +102,30 @@ Player LocalPlayer();
 // The older sign-in: signs the local player in; the handler gets the error when it fails.
 void Authenticate(std::function<void(const Error&)> handler);
 
-// The sign-in screen: the view controller the platform hands over when the player must sign in
-// on it. The host presents it (MarkPresented, with what to do when it goes); the player's
-// choice on it (SignIn or Cancel, on the main thread) dismisses it and answers the
-// authenticate handler again, without a screen, on that thread. Nothing is drawn here.
-class AuthenticationViewController
+// A screen the platform makes or hands over. Its host presents it (MarkPresented, with what to
+// do when it goes); Dismiss takes it away once. Nothing is drawn here.
+class ViewController
 {
 public:
+    virtual ~ViewController() = default;
     bool IsPresented() const { return m_Presented && !m_Dismissed; }
     bool IsDismissed() const { return m_Dismissed; }
-    bool IsFinished() const { return m_Finished; }
-    // Presented by its host; onDismiss runs when the screen dismisses itself.
     void MarkPresented(std::function<void()> onDismiss);
+    void Dismiss();
+
+private:
+    bool m_Presented = false;
+    bool m_Dismissed = false;
+    std::function<void()> m_OnDismiss;
+};
+
+// The sign-in screen: the view controller the platform hands over when the player must sign in
+// on it. The player's choice on it (SignIn or Cancel, on the main thread) dismisses it and
+// answers the authenticate handler again, without a screen, on that thread.
+class AuthenticationViewController : public ViewController
+{
+public:
+    bool IsFinished() const { return m_Finished; }
     // Signs the device's local player in (an error when the device has none) / gives up with
     // the platform's cancel error. Either once; later calls do nothing.
     void SignIn();
@@ -117,10 +133,29 @@ public:
 
 private:
     void Finish(const Error& error);
-    bool m_Presented = false;
-    bool m_Dismissed = false;
     bool m_Finished = false;
-    std::function<void()> m_OnDismiss;
+};
+
+// The platform's own screen of leaderboards (view state 0) or achievements (1). When the player
+// is done with it (Done, main thread) its delegate hears it; the delegate dismisses it.
+class GameCenterViewController : public ViewController
+{
+public:
+    using Delegate = std::function<void(GameCenterViewController&)>;
+    void SetGameCenterDelegate(Delegate didFinish) { m_Delegate = std::move(didFinish); }
+    void SetViewState(int32_t state) { m_ViewState = state; }
+    int32_t ViewState() const { return m_ViewState; }
+    void SetLeaderboardIdentifier(const std::string& identifier) { m_LeaderboardIdentifier = identifier; }
+    const std::string& LeaderboardIdentifier() const { return m_LeaderboardIdentifier; }
+    void SetLeaderboardTimeScope(int32_t scope) { m_LeaderboardTimeScope = scope; }
+    int32_t LeaderboardTimeScope() const { return m_LeaderboardTimeScope; }
+    void Done();
+
+private:
+    Delegate m_Delegate;
+    int32_t m_ViewState = 0;
+    std::string m_LeaderboardIdentifier;
+    int32_t m_LeaderboardTimeScope = 2;
 };
 // The cancel error's localized description.
 extern const char* const kCanceledErrorDescription;
@@ -128,8 +163,7 @@ extern const char* const kCanceledErrorDescription;
 // The newer sign-in: the handler stays installed for the run and is called each time the
 // sign-in state changes: with a screen when the player must sign in on it (on the installing
 // thread, as the platform hands screens over on the main thread), without one and with the
-// error, if any, once signing in is done (on the worker, or on the thread of the screen's
-// action). Whether the local player answers it (true at start), and whether signing in needs
+// error, if any, once signing in is done (from the main queue, or in the screen's action). Whether the local player answers it (true at start), and whether signing in needs
 // the screen (false at start: the device's player is signed in without asking).
 using AuthenticateHandler = std::function<void(const std::shared_ptr<AuthenticationViewController>& screen, const Error& error)>;
 void SetAuthenticateHandler(AuthenticateHandler handler);
@@ -144,13 +178,17 @@ struct Photo
     double height = 0;
     std::vector<uint8_t> png;
 };
-// The photo the player with the ID has; an empty PNG removes it.
+// The photo the player with the ID has / the image of the achievement with the identifier; an
+// empty PNG removes it.
 void SetPlayerPhoto(const std::string& playerID, const Photo& photo);
+void SetAchievementImage(const std::string& identifier, const Photo& image);
 
-// ---- Requests (completions on the worker thread) -----------------------------------------------
+// ---- Requests (completions on the main thread) -------------------------------------------------
 // The player's photo (size 0 the small one, 1 the normal; both are the one photo here); no
 // photo and an error when the player has none.
 void LoadPhoto(const std::string& playerID, int32_t size, std::function<void(const std::optional<Photo>&, const Error&)> completion);
+// The image of an achievement's description; no image and an error when it has none.
+void LoadAchievementImage(const std::string& identifier, std::function<void(const std::optional<Photo>&, const Error&)> completion);
 void LoadFriendPlayers(std::function<void(const std::vector<Player>&, const Error&)> completion);
 // The older call: the friends' player identifiers only.
 void LoadFriendIDs(std::function<void(const std::vector<std::string>&, const Error&)> completion);

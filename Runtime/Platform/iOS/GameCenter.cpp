@@ -68,7 +68,6 @@ struct QueuedCall
 {
     const char* method = nullptr;
     std::vector<Argument> arguments;
-    void (*prepare)() = nullptr; // main-thread work done just before the call
 };
 
 struct CallbackQueue
@@ -91,15 +90,10 @@ struct State
     bool available = false;
     ScriptDomain* domain = nullptr;
     ScriptRef<ScriptObject> localUserImage;
-    // The local player's photo load, waiting for the main thread to make its image.
-    bool localPhotoArrived = false;
-    std::optional<gamekit::Photo> localPhoto;
-    gamekit::Error localPhotoError;
     bool showDefaultAchievementBanner = false;
     bool authViewPresented = false;
-    int32_t shownScreen = 0; // 0 none, 1 achievements, 2 leaderboards
     std::map<std::string, gamekit::Achievement>* progressCache = nullptr;
-    Mutex mutex; // guards the progress cache, which completions on the worker change
+    Mutex mutex; // guards the progress cache and the banner flag
 };
 
 State& GetStateRaw()
@@ -135,7 +129,7 @@ void Invoke(ScriptObject* target, const char* method, const std::vector<Argument
     ScriptClass* klass = target ? target->m_Class : GetGameCenterPlatformClass();
     if (klass == nullptr)
         return;
-    // Completions come from the platform's threads: attach for the duration of the call.
+    // A thread the script runtime does not know is attached for the duration of the call.
     ScriptThread* attached = nullptr;
     if (ScriptThreadCurrent() == nullptr && GetStateRaw().domain != nullptr)
         attached = ScriptThreadAttach(GetStateRaw().domain);
@@ -172,16 +166,16 @@ void Direct(const char* method, const std::vector<Argument>& arguments)
     Invoke(nullptr, method, arguments);
 }
 
-void Queued(const char* method, std::vector<Argument> arguments, void (*prepare)() = nullptr)
+void Queued(const char* method, std::vector<Argument> arguments)
 {
     CallbackQueue& q = Queue();
     Mutex::AutoLock lock(q.mutex);
-    q.entries.push_back(QueuedCall{ method, std::move(arguments), prepare });
+    q.entries.push_back(QueuedCall{ method, std::move(arguments) });
 }
 
 // ---- Images --------------------------------------------------------------------------------
 // Textures are engine objects uploaded through the main device: they are made on the main
-// thread only (the photo loads complete on the platform's worker).
+// thread, where the platform's completions run.
 constexpr int32_t kImageFormat = 5; // 32-bit ARGB
 constexpr int32_t kBlankImageSize = 76;
 
@@ -190,10 +184,12 @@ ScriptRef<ScriptObject> WrapTexture(Texture2D* texture)
     return ScriptRef<ScriptObject>(texture != nullptr ? GetOrCreateScriptingWrapper(texture) : nullptr);
 }
 
+// Without the texture class (a process that registered no engine classes) there is no image.
 ScriptRef<ScriptObject> MakeBlankImage()
 {
     Texture2D* texture = CreateTexture2DObject(0, kMemTexture);
-    texture->InitTexture(kBlankImageSize, kBlankImageSize, kImageFormat);
+    if (texture != nullptr)
+        texture->InitTexture(kBlankImageSize, kBlankImageSize, kImageFormat);
     return WrapTexture(texture);
 }
 
@@ -201,7 +197,7 @@ ScriptRef<ScriptObject> MakeBlankImage()
 ScriptRef<ScriptObject> MakePhotoImage(const gamekit::Photo& photo)
 {
     Texture2D* texture = CreateTexture2DObject(0, kMemTexture);
-    if (texture->InitTexture(static_cast<int32_t>(photo.width), static_cast<int32_t>(photo.height), kImageFormat))
+    if (texture != nullptr && texture->InitTexture(static_cast<int32_t>(photo.width), static_cast<int32_t>(photo.height), kImageFormat))
         LoadImageIntoTexture(*texture, photo.png.data(), photo.png.size(), false, false);
     return WrapTexture(texture);
 }
@@ -245,23 +241,48 @@ void FillScore(GcScoreData& out, const gamekit::Score& score)
     out.rank = score.rank;
 }
 
+// Counts the image loads of one request: the last one to arrive runs the request's completion.
+// Each request has its own count, so that two requests in flight at once stay apart.
+struct ImageCountdown
+{
+    size_t remaining;
+    std::function<void()> completion;
+    void Arrived()
+    {
+        if (remaining > 0 && --remaining == 0 && completion)
+            completion();
+    }
+};
+
 // ---- Players -------------------------------------------------------------------------------
-// Clears and fills the script side's list, then runs the completion. The stand-in carries no
-// photos, so each player's image stays the blank one (none without a texture type) and the
-// completion runs once every record is set; a request therefore needs no shared counter.
+// Clears and fills the script side's list, each player with a blank image, then loads each
+// player's photo: every photo that arrives replaces its player's image, and the completion
+// runs once all have arrived (at once without players).
 void ProcessUsers(const std::vector<gamekit::Player>& players, bool friends,
                   const std::function<bool(const gamekit::Player&)>& isFriend, const std::function<void()>& completion)
 {
     Direct(friends ? "ClearFriends" : "ClearUsers", { IntArg(int32_t(players.size())) });
+    if (players.empty())
+    {
+        completion();
+        return;
+    }
+    auto countdown = std::make_shared<ImageCountdown>(ImageCountdown{ players.size(), completion });
     for (size_t i = 0; i < players.size(); ++i)
     {
         GcUserProfileData record{};
         record.userName = Str(players[i].alias);
         record.userID = Str(players[i].playerID);
         record.isFriend = isFriend(players[i]) ? 1 : 0;
+        record.image = MakeBlankImage();
         Direct(friends ? "SetFriends" : "SetUser", { RecordArg(&record), IntArg(int32_t(i)) });
+        const int32_t index = int32_t(i);
+        gamekit::LoadPhoto(players[i].playerID, 0, [friends, index, countdown](const std::optional<gamekit::Photo>& photo, const gamekit::Error& error) {
+            ScriptRef<ScriptObject> image = ImageOfPhotoLoad(photo, error);
+            Direct(friends ? "SetFriendImage" : "SetUserImage", { ObjectArg(image.Get()), IntArg(index) });
+            countdown->Arrived();
+        });
     }
-    completion();
 }
 
 void LoadUserIds(const std::vector<std::string>& ids, bool friends, std::function<void()> completion)
@@ -467,17 +488,15 @@ void DeliverNextGameCenterCallback()
     gcbridge::CallbackQueue& q = gcbridge::Queue();
     gcbridge::QueuedCall entry;
     {
-        // Not held while the entry runs: platform completions queue while holding the state's
-        // lock, which the preparation and the script method take in turn; holding both in the
-        // other order here could deadlock with the platform's worker.
+        // Not held while the entry runs: a completion that queues while holding the state's lock
+        // would otherwise take the two locks in the order opposite to a script method that
+        // reaches the state while it is delivered.
         Mutex::AutoLock lock(q.mutex);
         if (q.entries.empty())
             return;
         entry = std::move(q.entries.front());
         q.entries.pop_front();
     }
-    if (entry.prepare != nullptr)
-        entry.prepare();
     gcbridge::Direct(entry.method, entry.arguments);
 }
 
@@ -490,27 +509,19 @@ size_t GameCenterQueuedCallbackCount()
 
 namespace gamecenter_detail
 {
-void (*s_Presenter)(const std::shared_ptr<gamekit::AuthenticationViewController>&) = nullptr;
+void (*s_Presenter)(const std::shared_ptr<gamekit::ViewController>&) = nullptr;
 // The sign-in screen while it is presented: kept here too, so that it lives until the player
 // answers it even when no shell holds it.
 std::shared_ptr<gamekit::AuthenticationViewController> s_SignInScreen;
 
-// Main thread: the local player's photo (or the blank image) becomes the local user image.
-void StoreLocalUserImage()
+// Puts a platform screen onto the application's root view controller, animated; without a
+// shell it counts as presented on nothing and is still the player's to answer.
+void Present(const std::shared_ptr<gamekit::ViewController>& screen)
 {
-    State& s = GetStateRaw();
-    std::optional<gamekit::Photo> photo;
-    gamekit::Error error;
-    {
-        Mutex::AutoLock lock(s.mutex);
-        if (!s.localPhotoArrived)
-            return;
-        s.localPhotoArrived = false;
-        photo = std::move(s.localPhoto);
-        error = s.localPhotoError;
-        s.localPhoto.reset();
-    }
-    s.localUserImage = ImageOfPhotoLoad(photo, error);
+    if (s_Presenter != nullptr)
+        s_Presenter(screen);
+    else
+        screen->MarkPresented(nullptr);
 }
 
 // Both sign-in forms end here. With a screen the player must sign in on it: it goes onto the
@@ -521,10 +532,7 @@ void AuthenticateHandler(const std::shared_ptr<gamekit::AuthenticationViewContro
     if (screen != nullptr)
     {
         s_SignInScreen = screen;
-        if (s_Presenter != nullptr)
-            s_Presenter(screen);
-        else
-            screen->MarkPresented(nullptr); // no shell: presented on nothing, still the player's to answer
+        Present(screen);
         st.authViewPresented = true;
         SetPlayerFocus(false);
         return;
@@ -541,18 +549,84 @@ void AuthenticateHandler(const std::shared_ptr<gamekit::AuthenticationViewContro
         Queued("AuthenticateCallbackWrapper", { IntArg(0), TextArg(error ? &*error : nullptr) });
         return;
     }
-    // Signed in: the photo first; its image is made on the main thread, just before the
-    // callback that reports the sign-in.
+    // Signed in: the photo first; the sign-in is reported once its image is made.
     gamekit::LoadPhoto(gamekit::LocalPlayer().playerID, 0, [](const std::optional<gamekit::Photo>& photo, const gamekit::Error& photoError) {
-        State& s = GetStateRaw();
-        {
-            Mutex::AutoLock lock(s.mutex);
-            s.localPhotoArrived = true;
-            s.localPhoto = photo;
-            s.localPhotoError = photoError;
-        }
-        Queued("AuthenticateCallbackWrapper", { IntArg(1), TextArg(nullptr) }, &StoreLocalUserImage);
+        GetStateRaw().localUserImage = ImageOfPhotoLoad(photo, photoError);
+        Queued("AuthenticateCallbackWrapper", { IntArg(1), TextArg(nullptr) });
     });
+}
+
+// ---- The platform's screens ----------------------------------------------------------------
+// The achievements and the leaderboard screens: at most one wrapper of each kind, living from
+// the show request until the player is done with its screen. It is the screen's delegate.
+class GameCenterScreenWrapper
+{
+public:
+    virtual ~GameCenterScreenWrapper() = default;
+    const std::shared_ptr<gamekit::GameCenterViewController>& Controller() const { return m_Controller; }
+
+protected:
+    // A new platform screen in the view state, with this wrapper as its delegate, presented
+    // on the root view controller; the player loses focus while it shows.
+    void Show(int32_t viewState, const std::string* leaderboard, int32_t timeScope)
+    {
+        m_Controller = std::make_shared<gamekit::GameCenterViewController>();
+        m_Controller->SetGameCenterDelegate([this](gamekit::GameCenterViewController& c) { GameCenterViewControllerDidFinish(c); });
+        m_Controller->SetViewState(viewState);
+        if (leaderboard != nullptr)
+        {
+            m_Controller->SetLeaderboardIdentifier(*leaderboard);
+            m_Controller->SetLeaderboardTimeScope(timeScope);
+        }
+        Present(m_Controller);
+        SetPlayerFocus(false);
+    }
+
+private:
+    // The player is done: the wrapper goes, the screen is dismissed, the focus comes back.
+    void GameCenterViewControllerDidFinish(gamekit::GameCenterViewController& controller)
+    {
+        std::shared_ptr<gamekit::GameCenterViewController> screen = m_Controller;
+        if (screen.get() != &controller)
+            return;
+        Release();
+        screen->SetGameCenterDelegate(nullptr);
+        screen->Dismiss();
+        SetPlayerFocus(true);
+    }
+    virtual void Release() = 0; // deletes this wrapper
+
+    std::shared_ptr<gamekit::GameCenterViewController> m_Controller;
+};
+
+class AchievementWrapper;
+class LeaderboardWrapper;
+std::unique_ptr<AchievementWrapper> s_AchievementWrapper;
+std::unique_ptr<LeaderboardWrapper> s_LeaderboardWrapper;
+
+class AchievementWrapper : public GameCenterScreenWrapper
+{
+public:
+    void ShowAchievementsUI() { Show(1, nullptr, 0); }
+
+private:
+    void Release() override { s_AchievementWrapper.reset(); }
+};
+
+class LeaderboardWrapper : public GameCenterScreenWrapper
+{
+public:
+    void ShowLeaderboardUI(const std::string* leaderboard, int32_t timeScope) { Show(0, leaderboard, timeScope); }
+
+private:
+    void Release() override { s_LeaderboardWrapper.reset(); }
+};
+
+// One platform screen at a time: a show request while one is up does nothing, as presenting
+// on a root view controller that already presents fails.
+bool AnyScreenShown()
+{
+    return s_AchievementWrapper != nullptr || s_LeaderboardWrapper != nullptr;
 }
 } // namespace gamecenter_detail
 
@@ -573,7 +647,8 @@ void ResetGameCenterBridge()
     s.showDefaultAchievementBanner = false;
     s.authViewPresented = false;
     gcbridge::s_SignInScreen.reset();
-    s.shownScreen = 0;
+    gcbridge::s_AchievementWrapper.reset();
+    gcbridge::s_LeaderboardWrapper.reset();
     delete s.progressCache;
     s.progressCache = nullptr;
 }
@@ -598,7 +673,7 @@ void GameCenterAuthenticate()
         gamekit::Authenticate([](const gamekit::Error& error) { gcbridge::AuthenticateHandler(nullptr, error); });
 }
 
-void SetGameCenterScreenPresenter(void (*present)(const std::shared_ptr<gamekit::AuthenticationViewController>& screen))
+void SetGameCenterScreenPresenter(void (*present)(const std::shared_ptr<gamekit::ViewController>& screen))
 {
     gcbridge::s_Presenter = present;
 }
@@ -690,6 +765,13 @@ void GameCenterLoadAchievementDescriptions(ScriptObject* callback)
             return;
         }
         gcbridge::Direct("ClearAchievementDescriptions", { gcbridge::IntArg(int32_t(list.size())) });
+        auto trigger = [held] { gcbridge::Queued("TriggerAchievementDescriptionCallback", { gcbridge::ObjectArg(held.Get()) }); };
+        if (list.empty())
+        {
+            trigger();
+            return;
+        }
+        auto countdown = std::make_shared<gcbridge::ImageCountdown>(gcbridge::ImageCountdown{ list.size(), trigger });
         for (size_t i = 0; i < list.size(); ++i)
         {
             GcAchievementDescriptionData record{};
@@ -700,9 +782,18 @@ void GameCenterLoadAchievementDescriptions(ScriptObject* callback)
             record.hidden = list[i].hidden ? 1 : 0;
             record.points = list[i].maximumPoints;
             gcbridge::Direct("SetAchievementDescription", { gcbridge::RecordArg(&record), gcbridge::IntArg(int32_t(i)) });
+            // Only an image that loaded without an error reaches the script side; every
+            // answer counts towards the set being complete.
+            const int32_t index = int32_t(i);
+            gamekit::LoadAchievementImage(list[i].identifier, [index, countdown](const std::optional<gamekit::Photo>& image, const gamekit::Error& error) {
+                if (!error && image)
+                {
+                    ScriptRef<ScriptObject> texture = gcbridge::MakePhotoImage(*image);
+                    gcbridge::Direct("SetAchievementDescriptionImage", { gcbridge::ObjectArg(texture.Get()), gcbridge::IntArg(index) });
+                }
+                countdown->Arrived();
+            });
         }
-        // The stand-in's descriptions carry no images: the set is complete here.
-        gcbridge::Queued("TriggerAchievementDescriptionCallback", { gcbridge::ObjectArg(held.Get()) });
     });
 }
 
@@ -830,34 +921,28 @@ void GameCenterLoadScores(const core::string& leaderboard, ScriptObject* callbac
 
 void GameCenterShowAchievementsUI()
 {
-    gcbridge::State& s = gcbridge::GetGameCenterState();
-    if (!s.available || s.shownScreen != 0)
+    if (!gcbridge::GetGameCenterState().available || gcbridge::AnyScreenShown())
         return;
-    s.shownScreen = 1;
-    SetPlayerFocus(false);
+    gcbridge::s_AchievementWrapper = std::make_unique<gcbridge::AchievementWrapper>();
+    gcbridge::s_AchievementWrapper->ShowAchievementsUI();
 }
 
-void GameCenterShowLeaderboardUI(const core::string*, int32_t)
+void GameCenterShowLeaderboardUI(const core::string* leaderboard, int32_t timeScope)
 {
-    gcbridge::State& s = gcbridge::GetGameCenterState();
-    if (!s.available || s.shownScreen != 0)
+    if (!gcbridge::GetGameCenterState().available || gcbridge::AnyScreenShown())
         return;
-    s.shownScreen = 2;
-    SetPlayerFocus(false);
+    const std::string identifier = leaderboard != nullptr ? std::string(leaderboard->c_str()) : std::string();
+    gcbridge::s_LeaderboardWrapper = std::make_unique<gcbridge::LeaderboardWrapper>();
+    gcbridge::s_LeaderboardWrapper->ShowLeaderboardUI(leaderboard != nullptr ? &identifier : nullptr, timeScope);
 }
 
-void GameCenterScreenDidFinish()
+std::shared_ptr<gamekit::GameCenterViewController> GetGameCenterScreen()
 {
-    gcbridge::State& s = gcbridge::GetStateRaw();
-    if (s.shownScreen == 0)
-        return;
-    s.shownScreen = 0;
-    SetPlayerFocus(true);
-}
-
-bool GameCenterScreenShown()
-{
-    return gcbridge::GetStateRaw().shownScreen != 0;
+    if (gcbridge::s_AchievementWrapper)
+        return gcbridge::s_AchievementWrapper->Controller();
+    if (gcbridge::s_LeaderboardWrapper)
+        return gcbridge::s_LeaderboardWrapper->Controller();
+    return nullptr;
 }
 
 void GameCenterLoadLeaderboardScores(GcLeaderboardRecord* record, const std::vector<core::string>& ids,

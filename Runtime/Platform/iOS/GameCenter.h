@@ -1,8 +1,9 @@
 // The engine's bridge to the social platform (Platform/GameKit): the local player's sign-in,
-// players and friends, achievements, scores, leaderboards and the platform's screens. Results
-// reach the script side by calling static methods of GameCenterPlatform by name, either at once
-// on the thread that produced them ("direct") or through a queue the player loop empties one
-// entry per frame on the main thread (DeliverNextGameCenterCallback).
+// players and friends with their photos, achievements, scores, leaderboards and the platform's
+// screens. Results reach the script side by calling static methods of GameCenterPlatform by
+// name, either at once in the platform's completion ("direct"; the platform runs completions
+// on the main thread) or through a queue the player loop empties one entry per frame on the
+// main thread (DeliverNextGameCenterCallback).
 #pragma once
 
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
@@ -15,7 +16,9 @@
 namespace gamekit
 {
 struct Leaderboard;
+class ViewController;
 class AuthenticationViewController;
+class GameCenterViewController;
 } // namespace gamekit
 
 #define GAMECENTER_NAMESPACE "OrvexEngine.SocialPlatforms.GameCenter"
@@ -87,7 +90,7 @@ void GameCenterAuthenticate();
 // The shell's presentation of a platform screen on the application's root view controller
 // (the presenter marks the screen presented and dismisses it when it goes). Without one the
 // screen counts as presented on nothing.
-void SetGameCenterScreenPresenter(void (*present)(const std::shared_ptr<gamekit::AuthenticationViewController>& screen));
+void SetGameCenterScreenPresenter(void (*present)(const std::shared_ptr<gamekit::ViewController>& screen));
 bool GameCenterSignInScreenPresented();
 // The sign-in screen waiting for the player's answer, or null.
 std::shared_ptr<gamekit::AuthenticationViewController> GetGameCenterSignInScreen();
@@ -95,7 +98,8 @@ bool GameCenterAuthenticated();
 core::string GameCenterUserName();
 core::string GameCenterUserID();
 bool GameCenterUnderage();
-ScriptRef<ScriptObject> GameCenterUserImage(); // null: there is no texture type to show it in
+// The local player's photo as a texture once signed in, else a new 76 x 76 blank one.
+ScriptRef<ScriptObject> GameCenterUserImage();
 void GameCenterLoadFriends(ScriptObject* callback);
 void GameCenterLoadUsers(const std::vector<core::string>& ids, ScriptObject* callback);
 
@@ -108,12 +112,13 @@ bool GameCenterShowDefaultAchievementBanner();
 void GameCenterReportScore(int64_t score, const core::string& leaderboard, ScriptObject* callback);
 void GameCenterLoadScores(const core::string& leaderboard, ScriptObject* callback);
 
-// The platform's screens: shown screens take the player's focus until they are dismissed.
+// The platform's screens, presented like the sign-in screen: a shown screen takes the player's
+// focus until the player is done with it (its Done), which dismisses it. One at a time.
 void GameCenterShowAchievementsUI();
+// Without a leaderboard the screen shows them all and the time scope is not applied.
 void GameCenterShowLeaderboardUI(const core::string* leaderboard, int32_t timeScope);
-// The screen's "did finish": dismisses whichever screen is shown.
-void GameCenterScreenDidFinish();
-bool GameCenterScreenShown();
+// The screen shown now, or null.
+std::shared_ptr<gamekit::GameCenterViewController> GetGameCenterScreen();
 
 // Makes the record's board (for the given players when ids are given), sets its range and scopes
 // and loads its scores, answering through the GcLeaderboard object's methods and the queue.

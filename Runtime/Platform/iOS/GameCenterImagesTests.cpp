@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iOS/GameCenter.h"
 
 #include "Platform/GameKit/GameKit.h"
+#include "Runtime/Platform/iOS/Testing/GameCenterTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "artifacts/generated/common/runtime/BindingsTestSupport.h"
 
@@ -8,29 +9,7 @@
 
 #include <vector>
 
-namespace gamecenterimagestests
-{
-const Color32 kPhotoPixels[4] = { Color32(255, 0, 0, 255), Color32(0, 255, 0, 255), Color32(0, 0, 255, 255), Color32(255, 255, 255, 255) };
-
-// A 2 x 2 PNG made with the engine's own encoder.
-std::vector<uint8_t> PhotoPNG()
-{
-    Texture2D* source = CreateTexture2DObject(0, kMemTexture);
-    EXPECT_TRUE(source->InitTexture(2, 2, 4, 0));
-    EXPECT_TRUE(source->SetPixels32(0, kPhotoPixels, 4));
-    dynamic_array<uint8_t> png(kMemTempAlloc);
-    EXPECT_TRUE(source->EncodeImagePNG(png));
-    Object::DestroyAndFree(source);
-    return std::vector<uint8_t>(png.begin(), png.end());
-}
-
-Texture2D* TextureOf(const ScriptRef<ScriptObject>& image)
-{
-    return image ? dynamic_pptr_cast<Texture2D>(GetNativeObjectOfWrapper(image.Get())) : nullptr;
-}
-} // namespace gamecenterimagestests
-
-using namespace gamecenterimagestests;
+using namespace gamecentertest;
 
 // Signing in loads the local player's photo; once the sign-in is reported (on the main thread)
 // the user image is a texture of the photo's size in points holding its pixels, or the 76 x 76
@@ -59,7 +38,7 @@ TEST(GameCenterImages, TheUserImageIsThePlayersPhotoOrTheBlankImage)
         ASSERT_EQ(GameCenterQueuedCallbackCount(), 1u);
         DeliverNextGameCenterCallback();
         const ScriptRef<ScriptObject> image = GameCenterUserImage();
-        Texture2D* texture = TextureOf(image);
+        Texture2D* texture = TextureOf(image.Get());
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->GetDataWidth(), c.width);
         EXPECT_EQ(texture->GetDataHeight(), c.height);
@@ -88,7 +67,7 @@ TEST(GameCenterImages, WithoutSignInTheUserImageIsBlank)
     gamekit::ResetStandIn();
     ResetGameCenterBridge();
     const ScriptRef<ScriptObject> image = GameCenterUserImage();
-    Texture2D* texture = TextureOf(image);
+    Texture2D* texture = TextureOf(image.Get());
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->GetDataWidth(), 76);
     EXPECT_EQ(texture->GetDataHeight(), 76);

@@ -14,10 +14,10 @@ namespace gamecentersignintests
 std::vector<std::string> s_SignInEvents;
 std::shared_ptr<gamekit::AuthenticationViewController> s_PresentedScreen;
 
-void Present(const std::shared_ptr<gamekit::AuthenticationViewController>& screen)
+void Present(const std::shared_ptr<gamekit::ViewController>& screen)
 {
     s_SignInEvents.push_back("present");
-    s_PresentedScreen = screen;
+    s_PresentedScreen = std::dynamic_pointer_cast<gamekit::AuthenticationViewController>(screen);
     screen->MarkPresented([] { s_SignInEvents.push_back("dismiss"); });
 }
 
@@ -125,4 +125,65 @@ TEST(GameCenterSignIn, WithoutAPresenterTheScreenIsStillThePlayersToAnswer)
     EXPECT_TRUE(GetPlayerFocus());
     gamekit::WaitUntilIdle(); // the photo load comes before the result
     EXPECT_EQ(GameCenterQueuedCallbackCount(), 1u);
+}
+
+// The achievements and leaderboard screens are the platform's own, presented like the sign-in
+// screen: one at a time, each taking the player's focus until the player is done with it.
+TEST(GameCenterScreens, EachScreenIsPresentedUntilThePlayerIsDoneWithIt)
+{
+    struct Case
+    {
+        const char* name;
+        int kind; // 0 achievements, 1 one leaderboard, 2 all leaderboards
+        int32_t viewState;
+        const char* leaderboard;
+        int32_t timeScope;
+    };
+    const Case cases[] = {
+        { "achievements", 0, 1, "", 2 },
+        { "one leaderboard", 1, 0, "board", 1 },
+        { "all leaderboards: the time scope is not applied", 2, 0, "", 2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SignInScope scope;
+        const core::string board("board");
+        auto show = [&] {
+            if (c.kind == 0)
+                GameCenterShowAchievementsUI();
+            else
+                GameCenterShowLeaderboardUI(c.kind == 1 ? &board : nullptr, c.kind == 1 ? 1 : 2);
+        };
+        show();
+        const std::shared_ptr<gamekit::GameCenterViewController> screen = GetGameCenterScreen();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(screen->IsPresented());
+        EXPECT_EQ(screen->ViewState(), c.viewState);
+        EXPECT_EQ(screen->LeaderboardIdentifier(), c.leaderboard);
+        EXPECT_EQ(screen->LeaderboardTimeScope(), c.timeScope);
+        EXPECT_FALSE(GetPlayerFocus());
+        // A second request while a screen is up presents nothing.
+        GameCenterShowAchievementsUI();
+        GameCenterShowLeaderboardUI(nullptr, 2);
+        EXPECT_EQ(GetGameCenterScreen(), screen);
+
+        screen->Done();
+        EXPECT_TRUE(screen->IsDismissed());
+        EXPECT_EQ(GetGameCenterScreen(), nullptr);
+        EXPECT_TRUE(GetPlayerFocus());
+        screen->Done(); // the delegate has gone: nothing happens
+        EXPECT_EQ(s_SignInEvents, (std::vector<std::string>{ "present", "OnApplicationFocus false", "dismiss", "OnApplicationFocus true" }));
+    }
+}
+
+// Without the platform no screen is shown.
+TEST(GameCenterScreens, WithoutThePlatformNothingIsShown)
+{
+    SignInScope scope;
+    gamekit::SetAvailable(false);
+    GameCenterShowAchievementsUI();
+    GameCenterShowLeaderboardUI(nullptr, 2);
+    EXPECT_EQ(GetGameCenterScreen(), nullptr);
+    EXPECT_TRUE(s_SignInEvents.empty());
 }

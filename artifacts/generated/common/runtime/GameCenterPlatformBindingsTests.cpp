@@ -4,6 +4,7 @@
 #include "artifacts/generated/common/runtime/BindingsTestSupport.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Runtime/Platform/iOS/GameCenter.h"
+#include "Runtime/Platform/iOS/Testing/GameCenterTestSupport.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <cstdio>
@@ -68,7 +69,7 @@ std::string Achievements(ScriptArray* array)
 }
 
 // Parameter kinds: i int, s string, o object, a score array, c achievement array, u user
-// record, d description record, r score record, b boxed unsigned.
+// record, d description record, r score record, b boxed unsigned, t image (its size).
 std::string Format(char kind, void* arg)
 {
     switch (kind)
@@ -81,7 +82,7 @@ std::string Format(char kind, void* arg)
     case 'u':
     {
         auto* u = static_cast<GcUserProfileData*>(arg);
-        return Str(u->userName.Get()) + "|" + Str(u->userID.Get()) + "|" + std::to_string(u->isFriend);
+        return Str(u->userName.Get()) + "|" + Str(u->userID.Get()) + "|" + std::to_string(u->isFriend) + "|" + gamecentertest::ImageSize(u->image.Get());
     }
     case 'd':
     {
@@ -94,6 +95,7 @@ std::string Format(char kind, void* arg)
         return Str(r->playerID.Get()) + "|" + std::to_string(r->valueLow);
     }
     case 'b': return std::to_string(*static_cast<uint32_t*>(ScriptObjectUnbox(static_cast<ScriptObject*>(arg))));
+    case 't': return gamecentertest::ImageSize(static_cast<ScriptObject*>(arg));
     }
     return "?";
 }
@@ -133,6 +135,7 @@ void RegisterScriptSide()
         { "AchievementCallbackWrapper", "oc" }, { "ProgressCallbackWrapper", "oi" },
         { "TriggerResetAchievementCallback", "i" }, { "ScoreCallbackWrapper", "oi" },
         { "ScoreLoaderCallbackWrapper", "oa" }, { "LeaderboardCallbackWrapper", "oi" },
+        { "SetFriendImage", "ti" }, { "SetUserImage", "ti" }, { "SetAchievementDescriptionImage", "ti" },
     };
     for (const auto& row : rows)
         AddRecorded(platform, row.name, row.kinds, true);
@@ -347,6 +350,7 @@ TEST_F(GameCenterBindingsTest, DescriptionsAreClearedSetAndTriggered)
     };
     const Case cases[] = {
         { {}, nullptr, { "ClearAchievementDescriptions(0)", "TriggerAchievementDescriptionCallback(cb)" } },
+        // "a" has no image: nothing is set for it, but its answer completes the set.
         { { { "a", "Alpha", "", "", false, 10 } }, nullptr,
           { "ClearAchievementDescriptions(1)", "SetAchievementDescription(a|Alpha|10,0)", "TriggerAchievementDescriptionCallback(cb)" } },
         { {}, "broken", { "ClearAchievementDescriptions(0)", "TriggerAchievementDescriptionCallback(cb)" } },
@@ -374,7 +378,7 @@ TEST_F(GameCenterBindingsTest, FriendsAndUsers)
     gamekit::SetKnownPlayers({ { "U1", "Uma", false, false } });
     Call<void(ScriptObject*)>("GameCenterPlatform::Internal_LoadFriends")(m_Callback.Get());
     Settle();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{ "ClearFriends(1)", "SetFriends(Fay|F1|1,0)", "TriggerFriendsCallbackWrapper(cb,1)" }));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{ "ClearFriends(1)", "SetFriends(Fay|F1|1|76x76,0)", "SetFriendImage(76x76,0)", "TriggerFriendsCallbackWrapper(cb,1)" }));
     Clear();
 
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
@@ -390,7 +394,10 @@ TEST_F(GameCenterBindingsTest, FriendsAndUsers)
     ids->At<ScriptString*>(1) = NewScriptingString("F1").Detach();
     loadUsers(ids.Get(), m_Callback.Get());
     Settle();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{ "ClearUsers(2)", "SetUser(Uma|U1|0,0)", "SetUser(Fay|F1|1,1)", "TriggerUsersCallbackWrapper(cb)" }));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{ "ClearUsers(2)", "SetUser(Uma|U1|0|76x76,0)", "SetUser(Fay|F1|1|76x76,1)", "SetUserImage(76x76,0)",
+                                                  "SetUserImage(76x76,1)", "TriggerUsersCallbackWrapper(cb)" }));
+    std::lock_guard<std::mutex> lock(Log().mutex);
+    EXPECT_EQ(Log().onMain, std::vector<bool>(Log().onMain.size(), true)) << "the platform's completions run on the main thread";
 }
 
 TEST_F(GameCenterBindingsTest, FriendsThroughTheNewerAndTheOlderCalls)
@@ -405,7 +412,8 @@ TEST_F(GameCenterBindingsTest, FriendsThroughTheNewerAndTheOlderCalls)
         // The older call gives identifiers: an empty list ends at once, without a clear.
         { false, {}, { "TriggerFriendsCallbackWrapper(cb,1)" } },
         { false, { { "F1", "Fay", false, false }, { "F2", "Gus", false, false } },
-          { "ClearFriends(2)", "SetFriends(Fay|F1|1,0)", "SetFriends(Gus|F2|1,1)", "TriggerFriendsCallbackWrapper(cb,1)" } },
+          { "ClearFriends(2)", "SetFriends(Fay|F1|1|76x76,0)", "SetFriends(Gus|F2|1|76x76,1)", "SetFriendImage(76x76,0)", "SetFriendImage(76x76,1)",
+            "TriggerFriendsCallbackWrapper(cb,1)" } },
     };
     for (const Case& c : cases)
     {
@@ -429,7 +437,8 @@ TEST_F(GameCenterBindingsTest, FriendsThroughTheNewerAndTheOlderCalls)
     ids->At<ScriptString*>(1) = NewScriptingString("U1").Detach();
     Call<void(ScriptArray*, ScriptObject*)>("GameCenterPlatform::Internal_LoadUsers")(ids.Get(), m_Callback.Get());
     Settle();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{ "ClearUsers(2)", "SetUser(Fay|F1|1,0)", "SetUser(Uma|U1|0,1)", "TriggerUsersCallbackWrapper(cb)" }));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{ "ClearUsers(2)", "SetUser(Fay|F1|1|76x76,0)", "SetUser(Uma|U1|0|76x76,1)", "SetUserImage(76x76,0)",
+                                                  "SetUserImage(76x76,1)", "TriggerUsersCallbackWrapper(cb)" }));
 }
 
 TEST_F(GameCenterBindingsTest, LeaderboardObjectReceivesItsScores)
@@ -471,16 +480,58 @@ TEST_F(GameCenterBindingsTest, LeaderboardObjectReceivesItsScores)
     EXPECT_EQ(::GetNativePointerField(board.Get()), nullptr);
 }
 
-TEST_F(GameCenterBindingsTest, ScreensTakeTheFocusUntilDismissed)
+// Photos and images replace the blank images as they arrive; each request completes once its
+// own have all arrived, even while another request's are still on their way.
+TEST_F(GameCenterBindingsTest, PhotosAndImagesArriveBeforeTheirRequestCompletes)
+{
+    SignIn();
+    const std::vector<uint8_t> png = gamecentertest::PhotoPNG();
+    gamekit::SetFriends({ { "F1", "Fay", false, false }, { "F2", "Gus", false, false } });
+    gamekit::SetKnownPlayers({ { "U1", "Uma", false, false } });
+    gamekit::SetPlayerPhoto("F1", { 2.7, 2.2, png });
+    gamekit::SetPlayerPhoto("U1", { 2.0, 2.0, png });
+    gamekit::SetAchievementDescriptions({ { "a", "Alpha", "", "", false, 10 }, { "b", "Beta", "", "", false, 5 } });
+    gamekit::SetAchievementImage("b", { 2.0, 2.0, png });
+
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptRef<ScriptArray> ids = ScriptArrayNew(c.string, 1);
+    ids->At<ScriptString*>(0) = NewScriptingString("U1").Detach();
+    Call<void(ScriptObject*)>("GameCenterPlatform::Internal_LoadFriends")(m_Callback.Get());
+    Call<void(ScriptArray*, ScriptObject*)>("GameCenterPlatform::Internal_LoadUsers")(ids.Get(), m_Callback.Get());
+    Call<void(ScriptObject*)>("GameCenterPlatform::Internal_LoadAchievementDescriptions")(m_Callback.Get());
+    Settle();
+
+    std::vector<std::string> calls = Calls();
+    auto position = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+    for (const char* call : { "SetFriends(Fay|F1|1|76x76,0)", "SetFriends(Gus|F2|1|76x76,1)", "SetFriendImage(2x2,0)", "SetFriendImage(76x76,1)",
+                              "SetUser(Uma|U1|0|76x76,0)", "SetUserImage(2x2,0)", "SetAchievementDescription(b|Beta|5,1)",
+                              "SetAchievementDescriptionImage(2x2,1)" })
+        EXPECT_LT(position(call), std::ptrdiff_t(calls.size())) << call;
+    EXPECT_LT(position("SetFriendImage(76x76,1)"), position("TriggerFriendsCallbackWrapper(cb,1)"));
+    EXPECT_LT(position("SetUserImage(2x2,0)"), position("TriggerUsersCallbackWrapper(cb)"));
+    EXPECT_LT(position("SetAchievementDescriptionImage(2x2,1)"), position("TriggerAchievementDescriptionCallback(cb)"));
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.find("Trigger") == 0; }), 3);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.find("SetAchievementDescriptionImage") == 0; }), 1)
+        << "only the description with an image gets one";
+}
+
+TEST_F(GameCenterBindingsTest, ScreensTakeTheFocusUntilThePlayerIsDone)
 {
     SignIn();
     Call<void()>("GameCenterPlatform::Internal_ShowAchievementsUI")();
-    EXPECT_TRUE(GameCenterScreenShown());
-    GameCenterScreenDidFinish();
-    EXPECT_FALSE(GameCenterScreenShown());
+    ASSERT_NE(GetGameCenterScreen(), nullptr);
+    EXPECT_EQ(GetGameCenterScreen()->ViewState(), 1);
+    GetGameCenterScreen()->Done();
+    EXPECT_EQ(GetGameCenterScreen(), nullptr);
     Call<void(ScriptString*, int32_t)>("GameCenterPlatform::Internal_ShowSpecificLeaderboardUI")(NewScriptingString("board").Get(), 1);
-    EXPECT_TRUE(GameCenterScreenShown());
-    GameCenterScreenDidFinish();
-    EXPECT_FALSE(GameCenterScreenShown());
+    ASSERT_NE(GetGameCenterScreen(), nullptr);
+    EXPECT_EQ(GetGameCenterScreen()->LeaderboardIdentifier(), "board");
+    EXPECT_EQ(GetGameCenterScreen()->LeaderboardTimeScope(), 1);
+    GetGameCenterScreen()->Done();
+    EXPECT_EQ(GetGameCenterScreen(), nullptr);
+    Call<void()>("GameCenterPlatform::Internal_ShowLeaderboardUI")();
+    ASSERT_NE(GetGameCenterScreen(), nullptr);
+    EXPECT_EQ(GetGameCenterScreen()->LeaderboardIdentifier(), "");
+    GetGameCenterScreen()->Done();
 }
 } // namespace gamecenterbindingstest
