@@ -107,8 +107,10 @@ bool s_ScreenshotFailed = false;
 bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height)
 {
     renderglue::Image image(width, height, renderglue::kImageFormatRGBA32);
-    std::copy(rgba.begin(), rgba.end(), image.GetData());
-    image.ConvertToRGB24();
+    if (!image.IsValidImage() || rgba.size() < size_t(image.rowBytes) * size_t(height))
+        return false;
+    std::copy(rgba.begin(), rgba.begin() + ptrdiff_t(image.rowBytes) * height, image.pixels);
+    image.ReformatImage(width, height, renderglue::kImageFormatRGB24);
     std::vector<uint8_t> bytes;
     if (!renderglue::EncodeImageToPNG(image, bytes))
         return false;
