@@ -1,5 +1,6 @@
 #include "Runtime/Images/ImageDecoder.h"
 
+#include "Runtime/Images/ImageLibraryMessages.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 #include <png.h>
@@ -77,7 +78,7 @@ void PngDecoder::ReadCallback(png_struct_def* png, uint8_t* destination, size_t 
 
 void PngDecoder::ReadHeader()
 {
-    m_Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    m_Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngErrorToLog, &PngWarningToLog);
     if (m_Png != nullptr)
         m_Info = png_create_info_struct(m_Png);
     if (m_Png == nullptr || m_Info == nullptr)
@@ -187,7 +188,7 @@ struct Source
 
 void ErrorExit(j_common_ptr info)
 {
-    (*info->err->output_message)(info);
+    LogJpegError(info);
     JpegDecoderState* state = reinterpret_cast<JpegDecoderState*>(reinterpret_cast<char*>(info) - offsetof(JpegDecoderState, info));
     longjmp(state->jump, 1);
 }
@@ -252,9 +253,13 @@ void JpegDecoder::ReadHeader()
 {
     using namespace imagedecoder_jpeg;
     m_State = static_cast<JpegDecoderState*>(AllocateMemory(sizeof(JpegDecoderState), alignof(JpegDecoderState), kMemTempAlloc, 0, __FILE__, __LINE__));
+    if (m_State == nullptr)
+    {
+        MarkFailed();
+        return;
+    }
     std::memset(m_State, 0, sizeof(JpegDecoderState));
-    m_State->info.err = jpeg_std_error(&m_State->error);
-    m_State->error.error_exit = &ErrorExit;
+    m_State->info.err = InitJpegErrorManager(&m_State->error, &ErrorExit);
     if (setjmp(m_State->jump))
     {
         Fail();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,11 +160,65 @@ TEST(PngDecoder, BadCrcIsIgnoredTruncationAndGarbageFail)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        LogCapture log;
         PngDecoder decoder;
         EXPECT_TRUE(DecodeAll(c.bytes, 4, 4, false, decoder).empty());
         EXPECT_TRUE(decoder.HasFailed());
         EXPECT_EQ(0, decoder.GetWidth());
         EXPECT_EQ(0, decoder.GetHeight());
+    }
+}
+
+TEST(ImageDecoders, LibraryMessagesReachTheEngineLogNotStandardError)
+{
+    const std::vector<uint8_t> png = MakeQuadPng();
+    std::vector<uint8_t> badData = png;
+    // Every IDAT payload byte 0xFF: the compressed stream fails inside Decode, after the header.
+    // The CRC is quietly ignored there, so only the data is wrong.
+    for (size_t at = 8; at + 8 <= badData.size();)
+    {
+        const uint32_t length = uint32_t(badData[at]) << 24 | uint32_t(badData[at + 1]) << 16 | uint32_t(badData[at + 2]) << 8 | badData[at + 3];
+        if (std::string(reinterpret_cast<const char*>(&badData[at + 4]), 4) == "IDAT")
+            std::fill(badData.begin() + long(at + 8), badData.begin() + long(at + 8 + length), 0xFF);
+        at += 12 + length;
+    }
+    const std::vector<uint8_t> jpeg = MakeJpeg(64, 64, 10, 20, 30);
+    size_t scan = 0;
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            scan = i;
+    struct Case
+    {
+        const char* name;
+        bool isPng;
+        std::vector<uint8_t> bytes;
+        LogType type;
+        const char* text;
+        bool fails;
+    };
+    const Case cases[] = {
+        { "PNG cut short", true, std::vector<uint8_t>(png.begin(), png.begin() + 20), kLogTypeError, "PNG error: Read Error", true },
+        { "PNG signature wrong", true, std::vector<uint8_t>(64, 0x89), kLogTypeError, "PNG error: ", true },
+        { "PNG data damaged", true, badData, kLogTypeError, "PNG error: ", true },
+        { "JPEG garbage", false, std::vector<uint8_t>(100, 0xFF), kLogTypeError, "JPEG error: ", true },
+        { "JPEG cut in its scan", false, std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(scan + 20)), kLogTypeWarning, "JPEG warning: ", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        PngDecoder pngDecoder;
+        JpegDecoder jpegDecoder;
+        ImageDecoder& decoder = c.isPng ? static_cast<ImageDecoder&>(pngDecoder) : jpegDecoder;
+        const bool decoded = !(c.isPng ? DecodeAll(c.bytes, 4, 4, false, pngDecoder) : DecodeAll(c.bytes, 3, 3, false, jpegDecoder)).empty();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("", printed);
+        EXPECT_EQ(c.fails, !decoded);
+        EXPECT_EQ(c.fails, decoder.HasFailed());
+        ASSERT_FALSE(log.Entries().empty());
+        EXPECT_EQ(c.type, log.Entries()[0].type);
+        EXPECT_EQ(0u, log.Entries()[0].message.find(c.text)) << log.Entries()[0].message;
     }
 }
 
@@ -238,6 +293,7 @@ TEST(JpegDecoder, TruncatedFileEndsWithoutHangingAndKeepsItsSize)
             scan = i;
     ASSERT_NE(0u, scan);
     const std::vector<uint8_t> half(whole.begin(), whole.begin() + long(scan + 20));
+    LogCapture log;
     JpegDecoder decoder;
     ImageMemorySource source{ half.data(), half.size() };
     decoder.Open(&source, &MemorySourceRead);

@@ -1,10 +1,12 @@
 #include "Runtime/Images/ImageEncoder.h"
 
+#include "Runtime/Images/ImageLibraryMessages.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 #include <png.h>
 
 #include <csetjmp>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 
@@ -47,7 +49,7 @@ bool EncodePNG(const uint8_t* pixels, int32_t width, int32_t height, int32_t row
     using namespace imageencoder_png;
     if (pixels == nullptr || width <= 0 || height <= 0 || append == nullptr)
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngErrorToLog, &PngWarningToLog);
     if (png == nullptr)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -95,7 +97,7 @@ struct Compressor
 
 void ErrorExit(j_common_ptr info)
 {
-    (*info->err->output_message)(info);
+    LogJpegError(info);
     Compressor* c = reinterpret_cast<Compressor*>(reinterpret_cast<char*>(info) - offsetof(Compressor, info));
     longjmp(c->jump, 1);
 }
@@ -134,16 +136,23 @@ bool EncodeJPG(const uint8_t* pixels, int32_t width, int32_t height, int32_t row
     const size_t before = output.size();
     // Long jumps skip destructors: everything below is plain memory released by hand.
     Compressor* c = static_cast<Compressor*>(AllocateMemory(sizeof(Compressor), alignof(Compressor), kMemTempAlloc, 0, __FILE__, __LINE__));
-    std::memset(c, 0, sizeof(Compressor));
     Destination* destination =
         static_cast<Destination*>(AllocateMemory(sizeof(Destination), alignof(Destination), kMemTempAlloc, 0, __FILE__, __LINE__));
+    JOCTET* buffer = static_cast<JOCTET*>(AllocateMemory(kBufferSize, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+    if (c == nullptr || destination == nullptr || buffer == nullptr)
+    {
+        for (void* block : { static_cast<void*>(buffer), static_cast<void*>(destination), static_cast<void*>(c) })
+            if (block != nullptr)
+                FreeMemory(block, kMemTempAlloc);
+        return false;
+    }
+    std::memset(c, 0, sizeof(Compressor));
     destination->output = &output;
-    destination->buffer = static_cast<JOCTET*>(AllocateMemory(kBufferSize, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+    destination->buffer = buffer;
     destination->base.init_destination = &InitDestination;
     destination->base.empty_output_buffer = &EmptyOutputBuffer;
     destination->base.term_destination = &TermDestination;
-    c->info.err = jpeg_std_error(&c->error);
-    c->error.error_exit = &ErrorExit;
+    c->info.err = InitJpegErrorManager(&c->error, &ErrorExit);
     volatile bool created = false;
     if (setjmp(c->jump) == 0)
     {

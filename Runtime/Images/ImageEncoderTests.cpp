@@ -3,9 +3,12 @@
 
 #include "Runtime/Images/ImageDecoder.h"
 #include "Runtime/Images/ImageFileLoading.h"
+#include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace imageencodertests
@@ -87,6 +90,12 @@ TEST(EncodeImageToPNG, ConvertsByAlpha)
     const uint16_t rgb565[1] = { 0xF800 };   // red
     const uint8_t argb32[4] = { 128, 10, 20, 30 };
     const uint8_t alpha8[1] = { 99 };
+    // Conversions are the pixel converters': 5- and 6-bit fields widened by bit replication,
+    // channels a format lacks read as 1, NaN as 0.
+    const uint16_t rgb565Mid[1] = { 0x8410 };  // R 16, G 32, B 16
+    const uint16_t rHalf[1] = { 0x3800 };      // 0.5
+    const float rgbaNaN[4] = { std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f, 1.0f };
+    const uint8_t bgr24[3] = { 30, 20, 10 };
     struct Case
     {
         const char* name;
@@ -101,6 +110,10 @@ TEST(EncodeImageToPNG, ConvertsByAlpha)
         { "RGB565 has none", rgb565, 7, 2, 2, 255, 0, 0, 255 },
         { "ARGB32 reordered", argb32, 5, 4, 6, 10, 20, 30, 128 },
         { "Alpha8 is white with alpha", alpha8, 1, 1, 6, 255, 255, 255, 99 },
+        { "RGB565 bit replication", rgb565Mid, 7, 2, 2, 132, 130, 132, 255 },
+        { "R half lacks green and blue", rHalf, 15, 2, 2, 128, 255, 255, 255 },
+        { "RGBAFloat NaN", rgbaNaN, 20, 16, 6, 0, 255, 0, 255 },
+        { "BGR24", bgr24, 8, 3, 2, 10, 20, 30, 255 },
     };
     for (const Case& c : cases)
     {
@@ -117,7 +130,28 @@ TEST(EncodeImageToPNG, ConvertsByAlpha)
     ImageByteBuffer none(kMemTempAlloc);
     const uint8_t block[8] = {};
     EXPECT_FALSE(EncodeImageToPNG(block, 4, 4, 0, 10, none)); // a compressed format
+    EXPECT_FALSE(EncodeImageToPNG(block, 1, 1, 2, 9, none));  // plain, but no converter
     EXPECT_TRUE(none.empty());
+}
+
+TEST(ImageEncoders, LibraryErrorsFailIntoTheEngineLog)
+{
+    // Sizes the libraries refuse while writing their headers, before any pixel is read.
+    const uint8_t pixel[4] = {};
+    LogCapture log;
+    testing::internal::CaptureStderr();
+    ImageByteBuffer png(kMemTempAlloc), jpg(kMemTempAlloc);
+    EXPECT_FALSE(EncodePNG(pixel, 2000000, 1, 0, 4, png, &AppendBytes));
+    EXPECT_FALSE(EncodeJPG(pixel, 70000, 1, 0, jpg, 75));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(jpg.empty());
+    EXPECT_EQ(1u, log.Count("PNG error: "));
+    EXPECT_EQ(1u, log.Count("JPEG error: "));
+    for (const CapturedLog& entry : log.Entries())
+        if (entry.message.find(" error: ") != std::string::npos)
+        {
+            EXPECT_EQ(kLogTypeError, entry.type) << entry.message;
+        }
 }
 
 TEST(EncodeJPG, WritesAFileTheDecoderReads)

@@ -13,12 +13,12 @@
 enum { kPlaceholderImageSize = 8 };
 extern const uint8_t kPlaceholderImageRGB24[kPlaceholderImageSize * kPlaceholderImageSize * 3];
 
-// Whether a texture format holds an alpha channel.
+// Whether a texture format holds an alpha channel (the format table's HasAlphaTextureFormat).
 bool TextureFormatHasAlpha(int32_t textureFormat);
 
-// Pixels (rows bottom-up, rowStride bytes apart) of one of the uncompressed formats 1, 2, 3, 4, 5,
-// 7, 13, 14, 15-20; the buffer gets 4096 bytes reserved and the PNG appended. True when the
-// buffer is not empty; false for other formats.
+// Pixels (rows bottom-up, rowStride bytes apart) of any format the pixel converters read (1-8,
+// 13-20, 22, 23), converted by a copy blit when not already the target; the buffer gets 4096
+// bytes reserved and the PNG appended. True when the buffer is not empty; false for other formats.
 bool EncodeImageToPNG(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowStride, int32_t textureFormat, ImageByteBuffer& buffer);
 // The same into a file: the result of the write, or false.
 bool EncodeImageToPNGFile(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowStride, int32_t textureFormat, const core::string& path);

@@ -265,9 +265,7 @@ ColorRGBA UnpackPixelToColor(const uint8_t* source, TextureFormat format)
     return c;
 }
 
-namespace pixelformatconversion_detail
-{
-int32_t AddressCoordinate(int32_t c, int32_t size, bool clamp)
+int32_t AddressImageCoordinate(int32_t c, int32_t size, bool clamp)
 {
     if (c >= 0 && c < size)
         return c;
@@ -278,15 +276,13 @@ int32_t AddressCoordinate(int32_t c, int32_t size, bool clamp)
     const int32_t r = c % size;
     return r < 0 ? r + size : r;
 }
-} // namespace pixelformatconversion_detail
 
 void SetImagePixel(ImageReference& image, int32_t x, int32_t y, bool clamp, const ColorRGBA& color)
 {
-    using namespace pixelformatconversion_detail;
     if (!image.IsValidImage())
         return;
-    x = AddressCoordinate(x, image.width, clamp);
-    y = AddressCoordinate(y, image.height, clamp);
+    x = AddressImageCoordinate(x, image.width, clamp);
+    y = AddressImageCoordinate(y, image.height, clamp);
     PackPixelFromColor(image.GetRowPtr(y) + static_cast<int64_t>(x) * GetBytesFromTextureFormat(image.format), color, image.format);
 }
 

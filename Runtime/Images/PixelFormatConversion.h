@@ -23,6 +23,10 @@ bool CanPackPixelFromRGBA32(TextureFormat format);
 bool CanPackPixelFromColor(TextureFormat format);
 bool CanUnpackPixel(TextureFormat format);
 
+// Coordinate c addressed against size when outside 0..size-1: clamped to 0..size-1, or repeated
+// (a negative c raised by whole multiples first); 0 when the size is below 1.
+int32_t AddressImageCoordinate(int32_t c, int32_t size, bool clamp);
+
 // Writes one pixel, addressing x and y first when outside (clamped, or wrapped when clamp is
 // off). The image must have pixels.
 void SetImagePixel(ImageReference& image, int32_t x, int32_t y, bool clamp, const ColorRGBA& color);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -161,6 +162,25 @@ TEST(PixelFormatConversion, FormatsWithoutConvertersLogAndWriteNothing)
         EXPECT_EQ(Channels(kept), (std::array<int, 4>{ 1, 2, 3, 4 }));
         EXPECT_TRUE(log.Contains("Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, RGBAFloat, RGBAHalf or one of "
                                  "supported compressed formats."));
+    }
+}
+
+TEST(PixelFormatConversion, AddressImageCoordinateRepeatsOrClamps)
+{
+    struct Case
+    {
+        int c, size;
+        bool clamp;
+        int expected;
+    };
+    const Case cases[] = {
+        { -1, 4, false, 3 }, { -5, 4, false, 3 }, { -8, 4, false, 0 }, { 9, 4, false, 1 }, { 3, 0, false, 0 },
+        { -1, 4, true, 0 },  { 9, 4, true, 3 },   { 5, 0, true, 0 },   { 2, 4, true, 2 },  { INT32_MIN, 3, false, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.c << " in " << c.size << (c.clamp ? " clamped" : " repeated"));
+        EXPECT_EQ(c.expected, AddressImageCoordinate(c.c, c.size, c.clamp));
     }
 }
 

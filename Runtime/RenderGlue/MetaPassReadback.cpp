@@ -22,7 +22,7 @@ MetaPassServices* GetMetaPassServices()
 bool RenderMetaPassToImage(int32_t mode, const void* objects, uint32_t drawFlags, Image& image, MetaPassServices& device)
 {
     const bool albedo = mode == kMetaPassAlbedo;
-    const int32_t width = image.GetWidth(), height = image.GetHeight();
+    const int32_t width = image.width, height = image.height;
     void* target = device.GetTempBuffer(width, height, 0, 0, 0, albedo ? 2 : 1, 2, 1);
     if (target == nullptr)
         return false;
@@ -61,8 +61,8 @@ bool RenderMetaPassToImage(int32_t mode, const void* objects, uint32_t drawFlags
     device.ReleaseTempBuffer(target);
     if (beganFrame)
         device.EndFrame();
-    if (BytesPerPixel(image.GetFormat()) == 4)
-        RotatePixelBytes(image.GetData(), width, height);
+    if (image.IsValidImage() && GetBytesFromTextureFormat(image.format) == 4)
+        RotatePixelBytes(image.pixels, width, height);
     device.SetActiveRenderTarget(nullptr, 0, -1, 0, 0);
     return result;
 }

@@ -86,9 +86,9 @@ public:
         EXPECT_EQ(y, 0);
         EXPECT_EQ(dx, 0);
         EXPECT_EQ(dy, 0);
-        EXPECT_EQ(w, image.GetWidth());
-        EXPECT_EQ(h, image.GetHeight());
-        uint8_t* p = image.GetData();
+        EXPECT_EQ(w, image.width);
+        EXPECT_EQ(h, image.height);
+        uint8_t* p = image.pixels;
         for (int i = 0; i < w * h; ++i)
         {
             p[i * 4 + 0] = 10;
@@ -156,7 +156,7 @@ TEST(MetaPassReadback, RendersReadsBackAndRestoresEverything)
         EXPECT_EQ(device.activeTarget, nullptr) << "back buffer current again";
         EXPECT_EQ(device.calls.back(), "SetActive(back buffer)");
         // A pixel read back as 10, 20, 30, 40 is stored as 20, 30, 40, 10.
-        const uint8_t* p = image.GetData();
+        const uint8_t* p = image.pixels;
         for (int i = 0; i < 8; ++i)
         {
             EXPECT_EQ(p[i * 4 + 0], 20);
@@ -172,10 +172,10 @@ TEST(MetaPassReadback, NoTemporaryTextureTouchesNothing)
     RecordingDevice device;
     device.poolEmpty = true;
     renderglue::Image image(2, 2, renderglue::kImageFormatRGBA32);
-    image.GetData()[0] = 99;
+    image.pixels[0] = 99;
     EXPECT_FALSE(renderglue::RenderMetaPassToImage(renderglue::kMetaPassAlbedo, nullptr, 0, image, device));
     EXPECT_EQ(device.calls, (std::vector<std::string>{ "GetTempBuffer" }));
-    EXPECT_EQ(image.GetData()[0], 99);
+    EXPECT_EQ(image.pixels[0], 99);
     EXPECT_EQ(device.activeTarget, reinterpret_cast<void*>(0x1));
 
     renderglue::SetMetaPassServices(nullptr);

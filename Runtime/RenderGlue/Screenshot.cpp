@@ -59,7 +59,9 @@ void* WriteScreenshotThread(void* userData)
 {
     WriterJob* job = static_cast<WriterJob*>(userData);
     std::vector<uint8_t> bytes;
-    const bool converted = job->image->ConvertToRGB24();
+    // Alpha dropped: the file is 24-bit RGB.
+    job->image->ReformatImage(job->image->width, job->image->height, kImageFormatRGB24);
+    const bool converted = job->image->IsValidImage();
     if (!converted || !EncodeImageToPNG(*job->image, bytes) || !WriteBytesToFile(bytes.data(), bytes.size(), job->path))
         ErrorString(FormatString("Failed to store screen shot (%s)", job->path.c_str()).c_str());
     delete job->image;
@@ -89,8 +91,9 @@ struct SavedTexture
 
 bool CaptureSuperSized(ScreenshotServices& services, int32_t width, int32_t height, int32_t n, Image& result)
 {
-    result.Reformat(width * n, height * n, kImageFormatRGBA32);
-    Image tile(width, height, kImageFormatRGBA32);
+    ResetImage(result, width * n, height * n, kImageFormatRGBA32);
+    Image tile;
+    ResetImage(tile, width, height, kImageFormatRGBA32);
     void* target = services.GetActiveRenderTarget();
 
     std::vector<int32_t> ids;
@@ -184,15 +187,16 @@ bool IsScreenshotRequested()
 
 void InterleaveScreenshotTile(const Image& tile, int32_t column, int32_t row, int32_t n, Image& result)
 {
-    const int32_t w = tile.GetWidth(), h = tile.GetHeight();
-    const uint8_t* src = tile.GetData();
+    if (!tile.IsValidImage() || !result.IsValidImage())
+        return;
+    const int32_t w = tile.width, h = tile.height;
     for (int32_t j = 0; j < h; ++j)
         for (int32_t k = 0; k < w; ++k)
         {
             const int32_t x = column + k * n, y = row + j * n;
-            if (x >= result.GetWidth() || y >= result.GetHeight())
+            if (x >= result.width || y >= result.height)
                 continue;
-            std::memcpy(result.GetPixel(x, y), src + (static_cast<size_t>(j) * w + k) * 4, 4);
+            std::memcpy(result.GetRowPtr(y) + static_cast<size_t>(x) * 4, tile.GetRowPtr(j) + static_cast<size_t>(k) * 4, 4);
         }
 }
 
@@ -217,20 +221,20 @@ Matrix4x4f ShiftProjectionForTile(const Matrix4x4f& projection, bool orthographi
 
 bool EncodeImageToPNG(const Image& image, std::vector<uint8_t>& bytes)
 {
-    if (image.GetFormat() != kImageFormatRGB24 || image.GetWidth() <= 0 || image.GetHeight() <= 0)
+    if (image.format != kImageFormatRGB24 || !image.IsValidImage())
         return false;
     png_image png;
     std::memset(&png, 0, sizeof(png));
     png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.GetWidth());
-    png.height = static_cast<png_uint_32>(image.GetHeight());
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB;
     png_alloc_size_t size = 0;
-    const png_int_32 stride = static_cast<png_int_32>(image.GetRowBytes());
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.GetData(), stride, nullptr))
+    const png_int_32 stride = static_cast<png_int_32>(image.rowBytes);
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels, stride, nullptr))
         return false;
     bytes.resize(size);
-    const bool ok = png_image_write_to_memory(&png, bytes.data(), &size, 0, image.GetData(), stride, nullptr) != 0;
+    const bool ok = png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels, stride, nullptr) != 0;
     bytes.resize(ok ? size : 0);
     png_image_free(&png);
     return ok;
@@ -248,11 +252,11 @@ void TakePendingScreenshot(ScreenshotServices& services)
     int32_t width, height;
     RoundScreenSize(screenWidth, screenHeight, width, height);
 
-    Image* image = new Image(kMemTexture);
+    Image* image = new Image();
     bool ok;
     if (request.superSize < 2)
     {
-        image->Reformat(width, height, kImageFormatRGBA32);
+        ResetImage(*image, width, height, kImageFormatRGBA32);
         ok = services.ReadbackScreen(*image);
     }
     else

@@ -65,11 +65,11 @@ public:
         const int index = reads++;
         if (index == failOnRead)
             return false;
-        EXPECT_EQ(image.GetFormat(), renderglue::kImageFormatRGBA32);
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x)
+        EXPECT_EQ(image.format, renderglue::kImageFormatRGBA32);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
             {
-                uint8_t* p = image.GetPixel(x, y);
+                uint8_t* p = image.GetRowPtr(y) + x * 4;
                 p[0] = static_cast<uint8_t>(index);
                 p[1] = static_cast<uint8_t>(x);
                 p[2] = static_cast<uint8_t>(y);

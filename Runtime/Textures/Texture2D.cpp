@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Images/ImageFileLoading.h"
+#include "Runtime/Images/PixelFormatConversion.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Textures/TexturePixelAccess.h"
 
@@ -239,16 +240,17 @@ bool Texture2D::SetPixels32(int32_t mip, const Color32* colors, size_t count, in
         ErrorStringObject("Array size must be at least width*height", GetInstanceID());
         return false;
     }
+    if (!CanPackPixelFromColor(view.format))
+    {
+        ErrorStringObject("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats", GetInstanceID());
+        return false;
+    }
     const int32_t bpp = GetBytesFromTextureFormat(view.format);
     for (size_t i = 0; i < pixels; ++i)
     {
+        // Through the float colour, so the 4-bit and float formats round as SetPixels does.
         const Color32& c = colors[i];
-        const ColorRGBA color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
-        if (!PackTexturePixelFromColor(view.pixels + i * size_t(bpp), color, view.format))
-        {
-            ErrorStringObject("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats", GetInstanceID());
-            return false;
-        }
+        PackPixelFromColor(view.pixels + i * size_t(bpp), ColorRGBA(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f), view.format);
     }
     return true;
 }

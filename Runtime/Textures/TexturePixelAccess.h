@@ -1,8 +1,9 @@
 // Pixel access of readable textures: one pixel, one bilinear sample, a rectangle read as float or
 // 8-bit colours and a rectangle written from float colours, over the raw pixels of one mip level
-// (rows packed, width x bytes per pixel). Every refusal is one logged error and a false result (or
-// white for single-pixel reads); nothing is written then. Reads of compressed formats are refused
-// until a software decoder serves them. Any thread; no shared state.
+// (rows packed, width x bytes per pixel). The per-pixel conversion and addressing are the images
+// library's; this layer adds the argument checks and their messages. Every refusal is one logged
+// error and a false result (or white for single-pixel reads); nothing is written then. Reads of
+// compressed formats are refused until a software decoder serves them. Any thread; no shared state.
 #pragma once
 
 #include "Runtime/Math/Color.h"
@@ -22,11 +23,3 @@ bool SetTexturePixels(uint8_t* data, int32_t width, int32_t height, int32_t form
 // One pixel written at (x, y), addressed (clamped or wrapped) when outside; false for a format
 // with no converter (logged).
 bool SetTexturePixel(uint8_t* data, int32_t width, int32_t height, int32_t format, bool clamp, int32_t x, int32_t y, const ColorRGBA& color);
-
-// The per-pixel converters of the plain formats (1-8, 13-20, 22, 23); false for other formats,
-// with nothing written.
-bool UnpackTexturePixelToColor(const uint8_t* source, int32_t format, ColorRGBA& out);
-bool PackTexturePixelFromColor(uint8_t* destination, const ColorRGBA& color, int32_t format);
-
-// Coordinate c addressed against size: clamped to 0..size-1 or repeated.
-int32_t AddressTextureCoordinate(int32_t c, int32_t size, bool clamp);

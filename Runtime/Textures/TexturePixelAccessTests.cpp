@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,70 +23,74 @@ bool Near(const ColorRGBA& a, const ColorRGBA& b)
 
 using namespace texturepixelaccesstests;
 
-TEST(TexturePixelAccess, AddressingRepeatsOrClamps)
+TEST(TexturePixelAccess, SinglePixelReadsAndWrites)
 {
-    struct Case
-    {
-        int c, size;
-        bool clamp;
-        int expected;
-    };
-    const Case cases[] = {
-        { -1, 4, false, 3 }, { -5, 4, false, 3 }, { -8, 4, false, 0 }, { 9, 4, false, 1 }, { 3, 0, false, 0 },
-        { -1, 4, true, 0 },  { 9, 4, true, 3 },   { 5, 0, true, 0 },   { 2, 4, true, 2 },
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.c << " in " << c.size << (c.clamp ? " clamped" : " repeated"));
-        EXPECT_EQ(c.expected, AddressTextureCoordinate(c.c, c.size, c.clamp));
-    }
-}
-
-TEST(TexturePixelAccess, ConvertersOfThePlainFormats)
-{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case
     {
         const char* name;
         int format;
-        std::vector<uint8_t> bytes;
+        bool clamp;
+        int x, y;
         ColorRGBA color;
+        size_t writtenByte;              // the first byte the write must land on
+        std::vector<uint8_t> bytes;      // what it writes there
+        ColorRGBA readBack;
     };
+    // 3 x 2 levels; a write addressed outside lands on the addressed pixel.
     const Case cases[] = {
-        { "RGB565 red", 7, { 0x00, 0xF8 }, ColorRGBA(1, 0, 0, 1) },
-        { "ARGB4444 green", 2, { 0xF0, 0xF0 }, ColorRGBA(0, 1, 0, 1) },
-        { "the same word as RGBA4444", 13, { 0xF0, 0xF0 }, ColorRGBA(1, 0, 1, 0) },
-        { "Alpha8", 1, { 51 }, ColorRGBA(1, 1, 1, 0.2f) },
-        { "BGRA32", 14, { 0, 51, 255, 102 }, ColorRGBA(1, 0.2f, 0, 0.4f) },
-        { "R half", 15, { 0x00, 0x38 }, ColorRGBA(0.5f, 1, 1, 1) },
-        { "RGB9e5 one", 22, { 0x00, 0x01, 0x00, 0x80 }, ColorRGBA(0, 0, 0, 1) },
+        { "RGBA32 wrapped from x -1", 4, false, -1, 0, ColorRGBA(1, 0.5f, 0, 1), 8, { 255, 128, 0, 255 }, ColorRGBA(1, 128 / 255.0f, 0, 1) },
+        { "RGBA32 clamped from x -1", 4, true, -1, 5, ColorRGBA(0, 0, 1, 0), 12, { 0, 0, 255, 0 }, ColorRGBA(0, 0, 1, 0) },
+        { "NaN packs as 0", 4, false, 1, 0, ColorRGBA(nan, 1, nan, 1), 4, { 0, 255, 0, 255 }, ColorRGBA(0, 1, 0, 1) },
+        { "ARGB4444 nibbles", 2, false, 0, 1, ColorRGBA(1, 0, 1, 0), 6, { 0x0F, 0x0F }, ColorRGBA(1, 0, 1, 0) },
+        { "R float unclamped", 18, false, 4, 1, ColorRGBA(-2, 0, 0, 0), 16, { 0, 0, 0, 0xC0 }, ColorRGBA(-2, 1, 1, 1) },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ColorRGBA out(9, 9, 9, 9);
-        ASSERT_TRUE(UnpackTexturePixelToColor(c.bytes.data(), c.format, out));
-        if (c.format == 22)
-        {
-            // Mantissa 256 of R with exponent 16: 256 * 2^(16 - 24) = 1.
-            EXPECT_FLOAT_EQ(1.0f, out.r);
-            continue;
-        }
-        EXPECT_TRUE(Near(c.color, out)) << out.r << " " << out.g << " " << out.b << " " << out.a;
+        std::vector<uint8_t> level(6 * 16, 0);
+        LogCapture log;
+        ASSERT_TRUE(SetTexturePixel(level.data(), 3, 2, c.format, c.clamp, c.x, c.y, c.color));
+        EXPECT_EQ(c.bytes, std::vector<uint8_t>(level.begin() + long(c.writtenByte), level.begin() + long(c.writtenByte + c.bytes.size())));
+        const ColorRGBA back = GetTexturePixel(level.data(), 3, 2, c.format, c.clamp, c.x, c.y);
+        EXPECT_TRUE(Near(c.readBack, back)) << back.r << " " << back.g << " " << back.b << " " << back.a;
+        EXPECT_TRUE(log.Entries().empty());
     }
-    // Float formats pack and unpack exactly, RGB9e5 nearly.
-    for (int format : { 6, 17, 20, 22 })
+}
+
+TEST(TexturePixelAccess, SinglePixelRefusalsGiveWhiteAndWriteNothing)
+{
+    const char* const read =
+        "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, RGBAFloat, RGBAHalf or one of supported compressed formats.";
+    const char* const write = "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
+    struct Case
     {
-        SCOPED_TRACE(format);
-        uint8_t pixel[16] = {};
-        const ColorRGBA color(0.25f, 0.5f, 0.75f, format == 22 ? 1.0f : 0.125f);
-        ASSERT_TRUE(PackTexturePixelFromColor(pixel, color, format));
-        ColorRGBA back;
-        ASSERT_TRUE(UnpackTexturePixelToColor(pixel, format, back));
-        EXPECT_TRUE(Near(color, back));
+        const char* name;
+        int format;
+        bool hasData;
+    };
+    const Case cases[] = {
+        { "a plain format with no converter", 9, true },
+        { "a compressed format", 12, true },
+        { "an image-only layout", 1000, true },
+        { "no pixels", 4, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> level(64, 7);
+        uint8_t* data = c.hasData ? level.data() : nullptr;
+        LogCapture log;
+        const ColorRGBA white(1, 1, 1, 1);
+        EXPECT_TRUE(white == GetTexturePixel(data, 2, 2, c.format, false, 0, 0));
+        EXPECT_TRUE(white == GetTexturePixelBilinear(data, 2, 2, c.format, false, 0.5f, 0.5f));
+        EXPECT_FALSE(SetTexturePixel(data, 2, 2, c.format, false, 0, 0, ColorRGBA(0, 0, 0, 0)));
+        ASSERT_EQ(3u, log.Entries().size());
+        EXPECT_EQ(read, log.Entries()[0].message);
+        EXPECT_EQ(read, log.Entries()[1].message);
+        EXPECT_EQ(write, log.Entries()[2].message);
+        EXPECT_EQ(std::vector<uint8_t>(64, 7), level);
     }
-    uint8_t none[4] = { 1, 2, 3, 4 };
-    EXPECT_FALSE(PackTexturePixelFromColor(none, ColorRGBA(0, 0, 0, 0), 9));
-    EXPECT_EQ(1, none[0]);
 }
 
 TEST(TexturePixelAccess, RectangleReadRefusals)
@@ -125,6 +131,11 @@ TEST(TexturePixelAccess, RectangleReadsAndWrites)
     ASSERT_TRUE(GetTexturePixels32(reinterpret_cast<const uint8_t*>(rgb565), 2, 2, 7, 0, 1, 2, 1, wide));
     EXPECT_TRUE(wide[0] == Color32(0, 0, 255, 255));
     EXPECT_TRUE(wide[1] == Color32(255, 255, 255, 255));
+    // Float channels to bytes: clamped, and NaN as 0.
+    const float floats[4] = { std::numeric_limits<float>::quiet_NaN(), 2.0f, -1.0f, 0.5f };
+    Color32 fromFloat;
+    ASSERT_TRUE(GetTexturePixels32(reinterpret_cast<const uint8_t*>(floats), 1, 1, 20, 0, 0, 1, 1, &fromFloat));
+    EXPECT_TRUE(fromFloat == Color32(0, 255, 0, 128));
 
     std::vector<uint8_t> rgba(3 * 2 * 4, 0);
     const ColorRGBA two[2] = { ColorRGBA(1, 0, 0, 1), ColorRGBA(0, 0, 1, 0) };
