@@ -18,16 +18,47 @@ void AssetUserList::PushBack(AssetUserListNode& node)
     head.prev = &node;
 }
 
+namespace assetuser_detail
+{
+// Keeps a walk's place: linked right after the user being told, so a user that leaves the
+// list (itself, or the one after it) while it is told cannot strand the walk. Leaves the
+// list however the walk ends.
+struct WalkMarker
+{
+    AssetUserListNode node;
+    ~WalkMarker() { node.RemoveFromList(); }
+    void PlaceAfter(AssetUserListNode& n)
+    {
+        node.prev = &n;
+        node.next = n.next;
+        n.next->prev = &node;
+        n.next = &node;
+    }
+};
+} // namespace assetuser_detail
+
 void NotifyAssetUsers(AssetUserList& list, int32_t kind)
 {
     if (kind != kAssetDeleted && kind != kAssetChanged)
         return;
-    for (AssetUserListNode* n = list.head.next; n != &list.head; n = n->next)
+    assetuser_detail::WalkMarker marker;
+    for (AssetUserListNode* n = list.head.next; n != &list.head;)
     {
+        if (n->user == nullptr) // the marker of a walk further out
+        {
+            n = n->next;
+            continue;
+        }
+        marker.PlaceAfter(*n);
         if (kind == kAssetDeleted)
             n->user->OnAssetDeleted();
         else
             n->user->OnAssetChanged();
+        // Emptied while this user was told (the marker left with the rest): nothing is left.
+        if (!marker.node.IsInList())
+            return;
+        n = marker.node.next;
+        marker.node.RemoveFromList();
     }
 }
 

@@ -45,7 +45,8 @@ enum AssetNotification : int32_t
 };
 
 // Kind 0: OnAssetDeleted of every user; kind 1: OnAssetChanged; any other kind: nothing. In
-// list order; the list is not changed.
+// list order; the list is not changed. A user told may leave the list or make others leave
+// (a user that left before its turn is not told), or empty it (the walk ends there).
 void NotifyAssetUsers(AssetUserList& list, int32_t kind);
 // NotifyAssetUsers, then every node leaves the list (links null) and the head points to itself.
 void NotifyAndClearAssetUsers(AssetUserList& list, int32_t kind);

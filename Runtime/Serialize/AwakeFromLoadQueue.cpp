@@ -204,8 +204,13 @@ void AwakeFromLoadQueue::AwakeFromLoad(int32_t mode, bool checkConsistency)
             auto order = GetScriptLoadingHooks().getExecutionOrder;
             dynamic_array<Item>& behaviours = m_Buckets[15];
             dynamic_array<int32_t> orders(behaviours.size(), kMemTempAlloc);
+            // The awake calls of the earlier buckets may have destroyed some of these: the
+            // order is asked of live objects only (the dead ones are skipped below anyway).
             for (size_t i = 0; i < behaviours.size(); ++i)
-                orders[i] = order != nullptr ? order(behaviours[i].object) : 0;
+            {
+                Object* live = order != nullptr ? LiveObject(behaviours[i].instanceID) : nullptr;
+                orders[i] = live != nullptr ? order(live) : 0;
+            }
             dynamic_array<size_t> index(behaviours.size(), kMemTempAlloc);
             for (size_t i = 0; i < index.size(); ++i)
                 index[i] = i;

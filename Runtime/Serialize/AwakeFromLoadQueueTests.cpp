@@ -6,18 +6,32 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace
 {
 std::vector<int32_t> s_AwakeOrder;
+// Destroyed by the next awake call (as an awake that removes another component would).
+Object* s_DestroyedByNextAwake = nullptr;
+// The objects the execution-order hook was asked about; a destroyed one is only compared.
+std::vector<const Object*> s_OrderAskedOf;
+const Object* s_Destroyed = nullptr;
 
 template<class Base>
 class AwakeRecorder : public Base
 {
 public:
     explicit AwakeRecorder(MemLabelIdentifier label, ObjectCreationMode mode) : Base(label, mode) {}
-    void AwakeAfterLoad(int32_t) override { s_AwakeOrder.push_back(this->GetInstanceID()); }
+    void AwakeAfterLoad(int32_t) override
+    {
+        s_AwakeOrder.push_back(this->GetInstanceID());
+        if (Object* doomed = std::exchange(s_DestroyedByNextAwake, nullptr))
+        {
+            s_Destroyed = doomed;
+            Object::DestroyAndFree(doomed);
+        }
+    }
 };
 
 class RecordedManager : public AwakeRecorder<GameManager>
@@ -89,6 +103,9 @@ int32_t TestAwakeBucket(const RuntimeTypeInfo* type)
 }
 int32_t TestExecutionOrder(Object* object)
 {
+    s_OrderAskedOf.push_back(object);
+    if (object == s_Destroyed)
+        return 0;
     RecordedBehaviour* behaviour = dynamic_pptr_cast<RecordedBehaviour>(object);
     return behaviour != nullptr ? behaviour->m_Order : 0;
 }
@@ -107,6 +124,8 @@ protected:
         hooks.getExecutionOrder = &TestExecutionOrder;
         SetScriptLoadingHooks(hooks);
         s_AwakeOrder.clear();
+        s_OrderAskedOf.clear();
+        s_Destroyed = s_DestroyedByNextAwake = nullptr;
     }
     void TearDown() override
     {
@@ -194,5 +213,21 @@ TEST_F(AwakeFromLoadQueueTest, DestroyedObjectsAreSkipped)
     Object::DestroyAndFree(gone);
     queue.PersistentManagerAwakeFromLoad();
     EXPECT_EQ(std::vector<int32_t>{ kept->GetInstanceID() }, s_AwakeOrder);
+}
+// A behaviour of a cloned batch destroyed by the awake of an earlier bucket (a game object's)
+// is neither asked for its execution order nor woken.
+TEST_F(AwakeFromLoadQueueTest, ClonedBehaviourDestroyedByAnEarlierBucketIsLeftOut)
+{
+    RecordedBehaviour* kept = Make<RecordedBehaviour>();
+    RecordedBehaviour* doomed = Object::Produce<RecordedBehaviour>();
+    RecordedGameObjectLike* destroyer = Make<RecordedGameObjectLike>();
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(kept);
+    queue.Add(doomed);
+    queue.Add(destroyer);
+    s_DestroyedByNextAwake = doomed;
+    queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad, false);
+    EXPECT_EQ((std::vector<int32_t>{ destroyer->GetInstanceID(), kept->GetInstanceID() }), s_AwakeOrder);
+    EXPECT_EQ(std::vector<const Object*>{ kept }, s_OrderAskedOf);
 }
 } // namespace

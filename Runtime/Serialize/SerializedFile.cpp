@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/RuntimeTypeInfo.h"
+#include "Runtime/Serialize/BoundedReader.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
@@ -70,34 +71,10 @@ struct Writer
 } // namespace serializedfile_detail
 
 // Bounded reads of the metadata block in its byte order.
-struct SerializedFile::MetadataReader
+struct SerializedFile::MetadataReader : BoundedReader
 {
-    const uint8_t* begin;
-    const uint8_t* at;
-    const uint8_t* end;
-    bool swapped;
-    bool ok = true;
+    const uint8_t* begin; // of the metadata block, which the alignment is counted from
 
-    template<class T>
-    T Read()
-    {
-        T value{};
-        if (!ok || static_cast<size_t>(end - at) < sizeof(T))
-        {
-            ok = false;
-            return value;
-        }
-        std::memcpy(&value, at, sizeof(T));
-        at += sizeof(T);
-        if (swapped && sizeof(T) > 1)
-        {
-            uint8_t bytes[sizeof(T)];
-            std::memcpy(bytes, &value, sizeof(T));
-            std::reverse(bytes, bytes + sizeof(T));
-            std::memcpy(&value, bytes, sizeof(T));
-        }
-        return value;
-    }
     Hash128 ReadHash()
     {
         Hash128 hash;
@@ -262,7 +239,7 @@ int SerializedFile::ReadHeader()
     dynamic_array<uint8_t> metadata(kMemSerialization);
     metadata.resize_uninitialized(metadataLength);
     ReadFromCacheReader(*m_Cache, metadata.data(), m_BaseOffset + metadataStart, metadataLength);
-    MetadataReader in{metadata.data(), metadata.data(), metadata.data() + metadata.size(), m_Endianness != 0};
+    MetadataReader in{ { metadata.data(), metadata.data() + metadata.size(), m_Endianness != 0 }, metadata.data() };
     if (!ReadMetadata(in, objectBound))
         return kOpenInvalid;
     PatchRemappedClassIDs();

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Serialize/BoundedReader.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
 #include <cstring>
@@ -52,39 +53,9 @@ static const Table& GetTable()
     return table;
 }
 
-// Bounded little-endian or swapped reads over the stored blob.
-struct BlobReader
+// Bounded reads over the stored blob, and its strings.
+struct BlobReader : BoundedReader
 {
-    const uint8_t* at;
-    const uint8_t* end;
-    bool swapped;
-    bool ok = true;
-
-    template<class T>
-    T Read()
-    {
-        T value{};
-        if (!ok || static_cast<size_t>(end - at) < sizeof(T))
-        {
-            ok = false;
-            return value;
-        }
-        std::memcpy(&value, at, sizeof(T));
-        at += sizeof(T);
-        if (swapped)
-            value = Swap(value);
-        return value;
-    }
-    template<class T>
-    static T Swap(T value)
-    {
-        uint8_t bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (size_t i = 0; i < sizeof(T) / 2; ++i)
-            std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
-        std::memcpy(&value, bytes, sizeof(T));
-        return value;
-    }
     // A NUL-terminated string inside the blob; null when there is no NUL before the end.
     const char* ReadString()
     {
@@ -262,7 +233,7 @@ void TypeTree::CopyFrom(const TypeTree& other)
 
 bool TypeTree::ReadFlat(bool swapped, const uint8_t** cursor, const uint8_t* end)
 {
-    typetree_detail::BlobReader in{*cursor, end, swapped};
+    typetree_detail::BlobReader in{ { *cursor, end, swapped } };
     const uint32_t count = in.Read<uint32_t>();
     const uint32_t strings = in.Read<uint32_t>();
     if (!in.ok)
@@ -305,7 +276,7 @@ bool TypeTree::ReadBlob(int32_t fileVersion, bool swapped, const uint8_t** curso
 {
     if (fileVersion == 10 || fileVersion >= 12)
         return ReadFlat(swapped, cursor, end);
-    typetree_detail::BlobReader in{*cursor, end, swapped};
+    typetree_detail::BlobReader in{ { *cursor, end, swapped } };
     int depth = 0;
     if (!typetree_detail::ReadRecursive(*this, 0, fileVersion, in, depth))
         return false;

@@ -338,6 +338,10 @@ public:
     mtl::Buffer* GetDefaultStreamBuffer() const { return m_DefaultStream; }
 
 private:
+    // A slot holds a texture or a buffer, never both.
+    void SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer);
+    // Opens a compute encoder for the program when none is open and sets its pipeline.
+    void PrepareDispatch(ComputeProgramMetal* program);
     struct MetalCommandState
     {
         mtl::CommandBuffer* commandBuffer = nullptr; // retained

@@ -1072,7 +1072,7 @@ void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffe
     d->lastWriter = mtl::Retained(m_Command.commandBuffer);
 }
 
-void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID texture)
+void GfxDeviceMetal::SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer)
 {
     if (static_cast<unsigned>(index) > 7)
     {
@@ -1080,21 +1080,13 @@ void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID texture)
         return;
     }
     m_RandomWriteTextures[index] = texture;
-    m_RandomWriteBuffers[index] = 0;
+    m_RandomWriteBuffers[index] = buffer;
     m_RandomWriteMax = std::max(m_RandomWriteMax, index);
 }
 
-void GfxDeviceMetal::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
-{
-    if (static_cast<unsigned>(index) > 7)
-    {
-        WarningString("Random write target index out of bounds");
-        return;
-    }
-    m_RandomWriteBuffers[index] = buffer;
-    m_RandomWriteTextures[index] = 0;
-    m_RandomWriteMax = std::max(m_RandomWriteMax, index);
-}
+void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID texture) { SetRandomWriteTarget(index, texture, 0); }
+
+void GfxDeviceMetal::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) { SetRandomWriteTarget(index, 0, buffer); }
 
 void GfxDeviceMetal::ClearRandomWriteTargets()
 {
@@ -1273,11 +1265,8 @@ void GfxDeviceMetal::ApplyComputeResources(int textureCount, const TextureID* te
     }
 }
 
-void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, uint32_t x, uint32_t y, uint32_t z)
+void GfxDeviceMetal::PrepareDispatch(ComputeProgramMetal* program)
 {
-    ComputeProgramMetal* program = static_cast<ComputeProgramMetal*>(handle);
-    if (program == nullptr)
-        return;
     if (m_Command.computeEncoder == nullptr)
         SetComputeProgram(program);
     if (program->pipeline != m_CurrentComputePipeline)
@@ -1285,6 +1274,14 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, uint32_
         m_Command.computeEncoder->SetComputePipelineState(program->pipeline);
         m_CurrentComputePipeline = program->pipeline;
     }
+}
+
+void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, uint32_t x, uint32_t y, uint32_t z)
+{
+    ComputeProgramMetal* program = static_cast<ComputeProgramMetal*>(handle);
+    if (program == nullptr)
+        return;
+    PrepareDispatch(program);
     m_Command.computeEncoder->DispatchThreadgroups({ x, y, z }, { program->threadGroupSize[0], program->threadGroupSize[1], program->threadGroupSize[2] });
     EndComputeEncoder();
 }
@@ -1296,13 +1293,7 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle handle,
     BufferMetal* argBuffer = program != nullptr ? IndirectArguments(args, argsOffset, &offset) : nullptr;
     if (argBuffer == nullptr)
         return;
-    if (m_Command.computeEncoder == nullptr)
-        SetComputeProgram(program);
-    if (program->pipeline != m_CurrentComputePipeline)
-    {
-        m_Command.computeEncoder->SetComputePipelineState(program->pipeline);
-        m_CurrentComputePipeline = program->pipeline;
-    }
+    PrepareDispatch(program);
     const mtl::Size threads{ program->threadGroupSize[0], program->threadGroupSize[1], program->threadGroupSize[2] };
     if (GetMetalCaps().hasIndirectArguments)
         m_Command.computeEncoder->DispatchThreadgroupsIndirect(argBuffer->buffer, offset, threads);

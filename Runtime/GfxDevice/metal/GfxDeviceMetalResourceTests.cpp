@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -108,8 +109,31 @@ TEST(GfxDeviceMetalTextures, EveryUploadKindWritesEachImageAndLevel)
                 EXPECT_EQ(std::memcmp(t->LevelBytes(l, image), data.data() + offset, bytes), 0) << "image " << image << " level " << l;
                 offset += bytes;
             }
-        // Data that holds fewer images than the texture: nothing is read past it.
-        device->UploadTextureCube(CreateTextureIDGlobal(), data.data(), 4, 4, 1, 4, 1, 0, kTexColorSpaceLinear);
+        device->DeleteTexture(id);
+    }
+    // A cube whose data holds fewer faces than six: only the faces in the data are written, also
+    // where six face sizes wrap round to a small size.
+    const size_t wrapsToTwo = std::numeric_limits<size_t>::max() / 6 + 1;
+    struct Short
+    {
+        size_t faceBytes, size;
+        uint32_t facesWritten;
+    };
+    for (const Short& c : { Short{ 4, 8, 2 }, Short{ 4, 4, 1 }, Short{ wrapsToTwo, 4, 1 } })
+    {
+        SCOPED_TRACE(testing::Message() << c.faceBytes << " bytes a face, " << c.size << " given");
+        std::vector<uint8_t> faces(24);
+        std::iota(faces.begin(), faces.end(), uint8_t(1));
+        const TextureID id = CreateTextureIDGlobal();
+        device->UploadTextureCube(id, faces.data(), c.faceBytes, c.size, 1, 4, 1, 0, kTexColorSpaceLinear);
+        mtl::Texture* t = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(id)));
+        ASSERT_NE(t, nullptr);
+        for (uint32_t face = 0; face < 6; ++face)
+        {
+            const uint8_t* texel = t->LevelBytes(0, face);
+            const uint8_t none[4] = {};
+            EXPECT_EQ(std::memcmp(texel, face < c.facesWritten ? faces.data() + 4 * face : none, 4), 0) << "face " << face;
+        }
         device->DeleteTexture(id);
     }
 }

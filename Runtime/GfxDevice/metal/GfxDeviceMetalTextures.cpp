@@ -23,18 +23,6 @@ mtl::TextureType TextureTypeForKind(int kind)
     }
 }
 
-uint32_t FullChain(uint32_t w, uint32_t h, uint32_t d)
-{
-    uint32_t m = std::max(w, std::max(h, d)), levels = 1;
-    while (m > 1)
-    {
-        m >>= 1;
-        ++levels;
-    }
-    return levels;
-}
-
-uint32_t StoredBytesPerTexel(TextureFormat stored) { return stored == kTexFormatRGBAHalf ? 8 : stored == kTexFormatRGBA4444 ? 2 : 4; }
 } // namespace gfxdevicemetaltextures_detail
 
 using namespace gfxdevicemetaltextures_detail;
@@ -69,11 +57,11 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int kind, TextureFormat format,
     const uint32_t slices = (kind == kTexDim2DArray || kind == kTexDimCubeArray) ? static_cast<uint32_t>(std::max(1, depth)) : 1;
     // The data holds the requested chain (at most the full one); the levels smaller than one
     // block (16 texels for PVRTC 4 bpp cubes) are not made.
-    const uint32_t chain = FullChain(w, h, d);
+    const uint32_t chain = static_cast<uint32_t>(CalculateMipMapCount3D(width, height, static_cast<int32_t>(d)));
     const uint32_t requested = std::clamp<uint32_t>(static_cast<uint32_t>(std::max(1, mipCount)), 1, chain);
     const bool pvrtcCube = (format == kTexFormatPVRTC_RGB4 || format == kTexFormatPVRTC_RGBA4) && (kind == kTexDimCube || kind == kTexDimCubeArray);
     const uint32_t block = pvrtcCube ? 16u : static_cast<uint32_t>(std::max(1, GetTextureBlockSize(format)));
-    const uint32_t blockLevels = FullChain(block, block, 1);
+    const uint32_t blockLevels = static_cast<uint32_t>(CalculateMipMapCount3D(static_cast<int32_t>(block), static_cast<int32_t>(block), 1));
     const uint32_t levels = requested > blockLevels - 1 ? requested - (blockLevels - 1) : 1;
     const mtl::TextureType type = TextureTypeForKind(kind);
 
@@ -139,7 +127,7 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int kind, TextureFormat format,
             {
                 const uint32_t footprint = static_cast<uint32_t>(std::max(1, GetCompressedBlockWidth(format)));
                 const uint32_t pw = (lw + footprint - 1) / footprint * footprint, ph = (lh + footprint - 1) / footprint * footprint;
-                const size_t row = static_cast<size_t>(pw) * StoredBytesPerTexel(stored);
+                const size_t row = static_cast<size_t>(pw) * static_cast<size_t>(GetBytesFromTextureFormat(stored));
                 converted.assign(row * ph, 0);
                 for (uint32_t z = 0; z < ld; ++z)
                 {
@@ -156,7 +144,7 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int kind, TextureFormat format,
                 // The image blitter converts (ARGB4444 into RGBA4444; RGB24, ARGB32 and BGR24 into
                 // RGBA32); the planes of a 3D level are rows that follow each other.
                 const int32_t rows = static_cast<int32_t>(lh * ld);
-                const size_t row = static_cast<size_t>(lw) * StoredBytesPerTexel(stored);
+                const size_t row = static_cast<size_t>(lw) * static_cast<size_t>(GetBytesFromTextureFormat(stored));
                 converted.assign(row * lh * ld, 0);
                 const ImageReference from(static_cast<int32_t>(lw), rows, static_cast<int32_t>(GetTextureRowSize(static_cast<int32_t>(lw), format)),
                                           format, const_cast<uint8_t*>(source));
@@ -186,10 +174,12 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, TextureDimension, const 
     UploadTexture(texture, kTexDim2D, format, data, size, width, height, 1, mipCount, colorSpace);
 }
 
-void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, size_t, int width, TextureFormat format,
+void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, size_t size, int width, TextureFormat format,
                                        int mipCount, uint32_t, TextureColorSpace colorSpace)
 {
-    UploadTexture(texture, kTexDimCube, format, data, faceDataSize * 6, width, width, 1, mipCount, colorSpace);
+    // The data given may hold fewer than six faces: only what it holds is read.
+    const size_t faces = faceDataSize > size / 6 ? size : faceDataSize * 6;
+    UploadTexture(texture, kTexDimCube, format, data, faces, width, width, 1, mipCount, colorSpace);
 }
 
 void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, TextureFormat format,

@@ -417,7 +417,7 @@ void ComputeGLES::BindImageTexture(TextureID texture, int unit)
 
 // ---- Random-write targets
 
-void ComputeGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+void ComputeGLES::SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer)
 {
     if (index < 0 || index >= kRandomWriteTargetSlots)
     {
@@ -425,21 +425,13 @@ void ComputeGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
         return;
     }
     m_RandomWrite[index].texture = texture;
-    m_RandomWrite[index].buffer = 0;
+    m_RandomWrite[index].buffer = buffer;
     m_HighestRandomWrite = std::max(m_HighestRandomWrite, index);
 }
 
-void ComputeGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
-{
-    if (index < 0 || index >= kRandomWriteTargetSlots)
-    {
-        WarningString("Random write target index out of bounds");
-        return;
-    }
-    m_RandomWrite[index].buffer = buffer;
-    m_RandomWrite[index].texture = 0;
-    m_HighestRandomWrite = std::max(m_HighestRandomWrite, index);
-}
+void ComputeGLES::SetRandomWriteTargetTexture(int index, TextureID texture) { SetRandomWriteTarget(index, texture, 0); }
+
+void ComputeGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) { SetRandomWriteTarget(index, 0, buffer); }
 
 void ComputeGLES::ClearRandomWriteTargets()
 {

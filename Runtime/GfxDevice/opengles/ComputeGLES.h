@@ -99,6 +99,8 @@ public:
 
 private:
     GLInterfaceGLES& GL();
+    // A slot holds a texture or a buffer, never both.
+    void SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer);
     void ReleaseBuffers(ComputeBufferGLES& record);
     void EnsureSharedCounterBuffer();
     void SaveSharedSlot(int slot);

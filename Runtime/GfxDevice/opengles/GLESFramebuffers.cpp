@@ -611,7 +611,7 @@ static bool SetupHolds(const RenderTargetBinding& setup, const RenderSurfaceBase
     return false;
 }
 
-void FramebufferCacheGLES::OnRenderSurfaceDestroyed(RenderSurfaceGLES* surface)
+template <typename KeyTest> bool FramebufferCacheGLES::DeleteFramebuffersWhere(KeyTest test)
 {
     GLInterfaceGLES& gl = m_Device.GetGL();
     const GLNameInContext oldDraw = gl.m_Cache.framebuffers[0];
@@ -619,7 +619,7 @@ void FramebufferCacheGLES::OnRenderSurfaceDestroyed(RenderSurfaceGLES* surface)
     const GLenum target = GL_FRAMEBUFFER;
     for (auto it = m_Map.begin(); it != m_Map.end();)
     {
-        if (!it->first.References(surface) || it->second == m_DefaultFramebuffer)
+        if (!test(it->first) || it->second == m_DefaultFramebuffer)
         {
             ++it;
             continue;
@@ -637,6 +637,14 @@ void FramebufferCacheGLES::OnRenderSurfaceDestroyed(RenderSurfaceGLES* surface)
         gl.DeleteFramebuffer(handle, m_DefaultFramebuffer);
         it = m_Map.erase(it);
     }
+    return deletedOldDraw;
+}
+
+void FramebufferCacheGLES::OnRenderSurfaceDestroyed(RenderSurfaceGLES* surface)
+{
+    GLInterfaceGLES& gl = m_Device.GetGL();
+    const GLNameInContext oldDraw = gl.m_Cache.framebuffers[0];
+    const bool deletedOldDraw = DeleteFramebuffersWhere([surface](const FramebufferSetupGLES& key) { return key.References(surface); });
     if (!deletedOldDraw)
         gl.BindFramebuffer(0, oldDraw);
     m_Bound = gl.m_Cache.framebuffers[0];
@@ -677,8 +685,6 @@ void FramebufferCacheGLES::ProcessDeferredDeletes()
 {
     if (m_DeferredTextures.empty() && m_DeferredRenderbuffers.empty())
         return;
-    GLInterfaceGLES& gl = m_Device.GetGL();
-    const GLenum target = GL_FRAMEBUFFER;
     auto holdsTexture = [this](const FramebufferSetupGLES& key) {
         for (TextureID id : m_DeferredTextures)
         {
@@ -701,27 +707,7 @@ void FramebufferCacheGLES::ProcessDeferredDeletes()
         }
         return false;
     };
-    for (int pass = 0; pass < 2; ++pass)
-        for (auto it = m_Map.begin(); it != m_Map.end();)
-        {
-            const bool hit = pass == 0 ? holdsTexture(it->first) : holdsRenderbuffer(it->first);
-            if (!hit || it->second == m_DefaultFramebuffer)
-            {
-                ++it;
-                continue;
-            }
-            GLNameInContext handle = it->second;
-            gl.BindFramebuffer(0, handle);
-            for (int i = 0; i < it->first.colorCount; ++i)
-                gl.gl.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
-            if (it->first.hasDepth)
-            {
-                gl.gl.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-                gl.gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-            }
-            gl.DeleteFramebuffer(handle, m_DefaultFramebuffer);
-            it = m_Map.erase(it);
-        }
+    DeleteFramebuffersWhere([&](const FramebufferSetupGLES& key) { return holdsTexture(key) || holdsRenderbuffer(key); });
     m_DeferredTextures.clear();
     m_DeferredRenderbuffers.clear();
 }

@@ -77,6 +77,9 @@ private:
     static FramebufferSetupGLES KeyOf(const RenderTargetBinding& setup);
     void AttachTexture(GLenum target, GLenum attachment, const TextureRecordGLES& record, const RenderSurfaceGLES* surface, int mip, int face);
     void ApplyViewportAndScissor();
+    // Detaches and deletes every cached framebuffer but the default one whose key the test picks;
+    // true when the draw framebuffer bound before was one of them.
+    template <typename KeyTest> bool DeleteFramebuffersWhere(KeyTest test);
 
     GfxDeviceGLES& m_Device;
     std::map<FramebufferSetupGLES, GLNameInContext> m_Map;

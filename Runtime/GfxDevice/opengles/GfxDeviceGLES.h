@@ -386,6 +386,8 @@ private:
     GLuint m_BuiltinSamplers[4] = { 0, 0, 0, 0 };
     BlitProgramGLES* m_BlitProgram = nullptr;
     std::map<TextureID, SparseTextureGLES> m_SparseTextures;
-    void UploadLayers(TextureID texture, GLenum target, const uint8_t* data, size_t layerBytes, int width, int height, int layers,
-                      TextureFormat format, int mipCount, TextureColorSpace colorSpace);
+    // Every texture upload: images (cube faces, array layers; one otherwise) of imageBytes each,
+    // each holding its own mip chain; depth is the 3D depth or the layer count (1 for 2D and cubes).
+    void UploadTextureImages(TextureID texture, GLenum target, const uint8_t* data, size_t imageBytes, int images, int width, int height,
+                             int depth, TextureFormat format, int mipCount, TextureColorSpace colorSpace);
 };

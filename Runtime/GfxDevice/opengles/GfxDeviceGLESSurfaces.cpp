@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Images/Image.h"
 #include "Runtime/Images/TextureDecompression.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
@@ -35,20 +36,6 @@ bool SameBinding(const RenderTargetBinding& a, const RenderTargetBinding& b)
     return true;
 }
 
-// Bytes per pixel of the uncompressed texture formats the upload converts between.
-int UploadBytesPerPixel(int format)
-{
-    switch (format)
-    {
-    case 1: return 1;
-    case 2: case 13: return 2;
-    case 3: case 8: return 3;
-    case 4: case 5: case 14: return 4;
-    case 6: case 20: return 16;
-    default: return 0;
-    }
-}
-
 // The format an uncompressed texture is uploaded in where the GPU takes another layout, or the
 // format itself.
 int UploadFormatFor(int format, const GraphicsCapabilities& caps)
@@ -66,83 +53,60 @@ int UploadFormatFor(int format, const GraphicsCapabilities& caps)
     }
 }
 
-// A compressed format the GPU lacks and the CPU decoder reads is uploaded decoded: RGBA32, or
-// RGBAHalf for BC6H where that is supported (it keeps the range). Warns once per format and
-// device (warned: one bit per format).
-bool DecompressedUploadFormat(TextureFormat format, const GraphicsCapabilities& caps, uint64_t& warned, TextureFormat* uploadFormat)
+// How the data of an upload becomes what the GPU stores.
+struct UploadFormats
 {
-    if (format < 0 || format >= kTextureFormatCount || !IsCompressedFormatUnsupported(format, caps.textureFormatSupported) ||
-        !CanDecompressTextureFormat(format))
-        return false;
-    if (!(warned & (1ull << format)))
-        WarnUnsupportedCompressedFormat(format);
-    warned |= 1ull << format;
-    *uploadFormat = format == kTexFormatBC6H && caps.textureFormatSupported[kTexFormatRGBAHalf] ? kTexFormatRGBAHalf : kTexFormatRGBA32;
-    return true;
+    enum Step { kAsIs, kConvert, kDecode };
+    TextureFormat source; // the data's format
+    TextureFormat upload; // the stored format (the record's)
+    Step step;
+};
+
+// Uncompressed layouts the GPU lacks are converted on the way; a compressed format the GPU lacks
+// and the CPU decoder reads is decoded into RGBA32, or RGBAHalf for BC6H where that is supported
+// (it keeps the range). The decoding warning is printed once per format and device (warned: one
+// bit per format).
+UploadFormats ChooseUploadFormat(TextureFormat format, const GraphicsCapabilities& caps, uint64_t& warned)
+{
+    if (format >= 0 && format < kTextureFormatCount && IsCompressedFormatUnsupported(format, caps.textureFormatSupported) &&
+        CanDecompressTextureFormat(format))
+    {
+        if (!(warned & (1ull << format)))
+            WarnUnsupportedCompressedFormat(format);
+        warned |= 1ull << format;
+        const bool half = format == kTexFormatBC6H && caps.textureFormatSupported[kTexFormatRGBAHalf];
+        return { format, half ? kTexFormatRGBAHalf : kTexFormatRGBA32, UploadFormats::kDecode };
+    }
+    const TextureFormat upload = GetBytesFromTextureFormat(format) > 0 ? UploadFormatFor(format, caps) : format;
+    return { format, upload, upload != format ? UploadFormats::kConvert : UploadFormats::kAsIs };
 }
 
-// A level of a texture decoded on the CPU: its bytes in the source and the decoded pixels to
-// upload (null when there is no data, so the level is only allocated).
-const uint8_t* DecodeLevel(TextureFormat source, TextureFormat upload, int w, int h, const uint8_t* p, size_t sourceBytes,
-                           std::vector<uint8_t>& scratch, size_t* uploadBytes)
+// One mip level (depth planes of width x height texels; sourceBytes of them in the data at p, or
+// no data) in the stored format: the pixels to upload (null without data, so the level is only
+// allocated) and their size.
+const uint8_t* PrepareUploadLevel(const UploadFormats& f, int width, int height, int depth, const uint8_t* p, size_t sourceBytes,
+                                  std::vector<uint8_t>& scratch, size_t* uploadBytes)
 {
-    scratch.assign(static_cast<size_t>(w) * h * GetBytesFromTextureFormat(upload), 0);
-    *uploadBytes = scratch.size();
+    *uploadBytes = sourceBytes;
+    if (f.step == UploadFormats::kAsIs)
+        return p;
+    const size_t plane = static_cast<size_t>(width) * height * GetBytesFromTextureFormat(f.upload);
+    *uploadBytes = plane * depth;
     if (p == nullptr)
         return nullptr;
-    DecompressTextureImage(source, upload, w, h, p, w, h, scratch.data(), sourceBytes);
-    return scratch.data();
-}
-
-// Converts width x height pixels of one uncompressed format into another.
-void ConvertPixels(int from, int to, int width, int height, const uint8_t* in, std::vector<uint8_t>& out)
-{
-    const size_t n = static_cast<size_t>(width) * height;
-    out.assign(n * UploadBytesPerPixel(to), 0);
-    for (size_t i = 0; i < n; ++i)
+    scratch.assign(*uploadBytes, 0);
+    if (f.step == UploadFormats::kDecode)
     {
-        float rgba[4] = { 1, 1, 1, 1 };
-        const uint8_t* p = in + i * UploadBytesPerPixel(from);
-        switch (from)
-        {
-        case 1: rgba[3] = p[0] / 255.0f; break;
-        case 2:
-        {
-            uint16_t v;
-            std::memcpy(&v, p, 2);
-            rgba[3] = ((v >> 12) & 15) / 15.0f, rgba[0] = ((v >> 8) & 15) / 15.0f, rgba[1] = ((v >> 4) & 15) / 15.0f, rgba[2] = (v & 15) / 15.0f;
-            break;
-        }
-        case 3: for (int k = 0; k < 3; ++k) rgba[k] = p[k] / 255.0f; break;
-        case 8: rgba[0] = p[2] / 255.0f, rgba[1] = p[1] / 255.0f, rgba[2] = p[0] / 255.0f; break;
-        case 4: for (int k = 0; k < 4; ++k) rgba[k] = p[k] / 255.0f; break;
-        case 5: rgba[3] = p[0] / 255.0f, rgba[0] = p[1] / 255.0f, rgba[1] = p[2] / 255.0f, rgba[2] = p[3] / 255.0f; break;
-        case 14: rgba[2] = p[0] / 255.0f, rgba[1] = p[1] / 255.0f, rgba[0] = p[2] / 255.0f, rgba[3] = p[3] / 255.0f; break;
-        case 6:
-        {
-            float argb[4];
-            std::memcpy(argb, p, 16);
-            rgba[0] = argb[1], rgba[1] = argb[2], rgba[2] = argb[3], rgba[3] = argb[0];
-            break;
-        }
-        case 20: std::memcpy(rgba, p, 16); break;
-        }
-        uint8_t* o = out.data() + i * UploadBytesPerPixel(to);
-        auto u8 = [](float v) { return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f))); };
-        auto u4 = [](float v) { return static_cast<uint16_t>(std::min(15.0f, std::max(0.0f, v * 15.0f + 0.5f))); };
-        switch (to)
-        {
-        case 13:
-        {
-            const uint16_t v = static_cast<uint16_t>((u4(rgba[0]) << 12) | (u4(rgba[1]) << 8) | (u4(rgba[2]) << 4) | u4(rgba[3]));
-            std::memcpy(o, &v, 2);
-            break;
-        }
-        case 3: for (int k = 0; k < 3; ++k) o[k] = u8(rgba[k]); break;
-        case 4: for (int k = 0; k < 4; ++k) o[k] = u8(rgba[k]); break;
-        case 20: std::memcpy(o, rgba, 16); break;
-        }
+        const size_t sourcePlane = sourceBytes / depth;
+        for (int z = 0; z < depth; ++z)
+            DecompressTextureImage(f.source, f.upload, width, height, p + sourcePlane * z, width, height, scratch.data() + plane * z, sourcePlane);
+        return scratch.data();
     }
+    // The image blitter converts; the planes of a 3D level are rows that follow each other.
+    const ImageReference from(width, height * depth, static_cast<int32_t>(GetTextureRowSize(width, f.source)), f.source, const_cast<uint8_t*>(p));
+    ImageReference to(width, height * depth, static_cast<int32_t>(GetTextureRowSize(width, f.upload)), f.upload, scratch.data());
+    to.BlitImage(from);
+    return scratch.data();
 }
 } // namespace gfxdeviceglessurfaces_detail
 
@@ -269,111 +233,40 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
                                     TextureFormat format, int mipCount, uint32_t, int, TextureColorSpace colorSpace)
 {
     const GLenum target = gfxdeviceglessurfaces_detail::TargetOf(m_GL, dim == kTexDimUnknown || dim == kTexDimNone ? kTexDim2D : dim);
-    TextureRecordGLES* r = FindOrCreateTextureRecord(texture, target);
-    SetTexture(r->texture, r->target, 0, 4);
-    using namespace gfxdeviceglessurfaces_detail;
-    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
-    // Uncompressed layouts the GPU lacks are converted on the way, compressed formats it lacks
-    // are decoded on the CPU; the source keeps its format.
-    const TextureFormat sourceFormat = format;
-    if (UploadBytesPerPixel(format) > 0)
-        format = UploadFormatFor(format, caps);
-    const bool decompress = DecompressedUploadFormat(format, caps, m_WarnedCompressedFormats, &format);
-    const bool convert = !decompress && format != sourceFormat && UploadBytesPerPixel(format) > 0;
-    const int index = m_GL.FormatIndexOf(format, colorSpace == kTexColorSpaceSRGB);
-    if (index == 0)
-        return;
-    const GLFormatDescGLES& d = m_GL.Format(index);
-    if ((d.flags & 1) && format >= 0 && format < kTextureFormatCount && !caps.textureFormatSupported[format])
-        return; // a format no decoder here reads (PVRTC, crunched): the texture stays empty
-    if (caps.gl.textureSwizzleSupport == 2)
-        m_GL.SetTextureSwizzle(r->target, static_cast<int>(d.layout));
-    r->format = format;
-    r->width = width;
-    r->height = height;
-    r->depth = 1;
-    r->mipCount = std::max(1, mipCount);
-    r->internalFormat = d.internalFormat;
-    int levels = r->mipCount;
-    if (d.flags & 4)
-        levels = m_GL.AllocateTextureStorage(r->texture, r->target, index, r->mipCount, width, height, 1);
-    const uint8_t* p = data;
-    std::vector<uint8_t> converted;
-    for (int mip = 0; mip < levels; ++mip)
-    {
-        const int w = std::max(1, width >> mip), h = std::max(1, height >> mip);
-        const size_t bytes = decompress ? static_cast<size_t>(GetTextureSize(w, h, sourceFormat))
-                             : convert  ? static_cast<size_t>(w) * h * UploadBytesPerPixel(sourceFormat)
-                                        : static_cast<size_t>(GetTextureSize(w, h, format));
-        if (p != nullptr && static_cast<size_t>(p - data) + bytes > size)
-            break; // the data ends before this level
-        const uint8_t* pixels = p;
-        size_t uploadBytes = bytes;
-        if (decompress)
-            pixels = DecodeLevel(sourceFormat, format, w, h, p, bytes, converted, &uploadBytes);
-        else if (convert && p != nullptr)
-        {
-            ConvertPixels(sourceFormat, format, w, h, p, converted);
-            pixels = converted.data();
-            uploadBytes = converted.size();
-        }
-        m_GL.UploadTextureImage(r->texture, r->target, 0, index, mip, w, h, 1, static_cast<int>(uploadBytes), pixels);
-        if (p != nullptr)
-            p += bytes;
-    }
+    UploadTextureImages(texture, target, data, size, 1, width, height, 1, format, mipCount, colorSpace);
 }
 
 void GfxDeviceGLES::UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
                                           TextureFormat format, TextureColorSpace colorSpace)
 {
+    using namespace gfxdeviceglessurfaces_detail;
     TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(texture);
-    if (r == nullptr || r->texture == 0)
+    if (r == nullptr || r->texture == 0 || data == nullptr || width <= 0 || height <= 0)
         return;
-    const int index = m_GL.FormatIndexOf(format, colorSpace == kTexColorSpaceSRGB);
+    // The rectangle's bytes must all be in the data: GL reads them whatever size it is told.
+    const size_t bytes = static_cast<size_t>(GetTextureSize(width, height, format));
+    if (bytes == 0 || size < bytes)
+        return;
+    // Stored in the format the whole upload chose: converted or decoded the same way.
+    const UploadFormats f = ChooseUploadFormat(format, GetGraphicsCapabilities(), m_WarnedCompressedFormats);
+    const int index = m_GL.FormatIndexOf(f.upload, colorSpace == kTexColorSpaceSRGB);
+    if (index == 0)
+        return;
     SetTexture(r->texture, r->target, 0, 4);
-    m_GL.UploadTextureSubImage(r->texture, r->target, index, mip, x, y, 0, width, height, 1, static_cast<int>(size), data);
+    std::vector<uint8_t> scratch;
+    size_t uploadBytes = 0;
+    const uint8_t* pixels = PrepareUploadLevel(f, width, height, 1, data, bytes, scratch, &uploadBytes);
+    m_GL.UploadTextureSubImage(r->texture, r->target, index, mip, x, y, 0, width, height, 1, static_cast<int>(uploadBytes), pixels);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, size_t size, int width, TextureFormat format,
                                       int mipCount, uint32_t, TextureColorSpace colorSpace)
 {
-    // Six faces must be in the data: fewer would have the uploads read past it.
-    if (data != nullptr && faceDataSize * 6 > size)
+    // Six faces must be in the data: fewer would have the uploads read past it (compared without
+    // multiplying, which could wrap).
+    if (data != nullptr && faceDataSize > size / 6)
         return;
-    TextureRecordGLES* r = FindOrCreateTextureRecord(texture, GL_TEXTURE_CUBE_MAP);
-    SetTexture(r->texture, r->target, 0, 4);
-    const TextureFormat sourceFormat = format;
-    const bool decompress =
-        gfxdeviceglessurfaces_detail::DecompressedUploadFormat(format, GetGraphicsCapabilities(), m_WarnedCompressedFormats, &format);
-    const int index = m_GL.FormatIndexOf(format, colorSpace == kTexColorSpaceSRGB);
-    if (index == 0)
-        return;
-    const GLFormatDescGLES& d = m_GL.Format(index);
-    r->format = format;
-    r->width = r->height = width;
-    r->depth = 6;
-    r->mipCount = std::max(1, mipCount);
-    r->internalFormat = d.internalFormat;
-    int levels = r->mipCount;
-    if (d.flags & 4)
-        levels = m_GL.AllocateTextureStorage(r->texture, r->target, index, r->mipCount, width, width, 1);
-    std::vector<uint8_t> decoded;
-    for (int face = 0; face < 6; ++face)
-    {
-        const uint8_t* p = data != nullptr ? data + faceDataSize * face : nullptr;
-        for (int mip = 0; mip < levels; ++mip)
-        {
-            const int w = std::max(1, width >> mip);
-            const size_t bytes = static_cast<size_t>(GetTextureSize(w, w, sourceFormat));
-            if (p != nullptr && static_cast<size_t>(p - (data + faceDataSize * face)) + bytes > faceDataSize)
-                break; // the face's data ends before this level
-            size_t uploadBytes = bytes;
-            const uint8_t* pixels = decompress ? gfxdeviceglessurfaces_detail::DecodeLevel(sourceFormat, format, w, w, p, bytes, decoded, &uploadBytes) : p;
-            m_GL.UploadTextureImage(r->texture, r->target, face, index, mip, w, w, 1, static_cast<int>(uploadBytes), pixels);
-            if (p != nullptr)
-                p += bytes;
-        }
-    }
+    UploadTextureImages(texture, GL_TEXTURE_CUBE_MAP, data, faceDataSize, 6, width, width, 1, format, mipCount, colorSpace);
 }
 
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, TextureFormat format,
@@ -381,69 +274,53 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
 {
     if (!GetGraphicsCapabilities().gl.has3DTextures)
         return;
-    TextureRecordGLES* r = FindOrCreateTextureRecord(texture, GL_TEXTURE_3D);
-    SetTexture(r->texture, r->target, 0, 4);
-    const int index = m_GL.FormatIndexOf(format, false);
-    if (index == 0)
-        return;
-    const GLFormatDescGLES& d = m_GL.Format(index);
-    r->format = format;
-    r->width = width;
-    r->height = height;
-    r->depth = depth;
-    r->mipCount = std::max(1, mipCount);
-    r->internalFormat = d.internalFormat;
-    int levels = r->mipCount;
-    if (d.flags & 4)
-        levels = m_GL.AllocateTextureStorage(r->texture, r->target, index, r->mipCount, width, height, depth);
-    const uint8_t* p = data;
-    for (int mip = 0; mip < levels; ++mip)
-    {
-        const int w = std::max(1, width >> mip), h = std::max(1, height >> mip), z = std::max(1, depth >> mip);
-        const size_t bytes = static_cast<size_t>(GetTextureSize(w, h, format)) * z;
-        if (p != nullptr && static_cast<size_t>(p - data) + bytes > size)
-            break; // the data ends before this level
-        m_GL.UploadTextureImage(r->texture, r->target, 0, index, mip, w, h, z, static_cast<int>(bytes), p);
-        if (p != nullptr)
-            p += bytes;
-    }
+    UploadTextureImages(texture, GL_TEXTURE_3D, data, size, 1, width, height, depth, format, mipCount, kTexColorSpaceLinear);
 }
 
-void GfxDeviceGLES::UploadLayers(TextureID texture, GLenum target, const uint8_t* data, size_t layerBytes, int width, int height, int layers,
-                                 TextureFormat format, int mipCount, TextureColorSpace colorSpace)
+void GfxDeviceGLES::UploadTextureImages(TextureID texture, GLenum target, const uint8_t* data, size_t imageBytes, int images, int width,
+                                        int height, int depth, TextureFormat format, int mipCount, TextureColorSpace colorSpace)
 {
+    using namespace gfxdeviceglessurfaces_detail;
     TextureRecordGLES* r = FindOrCreateTextureRecord(texture, target);
     SetTexture(r->texture, r->target, 0, 4);
-    const TextureFormat sourceFormat = format;
-    const bool decompress =
-        gfxdeviceglessurfaces_detail::DecompressedUploadFormat(format, GetGraphicsCapabilities(), m_WarnedCompressedFormats, &format);
-    const int index = m_GL.FormatIndexOf(format, colorSpace == kTexColorSpaceSRGB);
+    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const UploadFormats f = ChooseUploadFormat(format, caps, m_WarnedCompressedFormats);
+    const int index = m_GL.FormatIndexOf(f.upload, colorSpace == kTexColorSpaceSRGB);
     if (index == 0)
         return;
     const GLFormatDescGLES& d = m_GL.Format(index);
-    r->format = format;
+    if ((d.flags & 1) && f.upload >= 0 && f.upload < kTextureFormatCount && !caps.textureFormatSupported[f.upload])
+        return; // a format no decoder here reads (PVRTC, crunched): the texture stays empty
+    if (caps.gl.textureSwizzleSupport == 2)
+        m_GL.SetTextureSwizzle(r->target, static_cast<int>(d.layout));
+    const bool cube = target == GL_TEXTURE_CUBE_MAP, volume = target == GL_TEXTURE_3D;
+    const bool layered = target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY;
+    r->format = f.upload;
     r->width = width;
     r->height = height;
-    r->depth = layers;
+    r->depth = cube ? 6 : depth;
     r->mipCount = std::max(1, mipCount);
     r->internalFormat = d.internalFormat;
     // Array layers are sub-images of one allocation: the storage comes first.
-    const int levels = m_GL.AllocateTextureStorage(r->texture, r->target, index, r->mipCount, width, height, layers);
-    std::vector<uint8_t> decoded;
-    for (int layer = 0; layer < layers; ++layer)
+    const bool storageFirst = layered || (d.flags & 4);
+    const int levels = storageFirst ? m_GL.AllocateTextureStorage(r->texture, r->target, index, r->mipCount, width, height, depth) : r->mipCount;
+    if (data == nullptr && storageFirst)
+        return; // the storage holds every level already
+    std::vector<uint8_t> scratch;
+    for (int image = 0; image < images; ++image)
     {
-        const uint8_t* p = data != nullptr ? data + layerBytes * layer : nullptr;
-        const uint8_t* end = p != nullptr ? p + layerBytes : nullptr;
-        for (int mip = 0; mip < levels && p != nullptr; ++mip)
+        const uint8_t* p = data != nullptr ? data + imageBytes * image : nullptr;
+        size_t used = 0;
+        for (int mip = 0; mip < levels; ++mip)
         {
-            const int w = std::max(1, width >> mip), h = std::max(1, height >> mip);
-            const size_t bytes = static_cast<size_t>(GetTextureSize(w, h, sourceFormat));
-            if (p + bytes > end)
-                break; // the layer's data ends before this level
-            size_t uploadBytes = bytes;
-            const uint8_t* pixels = decompress ? gfxdeviceglessurfaces_detail::DecodeLevel(sourceFormat, format, w, h, p, bytes, decoded, &uploadBytes) : p;
-            m_GL.UploadTextureImage(r->texture, r->target, layer, index, mip, w, h, 1, static_cast<int>(uploadBytes), pixels);
-            p += bytes;
+            const int w = std::max(1, width >> mip), h = std::max(1, height >> mip), z = volume ? std::max(1, depth >> mip) : 1;
+            const size_t bytes = static_cast<size_t>(GetTextureSize(w, h, f.source)) * z;
+            if (p != nullptr && bytes > imageBytes - used)
+                break; // the image's data ends before this level
+            size_t uploadBytes = 0;
+            const uint8_t* pixels = PrepareUploadLevel(f, w, h, z, p != nullptr ? p + used : nullptr, bytes, scratch, &uploadBytes);
+            m_GL.UploadTextureImage(r->texture, r->target, image, index, mip, w, h, z, static_cast<int>(uploadBytes), pixels);
+            used += bytes;
         }
     }
 }
@@ -453,7 +330,7 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
 {
     if (!GetGraphicsCapabilities().gl.has2DArrayTextures || depth <= 0)
         return;
-    UploadLayers(texture, GL_TEXTURE_2D_ARRAY, data, elementSize, width, height, depth, format, mipCount, colorSpace);
+    UploadTextureImages(texture, GL_TEXTURE_2D_ARRAY, data, elementSize, depth, width, height, depth, format, mipCount, colorSpace);
 }
 
 void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width, int cubeCount,
@@ -462,7 +339,8 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
     if (!GetGraphicsCapabilities().gl.hasCubeArrayTextures || cubeCount <= 0)
         return;
     // Six layer-faces per cube.
-    UploadLayers(texture, GL_TEXTURE_CUBE_MAP_ARRAY, data, faceDataSize, width, width, cubeCount * 6, format, mipCount, colorSpace);
+    UploadTextureImages(texture, GL_TEXTURE_CUBE_MAP_ARRAY, data, faceDataSize, cubeCount * 6, width, width, cubeCount * 6, format, mipCount,
+                        colorSpace);
 }
 
 void GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount, int* tileX, int* tileY)
@@ -947,100 +825,12 @@ bool ChannelsOf(GLenum format, int* colours, bool* alpha)
     }
 }
 
-uint16_t FloatToHalf(float value)
-{
-    uint32_t f;
-    std::memcpy(&f, &value, 4);
-    const uint32_t sign = (f >> 16) & 0x8000u;
-    const int32_t exponent = static_cast<int32_t>((f >> 23) & 0xFF) - 127 + 15;
-    uint32_t mantissa = f & 0x7FFFFFu;
-    if (((f >> 23) & 0xFF) == 0xFF)
-        return static_cast<uint16_t>(sign | 0x7C00u | (mantissa != 0 ? 0x200u : 0u));
-    if (exponent >= 31)
-        return static_cast<uint16_t>(sign | 0x7C00u);
-    if (exponent <= 0)
-    {
-        if (exponent < -10)
-            return static_cast<uint16_t>(sign);
-        mantissa |= 0x800000u;
-        return static_cast<uint16_t>(sign | (mantissa >> (14 - exponent)));
-    }
-    return static_cast<uint16_t>(sign | (static_cast<uint32_t>(exponent) << 10) | (mantissa >> 13));
-}
-
-float HalfToFloat(uint16_t h)
-{
-    const uint32_t sign = (h & 0x8000u) << 16;
-    uint32_t exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FFu, f;
-    if (exponent == 0)
-    {
-        if (mantissa == 0)
-            f = sign;
-        else
-        {
-            exponent = 127 - 15 + 1;
-            while (!(mantissa & 0x400u))
-            {
-                mantissa <<= 1;
-                --exponent;
-            }
-            f = sign | (exponent << 23) | ((mantissa & 0x3FFu) << 13);
-        }
-    }
-    else if (exponent == 31)
-        f = sign | 0x7F800000u | (mantissa << 13);
-    else
-        f = sign | ((exponent - 15 + 127) << 23) | (mantissa << 13);
-    float value;
-    std::memcpy(&value, &f, 4);
-    return value;
-}
-
-// One pixel of RGBA in floats into an image format (1 Alpha8, 3 RGB24, 4 RGBA32, 5 ARGB32,
-// 6 ARGBFloat, 7 RGB565, 17 RGBAHalf, 20 RGBAFloat).
-void WritePixel(int format, const float rgba[4], uint8_t* out)
-{
-    auto u8 = [](float v) { return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f))); };
-    switch (format)
-    {
-    case 1: out[0] = u8(rgba[3]); break;
-    case 3: out[0] = u8(rgba[0]); out[1] = u8(rgba[1]); out[2] = u8(rgba[2]); break;
-    case 4: for (int k = 0; k < 4; ++k) out[k] = u8(rgba[k]); break;
-    case 5: out[0] = u8(rgba[3]); out[1] = u8(rgba[0]); out[2] = u8(rgba[1]); out[3] = u8(rgba[2]); break;
-    case 6:
-    {
-        const float argb[4] = { rgba[3], rgba[0], rgba[1], rgba[2] };
-        std::memcpy(out, argb, 16);
-        break;
-    }
-    case 7:
-    {
-        auto q = [](float v, int max) { return static_cast<uint16_t>(std::min(static_cast<float>(max), std::max(0.0f, v * max + 0.5f))); };
-        const uint16_t p = static_cast<uint16_t>((q(rgba[0], 31) << 11) | (q(rgba[1], 63) << 5) | q(rgba[2], 31));
-        std::memcpy(out, &p, 2);
-        break;
-    }
-    case 17:
-        for (int k = 0; k < 4; ++k)
-        {
-            const uint16_t h = FloatToHalf(rgba[k]);
-            std::memcpy(out + 2 * k, &h, 2);
-        }
-        break;
-    case 20: std::memcpy(out, rgba, 16); break;
-    }
-}
-
-int ImageBytesPerPixel(int format)
+// Bytes per pixel of the image formats readback writes (1, 3, 4, 5, 6, 7, 17, 20), else 0.
+int ReadbackBytesPerPixel(int format)
 {
     switch (format)
     {
-    case 1: return 1;
-    case 3: return 3;
-    case 4: case 5: return 4;
-    case 7: return 2;
-    case 17: return 8;
-    case 6: case 20: return 16;
+    case 1: case 3: case 4: case 5: case 6: case 7: case 17: case 20: return GetBytesFromTextureFormat(format);
     default: return 0;
     }
 }
@@ -1078,12 +868,13 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8
 bool GfxDeviceGLES::ReadPixelsToImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
 {
     using namespace gfxdeviceglessurfaces_detail;
-    const int bpp = ImageBytesPerPixel(image.format);
+    const int bpp = ReadbackBytesPerPixel(image.format);
     if (bpp == 0 || image.pixels == nullptr)
         return false;
-    // The rectangle must lie inside the image: anything else would write past its pixels.
-    if (width < 0 || height < 0 || destX < 0 || destY < 0 || destX + width > image.width || destY + height > image.height ||
-        image.rowBytes < image.width * bpp)
+    // The rectangle must lie inside the image: anything else would write past its pixels (summed in
+    // 64 bits, so that no sum wraps).
+    if (width < 0 || height < 0 || destX < 0 || destY < 0 || static_cast<int64_t>(destX) + width > image.width ||
+        static_cast<int64_t>(destY) + height > image.height || image.rowBytes < static_cast<int64_t>(image.width) * bpp)
         return false;
     FramebufferCacheGLES& fb = GetFramebufferCache();
     fb.ApplyPending();
@@ -1129,29 +920,15 @@ bool GfxDeviceGLES::ReadPixelsToImage(ImageReference& image, int left, int botto
         m_GL.gl.glReadPixels(left, bottom, width, height, ownFormat, ownType, destination);
     else
     {
+        // Read as RGBAFloat or RGBA32 and converted into the image by the image blitter.
         const bool asFloat = (wantedType == GL_FLOAT || wantedHalf) && half;
-        const size_t pixels = static_cast<size_t>(width) * height;
-        std::vector<float> floats(asFloat ? pixels * 4 : 0);
-        std::vector<uint8_t> bytes(asFloat ? 0 : pixels * 4);
-        if (asFloat)
-            m_GL.gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_FLOAT, floats.data());
-        else
-            m_GL.gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-        for (int row = 0; row < height; ++row)
-        {
-            uint8_t* out = destination + static_cast<size_t>(row) * image.rowBytes;
-            for (int col = 0; col < width; ++col, out += bpp)
-            {
-                const size_t at = (static_cast<size_t>(row) * width + col) * 4;
-                float rgba[4];
-                for (int k = 0; k < 4; ++k)
-                    rgba[k] = asFloat ? floats[at + k] : bytes[at + k] / 255.0f;
-                if (!asFloat && image.format == 4)
-                    std::memcpy(out, &bytes[at], 4); // bytes stay exact
-                else
-                    WritePixel(image.format, rgba, out);
-            }
-        }
+        const TextureFormat readFormat = asFloat ? kTexFormatRGBAFloat : kTexFormatRGBA32;
+        const int readRowBytes = width * GetBytesFromTextureFormat(readFormat);
+        std::vector<uint8_t> read(static_cast<size_t>(readRowBytes) * height);
+        m_GL.gl.glReadPixels(left, bottom, width, height, GL_RGBA, asFloat ? GL_FLOAT : GL_UNSIGNED_BYTE, read.data());
+        const ImageReference from(width, height, readRowBytes, readFormat, read.data());
+        ImageReference to(width, height, image.rowBytes, image.format, destination);
+        to.BlitImage(from);
     }
     if (temporary != nullptr)
         ReleaseTemporaryResolveTarget(temporary);

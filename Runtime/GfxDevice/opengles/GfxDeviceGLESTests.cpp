@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -805,6 +806,42 @@ protected:
         m_Device->SetShadersThreadable(programs, params, buffers);
         return program;
     }
+    // Reads w x h RGBA32 pixels of mip 0 of one image (cube face, array layer or 3D slice) of a
+    // texture through a framebuffer of its own; empty when the image cannot be attached.
+    std::vector<uint8_t> ReadTextureImage(const TextureRecordGLES& record, int image, int w, int h)
+    {
+        GLInterfaceGLES& gl = m_Device->GetGL();
+        GLuint framebuffer = 0;
+        gl.gl.glGenFramebuffers(1, &framebuffer);
+        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        if (record.target == GL_TEXTURE_2D_ARRAY || record.target == GL_TEXTURE_3D || record.target == GL_TEXTURE_CUBE_MAP_ARRAY)
+            gl.gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, record.texture, 0, image);
+        else
+            gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                         record.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + image : GL_TEXTURE_2D, record.texture, 0);
+        std::vector<uint8_t> pixels;
+        if (gl.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        {
+            pixels.resize(static_cast<size_t>(w) * h * 4);
+            gl.gl.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
+        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.gl.glDeleteFramebuffers(1, &framebuffer);
+        m_Device->InvalidateState();
+        return pixels;
+    }
+    // The upload kinds a test can read back at this level.
+    bool CanReadKind(TextureDimension kind)
+    {
+        const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+        const bool layers = m_Device->GetGL().m_Level >= kGLLevelES30 && m_Device->GetGL().gl.glFramebufferTextureLayer != nullptr;
+        switch (kind)
+        {
+        case kTexDim2DArray: return layers && caps.gl.has2DArrayTextures;
+        case kTexDim3D: return layers && caps.gl.has3DTextures;
+        default: return true;
+        }
+    }
     std::vector<uint8_t> m_Buffer;
 };
 
@@ -1339,7 +1376,8 @@ TEST_P(GfxDeviceGLESResourcesTest, ReadbackConvertsIntoEveryImageFormatAndStaysI
         {
             int width, height, x, y;
         };
-        for (const Outside& o : { Outside{ 3, 1, 1, 0 }, Outside{ 1, 2, 0, 1 }, Outside{ 1, 1, -1, 0 } })
+        const int far = std::numeric_limits<int>::max(); // sums past it would wrap negative
+        for (const Outside& o : { Outside{ 3, 1, 1, 0 }, Outside{ 1, 2, 0, 1 }, Outside{ 1, 1, -1, 0 }, Outside{ 1, 1, far, 0 }, Outside{ 1, 1, 0, far } })
         {
             std::vector<uint8_t> before = pixels;
             EXPECT_FALSE(m_Device->ReadPixelsToImage(image, 0, 0, o.width, o.height, o.x, o.y)) << "would write past the image";
@@ -1364,32 +1402,40 @@ TEST_P(GfxDeviceGLESResourcesTest, CompressedFormatsTheGPULacksAreDecodedOnTheCP
         int format;
         const uint8_t* block;
         size_t size;
-        bool cube;
+        TextureDimension kind;
         bool warns; // once per format and device
     };
     const Case cases[] = {
-        { "DXT1", 10, colourBlock, sizeof(colourBlock), false, true },
-        { "DXT5 (no byte reversal: the decoder gives RGBA)", 12, dxt5, sizeof(dxt5), false, true },
-        { "DXT1 cube, already warned about", 10, colourBlock, sizeof(colourBlock), true, false },
+        { "DXT1", 10, colourBlock, sizeof(colourBlock), kTexDim2D, true },
+        { "DXT5 (no byte reversal: the decoder gives RGBA)", 12, dxt5, sizeof(dxt5), kTexDim2D, true },
+        { "DXT1 cube, already warned about", 10, colourBlock, sizeof(colourBlock), kTexDimCube, false },
+        { "DXT1 2D array of two layers", 10, colourBlock, sizeof(colourBlock), kTexDim2DArray, false },
+        { "DXT1 3D of two slices", 10, colourBlock, sizeof(colourBlock), kTexDim3D, false },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        if (!CanReadKind(c.kind))
+            continue;
         GraphicsCapabilities& caps = GetGraphicsCapabilities();
         const bool saved = caps.textureFormatSupported[c.format];
         caps.textureFormatSupported[c.format] = false;
         const TextureID texture = m_Device->CreateTextureID();
+        const int images = c.kind == kTexDimCube ? 6 : c.kind == kTexDim2D ? 1 : 2;
         {
             ConsoleCapture console;
-            std::vector<uint8_t> faces;
-            for (int f = 0; f < 6; ++f)
-                faces.insert(faces.end(), c.block, c.block + c.size);
+            std::vector<uint8_t> data;
+            for (int i = 0; i < images; ++i)
+                data.insert(data.end(), c.block, c.block + c.size);
             for (int twice = 0; twice < 2; ++twice)
             {
-                if (c.cube)
-                    m_Device->UploadTextureCube(texture, faces.data(), c.size, faces.size(), 4, c.format, 1, 0, kTexColorSpaceLinear);
-                else
-                    m_Device->UploadTexture2D(texture, kTexDim2D, c.block, c.size, 4, 4, c.format, 1, 0, 0, kTexColorSpaceLinear);
+                switch (c.kind)
+                {
+                case kTexDimCube: m_Device->UploadTextureCube(texture, data.data(), c.size, data.size(), 4, c.format, 1, 0, kTexColorSpaceLinear); break;
+                case kTexDim2DArray: m_Device->UploadTexture2DArray(texture, data.data(), c.size, 4, 4, 2, c.format, 1, 0, kTexColorSpaceLinear); break;
+                case kTexDim3D: m_Device->UploadTexture3D(texture, data.data(), data.size(), 4, 4, 2, c.format, 1, 0); break;
+                default: m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), 4, 4, c.format, 1, 0, 0, kTexColorSpaceLinear); break;
+                }
             }
             const std::string text = console.Text();
             const std::string warning = "WARNING: DXT texture format is not supported, decompressing texture\n";
@@ -1404,17 +1450,9 @@ TEST_P(GfxDeviceGLESResourcesTest, CompressedFormatsTheGPULacksAreDecodedOnTheCP
         const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->format, 4) << "stored as RGBA32";
-
-        // Read the texture back through a framebuffer of its own.
-        GLuint fbo = 0;
-        gl.gl.glGenFramebuffers(1, &fbo);
-        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, c.cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D, record->texture, 0);
-        uint8_t pixels[4 * 4 * 4] = {};
-        gl.gl.glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl.gl.glDeleteFramebuffers(1, &fbo);
-        m_Device->InvalidateState();
+        // The last image read back: each image is decoded from its own block.
+        const std::vector<uint8_t> pixels = ReadTextureImage(*record, images - 1, 4, 4);
+        ASSERT_EQ(pixels.size(), 4u * 4 * 4);
         const uint8_t red[4] = { 255, 0, 0, 255 }, blue[4] = { 0, 0, 255, 255 };
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
@@ -1423,58 +1461,143 @@ TEST_P(GfxDeviceGLESResourcesTest, CompressedFormatsTheGPULacksAreDecodedOnTheCP
                 EXPECT_EQ(std::memcmp(&pixels[(y * 4 + x) * 4], y < 2 ? red : blue, 4), 0);
             }
         m_Device->DeleteTexture(texture);
+        EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
-    EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_P(GfxDeviceGLESResourcesTest, UploadsConvertLayoutsTheGPUDoesNotTake)
+TEST_P(GfxDeviceGLESResourcesTest, UploadsConvertLayoutsTheGPUDoesNotTakeInEveryKind)
 {
-    RenderSurfaceBase* depth = nullptr;
-    RenderSurfaceBase* color = MakeTarget(2, 2, &depth);
-    GLInterfaceGLES& gl = m_Device->GetGL();
-    struct Case
+    struct Format
     {
         int format;
         std::vector<uint8_t> texel; // one texel of the format
     };
     // Every texel is orange (255, 128, 0) with alpha 255 in its own layout.
-    const Case cases[] = { { 5, { 255, 255, 128, 0 } }, { 8, { 0, 128, 255 } }, { 3, { 255, 128, 0 } } };
-    for (const Case& c : cases)
+    const Format formats[] = { { 5, { 255, 255, 128, 0 } }, { 8, { 0, 128, 255 } }, { 3, { 255, 128, 0 } } };
+    const TextureDimension kinds[] = { kTexDim2D, kTexDimCube, kTexDim2DArray, kTexDim3D };
+    for (TextureDimension kind : kinds)
+        for (const Format& f : formats)
+        {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", format " << f.format);
+            if (!CanReadKind(kind))
+                continue;
+            // 2x2 texels per image: one image, six faces, or two layers or slices.
+            const int images = kind == kTexDimCube ? 6 : kind == kTexDim2D ? 1 : 2;
+            const size_t imageBytes = f.texel.size() * 4;
+            std::vector<uint8_t> data;
+            for (int i = 0; i < 4 * images; ++i)
+                data.insert(data.end(), f.texel.begin(), f.texel.end());
+            const TextureID texture = m_Device->CreateTextureID();
+            switch (kind)
+            {
+            case kTexDimCube: m_Device->UploadTextureCube(texture, data.data(), imageBytes, data.size(), 2, f.format, 1, 0, kTexColorSpaceLinear); break;
+            case kTexDim2DArray: m_Device->UploadTexture2DArray(texture, data.data(), imageBytes, 2, 2, 2, f.format, 1, 0, kTexColorSpaceLinear); break;
+            case kTexDim3D: m_Device->UploadTexture3D(texture, data.data(), data.size(), 2, 2, 2, f.format, 1, 0); break;
+            default: m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), 2, 2, f.format, 1, 0, 0, kTexColorSpaceLinear); break;
+            }
+            const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
+            ASSERT_NE(record, nullptr);
+            const std::vector<uint8_t> px = ReadTextureImage(*record, images - 1, 1, 1);
+            if (!px.empty()) // a format the level cannot render into is not read back
+            {
+                EXPECT_EQ(px[0], 255);
+                EXPECT_NEAR(px[1], 128, 1);
+                EXPECT_EQ(px[2], 0);
+            }
+            m_Device->DeleteTexture(texture);
+        }
+    // A cube whose data holds fewer than six faces uploads nothing (no read past the data), also
+    // where six face sizes add up past the largest size and wrap round to a small one.
+    const size_t wrapsToTwo = std::numeric_limits<size_t>::max() / 6 + 1;
+    for (size_t faceBytes : { size_t(4), wrapsToTwo })
     {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(faceBytes);
+        const TextureID cube = m_Device->CreateTextureID();
+        std::vector<uint8_t> faces(4 * 5, 7);
+        m_Device->UploadTextureCube(cube, faces.data(), faceBytes, faces.size(), 1, 4, 1, 0, kTexColorSpaceLinear);
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(cube);
+        EXPECT_TRUE(record == nullptr || record->format != 4) << "nothing recorded for a short cube";
+        m_Device->DeleteTexture(cube);
+    }
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, AnAlphaTextureReadsItsAlphaFromTheRedChannelInEveryKind)
+{
+    if (GetGraphicsCapabilities().gl.textureSwizzleSupport != 2 || m_Device->GetGL().m_Level < kGLLevelES30)
+        GTEST_SKIP() << "alpha textures need no channel swizzle here";
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    const uint8_t alpha[6] = { 9, 9, 9, 9, 9, 9 };
+    for (TextureDimension kind : { kTexDim2D, kTexDimCube })
+    {
+        SCOPED_TRACE(kind);
         const TextureID texture = m_Device->CreateTextureID();
-        std::vector<uint8_t> data;
-        for (int i = 0; i < 4; ++i)
-            data.insert(data.end(), c.texel.begin(), c.texel.end());
-        m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), 2, 2, c.format, 1, 0, 0, kTexColorSpaceLinear);
+        if (kind == kTexDimCube)
+            m_Device->UploadTextureCube(texture, alpha, 1, sizeof(alpha), 1, kTexFormatAlpha8, 1, 0, kTexColorSpaceLinear);
+        else
+            m_Device->UploadTexture2D(texture, kTexDim2D, alpha, 1, 1, 1, kTexFormatAlpha8, 1, 0, 0, kTexColorSpaceLinear);
         const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
         ASSERT_NE(record, nullptr);
-        // Read the texture back through a framebuffer of its own.
-        GLuint framebuffer = 0;
-        gl.gl.glGenFramebuffers(1, &framebuffer);
-        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->texture, 0);
-        uint8_t px[4] = {};
-        if (gl.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-        {
-            gl.gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-            EXPECT_EQ(px[0], 255);
-            EXPECT_NEAR(px[1], 128, 1);
-            EXPECT_EQ(px[2], 0);
-        }
-        gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl.gl.glDeleteFramebuffers(1, &framebuffer);
+        gl.gl.glBindTexture(record->target, record->texture);
+        GLint swizzle[4] = {};
+        gl.gl.glGetTexParameteriv(record->target, GL_TEXTURE_SWIZZLE_R, &swizzle[0]);
+        gl.gl.glGetTexParameteriv(record->target, GL_TEXTURE_SWIZZLE_A, &swizzle[3]);
         m_Device->InvalidateState();
+        EXPECT_EQ(swizzle[0], GL_ZERO);
+        EXPECT_EQ(swizzle[3], GL_RED) << "stored as one red channel, sampled as alpha";
         m_Device->DeleteTexture(texture);
     }
-    // A cube whose data holds fewer than six faces uploads nothing (no read past the data).
-    const TextureID cube = m_Device->CreateTextureID();
-    std::vector<uint8_t> faces(4 * 5, 7);
-    m_Device->UploadTextureCube(cube, faces.data(), 4, faces.size(), 1, 4, 1, 0, kTexColorSpaceLinear);
-    const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(cube);
-    EXPECT_TRUE(record == nullptr || record->format != 4) << "nothing recorded for a short cube";
-    m_Device->DeleteTexture(cube);
-    Destroy(color, depth);
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, ARegionUploadIsStoredLikeItsTexture)
+{
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    // Pure red, rows 0-1, and pure blue, rows 2-3, as one DXT1 block (see the decoding test).
+    const uint8_t redOverBlue[8] = { 0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x55, 0x55 };
+    const uint8_t blueARGB[4] = { 255, 0, 0, 255 }, greenRGBA[4] = { 0, 255, 0, 255 };
+    struct Case
+    {
+        const char* what;
+        int format;
+        bool decoded; // the GPU lacks the format
+        const uint8_t* region;
+        size_t size;
+        int regionSide; // a square region at (4, 4) of an 8x8 texture
+        bool writes;
+        uint8_t expected[4]; // texel (4, 4) afterwards
+    };
+    const Case cases[] = {
+        { "ARGB32, stored as RGBA32", 5, false, blueARGB, 4, 1, true, { 0, 0, 255, 255 } },
+        { "DXT1 the GPU lacks, stored decoded", 10, true, redOverBlue, 8, 4, true, { 255, 0, 0, 255 } },
+        { "data shorter than the rectangle: nothing written", 4, false, greenRGBA, 3, 1, false, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GraphicsCapabilities& caps = GetGraphicsCapabilities();
+        const bool saved = caps.textureFormatSupported[c.format];
+        if (c.decoded)
+            caps.textureFormatSupported[c.format] = false;
+        const TextureID texture = m_Device->CreateTextureID();
+        std::vector<uint8_t> before, after;
+        {
+            ConsoleCapture console; // the decoding warning
+            std::vector<uint8_t> zeros(static_cast<size_t>(GetTextureSize(8, 8, c.format)), 0);
+            m_Device->UploadTexture2D(texture, kTexDim2D, zeros.data(), zeros.size(), 8, 8, c.format, 1, 0, 0, kTexColorSpaceLinear);
+            const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
+            ASSERT_NE(record, nullptr);
+            before = ReadTextureImage(*record, 0, 8, 8);
+            m_Device->UploadTextureRegion2D(texture, c.region, c.size, 0, 4, 4, c.regionSide, c.regionSide, c.format, kTexColorSpaceLinear);
+            after = ReadTextureImage(*record, 0, 8, 8);
+        }
+        caps.textureFormatSupported[c.format] = saved;
+        EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        ASSERT_EQ(after.size(), 8u * 8 * 4);
+        ASSERT_EQ(before.size(), after.size());
+        const size_t inside = (4 * 8 + 4) * 4, outside = (3 * 8 + 3) * 4;
+        EXPECT_EQ(std::memcmp(&after[inside], c.writes ? c.expected : &before[inside], 4), 0);
+        EXPECT_EQ(std::memcmp(&after[outside], &before[outside], 4), 0) << "outside the region";
+        m_Device->DeleteTexture(texture);
+    }
 }
 
 TEST_P(GfxDeviceGLESResourcesTest, AnIncompleteFramebufferReportNamesEachAttachment)
@@ -1509,9 +1632,8 @@ TEST_P(GfxDeviceGLESResourcesTest, SRGBWriteIsNeverReportedOnThisDevice)
 
 TEST_P(GfxDeviceGLESResourcesTest, EachLayerOfATextureArrayGetsItsOwnImage)
 {
-    if (!GetGraphicsCapabilities().gl.has2DArrayTextures)
+    if (!CanReadKind(kTexDim2DArray))
         GTEST_SKIP() << "no 2D array textures at this level";
-    GLInterfaceGLES& gl = m_Device->GetGL();
     // Three 1x1 layers: red, green, blue; the data of a fourth layer is missing.
     const uint8_t layers[12] = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255 };
     const TextureID texture = m_Device->CreateTextureID();
@@ -1520,21 +1642,13 @@ TEST_P(GfxDeviceGLESResourcesTest, EachLayerOfATextureArrayGetsItsOwnImage)
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->target, static_cast<GLenum>(GL_TEXTURE_2D_ARRAY));
     EXPECT_EQ(record->depth, 3);
-    GLuint framebuffer = 0;
-    gl.gl.glGenFramebuffers(1, &framebuffer);
-    gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     for (int layer = 0; layer < 3; ++layer)
     {
         SCOPED_TRACE(layer);
-        gl.gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, record->texture, 0, layer);
-        ASSERT_EQ(gl.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        uint8_t px[4] = {};
-        gl.gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        EXPECT_EQ(std::memcmp(px, layers + layer * 4, 4), 0);
+        const std::vector<uint8_t> px = ReadTextureImage(*record, layer, 1, 1);
+        ASSERT_EQ(px.size(), 4u);
+        EXPECT_EQ(std::memcmp(px.data(), layers + layer * 4, 4), 0);
     }
-    gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.gl.glDeleteFramebuffers(1, &framebuffer);
-    m_Device->InvalidateState();
     m_Device->DeleteTexture(texture);
     int tileX = 0, tileY = 0;
     m_Device->CreateSparseTexture(m_Device->CreateTextureID(), 64, 64, 4, 1, &tileX, &tileY);
