@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <span>
 
 bool g_GyroscopeEnabled = false;
 float g_GyroscopeUpdateInterval = 0;
@@ -140,6 +141,44 @@ Vector3 RotationRateFromGravity(const Vector3& gravity, Quaternion* attitudeOut)
     return { a1 * scale, a2 * scale, a3 * scale };
 }
 
+// A profile's buttons in the order they are reported: the pad, the face buttons, the shoulders
+// and, on the extended profile only, the triggers.
+struct GamepadButton
+{
+    int number;
+    float sensors::GamepadState::*element;
+};
+constexpr GamepadButton kExtendedButtons[] = {
+    { kPadUp, &sensors::GamepadState::dpadUp },
+    { kPadRight, &sensors::GamepadState::dpadRight },
+    { kPadDown, &sensors::GamepadState::dpadDown },
+    { kPadLeft, &sensors::GamepadState::dpadLeft },
+    { kButtonY, &sensors::GamepadState::buttonY },
+    { kButtonB, &sensors::GamepadState::buttonB },
+    { kButtonA, &sensors::GamepadState::buttonA },
+    { kButtonX, &sensors::GamepadState::buttonX },
+    { kLeftShoulder, &sensors::GamepadState::leftShoulder },
+    { kRightShoulder, &sensors::GamepadState::rightShoulder },
+    { kLeftTrigger, &sensors::GamepadState::leftTrigger },
+    { kRightTrigger, &sensors::GamepadState::rightTrigger },
+};
+// The basic profile has no triggers.
+constexpr std::span<const GamepadButton> kBasicButtons(kExtendedButtons, std::size(kExtendedButtons) - 2);
+
+void ReportButtons(int index, const sensors::GamepadState& state, std::span<const GamepadButton> buttons)
+{
+    for (const GamepadButton& button : buttons)
+        ReportJoystickButton(index, button.number, state.*button.element);
+}
+
+// Three consecutive axes from first on: x, y, z.
+void SetAxes(int joystick, int first, const Vector3& v)
+{
+    SetAxis(joystick, first + 0, v.x);
+    SetAxis(joystick, first + 1, v.y);
+    SetAxis(joystick, first + 2, v.z);
+}
+
 void ReportController(sensors::Controller& controller, int index)
 {
     const int j = index + 1;
@@ -156,34 +195,14 @@ void ReportController(sensors::Controller& controller, int index)
         SetAxis(j, kAxisLeftY, -s.leftStickY);
         SetAxis(j, kAxisRightX, s.rightStickX);
         SetAxis(j, kAxisRightY, -s.rightStickY);
-        ReportJoystickButton(index, kPadUp, s.dpadUp);
-        ReportJoystickButton(index, kPadRight, s.dpadRight);
-        ReportJoystickButton(index, kPadDown, s.dpadDown);
-        ReportJoystickButton(index, kPadLeft, s.dpadLeft);
-        ReportJoystickButton(index, kButtonY, s.buttonY);
-        ReportJoystickButton(index, kButtonB, s.buttonB);
-        ReportJoystickButton(index, kButtonA, s.buttonA);
-        ReportJoystickButton(index, kButtonX, s.buttonX);
-        ReportJoystickButton(index, kLeftShoulder, s.leftShoulder);
-        ReportJoystickButton(index, kRightShoulder, s.rightShoulder);
-        ReportJoystickButton(index, kLeftTrigger, s.leftTrigger);
-        ReportJoystickButton(index, kRightTrigger, s.rightTrigger);
+        ReportButtons(index, s, kExtendedButtons);
     }
     else
     {
         // The basic profile's pad doubles as the first stick.
         SetAxis(j, kAxisLeftX, s.dpadRight - s.dpadLeft);
         SetAxis(j, kAxisLeftY, -(s.dpadUp - s.dpadDown));
-        ReportJoystickButton(index, kPadUp, s.dpadUp);
-        ReportJoystickButton(index, kPadRight, s.dpadRight);
-        ReportJoystickButton(index, kPadDown, s.dpadDown);
-        ReportJoystickButton(index, kPadLeft, s.dpadLeft);
-        ReportJoystickButton(index, kButtonY, s.buttonY);
-        ReportJoystickButton(index, kButtonB, s.buttonB);
-        ReportJoystickButton(index, kButtonA, s.buttonA);
-        ReportJoystickButton(index, kButtonX, s.buttonX);
-        ReportJoystickButton(index, kLeftShoulder, s.leftShoulder);
-        ReportJoystickButton(index, kRightShoulder, s.rightShoulder);
+        ReportButtons(index, s, kBasicButtons);
     }
 
     if (const std::optional<sensors::ControllerMotion> motion = controller.Motion())
@@ -192,15 +211,9 @@ void ReportController(sensors::Controller& controller, int index)
         Quaternion attitude = motion->attitude;
         if (motion->answersHasAttitudeAndRotationRate && !motion->hasAttitudeAndRotationRate)
             rotationRate = RotationRateFromGravity(motion->gravity, &attitude);
-        SetAxis(j, kAxisGravity + 0, motion->gravity.x);
-        SetAxis(j, kAxisGravity + 1, motion->gravity.y);
-        SetAxis(j, kAxisGravity + 2, motion->gravity.z);
-        SetAxis(j, kAxisUserAcceleration + 0, motion->userAcceleration.x);
-        SetAxis(j, kAxisUserAcceleration + 1, motion->userAcceleration.y);
-        SetAxis(j, kAxisUserAcceleration + 2, motion->userAcceleration.z);
-        SetAxis(j, kAxisRotationRate + 0, rotationRate.x);
-        SetAxis(j, kAxisRotationRate + 1, rotationRate.y);
-        SetAxis(j, kAxisRotationRate + 2, rotationRate.z);
+        SetAxes(j, kAxisGravity, motion->gravity);
+        SetAxes(j, kAxisUserAcceleration, motion->userAcceleration);
+        SetAxes(j, kAxisRotationRate, rotationRate);
         SetAxis(j, kAxisAttitude + 0, attitude.x);
         SetAxis(j, kAxisAttitude + 1, attitude.y);
         SetAxis(j, kAxisAttitude + 2, attitude.z);

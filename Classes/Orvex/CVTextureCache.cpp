@@ -41,6 +41,17 @@ void ReadBackGL(CVPixelBuffer* buffer, uint32_t name)
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
     glDeleteFramebuffers(1, &fb);
 }
+// A texture over the buffer, holding it and its cache; the buffer's newest texture.
+CVTexture* NewTexture(CVTextureCache* cache, CVPixelBuffer* buffer)
+{
+    CVTexture* t = new CVTexture();
+    t->cache = cache;
+    CVRetain(cache);
+    t->pixelBuffer = buffer;
+    CVRetain(buffer);
+    buffer->texture = t;
+    return t;
+}
 } // namespace cvtexturecache_detail
 
 CVPixelBuffer::~CVPixelBuffer() = default;
@@ -158,14 +169,8 @@ CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(CVTextureCache* cache, CVP
         glDeleteTextures(1, &name);
         return kCVReturnAllocationFailed;
     }
-    CVTexture* t = new CVTexture();
-    t->cache = cache;
-    CVRetain(cache);
-    t->pixelBuffer = buffer;
-    CVRetain(buffer);
-    t->glName = name;
-    buffer->texture = t;
-    *out = t;
+    *out = cvtexturecache_detail::NewTexture(cache, buffer);
+    (*out)->glName = name;
     return kCVReturnSuccess;
 }
 
@@ -186,14 +191,8 @@ CVReturn CVMetalTextureCacheCreateTextureFromImage(CVTextureCache* cache, CVPixe
     if (texture == nullptr)
         return kCVReturnAllocationFailed;
     texture->ReplaceRegion(mtl::MakeRegion(0, 0, width, height), 0, buffer->bytes.data(), buffer->bytesPerRow);
-    CVTexture* t = new CVTexture();
-    t->cache = cache;
-    CVRetain(cache);
-    t->pixelBuffer = buffer;
-    CVRetain(buffer);
-    t->metalTexture = texture;
-    buffer->texture = t;
-    *out = t;
+    *out = cvtexturecache_detail::NewTexture(cache, buffer);
+    (*out)->metalTexture = texture;
     return kCVReturnSuccess;
 }
 
@@ -273,4 +272,24 @@ CVTexture* CreateCacheBackedRenderTexture(CVTextureCache* cache, uint32_t width,
 {
     *pixelBuffer = CreateBGRAPixelBuffer(width, height);
     return CreateTextureFromPixelBuffer(cache, *pixelBuffer, width, height);
+}
+
+bool CreateSurfaceCacheTarget(OrvexDisplaySurfaceBase* surface)
+{
+    surface->textureCache = CreateCVTextureCache();
+    if (surface->textureCache == nullptr)
+        return false;
+    surface->textureCacheTexture =
+        CreateCacheBackedRenderTexture(surface->textureCache, surface->targetWidth, surface->targetHeight, &surface->pixelBuffer);
+    return true;
+}
+
+void ReleaseSurfaceCacheTarget(OrvexDisplaySurfaceBase* surface)
+{
+    CVRelease(surface->textureCacheTexture);
+    CVRelease(surface->pixelBuffer);
+    CVRelease(surface->textureCache);
+    surface->textureCacheTexture = nullptr;
+    surface->pixelBuffer = nullptr;
+    surface->textureCache = nullptr;
 }

@@ -107,3 +107,9 @@ mtl::Texture* GetMetalTextureFromCVTextureCache(CVTexture* texture);
 void* TextureFromCVTexture(CVTexture* texture);
 CVPixelBuffer* CreateBGRAPixelBuffer(uint32_t width, uint32_t height);
 CVTexture* CreateCacheBackedRenderTexture(CVTextureCache* cache, uint32_t width, uint32_t height, CVPixelBuffer** pixelBuffer);
+// A display surface's cache-backed target of its target size: the cache, the pixel buffer and
+// the texture over it; false (nothing made) when the selected API has no cache.
+struct OrvexDisplaySurfaceBase;
+bool CreateSurfaceCacheTarget(OrvexDisplaySurfaceBase* surface);
+// Releases the surface's cache, pixel buffer and texture and clears the three.
+void ReleaseSurfaceCacheTarget(OrvexDisplaySurfaceBase* surface);

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Platform/iOS/GLESContextHooks.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
 
 #include <GLES2/gl2ext.h>
@@ -15,21 +16,12 @@
 
 namespace gleshelper_detail
 {
-GfxDeviceGLES* Device()
-{
-    GfxDevice* device = GetExecutingGfxDevice();
-    if (device == nullptr)
-        return nullptr;
-    const RendererKind r = device->GetRenderer();
-    return r == kRendererOpenGLES20 || r == kRendererOpenGLES3x || r == kRendererOpenGLCore ? static_cast<GfxDeviceGLES*>(device) : nullptr;
-}
-
 bool IsES3(const EAGLContext* context) { return context != nullptr && EAGLGetContextAPI(context) > kEAGLRenderingAPIOpenGLES2; }
 
 // The device keeps one set of cached bindings; it must know which context is current.
 void TellEngineCurrentContext(EAGLContext* context)
 {
-    if (GfxDeviceGLES* d = Device())
+    if (GfxDeviceGLES* d = GetExecutingGfxDeviceGLES())
         if (context != nullptr)
             d->SetActiveContext(context);
 }
@@ -37,7 +29,7 @@ void TellEngineCurrentContext(EAGLContext* context)
 // target 0 = draw, 1 = read, through the device's cached binding state.
 void BindFramebuffer(int target, uint32_t name)
 {
-    if (GfxDeviceGLES* d = Device())
+    if (GfxDeviceGLES* d = GetExecutingGfxDeviceGLES())
     {
         d->GetGL().BindFramebuffer(target, GLNameInContext{ name, EAGLGetCurrentContext() });
         return;
@@ -55,13 +47,13 @@ GLenum FramebufferTarget(int target)
 
 bool HasExtension(const char* name)
 {
-    GfxDeviceGLES* d = Device();
+    GfxDeviceGLES* d = GetExecutingGfxDeviceGLES();
     return d != nullptr && d->GetGL().HasExtension(name);
 }
 
 int FormatIndex(uint32_t glFormat)
 {
-    GfxDeviceGLES* d = Device();
+    GfxDeviceGLES* d = GetExecutingGfxDeviceGLES();
     return d != nullptr ? d->GetGL().FormatIndexOfGLFormat(glFormat) : 0;
 }
 
@@ -73,7 +65,7 @@ RenderSurfaceBase* CreateSurface(RenderSurfaceBase* existing, bool color, uint32
 
 void RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
 {
-    GfxDeviceGLES* d = Device();
+    GfxDeviceGLES* d = GetExecutingGfxDeviceGLES();
     if (d == nullptr || color == nullptr)
         return;
     RenderTargetBinding binding;
@@ -88,7 +80,7 @@ void RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uin
 // cached bindings of them.
 void ForgetDeviceBindings()
 {
-    if (GfxDeviceGLES* d = Device())
+    if (GfxDeviceGLES* d = GetExecutingGfxDeviceGLES())
         d->InvalidateState();
 }
 
@@ -140,7 +132,7 @@ void DestroyShellSurface(RenderSurfaceBase*& surface)
 // screen's, after the last blit): they move to the context's default setup first.
 void ReleaseDeviceSetups()
 {
-    GfxDeviceGLES* d = Device();
+    GfxDeviceGLES* d = GetExecutingGfxDeviceGLES();
     if (d == nullptr || !d->GetContextRegistry().HasCurrent())
         return;
     FramebufferCacheGLES& fb = d->GetFramebufferCache();
@@ -288,16 +280,10 @@ void CreateTargetFramebufferGLES(OrvexDisplaySurfaceGLES* surface)
     if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight || surface->useTextureCache)
     {
         bool plain = true;
-        if (surface->useTextureCache)
+        if (surface->useTextureCache && CreateSurfaceCacheTarget(surface))
         {
-            surface->textureCache = CreateCVTextureCache();
-            if (surface->textureCache != nullptr)
-            {
-                surface->textureCacheTexture = CreateCacheBackedRenderTexture(surface->textureCache, surface->targetWidth, surface->targetHeight,
-                                                                              &surface->pixelBuffer);
-                surface->targetColorTexture = GetGLTextureFromCVTextureCache(surface->textureCacheTexture);
-                plain = false;
-            }
+            surface->targetColorTexture = GetGLTextureFromCVTextureCache(surface->textureCacheTexture);
+            plain = false;
         }
         if (plain)
             glGenTextures(1, &surface->targetColorTexture);
@@ -337,12 +323,7 @@ void DestroyTargetFramebufferGLES(OrvexDisplaySurfaceGLES* surface)
     surface->targetColorTexture = 0;
     BindFramebuffer(0, 0);
     BindFramebuffer(1, 0);
-    CVRelease(surface->textureCacheTexture);
-    CVRelease(surface->pixelBuffer);
-    CVRelease(surface->textureCache);
-    surface->textureCacheTexture = nullptr;
-    surface->pixelBuffer = nullptr;
-    surface->textureCache = nullptr;
+    ReleaseSurfaceCacheTarget(surface);
     if (surface->targetFramebuffer != 0)
         glDeleteFramebuffers(1, &surface->targetFramebuffer);
     if (surface->msaaColorRenderbuffer != 0)
@@ -452,7 +433,7 @@ void MakeEngineBackBufferGLES(OrvexDisplaySurfaceGLES* surface)
 {
     using namespace gleshelper_detail;
     EAGLContextScope scope(surface);
-    GfxDeviceGLES* d = Device();
+    GfxDeviceGLES* d = GetExecutingGfxDeviceGLES();
     if (d == nullptr || surface->engineColorBuffer == nullptr)
         return;
     d->GetFramebufferCache().SetupDefault(GLNameInContext{ FrameFramebufferGLES(*surface), surface->context }, surface->engineColorBuffer,

@@ -114,16 +114,8 @@ void CreateTargetTexturesMTL(OrvexDisplaySurfaceMTL* surface)
     const mtl::PixelFormat format = static_cast<mtl::PixelFormat>(surface->colorFormat);
     if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight || surface->useTextureCache)
     {
-        if (surface->useTextureCache)
-        {
-            surface->textureCache = CreateCVTextureCache();
-            if (surface->textureCache != nullptr)
-            {
-                surface->textureCacheTexture =
-                    CreateCacheBackedRenderTexture(surface->textureCache, surface->targetWidth, surface->targetHeight, &surface->pixelBuffer);
-                Assign(surface->targetColorTexture, GetMetalTextureFromCVTextureCache(surface->textureCacheTexture));
-            }
-        }
+        if (surface->useTextureCache && CreateSurfaceCacheTarget(surface))
+            Assign(surface->targetColorTexture, GetMetalTextureFromCVTextureCache(surface->textureCacheTexture));
         // Without a cache the target falls back to a plain texture.
         if (surface->textureCache == nullptr)
         {
@@ -177,12 +169,7 @@ void DestroyTargetTexturesMTL(OrvexDisplaySurfaceMTL* surface)
     using namespace metalhelper_detail;
     Drop(surface->targetColorTexture);
     Drop(surface->targetAAColorTexture);
-    CVRelease(surface->textureCacheTexture);
-    CVRelease(surface->pixelBuffer);
-    CVRelease(surface->textureCache);
-    surface->textureCacheTexture = nullptr;
-    surface->pixelBuffer = nullptr;
-    surface->textureCache = nullptr;
+    ReleaseSurfaceCacheTarget(surface);
 }
 
 void CreateDepthTexturesMTL(OrvexDisplaySurfaceMTL* surface)

@@ -215,17 +215,17 @@ void WirePlayer(const PlayerWiringOptions& options)
     // The script API's screen, touch and keyboard calls: the engine's side, and the shell's
     // keyboard and display sizes; a keyboard a script makes shows before the next frame.
     ShellInputFunctions input;
-    input.keyboardSetParams = &KeyboardSetParams;
-    input.keyboardShow = &KeyboardShow;
-    input.keyboardHide = &KeyboardHide;
-    input.keyboardSetText = &KeyboardSetText;
-    input.keyboardGetText = &KeyboardGetText;
-    input.keyboardIsActive = &KeyboardIsActive;
-    input.keyboardIsDone = &KeyboardIsDone;
-    input.keyboardWasCanceled = &KeyboardWasCanceled;
-    input.keyboardSetInputHidden = &KeyboardSetInputHidden;
-    input.keyboardExists = &KeyboardExists;
-    input.keyboardGetSelection = &KeyboardGetSelection;
+    input.keyboard.setParams = &KeyboardSetParams;
+    input.keyboard.show = &KeyboardShow;
+    input.keyboard.hide = &KeyboardHide;
+    input.keyboard.setText = &KeyboardSetText;
+    input.keyboard.getText = &KeyboardGetText;
+    input.keyboard.isActive = &KeyboardIsActive;
+    input.keyboard.isDone = &KeyboardIsDone;
+    input.keyboard.wasCanceled = &KeyboardWasCanceled;
+    input.keyboard.setInputHidden = &KeyboardSetInputHidden;
+    input.keyboard.exists = &KeyboardExists;
+    input.keyboard.getSelection = &KeyboardGetSelection;
     input.displaySystemSize = [](void* d, int* w, int* h) { DisplaySystemSize(static_cast<uikit::DisplayScreen*>(d), w, h); };
     input.displayRenderingSize = [](void* d, int* w, int* h) { DisplayRenderingSize(static_cast<uikit::DisplayScreen*>(d), w, h); };
     InstallPlatformInputServices(input);

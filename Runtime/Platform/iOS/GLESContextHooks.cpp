@@ -19,7 +19,9 @@ EAGLContext* SurfaceContext()
     return c;
 }
 
-GfxDeviceGLES* GLESDevice()
+} // namespace glescontexthooks_detail
+
+GfxDeviceGLES* GetExecutingGfxDeviceGLES()
 {
     GfxDevice* device = GetExecutingGfxDevice();
     if (device == nullptr)
@@ -27,7 +29,6 @@ GfxDeviceGLES* GLESDevice()
     const RendererKind r = device->GetRenderer();
     return r == kRendererOpenGLES20 || r == kRendererOpenGLES3x || r == kRendererOpenGLCore ? static_cast<GfxDeviceGLES*>(device) : nullptr;
 }
-} // namespace glescontexthooks_detail
 
 GLESShellDisplay& GetGLESShellDisplay()
 {
@@ -87,7 +88,7 @@ void GLESDestroyBlitProgram()
     ForgetBackBufferBlitTexture();
     if (s_BackBufferBlit == nullptr)
         return;
-    if (GfxDeviceGLES* device = GLESDevice())
+    if (GfxDeviceGLES* device = GetExecutingGfxDeviceGLES())
         s_BackBufferBlit->Destroy(*device);
     delete s_BackBufferBlit;
     s_BackBufferBlit = nullptr;
@@ -111,7 +112,7 @@ EAGLContext* GLESGetSharedContext()
 BlitProgramGLES* GLESGetBackBufferBlitProgram()
 {
     using namespace glescontexthooks_detail;
-    GfxDeviceGLES* device = GLESDevice();
+    GfxDeviceGLES* device = GetExecutingGfxDeviceGLES();
     if (device == nullptr)
         return nullptr;
     if (s_BackBufferBlit == nullptr)

@@ -7,7 +7,11 @@
 #include "Platform/EAGL/EAGL.h"
 
 class BlitProgramGLES;
+class GfxDeviceGLES;
 class GfxDeviceStats;
+
+// The executing device when it is an OpenGL ES one (ES 2, ES 3 or desktop core), else null.
+GfxDeviceGLES* GetExecutingGfxDeviceGLES();
 
 // What the shell offers the GL glue: its EAGL context, the main display's rendering set-up and
 // GLES surface context (two accessors), the present callback and the camera refresh.

@@ -16,15 +16,6 @@ int SelectedAPI()
     return s.selectedRenderingAPI != nullptr ? s.selectedRenderingAPI() : 0;
 }
 
-GfxDeviceGLES* GLESDevice()
-{
-    GfxDevice* device = GetExecutingGfxDevice();
-    if (device == nullptr)
-        return nullptr;
-    const RendererKind r = device->GetRenderer();
-    return r == kRendererOpenGLES20 || r == kRendererOpenGLES3x || r == kRendererOpenGLCore ? static_cast<GfxDeviceGLES*>(device) : nullptr;
-}
-
 // Stands in for the screen manager's blit texture until one is installed.
 TextureID s_BlitTexture = 0;
 TextureID BlitTexture()
@@ -93,7 +84,7 @@ void EngineCaptureScreenshot()
 RenderSurfaceBase* EngineCreateRenderSurfaceGLES(RenderSurfaceBase* surface, bool color, uint32_t glTexture, uint32_t glRenderbuffer, int format,
                                                  const RenderSurfaceDesc& desc)
 {
-    GfxDeviceGLES* device = renderingsurfaces_detail::GLESDevice();
+    GfxDeviceGLES* device = GetExecutingGfxDeviceGLES();
     if (device == nullptr)
         return nullptr;
     RenderSurfaceBase* s = device->CreateBackBufferSurface(surface, color, glTexture, glRenderbuffer, format, desc.width, desc.height, desc.samples);
@@ -115,7 +106,7 @@ RenderSurfaceBase* EngineCreateDummySurface(RenderSurfaceBase* surface, bool col
     const int api = SelectedAPI();
     if (api == 2 || api == 3)
     {
-        GfxDeviceGLES* device = GLESDevice();
+        GfxDeviceGLES* device = GetExecutingGfxDeviceGLES();
         if (device == nullptr)
             return nullptr;
         RenderSurfaceBase* s = device->CreatePlaceholderSurface(color, desc.width, desc.height);
@@ -137,7 +128,7 @@ void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
     GfxDevice* executing = GetExecutingGfxDevice();
     if (surface->textureID != 0 && executing != nullptr)
         executing->DeleteTexture(surface->textureID);
-    if (GfxDeviceGLES* device = renderingsurfaces_detail::GLESDevice())
+    if (GfxDeviceGLES* device = GetExecutingGfxDeviceGLES())
     {
         // The GL objects are the shell's; only the record's shared counter is ours.
         RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(surface);
@@ -151,7 +142,7 @@ void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
 
 void EngineSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    GfxDeviceGLES* device = renderingsurfaces_detail::GLESDevice();
+    GfxDeviceGLES* device = GetExecutingGfxDeviceGLES();
     if (device == nullptr)
         return;
     RenderTargetBinding binding;
@@ -164,7 +155,7 @@ void EngineSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 
 void EngineReleaseSurfaceFromCameras(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    if (GfxDeviceGLES* device = renderingsurfaces_detail::GLESDevice())
+    if (GfxDeviceGLES* device = GetExecutingGfxDeviceGLES())
         device->GetGL().gl.glFinish();
     const RenderingSurfaceServices& s = GetRenderingSurfaceServices();
     if (s.releaseCamerasTargeting != nullptr)
@@ -176,7 +167,7 @@ void ForgetBackBufferBlitTexture() { renderingsurfaces_detail::s_BlitTexture = 0
 void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
 {
     using namespace renderingsurfaces_detail;
-    GfxDeviceGLES* device = GLESDevice();
+    GfxDeviceGLES* device = GetExecutingGfxDeviceGLES();
     GfxDevice* main = GetMainGfxDevice();
     if (device == nullptr || main == nullptr || source == nullptr)
         return;

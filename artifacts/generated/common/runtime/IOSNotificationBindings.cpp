@@ -7,25 +7,52 @@
 
 #include <cstring>
 
+void FreeLocalNotificationCell(LocalNotificationWrapper* cell)
+{
+    if (cell == nullptr)
+        return;
+    ReleaseLocalNotification(*cell);
+    delete cell;
+}
+
+void FreeRemoteNotificationRecord(RemoteNotification* record)
+{
+    if (record == nullptr)
+        return;
+    DestroyRemoteNotification(*record);
+    delete record;
+}
+
 namespace iosnotification_bindings
 {
-// The native record behind a managed object dies with it when script code never disposed of it.
-void DestroyLocal(ScriptObject* object)
+// The record in the object's first field, which is cleared: the caller owns the record now.
+template<class Record>
+Record* TakeRecord(ScriptObject* object)
 {
-    delete static_cast<LocalNotificationWrapper*>(GetNativePointerField(object));
-    SetNativePointerField(object, nullptr);
+    auto* record = static_cast<Record*>(GetNativePointerField(object));
+    if (record != nullptr)
+        SetNativePointerField(object, nullptr);
+    return record;
+}
+} // namespace iosnotification_bindings
+
+void DestroyLocalNotificationField(ScriptObject* object)
+{
+    FreeLocalNotificationCell(iosnotification_bindings::TakeRecord<LocalNotificationWrapper>(object));
 }
 
-void DestroyRemote(ScriptObject* object)
+void DestroyRemoteNotificationField(ScriptObject* object)
 {
-    if (auto* record = static_cast<RemoteNotification*>(GetNativePointerField(object)))
-    {
-        DestroyRemoteNotification(*record);
-        delete record;
-    }
-    SetNativePointerField(object, nullptr);
+    FreeRemoteNotificationRecord(iosnotification_bindings::TakeRecord<RemoteNotification>(object));
 }
 
+ScriptString* ReturnNotificationText(const char* utf8)
+{
+    return utf8 ? ReturnString(utf8) : nullptr;
+}
+
+namespace iosnotification_bindings
+{
 ScriptClass* EnsureHandleClass(const char* name, ScriptDestroy destroy)
 {
     ScriptImage* image = GetEngineScriptImage();
@@ -45,8 +72,8 @@ ScriptClass* EnsureHandleClass(const char* name, ScriptDestroy destroy)
 void RegisterIOSScriptClasses()
 {
     using namespace iosnotification_bindings;
-    EnsureHandleClass("LocalNotification", &DestroyLocal);
-    EnsureHandleClass("RemoteNotification", &DestroyRemote);
+    EnsureHandleClass("LocalNotification", &DestroyLocalNotificationField);
+    EnsureHandleClass("RemoteNotification", &DestroyRemoteNotificationField);
     ScriptImage* image = GetEngineScriptImage();
     if (ScriptClassFromName(image, IOS_NAMESPACE, "Device") == nullptr)
         ScriptRegisterClass(image, IOS_NAMESPACE, "Device", nullptr, 16);
@@ -57,6 +84,24 @@ ScriptClass* GetIOSScriptClass(const char* name)
     return ScriptClassFromName(GetEngineScriptImage(), IOS_NAMESPACE, name);
 }
 
+namespace iosnotification_bindings
+{
+// A new object of the class over the record, which it then owns; without an object the record
+// is freed and the result is null.
+template<class Record>
+ScriptRef<ScriptObject> WrapRecord(const char* className, Record* record, void (*free)(Record*))
+{
+    ScriptRef<ScriptObject> object = NewScriptingObject(GetIOSScriptClass(className));
+    if (!object)
+    {
+        free(record);
+        return object;
+    }
+    SetNativePointerField(object.Get(), record);
+    return object;
+}
+} // namespace iosnotification_bindings
+
 ScriptRef<ScriptObject> NewScriptLocalNotificationFromQueue(int32_t index)
 {
     RegisterIOSScriptClasses();
@@ -66,14 +111,7 @@ ScriptRef<ScriptObject> NewScriptLocalNotificationFromQueue(int32_t index)
         delete cell;
         return ScriptRef<ScriptObject>();
     }
-    ScriptRef<ScriptObject> object = NewScriptingObject(GetIOSScriptClass("LocalNotification"));
-    if (!object)
-    {
-        delete cell;
-        return object;
-    }
-    SetNativePointerField(object.Get(), cell);
-    return object;
+    return iosnotification_bindings::WrapRecord("LocalNotification", cell, &FreeLocalNotificationCell);
 }
 
 ScriptRef<ScriptObject> NewScriptRemoteNotificationFromQueue(int32_t index)
@@ -82,12 +120,5 @@ ScriptRef<ScriptObject> NewScriptRemoteNotificationFromQueue(int32_t index)
     RemoteNotification* record = CopyRemoteNotification(index);
     if (record == nullptr)
         return ScriptRef<ScriptObject>();
-    ScriptRef<ScriptObject> object = NewScriptingObject(GetIOSScriptClass("RemoteNotification"));
-    if (!object)
-    {
-        delete record;
-        return object;
-    }
-    SetNativePointerField(object.Get(), record);
-    return object;
+    return iosnotification_bindings::WrapRecord("RemoteNotification", record, &FreeRemoteNotificationRecord);
 }

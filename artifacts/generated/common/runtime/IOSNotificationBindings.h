@@ -17,6 +17,18 @@ ScriptClass* GetIOSScriptClass(const char* name); // "LocalNotification", "Remot
 ScriptRef<ScriptObject> NewScriptLocalNotificationFromQueue(int32_t index);
 ScriptRef<ScriptObject> NewScriptRemoteNotificationFromQueue(int32_t index);
 
+// The steps both notification classes share. A native record is freed in one place whether
+// script code destroys the object or it is released without that; the field is cleared first.
+struct LocalNotificationWrapper;
+struct RemoteNotification;
+void FreeLocalNotificationCell(LocalNotificationWrapper* cell);
+void FreeRemoteNotificationRecord(RemoteNotification* record);
+// Frees the record in the object's first field (nothing when it is clear) and clears the field.
+void DestroyLocalNotificationField(ScriptObject* object);
+void DestroyRemoteNotificationField(ScriptObject* object);
+// A platform text out: a null text gives a null managed string.
+ScriptString* ReturnNotificationText(const char* utf8);
+
 void RegisterDeviceBindings();
 void RegisterLocalNotificationBindings();
 void RegisterRemoteNotificationBindings();

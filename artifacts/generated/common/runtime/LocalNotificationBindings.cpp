@@ -32,11 +32,6 @@ std::optional<core::string> TextIn(ScriptString* text)
     return ScriptingStringToCore(text);
 }
 
-ScriptString* TextOut(const char* text)
-{
-    return text ? ReturnString(text) : nullptr;
-}
-
 template<void (*Setter)(LocalNotificationWrapper&, const char*)>
 void SetText(ScriptObject* self, ScriptString* text)
 {
@@ -57,23 +52,9 @@ void InitWrapper(ScriptObject* self)
         ~Guard() { delete cell; }
     } guard{ new LocalNotificationWrapper() };
     CreateLocalNotification(*guard.cell);
-    if (LocalNotificationWrapper* previous = Cell(self)) // a second initialisation replaces the first cell
-    {
-        ReleaseLocalNotification(*previous);
-        delete previous;
-    }
+    FreeLocalNotificationCell(Cell(self)); // a second initialisation replaces the first cell
     SetNativePointerField(self, guard.cell);
     guard.cell = nullptr;
-}
-
-void DestroyCall(ScriptObject* self)
-{
-    LocalNotificationWrapper* cell = Cell(self);
-    if (cell == nullptr)
-        return;
-    SetNativePointerField(self, nullptr);
-    ReleaseLocalNotification(*cell);
-    delete cell;
 }
 
 double GetFireDateCall(ScriptObject* self) { return ::GetFireDate(ReadCell(self)); }
@@ -83,7 +64,7 @@ void SetFireDateCall(ScriptObject* self, double seconds)
         ::SetFireDate(*cell, seconds);
 }
 
-ScriptString* get_timeZone(ScriptObject* self) { return TextOut(GetTimeZoneName(ReadCell(self))); }
+ScriptString* get_timeZone(ScriptObject* self) { return ReturnNotificationText(GetTimeZoneName(ReadCell(self))); }
 void set_timeZone(ScriptObject* self, ScriptString* name) { SetText<&SetTimeZoneName>(self, name); }
 
 int32_t get_repeatInterval(ScriptObject* self) { return GetRepeatInterval(ReadCell(self)); }
@@ -100,13 +81,13 @@ void set_repeatCalendar(ScriptObject* self, int32_t code)
         SetRepeatCalendar(*cell, code);
 }
 
-ScriptString* get_alertBody(ScriptObject* self) { return TextOut(GetAlertBody(ReadCell(self))); }
+ScriptString* get_alertBody(ScriptObject* self) { return ReturnNotificationText(GetAlertBody(ReadCell(self))); }
 void set_alertBody(ScriptObject* self, ScriptString* text) { SetText<&SetAlertBody>(self, text); }
-ScriptString* get_alertAction(ScriptObject* self) { return TextOut(GetAlertAction(ReadCell(self))); }
+ScriptString* get_alertAction(ScriptObject* self) { return ReturnNotificationText(GetAlertAction(ReadCell(self))); }
 void set_alertAction(ScriptObject* self, ScriptString* text) { SetText<&SetAlertAction>(self, text); }
-ScriptString* get_alertLaunchImage(ScriptObject* self) { return TextOut(GetAlertLaunchImage(ReadCell(self))); }
+ScriptString* get_alertLaunchImage(ScriptObject* self) { return ReturnNotificationText(GetAlertLaunchImage(ReadCell(self))); }
 void set_alertLaunchImage(ScriptObject* self, ScriptString* text) { SetText<&SetAlertLaunchImage>(self, text); }
-ScriptString* get_soundName(ScriptObject* self) { return TextOut(GetSoundName(ReadCell(self))); }
+ScriptString* get_soundName(ScriptObject* self) { return ReturnNotificationText(GetSoundName(ReadCell(self))); }
 void set_soundName(ScriptObject* self, ScriptString* text) { SetText<&SetSoundName>(self, text); }
 
 int32_t get_hasAction(ScriptObject* self) { return ReturnBool(GetHasAction(ReadCell(self))); }
@@ -123,7 +104,7 @@ void set_applicationIconBadgeNumber(ScriptObject* self, int32_t number)
         SetBadgeNumber(*cell, number);
 }
 
-ScriptString* get_defaultSoundName() { return TextOut(GetDefaultSoundName()); }
+ScriptString* get_defaultSoundName() { return ReturnNotificationText(GetDefaultSoundName()); }
 
 ScriptObject* get_userInfo(ScriptObject* self) { return ReturnRef(GetUserInfo(ReadCell(self))); }
 void set_userInfo(ScriptObject* self, ScriptObject* dictionary)
@@ -140,7 +121,7 @@ void RegisterLocalNotificationBindings()
 #define LN_CALL(method) IOS_NAMESPACE ".LocalNotification::" method
     static const BindingEntry entries[] = {
         BINDING(LN_CALL("InitWrapper"), InitWrapper),
-        BINDING(LN_CALL("Destroy"), DestroyCall),
+        BINDING(LN_CALL("Destroy"), DestroyLocalNotificationField),
         BINDING(LN_CALL("GetFireDate"), GetFireDateCall),
         BINDING(LN_CALL("SetFireDate"), SetFireDateCall),
         BINDING(LN_CALL("get_timeZone"), get_timeZone),

@@ -63,44 +63,11 @@ void PlaySystemSound(int32_t soundID)
         Vibrate();
 }
 
-// The keyboard's parameters and text go to the shell at once; it shows at the next repaint.
-void SetKeyboardParameters(const KeyboardParameters& p, const core::string& text, const core::string& placeholder)
+// The bindings keep their own keyboard record; the platform layer's keyboard bridge passes the
+// parameters to the shell at once and sets the show request it consumes before the next frame.
+void RequestKeyboard(const KeyboardParameters& p, const core::string& text, const core::string& placeholder)
 {
-    if (s_Shell.keyboardSetParams != nullptr)
-        s_Shell.keyboardSetParams(unsigned(p.keyboardType), p.autocorrection, p.multiline, p.secure, p.alert, text.c_str(),
-                                  placeholder.c_str());
-}
-// The request is the platform layer's keyboard bridge's, which ShowRequestedKeyboard consumes.
-void SetKeyboardRequested(bool requested) { SetKeyboardShowRequest(requested); }
-core::string KeyboardText() { return s_Shell.keyboardGetText != nullptr ? core::string(s_Shell.keyboardGetText().c_str()) : core::string(); }
-void SetKeyboardText(const core::string& text)
-{
-    if (s_Shell.keyboardSetText != nullptr)
-        s_Shell.keyboardSetText(text.c_str());
-}
-void SetKeyboardHideInput(bool hide)
-{
-    if (s_Shell.keyboardSetInputHidden != nullptr)
-        s_Shell.keyboardSetInputHidden(hide ? 1 : 0);
-}
-bool KeyboardActive() { return s_Shell.keyboardIsActive != nullptr && s_Shell.keyboardIsActive(); }
-void SetKeyboardActive(bool active)
-{
-    void (*call)() = active ? s_Shell.keyboardShow : s_Shell.keyboardHide;
-    if (call != nullptr)
-        call();
-}
-bool KeyboardDone() { return s_Shell.keyboardIsDone != nullptr && s_Shell.keyboardIsDone(); }
-bool KeyboardCanceled() { return s_Shell.keyboardWasCanceled != nullptr && s_Shell.keyboardWasCanceled(); }
-bool KeyboardExists() { return s_Shell.keyboardExists != nullptr && s_Shell.keyboardExists(); }
-void KeyboardSelection(int32_t& start, int32_t& length)
-{
-    int location = 0;
-    int count = 0;
-    if (s_Shell.keyboardGetSelection != nullptr)
-        s_Shell.keyboardGetSelection(&location, &count);
-    start = location;
-    length = count;
+    RequestOnScreenKeyboard(text.c_str(), p.keyboardType, p.autocorrection, p.multiline, p.secure, p.alert, placeholder.c_str());
 }
 } // namespace platforminputservicesios_detail
 
@@ -108,20 +75,9 @@ void InstallPlatformInputServices(const ShellInputFunctions& shell)
 {
     using namespace platforminputservicesios_detail;
     s_Shell = shell;
-    // The bridge shows the requested keyboard before the next frame through the same functions.
-    KeyboardShellServices keyboard;
-    keyboard.setParams = shell.keyboardSetParams;
-    keyboard.show = shell.keyboardShow;
-    keyboard.hide = shell.keyboardHide;
-    keyboard.setText = shell.keyboardSetText;
-    keyboard.getText = shell.keyboardGetText;
-    keyboard.isActive = shell.keyboardIsActive;
-    keyboard.isDone = shell.keyboardIsDone;
-    keyboard.wasCanceled = shell.keyboardWasCanceled;
-    keyboard.setInputHidden = shell.keyboardSetInputHidden;
-    keyboard.exists = shell.keyboardExists;
-    keyboard.getSelection = shell.keyboardGetSelection;
-    SetKeyboardShellServices(keyboard);
+    // Every keyboard call goes through the platform layer's keyboard bridge, which holds the
+    // shell's keyboard functions and the one show request of the process.
+    SetKeyboardShellServices(shell.keyboard);
     SetKeyboardShowRequest(false);
     PlatformInputServices services;
     services.touchCount = &TouchCount;
@@ -135,16 +91,16 @@ void InstallPlatformInputServices(const ShellInputFunctions& shell)
     services.displaySystemSize = &DisplaySystemSize;
     services.displayRenderingSize = &DisplayRenderingSize;
     services.playSystemSound = &PlaySystemSound;
-    services.showKeyboard = &SetKeyboardParameters;
-    services.setKeyboardRequested = &SetKeyboardRequested;
-    services.keyboardText = &KeyboardText;
-    services.setKeyboardText = &SetKeyboardText;
-    services.setKeyboardHideInput = &SetKeyboardHideInput;
-    services.keyboardActive = &KeyboardActive;
-    services.setKeyboardActive = &SetKeyboardActive;
-    services.keyboardDone = &KeyboardDone;
-    services.keyboardCanceled = &KeyboardCanceled;
-    services.keyboardExists = &KeyboardExists;
-    services.keyboardSelection = &KeyboardSelection;
+    services.showKeyboard = &RequestKeyboard;
+    services.setKeyboardRequested = &SetKeyboardShowRequest;
+    services.keyboardText = &GetOnScreenKeyboardText;
+    services.setKeyboardText = &SetOnScreenKeyboardText;
+    services.setKeyboardHideInput = &SetOnScreenKeyboardHideInput;
+    services.keyboardActive = &OnScreenKeyboardIsActive;
+    services.setKeyboardActive = &SetOnScreenKeyboardActive;
+    services.keyboardDone = &OnScreenKeyboardIsDone;
+    services.keyboardCanceled = &OnScreenKeyboardWasCancelled;
+    services.keyboardExists = &OnScreenKeyboardCanGetSelection;
+    services.keyboardSelection = &GetOnScreenKeyboardSelection;
     SetPlatformInputServices(services);
 }

@@ -7,30 +7,18 @@
 #pragma once
 
 #include "artifacts/generated/common/runtime/PlatformInputServices.h"
-
-#include <string>
+#include "Runtime/Platform/iOS/KeyboardBridge.h"
 
 // The shell's keyboard and display functions; an empty entry answers a neutral value.
 struct ShellInputFunctions
 {
-    void (*keyboardSetParams)(unsigned keyboardType, int autocorrection, int multiline, int secure, int alert, const char* text,
-                              const char* placeholder) = nullptr;
-    void (*keyboardShow)() = nullptr;
-    void (*keyboardHide)() = nullptr;
-    void (*keyboardSetText)(const char* text) = nullptr;
-    std::string (*keyboardGetText)() = nullptr;
-    bool (*keyboardIsActive)() = nullptr;
-    bool (*keyboardIsDone)() = nullptr;
-    bool (*keyboardWasCanceled)() = nullptr;
-    void (*keyboardSetInputHidden)(int hidden) = nullptr;
-    bool (*keyboardExists)() = nullptr;
-    void (*keyboardGetSelection)(int* location, int* length) = nullptr;
+    // The shell's keyboard, handed to the platform layer's keyboard bridge.
+    KeyboardShellServices keyboard;
     // The display is the shell's display object the script's display handle stands for.
     void (*displaySystemSize)(void* display, int* width, int* height) = nullptr;
     void (*displayRenderingSize)(void* display, int* width, int* height) = nullptr;
 };
 
-// Fills the bindings' table (SetPlatformInputServices) and keeps the shell's functions.
+// Fills the bindings' table (SetPlatformInputServices) and keeps the shell's functions. The
+// shell's per-frame ShowRequestedKeyboard is the keyboard bridge's.
 void InstallPlatformInputServices(const ShellInputFunctions& shell);
-// Shows the shell's keyboard when a script asked for one since the last call; clears the request.
-void ShowRequestedKeyboard();

@@ -31,17 +31,17 @@ ShellRecord& Shell()
 ShellInputFunctions RecordingShell()
 {
     ShellInputFunctions f;
-    f.keyboardSetParams = [](unsigned type, int autocorrection, int multiline, int secure, int alert, const char* text, const char* placeholder) {
+    f.keyboard.setParams = [](unsigned type, int autocorrection, int multiline, int secure, int alert, const char* text, const char* placeholder) {
         Shell().calls.push_back("params " + std::to_string(type) + std::to_string(autocorrection) + std::to_string(multiline) +
                                 std::to_string(secure) + std::to_string(alert) + " " + text + "/" + placeholder);
     };
-    f.keyboardShow = [] { Shell().calls.push_back("show"); Shell().active = true; };
-    f.keyboardHide = [] { Shell().calls.push_back("hide"); Shell().active = false; };
-    f.keyboardSetText = [](const char* text) { Shell().text = text; };
-    f.keyboardGetText = [] { return Shell().text; };
-    f.keyboardIsActive = [] { return Shell().active; };
-    f.keyboardExists = [] { return true; };
-    f.keyboardGetSelection = [](int* location, int* length) { *location = 2; *length = 3; };
+    f.keyboard.show = [] { Shell().calls.push_back("show"); Shell().active = true; };
+    f.keyboard.hide = [] { Shell().calls.push_back("hide"); Shell().active = false; };
+    f.keyboard.setText = [](const char* text) { Shell().text = text; };
+    f.keyboard.getText = [] { return Shell().text; };
+    f.keyboard.isActive = [] { return Shell().active; };
+    f.keyboard.exists = [] { return true; };
+    f.keyboard.getSelection = [](int* location, int* length) { *location = 2; *length = 3; };
     // A display's sizes are taken from the display object itself: two ints.
     f.displaySystemSize = [](void* display, int* width, int* height) {
         *width = static_cast<int*>(display)[0];

@@ -13,15 +13,10 @@ RemoteNotification* Record(ScriptObject* self)
     return static_cast<RemoteNotification*>(GetNativePointerField(self));
 }
 
-ScriptString* TextOut(const char* text)
-{
-    return text ? ReturnString(text) : nullptr;
-}
-
 ScriptString* get_alertBody(ScriptObject* self)
 {
     const RemoteNotification* r = Record(self);
-    return r ? TextOut(GetRemoteAlertBody(*r)) : nullptr;
+    return r ? ReturnNotificationText(GetRemoteAlertBody(*r)) : nullptr;
 }
 
 int32_t get_hasAction(ScriptObject* self)
@@ -39,7 +34,7 @@ int32_t get_applicationIconBadgeNumber(ScriptObject* self)
 ScriptString* get_soundName(ScriptObject* self)
 {
     const RemoteNotification* r = Record(self);
-    return r ? TextOut(GetRemoteSoundName(*r)) : nullptr;
+    return r ? ReturnNotificationText(GetRemoteSoundName(*r)) : nullptr;
 }
 
 ScriptObject* get_userInfo(ScriptObject* self)
@@ -48,15 +43,6 @@ ScriptObject* get_userInfo(ScriptObject* self)
     return r ? ReturnRef(GetRemoteUserInfo(*r)) : nullptr;
 }
 
-void Destroy(ScriptObject* self)
-{
-    RemoteNotification* r = Record(self);
-    if (r == nullptr)
-        return;
-    SetNativePointerField(self, nullptr);
-    DestroyRemoteNotification(*r);
-    delete r;
-}
 } // namespace remotenotification_bindings
 
 void RegisterRemoteNotificationBindings()
@@ -70,7 +56,7 @@ void RegisterRemoteNotificationBindings()
         BINDING(RN_CALL("get_applicationIconBadgeNumber"), get_applicationIconBadgeNumber),
         BINDING(RN_CALL("get_soundName"), get_soundName),
         BINDING(RN_CALL("get_userInfo"), get_userInfo),
-        BINDING(RN_CALL("Destroy"), Destroy),
+        BINDING(RN_CALL("Destroy"), DestroyRemoteNotificationField),
     };
 #undef RN_CALL
     RegisterBindingTable(entries);
