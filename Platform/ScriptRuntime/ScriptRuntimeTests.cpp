@@ -69,7 +69,8 @@ Fixture& GetFixture()
         x.innermost = ScriptRegisterClass(x.image, nullptr, "Deep", nullptr, 16, x.inner);
 
         // A node without a C++ type: its reference fields are released by their metadata.
-        x.node = ScriptRegisterClass(x.image, "Game", "Node", nullptr, 16 + 8 + 8);
+        // Named apart from the serialization tests' node, which this program's image also holds.
+        x.node = ScriptRegisterClass(x.image, "Game", "RefNode", nullptr, 16 + 8 + 8);
         ScriptAddField(x.node, "left", ScriptType{ kScriptTypeClass, c.object }, kScriptFieldPublic, 16);
         ScriptAddField(x.node, "right", ScriptType{ kScriptTypeClass, c.object }, kScriptFieldPublic, 24);
         ScriptAddStaticField(x.node, "root", ScriptType{ kScriptTypeClass, c.object }, kScriptFieldPublic, &s_StaticRoot);
@@ -599,9 +600,10 @@ TEST(ScriptRuntime, RegisteringATakenClassNameGivesTheRegisteredClass)
     ScriptClass* again = ScriptRegisterClass(f.image, "Game", "TestBehaviour", nullptr, 0);
     EXPECT_EQ(f.behaviour, again);
     EXPECT_EQ(f.inner, ScriptRegisterClass(f.image, nullptr, "Inner", nullptr, 16, f.outer));
-    ScriptClass* otherNamespace = ScriptRegisterClass(f.image, "Other", "TestBehaviour", nullptr, 16);
+    // A namespace of its own: the lookup test expects none of the name under "Other".
+    ScriptClass* otherNamespace = ScriptRegisterClass(f.image, "Taken", "TestBehaviour", nullptr, 16);
     EXPECT_NE(f.behaviour, otherNamespace);
-    EXPECT_EQ(otherNamespace, ScriptClassFromName(f.image, "Other", "TestBehaviour"));
+    EXPECT_EQ(otherNamespace, ScriptClassFromName(f.image, "Taken", "TestBehaviour"));
 }
 
 namespace

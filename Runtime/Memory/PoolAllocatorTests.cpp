@@ -77,6 +77,9 @@ TEST(PoolAllocator, OversizedRequestsAndStoppedGrowthGiveNull)
 
 TEST(PoolAllocator, RegistryDestroysRegisteredPools)
 {
+    // From no registry: whether one exists yet depends on what ran before in this process,
+    // and destroying the pools destroys the registry too.
+    DestroyRegisteredPools();
     const int before = GetMemoryManager().GetAllocator(kMemPoolAlloc)->GetNumberOfAllocations();
     PoolAllocator* pool = ORVEX_NEW(PoolAllocator, kMemPoolAlloc)(kMemPoolAlloc, false, "registered", 64, 4096);
     pool->Allocate();

@@ -365,7 +365,8 @@ TEST(JsonReadTransfer, RenamesApplyInsideNamedNestedObjectsOnly)
         EXPECT_EQ(root.m_New, c.root);
         EXPECT_EQ(root.nested.m_New, c.nested);
     }
-    GetFieldRenameRegistry().Clear();
+    // The probe's rename stays: the registry holds the renames every class registered at
+    // start-up, and no other class is named like the probe.
 }
 
 TEST(JsonReadTransfer, InPlaceParseChangesTheCallersBuffer)

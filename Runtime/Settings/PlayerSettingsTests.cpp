@@ -174,6 +174,9 @@ TEST(PlayerSettings, TypeTreeListsTheStoredFields)
 
 TEST(PlayerSettings, SafeReadKeepsAbsentFieldsAndAcceptsOldNames)
 {
+    // The old names come from the class's own registration, made again here: the rename
+    // registry is process-wide, and a test that ran earlier may have emptied it.
+    PlayerSettings::InitializeClass();
     PlayerSettings* source = MakeSettingsObject<PlayerSettings>();
     source->bundleVersion = "2.5";
     source->useHDRDisplay = true;

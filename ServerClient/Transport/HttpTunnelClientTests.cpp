@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -401,7 +402,11 @@ TEST(HttpTunnelGameServer, ADataErrorFallsBackToTheTunnelAndTheSessionOpensOverH
     ASSERT_TRUE(corrupt.WaitForConnections(1));
     corrupt.Send({PacketFlags(false, false, false, true).Encode(), 0x80, 0, 0, 0});
     ASSERT_TRUE(clienttest::PumpUntil(facade, [&] { return events.Count(Type::kConnection) > 0; }));
-    EXPECT_EQ(1u, events.Count(Type::kTunnelAttempt));
+    // The attempt is announced before its outcome, however fast the session opens.
+    const std::vector<std::string> types = events.Types();
+    const auto attempt = std::find(types.begin(), types.end(), Type::kTunnelAttempt);
+    EXPECT_EQ(1, std::count(types.begin(), types.end(), Type::kTunnelAttempt));
+    EXPECT_LT(attempt, std::find(types.begin(), types.end(), Type::kConnection));
     EXPECT_TRUE(clienttest::ParamAs<bool>(*events.Last(Type::kConnection), ProtocolLiterals::ClientEventKey::kSuccess));
     EXPECT_EQ(ConnectionMode::HttpTunnel, facade.GetTransport().GetConnectionMode());
     EXPECT_TRUE(facade.GetSessionToken().has_value());

@@ -257,8 +257,11 @@ void ServerClientFacade::HandleConnectionFailure(const std::shared_ptr<ServerEve
             if (m_Settings)
                 tunnelPort = m_Settings->GetTunnelPort();
         }
-        m_Transport->Connect(host.value_or(std::string()), tunnelPort);
+        // Announced before the attempt starts: the tunnel connects on this thread, but the
+        // session it opens is answered on the workers, so its outcome may be reported before
+        // this call returns.
         DispatchEvent(NewFacadeEvent(EventType::kTunnelAttempt));
+        m_Transport->Connect(host.value_or(std::string()), tunnelPort);
         return;
     }
     const std::string mode = m_Transport->GetConnectionMode();

@@ -347,13 +347,18 @@ void TcpSocketLayer::HandleErrorOnThread(TransportItem& table)
         text = *value;
     if (const auto* value = std::any_cast<SocketErrorCode>(&table[ProtocolLiterals::ThreadItemKey::kErrorCode]))
         code = *value;
-    m_States.ApplyTransition(SocketStateEventConnectionFailed);
+    // A failed connect ends here (its state goes back to disconnected); only a live connection
+    // still has its drop to handle. That is settled before the report, whose listener may
+    // start the next connection (a reconnection) before it returns: the new attempt must not
+    // be taken for the end of this one.
+    const bool live = m_States.ApplyTransition(SocketStateEventConnectionFailed) == SocketStateConnected;
     if (!m_Disconnecting.load())
     {
         LogError(text);
         GetOnError()(text, code);
     }
-    HandleDisconnection(std::nullopt);
+    if (live)
+        HandleDisconnection(std::nullopt);
 }
 
 void TcpSocketLayer::HandleDisconnection(const std::optional<std::string>& reason)

@@ -114,6 +114,27 @@ TEST(TcpSocketLayerTests, RefusedConnectReportsItsCodeAndNoDisconnect)
     EXPECT_EQ(SocketStateDisconnected, rig.layer.State());
 }
 
+TEST(TcpSocketLayerTests, AConnectStartedFromAFailedConnectsReportIsNotTakenForItsEnd)
+{
+    // A reconnection starts the next attempt from the failed one's error report: that attempt
+    // must neither be reported as a drop nor be closed when the report returns.
+    RefusingPort refusing;
+    TestTcpPeer peer;
+    SocketRig rig;
+    std::atomic<bool> retried{false};
+    rig.layer.SetOnError(SocketErrorCallback([&](const std::string&, SocketErrorCode code) {
+        rig.Add("error " + std::to_string(code));
+        if (!retried.exchange(true))
+            rig.layer.Connect("127.0.0.1", peer.Port());
+    }));
+    rig.layer.Connect("127.0.0.1", refusing.Port());
+    ASSERT_TRUE(rig.WaitForEvents(2));
+    ASSERT_TRUE(peer.WaitForConnections(1));
+    rig.Drain();
+    EXPECT_EQ((std::vector<std::string>{"error 10061", "connect"}), rig.Events());
+    EXPECT_TRUE(rig.layer.IsConnected());
+}
+
 TEST(TcpSocketLayerTests, AnErrorReportQueuedForALayerThatIsGoneIsDropped)
 {
     // The workers are not running: the refused connect's report waits in the queue while its

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace transporttesting;
@@ -241,8 +242,10 @@ TEST(TransportClientTests, ServerGoneForTheWholeWindow)
     ASSERT_NE(types.end(), reconnecting);
     EXPECT_EQ(1, std::count(types.begin(), types.end(), TransportEvent::Reconnecting));
     EXPECT_EQ(0, std::count(reconnecting, types.end(), TransportEvent::IoError));
-    EXPECT_EQ(TransportEvent::ConnectionLost, types.back());
-    EXPECT_EQ(DisconnectionReasons::Unknown, *std::any_cast<std::string>(&rig.recorder.Entries().back().params[ProtocolLiterals::EventKey::kReason]));
+    ASSERT_EQ(TransportEvent::ConnectionLost, types.back());
+    const std::string* reason = std::any_cast<std::string>(&rig.recorder.Entries().back().params[ProtocolLiterals::EventKey::kReason]);
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(DisconnectionReasons::Unknown, *reason);
     // Attempts numbered from 1 with none left out or repeated; how many fit into the window
     // depends on the machine's speed, so only their numbering is checked.
     const size_t attempts = rig.log.Count("Reconnection attempt: ");
@@ -254,7 +257,18 @@ TEST(TransportClientTests, ServerGoneForTheWholeWindow)
     peer.Listen(peer.Port());
     rig.client->SetReconnectionSeconds(0);
     ASSERT_TRUE(rig.ConnectTo(peer));
-    EXPECT_FALSE(*std::any_cast<bool>(&rig.recorder.Entries().back().params[ProtocolLiterals::EventKey::kReconnection]));
+    const auto entries = rig.recorder.Entries();
+    const auto connect = std::find_if(entries.rbegin(), entries.rend(), [](const auto& e) { return e.type == TransportEvent::Connect; });
+    ASSERT_NE(entries.rend(), connect);
+    const auto found = connect->params.find(ProtocolLiterals::EventKey::kReconnection);
+    ASSERT_NE(connect->params.end(), found);
+    const bool* reconnection = std::any_cast<bool>(&found->second);
+    ASSERT_TRUE(reconnection);
+    EXPECT_FALSE(*reconnection);
+    // The new connection, begun while the last attempt's report was still being handled, is
+    // not taken for a second drop.
+    EXPECT_EQ(1u, rig.recorder.Count(TransportEvent::ConnectionLost));
+    EXPECT_TRUE(rig.client->IsConnected());
 }
 
 TEST(TransportClientTests, ServerBackWithinTheWindow)
