@@ -4,10 +4,9 @@
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Images/ImageEncoder.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
-
-#include <png.h>
 
 #include <cmath>
 #include <cstring>
@@ -221,23 +220,17 @@ Matrix4x4f ShiftProjectionForTile(const Matrix4x4f& projection, bool orthographi
 
 bool EncodeImageToPNG(const Image& image, std::vector<uint8_t>& bytes)
 {
+    bytes.clear();
     if (image.format != kImageFormatRGB24 || !image.IsValidImage())
         return false;
-    png_image png;
-    std::memset(&png, 0, sizeof(png));
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    const png_int_32 stride = static_cast<png_int_32>(image.rowBytes);
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels, stride, nullptr))
+    // The encoder writes its last row first (texture rows run bottom-up); this image's row 0 is
+    // the picture's top, so it goes in as its bottom-up view.
+    const ImageReference view = FlippedView(image);
+    ImageByteBuffer png(kMemTempAlloc);
+    if (!EncodePNG(view.pixels, view.width, view.height, view.rowBytes, kImageFormatRGB24, png, &AppendBytes) || png.empty())
         return false;
-    bytes.resize(size);
-    const bool ok = png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels, stride, nullptr) != 0;
-    bytes.resize(ok ? size : 0);
-    png_image_free(&png);
-    return ok;
+    bytes.assign(png.begin(), png.end());
+    return true;
 }
 
 void TakePendingScreenshot(ScreenshotServices& services)

@@ -1,11 +1,14 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 
 #include "Runtime/GfxDevice/DefaultTexture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Textures.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Math/Color.h"
 
 #include <cmath>
 #include <cstring>
@@ -28,11 +31,6 @@ bool s_Initialized = false;
 // The generators write one pixel of level 0 at (x, y).
 typedef void (*Generator)(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* pixel, void* user);
 
-uint8_t Quantize(float v)
-{
-    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-    return uint8_t(v * 255.0f + 0.5f);
-}
 
 // 8-bit formats get bytes, format 9 a 16-bit value.
 void StoreScalar(uint8_t* pixel, int32_t format, float value)
@@ -94,9 +92,9 @@ void RandomRotation(int32_t, int32_t, int32_t, int32_t, uint8_t* pixel, void* us
 {
     XorShift& random = *static_cast<XorShift*>(user);
     const float theta = float(random.Next() & 0x7FFFFF) * (1.0f / 8388608.0f) * 2.0f * kPi;
-    pixel[0] = Quantize(std::cos(theta) * 0.5f + 0.5f);
-    pixel[1] = Quantize(0.5f - std::sin(theta) * 0.5f);
-    pixel[2] = Quantize(std::sin(theta) * 0.5f + 0.5f);
+    pixel[0] = NormalizedFloatToByte(std::cos(theta) * 0.5f + 0.5f);
+    pixel[1] = NormalizedFloatToByte(0.5f - std::sin(theta) * 0.5f);
+    pixel[2] = NormalizedFloatToByte(std::sin(theta) * 0.5f + 0.5f);
     pixel[3] = pixel[0];
 }
 
@@ -226,11 +224,15 @@ void InitializeBuiltinTextures()
 
     s_DefaultTextureIDs[kTexDimAny] = s_DefaultTextureIDs[kTexDim2D];
     SetDefaultTextureId(s_DefaultTextureIDs[kTexDim2D]);
+    // A device that lost its resources (a lost context) asks for the textures again through this.
+    GetGfxDeviceServices().reloadAllTextures = &ReloadAllTextures;
 }
 
 void CleanupBuiltinTextures()
 {
     using namespace builtintextures_detail;
+    if (GetGfxDeviceServices().reloadAllTextures == &ReloadAllTextures)
+        GetGfxDeviceServices().reloadAllTextures = nullptr;
     SetDefaultTextureId(0);
     for (TextureID& id : s_DefaultTextureIDs)
         id = 0;

@@ -58,6 +58,8 @@ public:
 
     // Whether the device holds this texture's pixels.
     bool IsUploaded() const { return m_Uploaded; }
+    // Releases the device texture; the ID and any CPU pixels stay.
+    void UnloadFromGfxDevice() { ReleaseDeviceTexture(); }
 
 protected:
     // The device this texture uploads to: the main device, or null (headless tools, tests).

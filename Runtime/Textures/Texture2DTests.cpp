@@ -323,6 +323,46 @@ TEST(LoadImageIntoTexture, KeepsMipsResizesAndMarksNonReadable)
     EXPECT_FALSE(texture->HasPixelData());
 }
 
+TEST(BuiltinTextures, UploadAgainWhenTheDeviceReloadsItsTextures)
+{
+    EnsureObjectModel();
+    TextureDeviceScope scope;
+    InitializeBuiltinTextures();
+    TextureScope dropped; // a texture whose CPU copy went with its upload
+    ASSERT_TRUE(dropped->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, 0));
+    dropped->Apply(false, true);
+    ASSERT_FALSE(dropped->HasPixelData());
+    const std::vector<TextureID> builtins = [] {
+        std::vector<TextureID> ids;
+        for (const char* name : { "OrvexWhite", "OrvexRed", "OrvexHalo", "OrvexDefault2D", "OrvexDitherMask2D" })
+            ids.push_back(GetBuiltinTexture(name)->GetTextureID());
+        return ids;
+    }();
+    scope.device.uploads.clear();
+    scope.device.deleted.clear();
+    scope.device.events.clear();
+
+    // Bit 2 of the device's reload is the textures'.
+    scope.device.ReloadResources(4);
+    auto uploaded = [&](TextureID id) {
+        return std::count_if(scope.device.uploads.begin(), scope.device.uploads.end(), [&](const auto& u) { return u.id == id; });
+    };
+    for (TextureID id : builtins)
+    {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(1, uploaded(id));
+        EXPECT_EQ(1, std::count(scope.device.deleted.begin(), scope.device.deleted.end(), id));
+    }
+    EXPECT_EQ(0, uploaded(dropped->GetTextureID()));
+    EXPECT_EQ(1, std::count(scope.device.deleted.begin(), scope.device.deleted.end(), dropped->GetTextureID()));
+    EXPECT_FALSE(dropped->IsUploaded());
+    EXPECT_TRUE(GetWhiteTexture()->IsUploaded());
+    // Every release came before the first upload.
+    const auto firstUpload = std::find(scope.device.events.begin(), scope.device.events.end(), 'u');
+    EXPECT_EQ(scope.device.events.end(), std::find(firstUpload, scope.device.events.end(), 'd'));
+    CleanupBuiltinTextures();
+}
+
 TEST(BuiltinTextures, DefaultTextureIdReachesTheDeviceLayer)
 {
     EnsureObjectModel();
@@ -370,6 +410,7 @@ TEST(BuiltinTextures, DefaultTextureIdReachesTheDeviceLayer)
     EXPECT_EQ(kTexWrapClamp, GetHaloTexture()->GetWrapMode());
     EXPECT_EQ(3, GetRedTexture()->GetMipCount());
     CleanupBuiltinTextures();
+    EXPECT_EQ(nullptr, GetGfxDeviceServices().reloadAllTextures);
     EXPECT_EQ(0, GetDefaultTextureId());
     EXPECT_EQ(nullptr, GetWhiteTexture());
 }

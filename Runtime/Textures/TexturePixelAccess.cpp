@@ -5,6 +5,7 @@
 #include "Runtime/Images/PixelFormatConversion.h"
 #include "Runtime/Images/TextureFormat.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -21,7 +22,29 @@ const char* const kNotPositive = "Width and height must be positive";
 // through when the caller passed const pixels.
 ImageReference LevelView(const uint8_t* data, int32_t width, int32_t height, int32_t format)
 {
-    return ImageReference(width, height, width * GetBytesFromTextureFormat(format), format, const_cast<uint8_t*>(data));
+    // Row bytes are 32-bit: a row that does not fit gives a view without pixels.
+    const int64_t rowBytes = int64_t(width) * GetBytesFromTextureFormat(format);
+    if (rowBytes > INT32_MAX)
+        return ImageReference(0, 0, 0, format, nullptr);
+    return ImageReference(width, height, int32_t(rowBytes), format, const_cast<uint8_t*>(data));
+}
+
+// The texel column (or row) below a sample position, and the weight of the next one. Scripts pass
+// any float: NaN samples texel 0, and positions beyond the int range are held inside it (where
+// addressing wraps or clamps them like any other), since converting them is undefined.
+int32_t SampleTexel(float position, float& weight)
+{
+    weight = 0.0f;
+    if (!(position == position))
+        return 0;
+    const float kLimit = 1073741824.0f; // 2^30: the next texel's index still fits
+    if (position <= -kLimit)
+        return -1073741824;
+    if (position >= kLimit)
+        return 1073741824;
+    const float below = std::floor(position);
+    weight = position - below;
+    return int32_t(below);
 }
 
 // The refusal text of an out-of-bounds rectangle: each applicable test overwrites the last.
@@ -117,10 +140,8 @@ ColorRGBA GetTexturePixelBilinear(const uint8_t* data, int32_t width, int32_t he
         return ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
     }
     const ImageReference level = LevelView(data, width, height, format);
-    const float fx = u * float(width), fy = v * float(height);
-    const float floorX = std::floor(fx), floorY = std::floor(fy);
-    const int32_t x0 = int32_t(floorX), y0 = int32_t(floorY);
-    const float tx = fx - floorX, ty = fy - floorY;
+    float tx, ty;
+    const int32_t x0 = SampleTexel(u * float(width), tx), y0 = SampleTexel(v * float(height), ty);
     const int32_t xs[2] = { AddressImageCoordinate(x0, width, clamp), AddressImageCoordinate(x0 + 1, width, clamp) };
     const int32_t ys[2] = { AddressImageCoordinate(y0, height, clamp), AddressImageCoordinate(y0 + 1, height, clamp) };
     ColorRGBA s[4];

@@ -58,6 +58,35 @@ TEST(TexturePixelAccess, SinglePixelReadsAndWrites)
     }
 }
 
+TEST(TexturePixelAccess, BilinearSamplesAtAnyFloatPosition)
+{
+    // 2 x 2 RGBA32: red, green / blue, white. Positions that are not numbers or lie beyond the
+    // int range still sample texels of the level.
+    const uint8_t level[16] = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), huge = 1e20f;
+    struct Case
+    {
+        const char* name;
+        float u, v;
+        bool clamp;
+        ColorRGBA expected;
+    };
+    const Case cases[] = {
+        { "texel 0", 0.0f, 0.0f, false, ColorRGBA(1, 0, 0, 1) },
+        { "halfway along row 0", 0.25f, 0.0f, true, ColorRGBA(0.5f, 0.5f, 0, 1) },
+        { "NaN is texel 0", nan, nan, false, ColorRGBA(1, 0, 0, 1) },
+        { "far right, clamped", huge, 0.0f, true, ColorRGBA(0, 1, 0, 1) },
+        { "far left, clamped", -huge, 0.6f, true, ColorRGBA(0, 0, 1, 1) },
+        { "far away, repeated", huge, huge, false, ColorRGBA(1, 0, 0, 1) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ColorRGBA got = GetTexturePixelBilinear(level, 2, 2, 4, c.clamp, c.u, c.v);
+        EXPECT_TRUE(Near(c.expected, got)) << got.r << " " << got.g << " " << got.b << " " << got.a;
+    }
+}
+
 TEST(TexturePixelAccess, SinglePixelRefusalsGiveWhiteAndWriteNothing)
 {
     const char* const read =

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureUploadFormat.h"
 #include "Runtime/Images/TextureDecompression.h"
 #include "Runtime/Images/TextureFormat.h"
 
@@ -35,14 +36,14 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int kind, TextureFormat format,
     const bool sRGB = colorSpace == kTexColorSpaceSRGB;
     const GraphicsCapabilities& caps = GetGraphicsCapabilities();
     // What the texels are stored as: compressed families the device cannot sample are decoded
-    // on the CPU (into RGBA32, or RGBAHalf for BC6H where that is supported).
+    // on the CPU.
     const bool decode = IsCompressedTextureFormat(format) && IsCompressedFormatUnsupported(format, caps.textureFormatSupported);
     TextureFormat stored;
     mtl::PixelFormat pf;
     if (decode)
     {
         WarnUnsupportedCompressedFormat(format);
-        stored = format == kTexFormatBC6H && caps.textureFormatSupported[kTexFormatRGBAHalf] ? kTexFormatRGBAHalf : kTexFormatRGBA32;
+        stored = DecodedUploadFormat(format, caps);
         pf = stored == kTexFormatRGBAHalf ? mtl::PixelFormatRGBA16Float : sRGB ? mtl::PixelFormatRGBA8Unorm_sRGB : mtl::PixelFormatRGBA8Unorm;
     }
     else

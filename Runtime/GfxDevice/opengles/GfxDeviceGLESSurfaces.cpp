@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/TextureUploadFormat.h"
 #include "Runtime/GfxDevice/VRDevice.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/Images/TextureDecompression.h"
@@ -63,9 +64,8 @@ struct UploadFormats
 };
 
 // Uncompressed layouts the GPU lacks are converted on the way; a compressed format the GPU lacks
-// and the CPU decoder reads is decoded into RGBA32, or RGBAHalf for BC6H where that is supported
-// (it keeps the range). The decoding warning is printed once per format and device (warned: one
-// bit per format).
+// and the CPU decoder reads is decoded (DecodedUploadFormat). The decoding warning is printed
+// once per format and device (warned: one bit per format).
 UploadFormats ChooseUploadFormat(TextureFormat format, const GraphicsCapabilities& caps, uint64_t& warned)
 {
     if (format >= 0 && format < kTextureFormatCount && IsCompressedFormatUnsupported(format, caps.textureFormatSupported) &&
@@ -74,8 +74,7 @@ UploadFormats ChooseUploadFormat(TextureFormat format, const GraphicsCapabilitie
         if (!(warned & (1ull << format)))
             WarnUnsupportedCompressedFormat(format);
         warned |= 1ull << format;
-        const bool half = format == kTexFormatBC6H && caps.textureFormatSupported[kTexFormatRGBAHalf];
-        return { format, half ? kTexFormatRGBAHalf : kTexFormatRGBA32, UploadFormats::kDecode };
+        return { format, DecodedUploadFormat(format, caps), UploadFormats::kDecode };
     }
     const TextureFormat upload = GetBytesFromTextureFormat(format) > 0 ? UploadFormatFor(format, caps) : format;
     return { format, upload, upload != format ? UploadFormats::kConvert : UploadFormats::kAsIs };

@@ -28,11 +28,13 @@ public:
     std::vector<Upload> uploads;
     std::map<TextureID, void*> native;
     std::vector<TextureID> deleted;
+    std::vector<char> events; // 'u' upload, 'd' delete, in call order
 
     void UploadTexture2D(TextureID id, TextureDimension, const uint8_t* data, size_t size, int width, int height, TextureFormat format, int mipCount,
                          uint32_t, int, TextureColorSpace) override
     {
         uploads.push_back(Upload{ id, width, height, format, mipCount, std::vector<uint8_t>(data, data + size) });
+        events.push_back('u');
         native[id] = reinterpret_cast<void*>(uintptr_t(0x1000 + id));
     }
     void AdoptNativeTexture(TextureID id, void* handle, TextureDimension) override { native[id] = handle; }
@@ -44,6 +46,7 @@ public:
     void DeleteTexture(TextureID id) override
     {
         deleted.push_back(id);
+        events.push_back('d');
         native.erase(id);
     }
 };
