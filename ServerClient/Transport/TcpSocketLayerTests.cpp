@@ -9,6 +9,9 @@
 
 #include <arpa/inet.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace transporttesting;
 
 namespace
@@ -87,6 +90,20 @@ struct SocketRig
     std::vector<size_t> pieces;
 };
 
+// Whether a thread of this process carries the name (the layer names its threads).
+bool HasThreadNamed(const std::string& name)
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string text;
+        if (std::getline(comm, text) && text == name)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(TcpSocketLayerTests, ConnectsOnceAndASecondConnectOnlyWarns)
@@ -132,6 +149,31 @@ TEST(TcpSocketLayerTests, AConnectStartedFromAFailedConnectsReportIsNotTakenForI
     ASSERT_TRUE(peer.WaitForConnections(1));
     rig.Drain();
     EXPECT_EQ((std::vector<std::string>{"error 10061", "connect"}), rig.Events());
+    EXPECT_TRUE(rig.layer.IsConnected());
+}
+
+TEST(TcpSocketLayerTests, ADropReportThatWaitedWhileTheConnectionWasReplacedIsDropped)
+{
+    TestTcpPeer peer;
+    SocketRig rig;
+    rig.layer.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(rig.WaitForEvents(1));
+    ASSERT_TRUE(peer.WaitForConnections(1));
+    // With the workers off, the drop's report waits in the queue; the reader has queued it
+    // once it has ended.
+    rig.threads.StopThreads();
+    peer.CloseConnections();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (HasThreadNamed("TcpReader") && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(HasThreadNamed("TcpReader"));
+    rig.layer.Abort();
+    rig.layer.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(rig.WaitForEvents(2));
+    ASSERT_TRUE(peer.WaitForConnections(2));
+    rig.threads.Start();
+    rig.Drain();
+    EXPECT_EQ((std::vector<std::string>{"connect", "connect"}), rig.Events());
     EXPECT_TRUE(rig.layer.IsConnected());
 }
 
