@@ -90,18 +90,31 @@ struct SocketRig
     std::vector<size_t> pieces;
 };
 
-// Whether a thread of this process carries the name (the layer names its threads).
-bool HasThreadNamed(const std::string& name)
+// How many threads of this process carry the name (the layer names its threads).
+size_t CountThreadsNamed(const std::string& name)
 {
+    size_t count = 0;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
     {
         std::ifstream comm(task.path() / "comm");
         std::string text;
-        if (std::getline(comm, text) && text == name)
-            return true;
+        count += std::getline(comm, text) && text == name;
     }
-    return false;
+    return count;
+}
+
+// Waits (bounded) until that many threads carry the name.
+bool WaitForThreadsNamed(const std::string& name, size_t count)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CountThreadsNamed(name) != count)
+    {
+        if (std::chrono::steady_clock::now() >= limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 } // namespace
@@ -156,17 +169,16 @@ TEST(TcpSocketLayerTests, ADropReportThatWaitedWhileTheConnectionWasReplacedIsDr
 {
     TestTcpPeer peer;
     SocketRig rig;
+    const size_t readers = CountThreadsNamed("TcpReader"); // of other layers alive in this process
     rig.layer.Connect("127.0.0.1", peer.Port());
     ASSERT_TRUE(rig.WaitForEvents(1));
     ASSERT_TRUE(peer.WaitForConnections(1));
+    ASSERT_TRUE(WaitForThreadsNamed("TcpReader", readers + 1));
     // With the workers off, the drop's report waits in the queue; the reader has queued it
     // once it has ended.
     rig.threads.StopThreads();
     peer.CloseConnections();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (HasThreadNamed("TcpReader") && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(HasThreadNamed("TcpReader"));
+    ASSERT_TRUE(WaitForThreadsNamed("TcpReader", readers));
     rig.layer.Abort();
     rig.layer.Connect("127.0.0.1", peer.Port());
     ASSERT_TRUE(rig.WaitForEvents(2));
