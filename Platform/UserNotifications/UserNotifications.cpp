@@ -112,23 +112,21 @@ Property MakeBool(bool value) { return MakeNumber('c', value ? 1 : 0); }
 Property MakeInt32(int32_t value) { return MakeNumber('i', value); }
 Property MakeInt64(int64_t value) { return MakeNumber('q', value); }
 
-Property MakeFloat(float value)
+namespace usernotifications_detail
+{
+// A floating-point number of the type code; its integer value is the real one truncated.
+Property MakeRealNumber(char type, double value)
 {
     auto v = New(PropertyValue::kNumber);
-    v->numberType = 'f';
+    v->numberType = type;
     v->real = value;
     v->integer = int64_t(value);
     return v;
 }
+} // namespace usernotifications_detail
 
-Property MakeDouble(double value)
-{
-    auto v = New(PropertyValue::kNumber);
-    v->numberType = 'd';
-    v->real = value;
-    v->integer = int64_t(value);
-    return v;
-}
+Property MakeFloat(float value) { return usernotifications_detail::MakeRealNumber('f', value); }
+Property MakeDouble(double value) { return usernotifications_detail::MakeRealNumber('d', value); }
 
 Property MakeArray(std::vector<Property> elements)
 {

@@ -47,7 +47,8 @@ struct ScriptHashtable : ScriptObject
     EntryList* table; // made on first use; freed with the object
     ~ScriptHashtable() { delete table; }
 };
-struct ScriptHashtableEnumerator : ScriptObject
+// The enumerators of both collections: the collection and the position in it.
+struct ScriptCollectionEnumerator : ScriptObject
 {
     ScriptRef<ScriptObject> owner;
     int32_t index; // -1 before the first MoveNext
@@ -60,11 +61,6 @@ struct ScriptArrayList : ScriptObject
 {
     ItemList* list;
     ~ScriptArrayList() { delete list; }
-};
-struct ScriptArrayListEnumerator : ScriptObject
-{
-    ScriptRef<ScriptObject> owner;
-    int32_t index;
 };
 
 // Top two bits of a date's value: its kind (0 unspecified, 1 UTC, 2 local); the rest the ticks.
@@ -119,6 +115,44 @@ ItemList& Items(void* self)
     return *l->list;
 }
 
+// The enumerator class of a collection, with MoveNext and Reset, and the collection's
+// GetEnumerator; count answers the collection's size. The caller adds the element accessors.
+ScriptClass* InstallCollectionEnumerator(ScriptClass* collection, const char* name, size_t (*count)(ScriptObject* owner))
+{
+    ScriptClass* enumerator = ScriptRegisterClass(ScriptGetCorlib(), "System.Collections", name, nullptr,
+                                                  int32_t(sizeof(ScriptCollectionEnumerator)), collection);
+    ScriptBindNativeClass<ScriptCollectionEnumerator>(enumerator);
+    enumerator->interfaces.push_back(ScriptGetCorlibClasses().ienumerator);
+    ScriptAddMethod(enumerator, "MoveNext", {}, BoolType(), kScriptMethodVirtual, [count](void* self, void**) {
+        auto* e = static_cast<ScriptCollectionEnumerator*>(self);
+        const size_t size = count(e->owner.Get());
+        if (size_t(e->index + 1) <= size)
+            ++e->index;
+        return BoxBool(size_t(e->index) < size);
+    });
+    ScriptAddMethod(enumerator, "Reset", {}, VoidType(), kScriptMethodVirtual, [](void* self, void**) {
+        static_cast<ScriptCollectionEnumerator*>(self)->index = -1;
+        return ScriptRef<ScriptObject>();
+    });
+    ScriptAddMethod(collection, "GetEnumerator", {}, ScriptTypeOf(enumerator), kScriptMethodVirtual, [enumerator](void* self, void**) {
+        ScriptRef<ScriptObject> e = ScriptObjectNew(enumerator);
+        auto* en = static_cast<ScriptCollectionEnumerator*>(e.Get());
+        en->owner = ScriptRef<ScriptObject>(static_cast<ScriptObject*>(self));
+        en->index = -1;
+        return e;
+    });
+    return enumerator;
+}
+
+// The enumerator's position, which must be on an element of a collection of this size.
+size_t CurrentIndex(void* self, size_t size)
+{
+    const int32_t index = static_cast<ScriptCollectionEnumerator*>(self)->index;
+    if (index < 0 || size_t(index) >= size)
+        RaiseInvalidOperationException("Enumeration has either not started or has already finished.");
+    return size_t(index);
+}
+
 void InstallHashtable(ScriptClass* hashtable)
 {
     ScriptBindNativeClass<ScriptHashtable>(hashtable);
@@ -143,38 +177,15 @@ void InstallHashtable(ScriptClass* hashtable)
         return ScriptRef<ScriptObject>();
     });
 
-    ScriptClass* enumerator = ScriptRegisterClass(ScriptGetCorlib(), "System.Collections", "HashtableEnumerator", nullptr,
-                                                  int32_t(sizeof(ScriptHashtableEnumerator)), hashtable);
-    ScriptBindNativeClass<ScriptHashtableEnumerator>(enumerator);
-    enumerator->interfaces.push_back(ScriptGetCorlibClasses().ienumerator);
+    ScriptClass* enumerator = InstallCollectionEnumerator(hashtable, "HashtableEnumerator",
+                                                          [](ScriptObject* owner) { return Table(owner).entries.size(); });
     auto entry = [](void* self) -> const std::pair<ScriptRef<ScriptObject>, ScriptRef<ScriptObject>>* {
-        auto* e = static_cast<ScriptHashtableEnumerator*>(self);
-        EntryList& t = Table(e->owner.Get());
-        if (e->index < 0 || size_t(e->index) >= t.entries.size())
-            RaiseInvalidOperationException("Enumeration has either not started or has already finished.");
-        return &t.entries[size_t(e->index)];
+        EntryList& t = Table(static_cast<ScriptCollectionEnumerator*>(self)->owner.Get());
+        return &t.entries[CurrentIndex(self, t.entries.size())];
     };
-    ScriptAddMethod(enumerator, "MoveNext", {}, BoolType(), kScriptMethodVirtual, [](void* self, void**) {
-        auto* e = static_cast<ScriptHashtableEnumerator*>(self);
-        const size_t count = Table(e->owner.Get()).entries.size();
-        if (size_t(e->index + 1) <= count)
-            ++e->index;
-        return BoxBool(size_t(e->index) < count);
-    });
     ScriptAddMethod(enumerator, "get_Key", {}, ObjectType(), kScriptMethodVirtual, [entry](void* self, void**) { return entry(self)->first; });
     ScriptAddMethod(enumerator, "get_Value", {}, ObjectType(), kScriptMethodVirtual, [entry](void* self, void**) { return entry(self)->second; });
     ScriptAddMethod(enumerator, "get_Current", {}, ObjectType(), kScriptMethodVirtual, [entry](void* self, void**) { return entry(self)->first; });
-    ScriptAddMethod(enumerator, "Reset", {}, VoidType(), kScriptMethodVirtual, [](void* self, void**) {
-        static_cast<ScriptHashtableEnumerator*>(self)->index = -1;
-        return ScriptRef<ScriptObject>();
-    });
-    ScriptAddMethod(hashtable, "GetEnumerator", {}, ScriptTypeOf(enumerator), kScriptMethodVirtual, [enumerator](void* self, void**) {
-        ScriptRef<ScriptObject> e = ScriptObjectNew(enumerator);
-        auto* en = static_cast<ScriptHashtableEnumerator*>(e.Get());
-        en->owner = ScriptRef<ScriptObject>(static_cast<ScriptObject*>(self));
-        en->index = -1;
-        return e;
-    });
 }
 
 void InstallArrayList(ScriptClass* arrayList)
@@ -196,34 +207,11 @@ void InstallArrayList(ScriptClass* arrayList)
         return l.items[size_t(i)];
     });
 
-    ScriptClass* enumerator = ScriptRegisterClass(ScriptGetCorlib(), "System.Collections", "ArrayListEnumerator", nullptr,
-                                                  int32_t(sizeof(ScriptArrayListEnumerator)), arrayList);
-    ScriptBindNativeClass<ScriptArrayListEnumerator>(enumerator);
-    enumerator->interfaces.push_back(ScriptGetCorlibClasses().ienumerator);
-    ScriptAddMethod(enumerator, "MoveNext", {}, BoolType(), kScriptMethodVirtual, [](void* self, void**) {
-        auto* e = static_cast<ScriptArrayListEnumerator*>(self);
-        const size_t count = Items(e->owner.Get()).items.size();
-        if (size_t(e->index + 1) <= count)
-            ++e->index;
-        return BoxBool(size_t(e->index) < count);
-    });
+    ScriptClass* enumerator = InstallCollectionEnumerator(arrayList, "ArrayListEnumerator",
+                                                          [](ScriptObject* owner) { return Items(owner).items.size(); });
     ScriptAddMethod(enumerator, "get_Current", {}, ObjectType(), kScriptMethodVirtual, [](void* self, void**) {
-        auto* e = static_cast<ScriptArrayListEnumerator*>(self);
-        ItemList& l = Items(e->owner.Get());
-        if (e->index < 0 || size_t(e->index) >= l.items.size())
-            RaiseInvalidOperationException("Enumeration has either not started or has already finished.");
-        return l.items[size_t(e->index)];
-    });
-    ScriptAddMethod(enumerator, "Reset", {}, VoidType(), kScriptMethodVirtual, [](void* self, void**) {
-        static_cast<ScriptArrayListEnumerator*>(self)->index = -1;
-        return ScriptRef<ScriptObject>();
-    });
-    ScriptAddMethod(arrayList, "GetEnumerator", {}, ScriptTypeOf(enumerator), kScriptMethodVirtual, [enumerator](void* self, void**) {
-        ScriptRef<ScriptObject> e = ScriptObjectNew(enumerator);
-        auto* en = static_cast<ScriptArrayListEnumerator*>(e.Get());
-        en->owner = ScriptRef<ScriptObject>(static_cast<ScriptObject*>(self));
-        en->index = -1;
-        return e;
+        ItemList& l = Items(static_cast<ScriptCollectionEnumerator*>(self)->owner.Get());
+        return l.items[CurrentIndex(self, l.items.size())];
     });
 }
 

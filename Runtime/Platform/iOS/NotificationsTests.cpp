@@ -279,6 +279,43 @@ TEST_F(Notifications, PlatformValuesConvertToScriptObjects)
     }
 }
 
+TEST_F(Notifications, CollectionEnumeratorsWalkOnceAndRefuseCurrentOutsideTheElements)
+{
+    struct Case
+    {
+        const char* name;
+        un::Property collection; // two elements, "a" then "b"
+    } cases[] = {
+        { "Hashtable", un::MakeDictionary({ { un::MakeString("a"), un::MakeInt32(1) }, { un::MakeString("b"), un::MakeInt32(2) } }) },
+        { "ArrayList", un::MakeArray({ un::MakeString("a"), un::MakeString("b") }) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptRef<ScriptObject> collection = ConvertToScriptValue(c.collection);
+        ASSERT_TRUE(collection);
+        ScriptRef<ScriptObject> e = Call(collection.Get(), "GetEnumerator");
+        ASSERT_TRUE(e);
+        auto moveNext = [&] { return *static_cast<uint8_t*>(ScriptObjectUnbox(Call(e.Get(), "MoveNext").Get())) != 0; };
+        auto currentRaises = [&] {
+            ScriptRef<ScriptException> raised;
+            ScriptRuntimeInvoke(ScriptClassGetMethod(e->m_Class, "get_Current", 0), e.Get(), nullptr, &raised);
+            return raised && ScriptStringToUtf8(raised->m_Message.Get()) == "Enumeration has either not started or has already finished.";
+        };
+        EXPECT_TRUE(currentRaises());
+        EXPECT_TRUE(moveNext());
+        EXPECT_EQ(Describe(Call(e.Get(), "get_Current").Get()), "\"a\"");
+        EXPECT_TRUE(moveNext());
+        EXPECT_EQ(Describe(Call(e.Get(), "get_Current").Get()), "\"b\"");
+        EXPECT_FALSE(moveNext());
+        EXPECT_FALSE(moveNext()); // the end stays the end
+        EXPECT_TRUE(currentRaises());
+        Call(e.Get(), "Reset");
+        EXPECT_TRUE(moveNext());
+        EXPECT_EQ(Describe(Call(e.Get(), "get_Current").Get()), "\"a\"");
+    }
+}
+
 TEST_F(Notifications, ScriptObjectsConvertToPlatformValues)
 {
     EnsureUserInfoScriptTypes();

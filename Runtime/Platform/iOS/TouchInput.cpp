@@ -111,6 +111,12 @@ TouchEntry* TakeFreeEntry(const void* identity)
 }
 
 void CopyVector(const float in[3], float out[3]) { std::memcpy(out, in, sizeof(float) * 3); }
+void SetMotionVector(float out[3], float x, float y, float z)
+{
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
 } // namespace touchinput_detail
 
 using namespace touchinput_detail;
@@ -498,23 +504,19 @@ void EngineSendTouchesCancelled(const PlatformTouch* t, int n, const void* const
 void EngineSetAcceleration(float x, float y, float z, double timestamp) { QueueAcceleration(x, y, z, timestamp); }
 void EngineSetGyroRotationRate(float x, float y, float z)
 {
-    const float v[3] = { x, y, z };
-    CopyVector(v, s_Motion.gyroRotationRate);
+    SetMotionVector(s_Motion.gyroRotationRate, x, y, z);
 }
 void EngineSetMotionRotationRate(float x, float y, float z)
 {
-    const float v[3] = { x, y, z };
-    CopyVector(v, s_Motion.motionRotationRate);
+    SetMotionVector(s_Motion.motionRotationRate, x, y, z);
 }
 void EngineSetUserAcceleration(float x, float y, float z)
 {
-    const float v[3] = { x, y, z };
-    CopyVector(v, s_Motion.userAcceleration);
+    SetMotionVector(s_Motion.userAcceleration, x, y, z);
 }
 void EngineSetGravity(float x, float y, float z)
 {
-    const float v[3] = { x, y, z };
-    CopyVector(v, s_Motion.gravity);
+    SetMotionVector(s_Motion.gravity, x, y, z);
 }
 void EngineSetAttitude(float x, float y, float z, float w)
 {
