@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,10 @@ TEST_F(ObjectTest, RemoveEventTakesOnlyTheMatchingPair)
 
 TEST_F(ObjectTest, FindObjectsOfTypeSortsByInstanceID)
 {
+    // Objects other tests of this program left alive count too: only the ones made here are
+    // checked.
+    dynamic_array<int32_t> earlier(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(Object::GetTypeStatic(), earlier, true);
     ObjectTestsThing* a = Make();
     ObjectTestsThing* b = Make();
     ObjectTestsManager* m = Object::Produce<ObjectTestsManager>();
@@ -319,8 +324,13 @@ TEST_F(ObjectTest, FindObjectsOfTypeSortsByInstanceID)
     EXPECT_EQ(a, things[1]);
     dynamic_array<int32_t> ids(kMemTempAlloc);
     Object::FindInstanceIDsOfType(Object::GetTypeStatic(), ids, true);
-    ASSERT_EQ(3u, ids.size());
-    EXPECT_EQ(m->GetInstanceID(), ids[0]);
+    ASSERT_EQ(earlier.size() + 3u, ids.size());
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    std::vector<int32_t> mine;
+    for (int32_t id : ids)
+        if (id == a->GetInstanceID() || id == b->GetInstanceID() || id == m->GetInstanceID())
+            mine.push_back(id);
+    EXPECT_EQ((std::vector<int32_t>{ m->GetInstanceID(), b->GetInstanceID(), a->GetInstanceID() }), mine);
     dynamic_array<Object*> none(kMemTempAlloc);
     Object::FindObjectsOfType(nullptr, none);
     EXPECT_TRUE(none.empty());

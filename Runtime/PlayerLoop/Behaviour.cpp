@@ -17,6 +17,7 @@ struct BehaviourOrderList
     Entries active;
     Entries pending;
     uint32_t activeHoles = 0;
+    uint32_t pendingHoles = 0;
 };
 
 namespace behaviour_detail
@@ -32,20 +33,19 @@ BaseBehaviourManager* s_FixedBehaviourManager = nullptr;
 BaseBehaviourManager* s_LateBehaviourManager = nullptr;
 BaseBehaviourManager* s_UpdateManager = nullptr;
 
-BehaviourListNode* NewSentinel()
+// Closes the holes of members that left, keeping the order of the rest.
+void CloseHoles(BehaviourOrderList::Entries& entries)
 {
-    BehaviourListNode* sentinel = ORVEX_NEW(BehaviourListNode, kMemManager)();
-    sentinel->previous = sentinel->next = sentinel;
-    return sentinel;
-}
-
-void DeleteSentinel(BehaviourListNode* sentinel)
-{
-    // Members still linked lose their links instead of pointing at freed memory.
-    while (sentinel->next != sentinel)
-        sentinel->next->Unlink();
-    sentinel->previous = sentinel->next = nullptr;
-    ORVEX_DELETE(sentinel, kMemManager);
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (entries[i].node == nullptr)
+            continue;
+        entries[kept] = entries[i];
+        entries[kept].node->index = uint32_t(kept);
+        ++kept;
+    }
+    entries.resize(kept);
 }
 
 bool IsGameObjectActive(const Behaviour& behaviour)
@@ -142,7 +142,9 @@ void BehaviourManagerNode::Unlink()
     BehaviourManagerEntry& entry = pending ? list->pending[index] : list->active[index];
     entry.owner = nullptr;
     entry.node = nullptr;
-    if (!pending)
+    if (pending)
+        ++list->pendingHoles;
+    else
         ++list->activeHoles;
     list = nullptr;
     pending = false;
@@ -168,6 +170,15 @@ void BaseBehaviourManager::AddBehaviour(BehaviourManagerNode& node, int32_t exec
         found = m_Lists.emplace(executionOrder, ORVEX_NEW(BehaviourOrderList, kMemManager)()).first;
     node.Unlink();
     BehaviourOrderList& list = *found->second;
+    // Members that join and leave while no pass runs (a manager whose slot is skipped, as the
+    // fixed-step one is while time stands still) leave holes here: they are closed once they
+    // are half the array, so it stays within twice the members waiting. No pass reads the
+    // pending members by index, so this is safe at any time.
+    if (list.pendingHoles >= 16 && size_t(list.pendingHoles) * 2 >= list.pending.size())
+    {
+        CloseHoles(list.pending);
+        list.pendingHoles = 0;
+    }
     node.list = &list;
     node.pending = true;
     node.index = uint32_t(list.pending.size());
@@ -175,6 +186,14 @@ void BaseBehaviourManager::AddBehaviour(BehaviourManagerNode& node, int32_t exec
 }
 
 void BaseBehaviourManager::RemoveBehaviour(BehaviourManagerNode& node) { node.Unlink(); }
+
+size_t BaseBehaviourManager::GetSlotCount() const
+{
+    size_t count = 0;
+    for (const auto& [order, list] : m_Lists)
+        count += list->active.size() + list->pending.size();
+    return count;
+}
 
 size_t BaseBehaviourManager::GetMemberCount() const
 {
@@ -195,16 +214,7 @@ void BaseBehaviourManager::IntegratePending(bool compact)
         BehaviourOrderList::Entries& active = list->active;
         if (compact && list->activeHoles != 0)
         {
-            size_t kept = 0;
-            for (size_t i = 0; i < active.size(); ++i)
-            {
-                if (active[i].node == nullptr)
-                    continue;
-                active[kept] = active[i];
-                active[kept].node->index = uint32_t(kept);
-                ++kept;
-            }
-            active.resize(kept);
+            CloseHoles(active);
             list->activeHoles = 0;
         }
         for (const BehaviourManagerEntry& entry : list->pending)
@@ -216,6 +226,7 @@ void BaseBehaviourManager::IntegratePending(bool compact)
             active.push_back(entry);
         }
         list->pending.clear();
+        list->pendingHoles = 0;
     }
 }
 

@@ -112,6 +112,7 @@ public:
 
     size_t GetOrderCount() const { return m_Lists.size(); }
     size_t GetMemberCount() const; // active and pending
+    size_t GetSlotCount() const;   // the slots the members take, those left by leavers included
 
 protected:
     typedef void (Behaviour::*MemberCall)();

@@ -236,6 +236,37 @@ TEST(BehaviourManager, MembersLeavingOrRejoiningDuringAPass)
     }
 }
 
+// A manager whose slot does not run for a while (the fixed-step one while time stands still)
+// still sees members leave and join: its storage stays near the member count, and the members
+// keep their order.
+TEST(BehaviourManager, JoiningAndLeavingWithoutAPassKeepsTheStorageBounded)
+{
+    ManagerScope scope;
+    std::vector<std::unique_ptr<PassBehaviour>> behaviours;
+    PassBehaviour* a = Make(behaviours, "a", 0);
+    PassBehaviour* b = Make(behaviours, "b", 0);
+    PassBehaviour* c = Make(behaviours, "c", 5);
+    for (PassBehaviour* member : { a, b, c })
+        member->Join();
+    scope.manager.Update();
+    for (int frame = 0; frame < 10000; ++frame)
+        for (PassBehaviour* member : { b, a, c })
+        {
+            member->UpdateManagerMembership(false);
+            member->UpdateManagerMembership(true);
+        }
+    EXPECT_EQ(3u, scope.manager.GetMemberCount());
+    EXPECT_LE(scope.manager.GetSlotCount(), 64u);
+    s_Called.clear();
+    scope.manager.Update();
+    EXPECT_EQ((std::vector<std::string>{ "b", "a", "c" }), s_Called);
+    for (PassBehaviour* member : { a, c })
+        member->UpdateManagerMembership(false);
+    s_Called.clear();
+    scope.manager.Update();
+    EXPECT_EQ(std::vector<std::string>{ "b" }, s_Called) << "each left from its current slot";
+}
+
 TEST(BehaviourManager, DestroyedManagerLetsGoOfItsMembers)
 {
     PassBehaviour active(kMemDefault);

@@ -8,6 +8,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -90,9 +91,16 @@ struct SavedTexture
 
 bool CaptureSuperSized(ScreenshotServices& services, int32_t width, int32_t height, int32_t n, Image& result)
 {
-    ResetImage(result, width * n, height * n, kImageFormatRGBA32);
+    // The factor comes from scripts: a result whose sides do not fit an int, or that cannot be
+    // allocated, fails the capture before any tile renders.
+    const int64_t resultWidth = int64_t(width) * n, resultHeight = int64_t(height) * n;
+    if (resultWidth > INT32_MAX || resultHeight > INT32_MAX)
+        return false;
+    ResetImage(result, int32_t(resultWidth), int32_t(resultHeight), kImageFormatRGBA32);
     Image tile;
     ResetImage(tile, width, height, kImageFormatRGBA32);
+    if (!result.IsValidImage() || !tile.IsValidImage())
+        return false;
     void* target = services.GetActiveRenderTarget();
 
     std::vector<int32_t> ids;

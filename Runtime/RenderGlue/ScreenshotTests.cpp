@@ -204,6 +204,7 @@ TEST(Screenshot, FailuresAreReportedAndDropTheRequest)
         { "screen readback fails", 1, 0, false, "Failed to capture screen shot" },
         { "a tile readback fails", 2, 2, false, "Failed to capture screen shot" },
         { "the file cannot be written", 1, -1, true, "Failed to store screen shot (" },
+        { "a factor whose image sides overflow", 50000000, -1, false, "Failed to capture screen shot" },
     };
     for (const Case& c : cases)
     {
@@ -222,6 +223,10 @@ TEST(Screenshot, FailuresAreReportedAndDropTheRequest)
             EXPECT_FALSE(ReadPng(path).ok) << "nothing written";
             EXPECT_EQ(screen.texture.bias, 0.5f) << "state restored after a failed tile";
             EXPECT_EQ(screen.target, reinterpret_cast<void*>(0x77));
+        }
+        if (c.factor > 1000)
+        {
+            EXPECT_EQ(0, screen.renders) << "refused before any tile";
         }
     }
 }

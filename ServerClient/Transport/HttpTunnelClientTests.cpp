@@ -390,7 +390,7 @@ TEST(HttpTunnelGameServer, ADataErrorFallsBackToTheTunnelAndTheSessionOpensOverH
     transporttesting::TestTcpPeer corrupt;
     LogCapture log;
     ServerClientFacade facade;
-    clienttest::FacadeEventLog events(facade, {Type::kConnection, Type::kTunnelAttempt, Type::kTransportIoError});
+    clienttest::FacadeEventLog events(facade, {Type::kConnection, Type::kTunnelAttempt, Type::kTransportIoError, Type::kConnectionLost});
     auto settings = std::make_shared<ClientSettings>();
     settings->SetHost("127.0.0.1");
     settings->SetPort(corrupt.Port());
@@ -413,6 +413,13 @@ TEST(HttpTunnelGameServer, ADataErrorFallsBackToTheTunnelAndTheSessionOpensOverH
     const auto bodies = server->TunnelBodies();
     ASSERT_FALSE(bodies.empty());
     EXPECT_EQ("null|connect|null", bodies.front());
+    // The corrupt stream is ended all the same (left open, its later drop would be reported
+    // as the loss of the session the tunnel now carries), without a connection-lost event.
+    SocketLayer* socket = facade.GetTransport().Socket();
+    ASSERT_TRUE(socket);
+    EXPECT_TRUE(clienttest::PumpUntil(facade, [&] { return !socket->IsConnected(); }));
+    EXPECT_EQ(0u, events.Count(Type::kConnectionLost));
+    EXPECT_TRUE(facade.GetSessionToken().has_value());
     facade.Disconnect();
 }
 

@@ -139,6 +139,8 @@ void TcpSocketLayer::Connect(const std::string& host, int32_t port)
     // Threads of the previous connection have ended or are about to (their socket is shut).
     JoinThread(previousConnect);
     JoinThread(previousReader);
+    // Every report of the earlier connection has been queued by now (its threads are done).
+    m_ConnectionId.fetch_add(1);
     m_States.ApplyTransition(SocketStateEventStartConnect);
     const int32_t attempt = ConnectionCounter.fetch_add(1);
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -329,10 +331,13 @@ void TcpSocketLayer::HandleError(const std::string& text, SocketErrorCode code)
     table[ProtocolLiterals::ThreadItemKey::kErrorText] = text;
     table[ProtocolLiterals::ThreadItemKey::kErrorCode] = code;
     std::shared_ptr<Gate> gate = m_Gate;
+    const uint64_t connection = m_ConnectionId.load();
+    // A report that waited while its connection was replaced (aborted and connected anew) is
+    // dropped: applied now, it would end the new connection.
     m_Threads.EnqueueCustomCall(TransportItemCallback(
-                                    [this, gate](TransportItem& item) {
+                                    [this, gate, connection](TransportItem& item) {
                                         std::lock_guard<std::recursive_mutex> lock(gate->lock);
-                                        if (gate->open)
+                                        if (gate->open && connection == m_ConnectionId.load())
                                             HandleErrorOnThread(item);
                                     },
                                     this),

@@ -70,6 +70,8 @@ private:
     std::shared_ptr<Gate> m_Gate = std::make_shared<Gate>();
     std::atomic<int32_t> m_ConnectTimeoutMs;
     std::atomic<bool> m_ShuttingDown{false};
+    // Raised by every connect: an error report queued for an earlier connection is stale.
+    std::atomic<uint64_t> m_ConnectionId{0};
 
     mutable std::mutex m_Lock; // guards the handle, the thread objects and the callback slots
     std::thread m_ConnectThread;

@@ -9,6 +9,9 @@
 
 #include <arpa/inet.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace transporttesting;
 
 namespace
@@ -87,6 +90,33 @@ struct SocketRig
     std::vector<size_t> pieces;
 };
 
+// How many threads of this process carry the name (the layer names its threads).
+size_t CountThreadsNamed(const std::string& name)
+{
+    size_t count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string text;
+        count += std::getline(comm, text) && text == name;
+    }
+    return count;
+}
+
+// Waits (bounded) until that many threads carry the name.
+bool WaitForThreadsNamed(const std::string& name, size_t count)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CountThreadsNamed(name) != count)
+    {
+        if (std::chrono::steady_clock::now() >= limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(TcpSocketLayerTests, ConnectsOnceAndASecondConnectOnlyWarns)
@@ -132,6 +162,30 @@ TEST(TcpSocketLayerTests, AConnectStartedFromAFailedConnectsReportIsNotTakenForI
     ASSERT_TRUE(peer.WaitForConnections(1));
     rig.Drain();
     EXPECT_EQ((std::vector<std::string>{"error 10061", "connect"}), rig.Events());
+    EXPECT_TRUE(rig.layer.IsConnected());
+}
+
+TEST(TcpSocketLayerTests, ADropReportThatWaitedWhileTheConnectionWasReplacedIsDropped)
+{
+    TestTcpPeer peer;
+    SocketRig rig;
+    const size_t readers = CountThreadsNamed("TcpReader"); // of other layers alive in this process
+    rig.layer.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(rig.WaitForEvents(1));
+    ASSERT_TRUE(peer.WaitForConnections(1));
+    ASSERT_TRUE(WaitForThreadsNamed("TcpReader", readers + 1));
+    // With the workers off, the drop's report waits in the queue; the reader has queued it
+    // once it has ended.
+    rig.threads.StopThreads();
+    peer.CloseConnections();
+    ASSERT_TRUE(WaitForThreadsNamed("TcpReader", readers));
+    rig.layer.Abort();
+    rig.layer.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(rig.WaitForEvents(2));
+    ASSERT_TRUE(peer.WaitForConnections(2));
+    rig.threads.Start();
+    rig.Drain();
+    EXPECT_EQ((std::vector<std::string>{"connect", "connect"}), rig.Events());
     EXPECT_TRUE(rig.layer.IsConnected());
 }
 

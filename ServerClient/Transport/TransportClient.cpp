@@ -516,8 +516,16 @@ void TransportClient::OnSocketData(const std::vector<uint8_t>& bytes)
         (*params)[ProtocolLiterals::EventKey::kMessage] = std::string("PacketStreamError: ") + failure.what();
         RaiseEvent(TransportEvent::DataError, params);
         // The stream cannot be brought back in step: end the connection and let the drop be
-        // handled like any other (reconnection when allowed).
-        AbortConnection();
+        // handled like any other (reconnection when allowed). When the facade has fallen back
+        // to the tunnel on this error, the session runs there now: the socket still ends, but
+        // its end is no loss of the connection.
+        if (GetUseHttpTunnel())
+        {
+            if (std::shared_ptr<SocketLayer> socket = SocketShared())
+                socket->Abort();
+        }
+        else
+            AbortConnection();
     }
     catch (const std::exception& failure)
     {

@@ -243,7 +243,8 @@ TEST(TransportClientTests, ServerGoneForTheWholeWindow)
     EXPECT_EQ(1, std::count(types.begin(), types.end(), TransportEvent::Reconnecting));
     EXPECT_EQ(0, std::count(reconnecting, types.end(), TransportEvent::IoError));
     ASSERT_EQ(TransportEvent::ConnectionLost, types.back());
-    const std::string* reason = std::any_cast<std::string>(&rig.recorder.Entries().back().params[ProtocolLiterals::EventKey::kReason]);
+    auto lost = rig.recorder.Entries();
+    const std::string* reason = std::any_cast<std::string>(&lost.back().params[ProtocolLiterals::EventKey::kReason]);
     ASSERT_TRUE(reason);
     EXPECT_EQ(DisconnectionReasons::Unknown, *reason);
     // Attempts numbered from 1 with none left out or repeated; how many fit into the window

@@ -25,6 +25,26 @@ namespace
 {
 using gfxtest::DeviceScope;
 
+// The state the drawing tests share: no depth test or write, no culling, and with
+// identityMatrices the view and projection matrices set to the identity.
+void SetPlainDrawState(GfxDeviceGLES& device, bool identityMatrices)
+{
+    if (identityMatrices)
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device.SetViewMatrix(identity);
+        device.SetProjectionMatrix(identity);
+    }
+    DepthStateDesc noDepth;
+    noDepth.depthWrite = 0;
+    noDepth.depthFunc = 0;
+    device.SetDepthState(device.CreateDepthState(noDepth));
+    RasterStateDesc noCull;
+    noCull.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(noCull));
+}
+
 // ---- Without a GPU: the GL interface over fake entry points.
 
 namespace fakegl
@@ -439,17 +459,7 @@ TEST_P(GfxDeviceGLESTest, ATexturedQuadDrawnWithAGLSLProgramShowsItsTexels)
     const GpuProgramParameters* params[kShaderTypeCount] = {};
     const uint8_t* buffers[kShaderTypeCount] = { nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr };
 
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    m_Device->SetViewMatrix(identity);
-    m_Device->SetProjectionMatrix(identity);
-    DepthStateDesc noDepth;
-    noDepth.depthWrite = 0;
-    noDepth.depthFunc = 0;
-    m_Device->SetDepthState(m_Device->CreateDepthState(noDepth));
-    RasterStateDesc noCull;
-    noCull.cullMode = kCullOff;
-    m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+    SetPlainDrawState(*m_Device, true);
     m_Device->SetShadersThreadable(programs, params, buffers);
 
     // Full-screen quad: position xyz + uv, 20 bytes per vertex.
@@ -796,13 +806,7 @@ protected:
         GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
         const GpuProgramParameters* params[kShaderTypeCount] = {};
         const uint8_t* buffers[kShaderTypeCount] = { nullptr, m_Buffer.data(), nullptr, nullptr, nullptr, nullptr };
-        DepthStateDesc noDepth;
-        noDepth.depthWrite = 0;
-        noDepth.depthFunc = 0;
-        m_Device->SetDepthState(m_Device->CreateDepthState(noDepth));
-        RasterStateDesc noCull;
-        noCull.cullMode = kCullOff;
-        m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+        SetPlainDrawState(*m_Device, false);
         m_Device->SetShadersThreadable(programs, params, buffers);
         return program;
     }
@@ -957,13 +961,7 @@ TEST(GfxDeviceGLESIndirect, AnIndirectDrawTakesItsCountsFromAComputeBufferAndWai
     if (device == nullptr || !GetGraphicsCapabilities().gl.hasComputeShaders || device->GetGL().gl.glDrawArraysIndirect == nullptr)
         GTEST_SKIP() << "no OpenGL ES 3.1 device with indirect draws on this machine";
     scope.BindColorTarget(4, 4);
-    DepthStateDesc noDepth;
-    noDepth.depthWrite = 0;
-    noDepth.depthFunc = 0;
-    device->SetDepthState(device->CreateDepthState(noDepth));
-    RasterStateDesc noCull;
-    noCull.cullMode = kCullOff;
-    device->SetRasterState(device->CreateRasterState(noCull));
+    SetPlainDrawState(*device, false);
 
     // A dispatch that writes the arguments of a three-vertex draw.
     const std::string writer = "#version 310 es\nlayout(local_size_x = 1) in;\nlayout(std430, binding = 0) buffer Args { uint a[]; };\n"
@@ -1256,17 +1254,7 @@ TEST_P(GfxDeviceGLESResourcesTest, TheDeviceSuppliesADynamicVertexBufferThatDraw
     const uint8_t white[4] = { 255, 255, 255, 255 };
     const TextureID texture = m_Device->CreateTextureID();
     m_Device->UploadTexture2D(texture, kTexDim2D, white, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    m_Device->SetViewMatrix(identity);
-    m_Device->SetProjectionMatrix(identity);
-    DepthStateDesc noDepth;
-    noDepth.depthWrite = 0;
-    noDepth.depthFunc = 0;
-    m_Device->SetDepthState(m_Device->CreateDepthState(noDepth));
-    RasterStateDesc noCull;
-    noCull.cullMode = kCullOff;
-    m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+    SetPlainDrawState(*m_Device, true);
     VertexLayoutKey key;
     std::memset(&key, 0, sizeof(key));
     key.channels[0] = ChannelInfo{ 0, 0, kChannelFormatFloat, 3 };
