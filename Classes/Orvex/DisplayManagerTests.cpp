@@ -109,14 +109,7 @@ protected:
         GetGLESShellDisplay().sharedContext = api == 2 ? &displaytests_detail::MainContextES2 : &displaytests_detail::MainContextES3;
         displaytest::SelectRenderingAPI(api, gfxtest::ContextFor(api), nullptr);
         ASSERT_EQ(OrvexSelectedRenderingAPI(), api);
-        uikit::Screen::Main().SetBounds(uikit::Rect{ 0, 0, 16, 8 });
-        uikit::Screen::Main().SetScale(1.0);
-        DisplayManager::DestroyForTests();
-        DisplayManager::Initialize();
-        m_Main = DisplayManager::Instance().MainDisplay();
-        m_Main->CreateWithWindow(&m_Window, &m_View);
-        InitRenderingForSelectedAPI();
-        m_Main->InitRendering();
+        m_Main = displaytest::CreateMainDisplayWithRendering(&m_Window, &m_View);
         m_Surface = m_Main->SurfaceGLES();
         ASSERT_NE(m_Surface->context, nullptr);
         // The engine renders with the main display's context current.

@@ -2,6 +2,7 @@
 // context or Metal device the test owns.
 #pragma once
 
+#include "Classes/Orvex/DisplayManager.h"
 #include "Classes/OrvexAppController+Rendering.h"
 
 namespace displaytest
@@ -40,6 +41,21 @@ inline void SelectRenderingAPI(int api, EAGLContext* context, mtl::Device* devic
     controller.SelectRenderingAPI();
     engine = savedEngine;
     probes = savedProbes;
+}
+
+// The main display over the window and view, on a 16 x 8 main screen at scale 1, with the
+// selected API's rendering set up (the selection must have run).
+inline DisplayConnection* CreateMainDisplayWithRendering(uikit::View* window, uikit::View* view)
+{
+    uikit::Screen::Main().SetBounds(uikit::Rect{ 0, 0, 16, 8 });
+    uikit::Screen::Main().SetScale(1.0);
+    DisplayManager::DestroyForTests();
+    DisplayManager::Initialize();
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    main->CreateWithWindow(window, view);
+    InitRenderingForSelectedAPI();
+    main->InitRendering();
+    return main;
 }
 
 inline void ResetSelection()

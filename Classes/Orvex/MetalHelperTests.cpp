@@ -39,14 +39,7 @@ protected:
         }
         ASSERT_NE(m_Device, nullptr);
         SetMainGfxDevice(m_Device);
-        uikit::Screen::Main().SetBounds(uikit::Rect{ 0, 0, 16, 8 });
-        uikit::Screen::Main().SetScale(1.0);
-        DisplayManager::DestroyForTests();
-        DisplayManager::Initialize();
-        m_Main = DisplayManager::Instance().MainDisplay();
-        m_Main->CreateWithWindow(&m_Window, &m_View);
-        InitRenderingForSelectedAPI();
-        m_Main->InitRendering();
+        m_Main = displaytest::CreateMainDisplayWithRendering(&m_Window, &m_View);
         m_Surface = m_Main->SurfaceMTL();
     }
     void TearDown() override

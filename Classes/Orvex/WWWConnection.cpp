@@ -40,6 +40,15 @@ std::map<std::string, WWWRequestProvider>& ProviderClasses()
     return s_Classes;
 }
 
+// The entry registered under the chosen class name (read under the table lock), or null.
+template<class Entry>
+Entry FindClass(const std::map<std::string, Entry>& classes, const std::string& chosenName)
+{
+    std::lock_guard<std::mutex> lock(s_TableMutex);
+    const auto found = classes.find(chosenName);
+    return found != classes.end() ? found->second : nullptr;
+}
+
 WWWTransportCallbacks Transport()
 {
     std::lock_guard<std::mutex> lock(s_TableMutex);
@@ -127,13 +136,8 @@ OrvexWWWConnectionDelegate* OrvexWWWConnectionDelegate::NewDelegateWithCStringUR
 
 OrvexWWWConnectionDelegate* OrvexWWWConnectionDelegate::NewDelegateWithURL(const std::string& url, void* udata)
 {
-    WWWDelegateFactory factory = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(wwwconnection_detail::s_TableMutex);
-        const auto found = wwwconnection_detail::DelegateClasses().find(wwwconnection_detail::s_DelegateClassName);
-        if (found != wwwconnection_detail::DelegateClasses().end())
-            factory = found->second;
-    }
+    const WWWDelegateFactory factory =
+        wwwconnection_detail::FindClass(wwwconnection_detail::DelegateClasses(), wwwconnection_detail::s_DelegateClassName);
     if (factory == nullptr)
     {
         LogMessage("You MUST subclass OrvexWWWConnectionDelegate", 0, "", __LINE__, kLogModeAssert);
@@ -147,13 +151,8 @@ OrvexWWWConnectionDelegate* OrvexWWWConnectionDelegate::NewDelegateWithURL(const
 std::unique_ptr<foundation::URLRequest> OrvexWWWConnectionDelegate::NewRequestForHTTPMethod(const std::string& method, const std::string& url,
                                                                                            const foundation::HeaderFields& headers)
 {
-    WWWRequestProvider provider = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(wwwconnection_detail::s_TableMutex);
-        const auto found = wwwconnection_detail::ProviderClasses().find(wwwconnection_detail::s_ProviderClassName);
-        if (found != wwwconnection_detail::ProviderClasses().end())
-            provider = found->second;
-    }
+    const WWWRequestProvider provider =
+        wwwconnection_detail::FindClass(wwwconnection_detail::ProviderClasses(), wwwconnection_detail::s_ProviderClassName);
     if (provider == nullptr)
     {
         LogMessage("You MUST implement OrvexWWWRequestProvider protocol", 0, "", __LINE__, kLogModeAssert);
