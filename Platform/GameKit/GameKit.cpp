@@ -476,26 +476,18 @@ void Authenticate(std::function<void(const Error&)> handler)
     SignInOnWorker(std::move(handler));
 }
 
-void SetPlayerPhoto(const std::string& playerID, const Photo& photo)
+namespace gamekit_detail
 {
-    std::lock_guard<std::mutex> lock(GetState().mutex);
-    if (photo.png.empty())
-        GetState().photos.erase(playerID);
-    else
-        GetState().photos[playerID] = photo;
-}
-
-void SetAchievementImage(const std::string& identifier, const Photo& image)
+// Sets or (with an empty PNG) removes a player's photo or an achievement's image.
+void SetImageOf(std::map<std::string, Photo> State::*images, const std::string& key, const Photo& image)
 {
     std::lock_guard<std::mutex> lock(GetState().mutex);
     if (image.png.empty())
-        GetState().achievementImages.erase(identifier);
+        (GetState().*images).erase(key);
     else
-        GetState().achievementImages[identifier] = image;
+        (GetState().*images)[key] = image;
 }
 
-namespace gamekit_detail
-{
 // A photo or image load: what is there comes even with a failure; nothing there is an error.
 void LoadImageOf(std::map<std::string, Photo> State::*images, const std::string& key, const char* missing,
                  std::function<void(const std::optional<Photo>&, const Error&)> completion)
@@ -511,6 +503,16 @@ void LoadImageOf(std::map<std::string, Photo> State::*images, const std::string&
         std::move(completion), true);
 }
 } // namespace gamekit_detail
+
+void SetPlayerPhoto(const std::string& playerID, const Photo& photo)
+{
+    SetImageOf(&State::photos, playerID, photo);
+}
+
+void SetAchievementImage(const std::string& identifier, const Photo& image)
+{
+    SetImageOf(&State::achievementImages, identifier, image);
+}
 
 void LoadPhoto(const std::string& playerID, int32_t, std::function<void(const std::optional<Photo>&, const Error&)> completion)
 {
