@@ -278,6 +278,7 @@ TEST(GpuInstancingStatics, TheWorldToObjectFlagFollowsTheCapabilitiesEachTimeThe
 {
     GraphicsCapabilities& caps = GetGraphicsCapabilities();
     const bool saved = caps.instancingNeedsWorldToObject;
+    CleanupGpuInstancingStatics(nullptr); // an earlier engine start-up in this process may have made them
     const uint32_t callbacksBefore = GetGraphicsCapsFinishedCallbacks().GetCount();
     InitializeGpuInstancingStatics(nullptr);
     InitializeGpuInstancingStatics(nullptr);

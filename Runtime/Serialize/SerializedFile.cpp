@@ -311,6 +311,8 @@ bool SerializedFile::ReadMetadata(MetadataReader& in, uint32_t objectBound)
     if (!in.ok || objectCount > static_cast<size_t>(in.end - in.at) / 12)
         return false;
     m_Objects.reserve(objectCount);
+    // Types that an object read so far ends up with (old files fix a type's flags by its first object).
+    std::vector<bool> typeHasObject;
     for (uint32_t i = 0; i < objectCount; ++i)
     {
         ObjectInfo info{};
@@ -377,7 +379,7 @@ bool SerializedFile::ReadMetadata(MetadataReader& in, uint32_t objectBound)
         {
             // The first object of a type fixes the type's stripped flag and script index.
             SerializedType& type = m_Types[info.typeIndex];
-            if (i == 0 || std::none_of(m_Objects.begin(), m_Objects.end(), [&](const ObjectInfo& o) { return o.typeIndex == info.typeIndex; }))
+            if (info.typeIndex >= typeHasObject.size() || !typeHasObject[info.typeIndex])
             {
                 type.stripped = stripped;
                 type.scriptTypeIndex = scriptIndex;
@@ -398,6 +400,9 @@ bool SerializedFile::ReadMetadata(MetadataReader& in, uint32_t objectBound)
         if (!m_Objects.empty() && m_Objects.back().pathID >= info.pathID)
             return false; // lookups need ascending path IDs
         m_Objects.push_back(info);
+        if (info.typeIndex >= typeHasObject.size())
+            typeHasObject.resize(m_Types.size() > info.typeIndex ? m_Types.size() : info.typeIndex + 1, false);
+        typeHasObject[info.typeIndex] = true;
     }
 
     if (!m_Objects.empty() && !m_HasTypeTrees && !(m_Options & kBuiltinResourceFile))
