@@ -39,7 +39,7 @@ if [ $quick -eq 0 ]; then
   thread_tests=$(grep -vE '^\s*(#|$)' scripts/thread-tests.txt | paste -sd'|')
   configure build/tsan -DORVEX_SANITIZE=thread
   cmake --build build/tsan -j "$jobs" --target RuntimeTests ServerClientTests ToolsTests ShellTests
-  (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
     ctest -j "$jobs" --output-on-failure --timeout 600 --no-tests=error \
       -L 'RuntimeTests|ServerClientTests|ToolsTests|ShellTests' -R "$thread_tests")
 

@@ -45,7 +45,8 @@ static_assert(sizeof(ColorRGBA) == 16 && sizeof(Color32) == 4);
 // A channel in [0, 1] (clamped) to a byte: value * 255 + 0.5, truncated.
 inline uint8_t NormalizedFloatToByte(float v)
 {
-    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    // Written so that NaN clamps to 0 (a NaN cast to an integer is undefined).
+    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
     return static_cast<uint8_t>(v * 255.0f + 0.5f);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(ColorUtility, ParseHtmlColorHandlesEveryForm)
 {
     struct Case
@@ -78,4 +80,22 @@ TEST(ColorUtility, ColorSpaceIsUnknownUntilSettingsInstallAQuery)
     EXPECT_EQ(GetColorSpace(), 1);
     SetColorSpaceQuery(nullptr);
     EXPECT_EQ(GetColorSpace(), -1);
+}
+
+// Colour channels clamp to 0..1 before they become bytes; NaN clamps to 0.
+TEST(ColorConversion, NormalizedFloatsBecomeClampedRoundedBytes)
+{
+    struct Case
+    {
+        float value;
+        uint8_t expected;
+    };
+    const Case cases[] = { { -1.0f, 0 }, { 0.0f, 0 }, { 0.5f, 128 }, { 1.0f, 255 }, { 2.0f, 255 },
+                           { std::numeric_limits<float>::infinity(), 255 }, { -std::numeric_limits<float>::infinity(), 0 },
+                           { std::numeric_limits<float>::quiet_NaN(), 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(NormalizedFloatToByte(c.value), c.expected);
+    }
 }
