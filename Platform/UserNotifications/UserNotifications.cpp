@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 namespace usernotifications
@@ -114,13 +115,18 @@ Property MakeInt64(int64_t value) { return MakeNumber('q', value); }
 
 namespace usernotifications_detail
 {
-// A floating-point number of the type code; its integer value is the real one truncated.
+// A floating-point number of the type code; its integer value is the real one truncated,
+// held at the 64-bit range (NaN gives 0): a cast of a value outside it is undefined.
 Property MakeRealNumber(char type, double value)
 {
     auto v = New(PropertyValue::kNumber);
     v->numberType = type;
     v->real = value;
-    v->integer = int64_t(value);
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    v->integer = value != value ? 0
+                 : value >= kTwoTo63 ? std::numeric_limits<int64_t>::max()
+                 : value < -kTwoTo63 ? std::numeric_limits<int64_t>::min()
+                                     : int64_t(value);
     return v;
 }
 } // namespace usernotifications_detail

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <string>
 
 namespace notificationstest
@@ -408,5 +409,21 @@ TEST_F(Notifications, UserInfoOfALocalNotificationRoundTripsAndABadDictionaryKee
 
     SetUserInfo(cell, nullptr);
     EXPECT_FALSE(GetUserInfo(cell));
+}
+// A real number's integer value is truncated toward zero and held at the 64-bit range.
+TEST(NotificationValues, RealNumbersTruncateToTheIntegerRange)
+{
+    struct Case
+    {
+        double value;
+        int64_t integer;
+    };
+    const Case cases[] = { { 2.9, 2 }, { -2.9, -2 }, { 1e25, std::numeric_limits<int64_t>::max() }, { -1e25, std::numeric_limits<int64_t>::min() },
+                           { std::numeric_limits<double>::quiet_NaN(), 0 }, { -9223372036854775808.0, std::numeric_limits<int64_t>::min() } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(un::IntegerValue(un::MakeDouble(c.value)), c.integer);
+    }
 }
 } // namespace notificationstest
