@@ -54,6 +54,21 @@ struct Rgb
     int32_t r, g, b;
 };
 
+// The T and H modes paint each pixel with one of four colours by its index; without the
+// opaque bit, index 2 is transparent black.
+void StorePaintedBlock(uint8_t* rgba, uint64_t v, const Rgb (&paint)[4], bool opaque)
+{
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const uint32_t index = PixelIndex(v, x, y);
+            if (!opaque && index == 2)
+                Store(rgba, x, y, 0, 0, 0, 0);
+            else
+                Store(rgba, x, y, Clamp255(paint[index].r), Clamp255(paint[index].g), Clamp255(paint[index].b), 255);
+        }
+}
+
 // Decodes the colour block; punchThrough selects the RGBA1 rules (bit 33 is the opaque bit).
 void DecodeColorBlock(const uint8_t* block, uint8_t* rgba, bool punchThrough)
 {
@@ -75,15 +90,7 @@ void DecodeColorBlock(const uint8_t* block, uint8_t* rgba, bool punchThrough)
                 const Rgb c2 = { Extend4(Bits(v, 44, 4)), Extend4(Bits(v, 40, 4)), Extend4(Bits(v, 36, 4)) };
                 const int32_t d = kDistances[(Bits(v, 34, 2) << 1) | Bits(v, 32, 1)];
                 const Rgb paint[4] = { c1, { c2.r + d, c2.g + d, c2.b + d }, c2, { c2.r - d, c2.g - d, c2.b - d } };
-                for (int y = 0; y < 4; ++y)
-                    for (int x = 0; x < 4; ++x)
-                    {
-                        const uint32_t index = PixelIndex(v, x, y);
-                        if (!opaque && index == 2)
-                            Store(rgba, x, y, 0, 0, 0, 0);
-                        else
-                            Store(rgba, x, y, Clamp255(paint[index].r), Clamp255(paint[index].g), Clamp255(paint[index].b), 255);
-                    }
+                StorePaintedBlock(rgba, v, paint, opaque);
                 return;
             }
             if (g2 < 0 || g2 > 31)
@@ -98,15 +105,7 @@ void DecodeColorBlock(const uint8_t* block, uint8_t* rgba, bool punchThrough)
                                        { c1.r - d, c1.g - d, c1.b - d },
                                        { c2.r + d, c2.g + d, c2.b + d },
                                        { c2.r - d, c2.g - d, c2.b - d } };
-                for (int y = 0; y < 4; ++y)
-                    for (int x = 0; x < 4; ++x)
-                    {
-                        const uint32_t index = PixelIndex(v, x, y);
-                        if (!opaque && index == 2)
-                            Store(rgba, x, y, 0, 0, 0, 0);
-                        else
-                            Store(rgba, x, y, Clamp255(paint[index].r), Clamp255(paint[index].g), Clamp255(paint[index].b), 255);
-                    }
+                StorePaintedBlock(rgba, v, paint, opaque);
                 return;
             }
             // Planar mode: always opaque.
