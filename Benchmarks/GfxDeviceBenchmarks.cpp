@@ -50,7 +50,7 @@ struct NoValues : ParamValueSource
         *data = reinterpret_cast<const uint8_t*>(tint);
         return 1;
     }
-    TextureID GetTexture(int) override { return 0; }
+    bool GetTextureSlot(const TextureParameter&, GfxTextureBinding&) override { return false; }
 };
 
 Scene* s_Scene = nullptr;

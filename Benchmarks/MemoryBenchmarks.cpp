@@ -1,8 +1,9 @@
-// The engine's heap allocator (ALLOC_DEFAULT) and its per-thread temporary allocator
-// (TempAlloc through AllocateMemory, and the thread's StackAllocator called directly) against glibc malloc, mimalloc and jemalloc: batches of 64 small blocks of
-// mixed sizes (16 to 512 bytes), freed in reverse order (the way temporary data is used) or
-// in a shuffled order (heaps only), on one thread and on 8. Prints the peers' time over
-// the engine's per block (above 1: the engine is faster).
+// The engine's heap allocator (ALLOC_DEFAULT through AllocateMemory, and global new), and its
+// per-thread temporary allocator (TempAlloc through AllocateMemory, and the thread's
+// StackAllocator called directly) against glibc malloc, mimalloc and jemalloc: batches of 64
+// small blocks of mixed sizes (16 to 512 bytes), freed in reverse order (the way temporary
+// data is used) or in a shuffled order (heaps only), on one thread and on 8. Prints the
+// peers' time over the engine's per block (above 1: the engine is faster).
 //
 // mimalloc and jemalloc both export malloc themselves; linked into one program they would
 // take over the whole process, glibc's peer and the engine's system heap included. So this
@@ -102,6 +103,12 @@ struct EngineHeap
     static void* Allocate(size_t size) { return AllocateMemory(size, 16, kMemDefault, 0, "", 0); }
     static void Free(void* p) { FreeMemory(p, kMemDefault); }
 };
+// Global new and delete, which the engine routes through the manager (label NewDelete).
+struct EngineNew
+{
+    static void* Allocate(size_t size) { return ::operator new(size); }
+    static void Free(void* p) { ::operator delete(p); }
+};
 // The calling thread's StackAllocator itself, without the labelled entry point.
 struct EngineStackDirect
 {
@@ -180,10 +187,12 @@ void Shuffled(benchmark::State& state)
 MEMORY_BENCH(Lifo, EngineTemp, "EngineTemp");
 MEMORY_BENCH(Lifo, EngineStackDirect, "EngineStackDirect");
 MEMORY_BENCH(Lifo, EngineHeap, "EngineHeap");
+MEMORY_BENCH(Lifo, EngineNew, "EngineNew");
 MEMORY_BENCH(Lifo, Glibc, "glibc");
 MEMORY_BENCH(Lifo, Mimalloc, "mimalloc");
 MEMORY_BENCH(Lifo, Jemalloc, "jemalloc");
 MEMORY_BENCH(Shuffled, EngineHeap, "EngineHeap");
+MEMORY_BENCH(Shuffled, EngineNew, "EngineNew");
 MEMORY_BENCH(Shuffled, Glibc, "glibc");
 MEMORY_BENCH(Shuffled, Mimalloc, "mimalloc");
 MEMORY_BENCH(Shuffled, Jemalloc, "jemalloc");
@@ -194,7 +203,8 @@ void PrintRatios(const RatioReporter& reporter)
     std::printf("\nPeer time / engine time per batch (above 1: the engine is faster):\n");
     std::printf("%-34s %10s %10s %10s\n", "engine allocator", "vs glibc", "vs mimalloc", "vs jemalloc");
     struct Row { const char* pattern; const char* engine; };
-    for (const Row& row : { Row{ "Lifo", "EngineTemp" }, Row{ "Lifo", "EngineStackDirect" }, Row{ "Lifo", "EngineHeap" }, Row{ "Shuffled", "EngineHeap" } })
+    for (const Row& row : { Row{ "Lifo", "EngineTemp" }, Row{ "Lifo", "EngineStackDirect" }, Row{ "Lifo", "EngineHeap" }, Row{ "Shuffled", "EngineHeap" },
+                            Row{ "Lifo", "EngineNew" }, Row{ "Shuffled", "EngineNew" } })
         for (const char* threads : { "1", "8" })
         {
             const std::string suffix = std::string("/real_time/threads:") + threads;

@@ -7,6 +7,7 @@
 // - Internal calls: resolving a name with its parameter list (falls back to the bare name), and
 //   calling through the function cached after the first resolution, against a direct call.
 #include "Runtime/Mono/ScriptHost.h"
+#include "Runtime/Mono/Testing/ScriptHostPlaceholders.h"
 
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -60,7 +61,7 @@ void SetUp()
     AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     AddClassRegistrationFunction(&RegisterMonoTypes);
     InitializeObjectModel();
-    RegisterEngineScriptClasses();
+    RegisterScriptHostTestPlaceholders();
     ScriptImage* image = ScriptRegisterImage("Assembly-CSharp.dll");
     ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
     s_Host.counter = ScriptRegisterClass(image, "", "Counter", monoBehaviour, 0);

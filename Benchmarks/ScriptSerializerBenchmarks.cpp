@@ -8,6 +8,7 @@
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptHost.h"
+#include "Runtime/Mono/Testing/ScriptHostPlaceholders.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Serialize/CacheReader.h"
@@ -66,7 +67,7 @@ void SetUp()
     AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     AddClassRegistrationFunction(&RegisterMonoTypes);
     InitializeObjectModel();
-    RegisterEngineScriptClasses();
+    RegisterScriptHostTestPlaceholders();
     ScriptImage* image = ScriptRegisterImage("Assembly-CSharp.dll");
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");

@@ -55,7 +55,8 @@ TypedObjectRef TableState()
     int field = 0;
     while (state->Size() < 50)
     {
-        std::string key = "f" + std::to_string(field);
+        std::string key = std::to_string(field);
+        key.insert(key.begin(), 'f'); // "f" + text: GCC 12 at -O3 warns falsely on that form
         switch (field++ % 4)
         {
         case 0: state->PutInt(key, field * 37); break;

@@ -130,6 +130,7 @@ void TbbTinyTasks(benchmark::State& state)
 
 // Stream buffer: 64 MB of 16-byte values through a 1 MB ring, submitted every 64 values.
 constexpr uint32_t kRing = 1 << 20;
+constexpr uint32_t kWakeThreshold = 16 << 10;
 constexpr uint64_t kStreamBytes = 64ull << 20;
 
 struct Value16
@@ -148,7 +149,7 @@ void* ProduceValues(void* data)
         if ((i & 63) == 63)
             buffer->WriteSubmitData();
     }
-    buffer->WriteSubmitData();
+    buffer->WriteFlushData();
     return nullptr;
 }
 
@@ -158,6 +159,8 @@ void StreamBufferThroughput(benchmark::State& state)
     {
         ThreadedStreamBuffer buffer;
         buffer.Create(ThreadedStreamBuffer::kModeThreaded, kRing, kMemUtility);
+        // Units of 1 KB, handed over 16 KB at a time, as the graphics command stream does.
+        buffer.SetWakeThreshold(kWakeThreshold);
         Thread producer;
         producer.Run(&ProduceValues, &buffer);
         const uint64_t count = kStreamBytes / sizeof(Value16);
@@ -168,7 +171,7 @@ void StreamBufferThroughput(benchmark::State& state)
             if ((i & 63) == 63)
                 buffer.ReadReleaseData();
         }
-        buffer.ReadReleaseData();
+        buffer.ReadFlushData();
         producer.WaitForExit();
         benchmark::DoNotOptimize(check);
         buffer.Destroy();

@@ -9,6 +9,7 @@
 #include "Classes/Orvex/FullScreenVideoPlayer.h"
 #include "Classes/Orvex/PlatformHelpers.h"
 #include "Classes/Orvex/VideoPlayer.h"
+#include "Classes/Orvex/WWWConnection.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
 #include "Classes/UI/MainOrvexView.h"
@@ -31,6 +32,8 @@
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/WebRequest/TransportiPhone.h"
+#include "Runtime/WebRequest/WebRequestModule.h"
 
 #include <algorithm>
 #include <cstring>
@@ -302,6 +305,29 @@ void InstallNotificationReceipt()
 
 using namespace engineshellcalls_detail;
 
+void InstallWebConnectionCalls()
+{
+    WebConnectionFunctions connection;
+    connection.create = [](void* transport, const char* method, const foundation::HeaderFields& headers, const char* url) -> void* {
+        return WWWConnectionCreate(transport, method, headers, url);
+    };
+    connection.start = [](void* c, const void* body, uint32_t length, bool wait, uint64_t timeoutSeconds) {
+        WWWConnectionStart(static_cast<OrvexWWWConnectionDelegate*>(c), body, length, wait, timeoutSeconds);
+    };
+    connection.isDone = [](void* c) { return WWWConnectionIsDone(static_cast<OrvexWWWConnectionDelegate*>(c)); };
+    connection.wait = [](void* c) { WWWConnectionWait(static_cast<OrvexWWWConnectionDelegate*>(c)); };
+    connection.cancel = [](void* c) { WWWConnectionCancel(static_cast<OrvexWWWConnectionDelegate*>(c)); };
+    connection.destroy = [](void* c) { WWWConnectionDestroy(static_cast<OrvexWWWConnectionDelegate*>(c)); };
+    SetWebConnectionFunctions(connection);
+    WWWTransportCallbacks callbacks;
+    callbacks.reportResponse = &TransportOnResponse;
+    callbacks.receiveData = &TransportOnData;
+    callbacks.uploadProgress = &TransportOnSendProgress;
+    callbacks.reportError = &TransportOnError;
+    callbacks.finished = &TransportOnFinished;
+    SetWWWTransportCallbacks(callbacks);
+}
+
 void InstallEngineShellCalls()
 {
     ShellEngine& e = GetShellEngine();
@@ -344,6 +370,8 @@ void InstallEngineShellCalls()
 
     InstallSensorHooks();
     InstallNotificationReceipt();
+    InstallWebConnectionCalls();
+    InstallWebRequestModule();
     SetGameCenterScreenPresenter(&PresentGameKitScreen);
     SetPlatformFolderQueries({ &BundlePathCString, &DocumentsPathCString, &CachesPathCString });
     ShellDeviceServices device;

@@ -111,8 +111,12 @@ struct ShellEngine
     void (*setSelectedRenderingAPI)(int api) = nullptr;
 };
 ShellEngine& GetShellEngine();
-// Fills GetShellEngine() with the engine's functions.
+// Fills GetShellEngine() with the engine's functions, and installs the web request module over
+// the shell's web connection (InstallWebConnectionCalls).
 void InstallEngineShellCalls();
+// The web request transport's table of connection functions and the connection's callbacks
+// into the transport.
+void InstallWebConnectionCalls();
 
 // What the shell needs of the display connections and their surfaces. Installed by their owner;
 // an empty entry does nothing (a query answers as noted).

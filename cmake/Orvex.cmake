@@ -50,12 +50,28 @@ function(orvex_library name)
       orvex_fuzz_target(${name} ${f})
     endforeach()
   endif()
-  if(ORVEX_BUILD_TESTS AND tests AND ARG_AREA)
+  if(tests AND ARG_AREA)
     list(SORT tests)
-    set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_AREAS ${ARG_AREA})
-    set_property(GLOBAL APPEND PROPERTY ORVEX_TESTS_${ARG_AREA} ${tests})
-    set_property(GLOBAL APPEND PROPERTY ORVEX_TESTLIBS_${ARG_AREA} ${name} ${ARG_TEST_LIBS})
+    orvex_add_tests(AREA ${ARG_AREA} FILES ${tests} LIBS ${name} ${ARG_TEST_LIBS})
   endif()
+endfunction()
+
+# orvex_add_tests(AREA <TestProgram> FILES <file> ... LIBS <lib> ...): test files that join the
+# area's test program and the libraries they link (orvex_library calls it for its *Tests.cpp;
+# a library made otherwise calls it itself).
+function(orvex_add_tests)
+  cmake_parse_arguments(ARG "" "AREA" "FILES;LIBS" ${ARGN})
+  if(NOT ORVEX_BUILD_TESTS)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_AREAS ${ARG_AREA})
+  set_property(GLOBAL APPEND PROPERTY ORVEX_TESTS_${ARG_AREA} ${ARG_FILES})
+  set_property(GLOBAL APPEND PROPERTY ORVEX_TESTLIBS_${ARG_AREA} ${ARG_LIBS})
+  # What each test file links, for a build of selected tests (ORVEX_TEST_SELECTION).
+  foreach(f IN LISTS ARG_FILES)
+    string(MAKE_C_IDENTIFIER "${f}" key)
+    set_property(GLOBAL PROPERTY ORVEX_TESTFILELIBS_${key} ${ARG_LIBS})
+  endforeach()
 endfunction()
 
 # A fuzz target: <Stem>Fuzz.cpp defines LLVMFuzzerTestOneInput and links the library it sits
@@ -68,13 +84,19 @@ function(orvex_fuzz_target library file)
   target_link_libraries(${stem} PRIVATE ${library})
   target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
   file(GLOB corpora LIST_DIRECTORIES true ${dir}/Testing/*Corpus)
-  string(REPLACE ";" " " corpora "${corpora}")
-  file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${CMAKE_CURRENT_BINARY_DIR}/${stem} ${corpora}\n")
+  # One line per target and no trailing blank: xargs -L joins a line that ends in a blank to
+  # the next one, which would hand the next target to this one as a corpus.
+  set(line "${CMAKE_CURRENT_BINARY_DIR}/${stem}")
+  if(corpora)
+    string(REPLACE ";" " " corpora "${corpora}")
+    string(APPEND line " ${corpora}")
+  endif()
+  file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${line}\n")
 endfunction()
 
 function(orvex_jumbo target)
   if(ORVEX_JUMBO)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVEX_JUMBO_BATCH})
   endif()
 endfunction()
 
@@ -87,7 +109,47 @@ function(orvex_executable name)
   orvex_jumbo(${name})
 endfunction()
 
-# Called once at the end of the top-level CMakeLists: one test program per area.
+# A build of selected tests: ORVEX_TEST_SELECTION names a file of test-name patterns (CTest
+# regular expressions, one per line, as scripts/thread-tests.txt). Each test program then
+# holds only the test files that define a test whose "Suite.Name" matches one of them, and
+# those that define or register test classes (which other test files use), and links only
+# the libraries of those files, so the build compiles only what they need. The run still
+# selects the tests with the same patterns (ctest -R).
+function(orvex_selected_test_files out_tests out_libs tests pattern)
+  set(kept)
+  set(libs)
+  foreach(f IN LISTS tests)
+    file(READ ${f} content)
+    # A file that defines or registers test classes stays: other test files use them.
+    set(keep OFF)
+    if(content MATCHES "ORVEX_TEST_CLASS_REGISTRATION\\(|ORVEX_DEFINE_OBJECT_CLASS\\(")
+      set(keep ON)
+    else()
+      string(REGEX MATCHALL "TEST[A-Z_]*\\([ \t\r\n]*[A-Za-z0-9_]+[ \t\r\n]*,[ \t\r\n]*[A-Za-z0-9_]+" macros "${content}")
+      foreach(m IN LISTS macros)
+        string(REGEX REPLACE "^TEST[A-Z_]*\\([ \t\r\n]*([A-Za-z0-9_]+)[ \t\r\n]*,[ \t\r\n]*([A-Za-z0-9_]+)$" "\\1.\\2" full "${m}")
+        if(full MATCHES "${pattern}")
+          set(keep ON)
+          break()
+        endif()
+      endforeach()
+    endif()
+    if(keep)
+      list(APPEND kept ${f})
+      string(MAKE_C_IDENTIFIER "${f}" key)
+      get_property(fileLibs GLOBAL PROPERTY ORVEX_TESTFILELIBS_${key})
+      list(APPEND libs ${fileLibs})
+    endif()
+  endforeach()
+  if(libs)
+    list(REMOVE_DUPLICATES libs)
+  endif()
+  set(${out_tests} ${kept} PARENT_SCOPE)
+  set(${out_libs} ${libs} PARENT_SCOPE)
+endfunction()
+
+# Called once at the end of the top-level CMakeLists: one test program per area, and the
+# target OrvexTestPrograms that builds them all.
 function(orvex_finish_test_programs)
   if(NOT ORVEX_BUILD_TESTS)
     return()
@@ -96,10 +158,48 @@ function(orvex_finish_test_programs)
   if(areas)
     list(REMOVE_DUPLICATES areas)
   endif()
+  set(pattern)
+  if(ORVEX_TEST_SELECTION)
+    file(STRINGS ${ORVEX_TEST_SELECTION} lines REGEX "^[ \t]*[^# \t]")
+    list(TRANSFORM lines STRIP)
+    list(JOIN lines "|" pattern)
+  endif()
+  add_custom_target(OrvexTestPrograms)
   foreach(area IN LISTS areas)
     get_property(tests GLOBAL PROPERTY ORVEX_TESTS_${area})
     get_property(libs GLOBAL PROPERTY ORVEX_TESTLIBS_${area})
+    if(pattern)
+      # Each kept file stays in the jumbo batch it has in the whole program (a group of the
+      # files kept from that batch): new neighbours could clash where the whole build does not.
+      set(position 0)
+      foreach(f IN LISTS tests)
+        math(EXPR batch "${position} / ${ORVEX_JUMBO_BATCH}")
+        set_source_files_properties(${f} PROPERTIES UNITY_GROUP "batch${batch}")
+        math(EXPR position "${position} + 1")
+      endforeach()
+      orvex_selected_test_files(tests libs "${tests}" "${pattern}")
+      if(NOT tests)
+        continue()
+      endif()
+    endif()
     orvex_executable(${area} SOURCES ${tests} LIBS ${libs} OrvexTestMain)
+    if(pattern AND ORVEX_JUMBO)
+      set_target_properties(${area} PROPERTIES UNITY_BUILD_MODE GROUP)
+    endif()
+    # Test code itself is compiled without optimisation in the test build: the libraries it
+    # tests keep -O1, and -O0 makes the test programs two to three times cheaper to compile
+    # (docs/ci-costs.md).
+    target_compile_options(${area} PRIVATE $<$<CONFIG:OrvexTest>:-O0>)
+    if(ORVEX_FUZZ)
+      # The fuzz targets link only the libraries: the test programs need no fuzzer coverage.
+      target_compile_options(${area} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+    if(ORVEX_SANITIZE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      # clang 14 cannot assemble its function-type check for the tests' coroutines ("Cannot
+      # represent a difference across sections"); GCC's UBSan has no such check either.
+      target_compile_options(${area} PRIVATE -fno-sanitize=function)
+    endif()
+    add_dependencies(OrvexTestPrograms ${area})
     gtest_discover_tests(${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300 LABELS ${area})
   endforeach()

@@ -23,14 +23,20 @@ if(ORVEX_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 elseif(ORVEX_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # UBSan checks recover (compiled so); the test run makes every report fatal with
+  # UBSAN_OPTIONS=halt_on_error=1, the fuzz runs only print them.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
-elseif(ORVEX_SANITIZE STREQUAL "fuzzer")
-  # Libraries get coverage instrumentation; each fuzz target links the fuzzer driver itself.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  if(ORVEX_FUZZ)
+    # One build for the tests and the fuzz targets: every library gets the fuzzer's coverage
+    # instrumentation; each fuzz target links the fuzzer driver itself (orvex_fuzz_target).
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "ORVEX_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 elseif(NOT ORVEX_SANITIZE STREQUAL "")
-  message(FATAL_ERROR "ORVEX_SANITIZE must be '', 'thread', 'address' or 'fuzzer'")
+  message(FATAL_ERROR "ORVEX_SANITIZE must be '', 'thread' or 'address'")
 endif()
 
 # The test build: cheap to compile, still fast enough to run.

@@ -1,13 +1,57 @@
 #!/usr/bin/env bash
-# Installs the packages, builds every test program and runs all tests; then the sanitizer
-# steps: the thread tests under ThreadSanitizer and all tests under AddressSanitizer + UBSan.
-# Usage: scripts/test.sh [--quick]   (--quick: the plain test build only)
+# Installs the packages, builds every test program and runs all tests and the window check
+# (the plain build); then the sanitizer steps: the thread tests under ThreadSanitizer, and one
+# clang build under AddressSanitizer + UBSan that runs every test and every fuzz target.
+# Each step's wall and CPU time (user + sys of all it ran) is printed at the end and written
+# to build/step-times.txt (docs/ci-costs.md says what the steps cost and why they are so).
+# Usage: scripts/test.sh [--quick]   (--quick: the plain build, all its tests and the window
+# check only). ORVEX_JOBS sets the job count (default: every core), ORVEX_FUZZ_SECONDS the
+# time each fuzz target runs (default 30).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+mkdir -p build
+
+# Step timing: wall time and CPU time (user+sys of every process the step ran) per step.
+times_file=$(mktemp)
+step_names=(); step_walls=(); step_cpus=()
+# `times` must run in this shell (a subshell counts only its own children), so callers run
+# it and cpu_centis only reads its output.
+cpu_centis() { # children's user+sys so far, in hundredths of a second
+  awk 'NR==2 { t=0; for (i=1;i<=2;i++) { split($i,a,"m"); sub("s","",a[2]); t+=a[1]*60+a[2] } printf "%d\n", t*100 }' "$times_file"
+}
+now_centis() { local n; n=$(date +%s%N); echo $((n / 10000000)); }
+step_wall0=0; step_cpu0=0; step_name=""
+step() { # step <name>: ends the running step (if any) and starts the next
+  step_end
+  times > "$times_file"; step_name=$1; step_wall0=$(now_centis); step_cpu0=$(cpu_centis)
+  echo "== step: $step_name"
+}
+step_end() {
+  [ -n "$step_name" ] || return 0
+  times > "$times_file"
+  step_names+=("$step_name"); step_walls+=($(( $(now_centis) - step_wall0 ))); step_cpus+=($(( $(cpu_centis) - step_cpu0 )))
+  step_name=""
+}
+fmt() { printf '%d:%02d' $(($1 / 6000)) $(($1 / 100 % 60)); }
+step_report() {
+  step_end
+  local i tw=0 tc=0
+  {
+    printf '%-28s %9s %9s\n' "step" "wall" "cpu"
+    for i in "${!step_names[@]}"; do
+      printf '%-28s %9s %9s\n' "${step_names[$i]}" "$(fmt "${step_walls[$i]}")" "$(fmt "${step_cpus[$i]}")"
+      tw=$((tw + step_walls[i])); tc=$((tc + step_cpus[i]))
+    done
+    printf '%-28s %9s %9s\n' "total" "$(fmt "$tw")" "$(fmt "$tc")"
+  } | tee build/step-times.txt
+}
+trap step_report EXIT
+
+step install
 bash scripts/install-packages.sh
 
-jobs=$(nproc)
+jobs=${ORVEX_JOBS:-$(nproc)}
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
@@ -17,13 +61,16 @@ configure() { # dir, extra cmake args...
     || { cat "$dir.configure.log"; exit 1; }
 }
 
-mkdir -p build
+step "plain configure"
 configure build/test -DORVEX_BUILD_BENCHMARKS=ON
+step "plain build"
 cmake --build build/test -j "$jobs"
+step "plain tests"
 (cd build/test && ctest -j "$jobs" --output-on-failure --timeout 300 --no-tests=error)
 
 # The Player in a window on a virtual X server: after 30 frames its window must show the first
 # scene's clear colour (read back from the window, written as PNG, checked pixel by pixel).
+step "window check"
 shot=build/test/window-check.png
 rm -f "$shot"
 if ! timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" build/test/Classes/Player --data build/test/Content/Data \
@@ -35,32 +82,54 @@ fi
 python3 scripts/check-window-colour.py "$shot" Content/PlayerContent.txt
 
 if [ $quick -eq 0 ]; then
-  # Thread code under ThreadSanitizer: allocators, stream buffer, job system, locks, client queues.
+  # Thread code under ThreadSanitizer: allocators, stream buffer, job system, locks, client
+  # queues. The build holds only the test files of these tests and the libraries they link.
   thread_tests=$(grep -vE '^\s*(#|$)' scripts/thread-tests.txt | paste -sd'|')
-  configure build/tsan -DORVEX_SANITIZE=thread
-  cmake --build build/tsan -j "$jobs" --target RuntimeTests ServerClientTests ToolsTests ShellTests
+  step "tsan configure"
+  configure build/tsan -DORVEX_SANITIZE=thread -DORVEX_TEST_SELECTION="$root/scripts/thread-tests.txt"
+  step "tsan build"
+  cmake --build build/tsan -j "$jobs" --target OrvexTestPrograms
+  step "tsan tests"
   (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
-    ctest -j "$jobs" --output-on-failure --timeout 600 --no-tests=error \
-      -L 'RuntimeTests|ServerClientTests|ToolsTests|ShellTests' -R "$thread_tests")
+    ctest -j "$jobs" --output-on-failure --timeout 600 --no-tests=error -R "$thread_tests")
 
-  # Memory errors: everything under AddressSanitizer and UBSan.
-  configure build/asan -DORVEX_SANITIZE=address
+  # Memory errors and parsers of outside data, from one clang build: every test under
+  # AddressSanitizer + UBSan (any UBSan report fails the test), then every fuzz target a
+  # bounded time from its seed corpus (the libraries carry the fuzzer's coverage too).
+  step "asan configure"
+  # A build folder an older run made with GCC keeps its compiler: it is made anew.
+  if [ -f build/asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' build/asan/CMakeCache.txt; then
+    rm -rf build/asan
+  fi
+  CC=clang CXX=clang++ configure build/asan -DORVEX_SANITIZE=address -DORVEX_FUZZ=ON
+  step "asan build"
   cmake --build build/asan -j "$jobs"
-  (cd build/asan && ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1" \
-    ctest -j "$jobs" --output-on-failure --timeout 600)
+  step "asan tests"
+  (cd build/asan && ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 suppressions=$root/scripts/ubsan-suppressions.txt" \
+    ctest -j "$jobs" --output-on-failure --timeout 600 --no-tests=error)
 
-  # Parsers of outside data: every fuzz target runs a bounded time from its seed corpus.
-  CC=clang CXX=clang++ configure build/fuzz -DORVEX_SANITIZE=fuzzer -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF
-  cmake --build build/fuzz -j "$jobs"
-  if [ -s build/fuzz/fuzz-targets.txt ]; then
-    while read -r target corpora; do
-      work=$(mktemp -d)
-      echo "fuzzing $(basename "$target") for ${ORVEX_FUZZ_SECONDS:-30}s"
-      # shellcheck disable=SC2086
-      "$target" -max_total_time="${ORVEX_FUZZ_SECONDS:-30}" -rss_limit_mb=2048 -print_final_stats=1 \
-        "$work" $corpora > "build/fuzz/$(basename "$target").log" 2>&1 \
-        || { tail -60 "build/fuzz/$(basename "$target").log"; exit 1; }
+  # The fuzz targets run side by side, one per job: each still gets its full time.
+  step "fuzz runs"
+  fuzz_one() { # target corpora...
+    local target=$1; shift
+    local work log
+    work=$(mktemp -d)
+    log="build/asan/$(basename "$target").log"
+    echo "fuzzing $(basename "$target") for ${ORVEX_FUZZ_SECONDS:-30}s"
+    if ! UBSAN_OPTIONS="suppressions=$root/scripts/ubsan-suppressions.txt" "$target" -max_total_time="${ORVEX_FUZZ_SECONDS:-30}" -rss_limit_mb=2048 -print_final_stats=1 \
+        "$work" "$@" > "$log" 2>&1; then
+      tail -60 "$log"
+      echo "fuzz target $(basename "$target") failed (log: $log)" >&2
       rm -rf "$work"
-    done < build/fuzz/fuzz-targets.txt
+      return 1
+    fi
+    rm -rf "$work"
+  }
+  export -f fuzz_one
+  export ORVEX_FUZZ_SECONDS root
+  if [ -s build/asan/fuzz-targets.txt ]; then
+    # shellcheck disable=SC2016
+    xargs -P "$jobs" -L 1 bash -c 'fuzz_one "$@"' _ < build/asan/fuzz-targets.txt \
+      || { echo "fuzz runs: a target failed" >&2; exit 1; }
   fi
 fi

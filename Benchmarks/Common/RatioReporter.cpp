@@ -3,6 +3,8 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 
+#include <cstdio>
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs)
@@ -65,6 +67,8 @@ int RunBenchmarkProgram(int argc, char** argv, void (*printRatios)(const RatioRe
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (options.afterRun)
         options.afterRun();
+    // scripts/bench.sh prints what follows this line as the program's summary.
+    std::printf("\n== Ratios ==\n");
     printRatios(reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,150 +1,56 @@
 #include "Classes/Orvex/WWWConnection.h"
 
+#include "Runtime/Testing/HttpFixture.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
-// A small HTTP/1.1 server on 127.0.0.1: one connection at a time, each closed after its answer.
-class HttpFixture
+using testing_http::HttpFixture;
+using testing_http::HttpRequest;
+using testing_http::HttpResponse;
+
+HttpResponse Reply(int status, const std::string& headers, const std::string& body, bool withLength = true)
 {
-public:
-    struct Request
-    {
-        std::string method, path, head, body;
-        bool HasHeader(const std::string& name) const { return head.find("\r\n" + name + ":") != std::string::npos; }
-    };
+    HttpResponse r;
+    r.status = status;
+    r.headers = headers;
+    r.body = body;
+    r.withLength = withLength;
+    return r;
+}
 
-    HttpFixture()
-    {
-        m_Listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_Listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_Listen, 16);
-        socklen_t length = sizeof address;
-        getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_Port = ntohs(address.sin_port);
-        m_Thread = std::thread([this] { Serve(); });
-    }
-    ~HttpFixture()
-    {
-        m_Stop = true;
-        m_Thread.join();
-        close(m_Listen);
-    }
-    std::string Url(const std::string& path, const std::string& userInfo = "") const
-    {
-        return "http://" + userInfo + "127.0.0.1:" + std::to_string(m_Port) + path;
-    }
-    std::vector<Request> Requests()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Requests;
-    }
-
-private:
-    void Serve()
-    {
-        while (!m_Stop)
-        {
-            pollfd p{ m_Listen, POLLIN, 0 };
-            if (poll(&p, 1, 20) <= 0)
-                continue;
-            const int client = accept(m_Listen, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            timeval timeout{ 2, 0 };
-            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-            Request request;
-            if (ReadRequest(client, request))
-            {
-                {
-                    std::lock_guard<std::mutex> lock(m_Mutex);
-                    m_Requests.push_back(request);
-                }
-                const std::string answer = Answer(request);
-                send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
-            }
-            close(client);
-        }
-    }
-
-    static bool ReadRequest(int client, Request& request)
-    {
-        std::string data;
-        char buffer[4096];
-        size_t end;
-        while ((end = data.find("\r\n\r\n")) == std::string::npos)
-        {
-            const ssize_t got = recv(client, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                return false;
-            data.append(buffer, static_cast<size_t>(got));
-        }
-        request.head = data.substr(0, end + 2);
-        const size_t space = request.head.find(' ');
-        request.method = request.head.substr(0, space);
-        request.path = request.head.substr(space + 1, request.head.find(' ', space + 1) - space - 1);
-        size_t length = 0;
-        const size_t header = request.head.find("\r\nContent-Length: ");
-        if (header != std::string::npos)
-            length = std::stoul(request.head.substr(header + 18));
-        request.body = data.substr(end + 4);
-        while (request.body.size() < length)
-        {
-            const ssize_t got = recv(client, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                return false;
-            request.body.append(buffer, static_cast<size_t>(got));
-        }
-        return true;
-    }
-
-    std::string Answer(const Request& request) const
-    {
-        Request r = request;
-        r.path = r.path.substr(0, r.path.find('?'));
-        auto reply = [](const char* status, const std::string& headers, const std::string& body, bool withLength = true) {
-            return std::string("HTTP/1.1 ") + status + "\r\nConnection: close\r\n" + headers +
-                   (withLength ? "Content-Length: " + std::to_string(body.size()) + "\r\n" : "") + "\r\n" + body;
-        };
-        if (r.path == "/auth")
-            return r.head.find("\r\nAuthorization: Basic YW5uOnB3\r\n") != std::string::npos // ann:pw
-                       ? reply("200 OK", "", "secret")
-                       : reply("401 Unauthorized", "WWW-Authenticate: Basic realm=\"test\"\r\n", "denied");
-        if (r.path == "/redirect")
-            return reply("301 Moved Permanently", "Location: /target\r\n", "moved");
-        if (r.path == "/target")
-            return reply("200 OK", "X-Served: target\r\n", "target body");
-        if (r.path == "/missing")
-            return reply("404 Not Found", "", "nope");
-        if (r.path == "/unknown-length")
-            return reply("200 OK", "", "abc", false);
-        return reply("200 OK", "", r.method + " " + r.body);
-    }
-
-    int m_Listen = -1;
-    int m_Port = 0;
-    std::atomic<bool> m_Stop{ false };
-    std::thread m_Thread;
-    std::mutex m_Mutex;
-    std::vector<Request> m_Requests;
-};
+// The paths these tests ask for, on the shared server.
+void AddRoutes(HttpFixture& server)
+{
+    server.Handle("/auth", [](const HttpRequest& r) {
+        return r.head.find("\r\nAuthorization: Basic YW5uOnB3\r\n") != std::string::npos // ann:pw
+                   ? Reply(200, "", "secret")
+                   : Reply(401, "WWW-Authenticate: Basic realm=\"test\"\r\n", "denied");
+    });
+    server.Handle("/redirect", [](const HttpRequest&) { return Reply(301, "Location: /target\r\n", "moved"); });
+    server.Handle("/target", [](const HttpRequest&) { return Reply(200, "X-Served: target\r\n", "target body"); });
+    server.Handle("/missing", [](const HttpRequest&) { return Reply(404, "", "nope"); });
+    server.Handle("/unknown-length", [](const HttpRequest&) { return Reply(200, "", "abc", false); });
+    server.Handle("/echo", [](const HttpRequest& r) { return Reply(200, "", r.method + " " + r.body); });
+    server.Handle("/head", [](const HttpRequest& r) { return Reply(200, "", r.head); });
+    // Back to the same server, or to it under another name (another origin for the client).
+    server.Handle("/to-same", [](const HttpRequest&) { return Reply(302, "Location: /head\r\n", ""); });
+    server.Handle("/to-other", [&server](const HttpRequest&) {
+        return Reply(302, "Location: http://localhost:" + std::to_string(server.Port()) + "/head\r\n", "");
+    });
+    server.Handle("/auth-then-other", [&server](const HttpRequest& r) {
+        return r.HasHeader("Authorization") ? Reply(302, "Location: http://localhost:" + std::to_string(server.Port()) + "/head\r\n", "")
+                                            : Reply(401, "WWW-Authenticate: Basic realm=\"test\"\r\n", "denied");
+    });
+}
 
 // What reached the transport for one request, in order.
 struct Recorder
@@ -192,13 +98,18 @@ WWWTransportCallbacks RecordingTransport()
 class WWWConnection : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetWWWTransportCallbacks(RecordingTransport()); }
+    void SetUp() override
+    {
+        AddRoutes(server);
+        SetWWWTransportCallbacks(RecordingTransport());
+    }
     void TearDown() override { SetWWWTransportCallbacks({}); }
 
     // Runs one blocking or waited-for request and destroys its delegate.
-    void Run(Recorder& r, const std::string& url, bool blocking, const char* method = "GET", const std::string& body = "")
+    void Run(Recorder& r, const std::string& url, bool blocking, const char* method = "GET", const std::string& body = "",
+             const foundation::HeaderFields& headers = foundation::HeaderFields())
     {
-        OrvexWWWConnectionDelegate* c = WWWConnectionCreate(&r, method, foundation::HeaderFields(), url.c_str());
+        OrvexWWWConnectionDelegate* c = WWWConnectionCreate(&r, method, headers, url.c_str());
         ASSERT_NE(c, nullptr);
         WWWConnectionStart(c, body.empty() ? nullptr : body.data(), static_cast<uint32_t>(body.size()), blocking, 30);
         WWWConnectionWait(c);
@@ -325,6 +236,75 @@ TEST_F(WWWConnection, UnknownDelegateOrProviderClassesMakeNoRequest)
     EXPECT_TRUE(log.Contains("You MUST subclass OrvexWWWConnectionDelegate"));
     EXPECT_TRUE(log.Contains("You MUST implement OrvexWWWRequestProvider protocol"));
     EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(WWWConnection, AMethodOrHeaderFieldCannotAddLinesToTheRequest)
+{
+    struct Case
+    {
+        const char* name;
+        std::string method, field, value;
+        bool sent;
+        std::string seen; // the line the server must get
+    };
+    const Case cases[] = {
+        { "plain", "GET", "X-A", "1", true, "\r\nX-A: 1\r\n" },
+        { "folded value", "GET", "X-A", "a\r\n \tb", true, "\r\nX-A: a b\r\n" },
+        { "line in a value", "GET", "X-A", "1\r\nX-Injected: yes", false, "" },
+        { "bare line feed", "GET", "X-A", "1\nX-Injected: yes", false, "" },
+        { "NUL in a value", "GET", "X-A", std::string("1\0X", 3), false, "" },
+        { "line in a name", "GET", "X-A: 1\r\nX-Injected", "yes", false, "" },
+        { "space in a name", "GET", "X A", "1", false, "" },
+        { "line in the method", "GET / HTTP/1.1\r\nX-Injected: yes\r\nX-B:", "X-A", "1", false, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t before = server.Requests().size();
+        foundation::HeaderFields headers;
+        headers.Set(c.field, c.value);
+        Recorder r;
+        Run(r, server.Url("/head"), false, c.method.c_str(), "", headers);
+        const auto requests = server.Requests();
+        if (!c.sent)
+        {
+            EXPECT_EQ(r.events, (std::vector<std::string>{ "error -1000", "finished" }));
+            EXPECT_EQ(requests.size(), before); // nothing went out at all
+            continue;
+        }
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_NE(requests.back().head.find(c.seen), std::string::npos) << requests.back().head;
+        EXPECT_EQ(requests.back().head.find("X-Injected"), std::string::npos);
+    }
+}
+
+TEST_F(WWWConnection, CredentialsAndCookiesStayWithTheirServerAcrossRedirects)
+{
+    struct Case
+    {
+        const char* path;
+        bool kept;
+    };
+    for (const Case& c : { Case{ "/to-same", true }, Case{ "/to-other", false } })
+    {
+        SCOPED_TRACE(c.path);
+        foundation::HeaderFields headers;
+        headers.Set("Authorization", "Bearer secret");
+        headers.Set("Cookie", "session=1");
+        headers.Set("X-Other", "stays");
+        Recorder r;
+        Run(r, server.Url(c.path), false, "GET", "", headers);
+        EXPECT_EQ(r.body.find("\r\nAuthorization: Bearer secret\r\n") != std::string::npos, c.kept) << r.body;
+        EXPECT_EQ(r.body.find("\r\nCookie: session=1\r\n") != std::string::npos, c.kept) << r.body;
+        EXPECT_NE(r.body.find("\r\nX-Other: stays\r\n"), std::string::npos);
+    }
+    // The URL's own user and password answered the first server's challenge; the server a
+    // redirect then names does not get them.
+    Recorder r;
+    Run(r, server.Url("/auth-then-other", "ann:pw@"), false);
+    EXPECT_EQ(r.events, (std::vector<std::string>{ "response 200", "data", "finished" }));
+    EXPECT_NE(r.body.find("GET /head "), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("Authorization"), std::string::npos) << r.body;
 }
 
 TEST_F(WWWConnection, ARefusedConnectionFails)

@@ -2,15 +2,19 @@
 // and drives it with the frame driver, in an SDL2 window when a display is present, otherwise
 // headless (surfaceless OpenGL ES).
 //
-//   Player --data <folder> [--headless] [--frames N] [--screenshot <file.png>] [engine options]
+//   Player --data <folder> [--headless] [--frames N] [--screenshot <file.png>] [--audio-wav <file.wav>]
+//          [engine options]
 //
 // --frames N runs N frames and quits with status 0; --screenshot writes what the window shows
-// after the last frame. Every other argument ("-batchmode", "-force-gfx-direct", ...) goes to
+// after the last frame; --audio-wav sends the audio kit's mix to that WAV file (32-bit float
+// stereo, written in real time) in place of any output. Every other argument ("-batchmode", "-force-gfx-direct", ...) goes to
 // the engine's command line.
 #include "Classes/OrvexAppController.h"
 #include "Classes/main/PlayerWiring.h"
+#include "Platform/AudioKit/AudioKit.h"
 #include "Platform/UIKit/Window.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +30,7 @@ struct Options
     bool headless = false;
     long frames = 0;
     std::string screenshot;
+    std::string audioWav;
     std::vector<const char*> engineArguments;
 };
 
@@ -52,7 +57,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
         }
         else if (std::strcmp(a, "--screenshot") == 0 && hasValue)
             options.screenshot = argv[++i];
-        else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--screenshot") == 0)
+        else if (std::strcmp(a, "--audio-wav") == 0 && hasValue)
+            options.audioWav = argv[++i];
+        else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--screenshot") == 0 ||
+                 std::strcmp(a, "--audio-wav") == 0)
         {
             std::fprintf(stderr, "Player: %s needs a value\n", a);
             return false;
@@ -62,7 +70,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--screenshot <file.png>] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--screenshot <file.png>] [--audio-wav <file.wav>] [engine options]\n");
         return false;
     }
     return true;
@@ -72,6 +80,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
 int main(int argc, char** argv)
 {
     using namespace playermain_detail;
+    // The thread that runs the player loop: code that belongs to it (the sound layer) checks it.
+    SetCurrentThreadAsMainThread();
     InitializeMemoryManager();
     Options options;
     if (!ParseOptions(argc, argv, options))
@@ -80,6 +90,10 @@ int main(int argc, char** argv)
     PlayerWiringOptions wiring;
     wiring.dataFolder = options.data;
     wiring.windowed = !options.headless && uikit::HasVideoDisplay();
+    // Headless, the audio kit opens no device: its no-sound output mixes in its place.
+    AudioKit::SetHeadless(!wiring.windowed);
+    if (!options.audioWav.empty())
+        AudioKit::SetWavOutputPath(options.audioWav.c_str());
     wiring.frames = options.frames;
     wiring.screenshotPath = options.screenshot;
     PlayerBundle bundle;

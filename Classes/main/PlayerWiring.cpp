@@ -6,8 +6,9 @@
 #include "Classes/OrvexAppController.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Content/Scripts/ContentScripts.h"
-#include "artifacts/generated/common/runtime/EngineBindings.h"
-#include "artifacts/generated/common/runtime/PlatformInputServicesIOS.h"
+#include "Runtime/Bindings/EngineBindings.h"
+#include "ScriptApi/ScriptApi.h"
+#include "Runtime/Bindings/PlatformInputServicesIOS.h"
 #include "Classes/UI/Keyboard.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -205,6 +206,7 @@ void WirePlayer(const PlayerWiringOptions& options)
 {
     s_Options = options;
     InstallPlayerEngineServices();
+    AddScriptClassRegistration(&RegisterScriptApiClasses);
     AddScriptClassRegistration(&RegisterEngineBindings);
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     InstallEngineShellCalls();

@@ -115,6 +115,25 @@ const char* LocalizedStringForStatusCode(int64_t code)
     }
 }
 
+// ---- settings -------------------------------------------------------------------------------
+namespace urlconnection_detail
+{
+std::mutex s_SettingsMutex;
+URLConnectionSettings s_Settings;
+} // namespace urlconnection_detail
+
+void SetURLConnectionSettings(const URLConnectionSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(urlconnection_detail::s_SettingsMutex);
+    urlconnection_detail::s_Settings = settings;
+}
+
+URLConnectionSettings GetURLConnectionSettings()
+{
+    std::lock_guard<std::mutex> lock(urlconnection_detail::s_SettingsMutex);
+    return urlconnection_detail::s_Settings;
+}
+
 // ---- operation queues -----------------------------------------------------------------------
 struct OperationQueue::State
 {
@@ -221,6 +240,61 @@ bool IsFileURL(const std::string& url)
     return url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0;
 }
 
+// libcurl writes the method and every header field as it is given: a CR or LF inside one would
+// start lines (or a whole request) of the caller's making. A folded value (CR LF, then spaces or
+// tabs) becomes one space, as a receiver would read it; any other CR, LF or NUL refuses it.
+bool UnfoldFieldValue(std::string& value)
+{
+    std::string unfolded;
+    unfolded.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i)
+    {
+        const char c = value[i];
+        if (c == '\r' && i + 2 < value.size() && value[i + 1] == '\n' && (value[i + 2] == ' ' || value[i + 2] == '\t'))
+        {
+            i += 2;
+            while (i + 1 < value.size() && (value[i + 1] == ' ' || value[i + 1] == '\t'))
+                ++i;
+            unfolded += ' ';
+            continue;
+        }
+        if (c == '\r' || c == '\n' || c == '\0')
+            return false;
+        unfolded += c;
+    }
+    value.swap(unfolded);
+    return true;
+}
+
+// Empty when the request may go out as it is (folded values unfolded in place), else what is
+// wrong with it. The text names no value: a header may carry a secret.
+std::string CheckRequestLines(URLRequest& request)
+{
+    if (!IsHTTPToken(request.method.data(), request.method.size()))
+        return "The request method is not valid.";
+    HeaderFields checked;
+    for (auto [name, value] : request.headers.Fields())
+    {
+        if (!IsHTTPToken(name.data(), name.size()) || !UnfoldFieldValue(value))
+            return "The request has a header field that is not valid.";
+        checked.Set(name, value);
+    }
+    request.headers = checked;
+    return std::string();
+}
+
+// Credentials and cookies given for one server are not handed to another one a redirect names.
+void ForgetCredentialsForOtherServer(const std::string& from, URLRequest& next, bool& useCredential, Credential& credential)
+{
+    if (IsSameOrigin(from, next.url))
+        return;
+    next.headers.Remove("Authorization");
+    next.headers.Remove("Proxy-Authorization");
+    next.headers.Remove("Cookie");
+    useCredential = false;
+    credential = Credential();
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<URLConnection::Transfer*>(user);
@@ -322,8 +396,13 @@ URLError ErrorFor(CURLcode code, const char* detail)
         case CURLE_URL_MALFORMAT: e.code = kURLErrorBadURL; e.localizedDescription = "unsupported URL"; break;
         case CURLE_UNSUPPORTED_PROTOCOL: e.code = kURLErrorUnsupportedURL; e.localizedDescription = "unsupported URL"; break;
         case CURLE_FILE_COULDNT_READ_FILE: e.code = kURLErrorFileDoesNotExist; e.localizedDescription = "The requested URL was not found on this server."; break;
-        case CURLE_SSL_CONNECT_ERROR: case CURLE_PEER_FAILED_VERIFICATION: case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CONNECT_ERROR: case CURLE_SSL_CACERT_BADFILE:
             e.code = kURLErrorSecureConnectionFailed; e.localizedDescription = "An SSL error has occurred and a secure connection to the server cannot be made."; break;
+        // The server's certificate is not trusted: the certificate failure, not a broken handshake.
+        case CURLE_PEER_FAILED_VERIFICATION: case CURLE_SSL_ISSUER_ERROR:
+            e.code = kURLErrorServerCertificateUntrusted; e.localizedDescription = "The certificate for this server is invalid."; break;
+        case CURLE_BAD_CONTENT_ENCODING:
+            e.code = kURLErrorCannotDecodeRawData; e.localizedDescription = "cannot decode raw data"; break;
         case CURLE_RECV_ERROR: case CURLE_SEND_ERROR: case CURLE_GOT_NOTHING: case CURLE_PARTIAL_FILE:
             e.code = kURLErrorNetworkConnectionLost; e.localizedDescription = "The network connection was lost."; break;
         default:
@@ -332,25 +411,6 @@ URLError ErrorFor(CURLcode code, const char* detail)
             break;
     }
     return e;
-}
-
-// Resolves a Location value against the URL it came from.
-std::string ResolveLocation(const std::string& base, const std::string& location)
-{
-    CURLU* url = curl_url();
-    std::string result = location;
-    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
-    {
-        char* text = nullptr;
-        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK)
-        {
-            result = text;
-            curl_free(text);
-        }
-    }
-    curl_url_cleanup(url);
-    return result;
 }
 
 AuthenticationChallenge ChallengeFrom(const std::string& header, int failures)
@@ -395,6 +455,12 @@ void Run(std::shared_ptr<URLConnection::Transfer> t)
             t->Deliver([&](URLConnectionDelegate& d, URLConnection& c) { d.DidFailWithError(c, e); });
             return;
         }
+        if (const std::string wrong = CheckRequestLines(request); !wrong.empty())
+        {
+            URLError e{ kURLErrorBadURL, wrong };
+            t->Deliver([&](URLConnectionDelegate& d, URLConnection& c) { d.DidFailWithError(c, e); });
+            return;
+        }
         CURL* curl = curl_easy_init();
         if (curl == nullptr)
         {
@@ -412,7 +478,8 @@ void Run(std::shared_ptr<URLConnection::Transfer> t)
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        // A file URL may be asked for; a redirect may only lead to http or https.
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, hops == 0 ? "http,https,file" : "http,https");
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, t.get());
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -420,14 +487,18 @@ void Run(std::shared_ptr<URLConnection::Transfer> t)
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, t.get());
-        if (request.timeoutSeconds > 0 && request.timeoutSeconds < 86400.0 * 365)
-        {
-            // The platform's time-out is one of inactivity: no byte for that long.
-            const long seconds = std::max(1L, static_cast<long>(request.timeoutSeconds));
-            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds);
-            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
-        }
+        // The platform's time-out is one of inactivity: no byte for that long. A request that
+        // names none still gets the settings' limits, so a silent server cannot hold a transfer
+        // (and the thread waiting for it) for ever.
+        const URLConnectionSettings settings = GetURLConnectionSettings();
+        const bool ownTimeout = request.timeoutSeconds > 0 && request.timeoutSeconds < 86400.0 * 365;
+        const double connectSeconds = ownTimeout ? request.timeoutSeconds : settings.connectTimeoutSeconds;
+        const double idleSeconds = ownTimeout ? request.timeoutSeconds : settings.idleLimitSeconds;
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, static_cast<long>(connectSeconds * 1000.0)));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(idleSeconds)));
+        if (!settings.caFile.empty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
         curl_slist* headers = nullptr;
         for (const auto& [name, value] : request.headers.Fields())
             headers = curl_slist_append(headers, (name + ": " + value).c_str());
@@ -520,6 +591,7 @@ void Run(std::shared_ptr<URLConnection::Transfer> t)
         // A redirect: the delegate may change or refuse the next request.
         URLRequest next = request;
         next.url = ResolveLocation(request.url, *decided.headers.Find("Location"));
+        ForgetCredentialsForOtherServer(request.url, next, useCredential, credential);
         if (decided.statusCode == 303 || ((decided.statusCode == 301 || decided.statusCode == 302) && request.method == "POST"))
         {
             next.method = "GET";
@@ -531,10 +603,83 @@ void Run(std::shared_ptr<URLConnection::Transfer> t)
         t->Deliver([&](URLConnectionDelegate& d, URLConnection& c) { follow = d.WillSendRequest(c, next, &decided); });
         if (!follow || t->cancelled.load())
             return;
+        if (!IsHTTPOrHTTPSURL(next.url))
+        {
+            // A server must not send the client to a local file (or any other scheme).
+            URLError e{ kURLErrorRedirectToNonExistentLocation, "redirect to non-existent location" };
+            t->Deliver([&](URLConnectionDelegate& d, URLConnection& c) { d.DidFailWithError(c, e); });
+            return;
+        }
         request = next;
     }
 }
 } // namespace urlconnection_detail
+
+std::string ResolveLocation(const std::string& base, const std::string& location)
+{
+    CURLU* url = curl_url();
+    std::string result = location;
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+    {
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK)
+        {
+            result = text;
+            curl_free(text);
+        }
+    }
+    curl_url_cleanup(url);
+    return result;
+}
+
+bool IsHTTPOrHTTPSURL(const std::string& url)
+{
+    return (url.size() >= 5 && strncasecmp(url.c_str(), "http:", 5) == 0) || (url.size() >= 6 && strncasecmp(url.c_str(), "https:", 6) == 0);
+}
+
+bool IsSameOrigin(const std::string& a, const std::string& b)
+{
+    // scheme, host, port; libcurl writes the scheme in lower case and the default port when asked.
+    auto origin = [](const std::string& text, std::string parts[3]) {
+        CURLU* url = curl_url();
+        bool parsed = curl_url_set(url, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+        const CURLUPart which[3] = { CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT };
+        for (int i = 0; parsed && i < 3; ++i)
+        {
+            char* value = nullptr;
+            const CURLUcode got = curl_url_get(url, which[i], &value, i == 2 ? CURLU_DEFAULT_PORT : 0);
+            if (got == CURLUE_OK && value != nullptr)
+                parts[i] = value;
+            else if (i != 2) // a scheme without a default port has none
+                parsed = false;
+            curl_free(value);
+        }
+        curl_url_cleanup(url);
+        return parsed;
+    };
+    std::string first[3], second[3];
+    if (!origin(a, first) || !origin(b, second))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (!urlconnection_detail::SameName(first[i], second[i]))
+            return false;
+    return true;
+}
+
+bool IsHTTPToken(const char* text, size_t length)
+{
+    static const char kSeparators[] = "()<>@,;:\\\"/[]?={}";
+    if (length == 0)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x21 || c > 0x7E || std::memchr(kSeparators, c, sizeof(kSeparators) - 1) != nullptr)
+            return false;
+    }
+    return true;
+}
 
 URLConnection::URLConnection(const URLRequest& request, URLConnectionDelegate* delegate) : m_Transfer(std::make_shared<Transfer>())
 {

@@ -3,7 +3,10 @@
 // the end, and authentication challenges, all on a thread of the operation queue it runs on.
 // Redirects and challenges are decided by the delegate, as on the platform: the stand-in does
 // not let libcurl follow or authenticate by itself. Server certificates are checked by libcurl
-// (the system's default trust handling).
+// (the system's default trust handling, or a CA file the settings name). Every transfer is
+// bounded: a connect time-out and an idle limit apply when the request names no time-out. A
+// method or header field that would put lines of its own into the request fails the transfer,
+// and credentials do not follow a redirect to another server.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +39,18 @@ struct URLRequest
     HeaderFields headers;
     std::vector<unsigned char> body;
     bool hasBody = false;
-    double timeoutSeconds = 60.0; // of inactivity; above a day means none
+    double timeoutSeconds = 60.0; // of inactivity; 0 or above a year: the settings' limits
 };
+
+// Process-wide limits and trust for every transfer, read when each attempt starts.
+struct URLConnectionSettings
+{
+    double connectTimeoutSeconds = 30.0; // when the request names no time-out
+    double idleLimitSeconds = 60.0;      // no byte for this long ends the transfer (-1001)
+    std::string caFile;                  // empty: the system's CA store
+};
+void SetURLConnectionSettings(const URLConnectionSettings& settings);
+URLConnectionSettings GetURLConnectionSettings();
 
 struct URLResponse
 {
@@ -60,8 +73,11 @@ enum URLErrorCode : int32_t
     kURLErrorCannotConnectToHost = -1004,
     kURLErrorNetworkConnectionLost = -1005,
     kURLErrorHTTPTooManyRedirects = -1007,
+    kURLErrorRedirectToNonExistentLocation = -1010,
     kURLErrorUserCancelledAuthentication = -1012,
+    kURLErrorCannotDecodeRawData = -1015,
     kURLErrorSecureConnectionFailed = -1200,
+    kURLErrorServerCertificateUntrusted = -1202,
     kURLErrorFileDoesNotExist = -1100,
 };
 
@@ -148,4 +164,16 @@ private:
 
 // The system's text for an HTTP status code ("not found" for 404).
 const char* LocalizedStringForStatusCode(int64_t statusCode);
+
+// Resolves a Location value (or any reference) against the URL it came from, as RFC 3986
+// says; text that cannot be resolved comes back unchanged. Any thread.
+std::string ResolveLocation(const std::string& base, const std::string& location);
+// The URL's scheme is http or https (any letter case).
+bool IsHTTPOrHTTPSURL(const std::string& url);
+// Both URLs name the same server: scheme, host and port (the scheme's default when none is
+// written), letter case aside. False when either cannot be parsed.
+bool IsSameOrigin(const std::string& a, const std::string& b);
+// An HTTP token (a method or a header name): at least one byte, each visible ASCII and none of
+// the separators ( ) < > @ , ; : \ " / [ ] ? = { }.
+bool IsHTTPToken(const char* text, size_t length);
 } // namespace foundation

@@ -45,12 +45,24 @@ private:
     std::string m_Label;
 };
 
+namespace metalobjects_detail
+{
+// How many objects this thread has autoreleased and not yet released: a pool with nothing
+// to drain costs two reads of it (the render thread opens one per command).
+extern constinit thread_local size_t t_AutoreleasedCount;
+void DrainAutoreleased(size_t mark);
+}
+
 // Releases the objects autoreleased on this thread since it was created, innermost first.
 class AutoreleasePool
 {
 public:
-    AutoreleasePool();
-    ~AutoreleasePool();
+    AutoreleasePool() : m_Mark(metalobjects_detail::t_AutoreleasedCount) {}
+    ~AutoreleasePool()
+    {
+        if (metalobjects_detail::t_AutoreleasedCount > m_Mark)
+            metalobjects_detail::DrainAutoreleased(m_Mark);
+    }
     AutoreleasePool(const AutoreleasePool&) = delete;
     AutoreleasePool& operator=(const AutoreleasePool&) = delete;
 

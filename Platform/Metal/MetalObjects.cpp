@@ -14,17 +14,22 @@ namespace metalobjects_detail
 struct AutoreleaseList
 {
     std::vector<Object*> objects;
-    ~AutoreleaseList()
-    {
-        while (!objects.empty())
-        {
-            Object* last = objects.back();
-            objects.pop_back();
-            last->Release();
-        }
-    }
+    ~AutoreleaseList() { DrainAutoreleased(0); }
 };
 thread_local AutoreleaseList t_Autoreleased;
+constinit thread_local size_t t_AutoreleasedCount = 0;
+
+void DrainAutoreleased(size_t mark)
+{
+    auto& objects = t_Autoreleased.objects;
+    while (objects.size() > mark)
+    {
+        Object* last = objects.back();
+        objects.pop_back();
+        t_AutoreleasedCount = objects.size();
+        last->Release(); // may autorelease more: the loop takes those too
+    }
+}
 
 std::atomic<int> s_Enabled{ -1 }; // -1: not decided, read the environment
 } // namespace metalobjects_detail
@@ -47,25 +52,13 @@ void Object::Release()
 Object* Object::Autorelease()
 {
     metalobjects_detail::t_Autoreleased.objects.push_back(this);
+    metalobjects_detail::t_AutoreleasedCount = metalobjects_detail::t_Autoreleased.objects.size();
     return this;
 }
 
 int Object::RetainCount() const
 {
     return m_Count.load(std::memory_order_relaxed);
-}
-
-AutoreleasePool::AutoreleasePool() : m_Mark(metalobjects_detail::t_Autoreleased.objects.size()) {}
-
-AutoreleasePool::~AutoreleasePool()
-{
-    auto& objects = metalobjects_detail::t_Autoreleased.objects;
-    while (objects.size() > m_Mark)
-    {
-        Object* last = objects.back();
-        objects.pop_back();
-        last->Release(); // may autorelease more: the loop takes those too
-    }
 }
 
 void SetMetalEnabled(bool enabled)

@@ -97,6 +97,52 @@ TEST(MetalObjects, AutoreleasePoolReleasesWhatWasHandedToIt)
     error->Release();
 }
 
+namespace metaltests_detail
+{
+// Records the order objects go in; one of them autoreleases another as it goes.
+struct Tracked : mtl::Object
+{
+    Tracked(std::string* log, char name, mtl::Object* handOn = nullptr) : log(log), name(name), handOn(handOn) {}
+    ~Tracked() override
+    {
+        *log += name;
+        if (handOn != nullptr)
+            handOn->Autorelease();
+    }
+    std::string* log;
+    char name;
+    mtl::Object* handOn;
+};
+}
+
+TEST(MetalObjects, NestedPoolsDrainTheirOwnObjectsInnermostFirst)
+{
+    using metaltests_detail::Tracked;
+    std::string log;
+    {
+        mtl::AutoreleasePool outer;
+        (new Tracked(&log, 'a'))->Autorelease();
+        {
+            mtl::AutoreleasePool inner;
+            (new Tracked(&log, 'b'))->Autorelease();
+            // Released while the inner pool drains, it hands 'd' to that same pool.
+            (new Tracked(&log, 'c', new Tracked(&log, 'd')))->Autorelease();
+            {
+                mtl::AutoreleasePool empty;
+            }
+            EXPECT_EQ(log, "") << "a pool with nothing of its own releases nothing";
+        }
+        EXPECT_EQ(log, "cdb");
+    }
+    EXPECT_EQ(log, "cdba");
+    {
+        // Every pool after them still drains: the count of autoreleased objects is back at 0.
+        mtl::AutoreleasePool again;
+        (new Tracked(&log, 'e'))->Autorelease();
+    }
+    EXPECT_EQ(log, "cdbae");
+}
+
 TEST_F(MetalStandIn, TextureRegionsRoundTripAndClipToTheLevel)
 {
     mtl::Texture* t = MakeTexture(mtl::PixelFormatRGBA8Unorm, 4, 4, 1, 3);

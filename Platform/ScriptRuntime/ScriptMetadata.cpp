@@ -56,6 +56,30 @@ ScriptField* NewField(ScriptRuntimeState& s, ScriptClass* klass, const char* nam
     return f;
 }
 
+} // namespace scriptmetadata_detail
+
+ScriptClass* ScriptNewDelegateTypeLocked(ScriptRuntimeState& s, ScriptImage* image, const char* nameSpace, const char* name,
+                                         std::vector<ScriptType> params, ScriptType returnType, ScriptClass* declaringClass)
+{
+    ScriptClass* k = scriptmetadata_detail::NewClass(s, image, nameSpace, name, s.corlibClasses.multicastDelegate, declaringClass);
+    k->instanceSize = int32_t(sizeof(ScriptDelegate));
+    k->typeFlags |= kScriptTypeAttrSealed;
+    s.methods.push_back(std::make_unique<ScriptMethod>());
+    ScriptMethod* invoke = s.methods.back().get();
+    invoke->name = "Invoke";
+    invoke->params = std::move(params);
+    invoke->returnType = returnType;
+    invoke->flags = kScriptMethodVirtual;
+    invoke->klass = k;
+    invoke->invoker = [](void* target, void** args) {
+        return ScriptDelegateInvoke(static_cast<ScriptDelegate*>(target), args);
+    };
+    k->methods.push_back(invoke);
+    return k;
+}
+
+namespace scriptmetadata_detail
+{
 void BuildCorlib(ScriptRuntimeState& s)
 {
     ScriptImage* img = NewImage(s, "mscorlib.dll");
@@ -118,6 +142,8 @@ void BuildCorlib(ScriptRuntimeState& s)
     c.exception = exc("Exception", c.object);
     field(c.exception, "_message", ScriptType{ kScriptTypeString, c.string }, ScriptException::kMessageOffset);
     field(c.exception, "_stackTraceString", ScriptType{ kScriptTypeString, c.string }, ScriptException::kStackTraceOffset);
+    field(c.exception, "_innerException", ScriptType{ kScriptTypeClass, c.exception }, ScriptException::kInnerExceptionOffset);
+    field(c.exception, "_HResult", ScriptType{ kScriptTypeI4, c.int32 }, ScriptException::kHResultOffset);
     c.systemException = exc("SystemException", c.exception);
     c.nullReferenceException = exc("NullReferenceException", c.systemException);
     c.argumentException = exc("ArgumentException", c.systemException);
@@ -125,6 +151,24 @@ void BuildCorlib(ScriptRuntimeState& s)
     c.invalidOperationException = exc("InvalidOperationException", c.systemException);
     c.indexOutOfRangeException = exc("IndexOutOfRangeException", c.systemException);
     c.invalidCastException = exc("InvalidCastException", c.systemException);
+    c.missingMethodException = exc("MissingMethodException", c.systemException);
+    c.formatException = exc("FormatException", c.systemException);
+    c.argumentOutOfRangeException = exc("ArgumentOutOfRangeException", c.argumentException);
+
+    // Delegates: target, method and the invocation list of a combination (ScriptDelegate).
+    c.delegate->instanceSize = int32_t(sizeof(ScriptDelegate));
+    c.multicastDelegate->instanceSize = int32_t(sizeof(ScriptDelegate));
+    field(c.delegate, "_target", ScriptType{ kScriptTypeObject, c.object }, 16);
+    field(c.delegate, "method_ptr", ScriptType{ kScriptTypeI, c.intPtr }, 24);
+    field(c.delegate, "delegates", ScriptType{ kScriptTypeSzArray, c.delegate }, 32);
+    c.unhandledExceptionEventArgs = cls("System", "UnhandledExceptionEventArgs", c.object, 32, kScriptTypeClass);
+    c.unhandledExceptionEventArgs->typeFlags |= kScriptTypeAttrSerializable;
+    field(c.unhandledExceptionEventArgs, "_Exception", ScriptType{ kScriptTypeObject, c.object }, 16);
+    field(c.unhandledExceptionEventArgs, "_IsTerminating", ScriptType{ kScriptTypeBoolean, c.boolean }, 24);
+    c.unhandledExceptionEventHandler =
+        ScriptNewDelegateTypeLocked(s, img, "System", "UnhandledExceptionEventHandler",
+                        { ScriptType{ kScriptTypeObject, c.object }, ScriptType{ kScriptTypeClass, c.unhandledExceptionEventArgs } },
+                        ScriptType{ kScriptTypeVoid, c.voidClass }, nullptr);
 
     auto iface = [&](const char* ns, const char* name) {
         ScriptClass* k = cls(ns, name, nullptr, 16, kScriptTypeClass);

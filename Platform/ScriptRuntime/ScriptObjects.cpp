@@ -483,6 +483,7 @@ ScriptRef<ScriptObject> ScriptRuntimeInvoke(ScriptMethod* method, void* target, 
         exception->Reset();
     if (method == nullptr || !method->invoker || (target == nullptr && (method->flags & kScriptMethodStatic) == 0))
         return scriptobjects_detail::InvokeRefused(method, exception);
+    ScriptFrameScope frame(method);
     try
     {
         return method->invoker(target, args);
@@ -640,6 +641,29 @@ ScriptRef<ScriptException> ScriptExceptionFromName(ScriptImage* image, const cha
     if (message)
         exception->m_Message = ScriptStringNew(message);
     return exception;
+}
+
+ScriptRef<ScriptException> ScriptExceptionNew(ScriptClass* exceptionClass, const char* message, ScriptException* inner)
+{
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    if (!ScriptClassIsSubclassOf(exceptionClass, s.corlibClasses.exception, false))
+        exceptionClass = s.corlibClasses.exception;
+    ScriptRef<ScriptObject> object = ScriptObjectNew(exceptionClass);
+    ScriptRef<ScriptException> exception(static_cast<ScriptException*>(object.Get()));
+    if (message)
+        exception->m_Message = ScriptStringNew(message);
+    exception->m_InnerException = ScriptRef<ScriptException>(inner);
+    return exception;
+}
+
+std::string ScriptExceptionTypeName(const ScriptException* exception)
+{
+    return exception ? ScriptClassGetFullName(exception->m_Class) : std::string();
+}
+
+void ScriptRaiseNullReference()
+{
+    ScriptRaise(ScriptExceptionNew(GetScriptRuntimeState().corlibClasses.nullReferenceException, nullptr, nullptr));
 }
 
 ScriptRef<ScriptException> ScriptArgumentNullException(const char* parameterName)

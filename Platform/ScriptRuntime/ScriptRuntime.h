@@ -87,6 +87,10 @@ struct ScriptMethod;
 struct ScriptField;
 struct ScriptThread;
 
+// Raises System.NullReferenceException (no message): what a member access through a null
+// reference does in script code.
+[[noreturn]] void ScriptRaiseNullReference();
+
 // ---------------------------------------------------------------------------------------------
 // Objects. Every managed object starts with this 16-byte header; its first field is at +16.
 // No virtual functions anywhere in the hierarchy: a vtable pointer would move every field.
@@ -133,14 +137,30 @@ public:
     void Reset() { *this = ScriptRef(); }
 
     T* Get() const { return m_Ptr; }
-    T* operator->() const { return m_Ptr; }
-    T& operator*() const { return *m_Ptr; }
+    // A member access through a null reference raises, as in script code.
+    T* operator->() const
+    {
+        if (m_Ptr == nullptr) [[unlikely]]
+            ScriptRaiseNullReference();
+        return m_Ptr;
+    }
+    T& operator*() const { return *operator->(); }
     explicit operator bool() const { return m_Ptr != nullptr; }
 
 private:
     T* m_Ptr = nullptr;
 };
 static_assert(sizeof(ScriptRef<ScriptObject>) == sizeof(void*), "a reference field is one pointer");
+
+// A reference held by a static: constant-initialised to null and never released, so nothing is
+// freed while the process exits (when the memory manager may already be gone).
+template<class T>
+union ScriptStatic
+{
+    constexpr ScriptStatic() : ref() {}
+    ~ScriptStatic() {}
+    ScriptRef<T> ref;
+};
 
 // System.String: length at +16, UTF-16 characters from +20.
 struct ScriptString : ScriptObject
@@ -162,14 +182,19 @@ struct ScriptArray : ScriptObject
 };
 static_assert(sizeof(ScriptArray) == ScriptArray::kElementsOffset, "array elements follow the header");
 
-// System.Exception: message at +16, stack text at +24.
+// System.Exception: message at +16, stack text at +24, the inner exception at +32, the error
+// code (HResult) at +40.
 struct ScriptException : ScriptObject
 {
     ScriptRef<ScriptString> m_Message;
     ScriptRef<ScriptString> m_StackTrace;
+    ScriptRef<ScriptException> m_InnerException;
+    int32_t m_HResult;
     // Offsets the metadata reports (offsetof is not defined for a derived class with fields).
     static constexpr int32_t kMessageOffset = 16;
     static constexpr int32_t kStackTraceOffset = 24;
+    static constexpr int32_t kInnerExceptionOffset = 32;
+    static constexpr int32_t kHResultOffset = 40;
 };
 
 // System.Collections.Generic.List`1: items, size, version, in that order.
@@ -238,6 +263,9 @@ struct ScriptMethod
     ScriptPlainCall plainCall = nullptr;
     bool isGeneric = false;
     std::vector<ScriptClass*> attributes;
+    // Where the method's body is written, for stack traces (none: null and 0).
+    const char* sourceFile = nullptr;
+    int32_t sourceLine = 0;
 };
 
 void* ScriptAllocateObjectMemory(size_t size); // zeroed, under the script heap's label
@@ -261,6 +289,8 @@ struct ScriptClass
     std::vector<ScriptField*> fields;
     std::vector<ScriptMethod*> methods;
     std::vector<ScriptClass*> attributes;
+    // Attribute instances carrying their arguments (their classes are in attributes too).
+    std::vector<ScriptRef<ScriptObject>> attributeObjects;
     uint32_t typeFlags = kScriptTypeAttrPublic;
     ScriptTypeCode typeCode = kScriptTypeClass; // the code of a field or parameter of this class
     int32_t instanceSize = sizeof(ScriptObject); // boxed size for value types
@@ -394,6 +424,36 @@ ScriptRef<ScriptObject> ScriptValueBox(ScriptClass* valueClass, const void* valu
 void* ScriptObjectUnbox(ScriptObject* box); // the value at +16
 ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* method);
 
+// ---- Stack frames --------------------------------------------------------------------------------
+// The managed frames of a thread: every invocation through the runtime records its method for its
+// duration; script code may record a frame of its own with a file and line. Innermost on top.
+struct ScriptFrameScope
+{
+    explicit ScriptFrameScope(ScriptMethod* frameMethod, const char* frameFile = nullptr, int32_t frameLine = 0)
+        : method(frameMethod), file(frameFile), line(frameLine), previous(s_Top)
+    {
+        s_Top = this;
+    }
+    ~ScriptFrameScope() { s_Top = previous; }
+    ScriptFrameScope(const ScriptFrameScope&) = delete;
+    ScriptFrameScope& operator=(const ScriptFrameScope&) = delete;
+
+    ScriptMethod* method;
+    const char* file;
+    int32_t line;
+    ScriptFrameScope* previous;
+    static inline thread_local ScriptFrameScope* s_Top = nullptr;
+};
+
+struct ScriptStackFrame
+{
+    ScriptMethod* method = nullptr; // null for a frame without a method
+    std::string file;               // empty when unknown
+    int32_t line = 0;
+};
+// The calling thread's frames, innermost first, without the innermost skip ones.
+std::vector<ScriptStackFrame> ScriptGetStackFrames(int skip);
+
 // ---- Invocation ----------------------------------------------------------------------------------
 // Runs the method; a raised managed exception lands in *exception (the result is then null).
 // exception may be null when the caller does not want it.
@@ -413,6 +473,7 @@ void ScriptRuntimeInvokeFailed(ScriptMethod* method, std::exception_ptr failure,
     }
     if (exception)
         exception->Reset();
+    ScriptFrameScope frame(method);
     try
     {
         method->plainCall(target);
@@ -480,5 +541,95 @@ struct ScriptCorlibClasses
     ScriptClass* indexOutOfRangeException; ScriptClass* invalidCastException;
     ScriptClass* ienumerator; ScriptClass* ienumerable; ScriptClass* idisposable;
     ScriptClass* list; ScriptClass* dictionary;
+    ScriptClass* missingMethodException; ScriptClass* formatException; ScriptClass* argumentOutOfRangeException;
+    ScriptClass* unhandledExceptionEventArgs; ScriptClass* unhandledExceptionEventHandler;
 };
 const ScriptCorlibClasses& ScriptGetCorlibClasses();
+
+// ---- Exceptions with inner exceptions --------------------------------------------------------------
+// A new exception of the class with the message and inner exception (either may be null).
+ScriptRef<ScriptException> ScriptExceptionNew(ScriptClass* exceptionClass, const char* message, ScriptException* inner);
+// "Namespace.Class" of an exception (its type's full name).
+std::string ScriptExceptionTypeName(const ScriptException* exception);
+
+// ---- Delegates -------------------------------------------------------------------------------------
+// A delegate object: one target (null for a static method) and method, or, for a combination,
+// the single delegates in invocation order. Target and method of a combination are its last
+// member's.
+struct ScriptDelegate : ScriptObject
+{
+    ScriptRef<ScriptObject> m_Target;     // +16
+    ScriptMethod* m_Method;               // +24
+    ScriptRef<ScriptArray> m_Invocations; // +32: null for a single delegate
+};
+// A delegate type: a sealed class below System.MulticastDelegate whose "Invoke" has the
+// signature. The registered Invoke runs the delegate. A name already registered gives that class.
+ScriptClass* ScriptRegisterDelegateType(ScriptImage* image, const char* nameSpace, const char* name,
+                                        std::vector<ScriptType> params, ScriptType returnType,
+                                        ScriptClass* declaringClass = nullptr);
+// The instantiation of a generic delegate type definition whose Invoke takes the type arguments
+// in order (made once and cached).
+ScriptClass* ScriptInflateDelegateType(ScriptClass* definition, const std::vector<ScriptClass*>& arguments);
+bool ScriptClassIsDelegate(const ScriptClass* klass);
+// The delegate type's Invoke (its signature).
+ScriptMethod* ScriptDelegateTypeInvokeMethod(ScriptClass* delegateType);
+// A new delegate of the type bound to the target and method. Raises System.ArgumentNullException
+// for a missing method, System.ArgumentException for an instance method without a target and for
+// a method whose parameters do not fit the type (each delegate parameter must be the method's
+// parameter class or derive from it; the result likewise the other way).
+ScriptRef<ScriptDelegate> ScriptDelegateCreate(ScriptClass* delegateType, ScriptObject* target, ScriptMethod* method);
+// The combination a then b (either may be null; null when both are).
+ScriptRef<ScriptDelegate> ScriptDelegateCombine(ScriptDelegate* a, ScriptDelegate* b);
+// source without the last occurrence of value's invocation list (null when nothing remains).
+ScriptRef<ScriptDelegate> ScriptDelegateRemove(ScriptDelegate* source, ScriptDelegate* value);
+// Runs every member in order with the arguments (as ScriptRuntimeInvoke takes them); the first
+// exception ends the run and is raised. Returns the last member's result.
+ScriptRef<ScriptObject> ScriptDelegateInvoke(ScriptDelegate* delegate, void** args);
+size_t ScriptDelegateInvocationCount(const ScriptDelegate* delegate);
+// Member i of the invocation list (the delegate itself for a single one).
+ScriptDelegate* ScriptDelegateInvocationAt(ScriptDelegate* delegate, size_t index);
+
+// ---- Unhandled exceptions ----------------------------------------------------------------------------
+// The domain's unhandled-exception event: handlers of System.UnhandledExceptionEventHandler
+// (sender, UnhandledExceptionEventArgs: ExceptionObject at +16, IsTerminating at +24). The first
+// handler added also hooks std::terminate: a script exception that nothing caught on any thread
+// (out of a thread's function, out of main, through a noexcept function) is reported to the
+// handlers before the process ends as it would have.
+void ScriptDomainAddUnhandledExceptionHandler(ScriptDelegate* handler);
+void ScriptDomainRemoveUnhandledExceptionHandler(ScriptDelegate* handler);
+// An exception that left the top level of script code on this thread: runs the event's handlers
+// (exceptions they raise are dropped); returns whether any handler ran.
+bool ScriptReportUnhandledException(ScriptObject* exception);
+
+// ---- Reflection ----------------------------------------------------------------------------------------
+// Adds an attribute instance (its arguments in its fields) to the class; its class joins
+// klass->attributes.
+void ScriptClassAddCustomAttribute(ScriptClass* klass, ScriptObject* attribute);
+// The attributes of attributeClass (or derived) on the class, and with inherit on its base classes
+// after its own, as a new array of attributeClass. An attribute listed by class alone gets an
+// instance without arguments.
+ScriptRef<ScriptArray> ScriptClassGetCustomAttributes(ScriptClass* klass, ScriptClass* attributeClass, bool inherit);
+// The runtime's default binder over the class's own instance methods (public and non-public) named
+// name with as many parameters as arguments: the method whose parameter classes are exactly the
+// argument classes, else the first whose parameters accept them (the class itself, a base class,
+// an implemented interface, or System.Object, which takes any value). Null when none.
+ScriptMethod* ScriptClassBindInstanceMethod(ScriptClass* klass, const char* name, const std::vector<ScriptClass*>& argumentClasses);
+// Boolean, Char, the integer types, IntPtr, UIntPtr, Single and Double.
+bool ScriptClassIsPrimitive(const ScriptClass* klass);
+// "Namespace.Outer+Inner" (nested classes joined by "+").
+std::string ScriptClassGetFullName(const ScriptClass* klass);
+// The full name, a comma and blank, the assembly name and ", Version=0.0.0.0, Culture=neutral,
+// PublicKeyToken=null".
+std::string ScriptClassGetAssemblyQualifiedName(const ScriptClass* klass);
+// The class a type name names: "Namespace.Name" or "Namespace.Outer+Inner", optionally followed by
+// ", AssemblyName" and further parts. Without an assembly part the core library is searched.
+ScriptClass* ScriptClassFromQualifiedName(const char* typeName);
+
+// ---- Text ----------------------------------------------------------------------------------------------
+// Object.ToString: a string itself, a boxed number in the default invariant form (format, when
+// given, as a standard numeric format such as "F1"), an object through its class's
+// parameterless "ToString" when it has one, else its type's full name. Null gives null.
+ScriptRef<ScriptString> ScriptObjectToString(ScriptObject* object, const char* format = nullptr);
+// Composite formatting (String.Format): "{index[,alignment][:format]}", "{{" and "}}" for braces.
+// A malformed format or an index outside the arguments raises System.FormatException.
+ScriptRef<ScriptString> ScriptStringFormat(const ScriptString* format, ScriptObject* const* args, size_t count);

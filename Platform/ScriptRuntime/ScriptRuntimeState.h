@@ -31,6 +31,10 @@ struct ScriptRuntimeState
     bool started = false;
 };
 
+// A delegate type (ScriptRegisterDelegateType) with the metadata lock held.
+ScriptClass* ScriptNewDelegateTypeLocked(ScriptRuntimeState& s, ScriptImage* image, const char* nameSpace, const char* name,
+                                         std::vector<ScriptType> params, ScriptType returnType, ScriptClass* declaringClass);
+
 // Built on first use, with the core library registered.
 ScriptRuntimeState& GetScriptRuntimeState();
 

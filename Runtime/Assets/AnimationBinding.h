@@ -11,13 +11,23 @@
 class Object;
 struct RuntimeTypeInfo;
 
-// A curve's path after parsing: the binding's own attribute and whether the curve holds
-// object references instead of floats.
+// One animated property as a clip stores it: the CRC-32 of the transform path, the attribute
+// (the binding's own attribute, or for transform and humanoid curves a small index), the
+// script of a script component (an instance ID), the class ID of the bound component (-1 for
+// none), the custom binding kind (0 none, 8 humanoid curve, 20-30 registered bindings) and
+// whether the curve holds object references instead of floats. Serialized, class version 2,
+// as "path", "attribute", "script", "typeID", "customType", "isPPtrCurve" (its transfer
+// lives with the animation clip).
 struct GenericBinding
 {
+    uint32_t path = 0;
     uint32_t attribute = 0;
-    bool isPPtrCurve = false;
+    int32_t script = 0;
+    int32_t typeID = -1;
+    uint8_t customType = 0;
+    uint8_t isPPtrCurve = 0;
 };
+static_assert(sizeof(GenericBinding) == 20, "four 32-bit words and two bytes");
 
 // A curve bound to one target: the attribute the binding resolved (for the generic binding,
 // the index of its property) and the binding object that reads and writes it.

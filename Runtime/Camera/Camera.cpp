@@ -3,11 +3,11 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shading/Shader.h"
 
 #include <algorithm>
 
 ORVEX_DEFINE_OBJECT_CLASS(Camera)
-ORVEX_DEFINE_OBJECT_CLASS(GraphicsSettings)
 ORVEX_DEFINE_OBJECT_CLASS(QualitySettings)
 
 namespace camera_detail
@@ -84,7 +84,11 @@ void RenderCameras(GfxDevice& device)
     // rendering calls out to scripts.
     const std::vector<Camera*> cameras = camera_detail::s_EnabledCameras;
     for (const Camera* camera : cameras)
+    {
         camera->Render(device);
+        // Shaders found unsupported while this camera drew are repaired before the next one.
+        Shader::ProcessPendingShaders();
+    }
 }
 
 void RegisterCameraClasses()

@@ -1,45 +1,149 @@
-// GraphicsSettings: the project-wide graphics game manager (slot 6). Only the fields that need
-// no shader or material classes are kept (the transparency sort and the two lighting flags);
-// the built-in shader records and the shader lists come with the shader system. Main thread.
+// GraphicsSettings: the project-wide graphics game manager (slot 6): the shader of each built-in
+// rendering feature, the shaders and variant collections every build carries (the collections
+// warmed up at start-up), the default sprite material, the custom render pipeline, the default
+// transparency sort, three tiers of per-hardware options and the two lighting flags. Loaded
+// with the global managers and read by cameras, render loops, shadows, lights and sprites. Main
+// thread.
 #pragma once
 
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
+class Material;
+class MonoBehaviour;
+class Shader;
+class ShaderVariantCollection;
+
+// The index by which consumers ask for a built-in shader record (not the stored order).
+enum BuiltinShaderType : int32_t
+{
+    kBuiltinShaderDeferred = 0,
+    kBuiltinShaderDeferredReflections = 1,
+    kBuiltinShaderLegacyDeferred = 2,
+    kBuiltinShaderScreenSpaceShadows = 3,
+    kBuiltinShaderDepthNormals = 4,
+    kBuiltinShaderMotionVectors = 5,
+    kBuiltinShaderLightHalo = 6,
+    kBuiltinShaderLensFlare = 7,
+};
+
+// The shader of one built-in feature; mode 0 switches the feature off, any other uses m_Shader.
+struct BuiltinShaderSettings
+{
+    PPtr<Shader> m_Shader;
+    int32_t m_Mode = 1;
+
+    static const char* GetTypeString() { return "BuiltinShaderSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Mode, "m_Mode");
+        transfer.Transfer(m_Shader, "m_Shader");
+    }
+
+    // The material of the feature, kept in cached (made on first use with hide flags 61, switched
+    // to the record's shader when it held another). Null without a shader, and null after the
+    // error "This custom render path shader needs to have at least %i passes." when the shader
+    // has no subshader or its active one has fewer passes than minimumPasses.
+    Material* CreateMaterial(PPtr<Material>& cached, int32_t minimumPasses) const;
+};
+
+// The rendering options of one graphics tier.
+struct TierGraphicsSettings
+{
+    int32_t renderingPath = 0;
+    int32_t hdrMode = 0;
+    int32_t realtimeGICPUUsage = 0; // percent
+    bool useCascadedShadowMaps = false;
+    bool enableLPPV = false;
+    bool useHDR = false;
+
+    static const char* GetTypeString() { return "TierGraphicsSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(renderingPath, "renderingPath");
+        transfer.Transfer(hdrMode, "hdrMode");
+        transfer.Transfer(realtimeGICPUUsage, "realtimeGICPUUsage");
+        transfer.Transfer(useCascadedShadowMaps, "useCascadedShadowMaps");
+        transfer.Transfer(enableLPPV, "enableLPPV");
+        transfer.Transfer(useHDR, "useHDR");
+        transfer.Align();
+    }
+};
+
 class GraphicsSettings : public GlobalGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(GraphicsSettings, GlobalGameManager)
 public:
     static constexpr int32_t kClassID = 30;
+    static constexpr int kSerializeVersion = 12;
+    enum { kBuiltinShaderKinds = 8, kTierCount = 3 };
 
-    explicit GraphicsSettings(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault)
-        : GlobalGameManager(label, mode)
-    {
-    }
+    explicit GraphicsSettings(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
 
-    void ResetToDefaults() override
-    {
-        m_TransparencySortMode = 0;
-        m_TransparencySortAxis = Vector3f(0.0f, 0.0f, 1.0f);
-        m_LightsUseLinearIntensity = false;
-        m_LightsUseColorTemperature = false;
-    }
+    void ResetToDefaults() override;
+    // Modes back to 1, no preloaded collections, zeroed tiers, the default sort, lighting flags
+    // off; the always-included shaders, the sprite material, the pipeline and the records'
+    // shaders stay.
+    void ResetFromContext() override;
 
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(12);
-        transfer.Transfer(m_TransparencySortMode, "m_TransparencySortMode");
-        transfer.Transfer(m_TransparencySortAxis, "m_TransparencySortAxis");
-        transfer.Transfer(m_LightsUseLinearIntensity, "m_LightsUseLinearIntensity");
-        transfer.Transfer(m_LightsUseColorTemperature, "m_LightsUseColorTemperature");
-        transfer.Align();
-    }
-    ORVEX_IMPLEMENT_BINARY_TRANSFERS()
+    void Transfer(TransferFunction& transfer);
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
 
+    // The record of a BuiltinShaderType; any other value gives the deferred record.
+    const BuiltinShaderSettings& GetBuiltinShaderSettings(int32_t kind) const;
+    BuiltinShaderSettings& GetBuiltinShaderSettingsForWrite(int32_t kind);
+    // The sprite renderers' default material; empty with noDefault.
+    PPtr<Material> GetSpritesDefaultMaterial(bool noDefault) const { return noDefault ? PPtr<Material>() : m_SpritesDefaultMaterial; }
+    PPtr<MonoBehaviour> GetCustomRenderPipeline() const { return m_CustomRenderPipeline; }
+    // Each preloaded collection, in order, resolved (loaded when needed) and warmed up.
+    void WarmupPreloadedShaders();
+
+    // A tier's options (the index clamped to 0..2); the tier in force is the capabilities' tier.
+    const TierGraphicsSettings& GetTierSettings(int32_t tier) const;
+    TierGraphicsSettings& GetTierSettingsForWrite(int32_t tier);
+    const TierGraphicsSettings& GetCurrentTierSettings() const;
+
+    dynamic_array<PPtr<Shader>>& GetAlwaysIncludedShaders() { return m_AlwaysIncludedShaders; }
+    dynamic_array<PPtr<ShaderVariantCollection>>& GetPreloadedShaders() { return m_PreloadedShaders; }
+    void SetSpritesDefaultMaterial(PPtr<Material> material) { m_SpritesDefaultMaterial = material; }
+    void SetCustomRenderPipeline(PPtr<MonoBehaviour> pipeline) { m_CustomRenderPipeline = pipeline; }
+
+    // In declaration order (the stored order differs, see Transfer).
+    BuiltinShaderSettings m_Deferred;
+    BuiltinShaderSettings m_DeferredReflections;
+    BuiltinShaderSettings m_ScreenSpaceShadows;
+    BuiltinShaderSettings m_LegacyDeferred;
+    BuiltinShaderSettings m_MotionVectors;
+    BuiltinShaderSettings m_DepthNormals;
+    BuiltinShaderSettings m_LightHalo;
+    BuiltinShaderSettings m_LensFlare;
+    dynamic_array<PPtr<Shader>> m_AlwaysIncludedShaders = dynamic_array<PPtr<Shader>>(kMemResource);
+    dynamic_array<PPtr<ShaderVariantCollection>> m_PreloadedShaders = dynamic_array<PPtr<ShaderVariantCollection>>(kMemResource);
+    PPtr<Material> m_SpritesDefaultMaterial;
+    PPtr<MonoBehaviour> m_CustomRenderPipeline;
+    TierGraphicsSettings m_TierSettings[kTierCount];
     int32_t m_TransparencySortMode = 0;
     Vector3f m_TransparencySortAxis{ 0.0f, 0.0f, 1.0f };
     bool m_LightsUseLinearIntensity = false;
     bool m_LightsUseColorTemperature = false;
+
+private:
+    void ResetShared();
 };
+
+// The manager in slot 6; null before the global managers are loaded.
+GraphicsSettings* GetGraphicsSettings();
+
+// What the lighting subsystem installs: every Light recomputes its final colour (after a load
+// changed a lighting flag). Null until installed.
+typedef void (*RecalculateLightColorsFunction)();
+void SetRecalculateLightColorsFunction(RecalculateLightColorsFunction function);

@@ -198,7 +198,9 @@ public:
     void resize_uninitialized(size_t n)
     {
         static_assert(std::is_trivially_destructible_v<T>, "resize_uninitialized needs plain data");
-        reserve(n);
+        // The capacity is tested here, where the call inlines, so a size within it costs no call.
+        if (n > capacity())
+            reserve(n);
         m_size = n;
     }
     void resize(size_t n) { resize_initialized(n); }

@@ -55,7 +55,7 @@ struct GlobalCallbacks
     CallbackList<> audioConfigurationChanged;                                      // 24
     CallbackList<int32_t, uint64_t, uint64_t> sessionStateChanged;                 // 25: state, session id, elapsed time
     CallbackList<bool> pauseStateChanged;                                          // 26
-    CallbackList<> spareHook27;                                                    // 27
+    CallbackList<> exitPlayMode;                                                   // 27: play mode ends (never in the Player)
     CallbackList<> lowMemory;                                                      // 28
     CallbackList<> willQuit;                                                       // 29
     CallbackList<> spareHook30;                                                    // 30

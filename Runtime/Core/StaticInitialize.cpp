@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace staticinit_detail
 {
@@ -106,14 +107,20 @@ StaticLazyGlobalBase::StaticLazyGlobalBase(MemLabelIdentifier label, uint32_t al
 void StaticLazyGlobalBase::Create()
 {
     void* memory = AllocateMemory(m_Size, m_Alignment < 16 ? 16 : m_Alignment, m_Label, kAllocateOptionNone, __FILE__, __LINE__);
-    m_Object = m_Construct(memory);
+    m_Object.store(m_Construct(memory), std::memory_order_release);
 }
 
 void* StaticLazyGlobalBase::GetOrCreate()
 {
-    if (m_Object == nullptr)
+    void* object = m_Object.load(std::memory_order_acquire);
+    if (object != nullptr)
+        return object;
+    // Recursive: a constructor may reach another global that is not created yet.
+    static std::recursive_mutex s_CreateLock;
+    std::lock_guard<std::recursive_mutex> lock(s_CreateLock);
+    if (m_Object.load(std::memory_order_relaxed) == nullptr)
         Create();
-    return m_Object;
+    return m_Object.load(std::memory_order_relaxed);
 }
 
 void StaticLazyGlobalBase::StaticInitialize(void* self)
@@ -124,10 +131,9 @@ void StaticLazyGlobalBase::StaticInitialize(void* self)
 void StaticLazyGlobalBase::StaticCleanup(void* self)
 {
     StaticLazyGlobalBase* global = static_cast<StaticLazyGlobalBase*>(self);
-    if (global->m_Object == nullptr)
+    void* object = global->m_Object.exchange(nullptr, std::memory_order_acq_rel);
+    if (object == nullptr)
         return;
-    void* object = global->m_Object;
-    global->m_Object = nullptr;
     global->m_Destruct(object);
     FreeMemory(object, global->m_Label);
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 
+#include <atomic>
 #include <cstdint>
 
 typedef void (*StaticInitCleanupFunction)(void* userData);
@@ -77,7 +78,7 @@ public:
     const char* GetAreaName() const { return m_AreaName; }
     MemLabelIdentifier GetLabel() const { return m_Label; }
     uint32_t GetAlignment() const { return m_Alignment; }
-    bool IsCreated() const { return m_Object != nullptr; }
+    bool IsCreated() const { return m_Object.load(std::memory_order_acquire) != nullptr; }
 
 protected:
     typedef void* (*ConstructFunction)(void* memory);
@@ -93,7 +94,9 @@ protected:
     static void StaticInitialize(void* self);
     static void StaticCleanup(void* self);
 
-    void* m_Object;
+    // Published with release order: a first access may come from several threads at once
+    // (render jobs), and only one of them creates the object.
+    std::atomic<void*> m_Object;
     MemLabelIdentifier m_Label;
     uint32_t m_Alignment;
     char m_Name[kNameLength];

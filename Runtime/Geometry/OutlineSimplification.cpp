@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -114,7 +115,10 @@ void ClipAgainst(dynamic_array<OutlinePoint>& points, int axis, float border, bo
 
 struct TessellationState
 {
-    std::deque<GLdouble> combined; // storage of vertices made by the combine callback
+    // Storage of the vertices the combine callback makes: one element a vertex, so that its three
+    // coordinates stay together (a deque of single coordinates splits some across its blocks)
+    // and stay where they are while more are added.
+    std::deque<std::array<GLdouble, 3>> combined;
     std::vector<Vector2f> corners;
 };
 
@@ -131,9 +135,58 @@ void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, 
 {
     // Shared corners and crossings become one new vertex at the given position.
     auto& storage = static_cast<TessellationState*>(user)->combined;
-    for (int i = 0; i < 3; ++i)
-        storage.push_back(coords[i]);
-    *out = &storage[storage.size() - 3];
+    storage.push_back({ coords[0], coords[1], coords[2] });
+    *out = storage.back().data();
+}
+
+// The triangles of the contours under a winding rule, as corner positions (three a triangle).
+void TessellateTriangles(const std::vector<std::vector<GLdouble>>& contours, GLenum windingRule, std::vector<Vector2f>& corners)
+{
+    GLUtesselator* tess = gluNewTess();
+    if (tess == nullptr)
+        return;
+    TessellationState state;
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(OnBegin));
+    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(OnEnd));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(OnEdgeFlag));
+    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(OnError));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(OnVertex));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(OnCombine));
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, windingRule);
+    gluTessNormal(tess, 0.0, 0.0, 1.0);
+    // The coordinates must stay where they are until the polygon ends.
+    gluTessBeginPolygon(tess, &state);
+    for (const std::vector<GLdouble>& coords : contours)
+    {
+        gluTessBeginContour(tess);
+        for (size_t i = 0; i < coords.size(); i += 3)
+            gluTessVertex(tess, const_cast<GLdouble*>(&coords[i]), const_cast<GLdouble*>(&coords[i]));
+        gluTessEndContour(tess);
+    }
+    gluTessEndPolygon(tess);
+    gluDeleteTess(tess);
+    const size_t triangleCorners = state.corners.size() - state.corners.size() % 3;
+    corners.assign(state.corners.begin(), state.corners.begin() + static_cast<std::ptrdiff_t>(triangleCorners));
+}
+
+double Cross3(const Vector2f& o, const Vector2f& a, const Vector2f& b)
+{
+    return double(a.x - o.x) * double(b.y - o.y) - double(a.y - o.y) * double(b.x - o.x);
+}
+
+// Whether the closed polygon turns left (or goes straight) at every corner.
+bool IsConvexRing(const std::vector<int32_t>& ring, const dynamic_array<Vector2f>& vertices)
+{
+    const size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Vector2f& a = vertices[ring[(i + n - 1) % n]];
+        const Vector2f& b = vertices[ring[i]];
+        const Vector2f& c = vertices[ring[(i + 1) % n]];
+        if (Cross3(a, b, c) < 0.0)
+            return false;
+    }
+    return true;
 }
 } // namespace outlinesimplification_detail
 
@@ -418,4 +471,118 @@ void TessellateOutlines(const dynamic_array<OutlinePath>& paths, dynamic_array<V
     if (roundToPixels)
         for (Vector2f& v : vertices)
             v = Vector2f(std::floor(v.x + 0.5f), std::floor(v.y + 0.5f));
+}
+
+void TessellateConvexPieces(const dynamic_array<dynamic_array<Vector2f>>& contours, int32_t maxVertices,
+    dynamic_array<Vector2f>& vertices, dynamic_array<int32_t>& pieces)
+{
+    using namespace outlinesimplification_detail;
+    vertices.clear();
+    pieces.clear();
+    if (maxVertices < 3)
+        return;
+    std::vector<std::vector<GLdouble>> coords;
+    for (const dynamic_array<Vector2f>& contour : contours)
+    {
+        if (contour.size() < 3)
+            continue;
+        std::vector<GLdouble>& c = coords.emplace_back();
+        for (const Vector2f& p : contour)
+            c.insert(c.end(), { GLdouble(p.x), GLdouble(p.y), 0.0 });
+    }
+    if (coords.empty())
+        return;
+    std::vector<Vector2f> corners;
+    TessellateTriangles(coords, GLU_TESS_WINDING_ODD, corners);
+
+    // Weld the corners, so that neighbouring triangles share the indices of their common edge.
+    std::vector<std::vector<int32_t>> rings;
+    for (size_t t = 0; t + 2 < corners.size(); t += 3)
+    {
+        std::vector<int32_t> ring;
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const Vector2f& c = corners[t + k];
+            int32_t found = -1;
+            for (size_t v = 0; v < vertices.size(); ++v)
+                if (std::fabs(vertices[v].x - c.x) <= 1e-6f && std::fabs(vertices[v].y - c.y) <= 1e-6f)
+                {
+                    found = static_cast<int32_t>(v);
+                    break;
+                }
+            if (found < 0)
+            {
+                found = static_cast<int32_t>(vertices.size());
+                vertices.push_back(c);
+            }
+            ring.push_back(found);
+        }
+        if (ring[0] == ring[1] || ring[1] == ring[2] || ring[0] == ring[2])
+            continue;
+        const double area = Cross3(vertices[ring[0]], vertices[ring[1]], vertices[ring[2]]);
+        if (area == 0.0)
+            continue;
+        if (area < 0.0)
+            std::swap(ring[1], ring[2]);
+        rings.push_back(std::move(ring));
+    }
+
+    // Greedy merging: a piece takes a neighbour across a shared edge (b, a) of its edge (a, b)
+    // when the joined ring is still convex and small enough. Repeated until nothing merges.
+    bool merged = true;
+    while (merged)
+    {
+        merged = false;
+        for (size_t i = 0; i < rings.size(); ++i)
+        {
+            if (rings[i].empty())
+                continue;
+            for (size_t j = i + 1; j < rings.size() && !rings[i].empty(); ++j)
+            {
+                std::vector<int32_t>& a = rings[i];
+                std::vector<int32_t>& b = rings[j];
+                if (b.empty() || a.size() + b.size() - 2 > static_cast<size_t>(maxVertices))
+                    continue;
+                for (size_t ea = 0; ea < a.size(); ++ea)
+                {
+                    const int32_t u = a[ea], v = a[(ea + 1) % a.size()];
+                    size_t eb = b.size();
+                    for (size_t k = 0; k < b.size(); ++k)
+                        if (b[k] == v && b[(k + 1) % b.size()] == u)
+                        {
+                            eb = k;
+                            break;
+                        }
+                    if (eb == b.size())
+                        continue;
+                    // a: ... u v ...; b: ... v u ...; the joined ring goes u, b's others from
+                    // after u up to v, then a's others after v.
+                    std::vector<int32_t> joined;
+                    for (size_t k = 0; k < a.size(); ++k)
+                    {
+                        const size_t index = (ea + 1 + k) % a.size(); // starts at v
+                        joined.push_back(a[index]);
+                        if (index == ea)
+                            break;
+                    }
+                    // joined is v ... u (all of a); insert b's vertices strictly between u and v.
+                    for (size_t k = 2; k < b.size(); ++k)
+                        joined.push_back(b[(eb + k) % b.size()]);
+                    if (!IsConvexRing(joined, vertices))
+                        continue;
+                    a = std::move(joined);
+                    b.clear();
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+    for (const std::vector<int32_t>& ring : rings)
+    {
+        if (ring.empty())
+            continue;
+        for (int32_t k = 0; k < maxVertices; ++k)
+            pieces.push_back(k < static_cast<int32_t>(ring.size()) ? ring[static_cast<size_t>(k)] : -1);
+    }
 }

@@ -115,3 +115,11 @@ Vector2f ClosestPointOnSegment2D(const Vector2f& q, const Vector2f& a, const Vec
     t = t < 0.0f ? 0.0f : (t > length ? length : t);
     return a + d * t;
 }
+
+size_t PolygonPathSet::GetTotalPointCount() const
+{
+    size_t count = 0;
+    for (const Polygon2D& path : m_Paths)
+        count += path.size();
+    return count;
+}

@@ -41,6 +41,17 @@ public:
     void ResetToUnitSquare();
     // Points with an infinite or NaN coordinate become (0, 0); counts stay.
     void RemoveNonFinitePoints();
+    // Every point of every path.
+    size_t GetTotalPointCount() const;
+
+    // Stored as "Polygon2D" with one field "m_Paths" (a vector of paths, each a vector of
+    // Vector2f).
+    static const char* GetTypeString() { return "Polygon2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Paths, "m_Paths");
+    }
 
 private:
     MemLabelIdentifier m_Label;

@@ -120,3 +120,11 @@ float ComputeAutomaticDetail(const dynamic_array<OutlinePath>& paths, float sign
 // 0.00001 in x and y share one output vertex. Empty input or no triangle leaves both empty.
 void TessellateOutlines(const dynamic_array<OutlinePath>& paths, dynamic_array<Vector2f>& vertices,
     dynamic_array<uint16_t>& indices, bool roundToPixels);
+
+// Convex pieces covering the contours under the odd winding rule (nested or overlapping
+// contours make holes by parity): the tessellator's triangles, with corners closer than 1e-6
+// welded, merged across shared edges while the result stays convex and has at most
+// maxVertices corners. Writes the welded vertices and, per piece, maxVertices indices
+// (counter-clockwise, padded with -1). Contours with fewer than 3 points are skipped.
+void TessellateConvexPieces(const dynamic_array<dynamic_array<Vector2f>>& contours, int32_t maxVertices,
+    dynamic_array<Vector2f>& vertices, dynamic_array<int32_t>& pieces);

@@ -280,6 +280,62 @@ TEST(OutlineTessellation, CoversOutlinesAndRespectsHoles)
     }
 }
 
+// Twelve horizontal and twelve vertical strips cross in 144 squares, each crossing making four
+// new vertices (hundreds in all, far more than fit in one block of the tessellator's store):
+// under the odd rule the crossings are holes, and every piece lies on the strips.
+TEST(OutlineTessellation, ManyCrossingContoursGiveConvexPiecesOnTheStrips)
+{
+    dynamic_array<dynamic_array<Vector2f>> contours(kMemTempAlloc);
+    for (int i = 0; i < 12; ++i)
+    {
+        const float a = 2.0f * float(i);
+        dynamic_array<Vector2f>& across = contours.emplace_back(dynamic_array<Vector2f>(kMemTempAlloc));
+        across.push_back(Vector2f(0, a));
+        across.push_back(Vector2f(24, a));
+        across.push_back(Vector2f(24, a + 1));
+        across.push_back(Vector2f(0, a + 1));
+        dynamic_array<Vector2f>& up = contours.emplace_back(dynamic_array<Vector2f>(kMemTempAlloc));
+        up.push_back(Vector2f(a, 0));
+        up.push_back(Vector2f(a + 1, 0));
+        up.push_back(Vector2f(a + 1, 24));
+        up.push_back(Vector2f(a, 24));
+    }
+    const int32_t maxVertices = 8;
+    dynamic_array<Vector2f> vertices(kMemTempAlloc);
+    dynamic_array<int32_t> pieces(kMemTempAlloc);
+    TessellateConvexPieces(contours, maxVertices, vertices, pieces);
+    ASSERT_FALSE(pieces.empty());
+    ASSERT_EQ(pieces.size() % size_t(maxVertices), 0u);
+    for (const Vector2f& v : vertices)
+    {
+        ASSERT_GE(v.x, -1e-4f);
+        ASSERT_LE(v.x, 24.0001f);
+        ASSERT_GE(v.y, -1e-4f);
+        ASSERT_LE(v.y, 24.0001f);
+    }
+    double area = 0.0;
+    for (size_t p = 0; p < pieces.size(); p += size_t(maxVertices))
+    {
+        int32_t n = 0;
+        while (n < maxVertices && pieces[p + size_t(n)] >= 0)
+            ++n;
+        ASSERT_GE(n, 3);
+        Vector2f centre(0, 0);
+        for (int32_t k = 0; k < n; ++k)
+        {
+            const Vector2f& a = vertices[size_t(pieces[p + size_t(k)])];
+            const Vector2f& b = vertices[size_t(pieces[p + size_t((k + 1) % n)])];
+            area += 0.5 * (double(a.x) * b.y - double(b.x) * a.y);
+            centre = centre + a * (1.0f / float(n));
+        }
+        // Inside exactly one strip: on an odd row or column band, but not on both.
+        const bool onRow = std::fmod(centre.y, 2.0f) < 1.0f;
+        const bool onColumn = std::fmod(centre.x, 2.0f) < 1.0f;
+        EXPECT_NE(onRow, onColumn) << "a piece at (" << centre.x << ", " << centre.y << ")";
+    }
+    EXPECT_NEAR(area, 288.0, 1e-2);
+}
+
 TEST(OutlineTessellation, TracedRingTessellatesWithoutTheHole)
 {
     Image image(32, 32);

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -15,7 +16,7 @@ BuiltinShaderParamValues::BuiltinShaderParamValues()
     vectors[kBuiltinVectorStereoScaleOffset][0] = 1.0f;
     vectors[kBuiltinVectorStereoScaleOffset][1] = 1.0f;
     for (BuiltinTextureEntry& t : textures)
-        t = BuiltinTextureEntry{ { 0, 0, 1, 0, 0xFFFFFFFFu } };
+        t = BuiltinTextureEntry{ 0, 0, 1, 0, -1 };
 }
 
 namespace builtinparams_detail
@@ -125,13 +126,14 @@ struct Tables
 };
 
 std::mutex s_Mutex;
-Tables* s_Tables = nullptr;
+// Read without the mutex by lookups on any thread once built.
+std::atomic<Tables*> s_Tables{ nullptr };
 
 const Tables& Get()
 {
-    if (s_Tables == nullptr)
+    if (s_Tables.load(std::memory_order_acquire) == nullptr)
         InitBuiltinParamNames();
-    return *s_Tables;
+    return *s_Tables.load(std::memory_order_acquire);
 }
 } // namespace builtinparams_detail
 
@@ -139,7 +141,7 @@ void InitBuiltinParamNames()
 {
     using namespace builtinparams_detail;
     std::lock_guard<std::mutex> lock(s_Mutex);
-    if (s_Tables != nullptr)
+    if (s_Tables.load(std::memory_order_acquire) != nullptr)
         return;
     Tables* t = new Tables();
     for (int i = 0; i < kBuiltinPerDrawMatrixCount; ++i)
@@ -172,14 +174,13 @@ void InitBuiltinParamNames()
     t->vectors.Sort();
     t->matrices.Sort();
     t->textures.Sort();
-    s_Tables = t;
+    s_Tables.store(t, std::memory_order_release);
 }
 
 void CleanupBuiltinParamNames()
 {
     std::lock_guard<std::mutex> lock(builtinparams_detail::s_Mutex);
-    delete builtinparams_detail::s_Tables;
-    builtinparams_detail::s_Tables = nullptr;
+    delete builtinparams_detail::s_Tables.exchange(nullptr);
 }
 
 bool FindBuiltinVectorParam(const char* name, int* index) { return builtinparams_detail::Get().vectors.Find(name, index); }

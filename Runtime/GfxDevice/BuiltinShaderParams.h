@@ -41,10 +41,19 @@ enum BuiltinVectorIndex
     kBuiltinVectorStereoScaleOffset = 112,
 };
 
-struct BuiltinTextureEntry
+// A texture bound to a property: the device's built-in texture entries are these, and a property
+// sheet's texture value starts with one. The declared dimension 1 accepts any texture; the last
+// field is the sheet's default texture name (-1 in the built-in entries).
+struct TextureBinding
 {
-    uint32_t words[5];
+    int32_t textureID;
+    int32_t dimension;
+    int32_t declaredDimension;
+    uint32_t samplerWord;
+    int32_t extra;
 };
+static_assert(sizeof(TextureBinding) == 20, "a texture binding is five 32-bit words");
+typedef TextureBinding BuiltinTextureEntry;
 
 struct BuiltinShaderParamValues
 {

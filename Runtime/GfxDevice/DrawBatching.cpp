@@ -23,14 +23,12 @@ const SharedMeshData* BatchMeshOf(const BatchRenderNode& n)
     return nullptr;
 }
 
-const BatchSubMesh* BatchSubMeshOf(const SharedMeshData& mesh, int index)
+const SubMesh* BatchSubMeshOf(const SharedMeshData& mesh, int index)
 {
-    if (mesh.subMeshes.empty())
-        return nullptr;
-    return &mesh.subMeshes[static_cast<size_t>(std::min(std::max(index, 0), static_cast<int>(mesh.subMeshes.size()) - 1))];
+    return mesh.GetSubMeshClamped(index);
 }
 
-uint32_t BatchIndexCountOf(const BatchSubMesh& s) { return static_cast<uint32_t>(s.indexCount) + (s.topology == kPrimitiveTriangleStrip ? 1u : 0u); }
+uint32_t BatchIndexCountOf(const SubMesh& s) { return s.indexCount + (s.topology == kPrimitiveTriangleStrip ? 1u : 0u); }
 
 void DrawBatchNodeAlone(const BatchRunContext& context, const BatchPair& p, uint32_t flags)
 {
@@ -117,8 +115,7 @@ void DynamicBatchJobFunc(void* data)
             for (uint32_t i = 0; i < mesh.indexCount; ++i)
                 *indices++ = rebased(mesh.indices[i]);
         }
-        const uint8_t* source = mesh.mesh->vertexData + static_cast<size_t>(mesh.firstVertex) * mesh.mesh->stride;
-        TransformBatchVertices(vertices, job.layout, job.vertexStride, mesh.world, source, mesh.mesh->channels, mesh.mesh->stride, mesh.vertexCount);
+        TransformBatchVertices(vertices, job.layout, job.vertexStride, mesh.world, mesh.mesh->m_VertexData, mesh.firstVertex, mesh.vertexCount);
         vertices += static_cast<size_t>(mesh.vertexCount) * job.vertexStride;
         written += mesh.vertexCount;
     }
@@ -140,29 +137,22 @@ uint32_t MakeChannelMaskContiguous(uint32_t flags)
     return flags | span;
 }
 
-bool IsLayoutBatchable(const ChannelInfo channels[kShaderChannelCount])
-{
-    for (int c : { 0, 1, 7 })
-        if (channels[c].dimension != 0 && channels[c].format != kChannelFormatFloat)
-            return false;
-    uint32_t bytes = 0;
-    for (int c = 3; c <= 6; ++c)
-        bytes += channels[c].dimension * GetVertexFormatSize(channels[c].format);
-    return bytes % 4 == 0;
-}
-
 bool IsMeshBatchable(const SharedMeshData& mesh, uint32_t channelMask)
 {
-    return mesh.vertexCount <= kMaxBatchableVertices && mesh.vertexData != nullptr &&
-           mesh.vertexCount * BatchBitCount(channelMask) <= kMaxBatchableVertexChannels && mesh.mayBatch;
+    const VertexData& v = mesh.m_VertexData;
+    return v.GetVertexCount() <= kMaxBatchableVertices && v.GetDataPtr() != nullptr &&
+           v.GetVertexCount() * BatchBitCount(channelMask) <= kMaxBatchableVertexChannels && v.IsFloatLayout();
 }
 
 bool ChannelFormatsMatch(const SharedMeshData& a, const SharedMeshData& b, uint32_t channelMask)
 {
     for (int c = 2; c <= 6; ++c)
-        if ((channelMask & (1u << c)) &&
-            (a.channels[c].format != b.channels[c].format || a.channels[c].dimension != b.channels[c].dimension))
+    {
+        const ChannelInfo& x = a.m_VertexData.GetChannel(c);
+        const ChannelInfo& y = b.m_VertexData.GetChannel(c);
+        if ((channelMask & (1u << c)) && (x.format != y.format || x.dimension != y.dimension))
             return false;
+    }
     return true;
 }
 
@@ -175,81 +165,99 @@ uint32_t DynamicBatchIndexCount(PrimitiveTopology topology, uint32_t indexCount,
     return indexCount;
 }
 
+uint32_t PackDynamicBatchLayout(const ChannelInfo source[kShaderChannelCount], uint32_t channelsSupplied, VertexLayoutKey& out)
+{
+    out = VertexLayoutKey{};
+    uint32_t offset = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& s = source[c];
+        if (s.dimension == 0 || (channelsSupplied & (1u << c)) == 0)
+            continue;
+        out.channels[c] = ChannelInfo{ 0, static_cast<uint8_t>(offset), s.format, s.dimension };
+        offset += s.dimension * GetVertexFormatSize(s.format);
+    }
+    return offset;
+}
+
 void TransformBatchVertices(uint8_t* destination, const VertexLayoutKey& outLayout, uint32_t outStride, const Matrix4x4f& matrix,
-                            const uint8_t* source, const ChannelInfo sourceChannels[kShaderChannelCount], uint32_t sourceStride, uint32_t count)
+                            const VertexData& vertices, uint32_t firstVertex, uint32_t count)
 {
     const float* m = matrix.GetPtr(); // column-major
-    for (uint32_t v = 0; v < count; ++v)
+    for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        const uint8_t* in = source + static_cast<size_t>(v) * sourceStride;
-        uint8_t* out = destination + static_cast<size_t>(v) * outStride;
-        for (int c = 0; c < kShaderChannelCount; ++c)
+        const ChannelInfo& o = outLayout.channels[c];
+        uint32_t sourceStride = 0;
+        const uint8_t* in = vertices.GetChannelPointer(c, firstVertex, &sourceStride);
+        if (o.dimension == 0 || in == nullptr)
+            continue; // a default stream serves it
+        const ChannelInfo& s = vertices.GetChannel(c);
+        const uint32_t bytes = std::min<uint32_t>(o.dimension, s.dimension) * GetVertexFormatSize(s.format);
+        uint8_t* out = destination + o.offset;
+        const bool direction = c == kShaderChannelNormal || c == kShaderChannelTangent;
+        for (uint32_t v = 0; v < count; ++v, in += sourceStride, out += outStride)
         {
-            const ChannelInfo& o = outLayout.channels[c];
-            const ChannelInfo& s = sourceChannels[c];
-            if (o.dimension == 0 || s.dimension == 0)
-                continue; // a default stream serves it
-            const uint32_t bytes = std::min<uint32_t>(o.dimension, s.dimension) * GetVertexFormatSize(s.format);
-            if (c == 0 || c == 1 || c == 7)
+            if (c == kShaderChannelVertex || direction)
             {
                 float p[4] = { 0, 0, 0, 0 };
-                std::memcpy(p, in + s.offset, std::min<uint32_t>(bytes, 16));
-                const float w = c == 0 ? 1.0f : 0.0f;
+                std::memcpy(p, in, std::min<uint32_t>(bytes, 16));
+                const float w = c == kShaderChannelVertex ? 1.0f : 0.0f;
                 float r[4];
                 for (int i = 0; i < 3; ++i)
                     r[i] = m[i] * p[0] + m[4 + i] * p[1] + m[8 + i] * p[2] + m[12 + i] * w;
                 r[3] = p[3]; // tangent handedness
-                std::memcpy(out + o.offset, r, std::min<uint32_t>(bytes, 16));
+                std::memcpy(out, r, std::min<uint32_t>(bytes, 16));
             }
             else
-                std::memcpy(out + o.offset, in + s.offset, bytes);
+                std::memcpy(out, in, bytes);
         }
     }
 }
 
-void DrawStaticBatch(GfxDevice& device, const BatchRenderNode&, const SharedMeshData& mesh, const MeshDrawBuffers& buffers,
+void DrawStaticBatch(GfxDevice& device, const BatchRenderNode&, const SharedMeshData& mesh, const MeshBuffers& buffers,
                      const BatchRenderNode* nodes, const BatchPair* pairs, int count, uint32_t channels)
 {
     device.SetBatchingMode(1);
     const bool tessellated = device.HasActiveProgram(kShaderHull) || device.HasActiveProgram(kShaderDomain);
     std::vector<DrawRange> ranges;
     ranges.reserve(static_cast<size_t>(count));
-    const BatchSubMesh* previous = nullptr;
+    const SubMesh* previous = nullptr;
     for (int i = 0; i < count; ++i)
     {
         const SharedMeshData* m = nodes[pairs[i].nodeIndex].mesh != nullptr ? nodes[pairs[i].nodeIndex].mesh : &mesh;
-        const BatchSubMesh* s = BatchSubMeshOf(*m, pairs[i].subMeshIndex);
+        const SubMesh* s = BatchSubMeshOf(*m, pairs[i].subMeshIndex);
         if (s == nullptr)
             continue;
         // Quads without tessellation (and strips with it) are drawn from their triangle lists.
         const bool asTriangles = (s->topology == kPrimitiveQuads && !tessellated) || (s->topology == kPrimitiveTriangleStrip && tessellated);
-        const int32_t firstByte = asTriangles ? s->triangleFirstIndexByte : s->firstIndexByte;
-        const int32_t indexCount = asTriangles ? s->triangleIndexCount : s->indexCount;
+        const int32_t firstByte = static_cast<int32_t>(asTriangles ? s->triangulatedFirstByte : s->firstByte);
+        const int32_t indexCount = static_cast<int32_t>(asTriangles ? s->triangulatedIndexCount : s->indexCount);
         const bool mergeable = s->topology == kPrimitiveTriangles || s->topology == kPrimitiveQuads;
+        const int32_t firstVertex = static_cast<int32_t>(s->firstVertex), vertexCount = static_cast<int32_t>(s->vertexCount);
         if (previous != nullptr && !ranges.empty() && mergeable && s->topology == previous->topology &&
             firstByte == ranges.back().firstIndexByte + 2 * ranges.back().indexCount)
         {
             DrawRange& r = ranges.back();
             r.indexCount += indexCount;
-            const int32_t end = std::max(r.firstVertex + r.vertexCount, s->firstVertex + s->vertexCount);
-            r.firstVertex = std::min(r.firstVertex, s->firstVertex);
+            const int32_t end = std::max(r.firstVertex + r.vertexCount, firstVertex + vertexCount);
+            r.firstVertex = std::min(r.firstVertex, firstVertex);
             r.vertexCount = end - r.firstVertex;
         }
         else
         {
             DrawRange r;
-            r.topology = asTriangles ? kPrimitiveTriangles : s->topology;
+            r.topology = asTriangles ? kPrimitiveTriangles : static_cast<PrimitiveTopology>(s->topology);
             r.firstIndexByte = firstByte;
             r.indexCount = indexCount;
-            r.firstVertex = s->firstVertex;
-            r.vertexCount = s->vertexCount;
+            r.firstVertex = firstVertex;
+            r.vertexCount = vertexCount;
             ranges.push_back(r);
         }
         previous = s;
     }
     if (!ranges.empty())
-        device.DrawBuffers(buffers.indices, buffers.streams, buffers.streamCount, ranges.data(), static_cast<int>(ranges.size()),
-                           buffers.declaration, channels);
+        device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, ranges.data(), static_cast<int>(ranges.size()),
+                           buffers.vertexDeclaration, channels);
     device.SetBatchingMode(0);
 }
 
@@ -263,16 +271,14 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
     const SharedMeshData& firstMesh = *firstNode.mesh;
     // The batch layout: what the meshes supply in their formats, the rest of the used channels
     // (as far as defaults may fill them) in the default formats, packed in stream 0.
-    const uint32_t supplied = firstMesh.channelSet & channelMask;
+    const uint32_t supplied = firstMesh.m_VertexData.GetChannelMask() & channelMask;
     const uint32_t defaults = channelMask & ~supplied & context.defaultChannelMask;
-    static const ChannelInfo kDefaultFormats[kShaderChannelCount] = {
-        { 0, 0, kChannelFormatFloat, 3 }, { 0, 0, kChannelFormatFloat, 3 }, { 0, 0, kChannelFormatColor, 4 }, { 0, 0, kChannelFormatFloat, 2 },
-        { 0, 0, kChannelFormatFloat, 2 }, { 0, 0, kChannelFormatFloat, 2 }, { 0, 0, kChannelFormatFloat, 2 }, { 0, 0, kChannelFormatFloat, 4 },
-    };
+    VertexChannelFormatPair formats[kShaderChannelCount];
+    firstMesh.m_VertexData.GetChannelFormats(formats);
     VertexLayoutKey layout;
-    const uint32_t stride = BuildChannelLayout(supplied, firstMesh.channels, defaults, kDefaultFormats, layout);
-    const VertexFormat format(0, layout.channels);
-    VertexDeclaration* declaration = format.GetVertexDeclaration(device, channelFlags);
+    const uint32_t stride = BuildSingleStreamChannels(supplied, formats, defaults, GetDefaultChannelFormats(), layout.channels);
+    const VertexFormat* format = GetMeshVertexFormatManager().GetVertexFormat(layout.channels);
+    VertexDeclaration* declaration = format->GetVertexDeclaration(device, channelFlags);
     const int workers = std::max(HasJobQueue() ? GetJobWorkerCount() : 0, 1);
     const uint32_t budget = std::max<uint32_t>(kMaxDynamicBatchIndices / static_cast<uint32_t>(workers), 4000);
     const PrimitiveTopology drawTopology = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
@@ -297,9 +303,9 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
             while (next < count && job.meshCount < kMaxDynamicBatchJobMeshes && job.indexCount < budget)
             {
                 const BatchRenderNode& n = context.nodes[pairs[next].nodeIndex];
-                const BatchSubMesh* s = BatchSubMeshOf(*n.mesh, pairs[next].subMeshIndex);
+                const SubMesh* s = BatchSubMeshOf(*n.mesh, pairs[next].subMeshIndex);
                 const bool first = batchIndices == 0;
-                const uint32_t contribution = DynamicBatchIndexCount(topology, static_cast<uint32_t>(s->indexCount), first);
+                const uint32_t contribution = DynamicBatchIndexCount(topology, s->indexCount, first);
                 if (batchIndices + contribution >= kMaxDynamicBatchIndices)
                 {
                     batchEnded = true; // this mesh starts the next batch
@@ -313,10 +319,10 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
                 DynamicBatchMesh& m = job.meshes[job.meshCount++];
                 m.world = n.worldMatrix;
                 m.mesh = n.mesh;
-                m.indices = n.mesh->indexData + s->firstIndexByte / 2;
-                m.indexCount = static_cast<uint32_t>(s->indexCount);
-                m.firstVertex = static_cast<uint32_t>(s->firstVertex);
-                m.vertexCount = static_cast<uint32_t>(s->vertexCount);
+                m.indices = n.mesh->GetIndexData() + s->firstByte / 2;
+                m.indexCount = s->indexCount;
+                m.firstVertex = s->firstVertex;
+                m.vertexCount = s->vertexCount;
                 job.indexCount += contribution;
                 job.vertexCount += m.vertexCount;
                 batchIndices += contribution;
@@ -373,20 +379,20 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
         const BatchPair& pair = run.pairs[p];
         const BatchRenderNode& n = nodes[pair.nodeIndex];
         const SharedMeshData* mesh = BatchMeshOf(n);
-        MeshDrawBuffers buffers;
+        MeshBuffers buffers;
         if (mesh == nullptr || context.prepareMeshDrawBuffers == nullptr || !context.prepareMeshDrawBuffers(n, channelFlags, buffers, context.userData))
         {
             DrawBatchNodeAlone(context, pair, channelFlags);
             ++p;
             continue;
         }
-        const BatchSubMesh* s = BatchSubMeshOf(*mesh, pair.subMeshIndex);
+        const SubMesh* s = BatchSubMeshOf(*mesh, pair.subMeshIndex);
         if (s == nullptr || s->indexCount == 0 || s->vertexCount == 0)
         {
             ++p;
             continue;
         }
-        const PrimitiveTopology topology = s->topology;
+        const PrimitiveTopology topology = static_cast<PrimitiveTopology>(s->topology);
         const uint32_t indices = BatchIndexCountOf(*s);
         if (n.staticBatched)
         {
@@ -396,9 +402,9 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
             {
                 const BatchRenderNode& m = nodes[run.pairs[end].nodeIndex];
                 const SharedMeshData* md = BatchMeshOf(m);
-                const BatchSubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
+                const SubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
                 if (!m.staticBatched || m.staticBatchRoot != n.staticBatchRoot || ms == nullptr || ms->topology != topology ||
-                    md->vertexBuffer != mesh->vertexBuffer || !ChannelFormatsMatch(*md, *mesh, channelFlags))
+                    md != mesh || !ChannelFormatsMatch(*md, *mesh, channelFlags))
                     break;
                 const uint32_t add = BatchIndexCountOf(*ms) + (topology == kPrimitiveTriangleStrip ? 3u : 0u);
                 if (total + add > kMaxStaticBatchIndices)
@@ -422,14 +428,14 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
             {
                 const BatchRenderNode& m = nodes[run.pairs[end].nodeIndex];
                 const SharedMeshData* md = m.rendererType == 1 || m.rendererType >= 9 ? m.mesh : nullptr;
-                const BatchSubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
-                MeshDrawBuffers other;
+                const SubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
+                MeshBuffers other;
                 if (m.staticBatched || BatchHasOddNegativeScale(m) || md == nullptr || m.skin != nullptr || ms == nullptr || ms->topology != topology ||
                     !IsMeshBatchable(*md, mask) || vertices + ms->vertexCount >= kMaxDynamicBatchVertices)
                     break;
                 const uint32_t add = DynamicBatchIndexCount(topology, static_cast<uint32_t>(ms->indexCount), false);
                 if (total + add > kMaxDynamicBatchIndices || !ChannelFormatsMatch(*md, *mesh, mask) ||
-                    (md->channelSet & mask) != (mesh->channelSet & mask) ||
+                    (md->m_VertexData.GetChannelMask() & mask) != (mesh->m_VertexData.GetChannelMask() & mask) ||
                     !context.prepareMeshDrawBuffers(m, channelFlags, other, context.userData))
                     break;
                 vertices += static_cast<uint32_t>(ms->vertexCount);

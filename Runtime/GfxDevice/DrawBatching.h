@@ -7,8 +7,9 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Threads/ThreadSharedObject.h"
+#include "Runtime/Meshes/Data/SharedMeshData.h"
 
 #include <cstdint>
 #include <vector>
@@ -28,33 +29,6 @@ enum
     kMaxDynamicBatchJobsPerGroup = 88,
 };
 
-struct BatchSubMesh
-{
-    int32_t firstIndexByte = 0;
-    int32_t indexCount = 0;
-    PrimitiveTopology topology = kPrimitiveTriangles;
-    int32_t triangleFirstIndexByte = 0; // the triangle-list equivalent (quads)
-    int32_t triangleIndexCount = 0;
-    int32_t firstVertex = 0;
-    int32_t vertexCount = 0;
-};
-
-// The shared data of a mesh, as batching reads it.
-class SharedMeshData : public ThreadSharedObject
-{
-public:
-    uint32_t channelSet = 0;
-    ChannelInfo channels[kShaderChannelCount] = {};
-    uint32_t stride = 0;
-    const uint8_t* vertexData = nullptr; // null when the mesh keeps no CPU copy
-    const uint16_t* indexData = nullptr;
-    uint32_t vertexCount = 0;
-    bool mayBatch = false; // IsLayoutBatchable of its layout
-    GfxBuffer* vertexBuffer = nullptr;
-    GfxBuffer* indexBuffer = nullptr;
-    std::vector<BatchSubMesh> subMeshes;
-};
-
 struct BatchRenderNode;
 struct BatchRunContext;
 typedef void (*DrawOneNodeFunc)(const BatchRunContext& context, int nodeIndex, uint32_t flags, int subMesh);
@@ -62,7 +36,7 @@ typedef void (*DrawOneNodeFunc)(const BatchRunContext& context, int nodeIndex, u
 struct BatchRenderNode
 {
     uint8_t rendererType = 1; // 1 mesh renderer; 9 and above other mesh-carrying renderers
-    SharedMeshData* mesh = nullptr;
+    SharedMeshData* mesh = nullptr; // the node's snapshot of its mesh's CPU data
     const void* skin = nullptr;
     bool staticBatched = false;
     uint32_t staticBatchRoot = 0;
@@ -78,20 +52,11 @@ struct BatchPair
     int32_t subMeshIndex;
 };
 
-// What a draw needs of a mesh for some channels: its streams, index buffer and declaration.
-struct MeshDrawBuffers
-{
-    GfxBuffer* indices = nullptr;
-    VertexStreamBinding streams[4];
-    int streamCount = 0;
-    VertexDeclaration* declaration = nullptr;
-};
-
 struct BatchRunContext
 {
     GfxDevice* device = nullptr;
     const BatchRenderNode* nodes = nullptr;
-    bool (*prepareMeshDrawBuffers)(const BatchRenderNode& node, uint32_t channels, MeshDrawBuffers& out, void* userData) = nullptr;
+    bool (*prepareMeshDrawBuffers)(const BatchRenderNode& node, uint32_t channels, MeshBuffers& out, void* userData) = nullptr;
     void* userData = nullptr;
     // The channel mask the capabilities let a batch fill with default formats.
     uint32_t defaultChannelMask = 0x85;
@@ -107,10 +72,7 @@ struct BatchRun
 
 // Within the copied channels (bits 2-6) every bit from the lowest to the highest set one is set.
 uint32_t MakeChannelMaskContiguous(uint32_t flags);
-// False when position, normal or tangent is not float; else whether the texture coordinates'
-// summed byte size is a multiple of 4.
-bool IsLayoutBatchable(const ChannelInfo channels[kShaderChannelCount]);
-// At most 300 vertices, a CPU copy, vertices x channels of E at most 900, the may-batch flag.
+// At most 300 vertices, a CPU copy, vertices x channels of E at most 900, a float layout.
 bool IsMeshBatchable(const SharedMeshData& mesh, uint32_t channelMask);
 bool ChannelFormatsMatch(const SharedMeshData& a, const SharedMeshData& b, uint32_t channelMask);
 // Index contribution of a sub-mesh to a dynamic batch (strips: even, plus 2 stitching indices
@@ -118,12 +80,16 @@ bool ChannelFormatsMatch(const SharedMeshData& a, const SharedMeshData& b, uint3
 uint32_t DynamicBatchIndexCount(PrimitiveTopology topology, uint32_t indexCount, bool first);
 
 void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t channelFlags);
-void DrawStaticBatch(GfxDevice& device, const BatchRenderNode& node, const SharedMeshData& mesh, const MeshDrawBuffers& buffers,
+void DrawStaticBatch(GfxDevice& device, const BatchRenderNode& node, const SharedMeshData& mesh, const MeshBuffers& buffers,
                      const BatchRenderNode* nodes, const BatchPair* pairs, int count, uint32_t channels);
 void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const BatchPair* pairs, int count, uint32_t channelFlags,
                       uint32_t channelMask, PrimitiveTopology topology);
 
-// Writes n vertices of a mesh into a packed batch layout: positions as points, normals and
-// tangents (xyz) as directions, every other channel copied.
+// The packed layout a batch writes for a mesh: the mesh's channels among channelsSupplied, in
+// channel order, in stream 0; returns the stride that packing needs.
+uint32_t PackDynamicBatchLayout(const ChannelInfo source[kShaderChannelCount], uint32_t channelsSupplied, VertexLayoutKey& out);
+// Writes count vertices of a mesh from firstVertex on into a packed batch layout, every stream
+// of the mesh: positions as points, normals and tangents (xyz) as directions, every other
+// channel copied. Channels the layout has and the mesh lacks are left alone.
 void TransformBatchVertices(uint8_t* destination, const VertexLayoutKey& outLayout, uint32_t outStride, const Matrix4x4f& matrix,
-                            const uint8_t* source, const ChannelInfo sourceChannels[kShaderChannelCount], uint32_t sourceStride, uint32_t count);
+                            const VertexData& vertices, uint32_t firstVertex, uint32_t count);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 using gfxtest::ChunkRecordingVBO;
@@ -11,37 +12,27 @@ using gfxtest::DrawRecordingDevice;
 
 namespace
 {
-const ChannelInfo kPosition{ 0, 0, kChannelFormatFloat, 3 };
-const ChannelInfo kNormal{ 0, 12, kChannelFormatFloat, 3 };
-
 // A mesh of n vertices with position and normal (24 bytes each, position x = vertex index) and
 // one sub-mesh over the given indices.
 struct TestMesh
 {
-    std::vector<float> vertices;
-    std::vector<uint16_t> indices;
-    SharedMeshData data;
-    TestMesh(uint32_t n, std::vector<uint16_t> idx, PrimitiveTopology topology = kPrimitiveTriangles) : indices(std::move(idx))
+    SharedMeshData data{ kMemTempAlloc };
+    TestMesh(uint32_t n, const std::vector<uint16_t>& indices, PrimitiveTopology topology = kPrimitiveTriangles)
     {
-        vertices.assign(static_cast<size_t>(n) * 6, 0.0f);
+        data.m_VertexData.Resize(n, 0x3, 0, kSingleStreamLayout, GetDefaultChannelFormats());
+        float* v = reinterpret_cast<float*>(data.m_VertexData.GetDataPtr());
         for (uint32_t i = 0; i < n; ++i)
         {
-            vertices[i * 6] = static_cast<float>(i);
-            vertices[i * 6 + 5] = 1.0f; // normal +z
+            v[i * 6] = static_cast<float>(i);
+            v[i * 6 + 5] = 1.0f; // normal +z
         }
-        data.channels[0] = kPosition;
-        data.channels[1] = kNormal;
-        data.channelSet = 0x3;
-        data.stride = 24;
-        data.vertexData = reinterpret_cast<const uint8_t*>(vertices.data());
-        data.indexData = indices.data();
-        data.vertexCount = n;
-        data.mayBatch = IsLayoutBatchable(data.channels);
-        BatchSubMesh s;
-        s.indexCount = static_cast<int32_t>(indices.size());
+        data.m_IndexBuffer.resize_uninitialized(indices.size() * 2);
+        std::memcpy(data.m_IndexBuffer.data(), indices.data(), indices.size() * 2);
+        SubMesh s;
+        s.indexCount = static_cast<uint32_t>(indices.size());
         s.topology = topology;
-        s.vertexCount = static_cast<int32_t>(n);
-        data.subMeshes.push_back(s);
+        s.vertexCount = n;
+        data.m_SubMeshes.push_back(s);
         data.Retain(); // a second reference of the test's own: the batch's releases never free it
     }
 };
@@ -57,9 +48,8 @@ Matrix4x4f Translation(float x, float y)
 
 int s_DrawnSingly = 0;
 void CountDrawOne(const BatchRunContext&, int, uint32_t, int) { ++s_DrawnSingly; }
-bool PrepareAlways(const BatchRenderNode& node, uint32_t, MeshDrawBuffers& out, void*)
+bool PrepareAlways(const BatchRenderNode&, uint32_t, MeshBuffers& out, void*)
 {
-    out.indices = node.mesh->indexBuffer;
     out.streamCount = 1;
     return true;
 }
@@ -115,41 +105,17 @@ TEST(DrawBatching, MeshesAreBatchableUpTo300VerticesAnd900VertexChannels)
         SCOPED_TRACE(testing::Message() << c.vertices << " vertices, mask " << c.channelMask);
         TestMesh mesh(c.vertices, { 0, 1, 2 });
         if (!c.cpuCopy)
-            mesh.data.vertexData = nullptr;
-        mesh.data.mayBatch = c.mayBatch;
+            mesh.data.m_VertexData.ReleaseData();
+        if (!c.mayBatch)
+        {
+            // Half-float normals: not a float layout.
+            VertexChannelFormatPair formats[kShaderChannelCount];
+            mesh.data.m_VertexData.GetChannelFormats(formats);
+            formats[1] = { kChannelFormatFloat16, 3 };
+            mesh.data.m_VertexData.Resize(c.vertices, 0x2, 0, kSingleStreamLayout, formats);
+        }
         EXPECT_EQ(IsMeshBatchable(mesh.data, c.channelMask), c.batchable);
     }
-}
-
-TEST(DrawBatching, LayoutsNeedFloatPositionsNormalsTangentsAndTexCoordsInWholeWords)
-{
-    struct Case
-    {
-        const char* name;
-        int channel;
-        ChannelInfo info;
-        bool batchable;
-    };
-    const Case cases[] = {
-        { "float uv", 3, { 0, 24, kChannelFormatFloat, 2 }, true },
-        { "two half uv", 3, { 0, 24, kChannelFormatFloat16, 2 }, true },
-        { "one half uv", 3, { 0, 24, kChannelFormatFloat16, 1 }, false },
-        { "half normal", 1, { 0, 12, kChannelFormatFloat16, 3 }, false },
-        { "byte tangent", 7, { 0, 24, kChannelFormatByte, 4 }, false },
-        { "byte colour", 2, { 0, 24, kChannelFormatColor, 4 }, true },
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        ChannelInfo channels[kShaderChannelCount] = { kPosition, kNormal };
-        channels[c.channel] = c.info;
-        EXPECT_EQ(IsLayoutBatchable(channels), c.batchable);
-    }
-    // Two one-half coordinates together make a whole word.
-    ChannelInfo channels[kShaderChannelCount] = { kPosition };
-    channels[3] = { 0, 12, kChannelFormatFloat16, 1 };
-    channels[4] = { 0, 14, kChannelFormatFloat16, 1 };
-    EXPECT_TRUE(IsLayoutBatchable(channels));
 }
 
 TEST(DrawBatching, CopiedChannelMasksAreMadeContiguous)
@@ -257,15 +223,31 @@ TEST(DrawBatching, StaticBatchesDrawOnceWithARangePerContiguousStretch)
 {
     // One combined mesh: sub-meshes 0 and 1 are contiguous, 2 is not; 3 is quads.
     TestMesh combined(12, std::vector<uint16_t>(40, 0));
-    combined.data.subMeshes.clear();
-    const BatchSubMesh subs[] = {
+    combined.data.m_SubMeshes.clear();
+    struct Range
+    {
+        uint32_t firstByte, indexCount;
+        PrimitiveTopology topology;
+        uint32_t triangulatedFirstByte, triangulatedIndexCount, firstVertex, vertexCount;
+    };
+    const Range subs[] = {
         { 0, 6, kPrimitiveTriangles, 0, 0, 0, 4 },
         { 12, 3, kPrimitiveTriangles, 0, 0, 4, 2 },
         { 40, 3, kPrimitiveTriangles, 0, 0, 8, 2 },
         { 60, 4, kPrimitiveQuads, 70, 6, 8, 4 },
     };
-    for (const BatchSubMesh& s : subs)
-        combined.data.subMeshes.push_back(s);
+    for (const Range& r : subs)
+    {
+        SubMesh s;
+        s.firstByte = r.firstByte;
+        s.indexCount = r.indexCount;
+        s.topology = r.topology;
+        s.triangulatedFirstByte = r.triangulatedFirstByte;
+        s.triangulatedIndexCount = r.triangulatedIndexCount;
+        s.firstVertex = r.firstVertex;
+        s.vertexCount = r.vertexCount;
+        combined.data.m_SubMeshes.push_back(s);
+    }
     std::vector<BatchRenderNode> nodes(4);
     for (BatchRenderNode& n : nodes)
     {

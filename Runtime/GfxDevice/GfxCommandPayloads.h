@@ -190,10 +190,12 @@ static_assert(sizeof(OpenDynamicBatchPayload) == 48, "the dynamic batch opening 
 struct AddMeshPayload
 {
     float matrix[16];
-    uint8_t vertexData[96];
+    ChannelInfo channels[kShaderChannelCount];
+    uint8_t streamStrides[kMaxVertexStreams];
+    uint32_t streamsSent; // bit s: a copy of stream s follows
     uint32_t firstVertex, vertexCount;
     const uint16_t* indices;
     uint32_t indexCount, transformFlags, channelFlags, pad;
 };
-static_assert(sizeof(AddMeshPayload) == 192, "a batched mesh is 192 bytes");
+static_assert(sizeof(AddMeshPayload) == 136, "a batched mesh is 136 bytes");
 } // namespace gfxpayload

@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-void GfxCommandWriter::Store(const void* value, uint32_t size, uint32_t alignment)
-{
-    if (void* slot = m_Stream.WriteReserve(size, alignment))
-        std::memcpy(slot, value, size);
-}
-
 void GfxCommandWriter::WriteFlag8(bool v)
 {
     // One byte; the other three are left as they are.

@@ -19,9 +19,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr uint32_t kGfxStreamChunkSize = 4096;
 constexpr uint32_t kGfxLiveStreamSize = 8 * 1024 * 1024;
+// Bytes of commands after which the live stream publishes them to the render thread by
+// itself (see GfxDeviceClient::WakeWorker).
+constexpr uint32_t kGfxWakeThreshold = 16 * 1024;
 
 class GfxCommandWriter
 {
@@ -33,20 +37,20 @@ public:
     void SetRecording(bool recording) { m_Recording = recording; }
     bool IsRecording() const { return m_Recording; }
 
-    void WriteCommand(GfxCommand id) { WriteU32(id); }
-    void WriteU32(uint32_t v) { Store(&v, 4, 1); }
-    void WriteI32(int32_t v) { Store(&v, 4, 1); }
-    void WriteF32(float v) { Store(&v, 4, 1); }
+    __attribute__((always_inline)) void WriteCommand(GfxCommand id) { WriteU32(id); }
+    __attribute__((always_inline)) void WriteU32(uint32_t v) { Store(&v, 4, 1); }
+    __attribute__((always_inline)) void WriteI32(int32_t v) { Store(&v, 4, 1); }
+    __attribute__((always_inline)) void WriteF32(float v) { Store(&v, 4, 1); }
     void WriteFlag8(bool v);
-    void WritePtr(const void* p) { Store(&p, 8, 8); }
-    void WriteU64(uint64_t v) { Store(&v, 8, 8); }
-    void WriteI64(int64_t v) { Store(&v, 8, 8); }
+    __attribute__((always_inline)) void WritePtr(const void* p) { Store(&p, 8, 8); }
+    __attribute__((always_inline)) void WriteU64(uint64_t v) { Store(&v, 8, 8); }
+    __attribute__((always_inline)) void WriteI64(int64_t v) { Store(&v, 8, 8); }
     // An 8-byte value at the position as it is (the compute-resources command's rule).
-    void WriteUnaligned64(uint64_t v) { Store(&v, 8, 1); }
-    void WriteRecord(const void* record, uint32_t size) { Store(record, size, 1); }
-    void WriteRecord8(const void* record, uint32_t size) { Store(record, size, 8); }
-    template<class T> void WriteRecord(const T& record) { WriteRecord(&record, sizeof(T)); }
-    template<class T> void WriteRecord8(const T& record) { WriteRecord8(&record, sizeof(T)); }
+    __attribute__((always_inline)) void WriteUnaligned64(uint64_t v) { Store(&v, 8, 1); }
+    __attribute__((always_inline)) void WriteRecord(const void* record, uint32_t size) { Store(record, size, 1); }
+    __attribute__((always_inline)) void WriteRecord8(const void* record, uint32_t size) { Store(record, size, 8); }
+    template<class T> __attribute__((always_inline)) void WriteRecord(const T& record) { WriteRecord(&record, sizeof(T)); }
+    template<class T> __attribute__((always_inline)) void WriteRecord8(const T& record) { WriteRecord8(&record, sizeof(T)); }
     void WriteData(const void* data, uint32_t size);
     void WriteStreamed(const void* data, uint32_t size);
     void WriteBufferData(const void* data, uint32_t size, bool byReference);
@@ -54,7 +58,12 @@ public:
     void Submit() { m_Stream.WriteSubmitData(); }
 
 private:
-    void Store(const void* value, uint32_t size, uint32_t alignment);
+    // Inline: with the size known at the call the copy is a few moves.
+    __attribute__((always_inline)) void Store(const void* value, uint32_t size, uint32_t alignment)
+    {
+        if (void* slot = m_Stream.WriteReserve(size, alignment))
+            std::memcpy(slot, value, size);
+    }
     ThreadedStreamBuffer& m_Stream;
     bool m_Recording = false;
 };
@@ -68,20 +77,20 @@ public:
     // Reading a recorded display list: buffer data was written inline.
     void SetReadingRecording(bool recording) { m_Recording = recording; }
 
-    GfxCommand ReadCommand() { return static_cast<GfxCommand>(ReadU32()); }
-    uint32_t ReadU32() { return Load<uint32_t>(1); }
-    int32_t ReadI32() { return Load<int32_t>(1); }
-    float ReadF32() { return Load<float>(1); }
+    __attribute__((always_inline)) GfxCommand ReadCommand() { return static_cast<GfxCommand>(ReadU32()); }
+    __attribute__((always_inline)) uint32_t ReadU32() { return Load<uint32_t>(1); }
+    __attribute__((always_inline)) int32_t ReadI32() { return Load<int32_t>(1); }
+    __attribute__((always_inline)) float ReadF32() { return Load<float>(1); }
     bool ReadFlag8();
-    void* ReadPtr() { return Load<void*>(8); }
-    uint64_t ReadU64() { return Load<uint64_t>(8); }
-    int64_t ReadI64() { return Load<int64_t>(8); }
-    uint64_t ReadUnaligned64() { return Load<uint64_t>(1); }
+    __attribute__((always_inline)) void* ReadPtr() { return Load<void*>(8); }
+    __attribute__((always_inline)) uint64_t ReadU64() { return Load<uint64_t>(8); }
+    __attribute__((always_inline)) int64_t ReadI64() { return Load<int64_t>(8); }
+    __attribute__((always_inline)) uint64_t ReadUnaligned64() { return Load<uint64_t>(1); }
     // The record's bytes in the stream (valid until the reader releases them).
-    const void* ReadRecord(uint32_t size) { return m_Stream.ReadReserve(size, 1); }
-    const void* ReadRecord8(uint32_t size) { return m_Stream.ReadReserve(size, 8); }
-    template<class T> T ReadRecord() { return Copy<T>(ReadRecord(sizeof(T))); }
-    template<class T> T ReadRecord8() { return Copy<T>(ReadRecord8(sizeof(T))); }
+    __attribute__((always_inline)) const void* ReadRecord(uint32_t size) { return m_Stream.ReadReserve(size, 1); }
+    __attribute__((always_inline)) const void* ReadRecord8(uint32_t size) { return m_Stream.ReadReserve(size, 8); }
+    template<class T> __attribute__((always_inline)) T ReadRecord() { return Copy<T>(ReadRecord(sizeof(T))); }
+    template<class T> __attribute__((always_inline)) T ReadRecord8() { return Copy<T>(ReadRecord8(sizeof(T))); }
     const void* ReadData(uint32_t size);
     // Copies streamed data into destination (null: skips it); returns the size the writer sent.
     uint32_t ReadStreamed(void* destination, uint32_t capacity);
@@ -95,12 +104,14 @@ public:
     void Release() { m_Stream.ReadReleaseData(); }
 
 private:
-    template<class T> T Load(uint32_t alignment) { return Copy<T>(m_Stream.ReadReserve(sizeof(T), alignment)); }
-    template<class T> static T Copy(const void* bytes)
+    template<class T> __attribute__((always_inline)) T Load(uint32_t alignment) { return Copy<T>(m_Stream.ReadReserve(sizeof(T), alignment)); }
+    template<class T> __attribute__((always_inline)) static T Copy(const void* bytes)
     {
-        T value{};
-        if (bytes != nullptr)
-            std::memcpy(static_cast<void*>(&value), bytes, sizeof(T));
+        // Every value of the worker's handlers passes here: the bytes are written once.
+        if (bytes == nullptr)
+            return T{};
+        T value;
+        std::memcpy(static_cast<void*>(&value), bytes, sizeof(T));
         return value;
     }
     ThreadedStreamBuffer& m_Stream;

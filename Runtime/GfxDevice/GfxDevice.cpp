@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
@@ -7,6 +9,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
@@ -38,26 +41,6 @@ GfxDeviceServices& GetGfxDeviceServices()
 {
     static GfxDeviceServices services;
     return services;
-}
-
-GraphicsCapabilities& GetGraphicsCapabilities()
-{
-    static GraphicsCapabilities caps;
-    return caps;
-}
-
-CallbackList<>& GetGraphicsCapsFinishedCallbacks()
-{
-    static CallbackList<> callbacks;
-    return callbacks;
-}
-
-void FinishGraphicsCapabilities()
-{
-    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
-    if (services.finishGraphicsCapabilities != nullptr)
-        services.finishGraphicsCapabilities();
-    GetGraphicsCapsFinishedCallbacks().Invoke();
 }
 
 GfxDeviceStats::GfxDeviceStats()
@@ -104,6 +87,8 @@ GfxDevice::~GfxDevice()
     DeleteDynamicVBO();
     delete m_Immediate;
     m_Immediate = nullptr;
+    // The interned vertex formats must not hand out this device's declarations any more.
+    ForgetVertexDeclarationsOfDevice(this);
     // Buffers still on the list belong to their creators; detach them from the sentinel.
     GfxBuffer* b = m_BufferListSentinel->m_Next;
     while (b != m_BufferListSentinel)
@@ -629,7 +614,7 @@ void GfxDevice::ReloadResources(uint32_t flags)
 {
     const GfxDeviceServices& s = GetGfxDeviceServices();
     if ((flags & 4) && s.reloadAllTextures != nullptr)
-        s.reloadAllTextures(1, 1, 0);
+        s.reloadAllTextures(true, true, false);
     if (flags & 2)
         ErrorString("Cannot reload shaders on this platform");
     if ((flags & 1) && s.recreateAllRenderTextures != nullptr)
@@ -650,6 +635,12 @@ RenderSurfaceBase* GfxDevice::CloneRenderSurface(TextureID newID, const RenderSu
     r->textureID = newID;
     AliasSurfaceOnDevice(r, old);
     return r;
+}
+
+void GfxDevice::SetPerDrawProperties(const ShaderPropertySheet& sheet)
+{
+    if (!sheet.IsEmpty())
+        SetShaderValuesByCopy(sheet);
 }
 
 void GfxDevice::LinkBuffer(GfxBuffer* buffer)

@@ -23,16 +23,20 @@
 
 class GpuProgram;
 class ShaderPropertySheet;
+namespace ShaderLab
+{
 class SubProgram;
+}
 class VertexDeclaration;
 class DynamicVBO;
 class ThreadSharedObject;
 class GPUSkinPoseBuffer;
 struct SkinningRequest;
-struct VertexData;
+class VertexData;
 struct GpuProgramSource;
 struct CreateGpuProgramOutput;
-struct GpuProgramParameters;
+class ProgramParamLayout;
+typedef ProgramParamLayout GpuProgramParameters; // a variant's parameter record
 struct GeometryJobInstruction;
 struct DynamicVBOChunkHandle;
 struct ComputeProgramKernel;
@@ -62,7 +66,7 @@ struct GfxDeviceServices
     int (*maxRenderTextureSize)() = nullptr;            // graphics capabilities
     bool (*usesOpenGLClipSpace)() = nullptr;            // graphics capabilities (default: true)
     bool (*usesReversedZ)() = nullptr;                  // graphics capabilities (default: false)
-    void (*reloadAllTextures)(int unload, int reload, int flags) = nullptr;
+    void (*reloadAllTextures)(bool unload, bool load, bool forceUnloadAll) = nullptr; // every texture, unloads first
     void (*recreateAllRenderTextures)() = nullptr;
     void (*setGraphicsTier)(int tier) = nullptr;
     int (*renderJobWorkerCount)() = nullptr; // null or 0: one job
@@ -204,7 +208,7 @@ public:
     virtual GpuProgram* CreateGpuProgram(int programType, const GpuProgramSource& source, CreateGpuProgramOutput& output);
     virtual void SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData) = 0;
     virtual bool HasActiveProgram(ShaderType stage) = 0;
-    virtual void ReleaseSubProgram(SubProgram* subProgram) = 0;
+    virtual void ReleaseSubProgram(ShaderLab::SubProgram* subProgram) = 0;
     virtual void DestroyGpuProgram(GpuProgram* program);
     virtual void WriteConstantBuffer(int /*nameID*/, int /*size*/, const void* /*data*/) {}
 
@@ -446,6 +450,9 @@ public:
 
     // ---- Non-virtual services
     void SetRenderTargets(const RenderTargetBinding& binding);
+    // A render loop's committed per-draw sheet: its values reach the programs set now (by copy,
+    // so a client records them); an empty sheet does nothing. The caller clears it afterwards.
+    void SetPerDrawProperties(const ShaderPropertySheet& sheet);
     DynamicVBO& GetDynamicVBO();
     // The dynamic vertex buffer, created on first use; null when the back end could not make one.
     // Made on first use; null when the device cannot make one.

@@ -68,7 +68,13 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t liveStr
 {
     ThreadedStreamBuffer* live = new ThreadedStreamBuffer();
     if (threaded)
+    {
         live->Create(ThreadedStreamBuffer::kModeThreaded, liveStreamSize, kMemGfxDevice);
+        // Commands are published to the render thread (and a sleeping one woken) once a span
+        // of them is waiting, at a frame's end and before the client waits for the worker
+        // (WakeWorker), not after every command.
+        live->SetWakeThreshold(kGfxWakeThreshold);
+    }
     ThreadedStreamBuffer* recording = new ThreadedStreamBuffer();
     recording->Create(ThreadedStreamBuffer::kModeGrowable, 0, kMemGfxDevice);
     m_Contexts[0].stream = live;
@@ -137,8 +143,17 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* device)
     AsClientSurface(m_BackBufferDepth)->deviceSurface = device->GetBackBufferDepth();
 }
 
+void GfxDeviceClient::WakeWorker()
+{
+    if (m_Threaded)
+    {
+        GetLiveStream().WriteFlushData();
+    }
+}
+
 void GfxDeviceClient::WaitForAck()
 {
+    WakeWorker();
     if (m_Worker != nullptr && (m_CreationFlags & kGfxCreateSecondary) == 0 && m_Threaded && !m_Worker->HasStopped())
         m_Worker->GetAcknowledgement().WaitForSignal();
 }
@@ -445,7 +460,7 @@ void GfxDeviceClient::SetTextureSampling(TextureID texture, TextureDimension dim
         m_RealDevice->SetTextureSampling(texture, dim, filter, wrapU, wrapV, wrapW, anisoLevel, mipBias, hasMipMap, colorSpace);
 }
 
-// By copy, the sheet travels in its copied form; shared, the worker takes a reference of its
+// By copy, the sheet travels in its flat form; shared, the worker takes a reference of its
 // own and releases it once the device has the values. Empty sheets are not sent.
 void GfxDeviceClient::SetShaderValuesByCopy(const ShaderPropertySheet& sheet)
 {
@@ -457,14 +472,14 @@ void GfxDeviceClient::SetShaderValuesByCopy(const ShaderPropertySheet& sheet)
             m_RealDevice->SetShaderValuesByCopy(sheet);
         return;
     }
-    const uint64_t size = sheet.GetCopiedSize();
-    if (size == 0 || size > kGfxMaxCopiedSheetBytes)
+    const uint64_t size = sheet.GetFlatSize();
+    if (size > kGfxMaxCopiedSheetBytes)
     {
         ErrorString("Shader property sheet too large to send by copy: its values are skipped");
         return;
     }
     std::vector<uint8_t> copied(static_cast<size_t>(size));
-    sheet.WriteCopied(copied.data());
+    sheet.WriteFlat(copied.data());
     Writer().WriteCommand(kGfxCmd_SetShaderValuesByCopy);
     Writer().WriteU64(size);
     Writer().WriteData(copied.data(), static_cast<uint32_t>(size));
@@ -505,6 +520,7 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const GpuProgramS
         GfxCommandWriter& live = *m_Contexts[0].writer;
         live.WriteCommand(kGfxCmd_CreateGpuProgram);
         live.Submit();
+        WakeWorker();
         request->done.WaitForSignal();
         delete request;
         return result;
@@ -525,7 +541,7 @@ bool GfxDeviceClient::HasActiveProgram(ShaderType stage)
     return stage >= 0 && stage < 6 && m_CurrentContext->stageFlags[stage] != 0;
 }
 
-void GfxDeviceClient::ReleaseSubProgram(SubProgram* subProgram)
+void GfxDeviceClient::ReleaseSubProgram(ShaderLab::SubProgram* subProgram)
 {
     if (m_Serialize)
     {
@@ -706,7 +722,12 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indices, const VertexStreamBinding*
         Writer().WriteCommand(kGfxCmd_DrawBuffers);
         Writer().WriteRecord8(p);
         WriteStreams(Writer(), streams, streamCount);
-        Writer().WriteRecord(ranges, static_cast<uint32_t>(std::max(rangeCount, 0)) * sizeof(DrawRange));
+        // One record of all the ranges either way; a single range (the usual draw) is copied
+        // with its size known here.
+        if (rangeCount == 1)
+            Writer().WriteRecord(ranges[0]);
+        else
+            Writer().WriteRecord(ranges, static_cast<uint32_t>(std::max(rangeCount, 0)) * sizeof(DrawRange));
         Submit();
         return;
     }
@@ -1334,7 +1355,10 @@ void GfxDeviceClient::BeginFrame()
     if (m_Serialize)
     {
         if (m_PresentPending && m_Worker != nullptr && m_Threaded && !m_Worker->HasStopped())
+        {
+            WakeWorker();
             m_Worker->GetPresentSemaphore().WaitForSignal();
+        }
         m_PresentPending = false;
         Writer().WriteCommand(kGfxCmd_BeginFrame);
     }
@@ -1350,6 +1374,7 @@ void GfxDeviceClient::EndFrame()
         return;
     m_InsideFrame = false;
     CLIENT_COMMAND_OR(kGfxCmd_EndFrame, (void)0, EndFrame());
+    WakeWorker();
     if (DoesFrameEndInRender())
         FrameCleanup();
 }
@@ -1371,6 +1396,7 @@ void GfxDeviceClient::PresentFrameWithArgument(int param)
         Writer().WriteCommand(kGfxCmd_PresentFrameWithArgument);
         Writer().WriteRecord(p);
         Submit();
+        WakeWorker();
     }
     else if (m_RealDevice != nullptr)
     {
@@ -1476,6 +1502,7 @@ void GfxDeviceClient::WaitForCpuFence(CPUFence fence)
         ErrorString("CPU fence is invalid or very old!");
         return;
     }
+    WakeWorker();
     while (static_cast<int32_t>(wanted - m_Worker->GetPassedFence()) > 0 && !m_Worker->HasStopped())
         m_Worker->GetFenceSemaphore().WaitForSignal();
 }
@@ -1733,8 +1760,7 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 
 void GfxDeviceClient::FlushCommandStream()
 {
-    if (m_Threaded)
-        GetLiveStream().SendWriteSignal();
+    WakeWorker();
 }
 
 // ---- Native objects (the real device, with the worker parked)
@@ -2216,7 +2242,7 @@ bool GfxDeviceClient::BeginRecording()
     return true;
 }
 
-bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const DisplayListValueSheet* sheet)
+bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderPropertySheet* sheet)
 {
     if (outList != nullptr)
         *outList = nullptr;
@@ -2259,7 +2285,7 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const DisplayListVa
     return true;
 }
 
-void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const DisplayListValueSheet* sheet)
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* sheet)
 {
     if (m_Serialize)
     {

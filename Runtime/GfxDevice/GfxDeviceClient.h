@@ -51,8 +51,8 @@ public:
 
     // ---- Display lists
     bool BeginRecording();
-    bool EndRecording(GfxDisplayList** outList, const DisplayListValueSheet* sheet);
-    void CallDisplayList(ThreadedDisplayList& list, const DisplayListValueSheet* sheet);
+    bool EndRecording(GfxDisplayList** outList, const ShaderPropertySheet* sheet);
+    void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* sheet);
 
     // ---- The device interface
     void InvalidateState() override;
@@ -104,7 +104,7 @@ public:
     GpuProgram* CreateGpuProgram(int programType, const GpuProgramSource& source, CreateGpuProgramOutput& output) override;
     void SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData) override;
     bool HasActiveProgram(ShaderType stage) override;
-    void ReleaseSubProgram(SubProgram* subProgram) override;
+    void ReleaseSubProgram(ShaderLab::SubProgram* subProgram) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void WriteConstantBuffer(int nameID, int size, const void* data) override;
 
@@ -296,6 +296,10 @@ private:
     Record* FindOrCreateState(Map& map, const Desc& desc, GfxCommand command, Create create);
     void Submit() { Writer().Submit(); }
     void MarkRecordingFailed() { m_CurrentContext->failed = true; }
+    // Publishes the live stream and wakes a sleeping render thread: at a frame's end and
+    // before every wait for the worker (the stream publishes by itself only every
+    // kGfxWakeThreshold bytes).
+    void WakeWorker();
     void WaitForAck();
     void WriteName(GfxCommand command, const void* object, const char* name);
     void SetTracking(RenderSurfaceBase* surface, int32_t state);

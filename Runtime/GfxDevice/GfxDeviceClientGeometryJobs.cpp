@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/ThreadedResourceProxies.h"
+#include "Runtime/Meshes/Data/VertexData.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,18 +22,16 @@ constexpr uint32_t kInstructionsPerCommand = kGfxWorkerMaxGeometryJobInstruction
 
 GfxBuffer* RecordToDeviceBuffer(GfxBuffer* buffer, void*) { return DeviceBufferOf(buffer); }
 
-// Whether every stream a channel of the mesh reads holds the vertices asked for.
-bool StreamsHoldVertices(const VertexData& vertices, uint32_t firstVertex, uint32_t vertexCount, bool used[4])
+// The streams a mesh's channels read; false when the mesh does not hold the vertices asked for.
+bool StreamsHoldVertices(const VertexData& vertices, uint32_t firstVertex, uint32_t vertexCount, uint32_t& used)
 {
-    for (int s = 0; s < 4; ++s)
-        used[s] = false;
-    for (const ChannelInfo& c : vertices.layout.channels)
-        if (c.dimension != 0 && c.stream < 4 && vertices.streams[c.stream].data != nullptr)
-            used[c.stream] = true;
-    for (int s = 0; s < 4; ++s)
-        if (used[s] && static_cast<uint64_t>(firstVertex) + vertexCount > vertices.streams[s].vertexCount)
-            return false;
-    return true;
+    used = 0;
+    if (vertices.GetDataPtr() == nullptr)
+        return vertexCount == 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        if (vertices.HasChannel(c))
+            used |= 1u << vertices.GetChannel(c).stream;
+    return static_cast<uint64_t>(firstVertex) + vertexCount <= vertices.GetVertexCount();
 }
 } // namespace clientgeometryjobs_detail
 
@@ -112,19 +111,18 @@ void GfxDeviceClient::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const Vert
             m_RealDevice->AddMeshToDynamicBatch(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags, channelFlags);
         return;
     }
-    bool used[4];
+    uint32_t used = 0;
     if (!StreamsHoldVertices(vertices, firstVertex, vertexCount, used))
     {
         ErrorString("Mesh does not fit the open dynamic batch: it is skipped");
         return;
     }
-    VertexData sent = vertices;
-    for (int s = 0; s < 4; ++s)
-        if (!used[s])
-            sent.streams[s].data = nullptr;
     AddMeshPayload p{};
     std::memcpy(p.matrix, matrix.GetPtr(), sizeof(p.matrix));
-    std::memcpy(p.vertexData, &sent, sizeof(p.vertexData));
+    std::memcpy(p.channels, vertices.GetChannels(), sizeof(p.channels));
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        p.streamStrides[s] = vertices.GetStream(s).stride;
+    p.streamsSent = used;
     p.firstVertex = firstVertex;
     p.vertexCount = vertexCount;
     p.indices = indices;
@@ -134,11 +132,11 @@ void GfxDeviceClient::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const Vert
     GfxCommandWriter& w = Writer();
     w.WriteCommand(kGfxCmd_AddMeshToDynamicBatch);
     w.WriteRecord8(p);
-    for (int s = 0; s < 4; ++s)
-        if (used[s])
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        if (used & (1u << s))
         {
-            const VertexStreamSource& source = vertices.streams[s];
-            w.WriteStreamed(source.data + static_cast<size_t>(firstVertex) * source.stride, vertexCount * source.stride);
+            const VertexStreamInfo& stream = vertices.GetStream(s);
+            w.WriteStreamed(vertices.GetDataPtr() + stream.offset + static_cast<size_t>(firstVertex) * stream.stride, vertexCount * stream.stride);
         }
     if (p.indexCount != 0)
         w.WriteStreamed(indices, p.indexCount * 2u);

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/GfxDevice/ThreadedResourceProxies.h"
+#include "Runtime/Meshes/Data/VertexData.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -151,10 +152,10 @@ TEST(GfxDeviceClientGeometryJobs, APerMeshBatchReachesTheDeviceAndReadsTheCaller
         for (int i = 0; i < 6; ++i)
             vertices.insert(vertices.end(), { static_cast<float>(i), 0, 0, 0, 0, 1 });
         std::vector<uint16_t> indices = { 2, 3, 4 };
+        const ChannelInfo channels[kShaderChannelCount] = { { 0, 0, kChannelFormatFloat, 3 }, { 0, 12, kChannelFormatFloat, 3 } };
+        const VertexStreamInfo streams[kMaxVertexStreams] = { { 0x3, 0, 24, {} } };
         VertexData data;
-        data.layout.channels[0] = ChannelInfo{ 0, 0, kChannelFormatFloat, 3 };
-        data.layout.channels[1] = ChannelInfo{ 0, 12, kChannelFormatFloat, 3 };
-        data.streams[0] = VertexStreamSource{ reinterpret_cast<const uint8_t*>(vertices.data()), 24, 6 };
+        data.InitView(vertices.data(), vertices.size() * sizeof(float), 6, channels, streams);
         Matrix4x4f moved;
         moved.SetIdentity();
         moved.Get(0, 3) = 50.0f;
@@ -166,8 +167,8 @@ TEST(GfxDeviceClientGeometryJobs, APerMeshBatchReachesTheDeviceAndReadsTheCaller
         std::fill(indices.begin(), indices.end(), 0xFFFF);
         {
             LogCapture log;
-            VertexData past = data;
-            past.streams[0].vertexCount = 4; // vertices 2-4 lie past its end
+            VertexData past;
+            past.InitView(vertices.data(), 4 * 24, 4, channels, streams); // vertices 2-4 lie past its end
             client->AddMeshToDynamicBatch(moved, past, 2, 3, indices.data(), 3, 0, 0);
             EXPECT_TRUE(log.Contains("Mesh does not fit the open dynamic batch: it is skipped"));
         }

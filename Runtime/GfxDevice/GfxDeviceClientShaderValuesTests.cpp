@@ -36,8 +36,8 @@ GfxDeviceClient* MakeValuesClient(uint32_t flags)
 ShaderPropertySheet* MakeSheet(float value)
 {
     ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempJobAlloc);
-    sheet->SetFloat(GetPropertyNameID("_ClientValue"), value);
-    float* colours = sheet->AddArray(GetPropertyNameID("_ClientColours"), kShaderPropVector, 2);
+    sheet->SetFloat(FastPropertyName::IndexOf("_ClientValue"), value);
+    float* colours = sheet->GetValues<float>(sheet->SetArray(FastPropertyName::IndexOf("_ClientColours"), kShaderPropVector, nullptr, 2));
     colours[7] = value * 2;
     return sheet;
 }
@@ -60,7 +60,7 @@ TEST(ThreadedClientShaderValues, SheetsReachTheDeviceByCopyAndSharedThreadedAndP
         ShaderPropertySheet* shared = MakeSheet(5.0f);
         ShaderPropertySheet empty;
         client->SetShaderValuesByCopy(*copied);
-        copied->SetFloat(GetPropertyNameID("_ClientValue"), -1.0f); // after the call: not seen
+        copied->SetFloat(FastPropertyName::IndexOf("_ClientValue"), -1.0f); // after the call: not seen
         client->SetShaderValuesShared(*shared);
         client->SetShaderValuesByCopy(empty);
         client->SetShaderValuesShared(empty);
@@ -70,13 +70,13 @@ TEST(ThreadedClientShaderValues, SheetsReachTheDeviceByCopyAndSharedThreadedAndP
         ASSERT_EQ(device.sheets.size(), 2u);
         const auto& byCopy = device.sheets[0];
         EXPECT_FALSE(byCopy.shared);
-        EXPECT_FLOAT_EQ(byCopy.Values(GetPropertyNameID("_ClientValue"))[0], 3.0f);
-        EXPECT_EQ(byCopy.ArraySize(GetPropertyNameID("_ClientColours")), 2);
-        EXPECT_FLOAT_EQ(byCopy.Values(GetPropertyNameID("_ClientColours"))[7], 6.0f);
+        EXPECT_FLOAT_EQ(byCopy.Values(FastPropertyName::IndexOf("_ClientValue").index)[0], 3.0f);
+        EXPECT_EQ(byCopy.ArraySize(FastPropertyName::IndexOf("_ClientColours").index), 2);
+        EXPECT_FLOAT_EQ(byCopy.Values(FastPropertyName::IndexOf("_ClientColours").index)[7], 6.0f);
         const auto& sharedCopy = device.sheets[1];
         EXPECT_TRUE(sharedCopy.shared);
         EXPECT_EQ(sharedCopy.address, shared); // the same sheet, not a copy
-        EXPECT_FLOAT_EQ(sharedCopy.Values(GetPropertyNameID("_ClientValue"))[0], 5.0f);
+        EXPECT_FLOAT_EQ(sharedCopy.Values(FastPropertyName::IndexOf("_ClientValue").index)[0], 5.0f);
         // The render thread's reference is gone again; the caller's is the last.
         EXPECT_EQ(shared->GetRefCount(), 1);
         copied->Release(kMemTempJobAlloc);
@@ -104,7 +104,7 @@ TEST(ThreadedClientShaderValues, ASharedSheetRecordedIntoAListTravelsByCopySoRep
     for (const auto& sheet : device.sheets)
     {
         EXPECT_FALSE(sheet.shared);
-        EXPECT_FLOAT_EQ(sheet.Values(GetPropertyNameID("_ClientValue"))[0], 7.0f);
+        EXPECT_FLOAT_EQ(sheet.Values(FastPropertyName::IndexOf("_ClientValue").index)[0], 7.0f);
     }
     EXPECT_EQ(shared->GetRefCount(), 1);
     list->Release(kMemGfxDevice);
@@ -112,4 +112,28 @@ TEST(ThreadedClientShaderValues, ASharedSheetRecordedIntoAListTravelsByCopySoRep
     shared->Release(kMemTempJobAlloc);
     delete client;
     SetGfxThreadingMode(0);
+}
+
+TEST(ThreadedClientShaderValues, APerDrawSheetIsRecordedByCopyAndAnEmptyOneNotAtAll)
+{
+    for (uint32_t flags : { static_cast<uint32_t>(kGfxCreateThreaded), 0u })
+    {
+        SCOPED_TRACE(flags);
+        GfxDeviceClient* client = MakeValuesClient(flags);
+        ASSERT_NE(client, nullptr);
+        DynamicPropertySheet perDraw;
+        const float colour[4] = { 1, 2, 3, 4 };
+        perDraw.SetVectorDeferred(FastPropertyName::IndexOf("_PerDrawColour"), colour);
+        perDraw.CommitPendingProperties();
+        client->SetPerDrawProperties(perDraw);
+        perDraw.Clear(true);
+        client->SetPerDrawProperties(perDraw);
+        client->Finish();
+        gfxtest::DrawRecordingDevice& device = *LastValuesDevice();
+        ASSERT_EQ(device.sheets.size(), 1u);
+        EXPECT_FALSE(device.sheets[0].shared);
+        EXPECT_FLOAT_EQ(device.sheets[0].Values(FastPropertyName::IndexOf("_PerDrawColour").index)[2], 3.0f);
+        delete client;
+        SetGfxThreadingMode(0);
+    }
 }

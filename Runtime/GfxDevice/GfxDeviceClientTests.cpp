@@ -5,11 +5,13 @@
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 #include <gtest/gtest.h>
 
@@ -55,42 +57,14 @@ private:
     gfxtest::CountingGfxDevice* m_Device = nullptr;
 };
 
-// A sheet of float values: one property per entry, values packed in order.
-class TestSheet : public DisplayListValueSheet
+// A sheet of float arrays, one property per entry.
+class TestSheet : public ShaderPropertySheet
 {
 public:
-    struct Property
-    {
-        int kind;
-        int nameID;
-        uint32_t offset;
-        uint32_t arraySize;
-    };
-    std::vector<uint8_t> values;
-    std::vector<Property> properties;
-
     void AddFloats(int nameID, std::initializer_list<float> v)
     {
-        properties.push_back({ kPatchFloat, nameID, static_cast<uint32_t>(values.size()), static_cast<uint32_t>(v.size()) });
-        for (float f : v)
-        {
-            const uint8_t* b = reinterpret_cast<const uint8_t*>(&f);
-            values.insert(values.end(), b, b + 4);
-        }
+        SetArray(FastPropertyName(nameID), kShaderPropFloat, v.begin(), static_cast<int32_t>(v.size()));
     }
-    const uint8_t* GetValueBuffer() const override { return values.data(); }
-    size_t GetValueBufferSize() const override { return values.size(); }
-    bool FindProperty(int kind, int nameID, uint32_t* descriptor) const override
-    {
-        for (const Property& p : properties)
-            if (p.kind == kind && p.nameID == nameID)
-            {
-                *descriptor = p.offset | (p.arraySize << 20);
-                return true;
-            }
-        return false;
-    }
-    int FindBufferOffset(int) const override { return -1; }
 };
 } // namespace gfxdeviceclienttests_detail
 
@@ -459,6 +433,35 @@ TEST(GfxDeviceClientFrames, PresentsInARowAndTheInvertedProjectionWriteOnlyChang
     client->Finish();
     EXPECT_EQ(client.Device().Calls("PresentFrame"), 2);
     EXPECT_EQ(client->GetWorker()->GetPresentedFrameCount(), 2u);
+}
+
+// Commands are published in spans: the render thread gets a frame's commands at its end, and
+// a long run of commands before that, without the client waiting for anything.
+TEST(GfxDeviceClientFrames, CommandsReachASleepingWorkerAtTheFrameEndAndEverySpan)
+{
+    CountingClient client(kGfxCreateThreaded);
+    GfxDeviceWorker* worker = client->GetWorker();
+    const auto waitFor = [](const auto& done) {
+        for (int i = 0; i < 5000 && !done(); ++i)
+            SleepSeconds(0.001);
+        return done();
+    };
+    // A short frame: far below the span, delivered by its end.
+    client->BeginFrame();
+    client->SetWireframe(true);
+    client->EndFrame();
+    client->PresentFrame();
+    EXPECT_TRUE(waitFor([&] { return worker->GetPresentedFrameCount() == 1; }));
+    // A fence command followed by a span of draws: the span carries the fence with it.
+    const CPUFence fence = client->AddCpuFence();
+    VertexStreamBinding stream;
+    DrawRange range;
+    for (int i = 0; i < 1000; ++i)
+        client->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr, 1);
+    EXPECT_TRUE(waitFor([&] { return static_cast<int32_t>(worker->GetPassedFence() - static_cast<uint32_t>(fence)) >= 0; }));
+    client->Finish();
+    EXPECT_EQ(client.Device().Calls("DrawBuffers"), 1000);
+    EXPECT_EQ(client.Device().Calls("SetWireframe"), 1);
 }
 
 // ---- Display lists

@@ -250,21 +250,6 @@ void GfxDevice::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobRelea
 
 // ---- Per-mesh dynamic batch
 
-uint32_t PackDynamicBatchLayout(const VertexLayoutKey& source, uint32_t channelsSupplied, VertexLayoutKey& out)
-{
-    out = VertexLayoutKey{};
-    uint32_t offset = 0;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-    {
-        const ChannelInfo& s = source.channels[c];
-        if (s.dimension == 0 || (channelsSupplied & (1u << c)) == 0)
-            continue;
-        out.channels[c] = ChannelInfo{ 0, static_cast<uint8_t>(offset), s.format, s.dimension };
-        offset += s.dimension * GetVertexFormatSize(s.format);
-    }
-    return offset;
-}
-
 void GfxDevice::OpenDynamicBatch(uint32_t channelsUsed, uint32_t channelsSupplied, uint32_t stride, VertexDeclaration* declaration,
                                  uint32_t maxVertices, uint32_t maxIndices, PrimitiveTopology topology)
 {
@@ -307,20 +292,15 @@ void GfxDevice::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const VertexData
     const bool join = strip && b.indexCount != 0 && indexCount != 0;
     const uint32_t indicesNeeded = indexCount + (join ? 2u : 0u) + (strip && (indexCount & 1u) ? 1u : 0u);
     VertexLayoutKey packed;
-    const uint32_t packedStride = PackDynamicBatchLayout(vertices.layout, b.channelsSupplied, packed);
+    const uint32_t packedStride = PackDynamicBatchLayout(vertices.GetChannels(), b.channelsSupplied, packed);
     // The mesh must fit the chunk as it was reserved, read only vertices its streams hold, and
     // rebase into 16-bit indices.
     bool fits = packedStride <= b.stride && b.vertexCount + static_cast<uint64_t>(vertexCount) <= b.maxVertices &&
                 b.indexCount + static_cast<uint64_t>(indicesNeeded) <= b.maxIndices && b.vertexCount + static_cast<uint64_t>(vertexCount) <= 65536;
     for (int c = 0; c < kShaderChannelCount && fits; ++c)
-    {
-        const ChannelInfo& ch = vertices.layout.channels[c];
-        if (packed.channels[c].dimension == 0)
-            continue;
-        const VertexStreamSource& s = ch.stream < 4 ? vertices.streams[ch.stream] : VertexStreamSource();
-        fits = s.data != nullptr && static_cast<uint64_t>(firstVertex) + vertexCount <= s.vertexCount &&
-               ch.offset + ch.dimension * GetVertexFormatSize(ch.format) <= s.stride;
-    }
+        if (packed.channels[c].dimension != 0)
+            fits = vertices.GetChannelPointer(c, 0, nullptr) != nullptr &&
+                   static_cast<uint64_t>(firstVertex) + vertexCount <= vertices.GetVertexCount();
     if (!fits)
     {
         ErrorString("Mesh does not fit the open dynamic batch: it is skipped");
@@ -340,23 +320,9 @@ void GfxDevice::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const VertexData
         *out++ = static_cast<uint16_t>(indices[indexCount - 1] + rebase);
     if (indexCount != 0)
         b.lastIndex = static_cast<uint16_t>(indices[indexCount - 1] + rebase);
-    // Vertices, stream by stream: positions as points, normals and tangents as directions.
+    // Positions as points, normals and tangents as directions.
     uint8_t* destination = static_cast<uint8_t*>(b.chunk.vertexData) + static_cast<size_t>(b.vertexCount) * b.stride;
-    for (uint32_t stream = 0; stream < 4; ++stream)
-    {
-        ChannelInfo channels[kShaderChannelCount] = {};
-        bool any = false;
-        for (int c = 0; c < kShaderChannelCount; ++c)
-            if (packed.channels[c].dimension != 0 && vertices.layout.channels[c].stream == stream)
-            {
-                channels[c] = vertices.layout.channels[c];
-                any = true;
-            }
-        if (!any)
-            continue;
-        const VertexStreamSource& s = vertices.streams[stream];
-        TransformBatchVertices(destination, packed, b.stride, matrix, s.data + static_cast<size_t>(firstVertex) * s.stride, channels, s.stride, vertexCount);
-    }
+    TransformBatchVertices(destination, packed, b.stride, matrix, vertices, firstVertex, vertexCount);
     b.vertexCount += vertexCount;
     b.indexCount += indicesNeeded;
     b.meshCount++;

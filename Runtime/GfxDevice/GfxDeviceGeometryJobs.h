@@ -62,23 +62,6 @@ struct GeometryJobTasks
     std::mutex mutex; // taken only when the device answers UsesGraphicsJobsLocking
 };
 
-// One stream of a mesh's vertices as AddMeshToDynamicBatch reads them.
-struct VertexStreamSource
-{
-    const uint8_t* data = nullptr;
-    uint32_t stride = 0;
-    uint32_t vertexCount = 0;
-};
-
-// A mesh's vertex data description: the channel layout (each channel names its stream and its
-// offset there) and up to four streams.
-struct VertexData
-{
-    VertexLayoutKey layout{};
-    VertexStreamSource streams[4];
-};
-static_assert(sizeof(VertexData) == 96, "a vertex data description travels as 96 bytes");
-
 // The per-mesh dynamic batch between OpenDynamicBatch and CloseDynamicBatch.
 struct DynamicBatchState
 {
@@ -92,7 +75,3 @@ struct DynamicBatchState
     DynamicVBOChunkHandle chunk;
     std::chrono::steady_clock::time_point start;
 };
-
-// The packed layout a batch writes for a mesh: the mesh's channels among channelsSupplied, in
-// channel order, in stream 0; returns the stride that packing needs.
-uint32_t PackDynamicBatchLayout(const VertexLayoutKey& source, uint32_t channelsSupplied, VertexLayoutKey& out);

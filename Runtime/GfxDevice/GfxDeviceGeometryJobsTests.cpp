@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Meshes/Data/VertexData.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
 
@@ -239,15 +240,16 @@ namespace
 // n vertices of position (x = first + i, y = 0, z = 0) and normal (0, 0, 1), 24 bytes each.
 struct BatchMesh
 {
-    std::vector<float> vertices;
     VertexData data;
     explicit BatchMesh(uint32_t n)
     {
+        data.Resize(n, 0x3, 0, kSingleStreamLayout, GetDefaultChannelFormats());
+        float* v = reinterpret_cast<float*>(data.GetDataPtr());
         for (uint32_t i = 0; i < n; ++i)
-            vertices.insert(vertices.end(), { static_cast<float>(i), 0, 0, 0, 0, 1 });
-        data.layout.channels[0] = ChannelInfo{ 0, 0, kChannelFormatFloat, 3 };
-        data.layout.channels[1] = ChannelInfo{ 0, 12, kChannelFormatFloat, 3 };
-        data.streams[0] = VertexStreamSource{ reinterpret_cast<const uint8_t*>(vertices.data()), 24, n };
+        {
+            v[i * 6] = static_cast<float>(i);
+            v[i * 6 + 5] = 1.0f;
+        }
     }
 };
 

@@ -64,7 +64,7 @@ void DrawImmediateChunk(ImmediateModeState& s)
     {
         vbo->CommitChunk(&s.chunk, n, 0);
         if (primitives > 0 && hasProgram)
-            vbo->DrawChunkRanges(s.chunk, s.channelMask, s.layout->GetChannelSet(), declaration, nullptr, 0);
+            vbo->DrawChunkRanges(s.chunk, s.channelMask, s.layout->GetChannelMask(), declaration, nullptr, 0);
     }
     s.chunk = ClearedChunk();
     s.writePointer = nullptr;

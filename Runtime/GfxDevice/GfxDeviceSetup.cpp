@@ -168,6 +168,7 @@ void DestroyMainGfxDevice()
     device->~GfxDevice();
     FreeLabelled(device, kMemGfxDevice);
     s_MainDevice = nullptr;
+    GetGraphicsCapabilities().ClearDeviceStrings();
     GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
     if (services.releaseShaderGfxResources != nullptr)
         services.releaseShaderGfxResources();

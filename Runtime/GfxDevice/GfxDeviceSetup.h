@@ -40,6 +40,7 @@ struct GfxDeviceSetupServices
     void (*beforeGfxDeviceCreated)() = nullptr;
     void (*readColorSpace)() = nullptr;
     void (*finishGraphicsCapabilities)() = nullptr;
+    int (*systemMemoryMB)() = nullptr; // the shell's physical memory size; null: 0, unknown
     void (*createRenderBufferIdMap)() = nullptr;
     void (*destroyRenderBufferIdMap)() = nullptr;
     void (*setBackBufferActive)() = nullptr;     // RenderTexture::SetActive with no texture

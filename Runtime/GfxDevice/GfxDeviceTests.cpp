@@ -92,8 +92,8 @@ TEST(BuiltinShaderParams, ValueBlockStartsWithLightPositionsStereoAndTextureDefa
     EXPECT_EQ(v.GetVector(112)[0], 1.0f);
     EXPECT_EQ(v.GetVector(112)[1], 1.0f);
     EXPECT_EQ(v.GetVector(112)[2], 0.0f);
-    EXPECT_EQ(v.textures[22].words[2], 1u);
-    EXPECT_EQ(v.textures[22].words[4], 0xFFFFFFFFu);
+    EXPECT_EQ(v.textures[22].declaredDimension, 1);
+    EXPECT_EQ(v.textures[22].extra, -1);
 }
 
 // ---- Program sources
@@ -175,7 +175,7 @@ TEST(GpuProgramLayout, WrittenValuesPadMissingArrayElementsWithZeros)
             *data = reinterpret_cast<const uint8_t*>(values);
             return 2;
         }
-        TextureID GetTexture(int) override { return 0; }
+        bool GetTextureSlot(const TextureParameter&, GfxTextureBinding&) override { return false; }
     } source;
     std::vector<uint8_t> out;
     WriteParamValues(layout, source, out);
@@ -210,12 +210,18 @@ TEST(GpuProgramLayout, SheetValuesLeaveOutWhatTheSheetDoesNotHold)
         float value[4] = { 1, 2, 3, 4 };
         int GetValue(int nameID, const ValueParameter&, const uint8_t** data) override
         {
-            if (nameID != GetPropertyNameID("_Held"))
+            if (nameID != FastPropertyName::IndexOf("_Held").index)
                 return 0;
             *data = reinterpret_cast<const uint8_t*>(value);
             return 1;
         }
-        TextureID GetTexture(int nameID) override { return nameID == GetPropertyNameID("_HeldTex") ? 42 : 0; }
+        bool GetTextureSlot(const TextureParameter& param, GfxTextureBinding& out) override
+        {
+            if (param.nameID != FastPropertyName::IndexOf("_HeldTex").index)
+                return false;
+            out.textureID = 42;
+            return true;
+        }
     } source;
     std::vector<uint8_t> out;
     WriteParamValuesFromSheet(layout, source, out);
@@ -223,7 +229,7 @@ TEST(GpuProgramLayout, SheetValuesLeaveOutWhatTheSheetDoesNotHold)
     std::memcpy(words.data(), out.data(), out.size());
     // One held vector (header + 4 words), end, the whole buffer's end, 1 texture (3 words), -1.
     ASSERT_EQ(words.size(), 1u + 4u + 1u + 1u + 1u + 3u + 1u);
-    const int heldIndex = layout.m_Globals.values[0].nameID == GetPropertyNameID("_Held") ? 0 : 1;
+    const int heldIndex = layout.m_Globals.values[0].nameID == FastPropertyName::IndexOf("_Held").index ? 0 : 1;
     EXPECT_EQ(words[0], (1u << 16) | static_cast<uint32_t>(heldIndex));
     EXPECT_EQ(words[5], kParamBufferSectionEnd);
     EXPECT_EQ(words[6], kParamBufferSectionEnd) << "a buffer bound as a whole still ends its section";

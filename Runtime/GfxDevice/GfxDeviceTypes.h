@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/Images/Image.h"
+#include "Runtime/Meshes/Data/VertexChannels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -258,24 +259,7 @@ struct DrawRange
     int32_t instanceCount = 0;
 };
 
-// Vertex layouts: eight channels in channel order (0 position, 1 normal, 2 colour,
-// 3-6 texture coordinates 0-3, 7 tangent).
-enum { kShaderChannelCount = 8 };
-enum VertexChannelFormat : uint8_t
-{
-    kChannelFormatFloat = 0,
-    kChannelFormatFloat16 = 1,
-    kChannelFormatColor = 2, // four bytes, normalized
-    kChannelFormatByte = 3,
-    kChannelFormatUInt32 = 4, // integer attribute
-};
-struct ChannelInfo
-{
-    uint8_t stream;
-    uint8_t offset;
-    uint8_t format;
-    uint8_t dimension; // 0: absent
-};
+// Vertex layouts: the eight channel records of a layout (ChannelInfo, VertexChannels.h).
 struct VertexLayoutKey
 {
     ChannelInfo channels[kShaderChannelCount];

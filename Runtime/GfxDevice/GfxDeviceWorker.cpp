@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Platform/Metal/Metal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +24,19 @@ CommandStreamPool& Pool()
     static CommandStreamPool pool;
     return pool;
 }
+
+// The ids the worker handles, by id - kGfxCmd_First: tested for every command read.
+struct HandledCommands
+{
+    bool handled[kGfxCmd_Last - kGfxCmd_First + 1];
+    HandledCommands()
+    {
+        for (uint32_t id = kGfxCmd_First; id <= kGfxCmd_Last; ++id)
+            handled[id - kGfxCmd_First] = GetGfxCommandName(id) != nullptr;
+    }
+    bool operator()(uint32_t id) const { return id - kGfxCmd_First <= kGfxCmd_Last - kGfxCmd_First && handled[id - kGfxCmd_First]; }
+};
+const HandledCommands s_IsHandled;
 } // namespace gfxdeviceworker_detail
 
 void AddCommandStreamToPool(ThreadedStreamBuffer* stream)
@@ -127,12 +141,12 @@ void GfxDeviceWorker::CommandLoop()
     uint32_t count = 0;
     while (!m_QuitRequested)
     {
-        // One autorelease pool per command: platform objects a command autoreleases (Metal's
-        // command buffers and encoders) go when it ends, not when the thread ends.
-        RunInAutoreleasePoolThunk([](void* self, void*, void*) {
-            GfxDeviceWorker* worker = static_cast<GfxDeviceWorker*>(self);
-            worker->ExecuteCommand(*worker->m_CurrentStream);
-        }, this, nullptr, nullptr);
+        {
+            // One autorelease pool per command: platform objects a command autoreleases
+            // (Metal's command buffers and encoders) go when it ends, not when the thread ends.
+            mtl::AutoreleasePool pool;
+            ExecuteCommand(*m_CurrentStream);
+        }
         if (countReleases && ++count >= kGfxWorkerReleaseInterval)
         {
             m_CurrentStream->ReadReleaseData();
@@ -164,10 +178,9 @@ bool GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
     GfxCommandReader reader(stream);
     reader.SetReadingRecording(m_Depth > 0);
     const uint32_t id = reader.ReadU32();
-    bool done = false;
-    if (id >= kGfxCmd_First && id <= kGfxCmd_Last && GetGfxCommandName(id) != nullptr)
-        done = Dispatch(id, reader);
-    if (!done && (id < kGfxCmd_First || id > kGfxCmd_Last || GetGfxCommandName(id) == nullptr))
+    const bool known = gfxdeviceworker_detail::s_IsHandled(id);
+    const bool done = known && Dispatch(id, reader);
+    if (!known)
     {
         ReportUnhandledCommand(m_LastCommand, id, stream);
         // The payload of an unknown id cannot be skipped: stop this stream instead of reading

@@ -99,6 +99,7 @@ public:
 
 private:
     bool Dispatch(uint32_t id, GfxCommandReader& r);
+    bool DispatchOther(uint32_t id, GfxCommandReader& r);
     void PushDisplayList(ThreadedDisplayList* list);
     void PopDisplayList();
     void FreeUploadScratch() { std::vector<uint8_t>().swap(m_UploadScratch); }

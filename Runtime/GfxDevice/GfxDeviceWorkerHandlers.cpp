@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedGPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/ThreadedResourceProxies.h"
+#include "Runtime/Meshes/Data/VertexData.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
 #include <algorithm>
@@ -58,7 +59,94 @@ bool GfxDeviceWorker::TableFits(int count, uint32_t id)
     return false;
 }
 
+// The commands of every draw (its states, matrix, textures, values and the draw itself) are
+// looked up first, in a function with a small frame; the rest go through DispatchOther, whose
+// frame holds what its largest handlers need.
 bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
+{
+    if (m_Device != nullptr)
+    {
+        GfxDevice& d = *m_Device;
+        switch (id)
+        {
+        case kGfxCmd_SetBlendState:
+        {
+            auto* rec = AsRecord<ClientBlendState>(r.ReadPtr());
+            d.SetBlendState(rec != nullptr ? rec->deviceState : nullptr);
+            return true;
+        }
+        case kGfxCmd_SetDepthState:
+        {
+            auto* rec = AsRecord<ClientDepthState>(r.ReadPtr());
+            d.SetDepthState(rec != nullptr ? rec->deviceState : nullptr);
+            return true;
+        }
+        case kGfxCmd_SetStencilState:
+        {
+            auto* rec = AsRecord<ClientStencilState>(r.ReadPtr());
+            const int32_t ref = r.ReadI32();
+            d.SetStencilState(rec != nullptr ? rec->deviceState : nullptr, ref);
+            return true;
+        }
+        case kGfxCmd_SetRasterState:
+        {
+            auto* rec = AsRecord<ClientRasterState>(r.ReadPtr());
+            d.SetRasterState(rec != nullptr ? rec->deviceState : nullptr);
+            return true;
+        }
+        case kGfxCmd_SetWorldMatrix: d.SetWorldMatrix(r.ReadRecord<Matrix4x4f>()); return true;
+        case kGfxCmd_SetTextures:
+        {
+            const int32_t stage = r.ReadI32();
+            const int32_t count = r.ReadI32();
+            // Used where they lie in the stream (positions are multiples of 4).
+            const void* bindings = r.ReadRecord(static_cast<uint32_t>(std::max(count, 0)) * 12u);
+            d.SetTextures(static_cast<ShaderType>(stage), std::max(count, 0), static_cast<const GfxTextureBinding*>(bindings));
+            return true;
+        }
+        case kGfxCmd_SetShaderValuesShared:
+        {
+            auto* sheet = static_cast<ShaderPropertySheet*>(r.ReadPtr());
+            if (sheet != nullptr)
+            {
+                d.SetShaderValuesShared(*sheet);
+                sheet->Release(sheet->GetMemLabel());
+            }
+            return true;
+        }
+        case kGfxCmd_DrawBuffers:
+        {
+            const DrawBuffersPayload p = r.ReadRecord8<DrawBuffersPayload>();
+            if (!TableFits(p.streamCount, id) || p.rangeCount < 0)
+            {
+                // The stream and range records still lie in the stream: consume them in step.
+                for (int i = 0; i < p.streamCount; ++i)
+                    r.ReadRecord8(sizeof(VertexStreamBinding));
+                r.ReadRecord(static_cast<uint32_t>(std::max(p.rangeCount, 0)) * sizeof(DrawRange));
+                return true;
+            }
+            // Only the entries the draw names are filled: the table is not cleared first.
+            alignas(VertexStreamBinding) unsigned char tableBytes[sizeof(VertexStreamBinding) * kGfxWorkerMaxTableEntries];
+            VertexStreamBinding* table = reinterpret_cast<VertexStreamBinding*>(tableBytes);
+            for (int i = 0; i < p.streamCount; ++i)
+            {
+                VertexStreamBinding binding = r.ReadRecord8<VertexStreamBinding>();
+                binding.buffer = DeviceBufferOf(binding.buffer);
+                std::memcpy(static_cast<void*>(&table[i]), &binding, sizeof(binding));
+            }
+            const auto* ranges = static_cast<const DrawRange*>(r.ReadRecord(static_cast<uint32_t>(p.rangeCount) * sizeof(DrawRange)));
+            d.DrawBuffers(DeviceBufferOf(static_cast<GfxBuffer*>(p.indices)), table, p.streamCount, ranges, ranges != nullptr ? p.rangeCount : 0,
+                          ResolveVertexDeclaration(static_cast<VertexDeclaration*>(p.declaration), d), p.channels);
+            // Room goes back with the loop's count: a release per draw costs more than it frees.
+            return true;
+        }
+        default: break;
+        }
+    }
+    return DispatchOther(id, r);
+}
+
+__attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCommandReader& r)
 {
     if (m_Device == nullptr)
     {
@@ -114,33 +202,7 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
         rec->deviceState = d.CreateRasterState(rec->desc);
         return true;
     }
-    case kGfxCmd_SetBlendState:
-    {
-        auto* rec = AsRecord<ClientBlendState>(r.ReadPtr());
-        d.SetBlendState(rec != nullptr ? rec->deviceState : nullptr);
-        return true;
-    }
-    case kGfxCmd_SetDepthState:
-    {
-        auto* rec = AsRecord<ClientDepthState>(r.ReadPtr());
-        d.SetDepthState(rec != nullptr ? rec->deviceState : nullptr);
-        return true;
-    }
-    case kGfxCmd_SetStencilState:
-    {
-        auto* rec = AsRecord<ClientStencilState>(r.ReadPtr());
-        const int32_t ref = r.ReadI32();
-        d.SetStencilState(rec != nullptr ? rec->deviceState : nullptr, ref);
-        return true;
-    }
-    case kGfxCmd_SetRasterState:
-    {
-        auto* rec = AsRecord<ClientRasterState>(r.ReadPtr());
-        d.SetRasterState(rec != nullptr ? rec->deviceState : nullptr);
-        return true;
-    }
     case kGfxCmd_SetSRGBWrite: d.SetSRGBWrite(r.ReadU32() != 0); return true;
-    case kGfxCmd_SetWorldMatrix: d.SetWorldMatrix(r.ReadRecord<Matrix4x4f>()); return true;
     case kGfxCmd_SetViewMatrix: d.SetViewMatrix(r.ReadRecord<Matrix4x4f>()); return true;
     case kGfxCmd_SetProjectionMatrix: d.SetProjectionMatrix(r.ReadRecord<Matrix4x4f>()); return true;
     case kGfxCmd_UpdateViewProjectionMatrix: d.UpdateViewProjectionMatrix(); return true;
@@ -148,15 +210,6 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
     case kGfxCmd_SetViewport: d.SetViewport(r.ReadRecord<RectInt>()); return true;
     case kGfxCmd_SetScissorRect: d.SetScissorRect(r.ReadRecord<RectInt>()); return true;
     case kGfxCmd_DisableScissor: d.DisableScissor(); return true;
-    case kGfxCmd_SetTextures:
-    {
-        const int32_t stage = r.ReadI32();
-        const int32_t count = r.ReadI32();
-        // Used where they lie in the stream (positions are multiples of 4).
-        const void* bindings = r.ReadRecord(static_cast<uint32_t>(std::max(count, 0)) * 12u);
-        d.SetTextures(static_cast<ShaderType>(stage), std::max(count, 0), static_cast<const GfxTextureBinding*>(bindings));
-        return true;
-    }
     case kGfxCmd_SetTextureSampling:
     {
         const SamplingPayload p = r.ReadRecord<SamplingPayload>();
@@ -176,24 +229,15 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
             return true;
         }
         const void* data = r.ReadData(static_cast<uint32_t>(size));
-        ShaderPropertySheet sheet;
-        if (sheet.ReadCopied(data, size))
+        // A view of the command's bytes, used before the stream moves on.
+        ShaderPropertySheet sheet(kMemGfxThread);
+        if (sheet.ReadFlat(data, static_cast<size_t>(size)))
             d.SetShaderValuesByCopy(sheet);
         else
             ErrorString("Gfx command SetShaderValuesByCopy carries no whole property sheet: skipped");
         return true;
     }
-    case kGfxCmd_SetShaderValuesShared:
-    {
-        auto* sheet = static_cast<ShaderPropertySheet*>(r.ReadPtr());
-        if (sheet != nullptr)
-        {
-            d.SetShaderValuesShared(*sheet);
-            sheet->Release(sheet->GetMemLabel());
-        }
-        return true;
-    }
-    case kGfxCmd_ReleaseSubProgram: d.ReleaseSubProgram(static_cast<SubProgram*>(r.ReadPtr())); return true;
+    case kGfxCmd_ReleaseSubProgram: d.ReleaseSubProgram(static_cast<ShaderLab::SubProgram*>(r.ReadPtr())); return true;
     case kGfxCmd_WriteConstantBuffer:
     {
         const ConstantBufferPayload p = r.ReadRecord8<ConstantBufferPayload>();
@@ -235,20 +279,37 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
     case kGfxCmd_AddMeshToDynamicBatch:
     {
         const AddMeshPayload p = r.ReadRecord8<AddMeshPayload>();
-        VertexData vertices;
-        std::memcpy(&vertices, p.vertexData, sizeof(vertices));
-        // The client streamed a copy of each stream it left named, then the indices.
-        std::vector<uint8_t> copies[4];
-        for (int s = 0; s < 4; ++s)
+        // The client streamed a copy of each stream its channels read (from the first vertex
+        // on), then the indices: the copies are laid side by side as one view.
+        std::vector<uint8_t> block;
+        VertexStreamInfo streams[kMaxVertexStreams] = {};
+        uint32_t held = p.vertexCount;
+        for (int s = 0; s < kMaxVertexStreams; ++s)
         {
-            if (vertices.streams[s].data == nullptr)
+            if ((p.streamsSent & (1u << s)) == 0)
                 continue;
             const uint32_t size = r.ReadStreamedSize();
-            copies[s].resize(size);
-            r.ReadStreamedChunks(copies[s].data(), size, size);
-            vertices.streams[s].data = copies[s].data();
-            vertices.streams[s].vertexCount = vertices.streams[s].stride != 0 ? size / vertices.streams[s].stride : 0;
+            const size_t at = (block.size() + 15) & ~size_t(15);
+            block.resize(at + size);
+            r.ReadStreamedChunks(block.data() + at, size, size);
+            streams[s].offset = static_cast<uint32_t>(at);
+            streams[s].stride = p.streamStrides[s];
+            held = std::min(held, p.streamStrides[s] != 0 ? size / p.streamStrides[s] : 0u);
         }
+        ChannelInfo channels[kShaderChannelCount];
+        std::memcpy(channels, p.channels, sizeof(channels));
+        for (int c = 0; c < kShaderChannelCount; ++c)
+        {
+            ChannelInfo& ch = channels[c];
+            // A channel must lie inside a stream that was sent.
+            if (ch.dimension != 0 && (ch.stream >= kMaxVertexStreams || (p.streamsSent & (1u << ch.stream)) == 0 ||
+                                      ch.offset + ch.dimension * GetVertexFormatSize(ch.format) > streams[ch.stream].stride))
+                ch = ChannelInfo{ 0, 0, 0, 0 };
+            else if (ch.dimension != 0)
+                streams[ch.stream].channelMask |= 1u << c;
+        }
+        VertexData vertices;
+        vertices.InitView(block.data(), block.size(), held, channels, streams);
         std::vector<uint16_t> indices;
         if (p.indexCount != 0)
         {
@@ -802,29 +863,6 @@ bool GfxDeviceWorker::Dispatch(uint32_t id, GfxCommandReader& r)
         }
         else
             ErrorString("Illegal offset/size in BeginBufferWrite()");
-        return true;
-    }
-    case kGfxCmd_DrawBuffers:
-    {
-        const DrawBuffersPayload p = r.ReadRecord8<DrawBuffersPayload>();
-        if (!TableFits(p.streamCount, id) || p.rangeCount < 0)
-        {
-            // The stream and range records still lie in the stream: consume them in step.
-            for (int i = 0; i < p.streamCount; ++i)
-                r.ReadRecord8(sizeof(VertexStreamBinding));
-            r.ReadRecord(static_cast<uint32_t>(std::max(p.rangeCount, 0)) * sizeof(DrawRange));
-            return true;
-        }
-        VertexStreamBinding table[kGfxWorkerMaxTableEntries];
-        for (int i = 0; i < p.streamCount; ++i)
-        {
-            table[i] = r.ReadRecord8<VertexStreamBinding>();
-            table[i].buffer = DeviceBufferOf(table[i].buffer);
-        }
-        const auto* ranges = static_cast<const DrawRange*>(r.ReadRecord(static_cast<uint32_t>(p.rangeCount) * sizeof(DrawRange)));
-        d.DrawBuffers(DeviceBufferOf(static_cast<GfxBuffer*>(p.indices)), table, p.streamCount, ranges, ranges != nullptr ? p.rangeCount : 0,
-                      ResolveVertexDeclaration(static_cast<VertexDeclaration*>(p.declaration), d), p.channels);
-        // Room goes back with the loop's count: a release per draw costs more than it frees.
         return true;
     }
     case kGfxCmd_DrawBuffersIndirect:

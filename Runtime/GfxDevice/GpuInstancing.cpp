@@ -14,9 +14,20 @@
 
 namespace gpuinstancing_detail
 {
-ShaderPropertyKind InstancingSheetKind(InstancedPropertyKind kind)
+PropertyValueKind InstancingSheetKind(InstancedPropertyKind kind)
 {
     return kind == kInstancedFloat ? kShaderPropFloat : (kind == kInstancedVector ? kShaderPropVector : kShaderPropMatrix);
+}
+
+int ShaderPropertyElementFloats(PropertyValueKind kind) { return static_cast<int>(GetPropertyElementSize(kind) / 4); }
+
+int32_t IndexOfName(const char* name) { return FastPropertyName::IndexOf(name).index; }
+
+// The values of an array property of n elements, added zeroed when the sheet lacks it.
+float* AddArray(ShaderPropertySheet& sheet, int32_t nameID, PropertyValueKind kind, int n)
+{
+    const int index = sheet.ReserveArray(FastPropertyName(nameID), kind, n);
+    return index >= 0 ? sheet.GetValues<float>(index) : nullptr;
 }
 
 int32_t InstancingBytesOf(InstancedPropertyKind kind) { return kind == kInstancedFloat ? 4 : (kind == kInstancedVector ? 16 : 64); }
@@ -33,32 +44,33 @@ ShaderPropertySheet* MakeInstanceSheet(const InstancingLayout& layout, int n)
 {
     const InstancingPropertyNames& names = GetInstancingPropertyNames();
     ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempJobAlloc);
-    sheet->Reserve(static_cast<size_t>(layout.instancedCount), static_cast<size_t>(n) * static_cast<size_t>(layout.bytesPerInstance));
+    sheet->ReserveProperties(static_cast<size_t>(layout.instancedCount));
+    sheet->ReserveValueBytes(static_cast<size_t>(n) * static_cast<size_t>(layout.bytesPerInstance));
     for (const InstancingLayout::Prop& p : layout.props)
         if (p.kind != kInstancedPerDraw)
-            sheet->AddArray(p.nameID, InstancingSheetKind(p.kind), n);
+            AddArray(*sheet, p.nameID, InstancingSheetKind(p.kind), n);
     if (layout.useLODFade)
-        sheet->AddArray(names.lodFadeArray, kShaderPropFloat, n);
+        AddArray(*sheet, names.lodFadeArray, kShaderPropFloat, n);
     if (layout.useObjectToWorld)
-        sheet->AddArray(names.objectToWorldArray, kShaderPropMatrix, n);
+        AddArray(*sheet, names.objectToWorldArray, kShaderPropMatrix, n);
     if (layout.useWorldToObject)
-        sheet->AddArray(names.worldToObjectArray, kShaderPropMatrix, n);
+        AddArray(*sheet, names.worldToObjectArray, kShaderPropMatrix, n);
     if (layout.useSpriteFlip)
-        sheet->AddArray(names.spriteFlipArray, kShaderPropVector, n);
+        AddArray(*sheet, names.spriteFlipArray, kShaderPropVector, n);
     if (layout.useSpriteColor)
-        sheet->AddArray(names.spriteRendererColorArray, kShaderPropVector, n);
+        AddArray(*sheet, names.spriteRendererColorArray, kShaderPropVector, n);
     return sheet;
 }
 
 // The value a property takes when no instance gives its own: the defaults sheet's, else zero
 // (the identity for matrices).
-void InstancingDefaultValue(const InstancingLayout& layout, int32_t nameID, ShaderPropertyKind kind, float* out)
+void InstancingDefaultValue(const InstancingLayout& layout, int32_t nameID, PropertyValueKind kind, float* out)
 {
     const int floats = ShaderPropertyElementFloats(kind);
-    const int i = layout.defaults != nullptr ? layout.defaults->FindProperty(nameID, kind) : -1;
+    const int i = layout.defaults != nullptr ? layout.defaults->FindPropertyIndex(FastPropertyName(nameID), kind) : -1;
     if (i >= 0)
     {
-        std::memcpy(out, layout.defaults->GetValues(i), static_cast<size_t>(floats) * 4);
+        std::memcpy(out, layout.defaults->GetValuePointer(i), static_cast<size_t>(floats) * 4);
         return;
     }
     std::memset(out, 0, static_cast<size_t>(floats) * 4);
@@ -72,12 +84,16 @@ void FillInstances(ShaderPropertySheet& sheet, const InstancingLayout& layout, c
 {
     const InstancingPropertyNames& names = GetInstancingPropertyNames();
     const ShaderPropertySheet* firstSheet = nodes[items[first].nodeIndex].customProperties;
-    for (size_t pi = 0; pi < sheet.GetProperties().size(); ++pi)
+    for (int pi = 0; pi < sheet.GetPropertyCount(); ++pi)
     {
-        const ShaderPropertySheet::Property p = sheet.GetProperties()[pi];
+        struct
+        {
+            int32_t nameID;
+            PropertyValueKind kind;
+        } const p = { sheet.GetName(pi).index, sheet.GetKind(pi) };
         const int floats = ShaderPropertyElementFloats(p.kind);
-        float* values = sheet.GetValues(static_cast<int>(pi));
-        const int capacity = p.arraySize;
+        float* values = sheet.GetValues<float>(pi);
+        const int capacity = sheet.GetArraySize(pi);
         const int count = std::min(n, capacity - k);
         if (count <= 0)
             continue;
@@ -106,8 +122,8 @@ void FillInstances(ShaderPropertySheet& sheet, const InstancingLayout& layout, c
         else if (p.nameID == names.objectToWorldArray && p.kind == kShaderPropMatrix)
         {
             // With both arrays the inverse goes in the same pass (the next matrix property).
-            const int w2o = layout.useWorldToObject ? sheet.FindProperty(names.worldToObjectArray, kShaderPropMatrix) : -1;
-            float* inverse = w2o >= 0 ? sheet.GetValues(w2o) + static_cast<size_t>(k) * 16 : nullptr;
+            const int w2o = layout.useWorldToObject ? sheet.FindPropertyIndex(FastPropertyName(names.worldToObjectArray), kShaderPropMatrix) : -1;
+            float* inverse = w2o >= 0 ? sheet.GetValues<float>(w2o) + static_cast<size_t>(k) * 16 : nullptr;
             for (int i = 0; i < count; ++i)
             {
                 const Matrix4x4f& world = nodes[items[first + i].nodeIndex].worldMatrix;
@@ -131,14 +147,14 @@ void FillInstances(ShaderPropertySheet& sheet, const InstancingLayout& layout, c
                 std::memcpy(out + i * 16, inv.GetPtr(), 64);
             }
         }
-        else if (firstSheet != nullptr && firstSheet->FindProperty(p.nameID, p.kind) >= 0)
+        else if (firstSheet != nullptr && firstSheet->FindPropertyIndex(FastPropertyName(p.nameID), p.kind) >= 0)
         {
             for (int i = 0; i < count; ++i)
             {
                 const ShaderPropertySheet* own = nodes[items[first + i].nodeIndex].customProperties;
-                const int j = own != nullptr ? own->FindProperty(p.nameID, p.kind) : -1;
+                const int j = own != nullptr ? own->FindPropertyIndex(FastPropertyName(p.nameID), p.kind) : -1;
                 if (j >= 0)
-                    std::memcpy(out + i * floats, own->GetValues(j), static_cast<size_t>(floats) * 4);
+                    std::memcpy(out + i * floats, own->GetValuePointer(j), static_cast<size_t>(floats) * 4);
                 else
                     InstancingDefaultValue(layout, p.nameID, p.kind, out + i * floats);
             }
@@ -155,18 +171,18 @@ void FillInstances(ShaderPropertySheet& sheet, const InstancingLayout& layout, c
 
 bool SameCustomProperties(const ShaderPropertySheet* a, const ShaderPropertySheet* b)
 {
-    const size_t sa = a != nullptr ? a->GetValueDataSize() : 0, sb = b != nullptr ? b->GetValueDataSize() : 0;
+    const size_t sa = a != nullptr ? a->GetValueByteCount() : 0, sb = b != nullptr ? b->GetValueByteCount() : 0;
     if (sa != sb)
         return false;
     if (sa == 0)
         return true;
-    return a->GetHashWord() == b->GetHashWord();
+    return a->CalculateHash() == b->CalculateHash();
 }
 
 void SetBaseInstanceValue(GfxDevice& device, float value)
 {
     ShaderPropertySheet perDraw;
-    perDraw.SetFloat(GetInstancingPropertyNames().baseInstanceID, value);
+    perDraw.SetFloat(FastPropertyName(GetInstancingPropertyNames().baseInstanceID), value);
     device.SetShaderValuesByCopy(perDraw);
 }
 
@@ -264,10 +280,10 @@ using namespace gpuinstancing_detail;
 const InstancingPropertyNames& GetInstancingPropertyNames()
 {
     static const InstancingPropertyNames names = {
-        GetPropertyNameID("OrvexDrawCallInfo"),          GetPropertyNameID("orvex_BaseInstanceID"),
-        GetPropertyNameID("orvex_ObjectToWorldArray"),   GetPropertyNameID("orvex_WorldToObjectArray"),
-        GetPropertyNameID("orvex_LODFadeArray"),         GetPropertyNameID("orvex_SpriteRendererColorArray"),
-        GetPropertyNameID("orvex_SpriteFlipArray"),
+        IndexOfName("OrvexDrawCallInfo"),          IndexOfName("orvex_BaseInstanceID"),
+        IndexOfName("orvex_ObjectToWorldArray"),   IndexOfName("orvex_WorldToObjectArray"),
+        IndexOfName("orvex_LODFadeArray"),         IndexOfName("orvex_SpriteRendererColorArray"),
+        IndexOfName("orvex_SpriteFlipArray"),
     };
     return names;
 }
@@ -369,9 +385,14 @@ bool InstancingLayout::IsPropertyBlockCompatible(const ShaderPropertySheet* shee
 {
     if (sheet == nullptr)
         return true;
-    for (const ShaderPropertySheet::Property& p : sheet->GetProperties())
+    for (int i = 0; i < sheet->GetPropertyCount(); ++i)
     {
-        if (p.kind == kShaderPropTexture || p.arraySize != 1)
+        struct
+        {
+            int32_t nameID;
+            PropertyValueKind kind;
+        } const p = { sheet->GetName(i).index, sheet->GetKind(i) };
+        if (p.kind >= kShaderPropTexture || sheet->GetArraySize(i) != 1)
             return false;
         const Prop* known = FindProp(p.nameID);
         if (known == nullptr)
@@ -400,10 +421,10 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
                                      const InstancedMeshBuffers& mesh, uint32_t channels)
 {
     const InstancingPropertyNames& names = GetInstancingPropertyNames();
-    const int o2wIndex = block.FindProperty(names.objectToWorldArray, kShaderPropMatrix);
+    const int o2wIndex = block.FindPropertyIndex(FastPropertyName(names.objectToWorldArray), kShaderPropMatrix);
     if (o2wIndex < 0 || layout.IsEmpty())
         return;
-    const int d = block.GetProperty(o2wIndex).arraySize;
+    const int d = block.GetArraySize(o2wIndex);
     const int maxInstances = layout.maxInstances;
     device.SetOddNegativeScale(false);
     SetBaseInstanceValue(device, 0.0f);
@@ -420,9 +441,9 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
     {
         if (p.kind == kInstancedPerDraw)
             continue;
-        const int i = block.FindProperty(p.nameID, InstancingSheetKind(p.kind));
+        const int i = block.FindPropertyIndex(FastPropertyName(p.nameID), InstancingSheetKind(p.kind));
         if (i >= 0)
-            provided.push_back({ &p, i, block.GetProperty(i).arraySize });
+            provided.push_back({ &p, i, block.GetArraySize(i) });
         else
             lacking.push_back(&p);
     }
@@ -432,9 +453,9 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
         ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempJobAlloc);
         for (const InstancingLayout::Prop* p : lacking)
         {
-            const ShaderPropertyKind kind = InstancingSheetKind(p->kind);
+            const PropertyValueKind kind = InstancingSheetKind(p->kind);
             const int floats = ShaderPropertyElementFloats(kind);
-            float* out = sheet->AddArray(p->nameID, kind, n);
+            float* out = AddArray(*sheet, p->nameID, kind, n);
             float value[16];
             InstancingDefaultValue(layout, p->nameID, kind, value);
             for (int i = 0; i < n; ++i)
@@ -443,7 +464,7 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
         device.SetShaderValuesShared(*sheet);
         sheet->Release(kMemTempJobAlloc);
     }
-    const float* matrices = block.GetValues(o2wIndex);
+    const float* matrices = block.GetValues<float>(o2wIndex);
     for (int start = 0; start < d; start += maxInstances)
     {
         const int n = std::min(maxInstances, d - start);
@@ -457,7 +478,7 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
             if (layout.useWorldToObject)
             {
                 ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempJobAlloc);
-                float* out = sheet->AddArray(names.worldToObjectArray, kShaderPropMatrix, n);
+                float* out = AddArray(*sheet, names.worldToObjectArray, kShaderPropMatrix, n);
                 for (int i = 0; i < n; ++i)
                 {
                     Matrix4x4f world, inv;
@@ -474,10 +495,10 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
             ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempJobAlloc);
             for (const Provided& p : provided)
             {
-                const ShaderPropertyKind kind = InstancingSheetKind(p.prop->kind);
+                const PropertyValueKind kind = InstancingSheetKind(p.prop->kind);
                 const int floats = ShaderPropertyElementFloats(kind);
-                float* out = sheet->AddArray(p.prop->nameID, kind, n);
-                const float* in = block.GetValues(p.blockIndex);
+                float* out = AddArray(*sheet, p.prop->nameID, kind, n);
+                const float* in = block.GetValues<float>(p.blockIndex);
                 for (int i = 0; i < n; ++i)
                 {
                     if (start + i < p.length)
@@ -487,11 +508,11 @@ void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& 
                 }
             }
             if (layout.useObjectToWorld)
-                std::memcpy(sheet->AddArray(names.objectToWorldArray, kShaderPropMatrix, n), matrices + static_cast<size_t>(start) * 16,
+                std::memcpy(AddArray(*sheet, names.objectToWorldArray, kShaderPropMatrix, n), matrices + static_cast<size_t>(start) * 16,
                             static_cast<size_t>(n) * 64);
             if (layout.useWorldToObject)
             {
-                float* out = sheet->AddArray(names.worldToObjectArray, kShaderPropMatrix, n);
+                float* out = AddArray(*sheet, names.worldToObjectArray, kShaderPropMatrix, n);
                 for (int i = 0; i < n; ++i)
                 {
                     Matrix4x4f world, inv;

@@ -13,7 +13,12 @@ using gfxtest::DrawRecordingDevice;
 
 namespace
 {
-int32_t ID(const char* name) { return GetPropertyNameID(name); }
+int32_t ID(const char* name) { return FastPropertyName::IndexOf(name).index; }
+FastPropertyName InstancingName(const char* name) { return FastPropertyName::IndexOf(name); }
+float* AddArray(ShaderPropertySheet& sheet, int32_t nameID, PropertyValueKind kind, int n)
+{
+    return sheet.GetValues<float>(sheet.ReserveArray(FastPropertyName(nameID), kind, n));
+}
 
 // A vertex program whose instancing buffer holds the given arrays.
 struct InstancedArray
@@ -113,12 +118,12 @@ TEST(GpuInstancing, OnlySheetsOfSingleValuesOfTheInstancedKindsAreCompatible)
     };
     const Case cases[] = {
         { "empty", [](ShaderPropertySheet&) {}, true },
-        { "instanced vector", [](ShaderPropertySheet& s) { const float v[4] = { 1, 2, 3, 4 }; s.SetVector(ID("_Tint"), v); }, true },
-        { "unknown float", [](ShaderPropertySheet& s) { s.SetFloat(ID("_Unrelated"), 1); }, true },
-        { "an array", [](ShaderPropertySheet& s) { s.AddArray(ID("_Tint"), kShaderPropVector, 2); }, false },
-        { "a texture", [](ShaderPropertySheet& s) { s.SetTexture(ID("_MainTex"), 12); }, false },
-        { "wrong kind", [](ShaderPropertySheet& s) { s.SetFloat(ID("_Tint"), 1); }, false },
-        { "per-draw name", [](ShaderPropertySheet& s) { const float v[4] = {}; s.SetVector(ID("_MainColor"), v); }, false },
+        { "instanced vector", [](ShaderPropertySheet& s) { const float v[4] = { 1, 2, 3, 4 }; s.SetVector(InstancingName("_Tint"), v); }, true },
+        { "unknown float", [](ShaderPropertySheet& s) { s.SetFloat(InstancingName("_Unrelated"), 1); }, true },
+        { "an array", [](ShaderPropertySheet& s) { AddArray(s, ID("_Tint"), kShaderPropVector, 2); }, false },
+        { "a texture", [](ShaderPropertySheet& s) { s.SetTextureID(InstancingName("_MainTex"), 12, kTexDim2D, 0); }, false },
+        { "wrong kind", [](ShaderPropertySheet& s) { s.SetFloat(InstancingName("_Tint"), 1); }, false },
+        { "per-draw name", [](ShaderPropertySheet& s) { const float v[4] = {}; s.SetVector(InstancingName("_MainColor"), v); }, false },
     };
     for (const Case& c : cases)
     {
@@ -135,7 +140,7 @@ TEST(GpuInstancing, SixNodesWithADifferentFourthSubMeshMakeTwoSheetsAndThreeDraw
                                                       { "orvex_LODFadeArray", 4, 1 }, { "_Tint", 4, 4 } }));
     ShaderPropertySheet defaults;
     const float tint[4] = { 0.5f, 0.5f, 0.5f, 1 };
-    defaults.SetVector(ID("_Tint"), tint);
+    defaults.SetVector(InstancingName("_Tint"), tint);
     layout.defaults = &defaults;
     ASSERT_EQ(layout.maxInstances, 4);
 
@@ -202,17 +207,17 @@ TEST(GpuInstancing, ACommandBufferDrawOf600MatricesAt250DrawsInThreeChunks)
     InstancingLayout layout = BuildFrom(MakeProgram({ { "orvex_ObjectToWorldArray", 250, 0 }, { "orvex_WorldToObjectArray", 250, 0 },
                                                       { "_Tint", 250, 4 }, { "_Gloss", 250, 1 } }));
     ShaderPropertySheet defaults;
-    defaults.SetFloat(ID("_Gloss"), 0.25f);
+    defaults.SetFloat(InstancingName("_Gloss"), 0.25f);
     layout.defaults = &defaults;
     ShaderPropertySheet block;
     const InstancingPropertyNames& names = GetInstancingPropertyNames();
-    float* matrices = block.AddArray(names.objectToWorldArray, kShaderPropMatrix, 600);
+    float* matrices = AddArray(block, names.objectToWorldArray, kShaderPropMatrix, 600);
     for (int i = 0; i < 600; ++i)
     {
         Matrix4x4f m = Translation(static_cast<float>(i));
         std::memcpy(matrices + i * 16, m.GetPtr(), 64);
     }
-    float* tints = block.AddArray(ID("_Tint"), kShaderPropVector, 300); // shorter than the draw
+    float* tints = AddArray(block, ID("_Tint"), kShaderPropVector, 300); // shorter than the draw
     for (int i = 0; i < 300; ++i)
         tints[i * 4] = static_cast<float>(i);
 

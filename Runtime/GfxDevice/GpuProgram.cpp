@@ -1,14 +1,14 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 GpuProgram::GpuProgram()
 {
@@ -18,14 +18,6 @@ GpuProgram::GpuProgram()
 
 namespace gpuprogram_detail
 {
-PropertyNameResolver s_Resolver = nullptr;
-std::mutex s_NamesMutex;
-std::map<std::string, int>& Names()
-{
-    static std::map<std::string, int> names;
-    return names;
-}
-
 void AppendU32(std::vector<uint8_t>& out, uint32_t v)
 {
     const size_t at = out.size();
@@ -33,10 +25,8 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t v)
     std::memcpy(out.data() + at, &v, 4);
 }
 
-bool IsBuiltinName(int nameID)
-{
-    return nameID != -1 && (static_cast<uint32_t>(nameID) & kBuiltinPropertyNameTagMask) != 0;
-}
+bool IsBuiltinName(int nameID) { return FastPropertyName(nameID).IsBuiltin(); }
+int NameID(const char* name) { return FastPropertyName::IndexOf(name).index; }
 
 // onlyHeld: parameters the source holds no element of are left out (no header).
 void WriteList(const ValueParameterList& list, ParamValueSource& source, std::vector<uint8_t>& out, bool onlyHeld = false)
@@ -60,28 +50,6 @@ void WriteList(const ValueParameterList& list, ParamValueSource& source, std::ve
 }
 } // namespace gpuprogram_detail
 
-void SetPropertyNameResolver(PropertyNameResolver resolver)
-{
-    gpuprogram_detail::s_Resolver = resolver;
-}
-
-int GetPropertyNameID(const char* name)
-{
-    if (gpuprogram_detail::s_Resolver != nullptr)
-        return gpuprogram_detail::s_Resolver(name);
-    int index = 0;
-    if (FindBuiltinVectorParam(name, &index) || FindBuiltinMatrixParam(name, &index))
-        return kBuiltinPropertyNameTag | index;
-    std::lock_guard<std::mutex> lock(gpuprogram_detail::s_NamesMutex);
-    auto& names = gpuprogram_detail::Names();
-    auto it = names.find(name);
-    if (it != names.end())
-        return it->second;
-    const int id = static_cast<int>(names.size());
-    names.emplace(name, id);
-    return id;
-}
-
 ValueParameterList& ProgramParamLayout::ListFor(int constantBuffer)
 {
     if (constantBuffer >= 0 && constantBuffer < static_cast<int>(m_ConstantBuffers.size()))
@@ -98,7 +66,7 @@ static void NoteUsedName(int nameID, std::vector<int>* usedNames)
 void ProgramParamLayout::AddValueParam(const char* name, int index, int arraySize, int dataType, int columns, int constantBuffer,
                                        std::vector<int>* usedNames)
 {
-    const int nameID = GetPropertyNameID(name);
+    const int nameID = gpuprogram_detail::NameID(name);
     ListFor(constantBuffer).values.push_back(ValueParameter{ nameID, index, arraySize, dataType, 1, static_cast<uint8_t>(columns), 0 });
     NoteUsedName(nameID, usedNames);
 }
@@ -106,7 +74,7 @@ void ProgramParamLayout::AddValueParam(const char* name, int index, int arraySiz
 void ProgramParamLayout::AddMatrixParam(const char* name, int index, int arraySize, int dataType, int rows, int columns, int constantBuffer,
                                         uint32_t flags, std::vector<int>* usedNames)
 {
-    const int nameID = GetPropertyNameID(name);
+    const int nameID = gpuprogram_detail::NameID(name);
     int perDraw = 0;
     if (FindBuiltinPerDrawMatrix(name, &perDraw))
     {
@@ -128,21 +96,21 @@ void ProgramParamLayout::AddMatrixParam(const char* name, int index, int arraySi
 
 void ProgramParamLayout::AddTextureParam(const char* name, int index, int samplerIndex, int dim, std::vector<int>* usedNames)
 {
-    const int nameID = GetPropertyNameID(name);
+    const int nameID = gpuprogram_detail::NameID(name);
     m_Textures.push_back(TextureParameter{ nameID, index, samplerIndex, dim });
     NoteUsedName(nameID, usedNames);
 }
 
 void ProgramParamLayout::AddBufferParam(const char* name, int index, int size, std::vector<int>* usedNames)
 {
-    const int nameID = GetPropertyNameID(name);
+    const int nameID = gpuprogram_detail::NameID(name);
     m_Buffers.push_back(BufferParameter{ nameID, index, size });
     NoteUsedName(nameID, usedNames);
 }
 
 void ProgramParamLayout::AddRandomWriteParam(const char* name, int index, std::vector<int>* usedNames, int extra0, int extra1)
 {
-    const int nameID = GetPropertyNameID(name);
+    const int nameID = gpuprogram_detail::NameID(name);
     m_RandomWrites.push_back(RandomWriteParameter{ nameID, index, extra0, extra1 });
     NoteUsedName(nameID, usedNames);
 }
@@ -150,7 +118,7 @@ void ProgramParamLayout::AddRandomWriteParam(const char* name, int index, std::v
 int ProgramParamLayout::AddConstantBuffer(const char* name, int size, int bindIndex, bool isInstancing)
 {
     ConstantBufferParameters cb;
-    cb.nameID = GetPropertyNameID(name);
+    cb.nameID = gpuprogram_detail::NameID(name);
     cb.size = size;
     cb.bindIndex = bindIndex;
     cb.isInstancing = isInstancing;
@@ -214,7 +182,8 @@ void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source
     AppendU32(out, static_cast<uint32_t>(layout.m_Textures.size()));
     for (const TextureParameter& t : layout.m_Textures)
     {
-        const GfxTextureBinding binding{ static_cast<uint32_t>(t.index), static_cast<uint32_t>(t.samplerIndex), source.GetTexture(t.nameID) };
+        GfxTextureBinding binding{ static_cast<uint32_t>(t.index), static_cast<uint32_t>(t.samplerIndex), 0 };
+        source.GetTextureSlot(t, binding);
         const size_t at = out.size();
         out.resize(at + sizeof(binding));
         std::memcpy(out.data() + at, &binding, sizeof(binding));
@@ -241,9 +210,9 @@ void WriteParamValuesFromSheet(const ProgramParamLayout& layout, ParamValueSourc
     std::vector<GfxTextureBinding> held;
     for (const TextureParameter& t : layout.m_Textures)
     {
-        const TextureID id = source.GetTexture(t.nameID);
-        if (id != 0)
-            held.push_back(GfxTextureBinding{ static_cast<uint32_t>(t.index), static_cast<uint32_t>(t.samplerIndex), id });
+        GfxTextureBinding binding{ static_cast<uint32_t>(t.index), static_cast<uint32_t>(t.samplerIndex), 0 };
+        if (source.GetTextureSlot(t, binding) && binding.textureID != 0)
+            held.push_back(binding);
     }
     AppendU32(out, static_cast<uint32_t>(held.size()));
     const size_t at = out.size();
@@ -284,6 +253,20 @@ std::vector<uint32_t> ComputeValueOffsets(std::vector<int>& offsets, const Progr
         add(cb.params);
     // The NaN pattern equals no value a caller sends, so every first upload counts as a change.
     return std::vector<uint32_t>(static_cast<size_t>(total), 0x7FC00000u);
+}
+
+namespace gpuprogram_detail
+{
+std::atomic<SubProgramDestroyer> s_SubProgramDestroyer{ nullptr };
+}
+
+void SetSubProgramDestroyer(SubProgramDestroyer destroyer) { gpuprogram_detail::s_SubProgramDestroyer.store(destroyer); }
+
+void DestroySubProgramNow(ShaderLab::SubProgram* subProgram)
+{
+    const SubProgramDestroyer destroy = gpuprogram_detail::s_SubProgramDestroyer.load();
+    if (subProgram != nullptr && destroy != nullptr)
+        destroy(subProgram);
 }
 
 bool IsGpuProgramKindSkipped(int kind)

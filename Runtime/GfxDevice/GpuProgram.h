@@ -51,13 +51,6 @@ struct CreateGpuProgramOutput
     uint8_t metalValues[32] = {};
 };
 
-// Property name IDs: names resolved to small integers. Built-in names carry a tag in their top
-// two bits. The shader system installs its resolver; until then a local interning table serves.
-typedef int (*PropertyNameResolver)(const char* name);
-void SetPropertyNameResolver(PropertyNameResolver resolver);
-int GetPropertyNameID(const char* name);
-enum { kBuiltinPropertyNameTag = 0x40000000, kBuiltinPropertyNameTagMask = 0xC0000000 };
-
 enum ShaderParamType : int32_t
 {
     kShaderParamFloat = 0,
@@ -136,13 +129,14 @@ private:
 
 // Writes a parameter value buffer for a layout. The value source answers, per parameter, how
 // many elements it holds (at most the array size) and where they are; missing elements are
-// written as zeros.
+// written as zeros, missing textures as texture 0. Names are FastPropertyName handles.
 struct ParamValueSource
 {
     virtual ~ParamValueSource() {}
     // Elements of 4 (scalar), 16 (vector) or 64 (matrix) bytes; returns the element count found.
     virtual int GetValue(int nameID, const ValueParameter& param, const uint8_t** data) = 0;
-    virtual TextureID GetTexture(int nameID) = 0;
+    // The parameter's texture unit, sampler unit and texture; false when the source holds none.
+    virtual bool GetTextureSlot(const TextureParameter& param, GfxTextureBinding& out) = 0;
 };
 void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out);
 // Only the values (and textures) the source holds; the values of shader property sheets set by
@@ -155,6 +149,17 @@ const uint8_t* ApplyTextureBindings(const uint8_t* position, class GfxDevice& de
 std::vector<uint32_t> ComputeValueOffsets(std::vector<int>& offsets, const ProgramParamLayout& layout);
 
 const uint32_t kParamBufferSectionEnd = 0x0000FFFFu;
+
+// The shading library's program variants. A device destroys one when it is released (after the
+// commands that may still use it, with a render thread), through the destroyer that library
+// installs; without one the variant is left to its owner.
+namespace ShaderLab
+{
+class SubProgram;
+}
+typedef void (*SubProgramDestroyer)(ShaderLab::SubProgram* subProgram);
+void SetSubProgramDestroyer(SubProgramDestroyer destroyer);
+void DestroySubProgramNow(ShaderLab::SubProgram* subProgram);
 
 bool IsGpuProgramKindSkipped(int kind);
 // The blocks opened by "#ifdef <symbol>" (followed by white space) up to their matching

@@ -1,9 +1,13 @@
-// GraphicsCapabilities: the process-wide record of what the GPU supports, filled by the active
-// back end while it initialises and read by every rendering subsystem afterwards. Written on
-// the thread that initialises the device before any other reads it; read-only after that.
+// GraphicsCaps (also known as GraphicsCapabilities): the process-wide record of what the GPU and
+// the graphics API support, with the defaults the shader code relies on before any device exists;
+// filled by the active back end while it initialises, completed by the rendering-path step after
+// each creation of the main device, and read by every rendering subsystem afterwards; the start-up
+// check of the GPU (CheckGPUSupported). Written on the thread that initialises the device before
+// any other reads it; read-only after that.
 #pragma once
 
 #include "Runtime/Core/CallbackList.h"
+#include "Runtime/Core/CoreString.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstdint>
@@ -11,25 +15,48 @@
 
 enum { kTextureFormatCount = 64, kRenderTextureFormatCount = 26, kMaxShaderTargets = 10 };
 
-struct GraphicsCapabilities
+struct GraphicsCaps
 {
+    // The rendering-path step: path 2 needs shader level 30, depth render textures and 450 MB of
+    // memory (or an unknown amount); path 3 is never available here. Then the capabilities-ready
+    // callbacks run. Run by device creation after each creation of the main device.
+    void UpdateRenderingPathSupport();
+    // Empties the five device strings, releasing their storage (after the main device is freed).
+    void ClearDeviceStrings();
+    // Why this GPU or driver cannot run the project; empty when it can.
+    core::string CheckGPUSupported() const;
+
     // Shared by every back end.
-    int32_t shaderLevel = 0;
+    int32_t shaderLevel = 20;
+    int32_t graphicsTier = 2;
+    float videoMemoryMB = 16.0f;
+    int32_t maxAnisoLevel = 1;
+    int32_t maxTexUnits = 8; // also the most texture parameters one program may use
+    int32_t maxRandomWrite = 0;
+    bool hasSRGBReadWrite = false;
+    bool hasComputeShaders = false;
+    // Blending the device can do (passes asking for more are dropped when a shader loads).
+    bool hasSeparateAlphaBlend = true, hasBlendSubtract = true, hasBlendMinMax = true, hasBlendLogicOps = false, hasBlendAdvanced = false,
+         hasSeparateMRTBlend = false;
+    bool hasRenderingPath2 = false; // the light pre-pass path
+    bool hasRenderingPath3 = false; // deferred shading: passes lit "DEFERRED" are built only with it
     int32_t shaderTargets[kMaxShaderTargets] = {};
     int32_t shaderTargetCount = 0;
     bool usesOpenGLTextureCoords = true;
     bool usesReverseZ = false;
     bool usesOpenGLClipSpace = true;
     int32_t maxRenderTextureSize = 4096;
-    int32_t maxTextureSize = 4096;
-    int32_t maxCubemapSize = 4096;
-    int32_t maxRenderbufferSize = 4096;
+    // The sides the shader and texture code may assume before a device reports its own.
+    int32_t maxTextureSize = 256;
+    int32_t maxCubemapSize = 64;
+    int32_t maxRenderbufferSize = 128;
     int32_t maxTextureArrayLayers = 1;
     int32_t maxMRTs = 1;
-    int32_t graphicsTier = 0;
     uint32_t defaultChannelMask = 0x85; // normal, colour and tangent may be filled with defaults
     int32_t copyTextureSupport = 0;
     bool textureFormatSupported[kTextureFormatCount] = {};
+    // Compressed textures need power-of-two sides on devices with restricted NPOT support.
+    bool compressedTexturesNeedPOT = false;
     bool renderTextureFormatSupported[kRenderTextureFormatCount] = {};
     bool randomWriteFormatSupported[kRenderTextureFormatCount] = {};
     RenderTextureFormat defaultRenderTextureFormat = 0;
@@ -40,7 +67,7 @@ struct GraphicsCapabilities
     // Instancing's world-to-object arrays are computed on the CPU (no back end derives them in
     // its shaders).
     bool instancingNeedsWorldToObject = true;
-    std::string rendererString, vendorString, versionString, deviceVersionString, driverVersionString = "n/a";
+    std::string rendererString, vendorString, versionString, deviceVersionString, driverVersionString;
 
     // OpenGL and OpenGL ES.
     struct GL
@@ -93,11 +120,14 @@ struct GraphicsCapabilities
     } gl;
 };
 
-GraphicsCapabilities& GetGraphicsCapabilities();
+typedef GraphicsCaps GraphicsCapabilities;
 
-// Invoked every time the capabilities are complete (after each device creation): what other
-// subsystems cache from the capabilities is copied here. Main thread.
+GraphicsCaps& GetGraphicsCapabilities();
+
+// The graphics-capabilities-ready list of GlobalCallbacks, invoked every time the capabilities are
+// complete (after each device creation): what other subsystems cache from them is copied there.
+// Main thread.
 CallbackList<>& GetGraphicsCapsFinishedCallbacks();
-// The installed derivation of the dependent flags (the shader subsystem's, when there is one),
-// then the callbacks.
+// The rendering-path step of the record; the installed derivation of dependent flags
+// (GfxDeviceSetupServices::finishGraphicsCapabilities) runs inside it, before the callbacks.
 void FinishGraphicsCapabilities();

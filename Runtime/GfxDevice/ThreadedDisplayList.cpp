@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxCommandStream.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,17 +49,6 @@ void FillRest(uint8_t* destination, DisplayListPatchKind kind, int from, int cou
 
 using namespace threadeddisplaylist_detail;
 
-void DisplayListValueSheet::MakeDefaultTextureBinding(const uint8_t* source, uint32_t selector, uint8_t out[12])
-{
-    std::memcpy(out, source, 8);
-    std::memcpy(out + 8, &selector, 4);
-}
-
-void DisplayListValueSheet::MakeTextureBinding(const uint8_t* source, uint32_t selector, uint16_t, uint8_t out[12]) const
-{
-    MakeDefaultTextureBinding(source, selector, out);
-}
-
 void DisplayListPatchTables::Add(DisplayListPatchKind kind, const DisplayListPatch& patch)
 {
     patches[kind].push_back(patch);
@@ -89,7 +79,7 @@ uint32_t DisplayListPatchElementSize(DisplayListPatchKind kind)
 }
 
 int FetchPatchValue(const DisplayListPatch& patch, uint8_t* destination, DisplayListPatchKind kind, const BuiltinShaderParamValues& builtins,
-                    const DisplayListValueSheet* sheet)
+                    const ShaderPropertySheet* sheet)
 {
     const uint32_t element = DisplayListPatchElementSize(kind);
     const int count = patch.count;
@@ -112,11 +102,11 @@ int FetchPatchValue(const DisplayListPatch& patch, uint8_t* destination, Display
         int elements = 0;
         if (patch.SheetOffset() < 0)
         {
-            uint32_t descriptor = 0;
-            if (sheet->FindProperty(kind, nameID, &descriptor))
+            const int index = sheet->FindPropertyIndex(FastPropertyName(nameID), static_cast<PropertyValueKind>(kind));
+            if (index >= 0)
             {
-                offset = descriptor & 0xFFFFFu;
-                elements = std::min<int>(static_cast<int>((descriptor >> 20) & 0x3FFu), count);
+                offset = GetDescriptorOffset(sheet->GetDescriptor(index));
+                elements = std::min<int>(sheet->GetArraySize(index), count);
             }
         }
         else
@@ -125,20 +115,20 @@ int FetchPatchValue(const DisplayListPatch& patch, uint8_t* destination, Display
             elements = std::min<int>(patch.recordedArraySize, count);
         }
         // Never past the sheet's values.
-        const size_t size = sheet->GetValueBufferSize();
+        const size_t size = sheet->GetValueByteCount();
         if (offset > size)
             elements = 0;
         else
             elements = std::min<int>(elements, static_cast<int>((size - offset) / element));
         if (elements > 0)
-            std::memcpy(destination, sheet->GetValueBuffer() + offset, static_cast<size_t>(elements) * element);
+            std::memcpy(destination, sheet->GetValueBytes() + offset, static_cast<size_t>(elements) * element);
         copied = elements;
     }
     FillRest(destination, kind, copied, count);
     return copied;
 }
 
-void FetchTexturePatch(const DisplayListPatch& patch, uint8_t* destination, const BuiltinShaderParamValues& builtins, const DisplayListValueSheet* sheet)
+void FetchTexturePatch(const DisplayListPatch& patch, uint8_t* destination, const BuiltinShaderParamValues& builtins, const ShaderPropertySheet* sheet)
 {
     const int32_t nameID = patch.NameID();
     const uint8_t* source = nullptr;
@@ -148,30 +138,31 @@ void FetchTexturePatch(const DisplayListPatch& patch, uint8_t* destination, cons
         if (start + kTextureEntrySize <= sizeof(builtins))
             source = BuiltinBytes(builtins) + start;
     }
-    else if (sheet != nullptr && patch.SheetOffset() >= 0 && static_cast<size_t>(patch.SheetOffset()) + 8 <= sheet->GetValueBufferSize())
-        source = sheet->GetValueBuffer() + patch.SheetOffset();
+    else if (sheet != nullptr && patch.SheetOffset() >= 0 && static_cast<size_t>(patch.SheetOffset()) + sizeof(TextureBinding) <= sheet->GetValueByteCount())
+        source = sheet->GetValueBytes() + patch.SheetOffset();
     if (source == nullptr)
     {
-        std::memset(destination, 0, 12);
+        std::memset(destination, 0, sizeof(DeviceTextureSlot));
         return;
     }
-    if (sheet != nullptr)
-        sheet->MakeTextureBinding(source, patch.textureSelector, patch.textureSelector2, destination);
-    else
-        DisplayListValueSheet::MakeDefaultTextureBinding(source, patch.textureSelector, destination);
+    TextureBinding binding;
+    std::memcpy(&binding, source, sizeof(binding));
+    DeviceTextureSlot slot;
+    MakeDeviceTextureSlot(binding, static_cast<int32_t>(patch.textureSelector), patch.textureSelector2, slot);
+    std::memcpy(destination, &slot, sizeof(slot));
 }
 
-void FetchBufferPatch(const DisplayListPatch& patch, uint8_t* destination, const DisplayListValueSheet* sheet)
+void FetchBufferPatch(const DisplayListPatch& patch, uint8_t* destination, const ShaderPropertySheet* sheet)
 {
     int offset = patch.SheetOffset();
     if (offset < 0 && sheet != nullptr)
-        offset = sheet->FindBufferOffset(patch.NameID());
-    if (sheet == nullptr || offset < 0 || static_cast<size_t>(offset) + 4 > sheet->GetValueBufferSize())
+        offset = sheet->FindBufferOffset(FastPropertyName(patch.NameID()));
+    if (sheet == nullptr || offset < 0 || static_cast<size_t>(offset) + 4 > sheet->GetValueByteCount())
     {
         std::memset(destination, 0, 4);
         return;
     }
-    std::memcpy(destination, sheet->GetValueBuffer() + offset, 4);
+    std::memcpy(destination, sheet->GetValueBytes() + offset, 4);
 }
 
 namespace threadeddisplaylist_detail
@@ -189,7 +180,7 @@ uint64_t BlockBytes(DisplayListPatchKind kind, const DisplayListPatchTables& t)
 }
 
 void FetchOne(DisplayListPatchKind kind, const DisplayListPatch& p, uint8_t* destination, const BuiltinShaderParamValues& builtins,
-              const DisplayListValueSheet* sheet)
+              const ShaderPropertySheet* sheet)
 {
     if (kind == kPatchTexture)
         FetchTexturePatch(p, destination, builtins, sheet);
@@ -213,7 +204,7 @@ uint8_t* DisplayListPatches::Target(const DisplayListPatch& patch, size_t bytes)
     return m_Data.data() + patch.offset;
 }
 
-void DisplayListPatches::WritePatchValues(GfxCommandWriter& writer, const BuiltinShaderParamValues& builtins, const DisplayListValueSheet* sheet) const
+void DisplayListPatches::WritePatchValues(GfxCommandWriter& writer, const BuiltinShaderParamValues& builtins, const ShaderPropertySheet* sheet) const
 {
     for (int k = 0; k < kPatchKindCount; ++k)
     {
@@ -232,7 +223,7 @@ void DisplayListPatches::WritePatchValues(GfxCommandWriter& writer, const Builti
     }
 }
 
-void DisplayListPatches::ApplyPatchValues(const BuiltinShaderParamValues& builtins, const DisplayListValueSheet* sheet)
+void DisplayListPatches::ApplyPatchValues(const BuiltinShaderParamValues& builtins, const ShaderPropertySheet* sheet)
 {
     std::vector<uint8_t> value;
     for (int k = 0; k < kPatchKindCount; ++k)
@@ -275,7 +266,7 @@ ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient* client, const void* by
 {
 }
 
-void ThreadedDisplayList::Call(const DisplayListValueSheet* sheet)
+void ThreadedDisplayList::Call(const ShaderPropertySheet* sheet)
 {
     if (m_Client != nullptr)
         m_Client->CallDisplayList(*this, sheet);

@@ -13,24 +13,7 @@
 class GfxCommandReader;
 class GfxCommandWriter;
 class GfxDeviceClient;
-
-// What a display list reads the current shader values from; the shader property sheet
-// implements it. Kinds: 0 float, 1 vector, 2 matrix.
-class DisplayListValueSheet
-{
-public:
-    virtual ~DisplayListValueSheet() {}
-    virtual const uint8_t* GetValueBuffer() const = 0;
-    virtual size_t GetValueBufferSize() const = 0;
-    // The property's descriptor (value offset in bits 0-19, array size in bits 20-29).
-    virtual bool FindProperty(int kind, int nameID, uint32_t* descriptor) const = 0;
-    // Offset of a buffer property's 4-byte value, or -1.
-    virtual int FindBufferOffset(int nameID) const = 0;
-    // The 12-byte binding (an 8-byte value, then a 4-byte value) made from a texture value.
-    virtual void MakeTextureBinding(const uint8_t* source, uint32_t selector, uint16_t selector2, uint8_t out[12]) const;
-    // The first 8 bytes of the value, then the selector.
-    static void MakeDefaultTextureBinding(const uint8_t* source, uint32_t selector, uint8_t out[12]);
-};
+class ShaderPropertySheet;
 
 enum DisplayListPatchKind
 {
@@ -42,13 +25,15 @@ enum DisplayListPatchKind
     kPatchKindCount = 5,
 };
 
-// One recorded value (or array of values) that comes from a property.
+// One recorded value (or array of values) that comes from a property of the sheet a call gives
+// (values are looked up by name, or read at a recorded sheet offset). A texture patch records the
+// texture unit and the sampler unit of its device texture slot.
 struct DisplayListPatch
 {
     uint64_t offset = 0;   // in the list's data
     uint64_t property = 0; // low half: the name ID (-1 none); high half: signed sheet offset
-    uint32_t textureSelector = 0;
-    uint16_t textureSelector2 = 0;
+    uint32_t textureSelector = 0;  // texture unit
+    uint16_t textureSelector2 = 0; // sampler unit
     uint16_t recordedArraySize = 0;
     uint16_t count = 1;
 
@@ -75,16 +60,16 @@ uint32_t DisplayListPatchElementSize(DisplayListPatchKind kind);
 // Copies count elements of a float/vector/matrix patch into destination and fills the rest
 // (zeros, identity matrices). Returns the number copied.
 int FetchPatchValue(const DisplayListPatch& patch, uint8_t* destination, DisplayListPatchKind kind, const BuiltinShaderParamValues& builtins,
-                    const DisplayListValueSheet* sheet);
-void FetchTexturePatch(const DisplayListPatch& patch, uint8_t* destination, const BuiltinShaderParamValues& builtins, const DisplayListValueSheet* sheet);
-void FetchBufferPatch(const DisplayListPatch& patch, uint8_t* destination, const DisplayListValueSheet* sheet);
+                    const ShaderPropertySheet* sheet);
+void FetchTexturePatch(const DisplayListPatch& patch, uint8_t* destination, const BuiltinShaderParamValues& builtins, const ShaderPropertySheet* sheet);
+void FetchBufferPatch(const DisplayListPatch& patch, uint8_t* destination, const ShaderPropertySheet* sheet);
 
 class DisplayListPatches
 {
 public:
     DisplayListPatches(const void* bytes, size_t size, const DisplayListPatchTables& tables);
-    void WritePatchValues(GfxCommandWriter& writer, const BuiltinShaderParamValues& builtins, const DisplayListValueSheet* sheet) const;
-    void ApplyPatchValues(const BuiltinShaderParamValues& builtins, const DisplayListValueSheet* sheet);
+    void WritePatchValues(GfxCommandWriter& writer, const BuiltinShaderParamValues& builtins, const ShaderPropertySheet* sheet) const;
+    void ApplyPatchValues(const BuiltinShaderParamValues& builtins, const ShaderPropertySheet* sheet);
     void ReadPatchValues(GfxCommandReader& reader);
 
     std::vector<uint8_t> m_Data;
@@ -97,14 +82,14 @@ private:
 class GfxDisplayList : public ThreadSharedObject
 {
 public:
-    virtual void Call(const DisplayListValueSheet* sheet) = 0;
+    virtual void Call(const ShaderPropertySheet* sheet) = 0;
 };
 
 class ThreadedDisplayList : public GfxDisplayList
 {
 public:
     ThreadedDisplayList(GfxDeviceClient* client, const void* bytes, size_t size, const DisplayListPatchTables& tables);
-    void Call(const DisplayListValueSheet* sheet) override;
+    void Call(const ShaderPropertySheet* sheet) override;
 
     DisplayListPatches m_Patches;
     bool m_ShadersSet = false;

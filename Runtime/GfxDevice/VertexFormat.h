@@ -1,37 +1,134 @@
-// VertexFormat: one vertex layout (eight channel descriptors {stream, offset, format,
-// dimension}) with the set of channels it holds, answering the device's vertex declaration for
-// the channels a draw uses. The least form the device layer needs for immediate mode and dynamic
-// batching; any thread that may call the device's GetVertexDeclaration.
+// Vertex formats: every distinct channel layout interned once (MeshVertexFormatManager) as a
+// VertexFormat that caches the device declarations its draws ask for, the layouts declared at
+// static initialisation (StaticVertexFormat), the default streams that stand in for channels a
+// shader needs and a mesh lacks, and MeshBuffers, what one draw binds. Interning runs on the
+// main thread (and render jobs, under the manager's lock); declaration look-ups on any thread
+// that draws, under each format's lock.
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
 class GfxDevice;
 class VertexDeclaration;
 
-// Bytes of one component of a channel format.
-uint32_t GetVertexFormatSize(uint8_t format);
+// What one draw binds: the index buffer, up to four vertex streams and their declaration.
+struct MeshBuffers
+{
+    enum { kMaxStreams = 4 };
+    GfxBuffer* indexBuffer = nullptr;
+    int streamCount = 0;
+    VertexStreamBinding streams[kMaxStreams];
+    VertexDeclaration* vertexDeclaration = nullptr;
+
+    void Clear() { *this = MeshBuffers(); }
+};
 
 class VertexFormat
 {
 public:
-    VertexFormat(uint32_t identifier, const ChannelInfo channels[kShaderChannelCount]);
+    // A format for the given layout; useExecutingDevice marks the device's own formats, whose
+    // declarations come from the executing (render-thread) device.
+    VertexFormat(uint32_t identifier, const ChannelInfo channels[kShaderChannelCount], bool useExecutingDevice = false);
+    VertexFormat(const VertexFormat&) = delete;
+    VertexFormat& operator=(const VertexFormat&) = delete;
 
     uint32_t GetIdentifier() const { return m_Identifier; }
-    uint32_t GetChannelSet() const { return m_ChannelSet; }
+    uint32_t GetChannelMask() const { return m_ChannelMask; }
+    const ChannelInfo* GetChannels() const { return m_Layout.channels; }
     const VertexLayoutKey& GetLayout() const { return m_Layout; }
-    // The declaration of the channels in channelsUsed that the layout holds; the others are
-    // left out of the key (all four bytes zero).
-    VertexDeclaration* GetVertexDeclaration(GfxDevice& device, uint32_t channelsUsed) const;
+    bool UsesExecutingDevice() const { return m_UseExecutingDevice; }
+    // 1 + the highest stream among the present channels; 1 without channels.
+    uint32_t GetStreamCount() const;
+
+    // The declaration that binds the requested channels, with another format's streams after
+    // this one's (additional, or null) and the float layout of the default normal and tangent
+    // streams when floatDefaults. Asks the main device (the executing one for the device's own
+    // formats), or the given device.
+    VertexDeclaration* GetVertexDeclaration(uint32_t channelMask, const VertexFormat* additional = nullptr, bool floatDefaults = false) const;
+    VertexDeclaration* GetVertexDeclaration(GfxDevice& device, uint32_t channelMask, const VertexFormat* additional = nullptr,
+                                            bool floatDefaults = false) const;
+    // The layout a declaration is made from (requested channels already restricted).
+    void BuildDeclarationLayout(uint32_t requested, const VertexFormat* additional, bool floatDefaults, uint32_t requiredMask,
+                                VertexLayoutKey& out) const;
+    // The cache key of a request.
+    uint64_t MakeDeclarationKey(uint32_t channelMask, const VertexFormat* additional, bool floatDefaults, uint32_t requiredMask) const;
+    // Forgets the declarations a device made (it is going away).
+    void ForgetDevice(const GfxDevice* device);
+    size_t GetCachedDeclarationCount() const;
 
 private:
+    struct Declaration
+    {
+        uint64_t key;
+        const GfxDevice* device;
+        VertexDeclaration* declaration;
+    };
     uint32_t m_Identifier;
-    uint32_t m_ChannelSet = 0;
+    uint32_t m_ChannelMask = 0;
     VertexLayoutKey m_Layout;
+    bool m_UseExecutingDevice;
+    // Sorted by key; render jobs look up and insert at the same time.
+    mutable std::mutex m_Mutex;
+    mutable std::vector<Declaration> m_Declarations;
 };
 
-// Packs the channels in channel order into stream 0 (offset = running sum of component count
-// x format size) and returns the stride. Channels in supplied keep their own format and
-// dimension; channels only in defaults take defaultFormats.
-uint32_t BuildChannelLayout(uint32_t supplied, const ChannelInfo suppliedFormats[kShaderChannelCount], uint32_t defaults,
-                            const ChannelInfo defaultFormats[kShaderChannelCount], VertexLayoutKey& out);
+// The process-wide registry of layouts ("Managers" / "MeshVertexFormatManager"). Formats live
+// until shutdown; their addresses stay stable.
+class MeshVertexFormatManager
+{
+public:
+    MeshVertexFormatManager() = default;
+    MeshVertexFormatManager(const MeshVertexFormatManager&) = delete;
+    MeshVertexFormatManager& operator=(const MeshVertexFormatManager&) = delete;
+
+    // The interned format of the layout, made (with the next identifier, the first being 1)
+    // when missing.
+    VertexFormat* GetVertexFormat(const ChannelInfo channels[kShaderChannelCount]);
+    void ForgetDevice(const GfxDevice* device);
+    size_t GetFormatCount() const;
+
+private:
+    struct LayoutLess
+    {
+        bool operator()(const VertexLayoutKey& a, const VertexLayoutKey& b) const { return a < b; }
+    };
+    mutable std::mutex m_Mutex;
+    std::map<VertexLayoutKey, VertexFormat*, LayoutLess> m_Formats;
+    uint32_t m_LastIdentifier = 0;
+
+public:
+    ~MeshVertexFormatManager();
+};
+
+MeshVertexFormatManager& GetMeshVertexFormatManager();
+// Called by every device as it goes away (the manager may be gone already at shutdown).
+void ForgetVertexDeclarationsOfDevice(const GfxDevice* device);
+
+// A layout a translation unit declares at static initialisation: one packed stream 0 of the
+// mask's channels in their default formats, resolved to its format at start-up.
+class StaticVertexFormat
+{
+public:
+    explicit StaticVertexFormat(uint32_t channelMask);
+    uint32_t GetChannelMask() const { return m_ChannelMask; }
+    // Null until ResolveStaticVertexFormats ran.
+    VertexFormat* GetVertexFormat() const { return m_Format; }
+
+private:
+    friend void ResolveStaticVertexFormats();
+    uint32_t m_ChannelMask;
+    VertexFormat* m_Format = nullptr;
+    StaticVertexFormat* m_Next = nullptr;
+};
+// Resolves every StaticVertexFormat in construction order (once the manager exists).
+void ResolveStaticVertexFormats();
+
+// Appends the device's default vertex streams for the channels that are requested, missing from
+// present and always fed by the device; each kind of default stream once. False, with an error,
+// when that would need a fifth stream (the draw is then skipped).
+bool AddDefaultVertexStreams(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount, uint32_t requested, uint32_t present);

@@ -99,6 +99,70 @@ std::vector<int32_t> NearestTaps(int32_t source, int32_t destination)
     return taps;
 }
 
+// Formats whose every byte is one 8-bit channel.
+bool HasByteChannels(TextureFormat format)
+{
+    switch (format)
+    {
+    case kTexFormatAlpha8: case kTexFormatRGB24: case kTexFormatRGBA32: case kTexFormatARGB32: case kTexFormatBGR24: case kTexFormatBGRA32:
+    case kTexFormatABGR32: return true;
+    default: return false;
+    }
+}
+
+// One destination row of a bilinear halving of B-byte pixels: both axes 2:1 (s1 the second source
+// row), or only x (s1 null).
+template <int B>
+void HalveRow(const uint8_t* s0, const uint8_t* s1, uint8_t* d, int32_t width)
+{
+    if (s1 != nullptr)
+        for (int32_t p = 0; p < width; ++p, s0 += 2 * B, s1 += 2 * B, d += B)
+            for (int c = 0; c < B; ++c)
+                d[c] = static_cast<uint8_t>((s0[c] + s0[B + c] + s1[c] + s1[B + c] + 2u) >> 2);
+    else
+        for (int32_t p = 0; p < width; ++p, s0 += 2 * B, d += B)
+            for (int c = 0; c < B; ++c)
+                d[c] = static_cast<uint8_t>((s0[c] + s0[B + c] + 1u) >> 1);
+}
+
+// Bilinear halving between images of one byte-channel format, the step of every power-of-two mip
+// chain: each axis is either 2:1 (the taps sit halfway between two pixels, weights one half) or
+// 1:1 (weight 0), so the result is the rounded average of 4, 2 or 1 bytes. The float path would
+// reach the same average but for its rounding, which misses the exact half in about 0.2% of
+// byte combinations. False when the images are not such a step.
+bool HalveByteImage(const ImageReference& source, ImageReference& destination)
+{
+    if (source.format != destination.format || !HasByteChannels(source.format))
+        return false;
+    const bool halveX = source.width == 2 * destination.width, halveY = source.height == 2 * destination.height;
+    if ((!halveX && source.width != destination.width) || (!halveY && source.height != destination.height))
+        return false;
+    const int32_t bpp = GetBytesFromTextureFormat(source.format);
+    const size_t rowBytes = static_cast<size_t>(destination.width) * static_cast<size_t>(bpp);
+    for (int32_t y = 0; y < destination.height; ++y)
+    {
+        const uint8_t* s0 = source.GetRowPtr(halveY ? 2 * y : y);
+        const uint8_t* s1 = halveY ? source.GetRowPtr(2 * y + 1) : nullptr;
+        uint8_t* d = destination.GetRowPtr(y);
+        if (!halveX)
+        {
+            if (s1 == nullptr)
+                std::memmove(d, s0, rowBytes);
+            else
+                for (size_t i = 0; i < rowBytes; ++i)
+                    d[i] = static_cast<uint8_t>((s0[i] + s1[i] + 1u) >> 1);
+            continue;
+        }
+        switch (bpp)
+        {
+        case 1: HalveRow<1>(s0, s1, d, destination.width); break;
+        case 3: HalveRow<3>(s0, s1, d, destination.width); break;
+        default: HalveRow<4>(s0, s1, d, destination.width); break;
+        }
+    }
+    return true;
+}
+
 inline ColorRGBA Lerp(const ColorRGBA& a, const ColorRGBA& b, float t)
 {
     return ColorRGBA(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
@@ -431,6 +495,8 @@ void BlitBilinear(const ImageReference& source, ImageReference& destination)
 {
     using namespace image_detail;
     if (!BothHavePixels(source, destination) || !CheckConvertible(source.format, destination.format, true))
+        return;
+    if (HalveByteImage(source, destination))
         return;
     const std::vector<BilinearTap> xs = BilinearTaps(source.width, destination.width), ys = BilinearTaps(source.height, destination.height);
     const int32_t sb = GetBytesFromTextureFormat(source.format), db = GetBytesFromTextureFormat(destination.format);

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+// The formats with an unpacker.
+#define ORVEX_UNPACKED_FORMATS(X) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(22) X(23)
+
 namespace pixelformatconversion_detail
 {
 const char* const kPackError = "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
@@ -40,6 +43,20 @@ inline float LoadFloat(const uint8_t* p, int i)
 inline void StoreFloat(uint8_t* p, int i, float f) { std::memcpy(p + 4 * i, &f, 4); }
 inline float LoadHalf(const uint8_t* p, int i) { return HalfToFloat(Load16(p + 2 * i)); }
 inline void StoreHalf(uint8_t* p, int i, float f) { Store16(p + 2 * i, FloatToHalfTruncate(f)); }
+
+// Calls visit.operator()<F>() for a format with an unpacker; false for any other.
+template <class Visit>
+bool VisitUnpackedFormat(TextureFormat format, Visit&& visit)
+{
+    switch (format)
+    {
+#define ORVEX_UNPACK_CASE(F) \
+    case F: visit.template operator()<F>(); return true;
+        ORVEX_UNPACKED_FORMATS(ORVEX_UNPACK_CASE)
+#undef ORVEX_UNPACK_CASE
+    default: return false;
+    }
+}
 } // namespace pixelformatconversion_detail
 
 ColorRGBA32 ConvertColorToRGBA32(const ColorRGBA& c)
@@ -94,7 +111,7 @@ bool CanPackPixelFromColor(TextureFormat format)
 
 bool CanUnpackPixel(TextureFormat format)
 {
-    return (format >= 1 && format <= 8) || format == 13 || format == 14 || (format >= 15 && format <= 20) || format == 22 || format == 23;
+    return pixelformatconversion_detail::VisitUnpackedFormat(format, []<TextureFormat>() {});
 }
 
 void PackPixelFromRGBA32(uint8_t* d, const ColorRGBA32& c, TextureFormat format)
@@ -157,98 +174,138 @@ void PackPixelFromColor(uint8_t* d, const ColorRGBA& c, TextureFormat format)
     }
 }
 
+namespace pixelformatconversion_detail
+{
+// The unpackers, one instance per format, so that the single-pixel calls and the row loops share
+// one definition and a row pays for its format's dispatch once.
+
+template <TextureFormat F>
+ColorRGBA UnpackColorOf(const uint8_t* s);
+
+template <TextureFormat F>
+inline ColorRGBA32 UnpackRGBA32Of(const uint8_t* s)
+{
+    if constexpr (F == 1)
+        return ColorRGBA32(255, 255, 255, s[0]);
+    else if constexpr (F == 2)
+    {
+        const uint16_t v = Load16(s);
+        return ColorRGBA32(static_cast<uint8_t>(((v >> 8) & 15) * 17), static_cast<uint8_t>(((v >> 4) & 15) * 17), static_cast<uint8_t>((v & 15) * 17),
+                           static_cast<uint8_t>(((v >> 12) & 15) * 17));
+    }
+    else if constexpr (F == 13)
+    {
+        const uint16_t v = Load16(s);
+        return ColorRGBA32(static_cast<uint8_t>(((v >> 12) & 15) * 17), static_cast<uint8_t>(((v >> 8) & 15) * 17),
+                           static_cast<uint8_t>(((v >> 4) & 15) * 17), static_cast<uint8_t>((v & 15) * 17));
+    }
+    else if constexpr (F == 3)
+        return ColorRGBA32(s[0], s[1], s[2], 255);
+    else if constexpr (F == 4)
+        return ColorRGBA32(s[0], s[1], s[2], s[3]);
+    else if constexpr (F == 5)
+        return ColorRGBA32(s[1], s[2], s[3], s[0]);
+    else if constexpr (F == 7)
+    {
+        const uint16_t v = Load16(s);
+        const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+        return ColorRGBA32(static_cast<uint8_t>((r << 3) | (r >> 2)), static_cast<uint8_t>((g << 2) | (g >> 4)), static_cast<uint8_t>((b << 3) | (b >> 2)),
+                           255);
+    }
+    else if constexpr (F == 8)
+        return ColorRGBA32(s[2], s[1], s[0], 255);
+    else if constexpr (F == 14)
+        return ColorRGBA32(s[2], s[1], s[0], s[3]);
+    else // half, float and shared-exponent formats go through the float colour
+        return ConvertColorToRGBA32(UnpackColorOf<F>(s));
+}
+
+template <TextureFormat F>
+inline ColorRGBA UnpackColorOf(const uint8_t* s)
+{
+    if constexpr (F == 1 || F == 3 || F == 4 || F == 5 || F == 8 || F == 14)
+    {
+        const ColorRGBA32 c = UnpackRGBA32Of<F>(s);
+        return ColorRGBA(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+    }
+    else if constexpr (F == 2)
+    {
+        const uint16_t v = Load16(s);
+        return ColorRGBA(((v >> 8) & 15) / 15.0f, ((v >> 4) & 15) / 15.0f, (v & 15) / 15.0f, ((v >> 12) & 15) / 15.0f);
+    }
+    else if constexpr (F == 13)
+    {
+        const uint16_t v = Load16(s);
+        return ColorRGBA(((v >> 12) & 15) / 15.0f, ((v >> 8) & 15) / 15.0f, ((v >> 4) & 15) / 15.0f, (v & 15) / 15.0f);
+    }
+    else if constexpr (F == 7)
+    {
+        const uint16_t v = Load16(s);
+        return ColorRGBA(((v >> 11) & 31) / 31.0f, ((v >> 5) & 63) / 63.0f, (v & 31) / 31.0f, 1.0f);
+    }
+    else if constexpr (F == 6)
+        return ColorRGBA(LoadFloat(s, 1), LoadFloat(s, 2), LoadFloat(s, 3), LoadFloat(s, 0));
+    else if constexpr (F == 15)
+        return ColorRGBA(LoadHalf(s, 0), 1.0f, 1.0f, 1.0f);
+    else if constexpr (F == 16)
+        return ColorRGBA(LoadHalf(s, 0), LoadHalf(s, 1), 1.0f, 1.0f);
+    else if constexpr (F == 17)
+        return ColorRGBA(LoadHalf(s, 0), LoadHalf(s, 1), LoadHalf(s, 2), LoadHalf(s, 3));
+    else if constexpr (F == 18)
+        return ColorRGBA(LoadFloat(s, 0), 1.0f, 1.0f, 1.0f);
+    else if constexpr (F == 19)
+        return ColorRGBA(LoadFloat(s, 0), LoadFloat(s, 1), 1.0f, 1.0f);
+    else if constexpr (F == 20)
+        return ColorRGBA(LoadFloat(s, 0), LoadFloat(s, 1), LoadFloat(s, 2), LoadFloat(s, 3));
+    else if constexpr (F == 23)
+        return ColorRGBA(LoadFloat(s, 0), LoadFloat(s, 1), LoadFloat(s, 2), 1.0f);
+    else
+    {
+        static_assert(F == 22, "a format without an unpacker");
+        uint32_t v;
+        std::memcpy(&v, s, 4);
+        ColorRGBA c;
+        UnpackRGB9e5(v, c.r, c.g, c.b);
+        c.a = 1.0f;
+        return c;
+    }
+}
+
+template <TextureFormat F, class Out, Out (*Unpack)(const uint8_t*)>
+void UnpackRow(const uint8_t* s, int32_t count, Out* out)
+{
+    const size_t bpp = static_cast<size_t>(GetBytesFromTextureFormat(F));
+    for (int32_t i = 0; i < count; ++i, s += bpp)
+        out[i] = Unpack(s);
+}
+} // namespace pixelformatconversion_detail
+
 void UnpackPixelToColor(const uint8_t* s, TextureFormat format, ColorRGBA& out)
 {
     using namespace pixelformatconversion_detail;
-    switch (format)
-    {
-    case 1: case 3: case 4: case 5: case 8: case 14:
-    {
-        ColorRGBA32 c(0, 0, 0, 0);
-        UnpackPixelToRGBA32(s, format, c);
-        out = ColorRGBA(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
-        break;
-    }
-    case 2:
-    {
-        const uint16_t v = Load16(s);
-        out = ColorRGBA(((v >> 8) & 15) / 15.0f, ((v >> 4) & 15) / 15.0f, (v & 15) / 15.0f, ((v >> 12) & 15) / 15.0f);
-        break;
-    }
-    case 13:
-    {
-        const uint16_t v = Load16(s);
-        out = ColorRGBA(((v >> 12) & 15) / 15.0f, ((v >> 8) & 15) / 15.0f, ((v >> 4) & 15) / 15.0f, (v & 15) / 15.0f);
-        break;
-    }
-    case 7:
-    {
-        const uint16_t v = Load16(s);
-        out = ColorRGBA(((v >> 11) & 31) / 31.0f, ((v >> 5) & 63) / 63.0f, (v & 31) / 31.0f, 1.0f);
-        break;
-    }
-    case 6: out = ColorRGBA(LoadFloat(s, 1), LoadFloat(s, 2), LoadFloat(s, 3), LoadFloat(s, 0)); break;
-    case 15: out = ColorRGBA(LoadHalf(s, 0), 1.0f, 1.0f, 1.0f); break;
-    case 16: out = ColorRGBA(LoadHalf(s, 0), LoadHalf(s, 1), 1.0f, 1.0f); break;
-    case 17: out = ColorRGBA(LoadHalf(s, 0), LoadHalf(s, 1), LoadHalf(s, 2), LoadHalf(s, 3)); break;
-    case 18: out = ColorRGBA(LoadFloat(s, 0), 1.0f, 1.0f, 1.0f); break;
-    case 19: out = ColorRGBA(LoadFloat(s, 0), LoadFloat(s, 1), 1.0f, 1.0f); break;
-    case 20: out = ColorRGBA(LoadFloat(s, 0), LoadFloat(s, 1), LoadFloat(s, 2), LoadFloat(s, 3)); break;
-    case 23: out = ColorRGBA(LoadFloat(s, 0), LoadFloat(s, 1), LoadFloat(s, 2), 1.0f); break;
-    case 22:
-    {
-        uint32_t v;
-        std::memcpy(&v, s, 4);
-        UnpackRGB9e5(v, out.r, out.g, out.b);
-        out.a = 1.0f;
-        break;
-    }
-    default: ErrorString(kUnpackError); break;
-    }
+    if (!VisitUnpackedFormat(format, [&]<TextureFormat F>() { out = UnpackColorOf<F>(s); }))
+        ErrorString(kUnpackError);
 }
 
 void UnpackPixelToRGBA32(const uint8_t* s, TextureFormat format, ColorRGBA32& out)
 {
     using namespace pixelformatconversion_detail;
-    switch (format)
-    {
-    case 1: out = ColorRGBA32(255, 255, 255, s[0]); break;
-    case 2:
-    {
-        const uint16_t v = Load16(s);
-        out = ColorRGBA32(static_cast<uint8_t>(((v >> 8) & 15) * 17), static_cast<uint8_t>(((v >> 4) & 15) * 17),
-                          static_cast<uint8_t>((v & 15) * 17), static_cast<uint8_t>(((v >> 12) & 15) * 17));
-        break;
-    }
-    case 13:
-    {
-        const uint16_t v = Load16(s);
-        out = ColorRGBA32(static_cast<uint8_t>(((v >> 12) & 15) * 17), static_cast<uint8_t>(((v >> 8) & 15) * 17),
-                          static_cast<uint8_t>(((v >> 4) & 15) * 17), static_cast<uint8_t>((v & 15) * 17));
-        break;
-    }
-    case 3: out = ColorRGBA32(s[0], s[1], s[2], 255); break;
-    case 4: out = ColorRGBA32(s[0], s[1], s[2], s[3]); break;
-    case 5: out = ColorRGBA32(s[1], s[2], s[3], s[0]); break;
-    case 7:
-    {
-        const uint16_t v = Load16(s);
-        const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-        out = ColorRGBA32(static_cast<uint8_t>((r << 3) | (r >> 2)), static_cast<uint8_t>((g << 2) | (g >> 4)),
-                          static_cast<uint8_t>((b << 3) | (b >> 2)), 255);
-        break;
-    }
-    case 8: out = ColorRGBA32(s[2], s[1], s[0], 255); break;
-    case 14: out = ColorRGBA32(s[2], s[1], s[0], s[3]); break;
-    case 6: case 15: case 16: case 17: case 18: case 19: case 20: case 22: case 23:
-    {
-        ColorRGBA c(0, 0, 0, 0);
-        UnpackPixelToColor(s, format, c);
-        out = ConvertColorToRGBA32(c);
-        break;
-    }
-    default: ErrorString(kUnpackError); break;
-    }
+    if (!VisitUnpackedFormat(format, [&]<TextureFormat F>() { out = UnpackRGBA32Of<F>(s); }))
+        ErrorString(kUnpackError);
+}
+
+void UnpackPixelRowToColor(const uint8_t* source, TextureFormat format, int32_t count, ColorRGBA* out)
+{
+    using namespace pixelformatconversion_detail;
+    if (!VisitUnpackedFormat(format, [&]<TextureFormat F>() { UnpackRow<F, ColorRGBA, &UnpackColorOf<F>>(source, count, out); }))
+        ErrorString(kUnpackError);
+}
+
+void UnpackPixelRowToRGBA32(const uint8_t* source, TextureFormat format, int32_t count, ColorRGBA32* out)
+{
+    using namespace pixelformatconversion_detail;
+    if (!VisitUnpackedFormat(format, [&]<TextureFormat F>() { UnpackRow<F, ColorRGBA32, &UnpackRGBA32Of<F>>(source, count, out); }))
+        ErrorString(kUnpackError);
 }
 
 ColorRGBA32 UnpackPixelToRGBA32(const uint8_t* source, TextureFormat format)
@@ -292,3 +349,5 @@ ColorRGBA GetImagePixel(const ImageReference& image, int32_t x, int32_t y)
         return ColorRGBA(0, 0, 0, 0);
     return UnpackPixelToColor(image.GetRowPtr(y) + static_cast<int64_t>(x) * GetBytesFromTextureFormat(image.format), image.format);
 }
+
+#undef ORVEX_UNPACKED_FORMATS

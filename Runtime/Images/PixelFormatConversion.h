@@ -14,6 +14,10 @@ void UnpackPixelToRGBA32(const uint8_t* source, TextureFormat format, ColorRGBA3
 void UnpackPixelToColor(const uint8_t* source, TextureFormat format, ColorRGBA& result);
 ColorRGBA32 UnpackPixelToRGBA32(const uint8_t* source, TextureFormat format);
 ColorRGBA UnpackPixelToColor(const uint8_t* source, TextureFormat format);
+// count packed pixels of one row, each as the single-pixel unpacker gives it; the format is
+// dispatched once per row. An unsupported format logs once and leaves out as it was.
+void UnpackPixelRowToColor(const uint8_t* source, TextureFormat format, int32_t count, ColorRGBA* out);
+void UnpackPixelRowToRGBA32(const uint8_t* source, TextureFormat format, int32_t count, ColorRGBA32* out);
 
 // Clamp, x 255, + 0.5, truncate.
 ColorRGBA32 ConvertColorToRGBA32(const ColorRGBA& color);

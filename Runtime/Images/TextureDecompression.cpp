@@ -66,13 +66,49 @@ void ClearDestination(TextureFormat targetFormat, int32_t dw, int32_t dh, uint8_
     if (destination != nullptr && dw > 0 && dh > 0)
         std::memset(destination, 0, static_cast<size_t>(dw) * dh * static_cast<size_t>(GetBytesFromTextureFormat(targetFormat)));
 }
+
+bool IsPVRTCFormat(TextureFormat format) { return format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4; }
+
+// Every decoder behind one call: RGBA32 rows of dw pixels, at most dh rows. The source holds
+// sourceBytes (PVRTC checks its grid against them; the others' sizes were checked before).
+bool DecodeToRGBA32(TextureFormat format, int32_t width, int32_t height, const uint8_t* source, uint64_t sourceBytes, uint8_t* rgba, int32_t dw,
+                    int32_t dh)
+{
+    BlockFamily family;
+    if (FamilyOf(format, family))
+    {
+        DecodeBlocks(family, source, width, height, rgba, dw, dh);
+        return true;
+    }
+    if (IsPVRTCFormat(format))
+        return DecodePVRTCImage(source, sourceBytes, width, height, format <= kTexFormatPVRTC_RGBA2, rgba, dw, dh);
+    return DecodeASTCImage(format, source, width, height, rgba, dw, dh);
+}
+
+// The bytes a decoder reads for a width x height image; PVRTC's are its grid's (checked by the
+// decoder itself, which also refuses a grid that is not a power of two).
+uint64_t NeededSourceBytes(TextureFormat format, int32_t width, int32_t height)
+{
+    return IsPVRTCFormat(format) ? 0 : CalculateImageSize(width, height, format);
+}
 } // namespace texturedecompression_detail
 
 bool CanDecompressTextureFormat(TextureFormat format)
 {
     using namespace texturedecompression_detail;
     BlockFamily family;
-    return FamilyOf(format, family) || IsASTCTextureFormat(format);
+    return FamilyOf(format, family) || IsASTCTextureFormat(format) || IsPVRTCFormat(format);
+}
+
+bool DecompressNativeTextureFormat(TextureFormat format, int32_t width, int32_t height, const uint8_t* source, int32_t destinationPitch,
+                                   int32_t destinationHeight, uint8_t* destination, uint64_t sourceBytes)
+{
+    using namespace texturedecompression_detail;
+    const bool native = (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatETC_RGB4) || (format >= kTexFormatETC2_RGB && format <= kTexFormatASTC_RGBA_12x12);
+    if (!native || source == nullptr || destination == nullptr || width <= 0 || height <= 0 || destinationPitch <= 0 || destinationHeight <= 0 ||
+        sourceBytes < NeededSourceBytes(format, width, height))
+        return false;
+    return DecodeToRGBA32(format, width, height, source, sourceBytes, destination, destinationPitch, destinationHeight);
 }
 
 bool DecompressTextureImage(TextureFormat format, TextureFormat targetFormat, int32_t width, int32_t height, const uint8_t* source,
@@ -84,7 +120,7 @@ bool DecompressTextureImage(TextureFormat format, TextureFormat targetFormat, in
         return false;
     const bool targetPackable = targetFormat == kTexFormatRGBA32 || CanPackPixelFromRGBA32(targetFormat);
     if (source == nullptr || width <= 0 || height <= 0 || !CanDecompressTextureFormat(format) || !targetPackable ||
-        sourceBytes < CalculateImageSize(width, height, format))
+        sourceBytes < NeededSourceBytes(format, width, height))
     {
         ClearDestination(targetFormat, paddedWidth, paddedHeight, destination);
         return false;
@@ -102,12 +138,7 @@ bool DecompressTextureImage(TextureFormat format, TextureFormat targetFormat, in
     else
         std::memset(destination, 0, pixelCount * 4);
 
-    bool decoded = true;
-    BlockFamily family;
-    if (FamilyOf(format, family))
-        DecodeBlocks(family, source, width, height, rgba, paddedWidth, paddedHeight);
-    else
-        decoded = DecodeASTCImage(format, source, width, height, rgba, paddedWidth, paddedHeight);
+    const bool decoded = DecodeToRGBA32(format, width, height, source, sourceBytes, rgba, paddedWidth, paddedHeight);
 
     if (targetFormat != kTexFormatRGBA32)
     {
@@ -195,4 +226,6 @@ void WarnUnsupportedCompressedFormat(TextureFormat format)
     const char* family = CompressedFormatFamilyName(format);
     if (family != nullptr)
         PrintToConsole("WARNING: %s texture format is not supported, decompressing texture\n", family);
+    else
+        PrintToConsole("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", format);
 }

@@ -1,7 +1,7 @@
 // Software decoding of block-compressed textures the GPU cannot sample: the upload paths of the
-// device back ends and the pixel readers call it. Decodes DXT1/3/5 (BC1-3), BC4, BC5, BC6H, BC7,
-// ETC1, ETC2, EAC, ATC and ASTC; PVRTC and the crunched formats are not decoded (see
-// CanDecompressTextureFormat). Pure functions over caller buffers; any thread.
+// device back ends, the texture readers and the pixel readers call it. Decodes DXT1/3/5 (BC1-3),
+// BC4, BC5, ETC1, ETC2, EAC, ASTC (LDR) and PVRTC 1; BC6H, BC7, ATC and the crunched formats are
+// not decoded (see CanDecompressTextureFormat). Pure functions over caller buffers; any thread.
 #pragma once
 
 #include "Runtime/Images/TextureFormat.h"
@@ -21,6 +21,16 @@ bool DecompressTextureImage(TextureFormat format, TextureFormat targetFormat, in
 // Whether DecompressTextureImage decodes a format.
 bool CanDecompressTextureFormat(TextureFormat format);
 
+// The native decoders of the texture readers: PVRTC (30-33), ETC (34), ETC2 (45-47) and ASTC
+// (48-59) into RGBA32 rows of destinationPitch pixels, at most destinationHeight of them, from
+// the top-left corner: width x height pixels (the block formats also fill the rest of their
+// edge blocks, within the pitch). Sides need no raising (PVRTC decodes its whole grid and writes
+// the pixels asked for); a PVRTC 2 bpp level under 16 rows raised to 16 is short of its bytes.
+// False, with nothing written, for every other format, for bad arguments and for a source
+// (sourceBytes, when given) short of what the blocks need.
+bool DecompressNativeTextureFormat(TextureFormat format, int32_t width, int32_t height, const uint8_t* source, int32_t destinationPitch,
+                                   int32_t destinationHeight, uint8_t* destination, uint64_t sourceBytes = ~0ull);
+
 // True for a compressed format whose support entry is false. formatSupport holds
 // kTexFormatTableCount entries (the capability record's texture format support).
 bool IsCompressedFormatUnsupported(TextureFormat format, const bool* formatSupport);
@@ -31,9 +41,11 @@ typedef bool (*TextureFormatSupportQuery)(TextureFormat format);
 void SetTextureFormatSupportQuery(TextureFormatSupportQuery query);
 
 // The family name a warning uses ("DXT", "PVRTC", "ETC", "ATC", "EAC", "ETC2", "BC6H/BC7",
-// "BC4/BC5", "Crunch", "ASTC"), or null for an uncompressed format.
+// "BC4/BC5", "Crunch", "ASTC"), or null for any other format.
 const char* CompressedFormatFamilyName(TextureFormat format);
-// Prints "WARNING: <family> texture format is not supported, decompressing texture\n".
+// Prints "WARNING: <family> texture format is not supported, decompressing texture\n" on the
+// console, or "WARNING: Compressed texture format (<format>) is not supported, decompressing
+// texture\n" for a format of no family.
 void WarnUnsupportedCompressedFormat(TextureFormat format);
 
 // The ETC decoders: source blocks of a width x height image (its block grid), destination RGBA32

@@ -26,5 +26,12 @@ void DecodeEACRG11SignedBlock(const uint8_t* block, uint8_t* rgba);
 // -1023..1023 when signed.
 int32_t DecodeEAC11Value(const uint8_t* block, int32_t pixelIndex, bool isSigned);
 
-// ASTC through the platform's software decoder: LDR, RGBA32 out, clipped to dw x dh.
+// ASTC through the platform's software decoder: LDR, RGBA32 rows of dw pixels, clipped to
+// dw x dh. source holds CalculateImageSize(width, height, format) bytes.
 bool DecodeASTCImage(TextureFormat format, const uint8_t* source, int32_t width, int32_t height, uint8_t* rgba, int32_t dw, int32_t dh);
+
+// PVRTC 1 (2 bpp: twoBitsPerPixel) into RGBA32 rows of dw pixels, clipped to dw x dh. The block
+// grid covers width x height with at least 2 x 2 blocks and must be a power of two on each side;
+// false, with nothing written, when it is not or when sourceBytes is short of it.
+bool DecodePVRTCImage(const uint8_t* source, uint64_t sourceBytes, int32_t width, int32_t height, bool twoBitsPerPixel, uint8_t* rgba,
+                      int32_t dw, int32_t dh);

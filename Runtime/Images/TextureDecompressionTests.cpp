@@ -211,7 +211,7 @@ TEST(TextureDecompression, RefusalsClearTheDestination)
         uint64_t sourceBytes;
     };
     const Case cases[] = {
-        { "PVRTC is not decoded", kTexFormatPVRTC_RGBA4, kTexFormatRGBA32, 64 },
+        { "a PVRTC source shorter than its 2 x 2 grid", kTexFormatPVRTC_RGBA4, kTexFormatRGBA32, 8 },
         { "crunched data is not decoded", kTexFormatDXT1Crunched, kTexFormatRGBA32, 64 },
         { "an uncompressed source", kTexFormatRGBA32, kTexFormatRGBA32, 64 },
         { "a source shorter than its blocks", kTexFormatDXT1, kTexFormatRGBA32, 7 },
@@ -273,7 +273,8 @@ TEST(TextureDecompression, UnsupportedFormatsAndWarnings)
         { 42, "WARNING: EAC texture format is not supported, decompressing texture\n" },
         { 46, "WARNING: ETC2 texture format is not supported, decompressing texture\n" },
         { 59, "WARNING: ASTC texture format is not supported, decompressing texture\n" },
-        { 4, "" },
+        { 60, "WARNING: Compressed texture format (60) is not supported, decompressing texture\n" },
+        { 4, "WARNING: Compressed texture format (4) is not supported, decompressing texture\n" },
     };
     for (const Case& c : cases)
     {
@@ -282,4 +283,56 @@ TEST(TextureDecompression, UnsupportedFormatsAndWarnings)
         WarnUnsupportedCompressedFormat(c.format);
         EXPECT_EQ(console.Text(), c.text);
     }
+}
+
+TEST(DecompressNativeTextureFormat, DecodesOnlyTheNativeSetAndWritesNothingElse)
+{
+    // Formats outside PVRTC, ETC, ETC2 and ASTC are refused, even those DecompressTextureImage
+    // decodes, and the destination keeps every byte.
+    const std::vector<uint8_t> blocks(64, 0x11);
+    for (TextureFormat format : { kTexFormatDXT1, kTexFormatDXT5, kTexFormatBC4, kTexFormatEAC_R, kTexFormatBC7, kTexFormatATC_RGB4,
+                                  kTexFormatETC_RGB4_3DS, kTexFormatDXT1Crunched, kTexFormatRGBA32 })
+    {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        std::vector<uint8_t> out(4 * 4 * 4, 0xCD);
+        EXPECT_FALSE(DecompressNativeTextureFormat(format, 4, 4, blocks.data(), 4, 4, out.data(), blocks.size()));
+        EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xCD));
+    }
+
+    // ETC through the native entry is the ETC decoder's result; a short source is refused whole.
+    const uint8_t etc[8] = { 0x84, 0x84, 0x84, 0x1C, 0x80, 0x00, 0x80, 0x01 };
+    std::vector<uint8_t> expected(4 * 4 * 4), native(4 * 4 * 4, 0xCD);
+    DecodeETC2RGB(expected.data(), etc, 4, 4, 4, 4);
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatETC_RGB4, 4, 4, etc, 4, 4, native.data(), sizeof(etc)));
+    EXPECT_EQ(native, expected);
+    std::vector<uint8_t> untouched(4 * 4 * 4, 0xCD);
+    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatETC2_RGBA8, 4, 4, etc, 4, 4, untouched.data(), sizeof(etc)));
+    EXPECT_EQ(untouched, std::vector<uint8_t>(untouched.size(), 0xCD));
+}
+
+TEST(DecompressNativeTextureFormat, AstcCopiesTheImageRowsAtThePitch)
+{
+    // A 10 x 10 ASTC 6x6 image is 2 x 2 void-extent blocks (one constant 16-bit colour each):
+    // red, green / blue, white. The destination is 12 x 12: only 10 rows of 10 pixels change.
+    const uint16_t colours[4][4] = { { 0xFFFF, 0, 0, 0xFFFF }, { 0, 0xFFFF, 0, 0xFFFF }, { 0, 0, 0xFFFF, 0xFFFF }, { 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF } };
+    std::vector<uint8_t> blocks;
+    for (const auto& colour : colours)
+    {
+        const uint8_t header[8] = { 0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+        blocks.insert(blocks.end(), header, header + 8);
+        for (uint16_t channel : colour)
+            blocks.push_back(static_cast<uint8_t>(channel)), blocks.push_back(static_cast<uint8_t>(channel >> 8));
+    }
+    ASSERT_EQ(blocks.size(), CalculateImageSize(10, 10, kTexFormatASTC_RGBA_6x6));
+    std::vector<uint8_t> out(12 * 12 * 4, 0xCD);
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatASTC_RGBA_6x6, 10, 10, blocks.data(), 12, 12, out.data(), blocks.size()));
+    ExpectPixels(out, 12, { { 0, 0, 255, 0, 0, 255 }, { 5, 5, 255, 0, 0, 255 }, { 9, 0, 0, 255, 0, 255 }, { 0, 9, 0, 0, 255, 255 },
+                            { 9, 9, 255, 255, 255, 255 } });
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+        {
+            const bool inside = x < 10 && y < 10;
+            const uint8_t* p = out.data() + (y * 12 + x) * 4;
+            EXPECT_EQ(p[0] == 0xCD && p[1] == 0xCD && p[2] == 0xCD && p[3] == 0xCD, !inside) << "pixel " << x << "," << y;
+        }
 }

@@ -93,6 +93,17 @@ int32_t GetCompressedBlockWidth(TextureFormat format)
     return IsCompressedTextureFormat(format) ? 4 : 1;
 }
 
+int32_t GetMinimumDecompressionBlockSize(TextureFormat format)
+{
+    if (format == 30 || format == 31)
+        return 16;
+    if (format == 32 || format == 33 || format == 60 || format == 61)
+        return 8;
+    if ((format >= 10 && format <= 12) || (format >= 24 && format <= 27) || (format >= 34 && format <= 36) || (format >= 41 && format <= 47))
+        return 4;
+    return 1;
+}
+
 uint64_t CalculateImageSize(int32_t width, int32_t height, TextureFormat format)
 {
     using namespace textureformat_detail;

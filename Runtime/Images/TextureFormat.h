@@ -95,6 +95,9 @@ bool IsASTCTextureFormat(TextureFormat format);  // 48-59
 int32_t GetTextureBlockSize(TextureFormat format);
 // The footprint edge of one compressed block (ASTC 4-12, 4 for other block formats, 1 for plain).
 int32_t GetCompressedBlockWidth(TextureFormat format);
+// The side a level is raised to before software decoding: 16 for PVRTC 2 bpp (30, 31), 8 for
+// PVRTC 4 bpp (32, 33) and 60, 61, 4 for 10-12, 24-27, 34-36 and 41-47, 1 otherwise.
+int32_t GetMinimumDecompressionBlockSize(TextureFormat format);
 
 // --- Sizes ------------------------------------------------------------------------------------
 // Bytes of one width x height image (0 for a zero or negative side).

@@ -12,6 +12,11 @@ int GetColorSpace();
 using ColorSpaceQuery = int (*)();
 void SetColorSpaceQuery(ColorSpaceQuery query);
 
+// One colour channel between gamma and linear space, as shader values are converted in a
+// linear-space project: the sRGB curve below 1, exactly 1 at 1, and the 2.2 power above it.
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);
+
 // RGB multiplier of a colour temperature in kelvin (1000 to 40000; below 1000 counts as 1000);
 // alpha is 1.
 ColorRGBA CorrelatedColorTemperatureToRGB(float kelvin);

@@ -73,8 +73,11 @@ struct Xorshift128x4
 
 static_assert(sizeof(Xorshift128) == 16 && sizeof(Xorshift128x4) == 64);
 
-// The process-wide state (main thread), seeded with the calendar time in seconds by the
-// static initialisation pass (the seed-0 state before it).
+// The process-wide state, seeded with the calendar time in seconds by the static initialisation
+// pass (the seed-0 state before it). Direct use is for the main thread only.
 Xorshift128& GetGlobalRandom();
+// One step of the process-wide state from any thread: draws are serialised, so every caller
+// gets a step of its own and one thread's draws follow the generator's sequence.
+uint32_t NextGlobalRandom();
 // Seeds the process-wide state from the current calendar time (seconds, truncated to 32 bits).
 void GlobalRandomStaticInit();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <set>
+#include <thread>
+#include <vector>
 
 TEST(Random, SeedingRule)
 {
@@ -109,4 +112,38 @@ TEST(Random, GlobalStateIsSeededFromTheClock)
     EXPECT_EQ(state.w, expected.w);
     GetGlobalRandom().NextUInt32();
     EXPECT_NE(GetGlobalRandom().w, state.w);
+}
+
+TEST(GlobalRandomThreads, DrawsFromSeveralThreadsEachTakeAStepOfTheirOwn)
+{
+    Xorshift128& state = GetGlobalRandom();
+    const Xorshift128 saved = state;
+    state.Seed(1234u);
+    Xorshift128 reference;
+    reference.Seed(1234u);
+    // One thread alone follows the generator's own sequence.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(NextGlobalRandom(), reference.NextUInt32());
+
+    constexpr int kThreads = 4;
+    constexpr int kDraws = 2000;
+    std::vector<std::vector<uint32_t>> drawn(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&drawn, t] {
+            for (int i = 0; i < kDraws; ++i)
+                drawn[size_t(t)].push_back(NextGlobalRandom());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    // Every draw took one step: together they are exactly the next steps, none repeated or lost.
+    std::multiset<uint32_t> all;
+    for (const std::vector<uint32_t>& values : drawn)
+        all.insert(values.begin(), values.end());
+    std::multiset<uint32_t> expected;
+    for (int i = 0; i < kThreads * kDraws; ++i)
+        expected.insert(reference.NextUInt32());
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(NextGlobalRandom(), reference.NextUInt32());
+    state = saved;
 }

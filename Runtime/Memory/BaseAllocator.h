@@ -9,7 +9,7 @@
 class BaseAllocator
 {
 public:
-    explicit BaseAllocator(const char* name) : m_Name(name) {}
+    constexpr explicit BaseAllocator(const char* name) : m_Name(name) {}
     virtual ~BaseAllocator() {}
     BaseAllocator(const BaseAllocator&) = delete;
     BaseAllocator& operator=(const BaseAllocator&) = delete;

@@ -30,6 +30,20 @@ alignas(64) unsigned char s_Arena[kArenaSize];
 size_t s_ArenaUsed = 0;
 MemoryManager* s_Manager = nullptr;
 
+// The small-block heap serving each regular label while the default allocators are active
+// (null otherwise, and always for the temporary labels 0 to 3): AllocateMemory and
+// FreeMemory serve small blocks from it directly. Written only at main-thread
+// initialisation and shutdown, like the label table.
+constinit SmallBlockHeap* s_LabelHeaps[kMemLabelCount] = {};
+
+inline SmallBlockHeap* LabelHeap(MemLabelIdentifier label)
+{
+    return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) ? s_LabelHeaps[label] : nullptr;
+}
+// Mirrors MemoryManager::IsActive for the entry points at the end of this file.
+constinit bool g_AllocatorsActive = false;
+
+
 constexpr size_t Rounded(size_t size) { return (size + 63) & ~size_t(63); }
 // Manager, fallback, the six normal allocators and the thread-local allocator; the debug
 // allocator takes the place of the six in debug-allocator mode.
@@ -175,6 +189,15 @@ void MemoryManager::InitializeDefaultAllocators()
     RegisterAllocator(profiler);
     for (MemLabelIdentifier label : { kMemMemoryProfilerString, kMemMemoryProfiler, kMemProfiler })
         PointLabel(label, profiler);
+
+    for (MemLabelIdentifier label = kMemRegularLabels; label < kMemLabelCount; ++label)
+    {
+        BaseAllocator* allocator = m_Labels[label].allocator;
+        if (allocator == newDelete)
+            s_LabelHeaps[label] = &static_cast<IphoneNewLabelAllocator*>(newDelete)->GetSmallBlockHeap();
+        else if (allocator == defaultAllocator || allocator == gameObject || allocator == gfx || allocator == profiler)
+            s_LabelHeaps[label] = &static_cast<DefaultAllocator*>(allocator)->GetSmallBlockHeap();
+    }
 }
 
 void MemoryManager::InitializeMainThreadAllocators()
@@ -192,6 +215,7 @@ void MemoryManager::InitializeMainThreadAllocators()
 
     m_Initialized = true;
     m_AllocatorsActive = true;
+    memorymanager_detail::g_AllocatorsActive = true;
 }
 
 BaseAllocator* MemoryManager::GetAllocator(MemLabelIdentifier label) const
@@ -449,6 +473,9 @@ void MemoryManager::ThreadCleanup()
         return;
     m_ThreadLocalAllocator = nullptr;
     m_AllocatorsActive = false;
+    memorymanager_detail::g_AllocatorsActive = false;
+    for (SmallBlockHeap*& heap : memorymanager_detail::s_LabelHeaps)
+        heap = nullptr;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
         m_Allocators[i]->~BaseAllocator();
@@ -496,21 +523,50 @@ __attribute__((noinline)) void FreeSlow(void* block, MemLabelIdentifier label)
 {
     GetMemoryManager().Deallocate(block, label);
 }
+
+// Below-top TempAlloc frees and blocks its stack passed to the overflow label.
+__attribute__((noinline)) void FreeTemp(StackAllocator* stack, void* block)
+{
+    stack->TryDeallocate(block);
 }
 
-void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
+// Behind AllocateMemoryOutOfLine when the calling thread's cache had no block ready.
+__attribute__((noinline)) void* AllocateRegularSlow(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
-    // TempAlloc's common case, a block that fits the calling thread's stack, without the
-    // general path: it is the engine's scratch memory and sits on hot paths. Same result as
-    // MemoryManager::Allocate (sizes that cannot overflow, alignment normalised).
-    if (label == kMemTempAlloc && size - 1 < (size_t(1) << 40))
-    {
-        StackAllocator* stack = memorymanager_detail::ThreadLocalAllocator::GetCurrentStack();
-        if (stack != nullptr && memorymanager_detail::s_Manager->IsActive())
-            if (void* p = stack->Allocate(size, memorymanager_detail::NormalizeAlignment(alignment)))
+    if (alignment <= 16 && size - 1 < SmallBlockHeap::kMaxBlockSize)
+        if (SmallBlockHeap* heap = LabelHeap(label))
+            if (void* p = heap->Allocate(size))
                 return p;
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+void* AllocateMemoryOutOfLine(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
+{
+    // Small blocks of a regular label straight from its allocator's heap: the same block
+    // MemoryManager::Allocate would return (no size here can overflow; alignment 16). Only
+    // the thread cache's pop is here, so that this path needs no stack frame.
+    if (alignment <= 16 && size - 1 < SmallBlockHeap::kMaxBlockSize)
+        if (SmallBlockHeap* heap = LabelHeap(label))
+            if (void* p = heap->TryAllocateCached(size))
+                return p;
+    return AllocateRegularSlow(size, alignment, label, options, file, line);
+}
+
+void FreeMemoryOutOfLine(void* block, MemLabelIdentifier label)
+{
+    // The label's own allocator frees what it owns, as MemoryManager::Deallocate would.
+    if (SmallBlockHeap* heap = LabelHeap(label))
+    {
+        if (heap->TryFree(block))
+            return;
     }
-    return memorymanager_detail::AllocateSlow(size, alignment, label, options, file, line);
+    else if (label == kMemTempAlloc)
+    {
+        if (StackAllocator* stack = ThreadLocalAllocator::GetCurrentStack(); stack != nullptr && g_AllocatorsActive)
+            return FreeTemp(stack, block);
+    }
+    FreeSlow(block, label);
+}
 }
 
 void* AllocateLabelled(size_t size, MemLabelIdentifier label, size_t alignment, const char* file, int line)
@@ -521,25 +577,6 @@ void* AllocateLabelled(size_t size, MemLabelIdentifier label, size_t alignment, 
 void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
     return GetMemoryManager().Reallocate(block, size, alignment, label, options, file, line);
-}
-
-void FreeMemory(void* block, MemLabelIdentifier label)
-{
-    if (label == kMemTempAlloc)
-    {
-        StackAllocator* stack = memorymanager_detail::ThreadLocalAllocator::GetCurrentStack();
-        if (stack != nullptr && memorymanager_detail::s_Manager->IsActive())
-        {
-            stack->TryDeallocate(block);
-            return;
-        }
-    }
-    memorymanager_detail::FreeSlow(block, label);
-}
-
-void FreeLabelled(void* block, MemLabelIdentifier label) noexcept
-{
-    FreeMemory(block, label);
 }
 
 void InitializeMemoryManager()

@@ -5,36 +5,49 @@
 // so callers do not test for null unless they pass kAllocateOptionReturnNullIfOutOfMemory.
 #pragma once
 
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Memory/StackAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
 
-typedef int32_t MemLabelIdentifier;
-
-enum : MemLabelIdentifier
+namespace memorymanager_detail
 {
-#define ORVEX_MEMORY_LABEL(id, name) kMem##name = id,
-#include "Runtime/Memory/MemoryLabels.def"
-#undef ORVEX_MEMORY_LABEL
-    kMemLabelCount = 132
-};
+// The general entry points behind the inline TempAlloc fast paths below.
+void* AllocateMemoryOutOfLine(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
+void FreeMemoryOutOfLine(void* block, MemLabelIdentifier label);
+}
 
-enum AllocateOptions : uint32_t
+// TempAlloc's common cases, a block that fits the calling thread's stack and the free of its
+// top, are inline: with the label known at the call they compile to a pointer bump, and the
+// engine's scratch memory sits on hot paths. The result is the general path's
+// (docs/temp-allocator-fast-path.md).
+inline void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
-    kAllocateOptionNone = 0,
-    kAllocateOptionReturnNullIfOutOfMemory = 1 << 0,
-};
+    if (label == kMemTempAlloc && size - 1 < (size_t(1) << 40))
+        if (void* p = stackalloc_detail::t_CurrentStack->AllocateInStack(size, alignment == 0 ? 16 : ((alignment - 1) | 15) + 1))
+            return p;
+    return memorymanager_detail::AllocateMemoryOutOfLine(size, alignment, label, options, file, line);
+}
 
-void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
+inline void FreeMemory(void* block, MemLabelIdentifier label)
+{
+    if (label == kMemTempAlloc && stackalloc_detail::t_CurrentStack->TryFreeTop(block))
+        return;
+    memorymanager_detail::FreeMemoryOutOfLine(block, label);
+}
+
+// FreeMemory for callers that must not throw (it never does).
+inline void FreeLabelled(void* block, MemLabelIdentifier label) noexcept
+{
+    FreeMemory(block, label);
+}
+
 void* AllocateLabelled(size_t size, MemLabelIdentifier label, size_t alignment, const char* file, int line);
 void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
-void FreeMemory(void* block, MemLabelIdentifier label);
-void FreeLabelled(void* block, MemLabelIdentifier label) noexcept;
 
-class BaseAllocator;
-template<class Stack> class TLSAllocator;
-class StackAllocator;
 template<class LLAlloc> class DynamicHeapAllocator;
 struct LowLevelAllocator;
 

@@ -238,6 +238,56 @@ TEST(MemoryManager, UnownedPointerIsLoggedAndLeftAlone)
     std::free(foreign);
 }
 
+// Ownership is exact for every allocator: a pointer inside a block, a block of the system
+// heap and a stack address belong to none, and freeing them is logged and leaves them alone.
+TEST(MemoryManager, InteriorForeignAndStackPointersAreNobodysBlocks)
+{
+    MemoryManager& manager = GetMemoryManager();
+    struct Case { MemLabelIdentifier label; size_t size; };
+    const Case cases[] = { { kMemDefault, 64 }, { kMemNewDelete, 64 }, { kMemTexture, 300 }, { kMemDefault, 100000 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        char* block = static_cast<char*>(AllocateMemory(c.size, 16, c.label, 0, "", 0));
+        std::memset(block, 0x3D, c.size);
+        void* foreign = std::malloc(64);
+        std::memset(foreign, 0x11, 64);
+        int onTheStack = 0;
+        for (const void* p : { static_cast<const void*>(block + 8), static_cast<const void*>(foreign), static_cast<const void*>(&onTheStack) })
+        {
+            for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+                EXPECT_FALSE(manager.GetAllocatorAt(i)->Contains(p)) << manager.GetAllocatorAt(i)->GetName();
+            EXPECT_EQ(nullptr, Owner(p));
+        }
+        for (void* p : { static_cast<void*>(block + 8), foreign })
+        {
+            LogCapture capture;
+            FreeMemory(p, c.label);
+            EXPECT_TRUE(capture.Contains("no allocator owns"));
+        }
+        EXPECT_EQ(0x11, static_cast<unsigned char*>(foreign)[63]);
+        EXPECT_EQ(0x3D, static_cast<unsigned char>(block[c.size - 1]));
+        EXPECT_EQ(manager.GetAllocator(c.label), Owner(block)) << "the block itself is still live and owned";
+        FreeMemory(block, c.label);
+        EXPECT_EQ(nullptr, Owner(block));
+        std::free(foreign);
+    }
+}
+
+TEST(MemoryManager, TheDefaultAllocatorLeavesABlockItDoesNotOwnAlone)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemDefault);
+    void* foreign = std::malloc(32);
+    std::memset(foreign, 0x22, 32);
+    {
+        LogCapture capture;
+        allocator->Deallocate(foreign); // the temporary labels free without an ownership test
+        EXPECT_TRUE(capture.Contains("does not own"));
+    }
+    EXPECT_EQ(0x22, static_cast<unsigned char*>(foreign)[31]);
+    std::free(foreign);
+}
+
 TEST(MemoryManager, TempAllocOverflowsIntoTheJobAllocatorOnTheMainThread)
 {
     ThreadsafeLinearAllocator* job = static_cast<ThreadsafeLinearAllocator*>(GetMemoryManager().GetAllocator(kMemTempJobAlloc));

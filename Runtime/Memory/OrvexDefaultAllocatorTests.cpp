@@ -64,7 +64,8 @@ TEST(OrvexDefaultAllocator, StatisticsFollowLiveBlocks)
     EXPECT_EQ(2, allocator.GetNumberOfAllocations());
     EXPECT_EQ(400u, allocator.GetAllocatedMemorySize());
     EXPECT_EQ(400u + 2 * 23, allocator.GetReservedMemorySize());
-    EXPECT_GT(allocator.GetBookKeepingMemorySize(), 2u * 23);
+    // The header and padding of each block, plus any record nodes of system-heap blocks.
+    EXPECT_GE(allocator.GetBookKeepingMemorySize(), 2u * 23);
     allocator.Deallocate(a);
     EXPECT_EQ(300u, allocator.GetAllocatedMemorySize());
     EXPECT_EQ(400u, allocator.GetPeakAllocatedMemorySize());

@@ -1,9 +1,12 @@
 #include "Runtime/Memory/StackAllocator.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/Mutex.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace stackalloc_detail
 {
@@ -11,21 +14,47 @@ inline size_t AlignUp(size_t v, size_t a) { return (v + a - 1) & ~(a - 1); }
 inline uintptr_t AlignUpPtr(uintptr_t v, size_t a) { return (v + a - 1) & ~static_cast<uintptr_t>(a - 1); }
 
 int s_TLSAllocatorInstances = 0;
-constinit thread_local StackAllocator* t_CurrentStack = nullptr;
+// Guards the thread-local allocator's table (thread start and end only). Never destroyed: a
+// detached thread can end after the process's static destructors ran and still leaves the table.
+Mutex& TableMutex()
+{
+    alignas(Mutex) static unsigned char s_Storage[sizeof(Mutex)];
+    static Mutex* s_Mutex = new (s_Storage) Mutex();
+    return *s_Mutex;
+}
+constinit StackAllocator s_NoStack{ StackAllocator::NoStackTag{} };
+constinit thread_local StackAllocator* t_CurrentStack = &s_NoStack;
 }
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name)
-    : BaseAllocator(name), m_BlockSize(blockSize), m_ConfiguredSize(blockSize), m_OverflowLabel(overflowLabel)
+    : BaseAllocator(name), m_BlockSize(blockSize < kMaxBlockSize ? blockSize : kMaxBlockSize), m_ConfiguredSize(m_BlockSize),
+      m_OverflowLabel(overflowLabel)
 {
-    m_Block = static_cast<char*>(std::malloc(blockSize));
-    if (m_Block == nullptr)
+    m_Raw = static_cast<char*>(std::malloc(m_BlockSize + sizeof(BlockHeader)));
+    TakeMemory();
+}
+
+void StackAllocator::TakeMemory()
+{
+    if (m_Raw == nullptr)
+    {
         m_BlockSize = 0;
+        m_Block = nullptr;
+    }
+    else
+    {
+        *reinterpret_cast<BlockHeader*>(m_Raw) = BlockHeader{ nullptr, 0 };
+        m_Block = m_Raw + sizeof(BlockHeader);
+    }
+    m_Top = m_Block;
+    m_End = m_Block;
+    m_Limit = m_Block + m_BlockSize;
     m_TotalReservedBytes = m_BlockSize;
 }
 
 StackAllocator::~StackAllocator()
 {
-    std::free(m_Block);
+    std::free(m_Raw);
 }
 
 BaseAllocator* StackAllocator::OverflowAllocator() const
@@ -43,7 +72,8 @@ bool StackAllocator::TryDeallocateBelowTop(void* block)
 {
     if (block == nullptr)
         return true;
-    if (InStack(block))
+    // The stack's first byte is never a block (the base's header is not marked either).
+    if (InStack(block) && block != m_Block)
     {
         MarkFreed(static_cast<char*>(block));
         return true;
@@ -65,14 +95,17 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
     char* p = static_cast<char*>(block);
     BlockHeader* header = Header(p);
     const size_t oldSize = header->sizeWord >> 1;
-    const char* end = CurrentEnd();
+    const char* end = m_Top + (Header(m_Top)->sizeWord >> 1);
     const size_t freeBehind = end < m_Block + m_BlockSize ? static_cast<size_t>(m_Block + m_BlockSize - end) : 0;
     const bool aligned = (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0;
     if ((oldSize >= size || p == m_Top) && aligned && freeBehind + oldSize > size)
     {
         header->sizeWord = (static_cast<uint64_t>(size) << 1) | (header->sizeWord & 1);
-        m_TotalRequestedBytes = m_TotalRequestedBytes - oldSize + size;
-        UpdatePeak();
+        if (p == m_Top)
+            m_End = p + ((size + 15) & ~size_t(15));
+        if (size < oldSize && LiveWord() > m_PeakLive)
+            m_PeakLive = LiveWord();
+        m_Live = (LiveWord() - (static_cast<uint64_t>(oldSize) << kCountBits) + (static_cast<uint64_t>(size) << kCountBits)) | (size > oldSize ? kGrewBit : (m_Live & kGrewBit));
         return block;
     }
     void* moved = Allocate(size, alignment);
@@ -85,9 +118,9 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
 
 bool StackAllocator::Contains(const void* block) const
 {
-    if (block != nullptr && block == m_Top)
+    if (block != nullptr && block == m_Top && !IsEmpty())
         return true;
-    if (m_Top != nullptr && InStack(block))
+    if (!IsEmpty() && InStack(block))
         return true;
     BaseAllocator* overflow = OverflowAllocator();
     return overflow != nullptr && overflow->Contains(block);
@@ -95,14 +128,14 @@ bool StackAllocator::Contains(const void* block) const
 
 void StackAllocator::FrameMaintenance(bool)
 {
-    if (m_Top == nullptr && m_BlockSize != m_ConfiguredSize)
+    if (IsEmpty() && m_BlockSize != m_ConfiguredSize)
     {
-        char* resized = static_cast<char*>(std::realloc(m_Block, m_ConfiguredSize));
+        char* resized = static_cast<char*>(std::realloc(m_Raw, m_ConfiguredSize + sizeof(BlockHeader)));
         if (resized != nullptr)
         {
-            m_Block = resized;
+            m_Raw = resized;
             m_BlockSize = m_ConfiguredSize;
-            m_TotalReservedBytes = m_BlockSize;
+            TakeMemory();
         }
     }
 }
@@ -203,7 +236,7 @@ void TLSAllocator<Stack>::ThreadInitialize(BaseAllocator* allocator)
 {
     Stack* stack = static_cast<Stack*>(allocator);
     stackalloc_detail::t_CurrentStack = stack;
-    Mutex::AutoLock lock(m_TableMutex);
+    Mutex::AutoLock lock(stackalloc_detail::TableMutex());
     for (std::atomic<Stack*>& entry : m_ThreadStackTable)
         if (entry.load(std::memory_order_relaxed) == nullptr)
         {
@@ -218,9 +251,9 @@ void TLSAllocator<Stack>::ThreadCleanup()
     Stack* stack = GetCurrentStack();
     if (stack == nullptr)
         return;
-    stackalloc_detail::t_CurrentStack = nullptr;
+    stackalloc_detail::t_CurrentStack = &stackalloc_detail::s_NoStack;
     {
-        Mutex::AutoLock lock(m_TableMutex);
+        Mutex::AutoLock lock(stackalloc_detail::TableMutex());
         for (std::atomic<Stack*>& entry : m_ThreadStackTable)
             if (entry.load(std::memory_order_relaxed) == stack)
             {

@@ -26,6 +26,31 @@ TEST(StackAllocator, FreeingBelowTheTopDefersThePop)
     EXPECT_EQ(0u, stack.GetBookKeepingMemorySize());
 }
 
+TEST(StackAllocator, StatisticsFollowLiveBlocksAndTheirPeak)
+{
+    StackAllocator stack(4096, kMemDefault, "test");
+    void* a = stack.Allocate(100, 16);
+    void* b = stack.Allocate(200, 16);
+    EXPECT_EQ(300u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(2, stack.GetNumberOfAllocations());
+    EXPECT_EQ(32u, stack.GetBookKeepingMemorySize());
+    stack.Deallocate(b);
+    void* c = stack.Allocate(50, 16);
+    EXPECT_EQ(150u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(300u, stack.GetPeakAllocatedMemorySize());
+    // Growing the top in place raises the peak too.
+    EXPECT_EQ(c, stack.Reallocate(c, 1000, 16));
+    EXPECT_EQ(1100u, stack.GetPeakAllocatedMemorySize());
+    stack.Deallocate(a); // below the top: counted out at once, popped later
+    EXPECT_EQ(1000u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(1, stack.GetNumberOfAllocations());
+    stack.Deallocate(c);
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(0u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(0, stack.GetNumberOfAllocations());
+    EXPECT_EQ(1100u, stack.GetPeakAllocatedMemorySize());
+}
+
 TEST(StackAllocator, WhatDoesNotFitGoesToTheOverflowLabel)
 {
     StackAllocator stack(4096, kMemDefault, "test");

@@ -33,7 +33,7 @@ int32_t IntArg(void** args, int i) { return *static_cast<int32_t*>(args[i]); }
 ScriptClass* GUIBehaviourClass()
 {
     static ScriptClass* klass = [] {
-        RegisterEngineScriptClasses();
+        RegisterScriptHostTestPlaceholders();
         const ScriptCorlibClasses& corlib = ScriptGetCorlibClasses();
         const ScriptType intType = ScriptTypeOf(corlib.int32);
         ScriptClass* utility = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "GUIUtility");

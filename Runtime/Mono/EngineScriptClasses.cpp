@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptValueTransfers.h"
 
+#include <cstring>
 #include <string>
 
 namespace enginescriptclasses_detail
@@ -40,16 +41,25 @@ ScriptClass* s_WaitForSeconds = nullptr;
 ScriptClass* s_WaitForFixedUpdate = nullptr;
 ScriptClass* s_WaitForEndOfFrame = nullptr;
 
-// Hands a new reference to an out-parameter slot.
-void StoreOut(void* slotArgument, ScriptRef<ScriptString> value)
+// The rows whose classes the script-side engine API brings with their real members (stack traces,
+// attribute queries, the coroutine set-up, unhandled exceptions, the camera, display and
+// culling-group callbacks): no placeholder stands in for them.
+bool OwnedByScriptApi(const char* className)
 {
-    ScriptObject** slot = static_cast<ScriptObject**>(slotArgument);
-    *slot = value.Detach();
+    for (const char* owned : { "SetupCoroutine", "UnhandledExceptionHandler", "StackTraceUtility", "AttributeHelperEngine", "Camera",
+                               "Display", "CullingGroup" })
+        if (std::strcmp(owned, className) == 0)
+            return true;
+    return false;
 }
 } // namespace enginescriptclasses_detail
 
 ScriptImage* GetEngineScriptImage()
 {
+    // Registering the image is idempotent: the script-side engine API may register its classes
+    // before the host's.
+    if (enginescriptclasses_detail::s_Image == nullptr)
+        enginescriptclasses_detail::s_Image = ScriptRegisterImage(kEngineAssemblyName);
     return enginescriptclasses_detail::s_Image;
 }
 
@@ -57,7 +67,7 @@ void RegisterEngineScriptClasses()
 {
     using namespace enginescriptclasses_detail;
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
-    s_Image = ScriptRegisterImage(kEngineAssemblyName);
+    s_Image = GetEngineScriptImage();
     const char* ns = "OrvexEngine";
 
     ScriptClass* object = Ensure(ns, "Object", nullptr, 24);
@@ -90,82 +100,6 @@ void RegisterEngineScriptClasses()
         ScriptBindNativeClass<ScriptException>(exception);
     }
 
-    // The coroutine step and the call by reflection.
-    ScriptClass* setup = Ensure(ns, "SetupCoroutine", nullptr, 16);
-    EnsureStatic(setup, "InvokeMoveNext", { TypeOf(c.ienumerator), ScriptType{ kScriptTypeI, c.intPtr } }, TypeOf(c.voidClass),
-                 [](void*, void** args) -> ScriptRef<ScriptObject> {
-                     ScriptObject* enumerator = static_cast<ScriptObject*>(args[0]);
-                     uint8_t* result = *static_cast<uint8_t**>(args[1]);
-                     ScriptMethod* moveNext = ScriptObjectGetVirtualMethod(
-                         enumerator, ScriptClassGetMethod(ScriptGetCorlibClasses().ienumerator, "MoveNext", 0));
-                     ScriptRef<ScriptException> exception;
-                     ScriptRef<ScriptObject> more = ScriptRuntimeInvoke(moveNext, enumerator, nullptr, &exception);
-                     if (exception)
-                         ScriptRaise(exception);
-                     *result = more ? *static_cast<uint8_t*>(ScriptObjectUnbox(more.Get())) : 0;
-                     return nullptr;
-                 });
-    EnsureStatic(setup, "InvokeMember", { TypeOf(c.object), TypeOf(c.string), TypeOf(c.object) }, TypeOf(c.object),
-                 [](void*, void** args) -> ScriptRef<ScriptObject> {
-                     ScriptObject* target = static_cast<ScriptObject*>(args[0]);
-                     const std::string name = ScriptStringToUtf8(static_cast<ScriptString*>(args[1]));
-                     ScriptObject* value = static_cast<ScriptObject*>(args[2]);
-                     ScriptMethod* method = target ? FindScriptingMethodInClass(target->m_Class, name.c_str(), -1, kSearchInstanceOnly) : nullptr;
-                     if (method == nullptr)
-                         RaiseScriptingExceptionByName("System", "MissingMethodException", "Method '%s' not found.", name.c_str());
-                     ScriptObject* arguments[] = { value };
-                     ScriptRef<ScriptException> exception;
-                     ScriptRef<ScriptObject> result = ScriptRuntimeInvokeConvertArgs(method, target, arguments,
-                                                                                     method->params.empty() ? 0 : 1, &exception);
-                     if (exception)
-                         ScriptRaise(exception);
-                     return result;
-                 });
-
-    ScriptClass* handler = Ensure(ns, "UnhandledExceptionHandler", nullptr, 16);
-    EnsureStatic(handler, "RegisterUECatcher", {}, TypeOf(c.voidClass), &Nothing);
-
-    ScriptClass* stack = Ensure(ns, "StackTraceUtility", nullptr, 16);
-    EnsureStatic(stack, "ExtractStackTrace", {}, TypeOf(c.string),
-                 [](void*, void**) -> ScriptRef<ScriptObject> { return ScriptRef<ScriptObject>(ScriptStringNew("").Get()); });
-    EnsureStatic(stack, "PostprocessStacktrace", { TypeOf(c.string), TypeOf(c.boolean) }, TypeOf(c.string),
-                 [](void*, void** args) -> ScriptRef<ScriptObject> {
-                     return ScriptRef<ScriptObject>(static_cast<ScriptObject*>(args[0]));
-                 });
-    EnsureStatic(stack, "ExtractStringFromExceptionInternal",
-                 { TypeOf(c.object), ScriptType{ kScriptTypeByRef, c.string }, ScriptType{ kScriptTypeByRef, c.string } }, TypeOf(c.voidClass),
-                 [](void*, void** args) -> ScriptRef<ScriptObject> {
-                     ScriptException* e = static_cast<ScriptException*>(args[0]);
-                     if (e == nullptr)
-                         RaiseArgumentNullException("exception");
-                     const std::string message = e->m_Class->name + ": " + ScriptStringToUtf8(e->m_Message.Get());
-                     StoreOut(args[1], ScriptStringNew(message.c_str()));
-                     StoreOut(args[2], e->m_StackTrace ? ScriptRef<ScriptString>(e->m_StackTrace.Get()) : ScriptStringNew(""));
-                     return nullptr;
-                 });
-    EnsureStatic(stack, "SetProjectFolder", { TypeOf(c.string) }, TypeOf(c.voidClass), &Nothing);
-
-    ScriptClass* attributes = Ensure(ns, "AttributeHelperEngine", nullptr, 16);
-    Ensure(ns, "DisallowMultipleComponent", c.attribute, 16);
-    EnsureStatic(attributes, "GetDefaultExecutionOrderFor", { TypeOf(c.type) }, TypeOf(c.int32), [](void*, void**) {
-        const int32_t zero = 0;
-        return ScriptValueBox(ScriptGetCorlibClasses().int32, &zero);
-    });
-    // The first class up the base chain that carries DisallowMultipleComponent.
-    EnsureStatic(attributes, "GetParentTypeDisallowingMultipleInclusion", { TypeOf(c.type) }, TypeOf(c.type),
-                 [](void*, void** args) -> ScriptRef<ScriptObject> {
-                     for (ScriptClass* k = ScriptTypeObjectGetClass(static_cast<ScriptObject*>(args[0])); k != nullptr; k = k->parent)
-                         for (ScriptClass* attribute : k->attributes)
-                             if (attribute->name == "DisallowMultipleComponent")
-                                 return ScriptRef<ScriptObject>(ScriptClassGetTypeObject(k));
-                     return nullptr;
-                 });
-    EnsureStatic(attributes, "GetRequiredComponents", { TypeOf(c.type) }, TypeOf(ScriptArrayClassOf(c.type)), &Nothing);
-    EnsureStatic(attributes, "CheckIsEditorScript", { TypeOf(c.type) }, TypeOf(c.boolean), [](void*, void**) {
-        const bool no = false;
-        return ScriptValueBox(ScriptGetCorlibClasses().boolean, &no);
-    });
-
     // The interface whose two methods the serializer calls around a transfer: a class
     // implementing it gets its before and after callback commands.
     ScriptClass* receiver = Ensure(ns, "ISerializationCallbackReceiver", nullptr, 16);
@@ -177,10 +111,10 @@ void RegisterEngineScriptClasses()
 
     // Every other required row of the table exists, so that building it logs nothing.
 #define ORVEX_ENGINE_CLASS(Field, NameSpace, Name, Optional) \
-    if (!(Optional))                                         \
+    if (!(Optional) && !OwnedByScriptApi(Name))              \
         Ensure(NameSpace, Name, nullptr, 16);
 #define ORVEX_ENGINE_METHOD(Field, NameSpace, Name, Method, Optional)                            \
-    if (!(Optional))                                                                             \
+    if (!(Optional) && !OwnedByScriptApi(Name))                                                  \
         EnsureStatic(Ensure(NameSpace, Name, nullptr, 16), Method, {}, TypeOf(c.voidClass), &Nothing);
 #include "Runtime/Mono/EngineScriptClassTable.def"
 #undef ORVEX_ENGINE_CLASS

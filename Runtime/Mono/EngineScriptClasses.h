@@ -1,9 +1,10 @@
 // The managed classes of the engine assembly ("OrvexEngine.dll") that the script host itself
 // relies on: the engine object classes with their native pointer, the coroutine handle and the
-// yield instructions, the coroutine and reflection helpers, the engine's exception, the stack
-// trace and attribute helpers; and a plain class for every other row of the engine script
-// class table that must exist. Registration is idempotent: a class already registered under its
-// name (by the script-side engine API) is kept. Main thread, before the assemblies load.
+// yield instructions, the asynchronous operation, the engine's exception; and a plain class or
+// method for every other required row of the engine script class table that the script-side
+// engine API (which brings the coroutine set-up, stack traces, attribute queries and the
+// engine's callbacks) does not own. Registration is find-or-create: a class the API registered
+// first is kept. Main thread, before the assemblies load.
 #pragma once
 
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"

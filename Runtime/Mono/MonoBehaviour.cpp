@@ -1179,13 +1179,14 @@ const RuntimeTypeInfo* MonoBehaviourPropertyBinding::GetBoundType() const
 
 namespace monobehaviour_detail
 {
-bool GetUseGUILayoutCall(ScriptObject* self)
+// Booleans cross as 32-bit integers, as every internal call takes and gives them.
+int32_t GetUseGUILayoutCall(ScriptObject* self)
 {
-    return RequireNativeObjectOf<MonoBehaviour>(self)->GetUseGUILayout();
+    return RequireNativeObjectOf<MonoBehaviour>(self)->GetUseGUILayout() ? 1 : 0;
 }
-void SetUseGUILayoutCall(ScriptObject* self, bool value)
+void SetUseGUILayoutCall(ScriptObject* self, int32_t value)
 {
-    RequireNativeObjectOf<MonoBehaviour>(self)->SetUseGUILayout(value);
+    RequireNativeObjectOf<MonoBehaviour>(self)->SetUseGUILayout(value != 0);
 }
 void InvokeCall(ScriptObject* self, ScriptString* name, float time)
 {
@@ -1203,13 +1204,13 @@ void CancelInvokeAllCall(ScriptObject* self)
 {
     RequireNativeObjectOf<MonoBehaviour>(self)->CancelInvokeAll();
 }
-bool IsInvokingCall(ScriptObject* self, ScriptString* name)
+int32_t IsInvokingCall(ScriptObject* self, ScriptString* name)
 {
-    return RequireNativeObjectOf<MonoBehaviour>(self)->IsInvokingByName(ScriptingStringToCore(name).c_str());
+    return RequireNativeObjectOf<MonoBehaviour>(self)->IsInvokingByName(ScriptingStringToCore(name).c_str()) ? 1 : 0;
 }
-bool IsInvokingAllCall(ScriptObject* self)
+int32_t IsInvokingAllCall(ScriptObject* self)
 {
-    return RequireNativeObjectOf<MonoBehaviour>(self)->IsInvokingAll();
+    return RequireNativeObjectOf<MonoBehaviour>(self)->IsInvokingAll() ? 1 : 0;
 }
 MonoBehaviour* RequireCoroutineReceiver(ScriptObject* self, const char* message)
 {

@@ -11,7 +11,7 @@ namespace scriptcomponenthelperstests
 {
 struct HelperClasses
 {
-    ScriptClass* single;    // carries DisallowMultipleComponent
+    ScriptClass* single;    // carries SingleComponentOnly
     ScriptClass* singleSub; // derives from it
     ScriptClass* abstractOne;
 };
@@ -20,7 +20,7 @@ HelperClasses& Helpers()
 {
     static HelperClasses h = [] {
         HelperClasses x{};
-        ScriptClass* disallow = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "DisallowMultipleComponent");
+        ScriptClass* disallow = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "SingleComponentOnly");
         x.single = RegisterBehaviourClass(Classes(), "Single");
         x.single->attributes.push_back(disallow);
         AddRecordingMethod(x.single, "Awake");

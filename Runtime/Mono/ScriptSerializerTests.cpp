@@ -722,7 +722,7 @@ struct StyleScope
     ScriptClass* holder;
     StyleScope() : previous(GetIMGUIServices())
     {
-        RegisterEngineScriptClasses();
+        RegisterScriptHostTestPlaceholders();
         module.getGUIStyleClass = &ReportStyleClass;
         SetIMGUIServices(&module);
         static ScriptClass* holderClass = [] {

@@ -255,5 +255,5 @@ const AnimationScriptClassTable& GetAnimationScriptClassTable()
 
 ScriptingAnimatorClipInfo AnimatorClipInfoToScripting(const NativeAnimatorClipInfo& info)
 {
-    return ScriptingAnimatorClipInfo{ info.clip != nullptr ? info.clip->GetInstanceID() : 0, info.weight };
+    return ScriptingAnimatorClipInfo{ IsObjectAvailable(info.clipInstanceID) ? info.clipInstanceID : 0, info.weight };
 }

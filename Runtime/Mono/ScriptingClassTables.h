@@ -92,12 +92,12 @@ const AnimationScriptClassTable& GetAnimationScriptClassTable();
 void BuildAnimationScriptClassTable();
 void ClearAnimationScriptClassTable();
 
-// A clip the animation evaluation reports (the clip object, null when gone, and its weight)
-// and the managed AnimatorClipInfo record it becomes (the clip's instance ID, 0 for none).
-class Object;
+// A clip the animation evaluation reports (the clip's instance ID and its weight) and the
+// managed AnimatorClipInfo record it becomes (the ID, or 0 once the clip no longer resolves to
+// an object).
 struct NativeAnimatorClipInfo
 {
-    Object* clip;
+    int32_t clipInstanceID;
     float weight;
 };
 struct ScriptingAnimatorClipInfo

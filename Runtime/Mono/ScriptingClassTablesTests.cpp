@@ -145,19 +145,22 @@ TEST(ScriptingClassTables, AClipInfoBecomesItsClipsInstanceIDAndWeight)
 {
     ScriptHostScope host;
     GameObject* clip = CreateGameObject("Clip", nullptr);
+    GameObject* deleted = CreateGameObject("Deleted", nullptr);
+    const int32_t deletedID = deleted->GetInstanceID();
+    DestroyObjectHighLevel(deleted, true);
     struct Case
     {
-        Object* clip;
+        int32_t clip;
         float weight;
         int32_t expectedID;
     };
-    const Case kCases[] = { { clip, 0.25f, clip->GetInstanceID() }, { nullptr, 1.0f, 0 } };
+    const Case kCases[] = { { clip->GetInstanceID(), 0.25f, clip->GetInstanceID() }, { 0, 1.0f, 0 }, { deletedID, 0.5f, 0 } };
     for (const Case& c : kCases)
     {
-        SCOPED_TRACE(c.expectedID);
+        SCOPED_TRACE(c.clip);
         const ScriptingAnimatorClipInfo managed = AnimatorClipInfoToScripting(NativeAnimatorClipInfo{ c.clip, c.weight });
         EXPECT_EQ(c.expectedID, managed.clipInstanceID);
-        EXPECT_EQ(c.weight, managed.weight);
+        EXPECT_EQ(c.weight, managed.weight); // kept for a deleted clip too
     }
     DestroyObjectHighLevel(clip, true);
 }

@@ -485,6 +485,19 @@ void ScriptStackTraceForLog(const core::string&, core::string& stackTrace, core:
     stackTrace = raw;
 }
 
+void RunScriptFrameHook(bool usesOnMouseEvents)
+{
+    if (!usesOnMouseEvents || !HasEngineScriptClassTable())
+        return;
+    ScriptMethod* send = GetEngineScriptClassTable().SendMouseEvents_DoSendMouseEvents;
+    if (send == nullptr)
+        return;
+    ScriptMethodCall call(send);
+    call.AddInt(1);
+    call.SetLogException(true);
+    call.Invoke();
+}
+
 // ---- Attribute queries ----------------------------------------------------------------------------------------
 
 namespace scriptingmanager_detail

@@ -142,6 +142,10 @@ void InstallScriptLoadingHooks();
 void ScriptStackTraceForLog(const core::string& message, core::string& stackTrace, core::string& consoleStackTrace,
                             int32_t errorNumber, core::string& file, int32_t* line, uint32_t mode, int32_t instanceID);
 
+// The player loop's script hook (slot 51): SendMouseEvents.DoSendMouseEvents(1) while the build
+// settings' "usesOnMouseEvents" is set (the caller passes the flag); nothing without the row.
+void RunScriptFrameHook(bool usesOnMouseEvents);
+
 // Attribute queries through AttributeHelperEngine (exceptions logged by the call).
 ScriptClass* GetParentTypeDisallowingMultipleInclusion(ScriptClass* klass);
 ScriptRef<ScriptArray> GetRequiredComponents(ScriptClass* klass);

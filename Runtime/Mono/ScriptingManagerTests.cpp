@@ -108,7 +108,7 @@ TEST(ScriptingManager, TheAttributeManagerLivesFromStartUpToShutdownAndAnswersTh
     CreateManagedAttributeManager();
     EXPECT_EQ(manager, GetManagedAttributeManager()) << "one manager";
     ScriptClass* single = RegisterBehaviourClass(Classes(), "SingleOnly");
-    single->attributes.push_back(ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "DisallowMultipleComponent"));
+    single->attributes.push_back(ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "SingleComponentOnly"));
     ScriptClass* derived = RegisterBehaviourClass(Classes(), "SingleOnlyChild", single);
     EXPECT_EQ(single, manager->GetParentTypeDisallowingMultipleInclusion(derived));
     EXPECT_EQ(nullptr, manager->GetParentTypeDisallowingMultipleInclusion(Classes().plain));
@@ -250,4 +250,38 @@ TEST(ScriptLoadingHooks, ClonedBehavioursWakeInTheirScriptsExecutionOrder)
             if (MonoScript* script = FindMonoScriptForClass(host.Manager().GetScriptIDs(), klass))
                 script->ReleaseCache();
     }
+}
+
+// Slot 51 sends DoSendMouseEvents(1) once a frame while the build settings use mouse events.
+TEST(ScriptingManager, TheFrameHookSendsMouseEventsOnlyWhenTheBuildUsesThem)
+{
+    ScriptHostScope host;
+    ScriptMethod* send = GetEngineScriptClassTable().SendMouseEvents_DoSendMouseEvents;
+    ASSERT_NE(nullptr, send);
+    static std::vector<int32_t> s_Sent;
+    const ScriptInvoker saved = send->invoker;
+    send->invoker = [](void*, void** args) {
+        s_Sent.push_back(args != nullptr && args[0] != nullptr ? *static_cast<int32_t*>(args[0]) : -1);
+        return ScriptRef<ScriptObject>();
+    };
+    static bool s_UsesMouseEvents = true;
+    const PlayerLoopServices previous = GetPlayerLoopServices();
+    PlayerLoopServices loop = previous;
+    loop.scriptFrameHook = [] { RunScriptFrameHook(s_UsesMouseEvents); };
+    SetPlayerLoopServices(loop);
+    struct Case
+    {
+        bool uses;
+        std::vector<int32_t> sent;
+    } cases[] = { { true, { 1, 1, 1 } }, { false, {} } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.uses);
+        s_UsesMouseEvents = c.uses;
+        s_Sent.clear();
+        host.Frames(3);
+        EXPECT_EQ(c.sent, s_Sent);
+    }
+    SetPlayerLoopServices(previous);
+    send->invoker = saved;
 }

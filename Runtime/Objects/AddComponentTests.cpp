@@ -16,7 +16,8 @@
 #include <vector>
 
 // Stand-ins for classes of later subsystems, registered under their names and class IDs
-// so that the rule tables apply to them. They do nothing else.
+// so that the rule tables apply to them. They do nothing else. The audio classes are the real
+// ones (the audio tests register them in this program).
 namespace addcomponent_tests
 {
 std::vector<std::string> s_Added; // "<receiver type>:<added type>"
@@ -55,21 +56,14 @@ ORVEX_DEFINE_OBJECT_CLASS(RuleTestComponent)
     ORVEX_DEFINE_OBJECT_CLASS(Name)
 
 RULE_TEST_CLASS(Rigidbody, RuleTestComponent)
-RULE_TEST_CLASS(Rigidbody2D, RuleTestComponent)
 RULE_TEST_CLASS(Collider, RuleTestComponent)
 RULE_TEST_CLASS(BoxCollider, Collider)
 RULE_TEST_CLASS(CharacterController, Collider)
 RULE_TEST_CLASS(Joint, RuleTestComponent)
 RULE_TEST_CLASS(HingeJoint, Joint)
-RULE_TEST_CLASS(Joint2D, RuleTestComponent)
-RULE_TEST_CLASS(HingeJoint2D, Joint2D)
 RULE_TEST_CLASS(MeshRenderer, RuleTestComponent)
 RULE_TEST_CLASS(MeshFilter, RuleTestComponent)
 RULE_TEST_CLASS(TextMesh, RuleTestComponent)
-RULE_TEST_CLASS(AudioBehaviour, RuleTestComponent)
-RULE_TEST_CLASS(AudioSource, AudioBehaviour)
-RULE_TEST_CLASS(AudioListener, AudioBehaviour)
-RULE_TEST_CLASS(AudioLowPassFilter, RuleTestComponent)
 RULE_TEST_CLASS(Light, RuleTestComponent)
 RULE_TEST_CLASS(RuleTestAsset, NamedObject)
 
@@ -78,21 +72,14 @@ void RegisterAddComponentTestsClasses()
     RegisterObjectClass<RuleTestComponent>("RuleTestComponent", 93000,
                                            ObjectClassOptions{ .initializeClass = &RuleTestComponent::InitializeClass });
     RegisterObjectClass<Rigidbody>("Rigidbody", 54);
-    RegisterObjectClass<Rigidbody2D>("Rigidbody2D", 50);
     RegisterObjectClass<Collider>("Collider", 56, ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<BoxCollider>("BoxCollider", 65);
     RegisterObjectClass<CharacterController>("CharacterController", 143);
     RegisterObjectClass<Joint>("Joint", 57, ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<HingeJoint>("HingeJoint", 59);
-    RegisterObjectClass<Joint2D>("Joint2D", 229, ObjectClassOptions{ .isAbstract = true });
-    RegisterObjectClass<HingeJoint2D>("HingeJoint2D", 233);
     RegisterObjectClass<MeshRenderer>("MeshRenderer", 23);
     RegisterObjectClass<MeshFilter>("MeshFilter", 33);
     RegisterObjectClass<TextMesh>("TextMesh", 102);
-    RegisterObjectClass<AudioBehaviour>("AudioBehaviour", 180, ObjectClassOptions{ .isAbstract = true });
-    RegisterObjectClass<AudioSource>("AudioSource", 82);
-    RegisterObjectClass<AudioListener>("AudioListener", 81);
-    RegisterObjectClass<AudioLowPassFilter>("AudioLowPassFilter", 169);
     RegisterObjectClass<Light>("Light", 108);
     RegisterObjectClass<RuleTestAsset>("RuleTestAsset", 93001);
 }
@@ -138,13 +125,15 @@ TEST_F(AddComponentTest, RequiredComponentIsCreatedFirstAndBothAreAnnounced)
 {
     GameObject* go = Make();
     core::string error;
+    ASSERT_NE(nullptr, AddComponent(*go, Type("RuleTestComponent"), nullptr, &error));
+    s_Added.clear();
     Component* joint = AddComponent(*go, Type("HingeJoint2D"), nullptr, &error);
     ASSERT_NE(nullptr, joint);
     EXPECT_STREQ("HingeJoint2D", joint->GetTypeName());
     EXPECT_TRUE(error.empty());
-    EXPECT_EQ((std::vector<std::string>{ "Transform", "Rigidbody2D", "HingeJoint2D" }), Types(*go));
-    // Every receiver hears of the Rigidbody2D before anything hears of the joint.
-    EXPECT_EQ((std::vector<std::string>{ "Rigidbody2D:Rigidbody2D", "Rigidbody2D:HingeJoint2D", "HingeJoint2D:HingeJoint2D" }), s_Added);
+    EXPECT_EQ((std::vector<std::string>{ "Transform", "RuleTestComponent", "Rigidbody2D", "HingeJoint2D" }), Types(*go));
+    // The game object hears of the Rigidbody2D before it hears of the joint.
+    EXPECT_EQ((std::vector<std::string>{ "RuleTestComponent:Rigidbody2D", "RuleTestComponent:HingeJoint2D" }), s_Added);
 }
 
 TEST_F(AddComponentTest, RefusalsCarryTheirFixedMessagesAndChangeNothing)

@@ -42,6 +42,7 @@ core::string GetSystemLanguageCode(int32_t language)
 }
 
 void SetUnloadSceneObjectsHooks(const UnloadSceneObjectsHooks& hooks) { s_Hooks = hooks; }
+const UnloadSceneObjectsHooks& GetUnloadSceneObjectsHooks() { return s_Hooks; }
 
 void UnloadAllSceneObjects()
 {
@@ -70,10 +71,3 @@ void UnloadAllSceneObjects()
     const float milliseconds = static_cast<float>(seconds) * 1000.0f;
     PrintToConsole("UnloadTime: %f ms\n", static_cast<double>(milliseconds));
 }
-
-WWW::WWW(bool flag, uint64_t valueA, uint64_t valueB, uint32_t valueC)
-    : m_InnerOperation(nullptr), m_Owner(nullptr), m_Setting(2), m_Flag(flag), m_ValueA(valueA), m_ValueB(valueB), m_ValueC(valueC)
-{
-}
-
-WWW::~WWW() = default;

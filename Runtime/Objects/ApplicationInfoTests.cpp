@@ -75,13 +75,3 @@ TEST(ApplicationInfo, UnloadSparesPersistentAndMarkedGameObjects)
         if (Object* o = Object::IDToPointer(id))
             o->SetHideFlags(o->GetHideFlags() & ~kDontSaveInEditor);
 }
-
-TEST(ApplicationInfo, WebRequestBaseStartsWithSettingTwo)
-{
-    WWW request(false, 0, 0, 0);
-    EXPECT_EQ(2u, request.GetSetting());
-    EXPECT_EQ(nullptr, request.GetOwner());
-    request.SetText(core::string("hello"));
-    EXPECT_STREQ("hello", request.GetText().c_str());
-    EXPECT_STREQ("", request.GetSecondText().c_str());
-}

@@ -215,6 +215,7 @@ void MessageHandler::Cleanup()
 {
     m_Classes.clear_dealloc();
     m_Supported.Resize(0);
+    m_Disabled.Resize(0);
     m_ClassCount = 0;
     m_MessageCount = 0;
     m_Registry = nullptr;
@@ -228,8 +229,34 @@ bool MessageHandler::HasMessageCallback(uint32_t classIndex, const MessageIdenti
     return bit < m_Supported.Size() && m_Supported.Test(bit);
 }
 
+void MessageHandler::SetMessageEnabled(const RuntimeTypeInfo* classType, const MessageIdentifier& message, bool enabled)
+{
+    const uint32_t classIndex = classType->runtimeTypeIndex;
+    if (classIndex >= m_ClassCount || message.messageID < 0 || static_cast<uint32_t>(message.messageID) >= m_MessageCount)
+        return;
+    const size_t bits = static_cast<size_t>(m_ClassCount) * m_MessageCount;
+    if (m_Disabled.Size() != bits)
+    {
+        if (enabled)
+            return;
+        m_Disabled.Resize(bits, false);
+    }
+    m_Disabled.Set(static_cast<size_t>(message.messageID) * m_ClassCount + classIndex, !enabled);
+}
+
+bool MessageHandler::IsMessageEnabled(uint32_t classIndex, const MessageIdentifier& message) const
+{
+    if (message.messageID < 0)
+        return true;
+    const size_t bit = static_cast<size_t>(message.messageID) * m_ClassCount + classIndex;
+    return bit >= m_Disabled.Size() || !m_Disabled.Test(bit);
+}
+
 void MessageHandler::HandleMessage(uint32_t classIndex, void* object, int32_t messageIndex, MessageData& data) const
 {
+    const size_t switchBit = static_cast<size_t>(messageIndex) * m_ClassCount + classIndex;
+    if (switchBit < m_Disabled.Size() && m_Disabled.Test(switchBit))
+        return;
     const ClassEntry& entry = m_Classes[classIndex];
     if (entry.callbacks[messageIndex] != nullptr)
         entry.callbacks[messageIndex](object, messageIndex, data);

@@ -69,7 +69,13 @@ public:
     void Cleanup();
 
     bool HasMessageCallback(uint32_t classIndex, const MessageIdentifier& message) const;
+    // Delivers to the class's handler unless the (class, message) switch is off.
     void HandleMessage(uint32_t classIndex, void* object, int32_t messageIndex, MessageData& data) const;
+    // The per-(class, message) switch: while off, the exact class's handler of the message is
+    // skipped (a derived class has its own switch). Every switch starts on; a caller turns one
+    // off around an operation whose notifications that class must not react to, and back on.
+    void SetMessageEnabled(const RuntimeTypeInfo* classType, const MessageIdentifier& message, bool enabled);
+    bool IsMessageEnabled(uint32_t classIndex, const MessageIdentifier& message) const;
     bool WillHandleMessage(void* object, uint32_t classIndex, const MessageIdentifier& message) const;
     bool IsInitialized() const { return m_Registry != nullptr; }
 
@@ -87,6 +93,7 @@ private:
     const RuntimeTypeInfo* m_Root = nullptr;
     dynamic_array<ClassEntry> m_Classes{ kMemBaseObject };
     DynamicBitSet m_Supported{ kMemBaseObject };
+    DynamicBitSet m_Disabled{ kMemBaseObject }; // same indexing as m_Supported; empty until a switch goes off
     uint32_t m_ClassCount = 0;
     uint32_t m_MessageCount = 0;
 };

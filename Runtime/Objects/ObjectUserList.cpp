@@ -67,7 +67,7 @@ void ObjectUserList::Clear()
     m_Entries.clear_dealloc();
 }
 
-void ObjectUserList::SendMessageToUsers(const MessageIdentifier& message)
+void ObjectUserList::SendMessageToUsers(const MessageIdentifier& message, const MessageData& data)
 {
     size_t i = m_Entries.size();
     while (i > 0)
@@ -77,10 +77,10 @@ void ObjectUserList::SendMessageToUsers(const MessageIdentifier& message)
                                                 : static_cast<ObjectUserList*>(entry.other)->GetOwner();
         if (owner != nullptr)
         {
-            MessageData none;
+            MessageData copy = data;
             const MessageHandler& handler = GetMessageHandler();
             if (handler.HasMessageCallback(owner->GetRuntimeTypeIndex(), message))
-                handler.HandleMessage(owner->GetRuntimeTypeIndex(), owner, message.messageID, none);
+                handler.HandleMessage(owner->GetRuntimeTypeIndex(), owner, message.messageID, copy);
         }
         i = std::min(m_Entries.size(), i - 1);
     }

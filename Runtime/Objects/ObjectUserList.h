@@ -34,7 +34,7 @@ public:
     void Reserve(size_t count) { m_Entries.reserve(count); }
     // Sends the message to the owner of every entry's other node, last entry first; a
     // receiver may remove itself or others meanwhile.
-    void SendMessageToUsers(const MessageIdentifier& message);
+    void SendMessageToUsers(const MessageIdentifier& message, const MessageData& data = MessageData());
 
     Object* GetOwner() const { return m_Owner; }
     size_t Count() const { return m_Entries.size(); }

@@ -23,6 +23,7 @@ void SetRendererBoundsServices(const RendererBoundsServices& services)
 {
     rendererbounds_detail::s_Services = services;
 }
+const RendererBoundsServices& GetRendererBoundsServices() { return rendererbounds_detail::s_Services; }
 
 bool GetRendererWorldAABB(const GameObject& gameObject, AABB& out)
 {
@@ -62,4 +63,35 @@ bool ComputeRendererWorldAABB(const GameObject& gameObject, AABB& out)
     }
     out = AABBZero;
     return false;
+}
+
+bool GetLocalRendererBounds(const GameObject& gameObject, Vector3f& centre, Vector3f& extents)
+{
+    using namespace rendererbounds_detail;
+    centre = Vector3f(0, 0, 0);
+    extents = Vector3f(0, 0, 0);
+    Component* renderer = FindRenderer(gameObject);
+    if (renderer == nullptr)
+        return false;
+    AABB bounds = AABBZero;
+    if (s_Services.getTransformInfo)
+    {
+        // The renderer's local bounds through its own matrix, which is relative to its transform.
+        Matrix4x4f own;
+        AABB local;
+        s_Services.getTransformInfo(*renderer, own, local);
+        bounds = TransformAABB(local, own);
+    }
+    else if (s_Services.getWorldAABB)
+    {
+        const Transform* transform = gameObject.FindTransform();
+        if (transform == nullptr)
+            return false;
+        bounds = TransformAABB(s_Services.getWorldAABB(*renderer), transform->GetWorldToLocalMatrix());
+    }
+    if (!HasExtent(bounds))
+        return false;
+    centre = bounds.m_Center;
+    extents = bounds.m_Extent;
+    return true;
 }

@@ -23,6 +23,7 @@ struct RendererBoundsServices
 };
 
 void SetRendererBoundsServices(const RendererBoundsServices& services);
+const RendererBoundsServices& GetRendererBoundsServices();
 
 // True with the renderer's world bounds when the object has a renderer whose bounds are not
 // flat in all three axes; otherwise false with AABBZero.
@@ -30,3 +31,7 @@ bool GetRendererWorldAABB(const GameObject& gameObject, AABB& out);
 // The same with the bounds computed: local bounds through local-to-world times the renderer's
 // own matrix.
 bool ComputeRendererWorldAABB(const GameObject& gameObject, AABB& out);
+// The renderer's bounds in the game object's own (local) space: true with centre and extents
+// when the object has a renderer whose bounds are not flat in all three axes; otherwise false
+// with both zero. The 2D colliders fit themselves to it.
+bool GetLocalRendererBounds(const GameObject& gameObject, Vector3f& centre, Vector3f& extents);

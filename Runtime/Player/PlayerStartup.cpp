@@ -4,6 +4,7 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Core/Version.h"
 #include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -201,7 +202,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     return true;
 }
 
-const char* GetEngineVersionText() { return "5.6.6f2 (orvex-local)"; }
+const char* GetEngineVersionText() { return ORVEX_VERSION_TEXT " (orvex-local)"; }
 
 bool PlayerInitEngineGraphics()
 {

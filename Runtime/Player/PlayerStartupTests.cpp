@@ -149,6 +149,46 @@ TEST(PlayerStartup, EngineWithoutGraphicsReportsEachStartUpFailure)
     }
 }
 
+// A GPU or driver the project cannot run on ends graphics start-up with its reason, before the
+// remaining managers load.
+TEST(PlayerStartup, AnUnfitGPUEndsGraphicsStartUpBeforeTheRemainingManagers)
+{
+    struct Case
+    {
+        const char* reason; // empty: the GPU is fit
+        bool expected;
+    };
+    const Case cases[] = { { "Your GPU (Test GPU) or driver doesn't support OpenGL ES 3", false }, { "", true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        PlayerFixture fixture;
+        // What other libraries hang on graphics start-up stays out of this test.
+        CallbackList<>& started = GetGlobalCallbacks().didInitializeEngineGraphics;
+        const CallbackList<> savedStarted = started;
+        started = CallbackList<>();
+        static const char* s_Reason = nullptr;
+        s_Reason = c.reason;
+        PlayerServices services = GetPlayerServices();
+        services.initializeEngineGraphics = [] { return true; };
+        services.gpuSupportError = [] { return core::string(s_Reason); };
+        services.loadRemainingGameManagers = [] {
+            Record("remaining managers");
+            return core::string();
+        };
+        SetPlayerServices(services);
+        ConsoleCapture console;
+        EXPECT_EQ(PlayerInitEngineGraphics(), c.expected);
+        started = savedStarted;
+        EXPECT_EQ(CountOf("remaining managers"), c.expected ? 1 : 0);
+        EXPECT_EQ(console.Text().find("GPU not supported") != std::string::npos, !c.expected) << console.Text();
+        if (!c.expected)
+        {
+            EXPECT_NE(console.Text().find(std::string("PlayerInitEngineGraphics: GPU not supported; ") + c.reason + "\n"), std::string::npos);
+        }
+    }
+}
+
 TEST(PlayerStartup, BuiltinResourcesAreRegisteredBelowTheApplicationFolder)
 {
     PlayerFixture fixture;

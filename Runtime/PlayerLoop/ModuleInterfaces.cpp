@@ -24,7 +24,7 @@ ModulePointer<IMGUIModule> s_IMGUI;
 ModulePointer<NetworkModule> s_Network;
 ModulePointer<ParticlesModule> s_Particles;
 ModulePointer<PhysicsModule> s_Physics;
-ModulePointer<Physics2DManager> s_Physics2D;
+ModulePointer<IPhysics2D> s_Physics2D;
 ModulePointer<PhysicsRaycast> s_Raycast;
 ModulePointer<TerrainManager> s_Terrain;
 ModulePointer<TerrainPhysicsModule> s_TerrainPhysics;
@@ -56,8 +56,8 @@ ParticlesModule* GetParticlesModule() { return s_Particles.Get(); }
 void SetParticlesModule(ParticlesModule* module) { s_Particles.Set(module); }
 PhysicsModule* GetPhysicsModule() { return s_Physics.Get(); }
 void SetPhysicsModule(PhysicsModule* module) { s_Physics.Set(module); }
-Physics2DManager* GetPhysics2DManager() { return s_Physics2D.Get(); }
-void SetPhysics2DManager(Physics2DManager* manager) { s_Physics2D.Set(manager); }
+IPhysics2D* GetPhysics2DManager() { return s_Physics2D.Get(); }
+void SetPhysics2DManager(IPhysics2D* manager) { s_Physics2D.Set(manager); }
 PhysicsRaycast* GetPhysXRaycast() { return s_Raycast.Get(); }
 void SetPhysXRaycast(PhysicsRaycast* raycast) { s_Raycast.Set(raycast); }
 TerrainManager* GetTerrainManager() { return s_Terrain.Get(); }

@@ -6,10 +6,21 @@
 // main thread at start-up and shutdown; read from any thread while the engine runs.
 #pragma once
 
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector.h"
+
+#include <cstddef>
 #include <cstdint>
 
 struct BehaviourGUIState;
 struct ScriptMethod;
+struct ScriptObject;
+class Collider;
+class GameObject;
+class Matrix4x4f;
+class Mesh;
+class Rigidbody;
 
 // The interfaces hold virtual operations only; each module's own code lists its operations
 // after the destructor, in the order core code and module agree on.
@@ -23,15 +34,57 @@ class AnimationStateNetworkProvider
 public:
     virtual ~AnimationStateNetworkProvider() = default;
 };
+// The audio module's interface, its operations in slot order. Each default answers as a build
+// without audio would (nothing done, no driver, audio disabled).
+class AudioClip;
+class AudioCustomFilter;
+class AudioDownloadStream;
+class MonoBehaviour;
+struct FMOD_GUID;
+namespace FMOD
+{
+class DSP;
+}
 class AudioModule
 {
 public:
     virtual ~AudioModule() = default;
+    virtual void SetListenerPause(bool /*pause*/) {}
+    virtual void SetPlayerPause(bool /*pause*/) {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void StopVideoTextures() {}
+    virtual void UpdateVideoTextures() {}
+    virtual void PauseVideoTextures() {}
+    virtual void NotifyVideoTexturesA() {}
+    virtual void NotifyVideoTexturesB() {}
+    // A clip over a download stream; null (the stream destroyed) when the clip refuses it.
+    virtual AudioClip* CreateAudioClipFromStream(AudioDownloadStream* /*stream*/, const char* /*url*/, bool /*realtime*/, bool /*compressed*/,
+                                                 int32_t /*audioType*/)
+    {
+        return nullptr;
+    }
+    virtual bool IsStreamableAudioFormat(const char* /*extension*/) { return false; }
+    virtual FMOD::DSP* GetOrCreateCustomFilterDSP(AudioCustomFilter* /*filter*/) { return nullptr; }
+    virtual AudioCustomFilter* CreateCustomFilter(MonoBehaviour& /*behaviour*/) { return nullptr; }
+    virtual void DestroyCustomFilter(AudioCustomFilter* /*filter*/) {}
+    virtual FMOD::DSP* GetCustomFilterDSP(AudioCustomFilter* /*filter*/) { return nullptr; }
+    virtual int32_t SetDSPBypass(FMOD::DSP* /*dsp*/, bool /*bypass*/) { return 0; }
+    virtual void ApplyAudioSettings(int32_t /*awakeMode*/) {}
+    virtual bool SetOutputDriver(const FMOD_GUID* /*driver*/) { return false; }
+    virtual void SetSecondaryDeviceID(const FMOD_GUID* /*identifier*/) {}
+    virtual int32_t GetNumOutputDrivers() { return 0; }
+    virtual bool IsAudioDisabled() { return true; }
 };
+// The cloth module, as the 3D physics calls it around its kit scene's life.
 class ClothModule
 {
 public:
     virtual ~ClothModule() = default;
+    virtual void Initialize() {}
+    // The 3D physics made a new kit scene: cloth made for the old one is forgotten.
+    virtual void ForgetScene() {}
+    virtual void ReleaseScene() {}
 };
 class IMGUIModule
 {
@@ -47,10 +100,94 @@ class ParticlesModule
 public:
     virtual ~ParticlesModule() = default;
 };
+// A body's kinematic state as networking reads and writes it.
+struct RigidbodyState
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f velocity;
+    Vector3f angularVelocity;
+};
+
+// A collider described for code outside the physics: kind 0 mesh, 1 box, 2 sphere, 3 capsule.
+struct ColliderShapeData
+{
+    int32_t kind;
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f size;
+    Mesh* mesh;
+};
+
+// A kit height field: rows x columns int16 samples in x * columns + z order, scaled by the
+// three scales (height units per sample unit, cell sizes along x and z).
+struct HeightFieldDescription
+{
+    int32_t rows;
+    int32_t columns;
+    const int16_t* samples;
+    float heightScale;
+    float rowScale;
+    float columnScale;
+};
+
+// Visits one collider found by OverlapBoxVisit; the collider's owner decides what to keep.
+typedef void (*OverlapColliderVisitor)(Collider& collider, void* userData);
+
+// The 3D physics module: how meshes, audio, particles, terrain, networking and scripting reach
+// the 3D physics without linking it. Collision meshes (kind 0 triangle mesh, 1 convex mesh)
+// are the physics kit's objects behind opaque handles; null: none could be made. The
+// defaults answer "nothing" so a build without 3D physics runs. Main thread, except
+// CreateCollisionMesh and CreateCollisionMeshFromBakedData, which a mesh also calls on the
+// loading thread.
 class PhysicsModule
 {
 public:
     virtual ~PhysicsModule() = default;
+    // Every collider of static and dynamic bodies overlapping the box goes to the visitor.
+    virtual void OverlapBoxVisit(const Vector3f& /*center*/, const Vector3f& /*halfExtents*/, const Quaternionf& /*rotation*/,
+                                 uint32_t /*layerMask*/, int32_t /*triggerInteraction*/, OverlapColliderVisitor /*visitor*/,
+                                 void* /*userData*/) {}
+    virtual bool GetColliderShapeData(const Collider& /*collider*/, ColliderShapeData& /*out*/) { return false; }
+    // Bit 0 of includeInactive: inactive game objects too; bit 0 of includeDisabled: disabled
+    // colliders too.
+    virtual void GetCollidersInChildren(GameObject& /*gameObject*/, int32_t /*includeInactive*/, int32_t /*includeDisabled*/,
+                                        dynamic_array<Collider*>& /*out*/) {}
+    virtual void SetRigidbodyState(Rigidbody& /*body*/, const RigidbodyState& /*state*/) {}
+    virtual void GetRigidbodyState(const Rigidbody& /*body*/, RigidbodyState& /*state*/) {}
+    virtual Vector3f GetRigidbodyVelocity(const Rigidbody& /*body*/) { return Vector3f(0.0f, 0.0f, 0.0f); }
+    virtual Vector3f GetGravity() { return Vector3f(0.0f, 0.0f, 0.0f); }
+    virtual bool IsRigidbodyKinematic(const Rigidbody& /*body*/) { return false; }
+    virtual void SetCapsuleHeight(Collider& /*capsule*/, float /*height*/) {}
+    // The script Collision object of a collision report handed to a message receiver.
+    virtual ScriptObject* ConvertCollisionToScript(void* /*collision*/) { return nullptr; }
+    virtual int32_t GetColliderMaterialID(const Collider& /*collider*/) { return 0; }
+    virtual int32_t GetMeshColliderMeshID(const Collider& /*collider*/) { return 0; }
+    // Cooks the mesh: its vertices transformed by the matrix when transformType is non-zero
+    // (bit 2: an odd number of negative scale axes), a convex hull inflated by skinWidth when
+    // asked.
+    virtual void* CreateCollisionMesh(Mesh& /*mesh*/, bool /*convex*/, bool /*inflate*/, const Matrix4x4f* /*transform*/,
+                                      int32_t /*transformType*/, float /*skinWidth*/) { return nullptr; }
+    // The cooked bytes a mesh keeps to skip cooking when it loads; false and empty on failure.
+    virtual bool CookCollisionMesh(Mesh& /*mesh*/, bool /*convex*/, bool /*inflate*/, bool /*target*/, dynamic_array<uint8_t>& out)
+    {
+        out.clear();
+        return false;
+    }
+    virtual void ReleaseKitObject(void* /*object*/) {}
+    virtual void* CreateHeightField(const HeightFieldDescription& /*description*/) { return nullptr; }
+    virtual void ReleaseTriangleMesh(void* /*handle*/) {}
+    virtual void ReleaseConvexMesh(void* /*handle*/) {}
+    // From bytes CookCollisionMesh made; the bytes are checked, a bad block logs an error
+    // naming the mesh and yields null.
+    virtual void* CreateCollisionMeshFromBakedData(int /*kind*/, const uint8_t* /*bytes*/, size_t /*size*/, const char* /*meshName*/)
+    {
+        return nullptr;
+    }
+    virtual void FreeBakedData(void* /*block*/) {}
+
+    // The mesh's shared collision mesh of a kind: no transform, no inflation.
+    void* CreateCollisionMesh(Mesh& mesh, int kind) { return CreateCollisionMesh(mesh, kind == 1, false, nullptr, 0, 0.0f); }
 };
 class TerrainPhysicsModule
 {
@@ -67,10 +204,62 @@ class UmbraModule
 public:
     virtual ~UmbraModule() = default;
 };
+// The wheel vehicles module, as the 3D physics calls it: around its kit scene's life, each fixed
+// step, and when a body's shapes or mass change.
 class VehiclesModule
 {
 public:
     virtual ~VehiclesModule() = default;
+    virtual void Initialize() {}
+    virtual void Shutdown() {}
+    virtual void CreateSceneResources() {}
+    virtual void ReleaseSceneResources() {}
+    // True when some vehicle must be stepped although no other body is dynamic.
+    virtual bool HasWork() { return false; }
+    virtual void Update(float /*deltaTime*/) {}
+    virtual void OnShapesChanged(Rigidbody& /*body*/) {}
+    virtual void OnShapeDestroyed(Collider& /*collider*/) {}
+    // The wheel collider in one of the body's 20 wheel slots, null for a free slot.
+    virtual Collider* GetWheelCollider(Rigidbody& /*body*/, int32_t /*slot*/) { return nullptr; }
+    virtual void UpdateSprungMasses(Rigidbody& /*body*/) {}
+};
+
+// The 2D physics module (the 2D physics manager implements it), through which the player loop,
+// the particle system's collision, the camera's 2D ray test and the script host reach the 2D
+// world. Operations in slot order after the destructors.
+class Collider2D;
+class GameObject;
+class Rigidbody2D;
+struct ParticleBlock2D;
+struct ParticleIntersectionList2D;
+struct ParticleSegments2D;
+struct RaycastHit2D;
+struct ScriptObject;
+struct Vector2f;
+struct Vector3f;
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() = default;
+    // The fixed step (player-loop slot 42) and the per-frame pose interpolation (slot 48).
+    virtual void FixedUpdate() = 0;
+    virtual void InterpolatePoses() = 0;
+    // The script object of one delivered collision record (the message argument of the
+    // "OnCollision...2D" messages); null when the script side has no Collision2D class.
+    virtual ScriptObject* CreateCollision2D(const void* collisionRecord) = 0;
+    // A 3D ray into the 2D world: true with the hit when it hits exactly one collider first.
+    virtual bool RayHitsAny(const Vector3f& origin, const Vector3f& direction, float distance, int32_t layerMask, RaycastHit2D& hit) = 0;
+    // The hit collider's attached body's game object, else the collider's own.
+    virtual GameObject* GetHitGameObject(const RaycastHit2D& hit) = 0;
+    // The particle system's swept test of 4-lane particle blocks against the 2D world.
+    virtual void QueryParticleIntersections(const ParticleBlock2D* blocks, size_t blockCount, int32_t particleCount, int32_t layerMask,
+                                            int32_t candidateLimit, ParticleIntersectionList2D& records) = 0;
+    // The first Collider2D of each loaded object's game object, in order; the number written.
+    virtual int32_t GetCollidersFromInstanceIDs(const int32_t* instanceIDs, int32_t count, Collider2D** colliders) = 0;
+    // Marks each particle whose segment starts in or crosses one of the colliders.
+    virtual void TestParticleCollisions(ParticleSegments2D* groups, size_t groupCount, Collider2D* const* colliders, int32_t count) = 0;
+    virtual Vector2f GetRigidbodyVelocity(const Rigidbody2D& body) = 0;
+    virtual bool IsRigidbodyKinematic(const Rigidbody2D& body) = 0;
 };
 
 // The optional frame hook consulted by the time update: never provided in this program.
@@ -90,9 +279,21 @@ public:
 
 // Managers owned by their modules; defined there.
 class EnlightenRuntimeManager;
-class Physics2DManager;
 class PhysicsRaycast;
-class TerrainManager;
+class Object;
+
+// The terrain module's manager, one class for all its users (the renderer, global illumination,
+// navigation); the terrain module derives from it and installs it with SetTerrainManager.
+class TerrainManager
+{
+public:
+    virtual ~TerrainManager() = default;
+    // The height at point of the terrain whose data object is terrainData, placed at
+    // terrainPosition: false without data, when it is not terrain data, or when point's x or z
+    // lies outside the terrain's rectangle; otherwise the terrain position's y plus the
+    // terrain's interpolated height there.
+    virtual bool SampleHeight(Object* terrainData, const Vector3f& terrainPosition, const Vector3f& point, float& height) const = 0;
+};
 class VRDevice;
 class VideoManager;
 class NetworkModule;
@@ -116,8 +317,8 @@ ParticlesModule* GetParticlesModule();
 void SetParticlesModule(ParticlesModule* module);
 PhysicsModule* GetPhysicsModule();
 void SetPhysicsModule(PhysicsModule* module);
-Physics2DManager* GetPhysics2DManager();
-void SetPhysics2DManager(Physics2DManager* manager);
+IPhysics2D* GetPhysics2DManager();
+void SetPhysics2DManager(IPhysics2D* manager);
 PhysicsRaycast* GetPhysXRaycast();
 void SetPhysXRaycast(PhysicsRaycast* raycast);
 TerrainManager* GetTerrainManager();
@@ -134,6 +335,69 @@ VehiclesModule* GetVehiclesModule();
 void SetVehiclesModule(VehiclesModule* module);
 VideoManager* GetVideoManager();
 void SetVideoManager(VideoManager* manager);
+
+// A ray, sweep or particle hit, the same 48 bytes on the native and the script side: face ID
+// -1 unless a triangle mesh was hit; uv the barycentric coordinates of the hit.
+struct RaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    uint32_t faceID;
+    float distance;
+    float u, v;
+    Collider* collider;
+};
+static_assert(sizeof(RaycastHit) == 48, "RaycastHit is shared with script code");
+
+// Particles in blocks of four lanes (structure of arrays), as the particle systems hand them
+// to the raycast interface.
+struct ParticleSweepBlock
+{
+    int32_t index[4];
+    float startX[4], startY[4], startZ[4];
+    float endX[4], endY[4], endZ[4];
+    float radius[4];
+};
+// One particle's hit: contact = hit point + normal x (radius + 1e-6).
+struct ParticleCollisionHit
+{
+    int32_t particleIndex;
+    Vector3f start;
+    Vector3f direction;
+    Vector3f normal;
+    Vector3f contact;
+    int32_t colliderInstanceID;
+    int32_t bodyOrColliderInstanceID;
+};
+struct ParticleSweepQuery
+{
+    int32_t indexBound;          // lanes with index at or above it are skipped
+    uint32_t layerMask;
+    int32_t triggerInteraction;  // 0 the physics setting, 1 ignore triggers, 2 hit them
+    int32_t maxCandidates;
+    bool includeDynamic;
+    bool hitsStartingInside;
+};
+
+// The engine's 3D raycast interface: camera picking, particles and scripts. Directions are unit
+// length; trigger interaction 0 follows the physics setting, 1 ignores triggers, 2 hits them.
+// Main thread only: the physics keeps one set of query buffers.
+class PhysicsRaycast
+{
+public:
+    virtual ~PhysicsRaycast() = default;
+    virtual void SweepParticleSpheres(const ParticleSweepBlock* /*blocks*/, int32_t /*blockCount*/, const ParticleSweepQuery& /*query*/,
+                                      dynamic_array<ParticleCollisionHit>& /*hits*/) {}
+    // Writes 1 into a lane's result at the particle's first hit among the colliders, else 0.
+    virtual void TestParticlesInColliders(const ParticleSweepBlock* /*blocks*/, int32_t /*blockCount*/, int32_t* /*laneResults*/,
+                                          Collider* const* /*colliders*/, int32_t /*colliderCount*/) {}
+    virtual bool Raycast(const Vector3f& /*origin*/, const Vector3f& /*direction*/, float /*maxDistance*/, uint32_t /*layerMask*/,
+                         int32_t /*triggerInteraction*/, RaycastHit& /*hit*/) { return false; }
+    virtual void RaycastAll(const Vector3f& /*origin*/, const Vector3f& /*direction*/, float /*maxDistance*/, uint32_t /*layerMask*/,
+                            int32_t /*triggerInteraction*/, dynamic_array<RaycastHit>& hits) { hits.clear(); }
+    // The game object of the hit collider's body, else of the collider; null without one.
+    virtual GameObject* GetHitGameObject(const RaycastHit& /*hit*/) { return nullptr; }
+};
 
 // The physics raycast interface's box test: four boxes in structure-of-arrays form against
 // a list of count boxes (centre x, y, z, half-extent x, y, z each). True when some listed

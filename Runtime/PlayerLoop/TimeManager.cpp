@@ -1,6 +1,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <cassert>
 #include <cmath>
@@ -86,6 +87,12 @@ void TimeManager::ResetToDefaults()
     m_MaximumTimestep = 1.0f / 3.0f;
     m_MaximumParticleTimestep = 0.03f;
 }
+
+void TimeManager::TransferStreamedWrite(transfer::StreamedWrite& t) { Transfer(t); }
+void TimeManager::TransferStreamedRead(transfer::StreamedRead& t) { Transfer(t); }
+void TimeManager::TransferTypeTree(transfer::TypeTree& t) { Transfer(t); }
+void TimeManager::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) { Transfer(t); }
+void TimeManager::TransferSafeRead(transfer::SafeRead& t) { Transfer(t); }
 
 void TimeManager::CheckConsistency()
 {

@@ -78,6 +78,14 @@ public:
     const TimeHolder& GetFixedTimeHolder() const { return m_FixedTime; }
     const TimeHolder& GetDynamicTimeHolder() const { return m_DynamicTime; }
 
+    // Stored with the global managers: without these the player reads none of the settings and
+    // runs at time scale 0 with no maximum timestep.
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
+    void TransferSafeRead(transfer::SafeRead& t) override;
+
     // The serialized settings, in stored order; the serialization back ends supply
     // transfer.Transfer(field, name).
     template<class TransferFunction>

@@ -1,5 +1,6 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 
+#include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace timemanagertests
 {
@@ -223,6 +226,40 @@ TEST(TimeManager, SettingsTransferInStoredOrderWithDefaults)
     EXPECT_EQ(0.33333334f, recorder.fields["Maximum Allowed Timestep"]);
     EXPECT_EQ(1.0f, recorder.fields["m_TimeScale"]);
     EXPECT_EQ(0.03f, recorder.fields["Maximum Particle Timestep"]);
+}
+
+// The settings as the global managers' file stores them: written and read through the object's
+// own transfers, as the writer and the loader call them.
+struct StoredAsObject
+{
+    Object& object;
+    template<class TF>
+    void Transfer(TF& transfer)
+    {
+        if constexpr (std::is_same_v<TF, transfer::StreamedWrite>)
+            object.TransferStreamedWrite(transfer);
+        else
+            object.TransferStreamedRead(transfer);
+    }
+};
+
+TEST(TimeManager, StoredSettingsComeBackThroughTheObjectsTransfers)
+{
+    FakeClockTime t;
+    t.time.SetFixedDeltaTime(0.01f);
+    t.time.SetMaximumDeltaTime(0.25f);
+    t.time.SetTimeScale(2.0f);
+    StoredAsObject written{ t.time };
+    const std::vector<uint8_t> bytes = transfertest::WriteStreamed(written);
+    EXPECT_EQ(bytes.size(), 4u * sizeof(float));
+
+    TimeManager loaded(kMemDefault); // a loaded manager starts from nothing but what it reads
+    StoredAsObject read{ loaded };
+    EXPECT_EQ(transfertest::ReadStreamed<transfer::StreamedRead>(bytes, read), bytes.size());
+    EXPECT_EQ(0.01f, loaded.GetFixedDeltaTime());
+    EXPECT_EQ(0.25f, loaded.GetMaximumDeltaTime());
+    EXPECT_EQ(2.0f, loaded.GetTimeScale());
+    EXPECT_EQ(0.03f, loaded.GetMaximumParticleDeltaTime());
 }
 
 TEST(TimeManager, LevelChangeRestartsTimeSinceLevelLoadAndTheFirstFrames)

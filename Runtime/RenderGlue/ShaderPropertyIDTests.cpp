@@ -49,7 +49,7 @@ TEST(ShaderPropertyID, NamesResolveThroughTheTable)
     EXPECT_EQ(g_Table.count("\xC3\xA9"), 1u) << "the name arrives as UTF-8";
 
     renderglue::RegisterShaderPropertyBindings();
-    auto bound = reinterpret_cast<int32_t (*)(const ScriptString*)>(ScriptLookupInternalCall("OrvexEngine.Shader::PropertyToID"));
+    auto bound = reinterpret_cast<int32_t (*)(const ScriptString*)>(const_cast<void*>(ScriptLookupInternalCall("OrvexEngine.Shader::PropertyToID")));
     ASSERT_NE(bound, nullptr);
     ScriptRef<ScriptString> color = ScriptStringNew("_Color");
     EXPECT_EQ(bound(color.Get()), 1);

@@ -33,10 +33,12 @@ public:
     void ReadUInt64At(uint64_t* destination, size_t position) { ReadAt(destination, position, 8); }
     void ReadAt(void* destination, size_t position, size_t size);
 
-    // The inline fast path of every small read.
-    void ReadSmall(void* destination, size_t size)
+    // The inline fast path of every small read (forced inline: field lists make many calls).
+    [[gnu::always_inline]] inline void ReadSmall(void* destination, size_t size)
     {
-        if (m_Current + size <= m_End && m_Current >= m_Begin)
+        // Compared as a byte count: an empty stream has no block, and adding to its null cursor
+        // would be undefined.
+        if (m_Current >= m_Begin && m_Current <= m_End && size <= static_cast<size_t>(m_End - m_Current))
         {
             std::memcpy(destination, m_Current, size);
             m_Current += size;

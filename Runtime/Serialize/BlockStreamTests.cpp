@@ -75,6 +75,22 @@ TEST(BlockStreamReader, InitAtEndOfSourceGivesZerosAndTheMessage)
     reader.End();
 }
 
+TEST(BlockStreamReader, AnEmptySourceGivesZerosWithoutTouchingMemory)
+{
+    // No block holds an empty source, so the reader's cursor is null: the fast path must not
+    // step it (undefined behaviour the sanitizer build stops on).
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheReader cache(data);
+    LogCapture log;
+    BlockStreamReader reader;
+    reader.Init(cache, 0, 0);
+    uint8_t value = 5;
+    reader.ReadByte(&value);
+    EXPECT_EQ(0u, value);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    reader.End();
+}
+
 TEST(BlockStreamReader, MultiBlockReadFromMidBlock)
 {
     const std::vector<uint8_t> bytes = Pattern(kFileBlock * 4);

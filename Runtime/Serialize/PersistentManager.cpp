@@ -289,9 +289,9 @@ PersistentManager::StreamEntry* PersistentManager::LoadStreamIfNeeded(int32_t in
     const core::string name = PathIDToPathNameInternal(index);
     if (name.empty())
         return &m_Streams[index];
-    auto remap = m_PathRemap.find(name.c_str());
-    const core::string location =
-        remap != m_PathRemap.end() ? core::string(remap->second.c_str()) : GetFileSystem().ToAbsolute(name.c_str());
+    core::string location;
+    if (!GetRemappedPath(name.c_str(), location))
+        location = GetFileSystem().ToAbsolute(name.c_str());
     if (!IsRegularFile(location.c_str()))
         return &m_Streams[index];
 
@@ -1043,10 +1043,21 @@ SerializedFile* PersistentManager::GetSerializedFile(const char* path)
 
 void PersistentManager::SetPathRemap(const char* path, const char* target)
 {
+    Mutex::AutoLock lock(m_PathRemapMutex);
     if (target == nullptr || target[0] == '\0')
         m_PathRemap.erase(path);
     else
         m_PathRemap[path] = target;
+}
+
+bool PersistentManager::GetRemappedPath(const char* path, core::string& target) const
+{
+    Mutex::AutoLock lock(m_PathRemapMutex);
+    auto found = m_PathRemap.find(path);
+    if (found == m_PathRemap.end())
+        return false;
+    target = found->second.c_str();
+    return true;
 }
 
 core::string PersistentManager::GetLoadErrorMessage(const char* path)

@@ -145,6 +145,9 @@ public:
     bool HasLoadedStream(const char* path);
     SerializedFile* GetSerializedFile(const char* path);
     void SetPathRemap(const char* path, const char* target);
+    // The target a name is mapped to with SetPathRemap; false for a name that is not mapped. Any
+    // thread (the audio kit's file hooks ask from the kit's threads).
+    bool GetRemappedPath(const char* path, core::string& target) const;
     core::string GetLoadErrorMessage(const char* path);
     // The label objects read from the file get from now on.
     void SetObjectMemoryLabel(const char* path, MemLabelIdentifier label);
@@ -210,6 +213,7 @@ private:
     std::vector<std::map<int32_t, int32_t>> m_LocalToGlobalNameSpace;
     Remapper m_Remapper;
     std::map<std::string, std::string> m_PathRemap;
+    mutable Mutex m_PathRemapMutex;
     int32_t m_LoadingFileIndex;
     int32_t m_WritingFileIndex;
     std::set<std::string> m_ExternalStreamPaths;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/Version.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/RuntimeTypeInfo.h"
 #include "Runtime/Serialize/BoundedReader.h"
@@ -12,7 +13,7 @@
 #include <cstring>
 #include <map>
 
-const char* const kExpectedEngineVersion = "5.6.6f2";
+const char* const kExpectedEngineVersion = ORVEX_VERSION_TEXT;
 
 namespace serializedfile_detail
 {
@@ -412,7 +413,7 @@ bool SerializedFile::ReadMetadata(MetadataReader& in, uint32_t objectBound)
                                                                : m_EngineVersion == core::string(kExpectedEngineVersion);
         if (!accepted)
         {
-            ErrorString(FormatString("Invalid serialized file version. File: \"%s\". Expected version: 5.6.6f2. Actual version: %s.",
+            ErrorString(FormatString("Invalid serialized file version. File: \"%s\". Expected version: " ORVEX_VERSION_TEXT ". Actual version: %s.",
                                      m_Path.c_str(), m_EngineVersion.c_str()).c_str());
             return false;
         }

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Core/Version.h"
 #include "Runtime/Geometry/Hash128.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -171,7 +172,7 @@ private:
     bool m_TypeTrees;
     bool m_BigEndian;
     int32_t m_Platform = kExpectedTargetPlatform;
-    core::string m_EngineVersion = core::string("5.6.6f2");
+    core::string m_EngineVersion = core::string(ORVEX_VERSION_TEXT);
     std::vector<Entry> m_Entries;
     std::vector<TypeEntry> m_TypesWritten;
     std::vector<FileIdentifier> m_Externals;

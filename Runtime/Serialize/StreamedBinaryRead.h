@@ -104,11 +104,14 @@ public:
             TransferFields(data, *this);
     }
 
-    // Reads an element count and checks it against the bytes left in the range.
-    int32_t ReadCount(size_t minElementSize)
+    // Reads an element count and checks it against the bytes left in the range; *rejected
+    // (when given) tells whether the count was refused.
+    int32_t ReadCount(size_t minElementSize, bool* rejected = nullptr)
     {
         int32_t count = 0;
         TransferBasic(count);
+        if (count == 0)
+            return 0; // most arrays are empty: nothing to check
         const size_t position = m_Stream.GetPosition();
         if (count < 0 || static_cast<uint64_t>(count) * minElementSize > m_Stream.BytesLeft())
         {
@@ -116,6 +119,8 @@ public:
             m_Stream.CheckBounds(position, count < 0 ? m_Stream.BytesLeft() + 1 : static_cast<size_t>(count) * minElementSize);
             if (!m_Stream.IsOutOfBounds())
                 m_Stream.CheckBounds(m_Stream.GetRangeEnd(), 1);
+            if (rejected != nullptr)
+                *rejected = true;
             return 0;
         }
         return count;
@@ -128,17 +133,20 @@ public:
         const int32_t count = ReadCount(MinStreamedSize<Element>());
         if (data.data() == nullptr && data.capacity() == 0)
             data.set_memory_label(m_Label);
-        data.resize(static_cast<size_t>(count));
         if constexpr (kIsBasicValue<Element> && !std::is_same_v<Element, bool>)
         {
+            data.resize_uninitialized(static_cast<size_t>(count)); // the read fills every byte (zeros past the range)
             m_Stream.Read(data.data(), sizeof(Element) * data.size());
             if constexpr (kSwap && sizeof(Element) > 1)
                 for (Element& element : data)
                     element = SwapBytes(element);
         }
         else
+        {
+            data.resize(static_cast<size_t>(count));
             for (Element& element : data)
                 Transfer(element);
+        }
     }
 
     void TransferString(core::string& data, const char* = nullptr, uint32_t = 0)

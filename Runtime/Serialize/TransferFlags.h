@@ -22,6 +22,7 @@ enum TransferFlags : uint32_t
     kSkipOwnerReference = 0x4000,
     kSerializedFileReadMode = 0x800000,
     kBuiltinResourceFile = 0x1000000,
+    kTransferSkipCompressedRotationCurves = 0x2000000, // a compressed clip leaves its rotation curves out
 };
 
 enum TransferMetaFlags : uint32_t

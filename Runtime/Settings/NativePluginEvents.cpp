@@ -19,6 +19,7 @@ void SetNativePluginDeviceHooks(const NativePluginDeviceHooks& hooks)
 {
     nativepluginevents_detail::s_DeviceHooks = hooks;
 }
+const NativePluginDeviceHooks& GetNativePluginDeviceHooks() { return nativepluginevents_detail::s_DeviceHooks; }
 
 void RegisterNativePlugin(const NativePluginRecord& record)
 {

@@ -29,6 +29,7 @@ struct NativePluginDeviceHooks
     void (*pluginEventEpilogue)() = nullptr;
 };
 void SetNativePluginDeviceHooks(const NativePluginDeviceHooks& hooks);
+const NativePluginDeviceHooks& GetNativePluginDeviceHooks();
 
 void RegisterNativePlugin(const NativePluginRecord& record);
 void ClearNativePlugins();

@@ -26,6 +26,7 @@ const T* At(const dynamic_array<T>& list, int32_t index)
 } // namespace runtimeinitialize_detail
 
 void SetRuntimeInitializeOnLoadServices(const RuntimeInitializeOnLoadServices& services) { runtimeinitialize_detail::s_Services = services; }
+const RuntimeInitializeOnLoadServices& GetRuntimeInitializeOnLoadServices() { return runtimeinitialize_detail::s_Services; }
 
 RuntimeInitializeOnLoadManager::RuntimeInitializeOnLoadManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_AssemblyNames(kMemManager), m_NamespaceNames(kMemManager), m_ClassInfos(kMemManager),

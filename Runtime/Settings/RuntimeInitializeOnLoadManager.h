@@ -18,6 +18,7 @@ struct RuntimeInitializeOnLoadServices
     bool (*callStaticMethod)(const char* assembly, const char* nameSpace, const char* className, const char* method) = nullptr;
 };
 void SetRuntimeInitializeOnLoadServices(const RuntimeInitializeOnLoadServices& services);
+const RuntimeInitializeOnLoadServices& GetRuntimeInitializeOnLoadServices();
 
 class RuntimeInitializeOnLoadManager : public GlobalGameManager
 {

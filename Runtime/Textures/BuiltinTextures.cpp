@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/Textures.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 
@@ -25,7 +24,6 @@ struct Entry
     int32_t instanceID;
 };
 std::vector<Entry> s_Textures;
-TextureID s_DefaultTextureIDs[7] = {};
 bool s_Initialized = false;
 
 // The generators write one pixel of level 0 at (x, y).
@@ -55,7 +53,7 @@ Texture2D* Build(const char* name, int32_t width, int32_t height, int32_t format
         DestroyObjectHighLevel(texture, true);
         return nullptr;
     }
-    texture->SetStoredColorSpace(colorSpace != 0);
+    texture->SetStoredColorSpace(colorSpace != 0 ? 1 : 0);
     texture->SetName(name);
     texture->SetAnisoLevel(0);
     uint8_t* pixels = texture->GetRawImageData(0);
@@ -63,7 +61,10 @@ Texture2D* Build(const char* name, int32_t width, int32_t height, int32_t format
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             generator(x, y, width, height, pixels + (size_t(y) * size_t(width) + size_t(x)) * size_t(bpp), user);
-    texture->UploadTexture(mips);
+    if (mips)
+        texture->UpdateImageData();
+    else
+        texture->UploadTexture();
     s_Textures.push_back(Entry{ name, texture->GetInstanceID() });
     return texture;
 }
@@ -196,7 +197,7 @@ void InitializeBuiltinTextures()
             clamped->ApplySettings();
         }
     if (default2D != nullptr)
-        s_DefaultTextureIDs[kTexDim2D] = default2D->GetTextureID();
+        SetDefaultTextureID(kTexDim2D, default2D->GetTextureID());
 
     uint8_t layers[256];
     DitherLayers(layers);
@@ -209,7 +210,7 @@ void InitializeBuiltinTextures()
             dither->SetFilterMode(kTexFilterNearest);
             dither->SetAnisoLevel(0);
             std::memcpy(dither->GetRawImageData(0), layers, sizeof(layers));
-            dither->UploadTexture(false);
+            dither->UploadTexture();
             s_Textures.push_back(Entry{ "OrvexDitherMask2D", dither->GetInstanceID() });
         }
         else
@@ -222,20 +223,17 @@ void InitializeBuiltinTextures()
         roughness->ApplySettings();
     }
 
-    s_DefaultTextureIDs[kTexDimAny] = s_DefaultTextureIDs[kTexDim2D];
-    SetDefaultTextureId(s_DefaultTextureIDs[kTexDim2D]);
+    SetDefaultTextureID(kTexDimAny, GetDefaultTextureID(kTexDim2D));
     // A device that lost its resources (a lost context) asks for the textures again through this.
-    GetGfxDeviceServices().reloadAllTextures = &ReloadAllTextures;
+    GetGfxDeviceServices().reloadAllTextures = &Texture::ReloadAll;
 }
 
 void CleanupBuiltinTextures()
 {
     using namespace builtintextures_detail;
-    if (GetGfxDeviceServices().reloadAllTextures == &ReloadAllTextures)
+    if (GetGfxDeviceServices().reloadAllTextures == &Texture::ReloadAll)
         GetGfxDeviceServices().reloadAllTextures = nullptr;
-    SetDefaultTextureId(0);
-    for (TextureID& id : s_DefaultTextureIDs)
-        id = 0;
+    ClearDefaultTextureIDs();
     for (const Entry& entry : s_Textures)
         if (Object* object = Object::IDToPointer(entry.instanceID))
             DestroyObjectHighLevel(object, true);
@@ -264,9 +262,4 @@ TextureID GetBlackTextureID()
 {
     Texture2D* black = GetBlackTexture();
     return black != nullptr ? black->GetTextureID() : 0;
-}
-
-TextureID GetDefaultTextureID(int32_t dimension)
-{
-    return dimension >= 0 && dimension < 7 ? builtintextures_detail::s_DefaultTextureIDs[dimension] : 0;
 }

@@ -1,10 +1,11 @@
 // The built-in textures shaders sample where no asset provides one: white, black, red, grey, a
 // flat normal map, the greyscale ramp, the random-rotation, halo, attenuation and specular lookup
 // textures, the 2D dither masks and the default 2D texture, whose ID goes to the device layer
-// (SetDefaultTextureId) so the back ends bind it for textures without a record. Made once when
+// (SetDefaultTextureID) so the back ends bind it for textures without a record. Made once when
 // graphics start; main thread.
 #pragma once
 
+#include "Runtime/GfxDevice/DefaultTexture.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class Texture2D;
@@ -24,5 +25,3 @@ Texture2D* GetHaloTexture();
 Texture2D* GetDefault2DTexture();
 Texture2D* GetBuiltinTexture(const char* name);
 TextureID GetBlackTextureID();
-// Indexed by dimension (0-6); 0 where no default exists.
-TextureID GetDefaultTextureID(int32_t dimension);

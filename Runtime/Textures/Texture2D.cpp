@@ -4,92 +4,121 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Images/ImageFileLoading.h"
-#include "Runtime/Images/PixelFormatConversion.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Images/MipMap.h"
 #include "Runtime/Images/TextureFormat.h"
-#include "Runtime/Textures/TexturePixelAccess.h"
+#include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/TextureTransferSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 ORVEX_DEFINE_OBJECT_CLASS(Texture2D)
 
-// ---- Shared data -----------------------------------------------------------------------------------
-
-SharedTextureData::SharedTextureData(int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageCount, size_t imageSize)
-    : m_Data(kMemTexture), m_ImageSize(imageSize), m_Width(width), m_Height(height), m_Format(format), m_MipCount(mipCount),
-      m_ImageCount(imageCount)
-{
-    m_Data.resize_initialized(imageSize * size_t(imageCount));
-}
-
-SharedTextureData::SharedTextureData(const SharedTextureData& other)
-    : m_Data(other.m_Data), m_ImageSize(other.m_ImageSize), m_Width(other.m_Width), m_Height(other.m_Height), m_Format(other.m_Format),
-      m_MipCount(other.m_MipCount), m_ImageCount(other.m_ImageCount)
-{
-}
-
-void SharedTextureData::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
-}
-
-// ---- Mip building -----------------------------------------------------------------------------------
-
 namespace texture2d_detail
 {
-// Formats whose every byte is one 8-bit channel: their mips are 2 x 2 box averages per byte.
-bool HasByteChannels(int32_t format)
+
+int32_t NextPowerOfTwo(int32_t v)
 {
-    switch (format)
-    {
-    case 1: case 3: case 4: case 5: case 8: case 14: case 63: return true;
-    default: return false;
-    }
+    int32_t p = 1;
+    while (p < v && p < (1 << 30))
+        p <<= 1;
+    return p;
 }
 
-void BuildMipChain(uint8_t* pixels, int32_t width, int32_t height, int32_t format, int32_t mipCount)
+bool IsBlockAligned(TextureFormat format)
 {
-    const int32_t bpp = GetBytesFromTextureFormat(format);
-    uint8_t* level = pixels;
-    int32_t w = width, h = height;
-    for (int32_t mip = 1; mip < mipCount; ++mip)
-    {
-        const int32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
-        uint8_t* next = level + size_t(w) * size_t(h) * size_t(bpp);
-        for (int32_t y = 0; y < nh; ++y)
-        {
-            const int32_t y0 = 2 * y < h ? 2 * y : h - 1, y1 = 2 * y + 1 < h ? 2 * y + 1 : h - 1;
-            for (int32_t x = 0; x < nw; ++x)
-            {
-                const int32_t x0 = 2 * x < w ? 2 * x : w - 1, x1 = 2 * x + 1 < w ? 2 * x + 1 : w - 1;
-                const uint8_t* a = level + (size_t(y0) * size_t(w) + size_t(x0)) * size_t(bpp);
-                const uint8_t* b = level + (size_t(y0) * size_t(w) + size_t(x1)) * size_t(bpp);
-                const uint8_t* c = level + (size_t(y1) * size_t(w) + size_t(x0)) * size_t(bpp);
-                const uint8_t* d = level + (size_t(y1) * size_t(w) + size_t(x1)) * size_t(bpp);
-                uint8_t* out = next + (size_t(y) * size_t(nw) + size_t(x)) * size_t(bpp);
-                for (int32_t i = 0; i < bpp; ++i)
-                    out[i] = uint8_t((uint32_t(a[i]) + b[i] + c[i] + d[i] + 2) >> 2);
-            }
-        }
-        level = next;
-        w = nw;
-        h = nh;
-    }
+    return GetTextureBlockSize(format) == 4;
 }
+
+
+MemLabelIdentifier PixelLabel(const Object& texture)
+{
+    return texture.GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
+}
+
+// A 16-bit or 32-bit word swap of stored pixels read from the other byte order.
+void SwapPixelBytes(uint8_t* data, size_t size, TextureFormat format)
+{
+    if (format == kTexFormatARGB4444 || format == kTexFormatRGB565 || format == kTexFormatRGBA4444)
+        for (size_t i = 0; i + 1 < size; i += 2)
+            std::swap(data[i], data[i + 1]);
+    else if (format == kTexFormatARGBFloat)
+        for (size_t i = 0; i + 3 < size; i += 4)
+        {
+            std::swap(data[i], data[i + 3]);
+            std::swap(data[i + 1], data[i + 2]);
+        }
+}
+
 } // namespace texture2d_detail
 
-// ---- Texture2D ---------------------------------------------------------------------------------------
+using namespace texture2d_detail;
 
-Texture2D::Texture2D(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode) {}
+// ---- Construction ---------------------------------------------------------------------------------------
+
+Texture2D::Texture2D(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode)
+{
+    GfxDevice* device = Device();
+    m_UnscaledTextureID = device != nullptr ? device->CreateTextureID() : CreateTextureIDGlobal();
+}
 
 Texture2D::~Texture2D()
 {
-    FreeTextureData();
+    ReleaseTextureData();
+    Unload();
+    UnregisterTextureID(m_UnscaledTextureID);
 }
 
-void Texture2D::FreeTextureData()
+Texture2D* CreateTexture2DObject(int32_t awakeMode, MemLabelIdentifier label)
+{
+    Texture2D* texture = Object::Produce<Texture2D>(0, label);
+    if (texture == nullptr)
+        return nullptr;
+    texture->ResetToDefaults();
+    texture->AwakeAfterLoad(awakeMode);
+    return texture;
+}
+
+void Texture2D::CleanupBeforeDestroy()
+{
+    Unload();
+    UnregisterTextureID(m_UnscaledTextureID);
+    if (m_UnscaledTextureID != 0)
+        if (GfxDevice* device = Device())
+            device->FreeTextureID(m_UnscaledTextureID);
+    // A global property bound to the sampled copy lets it go too.
+    if (ShaderPropertySheet* global = FindGlobalPropertySheet())
+        global->RemoveTextureReferences(m_UnscaledTextureID);
+    m_UnscaledTextureID = 0;
+    Texture::CleanupBeforeDestroy();
+}
+
+void Texture2D::AwakeAfterLoad(int32_t awakeMode)
+{
+    Texture::AwakeAfterLoad(awakeMode);
+    if (awakeMode & 0x20)
+        return;
+    if (!AwaitAsyncUpload() && m_TexData != nullptr)
+        UploadTexture();
+}
+
+void Texture2D::AwakeOnLoadingThread()
+{
+    CreateAsyncUploadInstruction(1, 0);
+}
+
+void Texture2D::ResetToDefaults()
+{
+    Texture::ResetToDefaults();
+    m_ColorSpace = 0;
+    m_TextureSettings.Reset();
+}
+
+void Texture2D::ReleaseTextureData()
 {
     if (m_TexData != nullptr)
         m_TexData->Release();
@@ -101,6 +130,56 @@ int32_t Texture2D::GetTextureFormat() const
     if (m_TexData != nullptr)
         return m_TexData->GetFormat();
     return m_Format == -1 ? kTexFormatARGB32 : m_Format;
+}
+
+uint8_t* Texture2D::GetRawImageData(int32_t image)
+{
+    return m_TexData != nullptr ? m_TexData->GetImageData(image) : nullptr;
+}
+
+const uint8_t* Texture2D::GetRawImageData(int32_t image) const
+{
+    return m_TexData != nullptr ? m_TexData->GetImageData(image) : nullptr;
+}
+
+void Texture2D::GetTexelSize(float& x, float& y) const
+{
+    if (m_UnscaledUploaded)
+    {
+        x = m_Width > 0 ? 1.0f / float(m_Width) : 1.0f;
+        y = m_Height > 0 ? 1.0f / float(m_Height) : 1.0f;
+        return;
+    }
+    Texture::GetTexelSize(x, y);
+}
+
+// ---- Sizes and initialisation ----------------------------------------------------------------------------
+
+int32_t Texture2D::GetGLSize(int32_t size, bool hasMipMap, TextureFormat format)
+{
+    if (IsBlockAligned(format))
+        size = (size + 3) & ~3;
+    const int32_t npot = GetNPOTSupport();
+    if (IsCompressedTextureFormat(format) && npot <= 1 && GetGraphicsCapabilities().compressedTexturesNeedPOT)
+        size = NextPowerOfTwo(size);
+    if (hasMipMap ? npot < 2 : npot < 1)
+        size = NextPowerOfTwo(size);
+    return size;
+}
+
+bool Texture2D::SupportsNPOTUpload() const
+{
+    const int32_t npot = GetNPOTSupport();
+    if (npot == 0)
+        return false;
+    if (npot == 1 && GetGraphicsCapabilities().compressedTexturesNeedPOT && IsCompressedTextureFormat(GetTextureFormat()))
+        return false;
+    return HasMipMap() ? npot == 2 : npot >= 1;
+}
+
+int32_t Texture2D::GetMipmapCountForPixels() const
+{
+    return HasMipMap() ? CalculateMipMapCount3D(m_Width, m_Height, 1) : 1;
 }
 
 bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount, int32_t mipCount,
@@ -116,221 +195,601 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint3
         ErrorStringObject("TextureFormat is invalid!", GetInstanceID());
         return false;
     }
-    // Uncompressed formats are converted at upload where the device lacks them; compressed ones
-    // need the device (a missing size rule counts as missing support).
-    const bool compressed = IsCompressedTextureFormat(format);
-    const bool deviceLacks = compressed && Device() != nullptr && !GetGraphicsCapabilities().textureFormatSupported[format];
-    if (CalculateImageSize(1, 1, format) == 0 || deviceLacks)
+    // Uncompressed formats 15-22 need the device; compressed ones are decoded at upload when it
+    // lacks them. Without a device (tools) every valid format is accepted.
+    if (format >= kTexFormatRHalf && format <= kTexFormatRGB9e5Float && Device() != nullptr &&
+        !GetGraphicsCapabilities().textureFormatSupported[format])
     {
         ErrorStringObject(FormatString("TextureFormat %d is not supported on this platform", format).c_str(), GetInstanceID());
         return false;
     }
-    if (imageCount < 1)
-        imageCount = 1;
-    const int32_t fullChain = CalculateMipMapCount3D(width, height, 1);
-    int32_t mips = 1;
-    if (flags & kInitMipmaps)
-        mips = mipCount < 1 || mipCount > fullChain ? fullChain : mipCount;
-    const size_t imageSize = CalculateImageMipMapSize(width, height, format, mips);
-    if (imageSize == 0 || size_t(imageCount) > std::numeric_limits<size_t>::max() / 2 / imageSize)
-    {
-        ErrorStringObject("Texture has out of range width / height", GetInstanceID());
+    const bool mips = (flags & kInitMipmaps) != 0;
+    const int32_t fullChain = CalculateMipMapCount3D(GetGLSize(width, mips, format), GetGLSize(height, mips, format), 1);
+    int32_t levels = 1;
+    if (mips)
+        levels = mipCount == -1 ? fullChain : (mipCount >= 1 && mipCount <= fullChain ? mipCount : 1);
+    const uint64_t imageSize = CalculateImageMipMapSize(width, height, format, levels);
+    const uint64_t total = imageSize * uint64_t(std::max(imageCount, 1));
+    if (imageSize == 0 || total > 0xFFFFFFFFull || total + GetTexturePaddingBytes(format) > 0xFFFFFFFFull)
         return false;
-    }
-
-    FreeTextureData();
-    m_TexData = new SharedTextureData(width, height, format, mips, imageCount, imageSize);
-    m_Width = width;
-    m_Height = height;
-    m_Format = format;
-    m_MipCount = mips;
-    m_MipMap = (flags & kInitMipmaps) != 0;
-    m_IsReadable = true;
-    SetTexelSize(width, height);
     if (nativeTexture != 0)
     {
         if (GfxDevice* device = Device())
-        {
             device->AdoptNativeTexture(m_TexID, reinterpret_cast<void*>(nativeTexture), kTexDim2D);
-            m_Uploaded = true;
-        }
+        flags |= kInitNativeTexture;
     }
+    return InitTextureInternal(width, height, format, size_t(imageSize), std::max(imageCount, 1), levels, flags);
+}
+
+bool Texture2D::InitTextureInternal(int32_t width, int32_t height, int32_t format, size_t imageSize, int32_t imageCount, int32_t mipCount,
+                                    uint32_t flags)
+{
+    ReleaseTextureData();
+    if ((flags & kInitKeepDeviceTexture) == 0)
+        Unload();
+    const bool mips = (flags & kInitMipmaps) != 0;
+    m_InitFlags = flags;
+    m_TextureDimension = kTexDim2D;
+    m_Width = width;
+    m_Height = height;
+    m_Format = format;
+    m_CompleteImageSize = static_cast<int32_t>(imageSize);
+    m_ImageCount = imageCount;
+    m_GLWidth = GetGLSize(width, mips, format);
+    m_GLHeight = GetGLSize(height, mips, format);
+    m_MipCount = mipCount;
+    if ((flags & kInitNativeTexture) == 0)
+    {
+        const uint16_t options = (flags & kInitDontFill) ? SharedTextureData::kAllocate : SharedTextureData::kAllocateAndFill;
+        const MemLabelIdentifier label = PixelLabel(*this);
+        m_TexData = ORVEX_NEW(SharedTextureData, label)(label, width, height, format, imageSize, imageCount, mipCount, options);
+    }
+    SetTexelSize(m_GLWidth, m_GLHeight);
+    m_IsPowerOfTwo = IsPowerOfTwoOrZero(width) && IsPowerOfTwoOrZero(height);
     return true;
-}
-
-uint8_t* Texture2D::GetRawImageData(int32_t frame)
-{
-    if (m_TexData == nullptr || frame < 0 || frame >= m_TexData->GetImageCount())
-        return nullptr;
-    return m_TexData->GetData() + m_TexData->GetImageSize() * size_t(frame);
-}
-
-const uint8_t* Texture2D::GetRawImageData(int32_t frame) const
-{
-    return const_cast<Texture2D*>(this)->GetRawImageData(frame);
 }
 
 void Texture2D::UnshareTextureData()
 {
-    if (m_TexData == nullptr || !m_TexData->IsShared())
+    if (m_TexData == nullptr || m_TexData->GetRefCount() <= 1)
         return;
-    SharedTextureData* copy = new SharedTextureData(*m_TexData);
+    const MemLabelIdentifier label = m_TexData->GetLabel();
+    SharedTextureData* copy = ORVEX_NEW(SharedTextureData, label)(*m_TexData);
     m_TexData->Release();
     m_TexData = copy;
 }
 
-bool Texture2D::GetWriteImageReference(TextureImageView* out, int32_t frame, int32_t mip)
+bool Texture2D::GetWriteImageReference(ImageReference& out, int32_t imageIndex, int32_t mipLevel)
 {
-    const int32_t format = GetTextureFormat();
-    if (m_TexData == nullptr || GetBytesFromTextureFormat(format) == 0 || mip < 0 || mip >= m_MipCount)
+    if (m_TexData == nullptr)
         return false;
     UnshareTextureData();
-    uint8_t* image = GetRawImageData(frame);
-    if (image == nullptr)
-        return false;
-    const int32_t w = m_Width >> mip, h = m_Height >> mip;
-    out->width = w > 0 ? w : 1;
-    out->height = h > 0 ? h : 1;
-    out->format = format;
-    out->rowBytes = out->width * GetBytesFromTextureFormat(format);
-    out->pixels = image + CalculateImageMipMapSize(m_Width, m_Height, format, mip);
-    return true;
+    return m_TexData->GetImageReference(out, imageIndex, mipLevel);
 }
 
-void Texture2D::SetPixel(int32_t frame, int32_t x, int32_t y, const ColorRGBA& color)
+void Texture2D::MakeNoLongerReadable()
 {
-    TextureImageView view;
-    if (!GetWriteImageReference(&view, frame, 0))
+    m_IsReadable = false;
+    m_IsUnreloadable = true;
+}
+
+// ---- Uploads ---------------------------------------------------------------------------------------------
+
+void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& unscaled)
+{
+    if (m_TextureDimension == kTexDimAny)
+        m_TextureDimension = kTexDim2D;
+    SharedTextureData& storage = *m_TexData;
+    const TextureFormat format = storage.GetFormat();
+    const bool aligned = !IsBlockAligned(format) || (m_Width % 4 == 0 && m_Height % 4 == 0);
+    if (aligned && (m_IsPowerOfTwo || SupportsNPOTUpload()))
+    {
+        storage.Retain();
+        storage.Retain();
+        main = unscaled = &storage;
+        SetTexelSize(m_Width, m_Height);
         return;
-    SetTexturePixel(view.pixels, view.width, view.height, view.format, GetWrapMode() == kTexWrapClamp, x, y, color);
+    }
+    const bool mips = HasMipMap();
+    const int32_t levels = mips ? CalculateMipMapCount3D(m_GLWidth, m_GLHeight, 1) : 1;
+    const MemLabelIdentifier label = PixelLabel(*this);
+    const int32_t images = storage.GetImageCount();
+    const auto make = [&](TextureFormat f) {
+        return ORVEX_NEW(SharedTextureData, label)(label, m_GLWidth, m_GLHeight, f, size_t(CalculateImageMipMapSize(m_GLWidth, m_GLHeight, f, levels)),
+                                                   images, levels, SharedTextureData::kAllocateAndFill);
+    };
+    const bool alwaysPadded = m_LightmapFormat == kUsageAlwaysPadded;
+    SharedTextureData* scaled = alwaysPadded ? nullptr : make(IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format);
+    SharedTextureData* padded = make(format);
+    for (int32_t image = 0; image < images; ++image)
+        for (int32_t level = 0; level < levels; ++level)
+        {
+            ImageReference target;
+            if (scaled != nullptr && scaled->GetImageReference(target, image, level))
+                storage.ExtractImage(target, kBlitBilinear, true, image);
+            if (IsCompressedTextureFormat(format))
+            {
+                uint8_t* data = padded->GetImageData(image);
+                if (data != nullptr)
+                    storage.CopyBlocksPadded(data + CalculateImageMipMapSize(m_GLWidth, m_GLHeight, format, level), GetMipLevelSide(m_GLWidth, level),
+                                             GetMipLevelSide(m_GLHeight, level), image);
+            }
+            else if (padded->GetImageReference(target, image, level))
+                storage.ExtractImage(target, kBlitCopy, true, image);
+        }
+    if (alwaysPadded)
+    {
+        main = padded;
+        storage.Retain();
+        unscaled = &storage;
+    }
+    else
+    {
+        main = scaled;
+        unscaled = padded;
+    }
 }
 
-ColorRGBA Texture2D::GetPixel(int32_t frame, int32_t x, int32_t y) const
+void Texture2D::UploadLevels(TextureID texture, SharedTextureData& source, int32_t mipCount, uint32_t uploadFlags)
 {
-    return GetTexturePixel(GetRawImageData(frame), m_Width, m_Height, GetTextureFormat(), GetWrapMode() == kTexWrapClamp, x, y);
+    GfxDevice* device = Device();
+    const uint8_t* data = source.GetImageData(0);
+    if (device == nullptr || data == nullptr)
+        return;
+    const TextureFormat format = source.GetFormat();
+    int32_t width = source.GetWidth(), height = source.GetHeight();
+    uint64_t remaining = source.GetImageSize();
+    int32_t skip = std::min(GetMasterTextureLimit(), mipCount - 1);
+    while (skip > 0 && (GetMipLevelSide(width, skip) < 8 || GetMipLevelSide(height, skip) < 8))
+        --skip;
+    int32_t skipped = 0;
+    const auto dropLevel = [&] {
+        const uint64_t bytes = CalculateImageSize(width, height, format);
+        data += bytes;
+        remaining -= std::min(remaining, bytes);
+        width = std::max(width / 2, 1);
+        height = std::max(height / 2, 1);
+        ++skipped;
+    };
+    for (int32_t i = 0; i < skip; ++i)
+        dropLevel();
+    const int32_t maxSize = GetGraphicsCapabilities().maxTextureSize;
+    while (mipCount - skipped > 1 && (width > maxSize || height > maxSize))
+        dropLevel();
+    if (width > maxSize || height > maxSize)
+    {
+        // Even the smallest level is too large: one placeholder pixel, copied by the device.
+        static const uint8_t kPlaceholder[4] = { 0xFF, 0x80, 0x80, 0xFF };
+        device->UploadTexture2D(texture, kTexDim2D, kPlaceholder, sizeof(kPlaceholder), 1, 1, kTexFormatARGB32, 1, uploadFlags & ~1u,
+                                m_LightmapFormat, static_cast<TextureColorSpace>(GetActiveColorSpace()));
+        return;
+    }
+    device->UploadTexture2D(texture, kTexDim2D, data, size_t(remaining), width, height, format, mipCount - skipped, uploadFlags, m_LightmapFormat,
+                            static_cast<TextureColorSpace>(GetActiveColorSpace()));
 }
 
-ColorRGBA Texture2D::GetPixelBilinear(int32_t frame, float u, float v) const
+void Texture2D::UploadTexture()
 {
-    return GetTexturePixelBilinear(GetRawImageData(frame), m_Width, m_Height, GetTextureFormat(), GetWrapMode() == kTexWrapClamp, u, v);
+    if (m_TexData == nullptr)
+    {
+        ErrorStringObject("No texture data available to upload", GetInstanceID());
+        return;
+    }
+    if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !m_TexData->HasData())
+        return;
+    GfxDevice* device = Device();
+    if (device == nullptr)
+        return; // no device (tools): the CPU copy stays
+    SharedTextureData* main = nullptr;
+    SharedTextureData* unscaled = nullptr;
+    PrepareUploadData(main, unscaled);
+    if (m_LightmapFormat == kUsageAlwaysPadded)
+    {
+        m_GLWidth = main->GetWidth();
+        m_GLHeight = main->GetHeight();
+        SetTexelSize(m_GLWidth, m_GLHeight);
+    }
+    int32_t mips = m_MipCount;
+    const RendererKind renderer = device->GetRenderer();
+    if ((renderer == kRendererOpenGLES20 || renderer == kRendererOpenGLES3x || renderer == kRendererOpenGLCore) &&
+        !GetGraphicsCapabilities().gl.hasTextureStorage)
+        mips = HasMipMap() ? CalculateMipMapCount3D(m_GLWidth, m_GLHeight, 1) : 1;
+    // Never more levels than the source holds.
+    const auto levelsOf = [](int32_t wanted, const SharedTextureData& s) { return std::max(1, std::min(wanted, s.GetMipCount())); };
+    UploadLevels(m_TexID, *main, levelsOf(mips, *main), m_IsReadable ? 3u : 1u);
+    RegisterTextureID(m_TexID);
+    m_Uploaded = true;
+    // A texture made from code reaches its first upload without ApplySettings: a filter the
+    // device cannot run on its format would leave it unsampleable.
+    ApplyFilterFallback();
+    ApplySettingsTo(m_TexID, !(IsPowerOfTwoOrZero(main->GetWidth()) && IsPowerOfTwoOrZero(main->GetHeight())), main->GetMipCount() > 1);
+    device->ReleaseTextureDataRef(main);
+    const bool atGLSize = m_TexData->GetWidth() == m_GLWidth && m_TexData->GetHeight() == m_GLHeight;
+    if (atGLSize || m_LightmapFormat == kUsageAlwaysPadded)
+        unscaled->Release();
+    else
+    {
+        m_UnscaledUploaded = true;
+        UploadLevels(m_UnscaledTextureID, *unscaled, levelsOf(mips, *unscaled), 1u);
+        RegisterTextureID(m_UnscaledTextureID);
+        ApplySettingsTo(m_UnscaledTextureID, !(IsPowerOfTwoOrZero(unscaled->GetWidth()) && IsPowerOfTwoOrZero(unscaled->GetHeight())),
+                        unscaled->GetMipCount() > 1);
+        device->ReleaseTextureDataRef(unscaled);
+    }
+    device->SetTextureName(m_TexID, GetName());
+    if (!m_IsReadable)
+        ReleaseTextureData();
 }
 
-bool Texture2D::SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, size_t count, const ColorRGBA* colors, int32_t mip, int32_t frame)
+void Texture2D::ApplySettingsTo(TextureID texture, bool isNPOT, bool hasMipMap)
 {
-    TextureImageView view;
-    if (!GetWriteImageReference(&view, frame, mip))
-    {
-        // The pixel routine gives the reason (compressed format, no data).
-        return SetTexturePixels(nullptr, 0, 0, GetTextureFormat(), x, y, width, height, count, colors);
-    }
-    return SetTexturePixels(view.pixels, view.width, view.height, view.format, x, y, width, height, count, colors);
+    if (GfxDevice* device = Device())
+        m_TextureSettings.Apply(texture, *device, kTexDim2D, hasMipMap, GetActiveColorSpace(), GetSamplerCompareMode(), isNPOT);
 }
 
-bool Texture2D::SetPixels32(int32_t mip, const Color32* colors, size_t count, int32_t frame)
+void Texture2D::ApplyFilterFallback()
 {
-    TextureImageView view;
-    if (!GetWriteImageReference(&view, frame, mip))
-    {
-        ErrorStringObject("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats", GetInstanceID());
-        return false;
-    }
-    const size_t pixels = size_t(view.width) * size_t(view.height);
-    if (count < pixels)
-    {
-        ErrorStringObject("Array size must be at least width*height", GetInstanceID());
-        return false;
-    }
-    if (!CanPackPixelFromColor(view.format))
-    {
-        ErrorStringObject("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats", GetInstanceID());
-        return false;
-    }
-    const int32_t bpp = GetBytesFromTextureFormat(view.format);
-    for (size_t i = 0; i < pixels; ++i)
-    {
-        // Through the float colour, so the 4-bit and float formats round as SetPixels does.
-        const Color32& c = colors[i];
-        PackPixelFromColor(view.pixels + i * size_t(bpp), ColorRGBA(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f), view.format);
-    }
-    return true;
+    const TextureFormat format = GetTextureFormat();
+    const GraphicsCaps& caps = GetGraphicsCapabilities();
+    if ((IsHalfTextureFormat(format) && !caps.gl.hasHalfLinearFiltering) || (IsFloatTextureFormat(format) && !caps.gl.hasFloatLinearFiltering))
+        m_TextureSettings.m_FilterMode = kTexFilterNearest;
 }
 
-bool Texture2D::GetPixels32(int32_t mip, Color32* colors, size_t count, int32_t frame) const
+void Texture2D::ApplySettings()
 {
-    if (mip < 0 || mip >= m_MipCount)
+    ApplyFilterFallback();
+    if (m_Uploaded)
+        ApplySettingsTo(m_TexID, !m_IsPowerOfTwo, HasMipMap());
+    if (m_UnscaledUploaded)
+        ApplySettingsTo(m_UnscaledTextureID, !m_IsPowerOfTwo, HasMipMap());
+}
+
+void Texture2D::Unload()
+{
+    GfxDevice* device = Device();
+    if (device == nullptr)
+    {
+        m_Uploaded = m_UnscaledUploaded = false;
+        return;
+    }
+    if ((m_InitFlags & kInitNativeTexture) && m_TexID != 0)
+        device->ReleaseNativeTexture(m_TexID);
+    if (m_Uploaded)
+        device->DeleteTexture(m_TexID);
+    m_Uploaded = false;
+    if (m_UnscaledUploaded)
+        device->DeleteTexture(m_UnscaledTextureID);
+    m_UnscaledUploaded = false;
+}
+
+void Texture2D::UnloadFromGfxDevice(bool forceUnloadAll)
+{
+    if (m_IsUnreloadable && !forceUnloadAll)
+        return;
+    Unload();
+}
+
+void Texture2D::UploadToGfxDevice()
+{
+    if (m_IsUnreloadable)
+        return;
+    if (!ReloadFromDisk(m_TexData != nullptr, m_IsReadable))
+        UploadTexture();
+}
+
+bool Texture2D::HasReloadableData() const
+{
+    if (m_IsUnreloadable)
         return false;
-    const int32_t format = GetTextureFormat();
-    const uint8_t* image = GetRawImageData(frame);
-    const int32_t w = m_Width >> mip > 0 ? m_Width >> mip : 1, h = m_Height >> mip > 0 ? m_Height >> mip : 1;
-    if (count < size_t(w) * size_t(h))
+    if (m_TexData != nullptr || m_IsReadable)
+        return true;
+    return HasPersistentData();
+}
+
+bool Texture2D::ExtractImage(ImageReference& destination, BlitMode blitMode, int32_t imageIndex)
+{
+    if (m_TexData == nullptr)
+    {
+        ErrorStringObject("Texture is not accessible.", GetInstanceID());
         return false;
-    const uint8_t* level = image ? image + CalculateImageMipMapSize(m_Width, m_Height, format, mip) : nullptr;
-    return GetTexturePixels32(level, w, h, format, 0, 0, w, h, colors);
+    }
+    return m_TexData->ExtractImage(destination, blitMode, true, imageIndex);
+}
+
+void Texture2D::UpdateImageData()
+{
+    RebuildMipMap();
+    UploadTexture();
+}
+
+void Texture2D::UpdateImageDataDontTouchMipmap()
+{
+    UploadTexture();
 }
 
 void Texture2D::RebuildMipMap()
 {
-    const int32_t format = GetTextureFormat();
-    if (m_TexData == nullptr || m_MipCount < 2 || !texture2d_detail::HasByteChannels(format))
+    if ((m_InitFlags & kInitMipmaps) == 0 && !HasMipMap())
+        return;
+    const TextureFormat format = GetTextureFormat();
+    if (IsCompressedTextureFormat(format))
+    {
+        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        return;
+    }
+    if (m_TexData == nullptr || m_MipCount < 2)
         return;
     UnshareTextureData();
-    for (int32_t frame = 0; frame < m_TexData->GetImageCount(); ++frame)
-        texture2d_detail::BuildMipChain(GetRawImageData(frame), m_Width, m_Height, format, m_MipCount);
-}
-
-void Texture2D::UploadTexture(bool rebuildMips)
-{
-    if (m_TexData == nullptr)
-        return;
-    if (rebuildMips)
-        RebuildMipMap();
-    if (GfxDevice* device = Device())
-    {
-        device->UploadTexture2D(m_TexID, kTexDim2D, GetRawImageData(0), m_TexData->GetImageSize(), m_Width, m_Height, GetTextureFormat(), m_MipCount,
-                                0, m_LightmapFormat, TextureColorSpace(m_ColorSpace));
-        m_Uploaded = true;
-        ApplySettings();
-    }
-    if (m_DropCPUCopy)
-    {
-        m_Format = GetTextureFormat();
-        FreeTextureData();
-        m_IsReadable = false;
-    }
+    for (int32_t image = 0; image < m_TexData->GetImageCount(); ++image)
+        if (uint8_t* data = m_TexData->GetImageData(image))
+            CreateMipMap(data, m_Width, m_Height, 1, format, m_MipCount);
 }
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 {
     if (makeNoLongerReadable)
-        m_DropCPUCopy = true;
-    UploadTexture(updateMipmaps);
+        MakeNoLongerReadable();
+    if (IsCompressedTextureFormat(GetTextureFormat()) || !updateMipmaps)
+        UpdateImageDataDontTouchMipmap();
+    else
+        UpdateImageData();
 }
 
-bool Texture2D::EncodeImagePNG(dynamic_array<uint8_t>& buffer) const
+// ---- Streamed pixels -----------------------------------------------------------------------------------
+
+bool Texture2D::AwaitAsyncUpload()
 {
-    const int32_t format = GetTextureFormat();
-    if (IsCompressedTextureFormat(format))
-    {
-        ErrorStringObject("Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.", GetInstanceID());
+    if (m_StreamData.path.empty())
         return false;
-    }
-    const uint8_t* pixels = GetRawImageData(0);
-    if (pixels == nullptr)
-        return false;
-    if (!EncodeImageToPNG(pixels, m_Width, m_Height, m_Width * GetBytesFromTextureFormat(format), format, buffer))
-    {
-        ErrorStringObject("Failed to encode to PNG", GetInstanceID());
-        return false;
-    }
-    return true;
+    if (m_TexData != nullptr && (m_TexData->GetWidth() != m_GLWidth || m_TexData->GetHeight() != m_GLHeight) && m_LightmapFormat != kUsageAlwaysPadded)
+        RegisterTextureID(m_UnscaledTextureID);
+    const bool result = Texture::AwaitAsyncUpload();
+    ReleaseTextureData();
+    return result;
 }
 
-Texture2D* CreateTexture2DObject(int32_t awakeMode, MemLabelIdentifier label)
+void Texture2D::FillAsyncUploadInstruction(AsyncUploadRequest& request)
 {
-    Texture2D* texture = Object::Produce<Texture2D>(0, label);
-    if (texture == nullptr)
-        return nullptr;
-    texture->ResetToDefaults();
-    texture->AwakeAfterLoad(awakeMode);
-    return texture;
+    int32_t width = m_Width, height = m_Height, mips = m_MipCount;
+    uint32_t offset = m_StreamData.offset;
+    const TextureFormat format = GetTextureFormat();
+    if (request.argumentA != 0 && m_TextureDimension != kTexDimCube)
+    {
+        int32_t skip = std::min(GetMasterTextureLimit(), mips - 1);
+        while (skip > 0 && (GetMipLevelSide(width, skip) < 8 || GetMipLevelSide(height, skip) < 8))
+            --skip;
+        const auto drop = [&] {
+            offset += static_cast<uint32_t>(CalculateImageSize(width, height, format));
+            width = std::max(width / 2, 1);
+            height = std::max(height / 2, 1);
+            --mips;
+        };
+        for (int32_t i = 0; i < skip; ++i)
+            drop();
+        while (mips > 1 && (width > GetGraphicsCapabilities().maxTextureSize || height > GetGraphicsCapabilities().maxTextureSize))
+            drop();
+    }
+    request.format = format;
+    request.path = m_StreamData.path;
+    request.offset = offset;
+    request.width = width;
+    request.height = height;
+    request.masterTextureLimit = request.argumentA;
+    request.dataSize = (format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched) ? m_StreamData.size
+                                                                                             : CalculateImageMipMapSize(width, height, format, mips);
+    request.imageCount = std::max(m_ImageCount, 1);
+    if (HasMipMap())
+        request.flags |= kAsyncUploadHasMipMap;
+    const bool aligned = !IsBlockAligned(format) || (m_Width % 4 == 0 && m_Height % 4 == 0);
+    if (aligned && (m_IsPowerOfTwo || SupportsNPOTUpload()))
+    {
+        request.flags &= ~kAsyncUploadConvert;
+        SetTexelSize(m_Width, m_Height);
+    }
+    else
+    {
+        request.flags |= kAsyncUploadConvert;
+        const int32_t levels = HasMipMap() ? CalculateMipMapCount3D(m_GLWidth, m_GLHeight, 1) : 1;
+        request.scaledFormat = IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format;
+        request.scaledWidth = m_GLWidth;
+        request.scaledHeight = m_GLHeight;
+        request.scaledSize = CalculateImageMipMapSize(m_GLWidth, m_GLHeight, request.scaledFormat, levels);
+        request.paddedWidth = m_GLWidth;
+        request.paddedHeight = m_GLHeight;
+        request.paddedSize = CalculateImageMipMapSize(m_GLWidth, m_GLHeight, format, levels);
+        if (m_LightmapFormat == kUsageAlwaysPadded)
+        {
+            m_GLWidth = request.scaledWidth;
+            m_GLHeight = request.scaledHeight;
+        }
+    }
+    request.mipCount = mips;
+    request.flags = (request.flags & ~0xFFu) | (uint32_t(mips) & 0xFF);
+    if (m_Width == m_GLWidth && m_Height == m_GLHeight)
+    {
+        request.flags &= ~kAsyncUploadUnscaledCopy;
+        if (m_LightmapFormat == kUsageAlwaysPadded)
+            SetTexelSize(m_GLWidth, m_GLHeight);
+    }
+    else if (m_LightmapFormat == kUsageAlwaysPadded)
+        SetTexelSize(m_GLWidth, m_GLHeight);
+    else
+    {
+        request.flags |= kAsyncUploadUnscaledCopy;
+        m_UnscaledUploaded = true;
+        request.unscaledTextureID = m_UnscaledTextureID;
+    }
+    m_Uploaded = true;
+}
+
+// ---- Serialized form -----------------------------------------------------------------------------------------
+
+template<class TransferFunction>
+void Texture2D::TransferPixels(TransferFunction& transfer)
+{
+    // Meta flag 16 marks the fields the data's shape follows from.
+    const uint32_t kShape = 16;
+    if (!transfer.IsReading())
+    {
+        int32_t width = 0, height = 0, completeImageSize = 0, format = 0, mipCount = 1, imageCount = 0;
+        if (m_TexData != nullptr)
+        {
+            width = m_TexData->GetWidth();
+            height = m_TexData->GetHeight();
+            completeImageSize = static_cast<int32_t>(m_TexData->GetImageSize());
+            format = m_TexData->GetFormat();
+            mipCount = m_TexData->GetMipCount();
+            imageCount = m_TexData->GetImageCount();
+        }
+        transfer.Transfer(width, "m_Width", kShape);
+        transfer.Transfer(height, "m_Height", kShape);
+        transfer.Transfer(completeImageSize, "m_CompleteImageSize", kShape);
+        transfer.Transfer(format, "m_TextureFormat", kHideInEditorMask);
+        transfer.Transfer(mipCount, "m_MipCount", kShape);
+        transfer.Transfer(m_IsReadable, "m_IsReadable");
+        transfer.Align();
+        transfer.Transfer(imageCount, "m_ImageCount", kShape);
+        transfer.Transfer(m_TextureDimension, "m_TextureDimension", kHideInEditorMask);
+        transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+        transfer.Transfer(m_LightmapFormat, "m_LightmapFormat");
+        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+        uint32_t size = (m_TexData != nullptr && m_TexData->HasData() && m_StreamData.path.empty())
+                            ? static_cast<uint32_t>(m_TexData->GetImageSize() * size_t(m_TexData->GetImageCount()))
+                            : 0;
+        transfer.TransferTypelessData(&size, "image data", kHideInEditorMask);
+        transfer.TransferTypelessDataBytes(size, m_TexData != nullptr ? m_TexData->GetData() : nullptr);
+        transfer.Transfer(m_StreamData, "m_StreamData");
+        return;
+    }
+
+    int32_t width = 0, height = 0, completeImageSize = 0, format = 0, mipCount = 1, imageCount = 0;
+    transfer.Transfer(width, "m_Width", kShape);
+    transfer.Transfer(height, "m_Height", kShape);
+    transfer.Transfer(completeImageSize, "m_CompleteImageSize", kShape);
+    transfer.Transfer(format, "m_TextureFormat", kHideInEditorMask);
+    bool oldMipFlag = false;
+    if constexpr (std::is_same_v<TransferFunction, transfer::SafeRead>)
+        oldMipFlag = transfer.StoredVersionAtMost(1);
+    if (oldMipFlag)
+    {
+        bool mipMap = false;
+        transfer.Transfer(mipMap, "m_MipMap");
+        const int32_t glW = GetGLSize(width, true, format), glH = GetGLSize(height, true, format);
+        mipCount = mipMap ? CalculateMipMapCount3D(glW, glH, 1) : 1;
+    }
+    else
+        transfer.Transfer(mipCount, "m_MipCount", kShape);
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Align();
+    transfer.Transfer(imageCount, "m_ImageCount", kShape);
+    transfer.Transfer(m_TextureDimension, "m_TextureDimension", kHideInEditorMask);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_LightmapFormat, "m_LightmapFormat");
+    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+    uint32_t size = 0;
+    transfer.TransferTypelessData(&size, "image data", kHideInEditorMask);
+
+    // A header whose shape cannot be held is corrupt data: no storage, the bytes are skipped.
+    const bool formatOK = IsValidTextureFormat(format);
+    const uint64_t chain = formatOK && width > 0 && height > 0 && mipCount >= 1 && mipCount <= 32
+                               ? CalculateImageMipMapSize(width, height, format, mipCount)
+                               : 0;
+    const uint64_t total = uint64_t(std::max(completeImageSize, 0)) * uint64_t(std::max(imageCount, 0));
+    const bool empty = width == 0 && height == 0 && imageCount == 0;
+    const bool valid = empty || (formatOK && width > 0 && height > 0 && width <= kMaxTextureSize && height <= kMaxTextureSize && chain != 0 &&
+                                 uint64_t(completeImageSize) >= chain && imageCount >= 0 && total <= 0x7FFFFFFFull);
+    if (!valid)
+        ErrorStringObject(FormatString("Texture2D '%s' has an invalid stored size (%dx%d, format %d, %d mips, %d images of %d bytes): its pixels are dropped",
+                                       GetName(), width, height, format, mipCount, imageCount, completeImageSize)
+                              .c_str(),
+                          GetInstanceID());
+    m_Width = valid ? width : 0;
+    m_Height = valid ? height : 0;
+    m_Format = valid ? format : -1;
+    m_CompleteImageSize = valid ? completeImageSize : 0;
+    m_ImageCount = valid ? imageCount : 0;
+    // A stored count beyond the chain of the GL size (what InitTexture allows) would have the
+    // device asked for levels no texture of this size has.
+    m_MipCount = valid && !empty ? std::min(std::max(mipCount, 1), CalculateMipMapCount3D(GetGLSize(width, true, format), GetGLSize(height, true, format), 1))
+                                 : 1;
+    m_GLWidth = GetGLSize(m_Width, m_MipCount > 1, format);
+    m_GLHeight = GetGLSize(m_Height, m_MipCount > 1, format);
+    ReleaseTextureData();
+    Unload();
+    SetTexelSize(m_GLWidth, m_GLHeight);
+    m_IsPowerOfTwo = IsPowerOfTwoOrZero(m_Width) && IsPowerOfTwoOrZero(m_Height);
+    const MemLabelIdentifier label = PixelLabel(*this);
+    const auto makeStorage = [&](uint16_t options) {
+        m_TexData = ORVEX_NEW(SharedTextureData, label)(label, m_Width, m_Height, format, size_t(completeImageSize), imageCount, m_MipCount, options);
+    };
+    if (valid && !empty && size != 0)
+    {
+        // Inline pixels must cover every image: fewer bytes than that are corrupt data.
+        if (uint64_t(size) < total || !texturetransfer::BytesCanBeRead(transfer, size))
+        {
+            ErrorStringObject(FormatString("Texture2D '%s' holds %u bytes of pixels where its size needs %llu: its pixels are dropped", GetName(), size,
+                                           static_cast<unsigned long long>(total))
+                                  .c_str(),
+                              GetInstanceID());
+            texturetransfer::ReadTypelessBytesThatFit(transfer, size, nullptr, 0);
+            makeStorage(SharedTextureData::kNoMemory);
+        }
+        else
+        {
+            makeStorage(SharedTextureData::kAllocate);
+            const size_t capacity = m_TexData->GetDataSize();
+            if (size > capacity)
+                ErrorStringObject(
+                    FormatString("Texture2D '%s' holds %u bytes of pixels where its size allows %zu: the rest is skipped", GetName(), size, capacity).c_str(),
+                    GetInstanceID());
+            texturetransfer::ReadTypelessBytesThatFit(transfer, size, m_TexData->GetData(), capacity);
+            if (texturetransfer::IsSwappedRead(transfer))
+                SwapPixelBytes(m_TexData->GetData(), std::min<size_t>(size, capacity), format);
+        }
+    }
+    else
+        texturetransfer::ReadTypelessBytesThatFit(transfer, size, nullptr, 0);
+    transfer.Transfer(m_StreamData, "m_StreamData");
+    // Without inline pixels: storage for a readable texture whose pixels come from a resource
+    // file (never more than the file part holds), an empty record otherwise.
+    if (valid && !empty && m_TexData == nullptr)
+        makeStorage(m_IsReadable && !m_StreamData.path.empty() && total <= m_StreamData.size ? SharedTextureData::kAllocate
+                                                                                             : SharedTextureData::kNoMemory);
+}
+
+template<class TransferFunction>
+void Texture2D::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kSerializeVersion);
+    core::string name(GetName());
+    transfer.Transfer(name, "m_Name");
+    if (transfer.IsReading())
+        SetName(name.c_str());
+    UnshareTextureData();
+    TransferPixels(transfer);
+}
+
+void Texture2D::TransferSafeRead(transfer::SafeRead& t)
+{
+    Transfer(t);
+}
+void Texture2D::TransferRemapPPtr(transfer::RemapPPtr&)
+{
+    // Only the named-object part, which holds no references.
+}
+void Texture2D::TransferStreamedWrite(transfer::StreamedWrite& t)
+{
+    Transfer(t);
+}
+void Texture2D::TransferStreamedRead(transfer::StreamedRead& t)
+{
+    Transfer(t);
+}
+void Texture2D::TransferTypeTree(transfer::TypeTree& t)
+{
+    Transfer(t);
+}
+void Texture2D::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t)
+{
+    Transfer(t);
 }

@@ -1,139 +1,175 @@
-// Texture2D: a 2D texture made from code or from downloaded image bytes. Keeps its pixels (one or
-// more images, each with its packed mip chain) in reference-counted shared data that is copied
-// before a write when shared, rebuilds mips on the CPU for the 8-bit formats, uploads through the
-// main graphics device, and offers pixel access and PNG encoding of its readable data.
-// Main thread.
+// Texture2D: the two-dimensional texture asset. Keeps its pixels in a reference-counted
+// SharedTextureData (copied before a write while shared), is created from code in every valid
+// format, uploads through the main device (scaled and padded where the device cannot take its
+// size, top mips dropped under the master texture limit, decoded in software where the device
+// lacks a compressed format), frees its CPU copy after upload unless readable, reloads from its
+// file, and offers script pixel access, read-back, encoding and resizing. Main thread, except
+// the async-upload instruction on the loading thread.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-
-// The pixels of a texture: imageCount images of imageSize bytes each (level 0 first, then the
-// smaller levels), shared by reference count.
-class SharedTextureData
-{
-public:
-    SharedTextureData(int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageCount, size_t imageSize);
-    SharedTextureData(const SharedTextureData& other);
-    SharedTextureData& operator=(const SharedTextureData&) = delete;
-
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release();
-    bool IsShared() const { return m_RefCount.load(std::memory_order_acquire) > 1; }
-
-    uint8_t* GetData() { return m_Data.data(); }
-    const uint8_t* GetData() const { return m_Data.data(); }
-    size_t GetImageSize() const { return m_ImageSize; }
-    size_t GetDataSize() const { return m_Data.size(); }
-    int32_t GetWidth() const { return m_Width; }
-    int32_t GetHeight() const { return m_Height; }
-    int32_t GetFormat() const { return m_Format; }
-    int32_t GetMipCount() const { return m_MipCount; }
-    int32_t GetImageCount() const { return m_ImageCount; }
-
-private:
-    ~SharedTextureData() = default;
-    dynamic_array<uint8_t, 32> m_Data;
-    size_t m_ImageSize;
-    int32_t m_Width, m_Height, m_Format, m_MipCount, m_ImageCount;
-    std::atomic<int32_t> m_RefCount{ 1 };
-};
-
-// One mip level of one image, as the pixel routines take it.
-struct TextureImageView
-{
-    uint8_t* pixels = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t rowBytes = 0;
-    int32_t format = 0;
-};
 
 class Texture2D : public Texture
 {
     ORVEX_DECLARE_OBJECT_CLASS(Texture2D, Texture)
 public:
     static constexpr int32_t kClassID = 28;
+    static constexpr int kSerializeVersion = 2;
     enum { kMaxTextureSize = 16384 };
-    // InitTexture flags: bit 0 asks for a mip chain.
-    enum : uint32_t { kInitMipmaps = 1u };
+    // InitTexture flags.
+    enum : uint32_t
+    {
+        kInitMipmaps = 0x01,
+        kInitDontFill = 0x04,           // new memory keeps whatever it holds
+        kInitKeepDeviceTexture = 0x08,  // re-initialising keeps the uploaded texture
+        kInitNativeTexture = 0x10,      // no CPU pixels: a native texture is registered
+    };
+    // EncodeTo encoders.
+    enum Encoder
+    {
+        kEncodePNG = 0,
+        kEncodeJPG = 1,
+        kEncodeEXR = 2,
+    };
 
     explicit Texture2D(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~Texture2D() override;
 
-    // Allocates imageCount images (mipCount -1: the whole chain) of the format; binds nativeTexture
-    // to this texture's ID when given. Refuses, with an error logged, sizes outside 1..16384
-    // ("Texture has out of range width / height"), unknown formats ("TextureFormat is invalid!"),
-    // formats the device lacks ("TextureFormat %d is not supported on this platform") and sizes
-    // that overflow.
-    virtual bool InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags = kInitMipmaps, int32_t imageCount = 1,
-                             int32_t mipCount = -1, intptr_t nativeTexture = 0);
-    bool Initialize(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount, int32_t mipCount, intptr_t nativeTexture)
-    {
-        return InitTexture(width, height, format, flags, imageCount, mipCount, nativeTexture);
-    }
-
+    // ---- Object and Texture operations
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    void AwakeOnLoadingThread() override;
+    void ResetToDefaults() override;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
+    void ApplySettings() override;
+    TextureID GetUnscaledTextureID() const override { return m_UnscaledUploaded ? m_UnscaledTextureID : m_TexID; }
+    int32_t GetGLWidth() const override { return m_GLWidth; }
+    int32_t GetGLHeight() const override { return m_GLHeight; }
+    void GetTexelSize(float& x, float& y) const override;
+    bool SupportsNPOTUpload() const override;
+    bool HasReloadableData() const override;
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Height; }
-    TextureDimension GetDimension() const override { return kTexDim2D; }
-    bool HasMipMap() const override { return m_MipCount > 1; }
-    // The mip-map flag: a chain was asked for, so loads keep rebuilding one.
-    bool GetMipMapFlag() const { return m_MipMap; }
-    int32_t GetMipCount() const { return m_MipCount; }
-    int32_t GetImageCount() const { return m_TexData ? m_TexData->GetImageCount() : 0; }
-    // The data's format, else the stored one (5 when never set).
-    int32_t GetTextureFormat() const;
+    TextureDimension GetDimension() const override { return static_cast<TextureDimension>(m_TextureDimension); }
+    void FillAsyncUploadInstruction(AsyncUploadRequest& request) override;
+    bool AwaitAsyncUpload() override;
+    bool IsReadable() const override { return m_IsReadable; }
+    void UnloadFromGfxDevice(bool forceUnloadAll) override;
+    void UploadToGfxDevice() override;
+    bool ExtractImage(ImageReference& destination, BlitMode blitMode, int32_t imageIndex) override;
 
-    // Pixel data of an image (null when the texture holds none) and its size with mips.
-    uint8_t* GetRawImageData(int32_t frame = 0);
-    const uint8_t* GetRawImageData(int32_t frame = 0) const;
-    size_t GetImageDataSize() const { return m_TexData ? m_TexData->GetImageSize() : 0; }
-    bool HasPixelData() const { return m_TexData != nullptr; }
-    // Copies shared data before a write.
-    void UnshareTextureData();
-    // The writable level of an image (shared data copied first); false for block formats or no data.
-    bool GetWriteImageReference(TextureImageView* out, int32_t frame = 0, int32_t mip = 0);
+    // ---- Added operations, in slot order
+    virtual void UploadTexture();
+    virtual int32_t GetTextureFormat() const;
+    // Allocates imageCount images of the format (mip count -1: the full chain of the GL size
+    // with kInitMipmaps); binds nativeTexture to the ID when given. Refuses sizes outside
+    // 1..16384, invalid formats, formats 15-22 the device lacks and sizes that overflow; the
+    // previous pixels stay then.
+    virtual bool InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags = kInitMipmaps, int32_t imageCount = 1,
+                             int32_t mipCount = -1, intptr_t nativeTexture = 0);
+    // Rebuilds the mips, then uploads.
+    virtual void UpdateImageData();
+    virtual void UpdateImageDataDontTouchMipmap();
+    virtual void RebuildMipMap();
 
-    // Pixel operations on frame 0's level 0 unless a mip is given; colours as floats or Color32.
-    void SetPixel(int32_t frame, int32_t x, int32_t y, const ColorRGBA& color);
-    ColorRGBA GetPixel(int32_t frame, int32_t x, int32_t y) const;
-    ColorRGBA GetPixelBilinear(int32_t frame, float u, float v) const;
-    bool SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, size_t count, const ColorRGBA* colors, int32_t mip = 0, int32_t frame = 0);
-    bool SetPixels32(int32_t mip, const Color32* colors, size_t count, int32_t frame = 0);
-    bool GetPixels32(int32_t mip, Color32* colors, size_t count, int32_t frame = 0) const;
-
-    // Rebuilds the mips of every image from level 0 (8-bit formats; others keep their levels).
-    void RebuildMipMap();
-    // Uploads every level to the device; afterwards drops the CPU copy when the texture was
-    // marked to (the data is gone and the texture no longer readable).
-    void UploadTexture(bool rebuildMips);
-    // (update mipmaps, make no longer readable).
+    // (update mipmaps, make no longer readable): the script member.
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
-
-    // After the next upload the CPU copy is freed.
-    void SetDropCPUCopyAfterUpload(bool drop) { m_DropCPUCopy = drop; }
-    bool GetDropCPUCopyAfterUpload() const { return m_DropCPUCopy; }
+    // Deletes the device textures.
+    void Unload();
+    void UnshareTextureData();
+    // Unshares, then describes (image, mip); false without pixels or for block formats.
+    bool GetWriteImageReference(ImageReference& out, int32_t imageIndex, int32_t mipLevel);
+    // The upload size of one side: block-aligned, then a power of two where the device needs it.
+    static int32_t GetGLSize(int32_t size, bool hasMipMap, TextureFormat format);
+    int32_t GetMipmapCountForPixels() const;
+    // The script side's "not readable any more": the CPU copy goes at the next upload and the
+    // texture is never reloaded.
+    void MakeNoLongerReadable();
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
 
-    // PNG of frame 0's level 0 (format 3 or 4 depending on alpha) into the buffer; false, with the
-    // reason logged, for compressed formats, no data or an empty encoding.
-    bool EncodeImagePNG(dynamic_array<uint8_t>& buffer) const;
+    int32_t GetMipCount() const { return m_MipCount; }
+    int32_t GetImageCount() const { return m_TexData != nullptr ? m_TexData->GetImageCount() : 0; }
+    uint32_t GetInitFlags() const { return m_InitFlags; }
+    bool IsUploaded() const { return m_Uploaded; }
+    bool IsUnscaledUploaded() const { return m_UnscaledUploaded; }
+    bool IsUnreloadable() const { return m_IsUnreloadable; }
+    TextureID GetUnscaledID() const { return m_UnscaledTextureID; }
+    bool HasPixelData() const { return m_TexData != nullptr; }
+    const SharedTextureData* GetTextureData() const { return m_TexData; }
+    // Image i's pixels (null without any); writers unshare first.
+    uint8_t* GetRawImageData(int32_t image = 0);
+    const uint8_t* GetRawImageData(int32_t image = 0) const;
+    size_t GetImageDataSize() const { return m_TexData != nullptr ? m_TexData->GetImageSize() : 0; }
+
+    // ---- Pixel access (each script entry point checks IsReadable first)
+    // Pixel storage of non-zero size, else false with the reason logged once per text.
+    bool CheckPixelAccess() const;
+    void SetPixel(int32_t imageIndex, int32_t x, int32_t y, const ColorRGBA& color);
+    ColorRGBA GetPixel(int32_t imageIndex, int32_t x, int32_t y) const;
+    ColorRGBA GetPixelBilinear(int32_t imageIndex, float u, float v) const;
+    void SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, size_t count, const ColorRGBA* colors, int32_t mipLevel = 0,
+                   int32_t imageIndex = 0);
+    bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel, ColorRGBA* out, int32_t imageIndex = 0) const;
+    bool GetPixels32Block(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel, Color32* out, int32_t imageIndex = 0) const;
+    // The whole level as 8-bit colours, compressed formats decoded.
+    bool GetPixels32(int32_t mipLevel, Color32* buffer, size_t count) const;
+    void SetPixels32(int32_t mipLevel, const Color32* colors, size_t count);
+    // Copies a rectangle of the current render target into image 0 (or the image) at (x, y).
+    void ReadPixels(int32_t imageIndex, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX, int32_t destinationY,
+                    bool flip, bool rebuildMipMaps);
+    // Appends the encoded image 0 to the output; option: JPG quality or EXR flags.
+    bool EncodeTo(dynamic_array<uint8_t>& output, int32_t encoder, int32_t option);
+    bool Resize(int32_t width, int32_t height, int32_t format, bool hasMipMap);
 
 private:
-    void FreeTextureData();
+    void ReleaseTextureData();
+    bool InitTextureInternal(int32_t width, int32_t height, int32_t format, size_t imageSize, int32_t imageCount, int32_t mipCount, uint32_t flags);
+    // The two upload sources: the main one and the unscaled one (null when the storage itself
+    // is the main source at its GL size). Each holds a reference the caller gives back.
+    void PrepareUploadData(SharedTextureData*& main, SharedTextureData*& unscaled);
+    void UploadLevels(TextureID texture, SharedTextureData& source, int32_t mipCount, uint32_t uploadFlags);
+    void ApplySettingsTo(TextureID texture, bool isNPOT, bool hasMipMap);
+    // Point filtering for half and float formats the device cannot filter linearly.
+    void ApplyFilterFallback();
+    bool IsPixelImageIndexValid(int32_t imageIndex, const char* operation) const;
+    template<class Colour, class Reader>
+    bool ReadPixelBlock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel, int32_t imageIndex, Colour* out, Reader read) const;
+    template<class TransferFunction>
+    void TransferPixels(TransferFunction& transfer);
+
+    int32_t m_TextureDimension = 0;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_Format = -1;
-    int32_t m_MipCount = 1;
-    bool m_MipMap = false;
-    bool m_DropCPUCopy = false;
+    int32_t m_CompleteImageSize = 0;
+    int32_t m_ImageCount = 0;
+    int32_t m_GLWidth = 0;
+    int32_t m_GLHeight = 0;
+    uint32_t m_InitFlags = 0;
+    bool m_IsPowerOfTwo = true;
+    bool m_Uploaded = false;
+    bool m_UnscaledUploaded = false;
+    bool m_IsReadable = true;
+    bool m_IsUnreloadable = false;
+    TextureID m_UnscaledTextureID;
     SharedTextureData* m_TexData = nullptr;
 };
 
 // A new empty Texture2D with an instance ID: constructed, reset to defaults and awoken with the mode.
 Texture2D* CreateTexture2DObject(int32_t awakeMode, MemLabelIdentifier label);
+// The formats ReadPixels reads into: RGB24, RGBA32, ARGB32, ARGBFloat, RGBAHalf, RGBAFloat, and
+// Alpha8 on OpenGL ES 2, OpenGL ES 3 and Metal.
+bool IsValidReadPixelsFormat(TextureFormat format);

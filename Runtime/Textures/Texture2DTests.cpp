@@ -3,6 +3,7 @@
 #include "Runtime/Textures/Texture2D.h"
 
 #include "Runtime/Images/ImageFileLoading.h"
+#include "Runtime/Images/MipMap.h"
 #include "Runtime/Images/Testing/ImageTestFiles.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -23,14 +24,6 @@ using namespace texturetest;
 
 namespace texture2dtests
 {
-void ExpectColor(const ColorRGBA& expected, const ColorRGBA& actual, float tolerance = 0.002f)
-{
-    EXPECT_NEAR(expected.r, actual.r, tolerance);
-    EXPECT_NEAR(expected.g, actual.g, tolerance);
-    EXPECT_NEAR(expected.b, actual.b, tolerance);
-    EXPECT_NEAR(expected.a, actual.a, tolerance);
-}
-
 void ExpectPlaceholder(Texture2D& texture)
 {
     EXPECT_EQ(8, texture.GetDataWidth());
@@ -71,8 +64,8 @@ TEST(Texture2D, InitTextureRefusals)
         { "format 0", 16, 16, 0, "TextureFormat is invalid!" },
         { "a retired format", 16, 16, 38, "TextureFormat is invalid!" },
         { "past the table", 16, 16, 64, "TextureFormat is invalid!" },
-        { "compressed the device lacks", 16, 16, 10, "TextureFormat 10 is not supported on this platform" },
-        { "no size rule", 16, 16, 30, "TextureFormat 30 is not supported on this platform" },
+        { "a half format the device lacks", 16, 16, 17, "TextureFormat 17 is not supported on this platform" },
+        { "a shared-exponent format the device lacks", 16, 16, 22, "TextureFormat 22 is not supported on this platform" },
     };
     TextureDeviceScope scope({ 12 });
     for (const Case& c : cases)
@@ -92,34 +85,44 @@ TEST(Texture2D, InitTextureRefusals)
     TextureScope dxt5;
     EXPECT_TRUE(dxt5->InitTexture(8, 8, 12, 0)); // the device has it
     EXPECT_EQ(64u, dxt5->GetImageDataSize());
+    TextureScope dxt1;
+    EXPECT_TRUE(dxt1->InitTexture(8, 8, 10, 0)); // it lacks this one: decoded at upload
+    TextureScope tooManyMips;
+    ASSERT_TRUE(tooManyMips->InitTexture(64, 64, 4, Texture2D::kInitMipmaps, 1, 20));
+    EXPECT_EQ(1, tooManyMips->GetMipCount());
 }
 
 TEST(Texture2D, SizesMipsAndTexelSize)
 {
+    // The chain is that of the GL size: without full NPOT support a 5 x 3 texture with mips
+    // is uploaded as 8 x 4, four levels.
     struct Case
     {
         int width, height, format;
         uint32_t flags;
         int mipCount;
+        int npot;
         int expectedMips;
         size_t expectedSize;
     };
     const Case cases[] = {
-        { 16, 8, 4, Texture2D::kInitMipmaps, -1, 5, (128 + 32 + 8 + 2 + 1) * 4 },
-        { 16, 8, 4, Texture2D::kInitMipmaps, 2, 2, (128 + 32) * 4 },
-        { 16, 8, 3, 0, -1, 1, 128 * 3 },
-        { 5, 3, 5, Texture2D::kInitMipmaps, -1, 3, (15 + 2 + 1) * 4 },
-        { 8, 8, 10, Texture2D::kInitMipmaps, -1, 4, 32 + 8 + 8 + 8 }, // 4 x 4 blocks of 8 bytes, at least one
+        { 16, 8, 4, Texture2D::kInitMipmaps, -1, 0, 5, (128 + 32 + 8 + 2 + 1) * 4 },
+        { 16, 8, 4, Texture2D::kInitMipmaps, 2, 0, 2, (128 + 32) * 4 },
+        { 16, 8, 3, 0, -1, 0, 1, 128 * 3 },
+        { 5, 3, 5, Texture2D::kInitMipmaps, -1, 2, 3, (15 + 2 + 1) * 4 },
+        { 5, 3, 5, Texture2D::kInitMipmaps, -1, 1, 4, (15 + 2 + 1 + 1) * 4 },
+        { 8, 8, 10, Texture2D::kInitMipmaps, -1, 0, 4, 32 + 8 + 8 + 8 }, // 4 x 4 blocks of 8 bytes, at least one
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format << " npot " << c.npot);
+        TextureDeviceScope scope({ 10 }, c.npot);
         TextureScope texture;
         ASSERT_TRUE(texture->InitTexture(c.width, c.height, c.format, c.flags, 1, c.mipCount));
         EXPECT_EQ(c.expectedMips, texture->GetMipCount());
         EXPECT_EQ(c.expectedSize, texture->GetImageDataSize());
-        EXPECT_FLOAT_EQ(1.0f / float(c.width), texture->GetTexelSizeX());
-        EXPECT_FLOAT_EQ(1.0f / float(c.height), texture->GetTexelSizeY());
+        EXPECT_FLOAT_EQ(1.0f / float(texture->GetGLWidth()), texture->GetTexelSizeX());
+        EXPECT_FLOAT_EQ(1.0f / float(texture->GetGLHeight()), texture->GetTexelSizeY());
         EXPECT_TRUE(texture->IsReadable());
     }
 }
@@ -151,13 +154,14 @@ TEST(Texture2D, SetPixelsChecksAndSetPixels32)
     const ColorRGBA two[2] = { ColorRGBA(1, 0, 0, 1), ColorRGBA(0, 0, 1, 0.5f) };
     {
         LogCapture log;
-        EXPECT_FALSE(texture->SetPixels(0, 0, 2, 2, 2, two));
+        texture->SetPixels(0, 0, 2, 2, 2, two);
         EXPECT_TRUE(log.Contains("Array size must be at least width*height"));
+        ExpectColor(ColorRGBA(0xCD / 255.0f, 0xCD / 255.0f, 0xCD / 255.0f, 0xCD / 255.0f), texture->GetPixel(0, 0, 0)); // nothing written
     }
-    EXPECT_TRUE(texture->SetPixels(0, 1, 2, 1, 2, two));
+    texture->SetPixels(0, 1, 2, 1, 2, two);
     ExpectColor(ColorRGBA(0, 0, 1, 0.5f), texture->GetPixel(0, 1, 1));
     const Color32 four[4] = { Color32(1, 2, 3, 4), Color32(5, 6, 7, 8), Color32(9, 10, 11, 12), Color32(13, 14, 15, 16) };
-    EXPECT_TRUE(texture->SetPixels32(0, four, 4));
+    texture->SetPixels32(0, four, 4);
     Color32 back[4];
     EXPECT_TRUE(texture->GetPixels32(0, back, 4));
     for (int i = 0; i < 4; ++i)
@@ -171,7 +175,7 @@ TEST(Texture2D, ApplyBuildsMipsUploadsAndCanDropTheCopy)
     TextureScope texture;
     ASSERT_TRUE(texture->InitTexture(2, 2, 4, Texture2D::kInitMipmaps));
     const Color32 four[4] = { Color32(0, 0, 0, 0), Color32(100, 0, 0, 0), Color32(0, 200, 0, 0), Color32(0, 0, 40, 255) };
-    ASSERT_TRUE(texture->SetPixels32(0, four, 4));
+    texture->SetPixels32(0, four, 4);
     texture->Apply(true, false);
     ASSERT_EQ(1u, scope.device.uploads.size());
     const UploadRecordingDevice::Upload& upload = scope.device.uploads[0];
@@ -202,28 +206,40 @@ TEST(Texture2D, NativeTextureIsAdoptedAndReleasedWithTheTexture)
         id = texture->GetTextureID();
         EXPECT_EQ(reinterpret_cast<void*>(intptr_t(0xBEEF)), texture->GetNativeTexturePtr());
     }
-    EXPECT_EQ(std::vector<TextureID>{ id }, scope.device.deleted);
+    // The native texture is the caller's: released, never deleted.
+    EXPECT_EQ(std::vector<TextureID>{ id }, scope.device.releasedNative);
+    EXPECT_TRUE(scope.device.deleted.empty());
 }
 
-TEST(Texture2D, SharedDataIsCopiedBeforeAWrite)
+TEST(Texture2D, PixelsTheDeviceStillHoldsAreCopiedBeforeAWrite)
 {
-    SharedTextureData* data = new SharedTextureData(1, 1, 4, 1, 1, 4);
-    data->AddRef();
-    EXPECT_TRUE(data->IsShared());
-    data->Release();
-    EXPECT_FALSE(data->IsShared());
-    data->Release();
+    TextureDeviceScope scope;
+    scope.device.holdTextureData = true; // as a render thread that has not read them yet
+    TextureScope texture;
+    ASSERT_TRUE(texture->InitTexture(2, 2, 4, 0));
+    texture->SetPixel(0, 0, 0, ColorRGBA(1, 0, 0, 1));
+    texture->Apply(false, false);
+    const SharedTextureData* lent = texture->GetTextureData();
+    ASSERT_EQ(1u, scope.device.held.size());
+    EXPECT_EQ(2, lent->GetRefCount());
+    texture->SetPixel(0, 0, 0, ColorRGBA(0, 1, 0, 1));
+    EXPECT_NE(lent, texture->GetTextureData());
+    ExpectColor(ColorRGBA(0, 1, 0, 1), texture->GetPixel(0, 0, 0));
+    // What the device holds still reads as it was lent.
+    EXPECT_EQ(255, static_cast<const SharedTextureData*>(static_cast<const ThreadSharedObject*>(scope.device.held[0]))->GetData()[0]);
+    EXPECT_EQ(1, lent->GetRefCount());
+    scope.device.ReleaseHeldData();
 }
 
-TEST(Texture2D, EncodeImagePNGRoundTripsThroughLoading)
+TEST(Texture2D, EncodeToPNGRoundTripsThroughLoading)
 {
     TextureScope source;
     ASSERT_TRUE(source->InitTexture(3, 2, 4, 0));
     const Color32 colours[6] = { Color32(255, 0, 0, 255), Color32(0, 255, 0, 128), Color32(0, 0, 255, 0),
                                  Color32(10, 20, 30, 40), Color32(50, 60, 70, 80), Color32(90, 100, 110, 120) };
-    ASSERT_TRUE(source->SetPixels32(0, colours, 6));
+    source->SetPixels32(0, colours, 6);
     dynamic_array<uint8_t> png(kMemTempAlloc);
-    ASSERT_TRUE(source->EncodeImagePNG(png));
+    ASSERT_TRUE(source->EncodeTo(png, Texture2D::kEncodePNG, 0));
     EXPECT_EQ(0x89, png[0]);
 
     TextureScope loaded;
@@ -237,17 +253,17 @@ TEST(Texture2D, EncodeImagePNGRoundTripsThroughLoading)
         EXPECT_TRUE(back[i] == colours[i]) << i;
 }
 
-TEST(Texture2D, EncodeImagePNGRefusesCompressedAndEmpty)
+TEST(Texture2D, EncodeToRefusesCompressedAndEmpty)
 {
     TextureDeviceScope scope({ 10 });
     TextureScope dxt;
     ASSERT_TRUE(dxt->InitTexture(4, 4, 10, 0));
     dynamic_array<uint8_t> png(kMemTempAlloc);
     LogCapture log;
-    EXPECT_FALSE(dxt->EncodeImagePNG(png));
+    EXPECT_FALSE(dxt->EncodeTo(png, Texture2D::kEncodePNG, 0));
     EXPECT_TRUE(log.Contains("Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats."));
     TextureScope empty;
-    EXPECT_FALSE(empty->EncodeImagePNG(png));
+    EXPECT_FALSE(empty->EncodeTo(png, Texture2D::kEncodePNG, 0));
     EXPECT_TRUE(png.empty());
 }
 
@@ -353,13 +369,18 @@ TEST(BuiltinTextures, UploadAgainWhenTheDeviceReloadsItsTextures)
         EXPECT_EQ(1, uploaded(id));
         EXPECT_EQ(1, std::count(scope.device.deleted.begin(), scope.device.deleted.end(), id));
     }
+    // A texture a script declared no longer readable cannot be reloaded: an unforced reload
+    // leaves its device texture alone.
     EXPECT_EQ(0, uploaded(dropped->GetTextureID()));
-    EXPECT_EQ(1, std::count(scope.device.deleted.begin(), scope.device.deleted.end(), dropped->GetTextureID()));
-    EXPECT_FALSE(dropped->IsUploaded());
+    EXPECT_EQ(0, std::count(scope.device.deleted.begin(), scope.device.deleted.end(), dropped->GetTextureID()));
+    EXPECT_TRUE(dropped->IsUploaded());
     EXPECT_TRUE(GetWhiteTexture()->IsUploaded());
     // Every release came before the first upload.
     const auto firstUpload = std::find(scope.device.events.begin(), scope.device.events.end(), 'u');
     EXPECT_EQ(scope.device.events.end(), std::find(firstUpload, scope.device.events.end(), 'd'));
+    Texture::ReloadAll(true, false, true); // forced: every device texture goes
+    EXPECT_FALSE(dropped->IsUploaded());
+    EXPECT_FALSE(GetWhiteTexture()->IsUploaded());
     CleanupBuiltinTextures();
 }
 
@@ -371,7 +392,6 @@ TEST(BuiltinTextures, DefaultTextureIdReachesTheDeviceLayer)
     InitializeBuiltinTextures(); // a second call makes nothing
     Texture2D* fallback = GetDefault2DTexture();
     ASSERT_NE(nullptr, fallback);
-    EXPECT_EQ(fallback->GetTextureID(), GetDefaultTextureId());
     EXPECT_EQ(fallback->GetTextureID(), GetDefaultTextureID(kTexDim2D));
     EXPECT_EQ(fallback->GetTextureID(), GetDefaultTextureID(kTexDimAny));
     EXPECT_EQ(0, GetDefaultTextureID(kTexDim3D));
@@ -411,6 +431,40 @@ TEST(BuiltinTextures, DefaultTextureIdReachesTheDeviceLayer)
     EXPECT_EQ(3, GetRedTexture()->GetMipCount());
     CleanupBuiltinTextures();
     EXPECT_EQ(nullptr, GetGfxDeviceServices().reloadAllTextures);
-    EXPECT_EQ(0, GetDefaultTextureId());
+    EXPECT_EQ(0, GetDefaultTextureID(kTexDim2D));
     EXPECT_EQ(nullptr, GetWhiteTexture());
+}
+
+TEST(Texture2D, RebuildMipMapIsCreateMipMapOfEachImage)
+{
+    // Odd sizes, a half format, two images and a chain shorter than the full one (whose buffer
+    // ends after its last level).
+    struct Case
+    {
+        int width, height, format, imageCount, mipCount;
+    };
+    const Case cases[] = { { 16, 8, 3, 1, -1 }, { 5, 3, 4, 2, -1 }, { 16, 8, 17, 1, 2 }, { 8, 8, 22, 1, -1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format << " mips " << c.mipCount);
+        TextureScope texture;
+        ASSERT_TRUE(texture->InitTexture(c.width, c.height, c.format, Texture2D::kInitMipmaps, c.imageCount, c.mipCount));
+        const size_t levelZero = CalculateImageSize(c.width, c.height, c.format);
+        std::vector<std::vector<uint8_t>> expected;
+        for (int image = 0; image < c.imageCount; ++image)
+        {
+            uint8_t* data = texture->GetRawImageData(image);
+            for (size_t i = 0; i < levelZero; ++i)
+                data[i] = static_cast<uint8_t>((i * 37 + static_cast<size_t>(image) * 101) % 251);
+            if (c.format == 17)
+                for (size_t i = 1; i < levelZero; i += 2)
+                    data[i] &= 0x3B; // finite halves
+            expected.emplace_back(data, data + texture->GetImageDataSize());
+            CreateMipMap(expected.back().data(), c.width, c.height, 1, c.format, texture->GetMipCount());
+        }
+        texture->RebuildMipMap();
+        for (int image = 0; image < c.imageCount; ++image)
+            EXPECT_EQ(std::vector<uint8_t>(texture->GetRawImageData(image), texture->GetRawImageData(image) + texture->GetImageDataSize()), expected[size_t(image)])
+                << "image " << image;
+    }
 }

@@ -2,15 +2,13 @@
 
 #include "Runtime/Images/ImageDecoder.h"
 #include "Runtime/Images/ImageFileLoading.h"
-#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <cstring>
 
 namespace textureimageloading_detail
 {
-// The flag value a reinitialisation passes beside the mip flag.
-constexpr uint32_t kReinitializeFlag = 4;
 
 bool LoadWithDecoder(ImageDecoder& decoder, Texture2D& texture, const uint8_t* data, size_t size, bool compress, int32_t textureFormat,
                      dynamic_array<uint8_t>& scratch)
@@ -23,7 +21,7 @@ bool LoadWithDecoder(ImageDecoder& decoder, Texture2D& texture, const uint8_t* d
     // A header that did not parse leaves the texture as it was.
     if (decoder.HasFailed())
         return false;
-    TextureImageView image;
+    ImageReference image;
     if (!PrepareTextureForDecode(texture, compress ? kTexFormatDXT5 : textureFormat, decoder.GetWidth(), decoder.GetHeight(), compress, &image,
                                  scratch))
         return false;
@@ -38,15 +36,15 @@ bool LoadWithDecoder(ImageDecoder& decoder, Texture2D& texture, const uint8_t* d
 }
 } // namespace textureimageloading_detail
 
-bool PrepareTextureForDecode(Texture2D& texture, int32_t textureFormat, int32_t width, int32_t height, bool compress, TextureImageView* out,
+bool PrepareTextureForDecode(Texture2D& texture, int32_t textureFormat, int32_t width, int32_t height, bool compress, ImageReference* out,
                              dynamic_array<uint8_t>& scratch)
 {
     using namespace textureimageloading_detail;
-    const bool wantMips = texture.GetMipMapFlag() || texture.GetMipCount() > 1;
+    const bool wantMips = (texture.GetInitFlags() & Texture2D::kInitMipmaps) != 0 || texture.GetMipCount() > 1;
     const bool sameSize = texture.HasPixelData() && texture.GetDataWidth() == width && texture.GetDataHeight() == height;
     if (!sameSize || texture.GetTextureFormat() != textureFormat)
     {
-        if (!texture.InitTexture(width, height, textureFormat, (wantMips ? Texture2D::kInitMipmaps : 0u) | kReinitializeFlag, 1, -1, 0))
+        if (!texture.InitTexture(width, height, textureFormat, (wantMips ? Texture2D::kInitMipmaps : 0u) | Texture2D::kInitDontFill, 1, -1, 0))
             return false;
     }
     if (compress)
@@ -58,14 +56,10 @@ bool PrepareTextureForDecode(Texture2D& texture, int32_t textureFormat, int32_t 
             return false;
         const int32_t mips = wantMips ? CalculateMipMapCount3D(width, height, 1) : 1;
         scratch.resize_uninitialized(CalculateImageMipMapSize(width, height, kTexFormatRGBA32, mips));
-        out->format = kTexFormatRGBA32;
-        out->width = width;
-        out->height = height;
-        out->rowBytes = width * 4;
-        out->pixels = width > 0 && height > 0 ? scratch.data() : nullptr;
+        *out = ImageReference(width, height, width * 4, kTexFormatRGBA32, width > 0 && height > 0 ? scratch.data() : nullptr);
         return true;
     }
-    return texture.GetWriteImageReference(out, 0, 0);
+    return texture.GetWriteImageReference(*out, 0, 0);
 }
 
 bool LoadJpegIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, int32_t textureFormat,
@@ -109,10 +103,7 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
         return false;
     scratch.clear_dealloc();
     if (markNonReadable)
-    {
-        texture.SetIsReadable(false);
-        texture.SetDropCPUCopyAfterUpload(true);
-    }
+        texture.MakeNoLongerReadable();
     return true;
 }
 
@@ -120,6 +111,6 @@ bool LoadImageAndUpload(Texture2D& texture, const uint8_t* data, size_t size, bo
 {
     if (!LoadImageIntoTexture(texture, data, size, compress, markNonReadable))
         return false;
-    texture.UploadTexture(true);
+    texture.UpdateImageData();
     return true;
 }

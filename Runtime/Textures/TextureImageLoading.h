@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class Texture2D;
-struct TextureImageView;
+class ImageReference;
 
 // Decodes into the texture (compress is honoured only where a compressor exists: none here, so
 // the texture stays uncompressed); markNonReadable clears the readable flag and drops the CPU copy
@@ -26,5 +26,5 @@ bool LoadPngIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
                         dynamic_array<uint8_t>& scratch);
 // Resizes the texture to (width, height, format) when needed and hands out the image to decode
 // into: the texture's level 0, or, with compress, RGBA32 scratch bytes for the caller to compress.
-bool PrepareTextureForDecode(Texture2D& texture, int32_t textureFormat, int32_t width, int32_t height, bool compress, TextureImageView* out,
+bool PrepareTextureForDecode(Texture2D& texture, int32_t textureFormat, int32_t width, int32_t height, bool compress, ImageReference* out,
                              dynamic_array<uint8_t>& scratch);

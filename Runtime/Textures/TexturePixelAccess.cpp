@@ -3,7 +3,9 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/Images/PixelFormatConversion.h"
+#include "Runtime/Images/TextureDecompression.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 #include <climits>
 #include <cmath>
@@ -91,8 +93,80 @@ bool IsPixelReadable(const uint8_t* data, int32_t width, int32_t height, int32_t
     return data != nullptr && width > 0 && height > 0 && !IsCompressedTextureFormat(format) && CanUnpackPixel(format);
 }
 
-// The checks the two rectangle reads share; true when the copy may go ahead.
-bool CheckRectangleRead(const uint8_t* data, int32_t width, int32_t height, int32_t format, int32_t x, int32_t y, int32_t w, int32_t h)
+// Compressed formats read through a decoded window of the blocks a rectangle touches (ETC, ETC2,
+// ASTC), and those decoded only as a whole (PVRTC).
+bool IsWindowDecodable(int32_t f) { return f == kTexFormatETC_RGB4 || (f >= kTexFormatETC2_RGB && f <= kTexFormatASTC_RGBA_12x12); }
+bool IsWholeImageDecodable(int32_t f) { return f >= kTexFormatPVRTC_RGB2 && f <= kTexFormatPVRTC_RGBA4; }
+
+// RGBA32 pixels decoded from a compressed level: the requested pixel (x + i, y + j) is at
+// (originX + i, originY + j). The buffer is a temporary allocation, freed with the window.
+class DecodedWindow
+{
+public:
+    DecodedWindow() = default;
+    DecodedWindow(const DecodedWindow&) = delete;
+    DecodedWindow& operator=(const DecodedWindow&) = delete;
+    ~DecodedWindow()
+    {
+        if (m_Pixels != nullptr)
+            FreeMemory(m_Pixels, kMemTempAlloc);
+    }
+
+    // Decodes the blocks under the rectangle (inside the level, checked by the caller), or the
+    // whole level for PVRTC. False when the level cannot be decoded.
+    bool Decode(const uint8_t* data, int32_t width, int32_t height, int32_t format, int32_t x, int32_t y, int32_t w, int32_t h);
+    const uint8_t* Pixel(int32_t i, int32_t j) const
+    {
+        return m_Pixels + (static_cast<size_t>(m_OriginY + j) * static_cast<size_t>(m_Width) + static_cast<size_t>(m_OriginX + i)) * 4;
+    }
+
+private:
+    bool Allocate(int32_t w, int32_t h)
+    {
+        m_Width = w;
+        m_Pixels = static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+        return m_Pixels != nullptr;
+    }
+    uint8_t* m_Pixels = nullptr;
+    int32_t m_Width = 0, m_OriginX = 0, m_OriginY = 0;
+};
+
+bool DecodedWindow::Decode(const uint8_t* data, int32_t width, int32_t height, int32_t format, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    // The level holds exactly its size rule's bytes: every block read below is checked to lie in them.
+    const uint64_t levelBytes = CalculateImageSize(width, height, format);
+    if (IsWholeImageDecodable(format))
+    {
+        m_OriginX = x;
+        m_OriginY = y;
+        return Allocate(width, height) && DecompressNativeTextureFormat(format, width, height, data, width, height, m_Pixels, levelBytes);
+    }
+    // ASTC blocks are their footprint; the others are 4 x 4.
+    const int32_t block = IsASTCTextureFormat(format) ? GetCompressedBlockWidth(format) : GetTextureBlockSize(format);
+    const int32_t originX = x / block * block, originY = y / block * block;
+    const int32_t windowWidth = (x + w - originX + block - 1) / block * block, windowHeight = (y + h - originY + block - 1) / block * block;
+    m_OriginX = x - originX;
+    m_OriginY = y - originY;
+    if (!Allocate(windowWidth, windowHeight))
+        return false;
+    for (int32_t row = 0; row < windowHeight; row += block)
+    {
+        // The block row starts after originY + row rows of blocks, then originX columns of it.
+        const uint64_t offset = CalculateImageSize(std::max(width, block), originY + row, format) + CalculateImageSize(originX, block, format);
+        if (offset >= levelBytes ||
+            !DecompressNativeTextureFormat(format, windowWidth, block, data + offset, windowWidth, block,
+                                           m_Pixels + static_cast<size_t>(row) * static_cast<size_t>(windowWidth) * 4, levelBytes - offset))
+            return false;
+    }
+    return true;
+}
+
+inline ColorRGBA ToColor(const uint8_t* p) { return ColorRGBA(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f); }
+
+// The checks the two rectangle reads share, then the copy: decoded or unpacked row by row.
+template <class Colour, class Convert, class UnpackRow>
+bool ReadRectangle(const uint8_t* data, int32_t width, int32_t height, int32_t format, int32_t x, int32_t y, int32_t w, int32_t h,
+                   Colour* destination, Convert convert, UnpackRow unpackRow)
 {
     if (w <= 0 || h <= 0)
     {
@@ -105,23 +179,49 @@ bool CheckRectangleRead(const uint8_t* data, int32_t width, int32_t height, int3
         ErrorString(message);
         return false;
     }
-    if (IsCompressedTextureFormat(format))
-    {
-        ErrorString(kCompressedRead);
-        return false;
-    }
-    if (!IsRectangleReadable(format) || data == nullptr)
+    if (data == nullptr || (!IsCompressedTextureFormat(format) && !IsRectangleReadable(format)))
     {
         ErrorString(kUnsupportedRead);
         return false;
     }
+    if (!IsCompressedTextureFormat(format))
+    {
+        const size_t bpp = size_t(GetBytesFromTextureFormat(format));
+        for (int32_t j = 0; j < h; ++j, destination += w)
+            unpackRow(data + (size_t(y + j) * size_t(width) + size_t(x)) * bpp, format, w, destination);
+        return true;
+    }
+    const bool whole = x == 0 && y == 0 && w == width && h == height;
+    DecodedWindow window;
+    if (!(IsWindowDecodable(format) || (whole && IsWholeImageDecodable(format))) || !window.Decode(data, width, height, format, x, y, w, h))
+    {
+        ErrorString(kCompressedRead);
+        return false;
+    }
+    for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i)
+            *destination++ = convert(window.Pixel(i, j));
     return true;
+}
+
+// One pixel of a window-decodable level, addressed already.
+ColorRGBA ReadCompressedPixel(const uint8_t* data, int32_t width, int32_t height, int32_t format, int32_t x, int32_t y)
+{
+    DecodedWindow window;
+    if (!window.Decode(data, width, height, format, x, y, 1, 1))
+    {
+        ErrorString(kUnsupportedRead);
+        return ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    return ToColor(window.Pixel(0, 0));
 }
 } // namespace texturepixelaccess_detail
 
 ColorRGBA GetTexturePixel(const uint8_t* data, int32_t width, int32_t height, int32_t format, bool clamp, int32_t x, int32_t y)
 {
     using namespace texturepixelaccess_detail;
+    if (data != nullptr && width > 0 && height > 0 && IsWindowDecodable(format))
+        return ReadCompressedPixel(data, width, height, format, AddressImageCoordinate(x, width, clamp), AddressImageCoordinate(y, height, clamp));
     if (!IsPixelReadable(data, width, height, format))
     {
         ErrorString(kUnsupportedRead);
@@ -134,20 +234,36 @@ ColorRGBA GetTexturePixel(const uint8_t* data, int32_t width, int32_t height, in
 ColorRGBA GetTexturePixelBilinear(const uint8_t* data, int32_t width, int32_t height, int32_t format, bool clamp, float u, float v)
 {
     using namespace texturepixelaccess_detail;
-    if (!IsPixelReadable(data, width, height, format))
+    const bool compressed = data != nullptr && width > 0 && height > 0 && IsWindowDecodable(format);
+    if (!compressed && !IsPixelReadable(data, width, height, format))
     {
         ErrorString(kUnsupportedRead);
         return ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    const ImageReference level = LevelView(data, width, height, format);
     float tx, ty;
     const int32_t x0 = SampleTexel(u * float(width), tx), y0 = SampleTexel(v * float(height), ty);
-    const int32_t xs[2] = { AddressImageCoordinate(x0, width, clamp), AddressImageCoordinate(x0 + 1, width, clamp) };
-    const int32_t ys[2] = { AddressImageCoordinate(y0, height, clamp), AddressImageCoordinate(y0 + 1, height, clamp) };
     ColorRGBA s[4];
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i)
-            s[j * 2 + i] = GetImagePixel(level, xs[i], ys[j]);
+    if (compressed && x0 >= 0 && y0 >= 0 && x0 + 1 < width && y0 + 1 < height)
+    {
+        // The four samples inside the level: one window of 2 x 2.
+        if (!GetTexturePixels(data, width, height, format, x0, y0, 2, 2, s))
+            return ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    else if (compressed)
+    {
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i)
+                s[j * 2 + i] = GetTexturePixel(data, width, height, format, clamp, x0 + i, y0 + j);
+    }
+    else
+    {
+        const ImageReference level = LevelView(data, width, height, format);
+        const int32_t xs[2] = { AddressImageCoordinate(x0, width, clamp), AddressImageCoordinate(x0 + 1, width, clamp) };
+        const int32_t ys[2] = { AddressImageCoordinate(y0, height, clamp), AddressImageCoordinate(y0 + 1, height, clamp) };
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i)
+                s[j * 2 + i] = GetImagePixel(level, xs[i], ys[j]);
+    }
     auto mix = [&](float a00, float a10, float a01, float a11) {
         return (a00 * (1.0f - tx) + a10 * tx) * (1.0f - ty) + (a01 * (1.0f - tx) + a11 * tx) * ty;
     };
@@ -159,32 +275,15 @@ bool GetTexturePixels(const uint8_t* data, int32_t width, int32_t height, int32_
                       ColorRGBA* destination)
 {
     using namespace texturepixelaccess_detail;
-    if (!CheckRectangleRead(data, width, height, format, x, y, w, h))
-        return false;
-    const size_t bpp = size_t(GetBytesFromTextureFormat(format));
-    for (int32_t j = 0; j < h; ++j)
-    {
-        const uint8_t* row = data + (size_t(y + j) * size_t(width) + size_t(x)) * bpp;
-        for (int32_t i = 0; i < w; ++i)
-            UnpackPixelToColor(row + size_t(i) * bpp, format, *destination++);
-    }
-    return true;
+    return ReadRectangle(data, width, height, format, x, y, w, h, destination, &ToColor, &UnpackPixelRowToColor);
 }
 
 bool GetTexturePixels32(const uint8_t* data, int32_t width, int32_t height, int32_t format, int32_t x, int32_t y, int32_t w, int32_t h,
                         Color32* destination)
 {
     using namespace texturepixelaccess_detail;
-    if (!CheckRectangleRead(data, width, height, format, x, y, w, h))
-        return false;
-    const size_t bpp = size_t(GetBytesFromTextureFormat(format));
-    for (int32_t j = 0; j < h; ++j)
-    {
-        const uint8_t* row = data + (size_t(y + j) * size_t(width) + size_t(x)) * bpp;
-        for (int32_t i = 0; i < w; ++i)
-            UnpackPixelToRGBA32(row + size_t(i) * bpp, format, *destination++);
-    }
-    return true;
+    return ReadRectangle(
+        data, width, height, format, x, y, w, h, destination, [](const uint8_t* p) { return Color32(p[0], p[1], p[2], p[3]); }, &UnpackPixelRowToRGBA32);
 }
 
 bool SetTexturePixels(uint8_t* data, int32_t width, int32_t height, int32_t format, int32_t x, int32_t y, int32_t w, int32_t h,

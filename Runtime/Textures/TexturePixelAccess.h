@@ -2,8 +2,9 @@
 // 8-bit colours and a rectangle written from float colours, over the raw pixels of one mip level
 // (rows packed, width x bytes per pixel). The per-pixel conversion and addressing are the images
 // library's; this layer adds the argument checks and their messages. Every refusal is one logged
-// error and a false result (or white for single-pixel reads); nothing is written then. Reads of
-// compressed formats are refused until a software decoder serves them. Any thread; no shared state.
+// error and a false result (or white for single-pixel reads); nothing is written then. ETC, ETC2
+// and ASTC levels are read through a decoded window of the blocks a read touches, PVRTC levels
+// only as a whole; other compressed formats are refused. Any thread; no shared state.
 #pragma once
 
 #include "Runtime/Math/Color.h"

@@ -72,20 +72,7 @@ void JobBatchDispatcher::ScheduleJobForEach(JobFence& fence, JobForEachFunc func
         return;
     JobGroup* dependency = dependsOn.group != nullptr ? dependsOn.group : m_DefaultDependency;
     const uint64_t version = dependsOn.group != nullptr ? dependsOn.version : m_DefaultDependencyVersion;
-    JobGroup* group = GetJobQueue().AllocateGroup(std::min(count, static_cast<int>(kJobIndexMask) + 1), dependency, version);
-    uint32_t index = 0;
-    for (JobInfo* job = FirstJobOf(group); job != nullptr; job = static_cast<JobInfo*>(job->Next()), ++index)
-    {
-        job->forEachFunction = function;
-        job->userData = userData;
-        job->index = index | kJobIndexBit;
-    }
-    if (combine != nullptr)
-    {
-        group->combine = combine;
-        group->combineData = userData;
-        group->count.fetch_add(1);
-    }
+    JobGroup* group = GetJobQueue().AllocateForEachGroup(function, userData, count, combine, dependency, version);
     AddGroup(group, fence);
 }
 

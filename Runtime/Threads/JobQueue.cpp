@@ -3,10 +3,13 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/ProcessorYield.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/ThreadLocalKey.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <sched.h>
@@ -99,6 +102,28 @@ void FreeJob(JobInfo* job)
 void RecycleGroup(JobGroup* group)
 {
     g_GroupPool.Push(group->node);
+}
+
+// How long a thread that found nothing to do keeps looking before it sleeps. Long enough that
+// back-to-back groups find the workers awake (a sleeping worker costs the scheduling thread a
+// system call and the group a wake-up), short enough that idle workers do not hold processors
+// other threads need on a busy machine. Timed, since a pause instruction takes from a few to
+// over a hundred nanoseconds depending on the processor.
+constexpr auto kIdleLook = std::chrono::microseconds(30);
+
+// Looks at found() between pause instructions for kIdleLook; true as soon as it is.
+template<class Found>
+bool LookBriefly(Found found)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kIdleLook;
+    for (unsigned spin = 1;; ++spin)
+    {
+        ProcessorYield();
+        if (found())
+            return true;
+        if ((spin & 15) == 0 && std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
 }
 
 bool IsOdd(uint64_t version)
@@ -296,6 +321,56 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, JobGroup* dependency, uint64_t d
     return group;
 }
 
+JobGroup* JobQueue::AllocateForEachGroup(JobForEachFunc function, void* userData, int count, JobFunc combine, JobGroup* dependency, uint64_t dependencyVersion)
+{
+    // One runner per thread that can take part (the workers and the one that waits); each
+    // runs iterations until none is left.
+    const uint32_t iterations = static_cast<uint32_t>(std::min(count, static_cast<int>(kJobIndexMask) + 1));
+    const int runners = std::min(static_cast<int>(iterations), m_WorkerCount + 1);
+    JobGroup* group = AllocateGroup(runners, dependency, dependencyVersion);
+    group->forEachFunction = function;
+    group->forEachData = userData;
+    group->nextIteration.store(0, std::memory_order_relaxed);
+    group->iterationCount = iterations;
+    group->runnerCount = static_cast<uint32_t>(runners);
+    for (JobInfo* job = FirstJob(AtomicLoadPair(&group->state)); job != nullptr; job = static_cast<JobInfo*>(job->Next()))
+    {
+        job->forEachFunction = function;
+        job->userData = userData;
+        job->index = kJobRunnerBit;
+    }
+    if (combine != nullptr)
+    {
+        group->combine = combine;
+        group->combineData = userData;
+        group->count.fetch_add(1);
+    }
+    return group;
+}
+
+void JobQueue::RunIterations(JobGroup* group)
+{
+    // Chunks shrink with what is left (a quarter of a fair share), so that the threads finish
+    // together: large claims while much is left, single iterations at the end.
+    const uint32_t total = group->iterationCount;
+    const uint32_t divisor = 4 * group->runnerCount;
+    const JobForEachFunc function = group->forEachFunction;
+    void* const data = group->forEachData;
+    for (;;)
+    {
+        const uint32_t seen = group->nextIteration.load(std::memory_order_relaxed);
+        if (seen >= total)
+            return;
+        const uint32_t chunk = std::max<uint32_t>(1, (total - seen) / divisor);
+        const uint32_t first = group->nextIteration.fetch_add(chunk, std::memory_order_relaxed);
+        if (first >= total)
+            return;
+        const uint32_t end = std::min(total, first + chunk);
+        for (uint32_t i = first; i < end; ++i)
+            function(data, i);
+    }
+}
+
 JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
 {
     const AtomicPair state = AtomicLoadPair(&group->state);
@@ -426,7 +501,9 @@ int JobQueue::ExecuteJob(JobInfo* job, uint64_t completionVersion, uint32_t coun
     if (JobQueueInternals::HasRealDependency(group))
         HelpDependency(group);
 
-    if ((job->index & kJobIndexBit) != 0)
+    if ((job->index & kJobRunnerBit) != 0)
+        RunIterations(group);
+    else if ((job->index & kJobIndexBit) != 0)
         job->forEachFunction(job->userData, job->index & kJobIndexMask);
     else
         job->function(job->userData);
@@ -515,7 +592,7 @@ void JobQueue::HelpDependency(JobGroup* group)
     while (VersionOf(dependency) == fence - 1)
     {
         if (!ExecuteOneJob())
-            sched_yield();
+            WaitWhileRunning(dependency, fence);
     }
 }
 
@@ -567,18 +644,18 @@ void* JobQueue::WorkerLoop(void* data)
             continue;
         if (queue->m_QuitMode.load() == 2)
             break;
-        // Sleep only when fewer jobs wait than workers are awake; otherwise the pending jobs
-        // may be held back by dependencies and will show up soon.
-        if (queue->m_PendingJobs.load() < queue->m_ActiveWorkers.load())
-        {
-            queue->m_ActiveWorkers.fetch_sub(1);
-            queue->m_Semaphore.WaitForSignal();
-            queue->m_ActiveWorkers.fetch_add(1);
-        }
-        else
-        {
-            SleepSeconds(0);
-        }
+        // Nothing to run: look again for a short while, then sleep. Every way work appears
+        // (a scheduled group, released dependents, a kicked batch) signals the semaphore, so
+        // a sleeping worker misses nothing; jobs held back by a dependency are released by
+        // the thread that completes it. Yielding instead would keep idle workers competing
+        // with the threads that run the work.
+        if (LookBriefly([queue] {
+                return !queue->m_ReadyStack->IsEmpty() || !queue->m_PendingQueue->IsEmpty() || queue->m_QuitMode.load(std::memory_order_relaxed) != 0;
+            }))
+            continue;
+        queue->m_ActiveWorkers.fetch_sub(1);
+        queue->m_Semaphore.WaitForSignal();
+        queue->m_ActiveWorkers.fetch_add(1);
     }
     queue->m_ActiveWorkers.fetch_sub(1);
     FlushFreeJobs();
@@ -615,19 +692,22 @@ void JobQueue::WaitForJobGroupRunningJobs(JobGroup* group, uint64_t fenceVersion
                 return;
             continue;
         }
+        WaitWhileRunning(group, fenceVersion);
+    }
+}
+
+void JobQueue::WaitWhileRunning(JobGroup* group, uint64_t fenceVersion)
+{
+    // The group's last jobs run on other threads: give them a moment (while no other job
+    // shows up for this thread to run), then sleep until the one finishing it signals.
+    if (LookBriefly([&] { return VersionOf(group) != fenceVersion - 1 || !m_ReadyStack->IsEmpty(); }))
+        return;
+    WaiterHolder* holder = GetWaiterHolder();
+    if (AttachWaiter(group, fenceVersion, holder))
+    {
         if (CurrentThreadIsMainThread())
-        {
-            WaiterHolder* holder = GetWaiterHolder();
-            if (AttachWaiter(group, fenceVersion, holder))
-            {
-                m_MainThreadSleeps.fetch_add(1);
-                holder->semaphore.WaitForSignal();
-            }
-        }
-        else
-        {
-            sched_yield();
-        }
+            m_MainThreadSleeps.fetch_add(1);
+        holder->semaphore.WaitForSignal();
     }
 }
 

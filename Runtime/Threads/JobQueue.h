@@ -37,6 +37,8 @@ struct JobInfo : AtomicNode
 constexpr uint32_t kJobGroupQueuedBit = 0x80000000u;
 constexpr uint32_t kJobIndexBit = 0x40000000u;
 constexpr uint32_t kJobIndexMask = 0x3FFFFFFFu;
+// Index bit of a ForEach runner: the job runs iterations of its group until none is left.
+constexpr uint32_t kJobRunnerBit = 0x80000000u;
 
 struct alignas(16) JobGroup
 {
@@ -53,6 +55,13 @@ struct alignas(16) JobGroup
     uint64_t dependencyVersion;
     int32_t mode;
     JobQueue* queue; // the queue whose counters and workers the group's jobs use
+    // A ForEach: its runners claim iterations from nextIteration in shrinking chunks, so that
+    // a tiny iteration costs a call, not a job (docs/job-system-internals.md).
+    JobForEachFunc forEachFunction;
+    void* forEachData;
+    std::atomic<uint32_t> nextIteration;
+    uint32_t iterationCount;
+    uint32_t runnerCount;
 };
 
 class JobQueue
@@ -69,6 +78,8 @@ public:
     void Shutdown(int quitMode);
 
     JobGroup* AllocateGroup(int jobCount, JobGroup* dependency, uint64_t dependencyVersion);
+    // A ForEach group of count iterations (count > 0), combine run once after the last.
+    JobGroup* AllocateForEachGroup(JobForEachFunc function, void* userData, int count, JobFunc combine, JobGroup* dependency, uint64_t dependencyVersion);
     // mode 1: make the jobs ready now; other modes: through the pending queue.
     JobFence ScheduleGroup(JobGroup* group, int mode);
     void WaitForJobGroup(JobGroup* group, uint64_t fenceVersion);
@@ -103,6 +114,10 @@ private:
     int ExecuteJob(JobInfo* job, uint64_t completionVersion, uint32_t countDelta);
     void HelpDependency(JobGroup* group);
     bool AttachWaiter(JobGroup* group, uint64_t fenceVersion, void* holder);
+    static void RunIterations(JobGroup* group);
+    // Waits, without running jobs, until the group is past fenceVersion - 1: a short spin,
+    // then asleep on the thread's waiter semaphore.
+    void WaitWhileRunning(JobGroup* group, uint64_t fenceVersion);
     void PushReady(JobInfo* first, JobInfo* last, int count);
     void ReleaseDependents(JobInfo* list);
     bool HasRealDependency(const JobGroup* group) const

@@ -141,21 +141,7 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* u
     }
     JobQueue& queue = *g_JobQueue;
     const Dependency dependency = ResolveDependency(queue, dependsOn, flags);
-    const int jobs = std::min(count, static_cast<int>(kJobIndexMask) + 1);
-    JobGroup* group = queue.AllocateGroup(jobs, dependency.group, dependency.version);
-    uint32_t index = 0;
-    for (JobInfo* job = FirstJob(group); job != nullptr; job = static_cast<JobInfo*>(job->Next()), ++index)
-    {
-        job->forEachFunction = function;
-        job->userData = userData;
-        job->index = index | kJobIndexBit;
-    }
-    if (combine != nullptr)
-    {
-        group->combine = combine;
-        group->combineData = userData;
-        group->count.fetch_add(1);
-    }
+    JobGroup* group = queue.AllocateForEachGroup(function, userData, count, combine, dependency.group, dependency.version);
     fence = queue.ScheduleGroup(group, ModeFor(flags));
 }
 

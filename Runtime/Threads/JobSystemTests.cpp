@@ -2,6 +2,7 @@
 
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/BackgroundWorker.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/JobBatchDispatcher.h"
 #include "Runtime/Threads/JobFenceList.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <climits>
 #include <sched.h>
+#include <string>
 #include <vector>
 
 TEST(JobCountTest, JobsPerParallelForAreBounded)
@@ -205,6 +207,52 @@ TEST_F(JobSystemTest, ForEachRunsEveryIndexOnceAndCombinesOnceAfterAll)
             EXPECT_EQ(0, wrong);
         }
     }
+}
+
+// Large ForEach groups are claimed in chunks by a few runners: every index still runs once,
+// the combine once after all of them, whichever way the group is scheduled.
+TEST_F(JobSystemTest, ManyTinyIterationsEachRunOnceThroughEveryScheduler)
+{
+    struct Case { const char* how; int count; };
+    const Case cases[] = { { "now", 100000 }, { "queued", 100000 }, { "batch", 100000 }, { "now", 2 }, { "batch", 3 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.how << " " << c.count);
+        ForEachState state(c.count);
+        JobFence fence;
+        if (std::string(c.how) == "batch")
+        {
+            JobBatchDispatcher batch;
+            batch.ScheduleJobForEach(fence, &CountIteration, &state, c.count, &CombineIterations);
+        }
+        else
+            ScheduleJobForEach(fence, &CountIteration, &state, c.count, &CombineIterations,
+                               std::string(c.how) == "now" ? kJobScheduleNow : kJobScheduleDefault);
+        CompleteJobFence(fence);
+        EXPECT_EQ(1, state.combines.load());
+        EXPECT_EQ(c.count, state.doneAtCombine.load());
+        int wrong = 0;
+        for (auto& h : state.hits)
+            wrong += h.load() != 1;
+        EXPECT_EQ(0, wrong);
+    }
+}
+
+// Workers with nothing to run go to sleep instead of competing for the processors.
+TEST_F(JobSystemTest, IdleWorkersSleep)
+{
+    ForEachState state(1000);
+    JobFence fence;
+    ScheduleJobForEach(fence, &CountIteration, &state, 1000, nullptr, kJobScheduleNow);
+    CompleteJobFence(fence);
+    for (int i = 0; i < 5000 && GetJobQueue().GetActiveWorkerCount() != 0; ++i)
+        SleepSeconds(0.001);
+    EXPECT_EQ(0, GetJobQueue().GetActiveWorkerCount());
+    // And they wake for the next group.
+    ForEachState again(100);
+    ScheduleJobForEach(fence, &CountIteration, &again, 100, &CombineIterations, kJobScheduleNow);
+    CompleteJobFence(fence);
+    EXPECT_EQ(100, again.doneAtCombine.load());
 }
 
 TEST_F(JobSystemTest, ForEachOfNothingNeverCombines)

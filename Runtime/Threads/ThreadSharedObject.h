@@ -27,7 +27,9 @@ public:
             FreeMemory(block, label);
         }
     }
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    // Acquire: a holder that sees a count of 1 may write the object in place, after every read
+    // of the holders that released before.
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
 
 private:
     std::atomic<int32_t> m_RefCount;

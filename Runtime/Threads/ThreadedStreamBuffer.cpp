@@ -44,10 +44,11 @@ void ThreadedStreamBuffer::ResetData()
     m_Config.reserve = 0;
     m_Config.spinCount = kDefaultSpinCount;
     m_Config.growStep = kDefaultGrowStep;
+    m_Config.wakeThreshold = 0;
     m_Config.readerWakesWriter = nullptr;
     m_Config.writerWakesReader = nullptr;
-    m_Config.writerWaiting.store(0);
-    m_Config.readerWaiting.store(0);
+    m_ReaderTotal.otherWaiting.store(0);
+    m_WriterTotal.otherWaiting.store(0);
     m_Stats = Stats();
     m_ReaderTotal.total.store(0);
     m_WriterTotal.total.store(0);
@@ -64,6 +65,7 @@ void ThreadedStreamBuffer::ResetData()
 void ThreadedStreamBuffer::Create(Mode mode, size_type size, MemLabelIdentifier label)
 {
     m_Config.mode = mode;
+    m_Config.wakeThreshold = 0;
     m_Config.label = label;
     if (size != 0)
     {
@@ -74,8 +76,8 @@ void ThreadedStreamBuffer::Create(Mode mode, size_type size, MemLabelIdentifier 
         m_Reader.bufferSize = size;
         m_Writer.bufferSize = size;
     }
-    m_Reader.offset = m_Reader.readableEnd = m_Reader.lapBase = 0;
-    m_Writer.offset = m_Writer.lapBase = 0;
+    m_Reader.offset = m_Reader.readableEnd = m_Reader.lapBase = m_Reader.published = m_Reader.prefetched = 0;
+    m_Writer.offset = m_Writer.lapBase = m_Writer.published = 0;
     m_Writer.writableEnd = size;
     m_ReaderTotal.total.store(0);
     m_WriterTotal.total.store(0);
@@ -116,8 +118,8 @@ void ThreadedStreamBuffer::Destroy()
 
 void ThreadedStreamBuffer::ResetGrowable()
 {
-    m_Reader.offset = m_Reader.readableEnd = m_Reader.lapBase = 0;
-    m_Writer.offset = m_Writer.lapBase = 0;
+    m_Reader.offset = m_Reader.readableEnd = m_Reader.lapBase = m_Reader.published = m_Reader.prefetched = 0;
+    m_Writer.offset = m_Writer.lapBase = m_Writer.published = 0;
     m_Writer.writableEnd = m_Writer.bufferSize;
     m_Writer.failed = false;
     m_Reader.failed = false;
@@ -132,39 +134,46 @@ ThreadedStreamBuffer::size_type ThreadedStreamBuffer::GetCurrentSize() const
 
 void ThreadedStreamBuffer::PublishWriter()
 {
-    m_WriterTotal.total.store(m_Writer.lapBase + m_Writer.offset, std::memory_order_seq_cst);
+    m_Writer.published = m_Writer.lapBase + m_Writer.offset;
+    m_WriterTotal.total.store(m_Writer.published, std::memory_order_release);
 }
 
 void ThreadedStreamBuffer::PublishReader()
 {
-    m_ReaderTotal.total.store(m_Reader.lapBase + m_Reader.offset, std::memory_order_seq_cst);
+    m_Reader.published = m_Reader.lapBase + m_Reader.offset;
+    m_ReaderTotal.total.store(m_Reader.published, std::memory_order_release);
 }
 
-void ThreadedStreamBuffer::WriteSubmitData()
+void ThreadedStreamBuffer::WriteFlushData()
 {
     PublishWriter();
     SendWriteSignal();
 }
 
-void ThreadedStreamBuffer::ReadReleaseData()
+void ThreadedStreamBuffer::ReadFlushData()
 {
     PublishReader();
     SendReadSignal();
 }
 
+// A side sleeps only after it raised its waiting flag and then looked at the other side's
+// position again. The exchange (an atomic read-modify-write, like the raise) comes after this
+// side published its position: either it sees the flag and wakes the sleeper, or the raise
+// came after it and the sleeper sees the new position. So a side is never left asleep on data
+// or space that is there.
 void ThreadedStreamBuffer::SendWriteSignal()
 {
-    int32_t expected = 1;
-    if (m_Config.readerWaiting.load(std::memory_order_seq_cst) == 1 &&
-        m_Config.readerWaiting.compare_exchange_strong(expected, 0, std::memory_order_seq_cst))
+    if (m_Config.writerWakesReader == nullptr)
+        return; // only a threaded ring has another side to wake
+    if (m_WriterTotal.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
         m_Config.writerWakesReader->Signal();
 }
 
 void ThreadedStreamBuffer::SendReadSignal()
 {
-    int32_t expected = 1;
-    if (m_Config.writerWaiting.load(std::memory_order_seq_cst) == 1 &&
-        m_Config.writerWaiting.compare_exchange_strong(expected, 0, std::memory_order_seq_cst))
+    if (m_Config.readerWakesWriter == nullptr)
+        return;
+    if (m_ReaderTotal.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
         m_Config.readerWakesWriter->Signal();
 }
 
@@ -256,7 +265,7 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& offset, size_type& end
         // for it could otherwise never free the space this producer waits for (a unit that
         // wraps, or a streamed chunk as large as the ring).
         PublishWriter();
-        m_Config.writerWaiting.fetch_add(1, std::memory_order_seq_cst);
+        m_ReaderTotal.otherWaiting.fetch_add(1, std::memory_order_seq_cst);
         const size_type now = m_ReaderTotal.total.load(std::memory_order_seq_cst);
         if (now != readerTotal)
             SendReadSignal(); // progress already made: do not sleep on it
@@ -272,6 +281,21 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& offset, size_type& end
         m_Writer.writableEnd = ComputeWritableEnd(readerTotal);
     }
     return true;
+}
+
+void ThreadedStreamBuffer::PrefetchAhead(size_type offset, size_type end)
+{
+    // The bytes sit in the producer's cache, and reads that reach them one by one wait for
+    // each line in turn. So the reader takes at most a window past its value at a time and,
+    // each time it comes back here, asks for every line of the window after it at once.
+    const size_type available = m_Reader.readableEnd;
+    const size_type window = end - offset > kReadWindow ? end : offset + kReadWindow;
+    m_Reader.readableEnd = available < window ? available : window;
+    const size_type ahead = available < offset + 2 * kReadWindow ? available : offset + 2 * kReadWindow;
+    for (size_type line = std::max(m_Reader.prefetched, offset) & ~size_type(63); line < ahead; line += 64)
+        __builtin_prefetch(m_Reader.buffer + line, 0, 3);
+    if (ahead > m_Reader.prefetched)
+        m_Reader.prefetched = ahead;
 }
 
 bool ThreadedStreamBuffer::HandleReadOverflow(size_type& offset, size_type& end)
@@ -293,6 +317,7 @@ bool ThreadedStreamBuffer::HandleReadOverflow(size_type& offset, size_type& end)
         offset = 0;
         m_Reader.offset = 0;
         m_Reader.lapBase += m_Reader.bufferSize;
+        m_Reader.prefetched = 0;
     }
 
     size_type spin = 0;
@@ -301,7 +326,11 @@ bool ThreadedStreamBuffer::HandleReadOverflow(size_type& offset, size_type& end)
         const size_type writerTotal = m_WriterTotal.total.load(std::memory_order_seq_cst);
         m_Reader.readableEnd = ComputeReadableEnd(writerTotal);
         if (end <= m_Reader.readableEnd)
+        {
+            if (m_Config.mode == kModeThreaded)
+                PrefetchAhead(offset, end);
             return true;
+        }
 
         if (m_Config.mode != kModeThreaded)
         {
@@ -328,7 +357,7 @@ bool ThreadedStreamBuffer::HandleReadOverflow(size_type& offset, size_type& end)
         // the producer side. Values are copied out by the reads, so this frees nothing the
         // consumer still looks at.
         PublishReader();
-        m_Config.readerWaiting.fetch_add(1, std::memory_order_seq_cst);
+        m_WriterTotal.otherWaiting.fetch_add(1, std::memory_order_seq_cst);
         if (m_WriterTotal.total.load(std::memory_order_seq_cst) != writerTotal)
             SendWriteSignal(); // consume our own wake-up at once
         SendReadSignal();
@@ -342,25 +371,10 @@ bool ThreadedStreamBuffer::HandleReadOverflow(size_type& offset, size_type& end)
     }
 }
 
-void* ThreadedStreamBuffer::WriteReserve(size_type size, size_type alignment)
-{
-    size_type offset = alignment > 1 ? streambuffer_detail::AlignUp(m_Writer.offset, alignment) : m_Writer.offset;
-    size_type end = offset + size;
-    if (end > m_Writer.writableEnd - m_Config.reserve && !HandleWriteOverflow(offset, end))
-        return nullptr;
-    m_Writer.offset = end;
-    return m_Writer.buffer + offset;
-}
-
-const void* ThreadedStreamBuffer::ReadReserve(size_type size, size_type alignment)
+const void* ThreadedStreamBuffer::FailedRead(size_type size)
 {
     static const char s_Zeros[256] = {};
-    size_type offset = alignment > 1 ? streambuffer_detail::AlignUp(m_Reader.offset, alignment) : m_Reader.offset;
-    size_type end = offset + size;
-    if (end > m_Reader.readableEnd && !HandleReadOverflow(offset, end))
-        return size <= sizeof(s_Zeros) ? s_Zeros : nullptr;
-    m_Reader.offset = end;
-    return m_Reader.buffer + offset;
+    return size <= sizeof(s_Zeros) ? s_Zeros : nullptr;
 }
 
 void ThreadedStreamBuffer::WriteStreamingData(const void* data, size_type size, size_type alignment, size_type chunkSize)

@@ -65,6 +65,19 @@ public:
     bool HasReadFailed() const { return m_Reader.failed; }
 
     void SetSpinCount(size_type count) { m_Config.spinCount = count; }
+    // WriteSubmitData and ReadReleaseData publish their side's position (and wake a sleeping
+    // other side) only once this many bytes passed since they last did; WriteFlushData and
+    // ReadFlushData always do, and a side about to sleep publishes and wakes the other first.
+    // 0 (the default): every submit and release publishes. A producer that sets it must call
+    // WriteFlushData before it waits for anything the consumer does. Batching keeps the two
+    // threads off each other's cache lines: a consumer that reads each unit as soon as it is
+    // published takes every line from the producer while the producer still writes in it.
+    // Set after Create; at most a quarter of the ring is used.
+    void SetWakeThreshold(size_type bytes)
+    {
+        if (m_Config.mode == kModeThreaded)
+            m_Config.wakeThreshold = bytes < m_Writer.bufferSize / 4 ? bytes : m_Writer.bufferSize / 4;
+    }
     void SetGrowStep(size_type step) { m_Config.growStep = step; }
     void SetReaderBlockingNotice(BlockingNotice notice, void* userData) { m_ReaderNotice = notice; m_ReaderNoticeData = userData; }
     void SetWriterBlockingNotice(BlockingNotice notice, void* userData) { m_WriterNotice = notice; m_WriterNoticeData = userData; }
@@ -79,7 +92,7 @@ public:
     {
         size_type offset = m_Writer.offset;
         size_type end = offset + static_cast<size_type>(sizeof(T));
-        if (end > m_Writer.writableEnd - m_Config.reserve && !HandleWriteOverflow(offset, end))
+        if (end > m_Writer.writableEnd - m_Config.reserve && !WriteOverflow(offset, end))
             return;
         m_Writer.offset = end;
         std::memcpy(m_Writer.buffer + offset, &value, sizeof(T));
@@ -92,7 +105,7 @@ public:
         T value;
         size_type offset = m_Reader.offset;
         size_type end = offset + static_cast<size_type>(sizeof(T));
-        if (end > m_Reader.readableEnd && !HandleReadOverflow(offset, end))
+        if (end > m_Reader.readableEnd && !ReadOverflow(offset, end))
         {
             std::memset(static_cast<void*>(&value), 0, sizeof(T));
             return value;
@@ -104,12 +117,40 @@ public:
 
     // A block of size bytes at the position rounded up to alignment (a power of two), wrapped
     // like every value; the caller stores (loads) the bytes. Null when the stream has failed
-    // (a read past the end of a read-only block gives a block of zeros).
-    void* WriteReserve(size_type size, size_type alignment = 1);
-    const void* ReadReserve(size_type size, size_type alignment = 1);
+    // (a read past the end of a read-only block gives a block of zeros). Inline: the command
+    // stream reserves every value this way on both sides.
+    __attribute__((always_inline)) void* WriteReserve(size_type size, size_type alignment = 1)
+    {
+        size_type offset = (m_Writer.offset + alignment - 1) & ~(alignment - 1);
+        size_type end = offset + size;
+        if (end > m_Writer.writableEnd - m_Config.reserve && !WriteOverflow(offset, end))
+            return nullptr;
+        m_Writer.offset = end;
+        return m_Writer.buffer + offset;
+    }
+    __attribute__((always_inline)) const void* ReadReserve(size_type size, size_type alignment = 1)
+    {
+        size_type offset = (m_Reader.offset + alignment - 1) & ~(alignment - 1);
+        size_type end = offset + size;
+        if (end > m_Reader.readableEnd && !ReadOverflow(offset, end))
+            return FailedRead(size);
+        m_Reader.offset = end;
+        return m_Reader.buffer + offset;
+    }
 
-    void WriteSubmitData();
-    void ReadReleaseData();
+    void WriteSubmitData()
+    {
+        if (m_Writer.lapBase + m_Writer.offset - m_Writer.published >= m_Config.wakeThreshold)
+            WriteFlushData();
+    }
+    void ReadReleaseData()
+    {
+        if (m_Reader.lapBase + m_Reader.offset - m_Reader.published >= m_Config.wakeThreshold)
+            ReadFlushData();
+    }
+    void WriteFlushData();
+    void ReadFlushData();
+    // Wake the other side when it sleeps (without publishing anything new).
     void SendWriteSignal();
     void SendReadSignal();
 
@@ -124,6 +165,28 @@ public:
     bool HandleReadOverflow(size_type& offset, size_type& end);
 
 private:
+    // The inline paths' way into the overflow handling: the position goes through copies, so
+    // that the common path keeps it in registers instead of storing it for the call.
+    __attribute__((always_inline)) bool WriteOverflow(size_type& offset, size_type& end)
+    {
+        size_type o = offset, e = end;
+        const bool ok = HandleWriteOverflow(o, e);
+        offset = o;
+        end = e;
+        return ok;
+    }
+    __attribute__((always_inline)) bool ReadOverflow(size_type& offset, size_type& end)
+    {
+        size_type o = offset, e = end;
+        const bool ok = HandleReadOverflow(o, e);
+        offset = o;
+        end = e;
+        return ok;
+    }
+    // What a failed read hands out: zeros for small values, else null.
+    static const void* FailedRead(size_type size);
+    static constexpr size_type kReadWindow = 4096;
+    void PrefetchAhead(size_type offset, size_type end);
     size_type ComputeWritableEnd(size_type readerTotal) const;
     size_type ComputeReadableEnd(size_type writerTotal) const;
     void PublishWriter();
@@ -138,19 +201,21 @@ private:
         size_type reserve = 0;
         size_type spinCount = kDefaultSpinCount;
         size_type growStep = kDefaultGrowStep;
+        size_type wakeThreshold = 0;
         Semaphore* readerWakesWriter = nullptr;
         Semaphore* writerWakesReader = nullptr;
-        std::atomic<int32_t> writerWaiting{ 0 };
-        std::atomic<int32_t> readerWaiting{ 0 };
     };
     struct alignas(64) Stats
     {
         double readerBlockedSeconds = 0.0;
         double writerBlockedSeconds = 0.0;
     };
+    // Each side's published position, with the other side's waiting flag beside it: the side
+    // that publishes is the one that looks at (and clears) that flag, so the line stays with it.
     struct alignas(64) Published
     {
         std::atomic<size_type> total{ 0 };
+        std::atomic<int32_t> otherWaiting{ 0 };
     };
     struct alignas(64) ReaderSide
     {
@@ -159,6 +224,8 @@ private:
         size_type lapBase = 0;     // total of the bytes of the previous laps
         size_type bufferSize = 0;
         char* buffer = nullptr;
+        size_type published = 0;  // this side's last published total
+        size_type prefetched = 0; // lines are requested up to here (threaded mode)
         bool failed = false;
     };
     struct alignas(64) WriterSide
@@ -168,6 +235,7 @@ private:
         size_type lapBase = 0;
         size_type bufferSize = 0;
         char* buffer = nullptr;
+        size_type published = 0; // this side's last published total
         bool failed = false;
     };
 

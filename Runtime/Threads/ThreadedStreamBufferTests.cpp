@@ -223,6 +223,64 @@ TEST(ThreadedStreamBufferTest, SubmitJustBeforeTheReaderSleepsIsNotMissed)
 
 namespace
 {
+// Counts the reader's wake-ups as well as its sleeps.
+struct WakeWatch
+{
+    Semaphore asleep;
+    std::atomic<int> woken{ 0 };
+    static void Notice(void* data, int blocking)
+    {
+        WakeWatch* w = static_cast<WakeWatch*>(data);
+        if (blocking == 1)
+            w->asleep.Signal();
+        else
+            w->woken.fetch_add(1);
+    }
+};
+}
+
+TEST(ThreadedStreamBufferTest, WithAWakeThresholdASleepingReaderGetsDataBySpanOrFlush)
+{
+    ThreadedStreamBuffer buffer;
+    buffer.Create(ThreadedStreamBuffer::kModeThreaded, 4096, kMemUtility);
+    buffer.SetWakeThreshold(256);
+    WakeWatch watch;
+    buffer.SetReaderBlockingNotice(&WakeWatch::Notice, &watch);
+    CommandReader reader{ &buffer, {} };
+    Thread thread;
+    thread.Run(&ReadUntilQuit, &reader);
+    watch.asleep.WaitForSignal();
+
+    // Below the threshold a submit neither publishes nor wakes.
+    for (uint32_t i = 1; i <= 10; ++i)
+    {
+        buffer.WriteValueType<uint32_t>(i);
+        buffer.WriteSubmitData();
+    }
+    SleepSeconds(0.02);
+    EXPECT_EQ(0, watch.woken.load());
+    // A flush does both; the reader takes the ten values and sleeps again.
+    buffer.WriteFlushData();
+    watch.asleep.WaitForSignal();
+    EXPECT_EQ(1, watch.woken.load());
+    // A span past the threshold wakes it by itself.
+    for (uint32_t i = 11; i <= 80; ++i)
+    {
+        buffer.WriteValueType<uint32_t>(i);
+        buffer.WriteSubmitData();
+    }
+    watch.asleep.WaitForSignal();
+    EXPECT_EQ(2, watch.woken.load());
+    buffer.WriteValueType<uint32_t>(kQuitCommand);
+    buffer.WriteFlushData();
+    thread.WaitForExit();
+    ASSERT_EQ(80u, reader.received.size());
+    for (uint32_t i = 0; i < 80; ++i)
+        EXPECT_EQ(i + 1, reader.received[i]);
+}
+
+namespace
+{
 struct MixedWriter
 {
     ThreadedStreamBuffer* buffer;
@@ -244,34 +302,40 @@ void* WriteMixed(void* data)
         if (i % 5 == 4)
             w->buffer->WriteSubmitData();
     }
-    w->buffer->WriteSubmitData();
+    w->buffer->WriteFlushData(); // a producer that stops hands over what it still holds
     return nullptr;
 }
 }
 
 TEST(ThreadedStreamBufferTest, MixedValueSizesThroughASmallRingArriveIntact)
 {
-    ThreadedStreamBuffer buffer;
-    buffer.Create(ThreadedStreamBuffer::kModeThreaded, 64, kMemUtility);
-    buffer.SetSpinCount(50); // reach the sleeping paths often
-    MixedWriter writer{ &buffer, 20000 };
-    Thread thread;
-    thread.Run(&WriteMixed, &writer);
-    int errors = 0;
-    for (uint32_t i = 0; i < writer.count; ++i)
+    // Publishing every unit, and in spans (the ring's quarter: 16 bytes) on both sides.
+    for (uint32_t threshold : { 0u, 64u })
     {
-        switch (i % 3)
+        SCOPED_TRACE(threshold);
+        ThreadedStreamBuffer buffer;
+        buffer.Create(ThreadedStreamBuffer::kModeThreaded, 64, kMemUtility);
+        buffer.SetSpinCount(50); // reach the sleeping paths often
+        buffer.SetWakeThreshold(threshold);
+        MixedWriter writer{ &buffer, 20000 };
+        Thread thread;
+        thread.Run(&WriteMixed, &writer);
+        int errors = 0;
+        for (uint32_t i = 0; i < writer.count; ++i)
         {
-            case 0: errors += buffer.ReadValueType<uint32_t>() != i; break;
-            case 1: errors += buffer.ReadValueType<uint64_t>() != (static_cast<uint64_t>(i) << 20); break;
-            default: errors += !(buffer.ReadValueType<Twelve>() == Twelve{ i, ~i, i * 3 }); break;
+            switch (i % 3)
+            {
+                case 0: errors += buffer.ReadValueType<uint32_t>() != i; break;
+                case 1: errors += buffer.ReadValueType<uint64_t>() != (static_cast<uint64_t>(i) << 20); break;
+                default: errors += !(buffer.ReadValueType<Twelve>() == Twelve{ i, ~i, i * 3 }); break;
+            }
+            if (i % 7 == 6)
+                buffer.ReadReleaseData();
         }
-        if (i % 7 == 6)
-            buffer.ReadReleaseData();
+        buffer.ReadReleaseData();
+        thread.WaitForExit();
+        EXPECT_EQ(0, errors);
     }
-    buffer.ReadReleaseData();
-    thread.WaitForExit();
-    EXPECT_EQ(0, errors);
 }
 
 namespace
@@ -282,6 +346,7 @@ struct StreamCase
     uint32_t size;
     uint32_t alignment;
     uint32_t chunk;
+    uint32_t wakeThreshold;
 };
 
 struct StreamWriter
@@ -297,7 +362,7 @@ void* WriteStream(void* data)
     w->buffer->WriteValueType<uint32_t>(0xBEEF);
     w->buffer->WriteStreamingData(w->data->data(), w->c.size, w->c.alignment, w->c.chunk);
     w->buffer->WriteValueType<uint32_t>(0xCAFE);
-    w->buffer->WriteSubmitData();
+    w->buffer->WriteFlushData();
     return nullptr;
 }
 }
@@ -305,19 +370,23 @@ void* WriteStream(void* data)
 TEST(ThreadedStreamBufferTest, StreamingBlocksLargerThanTheRingPassThrough)
 {
     const StreamCase cases[] = {
-        { 4096, 10000, 4, 4096 }, // chunks as large as the ring
-        { 4096, 10000, 16, 1000 },
-        { 256, 3001, 4, 100 },
-        { 256, 0, 4, 100 },
+        { 4096, 10000, 4, 4096, 0 }, // chunks as large as the ring
+        { 4096, 10000, 16, 1000, 0 },
+        { 256, 3001, 4, 100, 0 },
+        { 256, 0, 4, 100, 0 },
+        { 4096, 100000, 4, 4096, 1024 }, // publishing in spans on both sides
+        { 256, 3001, 4, 100, 64 },
     };
     for (const StreamCase& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "ring " << c.ring << " size " << c.size << " align " << c.alignment << " chunk " << c.chunk);
+        SCOPED_TRACE(testing::Message() << "ring " << c.ring << " size " << c.size << " align " << c.alignment << " chunk " << c.chunk << " threshold "
+                                        << c.wakeThreshold);
         std::vector<unsigned char> data(c.size);
         for (uint32_t i = 0; i < c.size; ++i)
             data[i] = static_cast<unsigned char>(i * 7 + 3);
         ThreadedStreamBuffer buffer;
         buffer.Create(ThreadedStreamBuffer::kModeThreaded, c.ring, kMemUtility);
+        buffer.SetWakeThreshold(c.wakeThreshold);
         StreamWriter writer{ &buffer, &data, c };
         Thread thread;
         thread.Run(&WriteStream, &writer);

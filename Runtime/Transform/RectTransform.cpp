@@ -39,7 +39,8 @@ using namespace recttransform_detail;
 
 bool CompareVector2ULP(const Vector2f& a, const Vector2f& b, uint32_t n) { return SameFloatULP(a.x, b.x, n) && SameFloatULP(a.y, b.y, n); }
 
-void SetRectTransformHooks(const RectTransformHooks& hooks) { s_Hooks = hooks; }
+void SetRectTransformHooks(const RectTransformHooks& hooks) { recttransform_detail::s_Hooks = hooks; }
+const RectTransformHooks& GetRectTransformHooks() { return recttransform_detail::s_Hooks; }
 
 RectTransform::RectTransform(MemLabelIdentifier label, ObjectCreationMode mode)
     : Transform(label, mode), m_Rect{ 0, 0, 0, 0 }, m_AnchorMin(0.5f, 0.5f), m_AnchorMax(0.5f, 0.5f), m_AnchoredPosition(0, 0), m_SizeDelta(100, 100),
@@ -105,11 +106,11 @@ void RectTransform::ResetToDefaults()
 void RectTransform::ResetFromContext()
 {
     GameObject* go = GetGameObjectPtr();
-    if (go == nullptr || s_Hooks.getSpriteOfGameObject == nullptr)
+    if (go == nullptr || recttransform_detail::s_Hooks.getSpriteOfGameObject == nullptr)
         return;
     bool hasSprite = false;
     Vector2f size(0, 0), boundsMin(0, 0);
-    if (!s_Hooks.getSpriteOfGameObject(*go, hasSprite, size, boundsMin))
+    if (!recttransform_detail::s_Hooks.getSpriteOfGameObject(*go, hasSprite, size, boundsMin))
         return;
     if (!hasSprite)
     {
@@ -257,8 +258,8 @@ void RectTransform::RestoreWorldRect(const Vector3f& savedPosition, const Vector
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (s_Hooks.sendReapplyDrivenProperties != nullptr)
-        s_Hooks.sendReapplyDrivenProperties(*this);
+    if (recttransform_detail::s_Hooks.sendReapplyDrivenProperties != nullptr)
+        recttransform_detail::s_Hooks.sendReapplyDrivenProperties(*this);
 }
 
 uint32_t RectTransformPropertyBinding::HashAttributePath(const char* path)

@@ -96,6 +96,7 @@ struct RectTransformHooks
     bool (*getSpriteOfGameObject)(GameObject& go, bool& hasSprite, Vector2f& sizeInUnits, Vector2f& boundsMin) = nullptr;
 };
 void SetRectTransformHooks(const RectTransformHooks& hooks);
+const RectTransformHooks& GetRectTransformHooks();
 
 // The animation binding of "m_LocalPosition.z" (binding kind 28).
 class RectTransformPropertyBinding

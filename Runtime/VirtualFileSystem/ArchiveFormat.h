@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/FileSystem.h"
+#include "Runtime/Core/Version.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,7 +37,7 @@ struct ArchiveHeader
     core::string m_Signature = "OrvexFS";
     uint32_t m_FormatVersion = 6;
     core::string m_PlayerVersion = "5.x.x";
-    core::string m_EngineVersion = "5.6.6f2";
+    core::string m_EngineVersion = ORVEX_VERSION_TEXT;
     uint64_t m_Size = 0;
     uint32_t m_CompressedBlocksInfoSize = 0;
     uint32_t m_UncompressedBlocksInfoSize = 0;

@@ -28,6 +28,13 @@ void SetPlayerDataArchiveHooks(const PlayerDataArchiveHooks* hooks)
     g.hooks = hooks;
 }
 
+const PlayerDataArchiveHooks* GetPlayerDataArchiveHooks()
+{
+    virtualfilesystem_detail::Globals& g = virtualfilesystem_detail::Get();
+    Mutex::AutoLock lock(g.mutex);
+    return g.hooks;
+}
+
 void CreateFileSystem()
 {
     virtualfilesystem_detail::Globals& g = virtualfilesystem_detail::Get();

@@ -19,6 +19,7 @@ struct PlayerDataArchiveHooks
 };
 // Null removes the hooks. The hooks must outlive DestroyFileSystem.
 void SetPlayerDataArchiveHooks(const PlayerDataArchiveHooks* hooks);
+const PlayerDataArchiveHooks* GetPlayerDataArchiveHooks();
 
 // Creates the memory handler (prefix "mem:/", label File) and hands it to GetFileSystem();
 // it is mounted while acquired (FileSystem::AcquireMemoryFileSystem).

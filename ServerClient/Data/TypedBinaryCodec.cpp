@@ -275,10 +275,11 @@ TypedObjectRef TypedBinaryCodec::ReadObjectAt(WireBuffer& buffer, int depth) con
     object->Reserve(SafeReserve(count, buffer, 3));
     for (int16_t i = 0; i < count; ++i)
     {
-        std::string key = buffer.ReadText();
-        TypedValue value = ReadValueAt(buffer, depth);
-        object->PutValue(key, std::move(value));
+        const std::string_view key = buffer.ReadTextBytes();
+        TypedValue& value = Utf8::IsValid(key) ? object->AppendEntry(key) : object->AppendEntry(Utf8::Sanitize(key));
+        ReadValueInto(buffer, value, depth);
     }
+    object->FinishAppending();
     return object;
 }
 
@@ -301,7 +302,7 @@ TypedArrayRef TypedBinaryCodec::ReadArrayAt(WireBuffer& buffer, int depth) const
 namespace typedcodec_detail
 {
 template<class T, class Read>
-AnyValue ReadPlainArray(WireBuffer& buffer, size_t minBytes, Read read)
+ArrayRef<T> ReadPlainArray(WireBuffer& buffer, size_t minBytes, Read read)
 {
     int16_t count = buffer.ReadShort();
     if (count < 0)
@@ -316,59 +317,93 @@ AnyValue ReadPlainArray(WireBuffer& buffer, size_t minBytes, Read read)
 
 TypedValue TypedBinaryCodec::ReadValueAt(WireBuffer& buffer, int depth) const
 {
-    uint8_t kind = buffer.ReadByte();
+    TypedValue value;
+    ReadValueInto(buffer, value, depth);
+    return value;
+}
+
+// The value is built where it will stay (an object's entry): no temporary moved in.
+void TypedBinaryCodec::ReadValueInto(WireBuffer& buffer, TypedValue& out, int depth) const
+{
+    const uint8_t kind = buffer.ReadByte();
     switch (kind)
     {
     case 0:
-        return TypedValue(TypedValueKind::Null, std::monostate{});
+        out.Emplace<0>(kind);
+        return;
     case 1:
-        return TypedValue(kind, buffer.ReadBool());
+        out.Emplace<1>(kind, buffer.ReadBool());
+        return;
     case 2:
-        return TypedValue(kind, buffer.ReadByte());
+        out.Emplace<2>(kind, buffer.ReadByte());
+        return;
     case 3:
-        return TypedValue(kind, buffer.ReadShort());
+        out.Emplace<3>(kind, buffer.ReadShort());
+        return;
     case 4:
-        return TypedValue(kind, buffer.ReadInt());
+        out.Emplace<4>(kind, buffer.ReadInt());
+        return;
     case 5:
-        return TypedValue(kind, buffer.ReadLong());
+        out.Emplace<5>(kind, buffer.ReadLong());
+        return;
     case 6:
-        return TypedValue(kind, buffer.ReadFloat());
+        out.Emplace<6>(kind, buffer.ReadFloat());
+        return;
     case 7:
-        return TypedValue(kind, buffer.ReadDouble());
-    case 8:
-        return TypedValue(kind, buffer.ReadText());
+        out.Emplace<7>(kind, buffer.ReadDouble());
+        return;
+    case 8: {
+        const std::string_view text = buffer.ReadTextBytes();
+        if (Utf8::IsValid(text))
+            out.Emplace<8>(kind, text);
+        else
+            out.Emplace<8>(kind, Utf8::Sanitize(text));
+        return;
+    }
     case 9:
-        return TypedValue(kind, ReadPlainArray<bool>(buffer, 1, [](WireBuffer& b) { return b.ReadBool(); }));
+        out.Emplace<9>(kind, ReadPlainArray<bool>(buffer, 1, [](WireBuffer& b) { return b.ReadBool(); }));
+        return;
     case 10: {
         int32_t count = buffer.ReadInt();
         if (count < 0)
             throw ServerCodecError("Negative array count " + std::to_string(count));
-        return TypedValue(kind, std::make_shared<WireBuffer>(buffer.ReadBytes(count)));
+        out.Emplace<10>(kind, std::make_shared<WireBuffer>(buffer.ReadBytes(count)));
+        return;
     }
     case 11:
-        return TypedValue(kind, ReadPlainArray<int16_t>(buffer, 2, [](WireBuffer& b) { return b.ReadShort(); }));
+        out.Emplace<11>(kind, ReadPlainArray<int16_t>(buffer, 2, [](WireBuffer& b) { return b.ReadShort(); }));
+        return;
     case 12:
-        return TypedValue(kind, ReadPlainArray<int32_t>(buffer, 4, [](WireBuffer& b) { return b.ReadInt(); }));
+        out.Emplace<12>(kind, ReadPlainArray<int32_t>(buffer, 4, [](WireBuffer& b) { return b.ReadInt(); }));
+        return;
     case 13:
-        return TypedValue(kind, ReadPlainArray<int64_t>(buffer, 8, [](WireBuffer& b) { return b.ReadLong(); }));
+        out.Emplace<13>(kind, ReadPlainArray<int64_t>(buffer, 8, [](WireBuffer& b) { return b.ReadLong(); }));
+        return;
     case 14:
-        return TypedValue(kind, ReadPlainArray<float>(buffer, 4, [](WireBuffer& b) { return b.ReadFloat(); }));
+        out.Emplace<14>(kind, ReadPlainArray<float>(buffer, 4, [](WireBuffer& b) { return b.ReadFloat(); }));
+        return;
     case 15:
-        return TypedValue(kind, ReadPlainArray<double>(buffer, 8, [](WireBuffer& b) { return b.ReadDouble(); }));
+        out.Emplace<15>(kind, ReadPlainArray<double>(buffer, 8, [](WireBuffer& b) { return b.ReadDouble(); }));
+        return;
     case 16:
-        return TypedValue(kind, ReadPlainArray<std::string>(buffer, 2, [](WireBuffer& b) { return b.ReadText(); }));
+        out.Emplace<16>(kind, ReadPlainArray<std::string>(buffer, 2, [](WireBuffer& b) { return b.ReadText(); }));
+        return;
     case 17:
         buffer.SetPosition(buffer.Position() - 1);
-        return TypedValue(kind, ReadArrayAt(buffer, depth + 1));
+        out.Emplace<17>(kind, ReadArrayAt(buffer, depth + 1));
+        return;
     case 18: {
         buffer.SetPosition(buffer.Position() - 1);
         TypedObjectRef object = ReadObjectAt(buffer, depth + 1);
         if (object->ContainsKey(ClassNameKey) && object->ContainsKey(FieldListKey))
-            return TypedValue(TypedValueKind::ClassInstance, ObjectToClassInstance(*object));
-        return TypedValue(kind, std::move(object));
+            out = TypedValue(TypedValueKind::ClassInstance, ObjectToClassInstance(*object));
+        else
+            out.Emplace<18>(kind, std::move(object));
+        return;
     }
     case 20:
-        return TypedValue(TypedValueKind::Text, buffer.ReadLongText());
+        out.Emplace<8>(static_cast<int32_t>(TypedValueKind::Text), buffer.ReadLongText());
+        return;
     default:
         throw ServerClientError("Unknown typed-value kind byte " + std::to_string(kind) + " in received data");
     }

@@ -76,6 +76,7 @@ private:
     TypedObjectRef ReadObjectAt(WireBuffer& buffer, int depth) const;
     TypedArrayRef ReadArrayAt(WireBuffer& buffer, int depth) const;
     TypedValue ReadValueAt(WireBuffer& buffer, int depth) const;
+    void ReadValueInto(WireBuffer& buffer, TypedValue& out, int depth) const;
     TypedObjectRef ClassInstanceToObjectAt(const ClassInstanceRef& instance, int depth) const;
     std::optional<TypedValue> WrapPlainValueAt(const AnyValue& value, int depth) const;
     AnyValue UnwrapValueAt(const TypedValue& value, int depth) const;

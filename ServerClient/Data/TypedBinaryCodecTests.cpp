@@ -363,6 +363,48 @@ TEST(TypedBinaryCodec, ReceivedFormsThatEncodingNeverMakes)
     EXPECT_EQ(3, repeated->GetByte("a"));
 }
 
+// Objects of 12 entries and more are decoded with their lookup index built once: repeated keys
+// and lookups must still come out as when the entries are put one by one.
+TEST(TypedBinaryCodec, LargeReceivedObjectsKeepOrderRepeatsAndLookups)
+{
+    struct Case { int entries; int repeatedAt; };
+    const Case cases[] = { { 11, -1 }, { 12, -1 }, { 40, -1 }, { 12, 11 }, { 40, 3 }, { 40, 39 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.entries << " entries, repeat at " << c.repeatedAt);
+        auto expected = TypedObject::NewInstance();
+        WireBuffer body;
+        body.WriteByte(18);
+        body.WriteShort(static_cast<int16_t>(c.entries + (c.repeatedAt >= 0 ? 1 : 0)));
+        for (int i = 0; i < c.entries; ++i)
+        {
+            const std::string key = "key" + std::to_string(i);
+            body.WriteText(key);
+            body.WriteByte(4);
+            body.WriteInt(i * 7);
+            expected->PutInt(key, i * 7);
+        }
+        if (c.repeatedAt >= 0)
+        {
+            const std::string key = "key" + std::to_string(c.repeatedAt);
+            body.WriteText(key);
+            body.WriteByte(4);
+            body.WriteInt(-1);
+            expected->PutInt(key, -1);
+        }
+        TypedObjectRef decoded = TypedBinaryCodec::Instance().DecodeObject(body);
+        EXPECT_EQ(expected->GetKeys(), decoded->GetKeys());
+        for (const std::string& key : expected->GetKeys())
+            EXPECT_EQ(expected->GetInt(key), decoded->GetInt(key)) << key;
+        EXPECT_FALSE(decoded->ContainsKey("key" + std::to_string(c.entries)));
+        // Still one entry a key after more puts.
+        decoded->PutInt("key0", 5);
+        decoded->PutInt("extra", 6);
+        EXPECT_EQ(c.entries + 1, decoded->Size());
+        EXPECT_EQ(5, decoded->GetInt("key0"));
+    }
+}
+
 TEST(TypedBinaryCodec, ShortTextLimitAppliesToValuesKeysAndTextArrays)
 {
     struct Case

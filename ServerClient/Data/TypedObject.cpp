@@ -7,6 +7,8 @@
 #include "ServerClient/Data/TypedValueAccess.h"
 #include "ServerClient/Data/WireBuffer.h"
 
+#include <cstring>
+
 using namespace typedaccess;
 
 TypedObjectRef TypedObject::NewInstance()
@@ -23,9 +25,23 @@ namespace typedobject_detail
 {
 constexpr size_t kNotFound = static_cast<size_t>(-1);
 
-size_t HashKey(const std::string& key)
+// Keys are short texts: eight bytes at a time, each word folded in with a multiply.
+size_t HashKey(std::string_view key)
 {
-    return std::hash<std::string>{}(key);
+    const char* p = key.data();
+    size_t n = key.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; p += 8, n -= 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<size_t>(h ^ (h >> 29));
 }
 }
 
@@ -37,7 +53,55 @@ void TypedObject::Reserve(size_t count)
     m_Entries.reserve(count);
 }
 
-size_t TypedObject::FindIndex(const std::string& key, size_t hash) const
+void TypedObject::FinishAppending()
+{
+    const size_t count = m_Entries.size();
+    bool repeated = false;
+    if (count < kIndexThreshold)
+    {
+        for (size_t i = 1; i < count && !repeated; ++i)
+            for (size_t j = 0; j < i && !repeated; ++j)
+                repeated = m_Entries[i].first == m_Entries[j].first;
+    }
+    else
+    {
+        // The index PutValue would have grown to, built once; a key found in it twice is a
+        // repeat.
+        size_t slots = 64;
+        while (count * 2 > slots)
+            slots *= 2;
+        m_Hashes.resize(count);
+        m_Slots.assign(slots, 0);
+        const size_t mask = slots - 1;
+        for (size_t i = 0; i < count && !repeated; ++i)
+        {
+            const size_t hash = HashKey(m_Entries[i].first);
+            m_Hashes[i] = hash;
+            size_t slot = hash & mask;
+            for (; m_Slots[slot] != 0; slot = (slot + 1) & mask)
+            {
+                const size_t at = m_Slots[slot] - 1;
+                if (m_Hashes[at] == hash && m_Entries[at].first == m_Entries[i].first)
+                {
+                    repeated = true;
+                    break;
+                }
+            }
+            m_Slots[slot] = static_cast<uint32_t>(i + 1);
+        }
+    }
+    if (!repeated)
+        return;
+    // Rare (received data with a key twice): the entries go in again one by one.
+    std::vector<std::pair<std::string, TypedValue>> entries = std::move(m_Entries);
+    m_Entries.clear();
+    m_Hashes.clear();
+    m_Slots.clear();
+    for (auto& [key, value] : entries)
+        PutValue(std::move(key), std::move(value));
+}
+
+size_t TypedObject::FindIndex(std::string_view key, size_t hash) const
 {
     if (m_Slots.empty())
     {
@@ -77,7 +141,7 @@ void TypedObject::Rebuild(size_t slotCount)
     }
 }
 
-void TypedObject::PutValue(const std::string& key, TypedValue value)
+void TypedObject::PutValue(std::string key, TypedValue value)
 {
     size_t hash = m_Slots.empty() ? 0 : HashKey(key);
     size_t found = FindIndex(key, hash);
@@ -86,7 +150,7 @@ void TypedObject::PutValue(const std::string& key, TypedValue value)
         m_Entries[found].second = std::move(value);
         return;
     }
-    m_Entries.emplace_back(key, std::move(value));
+    m_Entries.emplace_back(std::move(key), std::move(value));
     if (m_Slots.empty())
     {
         if (m_Entries.size() >= kIndexThreshold)
@@ -145,13 +209,13 @@ void TypedObject::PutArray(const std::string& key, TypedArrayRef value) { PutVal
 void TypedObject::PutObject(const std::string& key, TypedObjectRef value) { PutValue(key, TypedValue(TypedValueKind::Object, std::move(value))); }
 void TypedObject::PutClassInstance(const std::string& key, ClassInstanceRef value) { PutValue(key, TypedValue(TypedValueKind::ClassInstance, std::move(value))); }
 
-const TypedValue* TypedObject::FindValue(const std::string& key) const
+const TypedValue* TypedObject::FindValue(std::string_view key) const
 {
     size_t found = FindIndex(key, m_Slots.empty() ? 0 : HashKey(key));
     return found == kNotFound ? nullptr : &m_Entries[found].second;
 }
 
-bool TypedObject::ContainsKey(const std::string& key) const
+bool TypedObject::ContainsKey(std::string_view key) const
 {
     return FindValue(key) != nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -60,9 +62,9 @@ public:
     void PutObject(const std::string& key, TypedObjectRef value);
     void PutClassInstance(const std::string& key, ClassInstanceRef value);
     // Stores the value under the key; an existing key keeps its place and takes the new value.
-    void PutValue(const std::string& key, TypedValue value);
+    void PutValue(std::string key, TypedValue value);
 
-    bool ContainsKey(const std::string& key) const;
+    bool ContainsKey(std::string_view key) const;
     // True when the key is missing or its value is empty, whatever the kind.
     bool IsNull(const std::string& key) const;
     int32_t Size() const { return static_cast<int32_t>(m_Entries.size()); }
@@ -70,7 +72,7 @@ public:
     // KeyNotFoundError for a missing key.
     TypedValue GetValue(const std::string& key) const;
     // The stored value, or null for a missing key; valid until the next put.
-    const TypedValue* FindValue(const std::string& key) const;
+    const TypedValue* FindValue(std::string_view key) const;
     // The entries in enumeration order.
     const std::vector<std::pair<std::string, TypedValue>>& Entries() const { return m_Entries; }
 
@@ -107,12 +109,21 @@ public:
     void AppendDump(std::string& out, int depth) const;
     // Makes room for count entries (a decoder that knows the count ahead).
     void Reserve(size_t count);
+    // A decoder's way in: entries appended as they come (the value filled in where it lies),
+    // then FinishAppending, which gives the object what PutValue in the same order would have
+    // (a repeated key keeps its first place and takes the last value) and builds its index.
+    // Nothing but appends in between.
+    TypedValue& AppendEntry(std::string_view key)
+    {
+        return m_Entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple()).second;
+    }
+    void FinishAppending();
 
 private:
     // Small objects are searched linearly; from kIndexThreshold entries on an open-addressing
     // index of entry positions (by the keys' hashes) keeps lookups constant-time.
     static constexpr size_t kIndexThreshold = 12;
-    size_t FindIndex(const std::string& key, size_t hash) const; // npos when missing
+    size_t FindIndex(std::string_view key, size_t hash) const; // npos when missing
     void Rebuild(size_t slotCount);
 
     std::vector<std::pair<std::string, TypedValue>> m_Entries;

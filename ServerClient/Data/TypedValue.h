@@ -129,6 +129,15 @@ public:
     bool IsEmpty() const { return std::holds_alternative<std::monostate>(m_Value); }
 
 private:
+    friend class TypedBinaryCodec;
+    // The decoder's in-place construction of a value it read (never an empty reference).
+    template<size_t Index, class... Args>
+    void Emplace(int32_t kind, Args&&... args)
+    {
+        m_Kind = kind;
+        m_Value.template emplace<Index>(std::forward<Args>(args)...);
+    }
+
     int32_t m_Kind = 0;
     AnyValue m_Value;
 };

@@ -14,49 +14,42 @@ namespace wirebuffer_detail
 constexpr size_t kWorkBufferSize = 4096;
 constexpr size_t kMaxShortTextBytes = 32767;
 
-template<class T>
-T LoadBigEndian(const uint8_t* p)
-{
-    using U = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
-    U value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        value = static_cast<U>((value << 8) | p[i]);
-    return std::bit_cast<T>(value);
-}
-
-template<class T>
-void StoreBigEndian(uint8_t* p, T v)
-{
-    using U = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
-    U value = std::bit_cast<U>(v);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        p[i] = static_cast<uint8_t>(value >> (8 * (sizeof(T) - 1 - i)));
-}
 }
 
 using namespace wirebuffer_detail;
 
-WireBuffer::WireBuffer(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes))
+WireBuffer::WireBuffer(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)), m_Length(m_Bytes.size())
 {
 }
 
 void WireBuffer::SetBytes(std::vector<uint8_t> bytes)
 {
     m_Bytes = std::move(bytes);
+    m_Length = m_Bytes.size();
     m_Compressed = false;
 }
 
 int32_t WireBuffer::Remaining() const
 {
-    if (m_Position < 0 || static_cast<size_t>(m_Position) >= m_Bytes.size())
+    if (m_Position < 0 || static_cast<size_t>(m_Position) >= m_Length)
         return 0;
-    return static_cast<int32_t>(m_Bytes.size() - static_cast<size_t>(m_Position));
+    return static_cast<int32_t>(m_Length - static_cast<size_t>(m_Position));
 }
 
-void WireBuffer::CheckWritable() const
+void WireBuffer::ThrowCompressedWrite()
 {
-    if (m_Compressed)
-        throw ServerClientError("Cannot write typed data to a compressed wire buffer");
+    throw ServerClientError("Cannot write typed data to a compressed wire buffer");
+}
+
+void WireBuffer::GrowStorage(size_t count)
+{
+    // The length is a signed 32-bit number on the wire and in Length().
+    constexpr size_t kMaxLength = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+    if (count > kMaxLength - m_Length)
+        throw OverflowError("Wire buffer would grow beyond 2147483647 bytes");
+    // Geometric growth into what the vector already holds, zeroed once.
+    const size_t wanted = std::max({ m_Length + count, m_Bytes.capacity(), std::min(kMaxLength, 2 * m_Bytes.size()) });
+    m_Bytes.resize(wanted);
 }
 
 void WireBuffer::ThrowCompressedRead()
@@ -66,80 +59,27 @@ void WireBuffer::ThrowCompressedRead()
 
 void WireBuffer::Append(const uint8_t* data, size_t count)
 {
-    // The length is a signed 32-bit number on the wire and in Length().
-    if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - m_Bytes.size())
-        throw OverflowError("Wire buffer would grow beyond 2147483647 bytes");
-    m_Bytes.insert(m_Bytes.end(), data, data + count);
-}
-
-template<class T>
-void WireBuffer::AppendNumber(T value)
-{
-    uint8_t bytes[sizeof(T)];
-    StoreBigEndian(bytes, value);
-    Append(bytes, sizeof(T));
+    if (count != 0)
+        std::memcpy(Grow(count), data, count);
 }
 
 void WireBuffer::ThrowReadPastEnd(size_t count) const
 {
     throw OutOfRangeError("Read of " + std::to_string(count) + " bytes at position " + std::to_string(m_Position) +
-                          " runs past the end of a wire buffer of " + std::to_string(m_Bytes.size()) + " bytes");
+                          " runs past the end of a wire buffer of " + std::to_string(m_Length) + " bytes");
 }
 
-void WireBuffer::WriteByte(uint8_t value)
+void WireBuffer::ThrowByteReadPastEnd(int32_t at) const
 {
-    Append(&value, 1);
+    throw OutOfRangeError("Read of 1 byte at position " + std::to_string(at) + " runs past the end of a wire buffer of " +
+                          std::to_string(m_Length) + " bytes");
 }
 
 void WireBuffer::WriteKindByte(int32_t kind)
 {
     if (kind < 0 || kind > 255)
         throw OverflowError("Kind " + std::to_string(kind) + " does not fit in one byte");
-    uint8_t byte = static_cast<uint8_t>(kind);
-    Append(&byte, 1);
-}
-
-void WireBuffer::WriteBool(bool value)
-{
-    CheckWritable();
-    uint8_t byte = value ? 1 : 0;
-    Append(&byte, 1);
-}
-
-void WireBuffer::WriteShort(int16_t value)
-{
-    CheckWritable();
-    AppendNumber(value);
-}
-
-void WireBuffer::WriteUShort(uint16_t value)
-{
-    CheckWritable();
-    AppendNumber(value);
-}
-
-void WireBuffer::WriteInt(int32_t value)
-{
-    CheckWritable();
-    AppendNumber(value);
-}
-
-void WireBuffer::WriteLong(int64_t value)
-{
-    CheckWritable();
-    AppendNumber(value);
-}
-
-void WireBuffer::WriteFloat(float value)
-{
-    CheckWritable();
-    AppendNumber(value);
-}
-
-void WireBuffer::WriteDouble(double value)
-{
-    CheckWritable();
-    AppendNumber(value);
+    *Grow(1) = static_cast<uint8_t>(kind);
 }
 
 void WireBuffer::WriteText(std::string_view text)
@@ -154,8 +94,9 @@ void WireBuffer::WriteText(std::string_view text)
     if (text.size() > kMaxShortTextBytes)
         throw FormatError("Text of " + std::to_string(text.size()) +
                           " UTF-8 bytes is longer than the short-text limit of 32767 bytes");
-    AppendNumber(static_cast<uint16_t>(text.size()));
-    Append(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    uint8_t* p = Grow(2 + text.size());
+    StoreBigEndian(p, static_cast<uint16_t>(text.size()));
+    std::memcpy(p + 2, text.data(), text.size());
 }
 
 void WireBuffer::WriteLongText(std::string_view text)
@@ -169,8 +110,9 @@ void WireBuffer::WriteLongText(std::string_view text)
     }
     if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw OverflowError("Text is longer than 2147483647 bytes");
-    AppendNumber(static_cast<int32_t>(text.size()));
-    Append(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    uint8_t* p = Grow(4 + text.size());
+    StoreBigEndian(p, static_cast<int32_t>(text.size()));
+    std::memcpy(p + 4, text.data(), text.size());
 }
 
 void WireBuffer::WriteBytes(const std::vector<uint8_t>& bytes)
@@ -195,63 +137,9 @@ void WireBuffer::WriteBytes(const uint8_t* data, size_t count)
     Append(data, count);
 }
 
-uint8_t WireBuffer::ReadByte()
-{
-    CheckReadable();
-    // One byte reads advance even when they fail.
-    int32_t at = m_Position++;
-    if (at < 0 || static_cast<size_t>(at) >= m_Bytes.size())
-        throw OutOfRangeError("Read of 1 byte at position " + std::to_string(at) +
-                              " runs past the end of a wire buffer of " + std::to_string(m_Bytes.size()) + " bytes");
-    return m_Bytes[static_cast<size_t>(at)];
-}
-
-bool WireBuffer::ReadBool()
-{
-    return ReadByte() == 1;
-}
-
-int16_t WireBuffer::ReadShort()
-{
-    CheckReadable();
-    return LoadBigEndian<int16_t>(Take(2));
-}
-
-uint16_t WireBuffer::ReadUShort()
-{
-    CheckReadable();
-    return LoadBigEndian<uint16_t>(Take(2));
-}
-
-int32_t WireBuffer::ReadInt()
-{
-    CheckReadable();
-    return LoadBigEndian<int32_t>(Take(4));
-}
-
-int64_t WireBuffer::ReadLong()
-{
-    CheckReadable();
-    return LoadBigEndian<int64_t>(Take(8));
-}
-
-float WireBuffer::ReadFloat()
-{
-    CheckReadable();
-    return LoadBigEndian<float>(Take(4));
-}
-
-double WireBuffer::ReadDouble()
-{
-    CheckReadable();
-    return LoadBigEndian<double>(Take(8));
-}
-
 std::string WireBuffer::ReadText()
 {
-    uint16_t length = ReadUShort();
-    const char* p = reinterpret_cast<const char*>(Take(length));
-    std::string_view raw(p, length);
+    const std::string_view raw = ReadTextBytes();
     return Utf8::IsValid(raw) ? std::string(raw) : Utf8::Sanitize(raw);
 }
 
@@ -282,8 +170,8 @@ void WireBuffer::Compress()
         throw CompressionStreamError("zlib could not start a deflate stream");
     std::vector<uint8_t> out;
     uint8_t work[kWorkBufferSize];
-    stream.next_in = m_Bytes.empty() ? nullptr : m_Bytes.data();
-    stream.avail_in = static_cast<uInt>(m_Bytes.size());
+    stream.next_in = m_Length == 0 ? nullptr : m_Bytes.data();
+    stream.avail_in = static_cast<uInt>(m_Length);
     int result;
     do
     {
@@ -299,6 +187,7 @@ void WireBuffer::Compress()
     } while (result != Z_STREAM_END);
     deflateEnd(&stream);
     m_Bytes = std::move(out);
+    m_Length = m_Bytes.size();
     m_Position = 0;
     m_Compressed = true;
 }
@@ -310,8 +199,8 @@ void WireBuffer::Uncompress(size_t maxOutput)
         throw CompressionStreamError("zlib could not start an inflate stream");
     std::vector<uint8_t> out;
     uint8_t work[kWorkBufferSize];
-    stream.next_in = m_Bytes.empty() ? nullptr : m_Bytes.data();
-    stream.avail_in = static_cast<uInt>(m_Bytes.size());
+    stream.next_in = m_Length == 0 ? nullptr : m_Bytes.data();
+    stream.avail_in = static_cast<uInt>(m_Length);
     int result;
     for (;;)
     {
@@ -342,6 +231,7 @@ void WireBuffer::Uncompress(size_t maxOutput)
     }
     inflateEnd(&stream);
     m_Bytes = std::move(out);
+    m_Length = m_Bytes.size();
     m_Position = 0;
     m_Compressed = false;
 }
@@ -407,7 +297,7 @@ size_t Decode(const unsigned char* p, size_t left, size_t& bad)
 }
 }
 
-bool IsValid(std::string_view bytes)
+bool IsValidFrom(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size(), i = 0;

@@ -296,3 +296,58 @@ TEST(WireBuffer, ToBigEndianReversesOnThisHost)
     else
         EXPECT_EQ(bytes, converted);
 }
+
+// Plain ASCII is checked a word at a time: a byte at or above 0x80 must be seen at every
+// length and every place, and a good sequence there still passes.
+TEST(WireBuffer, Utf8CheckSeesEveryByteOfEveryLength)
+{
+    for (size_t length = 1; length <= 33; ++length)
+        for (size_t at = 0; at < length; ++at)
+        {
+            SCOPED_TRACE(testing::Message() << "length " << length << " at " << at);
+            std::string text(length, 'a');
+            text[at] = '\x80'; // a lone continuation byte
+            EXPECT_FALSE(Utf8::IsValid(text));
+            text[at] = '\x7F';
+            EXPECT_TRUE(Utf8::IsValid(text));
+            if (at + 1 < length)
+            {
+                text[at] = '\xC3'; // "é" as two bytes
+                text[at + 1] = '\xA9';
+                EXPECT_TRUE(Utf8::IsValid(text));
+            }
+        }
+    EXPECT_TRUE(Utf8::IsValid(""));
+}
+
+// The vector runs ahead of the content while writing; what Bytes() shows is exactly what was
+// written, also between writes and across growth.
+TEST(WireBuffer, BytesAreTheContentBetweenAndAfterWrites)
+{
+    WireBuffer buffer;
+    std::vector<uint8_t> expected;
+    for (int round = 0; round < 200; ++round)
+    {
+        buffer.WriteInt(round);
+        buffer.WriteText("key" + std::to_string(round));
+        const uint8_t number[4] = { 0, 0, static_cast<uint8_t>(round >> 8), static_cast<uint8_t>(round) };
+        expected.insert(expected.end(), number, number + 4);
+        const std::string key = "key" + std::to_string(round);
+        expected.push_back(0);
+        expected.push_back(static_cast<uint8_t>(key.size()));
+        expected.insert(expected.end(), key.begin(), key.end());
+        if (round % 17 == 0)
+        {
+            ASSERT_EQ(expected, buffer.Bytes());
+            ASSERT_EQ(static_cast<int32_t>(expected.size()), buffer.Length());
+        }
+    }
+    EXPECT_EQ(expected, buffer.Bytes());
+    for (int round = 0; round < 200; ++round)
+    {
+        ASSERT_EQ(round, buffer.ReadInt());
+        ASSERT_EQ("key" + std::to_string(round), buffer.ReadText());
+    }
+    EXPECT_EQ(0, buffer.Remaining());
+    EXPECT_THROW(buffer.ReadByte(), OutOfRangeError);
+}

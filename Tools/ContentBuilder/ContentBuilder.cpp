@@ -1,26 +1,47 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
-#include "artifacts/generated/common/runtime/EngineBindings.h"
+#include "Tools/ContentBuilder/AnimationBaker.h"
+#include "Tools/ContentBuilder/ContentText.h"
+
+#include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Bindings/EngineBindings.h"
+#include "ScriptApi/ScriptApi.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Core/Version.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
+#include "Runtime/Shading/ScriptMapper.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
+#include "Tools/ContentBuilder/ContentMeshes.h"
+#include "Tools/ContentBuilder/ContentShaders.h"
+#include "Tools/ContentBuilder/ContentTextures.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -30,55 +51,12 @@ namespace contentbuilder_detail
 // Local identifiers in "globalgamemanagers.assets".
 constexpr int64_t kPreloadDataLocal = 1;
 constexpr int64_t kFirstScriptLocal = 2;
+// The error shader's local identifier in the engine's resource file.
+constexpr int64_t kErrorShaderLocal = 17;
 
-bool Fail(std::string* error, const std::string& why)
-{
-    if (error != nullptr)
-        *error = why;
-    return false;
-}
-
-// Splits a line into words; a word in double quotes may hold blanks.
-bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& why)
-{
-    size_t i = 0;
-    while (i < line.size())
-    {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        if (i >= line.size())
-            break;
-        std::string word;
-        if (line[i] == '"')
-        {
-            const size_t end = line.find('"', i + 1);
-            if (end == std::string::npos)
-            {
-                why = "unterminated quoted name";
-                return false;
-            }
-            word = line.substr(i + 1, end - i - 1);
-            i = end + 1;
-        }
-        else
-        {
-            const size_t end = line.find_first_of(" \t", i);
-            word = line.substr(i, end == std::string::npos ? std::string::npos : end - i);
-            i = end == std::string::npos ? line.size() : end;
-        }
-        words.push_back(word);
-    }
-    return true;
-}
-
-bool ParseFloat(const std::string& text, float& out)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    out = std::strtof(text.c_str(), &end);
-    return end == text.c_str() + text.size();
-}
+using contenttext::Fail;
+using contenttext::ParseFloat;
+using contenttext::SplitWords;
 
 bool ParseColor(const std::string& text, ColorRGBA& out)
 {
@@ -118,8 +96,62 @@ bool ParseClearFlags(const std::string& text, uint32_t& out)
     return false;
 }
 
+// count comma-separated floats (count 0: any even number of them, into the list).
+bool ParseFloats(const std::string& text, float* out, size_t count, std::vector<float>* list = nullptr)
+{
+    std::vector<float> values;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t comma = text.find(',', start);
+        float value = 0.0f;
+        if (!ParseFloat(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), value))
+            return false;
+        values.push_back(value);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (list != nullptr)
+    {
+        if (values.size() < 4 || values.size() % 2 != 0)
+            return false;
+        *list = values;
+        return true;
+    }
+    if (values.size() != count)
+        return false;
+    std::copy(values.begin(), values.end(), out);
+    return true;
+}
+
+bool ParsePhysics2DProperty(SceneObjectDescription& object, const std::string& key, const std::string& value)
+{
+    if (key == "position")
+        return ParseFloats(value, object.position, 3);
+    if (object.kind == SceneObjectDescription::kBody2D && key == "type")
+    {
+        static const char* const kTypes[] = { "dynamic", "kinematic", "static" };
+        for (int32_t i = 0; i < 3; ++i)
+            if (value == kTypes[i])
+            {
+                object.bodyType = i;
+                return true;
+            }
+        return false;
+    }
+    if (object.kind == SceneObjectDescription::kBody2D && key == "box")
+        return ParseFloats(value, object.size, 2) && object.size[0] > 0.0f && object.size[1] > 0.0f;
+    if (object.kind == SceneObjectDescription::kEdge2D && key == "points")
+        return ParseFloats(value, nullptr, 0, &object.points);
+    return false;
+}
+
 bool ParseProperty(SceneObjectDescription& object, const std::string& key, const std::string& value, std::string& why)
 {
+    if ((object.kind == SceneObjectDescription::kBody2D || object.kind == SceneObjectDescription::kEdge2D) &&
+        ParsePhysics2DProperty(object, key, value))
+        return true;
     const bool camera = object.kind == SceneObjectDescription::kCamera;
     if (camera && key == "clear" && ParseClearFlags(value, object.clearFlags))
         return true;
@@ -127,13 +159,31 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         return true;
     if (camera && key == "depth" && ParseFloat(value, object.depth))
         return true;
-    if (!camera && key == "class" && !value.empty())
+    if (object.kind == SceneObjectDescription::kScript && key == "class" && !value.empty())
     {
         object.scriptClass = value;
         return true;
     }
     why = "bad property \"" + key + "=" + value + "\"";
     return false;
+}
+
+// The key=value words after a line's kind and name, each handed to `parse`.
+template<class Parse>
+bool ParseProperties(const std::vector<std::string>& words, Parse parse, std::string& why)
+{
+    for (size_t i = 2; i < words.size(); ++i)
+    {
+        const size_t equals = words[i].find('=');
+        if (equals == std::string::npos)
+        {
+            why = "expected key=value, got \"" + words[i] + "\"";
+            return false;
+        }
+        if (!parse(words[i].substr(0, equals), words[i].substr(equals + 1), why))
+            return false;
+    }
+    return true;
 }
 
 template<class T>
@@ -166,6 +216,26 @@ struct BuildObjects
     }
 };
 
+// The graphics settings of the content: every built-in feature on (its shader comes with the
+// feature), the mapped shaders always included, and per tier the forward path, with HDR, shadow
+// cascades and a larger GI share on the two upper tiers.
+void FillGraphicsSettings(GraphicsSettings& settings, const std::vector<Shader*>& shaders)
+{
+    for (int32_t kind = 0; kind < GraphicsSettings::kBuiltinShaderKinds; ++kind)
+        settings.GetBuiltinShaderSettingsForWrite(kind).m_Mode = 1;
+    for (Shader* shader : shaders)
+        settings.GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
+    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+    {
+        TierGraphicsSettings& t = settings.GetTierSettingsForWrite(tier);
+        t.renderingPath = 1;
+        t.hdrMode = tier > 0 ? 1 : 0;
+        t.useHDR = tier > 0;
+        t.useCascadedShadowMaps = tier > 0;
+        t.realtimeGICPUUsage = tier > 0 ? 50 : 25;
+    }
+}
+
 bool WriteFile(ObjectFileWriter& writer, const std::string& folder, const char* name, std::string* error)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -175,6 +245,45 @@ bool WriteFile(ObjectFileWriter& writer, const std::string& folder, const char* 
         return Fail(error, std::string("cannot write ") + path.c_str());
     return true;
 }
+// Bakes the clips, then compiles the controllers over them.
+bool BuildAnimationAssets(const ContentDescription& description, BuildObjects& made, std::vector<Object*>& out, std::string* error)
+{
+    const std::string folder = description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(ORVEX_CONTENT_DESCRIPTION).c_str())
+                                                                 : description.sourceFolder;
+    std::vector<AnimationClip*> clips;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const AnimationAssetDescription& asset : description.animations)
+        {
+            if ((asset.kind == AnimationAssetDescription::kClip) != (pass == 0))
+                continue;
+            const core::string path = JoinPath(folder, asset.source);
+            core::string text;
+            if (!ReadStringFromFile(&text, path))
+                return Fail(error, std::string("cannot read ") + path.c_str());
+            const std::string source(text.c_str(), text.size());
+            std::string why;
+            if (asset.kind == AnimationAssetDescription::kClip)
+            {
+                ClipSource clipSource;
+                AnimationClip* clip = made.Asset<AnimationClip>();
+                clip->SetName(asset.name.c_str());
+                if (!ParseClipSource(source, clipSource, &why) || !BakeClip(clipSource, *clip, &why))
+                    return Fail(error, std::string(path.c_str()) + ": " + why);
+                clips.push_back(clip);
+                out.push_back(clip);
+            }
+            else
+            {
+                ControllerSource controllerSource;
+                AnimatorController* controller = made.Asset<AnimatorController>();
+                controller->SetName(asset.name.c_str());
+                if (!ParseControllerSource(source, controllerSource, &why) || !CompileController(controllerSource, clips, *controller, &why))
+                    return Fail(error, std::string(path.c_str()) + ": " + why);
+                out.push_back(controller);
+            }
+        }
+    return true;
+}
 } // namespace contentbuilder_detail
 
 using namespace contentbuilder_detail;
@@ -182,6 +291,9 @@ using namespace contentbuilder_detail;
 bool ParseContentDescription(const std::string& text, ContentDescription& out, std::string* error)
 {
     out.objects.clear();
+    out.sounds.clear();
+    out.audio.clear();
+    out.animations.clear();
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -198,26 +310,81 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
         std::string why;
         if (!SplitWords(line, words, why))
             return Fail(error, where + why);
+        if (words[0] == "sound")
+        {
+            if (words.size() < 2 || words[1].empty())
+                return Fail(error, where + "missing name");
+            SoundDescription sound;
+            sound.name = words[1];
+            auto property = [&](const std::string& key, const std::string& value, std::string& reason) {
+                return ParseSoundProperty(sound, key, value, reason);
+            };
+            if (!ParseProperties(words, property, why))
+                return Fail(error, where + why);
+            out.sounds.push_back(sound);
+            continue;
+        }
+        if (words[0] == "audio")
+        {
+            if (words.size() < 2 || words[1].empty())
+                return Fail(error, where + "missing name");
+            AudioDescription audio;
+            audio.object = words[1];
+            auto property = [&](const std::string& key, const std::string& value, std::string& reason) {
+                if (key == "sound" && !value.empty())
+                    audio.sound = value;
+                else if (key == "volume" && ParseFloat(value, audio.volume) && audio.volume >= 0.0f && audio.volume <= 1.0f)
+                    return true;
+                else if ((key == "loop" || key == "awake") && (value == "on" || value == "off"))
+                    (key == "loop" ? audio.loop : audio.playOnAwake) = value == "on";
+                else
+                {
+                    reason = "bad property \"" + key + "=" + value + "\"";
+                    return false;
+                }
+                return true;
+            };
+            if (!ParseProperties(words, property, why))
+                return Fail(error, where + why);
+            if (audio.sound.empty())
+                return Fail(error, where + "an audio line needs sound=<name>");
+            out.audio.push_back(audio);
+            continue;
+        }
+        if (words[0] == "clip" || words[0] == "controller")
+        {
+            AnimationAssetDescription asset;
+            asset.kind = words[0] == "clip" ? AnimationAssetDescription::kClip : AnimationAssetDescription::kController;
+            if (words.size() != 3 || words[1].empty() || words[2].rfind("source=", 0) != 0 || words[2].size() == 7)
+                return Fail(error, where + "an animation asset is " + words[0] + " <name> source=<file>");
+            asset.name = words[1];
+            asset.source = words[2].substr(7);
+            out.animations.push_back(asset);
+            continue;
+        }
         SceneObjectDescription object;
         if (words[0] == "camera")
             object.kind = SceneObjectDescription::kCamera;
         else if (words[0] == "script")
             object.kind = SceneObjectDescription::kScript;
+        else if (words[0] == "body2d")
+            object.kind = SceneObjectDescription::kBody2D;
+        else if (words[0] == "edge2d")
+            object.kind = SceneObjectDescription::kEdge2D;
         else
             return Fail(error, where + "unknown kind \"" + words[0] + "\"");
         if (words.size() < 2 || words[1].empty())
             return Fail(error, where + "missing name");
         object.name = words[1];
-        for (size_t i = 2; i < words.size(); ++i)
-        {
-            const size_t equals = words[i].find('=');
-            if (equals == std::string::npos)
-                return Fail(error, where + "expected key=value, got \"" + words[i] + "\"");
-            if (!ParseProperty(object, words[i].substr(0, equals), words[i].substr(equals + 1), why))
-                return Fail(error, where + why);
-        }
+        auto property = [&](const std::string& key, const std::string& value, std::string& reason) {
+            return ParseProperty(object, key, value, reason);
+        };
+        if (!ParseProperties(words, property, why))
+            return Fail(error, where + why);
         if (object.kind == SceneObjectDescription::kScript && object.scriptClass.empty())
             return Fail(error, where + "a script needs class=<name>");
+        if (object.kind == SceneObjectDescription::kEdge2D && object.points.empty())
+            return Fail(error, where + "an edge needs points=<x,y,x,y...>");
         out.objects.push_back(object);
     }
     return true;
@@ -226,6 +393,7 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
 void StartContentBuilderEngine()
 {
     InstallPlayerEngineServices();
+    AddScriptClassRegistration(&RegisterScriptApiClasses);
     AddScriptClassRegistration(&RegisterEngineBindings);
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     InitializePlayerEngineModules();
@@ -260,6 +428,18 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         scriptAssets.push_back(script);
     }
     std::sort(scripts->GetScriptIDs().begin(), scripts->GetScriptIDs().end());
+
+    // The shaders of the name map, stored after the script assets, and the map itself.
+    std::vector<Shader*> shaders;
+    ScriptMapper* mapper = made.Asset<ScriptMapper>();
+    for (const ContentShaderSource& source : GetContentMappedShaderSources())
+    {
+        Shader* shader = MakeContentShader(source);
+        made.assets.push_back(shader);
+        mapper->AddShader(shader, core::string(source.name.c_str()));
+        shaders.push_back(shader);
+    }
+    const int64_t firstShaderLocal = kFirstScriptLocal + static_cast<int64_t>(scriptAssets.size());
     // The behaviours below are bound through the script manager, as at run time.
     Object* previousScripts = GetGameManager(kMonoManagerSlot);
     SetGameManager(kMonoManagerSlot, scripts);
@@ -270,10 +450,12 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     // "globalgamemanagers": every manager at its slot + 1.
     BuildSettings* build = made.Asset<BuildSettings>();
     build->scenes.push_back(core::string("Assets/Scenes/Level0.orvex"));
-    build->m_Version = core::string("5.6.6f2");
+    build->m_Version = core::string(ORVEX_VERSION_TEXT);
     build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
     build->isDebugBuild = false;
+    GraphicsSettings* graphics = made.Asset<GraphicsSettings>();
+    FillGraphicsSettings(*graphics, shaders);
     struct Manager
     {
         int32_t slot;
@@ -284,12 +466,16 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         { kInputManagerSlot, made.Asset<InputManager>() },
         { kTagManagerSlot, made.Asset<TagManager>() },
         { kMonoManagerSlot, scripts },
-        { kGraphicsSettingsSlot, made.Asset<GraphicsSettings>() },
+        { kGraphicsSettingsSlot, graphics },
         { kTimeManagerSlot, made.Asset<TimeManager>() },
         { kDelayedCallManagerSlot, made.Asset<DelayedCallManager>() },
         { kBuildSettingsSlot, build },
         { kQualitySettingsSlot, made.Asset<QualitySettings>() },
         { kRuntimeInitializeOnLoadManagerSlot, made.Asset<RuntimeInitializeOnLoadManager>() },
+        { kScriptMapperSlot, mapper },
+        { kNetworkManagerSlot, made.Asset<NetworkManager>() },
+        { kPhysics2DSettingsSlot, made.Asset<Physics2DSettings>() },
+        { kAudioManagerSlot, made.Asset<AudioManager>() },
     };
     bool ok = true;
     {
@@ -297,6 +483,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         writer.AddExternal("globalgamemanagers.assets");
         for (size_t i = 0; i < scriptAssets.size(); ++i)
             writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
+        for (size_t i = 0; i < shaders.size(); ++i)
+            writer.MapExternalObject(shaders[i]->GetInstanceID(), 1, firstShaderLocal + static_cast<int64_t>(i));
         for (const Manager& m : managers)
             writer.AddObject(*m.object, m.slot + 1);
         ok = WriteFile(writer, folder, "globalgamemanagers", error);
@@ -312,14 +500,72 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         writer.AddObject(*preload, kPreloadDataLocal);
         for (size_t i = 0; i < scriptAssets.size(); ++i)
             writer.AddObject(*scriptAssets[i], kFirstScriptLocal + static_cast<int64_t>(i));
+        for (size_t i = 0; i < shaders.size(); ++i)
+            writer.AddObject(*shaders[i], firstShaderLocal + static_cast<int64_t>(i));
         ok = WriteFile(writer, folder, "globalgamemanagers.assets", error);
     }
+
+    // "orvex default resources": the engine's own resources, the error shader among them.
+    if (ok)
+    {
+        Shader* errorShader = MakeContentShader(GetContentErrorShaderSource());
+        made.assets.push_back(errorShader);
+        ObjectFileWriter writer;
+        writer.AddObject(*errorShader, kErrorShaderLocal);
+        for (const ContentBuiltinMesh& builtin : GetContentBuiltinMeshes())
+        {
+            Mesh* mesh = MakeContentBuiltinMesh(builtin.name);
+            made.assets.push_back(mesh);
+            writer.AddObject(*mesh, builtin.localIdentifier);
+        }
+        ok = WriteFile(writer, folder, "orvex default resources", error);
+    }
+
+    // "sharedassets0.resource": the sounds, one container each; a clip per sound names its bytes.
+    std::vector<AudioClip*> clips;
+    if (ok && !description.sounds.empty())
+    {
+        std::vector<SoundResourceEntry> entries;
+        ok = WriteSoundResource(description.sounds, std::string(JoinPath(core::string(folder.c_str()), "sharedassets0.resource").c_str()),
+                                &entries, error);
+        for (size_t i = 0; ok && i < entries.size(); ++i)
+        {
+            const SoundDescription& sound = description.sounds[i];
+            AudioClip* clip = made.Asset<AudioClip>();
+            clip->SetName(sound.name.c_str());
+            clip->m_Frequency = 44100;
+            clip->m_Channels = 1;
+            clip->m_BitsPerSample = 16;
+            clip->m_Length = sound.seconds;
+            clip->m_LoadType = SampleClip::kLoadTypeDecompressOnLoad;
+            clip->m_CompressionFormat = sound.vorbis ? 1 : 0;
+            clip->m_SubsoundIndex = 0;
+            clip->m_Resource.m_Source = "sharedassets0.resource";
+            clip->m_Resource.m_Offset = entries[i].offset;
+            clip->m_Resource.m_Size = entries[i].size;
+            clips.push_back(clip);
+        }
+    }
+    // Where the clips lie in "sharedassets0.assets": after its preload data and the animations.
+    std::vector<Object*> animations;
+    if (ok)
+        ok = BuildAnimationAssets(description, made, animations, error);
+    const int64_t firstClipLocal = kPreloadDataLocal + 1 + static_cast<int64_t>(animations.size());
+    auto clipOfSound = [&](const std::string& name) -> AudioClip* {
+        for (size_t i = 0; i < clips.size(); ++i)
+            if (description.sounds[i].name == name)
+                return clips[i];
+        return nullptr;
+    };
 
     // "level0": each object a game object with its transform and one component.
     if (ok)
     {
         ObjectFileWriter writer;
         writer.AddExternal("globalgamemanagers.assets");
+        writer.AddExternal("sharedassets0.assets");
+        for (size_t i = 0; i < clips.size(); ++i)
+            writer.MapExternalObject(clips[i]->GetInstanceID(), 2, firstClipLocal + static_cast<int64_t>(i));
         for (size_t i = 0; i < scriptAssets.size(); ++i)
             writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
         int64_t local = 1;
@@ -327,8 +573,34 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         {
             GameObject* go = CreateGameObject(object.name.c_str(), "Transform", nullptr);
             made.gameObjects.push_back(go);
+            go->GetTransform().SetPosition(Vector3f(object.position[0], object.position[1], object.position[2]));
             Component* component = nullptr;
-            if (object.kind == SceneObjectDescription::kCamera)
+            Component* second = nullptr;
+            if (object.kind == SceneObjectDescription::kBody2D)
+            {
+                Rigidbody2D* body = static_cast<Rigidbody2D*>(AddComponent(*go, Rigidbody2D::GetTypeStatic()));
+                BoxCollider2D* box = static_cast<BoxCollider2D*>(AddComponent(*go, BoxCollider2D::GetTypeStatic()));
+                if (body != nullptr && box != nullptr)
+                {
+                    body->SetBodyType(static_cast<RigidbodyType2D>(object.bodyType));
+                    box->SetSize(Vector2f(object.size[0], object.size[1]));
+                }
+                component = body;
+                second = box;
+            }
+            else if (object.kind == SceneObjectDescription::kEdge2D)
+            {
+                EdgeCollider2D* edge = static_cast<EdgeCollider2D*>(AddComponent(*go, EdgeCollider2D::GetTypeStatic()));
+                if (edge != nullptr)
+                {
+                    dynamic_array<Vector2f> points(kMemTempAlloc);
+                    for (size_t i = 0; i + 1 < object.points.size(); i += 2)
+                        points.push_back(Vector2f(object.points[i], object.points[i + 1]));
+                    edge->SetPoints(points.data(), points.size());
+                }
+                component = edge;
+            }
+            else if (object.kind == SceneObjectDescription::kCamera)
             {
                 Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
                 camera->SetClearFlags(object.clearFlags);
@@ -356,18 +628,69 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             writer.AddObject(*go, local++);
             writer.AddObject(*go->FindTransform(), local++);
             writer.AddObject(*component, local++);
+            if (second != nullptr)
+                writer.AddObject(*second, local++);
+            for (const AudioDescription& audio : description.audio)
+            {
+                if (audio.object != object.name)
+                    continue;
+                AudioClip* clip = clipOfSound(audio.sound);
+                if (clip == nullptr)
+                {
+                    ok = Fail(error, "no sound " + audio.sound + " for the audio of " + audio.object);
+                    break;
+                }
+                AudioListener* listener = static_cast<AudioListener*>(AddComponent(*go, AudioListener::GetTypeStatic()));
+                AudioSource* source = static_cast<AudioSource*>(AddComponent(*go, AudioSource::GetTypeStatic()));
+                if (listener == nullptr || source == nullptr)
+                {
+                    ok = Fail(error, "cannot add the audio components of " + object.name);
+                    break;
+                }
+                source->m_AudioClip = clip;
+                source->m_PlayOnAwake = audio.playOnAwake;
+                source->m_Loop = audio.loop;
+                source->m_Volume = audio.volume;
+                writer.AddObject(*listener, local++);
+                writer.AddObject(*source, local++);
+            }
+            if (!ok)
+                break;
         }
         if (ok)
             ok = WriteFile(writer, folder, "level0", error);
     }
 
-    // "sharedassets0.assets": the scene's shared assets (none yet besides its preload data).
+    // "sharedassets0.assets": the scene's shared assets, the baked animation assets and the
+    // content's textures, listed by its preload data.
     if (ok)
     {
         PreloadData* shared = made.Asset<PreloadData>();
+        std::vector<Texture2D*> textures;
+        for (const ContentTextureSource& source : GetContentTextureSources())
+            if (Texture2D* texture = MakeContentTexture(source))
+            {
+                made.assets.push_back(texture);
+                textures.push_back(texture);
+                shared->m_Assets.push_back(PPtr<Object>(texture));
+            }
         ObjectFileWriter writer;
         writer.AddObject(*shared, kPreloadDataLocal);
-        ok = WriteFile(writer, folder, "sharedassets0.assets", error);
+        for (size_t i = 0; i < animations.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(animations[i]));
+            writer.AddObject(*animations[i], kPreloadDataLocal + 1 + static_cast<int64_t>(i));
+        }
+        for (size_t i = 0; i < clips.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(clips[i]));
+            writer.AddObject(*clips[i], firstClipLocal + static_cast<int64_t>(i));
+        }
+        const int64_t firstTextureLocal = firstClipLocal + static_cast<int64_t>(clips.size());
+        for (size_t i = 0; i < textures.size(); ++i)
+            writer.AddObject(*textures[i], firstTextureLocal + static_cast<int64_t>(i));
+        if (ok)
+            ok = WriteFile(writer, folder, "sharedassets0.assets", error);
     }
 
     SetGameManager(kMonoManagerSlot, previousScripts);

@@ -1,13 +1,17 @@
 // The content builder: reads the text description of the first scene (Content/PlayerContent.txt)
 // and writes, with the engine's own object writer, the player's data folder: "globalgamemanagers"
-// (the global managers at their slot + 1), "globalgamemanagers.assets" (the preload data and the
-// script assets), "level0" (the scene's game objects) and "sharedassets0.assets". Needs the
-// engine's classes registered and the script runtime running (StartContentBuilderEngine).
+// (the global managers at their slot + 1, the shader name map among them), "globalgamemanagers.assets"
+// (the preload data, the script assets and the mapped shaders), "orvex default resources" (the
+// error shader and the built-in meshes), "level0" (the scene's game objects) and
+// "sharedassets0.assets" (the baked animation clips and controllers and the content's textures,
+// preloaded). Needs the engine's classes registered and the script runtime running
+// (StartContentBuilderEngine).
 // Main thread.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Math/Color.h"
+#include "Tools/ContentBuilder/ContentSounds.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +22,8 @@ struct SceneObjectDescription
     {
         kCamera,
         kScript,
+        kBody2D, // a Rigidbody2D with a BoxCollider2D
+        kEdge2D, // a static EdgeCollider2D
     };
     Kind kind = kCamera;
     std::string name;
@@ -27,11 +33,46 @@ struct SceneObjectDescription
     float depth = 0.0f;
     // Script.
     std::string scriptClass;
+    // 2D physics objects: the position, the body type (0 dynamic, 1 kinematic, 2 static), the
+    // box's size, the edge's points.
+    float position[3] = { 0.0f, 0.0f, 0.0f };
+    int32_t bodyType = 0;
+    float size[2] = { 1.0f, 1.0f };
+    std::vector<float> points; // x, y pairs
+};
+
+// An animation asset baked from a source file of the content folder (Tools/ContentBuilder/
+// AnimationBaker.h gives the formats); written to the shared assets and preloaded.
+struct AnimationAssetDescription
+{
+    enum Kind
+    {
+        kClip,
+        kController,
+    };
+    Kind kind = kClip;
+    std::string name;
+    std::string source; // relative to the content folder
+};
+
+// An "audio" line: an AudioListener and an AudioSource playing a sound's clip on a scene object.
+struct AudioDescription
+{
+    std::string object; // the scene object's name
+    std::string sound;  // the "sound" line whose clip plays
+    float volume = 1.0f;
+    bool loop = false;
+    bool playOnAwake = true;
 };
 
 struct ContentDescription
 {
     std::vector<SceneObjectDescription> objects;
+    std::vector<AudioDescription> audio;
+    std::vector<SoundDescription> sounds; // written to "sharedassets0.resource"
+    std::vector<AnimationAssetDescription> animations;
+    // The folder the sources are read from; empty: the project's Content folder.
+    std::string sourceFolder;
 };
 
 // Parses the description; false with "line <n>: <why>" in *error on the first bad line.

@@ -1,12 +1,27 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/ScriptMapper.h"
+#include "Runtime/Settings/BuiltinResources.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
 {
@@ -30,6 +45,20 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "camera\n", false, "line 1: missing name", 0 },
         { "camera Cam depth\n", false, "line 1: expected key=value, got \"depth\"", 0 },
         { "script Counter clear=solid class=FrameCounter\n", false, "line 1: bad property \"clear=solid\"", 0 },
+        { "body2d Crate position=1,2,0 type=kinematic box=0.5,2\nedge2d Floor points=-1,0,1,0,2,1\n", true, "", 2 },
+        { "body2d Crate type=sleeping\n", false, "line 1: bad property \"type=sleeping\"", 0 },
+        { "body2d Crate box=0,1\n", false, "line 1: bad property \"box=0,1\"", 0 },
+        { "body2d Crate position=1,2\n", false, "line 1: bad property \"position=1,2\"", 0 },
+        { "body2d Crate points=0,0,1,1\n", false, "line 1: bad property \"points=0,0,1,1\"", 0 },
+        { "body2d Crate class=FrameCounter\n", false, "line 1: bad property \"class=FrameCounter\"", 0 },
+        { "edge2d Floor points=0,0,1\n", false, "line 1: bad property \"points=0,0,1\"", 0 },
+        { "edge2d Floor points=0,0\n", false, "line 1: bad property \"points=0,0\"", 0 },
+        { "edge2d Floor box=1,1 points=0,0,1,0\n", false, "line 1: bad property \"box=1,1\"", 0 },
+        { "edge2d Floor position=0,1,0\n", false, "line 1: an edge needs points=<x,y,x,y...>", 0 },
+        { "audio Cam sound=Tone volume=0.5 loop=on awake=off\n", true, "", 0 },
+        { "audio Cam volume=0.5\n", false, "line 1: an audio line needs sound=<name>", 0 },
+        { "audio Cam sound=Tone volume=2\n", false, "line 1: bad property \"volume=2\"", 0 },
+        { "audio Cam sound=Tone loop=yes\n", false, "line 1: bad property \"loop=yes\"", 0 },
     };
     for (const Case& c : cases)
     {
@@ -51,7 +80,27 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
     EXPECT_EQ(camera.clearFlags, static_cast<uint32_t>(kCameraClearDepth));
     EXPECT_EQ(camera.background, ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f));
     EXPECT_EQ(camera.depth, -1.0f);
+
+    ASSERT_TRUE(ParseContentDescription("body2d Crate position=1,2,3 type=static box=0.5,2\nedge2d Floor points=-1,0,1,0.5\n", description, nullptr));
+    const SceneObjectDescription& crate = description.objects[0];
+    EXPECT_EQ(crate.kind, SceneObjectDescription::kBody2D);
+    EXPECT_EQ(crate.position[0], 1.0f);
+    EXPECT_EQ(crate.position[1], 2.0f);
+    EXPECT_EQ(crate.position[2], 3.0f);
+    EXPECT_EQ(crate.bodyType, 2);
+    EXPECT_EQ(crate.size[0], 0.5f);
+    EXPECT_EQ(crate.size[1], 2.0f);
+    const SceneObjectDescription& floor = description.objects[1];
+    EXPECT_EQ(floor.kind, SceneObjectDescription::kEdge2D);
+    EXPECT_EQ(floor.points, (std::vector<float>{ -1.0f, 0.0f, 1.0f, 0.5f }));
 }
+
+namespace
+{
+// The player's clock in the run below: a frame of 1/60 s each frame, whatever the machine's load.
+double s_PlayerClock = 1.0;
+double PlayerClock() { return s_PlayerClock; }
+} // namespace
 
 // The whole player in one process: the built content, the engine started through the shell's C
 // interface on a surfaceless OpenGL ES context, 120 frames.
@@ -66,17 +115,74 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndClearsToTheCameraColour)
         LogCapture quiet;
         ASSERT_TRUE(bundle.Build(&error)) << error;
     }
-    for (const char* file : { "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets" })
+    for (const char* file : { "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", "orvex default resources" })
         EXPECT_TRUE(IsFileCreated(core::string((bundle.Data() + "/" + file).c_str()))) << file;
 
     LogCapture log;
     ConsoleCapture console;
+    SetElapsedSecondsFunction(&PlayerClock);
     headlessplayer::Launch(bundle.Path());
     ASSERT_NE(GetGameManager(kBuildSettingsSlot), nullptr);
     ASSERT_EQ(GetEnabledCameras().size(), 1u) << console.Text();
+    // The engine's error shader and the shaders of the name map load and run on the device.
+    ASSERT_NE(Shader::GetLoadedErrorShader(), nullptr);
+    EXPECT_NE(Shader::GetDefaultRuntimeShader(), nullptr);
+    ASSERT_NE(GetScriptMapper(), nullptr);
+    for (const char* name : { "Standard", "Hidden/Internal-StencilWrite", "Orvex/Unlit Colour" })
+    {
+        Shader* shader = GetScriptMapper()->FindShader(core::string(name));
+        ASSERT_NE(shader, nullptr) << name;
+        EXPECT_TRUE(shader->IsSupported()) << name;
+    }
+    ASSERT_NE(Material::GetDefaultMaterial(), nullptr);
+    EXPECT_EQ(Material::GetDefaultMaterial()->GetShader()->GetShaderName(), "Standard");
+    // The built-in meshes load from the engine's resource file; the content's texture comes with
+    // the scene and is on the device.
+    for (const char* name : { "Cube.fbx", "Quad.fbx", "icosphere.fbx", "icosahedron.fbx", "pyramid.fbx" })
+    {
+        Mesh* mesh = dynamic_pptr_cast<Mesh>(FindBuiltinResource(GetBuiltinResources(), Mesh::GetTypeStatic(), core::string(name)));
+        ASSERT_NE(mesh, nullptr) << name;
+        EXPECT_GT(mesh->GetVertexCount(), 0u) << name;
+        EXPECT_EQ(mesh->GetSubMeshCount(), 1u) << name;
+    }
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(Texture2D::GetTypeStatic(), textures);
+    const auto checker = std::find_if(textures.begin(), textures.end(), [](Object* o) { return std::string(o->GetName()) == "Checker"; });
+    ASSERT_NE(checker, textures.end());
+    EXPECT_TRUE(static_cast<Texture2D*>(*checker)->IsUploaded());
+    EXPECT_EQ(static_cast<Texture2D*>(*checker)->GetMipCount(), 4);
+    // The graphics settings load with their records, the mapped shaders and the three tiers.
+    const GraphicsSettings* graphics = GetGraphicsSettings();
+    ASSERT_NE(graphics, nullptr);
+    for (int32_t kind = 0; kind < GraphicsSettings::kBuiltinShaderKinds; ++kind)
+        EXPECT_EQ(graphics->GetBuiltinShaderSettings(kind).m_Mode, 1) << "kind " << kind;
+    EXPECT_EQ(graphics->m_AlwaysIncludedShaders.size(), GetContentMappedShaderSources().size());
+    for (const PPtr<Shader>& shader : graphics->m_AlwaysIncludedShaders)
+        EXPECT_NE(static_cast<Shader*>(shader), nullptr);
+    EXPECT_EQ(graphics->GetTierSettings(0).renderingPath, 1);
+    EXPECT_FALSE(graphics->GetTierSettings(0).useHDR);
+    EXPECT_TRUE(graphics->GetTierSettings(2).useHDR);
+    EXPECT_EQ(graphics->GetTierSettings(2).realtimeGICPUUsage, 50);
+    EXPECT_FALSE(log.Contains("could not be loaded from the resource file")) << console.Text();
     const int frames = 120;
+    Rigidbody2D* crate = nullptr;
+    dynamic_array<Object*> bodies(kMemTempAlloc);
+    Object::FindObjectsOfType(Rigidbody2D::GetTypeStatic(), bodies);
+    for (Object* o : bodies)
+        if (std::string(static_cast<Rigidbody2D*>(o)->GetGameObject().GetName()) == "Falling Crate")
+            crate = static_cast<Rigidbody2D*>(o);
+    ASSERT_NE(crate, nullptr) << console.Text();
     for (int i = 0; i < frames; ++i)
+    {
+        s_PlayerClock += 1.0 / 60.0;
         headlessplayer::Frame();
+    }
+    // Two seconds of fixed steps: the crate (0.5 high, its bottom 2 above the floor) fell and
+    // rests on the floor's edge, its centre half its height (and the two shapes' skins) above.
+    const Vector3f cratePosition = crate->GetGameObject().GetTransform().GetPosition();
+    EXPECT_NEAR(cratePosition.y, -1.0f + 0.25f + 0.02f, 0.02f) << console.Text();
+    EXPECT_NEAR(cratePosition.x, 1.5f, 1e-3f);
+    EXPECT_NEAR(crate->GetVelocity().y, 0.0f, 0.05f);
     EXPECT_EQ(GetContentFramesCounted(), frames) << console.Text();
     EXPECT_EQ(log.Count("FrameCounter: frame "), static_cast<size_t>(frames));
     EXPECT_TRUE(log.Contains("FrameCounter: frame 120"));
@@ -98,4 +204,5 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndClearsToTheCameraColour)
     EXPECT_EQ(headlessplayer::QuitCalls(), 1);
     EXPECT_FALSE(IsRuntimeInitialized());
     EXPECT_EQ(GetGameManager(kBuildSettingsSlot), nullptr);
+    SetElapsedSecondsFunction(nullptr);
 }

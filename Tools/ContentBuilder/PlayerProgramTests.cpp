@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -97,6 +99,11 @@ TEST(PlayerProgram, RunsTheBuiltContentHeadlessFor120Frames)
     EXPECT_EQ(CountOf(run.output, "FrameCounter: frame "), 120u) << run.output;
     EXPECT_EQ(CountOf(run.output, "FrameCounter: frame 120\n"), 1u);
     EXPECT_EQ(CountOf(run.output, "Initialize engine version: 5.6.6f2"), 1u);
+    // The built-in shaders load and run on the device.
+    EXPECT_EQ(CountOf(run.output, "could not be loaded from the resource file"), 0u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Unsupported: '"), 0u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Your GPU ("), 0u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "GPU not supported"), 0u) << run.output;
 }
 
 TEST(PlayerProgram, DataFolderWithoutManagersEndsStartUpWithExitCode1)
@@ -141,4 +148,93 @@ TEST(PlayerProgram, FrameShowsTheCameraClearColour)
     EXPECT_NEAR(pixels[middle + 0], 64, 1);
     EXPECT_NEAR(pixels[middle + 1], 128, 1);
     EXPECT_NEAR(pixels[middle + 2], 191, 1);
+}
+
+namespace playerprogramtests
+{
+// The interleaved float samples and the rate of a 32-bit float WAV file (empty when it is not one).
+std::vector<float> ReadFloatWav(const std::string& path, uint32_t& rate, uint16_t& channels)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> samples;
+    rate = 0;
+    channels = 0;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return samples;
+    size_t at = 12;
+    while (at + 8 <= bytes.size())
+    {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        const std::string id = bytes.substr(at, 4);
+        const size_t body = at + 8;
+        if (id == "fmt " && body + 16 <= bytes.size())
+        {
+            std::memcpy(&channels, bytes.data() + body + 2, 2);
+            std::memcpy(&rate, bytes.data() + body + 4, 4);
+        }
+        else if (id == "data")
+        {
+            const size_t count = std::min<size_t>(size, bytes.size() - body) / 4;
+            samples.resize(count);
+            std::memcpy(samples.data(), bytes.data() + body, count * 4);
+            break;
+        }
+        at = body + size + (size & 1u);
+    }
+    return samples;
+}
+} // namespace playerprogramtests
+
+// The content's camera plays a looping 440 Hz tone of amplitude 0.5 at volume 0.5: the kit's WAV
+// output hears a sine of RMS 0.25 / sqrt(2) with 88 zero crossings in every 0.1 s.
+TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
+{
+    const Paths paths;
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    char wav[] = "/tmp/orvex-player-audio-XXXXXX";
+    const int fd = mkstemp(wav);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    // Headless frames are not paced to the display's rate, while the WAV output mixes in real
+    // time: enough frames for well over half a second of sound even on an idle machine.
+    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "2000", "--audio-wav", wav });
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    const std::vector<float> samples = ReadFloatWav(wav, rate, channels);
+    unlink(wav);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(2u, channels);
+    ASSERT_GT(rate, 0u);
+    const size_t frames = samples.size() / 2;
+    ASSERT_GE(frames, rate / 2) << "less than 0.5 s of sound";
+    // The mix runs from the kit's start, the tone from the scene's: measured from the tone on,
+    // leaving its first 0.1 s out.
+    size_t first = 0;
+    while (first < frames && samples[first * 2] == 0.0f)
+        ++first;
+    size_t last = frames;
+    while (last > first && samples[(last - 1) * 2] == 0.0f)
+        --last;
+    const size_t window = rate / 10;
+    size_t windows = 0;
+    // The player's shutdown may cut the tone: the window it falls in stays out as well.
+    for (size_t start = first + window; start + 2 * window <= last; start += window)
+    {
+        double energy = 0.0;
+        int crossings = 0;
+        for (size_t i = start; i < start + window; ++i)
+        {
+            const float left = samples[i * 2];
+            energy += static_cast<double>(left) * left;
+            if (i > start && (samples[(i - 1) * 2] < 0.0f) != (left < 0.0f))
+                ++crossings;
+        }
+        SCOPED_TRACE(testing::Message() << "window at " << static_cast<double>(start) / rate << " s");
+        EXPECT_NEAR(0.177, std::sqrt(energy / static_cast<double>(window)), 0.02);
+        EXPECT_NEAR(88, crossings, 2);
+        ++windows;
+    }
+    EXPECT_GE(windows, 3u) << run.output;
 }

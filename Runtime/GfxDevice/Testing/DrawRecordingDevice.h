@@ -98,17 +98,18 @@ public:
     {
         bool shared = false;
         const ShaderPropertySheet* address = nullptr;
-        std::vector<ShaderPropertySheet::Property> properties;
+        std::vector<int32_t> names, arraySizes;
+        std::vector<uint32_t> offsets; // bytes into values
         std::vector<float> values;
         int Find(int32_t nameID) const
         {
-            for (size_t i = 0; i < properties.size(); ++i)
-                if (properties[i].nameID == nameID)
+            for (size_t i = 0; i < names.size(); ++i)
+                if (names[i] == nameID)
                     return static_cast<int>(i);
             return -1;
         }
-        const float* Values(int32_t nameID) const { return values.data() + properties[static_cast<size_t>(Find(nameID))].offset; }
-        int ArraySize(int32_t nameID) const { return Find(nameID) < 0 ? 0 : properties[static_cast<size_t>(Find(nameID))].arraySize; }
+        const float* Values(int32_t nameID) const { return values.data() + offsets[static_cast<size_t>(Find(nameID))] / 4; }
+        int ArraySize(int32_t nameID) const { return Find(nameID) < 0 ? 0 : arraySizes[static_cast<size_t>(Find(nameID))]; }
     };
     DrawRecordingDevice() { m_IsThreadable = true; }
     ~DrawRecordingDevice() override
@@ -158,10 +159,15 @@ public:
         SheetCopy c;
         c.shared = shared;
         c.address = &sheet;
-        c.properties = sheet.GetProperties();
-        const float* first = sheet.IsEmpty() ? nullptr : sheet.GetValues(0) - sheet.GetProperty(0).offset;
-        if (first != nullptr)
-            c.values.assign(first, first + sheet.GetValueDataSize() / sizeof(float));
+        for (int i = 0; i < sheet.GetPropertyCount(); ++i)
+        {
+            c.names.push_back(sheet.GetName(i).index);
+            c.arraySizes.push_back(sheet.GetArraySize(i));
+            c.offsets.push_back(GetDescriptorOffset(sheet.GetDescriptor(i)));
+        }
+        c.values.resize(sheet.GetValueByteCount() / sizeof(float));
+        if (!c.values.empty())
+            std::memcpy(c.values.data(), sheet.GetValueBytes(), c.values.size() * sizeof(float));
         sheets.push_back(std::move(c));
     }
     void SetBatchingMode(int mode) override { batchingModes.push_back(mode); }

@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 #include <map>
 #include <string>
@@ -51,7 +52,11 @@ public:
     void SetShaderValuesByCopy(const ShaderPropertySheet& /*sheet*/) override { Count("SetShaderValuesByCopy"); }
     void SetShadersMainThread(const ShaderPass& /*pass*/, const ShaderPropertySheet* /*sheet*/, const void* /*extraData*/) override { Count("SetShadersMainThread"); }
     bool HasActiveProgram(ShaderType /*stage*/) override { Count("HasActiveProgram"); return true; }
-    void ReleaseSubProgram(SubProgram* /*subProgram*/) override { Count("ReleaseSubProgram"); }
+    void ReleaseSubProgram(ShaderLab::SubProgram* subProgram) override
+    {
+        Count("ReleaseSubProgram");
+        DestroySubProgramNow(subProgram);
+    }
     GfxBuffer* CreateBuffer(const BufferDesc& /*desc*/, const void* /*initialData*/, uint32_t /*flags*/) override { Count("CreateBuffer"); return nullptr; }
     void UpdateBuffer(GfxBuffer* /*buffer*/, const void* /*data*/, uint32_t /*flags*/) override { Count("UpdateBuffer"); }
     void* BeginBufferWrite(GfxBuffer* /*buffer*/, size_t /*offset*/, size_t /*size*/) override { Count("BeginBufferWrite"); return nullptr; }

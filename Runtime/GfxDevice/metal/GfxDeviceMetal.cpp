@@ -296,6 +296,12 @@ void InitMetalCaps(mtl::Device* device)
     caps.driverVersionString = "Metal";
     caps.shaderLevel = 50;
     caps.maxMRTs = f1 ? 8 : 4;
+    caps.hasSRGBReadWrite = true;
+    caps.maxTexUnits = 31;
+    caps.maxAnisoLevel = 16;
+    // Sides of 8192; devices of feature set 1 and later take 16384.
+    caps.maxTextureSize = caps.maxCubemapSize = caps.maxRenderbufferSize = caps.maxRenderTextureSize = f1 ? 16384 : 8192;
+    caps.hasSeparateMRTBlend = true;
     caps.usesReverseZ = true;
     caps.usesOpenGLClipSpace = false;
     caps.usesOpenGLTextureCoords = false;

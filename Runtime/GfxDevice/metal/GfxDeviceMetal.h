@@ -173,7 +173,7 @@ public:
     void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
                               const uint8_t* parameterBuffers[kShaderTypeCount]) override;
     bool HasActiveProgram(ShaderType stage) override;
-    void ReleaseSubProgram(SubProgram*) override {}
+    void ReleaseSubProgram(ShaderLab::SubProgram* subProgram) override { DestroySubProgramNow(subProgram); }
     GpuProgram* CreateGpuProgram(int programType, const GpuProgramSource& source, CreateGpuProgramOutput& output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;

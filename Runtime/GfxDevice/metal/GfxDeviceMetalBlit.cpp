@@ -224,7 +224,7 @@ void GfxDeviceMetal::ClearWithQuad(uint32_t flags, const float color[4])
         VertexLayoutKey key;
         std::memset(&key, 0, sizeof(key));
         key.channels[0] = { 0, 0, kChannelFormatFloat, 3 };
-        key.channels[2] = { 0, 12, kChannelFormatColor, 4 };
+        key.channels[2] = { 0, 12, kChannelFormatUNorm8, 4 };
         r.declaration = GetVertexDeclaration(key);
     }
     ClearResources& r = *m_ClearResources;

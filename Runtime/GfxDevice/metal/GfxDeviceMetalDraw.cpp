@@ -50,8 +50,8 @@ mtl::VertexFormat VertexFormatFor(const ChannelInfo& c)
         return c.dimension >= 1 && c.dimension <= 4 ? static_cast<mtl::VertexFormat>(mtl::VertexFormatFloat + c.dimension - 1) : mtl::VertexFormatInvalid;
     case kChannelFormatFloat16:
         return c.dimension >= 2 && c.dimension <= 4 ? static_cast<mtl::VertexFormat>(mtl::VertexFormatHalf2 + c.dimension - 2) : mtl::VertexFormatInvalid;
-    case kChannelFormatColor: return mtl::VertexFormatUChar4Normalized;
-    case kChannelFormatByte:
+    case kChannelFormatUNorm8: return mtl::VertexFormatUChar4Normalized;
+    case kChannelFormatSNorm8:
         return c.dimension >= 2 && c.dimension <= 4 ? static_cast<mtl::VertexFormat>(mtl::VertexFormatUChar2 + c.dimension - 2) : mtl::VertexFormatInvalid;
     default: return mtl::VertexFormatInvalid;
     }
@@ -236,7 +236,7 @@ void GfxDeviceMetal::BindTextureOrDefault(int stage, int textureSlot, int sample
 {
     if (!BindTexture(stage, textureSlot, samplerSlot, texture))
     {
-        const TextureID fallback = GetDefaultTextureId();
+        const TextureID fallback = GetDefaultTextureID(kTexDim2D);
         if (fallback != 0 && fallback != texture)
             BindTexture(stage, textureSlot, samplerSlot, fallback);
     }

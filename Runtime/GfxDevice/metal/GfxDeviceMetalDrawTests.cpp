@@ -51,7 +51,7 @@ struct Values : ParamValueSource
         const size_t element = (param.flags & 1) ? 16 : (param.columns > 1 ? 4 : 1);
         return static_cast<int>(it->second.size() / element);
     }
-    TextureID GetTexture(int) override { return 0; }
+    bool GetTextureSlot(const TextureParameter&, GfxTextureBinding&) override { return false; }
 };
 
 // Programs, a colour target, a declaration and a vertex buffer: what a draw needs.
@@ -85,7 +85,7 @@ struct DrawScene
         VertexLayoutKey key;
         std::memset(&key, 0, sizeof(key));
         key.channels[0] = { 0, 0, kChannelFormatFloat, 3 };
-        key.channels[2] = { 0, 12, kChannelFormatColor, 4 };
+        key.channels[2] = { 0, 12, kChannelFormatUNorm8, 4 };
         declaration = device->GetVertexDeclaration(key);
         BufferDesc desc;
         desc.size = 16 * 8;
@@ -411,7 +411,7 @@ TEST(GfxDeviceMetalDraw, EachDrawReadsItsOwnConstantBlock)
 {
     mtl::AutoreleasePool pool;
     DrawScene scene;
-    const int tint = GetPropertyNameID("_Tint");
+    const int tint = FastPropertyName::IndexOf("_Tint").index;
     auto valuesFor = [&](float x) {
         Values v;
         v.values[tint] = { x, 2.0f, 3.0f, 4.0f };
@@ -461,7 +461,7 @@ TEST(GfxDeviceMetalDraw, ASheetSetByCopyChangesOnlyTheValuesItHolds)
     scene.fragmentLayout = ProgramParamLayout();
     scene.fragmentLayout.AddTextureParam("_MainTex", 3, 3, kTexDim2D, nullptr);
     scene.fragmentLayout.FinishParams();
-    const int tint = GetPropertyNameID("_Tint"), scale = GetPropertyNameID("_Scale"), frame = GetPropertyNameID("_Frame");
+    const int tint = FastPropertyName::IndexOf("_Tint").index, scale = FastPropertyName::IndexOf("_Scale").index, frame = FastPropertyName::IndexOf("_Frame").index;
     Values v;
     v.values[tint] = { 1.0f, 2.0f, 3.0f, 4.0f };
     v.values[scale] = { 5.0f };
@@ -476,10 +476,10 @@ TEST(GfxDeviceMetalDraw, ASheetSetByCopyChangesOnlyTheValuesItHolds)
     scene.device->UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
     ShaderPropertySheet sheet;
     const float newTint[4] = { 7.0f, 8.0f, 9.0f, 10.0f };
-    sheet.SetVector(tint, newTint);
-    sheet.SetFloat(GetPropertyNameID("_NotInTheProgram"), 99.0f);
-    sheet.SetFloat(frame, 6.0f); // a float under a matrix's name is not that matrix
-    sheet.SetTexture(GetPropertyNameID("_MainTex"), texture);
+    sheet.SetVector(FastPropertyName(tint), newTint);
+    sheet.SetFloat(FastPropertyName::IndexOf("_NotInTheProgram"), 99.0f);
+    sheet.SetFloat(FastPropertyName(frame), 6.0f); // a float under a matrix's name is not that matrix
+    sheet.SetTextureID(FastPropertyName::IndexOf("_MainTex"), texture, kTexDim2D, 0);
     scene.device->SetShaderValuesByCopy(sheet);
     scene.Draw();
 
@@ -525,7 +525,7 @@ TEST(GfxDeviceMetalDraw, ATextureWithoutARecordSamplesTheDefaultTexture)
         if (c.uploaded)
             scene.device->UploadTexture2D(own, kTexDim2D, texel, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
         scene.device->UploadTexture2D(fallback, kTexDim2D, texel, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
-        SetDefaultTextureId(c.defaultExists ? fallback : 0);
+        SetDefaultTextureID(kTexDim2D, c.defaultExists ? fallback : 0);
         const void* ownNative = scene.device->GetNativeTextureHandle(own);
         const void* fallbackNative = scene.device->GetNativeTextureHandle(fallback);
         auto expected = [&](Bound b) { return b == kOwn ? ownNative : b == kDefault ? fallbackNative : nullptr; };
@@ -546,7 +546,7 @@ TEST(GfxDeviceMetalDraw, ATextureWithoutARecordSamplesTheDefaultTexture)
         scene.Draw();
         EXPECT_EQ(lastBound(), expected(c.atRebind));
         scene.device->PresentFrame();
-        SetDefaultTextureId(0);
+        SetDefaultTextureID(kTexDim2D, 0);
         scene.device->DeleteTexture(own);
         scene.device->DeleteTexture(fallback);
     }
@@ -611,7 +611,7 @@ TEST(GfxDeviceMetalDraw, ParameterTypesAreConvertedIntoTheConstantBuffer)
         layout.FinishParams();
         scene.vertexLayout = layout;
         Values v;
-        v.values[GetPropertyNameID("_Converted")] = c.values;
+        v.values[FastPropertyName::IndexOf("_Converted").index] = c.values;
         std::vector<uint8_t> stream;
         WriteParamValues(layout, v, stream);
         scene.SetShaders(&stream);

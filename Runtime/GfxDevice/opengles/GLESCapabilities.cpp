@@ -90,6 +90,7 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
     caps.vendorString = vendor != nullptr ? vendor : "";
     caps.rendererString = renderer != nullptr ? renderer : "";
     caps.versionString = version != nullptr ? version : "";
+    caps.driverVersionString = "n/a";
     {
         std::istringstream words(caps.versionString);
         std::vector<std::string> w;
@@ -388,6 +389,18 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
                 caps.randomWriteFormatSupported[i] = true;
     }
     caps.usesOpenGLClipSpace = true;
+
+    // 11. The shared fields the shader and texture code read.
+    caps.hasSRGBReadWrite = c.hasSRGB;
+    caps.hasComputeShaders = c.hasComputeShaders;
+    caps.maxTexUnits = c.maxTextureUnits;
+    caps.maxAnisoLevel = c.maxAnisotropy;
+    caps.maxRandomWrite = c.hasComputeShaders ? std::min(c.maxComputeBufferBindings, 8) : 0;
+    caps.hasSeparateAlphaBlend = caps.hasBlendSubtract = true;
+    caps.hasBlendMinMax = c.hasBlendMinMax;
+    caps.hasBlendLogicOps = false;
+    caps.hasBlendAdvanced = c.hasAdvancedBlend;
+    caps.hasSeparateMRTBlend = c.hasSeparateBlendPerTarget;
 }
 
 bool ProbeRenderTextureFormat(GLInterfaceGLES& g, const GraphicsCapabilities& caps, RenderTextureFormat format)

@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-struct GraphicsCapabilities;
+struct GraphicsCaps;
+typedef GraphicsCaps GraphicsCapabilities;
 class ContextRegistryGLES;
 struct EAGLContext;
 

@@ -897,21 +897,24 @@ void GfxDeviceGLES::SetupVertexAttributes(uint32_t channels, const VertexDeclara
             continue;
         }
         int kind = 0, components = info.dimension, type = 0;
-        if (info.format == kChannelFormatColor)
+        if (info.format == kChannelFormatUNorm8)
         {
             kind = 1;
             components = 4;
             type = 2;
         }
-        else if (info.format == kChannelFormatUInt32)
+        else if (info.format == kChannelFormatRaw32)
         {
             kind = 2;
             type = 4;
         }
         else if (info.format == kChannelFormatFloat16)
             type = 1;
-        else if (info.format == kChannelFormatByte)
+        else if (info.format == kChannelFormatSNorm8)
+        {
+            kind = 1; // signed bytes read as -1..1
             type = 3;
+        }
         const uint64_t offset = static_cast<uint64_t>(streamOffset) + info.offset + static_cast<uint64_t>(baseVertex) * stride;
         m_GL.SetVertexAttrib(index, buffer, kind, components, type, static_cast<GLsizei>(stride), offset);
         bound |= 1u << index;

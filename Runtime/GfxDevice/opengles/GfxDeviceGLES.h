@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
@@ -190,7 +191,7 @@ public:
     void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
                               const uint8_t* parameterBuffers[kShaderTypeCount]) override;
     bool HasActiveProgram(ShaderType stage) override;
-    void ReleaseSubProgram(SubProgram*) override {}
+    void ReleaseSubProgram(ShaderLab::SubProgram* subProgram) override { DestroySubProgramNow(subProgram); }
     void DestroyGpuProgram(GpuProgram* program) override;
     GfxBuffer* CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;

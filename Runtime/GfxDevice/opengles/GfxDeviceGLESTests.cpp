@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/VRDevice.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/Testing/QuadDrawing.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
@@ -25,25 +26,8 @@ namespace
 {
 using gfxtest::DeviceScope;
 
-// The state the drawing tests share: no depth test or write, no culling, and with
-// identityMatrices the view and projection matrices set to the identity.
-void SetPlainDrawState(GfxDeviceGLES& device, bool identityMatrices)
-{
-    if (identityMatrices)
-    {
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        device.SetViewMatrix(identity);
-        device.SetProjectionMatrix(identity);
-    }
-    DepthStateDesc noDepth;
-    noDepth.depthWrite = 0;
-    noDepth.depthFunc = 0;
-    device.SetDepthState(device.CreateDepthState(noDepth));
-    RasterStateDesc noCull;
-    noCull.cullMode = kCullOff;
-    device.SetRasterState(device.CreateRasterState(noCull));
-}
+using gfxtest::DrawFullScreenQuad;
+using gfxtest::SetPlainDrawState;
 
 // ---- Without a GPU: the GL interface over fake entry points.
 
@@ -411,14 +395,18 @@ struct Values : ParamValueSource
     TextureID texture = 0;
     int GetValue(int nameID, const ValueParameter&, const uint8_t** data) override
     {
-        if (nameID == GetPropertyNameID("_Tint"))
+        if (nameID == FastPropertyName::IndexOf("_Tint").index)
         {
             *data = reinterpret_cast<const uint8_t*>(tint);
             return 1;
         }
         return 0;
     }
-    TextureID GetTexture(int) override { return texture; }
+    bool GetTextureSlot(const TextureParameter&, GfxTextureBinding& out) override
+    {
+        out.textureID = texture;
+        return true;
+    }
 };
 } // namespace quad_detail
 
@@ -462,29 +450,8 @@ TEST_P(GfxDeviceGLESTest, ATexturedQuadDrawnWithAGLSLProgramShowsItsTexels)
     SetPlainDrawState(*m_Device, true);
     m_Device->SetShadersThreadable(programs, params, buffers);
 
-    // Full-screen quad: position xyz + uv, 20 bytes per vertex.
-    const float vertices[] = { -1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1 };
-    const uint16_t indices[] = { 0, 1, 2, 0, 2, 3 };
-    BufferDesc vb;
-    vb.size = sizeof(vertices);
-    BufferDesc ib;
-    ib.size = sizeof(indices);
-    ib.target = kGfxBufferTargetIndex;
-    GfxBuffer* vertexBuffer = m_Device->CreateBuffer(vb, vertices, 0);
-    GfxBuffer* indexBuffer = m_Device->CreateBuffer(ib, indices, 0);
-    VertexLayoutKey key;
-    std::memset(&key, 0, sizeof(key));
-    key.channels[0] = ChannelInfo{ 0, 0, kChannelFormatFloat, 3 };
-    key.channels[3] = ChannelInfo{ 0, 12, kChannelFormatFloat, 2 };
-    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(key);
-    VertexStreamBinding stream;
-    stream.buffer = vertexBuffer;
-    stream.stride = 20;
-    DrawRange range;
-    range.indexCount = 6;
-    range.vertexCount = 4;
     m_Device->ResetFrameStats();
-    m_Device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, output.channelMask);
+    DrawFullScreenQuad(*m_Device, output.channelMask);
     EXPECT_EQ(m_Device->GetFrameStats().m_Counters.calls, 1);
     EXPECT_EQ(m_Device->GetFrameStats().m_Counters.triangles, 2);
 
@@ -505,8 +472,6 @@ TEST_P(GfxDeviceGLESTest, ATexturedQuadDrawnWithAGLSLProgramShowsItsTexels)
     }
     EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    m_Device->DeleteBuffer(vertexBuffer);
-    m_Device->DeleteBuffer(indexBuffer);
     m_Device->DestroyGpuProgram(program);
     m_Device->DeleteTexture(texture);
     Destroy(color, depth);
@@ -778,12 +743,12 @@ struct Colour : ParamValueSource
     float value[4] = { 0, 0, 0, 1 };
     int GetValue(int nameID, const ValueParameter&, const uint8_t** data) override
     {
-        if (nameID != GetPropertyNameID(name))
+        if (nameID != FastPropertyName::IndexOf(name).index)
             return 0;
         *data = reinterpret_cast<const uint8_t*>(value);
         return 1;
     }
-    TextureID GetTexture(int) override { return 0; }
+    bool GetTextureSlot(const TextureParameter&, GfxTextureBinding&) override { return false; }
 };
 
 } // namespace resources_detail
@@ -910,8 +875,8 @@ TEST_P(GfxDeviceGLESResourcesTest, ValuesSetByCopyFromASheetReachTheProgramAndOn
         ASSERT_TRUE(program != nullptr && program->IsSupported());
         ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemTempJobAlloc);
         const float green[4] = { 0.0f, 1.0f, 0.0f, 1.0f };
-        sheet->SetVector(GetPropertyNameID(c.sheetName), green);
-        sheet->SetFloat(GetPropertyNameID("_Unused"), 3.0f);
+        sheet->SetVector(FastPropertyName::IndexOf(c.sheetName), green);
+        sheet->SetFloat(FastPropertyName::IndexOf("_Unused"), 3.0f);
         m_Device->SetShaderValuesByCopy(*sheet);
         m_Device->DrawWithoutVertices(kPrimitiveTriangles, 3, 1);
         const std::vector<uint8_t> pixels = Read(4, 4);

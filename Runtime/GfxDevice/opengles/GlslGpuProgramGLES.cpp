@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -420,7 +421,7 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
             const GLenum props[2] = { GL_BUFFER_BINDING, GL_BUFFER_DATA_SIZE };
             GLint values[2] = { -1, 0 };
             gl.gl.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 2, props, 2, nullptr, values);
-            StorageBlockGLES block{ GetPropertyNameID(name), values[0], -1, 0 };
+            StorageBlockGLES block{ FastPropertyName::IndexOf(name).index, values[0], -1, 0 };
             for (Counter& counter : counters)
                 if (!counter.joined && counter.name == name)
                 {
@@ -438,7 +439,7 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
                 continue;
             layout.AddBufferParam(counter.name.c_str(), -1, 0, nullptr);
             if (storage != nullptr)
-                storage->push_back(StorageBlockGLES{ GetPropertyNameID(counter.name.c_str()), -1, counter.binding, counter.offset });
+                storage->push_back(StorageBlockGLES{ FastPropertyName::IndexOf(counter.name.c_str()).index, -1, counter.binding, counter.offset });
         }
     }
     layout.FinishParams();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Runtime/Mono/ScriptHost.h"
+#include "Runtime/Mono/Testing/ScriptHostPlaceholders.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -121,7 +122,7 @@ inline TestClasses& Classes()
 {
     static TestClasses t = [] {
         TestClasses x{};
-        RegisterEngineScriptClasses();
+        RegisterScriptHostTestPlaceholders();
         x.image = ScriptRegisterImage("Assembly-CSharp.dll");
         x.monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
         x.lifecycle = RegisterBehaviourClass(x, "Lifecycle");

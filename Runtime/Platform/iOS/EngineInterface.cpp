@@ -135,6 +135,8 @@ void SetEngineDefaultShellServices(const EngineShellServices& defaults)
     MergeShellServices();
 }
 
+const EngineShellServices& GetEngineShellServices() { return s_Shell; }
+
 extern "C" {
 
 void EngineInitRuntime(int argc, const char* const* argv)

@@ -44,6 +44,8 @@ struct EngineShellServices
 // (SetEngineDefaultShellServices), if any.
 void SetEngineShellServices(const EngineShellServices& services);
 void SetEngineDefaultShellServices(const EngineShellServices& defaults);
+// The services in force: the given entries, the defaults where the shell gave none.
+const EngineShellServices& GetEngineShellServices();
 
 enum { kEngineMaxDisplays = 8 };
 

@@ -3,7 +3,7 @@
 #include "Platform/GameKit/GameKit.h"
 #include "Runtime/Platform/iOS/Testing/GameCenterTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "artifacts/generated/common/runtime/BindingsTestSupport.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -23,6 +23,7 @@ void SetKeyboardShellServices(const KeyboardShellServices& services)
 {
     Shell() = services;
 }
+const KeyboardShellServices& GetKeyboardShellServices() { return Shell(); }
 
 OnScreenKeyboard* CreateOnScreenKeyboard(const char* text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure,
                                          bool alert, const char* placeholder)

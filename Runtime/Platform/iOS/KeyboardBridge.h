@@ -27,6 +27,7 @@ struct KeyboardShellServices
     void (*getSelection)(int* location, int* length) = nullptr;
 };
 void SetKeyboardShellServices(const KeyboardShellServices& services);
+const KeyboardShellServices& GetKeyboardShellServices();
 
 struct OnScreenKeyboard
 {

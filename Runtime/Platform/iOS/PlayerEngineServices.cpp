@@ -1,10 +1,12 @@
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Animation/AnimationClasses.h"
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/AssetCache.h"
 #include "Runtime/Assets/AsyncReadManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/EngineCallbacks.h"
@@ -15,6 +17,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/BehaviourGUIPass.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHost.h"
@@ -22,13 +26,16 @@
 #include "Runtime/Objects/CanvasModule.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Physics2D/Physics2D.h"
 #include "Runtime/Platform/iOS/DeviceQueries.h"
 #include "Runtime/Platform/iOS/GameCenter.h"
+#include "Runtime/Platform/iOS/KeyboardBridge.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
 #include "Runtime/Platform/iOS/RemoteNotifications.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/StreamedBundleDownload.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
@@ -42,8 +49,11 @@
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
+#include "Runtime/Shading/Shading.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Textures.h"
+#include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/Transform/TransformTransfer.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
@@ -74,12 +84,14 @@ GfxDevice* Device() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr
 
 // The player's files go by their plain names, as the files' references to each other do; the
 // persistent manager maps each name to its place in the data folder.
-const char* const kPlayerDataFiles[] = { "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets" };
+const char* const kPlayerDataFiles[] = { "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", "sharedassets0.resource" };
 core::string DataFile(const char* name) { return core::string(name); }
 void MapPlayerDataFiles()
 {
     for (const char* name : kPlayerDataFiles)
         GetPersistentManager().SetPathRemap(name, JoinPath(s_DataFolder, name).c_str());
+    // The engine's own resources (the error shader among them) are shipped in the data folder.
+    GetPersistentManager().SetPathRemap("Library/orvex default resources", JoinPath(s_DataFolder, "orvex default resources").c_str());
 }
 
 // ---- Stored fields of script behaviours -------------------------------------------------------
@@ -146,7 +158,7 @@ const MessageIdentifier* ApplicationMessage(const char* name)
 // ---- Start-up --------------------------------------------------------------------------------
 // The engine modules above the core, in their fixed order; each registers its initialise and
 // cleanup functions into the engine callbacks.
-const EngineModuleFunction kEngineModules[] = { &RegisterCanvasModule };
+const EngineModuleFunction kEngineModules[] = { &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysics2DModule };
 
 bool InitializeEngineModules()
 {
@@ -206,7 +218,11 @@ core::string LoadRemainingManagers()
         return error;
     // The time and delayed-call managers are made when the data holds none.
     if (GetGameManager(kTimeManagerSlot) == nullptr)
-        SetGameManager(kTimeManagerSlot, Object::Produce<TimeManager>());
+    {
+        TimeManager* time = Object::Produce<TimeManager>();
+        time->ResetToDefaults();
+        SetGameManager(kTimeManagerSlot, time);
+    }
     if (GetGameManager(kDelayedCallManagerSlot) == nullptr)
         SetGameManager(kDelayedCallManagerSlot, Object::Produce<DelayedCallManager>());
     BindPendingBehaviourScripts();
@@ -256,6 +272,9 @@ void CleanupEngine()
 bool InitializeEngineGraphics()
 {
     InitializeBuiltinResources();
+    InitializeShadingGraphics();
+    if (GraphicsSettings* settings = GetGraphicsSettings())
+        settings->WarmupPreloadedShaders();
     return true;
 }
 
@@ -407,9 +426,11 @@ bool StartScripts(const char* managedFolder)
         return s_ScriptsStartResult;
     s_ScriptsStarted = true;
     InstallScriptingObjectInterface();
-    RegisterEngineScriptClasses();
+    // The script-side engine API registers its classes first; the host's own registration then
+    // finds them.
     for (int32_t i = 0; i < s_ScriptRegistrationCount; ++i)
         s_ScriptRegistrations[i]();
+    RegisterEngineScriptClasses();
     s_ScriptsStartResult = StartScriptRuntime(managedFolder, managedFolder, 0, nullptr);
     return s_ScriptsStartResult;
 }
@@ -510,18 +531,28 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterSettingsClasses);
     AddClassRegistrationFunction(&RegisterCameraClasses);
     AddClassRegistrationFunction(&RegisterTextureClasses);
+    AddClassRegistrationFunction(&RegisterShadingClasses);
+    AddClassRegistrationFunction(&RegisterMeshClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
+    AddClassRegistrationFunction(&RegisterAnimationClasses);
+    AddClassRegistrationFunction(&RegisterPhysics2DClasses);
+    AddClassRegistrationFunction(&RegisterAudioClasses);
+    AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
 
     // Field lists that live above the classes they describe.
     InstallTransformTransfers();
     InstallGameObjectTransfers();
     InstallMonoBehaviourTransfers();
     InstallPlayerDataArchiveHooks();
+    // Script pings go to game manager 13's queue.
+    InstallNetworkPingService();
     // Scenes inside loaded bundles, and OnGUI through the GUI module's pass.
     InstallAssetBundleSceneLoadingHooks();
     SceneLoadingHooks sceneHooks = GetSceneLoadingHooks();
     sceneHooks.playerAfterSceneLoad = &PlayerAfterSceneLoad;
     sceneHooks.timeManagerLevelLoaded = &TimeLevelLoaded;
+    sceneHooks.hideOnScreenKeyboard = &HideOnScreenKeyboard;
+    sceneHooks.levelChangedForAudio = &AudioLevelChanged;
     SetSceneLoadingHooks(sceneHooks);
     InstallBehaviourGUIPass();
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
@@ -529,15 +560,24 @@ void InstallPlayerEngineServices()
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
     // The built-in textures, among them the default one the back ends bind for missing textures.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&InitializeBuiltinTextures);
+    // The rendering-path step weighs the device's memory; the shaders' device state goes with the
+    // device.
+    GetGfxDeviceSetupServices().systemMemoryMB = [] { return static_cast<int>(GetSystemMemoryMB()); };
+    GetGfxDeviceSetupServices().releaseShaderGfxResources = &CleanupShadingGraphics;
 
     // Received notifications and the push registration's result land in the engine's queues.
     InstallNotificationReceivers();
 
-    // The stored quality preference overrides the stored level; the texture and LOD entries
-    // stay with their owners, which install them beside this one.
+    // The stored quality preference overrides the stored level; a level's texture entries reach
+    // the process-wide texture state (the LOD entries stay with their owner).
     QualitySettingsServices quality = GetQualitySettingsServices();
     quality.readIntPreference = &ReadIntPreference;
+    quality.setAnisotropicFiltering = [](int32_t mode) { Texture::SetAnisotropicFiltering(mode, false); };
+    quality.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
     SetQualitySettingsServices(quality);
+    // The texture-ID map lives from module start-up to module cleanup.
+    GetEngineCallbacks().initializeModules.Register(&CreateTextureObjectIDMap);
+    GetEngineCallbacks().cleanupModules.Register(&DestroyTextureObjectIDMap);
 
     RuntimeInitializeOnLoadServices initialize;
     initialize.callStaticMethod = &CallStaticScriptMethod;
@@ -546,6 +586,7 @@ void InstallPlayerEngineServices()
     PlayerServices player;
     player.initializeEngineModules = &InitializeEngineModules;
     player.initializeEngineGraphics = &InitializeEngineGraphics;
+    player.gpuSupportError = [] { return GetGraphicsCapabilities().CheckGPUSupported(); };
     player.mountDataArchive = &MountDataArchive;
     player.loadGlobalGameManagers = &LoadEssentialManagers;
     player.loadRemainingGameManagers = &LoadRemainingManagers;
@@ -565,7 +606,12 @@ void InstallPlayerEngineServices()
     player.releaseCursor = &ReleaseCursor;
     player.setQuitFlags = &RequestQuitFlags;
     player.quitFlagsStillSet = &QuitFlagsStillSet;
-    player.stopForQuit = &ReleaseCursor;
+    player.stopForQuit = [] {
+        AudioStopForQuit();
+        ReleaseCursor();
+    };
+    player.setAudioPaused = &AudioSetPlayerPaused;
+    player.audioListenerStaysPaused = &AudioListenerStaysPaused;
     player.shutdownScriptRuntime = &StopScripts;
     player.tearDownScriptBehaviours = &TearDownBehavioursOnShutdown;
     player.destroyFileSystem = &DestroyFileSystem;
@@ -579,6 +625,7 @@ void InstallPlayerEngineServices()
 
     PlayerLoopServices loop = GetPlayerLoopServices();
     loop.isFrameValid = &FrameEndDeferred;
+    loop.materialsEndFrame = &ProcessShadersAfterRendering;
     loop.isDeviceStateValid = &DeviceValid;
     loop.resetFrameStats = &DeviceResetFrameStats;
     loop.presentFrame = &LoopPresent;
@@ -587,8 +634,17 @@ void InstallPlayerEngineServices()
     loop.platformPendingEvents = &DispatchDeferredShellMessages;
     loop.preloadManagerUpdate = &PreloadUpdate;
     loop.platformQueueUpdate = &UpdateStreamedBundleDownloads;
+    // What background jobs hand back to the main thread (web request redirects and completions).
+    loop.executeMainThreadJobs = [] {
+        if (HasBackgroundWorker())
+            GetBackgroundWorker().RunMainThreadCallbacks();
+    };
     loop.releaseQueuedScriptHandle = &DeliverNextGameCenterCallback;
     loop.deliverNativeSendMessages = &DeliverNativeSendMessages;
+    loop.scriptFrameHook = [] {
+        const BuildSettings* build = FindBuildSettings();
+        RunScriptFrameHook(build != nullptr && build->usesOnMouseEvents);
+    };
     loop.screenWidth = &ScreenWidth;
     loop.screenHeight = &ScreenHeight;
     loop.setCursorInsideScreen = &CursorInside;

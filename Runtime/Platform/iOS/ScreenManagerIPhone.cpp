@@ -24,6 +24,7 @@ using namespace screenmanager_detail;
 
 ScreenStateIPhone& GetScreenStateIPhone() { return s_ScreenState; }
 void SetScreenShellServices(const ScreenShellServices& services) { s_ScreenShell = services; }
+const ScreenShellServices& GetScreenShellServices() { return s_ScreenShell; }
 
 // ---- Base --------------------------------------------------------------------------------------
 void ScreenManager::RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)

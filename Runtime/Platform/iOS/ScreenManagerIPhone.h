@@ -111,6 +111,7 @@ struct ScreenShellServices
     void (*refreshCameraSizes)() = nullptr; // every camera's size-dependent state
 };
 void SetScreenShellServices(const ScreenShellServices& services);
+const ScreenShellServices& GetScreenShellServices();
 
 class ScreenManagerIPhone : public ScreenManager
 {

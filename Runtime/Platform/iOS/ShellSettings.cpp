@@ -152,6 +152,7 @@ void SetShellDeviceServices(const ShellDeviceServices& services)
 {
     Services() = services;
 }
+const ShellDeviceServices& GetShellDeviceServices() { return Services(); }
 
 int32_t GetDeviceGeneration()
 {

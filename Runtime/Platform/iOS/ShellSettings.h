@@ -29,6 +29,7 @@ struct ShellDeviceServices
     bool (*openURL)(const char* url) = nullptr;
 };
 void SetShellDeviceServices(const ShellDeviceServices& services);
+const ShellDeviceServices& GetShellDeviceServices();
 
 // The device generation number of the shell's device table (0 when it has none).
 int32_t GetDeviceGeneration();

@@ -149,6 +149,11 @@ bool StreamedBundleDownload::HasFailed() const
     return m_Failed.load(std::memory_order_acquire) || (m_Operation != nullptr && m_Operation->GetResult() != kAssetBundleLoadSuccess);
 }
 
+uint64_t StreamedBundleDownload::GetExpectedSize() const
+{
+    return m_Operation != nullptr ? m_Operation->GetExpectedArchiveSize() : 0;
+}
+
 bool StreamedBundleDownload::IsDone() const
 {
     return HasFailed() || (m_DataComplete.load(std::memory_order_acquire) && m_Finished.load(std::memory_order_acquire));

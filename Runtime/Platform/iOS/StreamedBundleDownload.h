@@ -40,6 +40,12 @@ public:
 
     bool IsDone() const;
     bool HasBundle() const { return m_HasBundle.load(std::memory_order_acquire); }
+    // Feeding, or the converter's own thread, found the data bad.
+    bool HasFailed() const;
+    // Download thread: the archive's whole size once its header has been read, else 0.
+    uint64_t GetExpectedSize() const;
+    // The result a legacy request reports for its archive: a bundle came of the data.
+    bool GetResultFlag() const { return HasBundle() && !HasFailed(); }
     // Main thread: the bundle, made from the finished stream on first ask; null without one.
     AssetBundle* GetBundle();
     void SetPriority(int32_t priority);
@@ -59,7 +65,6 @@ public:
 private:
     friend struct StreamedBundleDownloadList;
     ~StreamedBundleDownload();
-    bool HasFailed() const;
 
     int32_t m_RefCount = 1; // under the list's mutex
 

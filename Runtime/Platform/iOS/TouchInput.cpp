@@ -50,7 +50,6 @@ LocationState s_Location;
 HeadingState s_Heading;
 bool s_ScreenSleepEnabled = true;
 int32_t s_IsIPhone = -1;
-double s_LaunchSeconds = -1.0;
 
 bool Finished(int32_t phase) { return phase == kTouchEnded || phase == kTouchCanceled; }
 
@@ -410,23 +409,6 @@ HeadingState GetLastHeading()
 }
 
 // ---- Device queries ----------------------------------------------------------------------------
-double GetSecondsSinceBoot()
-{
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    // Microsecond resolution, as the boot-time subtraction gives.
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec / 1000) * 1e-6;
-}
-
-double GetElapsedSecondsSinceLaunch()
-{
-    if (s_LaunchSeconds < 0)
-    {
-        s_LaunchSeconds = GetSecondsSinceBoot();
-        return 0.0;
-    }
-    return GetSecondsSinceBoot() - s_LaunchSeconds;
-}
 
 bool IsIPhoneModel()
 {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
+#include "Runtime/Core/LaunchClock.h"
 
 #include <cstdint>
 
@@ -117,8 +118,7 @@ void RefreshJoystickNames();
 bool IsShellGyroAvailable();
 
 // Device queries.
-double GetSecondsSinceBoot();
-double GetElapsedSecondsSinceLaunch();
+// GetSecondsSinceBoot and GetElapsedSecondsSinceLaunch: the core's launch clock.
 // The system language is the core's (Runtime/Core/SystemLanguage.h), from the locale.
 bool IsIPhoneModel();
 // The system version compared numerically, part by part, is not smaller than the text.

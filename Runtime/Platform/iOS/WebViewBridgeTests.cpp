@@ -3,94 +3,36 @@
 #include "Runtime/Platform/iOS/WebViewBridge.h"
 
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Testing/HttpFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace webviewbridgetest
 {
-// Answers at most `connections` requests with the body, then stops; each wait is bounded.
-class HttpFixture
+// A server answering every request with the page.
+struct PageServer
 {
-public:
-    HttpFixture(std::string body, int connections) : m_Body(std::move(body))
+    testing_http::HttpFixture fixture;
+    explicit PageServer(const std::string& body)
     {
-        m_Listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        listen(m_Listener, 4);
-        socklen_t length = sizeof(address);
-        getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_Port = ntohs(address.sin_port);
-        m_Thread = std::thread([this, connections] { Serve(connections); });
+        fixture.Handle("/a", [body](const testing_http::HttpRequest&) { return Page(body); });
+        fixture.Handle("/b", [body](const testing_http::HttpRequest&) { return Page(body); });
+        fixture.Handle("/page", [body](const testing_http::HttpRequest&) { return Page(body); });
     }
-    ~HttpFixture()
+    static testing_http::HttpResponse Page(const std::string& body)
     {
-        m_Thread.join();
-        close(m_Listener);
+        testing_http::HttpResponse r;
+        r.headers = "Content-Type: text/html\r\n";
+        r.body = body;
+        return r;
     }
-    std::string URL(const char* path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
-    int Served() const { return m_Served; }
-
-private:
-    void Serve(int connections)
-    {
-        for (int i = 0; i < connections; ++i)
-        {
-            pollfd p{ m_Listener, POLLIN, 0 };
-            if (poll(&p, 1, 5000) <= 0)
-                return;
-            int client = accept(m_Listener, nullptr, nullptr);
-            if (client < 0)
-                return;
-            std::string request;
-            char buffer[1024];
-            while (request.find("\r\n\r\n") == std::string::npos)
-            {
-                pollfd c{ client, POLLIN, 0 };
-                if (poll(&c, 1, 5000) <= 0)
-                    break;
-                ssize_t n = recv(client, buffer, sizeof(buffer), 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, size_t(n));
-            }
-            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(m_Body.size()) +
-                                      "\r\nConnection: close\r\n\r\n" + m_Body;
-            send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-            close(client);
-            ++m_Served;
-        }
-    }
-
-    std::string m_Body;
-    int m_Listener = -1;
-    int m_Port = 0;
-    int m_Served = 0;
-    std::thread m_Thread;
+    std::string URL(const char* path) const { return fixture.Url(path); }
 };
 
-// A port on which nothing listens.
 int ClosedPort()
 {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
+    return testing_http::ClosedPort();
 }
 
 void Settle()
@@ -111,7 +53,7 @@ struct Recorder : webview::WebViewDelegate
 
 TEST(WebViewBridge, ThePageAndItsButtonJoinTheWindowAndTheLoadArrives)
 {
-    HttpFixture server("<p>hello</p>", 1);
+    PageServer server("<p>hello</p>");
     WebViewController controller;
     EXPECT_EQ(controller.WebView().Frame().y, 16);
     EXPECT_EQ(controller.WebView().Frame().height, 432);
@@ -148,7 +90,7 @@ TEST(WebViewBridge, AFailedLoadShowsTheEscapedErrorText)
 
 TEST(WebViewBridge, ADelegateHearsStartThenOneEndAndNothingAfterItsViewIsGone)
 {
-    HttpFixture server("ok", 2);
+    PageServer server("ok");
     Recorder recorder;
     {
         webview::WebView view(webview::Rect{ 0, 0, 10, 10 });

@@ -1,13 +1,17 @@
-// Helpers for the texture tests: a device that records texture uploads and native-texture
-// adoption, installed as the main device for one scope with the capabilities restored after.
+// Helpers for the texture tests: a device that records texture uploads (2D, array, volume),
+// sampler settings, native-texture adoption, read-backs and the release of texture data it was
+// lent, installed as the main device for one scope with the capabilities restored after.
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
+#include "Runtime/Images/PixelFormatConversion.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
@@ -24,20 +28,100 @@ public:
         TextureID id;
         int width, height, format, mipCount;
         std::vector<uint8_t> bytes;
+        int depth = 1;          // layers of an array, slices of a volume
+        char kind = '2';        // '2' 2D, 'a' array, '3' volume
+        size_t elementSize = 0; // one layer of an array
+        uint32_t flags = 0;
+    };
+    struct Sampling
+    {
+        TextureID id;
+        TextureDimension dim;
+        TextureFilterMode filter;
+        TextureWrapMode wrap;
+        int aniso;
+        float mipBias;
+        bool hasMipMap;
+    };
+    struct Read
+    {
+        int left, bottom, width, height, destX, destY;
     };
     std::vector<Upload> uploads;
+    std::vector<Sampling> samplings;
+    std::vector<Read> reads;
     std::map<TextureID, void*> native;
     std::vector<TextureID> deleted;
-    std::vector<char> events; // 'u' upload, 'd' delete, in call order
+    std::vector<TextureID> releasedNative;
+    std::vector<char> events; // 'u' upload, 'd' delete, 'r' texture data released, in call order
+    // Texture data the device was lent and still holds (released by ReleaseHeldData).
+    std::vector<ThreadSharedObject*> held;
+    bool holdTextureData = false;
+    // Read-backs write this colour into every pixel they cover.
+    ColorRGBA readColour = ColorRGBA(0.2f, 0.4f, 0.6f, 0.8f);
 
     void UploadTexture2D(TextureID id, TextureDimension, const uint8_t* data, size_t size, int width, int height, TextureFormat format, int mipCount,
-                         uint32_t, int, TextureColorSpace) override
+                         uint32_t flags, int, TextureColorSpace) override
     {
-        uploads.push_back(Upload{ id, width, height, format, mipCount, std::vector<uint8_t>(data, data + size) });
-        events.push_back('u');
-        native[id] = reinterpret_cast<void*>(uintptr_t(0x1000 + id));
+        Upload upload{ id, width, height, format, mipCount, std::vector<uint8_t>(data, data + size) };
+        upload.flags = flags;
+        Record(std::move(upload));
     }
+    void UploadTexture2DArray(TextureID id, const uint8_t* data, size_t elementSize, int width, int height, int depth, TextureFormat format,
+                              int mipCount, uint32_t flags, TextureColorSpace) override
+    {
+        Upload upload{ id, width, height, format, mipCount, std::vector<uint8_t>(data, data + elementSize * size_t(depth)) };
+        upload.depth = depth;
+        upload.kind = 'a';
+        upload.elementSize = elementSize;
+        upload.flags = flags;
+        Record(std::move(upload));
+    }
+    void UploadTexture3D(TextureID id, const uint8_t* data, size_t size, int width, int height, int depth, TextureFormat format, int mipCount,
+                         uint32_t flags) override
+    {
+        Upload upload{ id, width, height, format, mipCount, std::vector<uint8_t>(data, data + size) };
+        upload.depth = depth;
+        upload.kind = '3';
+        upload.flags = flags;
+        Record(std::move(upload));
+    }
+    void SetTextureSampling(TextureID id, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode, TextureWrapMode, int aniso,
+                            float mipBias, bool hasMipMap, TextureColorSpace) override
+    {
+        samplings.push_back(Sampling{ id, dim, filter, wrapU, aniso, mipBias, hasMipMap });
+    }
+    bool ReadPixelsToImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override
+    {
+        reads.push_back(Read{ left, bottom, width, height, destX, destY });
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                SetImagePixel(image, destX + x, destY + y, true, readColour);
+        return true;
+    }
+    void ReleaseTextureDataRef(ThreadSharedObject* object) override
+    {
+        if (object == nullptr)
+            return;
+        if (holdTextureData)
+            held.push_back(object);
+        else
+            GfxDevice::ReleaseTextureDataRef(object);
+        events.push_back('r');
+    }
+    void ReleaseHeldData()
+    {
+        for (ThreadSharedObject* object : held)
+            GfxDevice::ReleaseTextureDataRef(object);
+        held.clear();
+    }
+    ~UploadRecordingDevice() override { ReleaseHeldData(); }
     void AdoptNativeTexture(TextureID id, void* handle, TextureDimension) override { native[id] = handle; }
+    void ReleaseNativeTexture(TextureID id) override
+    {
+        releasedNative.push_back(id);
+        native.erase(id);
+    }
     void* GetNativeTextureHandle(TextureID id) override
     {
         auto it = native.find(id);
@@ -49,18 +133,46 @@ public:
         events.push_back('d');
         native.erase(id);
     }
+    void SetRendererKind(RendererKind renderer) { m_Renderer = renderer; }
+    // The last sampler settings sent for a texture; null when none were.
+    const Sampling* LastSampling(TextureID id) const
+    {
+        for (auto it = samplings.rbegin(); it != samplings.rend(); ++it)
+            if (it->id == id)
+                return &*it;
+        return nullptr;
+    }
+
+private:
+    void Record(Upload&& upload)
+    {
+        native[upload.id] = reinterpret_cast<void*>(uintptr_t(0x1000 + upload.id));
+        uploads.push_back(std::move(upload));
+        events.push_back('u');
+    }
 };
+
+inline void ExpectColor(const ColorRGBA& expected, const ColorRGBA& actual, float tolerance = 0.003f)
+{
+    EXPECT_NEAR(expected.r, actual.r, tolerance);
+    EXPECT_NEAR(expected.g, actual.g, tolerance);
+    EXPECT_NEAR(expected.b, actual.b, tolerance);
+    EXPECT_NEAR(expected.a, actual.a, tolerance);
+}
 
 // The recording device as the main device; the capabilities say which compressed formats exist.
 class TextureDeviceScope
 {
 public:
-    explicit TextureDeviceScope(std::initializer_list<int> supportedFormats = {}) : m_SavedCaps(GetGraphicsCapabilities()), m_Previous(GetMainGfxDevice())
+    // npotSupport: 0 none, 1 restricted, 2 full.
+    explicit TextureDeviceScope(std::initializer_list<int> supportedFormats = {}, int npotSupport = 2)
+        : m_SavedCaps(GetGraphicsCapabilities()), m_Previous(GetMainGfxDevice())
     {
         GraphicsCapabilities& caps = GetGraphicsCapabilities();
         std::fill(std::begin(caps.textureFormatSupported), std::end(caps.textureFormatSupported), false);
         for (int f : supportedFormats)
             caps.textureFormatSupported[f] = true;
+        caps.gl.npotSupport = npotSupport;
         SetMainGfxDevice(&device);
     }
     ~TextureDeviceScope()
@@ -75,26 +187,36 @@ private:
     GfxDevice* m_Previous;
 };
 
-// A new texture destroyed with the scope.
-class TextureScope
+// A new texture of class T, made as engine code makes one, destroyed with the scope.
+template<class T>
+class TextureScopeOf
 {
 public:
-    TextureScope()
+    TextureScopeOf()
     {
         EnsureObjectModel();
-        texture = CreateTexture2DObject(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemBaseObject);
+        texture = Object::Produce<T>(0, kMemBaseObject);
+        if (texture != nullptr)
+        {
+            texture->ResetToDefaults();
+            texture->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        }
         m_ID = texture ? texture->GetInstanceID() : 0;
     }
-    ~TextureScope()
+    ~TextureScopeOf()
     {
         if (Object* object = Object::IDToPointer(m_ID))
             DestroyObjectHighLevel(object, true);
     }
-    Texture2D* operator->() const { return texture; }
-    Texture2D& operator*() const { return *texture; }
-    Texture2D* texture;
+    TextureScopeOf(const TextureScopeOf&) = delete;
+    TextureScopeOf& operator=(const TextureScopeOf&) = delete;
+    T* operator->() const { return texture; }
+    T& operator*() const { return *texture; }
+    T* texture;
 
 private:
     int32_t m_ID = 0;
 };
+using TextureScope = TextureScopeOf<Texture2D>;
+
 } // namespace texturetest

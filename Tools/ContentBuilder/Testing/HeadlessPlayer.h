@@ -5,7 +5,8 @@
 // process: the engine's start-up happens once.
 #pragma once
 
-#include "artifacts/generated/common/runtime/EngineBindings.h"
+#include "Runtime/Bindings/EngineBindings.h"
+#include "ScriptApi/ScriptApi.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/Core/FileUtilities.h"
@@ -147,6 +148,7 @@ inline void Launch(const std::string& bundle)
 {
     static const char* const argv[] = { "Player", "-force-gfx-direct" };
     InstallPlayerEngineServices();
+    AddScriptClassRegistration(&RegisterScriptApiClasses);
     AddScriptClassRegistration(&RegisterEngineBindings);
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     EngineShellServices shell;

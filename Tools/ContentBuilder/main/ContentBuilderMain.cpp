@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 int main(int argc, char** argv)
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
         PrintToConsole("ContentBuilder: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
+    description.sourceFolder = DeleteLastPathComponent(argv[1]).c_str();
     if (!BuildPlayerData(description, argv[2], &error))
     {
         PrintToConsole("ContentBuilder: %s\n", error.c_str());

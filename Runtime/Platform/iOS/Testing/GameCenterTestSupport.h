@@ -21,9 +21,9 @@ inline std::vector<uint8_t> PhotoPNG()
 {
     Texture2D* source = CreateTexture2DObject(0, kMemTexture);
     EXPECT_TRUE(source->InitTexture(2, 2, 4, 0));
-    EXPECT_TRUE(source->SetPixels32(0, kPhotoPixels, 4));
+    source->SetPixels32(0, kPhotoPixels, 4);
     dynamic_array<uint8_t> png(kMemTempAlloc);
-    EXPECT_TRUE(source->EncodeImagePNG(png));
+    EXPECT_TRUE(source->EncodeTo(png, Texture2D::kEncodePNG, 0));
     Object::DestroyAndFree(source);
     return std::vector<uint8_t>(png.begin(), png.end());
 }

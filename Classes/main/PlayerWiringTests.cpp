@@ -1,0 +1,391 @@
+// The wiring check: starts the Player as its main() does (the Player's own wiring, then the
+// shell's launch, headless on the data folder the build made, <build>/Content/Data) and, at
+// its first frame, once start-up is over, lists every entry of the service tables that is
+// still empty. Each entry empty on purpose is named in kEmptyOnPurpose with the reason; any
+// other empty entry was forgotten at start-up and fails the test. An entry in the list that is
+// filled now (its subsystem landed and installs it) fails the test too, so the list shrinks.
+//
+// The entries of a table are read from its header (every member is one pointer), so an entry
+// added to a table is checked without touching this file.
+#include "Classes/main/PlayerWiring.h"
+
+#include "Classes/OrvexAppController.h"
+#include "Runtime/Assets/UnusedAssets.h"
+#include "Runtime/Bindings/PlatformInputServices.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Objects/ApplicationInfo.h"
+#include "Runtime/Objects/RendererBounds.h"
+#include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/Platform/iOS/GLESContextHooks.h"
+#include "Runtime/Platform/iOS/KeyboardBridge.h"
+#include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iOS/ShellSettings.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/SceneManager/AsyncOperation.h"
+#include "Runtime/SceneManager/SceneLoading.h"
+#include "Runtime/Serialize/ScriptLoadingHooks.h"
+#include "Runtime/Settings/NativePluginEvents.h"
+#include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace playerwiringtests_detail
+{
+// Entries the Player's start-up leaves empty on purpose, as "Table.entry", with the reason.
+// When the subsystem named lands and fills its entry, delete the line: the test says so.
+const std::map<std::string, std::string> kEmptyOnPurpose = {
+    // PlayerServices
+    { "PlayerServices.vrPlayerSettingsFlag", "no VR support (none: false)" },
+    { "PlayerServices.setVideoPaused", "no video textures in the engine yet (the video player module is not built)" },
+    { "PlayerServices.callManagedLowMemory", "no low-memory message to scripts yet (the script API's Application.lowMemory is not bound)" },
+    { "PlayerServices.tryRecoverDevice", "the GLES and Metal devices are never lost here (none: false)" },
+    { "PlayerServices.renderOffscreenCameras", "no render textures yet: every camera renders to the screen" },
+    { "PlayerServices.vrPresentsFrame", "no VR support (none: false)" },
+    { "PlayerServices.displayCount", "one display (none: 1)" },
+    { "PlayerServices.presentHook", "nothing runs around the present yet (the headless test player's read-back is a test's own)" },
+    // PlayerLoopServices
+    { "PlayerLoopServices.setAsyncUploadSettings", "no asynchronous texture upload yet (the preload queue's uploads are synchronous)" },
+    { "PlayerLoopServices.captureScreenshot", "the script API's screenshot capture is not built (the Player's --screenshot reads the window)" },
+    { "PlayerLoopServices.anyCameraRequestsTextureBit4", "no camera requests a depth or normals texture yet (no render loop beyond clears)" },
+    { "PlayerLoopServices.prepareCamerasForFrame", "no render loop beyond clears yet" },
+    { "PlayerLoopServices.batchModeRender", "no render loop beyond clears yet (batch mode renders nothing)" },
+    { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
+    { "PlayerLoopServices.updateRenderNodeStates", "no render manager yet" },
+    { "PlayerLoopServices.ageTempRenderTextures", "no render textures yet" },
+    { "PlayerLoopServices.renderManagerUpdate", "no render manager yet" },
+    { "PlayerLoopServices.renderManagerEndFrame", "no render manager yet" },
+    { "PlayerLoopServices.renderTargetsFrameUpdate", "no render textures yet" },
+    { "PlayerLoopServices.proceduralMaterialUpdate", "no procedural materials" },
+    // EngineShellServices
+    { "EngineShellServices.splashScreenEnabled", "no engine splash screen (none: false)" },
+    { "EngineShellServices.beginSplashScreen", "no engine splash screen" },
+    { "EngineShellServices.splashScreenState", "no engine splash screen (none: finished)" },
+    { "EngineShellServices.isSplashShowing", "no engine splash screen (none: false)" },
+    { "EngineShellServices.startSplashFadeOut", "no engine splash screen" },
+    { "EngineShellServices.pauseSplashTiming", "no engine splash screen" },
+    { "EngineShellServices.resumeSplashTiming", "no engine splash screen" },
+    { "EngineShellServices.startFrameTiming", "no frame timing manager yet" },
+    { "EngineShellServices.sendDisplayListToScripts", "the script API's Display class is not bound yet" },
+    { "EngineShellServices.displaysUpdated", "only the main display (no external displays)" },
+    { "EngineShellServices.createDisplaySurface", "only the main display (no external displays)" },
+    // GfxDeviceSetupServices
+    { "GfxDeviceSetupServices.beforeGfxDeviceCreated", "nothing to prepare before the device yet" },
+    { "GfxDeviceSetupServices.readColorSpace", "the colour space comes from the player settings as read (no separate read)" },
+    { "GfxDeviceSetupServices.finishGraphicsCapabilities", "the back ends' own capabilities are complete (no shader-level adjustments yet)" },
+    { "GfxDeviceSetupServices.createRenderBufferIdMap", "no render textures yet" },
+    { "GfxDeviceSetupServices.destroyRenderBufferIdMap", "no render textures yet" },
+    { "GfxDeviceSetupServices.setBackBufferActive", "no render textures yet (RenderTexture::SetActive)" },
+    { "GfxDeviceSetupServices.setGraphicsJobs", "graphics jobs are off in the Player" },
+    { "GfxDeviceSetupServices.setGraphicsJobsMode", "graphics jobs are off in the Player" },
+    { "GfxDeviceSetupServices.advanceDynamicVBOFrame", "no dynamic vertex buffers in use yet" },
+    { "GfxDeviceSetupServices.createClientDevice", "no threaded device client in the Player: the device runs on the main thread (null: GfxDeviceClient.h)" },
+    { "GfxDeviceSetupServices.createMetalDevice", "the Player renders through OpenGL ES; the Metal back end runs on the in-memory device in tests only" },
+    // GfxDeviceServices
+    { "GfxDeviceServices.getElapsedSecondsSinceLaunch", "no shell timing source for the device yet" },
+    { "GfxDeviceServices.graphicsJobsEnabled", "graphics jobs are off in the Player" },
+    { "GfxDeviceServices.maxRenderTextureSize", "no render textures yet" },
+    { "GfxDeviceServices.usesOpenGLClipSpace", "the default (true) is the GLES device's answer" },
+    { "GfxDeviceServices.usesReversedZ", "the default (false) is the GLES device's answer" },
+    { "GfxDeviceServices.recreateAllRenderTextures", "no render textures yet" },
+    { "GfxDeviceServices.setGraphicsTier", "no graphics tiers yet (no shaders)" },
+    { "GfxDeviceServices.renderJobWorkerCount", "graphics jobs are off in the Player (null: one job)" },
+    { "GfxDeviceServices.forwardVRPluginEvent", "no VR support" },
+    { "GfxDeviceServices.runPluginRenderEvents", "no native rendering plug-ins in the Player" },
+    { "GfxDeviceServices.notifyPluginsDeviceEvent", "no native rendering plug-ins in the Player" },
+    { "GfxDeviceServices.advanceDynamicVBOFrame", "no dynamic vertex buffers in use yet" },
+    { "GfxDeviceServices.destroyDynamicVBO", "no dynamic vertex buffers in use yet" },
+    { "GfxDeviceServices.createDynamicVBO", "no dynamic vertex buffers in use yet" },
+    // RenderingSurfaceServices
+    { "RenderingSurfaceServices.disableDepthAndStencilBuffers", "RenderingSurfaceServices is never installed yet: the player setting is not read" },
+    { "RenderingSurfaceServices.hasQualitySettings", "RenderingSurfaceServices is never installed yet: the quality settings issue wires it" },
+    { "RenderingSurfaceServices.qualityAntiAliasing", "RenderingSurfaceServices is never installed yet: the quality settings issue wires it" },
+    { "RenderingSurfaceServices.linearColorSpace", "RenderingSurfaceServices is never installed yet (the GL glue answers through GLESShellDisplay.linearColorSpace)" },
+    { "RenderingSurfaceServices.screenshotRequested", "RenderingSurfaceServices is never installed yet: no script screenshot capture" },
+    { "RenderingSurfaceServices.captureScreenshot", "RenderingSurfaceServices is never installed yet: no script screenshot capture" },
+    { "RenderingSurfaceServices.releaseCamerasTargeting", "RenderingSurfaceServices is never installed yet: no render textures, cameras target the back buffer" },
+    { "RenderingSurfaceServices.lowerResBlitTexture", "RenderingSurfaceServices is never installed yet: no lower-resolution blit" },
+    { "RenderingSurfaceServices.setBlitTextureSize", "RenderingSurfaceServices is never installed yet: no lower-resolution blit" },
+    { "RenderingSurfaceServices.createMetalDummySurface", "filled only when the shell starts Metal rendering (InitRenderingMTL); the Player renders through OpenGL ES" },
+    // GLESShellDisplay
+    { "GLESShellDisplay.refreshCameras", "no camera state depends on the surface yet" },
+    // MetalShellServices
+    { "MetalShellServices.graphicsMemory", "the Player renders through OpenGL ES" },
+    { "MetalShellServices.systemVersion", "the Player renders through OpenGL ES (null: a current system)" },
+    // TouchInputServices
+    { "TouchInputServices.touchesToMouse", "the input manager derives no mouse state from touches yet" },
+    { "TouchInputServices.pollGameControllers", "game controllers are read by the shell's processInput (ReportJoystickInput)" },
+    { "TouchInputServices.stopOrientationNotifications", "no orientation notifications on this machine" },
+    { "TouchInputServices.deviceModel", "the device queries go through ShellDeviceServices (none: the kernel's machine name)" },
+    { "TouchInputServices.systemVersion", "the device queries go through ShellDeviceServices (none: the kernel release)" },
+    // ScreenShellServices
+    { "ScreenShellServices.screenDPI", "the script API's screen DPI goes through PlatformInputServices.screenDpi" },
+    { "ScreenShellServices.setIdleTimerDisabled", "the script API's idle timer goes through PlatformInputServices.setIdleTimerDisabled" },
+    { "ScreenShellServices.refreshSupportedOrientations", "a desktop window has no orientations to refresh" },
+    { "ScreenShellServices.refreshCameraSizes", "no camera state depends on the screen size yet" },
+    // ShellDeviceServices
+    { "ShellDeviceServices.openURL", "none: the engine starts the desktop's opener, which is the Player's answer" },
+    // QualitySettingsServices
+    { "QualitySettingsServices.lodGroupManagerExists", "no LOD groups yet (none: false)" },
+    { "QualitySettingsServices.setLODBias", "no LOD groups yet" },
+    { "QualitySettingsServices.setMaximumLODLevel", "no LOD groups yet" },
+    { "QualitySettingsServices.isWorldPlaying", "none: the object model's answer, which is the Player's" },
+    // SceneLoadingHooks
+    // ScriptLoadingHooks
+    { "ScriptLoadingHooks.getRequiredComponents", "not installed by the script host yet: RequireComponent of script classes is not applied on load" },
+    { "ScriptLoadingHooks.scriptObjectMadeByRead", "the loader's own rule (types derived from MonoBehaviour) is the script host's" },
+    // PreloadGraphicsHooks
+    { "PreloadGraphicsHooks.getPendingUpload", "no asynchronous texture upload yet" },
+    { "PreloadGraphicsHooks.getUploadFence", "no asynchronous texture upload yet" },
+    { "PreloadGraphicsHooks.runAsyncUploads", "no asynchronous texture upload yet" },
+    // UnusedAssetScriptHooks
+    { "UnusedAssetScriptHooks.waitForHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },
+    { "UnusedAssetScriptHooks.endHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },
+    { "UnusedAssetScriptHooks.scanBehaviour", "not installed yet: a behaviour is scanned through its serialized references like any object" },
+    { "UnusedAssetScriptHooks.unloadBehaviour", "not installed yet: unused behaviours are deleted without the script host's unload step" },
+    // TransformSceneHooks
+    { "TransformSceneHooks.rootListOf", "no per-scene transform root lists yet" },
+    { "TransformSceneHooks.sceneForLoadedRoot", "no per-scene transform root lists yet" },
+    { "TransformSceneHooks.activeScene", "no per-scene transform root lists yet" },
+    // RectTransformHooks
+    { "RectTransformHooks.sendReapplyDrivenProperties", "no UI layout driving rect transforms yet" },
+    { "RectTransformHooks.getSpriteOfGameObject", "no sprite renderers yet" },
+    // UnloadSceneObjectsHooks
+    { "UnloadSceneObjectsHooks.completePendingGfxJobs", "graphics jobs are off in the Player" },
+    { "UnloadSceneObjectsHooks.dropUnloadedScenes", "nothing in the Player calls UnloadAllSceneObjects yet" },
+    // RendererBoundsServices
+    { "RendererBoundsServices.rendererType", "no renderers yet (meshes are not built)" },
+    { "RendererBoundsServices.getWorldAABB", "no renderers yet (meshes are not built)" },
+    { "RendererBoundsServices.getTransformInfo", "no renderers yet (meshes are not built)" },
+    { "RendererBoundsServices.getTransform", "no renderers yet (meshes are not built)" },
+    // NativePluginDeviceHooks
+    { "NativePluginDeviceHooks.deviceExists", "no native rendering plug-ins in the Player" },
+    { "NativePluginDeviceHooks.pluginEventPrologue", "no native rendering plug-ins in the Player" },
+    { "NativePluginDeviceHooks.pluginEventEpilogue", "no native rendering plug-ins in the Player" },
+    // ShellOverlayHooks
+    { "ShellOverlayHooks.isVideoShowing", "the full-screen video player has no showing query for the shell yet (none: false)" },
+    { "ShellOverlayHooks.tryResumeVideo", "the full-screen video player has no resume call for the shell yet" },
+};
+
+struct Table
+{
+    const char* name;
+    const char* header; // from the source root
+    const void* entries; // nullptr: the table is not installed at all
+    size_t size;
+};
+
+template<class T>
+Table Of(const char* name, const char* header, const T& table)
+{
+    return Table{ name, header, &table, sizeof(T) };
+}
+
+// Every table of services or hooks that the engine, the shell or the Player fills at start-up.
+std::vector<Table> Tables()
+{
+    const PlayerDataArchiveHooks* archive = GetPlayerDataArchiveHooks();
+    return {
+        Of("PlayerServices", "Runtime/Player/PlayerStartup.h", GetPlayerServices()),
+        Of("PlayerLoopServices", "Runtime/PlayerLoop/CorePlayerLoop.h", GetPlayerLoopServices()),
+        Of("EngineShellServices", "Runtime/Platform/iOS/EngineInterface.h", GetEngineShellServices()),
+        Of("GfxDeviceSetupServices", "Runtime/GfxDevice/GfxDeviceSetup.h", GetGfxDeviceSetupServices()),
+        Of("GfxDeviceServices", "Runtime/GfxDevice/GfxDevice.h", GetGfxDeviceServices()),
+        Of("RenderingSurfaceServices", "Runtime/Platform/iOS/RenderingSurfaces.h", GetRenderingSurfaceServices()),
+        Of("GLESShellDisplay", "Runtime/Platform/iOS/GLESContextHooks.h", GetGLESShellDisplay()),
+        Of("GLESShellHooks", "Runtime/GfxDevice/opengles/GfxDeviceGLES.h", GetGLESShellHooks()),
+        Of("MetalShellServices", "Runtime/GfxDevice/metal/GfxDeviceMetal.h", GetMetalShellServices()),
+        Of("TouchInputServices", "Runtime/Platform/iOS/TouchInput.h", GetTouchInputServices()),
+        Of("PlatformInputServices", "Runtime/Bindings/PlatformInputServices.h", GetPlatformInputServices()),
+        Of("KeyboardShellServices", "Runtime/Platform/iOS/KeyboardBridge.h", GetKeyboardShellServices()),
+        Of("ScreenShellServices", "Runtime/Platform/iOS/ScreenManagerIPhone.h", GetScreenShellServices()),
+        Of("ShellDeviceServices", "Runtime/Platform/iOS/ShellSettings.h", GetShellDeviceServices()),
+        Of("QualitySettingsServices", "Runtime/Camera/QualitySettings.h", GetQualitySettingsServices()),
+        Of("RuntimeInitializeOnLoadServices", "Runtime/Settings/RuntimeInitializeOnLoadManager.h", GetRuntimeInitializeOnLoadServices()),
+        Of("SceneLoadingHooks", "Runtime/SceneManager/SceneLoading.h", GetSceneLoadingHooks()),
+        Of("ScriptLoadingHooks", "Runtime/Serialize/ScriptLoadingHooks.h", GetScriptLoadingHooks()),
+        Of("PreloadGraphicsHooks", "Runtime/SceneManager/AsyncOperation.h", GetPreloadGraphicsHooks()),
+        Of("UnusedAssetScriptHooks", "Runtime/Assets/UnusedAssets.h", GetUnusedAssetScriptHooks()),
+        Of("TransformSceneHooks", "Runtime/Transform/Transform.h", GetTransformSceneHooks()),
+        Of("RectTransformHooks", "Runtime/Transform/RectTransform.h", GetRectTransformHooks()),
+        Of("UnloadSceneObjectsHooks", "Runtime/Objects/ApplicationInfo.h", GetUnloadSceneObjectsHooks()),
+        Of("RendererBoundsServices", "Runtime/Objects/RendererBounds.h", GetRendererBoundsServices()),
+        Of("NativePluginDeviceHooks", "Runtime/Settings/NativePluginEvents.h", GetNativePluginDeviceHooks()),
+        Table{ "PlayerDataArchiveHooks", "Runtime/VirtualFileSystem/VirtualFileSystem.h", archive, sizeof(PlayerDataArchiveHooks) },
+        Of("ShellEngine", "Classes/OrvexAppController.h", GetShellEngine()),
+        Of("ShellDisplayHooks", "Classes/OrvexAppController.h", GetShellDisplayHooks()),
+        Of("ShellOverlayHooks", "Classes/OrvexAppController.h", GetShellOverlayHooks()),
+    };
+}
+
+// A copy of every table's entries, taken at the first frame.
+struct Snapshot
+{
+    const char* name;
+    const char* header;
+    size_t size;
+    std::vector<const void*> entries;
+};
+std::vector<Snapshot> s_Snapshots;
+void (*s_PlayerFrame)() = nullptr;
+
+void SnapshotThenRunFrame()
+{
+    if (s_Snapshots.empty())
+        for (const Table& table : Tables())
+        {
+            Snapshot snapshot{ table.name, table.header, table.size, std::vector<const void*>(table.size / sizeof(void*), nullptr) };
+            if (table.entries != nullptr)
+                std::memcpy(snapshot.entries.data(), table.entries, snapshot.entries.size() * sizeof(void*));
+            s_Snapshots.push_back(std::move(snapshot));
+        }
+    s_PlayerFrame();
+}
+
+std::string BuildFolder()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    const std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/'));
+}
+
+std::string SourceRoot()
+{
+    return ORVEX_SOURCE_ROOT;
+}
+
+// The members of "struct <name> { ... };" in the header, in order. A member that is not a
+// pointer is returned with an empty name.
+bool MemberNames(const Snapshot& table, std::vector<std::string>& names, std::string& problem)
+{
+    std::ifstream in(SourceRoot() + table.header);
+    if (!in)
+    {
+        problem = std::string("cannot read ") + table.header;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = std::regex_replace(text.str(), std::regex("//[^\n]*"), "");
+    const std::string opening = std::string("struct ") + table.name;
+    size_t at = 0;
+    while ((at = source.find(opening, at)) != std::string::npos)
+    {
+        const size_t after = at + opening.size();
+        const size_t brace = source.find_first_not_of(" \t\r\n", after);
+        if (brace != std::string::npos && source[brace] == '{')
+            break;
+        at = after;
+    }
+    if (at == std::string::npos)
+    {
+        problem = std::string("no definition of ") + table.name + " in " + table.header;
+        return false;
+    }
+    const size_t begin = source.find('{', at) + 1;
+    const size_t end = source.find("};", begin);
+    const std::string body = source.substr(begin, end - begin);
+    const std::regex functionPointer(R"(\(\s*\*\s*(\w+)\s*\))");
+    const std::regex dataPointer(R"(\*\s*(\w+)\s*(=[^;]*)?$)");
+    std::stringstream members(body);
+    std::string member;
+    while (std::getline(members, member, ';'))
+    {
+        if (member.find_first_not_of(" \t\r\n") == std::string::npos)
+            continue;
+        std::smatch m;
+        if (std::regex_search(member, m, functionPointer) || std::regex_search(member, m, dataPointer))
+            names.push_back(m[1]);
+        else
+            names.push_back(std::string());
+    }
+    return true;
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += "  " + line + "\n";
+    return out;
+}
+} // namespace playerwiringtests_detail
+
+using namespace playerwiringtests_detail;
+
+TEST(PlayerWiring, LeavesNoServiceEntryEmptyThatIsNotNamedWithItsReason)
+{
+    const std::string data = BuildFolder() + "/Content/Data";
+    ASSERT_EQ(access((data + "/globalgamemanagers").c_str(), R_OK), 0) << "no data folder at " << data << " (the PlayerContent target makes it)";
+
+    // As the Player's main() does, headless, for two frames.
+    PlayerWiringOptions wiring;
+    wiring.dataFolder = data;
+    wiring.windowed = false;
+    wiring.frames = 2;
+    PlayerBundle bundle;
+    ASSERT_TRUE(MakePlayerBundle(data, bundle));
+    WirePlayer(wiring);
+    s_PlayerFrame = GetShellEngine().playerLoop;
+    ASSERT_NE(s_PlayerFrame, nullptr);
+    GetShellEngine().playerLoop = &SnapshotThenRunFrame;
+    ShellMainOptions shellOptions;
+    shellOptions.bundlePath = bundle.path.c_str();
+    FillPlayerShellOptions(shellOptions);
+    const char* const argv[] = { "Player" };
+    const int status = FinishPlayer(OrvexShellMain(1, argv, shellOptions));
+    EXPECT_EQ(status, 0);
+    ASSERT_FALSE(s_Snapshots.empty()) << "the Player ran no frame";
+
+    std::vector<std::string> forgotten;
+    std::set<std::string> empty;
+    for (const Snapshot& table : s_Snapshots)
+    {
+        std::vector<std::string> names;
+        std::string problem;
+        ASSERT_TRUE(MemberNames(table, names, problem)) << problem;
+        ASSERT_EQ(names.size() * sizeof(void*), table.size)
+            << table.name << ": its header's members are not all pointers, or not all were read";
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            ASSERT_FALSE(names[i].empty()) << table.name << ": member " << i << " is not a pointer";
+            if (table.entries[i] != nullptr)
+                continue;
+            const std::string full = std::string(table.name) + "." + names[i];
+            empty.insert(full);
+            if (kEmptyOnPurpose.count(full) == 0)
+                forgotten.push_back(full);
+        }
+    }
+    std::vector<std::string> filledNow;
+    for (const auto& [entry, reason] : kEmptyOnPurpose)
+        if (empty.count(entry) == 0)
+            filledNow.push_back(entry + " (" + reason + ")");
+
+    EXPECT_TRUE(forgotten.empty()) << "Entries start-up leaves empty, not named in kEmptyOnPurpose:\n"
+                                   << Join(forgotten) << "Install each where its subsystem starts, or name it in kEmptyOnPurpose with the reason.";
+    EXPECT_TRUE(filledNow.empty()) << "Entries named in kEmptyOnPurpose that start-up fills now (or that no table has):\n"
+                                   << Join(filledNow) << "Delete their lines from kEmptyOnPurpose.";
+}

@@ -1,0 +1,958 @@
+// The physics kit: rigid-body scenes, shapes, materials, scene queries and mesh cooking, the
+// kit the 3D physics is written against. Over Bullet (single precision); nothing of Bullet
+// shows here. A scene simulates on the caller's CPU dispatcher (one task per step) and
+// delivers every contact and trigger callback inside the blocking fetchResults, on the thread
+// that calls it. Everything else: one thread at a time, never during a step.
+//
+// Done here: static and dynamic actors (kinematic targets, damping, sleeping, CCD, solver
+// counts), exclusive shapes of six geometries with flags, filter data and offsets, materials
+// with combine modes, a per-shape-pair filter shader, touch found / persists / lost from a
+// per-step diff, trigger found / lost, raycast / sweep / overlap with pre- and post-filter
+// and any-hit, cooking of triangle and convex meshes to streams, height fields.
+// Not done here: joints, articulations, particles, cloth, vehicles, character controllers,
+// visual debugger transport, GPU work.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace physx
+{
+typedef float PxReal;
+typedef uint32_t PxU32;
+
+// ---- Maths -----------------------------------------------------------------------------------
+struct PxVec3
+{
+    float x, y, z;
+    PxVec3() : x(0.0f), y(0.0f), z(0.0f) {}
+    PxVec3(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
+    float& operator[](int i) { return (&x)[i]; }
+    float operator[](int i) const { return (&x)[i]; }
+    PxVec3 operator+(const PxVec3& o) const { return PxVec3(x + o.x, y + o.y, z + o.z); }
+    PxVec3 operator-(const PxVec3& o) const { return PxVec3(x - o.x, y - o.y, z - o.z); }
+    PxVec3 operator-() const { return PxVec3(-x, -y, -z); }
+    PxVec3 operator*(float s) const { return PxVec3(x * s, y * s, z * s); }
+    float dot(const PxVec3& o) const { return x * o.x + y * o.y + z * o.z; }
+    PxVec3 cross(const PxVec3& o) const { return PxVec3(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x); }
+    float magnitude() const;
+    bool isFinite() const;
+};
+
+struct PxQuat
+{
+    float x, y, z, w;
+    PxQuat() : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
+    PxQuat(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
+    PxQuat operator*(const PxQuat& q) const
+    {
+        return PxQuat(w * q.x + x * q.w + y * q.z - z * q.y, w * q.y + y * q.w + z * q.x - x * q.z, w * q.z + z * q.w + x * q.y - y * q.x,
+                      w * q.w - x * q.x - y * q.y - z * q.z);
+    }
+    PxQuat getConjugate() const { return PxQuat(-x, -y, -z, w); }
+    PxVec3 rotate(const PxVec3& v) const;
+    PxVec3 rotateInv(const PxVec3& v) const { return getConjugate().rotate(v); }
+    bool isFinite() const;
+};
+
+struct PxTransform
+{
+    PxQuat q;
+    PxVec3 p;
+    PxTransform() {}
+    explicit PxTransform(const PxVec3& position) : p(position) {}
+    PxTransform(const PxVec3& position, const PxQuat& rotation) : q(rotation), p(position) {}
+    PxTransform operator*(const PxTransform& x) const { return PxTransform(q.rotate(x.p) + p, q * x.q); }
+    PxTransform getInverse() const { return PxTransform(q.rotateInv(-p), q.getConjugate()); }
+    PxVec3 transform(const PxVec3& v) const { return q.rotate(v) + p; }
+    bool isValid() const { return p.isFinite() && q.isFinite(); }
+};
+
+struct PxBounds3
+{
+    PxVec3 minimum, maximum;
+};
+
+// ---- Errors, memory, tasks -----------------------------------------------------------------
+namespace PxErrorCode
+{
+enum Enum
+{
+    eNO_ERROR = 0,
+    eDEBUG_INFO = 1,
+    eDEBUG_WARNING = 2,
+    eINVALID_PARAMETER = 4,
+    eINVALID_OPERATION = 8,
+    eOUT_OF_MEMORY = 16,
+    eINTERNAL_ERROR = 32,
+    eABORT = 64,
+    ePERF_WARNING = 128,
+    eMASK_ALL = -1
+};
+}
+
+class PxErrorCallback
+{
+public:
+    virtual ~PxErrorCallback() = default;
+    virtual void reportError(PxErrorCode::Enum code, const char* message, const char* file, int line) = 0;
+};
+
+// Every block the kit and Bullet use comes from here; blocks are 16-byte aligned.
+class PxAllocatorCallback
+{
+public:
+    virtual ~PxAllocatorCallback() = default;
+    virtual void* allocate(size_t size, const char* typeName, const char* filename, int line) = 0;
+    virtual void deallocate(void* ptr) = 0;
+};
+
+class PxTaskManager;
+// A unit of kit work. The dispatcher runs it, then calls release().
+class PxBaseTask
+{
+public:
+    virtual ~PxBaseTask() = default;
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    virtual void release() = 0;
+    virtual void addReference() {}
+    virtual void removeReference() {}
+    PxTaskManager* getTaskManager() const { return mTm; }
+
+protected:
+    PxTaskManager* mTm = nullptr;
+};
+
+class PxCpuDispatcher
+{
+public:
+    virtual ~PxCpuDispatcher() = default;
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual PxU32 getWorkerCount() const = 0;
+};
+
+class PxTaskManager
+{
+public:
+    explicit PxTaskManager(PxCpuDispatcher* dispatcher) : mDispatcher(dispatcher) {}
+    PxCpuDispatcher* getCpuDispatcher() const { return mDispatcher; }
+    void setCpuDispatcher(PxCpuDispatcher* dispatcher) { mDispatcher = dispatcher; }
+
+private:
+    PxCpuDispatcher* mDispatcher;
+};
+
+// A task submitted when its last reference goes; on release it drops its continuation's.
+class PxLightCpuTask : public PxBaseTask
+{
+public:
+    void setContinuation(PxTaskManager& tm, PxBaseTask* continuation)
+    {
+        mTm = &tm;
+        mRefCount.store(1);
+        mCont = continuation;
+        if (mCont != nullptr)
+            mCont->addReference();
+    }
+    PxBaseTask* getContinuation() const { return mCont; }
+    void addReference() override { mRefCount.fetch_add(1); }
+    void removeReference() override;
+    int32_t getReference() const { return mRefCount.load(); }
+    void release() override
+    {
+        if (mCont != nullptr)
+            mCont->removeReference();
+    }
+
+protected:
+    PxBaseTask* mCont = nullptr;
+    std::atomic<int32_t> mRefCount{ 0 };
+};
+
+// ---- Streams --------------------------------------------------------------------------------
+class PxInputStream
+{
+public:
+    virtual ~PxInputStream() = default;
+    // Copies up to count bytes; returns how many it copied.
+    virtual PxU32 read(void* dest, PxU32 count) = 0;
+};
+class PxOutputStream
+{
+public:
+    virtual ~PxOutputStream() = default;
+    virtual PxU32 write(const void* src, PxU32 count) = 0;
+};
+
+// ---- Filtering ------------------------------------------------------------------------------
+struct PxFilterData
+{
+    PxU32 word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+    PxFilterData() = default;
+    PxFilterData(PxU32 w0, PxU32 w1, PxU32 w2, PxU32 w3) : word0(w0), word1(w1), word2(w2), word3(w3) {}
+};
+
+namespace PxPairFlag
+{
+enum Enum : PxU32
+{
+    eSOLVE_CONTACT = 1,
+    eMODIFY_CONTACTS = 2,
+    eNOTIFY_TOUCH_FOUND = 4,
+    eNOTIFY_TOUCH_PERSISTS = 8,
+    eNOTIFY_TOUCH_LOST = 16,
+    eNOTIFY_TOUCH_CCD = 32,
+    eNOTIFY_CONTACT_POINTS = 0x200,
+    eDETECT_DISCRETE_CONTACT = 0x400,
+    eDETECT_CCD_CONTACT = 0x800,
+    eCONTACT_DEFAULT = eSOLVE_CONTACT | eDETECT_DISCRETE_CONTACT,
+    eTRIGGER_DEFAULT = eNOTIFY_TOUCH_FOUND | eNOTIFY_TOUCH_LOST | eDETECT_DISCRETE_CONTACT,
+};
+}
+namespace PxFilterFlag
+{
+enum Enum : PxU32
+{
+    eDEFAULT = 0,
+    eKILL = 1,
+    eSUPPRESS = 2,
+};
+}
+// Attributes the kit hands the filter shader: bit 0 the shape is a trigger.
+enum : PxU32
+{
+    kPxFilterObjectTrigger = 1
+};
+// Decides a shape pair: returns filter flags (eKILL / eSUPPRESS drop the pair), fills pairFlags.
+typedef PxU32 (*PxSimulationFilterShader)(PxU32 attributes0, PxFilterData data0, PxU32 attributes1, PxFilterData data1, PxU32& pairFlags);
+
+// ---- Materials and geometry -----------------------------------------------------------------
+namespace PxCombineMode
+{
+enum Enum
+{
+    eAVERAGE = 0,
+    eMIN = 1,
+    eMULTIPLY = 2,
+    eMAX = 3
+};
+}
+
+class PxMaterial
+{
+public:
+    virtual void release() = 0;
+    virtual void setDynamicFriction(float value) = 0;
+    virtual void setStaticFriction(float value) = 0;
+    virtual void setRestitution(float value) = 0;
+    virtual void setFrictionCombineMode(PxCombineMode::Enum mode) = 0;
+    virtual void setRestitutionCombineMode(PxCombineMode::Enum mode) = 0;
+    virtual float getDynamicFriction() const = 0;
+    virtual float getStaticFriction() const = 0;
+    virtual float getRestitution() const = 0;
+    virtual PxCombineMode::Enum getFrictionCombineMode() const = 0;
+    virtual PxCombineMode::Enum getRestitutionCombineMode() const = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxMaterial() = default;
+};
+
+// Combines two values the way a pair of materials asks (the larger mode of the two wins).
+float PxCombineMaterialValues(float a, PxCombineMode::Enum modeA, float b, PxCombineMode::Enum modeB);
+
+class PxConvexMesh
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+
+protected:
+    virtual ~PxConvexMesh() = default;
+};
+class PxTriangleMesh
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual PxU32 getNbTriangles() const = 0;
+    // For each triangle of the kit mesh, the index of the triangle it was cooked from.
+    virtual const PxU32* getTrianglesRemap() const = 0;
+
+protected:
+    virtual ~PxTriangleMesh() = default;
+};
+struct PxHeightFieldDesc
+{
+    PxU32 nbRows = 0;     // samples along x
+    PxU32 nbColumns = 0;  // samples along z
+    const int16_t* samples = nullptr; // row-major: x * nbColumns + z
+};
+class PxHeightField
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbRows() const = 0;
+    virtual PxU32 getNbColumns() const = 0;
+    virtual int16_t getSample(PxU32 row, PxU32 column) const = 0;
+
+protected:
+    virtual ~PxHeightField() = default;
+};
+
+namespace PxGeometryType
+{
+enum Enum
+{
+    eSPHERE = 0,
+    ePLANE = 1,
+    eCAPSULE = 2,
+    eBOX = 3,
+    eCONVEXMESH = 4,
+    eTRIANGLEMESH = 5,
+    eHEIGHTFIELD = 6,
+    eINVALID = -1
+};
+}
+
+struct PxMeshScale
+{
+    PxVec3 scale{ 1.0f, 1.0f, 1.0f };
+    PxQuat rotation;
+    PxMeshScale() = default;
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+};
+
+class PxGeometry
+{
+public:
+    PxGeometryType::Enum getType() const { return mType; }
+
+protected:
+    explicit PxGeometry(PxGeometryType::Enum type) : mType(type) {}
+    PxGeometryType::Enum mType;
+};
+class PxSphereGeometry : public PxGeometry
+{
+public:
+    PxSphereGeometry() : PxGeometry(PxGeometryType::eSPHERE) {}
+    explicit PxSphereGeometry(float r) : PxGeometry(PxGeometryType::eSPHERE), radius(r) {}
+    float radius = 0.0f;
+};
+// Along the local X axis: two half spheres halfHeight either side of the centre.
+class PxCapsuleGeometry : public PxGeometry
+{
+public:
+    PxCapsuleGeometry() : PxGeometry(PxGeometryType::eCAPSULE) {}
+    PxCapsuleGeometry(float r, float h) : PxGeometry(PxGeometryType::eCAPSULE), radius(r), halfHeight(h) {}
+    float radius = 0.0f;
+    float halfHeight = 0.0f;
+};
+class PxBoxGeometry : public PxGeometry
+{
+public:
+    PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX) {}
+    explicit PxBoxGeometry(const PxVec3& h) : PxGeometry(PxGeometryType::eBOX), halfExtents(h) {}
+    PxVec3 halfExtents;
+};
+class PxConvexMeshGeometry : public PxGeometry
+{
+public:
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s) : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh) {}
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+class PxTriangleMeshGeometry : public PxGeometry
+{
+public:
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s) : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), triangleMesh(mesh) {}
+    PxMeshScale scale;
+    PxU32 meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+// Sample (row, column) lies at (row x rowScale, sample x heightScale, column x columnScale) in
+// the shape's frame; each cell is split along its (row, column)-(row+1, column+1) diagonal.
+class PxHeightFieldGeometry : public PxGeometry
+{
+public:
+    PxHeightFieldGeometry() : PxGeometry(PxGeometryType::eHEIGHTFIELD) {}
+    PxHeightField* heightField = nullptr;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
+};
+
+// Any one geometry by value.
+class PxGeometryHolder
+{
+public:
+    PxGeometryHolder() {}
+    explicit PxGeometryHolder(const PxGeometry& geometry) { storeAny(geometry); }
+    PxGeometryType::Enum getType() const { return any().getType(); }
+    const PxGeometry& any() const { return *reinterpret_cast<const PxGeometry*>(&mStorage); }
+    PxSphereGeometry& sphere() { return *reinterpret_cast<PxSphereGeometry*>(&mStorage); }
+    PxCapsuleGeometry& capsule() { return *reinterpret_cast<PxCapsuleGeometry*>(&mStorage); }
+    PxBoxGeometry& box() { return *reinterpret_cast<PxBoxGeometry*>(&mStorage); }
+    PxConvexMeshGeometry& convexMesh() { return *reinterpret_cast<PxConvexMeshGeometry*>(&mStorage); }
+    PxTriangleMeshGeometry& triangleMesh() { return *reinterpret_cast<PxTriangleMeshGeometry*>(&mStorage); }
+    PxHeightFieldGeometry& heightField() { return *reinterpret_cast<PxHeightFieldGeometry*>(&mStorage); }
+    const PxSphereGeometry& sphere() const { return *reinterpret_cast<const PxSphereGeometry*>(&mStorage); }
+    const PxCapsuleGeometry& capsule() const { return *reinterpret_cast<const PxCapsuleGeometry*>(&mStorage); }
+    const PxBoxGeometry& box() const { return *reinterpret_cast<const PxBoxGeometry*>(&mStorage); }
+    const PxConvexMeshGeometry& convexMesh() const { return *reinterpret_cast<const PxConvexMeshGeometry*>(&mStorage); }
+    const PxTriangleMeshGeometry& triangleMesh() const { return *reinterpret_cast<const PxTriangleMeshGeometry*>(&mStorage); }
+    const PxHeightFieldGeometry& heightField() const { return *reinterpret_cast<const PxHeightFieldGeometry*>(&mStorage); }
+    void storeAny(const PxGeometry& geometry);
+
+private:
+    alignas(8) unsigned char mStorage[64] = {};
+};
+
+// ---- Actors and shapes ----------------------------------------------------------------------
+namespace PxShapeFlag
+{
+enum Enum : PxU32
+{
+    eSIMULATION_SHAPE = 1,
+    eSCENE_QUERY_SHAPE = 2,
+    eTRIGGER_SHAPE = 4,
+    eVISUALIZATION = 8,
+};
+}
+namespace PxActorType
+{
+enum Enum
+{
+    eRIGID_STATIC = 0,
+    eRIGID_DYNAMIC = 1,
+};
+}
+namespace PxActorTypeFlag
+{
+enum Enum : PxU32
+{
+    eRIGID_STATIC = 1,
+    eRIGID_DYNAMIC = 2,
+};
+}
+namespace PxActorFlag
+{
+enum Enum : PxU32
+{
+    eDISABLE_GRAVITY = 2,
+};
+}
+namespace PxRigidBodyFlag
+{
+enum Enum : PxU32
+{
+    eKINEMATIC = 1,
+    eENABLE_CCD = 4,
+};
+}
+namespace PxForceMode
+{
+enum Enum
+{
+    eFORCE = 0,
+    eIMPULSE = 1,
+    eVELOCITY_CHANGE = 2,
+    eACCELERATION = 3,
+};
+}
+
+class PxScene;
+class PxRigidActor;
+
+class PxShape
+{
+public:
+    virtual PxRigidActor* getActor() const = 0;
+    virtual PxU32 getFlags() const = 0;
+    virtual void setFlags(PxU32 flags) = 0;
+    virtual PxFilterData getSimulationFilterData() const = 0;
+    // Setting it (even to the same value) makes the kit filter the shape's pairs again.
+    virtual void setSimulationFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getQueryFilterData() const = 0;
+    virtual void setQueryFilterData(const PxFilterData& data) = 0;
+    virtual PxGeometryType::Enum getGeometryType() const = 0;
+    virtual PxGeometryHolder getGeometry() const = 0;
+    virtual bool getBoxGeometry(PxBoxGeometry& out) const = 0;
+    virtual bool getSphereGeometry(PxSphereGeometry& out) const = 0;
+    virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
+    virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const = 0;
+    virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const = 0;
+    // The same geometry type only.
+    virtual void setGeometry(const PxGeometry& geometry) = 0;
+    virtual PxTransform getLocalPose() const = 0;
+    virtual void setLocalPose(const PxTransform& pose) = 0;
+    virtual void setMaterials(PxMaterial* const* materials, uint16_t count) = 0;
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size) const = 0;
+    virtual void setContactOffset(float offset) = 0;
+    virtual float getContactOffset() const = 0;
+    virtual void setRestOffset(float offset) = 0;
+    virtual float getRestOffset() const = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxShape() = default;
+};
+
+class PxActor
+{
+public:
+    virtual PxActorType::Enum getType() const = 0;
+    virtual PxScene* getScene() const = 0;
+    // Removes the actor from its scene and frees it with its shapes.
+    virtual void release() = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxActor() = default;
+};
+
+class PxRigidActor : public PxActor
+{
+public:
+    virtual PxTransform getGlobalPose() const = 0;
+    virtual void setGlobalPose(const PxTransform& pose, bool autowake = true) = 0;
+    // An exclusive shape; null when the geometry is not valid.
+    virtual PxShape* createShape(const PxGeometry& geometry, PxMaterial* const* materials, uint16_t materialCount, PxU32 flags) = 0;
+    virtual void detachShape(PxShape& shape, bool wakeOnLostTouch = true) = 0;
+    virtual PxU32 getNbShapes() const = 0;
+    virtual PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start = 0) const = 0;
+};
+
+class PxRigidStatic : public PxRigidActor
+{
+};
+
+class PxRigidBody : public PxRigidActor
+{
+public:
+    virtual void setMass(float mass) = 0;
+    virtual float getMass() const = 0;
+    virtual void setMassSpaceInertiaTensor(const PxVec3& inertia) = 0;
+    virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
+    virtual void setCMassLocalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getCMassLocalPose() const = 0;
+    virtual PxVec3 getLinearVelocity() const = 0;
+    virtual void setLinearVelocity(const PxVec3& v, bool autowake = true) = 0;
+    virtual PxVec3 getAngularVelocity() const = 0;
+    virtual void setAngularVelocity(const PxVec3& w, bool autowake = true) = 0;
+    virtual void setLinearDamping(float damping) = 0;
+    virtual float getLinearDamping() const = 0;
+    virtual void setAngularDamping(float damping) = 0;
+    virtual float getAngularDamping() const = 0;
+    virtual void setMaxAngularVelocity(float value) = 0;
+    virtual float getMaxAngularVelocity() const = 0;
+    virtual void setMaxDepenetrationVelocity(float value) = 0;
+    virtual float getMaxDepenetrationVelocity() const = 0;
+    virtual void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+    virtual void addTorque(const PxVec3& torque, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+    virtual void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getRigidBodyFlags() const = 0;
+    virtual void setActorFlag(PxActorFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getActorFlags() const = 0;
+};
+
+class PxRigidDynamic : public PxRigidBody
+{
+public:
+    virtual bool isSleeping() const = 0;
+    virtual void wakeUp() = 0;
+    virtual void putToSleep() = 0;
+    virtual void setSleepThreshold(float threshold) = 0;
+    virtual float getSleepThreshold() const = 0;
+    virtual void setSolverIterationCounts(PxU32 position, PxU32 velocity = 1) = 0;
+    virtual void getSolverIterationCounts(PxU32& position, PxU32& velocity) const = 0;
+    virtual void setKinematicTarget(const PxTransform& target) = 0;
+    virtual bool getKinematicTarget(PxTransform& target) const = 0;
+};
+
+namespace PxRigidBodyExt
+{
+// Mass, centre of mass (computed unless a local position is given) and inertia from the body's
+// shapes that simulate (all shapes when includeNonSimShapes), densities equal.
+bool setMassAndUpdateInertia(PxRigidBody& body, float mass, const PxVec3* massLocalPose = nullptr, bool includeNonSimShapes = false);
+void addLocalForceAtLocalPos(PxRigidBody& body, const PxVec3& force, const PxVec3& position, PxForceMode::Enum mode = PxForceMode::eFORCE,
+                             bool wakeup = true);
+} // namespace PxRigidBodyExt
+
+// ---- Simulation events ----------------------------------------------------------------------
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    float separation;
+    PxVec3 normal; // points from the second shape towards the first
+    PxU32 internalFaceIndex0, internalFaceIndex1;
+    PxVec3 impulse;
+};
+
+namespace PxContactPairFlag
+{
+enum Enum : uint16_t
+{
+    eREMOVED_SHAPE_0 = 1,
+    eREMOVED_SHAPE_1 = 2,
+    eINTERNAL_HAS_IMPULSES = 4,
+};
+}
+namespace PxContactPairHeaderFlag
+{
+enum Enum : uint16_t
+{
+    eREMOVED_ACTOR_0 = 1,
+    eREMOVED_ACTOR_1 = 2,
+};
+}
+struct PxContactPair
+{
+    PxShape* shapes[2] = { nullptr, nullptr };
+    const PxContactPairPoint* points = nullptr;
+    uint16_t contactCount = 0;
+    uint16_t flags = 0;
+    PxU32 events = 0; // PxPairFlag touch bits
+    PxU32 extractContacts(PxContactPairPoint* buffer, PxU32 capacity) const;
+};
+struct PxContactPairHeader
+{
+    PxRigidActor* actors[2] = { nullptr, nullptr };
+    uint16_t flags = 0;
+};
+
+namespace PxTriggerPairFlag
+{
+enum Enum : uint8_t
+{
+    eREMOVED_SHAPE_TRIGGER = 1,
+    eREMOVED_SHAPE_OTHER = 2,
+};
+}
+// A removed shape is a key only: the kit never touches it again, neither may the receiver.
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxShape* otherShape = nullptr;
+    PxU32 status = 0; // eNOTIFY_TOUCH_FOUND or eNOTIFY_TOUCH_LOST
+    uint8_t flags = 0;
+};
+
+struct PxConstraintInfo
+{
+    void* externalReference = nullptr;
+};
+
+class PxSimulationEventCallback
+{
+public:
+    virtual void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) = 0;
+    virtual void onWake(PxActor** actors, PxU32 count) = 0;
+    virtual void onSleep(PxActor** actors, PxU32 count) = 0;
+    virtual void onContact(const PxContactPairHeader& pairHeader, const PxContactPair* pairs, PxU32 nbPairs) = 0;
+    virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) = 0;
+    virtual ~PxSimulationEventCallback() = default;
+};
+
+// ---- Queries --------------------------------------------------------------------------------
+namespace PxHitFlag
+{
+enum Enum : PxU32
+{
+    ePOSITION = 1,
+    eNORMAL = 2,
+    eDISTANCE = 4,
+    eUV = 8,
+    eMESH_BOTH_SIDES = 0x80,
+    eDEFAULT = ePOSITION | eNORMAL | eDISTANCE,
+};
+}
+namespace PxQueryFlag
+{
+enum Enum : PxU32
+{
+    eSTATIC = 1,
+    eDYNAMIC = 2,
+    ePREFILTER = 4,
+    ePOSTFILTER = 8,
+    eANY_HIT = 16,
+    eNO_BLOCK = 32,
+};
+}
+namespace PxQueryHitType
+{
+enum Enum
+{
+    eNONE = 0,
+    eTOUCH = 1,
+    eBLOCK = 2,
+};
+}
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    PxU32 faceIndex = 0xFFFFFFFFu;
+};
+struct PxLocationHit : PxQueryHit
+{
+    PxU32 flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    float distance = 0.0f;
+};
+struct PxRaycastHit : PxLocationHit
+{
+    float u = 0.0f, v = 0.0f;
+};
+typedef PxLocationHit PxSweepHit;
+typedef PxQueryHit PxOverlapHit;
+
+struct PxQueryFilterData
+{
+    PxFilterData data;
+    PxU32 flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+    PxQueryFilterData() = default;
+    PxQueryFilterData(const PxFilterData& d, PxU32 f) : data(d), flags(f) {}
+    explicit PxQueryFilterData(PxU32 f) : flags(f) {}
+};
+
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor, PxU32& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() = default;
+};
+
+// Receives a query's hits: the closest blocking hit, and touches in batches of the buffer's
+// size (processTouches returns false to stop the query).
+template<class HitType>
+struct PxHitCallback
+{
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+    PxHitCallback(HitType* buffer, PxU32 size) : touches(buffer), maxNbTouches(size) {}
+    virtual ~PxHitCallback() = default;
+    virtual bool processTouches(const HitType* buffer, PxU32 count) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+};
+template<class HitType, PxU32 N = 1>
+struct PxHitBuffer : PxHitCallback<HitType>
+{
+    HitType storage[N];
+    PxHitBuffer() : PxHitCallback<HitType>(storage, N) {}
+    bool processTouches(const HitType*, PxU32) override { return false; }
+};
+typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
+typedef PxHitCallback<PxSweepHit> PxSweepCallback;
+typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxSweepHit> PxSweepBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+
+namespace PxGeometryQuery
+{
+// The world box of a geometry at a pose, its extents scaled by inflation.
+PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation = 1.01f);
+// The ray against one geometry; returns the number of hits written (0 or 1).
+PxU32 raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry, const PxTransform& pose, float maxDist, PxU32 hitFlags,
+              PxU32 maxHits, PxRaycastHit* rayHits, bool anyHit = false);
+} // namespace PxGeometryQuery
+
+// ---- Scene ----------------------------------------------------------------------------------
+namespace PxSceneFlag
+{
+enum Enum : PxU32
+{
+    eENABLE_CCD = 1,
+    eADAPTIVE_FORCE = 2,
+    eENABLE_PCM = 4,
+};
+}
+
+struct PxTolerancesScale
+{
+    float length = 1.0f;
+    float mass = 1000.0f;
+    float speed = 10.0f;
+};
+
+struct PxSceneDesc
+{
+    explicit PxSceneDesc(const PxTolerancesScale& scale);
+    PxVec3 gravity;
+    PxSimulationFilterShader filterShader = nullptr;
+    PxCpuDispatcher* cpuDispatcher = nullptr;
+    PxSimulationEventCallback* simulationEventCallback = nullptr;
+    PxU32 flags = 0;
+    float bounceThresholdVelocity;
+    float meshContactMargin;
+    float contactCorrelationDistance;
+    float frictionOffsetThreshold;
+    PxU32 solverBatchSize = 32;
+    PxU32 maxNbContactDataBlocks = 65536;
+    PxU32 contactReportStreamBufferSize = 8192;
+    PxU32 ccdMaxPasses = 1;
+    float wakeCounterResetValue = 0.4f;
+    PxBounds3 sanityBounds;
+    bool isValid() const;
+};
+
+struct PxSimulationStatistics
+{
+    PxU32 nbDynamicBodies = 0; // rigid dynamic actors in the scene, kinematic ones too
+    PxU32 nbStaticBodies = 0;
+};
+
+class PxScene
+{
+public:
+    virtual void release() = 0;
+    virtual void addActor(PxActor& actor) = 0;
+    virtual void removeActor(PxActor& actor, bool wakeOnLostTouch = true) = 0;
+    virtual void setGravity(const PxVec3& gravity) = 0;
+    virtual PxVec3 getGravity() const = 0;
+    virtual void setBounceThresholdVelocity(float velocity) = 0;
+    virtual float getBounceThresholdVelocity() const = 0;
+    virtual void setSimulationEventCallback(PxSimulationEventCallback* callback) = 0;
+    virtual PxSimulationEventCallback* getSimulationEventCallback() const = 0;
+    virtual PxU32 getNbActors(PxU32 typeFlags) const = 0;
+    virtual void getSimulationStatistics(PxSimulationStatistics& stats) const = 0;
+    virtual PxU32 getFlags() const = 0;
+    // Starts one step of dt on the dispatcher; the completion task (may be null) is the step's
+    // continuation.
+    virtual void simulate(float dt, PxBaseTask* completionTask = nullptr) = 0;
+    // Waits for the step (block) and delivers its contact and trigger callbacks on this thread;
+    // false when no step has finished (not blocking) or none was started.
+    virtual bool fetchResults(bool block = false) = 0;
+    virtual PxTaskManager* getTaskManager() const = 0;
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxRaycastCallback& hitCall, PxU32 hitFlags,
+                         const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxSweepCallback& hitCall,
+                       PxU32 hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall = nullptr,
+                       float inflation = 0.0f) const = 0;
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall, const PxQueryFilterData& filterData,
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxScene() = default;
+};
+
+// ---- Cooking --------------------------------------------------------------------------------
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+namespace PxConvexFlag
+{
+enum Enum : PxU32
+{
+    eCOMPUTE_CONVEX = 2,
+    eINFLATE_CONVEX = 8,
+};
+}
+namespace PxMeshFlag
+{
+enum Enum : PxU32
+{
+    eFLIPNORMALS = 2,
+    e16_BIT_INDICES = 4,
+};
+}
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxU32 flags = 0;
+    uint16_t vertexLimit = 256;
+};
+// Triangles are clockwise seen from their front, as the engine's meshes are.
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU32 flags = 0;
+    float convexEdgeThreshold = 0.001f;
+};
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& scale) : scale(scale) {}
+    PxTolerancesScale scale;
+    float skinWidth = 0.025f;
+    float meshSizePerformanceTradeOff = 0.55f;
+    PxU32 targetPlatform = 0;
+};
+class PxCooking
+{
+public:
+    virtual void release() = 0;
+    virtual bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const = 0;
+    virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const = 0;
+    virtual const PxCookingParams& getParams() const = 0;
+    virtual void setParams(const PxCookingParams& params) = 0;
+
+protected:
+    virtual ~PxCooking() = default;
+};
+
+// ---- The physics object ---------------------------------------------------------------------
+class PxFoundation
+{
+public:
+    virtual void release() = 0;
+    virtual void setErrorLevel(PxU32 mask) = 0;
+    virtual PxU32 getErrorLevel() const = 0;
+    virtual PxErrorCallback& getErrorCallback() const = 0;
+    virtual PxAllocatorCallback& getAllocatorCallback() const = 0;
+
+protected:
+    virtual ~PxFoundation() = default;
+};
+
+class PxPhysics
+{
+public:
+    virtual void release() = 0;
+    virtual PxScene* createScene(const PxSceneDesc& desc) = 0;
+    virtual PxRigidStatic* createRigidStatic(const PxTransform& pose) = 0;
+    virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
+    // Null once 65535 materials exist.
+    virtual PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution) = 0;
+    virtual PxU32 getNbMaterials() const = 0;
+    // Materials in creation order; the first is the kit's default, made with the physics object.
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    // Null when the stream is not a valid cooked mesh (reported through the error callback).
+    virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
+    virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
+    virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
+    virtual const PxTolerancesScale& getTolerancesScale() const = 0;
+    virtual bool registerHeightFields() = 0;
+
+protected:
+    virtual ~PxPhysics() = default;
+};
+
+const PxU32 PX_PHYSICS_VERSION = (3u << 24) | (3u << 16) | (3u << 8);
+
+// One foundation at a time; null when one exists or the version is not this kit's.
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback);
+PxFoundation* PxGetFoundation();
+PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool trackOutstandingAllocations = false);
+bool PxInitExtensions(PxPhysics& physics);
+void PxCloseExtensions();
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+
+} // namespace physx

@@ -1,0 +1,20 @@
+#include "Runtime/Animation/AnimationClasses.h"
+
+#include "Runtime/AnimationEvaluation/AnimatorMemory.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
+#include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
+
+void RegisterAnimationClasses()
+{
+    RegisterObjectClass<AnimationClip>("AnimationClip", AnimationClip::kClassID,
+                                       ObjectClassOptions{ .initializeClass = &AnimationClip::InitializeClass });
+    RegisterObjectClass<RuntimeAnimatorController>("RuntimeAnimatorController", RuntimeAnimatorController::kClassID,
+                                                   ObjectClassOptions{ .isAbstract = true });
+    RegisterObjectClass<AnimatorController>("AnimatorController", AnimatorController::kClassID,
+                                            ObjectClassOptions{ .initializeClass = &AnimatorController::InitializeClass });
+    RegisterObjectClass<Motion>("Motion", Motion::kClassID, ObjectClassOptions{ .isAbstract = true });
+
+    vudarav::BuildHumanoidCurveNames();
+    vudarav::RegisterAvatarConstantRenames();
+    vudarav::RegisterControllerConstantRenames();
+}

@@ -1,0 +1,712 @@
+// BlobTransfer: one field list per blob type, run over every back end: the type tree, the
+// safe read with conversion, the streamed reads (native and byte-swapped), the streamed write,
+// reference remapping (which visits nothing: blobs hold no object references), the blob
+// writer that clones memories into one block, that writer's size pass, and the pass that
+// finds a type's fewest streamed bytes (which bounds the element counts read from data). It
+// carries the allocator that reads (and writes, which complete null pointers) take blob
+// storage from, and the name of the asset it reads for its messages.
+// Header only; one transfer at a time per BlobTransfer.
+//
+// A blob type lists its fields in a member template `Transfer(BlobTransfer<TF>&)` and names
+// itself with `static const char* GetTypeString()` (and `kSerializeVersion` when not 1):
+//   t.Transfer(m_Scalar, "m_Scalar");              bool, int32, uint32, float
+//   t.Transfer(m_Float4, "m_Float4");              "float4"
+//   t.Transfer(m_Vector2, "m_Vector2");            "Vector2f"
+//   t.TransferFloat3(m_Position, "m_Position");    "float3" in a float4 slot
+//   t.Transfer(m_X, "m_X");                        "xform"
+//   t.Transfer(m_Record, "m_Record");              another blob type in place
+//   t.Transfer(m_Pointer, "m_Pointer");            "OffsetPtr" with "data" (null gets a target)
+//   t.TransferArray(m_Count, m_Data, "m_Data");    "vector": count member, then OffsetPtr member
+//   t.TransferStaticArray(m_Table, "m_Table");     "staticvector" of a fixed-capacity array
+#pragma once
+
+#include "Runtime/AnimationEvaluation/Blob.h"
+#include "Runtime/AnimationEvaluation/Xform.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Math/Vector.h"
+#include "Runtime/Serialize/BlobWrite.h"
+#include "Runtime/Serialize/TransferUtility.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <type_traits>
+
+namespace vudarav
+{
+// The blob writer's size pass: the same field walk with the same alignments, no data.
+class BlobSizePass
+{
+public:
+    void Add(size_t size, size_t alignment)
+    {
+        m_Size = memory::AlignAddress(m_Size, alignment) + size;
+    }
+    void AlignTo(size_t alignment) { m_Size = memory::AlignAddress(m_Size, alignment); }
+    size_t GetSize() const { return m_Size; }
+
+private:
+    size_t m_Size = 0;
+};
+
+// The fewest bytes a type takes in the streams: every count 4 bytes with no elements, no
+// alignment padding. A count read from data claims at least count times this many bytes.
+class BlobStreamSizePass
+{
+public:
+    void Add(size_t size) { m_Size += size; }
+    size_t GetSize() const { return m_Size; }
+
+private:
+    size_t m_Size = 0;
+};
+
+namespace blobtransfer_detail
+{
+template<class T, class = void> struct HasVersion : std::false_type {};
+template<class T> struct HasVersion<T, std::void_t<decltype(T::kSerializeVersion)>> : std::true_type {};
+
+template<class T>
+int16_t VersionOf()
+{
+    if constexpr (HasVersion<T>::value)
+        return static_cast<int16_t>(T::kSerializeVersion);
+    else
+        return 1;
+}
+
+template<class T> struct IsOffsetPtr : std::false_type {};
+template<class T> struct IsOffsetPtr<OffsetPtr<T>> : std::true_type {};
+
+template<class T> inline constexpr bool kIsScalar = std::is_same_v<T, bool> || std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> ||
+                                                  std::is_same_v<T, float> || std::is_same_v<T, uint8_t>;
+
+// Element types whose stored form is their memory image: streamed reads copy them as one block.
+template<class T, bool kFloat3>
+inline constexpr bool kIsBlockElement = !kFloat3 && ((kIsScalar<T> && sizeof(T) == 4) || std::is_same_v<T, float4> ||
+                                                     std::is_same_v<T, Vector2f> || std::is_same_v<T, bool>);
+
+// Answers null: the passes that need an allocator for their signature allocate nothing.
+class NoAllocator : public memory::Allocator
+{
+public:
+    void* Allocate(size_t, size_t) override { return nullptr; }
+    void Deallocate(void*) override {}
+};
+
+inline const uint8_t kNoBytes[1] = {0};
+} // namespace blobtransfer_detail
+
+constexpr uint32_t kVectorMathMeta = kTransferAsArrayEntryNameInMetaFiles; // 0x200000
+
+template<class TF>
+class BlobTransfer
+{
+public:
+    static constexpr bool kTypeTree = std::is_same_v<TF, transfer::TypeTree>;
+    static constexpr bool kSafeRead = std::is_same_v<TF, transfer::SafeRead>;
+    static constexpr bool kStreamedRead = std::is_same_v<TF, transfer::StreamedRead> || std::is_same_v<TF, transfer::StreamedReadSwapped>;
+    static constexpr bool kSwapped = std::is_same_v<TF, transfer::StreamedReadSwapped>;
+    static constexpr bool kStreamedWrite = std::is_same_v<TF, transfer::StreamedWrite>;
+    static constexpr bool kRemap = std::is_same_v<TF, transfer::RemapPPtr>;
+    static constexpr bool kBlobWrite = std::is_same_v<TF, OffsetPtrBlobWriter>;
+    static constexpr bool kSizePass = std::is_same_v<TF, BlobSizePass>;
+    static constexpr bool kStreamSizePass = std::is_same_v<TF, BlobStreamSizePass>;
+    static constexpr bool kReading = kSafeRead || kStreamedRead;
+    static_assert(kTypeTree || kSafeRead || kStreamedRead || kStreamedWrite || kRemap || kBlobWrite || kSizePass || kStreamSizePass,
+                  "unknown back end");
+
+    // ownerName: the asset being read, named by the message about a count the data cannot hold.
+    BlobTransfer(TF& backend, memory::Allocator& allocator, const char* ownerName = nullptr)
+        : m_Backend(backend), m_Allocator(allocator), m_OwnerName(ownerName) {}
+
+    TF& Backend() { return m_Backend; }
+    memory::Allocator& GetAllocator() { return m_Allocator; }
+    bool IsReading() const { return kReading; }
+    bool IsSafeRead() const { return kSafeRead; }
+    // Whether a count read so far claimed more than the data holds (it read as empty).
+    bool HadBadCount() const { return m_ReportedBadCount; }
+
+    // Version repairs run on the safe read only, inside the type's own field list.
+    bool StoredVersionAtMost(int16_t version)
+    {
+        if constexpr (kSafeRead)
+            return m_Backend.StoredVersionAtMost(version);
+        else
+            return false;
+    }
+    bool StoredVersionIs(int16_t version)
+    {
+        if constexpr (kSafeRead)
+            return m_Backend.StoredVersionIs(version);
+        else
+            return false;
+    }
+
+    // The fewest streamed bytes of one element of a blob array of T.
+    template<class T, bool kFloat3 = false>
+    static size_t StreamedElementSize()
+    {
+        using namespace blobtransfer_detail;
+        if constexpr (kFloat3)
+            return 12;
+        else if constexpr (kIsScalar<T>)
+            return sizeof(T);
+        else if constexpr (std::is_same_v<T, float4>)
+            return 16;
+        else if constexpr (std::is_same_v<T, Vector2f>)
+            return 8;
+        else if constexpr (std::is_same_v<T, xform>)
+            return 40;
+        else if constexpr (IsOffsetPtr<T>::value)
+            return StreamedElementSize<typename T::value_type>();
+        else
+        {
+            static const size_t size = [] {
+                BlobStreamSizePass pass;
+                NoAllocator none;
+                BlobTransfer<BlobStreamSizePass> sizer(pass, none);
+                T element{};
+                element.Transfer(sizer);
+                return std::max<size_t>(pass.GetSize(), 1);
+            }();
+            return size;
+        }
+    }
+
+    // 4-byte stream alignment after a run of bytes.
+    void Align()
+    {
+        if constexpr (kTypeTree || kStreamedRead || kStreamedWrite)
+            m_Backend.Align();
+    }
+
+    // --- Scalars and vector math values ------------------------------------------------
+
+    template<class T>
+    void Transfer(T& value, const char* name)
+    {
+        using namespace blobtransfer_detail;
+        if constexpr (kRemap)
+            return;
+        else if constexpr (kIsScalar<T>)
+            TransferScalar(value, name);
+        else if constexpr (std::is_same_v<T, float4>)
+            TransferVector(value, name, "float4", 4);
+        else if constexpr (std::is_same_v<T, Vector2f>)
+            TransferVector2(value, name);
+        else if constexpr (std::is_same_v<T, xform>)
+            TransferXform(value, name);
+        else if constexpr (IsOffsetPtr<T>::value)
+            TransferPointer(value, name);
+        else
+            TransferRecord(value, name);
+    }
+
+    void TransferFloat3(float4& value, const char* name)
+    {
+        if constexpr (!kRemap)
+            TransferVector(value, name, "float3", 3);
+    }
+
+    // --- Arrays ------------------------------------------------------------------------
+
+    // A blob array: the count member, then the pointer member.
+    template<class T>
+    void TransferArray(uint32_t& count, OffsetPtr<T>& data, const char* name)
+    {
+        TransferArrayImpl<T, false, false>(count, data, name);
+    }
+    void TransferFloat3Array(uint32_t& count, OffsetPtr<float4>& data, const char* name)
+    {
+        TransferArrayImpl<float4, true, false>(count, data, name);
+    }
+    // A second array over a count member an earlier array already transferred: its own
+    // "vector" in the streams, no count in the blob; after a read the count is the smaller
+    // of the two stored counts, so that both arrays hold at least count elements.
+    template<class T>
+    void TransferArraySharingCount(uint32_t& count, OffsetPtr<T>& data, const char* name)
+    {
+        TransferArrayImpl<T, false, true>(count, data, name);
+    }
+
+    // A fixed-capacity array held in place; answers the stored count (-1 when the safe read
+    // finds no such field). Stored entries beyond the capacity are passed over.
+    template<class T, size_t N>
+    int32_t TransferStaticArray(T (&array)[N], const char* name)
+    {
+        return TransferStaticArrayImpl<T, N, false>(array, name);
+    }
+    template<size_t N>
+    int32_t TransferStaticFloat3Array(float4 (&array)[N], const char* name)
+    {
+        return TransferStaticArrayImpl<float4, N, true>(array, name);
+    }
+
+private:
+    template<class T>
+    void TransferScalar(T& value, const char* name)
+    {
+        if constexpr (kTypeTree || kSafeRead)
+            m_Backend.Transfer(value, name);
+        else if constexpr (kStreamedRead || kStreamedWrite)
+            m_Backend.TransferBasic(value);
+        else if constexpr (kBlobWrite)
+            m_Backend.WriteValue(value);
+        else if constexpr (kSizePass)
+            m_Backend.Add(sizeof(T), alignof(T));
+        else if constexpr (kStreamSizePass)
+            m_Backend.Add(sizeof(T));
+    }
+
+    void TransferVector2(Vector2f& value, const char* name)
+    {
+        if constexpr (kTypeTree)
+        {
+            m_Backend.BeginTransfer(name, "Vector2f", &value, kVectorMathMeta);
+            m_Backend.TransferBasic(value.x, "x", 0);
+            m_Backend.TransferBasic(value.y, "y", 0);
+            m_Backend.EndTransfer();
+        }
+        else if constexpr (kSafeRead)
+        {
+            if (m_Backend.BeginTransfer(name, "Vector2f", nullptr, true) == 0)
+                return;
+            m_Backend.TransferBasic(value.x, "x");
+            m_Backend.TransferBasic(value.y, "y");
+            m_Backend.EndTransfer();
+        }
+        else if constexpr (kStreamedRead || kStreamedWrite)
+        {
+            m_Backend.TransferBasic(value.x);
+            m_Backend.TransferBasic(value.y);
+        }
+        else if constexpr (kBlobWrite)
+            m_Backend.WriteBytes(&value, sizeof(Vector2f), alignof(Vector2f), false);
+        else if constexpr (kSizePass)
+            m_Backend.Add(sizeof(Vector2f), alignof(Vector2f));
+        else if constexpr (kStreamSizePass)
+            m_Backend.Add(8);
+    }
+
+    void TransferVector(float4& value, const char* name, const char* typeName, int lanes)
+    {
+        static const char* const kLaneNames[4] = {"x", "y", "z", "w"};
+        if constexpr (kTypeTree)
+        {
+            m_Backend.BeginTransfer(name, typeName, &value, kVectorMathMeta);
+            for (int i = 0; i < lanes; ++i)
+                m_Backend.TransferBasic(value[i], kLaneNames[i], 0);
+            m_Backend.EndTransfer();
+        }
+        else if constexpr (kSafeRead)
+        {
+            if (m_Backend.BeginTransfer(name, typeName, nullptr, true) == 0)
+                return;
+            for (int i = 0; i < lanes; ++i)
+                m_Backend.TransferBasic(value[i], kLaneNames[i]);
+            m_Backend.EndTransfer();
+        }
+        else if constexpr (kStreamedRead || kStreamedWrite)
+        {
+            for (int i = 0; i < lanes; ++i)
+                m_Backend.TransferBasic(value[i]);
+        }
+        else if constexpr (kBlobWrite)
+            m_Backend.WriteBytes(&value, sizeof(float4), alignof(float4), false);
+        else if constexpr (kSizePass)
+            m_Backend.Add(sizeof(float4), alignof(float4));
+        else if constexpr (kStreamSizePass)
+            m_Backend.Add(4 * static_cast<size_t>(lanes));
+    }
+
+    void TransferXform(xform& value, const char* name)
+    {
+        if constexpr (kTypeTree)
+        {
+            m_Backend.BeginTransfer(name, "xform", &value, 0);
+            TransferVector(value.t, "t", "float3", 3);
+            TransferVector(value.q, "q", "float4", 4);
+            TransferVector(value.s, "s", "float3", 3);
+            m_Backend.EndTransfer();
+        }
+        else if constexpr (kSafeRead)
+        {
+            if (m_Backend.BeginTransfer(name, "xform", nullptr, true) == 0)
+                return;
+            TransferVector(value.t, "t", "float3", 3);
+            TransferVector(value.q, "q", "float4", 4);
+            TransferVector(value.s, "s", "float3", 3);
+            m_Backend.EndTransfer();
+        }
+        else
+        {
+            TransferVector(value.t, "t", "float3", 3);
+            TransferVector(value.q, "q", "float4", 4);
+            TransferVector(value.s, "s", "float3", 3);
+        }
+    }
+
+    // In the blob writer and its size pass a record sits at its own alignment and takes its
+    // whole size, so that the field walk meets every member at its place in the structure.
+    void AlignRecord(size_t alignment)
+    {
+        if constexpr (kBlobWrite)
+            m_Backend.WriteBytes(blobtransfer_detail::kNoBytes, 0, alignment, false);
+        else if constexpr (kSizePass)
+            m_Backend.AlignTo(alignment);
+    }
+
+    template<class T>
+    void TransferRecord(T& value, const char* name)
+    {
+        if constexpr (kTypeTree)
+        {
+            m_Backend.BeginTransfer(name, T::GetTypeString(), &value, 0);
+            m_Backend.SetVersion(blobtransfer_detail::VersionOf<T>());
+            value.Transfer(*this);
+            m_Backend.EndTransfer();
+        }
+        else if constexpr (kSafeRead)
+        {
+            if (m_Backend.BeginTransfer(name, T::GetTypeString(), nullptr, true) == 0)
+                return;
+            m_Backend.SetVersion(blobtransfer_detail::VersionOf<T>());
+            value.Transfer(*this);
+            m_Backend.EndTransfer();
+        }
+        else if constexpr (kBlobWrite || kSizePass)
+        {
+            AlignRecord(alignof(T));
+            value.Transfer(*this);
+            AlignRecord(alignof(T));
+        }
+        else
+            value.Transfer(*this);
+    }
+
+    // The length the blob writer reserves for a record: its size pass.
+    template<class T>
+    static size_t RecordSize(T& value, memory::Allocator& allocator)
+    {
+        BlobSizePass pass;
+        BlobTransfer<BlobSizePass> sizer(pass, allocator);
+        sizer.template TransferElement<T, false>(value, nullptr);
+        return pass.GetSize();
+    }
+
+    // The target of a pointer in the blob writer: appended at the buffer's end at its own
+    // alignment, written, and merged with an identical earlier run when merging is on.
+    template<class T, bool kFloat3>
+    void WriteTarget(T* elements, uint32_t count)
+    {
+        ReduceCopyRecord record;
+        const bool nonNull = elements != nullptr && count != 0;
+        m_Backend.WriteOffsetPtr(nonNull, record, alignof(T));
+        if (!nonNull)
+            return;
+        const size_t size = count == 1 && !kFloat3 ? RecordSize(*elements, m_Allocator) : sizeof(T) * count;
+        m_Backend.Push(size, elements, alignof(T));
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            AlignRecord(alignof(T));
+            TransferElement<T, kFloat3>(elements[i], "data");
+        }
+        m_Backend.Pop();
+        m_Backend.ReduceCopy(record, alignof(T));
+    }
+
+    template<class T>
+    void TransferPointer(OffsetPtr<T>& pointer, const char* name)
+    {
+        if constexpr (kTypeTree)
+        {
+            m_Backend.BeginTransfer(name, "OffsetPtr", &pointer, 0);
+            T target{};
+            TransferElement<T, false>(target, "data");
+            m_Backend.EndTransfer();
+        }
+        else if constexpr (kSafeRead)
+        {
+            if (m_Backend.BeginTransfer(name, "OffsetPtr", nullptr, true) == 0)
+                return;
+            if (T* target = GetOrCreate(pointer, m_Allocator))
+                TransferElement<T, false>(*target, "data");
+            m_Backend.EndTransfer();
+        }
+        else if constexpr (kStreamedRead || kStreamedWrite)
+        {
+            // Written blobs are complete: a null pointer gains a default target first.
+            T* target = GetOrCreate(pointer, m_Allocator);
+            assert(target != nullptr && "the blob allocator has no room for a target");
+            if (target != nullptr)
+                TransferElement<T, false>(*target, nullptr);
+        }
+        else if constexpr (kBlobWrite)
+            WriteTarget<T, false>(pointer.Get(), 1);
+        else if constexpr (kSizePass)
+            m_Backend.Add(sizeof(OffsetPtr<T>), alignof(OffsetPtr<T>));
+        else if constexpr (kStreamSizePass)
+            m_Backend.Add(StreamedElementSize<T>());
+    }
+
+    template<class T, bool kFloat3>
+    void TransferElement(T& element, const char* name)
+    {
+        if constexpr (kFloat3)
+            TransferVector(element, name, "float3", 3);
+        else
+            Transfer(element, name);
+    }
+
+    // The type tree of an array: the node, its "Array" with "size", and one element "data".
+    template<class T, bool kFloat3>
+    void DescribeArray(const char* name, const char* typeName, const void* data)
+    {
+        m_Backend.BeginTransfer(name, typeName, data, 0);
+        int32_t size = 0;
+        m_Backend.BeginArrayTransfer("Array", "Array", &size, 0);
+        T element{};
+        TransferElement<T, kFloat3>(element, "data");
+        m_Backend.EndArrayTransfer();
+        m_Backend.EndTransfer();
+    }
+
+    template<class T, bool kFloat3, bool kSharedCount>
+    void TransferArrayImpl(uint32_t& count, OffsetPtr<T>& data, const char* name)
+    {
+        using namespace blobtransfer_detail;
+        if constexpr (kRemap)
+            return;
+        else if constexpr (kTypeTree)
+            DescribeArray<T, kFloat3>(name, "vector", kSharedCount ? static_cast<const void*>(&data) : &count);
+        else if constexpr (kSafeRead)
+        {
+            if (m_Backend.BeginTransfer(name, "vector", nullptr, true) == 0)
+                return;
+            int32_t size = 0;
+            if (m_Backend.BeginArrayTransfer("Array", "Array", size))
+            {
+                uint32_t stored = 0;
+                ResizeBlobArray(stored, data, SafeReadCount(size, StreamedElementSize<T, kFloat3>()), m_Allocator);
+                for (uint32_t i = 0; i < stored; ++i)
+                {
+                    // Every element of a pointer array has a target, whatever the data holds.
+                    if constexpr (IsOffsetPtr<T>::value)
+                        GetOrCreate(data[i], m_Allocator);
+                    TransferElement<T, kFloat3>(data[i], "data");
+                }
+                m_Backend.EndArrayTransfer();
+                count = kSharedCount ? std::min(count, stored) : stored;
+            }
+            m_Backend.EndTransfer();
+        }
+        else if constexpr (kStreamedRead)
+        {
+            uint32_t stored = 0;
+            ResizeBlobArray(stored, data, StreamedReadCount(StreamedElementSize<T, kFloat3>()), m_Allocator);
+            if constexpr (IsOffsetPtr<T>::value)
+            {
+                // The elements' targets in one block: one allocation, not one per element.
+                typedef typename T::value_type Target;
+                if (Target* targets = stored != 0 ? m_Allocator.template ConstructArray<Target>(stored) : nullptr)
+                    for (uint32_t i = 0; i < stored; ++i)
+                        data[i].Set(targets + i);
+            }
+            if constexpr (kIsBlockElement<T, kFloat3> && !kSwapped)
+            {
+                m_Backend.ReadDirect(data.Get(), sizeof(T) * stored);
+                if constexpr (std::is_same_v<T, bool>)
+                {
+                    // A stored byte other than 0 and 1 must not stand in a bool.
+                    uint8_t* bytes = reinterpret_cast<uint8_t*>(data.Get());
+                    for (uint32_t i = 0; i < stored; ++i)
+                        bytes[i] = bytes[i] != 0 ? 1 : 0;
+                }
+            }
+            else
+                for (uint32_t i = 0; i < stored; ++i)
+                    TransferElement<T, kFloat3>(data[i], nullptr);
+            count = kSharedCount ? std::min(count, stored) : stored;
+        }
+        else if constexpr (kStreamedWrite)
+        {
+            const uint32_t stored = data.IsNull() ? 0 : count;
+            m_Backend.TransferBasic(static_cast<int32_t>(stored));
+            if constexpr (kIsScalar<T> && sizeof(T) == 4)
+                m_Backend.WriteDirect(data.Get(), sizeof(T) * stored);
+            else
+                for (uint32_t i = 0; i < stored; ++i)
+                    TransferElement<T, kFloat3>(data[i], nullptr);
+        }
+        else if constexpr (kBlobWrite)
+        {
+            if constexpr (!kSharedCount)
+                m_Backend.WriteValue(count);
+            WriteTarget<T, kFloat3>(data.Get(), count);
+        }
+        else if constexpr (kSizePass)
+        {
+            if constexpr (!kSharedCount)
+                m_Backend.Add(sizeof(uint32_t), alignof(uint32_t));
+            m_Backend.Add(sizeof(OffsetPtr<T>), alignof(OffsetPtr<T>));
+        }
+        else if constexpr (kStreamSizePass)
+            m_Backend.Add(4);
+    }
+
+    // A count the data cannot hold is reported once per transfer and read as 0.
+    void ReportBadCount()
+    {
+        if (m_ReportedBadCount)
+            return;
+        m_ReportedBadCount = true;
+        ErrorString(FormatString("The animation data of '%s' holds an array count larger than the data left; the array is read as empty.",
+                                 m_OwnerName != nullptr ? m_OwnerName : "").c_str());
+    }
+
+    uint32_t SafeReadCount(int32_t size, size_t elementSize)
+    {
+        if (size == 0)
+            return 0;
+        if (size < 0 || static_cast<uint64_t>(size) * elementSize > 0x7FFFFFFFu ||
+            m_Backend.BoundCount(static_cast<int32_t>(static_cast<uint64_t>(size) * elementSize)) == 0)
+        {
+            ReportBadCount();
+            return 0;
+        }
+        return static_cast<uint32_t>(size);
+    }
+
+    uint32_t StreamedReadCount(size_t elementSize)
+    {
+        // The stream reports a count past its range as corruption of the file and reads 0.
+        bool rejected = false;
+        const int32_t count = m_Backend.ReadCount(elementSize, &rejected);
+        if (rejected)
+            ReportBadCount();
+        return static_cast<uint32_t>(count);
+    }
+
+    template<class T, size_t N, bool kFloat3>
+    int32_t TransferStaticArrayImpl(T (&array)[N], const char* name)
+    {
+        using namespace blobtransfer_detail;
+        if constexpr (kRemap)
+            return static_cast<int32_t>(N);
+        else if constexpr (kTypeTree)
+        {
+            DescribeArray<T, kFloat3>(name, "staticvector", &array);
+            return static_cast<int32_t>(N);
+        }
+        else if constexpr (kSafeRead)
+        {
+            if (m_Backend.BeginTransfer(name, "staticvector", nullptr, true) == 0)
+                return -1;
+            int32_t size = 0;
+            int32_t stored = -1;
+            if (m_Backend.BeginArrayTransfer("Array", "Array", size))
+            {
+                stored = static_cast<int32_t>(SafeReadCount(size, StreamedElementSize<T, kFloat3>()));
+                const int32_t kept = std::min<int32_t>(stored, static_cast<int32_t>(N));
+                for (int32_t i = 0; i < kept; ++i)
+                    TransferElement<T, kFloat3>(array[i], "data");
+                m_Backend.EndArrayTransfer();
+            }
+            m_Backend.EndTransfer();
+            return stored;
+        }
+        else if constexpr (kStreamedRead)
+        {
+            const int32_t stored = static_cast<int32_t>(StreamedReadCount(StreamedElementSize<T, kFloat3>()));
+            for (int32_t i = 0; i < stored; ++i)
+            {
+                if (static_cast<size_t>(i) < N)
+                    TransferElement<T, kFloat3>(array[i], nullptr);
+                else
+                {
+                    // The streams cannot skip an element without reading it.
+                    T surplus{};
+                    TransferElement<T, kFloat3>(surplus, nullptr);
+                }
+            }
+            return stored;
+        }
+        else if constexpr (kStreamedWrite)
+        {
+            m_Backend.TransferBasic(static_cast<int32_t>(N));
+            for (size_t i = 0; i < N; ++i)
+                TransferElement<T, kFloat3>(array[i], nullptr);
+            return static_cast<int32_t>(N);
+        }
+        else if constexpr (kStreamSizePass)
+        {
+            m_Backend.Add(4);
+            return static_cast<int32_t>(N);
+        }
+        else
+        {
+            for (size_t i = 0; i < N; ++i)
+                TransferElement<T, kFloat3>(array[i], nullptr);
+            return static_cast<int32_t>(N);
+        }
+    }
+
+    template<class> friend class BlobTransfer;
+
+    TF& m_Backend;
+    memory::Allocator& m_Allocator;
+    const char* m_OwnerName;
+    bool m_ReportedBadCount = false;
+};
+
+// Transfers a blob record as a field (or as the root named "Base") over a back end of the
+// serialization framework; reads take blob storage from the allocator. Answers false when a
+// count read from the data claimed more than the data holds (reported, read as empty).
+template<class TF, class T>
+bool TransferBlob(TF& backend, T& value, const char* name, memory::Allocator& allocator, const char* ownerName = nullptr)
+{
+    if constexpr (!std::is_same_v<TF, transfer::RemapPPtr>)
+    {
+        BlobTransfer<TF> transfer(backend, allocator, ownerName);
+        transfer.Transfer(value, name);
+        return !transfer.HadBadCount();
+    }
+    else
+        return true;
+}
+
+// Clones a blob into one buffer with the blob writer (64-bit native offsets, merging as asked):
+// the root record first, every target appended after it at its own alignment.
+template<class T>
+void WriteBlob(T& root, dynamic_array<uint8_t>& buffer, bool mergeIdenticalArrays, memory::Allocator& allocator)
+{
+    OffsetPtrBlobWriter writer(buffer, 0, -2);
+    writer.SetReduceCopy(mergeIdenticalArrays);
+    BlobSizePass pass;
+    BlobTransfer<BlobSizePass> sizer(pass, allocator);
+    sizer.Transfer(root, nullptr);
+    writer.Push(pass.GetSize(), &root, alignof(T));
+    BlobTransfer<OffsetPtrBlobWriter> transfer(writer, allocator);
+    transfer.Transfer(root, nullptr);
+    writer.Pop();
+}
+
+// A byte copy of the written blob in a new block (alignment 16) from the allocator.
+template<class T>
+T* CloneBlob(T& root, memory::Allocator& allocator, size_t& length)
+{
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    WriteBlob(root, buffer, false, allocator);
+    length = buffer.size();
+    void* block = allocator.Allocate(length, 16);
+    if (block == nullptr)
+    {
+        length = 0;
+        return nullptr;
+    }
+    std::memcpy(block, buffer.data(), length);
+    return static_cast<T*>(block);
+}
+} // namespace vudarav

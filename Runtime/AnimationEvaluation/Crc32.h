@@ -1,0 +1,20 @@
+// The identifiers of the animation library: the standard CRC-32 of a name's bytes (zlib's
+// crc32: reflected polynomial 0x04C11DB7, initial and final complement), and the running
+// path hash of a transform below the animated root, built name by name. Any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vudarav
+{
+uint32_t ComputeCRC32(const void* bytes, size_t length);
+uint32_t ComputeCRC32(const char* text);
+
+// A running CRC-32 state before its final complement; a fresh state is all ones.
+constexpr uint32_t kCRC32InitialState = 0xFFFFFFFFu;
+// Continues the state with "/" (unless it is still the initial state) and then with name.
+uint32_t AppendPathCRC32(uint32_t state, const char* name);
+// The identifier a running state stands for.
+inline uint32_t FinishCRC32(uint32_t state) { return ~state; }
+} // namespace vudarav

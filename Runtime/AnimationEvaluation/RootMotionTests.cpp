@@ -1,0 +1,305 @@
+#include "Runtime/AnimationEvaluation/ClipRootMotion.h"
+
+#include "Runtime/AnimationEvaluation/ClipHumanPose.h"
+#include "Runtime/AnimationEvaluation/Testing/AnimationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace vudarav::rootmotiontests
+{
+using namespace vudarav::animtest;
+
+void ExpectNear(const float4& a, const float4& b, int lanes = 3, float tolerance = 1e-4f)
+{
+    for (int i = 0; i < lanes; ++i)
+        EXPECT_NEAR(a[i], b[i], tolerance) << "lane " << i;
+}
+
+MotionOutput Sample(float weight, float gravity, const float4& q, const float4& t)
+{
+    MotionOutput output;
+    output.m_Velocity = t;
+    output.m_GravityWeight = gravity;
+    output.m_RootX = xform(t, q, float4(1, 1, 1, 1));
+    output.m_LeftFootSpeedT = weight;
+    return output;
+}
+
+TEST(MotionOutput, AccumulationWeighsAndNormalisationFillsTheIdentity)
+{
+    const float4 q1 = normalize(float4(0, 0.3f, 0, 0.95f));
+    const float4 q2 = normalize(float4(0.2f, 0, 0, 0.98f));
+    MotionOutput sum;
+    ClearMotionOutputForAccumulation(sum);
+    EXPECT_EQ(sum.m_RootX.q, float4(0, 0, 0, 0));
+    const HumanPoseMask full = FullHumanPoseMask();
+    AccumulateMotionOutput(sum, Sample(1.5f, 2.0f, q1, float4(1, 0, 0, 0)), true, true, full, 0.25f);
+    AccumulateMotionOutput(sum, Sample(0.5f, 4.0f, q2, float4(0, 3, 0, 0)), true, true, full, 0.25f);
+    NormalizeMotionOutput(sum, true, true, full, 0.5f);
+    ExpectNear(sum.m_RootX.q, normalize(q1 * 0.25f + q2 * 0.25f + float4(0, 0, 0, 0.5f)), 4, 1e-6f);
+    ExpectNear(sum.m_RootX.t, float4(0.25f, 0.75f, 0, 0));
+    ExpectNear(sum.m_Velocity, float4(0.25f, 0.75f, 0, 0));
+    EXPECT_FLOAT_EQ(sum.m_GravityWeight, (0.25f * 2.0f + 0.25f * 4.0f) / 0.5f);
+    EXPECT_EQ(sum.m_LeftFootSpeedT, 1.5f); // the larger, whatever the weights
+}
+
+TEST(MotionOutput, OppositeRotationsAccumulateIntoOneHemisphere)
+{
+    const float4 q = normalize(float4(0.1f, 0.2f, 0.3f, 0.9f));
+    MotionOutput sum;
+    ClearMotionOutputForAccumulation(sum);
+    AccumulateMotionOutput(sum, Sample(0, 0, q, float4()), true, false, HumanPoseMask(), 0.5f);
+    AccumulateMotionOutput(sum, Sample(0, 0, -q, float4()), true, false, HumanPoseMask(), 0.5f);
+    ExpectNear(sum.m_RootX.q, q, 4, 1e-6f); // 2 · 0.5 · q
+}
+
+TEST(MotionOutput, TheHumanoidMaskGatesTheMainPartAndTheFeet)
+{
+    MotionOutput source = Sample(1.0f, 1.0f, QuaternionIdentity(), float4(1, 2, 3, 0));
+    source.m_LeftFootDeltaX.t = float4(5, 0, 0, 0);
+    source.m_RightFootDeltaX.t = float4(6, 0, 0, 0);
+    source.m_PivotWeight = 1.0f;
+    struct Case
+    {
+        bool generic;
+        bool humanoid;
+        std::vector<int> bits;
+        bool main;
+        bool left;
+        bool right;
+        bool pivot;
+    };
+    const Case cases[] = {
+        {false, false, {0, 56, 57}, false, false, false, false},
+        {true, false, {}, true, false, false, false},
+        {false, true, {56}, false, true, false, true},
+        {false, true, {0, 57}, true, false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bits.size());
+        HumanPoseMask mask;
+        for (int bit : c.bits)
+            mask.Set(bit, true);
+        MotionOutput destination;
+        CopyMotionOutput(destination, source, c.generic, c.humanoid, mask);
+        EXPECT_EQ(destination.m_Velocity.y, c.main ? 2.0f : 0.0f);
+        EXPECT_EQ(destination.m_RootX.t.z, c.main ? 3.0f : 0.0f);
+        EXPECT_EQ(destination.m_LeftFootDeltaX.t.x, c.left ? 5.0f : 0.0f);
+        EXPECT_EQ(destination.m_RightFootDeltaX.t.x, c.right ? 6.0f : 0.0f);
+        EXPECT_EQ(destination.m_PivotWeight, c.pivot ? 1.0f : 0.0f);
+        EXPECT_EQ(destination.m_DeltaTime, 0.0f); // the delta time is never copied
+    }
+    MotionOutput lerped;
+    LerpMotionOutput(lerped, source, true, false, HumanPoseMask(), 1.5f);
+    EXPECT_EQ(lerped.m_Velocity, source.m_Velocity);
+    LerpMotionOutput(lerped, Sample(0, 0, QuaternionIdentity(), float4(3, 2, 1, 0)), true, false, HumanPoseMask(), 0.5f);
+    ExpectNear(lerped.m_Velocity, float4(2, 2, 2, 0));
+}
+
+TEST(MotionOutput, DeltasAndVelocitiesConvertBothWays)
+{
+    MotionOutput output;
+    EXPECT_EQ(GetMotionDeltaRotation(output), float4(0, 0, 0, 1));
+    output.m_DeltaTime = 0.5f;
+    const xform delta(float4(1, 0, 2, 0), normalize(float4(0, 0.2588190f, 0, 0.9659258f)), float4(1, 1, 1, 1));
+    SetMotionVelocitiesFromDelta(output, delta);
+    ExpectNear(output.m_Velocity, float4(2, 0, 4, 0));
+    ExpectNear(output.m_AngularVelocity, float4(0, 0.5235988f / 0.5f, 0, 0));
+    const xform back = GetMotionDeltaX(output);
+    ExpectNear(back.t, delta.t);
+    ExpectNear(back.q, delta.q, 4);
+    output.m_DeltaTime = 0.0f;
+    SetMotionVelocitiesFromDelta(output, delta);
+    EXPECT_EQ(output.m_Velocity, float4(0, 0, 0, 0));
+    EXPECT_EQ(output.m_AngularVelocity, float4(0, 0, 0, 0));
+}
+
+// A clip whose root moves along one axis from 0 at clip time 0 to 1 at clip time 1.
+class ClipRootMotionTest : public ::testing::Test
+{
+protected:
+    ClipMuscleConstant* MakeRootClip(bool loop, const std::vector<int>& channels, const std::vector<float>& stop)
+    {
+        ClipBuilder builder(m_Allocator);
+        for (size_t i = 0; i < channels.size(); ++i)
+            builder.Linear(static_cast<uint32_t>(i), 0.0f, channels[i] == kRootChannel + 6 ? 1.0f : 0.0f, 1.0f, stop[i]);
+        ClipMuscleConstant* constant = MakeMuscleConstant(builder.Build(), 0.0f, 1.0f, m_Allocator);
+        for (size_t i = 0; i < channels.size(); ++i)
+            constant->m_IndexArray[channels[i]] = static_cast<int32_t>(i);
+        constant->m_LoopTime = loop;
+        return constant;
+    }
+
+    MotionOutput Step(const ClipMuscleConstant& constant, float from, float to, float speed, bool humanoid, bool mirror = false)
+    {
+        ClipInput input;
+        input.m_PreviousTime = from;
+        input.m_Time = to;
+        input.m_Speed = speed;
+        input.m_Mirror = mirror;
+        const Clip& clip = *constant.m_Clip;
+        const std::vector<float> previous = SampleAt(constant, clip, input, from);
+        const std::vector<float> current = SampleAt(constant, clip, input, to);
+        MotionOutput output;
+        ComputeClipRootMotion(constant, input, previous.data(), current.data(), output, humanoid);
+        return output;
+    }
+
+    std::vector<float> SampleAt(const ClipMuscleConstant& constant, const Clip& clip, const ClipInput& input, float normalizedTime)
+    {
+        float position = 0.0f;
+        int32_t cycles = 0;
+        const float time = ComputeClipTime(constant.m_LoopTime, input.m_Time < 0.0f, normalizedTime, constant.m_StartTime, constant.m_StopTime,
+                                           constant.m_CycleOffset + input.m_CycleOffset, input.m_Speed, position, cycles);
+        ClipOutput* output = CreateClipOutput(clip, m_Allocator);
+        EvaluateClip(clip, time, *CreateClipMemory(clip, GetClipCurveCount(clip), m_Allocator), *output);
+        return std::vector<float>(output->m_Values, output->m_Values + output->m_Count);
+    }
+
+    memory::ChainedAllocator m_Allocator{1 << 16};
+};
+
+TEST_F(ClipRootMotionTest, ALoopingStepCarriesOverTheCycleBoundary)
+{
+    const ClipMuscleConstant& clip = *MakeRootClip(true, {kRootChannel + 2}, {1.0f});
+    struct Case
+    {
+        float speed;
+        float deltaZ;
+        float deltaTime;
+    };
+    const Case cases[] = {{1.0f, 0.2f, 0.2f}, {-1.0f, -0.2f, 0.2f}, {0.0f, 0.0f, 0.0f}, {2.0f, 0.2f, 0.1f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.speed);
+        const MotionOutput output = Step(clip, 0.9f, 1.1f, c.speed, false);
+        EXPECT_NEAR(output.m_DeltaTime, c.deltaTime, 1e-5f);
+        EXPECT_NEAR(GetMotionDeltaPosition(output).z, c.deltaZ, 1e-4f);
+        if (c.speed == 0.0f)
+        {
+            EXPECT_EQ(output.m_Velocity, float4(0, 0, 0, 0));
+        }
+        EXPECT_EQ(output.m_PivotWeight, 1.0f); // root-curve motion keeps its horizontal motion
+    }
+}
+
+TEST_F(ClipRootMotionTest, AClipWithoutMotionOrRootCurvesLeavesTheResetOutput)
+{
+    const ClipMuscleConstant& clip = *MakeRootClip(false, {kMuscleChannel}, {1.0f});
+    MotionOutput output = Step(clip, 0.0f, 0.5f, 1.0f, false);
+    const MotionOutput reset;
+    // Field by field: the struct's padding holds whatever its copies left there.
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    EXPECT_TRUE(same(output.m_DeltaTime, reset.m_DeltaTime));
+    EXPECT_TRUE(same(output.m_Velocity, reset.m_Velocity));
+    EXPECT_TRUE(same(output.m_AngularVelocity, reset.m_AngularVelocity));
+    EXPECT_TRUE(same(output.m_RootX, reset.m_RootX));
+    EXPECT_TRUE(same(output.m_MotionX, reset.m_MotionX));
+    EXPECT_TRUE(same(output.m_MotionStartX, reset.m_MotionStartX));
+    EXPECT_TRUE(same(output.m_MotionStopX, reset.m_MotionStopX));
+    EXPECT_TRUE(same(output.m_LeftFootDeltaX, reset.m_LeftFootDeltaX));
+    EXPECT_TRUE(same(output.m_RightFootDeltaX, reset.m_RightFootDeltaX));
+    EXPECT_TRUE(same(output.m_LeftFootSpeedT, reset.m_LeftFootSpeedT));
+    EXPECT_TRUE(same(output.m_LeftFootSpeedQ, reset.m_LeftFootSpeedQ));
+    EXPECT_TRUE(same(output.m_RightFootSpeedT, reset.m_RightFootSpeedT));
+    EXPECT_TRUE(same(output.m_RightFootSpeedQ, reset.m_RightFootSpeedQ));
+    EXPECT_TRUE(same(output.m_GravityWeight, reset.m_GravityWeight));
+    EXPECT_TRUE(same(output.m_PivotWeight, reset.m_PivotWeight));
+    EXPECT_TRUE(same(output.m_TargetX, reset.m_TargetX));
+}
+
+TEST_F(ClipRootMotionTest, MirroringAHumanoidStepNegatesSidewaysMotionAndYaw)
+{
+    const float yaw = 0.52359878f; // 30 degrees
+    const std::vector<int> channels = {kRootChannel, kRootChannel + 2, kRootChannel + 4, kRootChannel + 6};
+    const std::vector<float> stop = {1.0f, 1.0f, std::sin(yaw * 0.5f), std::cos(yaw * 0.5f)};
+    ClipMuscleConstant& clip = *MakeRootClip(false, channels, stop);
+    for (bool mirror : {false, true})
+    {
+        SCOPED_TRACE(mirror);
+        clip.m_Mirror = mirror;
+        const MotionOutput output = Step(clip, 0.0f, 1.0f, 1.0f, true);
+        const xform delta = GetMotionDeltaX(output);
+        // The translation is measured in the previous frame (identity here).
+        ExpectNear(delta.t, float4(mirror ? -1.0f : 1.0f, 0, 1, 0));
+        EXPECT_NEAR(output.m_AngularVelocity.y, mirror ? -yaw : yaw, 1e-4f);
+        // Mirrored by the clip and again by the state: not mirrored.
+        const MotionOutput twice = Step(clip, 0.0f, 1.0f, 1.0f, true, true);
+        EXPECT_NEAR(twice.m_AngularVelocity.y, mirror ? yaw : -yaw, 1e-4f);
+    }
+}
+
+TEST_F(ClipRootMotionTest, BakeOptionsShapeTheRootMotion)
+{
+    const std::vector<int> channels = {kRootChannel, kRootChannel + 1, kRootChannel + 4, kRootChannel + 6};
+    const std::vector<float> stop = {1.0f, 2.0f, std::sin(0.25f), std::cos(0.25f)};
+    ClipMuscleConstant& clip = *MakeRootClip(false, channels, stop);
+    clip.m_KeepOriginalPositionY = false;
+    {
+        const MotionOutput output = Step(clip, 0.0f, 1.0f, 1.0f, false);
+        EXPECT_NEAR(GetMotionDeltaPosition(output).y, 2.0f, 1e-4f);
+        EXPECT_NEAR(output.m_AngularVelocity.y, 0.5f, 1e-4f);
+    }
+    clip.m_LoopBlendPositionY = true;
+    clip.m_LoopBlendOrientation = true;
+    {
+        const MotionOutput output = Step(clip, 0.0f, 1.0f, 1.0f, false);
+        EXPECT_NEAR(GetMotionDeltaPosition(output).y, 0.0f, 1e-6f);
+        EXPECT_NEAR(GetMotionDeltaPosition(output).x, 1.0f, 1e-4f);
+        EXPECT_EQ(output.m_AngularVelocity, float4(0, 0, 0, 0));
+        // What the motion no longer carries stays in the pose.
+        EXPECT_NEAR(output.m_RootX.t.y, 2.0f, 1e-4f);
+    }
+    clip.m_LoopBlendPositionXZ = true;
+    EXPECT_EQ(Step(clip, 0.0f, 1.0f, 1.0f, false).m_PivotWeight, 0.0f);
+
+    ClipInput relative;
+    relative.m_Time = 0.5f;
+    relative.m_RelativeToStart = true;
+    const std::vector<float> values = SampleAt(clip, *clip.m_Clip, relative, 0.5f);
+    MotionOutput output;
+    ComputeClipRootMotion(clip, relative, values.data(), values.data(), output, false);
+    EXPECT_EQ(output.m_MotionStartX.t, float4(0, 0, 0, 0));
+    EXPECT_EQ(output.m_MotionStartX.q, float4(0, 0, 0, 1));
+}
+
+TEST_F(ClipRootMotionTest, HumanPosesFillFromTheChannelsAndPlaceGoalsInMotionSpace)
+{
+    // Curves: the left foot goal's T.z and muscle 5.
+    ClipBuilder builder(m_Allocator);
+    builder.Linear(0, 0.0f, 1.0f, 1.0f, 1.0f).Linear(1, 0.0f, 0.5f, 1.0f, 0.5f);
+    ClipMuscleConstant& clip = *MakeMuscleConstant(builder.Build(), 0.0f, 1.0f, m_Allocator);
+    clip.m_IndexArray[kGoalChannel + 2] = 0;
+    clip.m_IndexArray[kMuscleChannel + 5] = 1;
+    const float values[2] = {1.0f, 0.5f};
+    HumanPose pose;
+    GetHumanPoseFromValues(clip, values, pose);
+    EXPECT_EQ(pose.m_RootX.q, float4(0, 0, 0, 1)); // no root rotation curves
+    EXPECT_EQ(pose.m_LeftHandPose.m_DoFArray[0], 0.0f);
+    EXPECT_EQ(pose.m_DoFArray[5], 0.5f);
+    EXPECT_EQ(pose.m_GoalArray[0].m_X.t, float4(0, 0, 1, 0));
+
+    MotionOutput motion;
+    motion.m_RootX.t = float4(0, 1, 0, 0);
+    ClipInput input;
+    input.m_Time = 0.5f;
+    EvaluateHumanPoseFromClip(clip, input, values, motion, pose);
+    ExpectNear(pose.m_GoalArray[0].m_X.t, float4(0, 1, 1, 0));
+    EXPECT_EQ(pose.m_DoFArray[5], 0.5f);
+
+    // Mirrored by the clip and by the state: not mirrored; by one of them: mirrored.
+    clip.m_Mirror = true;
+    input.m_Mirror = true;
+    EvaluateHumanPoseFromClip(clip, input, values, motion, pose);
+    EXPECT_EQ(pose.m_DoFArray[5], 0.5f);
+    input.m_Mirror = false;
+    EvaluateHumanPoseFromClip(clip, input, values, motion, pose);
+    EXPECT_EQ(pose.m_DoFArray[5], -0.5f); // a chest left-right muscle changes sign
+    ExpectNear(pose.m_GoalArray[1].m_X.t, float4(0, 1, 1, 0)); // the left foot became the right one
+
+    HumanPose start;
+    GetHumanPoseFromStartValues(clip, clip.m_ValueArrayDelta.Get(), start);
+    EXPECT_EQ(start.m_DoFArray[5], 0.5f);
+}
+} // namespace vudarav::rootmotiontests

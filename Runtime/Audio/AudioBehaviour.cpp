@@ -1,0 +1,3 @@
+#include "Runtime/Audio/AudioBehaviour.h"
+
+ORVEX_DEFINE_OBJECT_CLASS(AudioBehaviour)

@@ -1,0 +1,112 @@
+// Fuzz target: the audio classes read from outside data. Byte 0 picks the class (its value
+// modulo the nine classes: the audio manager, a clip, a source, a listener and the five simple
+// filters) and byte 1 the reader (bits 0-1: 0 streamed, 1 streamed byte-swapped, 2 name-checked
+// against the class's own type tree, 3 name-checked with the byte order swapped); the rest is the
+// object's stored bytes. Whatever is read is then made consistent and used the way a scene uses
+// it without a running kit: the settings clamps, the clip's open mode, the source's rolloff and
+// curves at a few distances.
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/TransferUtility.h"
+
+#include <cstdarg>
+
+namespace audioobjectfuzz
+{
+bool Silence(const LogEntry&, void*)
+{
+    return false;
+}
+// Corrupt data is expected here: its messages stay off standard output.
+bool SwallowConsole(int32_t, const char*, va_list)
+{
+    return false;
+}
+
+constexpr int kClassCount = 9;
+const RuntimeTypeInfo* s_Types[kClassCount] = {};
+TypeTree* s_Trees[kClassCount] = {};
+
+void RegisterClasses()
+{
+    RegisterPlayerLoopClasses();
+    RegisterAudioClasses();
+}
+
+void Use(Object& object)
+{
+    object.CheckConsistency();
+    if (AudioSource* source = dynamic_pptr_cast<AudioSource>(&object))
+    {
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            source->SetRolloffMode(mode);
+            for (float distance : { 0.0f, 0.5f, 10.0f, 1e6f, -1.0f })
+                source->EvaluateRolloff(distance);
+        }
+        for (int which = 0; which < 4; ++which)
+            for (float distance : { 0.0f, 250.0f, 1e9f })
+                source->EvaluateCurveAtDistance(source->GetCustomCurve(which), distance);
+    }
+    else if (AudioClip* clip = dynamic_pptr_cast<AudioClip>(&object))
+    {
+        clip->CalculateMode();
+        clip->GetHandleFlags();
+        clip->GetSampleCount();
+    }
+}
+} // namespace audioobjectfuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace audioobjectfuzz;
+    static const bool once = [] {
+        AddLogListener(&Silence, nullptr);
+        SetConsoleHook(&SwallowConsole);
+        AddClassRegistrationFunction(&RegisterClasses);
+        InitializeObjectModel();
+        RegisterBuiltinConverters();
+        const RuntimeTypeInfo* types[kClassCount] = {
+            AudioManager::GetTypeStatic(),       AudioClip::GetTypeStatic(),       AudioSource::GetTypeStatic(),
+            AudioListener::GetTypeStatic(),      AudioChorusFilter::GetTypeStatic(), AudioDistortionFilter::GetTypeStatic(),
+            AudioEchoFilter::GetTypeStatic(),    AudioHighPassFilter::GetTypeStatic(), AudioLowPassFilter::GetTypeStatic(),
+        };
+        for (int i = 0; i < kClassCount; ++i)
+        {
+            s_Types[i] = types[i];
+            Object* object = Object::Produce(types[i]);
+            s_Trees[i] = new TypeTree();
+            GenerateTypeTree(*object, *s_Trees[i], 0);
+            Object::DestroyAndFree(object);
+        }
+        return true;
+    }();
+    (void)once;
+    if (size < 3)
+        return 0;
+    const int which = data[0] % kClassCount;
+    const int reader = data[1] & 3;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.assign(data + 2, data + size);
+    Object* object = Object::Produce(s_Types[which]);
+    if (reader < 2)
+        ReadObjectFromVector(*object, bytes, 0, reader == 1);
+    else
+    {
+        MemoryCacheReader cache(bytes);
+        ReadObjectSafe(*object, *s_Trees[which], cache, 0, bytes.size(), reader == 3 ? kByteSwapped : 0);
+    }
+    Use(*object);
+    object->CleanupBeforeDestroy();
+    Object::DestroyAndFree(object);
+    return 0;
+}

@@ -1,0 +1,323 @@
+#include "Runtime/Audio/AudioSource.h"
+
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/Testing/AudioTestScene.h"
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace audiosourcetests
+{
+using namespace audiotestscene;
+
+struct SourceFixture
+{
+    AudioTestScene scene;
+    GameObject* go = nullptr;
+    AudioSource* source = nullptr;
+    AudioClip* clip = nullptr;
+
+    explicit SourceFixture(bool active = true, const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        go = scene.Make("Speaker", position, active);
+        source = scene.Add<AudioSource>(go);
+        source->m_PlayOnAwake = false;
+        clip = scene.MakeClip("tone", 44100);
+        source->SetAudioClip(clip);
+    }
+};
+
+TEST(AudioSource, PlayPauseAndTheRefusedValues)
+{
+    {
+        SourceFixture f(false);
+        LogCapture log;
+        f.source->Play();
+        EXPECT_EQ(1u, log.Count("Can not play a disabled audio source"));
+        EXPECT_FALSE(f.source->IsPlaying());
+        EXPECT_FALSE(f.source->GetMainChannel().IsValid());
+    }
+    {
+        SourceFixture f;
+        f.source->Play();
+        EXPECT_TRUE(f.source->IsPlaying()); // still waiting in the scheduled list
+        f.scene.Frame();
+        EXPECT_TRUE(f.source->IsPlaying());
+        f.source->Pause();
+        EXPECT_FALSE(f.source->IsPlaying());
+        // Play on a paused channel resumes the same channel.
+        const SoundChannel before = f.source->GetMainChannel();
+        f.source->Play();
+        EXPECT_TRUE(f.source->GetMainChannel() == before);
+        EXPECT_TRUE(f.source->IsPlaying());
+        f.source->Stop(true);
+        EXPECT_FALSE(f.source->IsPlaying());
+        EXPECT_FALSE(before.IsValid()); // every handle to the stopped channel reads empty
+    }
+
+    SourceFixture f;
+    struct Case
+    {
+        const char* setter;
+        float value;
+        float stored;
+    };
+    const Case cases[] = {
+        { "volume", 2.0f, 1.0f },      { "volume", -1.0f, 0.0f },    { "priority", 300, 256 },  { "priority", -4, 0 },
+        { "min distance", -3, 0 },     { "doppler level", 9, 5 },    { "max distance", -1, 2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.setter << " " << c.value);
+        const std::string s = c.setter;
+        float got = 0.0f;
+        if (s == "volume")
+        {
+            f.source->SetVolume(c.value);
+            got = f.source->GetVolume();
+        }
+        if (s == "priority")
+        {
+            f.source->SetPriority(int32_t(c.value));
+            got = float(f.source->GetPriority());
+        }
+        if (s == "min distance")
+        {
+            f.source->SetMinDistance(c.value);
+            got = f.source->GetMinDistance();
+        }
+        if (s == "doppler level")
+        {
+            f.source->SetDopplerLevel(c.value);
+            got = f.source->GetDopplerLevel();
+        }
+        if (s == "max distance")
+        {
+            f.source->SetMinDistance(2.0f);
+            f.source->SetMaxDistance(c.value);
+            got = f.source->GetMaxDistance();
+        }
+        EXPECT_EQ(c.stored, got);
+    }
+
+    struct PitchCase
+    {
+        float pitch;
+        const char* warning;
+    };
+    const PitchCase pitches[] = {
+        { std::numeric_limits<float>::quiet_NaN(), "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!" },
+        { std::numeric_limits<float>::infinity(), "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!" },
+    };
+    f.source->SetPitch(1.5f);
+    for (const PitchCase& c : pitches)
+    {
+        LogCapture log;
+        f.source->SetPitch(c.pitch);
+        EXPECT_EQ(1u, log.Count(c.warning));
+        EXPECT_EQ(1.5f, f.source->GetPitch());
+    }
+}
+
+TEST(AudioSource, OneShotsOutliveStopOfTheMainChannelAndEndWithStopAll)
+{
+    SourceFixture f;
+    AudioClip* other = f.scene.MakeClip("click", 4410);
+    f.source->Play();
+    f.source->PlayOneShot(*other, 0.5f);
+    f.source->PlayOneShot(*other, 0.5f);
+    EXPECT_EQ(2u, f.source->GetOneShotCount());
+    f.scene.Frame();
+    f.source->Stop(false);
+    EXPECT_EQ(2u, f.source->GetOneShotCount());
+    EXPECT_TRUE(f.source->IsPlaying());
+    f.source->Stop(true);
+    EXPECT_EQ(0u, f.source->GetOneShotCount());
+    EXPECT_FALSE(f.source->IsPlaying());
+}
+
+TEST(AudioSource, ConsistencyAndDefaults)
+{
+    SourceFixture f;
+    f.source->ResetToDefaults();
+    // The constructor's pan level (0, 1) becomes the single key (0, 0) after a reset.
+    ASSERT_EQ(1, f.source->m_PanLevelCustomCurve.GetKeyCount());
+    EXPECT_EQ(0.0f, f.source->m_PanLevelCustomCurve.GetKey(0).value);
+    EXPECT_EQ(2, f.source->m_RolloffCustomCurve.GetKeyCount());
+    EXPECT_EQ(1.0f, f.source->m_ReverbZoneMixCustomCurve.GetKey(0).value);
+    f.source->m_MaxDistance = 0.5f;
+    f.source->m_MinDistance = 2.0f;
+    f.source->m_ReverbZoneMixCustomCurve.GetKey(0).value = 3.0f;
+    f.source->CheckConsistency();
+    EXPECT_GT(f.source->m_MaxDistance, f.source->m_MinDistance);
+    EXPECT_FLOAT_EQ(1.1f, f.source->m_ReverbZoneMixCustomCurve.GetKey(0).value);
+}
+
+TEST(AudioSource, LegacyRolloffKeysAreFractionsOfTheMaximumDistance)
+{
+    SourceFixture f;
+    f.source->m_MaxDistance = 500.0f;
+    f.source->m_Volume = 1.0f;
+    f.source->RebuildLegacyRolloff(0.1f, 0.0f, 1.0f);
+    const AnimationCurve& curve = f.source->m_RolloffCustomCurve;
+    ASSERT_GT(curve.GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(1.0f, curve.GetKey(curve.GetKeyCount() - 1).time);
+    for (int i = 0; i < curve.GetKeyCount(); ++i)
+        EXPECT_LE(curve.GetKey(i).time, 1.0f);
+    // At 250 units the custom rolloff gives g(250) = 1 / (249 x 0.1 + 1), not the last key.
+    f.source->SetRolloffMode(AudioSource::kRolloffCustom);
+    EXPECT_NEAR(1.0f / (249.0f * 0.1f + 1.0f), f.source->EvaluateRolloff(250.0f), 0.01f);
+}
+
+TEST(AudioSourceSpatialization, RolloffReverbSendDopplerAndLowPass)
+{
+    SourceFixture f;
+    AudioSource& s = *f.source;
+    struct RolloffCase
+    {
+        int32_t mode;
+        float minDistance, maxDistance, distance, gain;
+    };
+    const RolloffCase rolloffs[] = {
+        { AudioSource::kRolloffLogarithmic, 1, 500, 10, 0.1f },   { AudioSource::kRolloffLogarithmic, 1, 500, 0.5f, 1.0f },
+        { AudioSource::kRolloffLinear, 1, 500, 250.5f, 0.5f },    { AudioSource::kRolloffLinear, 1, 500, 600, 0.0f },
+        { AudioSource::kRolloffCustom, 0, 0, 10, 1.0f },
+    };
+    for (const RolloffCase& c : rolloffs)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.distance);
+        s.m_MinDistance = c.minDistance;
+        s.m_MaxDistance = c.maxDistance;
+        s.SetRolloffMode(c.mode);
+        EXPECT_NEAR(c.gain, s.EvaluateRolloff(c.distance), 1e-5f);
+    }
+
+    struct ReverbCase
+    {
+        float mix;
+        int32_t room;
+    };
+    const ReverbCase reverbs[] = { { 0.5f, -602 }, { 1.1f, 1000 }, { 2.0f, 1000 }, { 1.05f, 500 }, { 0.0f, -10000 }, { -1.0f, -10000 } };
+    for (const ReverbCase& c : reverbs)
+    {
+        SCOPED_TRACE(c.mix);
+        const int32_t room = AudioSource::ReverbRoomLevel(c.mix);
+        EXPECT_NEAR(c.room, room, 1);
+    }
+
+    struct DopplerCase
+    {
+        float blend;
+        float speed; // away from a still listener
+        float factor;
+    };
+    const DopplerCase dopplers[] = { { 1.0f, 34.0f, 0.9f }, { 0.0f, 34.0f, 1.0f }, { 1.0f, -34.0f, 1.1f }, { 0.5f, 34.0f, 0.95f } };
+    s.m_DopplerLevel = 1.0f;
+    for (const DopplerCase& c : dopplers)
+    {
+        SCOPED_TRACE(testing::Message() << c.blend << " " << c.speed);
+        EXPECT_NEAR(c.factor, s.ComputeDopplerFactor(c.blend, Vector3f(10, 0, 0), Vector3f(c.speed, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0)), 1e-5f);
+    }
+
+    struct CutoffCase
+    {
+        float level, hertz;
+    };
+    const CutoffCase cutoffs[] = { { 0.5f, 11005.0f }, { -0.1f, 10.0f }, { 2.0f, 22000.0f }, { 0.0f, 10.0f } };
+    for (const CutoffCase& c : cutoffs)
+        EXPECT_FLOAT_EQ(c.hertz, AudioLowPassFilter::CutoffForLevel(c.level)) << c.level;
+}
+
+TEST(AudioSourceSpatialization, SingleKeyCurvesAreUsedAtEveryDistance)
+{
+    SourceFixture f;
+    AudioSource& s = *f.source;
+    AnimationCurve single;
+    single.AddKey(Keyframe(0.0f, 0.3f));
+    AnimationCurve ramp;
+    ramp.AddKey(Keyframe(0.0f, 0.0f, 1.0f, 1.0f));
+    ramp.AddKey(Keyframe(1.0f, 1.0f, 1.0f, 1.0f));
+    s.m_MaxDistance = 100.0f;
+    for (float d : { 0.0f, 50.0f, 1000.0f })
+        EXPECT_FLOAT_EQ(0.3f, s.EvaluateCurveAtDistance(single, d));
+    EXPECT_NEAR(0.5f, s.EvaluateCurveAtDistance(ramp, 50.0f), 1e-4f);
+    s.m_MaxDistance = 0.0f;
+    EXPECT_FLOAT_EQ(0.0f, s.EvaluateCurveAtDistance(ramp, 50.0f)); // the first key's value
+}
+
+TEST(AudioListener, TheLastEnabledListenerIsHeard)
+{
+    AudioTestScene scene;
+    GameObject* a = scene.Make("A", Vector3f(1, 0, 0));
+    GameObject* b = scene.Make("B", Vector3f(2, 0, 0));
+    AudioListener* first = scene.Add<AudioListener>(a);
+    AudioListener* second = scene.Add<AudioListener>(b);
+    EXPECT_EQ(second, scene.manager->GetListener());
+    second->SetEnabled(false);
+    EXPECT_EQ(first, scene.manager->GetListener());
+    second->SetEnabled(true);
+    EXPECT_EQ(second, scene.manager->GetListener());
+}
+
+TEST(AudioSampleFeed, RingSizesReadsAndRefusals)
+{
+    struct SizeCase
+    {
+        uint32_t channels, rate, capacity;
+    };
+    const SizeCase sizes[] = { { 2, 48000, 524288 }, { 1, 44100, 262144 }, { 0, 48000, 0 }, { 2, 0, 0 } };
+    for (const SizeCase& c : sizes)
+        EXPECT_EQ(c.capacity, ComputeSampleFeedCapacity(c.channels, c.rate)) << c.channels << " x " << c.rate;
+
+    SourceFixture f;
+    LogCapture log;
+    EXPECT_EQ(nullptr, f.source->CreateSampleFeed(0, 48000));
+    EXPECT_EQ(nullptr, f.source->CreateSampleFeed(2, 0));
+    EXPECT_TRUE(f.source->GetSampleFeeds().empty());
+
+    SampleFeed* feed = f.source->CreateSampleFeed(2, 48000);
+    ASSERT_NE(nullptr, feed);
+    EXPECT_EQ(524288u, feed->capacity);
+    // Fewer frames than wanted: what is there, then zeros; the reader stops at the writer.
+    std::vector<float> in = { 1, 2, 3, 4, 5, 6 };
+    EXPECT_EQ(3u, WriteSampleFeed(*feed, in.data(), 3));
+    std::vector<float> out(10, -1.0f);
+    ReadSampleFeed(*feed, out.data(), 5, 2);
+    const std::vector<float> expected = { 1, 2, 3, 4, 5, 6, 0, 0, 0, 0 };
+    EXPECT_EQ(expected, out);
+    EXPECT_EQ(feed->writeCounter.load(), feed->readCounter.load());
+    f.source->DestroySampleFeed(feed);
+    EXPECT_TRUE(f.source->GetSampleFeeds().empty());
+}
+
+TEST(AudioSampleFeed, ReadsAcrossTheEndOfTheStorageSkipTheBrokenFrame)
+{
+    // A 64-byte ring of 3-channel frames (12 bytes): 5 whole frames fit before its end, the last
+    // 4 bytes hold none and both sides skip them.
+    SampleFeed feed;
+    std::vector<uint8_t> storage(64);
+    feed.storage = storage.data();
+    feed.ownsStorage = false;
+    feed.capacity = 64;
+    feed.channels = 3;
+    std::vector<float> frames(15);
+    std::iota(frames.begin(), frames.end(), 0.0f);
+    ASSERT_EQ(5u, WriteSampleFeed(feed, frames.data(), 5));
+    std::vector<float> out(12);
+    ReadSampleFeed(feed, out.data(), 4, 3);
+    // The reader is now at byte 48; three more frames go to the end and around.
+    std::vector<float> more = { 100, 101, 102, 103, 104, 105 };
+    {
+        LogCapture log;
+        EXPECT_EQ(2u, WriteSampleFeed(feed, more.data(), 2));
+    }
+    std::vector<float> tail(9, -1.0f);
+    ReadSampleFeed(feed, tail.data(), 3, 3);
+    const std::vector<float> expected = { 12, 13, 14, 100, 101, 102, 103, 104, 105 };
+    EXPECT_EQ(expected, tail);
+    EXPECT_EQ(feed.writeCounter.load(), feed.readCounter.load());
+    feed.detached = true;
+    EXPECT_EQ(0u, WriteSampleFeed(feed, more.data(), 1));
+}
+} // namespace audiosourcetests

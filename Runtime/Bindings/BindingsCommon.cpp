@@ -1,0 +1,146 @@
+#include "Runtime/Bindings/BindingsCommon.h"
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Serialize/AsyncOperation.h"
+#include "Runtime/Objects/Object.h"
+
+#include <cstring>
+
+ScriptObject* ReturnObject(Object* object)
+{
+    ScriptObject* managed = GetOrCreateScriptingWrapper(object);
+    if (managed != nullptr)
+        managed->Retain();
+    return managed;
+}
+
+ScriptObject* GetScriptingWrapperForInstanceID(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return GetOrCreateScriptingWrapper(DereferenceInstanceID(instanceID));
+}
+
+ScriptObject* ReturnInstanceID(int32_t instanceID)
+{
+    ScriptObject* managed = GetScriptingWrapperForInstanceID(instanceID);
+    if (managed != nullptr)
+        managed->Retain();
+    return managed;
+}
+
+ScriptString* ReturnString(const char* utf8)
+{
+    return NewScriptingString(utf8 ? utf8 : "").Detach();
+}
+
+ScriptString* ReturnString(const core::string& text)
+{
+    return NewScriptingStringWithLength(text.c_str(), int(text.size())).Detach();
+}
+
+ScriptObject* ReturnByteArray(const void* bytes, size_t size)
+{
+    if (bytes == nullptr)
+        size = 0;
+    ScriptRef<ScriptArray> array = ScriptArrayNew(ScriptGetCorlibClasses().byte, size);
+    if (size != 0)
+        std::memcpy(array->Elements(), bytes, size);
+    return ReturnRef(array);
+}
+
+void SetScriptingArrayElement(ScriptArray* array, size_t index, ScriptObject* value)
+{
+    ScriptRef<ScriptObject>& slot = array->At<ScriptRef<ScriptObject>>(index);
+    slot = ScriptRef<ScriptObject>(value);
+}
+
+ScriptRef<ScriptArray> NewScriptingObjectArray(ScriptClass* elementClass, ScriptObject* const* objects, size_t count)
+{
+    ScriptRef<ScriptArray> array = ScriptArrayNew(elementClass, count);
+    for (size_t i = 0; i < count; ++i)
+        SetScriptingArrayElement(array.Get(), i, objects[i]);
+    return array;
+}
+
+namespace bindingscommon_detail
+{
+// Makes sure the list's items array holds at least count elements (see FillScriptingList).
+ScriptArray* PrepareListItems(ScriptList* list, ScriptClass* elementClass, size_t count)
+{
+    if (GetScriptingArrayLength(list->m_Items.Get()) < count)
+        list->m_Items = ScriptArrayNew(elementClass, count);
+    return list->m_Items.Get();
+}
+
+void FinishList(ScriptList* list, size_t count)
+{
+    list->m_Size = int32_t(count);
+    list->m_Version += 1;
+}
+} // namespace bindingscommon_detail
+
+void FillScriptingList(ScriptList* list, ScriptClass* elementClass, const void* values, size_t count)
+{
+    if (list == nullptr)
+        return;
+    if (elementClass != nullptr && !elementClass->isValueType)
+    {
+        FillScriptingListWithObjects(list, elementClass, static_cast<ScriptObject* const*>(values), count);
+        return;
+    }
+    ScriptArray* items = bindingscommon_detail::PrepareListItems(list, elementClass, count);
+    const size_t size = size_t(ScriptClassElementSize(elementClass));
+    if (count != 0)
+        std::memcpy(items->Elements(), values, size * count);
+    bindingscommon_detail::FinishList(list, count);
+}
+
+void FillScriptingListWithObjects(ScriptList* list, ScriptClass* elementClass, ScriptObject* const* objects, size_t count)
+{
+    if (list == nullptr)
+        return;
+    ScriptArray* items = bindingscommon_detail::PrepareListItems(list, elementClass, count);
+    for (size_t i = 0; i < count; ++i)
+        SetScriptingArrayElement(items, i, objects[i]);
+    bindingscommon_detail::FinishList(list, count);
+}
+
+bool ValidatePlayableHandleArgument(const ScriptPlayableHandle* handle, bool allowNullNode)
+{
+    if (handle == nullptr || handle->version == 0)
+        RaiseArgumentException("The playable passed as an argument is invalid. To create a valid playable, please use the appropriate Create method");
+    if (handle->node == nullptr)
+    {
+        if (allowNullNode)
+            return true;
+        RaiseArgumentNullException("The playable passed as an argument is null. Call IsValid() on playables to verify that they are valid before you use them.");
+    }
+    if (handle->node->version != handle->version)
+        RaiseInvalidOperationException("The playable passed as an argument is invalid. It may have been deleted.");
+    return true;
+}
+
+bool IsPlayableHandleValid(const ScriptPlayableHandle& handle)
+{
+    return handle.version != 0 && handle.node != nullptr && handle.node->version == handle.version;
+}
+
+void LogBindingMessage(const char* message, uint32_t mode, int32_t line, int32_t instanceID)
+{
+    LogMessage(message, 0, "", line, mode, instanceID);
+}
+
+ScriptObject* ReturnAsyncOperation(AsyncOperation* operation)
+{
+    ScriptRef<ScriptObject> wrapper = NewScriptingObject(GetEngineScriptClassTable().AsyncOperation);
+    if (!wrapper)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    static_cast<ScriptAsyncOperation*>(wrapper.Get())->m_Ptr = operation;
+    return ReturnRef(wrapper);
+}

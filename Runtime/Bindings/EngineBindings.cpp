@@ -1,0 +1,118 @@
+#include "Runtime/Bindings/EngineBindings.h"
+
+#include "Runtime/Bindings/IOSNotificationBindings.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
+
+namespace enginebindings_detail
+{
+// Every class's registration, in the order the classes' Parts list them.
+const InternalCallRegistrationThunk kThunks[] = {
+    &RegisterObjectBindings,
+    &RegisterGameObjectBindings,
+    &RegisterComponentBindings,
+    &RegisterScriptableObjectBindings,
+    &RegisterTransformBindings,
+    &RegisterRectTransformBindings,
+    &RegisterDebugLogHandlerBindings,
+    &RegisterUnhandledExceptionHandlerBindings,
+    &RegisterPlayerPrefsBindings,
+    &RegisterResourcesBindings,
+    &RegisterResourcesUnloadUnusedAssetsBindings,
+    &RegisterSceneBindings,
+    &RegisterInputBindings,
+    &RegisterScreenBindings,
+    &RegisterTouchScreenKeyboardBindings,
+    &RegisterTimeBindings,
+    &RegisterApplicationBindings,
+    &RegisterGLBindings,
+    &RegisterQuaternionBindings,
+    &RegisterMathfBindings,
+    &RegisterRandomBindings,
+    &RegisterAnimationCurveBindings,
+    &RegisterGradientBindings,
+    &RegisterRectOffsetBindings,
+    &RegisterJsonUtilityBindings,
+    &RegisterPlayableHandleBindings,
+    &RegisterWWWBindings,
+    &RegisterPingBindings,
+    &RegisterDownloadHandlerAudioClipBindings,
+    &RegisterAssetBundleCreateRequestBindings,
+    &RegisterAssetBundleRequestBindings,
+    &RegisterGameCenterPlatformBindings,
+    &RegisterGcLeaderboardBindings,
+    &RegisterDeviceBindings,
+    &RegisterLocalNotificationBindings,
+    &RegisterRemoteNotificationBindings,
+    &RegisterPhysics2DBindings,
+};
+
+// A class of the engine image with at least the given size; a class registered earlier as a
+// plain placeholder (no fields) grows to it.
+ScriptClass* EnsureClass(const char* nameSpace, const char* name, ScriptClass* parent, int32_t size)
+{
+    ScriptImage* image = GetEngineScriptImage();
+    ScriptClass* klass = ScriptClassFromName(image, nameSpace, name);
+    if (klass == nullptr)
+        return ScriptRegisterClass(image, nameSpace, name, parent, size);
+    if (klass->instanceSize < size && klass->fields.empty())
+        klass->instanceSize = size;
+    return klass;
+}
+
+// A handle class: the native record's address in its first field, at +16.
+ScriptClass* EnsureHandleClass(const char* name, const char* nameSpace = "OrvexEngine", ScriptClass* parent = nullptr)
+{
+    ScriptClass* klass = EnsureClass(nameSpace, name, parent, 24);
+    if (ScriptClassGetField(klass, "m_Ptr") == nullptr)
+        ScriptAddField(klass, "m_Ptr", ScriptType{ kScriptTypeI, ScriptGetCorlibClasses().intPtr }, kScriptFieldPrivate, 16);
+    return klass;
+}
+} // namespace enginebindings_detail
+
+void RegisterBindingTable(const BindingEntry* entries, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+        RegisterInternalCall(entries[i].name, entries[i].function);
+}
+
+void RegisterBindingsScriptClasses()
+{
+    using namespace enginebindings_detail;
+    RegisterEngineScriptClasses();
+    ScriptImage* image = GetEngineScriptImage();
+    const char* ns = "OrvexEngine";
+    ScriptClass* object = ScriptClassFromName(image, ns, "Object");
+    ScriptClass* component = ScriptClassFromName(image, ns, "Component");
+    EnsureClass(ns, "GameObject", object, 24);
+    ScriptClass* transform = EnsureClass(ns, "Transform", component, 24);
+    EnsureClass(ns, "RectTransform", transform, 24);
+    EnsureClass(ns, "Texture2D", EnsureClass(ns, "Texture", object, 24), 24);
+    for (const char* handle : { "AnimationCurve", "Gradient", "RectOffset", "TouchScreenKeyboard", "WWW", "Ping" })
+        EnsureHandleClass(handle);
+    ScriptClass* downloadHandler = EnsureHandleClass("DownloadHandler", "OrvexEngine.Networking");
+    EnsureClass("OrvexEngine.Networking", "DownloadHandlerAudioClip", downloadHandler, 24);
+    // The bundle requests are asynchronous operations: the native operation at +16.
+    ScriptClass* asyncOperation = ScriptClassFromName(image, ns, "AsyncOperation");
+    for (const char* request : { "AssetBundleCreateRequest", "AssetBundleRequest" })
+        EnsureClass(ns, request, asyncOperation, int32_t(sizeof(ScriptAsyncOperation)));
+    RegisterPhysics2DScriptClasses();
+}
+
+void RegisterEngineBindings()
+{
+    using namespace enginebindings_detail;
+    RegisterBindingsScriptClasses();
+    static bool s_ThunksAdded = false;
+    if (!s_ThunksAdded)
+    {
+        s_ThunksAdded = true;
+        for (InternalCallRegistrationThunk thunk : kThunks)
+            AddInternalCallRegistrationThunk(thunk);
+    }
+    // Registration replaces entries by name, so running the thunks again is harmless.
+    if (ScriptRuntimeIsStarted())
+        for (InternalCallRegistrationThunk thunk : kThunks)
+            thunk();
+}

@@ -1,0 +1,222 @@
+#include "Runtime/GfxDevice/FastPropertyName.h"
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Core/StaticInitialize.h"
+#include "Runtime/Core/StringUtilities.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Threads/ScopedSpinLock.h"
+
+#include <atomic>
+#include <cstring>
+#include <map>
+
+namespace fastpropertyname_detail
+{
+struct NameLess
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+
+struct Registry
+{
+    std::map<const char*, int32_t, NameLess> map;
+    dynamic_array<const char*> names{ kMemShader }; // plain index -> the map's key copy
+    int32_t nextIndex = 0;
+    ReadWriteSpinLock lock;
+};
+
+// Requests made during static construction. Plain data, so it is usable before any constructor
+// of this file has run; it grows as needed and is emptied when the registry starts.
+struct PendingEntry
+{
+    int32_t* handle;
+    const char* name;
+};
+struct PendingList
+{
+    PendingEntry* entries;
+    size_t count;
+    size_t capacity;
+};
+PendingList s_Pending = { nullptr, 0, 0 };
+
+std::atomic<Registry*> s_Registry{ nullptr };
+SpinLockWord s_CreationLock{ 0 };
+
+const char* const kNonInit = "<noninit>";
+
+char* CopyName(const char* name)
+{
+    const size_t length = std::strlen(name) + 1;
+    char* copy = static_cast<char*>(AllocateMemory(length, 16, kMemShader, kAllocateOptionNone, __FILE__, __LINE__));
+    std::memcpy(copy, name, length);
+    return copy;
+}
+
+void Enqueue(int32_t* handle, const char* name)
+{
+    PendingList& p = s_Pending;
+    if (p.count == p.capacity)
+    {
+        const size_t capacity = p.capacity == 0 ? 64 : p.capacity * 2;
+        p.entries = static_cast<PendingEntry*>(
+            ReallocateMemory(p.entries, capacity * sizeof(PendingEntry), 16, kMemShader, kAllocateOptionNone, __FILE__, __LINE__));
+        p.capacity = capacity;
+    }
+    p.entries[p.count++] = PendingEntry{ handle, name };
+}
+
+// Steps of Init: "<noninit>", the map, the device's built-in tables, then a new plain index.
+void Resolve(Registry& r, int32_t& handle, const char* name)
+{
+    handle = -1;
+    if (std::strcmp(name, kNonInit) == 0)
+        return;
+    {
+        ReadSpinLockScope read(r.lock);
+        auto it = r.map.find(name);
+        if (it != r.map.end())
+        {
+            handle = it->second;
+            return;
+        }
+    }
+    int builtin = 0;
+    int32_t tagged = -1;
+    if (FindBuiltinVectorParam(name, &builtin))
+        tagged = static_cast<int32_t>(FastPropertyName::kBuiltinVectorTag | static_cast<uint32_t>(builtin));
+    else if (FindBuiltinMatrixParam(name, &builtin))
+        tagged = static_cast<int32_t>(FastPropertyName::kBuiltinMatrixTag | static_cast<uint32_t>(builtin));
+    else if (FindBuiltinTextureParam(name, &builtin))
+        tagged = static_cast<int32_t>(FastPropertyName::kBuiltinTextureTag | static_cast<uint32_t>(builtin));
+    char* copy = CopyName(name);
+    WriteSpinLockScope write(r.lock);
+    auto inserted = r.map.emplace(copy, tagged != -1 ? tagged : r.nextIndex);
+    if (!inserted.second)
+    {
+        // Another thread registered the name between the lookup and the write lock.
+        handle = inserted.first->second;
+        FreeMemory(copy, kMemShader);
+        return;
+    }
+    handle = inserted.first->second;
+    if (tagged == -1)
+    {
+        r.nextIndex++;
+        r.names.push_back(copy);
+    }
+}
+
+Registry* GetOrCreateRegistry()
+{
+    Registry* r = s_Registry.load(std::memory_order_acquire);
+    if (r != nullptr || !GetMemoryManager().IsActive())
+        return r;
+    InitializePropertyNameRegistry();
+    return s_Registry.load(std::memory_order_acquire);
+}
+
+StaticInitCleanupRegistration s_Registration([](void*) { InitializePropertyNameRegistry(); }, [](void*) { CleanupPropertyNameRegistry(); }, 0);
+} // namespace fastpropertyname_detail
+
+void FastPropertyName::Init(const char* name)
+{
+    using namespace fastpropertyname_detail;
+    Registry* r = GetOrCreateRegistry();
+    if (r == nullptr)
+    {
+        Enqueue(&index, name);
+        return;
+    }
+    Resolve(*r, index, name);
+}
+
+FastPropertyName FastPropertyName::IndexOf(const char* name)
+{
+    FastPropertyName handle;
+    handle.Init(name);
+    return handle;
+}
+
+const char* FastPropertyName::GetName() const
+{
+    using namespace fastpropertyname_detail;
+    if (index == -1)
+        return kNonInit;
+    const uint32_t tag = static_cast<uint32_t>(index) & kTagMask;
+    if (tag == kBuiltinVectorTag)
+        return GetBuiltinVectorName(BuiltinIndex());
+    if (tag == kBuiltinMatrixTag)
+        return GetBuiltinMatrixName(BuiltinIndex());
+    if (tag == kBuiltinTextureTag)
+        return GetBuiltinTextureName(BuiltinIndex());
+    Registry* r = s_Registry.load(std::memory_order_acquire);
+    if (r == nullptr)
+        return kNonInit;
+    ReadSpinLockScope read(r->lock);
+    return static_cast<size_t>(index) < r->names.size() ? r->names[static_cast<size_t>(index)] : kNonInit;
+}
+
+uint32_t ComputePropertyNameHash(const char* text)
+{
+    return CRC32End(CRC32Update(CRC32Begin(), text, std::strlen(text))) & 0x0FFFFFFFu;
+}
+
+FastPropertyName FindPropertyNameByHash(uint32_t hash)
+{
+    using namespace fastpropertyname_detail;
+    Registry* r = s_Registry.load(std::memory_order_acquire);
+    FastPropertyName found;
+    if (r == nullptr)
+        return found;
+    ReadSpinLockScope read(r->lock);
+    for (const auto& entry : r->map)
+        if (ComputePropertyNameHash(entry.first) == hash)
+            found.index = entry.second;
+    return found;
+}
+
+void InitializePropertyNameRegistry()
+{
+    using namespace fastpropertyname_detail;
+    ScopedSpinLock creation(s_CreationLock);
+    if (s_Registry.load(std::memory_order_acquire) != nullptr)
+        return;
+    InitBuiltinParamNames();
+    Registry* r = ORVEX_NEW(Registry, kMemShader)();
+    int32_t empty = -1;
+    Resolve(*r, empty, "");
+    s_Registry.store(r, std::memory_order_release);
+    // Every handle queued before the registry existed, in the order of the requests.
+    for (size_t i = 0; i < s_Pending.count; ++i)
+    {
+        *s_Pending.entries[i].handle = -1;
+        Resolve(*r, *s_Pending.entries[i].handle, s_Pending.entries[i].name);
+    }
+    FreeMemory(s_Pending.entries, kMemShader);
+    s_Pending = PendingList{ nullptr, 0, 0 };
+}
+
+void CleanupPropertyNameRegistry()
+{
+    using namespace fastpropertyname_detail;
+    ScopedSpinLock creation(s_CreationLock);
+    Registry* r = s_Registry.exchange(nullptr, std::memory_order_acq_rel);
+    if (r == nullptr)
+        return;
+    for (const auto& entry : r->map)
+        FreeMemory(const_cast<char*>(entry.first), kMemShader);
+    ORVEX_DELETE(r, kMemShader);
+    CleanupBuiltinParamNames();
+}
+
+int32_t GetPropertyNameCount()
+{
+    using namespace fastpropertyname_detail;
+    Registry* r = s_Registry.load(std::memory_order_acquire);
+    if (r == nullptr)
+        return 0;
+    ReadSpinLockScope read(r->lock);
+    return static_cast<int32_t>(r->names.size());
+}

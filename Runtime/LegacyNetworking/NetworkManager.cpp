@@ -1,0 +1,326 @@
+#include "Runtime/LegacyNetworking/NetworkManager.h"
+
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/LegacyNetworking/NetworkMessages.h"
+#include "Runtime/LegacyNetworking/NetworkView.h"
+#include "Runtime/LegacyNetworking/Ping.h"
+#include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Threads/JobSystem.h"
+#include "Platform/NetKit/KitClock.h"
+
+#include <cstdarg>
+
+ORVEX_DEFINE_OBJECT_CLASS(NetworkManager)
+
+uint8_t GetMessageIdentifier(const uint8_t* data, size_t length)
+{
+    if (data == nullptr || length == 0)
+        return 0;
+    if (data[0] == kIdTimestamp && length >= 10)
+        return data[9];
+    return data[0];
+}
+
+NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Peer(std::make_unique<netkit::Peer>())
+{
+    using netkit::Peer;
+    using netkit::SystemAddress;
+    // Instantiation and destruction calls are answered by the session's instantiation step;
+    // until it exists they are taken and dropped.
+    m_Peer->RegisterNamedCall("__RPCNetworkInstantiate", [](const uint8_t*, uint32_t, const SystemAddress&, Peer&, uint64_t) {});
+    m_Peer->RegisterNamedCall("__RPCReceiveViewIDBatch", [this](const uint8_t* p, uint32_t bits, const SystemAddress& sender, Peer&, uint64_t) {
+        ReceiveViewIDBatch(p, bits, sender);
+    });
+    m_Peer->RegisterNamedCall("__RPCRequestViewIDBatch",
+                              [this](const uint8_t*, uint32_t, const SystemAddress& sender, Peer&, uint64_t) { RequestViewIDBatch(sender); });
+    m_Peer->RegisterNamedCall("__RPCNetworkDestroy", [](const uint8_t*, uint32_t, const SystemAddress&, Peer&, uint64_t) {});
+    Disconnect(0, true);
+}
+
+NetworkManager::~NetworkManager()
+{
+    // A manager destroyed without its clean-up still lets go of what it holds.
+    CompletePing();
+    for (PingRecord* record : m_PingQueue)
+        record->Release();
+    m_PingQueue.clear();
+}
+
+void NetworkManager::ResetToDefaults()
+{
+    m_DebugLevel = 0;
+    m_Sendrate = 15.0f;
+    m_AssetToPrefab.clear();
+}
+
+void NetworkManager::AwakeAfterLoad(int32_t awakeMode)
+{
+    GlobalGameManager::AwakeAfterLoad(awakeMode);
+    m_PrefabToAsset.clear();
+    for (const auto& entry : m_AssetToPrefab)
+        m_PrefabToAsset.emplace(entry.second.GetInstanceID(), entry.first);
+}
+
+const OrvexGUID* NetworkManager::FindAssetOfPrefab(int32_t prefabInstanceID) const
+{
+    auto found = m_PrefabToAsset.find(prefabInstanceID);
+    return found != m_PrefabToAsset.end() ? &found->second : nullptr;
+}
+
+void NetworkManager::CleanupBeforeDestroy()
+{
+    m_Peer->Shutdown(0);
+    CompletePing();
+    for (PingRecord* record : m_PingQueue)
+        record->Release();
+    m_PingQueue.clear();
+    GlobalGameManager::CleanupBeforeDestroy();
+}
+
+// ---- ping queue --------------------------------------------------------------------------------
+
+bool NetworkManager::IsPingRunning() const { return !IsFenceDone(m_PingFence); }
+
+void NetworkManager::CompletePing() { CompleteJobFence(m_PingFence); }
+
+void NetworkManager::StartPing(PingRecord* record)
+{
+    record->Retain();
+    if (IsFenceDone(m_PingFence))
+        ScheduleJob(m_PingFence, &RunPingJob, record, 0);
+    else
+        m_PingQueue.push_back(record);
+}
+
+void NetworkManager::ServicePingQueue()
+{
+    if (m_PingQueue.empty() || !IsFenceDone(m_PingFence))
+        return;
+    PingRecord* record = m_PingQueue.front();
+    m_PingQueue.pop_front();
+    ScheduleJob(m_PingFence, &RunPingJob, record, 0);
+}
+
+// ---- update and session ------------------------------------------------------------------------
+
+void NetworkManager::NetworkUpdate()
+{
+    if (m_Receiving)
+        m_Packet = m_Peer->Receive();
+    ServicePingQueue();
+    while (m_Packet != nullptr)
+    {
+        HandleMessage(*m_Packet);
+        m_Peer->DeallocatePacket(m_Packet);
+        m_Packet = m_Receiving ? m_Peer->Receive() : nullptr;
+    }
+    if (!m_Peer->IsActive())
+        return;
+    if (TimeManager* time = GetTimeManagerIfExists())
+    {
+        const float now = static_cast<float>(time->GetRealtimeSinceStartup());
+        if (now > m_LastSendTime + 1.0f / m_Sendrate && !m_Players.empty())
+            m_LastSendTime = now; // the state round: views are sent by the synchronisation step
+    }
+    netkit::SleepMs(0);
+}
+
+void NetworkManager::HandleMessage(netkit::Packet& packet)
+{
+    const uint8_t id = GetMessageIdentifier(packet.data, packet.length);
+    switch (id)
+    {
+    case 1:
+        return;
+    case netkit::kKitNamedCall:
+        if (const char* error = m_Peer->HandleNamedCall(packet))
+            NetworkError(nullptr, "%s", error);
+        return;
+    default:
+        NetworkError(nullptr, "Unhandled message %d from %s", int(id), packet.systemAddress.ToString().c_str());
+        return;
+    }
+}
+
+int32_t NetworkManager::Connect(const char* host, uint16_t port, const char* password)
+{
+    m_ConnectAttempted = true;
+    if (!m_Peer->Connect(host, port, password, 12, 500))
+    {
+        NetworkError(nullptr, "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return -3;
+    }
+    NetworkInfo(nullptr, "Running as client. No player ID set yet.");
+    return 0;
+}
+
+void NetworkManager::RequestViewIDBatch(const netkit::SystemAddress& sender)
+{
+    const int32_t player = FindPlayerIDByAddress(sender);
+    if (player == -1)
+    {
+        NetworkError(nullptr, "Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const uint32_t batch = m_ViewIDAllocator.AllocateBatch(player);
+    netkit::BitStream parameters;
+    parameters.WriteUInt32(batch);
+    if (m_Peer->CallNamed("__RPCReceiveViewIDBatch", &parameters, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, sender, false, 0))
+        NetworkLog(nullptr, "Sent batch %d of size %d to %d\n", int(batch), int(m_ViewIDAllocator.GetBatchSize()), int(player));
+    else
+        NetworkError(nullptr, "Failed to send RPC batch to client!");
+}
+
+void NetworkManager::ReceiveViewIDBatch(const uint8_t* parameters, uint32_t bitCount, const netkit::SystemAddress& sender)
+{
+    netkit::BitStream stream(parameters, (size_t(bitCount) + 7) / 8, false);
+    uint32_t batch = 0;
+    if (bitCount >= 32 && stream.ReadUInt32(batch) && sender == m_ServerAddress)
+    {
+        m_ViewIDAllocator.AddBatch(batch);
+        --m_PendingBatchRequests;
+        return;
+    }
+    NetworkError(nullptr, "Failed receiving RPC batch index");
+}
+
+void NetworkManager::Disconnect(int32_t timeoutMs, bool resetPeer)
+{
+    m_Peer->Shutdown(uint32_t(timeoutMs > 0 ? timeoutMs : 0));
+    if (resetPeer)
+        m_Peer->SetIncomingPassword("", 0);
+    const bool wasConnected = m_PeerType == kServer || m_PeerType == kClient;
+    if (wasConnected)
+        RaiseNetworkMessage(Messages::kDisconnectedFromServer, 19);
+    m_Players.clear();
+    m_RPCBuffer.clear();
+    m_PeerType = kDisconnected;
+    m_ServerAddress = netkit::SystemAddress::Unassigned();
+    m_Receiving = true;
+    m_SendGroupMask = 0;
+    m_ServerPassword.clear();
+    m_PlayerID = -1;
+    m_PlayerCounter = 0;
+    m_LastSendTime = -1.0f;
+    m_NatConnectPending = false;
+    m_CurrentLevelPrefix = 0;
+    m_UsedScopeIndices.Resize(0);
+}
+
+void NetworkManager::ShutdownOnQuit()
+{
+    InputManager* input = GetInputManagerIfExists();
+    if (input == nullptr || !(input->GetTerminateRequested() || input->GetQuitRequested()))
+        return;
+    Disconnect(100, true);
+    m_MinimumAllocatableViewIDs = 100;
+    m_ConnectionLimit = 0;
+    CompletePing();
+}
+
+// ---- players -----------------------------------------------------------------------------------
+
+int32_t NetworkManager::FindPlayerIDByAddress(const netkit::SystemAddress& address) const
+{
+    for (const PlayerRecord& p : m_Players)
+        if (p.address == address)
+            return p.playerID;
+    return -1;
+}
+
+PlayerRecord* NetworkManager::FindPlayerByAddress(const netkit::SystemAddress& address)
+{
+    for (PlayerRecord& p : m_Players)
+        if (p.address == address)
+            return &p;
+    return nullptr;
+}
+
+int32_t NetworkManager::AllocateScopeIndex()
+{
+    for (size_t i = 0; i < m_UsedScopeIndices.Size(); ++i)
+        if (!m_UsedScopeIndices.Test(i))
+        {
+            m_UsedScopeIndices.Set(i);
+            return int32_t(i);
+        }
+    const size_t index = m_UsedScopeIndices.Size();
+    m_UsedScopeIndices.Resize(index + 1, true);
+    return int32_t(index);
+}
+
+void NetworkManager::RemovePlayerByAddress(const netkit::SystemAddress& address)
+{
+    for (size_t i = 0; i < m_Players.size(); ++i)
+        if (m_Players[i].address == address)
+        {
+            const int32_t scope = m_Players[i].scopeIndex;
+            if (scope >= 0 && size_t(scope) < m_UsedScopeIndices.Size())
+                m_UsedScopeIndices.Reset(size_t(scope));
+            m_Players.erase(m_Players.begin() + std::ptrdiff_t(i));
+            return;
+        }
+}
+
+// ---- log helpers -------------------------------------------------------------------------------
+
+namespace networkmanager_detail
+{
+void Emit(const Object* context, uint32_t mode, const char* format, va_list arguments)
+{
+    const core::string text = FormatStringV(format, arguments);
+    LogMessage(text.c_str(), 0, "", 0, mode, context != nullptr ? context->GetInstanceID() : 0);
+}
+} // namespace networkmanager_detail
+
+void NetworkManager::NetworkError(const Object* context, const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    networkmanager_detail::Emit(context, kLogModeError, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::NetworkInfo(const Object* context, const char* format, ...) const
+{
+    if (m_DebugLevel < 1)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    networkmanager_detail::Emit(context, kLogModeLog, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::NetworkLog(const Object* context, const char* format, ...) const
+{
+    if (m_DebugLevel < 2)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    networkmanager_detail::Emit(context, kLogModeLog, format, arguments);
+    va_end(arguments);
+}
+
+// ---- registration ------------------------------------------------------------------------------
+
+NetworkManager* GetNetworkManagerIfExists() { return static_cast<NetworkManager*>(FindGameManager(kNetworkManagerSlot)); }
+
+namespace networkmanager_detail
+{
+void StartPingOnManager(PingRecord* record)
+{
+    if (NetworkManager* manager = GetNetworkManagerIfExists())
+        manager->StartPing(record);
+}
+} // namespace networkmanager_detail
+
+void RegisterLegacyNetworkingClasses()
+{
+    RegisterObjectClass<NetworkManager>("NetworkManager", NetworkManager::kClassID);
+    RegisterObjectClass<NetworkView>("NetworkView", NetworkView::kClassID);
+}
+
+void InstallNetworkPingService() { SetPingService(&networkmanager_detail::StartPingOnManager); }

@@ -1,0 +1,219 @@
+// The network manager (game manager 13): the peer-to-peer session's state, its per-frame
+// update (player-loop slot 63, while the world plays), the disconnect and shutdown steps, and
+// the ping queue that runs one ICMP ping job at a time in creation order. Main thread only;
+// the ping job touches only its own record.
+#pragma once
+
+#include "Platform/NetKit/Peer.h"
+#include "Runtime/Core/CoreString.h"
+#include "Runtime/Core/DynamicBitSet.h"
+#include "Runtime/LegacyNetworking/NetworkViewID.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Settings/SettingsTransferHelpers.h"
+#include "Runtime/Threads/JobTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+class PingRecord;
+
+// One connected peer, in connection order.
+struct PlayerRecord
+{
+    int32_t playerID = -1;
+    int32_t scopeIndex = -1;
+    netkit::SystemAddress address;
+    uint32_t receiveGroupMask = 0xFFFFFFFFu;
+    uint32_t sendGroupMask = 0xFFFFFFFFu;
+    bool disconnected = false;
+    bool relayedThroughProxy = false;
+    core::string guid;
+};
+
+// Prefab GUIDs ordered word by word, data[0] first, each as an unsigned number.
+struct GUIDLess
+{
+    bool operator()(const OrvexGUID& a, const OrvexGUID& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (a.data[i] != b.data[i])
+                return a.data[i] < b.data[i];
+        return false;
+    }
+};
+typedef std::map<OrvexGUID, PPtr<GameObject>, GUIDLess> AssetToPrefabMap;
+
+enum NetworkPeerType : int32_t
+{
+    kDisconnected = 0,
+    kServer = 1,
+    kClient = 2,
+};
+
+// The first byte of a message names it; a time-stamped message (27) carries its real
+// identifier in byte 9 when it has at least 10 bytes.
+constexpr uint8_t kIdTimestamp = 27;
+uint8_t GetMessageIdentifier(const uint8_t* data, size_t length);
+
+class NetworkManager : public GlobalGameManager
+{
+    ORVEX_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
+public:
+    static constexpr int32_t kClassID = 149;
+
+    explicit NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~NetworkManager() override;
+
+    void CleanupBeforeDestroy() override;
+    void ResetToDefaults() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+
+    // Stored: m_DebugLevel, m_Sendrate, m_AssetToPrefab.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    ORVEX_IMPLEMENT_BINARY_TRANSFERS()
+
+    const AssetToPrefabMap& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    AssetToPrefabMap& GetAssetToPrefab() { return m_AssetToPrefab; }
+    // The asset GUID of a prefab instance ID (rebuilt after loading); null when unknown.
+    const OrvexGUID* FindAssetOfPrefab(int32_t prefabInstanceID) const;
+    // The update slot of the game-manager family: the per-frame network update.
+    void ManagerUpdate() override { NetworkUpdate(); }
+    void OnPlayerQuit() override { ShutdownOnQuit(); }
+
+    void NetworkUpdate();
+    void ShutdownOnQuit();
+    void Disconnect(int32_t timeoutMs, bool resetPeer);
+
+    // Takes a reference; runs the ping now when no ping job runs, else queues it.
+    void StartPing(PingRecord* record);
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+    bool IsPingRunning() const;
+    // Waits for a running ping job.
+    void CompletePing();
+
+    int32_t GetPeerType() const { return m_PeerType; }
+    void SetPeerType(int32_t type) { m_PeerType = type; }
+    int32_t GetPlayerID() const { return m_PlayerID; }
+    void SetPlayerID(int32_t id) { m_PlayerID = id; }
+    int32_t GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int32_t level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    const std::vector<PlayerRecord>& GetPlayers() const { return m_Players; }
+    std::vector<PlayerRecord>& GetPlayers() { return m_Players; }
+    // Calls buffered for players that join later: each holds its message bytes.
+    std::vector<std::vector<uint8_t>>& GetRPCBuffer() { return m_RPCBuffer; }
+    int32_t GetCurrentLevelPrefix() const { return m_CurrentLevelPrefix; }
+    void SetCurrentLevelPrefix(int32_t prefix) { m_CurrentLevelPrefix = prefix; }
+    bool IsReceiving() const { return m_Receiving; }
+    void SetReceiving(bool receiving) { m_Receiving = receiving; }
+    uint32_t GetSendGroupMask() const { return m_SendGroupMask; }
+
+    int32_t FindPlayerIDByAddress(const netkit::SystemAddress& address) const;
+    PlayerRecord* FindPlayerByAddress(const netkit::SystemAddress& address);
+    int32_t AllocateScopeIndex();
+    void RemovePlayerByAddress(const netkit::SystemAddress& address);
+
+    // The session's peer; starting it as a server or a client is its owner's business.
+    netkit::Peer& GetPeer() { return *m_Peer; }
+    // Client connection to a started peer: 0, or -3 when the kit refuses the attempt.
+    int32_t Connect(const char* host, uint16_t port, const char* password);
+    // One message the peer delivered (not from the master server).
+    void HandleMessage(netkit::Packet& packet);
+    const netkit::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+    void SetServerAddress(const netkit::SystemAddress& address) { m_ServerAddress = address; }
+    ViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
+    int32_t GetPendingBatchRequests() const { return m_PendingBatchRequests; }
+    void SetPendingBatchRequests(int32_t count) { m_PendingBatchRequests = count; }
+
+    // Log helpers: errors always, informational lines from debug level 1, full from 2.
+    void NetworkError(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    void NetworkInfo(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    void NetworkLog(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+
+private:
+    void ServicePingQueue();
+    void RequestViewIDBatch(const netkit::SystemAddress& sender);
+    void ReceiveViewIDBatch(const uint8_t* parameters, uint32_t bitCount, const netkit::SystemAddress& sender);
+
+    bool m_Receiving = true;
+    float m_Sendrate = 15.0f;
+    float m_LastSendTime = -1.0f;
+    int32_t m_PeerType = kDisconnected;
+    int32_t m_PlayerID = -1;
+    int32_t m_PlayerCounter = 0;
+    int32_t m_MinimumAllocatableViewIDs = 100;
+    int32_t m_CurrentLevelPrefix = 0;
+    std::unique_ptr<netkit::Peer> m_Peer;
+    netkit::Packet* m_Packet = nullptr; // the message being dispatched
+    netkit::SystemAddress m_ServerAddress;
+    core::string m_ServerPassword;
+    std::vector<std::vector<uint8_t>> m_RPCBuffer;
+    std::vector<PlayerRecord> m_Players;
+    int32_t m_DebugLevel = 0;
+    ViewIDAllocator m_ViewIDAllocator;
+    int32_t m_PendingBatchRequests = 0;
+    uint32_t m_SendGroupMask = 0;
+    bool m_ConnectAttempted = false;
+    bool m_NatConnectPending = false;
+    DynamicBitSet m_UsedScopeIndices;
+    int32_t m_ConnectionLimit = 0;
+    std::deque<PingRecord*> m_PingQueue;
+    JobFence m_PingFence;
+    AssetToPrefabMap m_AssetToPrefab;
+    std::map<int32_t, OrvexGUID> m_PrefabToAsset;
+};
+
+namespace networkmanager_transfer
+{
+struct AssetToPrefabPair
+{
+    OrvexGUID first;
+    PPtr<GameObject> second;
+    static const char* GetTypeString() { return "pair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+} // namespace networkmanager_transfer
+
+template<class TransferFunction>
+void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    using networkmanager_transfer::AssetToPrefabPair;
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    // Written in GUID order; read back with the first element of a GUID kept.
+    dynamic_array<AssetToPrefabPair> pairs(kMemTempAlloc);
+    for (const auto& entry : m_AssetToPrefab)
+        pairs.push_back(AssetToPrefabPair{ entry.first, entry.second });
+    if constexpr (std::is_same_v<TransferFunction, transfer::RemapPPtr>)
+        transfer.Transfer(pairs, "m_AssetToPrefab", 1);
+    else
+        transfer.TransferSTLStyleArray(pairs, "m_AssetToPrefab", "map", 1);
+    if (!transfer.IsWriting())
+    {
+        m_AssetToPrefab.clear();
+        for (const AssetToPrefabPair& pair : pairs)
+            m_AssetToPrefab.emplace(pair.first, pair.second);
+    }
+}
+
+// Game manager 13, or null.
+NetworkManager* GetNetworkManagerIfExists();
+
+// Registers NetworkManager with the class registry and installs the ping service that hands
+// each new script ping to manager 13.
+void RegisterLegacyNetworkingClasses();
+void InstallNetworkPingService();

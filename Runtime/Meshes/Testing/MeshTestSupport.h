@@ -1,0 +1,118 @@
+// Helpers for the mesh tests: a device that keeps the buffers made from it in memory (bytes,
+// descriptors, the calls made) and hands out one declaration, installed as the main device for
+// one scope; a new mesh destroyed with its scope.
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace meshtest
+{
+class BufferDevice : public gfxtest::NullGfxDeviceBase
+{
+public:
+    struct Buffer : GfxBuffer
+    {
+        std::vector<uint8_t> bytes;
+        int serial = 0;
+    };
+    std::vector<std::unique_ptr<Buffer>> live;
+    int created = 0, updated = 0, deleted = 0;
+    std::vector<VertexLayoutKey> declarationKeys;
+    std::vector<ThreadSharedObject*> released;
+
+    ~BufferDevice() override
+    {
+        for (GfxBuffer*& b : m_DefaultVertexBuffers)
+            b = nullptr; // ours, freed with live
+    }
+    GfxBuffer* CreateBuffer(const BufferDesc& desc, const void* data, uint32_t) override
+    {
+        auto b = std::make_unique<Buffer>();
+        b->m_Desc = desc;
+        b->serial = ++created;
+        if (data != nullptr)
+            b->bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + desc.size);
+        live.push_back(std::move(b));
+        return live.back().get();
+    }
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t) override
+    {
+        ++updated;
+        Buffer* b = static_cast<Buffer*>(buffer);
+        if (data != nullptr)
+            b->bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + b->m_Desc.size);
+    }
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        ++deleted;
+        live.erase(std::remove_if(live.begin(), live.end(), [buffer](const std::unique_ptr<Buffer>& b) { return b.get() == buffer; }), live.end());
+    }
+    VertexDeclaration* GetVertexDeclaration(const VertexLayoutKey& key) override
+    {
+        declarationKeys.push_back(key);
+        return &m_Declaration;
+    }
+    void ReleaseSharedObject(ThreadSharedObject* object) override
+    {
+        released.push_back(object);
+        GfxDevice::ReleaseSharedObject(object);
+    }
+    const Buffer* Find(const GfxBuffer* buffer) const
+    {
+        for (const auto& b : live)
+            if (b.get() == buffer)
+                return b.get();
+        return nullptr;
+    }
+
+private:
+    class Declaration : public VertexDeclaration
+    {
+    };
+    Declaration m_Declaration;
+};
+
+// The buffer device as the main device for one scope.
+class MeshDeviceScope
+{
+public:
+    MeshDeviceScope() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(&device); }
+    ~MeshDeviceScope() { SetMainGfxDevice(m_Previous); }
+    BufferDevice device;
+
+private:
+    GfxDevice* m_Previous;
+};
+
+// A new mesh, destroyed with the scope.
+class MeshScope
+{
+public:
+    MeshScope()
+    {
+        EnsureObjectModel();
+        mesh = Object::Produce<Mesh>();
+        m_ID = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    }
+    ~MeshScope()
+    {
+        if (Object* object = Object::IDToPointer(m_ID))
+            DestroyObjectHighLevel(object, true);
+    }
+    Mesh* operator->() const { return mesh; }
+    Mesh& operator*() const { return *mesh; }
+    Mesh* mesh;
+
+private:
+    int32_t m_ID = 0;
+};
+} // namespace meshtest

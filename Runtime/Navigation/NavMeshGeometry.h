@@ -1,0 +1,51 @@
+// Small geometric helpers shared by the navigation mesh, its queries, carving and the crowd.
+// The "2D" ones work on x and z only. They allocate nothing and never fail; any thread.
+#pragma once
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector.h"
+
+float DistancePtSegSqr2D(const Vector3f& point, const Vector3f& p, const Vector3f& q, float& t);
+float DistancePtSegSqr(const Vector3f& point, const Vector3f& p, const Vector3f& q, float& t);
+bool ClosestHeightPointTriangle(const Vector3f& point, const Vector3f& a, const Vector3f& b, const Vector3f& c, float& height);
+bool IntersectSegmentPoly2D(const Vector3f& p0, const Vector3f& p1, const Vector3f* vertices, int count,
+    float& tmin, float& tmax, int& segMin, int& segMax);
+
+// Rotation of a vector by a quaternion (not required to be normalised beyond what the caller
+// stored), and by its inverse.
+inline Vector3f NavRotate(const Quaternionf& q, const Vector3f& v)
+{
+    const Vector3f u(q.x, q.y, q.z);
+    const Vector3f t = Cross(u, v) * 2.0f;
+    return v + t * q.w + Cross(u, t);
+}
+inline Vector3f NavInverseRotate(const Quaternionf& q, const Vector3f& v) { return NavRotate(Conjugate(q), v); }
+
+inline float NavPerp2D(const Vector3f& u, const Vector3f& v) { return u.z * v.x - u.x * v.z; }
+inline float NavDot2D(const Vector3f& u, const Vector3f& v) { return u.x * v.x + u.z * v.z; }
+inline float NavDistSqr2D(const Vector3f& a, const Vector3f& b)
+{
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    return dx * dx + dz * dz;
+}
+inline Vector3f NavLerp(const Vector3f& a, const Vector3f& b, float t) { return a + (b - a) * t; }
+
+// truncate(clamp(t, 0, 1) * 255): the 0-255 portal units of links; NaN gives 0.
+inline int NavRangeByte(float t)
+{
+    if (!(t > 0.0f))
+        return 0;
+    return t >= 1.0f ? 255 : int(t * 255.0f);
+}
+
+// Truncation of a float into [0, limit] for quantised bounds: stored data may hold any float,
+// and a conversion out of range would be undefined.
+inline unsigned int NavTruncateClamped(float v, unsigned int limit)
+{
+    if (!(v > 0.0f))
+        return 0;
+    return v >= float(limit) ? limit : (unsigned int)v;
+}
+
+// Crossing-number test on x/z; points on the outline may go either way.
+bool PointInPolygon2D(const Vector3f& point, const Vector3f* vertices, int count);

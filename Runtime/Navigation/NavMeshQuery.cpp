@@ -1,0 +1,763 @@
+#include "Runtime/Navigation/NavMeshQuery.h"
+
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Navigation/NavMeshGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace navmesh_query
+{
+constexpr float kHeuristicScale = 0.999f;
+
+uint32_t NextPow2(uint32_t v)
+{
+    if (v <= 1)
+        return 1;
+    --v;
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
+    return v + 1;
+}
+
+void* AllocateAI(size_t size)
+{
+    return AllocateMemory(size, 16, kMemAI, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+}
+}
+
+using namespace navmesh_query;
+
+// ---- node pool and open list ----------------------------------------------------------------
+
+NavMeshNodePool::~NavMeshNodePool()
+{
+    FreeMemory(m_Nodes, kMemAI);
+    FreeMemory(m_First, kMemAI);
+    FreeMemory(m_Next, kMemAI);
+}
+
+bool NavMeshNodePool::Init(int maxNodes, int bucketCount)
+{
+    if (maxNodes <= 0 || maxNodes > 65535 || bucketCount <= 0)
+        return false;
+    m_Nodes = static_cast<NavMeshNode*>(AllocateAI(sizeof(NavMeshNode) * size_t(maxNodes)));
+    m_First = static_cast<uint16_t*>(AllocateAI(sizeof(uint16_t) * size_t(bucketCount)));
+    m_Next = static_cast<uint16_t*>(AllocateAI(sizeof(uint16_t) * size_t(maxNodes)));
+    if (!m_Nodes || !m_First || !m_Next)
+        return false;
+    m_MaxNodes = maxNodes;
+    m_BucketCount = bucketCount;
+    Clear();
+    return true;
+}
+
+void NavMeshNodePool::Clear()
+{
+    if (m_First)
+        std::memset(m_First, 0xFF, sizeof(uint16_t) * size_t(m_BucketCount));
+    m_NodeCount = 0;
+}
+
+uint32_t NavMeshNodePool::HashRef(PolygonRef ref)
+{
+    uint64_t k = ref;
+    k = ~k + (k << 18);
+    k ^= k >> 31;
+    k *= 21;
+    k ^= k >> 11;
+    k *= 65;
+    k ^= k >> 22;
+    return uint32_t(k);
+}
+
+NavMeshNode* NavMeshNodePool::FindNode(PolygonRef ref) const
+{
+    if (m_BucketCount == 0)
+        return nullptr;
+    uint16_t i = m_First[HashRef(ref) & uint32_t(m_BucketCount - 1)];
+    while (i != 0xFFFF)
+    {
+        if (m_Nodes[i].reference == ref)
+            return &m_Nodes[i];
+        i = m_Next[i];
+    }
+    return nullptr;
+}
+
+NavMeshNode* NavMeshNodePool::GetNode(PolygonRef ref)
+{
+    if (m_BucketCount == 0)
+        return nullptr;
+    const uint32_t bucket = HashRef(ref) & uint32_t(m_BucketCount - 1);
+    uint16_t i = m_First[bucket];
+    while (i != 0xFFFF)
+    {
+        if (m_Nodes[i].reference == ref)
+            return &m_Nodes[i];
+        i = m_Next[i];
+    }
+    if (m_NodeCount >= m_MaxNodes)
+        return nullptr;
+    i = uint16_t(m_NodeCount++);
+    NavMeshNode& node = m_Nodes[i];
+    node.position = Vector3f(0, 0, 0);
+    node.cost = 0;
+    node.total = 0;
+    node.state = 0;
+    node.reference = ref;
+    m_Next[i] = m_First[bucket];
+    m_First[bucket] = i;
+    return &node;
+}
+
+NavMeshNodeQueue::~NavMeshNodeQueue()
+{
+    FreeMemory(m_Heap, kMemAI);
+    FreeMemory(m_Position, kMemAI);
+}
+
+bool NavMeshNodeQueue::Init(int capacity, const NavMeshNode* nodeBase, int nodeCount)
+{
+    m_Heap = static_cast<NavMeshNode**>(AllocateAI(sizeof(NavMeshNode*) * size_t(capacity)));
+    m_Position = static_cast<int32_t*>(AllocateAI(sizeof(int32_t) * size_t(nodeCount)));
+    m_NodeBase = nodeBase;
+    if (!m_Heap || !m_Position)
+        return false;
+    m_Capacity = capacity;
+    m_Size = 0;
+    return true;
+}
+
+void NavMeshNodeQueue::BubbleUp(int index, NavMeshNode* node)
+{
+    int parent = (index - 1) / 2;
+    while (index > 0 && node->total < m_Heap[parent]->total)
+    {
+        Place(index, m_Heap[parent]);
+        index = parent;
+        parent = (index - 1) / 2;
+    }
+    Place(index, node);
+}
+
+void NavMeshNodeQueue::Push(NavMeshNode* node)
+{
+    if (m_Size >= m_Capacity)
+        return;
+    ++m_Size;
+    BubbleUp(m_Size - 1, node);
+}
+
+NavMeshNode* NavMeshNodeQueue::Pop()
+{
+    NavMeshNode* result = m_Heap[0];
+    --m_Size;
+    if (m_Size == 0)
+        return result;
+    // The hole at the root moves down along the smaller children to a leaf; the last element
+    // fills it and rises into place.
+    const int last = m_Size;
+    int hole = 0;
+    int child = 1;
+    while (child < last)
+    {
+        if (child + 1 < last && m_Heap[child + 1]->total < m_Heap[child]->total)
+            ++child;
+        Place(hole, m_Heap[child]);
+        hole = child;
+        child = 2 * hole + 1;
+    }
+    BubbleUp(hole, m_Heap[last]);
+    return result;
+}
+
+void NavMeshNodeQueue::Modify(NavMeshNode* node)
+{
+    const int32_t i = m_Position[node - m_NodeBase];
+    if (i >= 0 && i < m_Size && m_Heap[i] == node)
+        BubbleUp(i, node);
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
+NavMeshQuery::NavMeshQuery(const NavMesh* mesh, int maxNodes) : m_Mesh(mesh), m_InitStatus(kStatusSuccess)
+{
+    std::memset(&m_Search, 0, sizeof(m_Search));
+    if (!m_SmallPool.Init(64, 32))
+        m_InitStatus = kStatusFailure | kStatusOutOfMemory;
+    if (maxNodes > 0)
+    {
+        maxNodes = std::min(maxNodes, 65535);
+        if (!m_SearchPool.Init(maxNodes, int(NextPow2(uint32_t(maxNodes / 4)))) || !m_Open.Init(maxNodes + 1, m_SearchPool.GetNodes(), maxNodes))
+            m_InitStatus = kStatusFailure | kStatusOutOfMemory;
+    }
+}
+
+NavMeshQuery::~NavMeshQuery() = default;
+
+void NavMeshQuery::ClearSearch()
+{
+    std::memset(&m_Search, 0, sizeof(m_Search));
+}
+
+// ---- point queries --------------------------------------------------------------------------
+
+float GetPolySurfaceHeight(const NavMeshTile* tile, const NavMeshPolygon* poly, const Vector3f& local)
+{
+    const NavMeshDetailMesh& dm = tile->detailMeshes[poly - tile->polygons];
+    for (int t = 0; t < dm.triangleCount; ++t)
+    {
+        Vector3f v[3];
+        GetDetailTriangle(tile, poly, t, v);
+        float h;
+        if (ClosestHeightPointTriangle(local, v[0], v[1], v[2], h))
+            return h;
+    }
+    float bestHeight = std::numeric_limits<float>::max();
+    float bestDistance = std::numeric_limits<float>::max();
+    for (int t = 0; t < dm.triangleCount; ++t)
+    {
+        Vector3f v[3];
+        GetDetailTriangle(tile, poly, t, v);
+        static const int kEdges[3][2] = { { 2, 0 }, { 0, 1 }, { 1, 2 } };
+        for (const auto& e : kEdges)
+        {
+            float s;
+            const float d = DistancePtSegSqr2D(local, v[e[0]], v[e[1]], s);
+            if (d < bestDistance)
+            {
+                bestDistance = d;
+                bestHeight = v[e[0]].y + (v[e[1]].y - v[e[0]].y) * s;
+            }
+        }
+    }
+    return bestHeight;
+}
+
+QueryStatus NavMeshQuery::ClosestPointLocal(const NavMeshTile* tile, const NavMeshPolygon* poly, const Vector3f& local, bool sampleHeight,
+    Vector3f& out) const
+{
+    Vector3f verts[kNavMeshMaxVertsPerPoly] = {};
+    const int n = poly->vertexCount;
+    for (int i = 0; i < n; ++i)
+        verts[i] = tile->vertices[poly->vertices[i]];
+    Vector3f p = local;
+    if (!PointInPolygon2D(local, verts, n))
+    {
+        float best = std::numeric_limits<float>::max();
+        int bestEdge = 0;
+        float bestT = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            float t;
+            const float d = DistancePtSegSqr2D(local, verts[i], verts[(i + 1) % n], t);
+            if (d < best)
+            {
+                best = d;
+                bestEdge = i;
+                bestT = t;
+            }
+        }
+        p = NavLerp(verts[bestEdge], verts[(bestEdge + 1) % n], bestT);
+    }
+    else if (!sampleHeight)
+    {
+        out = local;
+        return kStatusSuccess;
+    }
+    if (sampleHeight)
+        p.y = GetPolySurfaceHeight(tile, poly, p);
+    out = p;
+    return kStatusSuccess;
+}
+
+QueryStatus NavMeshQuery::ClosestPointOnPoly(PolygonRef ref, const Vector3f& point, Vector3f& closest) const
+{
+    if (IsOffMeshConnectionRef(ref))
+    {
+        const OffMeshConnection* con = m_Mesh->GetOffMeshConnection(ref);
+        if (con == nullptr)
+            return kStatusFailure | kStatusInvalidParam;
+        if (con->ends[0].polygon == 0 || con->ends[1].polygon == 0)
+            return kStatusFailure;
+        const float d0 = SqrMagnitude(con->ends[0].segmentStart - point);
+        const float d1 = SqrMagnitude(con->ends[1].segmentStart - point);
+        closest = d0 < d1 ? con->ends[0].segmentStart : con->ends[1].segmentStart;
+        return kStatusSuccess;
+    }
+    const NavMeshTile* tile;
+    const NavMeshPolygon* poly;
+    if (NavStatusFailed(m_Mesh->GetTileAndPolyByRef(ref, &tile, &poly)))
+        return kStatusFailure | kStatusInvalidParam;
+    Vector3f local;
+    ClosestPointLocal(tile, poly, NavMesh::WorldToTile(tile, point), true, local);
+    closest = NavMesh::TileToWorld(tile, local);
+    return kStatusSuccess;
+}
+
+QueryStatus NavMeshQuery::ClosestPointOnPolyXZ(PolygonRef ref, const Vector3f& point, Vector3f& closest) const
+{
+    if (IsOffMeshConnectionRef(ref))
+        return ClosestPointOnPoly(ref, point, closest);
+    const NavMeshTile* tile;
+    const NavMeshPolygon* poly;
+    if (NavStatusFailed(m_Mesh->GetTileAndPolyByRef(ref, &tile, &poly)))
+        return kStatusFailure | kStatusInvalidParam;
+    Vector3f local;
+    ClosestPointLocal(tile, poly, NavMesh::WorldToTile(tile, point), false, local);
+    closest = NavMesh::TileToWorld(tile, local);
+    return kStatusSuccess;
+}
+
+QueryStatus NavMeshQuery::GetPolyHeight(PolygonRef ref, const Vector3f& point, float& height) const
+{
+    if (IsOffMeshConnectionRef(ref))
+    {
+        const OffMeshConnection* con = m_Mesh->GetOffMeshConnection(ref);
+        if (con == nullptr)
+            return kStatusFailure | kStatusInvalidParam;
+        const Vector3f& a = con->ends[0].segmentStart;
+        const Vector3f& b = con->ends[1].segmentStart;
+        const float da = Magnitude(point - a), db = Magnitude(point - b);
+        const float t = da + db > 0.0f ? da / (da + db) : 0.0f;
+        height = a.y + (b.y - a.y) * t;
+        return kStatusSuccess;
+    }
+    const NavMeshTile* tile;
+    const NavMeshPolygon* poly;
+    if (NavStatusFailed(m_Mesh->GetTileAndPolyByRef(ref, &tile, &poly)))
+        return kStatusFailure | kStatusInvalidParam;
+    height = GetPolySurfaceHeight(tile, poly, point);
+    return kStatusSuccess;
+}
+
+QueryStatus NavMeshQuery::ProjectToPoly(PolygonRef ref, const Vector3f& point, Vector3f& projected) const
+{
+    if (IsOffMeshConnectionRef(ref))
+    {
+        const OffMeshConnection* con = m_Mesh->GetOffMeshConnection(ref);
+        if (con == nullptr)
+            return kStatusFailure | kStatusInvalidParam;
+        const Vector3f a = (con->ends[0].segmentStart + con->ends[0].segmentEnd) * 0.5f;
+        const Vector3f b = (con->ends[1].segmentStart + con->ends[1].segmentEnd) * 0.5f;
+        const float da = Magnitude(point - a), db = Magnitude(point - b);
+        const float t = da + db > 0.0f ? da / (da + db) : 0.0f;
+        projected = a + (b - a) * t;
+        return kStatusSuccess;
+    }
+    const NavMeshTile* tile;
+    const NavMeshPolygon* poly;
+    if (NavStatusFailed(m_Mesh->GetTileAndPolyByRef(ref, &tile, &poly)))
+        return kStatusFailure | kStatusInvalidParam;
+    Vector3f local = NavMesh::WorldToTile(tile, point);
+    local.y = GetPolySurfaceHeight(tile, poly, local);
+    projected = NavMesh::TileToWorld(tile, local);
+    return kStatusSuccess;
+}
+
+QueryStatus NavMeshQuery::GetUpAxis(PolygonRef ref, Vector3f& up) const
+{
+    if (IsOffMeshConnectionRef(ref))
+    {
+        const OffMeshConnection* con = m_Mesh->GetOffMeshConnection(ref);
+        if (con == nullptr)
+            return kStatusFailure | kStatusInvalidParam;
+        up = con->up;
+        return kStatusSuccess;
+    }
+    const NavMeshTile* tile = m_Mesh->GetTileByRef(ref);
+    if (tile == nullptr || !m_Mesh->IsValidPolyRef(ref))
+        return kStatusFailure | kStatusInvalidParam;
+    up = NavMesh::TileDirectionToWorld(tile, Vector3f(0, 1, 0));
+    return kStatusSuccess;
+}
+
+void NavMeshQuery::FindNearestPoly(const Vector3f& center, const Vector3f& extents, const QueryFilter& filter, PolygonRef* ref, Vector3f* nearest) const
+{
+    struct NearestFiltered : NavMeshProcessCallback
+    {
+        const NavMeshQuery* query;
+        const QueryFilter* filter;
+        Vector3f center;
+        PolygonRef bestRef = 0;
+        float bestDistance = std::numeric_limits<float>::max();
+        Vector3f bestPoint;
+        void Process(const NavMeshTile* tile, const PolygonRef* refs, const NavMeshPolygon* const* polys, int count) override
+        {
+            const Vector3f local = NavMesh::WorldToTile(tile, center);
+            for (int i = 0; i < count; ++i)
+            {
+                if (!filter->Passes(polys[i]->flags))
+                    continue;
+                Vector3f p;
+                query->ClosestPointLocal(tile, polys[i], local, true, p);
+                const float d = SqrMagnitude(p - local);
+                if (d < bestDistance)
+                {
+                    bestDistance = d;
+                    bestRef = refs[i];
+                    bestPoint = NavMesh::TileToWorld(tile, p);
+                }
+            }
+        }
+    };
+    NearestFiltered q;
+    q.query = this;
+    q.filter = &filter;
+    q.center = center;
+    m_Mesh->QueryPolygons(filter.agentTypeID, center, extents, &q);
+    if (ref)
+        *ref = q.bestRef;
+    if (q.bestRef != 0 && nearest)
+        *nearest = q.bestPoint;
+}
+
+float NavMeshQuery::GetCost(PolygonRef ref, const QueryFilter& filter) const
+{
+    if (IsOffMeshConnectionRef(ref))
+        if (const OffMeshConnection* con = m_Mesh->GetOffMeshConnection(ref))
+            if (con->costModifier != -1.0f)
+                return con->costModifier;
+    return filter.GetAreaCost(m_Mesh->GetPolyArea(ref));
+}
+
+QueryStatus NavMeshQuery::GetPortalPoints(PolygonRef from, PolygonRef to, Vector3f& left, Vector3f& right) const
+{
+    const NavMeshPolyLink* link = m_Mesh->GetFirstLink(from);
+    while (link && link->target != to)
+        link = m_Mesh->GetLink(link->next);
+    const bool anyConnection = IsOffMeshConnectionRef(from) || IsOffMeshConnectionRef(to);
+    if (link == nullptr)
+        return anyConnection ? kStatusFailure : kStatusFailure | kStatusInvalidParam;
+    const NavMeshTile* tile = nullptr;
+    const NavMeshPolygon* poly = nullptr;
+    if (!IsOffMeshConnectionRef(from) && NavStatusFailed(m_Mesh->GetTileAndPolyByRef(from, &tile, &poly)))
+        return kStatusFailure | kStatusInvalidParam;
+    return PortalFromLink(tile, poly, from, *link, left, right);
+}
+
+QueryStatus NavMeshQuery::PortalFromLink(const NavMeshTile* tile, const NavMeshPolygon* poly, PolygonRef from, const NavMeshPolyLink& linkRef,
+    Vector3f& left, Vector3f& right) const
+{
+    const NavMeshPolyLink* link = &linkRef;
+    const PolygonRef to = link->target;
+    const bool anyConnection = IsOffMeshConnectionRef(from) || IsOffMeshConnectionRef(to);
+    const bool partial = link->side != kNavMeshLinkInternalSide && !(link->rangeMin == 0 && link->rangeMax >= 255);
+    if (anyConnection)
+    {
+        const OffMeshConnection* con = m_Mesh->GetOffMeshConnection(IsOffMeshConnectionRef(from) ? from : to);
+        if (con == nullptr)
+            return kStatusFailure | kStatusInvalidParam;
+        const OffMeshConnectionEnd& end = con->ends[link->edge & 1];
+        if (link->rangeMin != 0 || link->rangeMax < 255)
+        {
+            left = NavLerp(end.segmentStart, end.segmentEnd, link->rangeMin / 255.0f);
+            right = NavLerp(end.segmentStart, end.segmentEnd, std::min(link->rangeMax / 255.0f, 1.0f));
+        }
+        else
+        {
+            left = end.segmentStart;
+            right = end.segmentEnd;
+        }
+        return kStatusSuccess;
+    }
+    const Vector3f a = tile->vertices[poly->vertices[link->edge]];
+    const Vector3f b = tile->vertices[poly->vertices[(link->edge + 1) % poly->vertexCount]];
+    if (partial)
+    {
+        left = NavLerp(a, b, link->rangeMin / 255.0f);
+        right = NavLerp(a, b, std::min(link->rangeMax / 255.0f, 1.0f));
+    }
+    else
+    {
+        left = a;
+        right = b;
+    }
+    left = NavMesh::TileToWorld(tile, left);
+    right = NavMesh::TileToWorld(tile, right);
+    return kStatusSuccess;
+}
+
+// ---- sliced path search ---------------------------------------------------------------------
+
+QueryStatus NavMeshQuery::BeginPathSearch(PolygonRef startRef, PolygonRef endRef, const Vector3f& startPos, const Vector3f& endPos, const QueryFilter* filter)
+{
+    ClearSearch();
+    m_Search.status = kStatusFailure;
+    m_Search.startRef = startRef;
+    m_Search.endRef = endRef;
+    m_Search.startPos = startPos;
+    m_Search.endPos = endPos;
+    m_Search.filter = filter;
+    if (filter == nullptr || m_SearchPool.GetMaxNodes() == 0 || !m_Mesh->IsValidPolyRef(startRef) || !m_Mesh->IsValidPolyRef(endRef))
+        return kStatusFailure | kStatusInvalidParam;
+    if (!filter->Passes(m_Mesh->GetPolyFlags(startRef)))
+        return kStatusFailure;
+    if (startRef == endRef)
+    {
+        m_Search.status = kStatusSuccess;
+        return kStatusSuccess;
+    }
+    m_SearchPool.Clear();
+    m_Open.Clear();
+    Vector3f closest;
+    if (NavStatusFailed(ClosestPointOnPoly(startRef, endPos, closest)))
+        closest = startPos;
+    const float h = Magnitude(endPos - closest) * kHeuristicScale;
+    NavMeshNode* start = m_SearchPool.GetNode(startRef);
+    start->position = startPos;
+    start->cost = 0;
+    start->total = h;
+    start->state = kNodeOpen;
+    m_Open.Push(start);
+    m_Search.status = kStatusInProgress;
+    m_Search.bestNode = start;
+    m_Search.bestHeuristic = h;
+    return m_Search.status;
+}
+
+QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterations)
+{
+    if (doneIterations)
+        *doneIterations = 0;
+    if (!NavStatusInProgress(m_Search.status))
+        return m_Search.status;
+    if (!m_Mesh->IsValidPolyRef(m_Search.startRef) || !m_Mesh->IsValidPolyRef(m_Search.endRef))
+    {
+        m_Search.status = kStatusFailure;
+        return m_Search.status;
+    }
+    const QueryFilter& filter = *m_Search.filter;
+    int iterations = 0;
+    while (iterations < maxIterations && !m_Open.Empty())
+    {
+        NavMeshNode* best = m_Open.Pop();
+        best->state = (best->state & ~kNodeOpen) | kNodeClosed;
+        ++iterations;
+        if (best->reference == m_Search.endRef)
+        {
+            m_Search.bestNode = best;
+            m_Search.status = (m_Search.status & kStatusDetailMask) | kStatusSuccess;
+            if (doneIterations)
+                *doneIterations = iterations;
+            return m_Search.status;
+        }
+        const PolygonRef bestRef = best->reference;
+        NavMeshNode* parent = m_SearchPool.GetNodeAtIndex(best->state & kNodeParentMask);
+        const PolygonRef parentRef = parent ? parent->reference : 0;
+        if (!m_Mesh->IsValidPolyRef(bestRef) || (parentRef != 0 && !m_Mesh->IsValidPolyRef(parentRef)))
+        {
+            m_Search.status = kStatusFailure;
+            if (doneIterations)
+                *doneIterations = iterations;
+            return m_Search.status;
+        }
+        const float crossCost = GetCost(bestRef, filter);
+        // The mesh does not change while a slice runs: the popped reference was validated, so
+        // its tile and the targets of its links are read directly.
+        const NavMeshTile* bestTile = nullptr;
+        const NavMeshPolygon* bestPoly = nullptr;
+        if (!IsOffMeshConnectionRef(bestRef))
+            m_Mesh->GetTileAndPolyByRef(bestRef, &bestTile, &bestPoly);
+        for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(bestRef); link; link = m_Mesh->GetLink(link->next))
+        {
+            const PolygonRef neighbourRef = link->target;
+            if (neighbourRef == 0 || neighbourRef == parentRef)
+                continue;
+            const NavMeshTile* neighbourTile = nullptr;
+            const NavMeshPolygon* neighbourPoly = nullptr;
+            uint32_t neighbourFlags;
+            if (IsOffMeshConnectionRef(neighbourRef))
+                neighbourFlags = m_Mesh->GetPolyFlags(neighbourRef);
+            else
+            {
+                if (NavStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &neighbourTile, &neighbourPoly)))
+                    continue;
+                neighbourFlags = neighbourPoly->flags;
+            }
+            if (!filter.Passes(neighbourFlags))
+                continue;
+            NavMeshNode* node = m_SearchPool.GetNode(neighbourRef);
+            if (node == nullptr)
+            {
+                m_Search.status |= kStatusOutOfNodes;
+                continue;
+            }
+            if ((node->state & (kNodeOpen | kNodeClosed)) == 0)
+            {
+                Vector3f left, right;
+                if (NavStatusFailed(PortalFromLink(bestTile, bestPoly, bestRef, *link, left, right)))
+                    continue;
+                const Vector3f d = right - left;
+                const float len2 = SqrMagnitude(d);
+                if (len2 > 1e-4f)
+                    node->position = left + d * std::clamp(Dot(best->position - left, d) / len2, 0.05f, 0.95f);
+                else
+                    node->position = left;
+            }
+            float cost = best->cost + Magnitude(node->position - best->position) * crossCost;
+            float heuristic;
+            if (neighbourRef == m_Search.endRef)
+            {
+                cost += Magnitude(m_Search.endPos - node->position) * GetCost(neighbourRef, filter);
+                heuristic = 0.0f;
+            }
+            else
+            {
+                Vector3f closest;
+                if (neighbourTile)
+                {
+                    ClosestPointLocal(neighbourTile, neighbourPoly, NavMesh::WorldToTile(neighbourTile, m_Search.endPos), false, closest);
+                    closest = NavMesh::TileToWorld(neighbourTile, closest);
+                }
+                else if (NavStatusFailed(ClosestPointOnPolyXZ(neighbourRef, m_Search.endPos, closest)))
+                    continue;
+                heuristic = Magnitude(m_Search.endPos - closest) * kHeuristicScale;
+            }
+            const float total = cost + heuristic;
+            if (heuristic < m_Search.bestHeuristic)
+            {
+                m_Search.bestHeuristic = heuristic;
+                m_Search.bestNode = node;
+            }
+            if ((node->state & (kNodeOpen | kNodeClosed)) != 0 && total >= node->total)
+                continue;
+            const bool wasOpen = (node->state & kNodeOpen) != 0;
+            node->state = (node->state & kNodeOpen) | m_SearchPool.GetNodeIndex(best);
+            node->cost = cost;
+            node->total = total;
+            if (!wasOpen)
+            {
+                node->state |= kNodeOpen;
+                m_Open.Push(node);
+            }
+            else
+                m_Open.Modify(node);
+        }
+    }
+    if (m_Open.Empty())
+        m_Search.status = (m_Search.status & kStatusDetailMask) | kStatusSuccess;
+    if (doneIterations)
+        *doneIterations = iterations;
+    return m_Search.status;
+}
+
+QueryStatus NavMeshQuery::FinishPathSearch(int* nodeCount)
+{
+    *nodeCount = 0;
+    if (NavStatusFailed(m_Search.status))
+    {
+        ClearSearch();
+        return kStatusFailure;
+    }
+    if (m_Search.startRef == m_Search.endRef)
+    {
+        *nodeCount = 1;
+        return (m_Search.status & kStatusDetailMask) | kStatusSuccess;
+    }
+    if (m_Search.bestNode == nullptr)
+    {
+        ClearSearch();
+        return kStatusFailure;
+    }
+    if (m_Search.bestNode->reference != m_Search.endRef)
+        m_Search.status |= kStatusPartialResult;
+    // Reverse the parent chain in place: each node then names the next node towards the best.
+    NavMeshNode* prev = nullptr;
+    NavMeshNode* node = m_Search.bestNode;
+    int count = 0;
+    do
+    {
+        NavMeshNode* next = m_SearchPool.GetNodeAtIndex(node->state & kNodeParentMask);
+        node->state = (node->state & ~kNodeParentMask) | m_SearchPool.GetNodeIndex(prev);
+        prev = node;
+        node = next;
+        ++count;
+    } while (node && count <= m_SearchPool.GetMaxNodes());
+    m_Search.firstNode = prev;
+    *nodeCount = count;
+    return (m_Search.status & kStatusDetailMask) | kStatusSuccess;
+}
+
+QueryStatus NavMeshQuery::FinishPartialPathSearch(int* nodeCount, const PolygonRef* existing, int existingCount)
+{
+    *nodeCount = 0;
+    if (existing == nullptr || existingCount <= 0)
+    {
+        ClearSearch();
+        return kStatusFailure;
+    }
+    if (NavStatusFailed(m_Search.status))
+    {
+        ClearSearch();
+        return kStatusFailure;
+    }
+    if (m_Search.startRef == m_Search.endRef)
+    {
+        *nodeCount = 1;
+        return (m_Search.status & kStatusDetailMask) | kStatusSuccess;
+    }
+    NavMeshNode* node = nullptr;
+    for (int i = existingCount - 1; i >= 0 && node == nullptr; --i)
+        node = m_SearchPool.FindNode(existing[i]);
+    if (node == nullptr)
+    {
+        ClearSearch();
+        return kStatusFailure;
+    }
+    NavMeshNode* prev = nullptr;
+    int count = 0;
+    do
+    {
+        NavMeshNode* next = m_SearchPool.GetNodeAtIndex(node->state & kNodeParentMask);
+        node->state = (node->state & ~kNodeParentMask) | m_SearchPool.GetNodeIndex(prev);
+        prev = node;
+        node = next;
+        ++count;
+    } while (node && count <= m_SearchPool.GetMaxNodes());
+    m_Search.firstNode = prev;
+    *nodeCount = count;
+    return (m_Search.status & kStatusDetailMask) | kStatusSuccess;
+}
+
+QueryStatus NavMeshQuery::CopyPathResult(PolygonRef* path, int* count, int capacity)
+{
+    *count = 0;
+    if (NavStatusFailed(m_Search.status))
+    {
+        ClearSearch();
+        return kStatusFailure;
+    }
+    QueryStatus status = m_Search.status & kStatusDetailMask;
+    int n = 0;
+    if (m_Search.startRef == m_Search.endRef && m_Search.startRef != 0)
+    {
+        if (capacity > 0)
+            path[n++] = m_Search.startRef;
+        else
+            status |= kStatusBufferTooSmall;
+    }
+    else
+    {
+        if (m_Search.firstNode == nullptr)
+            return kStatusFailure;
+        for (NavMeshNode* node = m_Search.firstNode; node; node = m_SearchPool.GetNodeAtIndex(node->state & kNodeParentMask))
+        {
+            if (n >= capacity)
+            {
+                status |= kStatusBufferTooSmall;
+                break;
+            }
+            path[n++] = node->reference;
+        }
+    }
+    *count = n;
+    ClearSearch();
+    return status | kStatusSuccess;
+}

@@ -1,0 +1,187 @@
+// NavMeshQuery: questions about one NavMesh for one user at a time: nearest polygon, closest
+// points and heights, the sliced A* path search over polygons and off-mesh connections, and the
+// path-following queries (corners, sliding, raycasts, walls, neighbourhoods). Node storage is
+// allocated once (label "AI"); nothing is allocated while searching. One thread per query
+// object; several queries may read one mesh while it does not change.
+#pragma once
+
+#include "Runtime/Navigation/NavMesh.h"
+
+struct QueryFilter
+{
+    float areaCosts[32];
+    uint32_t includeFlags;
+    int32_t agentTypeID;
+
+    QueryFilter() : includeFlags(0xFFFFFFFFu), agentTypeID(0)
+    {
+        for (float& c : areaCosts)
+            c = 1.0f;
+    }
+    bool Passes(uint32_t flags) const { return (flags & includeFlags) != 0; }
+    float GetAreaCost(int area) const { return areaCosts[area & 31]; }
+    void SetAreaCost(int area, float cost) { areaCosts[area & 31] = cost; }
+};
+
+struct NavMeshNode
+{
+    Vector3f position;
+    float cost;
+    float total;
+    uint32_t state; // bits 0-29 parent index + 1, bit 30 open, bit 31 closed
+    PolygonRef reference;
+};
+static_assert(sizeof(NavMeshNode) == 32);
+
+enum : uint32_t
+{
+    kNodeParentMask = 0x3FFFFFFFu,
+    kNodeOpen = 0x40000000u,
+    kNodeClosed = 0x80000000u,
+};
+
+class NavMeshNodePool
+{
+public:
+    NavMeshNodePool() = default;
+    ~NavMeshNodePool();
+    NavMeshNodePool(const NavMeshNodePool&) = delete;
+    NavMeshNodePool& operator=(const NavMeshNodePool&) = delete;
+
+    bool Init(int maxNodes, int bucketCount);
+    void Clear();
+    NavMeshNode* GetNode(PolygonRef ref); // allocates; null when the pool is full
+    NavMeshNode* FindNode(PolygonRef ref) const;
+    uint32_t GetNodeIndex(const NavMeshNode* node) const { return node ? uint32_t(node - m_Nodes) + 1 : 0; }
+    NavMeshNode* GetNodeAtIndex(uint32_t index) const { return index ? &m_Nodes[index - 1] : nullptr; }
+    int GetNodeCount() const { return m_NodeCount; }
+    int GetMaxNodes() const { return m_MaxNodes; }
+    const NavMeshNode* GetNodes() const { return m_Nodes; }
+
+    static uint32_t HashRef(PolygonRef ref);
+
+private:
+    NavMeshNode* m_Nodes = nullptr;
+    uint16_t* m_First = nullptr;
+    uint16_t* m_Next = nullptr;
+    int m_MaxNodes = 0;
+    int m_BucketCount = 0;
+    int m_NodeCount = 0;
+};
+
+class NavMeshNodeQueue
+{
+public:
+    NavMeshNodeQueue() = default;
+    ~NavMeshNodeQueue();
+    NavMeshNodeQueue(const NavMeshNodeQueue&) = delete;
+    NavMeshNodeQueue& operator=(const NavMeshNodeQueue&) = delete;
+
+    // nodeBase and nodeCount name the pool whose nodes the queue holds: each node's heap
+    // position is kept beside it, so a cheaper path to an open node moves it without a scan.
+    bool Init(int capacity, const NavMeshNode* nodeBase, int nodeCount);
+    void Clear() { m_Size = 0; }
+    bool Empty() const { return m_Size == 0; }
+    NavMeshNode* Pop();
+    void Push(NavMeshNode* node);
+    void Modify(NavMeshNode* node);
+
+private:
+    void BubbleUp(int index, NavMeshNode* node);
+    void Place(int index, NavMeshNode* node)
+    {
+        m_Heap[index] = node;
+        m_Position[node - m_NodeBase] = index;
+    }
+    NavMeshNode** m_Heap = nullptr;
+    int32_t* m_Position = nullptr;
+    const NavMeshNode* m_NodeBase = nullptr;
+    int m_Capacity = 0;
+    int m_Size = 0;
+};
+
+enum NavMeshCornerFlags : uint8_t
+{
+    kCornerStart = 1,
+    kCornerEnd = 2,
+    kCornerOffMeshConnection = 4,
+};
+
+struct NavMeshRaycastResult
+{
+    float t;
+    Vector3f normal;
+    float pathCost;
+    PolygonRef lastRef;
+    PolygonRef nextRef;
+};
+
+class NavMeshQuery
+{
+public:
+    NavMeshQuery(const NavMesh* mesh, int maxNodes);
+    ~NavMeshQuery();
+    NavMeshQuery(const NavMeshQuery&) = delete;
+    NavMeshQuery& operator=(const NavMeshQuery&) = delete;
+
+    // kStatusSuccess, or kStatusFailure | kStatusOutOfMemory when the pools could not be made.
+    QueryStatus GetInitStatus() const { return m_InitStatus; }
+    const NavMesh* GetNavMesh() const { return m_Mesh; }
+    void SetNavMesh(const NavMesh* mesh) { m_Mesh = mesh; }
+
+    // Point queries.
+    void FindNearestPoly(const Vector3f& center, const Vector3f& extents, const QueryFilter& filter, PolygonRef* ref, Vector3f* nearest) const;
+    QueryStatus ClosestPointOnPoly(PolygonRef ref, const Vector3f& point, Vector3f& closest) const;
+    QueryStatus ClosestPointOnPolyXZ(PolygonRef ref, const Vector3f& point, Vector3f& closest) const;
+    QueryStatus GetPolyHeight(PolygonRef ref, const Vector3f& point, float& height) const;
+    QueryStatus ProjectToPoly(PolygonRef ref, const Vector3f& point, Vector3f& projected) const;
+    QueryStatus GetUpAxis(PolygonRef ref, Vector3f& up) const;
+    QueryStatus GetPortalPoints(PolygonRef from, PolygonRef to, Vector3f& left, Vector3f& right) const;
+    float GetCost(PolygonRef ref, const QueryFilter& filter) const;
+
+    // Sliced path search.
+    QueryStatus BeginPathSearch(PolygonRef startRef, PolygonRef endRef, const Vector3f& startPos, const Vector3f& endPos, const QueryFilter* filter);
+    QueryStatus ContinuePathSearch(int maxIterations, int* doneIterations);
+    QueryStatus FinishPathSearch(int* nodeCount);
+    QueryStatus FinishPartialPathSearch(int* nodeCount, const PolygonRef* existing, int existingCount);
+    QueryStatus CopyPathResult(PolygonRef* path, int* count, int capacity);
+
+    // Path following.
+    QueryStatus StringPullPath(const Vector3f& startPos, const Vector3f& endPos, const PolygonRef* path, int pathCount, Vector3f* corners,
+        uint8_t* cornerFlags, PolygonRef* cornerRefs, int* cornerCount, int capacity) const;
+    QueryStatus SlideAlongSurface(PolygonRef startRef, const Vector3f& startPos, const Vector3f& endPos, const QueryFilter& filter,
+        Vector3f& resultPos, PolygonRef* visited, int* visitedCount, int capacity);
+    QueryStatus Raycast(PolygonRef startRef, const Vector3f& startPos, const Vector3f& endPos, const QueryFilter& filter, NavMeshRaycastResult& result,
+        PolygonRef* visited, int* visitedCount, int capacity) const;
+    QueryStatus FindLocalNeighbourhood(PolygonRef startRef, const Vector3f& center, float radius, const QueryFilter& filter, PolygonRef* refs,
+        PolygonRef* parents, int* count, int capacity);
+    QueryStatus GetPolyWallSegments(PolygonRef ref, const QueryFilter& filter, Vector3f* segments, PolygonRef* segmentRefs, int* count, int capacity) const;
+
+private:
+    void ClearSearch();
+    QueryStatus PortalFromLink(const NavMeshTile* tile, const NavMeshPolygon* poly, PolygonRef from, const NavMeshPolyLink& link, Vector3f& left,
+        Vector3f& right) const;
+    QueryStatus ClosestPointLocal(const NavMeshTile* tile, const NavMeshPolygon* poly, const Vector3f& local, bool sampleHeight, Vector3f& out) const;
+
+    const NavMesh* m_Mesh;
+    QueryStatus m_InitStatus;
+    struct SearchState
+    {
+        QueryStatus status;
+        NavMeshNode* bestNode;
+        NavMeshNode* firstNode;
+        float bestHeuristic;
+        PolygonRef startRef;
+        PolygonRef endRef;
+        Vector3f startPos;
+        Vector3f endPos;
+        const QueryFilter* filter;
+    } m_Search;
+    NavMeshNodePool m_SmallPool;
+    NavMeshNodePool m_SearchPool;
+    NavMeshNodeQueue m_Open;
+};
+
+// Height of a ground polygon's surface at a tile-local point (detail triangles first, then the
+// nearest detail edge); the largest finite float when the polygon has no detail triangles.
+float GetPolySurfaceHeight(const NavMeshTile* tile, const NavMeshPolygon* poly, const Vector3f& local);

@@ -1,0 +1,377 @@
+#include "Runtime/Physics2D/CollisionListener2D.h"
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
+#include "Runtime/Physics2D/Library/b2Body.h"
+#include "Runtime/Physics2D/Library/b2Contact.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+
+namespace collisionlistener2d_detail
+{
+Rigidbody2D* RigidbodyOfCollider(const Collider2D* collider)
+{
+    if (collider == nullptr || collider->GetFixtures().empty())
+        return nullptr;
+    b2BodyOwner* owner = collider->GetFixtures()[0]->GetBody()->GetUserData();
+    return owner != nullptr ? static_cast<Rigidbody2D*>(owner) : nullptr;
+}
+
+int32_t IDOf(const Object* object)
+{
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+Collider2D* ColliderOfFixture(const b2Fixture* fixture)
+{
+    return static_cast<Collider2D*>(fixture->GetUserData());
+}
+
+// Velocity of a body at a world point: v + w x (p - centre of mass).
+Vector2f VelocityAt(const b2Body* body, const b2Vec2& p)
+{
+    const b2Vec2 r = p - body->GetWorldCenter();
+    const b2Vec2 v = body->GetLinearVelocity() + b2Cross(body->GetAngularVelocity(), r);
+    return Vector2f(v.x, v.y);
+}
+
+// The live collider with this ID, when it is still the one the record names.
+Collider2D* LiveCollider(Collider2D* collider, int32_t id)
+{
+    return collider != nullptr && Object::IDToPointer(id) == collider ? collider : nullptr;
+}
+} // namespace collisionlistener2d_detail
+
+CollisionListener2D::CollisionListener2D() : m_Pairs(kMemPhysics2D) {}
+CollisionListener2D::~CollisionListener2D() = default;
+
+void CollisionListener2D::BeginContact(b2Contact* contact)
+{
+    using namespace collisionlistener2d_detail;
+    Collider2D* colliderA = ColliderOfFixture(contact->GetFixtureA());
+    Collider2D* colliderB = ColliderOfFixture(contact->GetFixtureB());
+    if (colliderA == nullptr || colliderB == nullptr)
+        return;
+    EffectorContactBegin(*colliderA, *contact);
+    EffectorContactBegin(*colliderB, *contact);
+
+    const ColliderPair key = MakeColliderPair(colliderA, colliderB);
+    bool inserted = false;
+    CollisionRecord2D& record = m_Pairs.FindOrInsert(key, &inserted);
+    const bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+    if (inserted)
+    {
+        record.touchingCount = 1;
+        record.enabled = contact->IsEnabled();
+        record.state = kCollisionEnter;
+        record.trigger = trigger;
+        record.colliderA = key.first;
+        record.colliderB = key.second;
+        record.colliderAID = IDOf(key.first);
+        record.colliderBID = IDOf(key.second);
+        record.rigidbodyA = IDOf(RigidbodyOfCollider(key.first));
+        record.rigidbodyB = IDOf(RigidbodyOfCollider(key.second));
+        return;
+    }
+    record.enabled = contact->IsEnabled();
+    record.trigger = trigger;
+    ++record.touchingCount;
+    if (!record.removed)
+    {
+        if (record.state == kCollisionExit)
+            record.state = kCollisionStay;
+        else if (record.state == kCollisionEnterExit)
+            record.state = kCollisionEnter;
+    }
+}
+
+ContactEntry2D* CollisionListener2D::FindEntry(CollisionRecord2D& record, b2Contact* contact, bool create)
+{
+    using namespace collisionlistener2d_detail;
+    // The entry is keyed by the fixtures and children in the record's collider order.
+    const bool aIsFirst = ColliderOfFixture(contact->GetFixtureA()) == record.colliderA;
+    b2Fixture* first = aIsFirst ? contact->GetFixtureA() : contact->GetFixtureB();
+    b2Fixture* second = aIsFirst ? contact->GetFixtureB() : contact->GetFixtureA();
+    const int32_t firstChild = aIsFirst ? contact->GetChildIndexA() : contact->GetChildIndexB();
+    const int32_t secondChild = aIsFirst ? contact->GetChildIndexB() : contact->GetChildIndexA();
+    for (ContactEntry2D& entry : record.contacts)
+        if (entry.fixtureA == first && entry.fixtureB == second && entry.childA == firstChild && entry.childB == secondChild)
+            return &entry;
+    if (!create)
+        return nullptr;
+    ContactEntry2D& entry = record.contacts.push_back();
+    entry = ContactEntry2D();
+    entry.fixtureA = first;
+    entry.fixtureB = second;
+    entry.childA = firstChild;
+    entry.childB = secondChild;
+    return &entry;
+}
+
+void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
+{
+    using namespace collisionlistener2d_detail;
+    Collider2D* colliderA = ColliderOfFixture(contact->GetFixtureA());
+    Collider2D* colliderB = ColliderOfFixture(contact->GetFixtureB());
+    if (colliderA == nullptr || colliderB == nullptr)
+        return;
+    if ((contact->GetFlags() & b2Contact::e_keptDisabledFlag) != 0)
+        contact->SetEnabled(false);
+    else
+    {
+        EffectorContactPreSolve(*colliderA, *contact);
+        EffectorContactPreSolve(*colliderB, *contact);
+    }
+    CollisionRecord2D* record = m_Pairs.Find(MakeColliderPair(colliderA, colliderB));
+    if (record == nullptr)
+        return;
+    ContactEntry2D* entry = FindEntry(*record, contact, true);
+    const bool enabled = contact->IsEnabled();
+    record->enabled = enabled;
+    entry->enabled = enabled;
+
+    b2WorldManifold world;
+    world.normal.SetZero();
+    world.points[0].SetZero();
+    world.points[1].SetZero();
+    world.separations[0] = world.separations[1] = 0.0f;
+    contact->GetWorldManifold(&world);
+    const b2Body* bodyA = contact->GetFixtureA()->GetBody();
+    const b2Body* bodyB = contact->GetFixtureB()->GetBody();
+    // The world normal points from fixture A to fixture B; the entry's points towards the
+    // record's first collider.
+    const bool aIsFirst = colliderA == record->colliderA;
+    const float sign = aIsFirst ? -1.0f : 1.0f;
+    entry->normal = Vector2f(world.normal.x * sign, world.normal.y * sign);
+    const int32_t count = contact->GetManifold()->pointCount;
+    entry->pointCount = count;
+    const b2Body* firstBody = aIsFirst ? bodyA : bodyB;
+    const b2Body* secondBody = aIsFirst ? bodyB : bodyA;
+    for (int32_t i = 0; i < count && i < 2; ++i)
+    {
+        entry->points[i] = Vector2f(world.points[i].x, world.points[i].y);
+        entry->separations[i] = world.separations[i];
+        const Vector2f vFirst = VelocityAt(firstBody, world.points[i]);
+        const Vector2f vSecond = VelocityAt(secondBody, world.points[i]);
+        entry->relativeVelocities[i] = Vector2f(vSecond.x - vFirst.x, vSecond.y - vFirst.y);
+    }
+}
+
+void CollisionListener2D::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse)
+{
+    using namespace collisionlistener2d_detail;
+    Collider2D* colliderA = ColliderOfFixture(contact->GetFixtureA());
+    Collider2D* colliderB = ColliderOfFixture(contact->GetFixtureB());
+    if (colliderA == nullptr || colliderB == nullptr)
+        return;
+    CollisionRecord2D* record = m_Pairs.Find(MakeColliderPair(colliderA, colliderB));
+    if (record == nullptr)
+        return;
+    // The entry PreSolve made for this contact; none (a contact that never went through
+    // PreSolve in this step) means nothing to store.
+    ContactEntry2D* entry = FindEntry(*record, contact, false);
+    if (entry == nullptr)
+        return;
+    for (int32_t i = 0; i < impulse->count && i < 2; ++i)
+    {
+        entry->normalImpulses[i] = impulse->normalImpulses[i];
+        entry->tangentImpulses[i] = impulse->tangentImpulses[i];
+    }
+}
+
+void CollisionListener2D::EndContact(b2Contact* contact)
+{
+    using namespace collisionlistener2d_detail;
+    Collider2D* colliderA = ColliderOfFixture(contact->GetFixtureA());
+    Collider2D* colliderB = ColliderOfFixture(contact->GetFixtureB());
+    if (colliderA == nullptr || colliderB == nullptr)
+        return;
+    EffectorContactEnd(*colliderA, *contact);
+    EffectorContactEnd(*colliderB, *contact);
+    contact->SetFlags((contact->GetFlags() & ~uint32_t(b2Contact::e_keptDisabledFlag)) | b2Contact::e_enabledFlag);
+    CollisionRecord2D* record = m_Pairs.Find(MakeColliderPair(colliderA, colliderB));
+    if (record == nullptr)
+        return;
+    if (record->touchingCount > 0)
+        --record->touchingCount;
+    if (!record->trigger)
+    {
+        if (ContactEntry2D* entry = FindEntry(*record, contact, false))
+        {
+            if (record->state == kCollisionEnter || record->state == kCollisionEnterExit)
+                entry->ended = true; // the Enter message still carries it
+            else
+                record->contacts.erase_swap_back(record->contacts.begin() + (entry - record->contacts.data()));
+        }
+    }
+    if (record->touchingCount == 0 && !record->removed)
+    {
+        if (record->state == kCollisionStay)
+            record->state = kCollisionExit;
+        else if (record->state == kCollisionEnter)
+            record->state = kCollisionEnterExit;
+    }
+}
+
+void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
+{
+    using namespace collisionlistener2d_detail;
+    dynamic_array<CollisionRecord2D> delivery(kMemTempAlloc);
+    m_Pairs.ForEach([&](const ColliderPair& key, CollisionRecord2D& record) {
+        if (filterCollider != nullptr && !key.Contains(filterCollider))
+            return false;
+        if (record.removed)
+        {
+            record.removed = false;
+            if (record.touchingCount == 0)
+                record.state = kCollisionExit;
+        }
+        bool copied = false;
+        if (send)
+        {
+            bool awake = record.state != kCollisionStay;
+            for (int32_t id : { record.rigidbodyA, record.rigidbodyB })
+            {
+                if (awake || id == 0)
+                    continue;
+                Rigidbody2D* body = dynamic_pptr_cast<Rigidbody2D>(Object::IDToPointer(id));
+                // A rigidbody without a library body counts as awake.
+                if (body != nullptr && (body->GetBody() == nullptr || body->GetBody()->IsAwake()))
+                    awake = true;
+            }
+            if (awake)
+            {
+                delivery.push_back(record);
+                copied = true;
+            }
+        }
+        // Ended entries go once the Enter that carries them is on its way.
+        if (record.contacts.size() != static_cast<size_t>(record.touchingCount))
+        {
+            for (size_t i = record.contacts.size(); i-- > 0;)
+                if (record.contacts[i].ended)
+                    record.contacts.erase_swap_back(record.contacts.begin() + i);
+        }
+        switch (record.state)
+        {
+        case kCollisionEnterExit:
+            if (copied)
+            {
+                delivery.back().state = kCollisionEnter;
+                CollisionRecord2D& exit = delivery.push_back();
+                exit = delivery[delivery.size() - 2];
+                exit.state = kCollisionExit;
+                exit.contacts.clear();
+                exit.touchingCount = 0;
+            }
+            return true;
+        case kCollisionExit: return true;
+        case kCollisionEnter: record.state = kCollisionStay; return false;
+        default: return false;
+        }
+    });
+    if (send)
+        Deliver(delivery);
+}
+
+void CollisionListener2D::Deliver(dynamic_array<CollisionRecord2D>& list)
+{
+    using namespace collisionlistener2d_detail;
+    // Handlers may ask for destruction; it waits, so every object named here stays alive.
+    const uint32_t previous = SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | 1u);
+    for (CollisionRecord2D& record : list)
+    {
+        if (record.state == kCollisionNone)
+            continue;
+        for (int side = 0; side < 2; ++side)
+        {
+            // A handler may have destroyed either collider or body: look each up again.
+            Collider2D* self = LiveCollider(side == 0 ? record.colliderA : record.colliderB, side == 0 ? record.colliderAID : record.colliderBID);
+            Collider2D* other = LiveCollider(side == 0 ? record.colliderB : record.colliderA, side == 0 ? record.colliderBID : record.colliderAID);
+            if (self == nullptr || self->GetGameObjectPtr() == nullptr)
+                continue;
+            Rigidbody2D* body = dynamic_pptr_cast<Rigidbody2D>(Object::IDToPointer(side == 0 ? record.rigidbodyA : record.rigidbodyB));
+            GameObject* own = self->GetGameObjectPtr();
+            GameObject* bodyObject = body != nullptr ? body->GetGameObjectPtr() : nullptr;
+            if (bodyObject == own)
+                bodyObject = nullptr;
+            if (record.trigger)
+            {
+                if (other == nullptr)
+                    continue;
+                const MessageIdentifier& message = record.state == kCollisionEnter  ? Messages::kTriggerEnter2D
+                                                   : record.state == kCollisionExit ? Messages::kTriggerExit2D
+                                                                                    : Messages::kTriggerStay2D;
+                MessageData data(Collider2D::GetTypeStatic(), reinterpret_cast<intptr_t>(other));
+                own->SendMessage(message, data);
+                if (bodyObject != nullptr)
+                    bodyObject->SendMessage(message, data);
+            }
+            else
+            {
+                const MessageIdentifier& message = record.state == kCollisionEnter  ? Messages::kCollisionEnter2D
+                                                   : record.state == kCollisionExit ? Messages::kCollisionExit2D
+                                                                                    : Messages::kCollisionStay2D;
+                record.receiver = self;
+                MessageData data(&BuiltinTypes::Collision2D, reinterpret_cast<intptr_t>(&record));
+                own->SendMessage(message, data);
+                if (bodyObject != nullptr)
+                    bodyObject->SendMessage(message, data);
+            }
+        }
+    }
+    SetImmediateDestroyForbidden(previous);
+}
+
+void CollisionListener2D::ForgetCollider(Collider2D* collider)
+{
+    m_Pairs.ForEach([&](const ColliderPair& key, CollisionRecord2D&) { return key.Contains(collider); });
+}
+
+void CollisionListener2D::MarkColliderRemoved(Collider2D* collider)
+{
+    m_Pairs.ForEach([&](const ColliderPair& key, CollisionRecord2D& record) {
+        if (key.Contains(collider))
+        {
+            record.removed = true;
+            record.state = kCollisionStay;
+        }
+        return false;
+    });
+}
+
+void BuildCollision2DData(const CollisionRecord2D& record, Collision2DData& out)
+{
+    // The receiver's view: when it is the second collider the roles swap, and normals and
+    // relative velocities turn round.
+    const bool receiverIsFirst = record.receiver == nullptr || record.receiver == record.colliderA;
+    const float sign = receiverIsFirst ? 1.0f : -1.0f;
+    out.collider = receiverIsFirst ? record.colliderBID : record.colliderAID;
+    out.otherCollider = receiverIsFirst ? record.colliderAID : record.colliderBID;
+    out.rigidbody = receiverIsFirst ? record.rigidbodyB : record.rigidbodyA;
+    out.otherRigidbody = receiverIsFirst ? record.rigidbodyA : record.rigidbodyB;
+    out.enabled = record.enabled;
+    out.relativeVelocity = Vector2f(0, 0);
+    out.contacts.clear();
+    if (!record.contacts.empty())
+    {
+        const Vector2f& v = record.contacts[0].relativeVelocities[0];
+        out.relativeVelocity = Vector2f(v.x * sign, v.y * sign);
+    }
+    for (const ContactEntry2D& entry : record.contacts)
+        for (int32_t i = 0; i < entry.pointCount && i < 2; ++i)
+        {
+            ContactPoint2DData& point = out.contacts.push_back();
+            point.point = entry.points[i];
+            point.normal = Vector2f(entry.normal.x * sign, entry.normal.y * sign);
+            point.relativeVelocity = Vector2f(entry.relativeVelocities[i].x * sign, entry.relativeVelocities[i].y * sign);
+            point.separation = entry.separations[i];
+            point.normalImpulse = entry.normalImpulses[i];
+            point.tangentImpulse = entry.tangentImpulses[i];
+            point.collider = out.collider;
+            point.otherCollider = out.otherCollider;
+            point.rigidbody = out.rigidbody;
+            point.otherRigidbody = out.otherRigidbody;
+            point.enabled = out.enabled ? 1 : 0;
+        }
+}

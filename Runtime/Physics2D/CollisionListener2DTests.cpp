@@ -1,0 +1,162 @@
+#include "Runtime/Physics2D/CollisionListener2D.h"
+
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
+#include "Runtime/Physics2D/Library/b2Body.h"
+#include "Runtime/Physics2D/Library/b2Contact.h"
+#include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
+#include "Runtime/Physics2D/WorldContactFilter2D.h"
+
+namespace collisionlistener2dtests
+{
+using namespace physics2dtestscene;
+
+struct Body
+{
+    GameObject* go;
+    Rigidbody2D* rigidbody;
+    BoxCollider2D* box;
+    Physics2DMessageRecorder* recorder;
+};
+
+Body MakeBody(Physics2DTestScene& scene, const char* name, const Vector3f& position, RigidbodyType2D type, bool withBody = true)
+{
+    Body b;
+    b.go = scene.Make(name, position);
+    b.rigidbody = withBody ? scene.Add<Rigidbody2D>(b.go) : nullptr;
+    if (b.rigidbody != nullptr)
+        b.rigidbody->SetBodyType(type);
+    b.box = scene.Add<BoxCollider2D>(b.go);
+    b.recorder = scene.Add<Physics2DMessageRecorder>(b.go);
+    return b;
+}
+
+int ContactsOf(const Collider2D& collider)
+{
+    int touching = 0;
+    if (collider.GetFixtures().empty())
+        return 0;
+    for (b2ContactEdge* e = const_cast<b2Fixture*>(collider.GetFixtures()[0])->GetBody()->GetContactList(); e != nullptr; e = e->next)
+        touching += e->contact->IsTouching() ? 1 : 0;
+    return touching;
+}
+
+TEST(Physics2DContactFilter, BodyTypesDecideWhoMayTouch)
+{
+    struct Case
+    {
+        const char* name;
+        RigidbodyType2D a, b;
+        bool fullKinematic, trigger;
+        bool touch;
+    };
+    const Case cases[] = {
+        { "two statics", kRigidbodyStatic, kRigidbodyStatic, false, false, false },
+        { "static and kinematic", kRigidbodyStatic, kRigidbodyKinematic, false, false, false },
+        { "static and kinematic asking for full contacts", kRigidbodyStatic, kRigidbodyKinematic, true, false, true },
+        { "static and kinematic with a trigger", kRigidbodyStatic, kRigidbodyKinematic, false, true, true },
+        { "static and dynamic", kRigidbodyStatic, kRigidbodyDynamic, false, false, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Physics2DTestScene scene;
+        Body a = MakeBody(scene, "A", Vector3f(0, 0, 0), c.a);
+        Body b = MakeBody(scene, "B", Vector3f(0.5f, 0, 0), c.b);
+        b.rigidbody->SetUseFullKinematicContacts(c.fullKinematic);
+        b.rigidbody->SetGravityScale(0.0f);
+        b.box->SetIsTrigger(c.trigger);
+        scene.Step(2);
+        EXPECT_EQ(c.touch ? 1 : 0, ContactsOf(*b.box));
+        (void)a;
+    }
+}
+
+TEST(Physics2DContactFilter, AnEffectorsMaskReplacesTheLayerMatrix)
+{
+    Physics2DTestScene scene;
+    ScopedPhysics2DSettings settings;
+    settings.settings->SetIgnoreLayerCollision(8, 9, true);
+    Body platform = MakeBody(scene, "Platform", Vector3f(0, 0, 0), kRigidbodyStatic);
+    platform.go->SetLayer(8);
+    Body crate = MakeBody(scene, "Crate", Vector3f(0, 0.9f, 0), kRigidbodyDynamic);
+    crate.go->SetLayer(9);
+    WorldContactFilter2D filter;
+    b2Fixture* a = platform.box->GetFixtures()[0];
+    b2Fixture* b = crate.box->GetFixtures()[0];
+    EXPECT_FALSE(filter.ShouldCollide(a, b));
+    AreaEffector2D* effector = scene.Add<AreaEffector2D>(platform.go);
+    platform.box->SetUsedByEffector(true);
+    a = platform.box->GetFixtures()[0];
+    EXPECT_TRUE(filter.ShouldCollide(a, b));
+    effector->SetColliderMask(~(1u << 9));
+    EXPECT_FALSE(filter.ShouldCollide(a, b));
+    // A disabled collider touches nothing, whatever the masks say.
+    effector->SetColliderMask(0xFFFFFFFFu);
+    crate.box->SetEnabled(false);
+    EXPECT_FALSE(filter.ShouldCollide(a, b));
+}
+
+TEST(Physics2DCollisionMessages, TouchingAndLeavingBetweenDeliveriesSendsEnterWithPointsThenExit)
+{
+    Physics2DTestScene scene;
+    Body ground = MakeBody(scene, "Ground", Vector3f(0, 0, 0), kRigidbodyStatic);
+    Body crate = MakeBody(scene, "Crate", Vector3f(0, 5, 0), kRigidbodyDynamic);
+    crate.rigidbody->SetGravityScale(0.0f);
+    b2Body* body = crate.rigidbody->GetBody();
+    // Into the ground and out again between two deliveries.
+    body->SetTransform(b2Vec2(0.0f, 0.95f), 0.0f);
+    scene.world->Step(1.0f / 60.0f, 8, 3);
+    body->SetTransform(b2Vec2(0.0f, 5.0f), 0.0f);
+    scene.world->Step(1.0f / 60.0f, 8, 3);
+    GetPhysics2DWorldState()->listener->Dispatch(nullptr, true);
+    const std::vector<Physics2DMessageRecorder::Received>& got = crate.recorder->received;
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ("OnCollisionEnter2D", got[0].message);
+    EXPECT_GT(got[0].contactCount, 0);
+    EXPECT_EQ("OnCollisionExit2D", got[1].message);
+    EXPECT_EQ(0, got[1].contactCount);
+    EXPECT_EQ(2u, ground.recorder->received.size());
+    EXPECT_EQ(0u, GetPhysics2DWorldState()->listener->GetPairCount());
+}
+
+TEST(Physics2DCollisionMessages, EachGameObjectHearsOnceAndSleepingPairsStayQuiet)
+{
+    Physics2DTestScene scene;
+    // The ground has no Rigidbody2D: the crate's awake body alone decides about Stay.
+    Body ground = MakeBody(scene, "Ground", Vector3f(0, 0, 0), kRigidbodyStatic, false);
+    ground.box->SetSize(Vector2f(20, 1));
+    Body crate = MakeBody(scene, "Crate", Vector3f(0, 1.2f, 0), kRigidbodyDynamic);
+    for (int i = 0; i < 400 && crate.rigidbody->IsAwake(); ++i)
+        scene.Step();
+    ASSERT_FALSE(crate.rigidbody->IsAwake());
+    // The collider and its body share a game object: one message, not two.
+    EXPECT_EQ(1u, crate.recorder->Count("OnCollisionEnter2D"));
+    EXPECT_EQ(1u, ground.recorder->Count("OnCollisionEnter2D"));
+    const size_t stays = crate.recorder->Count("OnCollisionStay2D");
+    EXPECT_GT(stays, 0u);
+    scene.Step(10);
+    EXPECT_EQ(stays, crate.recorder->Count("OnCollisionStay2D"));
+    EXPECT_EQ(0u, crate.recorder->Count("OnCollisionExit2D"));
+}
+
+TEST(Physics2DCollisionMessages, TriggersCarryTheOtherColliderAndNoPoints)
+{
+    Physics2DTestScene scene;
+    Body zone = MakeBody(scene, "Zone", Vector3f(0, 0, 0), kRigidbodyStatic);
+    zone.box->SetIsTrigger(true);
+    Body crate = MakeBody(scene, "Crate", Vector3f(0, 0.5f, 0), kRigidbodyDynamic);
+    crate.rigidbody->SetGravityScale(0.0f);
+    scene.Step();
+    ASSERT_EQ(1u, zone.recorder->Count("OnTriggerEnter2D"));
+    EXPECT_EQ(crate.box, zone.recorder->received[0].argument);
+    ASSERT_EQ(1u, crate.recorder->Count("OnTriggerEnter2D"));
+    EXPECT_EQ(zone.box, crate.recorder->received[0].argument);
+    CollisionRecord2D* record = GetPhysics2DWorldState()->listener->FindPair(zone.box, crate.box);
+    ASSERT_NE(nullptr, record);
+    EXPECT_TRUE(record->contacts.empty());
+    crate.rigidbody->GetBody()->SetTransform(b2Vec2(0.0f, 9.0f), 0.0f);
+    scene.Step();
+    EXPECT_EQ(1u, crate.recorder->Count("OnTriggerExit2D"));
+}
+} // namespace collisionlistener2dtests

@@ -1,0 +1,530 @@
+// The collider shapes of a sliced or tiled sprite: a shape made for the sprite's old size is cut
+// along the old 9-slice grid and each piece laid into every tile of the matching slice of the
+// new layout, the way the sprite renderer stretches and repeats the picture. The caller unites
+// the paths it gets. Any thread (the colliders run it inline and wait, as for a job).
+#include "Runtime/Physics2D/ColliderTilingExtension.h"
+
+#include "Runtime/Geometry/PolygonPathSet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace spritetilingshape2d_detail
+{
+struct NineSlice
+{
+    int32_t index;
+    Vector2f sourceOffset;
+    Vector2f sourceSize;
+    Vector2f targetPosition;
+    Vector2f targetSize;
+};
+
+struct Band
+{
+    float sourceSize;
+    float targetSize;
+};
+
+// The nine cells of the border grid laid out for target size T from a source of size S.
+int32_t ComputeNineSlices(const Vector4f& border, const Vector2f& origin, const Vector2f& T, const Vector2f& S, NineSlice (&out)[9])
+{
+    const float absX = std::fabs(T.x), absY = std::fabs(T.y);
+    const float sumX = border.x + border.z, sumY = border.y + border.w;
+    const float scaleX = sumX > absX && sumX > 0.0f ? absX / sumX : 1.0f;
+    const float scaleY = sumY > absY && sumY > 0.0f ? absY / sumY : 1.0f;
+    const Band columns[3] = { { border.x, scaleX * border.x }, { S.x - sumX, absX - sumX }, { border.z, scaleX * border.z } };
+    const Band rows[3] = { { border.y, scaleY * border.y }, { S.y - sumY, absY - sumY }, { border.w, scaleY * border.w } };
+    float columnSource[3], columnTarget[3], rowSource[3], rowTarget[3];
+    bool columnPresent[3], rowPresent[3];
+    float source = 0.0f, target = 0.0f;
+    for (int c = 0; c < 3; ++c)
+    {
+        columnSource[c] = source;
+        columnTarget[c] = target;
+        columnPresent[c] = columns[c].sourceSize > 0.0f && columns[c].targetSize > 0.0f;
+        source += std::max(columns[c].sourceSize, 0.0f);
+        target += std::max(columns[c].targetSize, 0.0f);
+    }
+    source = target = 0.0f;
+    for (int r = 0; r < 3; ++r)
+    {
+        rowSource[r] = source;
+        rowTarget[r] = target;
+        rowPresent[r] = rows[r].sourceSize > 0.0f && rows[r].targetSize > 0.0f;
+        source += std::max(rows[r].sourceSize, 0.0f);
+        target += std::max(rows[r].targetSize, 0.0f);
+    }
+    int32_t count = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+        {
+            if (!rowPresent[r] || !columnPresent[c])
+                continue;
+            NineSlice& s = out[count++];
+            s.index = r * 3 + c;
+            s.sourceOffset = Vector2f(columnSource[c], rowSource[r]);
+            s.sourceSize = Vector2f(columns[c].sourceSize, rows[r].sourceSize);
+            s.targetPosition = Vector2f(origin.x + columnTarget[c] + (T.x < 0.0f ? T.x : 0.0f), origin.y + rowTarget[r] + (T.y < 0.0f ? T.y : 0.0f));
+            s.targetSize = Vector2f(columns[c].targetSize, rows[r].targetSize);
+        }
+    return count;
+}
+
+// Tile counts (fractional in continuous tiling) and tile size of one slice.
+void TileLayout(const SpriteTilingProperty& p, const NineSlice& slice, float& countX, float& countY, float& tileX, float& tileY)
+{
+    if (p.drawMode != kSpriteDrawTiled)
+    {
+        countX = countY = 1.0f;
+        tileX = slice.targetSize.x;
+        tileY = slice.targetSize.y;
+        return;
+    }
+    const float ratioX = slice.targetSize.x / slice.sourceSize.x, ratioY = slice.targetSize.y / slice.sourceSize.y;
+    if (p.adaptiveTiling)
+    {
+        auto count = [&](float ratio, float sourceSize) {
+            const float whole = std::floor(ratio);
+            return std::max(1.0f, ratio - whole > sourceSize * p.adaptiveTilingThreshold ? whole + 1.0f : whole);
+        };
+        countX = count(ratioX, slice.sourceSize.x);
+        countY = count(ratioY, slice.sourceSize.y);
+        tileX = slice.targetSize.x / countX;
+        tileY = slice.targetSize.y / countY;
+        return;
+    }
+    countX = ratioX;
+    countY = ratioY;
+    tileX = slice.sourceSize.x;
+    tileY = slice.sourceSize.y;
+}
+
+// The old layout's grid.
+struct Grid
+{
+    float edges[2][4]; // per axis: outer low, inner low, inner high, outer high
+    int Cell(int axis, float v) const { return v >= edges[axis][2] ? 2 : v >= edges[axis][1] ? 1 : 0; }
+    // The region's lower-left corner on the grid.
+    float Origin(int axis, int cell) const { return edges[axis][cell]; }
+};
+
+Grid MakeGrid(const SpriteTilingProperty& p)
+{
+    const float W = p.oldSize.x, H = p.oldSize.y;
+    Grid g;
+    g.edges[0][0] = -p.pivot.x * W;
+    g.edges[0][1] = p.border.x - p.pivot.x * W;
+    g.edges[0][2] = W - p.border.z - p.pivot.x * W;
+    g.edges[0][3] = W - p.pivot.x * W;
+    g.edges[1][0] = -p.pivot.y * H;
+    g.edges[1][1] = p.border.y - p.pivot.y * H;
+    g.edges[1][2] = H - p.border.w - p.pivot.y * H;
+    g.edges[1][3] = H - p.pivot.y * H;
+    return g;
+}
+
+typedef std::vector<Vector2f> Path;
+typedef std::vector<Path> PathList;
+
+float DistanceSquared(const Vector2f& a, const Vector2f& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+void AppendUnique(Path& path, const Vector2f& p)
+{
+    if (!path.empty() && (DistanceSquared(path.back(), p) <= 1e-10f || DistanceSquared(path.front(), p) <= 1e-10f))
+        return;
+    path.push_back(p);
+}
+
+// The edge a-b against the line through c-d: the point, when the edge parameter lies in
+// [-1e-5, 1.00001] and the lines are not near parallel.
+bool IntersectEdge(const Vector2f& a, const Vector2f& b, const Vector2f& c, const Vector2f& d, Vector2f& out)
+{
+    const float rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+    const float det = rx * sy - ry * sx;
+    if (std::fabs(det) <= 1e-6f)
+        return false;
+    const float t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / det;
+    if (t < -1e-5f || t > 1.00001f)
+        return false;
+    out = Vector2f(a.x + t * rx, a.y + t * ry);
+    return true;
+}
+
+Vector2f ClampIntoRegion(const Grid& g, const Vector2f& p, int row, int column)
+{
+    auto clampAxis = [&](int axis, float v, int cell) {
+        // Outer cells are open towards the outside.
+        const float lo = cell == 0 ? -INFINITY : g.edges[axis][cell];
+        const float hi = cell == 2 ? INFINITY : g.edges[axis][cell + 1];
+        return std::clamp(v, lo, hi);
+    };
+    return Vector2f(clampAxis(0, p.x, column), clampAxis(1, p.y, row));
+}
+
+// Every input path cut into the nine regions: regions[r][path] (points relative to the region's
+// origin).
+void SplitPathsIntoNineRegions(const Grid& g, const PolygonPathSet& input, PathList (&regions)[9])
+{
+    for (PathList& region : regions)
+        region.assign(input.GetPathCount(), Path());
+    for (size_t pi = 0; pi < input.GetPathCount(); ++pi)
+    {
+        const Polygon2D& path = input.GetPath(pi);
+        const size_t n = path.size();
+        if (n == 0)
+            continue;
+        auto add = [&](int row, int column, const Vector2f& p) {
+            const int region = row * 3 + column;
+            AppendUnique(regions[region][pi], Vector2f(p.x - g.Origin(0, column), p.y - g.Origin(1, row)));
+        };
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Vector2f a = path[(i + n - 1) % n], b = path[i];
+            const int ca = g.Cell(0, a.x), ra = g.Cell(1, a.y), cb = g.Cell(0, b.x), rb = g.Cell(1, b.y);
+            if (ca != cb || ra != rb)
+            {
+                struct Crossing
+                {
+                    float distance;
+                    int row, column;
+                    Vector2f point;
+                };
+                std::vector<Crossing> crossings;
+                for (int line = std::min(ca, cb) + 1; line <= std::max(ca, cb); ++line)
+                {
+                    const float x = g.edges[0][line];
+                    Vector2f c;
+                    if (!IntersectEdge(a, b, Vector2f(x, 0.0f), Vector2f(x, 1.0f), c))
+                        continue;
+                    const int row = g.Cell(1, c.y);
+                    for (int column : { line - 1, line })
+                        crossings.push_back({ DistanceSquared(a, c), row, column, ClampIntoRegion(g, c, row, column) });
+                }
+                for (int line = std::min(ra, rb) + 1; line <= std::max(ra, rb); ++line)
+                {
+                    const float y = g.edges[1][line];
+                    Vector2f c;
+                    if (!IntersectEdge(a, b, Vector2f(0.0f, y), Vector2f(1.0f, y), c))
+                        continue;
+                    const int column = g.Cell(0, c.x);
+                    for (int row : { line - 1, line })
+                        crossings.push_back({ DistanceSquared(a, c), row, column, ClampIntoRegion(g, c, row, column) });
+                }
+                std::stable_sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) { return l.distance < r.distance; });
+                for (const Crossing& c : crossings)
+                    add(c.row, c.column, c.point);
+            }
+            add(rb, cb, b);
+        }
+    }
+    for (PathList& region : regions)
+    {
+        bool usable = false;
+        for (const Path& p : region)
+            usable = usable || p.size() >= 2;
+        if (!usable)
+            region.clear();
+    }
+}
+
+void AppendMerged(Path& path, const Vector2f& p, float mergeDistance)
+{
+    const float d2 = mergeDistance * mergeDistance;
+    for (const Vector2f& q : path)
+        if (DistanceSquared(p, q) <= d2)
+            return;
+    path.push_back(p);
+}
+
+// Clips a closed path to x >= lo / x <= hi on an axis.
+Path ClipPath(const Path& path, int axis, float bound, bool keepBelow)
+{
+    Path out;
+    const size_t n = path.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Vector2f& a = path[(i + n - 1) % n];
+        const Vector2f& b = path[i];
+        const float va = axis == 0 ? a.x : a.y, vb = axis == 0 ? b.x : b.y;
+        const bool aIn = keepBelow ? va <= bound : va >= bound;
+        const bool bIn = keepBelow ? vb <= bound : vb >= bound;
+        if (aIn != bIn && vb != va)
+        {
+            const float t = (bound - va) / (vb - va);
+            out.push_back(Vector2f(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)));
+        }
+        if (bIn)
+            out.push_back(b);
+    }
+    return out;
+}
+
+// One slice's region paths laid into every tile of the slice; positions[tile] of the first
+// point of each path when asked (the box's corners).
+void TileSlice(const SpriteTilingProperty& p, const NineSlice& slice, const PathList& region, bool boxMode, size_t minimumPoints, float mergeDistance,
+               PathList& output, float& countX, float& countY, float& tileX, float& tileY)
+{
+    TileLayout(p, slice, countX, countY, tileX, tileY);
+    const int column = slice.index % 3, row = slice.index / 3;
+    const bool closedLeft = column > 0, closedRight = column < 2, closedBottom = row > 0, closedTop = row < 2;
+    const float hx = 0.5f * slice.sourceSize.x, hy = 0.5f * slice.sourceSize.y;
+    for (int n = 0; float(n) < countY; ++n)
+    {
+        const float F = countY - float(n) > 1.0f ? 1.0f : countY - float(n);
+        for (int k = 0; float(k) < countX; ++k)
+        {
+            const float K = countX - float(k) > 1.0f ? 1.0f : countX - float(k);
+            const Vector2f base(slice.targetPosition.x + float(k) * tileX, slice.targetPosition.y + float(n) * tileY);
+            for (const Path& source : region)
+            {
+                if (source.empty())
+                    continue;
+                Path out;
+                if (K >= 1.0f && F >= 1.0f)
+                {
+                    auto map = [&](float v, float half, float size, float tile, bool closedLow) {
+                        if ((v >= 0.0f && v <= size) || (v < 0.0f && closedLow))
+                            return (v - half) * tile / size;
+                        const float d = std::fabs(v - half) - half;
+                        return (v - half < 0.0f ? -1.0f : 1.0f) * (0.5f * tile + d);
+                    };
+                    for (const Vector2f& q : source)
+                    {
+                        const float x = map(q.x, hx, slice.sourceSize.x, tileX, closedLeft);
+                        const float y = map(q.y, hy, slice.sourceSize.y, tileY, closedBottom);
+                        AppendMerged(out, Vector2f(base.x + 0.5f * tileX + x, base.y + 0.5f * tileY + y), mergeDistance);
+                    }
+                }
+                else
+                {
+                    // A cut tile shows only E by G of the cell, unscaled.
+                    const float E = tileX * K, G = tileY * F;
+                    Path local;
+                    for (const Vector2f& q : source)
+                    {
+                        Vector2f v = q;
+                        if (!closedRight && v.x > slice.sourceSize.x && slice.sourceSize.x > E)
+                            v.x -= slice.sourceSize.x - E;
+                        else if (!closedRight && v.x > E && v.x <= slice.sourceSize.x)
+                            v.x = E;
+                        if (!closedTop && v.y > slice.sourceSize.y && slice.sourceSize.y > G)
+                            v.y -= slice.sourceSize.y - G;
+                        else if (!closedTop && v.y > G && v.y <= slice.sourceSize.y)
+                            v.y = G;
+                        if (closedLeft && v.x < 0.0f)
+                            v.x = 0.0f;
+                        if (closedBottom && v.y < 0.0f)
+                            v.y = 0.0f;
+                        local.push_back(v);
+                    }
+                    if (boxMode)
+                    {
+                        for (Vector2f& v : local)
+                        {
+                            if (closedRight)
+                                v.x = std::min(v.x, E);
+                            if (closedTop)
+                                v.y = std::min(v.y, G);
+                        }
+                    }
+                    else
+                    {
+                        if (closedRight)
+                            local = ClipPath(local, 0, E, true);
+                        if (closedTop)
+                            local = ClipPath(local, 1, G, true);
+                    }
+                    for (const Vector2f& v : local)
+                        AppendMerged(out, Vector2f(base.x + v.x, base.y + v.y), mergeDistance);
+                }
+                if (out.size() >= minimumPoints)
+                    output.push_back(std::move(out));
+            }
+        }
+    }
+}
+
+void WriteOutline(const PathList& paths, PolygonPathSet& outline)
+{
+    outline.Clear();
+    outline.SetPathCount(paths.size());
+    Polygon2D points(kMemTempAlloc);
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        points.assign(paths[i].begin(), paths[i].end());
+        outline.SetPath(int32_t(i), points);
+    }
+}
+
+// Box mode: the region of a corner, with the borders that have no thickness skipped.
+int CornerCell(const Grid& g, int axis, float v)
+{
+    const float* e = g.edges[axis];
+    if (v >= e[2] && std::fabs(e[2] - e[3]) > 1e-6f)
+        return 2;
+    if (v >= e[1] && std::fabs(e[1] - e[3]) > 1e-6f)
+        return 1;
+    if (e[1] - e[0] > 1e-6f)
+        return 0;
+    return 1;
+}
+} // namespace spritetilingshape2d_detail
+
+void GenerateTiledPolygonOutline(const SpriteTilingProperty& property, int32_t minimumPoints, const PolygonPathSet& input, PolygonPathSet& outline,
+                                 float tolerance)
+{
+    using namespace spritetilingshape2d_detail;
+    const Grid grid = MakeGrid(property);
+    PathList regions[9];
+    SplitPathsIntoNineRegions(grid, input, regions);
+    NineSlice slices[9];
+    const Vector2f origin(-property.newSize.x * property.pivot.x, -property.newSize.y * property.pivot.y);
+    const int32_t count = ComputeNineSlices(property.border, origin, property.newSize, property.oldSize, slices);
+    PathList all;
+    for (int32_t s = 0; s < count; ++s)
+    {
+        const PathList& region = regions[slices[s].index];
+        if (region.empty())
+            continue;
+        float cx, cy, tx, ty;
+        TileSlice(property, slices[s], region, false, size_t(std::max(minimumPoints, 1)), tolerance, all, cx, cy, tx, ty);
+    }
+    WriteOutline(all, outline);
+}
+
+void GenerateTiledRectOutline(const SpriteTilingProperty& property, const Vector2f& minimum, const Vector2f& maximum, PolygonPathSet& outline,
+                              float tolerance)
+{
+    using namespace spritetilingshape2d_detail;
+    outline.Clear();
+    const Grid g = MakeGrid(property);
+    const float xl = g.edges[0][1], xr = g.edges[0][2], yb = g.edges[1][1], yt = g.edges[1][2];
+    float fx0 = 0, fx1 = 0, fy0 = 0, fy1 = 0;
+    if (std::fabs(xl - xr) > 1e-6f)
+    {
+        if (minimum.x >= xl && minimum.x <= xr)
+            fx0 = (minimum.x - xl) / (xr - xl);
+        if (maximum.x >= xl && maximum.x <= xr)
+            fx1 = (xr - maximum.x) / (xr - xl);
+    }
+    if (std::fabs(yb - yt) > 1e-6f)
+    {
+        if (minimum.y >= yb && minimum.y <= yt)
+            fy0 = (minimum.y - yb) / (yt - yb);
+        if (maximum.y >= yb && maximum.y <= yt)
+            fy1 = (yt - maximum.y) / (yt - yb);
+    }
+    NineSlice slices[9];
+    const Vector2f origin(-property.newSize.x * property.pivot.x, -property.newSize.y * property.pivot.y);
+    const int32_t count = ComputeNineSlices(property.border, origin, property.newSize, property.oldSize, slices);
+    auto sliceOf = [&](int region) -> int {
+        for (int32_t s = 0; s < count; ++s)
+            if (slices[s].index == region)
+                return s;
+        static const int kFallbacks[9][4] = { { -1, -1, -1, -1 }, { 0, 2, -1, -1 }, { -1, -1, -1, -1 }, { 0, 6, -1, -1 }, { 1, 3, 5, 7 },
+                                              { 2, 8, -1, -1 },   { -1, -1, -1, -1 }, { 6, 8, -1, -1 }, { -1, -1, -1, -1 } };
+        for (int f : kFallbacks[region])
+            for (int32_t s = 0; f >= 0 && s < count; ++s)
+                if (slices[s].index == f)
+                    return s;
+        return -1;
+    };
+    const Vector2f corners[2] = { minimum, maximum };
+    int regions[2], sliceIndex[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        regions[i] = CornerCell(g, 1, corners[i].y) * 3 + CornerCell(g, 0, corners[i].x);
+        sliceIndex[i] = sliceOf(regions[i]);
+    }
+    for (int i = 0; i < 2; ++i)
+        if (sliceIndex[i] < 0)
+        {
+            sliceIndex[i] = sliceIndex[1 - i];
+            regions[i] = regions[1 - i];
+        }
+    if (sliceIndex[0] < 0)
+        return;
+    const bool bothMiddleRow = regions[0] / 3 == 1 && regions[1] / 3 == 1;
+    const bool bothMiddleColumn = regions[0] % 3 == 1 && regions[1] % 3 == 1;
+    if ((bothMiddleRow && (maximum.y < yb || minimum.y > yt)) || (bothMiddleColumn && (maximum.x < xl || minimum.x > xr)))
+        return;
+
+    // Each corner's position in every tile of its slice.
+    struct CornerTiles
+    {
+        std::vector<Vector2f> positions;
+        int columns = 1, rows = 1;
+        float tileX = 0, tileY = 0;
+        Vector2f slicePosition;
+    } tiles[2];
+    const bool tiled = property.drawMode == kSpriteDrawTiled;
+    for (int i = 0; i < 2; ++i)
+    {
+        const int region = regions[i];
+        const int row = region / 3, column = region % 3;
+        Vector2f c = corners[i];
+        if (row == 1)
+            c.y = std::clamp(c.y, yb, yt);
+        if (column == 1)
+            c.x = std::clamp(c.x, xl, xr);
+        PathList one(1, Path{ Vector2f(c.x - g.Origin(0, column), c.y - g.Origin(1, row)) });
+        PathList positions;
+        float cx, cy;
+        TileSlice(property, slices[sliceIndex[i]], one, true, 1, tolerance, positions, cx, cy, tiles[i].tileX, tiles[i].tileY);
+        tiles[i].slicePosition = slices[sliceIndex[i]].targetPosition;
+        const bool all = tiled && (i == 0 ? (fx0 > 0.0f || fy0 > 0.0f) : (fx1 > 0.0f || fy1 > 0.0f));
+        if (positions.empty())
+            return;
+        if (all)
+        {
+            for (const Path& p : positions)
+                tiles[i].positions.push_back(p[0]);
+            tiles[i].columns = int(std::ceil(cx));
+            tiles[i].rows = int(std::ceil(cy));
+        }
+        else
+            tiles[i].positions.push_back(i == 0 ? positions.front()[0] : positions.back()[0]);
+    }
+    PathList rectangles;
+    auto emit = [&](float left, float bottom, float right, float top) {
+        rectangles.push_back(Path{ Vector2f(left, bottom), Vector2f(left, top), Vector2f(right, top), Vector2f(right, bottom) });
+    };
+    const CornerTiles& A = tiles[0];
+    const CornerTiles& B = tiles[1];
+    if (!tiled || (fx0 == 0.0f && fx1 == 0.0f && fy0 == 0.0f && fy1 == 0.0f))
+        emit(A.positions[0].x, A.positions[0].y, B.positions[0].x, B.positions[0].y);
+    else
+    {
+        const int rows = std::max(A.rows, B.rows), columns = std::max(A.columns, B.columns);
+        auto at = [](const CornerTiles& t, int c, int r) {
+            const size_t index = size_t(std::min(r, t.rows - 1)) * size_t(t.columns) + size_t(std::min(c, t.columns - 1));
+            return t.positions[std::min(index, t.positions.size() - 1)];
+        };
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+            {
+                Vector2f lower = at(A, c, r);
+                if (c >= A.columns)
+                    lower.x = B.slicePosition.x + float(c) * B.tileX;
+                if (r >= A.rows)
+                    lower.y = B.slicePosition.y + float(r) * B.tileY;
+                Vector2f upper;
+                if (c < B.columns && r < B.rows)
+                    upper = at(B, c, r);
+                else
+                    upper = Vector2f(A.slicePosition.x + float(c + 1) * A.tileX, A.slicePosition.y + float(r + 1) * A.tileY);
+                if (fx1 == 0.0f && c < A.columns - 1)
+                    upper.x = A.slicePosition.x + float(c + 1) * A.tileX;
+                if (fy1 == 0.0f && r < A.rows - 1)
+                    upper.y = A.slicePosition.y + float(r + 1) * A.tileY;
+                emit(lower.x, lower.y, upper.x, upper.y);
+            }
+    }
+    WriteOutline(rectangles, outline);
+}

@@ -1,0 +1,290 @@
+#include "Runtime/Shading/Passes/ShaderProgram.h"
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+namespace ShaderLab
+{
+namespace shaderprogram_detail
+{
+// The empty-bucket marker of the variant cache: no request carries every keyword.
+ShaderKeywordSet AllKeywords()
+{
+    ShaderKeywordSet set;
+    for (uint64_t& word : set.words)
+        word = ~uint64_t(0);
+    return set;
+}
+
+void MergeParameterNames(const ProgramParamLayout& params, dynamic_array<int32_t>* names)
+{
+    if (names == nullptr)
+        return;
+    auto add = [names](int32_t nameID) {
+        if (nameID != -1 && !FastPropertyName(nameID).IsBuiltin())
+            InsertSortedName(*names, nameID);
+    };
+    for (const ValueParameter& v : params.m_Globals.values)
+        add(v.nameID);
+    for (const ConstantBufferParameters& cb : params.m_ConstantBuffers)
+        for (const ValueParameter& v : cb.params.values)
+            add(v.nameID);
+    for (const TextureParameter& t : params.m_Textures)
+        add(t.nameID);
+    for (const BufferParameter& b : params.m_Buffers)
+        add(b.nameID);
+    for (const RandomWriteParameter& r : params.m_RandomWrites)
+        add(r.nameID);
+}
+} // namespace shaderprogram_detail
+
+void InsertSortedName(dynamic_array<int32_t>& names, int32_t name)
+{
+    auto it = std::lower_bound(names.begin(), names.end(), name);
+    if (it == names.end() || *it != name)
+        names.insert(it, name);
+}
+
+bool ContainsSortedName(const dynamic_array<int32_t>& names, int32_t name) { return std::binary_search(names.begin(), names.end(), name); }
+
+GfxDevice* GetProgramDevice() { return IsExecutingGfxDeviceThread() ? GetExecutingGfxDevice() : GetMainGfxDevice(); }
+
+bool IsNullDeviceRunning()
+{
+    GfxDevice* device = GetMainGfxDevice();
+    return device == nullptr || device->GetRenderer() == kRendererNone;
+}
+
+// ---- SubProgram
+
+SubProgram::SubProgram(const core::string& name, int32_t programType, const dynamic_array<uint8_t>& code, dynamic_array<int32_t>* usedNames,
+                       const ShaderKeywordSet& keywords)
+    : m_Keywords(keywords), m_ProgramType(programType), m_Code(kMemShader), m_Name(name), m_UsedNames(usedNames)
+{
+    m_Code.assign(code.begin(), code.end());
+    for (int32_t& channel : m_ChannelMap)
+        channel = -1;
+}
+
+SubProgram::~SubProgram()
+{
+    if (GpuProgram* program = m_GpuProgram.exchange(nullptr))
+    {
+        if (GfxDevice* device = GetProgramDevice())
+            device->DestroyGpuProgram(program);
+    }
+}
+
+bool SubProgram::IsUsable() const
+{
+    const GpuProgram* program = GetGpuProgram();
+    return (program != nullptr && program->IsSupported()) || IsNullDeviceRunning();
+}
+
+void SubProgram::CreateGpuProgram()
+{
+    if (GetGpuProgram() != nullptr)
+        return;
+    GfxDevice* device = GetMainGfxDevice();
+    if (device == nullptr)
+        return;
+    CreateGpuProgramOutput output;
+    output.channelMask = 0xFFFFFFFFu; // the device reports one only when it knows better
+    GpuProgramSource source;
+    source.text.assign(reinterpret_cast<const char*>(m_Code.data()), m_Code.size());
+    source.name = m_Name.c_str();
+    GpuProgram* program = device->CreateGpuProgram(m_ProgramType, source, output);
+    if (program != nullptr)
+    {
+        if (program->IsSupported())
+            device->SetGpuProgramName(program, m_Name.c_str());
+        for (int i = 0; i < kChannelCount; ++i)
+            program->m_Bindings[i] = m_ChannelMap[i];
+    }
+    GpuProgram* expected = nullptr;
+    if (!m_GpuProgram.compare_exchange_strong(expected, program))
+    {
+        // Another caller made this variant's program meanwhile: keep theirs.
+        if (program != nullptr)
+            device->DestroyGpuProgram(program);
+        return;
+    }
+    if (output.params != nullptr)
+    {
+        m_Parameters = *output.params;
+        shaderprogram_detail::MergeParameterNames(m_Parameters, m_UsedNames);
+    }
+    if (output.channelMask != 0xFFFFFFFFu)
+        m_VertexChannelMask = output.channelMask;
+    if (program != nullptr)
+    {
+        m_Code = dynamic_array<uint8_t>(kMemShader);
+        m_Name = core::string();
+    }
+}
+
+void DestroySubProgram(SubProgram* subProgram) { ORVEX_DELETE(subProgram, kMemShader); }
+
+void ReleaseSubProgramToDevice(SubProgram* subProgram)
+{
+    if (subProgram == nullptr)
+        return;
+    if (GfxDevice* device = GetMainGfxDevice())
+        device->ReleaseSubProgram(subProgram);
+    else
+        DestroySubProgram(subProgram);
+}
+
+// ---- Program
+
+Program::Program(int32_t expectedVariants, int32_t stage)
+    : m_SubPrograms(kMemShader), m_VariantKeywords(kMemShader), m_UnsupportedKeywords(kMemShader), m_Stage(stage)
+{
+    m_SubPrograms.reserve(static_cast<size_t>(std::max(expectedVariants, 0)));
+    m_VariantKeywords.reserve(static_cast<size_t>(std::max(expectedVariants, 0)));
+    m_Cache.set_empty_key(CacheKey{ shaderprogram_detail::AllKeywords(), 0 });
+}
+
+Program::~Program()
+{
+    for (SubProgram* sub : m_SubPrograms)
+        ReleaseSubProgramToDevice(sub);
+}
+
+void Program::AddSubProgram(SubProgram* subProgram)
+{
+    m_HasVariants = true;
+    const GpuProgram* program = subProgram->GetGpuProgram();
+    if (program != nullptr && !program->IsSupported() && !IsNullDeviceRunning())
+    {
+        {
+            WriteSpinLockScope write(m_UnsupportedLock);
+            m_UnsupportedKeywords.push_back(subProgram->GetKeywords());
+        }
+        DestroySubProgram(subProgram);
+        return;
+    }
+    m_SubPrograms.push_back(subProgram);
+    m_VariantKeywords.push_back(subProgram->GetKeywords());
+}
+
+bool Program::IsListedUnsupported(const ShaderKeywordSet& set) const
+{
+    for (const ShaderKeywordSet& listed : m_UnsupportedKeywords)
+        if (listed == set)
+            return true;
+    return false;
+}
+
+int Program::FindBestMatch(const ShaderKeywordSet& requested) const
+{
+    ReadSpinLockScope read(m_UnsupportedLock);
+    int best = -1;
+    int32_t bestScore = INT32_MIN;
+    for (size_t i = 0; i < m_VariantKeywords.size(); ++i)
+    {
+        const ShaderKeywordSet& v = m_VariantKeywords[i];
+        int matched = 0, extra = 0;
+        for (int w = 0; w < 4; ++w)
+        {
+            matched += __builtin_popcountll(v.words[w] & requested.words[w]);
+            extra += __builtin_popcountll(v.words[w] & ~requested.words[w]);
+        }
+        const int32_t score = matched - 16 * extra;
+        if (score > bestScore && !IsListedUnsupported(v))
+        {
+            bestScore = score;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet* refused, int32_t* status)
+{
+    if (status != nullptr)
+        *status = kVariantUsable;
+    if (m_SubPrograms.empty() && m_PassProgramID == -1)
+        return nullptr;
+    const uint32_t hash = requested.Hash();
+    const auto cached = m_Cache.find(CacheKey{ requested, hash });
+    if (cached != m_Cache.end())
+        return cached->second;
+    return ChooseVariant(requested, hash, refused, status);
+}
+
+SubProgram* Program::ChooseVariant(const ShaderKeywordSet& requested, uint32_t hash, ShaderKeywordSet* refused, int32_t* status)
+{
+    SubProgram* answer = nullptr;
+    const int index = FindBestMatch(requested);
+    if (index >= 0)
+    {
+        answer = m_SubPrograms[static_cast<size_t>(index)];
+        answer->CreateGpuProgram();
+        if (!answer->IsUsable())
+        {
+            AddUnsupportedKeywords(requested);
+            if (refused != nullptr)
+            {
+                AddUnsupportedKeywords(answer->GetKeywords());
+                *refused = answer->GetKeywords();
+            }
+            if (status != nullptr)
+                *status = kVariantUnsupported;
+            return answer;
+        }
+    }
+    m_Cache.insert(CacheKey{ requested, hash }, answer);
+    return answer;
+}
+
+void Program::AddUnsupportedKeywords(const ShaderKeywordSet& keywords)
+{
+    WriteSpinLockScope write(m_UnsupportedLock);
+    if (!IsListedUnsupported(keywords))
+        m_UnsupportedKeywords.push_back(keywords);
+}
+
+bool Program::HasVariantIn(const dynamic_array<ShaderKeywordSet>& list) const
+{
+    for (const ShaderKeywordSet& set : list)
+        for (const ShaderKeywordSet& v : m_VariantKeywords)
+            if (v == set)
+                return true;
+    return false;
+}
+
+void Program::RemoveVariantsIn(const dynamic_array<ShaderKeywordSet>& list)
+{
+    m_Cache.clear();
+    for (const ShaderKeywordSet& set : list)
+    {
+        size_t i = 0;
+        while (i < m_SubPrograms.size())
+        {
+            if (m_VariantKeywords[i] != set)
+            {
+                ++i;
+                continue;
+            }
+            ReleaseSubProgramToDevice(m_SubPrograms[i]);
+            m_SubPrograms[i] = m_SubPrograms.back();
+            m_VariantKeywords[i] = m_VariantKeywords.back();
+            m_SubPrograms.pop_back();
+            m_VariantKeywords.pop_back();
+        }
+    }
+}
+
+void Program::CopyUnsupportedKeywords(dynamic_array<ShaderKeywordSet>& out) const
+{
+    ReadSpinLockScope read(m_UnsupportedLock);
+    for (const ShaderKeywordSet& set : m_UnsupportedKeywords)
+        out.push_back(set);
+}
+} // namespace ShaderLab

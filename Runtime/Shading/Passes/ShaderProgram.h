@@ -1,0 +1,146 @@
+// One stage of a pass (ShaderLab::Program) and its compiled variants (ShaderLab::SubProgram): the
+// choice of the variant that best serves a keyword set (matched keywords count, extra ones cost
+// 16), the per-program cache of those choices, the lazy creation of a variant's GPU program and
+// the bookkeeping of variants the device refuses. Programs are built and variants chosen on the
+// thread that parses and records rendering; the unsupported-keyword lists are guarded by their
+// ReadWriteSpinLock, the caches are not (two threads must not apply passes sharing a program).
+#pragma once
+
+#include "Runtime/Core/CoreString.h"
+#include "Runtime/Core/DenseHashMap.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shading/ShaderKeywords.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
+
+#include <atomic>
+#include <cstdint>
+
+class GfxDevice;
+
+namespace ShaderLab
+{
+// A pass's sorted, duplicate-free list of the plain property names its programs read.
+void InsertSortedName(dynamic_array<int32_t>& names, int32_t name);
+bool ContainsSortedName(const dynamic_array<int32_t>& names, int32_t name);
+
+// The device programs belong to: the executing device on its own thread, else the main device.
+GfxDevice* GetProgramDevice();
+// Whether the main device is the null device (every program counts as supported there).
+bool IsNullDeviceRunning();
+
+class SubProgram
+{
+public:
+    enum
+    {
+        kChannelCount = 8
+    };
+
+    SubProgram(const core::string& name, int32_t programType, const dynamic_array<uint8_t>& code, dynamic_array<int32_t>* usedNames,
+               const ShaderKeywordSet& keywords);
+    ~SubProgram();
+    SubProgram(const SubProgram&) = delete;
+    SubProgram& operator=(const SubProgram&) = delete;
+
+    // Makes the GPU program once (the device may refuse it); a concurrent creation keeps the first.
+    void CreateGpuProgram();
+    GpuProgram* GetGpuProgram() const { return m_GpuProgram.load(std::memory_order_acquire); }
+    // Whether the variant can be drawn with: its program exists and is supported, or the device is
+    // the null device.
+    bool IsUsable() const;
+
+    ProgramParamLayout& GetParameters() { return m_Parameters; }
+    const ProgramParamLayout& GetParameters() const { return m_Parameters; }
+    const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
+    int32_t GetProgramType() const { return m_ProgramType; }
+    uint32_t GetVertexChannelMask() const { return m_VertexChannelMask; }
+    void SetVertexChannelMask(uint32_t mask) { m_VertexChannelMask = mask; }
+    int32_t* GetChannelMap() { return m_ChannelMap; }
+    const int32_t* GetChannelMap() const { return m_ChannelMap; }
+    dynamic_array<int32_t>* GetUsedNames() const { return m_UsedNames; }
+    // Held until the GPU program exists.
+    const dynamic_array<uint8_t>& GetCode() const { return m_Code; }
+
+private:
+    ProgramParamLayout m_Parameters;
+    uint32_t m_VertexChannelMask = 1;
+    std::atomic<GpuProgram*> m_GpuProgram{ nullptr };
+    int32_t m_ChannelMap[kChannelCount];
+    ShaderKeywordSet m_Keywords;
+    int32_t m_ProgramType;
+    dynamic_array<uint8_t> m_Code;
+    core::string m_Name;
+    dynamic_array<int32_t>* m_UsedNames;
+};
+
+// Frees a variant at once (the device's release calls it through the installed destroyer).
+void DestroySubProgram(SubProgram* subProgram);
+// Hands a variant to the device for destruction after the commands that may still use it.
+void ReleaseSubProgramToDevice(SubProgram* subProgram);
+
+enum VariantStatus : int32_t
+{
+    kVariantUsable = 0,
+    kVariantUnsupported = 2,
+};
+
+class Program : public ThreadSharedObject
+{
+public:
+    Program(int32_t expectedVariants, int32_t stage);
+    ~Program() override;
+
+    // Takes the variant, or destroys it at once when its GPU program exists and the device
+    // refused it (listing its keywords as unsupported).
+    void AddSubProgram(SubProgram* subProgram);
+    // The variant for a keyword set, cached; status kVariantUnsupported (and the variant, not
+    // cached) when the chosen one cannot be used.
+    SubProgram* FindSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet* refused, int32_t* status);
+    int FindBestMatch(const ShaderKeywordSet& requested) const;
+    void AddUnsupportedKeywords(const ShaderKeywordSet& keywords);
+    bool HasVariantIn(const dynamic_array<ShaderKeywordSet>& list) const;
+    void RemoveVariantsIn(const dynamic_array<ShaderKeywordSet>& list);
+
+    int32_t GetSubProgramCount() const { return static_cast<int32_t>(m_SubPrograms.size()); }
+    SubProgram* GetSubProgram(int32_t index) const { return m_SubPrograms[static_cast<size_t>(index)]; }
+    bool HasVariants() const { return m_HasVariants; }
+    int32_t GetStage() const { return m_Stage; }
+    void SetPassProgramID(int32_t id) { m_PassProgramID = id; }
+    bool HasShadowKeywords() const { return m_HasShadowKeywords; }
+    void SetHasShadowKeywords(bool value) { m_HasShadowKeywords = value; }
+    // A copy of the unsupported keyword sets, taken under the lock.
+    void CopyUnsupportedKeywords(dynamic_array<ShaderKeywordSet>& out) const;
+    size_t GetCachedVariantCount() const { return m_Cache.size(); }
+
+private:
+    struct CacheKey
+    {
+        ShaderKeywordSet set;
+        uint32_t hash;
+    };
+    struct CacheKeyHash
+    {
+        size_t operator()(const CacheKey& key) const { return key.hash; }
+    };
+    struct CacheKeyEqual
+    {
+        // The hashes first: most probes (the empty-bucket test among them) end on them.
+        bool operator()(const CacheKey& a, const CacheKey& b) const { return a.hash == b.hash && a.set == b.set; }
+    };
+    bool IsListedUnsupported(const ShaderKeywordSet& set) const;
+    // The miss path of FindSubProgram, kept apart so a cache hit stays a short call.
+    [[gnu::noinline]] SubProgram* ChooseVariant(const ShaderKeywordSet& requested, uint32_t hash, ShaderKeywordSet* refused, int32_t* status);
+
+    dynamic_array<SubProgram*> m_SubPrograms;
+    dynamic_array<ShaderKeywordSet> m_VariantKeywords;
+    DenseHashMap<CacheKey, SubProgram*, CacheKeyHash, CacheKeyEqual> m_Cache;
+    dynamic_array<ShaderKeywordSet> m_UnsupportedKeywords;
+    mutable ReadWriteSpinLock m_UnsupportedLock;
+    int32_t m_Stage;
+    int32_t m_PassProgramID = -1;
+    bool m_HasVariants = false;
+    bool m_HasShadowKeywords = false;
+};
+} // namespace ShaderLab

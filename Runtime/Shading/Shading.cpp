@@ -1,0 +1,46 @@
+#include "Runtime/Shading/Shading.h"
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/RenderGlue/ShaderPropertyID.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Passes/ShaderProgram.h"
+#include "Runtime/Shading/ScriptMapper.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Shading/ShaderVariantCollection.h"
+
+namespace shading_detail
+{
+int32_t ResolvePropertyName(const char* name) { return FastPropertyName::IndexOf(name).index; }
+} // namespace shading_detail
+
+void RegisterShadingClasses()
+{
+    RegisterShaderClass();
+    RegisterMaterialClass();
+    RegisterScriptMapperClass();
+    RegisterShaderVariantCollectionClass();
+    SetSubProgramDestroyer(&ShaderLab::DestroySubProgram);
+    renderglue::SetShaderPropertyNameResolver(&shading_detail::ResolvePropertyName);
+}
+
+void InitializeShadingGraphics()
+{
+    CreateGlobalShaderContext();
+    Shader::GetErrorShader();
+    SetBuiltinTimeValues(0.0f);
+}
+
+void CleanupShadingGraphics()
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindObjectsOfType(Material::GetTypeStatic(), materials);
+    for (Object* material : materials)
+        static_cast<Material*>(material)->InvalidateProperties();
+    Shader::ReleaseDefaultRuntimeShader();
+    CleanupShaderStatics();
+    DestroyGlobalShaderContext();
+}
+
+void ProcessShadersAfterRendering() { Shader::ProcessPendingShaders(); }

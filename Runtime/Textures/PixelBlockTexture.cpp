@@ -1,0 +1,146 @@
+#include "Runtime/Textures/PixelBlockTexture.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+
+PixelBlockTexture::PixelBlockTexture(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode) {}
+
+PixelBlockTexture::~PixelBlockTexture()
+{
+    FreePixelData();
+    Unload();
+}
+
+void PixelBlockTexture::FreePixelData()
+{
+    if (m_Block != nullptr)
+        m_Block->Release();
+    m_Block = nullptr;
+}
+
+uint8_t* PixelBlockTexture::GetWritablePixelData()
+{
+    return TexturePixelBlock::Unshare(m_Block) ? m_Block->GetData() : nullptr;
+}
+
+void PixelBlockTexture::CleanupBeforeDestroy()
+{
+    Unload();
+    Texture::CleanupBeforeDestroy();
+}
+
+void PixelBlockTexture::AwakeAfterLoad(int32_t awakeMode)
+{
+    Texture::AwakeAfterLoad(awakeMode);
+    if ((awakeMode & ~kInstantiateOrCreateFromCodeAwakeFromLoad) != 0 || m_Block != nullptr)
+        if (!AwaitAsyncUpload())
+            UploadToGfxDevice();
+}
+
+void PixelBlockTexture::AwakeOnLoadingThread()
+{
+    CreateAsyncUploadInstruction(0, m_MipCount);
+}
+
+void PixelBlockTexture::ResetToDefaults()
+{
+    Texture::ResetToDefaults();
+    m_ColorSpace = 0;
+    m_TextureSettings.Reset();
+}
+
+bool PixelBlockTexture::HasReloadableData() const
+{
+    return m_Block != nullptr || HasPersistentData();
+}
+
+void PixelBlockTexture::ApplySettings()
+{
+    if (m_Uploaded)
+        Texture::ApplySettings();
+}
+
+void PixelBlockTexture::UploadBlock()
+{
+    GfxDevice* device = Device();
+    if (device == nullptr || !DeviceMakesTextures() || m_Block == nullptr || m_DataSize == 0)
+        return;
+    // Read by reference: the device keeps the block until it has read it.
+    m_Block->Retain();
+    SendBlockToDevice(*device);
+    device->ReleaseTextureDataRef(m_Block);
+    RegisterTextureID(m_TexID);
+    m_Uploaded = true;
+    ApplySettings();
+    device->SetTextureName(m_TexID, GetName());
+    if (!m_IsReadable)
+    {
+        FreePixelData();
+        m_DataSize = 0;
+    }
+}
+
+void PixelBlockTexture::UploadToGfxDevice()
+{
+    if (m_IsUnreloadable)
+        return;
+    if (!ReloadFromDisk(m_Block != nullptr, m_IsReadable))
+        UploadBlock();
+}
+
+void PixelBlockTexture::Unload()
+{
+    if (m_Uploaded)
+        if (GfxDevice* device = Device())
+            device->DeleteTexture(m_TexID);
+    m_Uploaded = false;
+}
+
+void PixelBlockTexture::UnloadFromGfxDevice(bool forceUnloadAll)
+{
+    if (m_IsUnreloadable && !forceUnloadAll)
+        return;
+    Unload();
+}
+
+void PixelBlockTexture::Apply(bool updateMipmaps)
+{
+    if (updateMipmaps)
+        RebuildMipMaps();
+    UploadToGfxDevice();
+}
+
+bool PixelBlockTexture::ExtractImage(ImageReference& destination, BlitMode blitMode, int32_t)
+{
+    if (m_Block == nullptr)
+        return false;
+    const ImageReference source(m_Width, m_Height, m_Width * GetBytesFromTextureFormat(m_Format), m_Format, m_Block->GetData());
+    if (!source.IsValidImage())
+        return false;
+    destination.BlitImage(source, blitMode);
+    return true;
+}
+
+void PixelBlockTexture::FillBlockAsyncUploadInstruction(AsyncUploadRequest& request, uint64_t chainSize)
+{
+    request.format = m_Format;
+    request.path = m_StreamData.path;
+    request.offset = m_StreamData.offset;
+    request.width = m_Width;
+    request.height = m_Height;
+    request.depth = m_Depth;
+    const bool crunched = m_Format == kTexFormatDXT1Crunched || m_Format == kTexFormatDXT5Crunched;
+    request.dataSize = crunched ? m_StreamData.size : chainSize;
+    request.flags &= ~(kAsyncUploadConvert | kAsyncUploadUnscaledCopy);
+    if (HasMipMap())
+        request.flags |= kAsyncUploadHasMipMap;
+    m_Uploaded = true;
+}
+
+void PixelBlockTexture::ClampStoredMipCount(int32_t chainDepth)
+{
+    const auto side = [](int32_t v) { return v < 1 ? 1 : v; };
+    const int32_t chain = CalculateMipMapCount3D(side(m_Width), side(m_Height), side(chainDepth));
+    m_MipCount = m_MipCount < 1 ? 1 : m_MipCount > chain ? chain : m_MipCount;
+}

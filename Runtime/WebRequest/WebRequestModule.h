@@ -1,0 +1,14 @@
+// The web request module as the engine wires it: its initialise and cleanup hooks in the engine
+// callbacks, the script host's wait for a WWW that a coroutine yields, and the script helper
+// WebRequestUtils.RedirectTo. Stands on the script host, the platform layer (the transport's
+// clock, the asset-bundle stream) and the core services; the shell fills the connection table
+// (TransportiPhone.h). Main thread, at start-up.
+#pragma once
+
+// Once, before engine initialisation; later calls do nothing.
+void InstallWebRequestModule();
+
+// The managed class OrvexEngineInternal.WebRequestUtils of the engine assembly with its static
+// RedirectTo(current URL, location) over the connection's RFC 3986 resolver. Idempotent; after
+// the engine's script classes are registered.
+void RegisterWebRequestScriptClasses();

@@ -1,0 +1,127 @@
+// The script API's logging: the Debug facade over the default ScriptLogger (filter by log type and
+// an on/off switch), the log writer DebugLogHandler that hands text to the engine log, the log
+// callbacks of Application (main-thread and any-thread lists; the first one switches the engine's
+// forwarding on), UnhandledExceptionHandler with its inner-exception chain, and OrvexException.
+// Debug, the logger and CallLogCallback run on any thread; callbacks are added on the main thread.
+#pragma once
+
+#include "ScriptApi/Core/Object.h"
+
+namespace OrvexEngine
+{
+enum class LogType : int32_t
+{
+    Error = 0,
+    Assert = 1,
+    Warning = 2,
+    Log = 3,
+    Exception = 4,
+};
+
+// ILogWriter (LogFormat, LogException) and IScriptLogger (Log, Log with context, LogFormat), as
+// registered interfaces: a writer of another class is called through its registered methods.
+struct ILogWriter
+{
+    static ScriptClass* GetScriptClass();
+};
+
+struct DebugLogHandler : ScriptObject
+{
+    void LogFormat(LogType logType, Object* context, ScriptString* format, ScriptArray* args);
+    void LogException(ScriptException* exception, Object* context);
+    static void Internal_Log(LogType level, ScriptString* message, Object* context);
+    static void Internal_LogException(ScriptException* exception, Object* context);
+};
+
+struct ScriptLogger : ScriptObject
+{
+    ScriptRef<ScriptObject> m_Writer; // an ILogWriter
+    bool m_Active;
+    LogType m_FilterType;
+
+    static ScriptRef<ScriptLogger> New(ScriptObject* writer);
+
+    ScriptRef<ScriptObject> get_logHandler() const { return m_Writer; }
+    void set_logHandler(ScriptObject* writer) { m_Writer = ScriptRef<ScriptObject>(writer); }
+    bool get_logEnabled() const { return m_Active; }
+    void set_logEnabled(bool value) { m_Active = value; }
+    LogType get_filterLogType() const { return m_FilterType; }
+    void set_filterLogType(LogType value) { m_FilterType = value; }
+
+    bool IsLogTypeAllowed(LogType logType) const
+    {
+        return m_Active && (int32_t(logType) <= int32_t(m_FilterType) || logType == LogType::Exception);
+    }
+    void Log(LogType logType, ScriptObject* message);
+    void Log(LogType logType, ScriptObject* message, Object* context);
+    void LogFormat(LogType logType, ScriptString* format, ScriptArray* args);
+    void LogFormat(LogType logType, Object* context, ScriptString* format, ScriptArray* args);
+    void LogException(ScriptException* exception, Object* context);
+
+    // The text of a message object: a fixed text when missing, else its own text form.
+    static ScriptRef<ScriptString> GetString(ScriptObject* message);
+
+private:
+    void WriteFormat(LogType logType, Object* context, ScriptString* format, ScriptArray* args);
+};
+
+struct Debug
+{
+    static ScriptLogger* get_defaultLogger();
+    static void Log(ScriptObject* message);
+    static void LogError(ScriptObject* message);
+    static void LogError(ScriptObject* message, Object* context);
+    static void LogErrorFormat(ScriptString* format, ScriptArray* args);
+    static void LogErrorFormat(Object* context, ScriptString* format, ScriptArray* args);
+    static void LogWarning(ScriptObject* message);
+    static void LogWarning(ScriptObject* message, Object* context);
+    static void LogWarningFormat(ScriptString* format, ScriptArray* args);
+    static void LogWarningFormat(Object* context, ScriptString* format, ScriptArray* args);
+    static void LogException(ScriptException* exception);
+    static void LogException(ScriptException* exception, Object* context);
+};
+
+// Application.LogCallback: (message, stack trace, log type).
+struct LogReceivedCallback : ScriptDelegate
+{
+    static ScriptClass* GetScriptClass();
+    void Invoke(ScriptString* condition, ScriptString* stackTrace, LogType type);
+};
+
+// The log path of Application (the rest of the class belongs to the scenes and resources).
+struct Application
+{
+    static void add_logMessageReceived(LogReceivedCallback* callback);
+    static void remove_logMessageReceived(LogReceivedCallback* callback);
+    static void add_logMessageReceivedAnyThread(LogReceivedCallback* callback);
+    static void remove_logMessageReceivedAnyThread(LogReceivedCallback* callback);
+    // Deprecated: "Application.RegisterLogCallback is deprecated. Use Application.logMessageReceived instead."
+    static void RegisterLogCallback(LogReceivedCallback* callback);
+    // Called by the engine for every forwarded message, on the thread that logged it.
+    static void CallLogCallback(ScriptString* logString, ScriptString* stackTrace, LogType type, bool invokedOnMainThread);
+    static void SetLogCallbackDefined(bool defined);
+};
+
+struct UnhandledExceptionHandler
+{
+    // Subscribes OnUnhandledException to the runtime's unhandled-exception event (once, however
+    // often the engine sets the runtime up).
+    static void RegisterUECatcher();
+    static void OnUnhandledException(ScriptObject* sender, ScriptObject* args);
+    static void LogExceptionChain(ScriptString* title, ScriptException* exception);
+    static void NativeUnhandledExceptionHandler(ScriptString* managedExceptionType, ScriptString* managedExceptionMessage,
+                                                ScriptString* managedExceptionStack);
+};
+
+// The engine's own exception type; its constructors set the error code 0x80004003.
+struct OrvexException : ScriptException
+{
+    static constexpr int32_t kErrorCode = int32_t(0x80004003u);
+    static ScriptRef<ScriptException> New();
+    static ScriptRef<ScriptException> New(const char* message);
+    static ScriptRef<ScriptException> New(const char* message, ScriptException* inner);
+    void Construct();
+};
+
+void RegisterLoggingClasses(ScriptImage* engineImage);
+} // namespace OrvexEngine

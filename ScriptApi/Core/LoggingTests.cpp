@@ -1,0 +1,339 @@
+// The logging facade and its filter, the log callbacks (main-thread and any-thread lists, the
+// deprecated registration, a chain read while another thread replaces it), unhandled exceptions
+// with their inner-exception chain, and the stack-trace texts.
+#include "ScriptApi/Core/Logging.h"
+
+#include "Runtime/Mono/ScriptingClassTables.h"
+#include "ScriptApi/Core/StackTraceUtility.h"
+#include "ScriptApi/Testing/ScriptApiTestSupport.h"
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace loggingtests
+{
+using namespace scriptapitest;
+namespace api = OrvexEngine;
+
+std::vector<std::string>& Received()
+{
+    static std::vector<std::string> received;
+    return received;
+}
+std::atomic<int32_t> s_AnyThreadCalls{ 0 };
+int32_t s_CallbackDefined = -1;
+std::vector<std::string> s_Unhandled;
+
+void SetLogCallbackDefined(int32_t defined) { s_CallbackDefined = defined; }
+void NativeUnhandled(ScriptString* type, ScriptString* message, ScriptString*)
+{
+    s_Unhandled.push_back(Utf8(type) + "|" + Utf8(message));
+}
+void NativeUnhandledToStderr(ScriptString* type, ScriptString* message, ScriptString*)
+{
+    std::fprintf(stderr, "native handler: %s|%s\n", Utf8(type).c_str(), Utf8(message).c_str());
+}
+[[noreturn]] void RaiseOutOfAThread(const char* message)
+{
+    ScriptRaise(api::OrvexException::New(message));
+}
+
+struct Callbacks
+{
+    ScriptMethod* first;
+    ScriptMethod* second;
+    ScriptMethod* counting;
+};
+
+ScriptMethod* AddCallbackMethod(ScriptClass* klass, const char* name, ScriptInvoker invoker)
+{
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    return ScriptAddMethod(klass, name, { ScriptTypeOf(c.string), ScriptTypeOf(c.string), ScriptTypeOf(api::ScriptClassOf<api::LogType>()) },
+                           ScriptTypeOf(c.voidClass), kScriptMethodStatic, std::move(invoker));
+}
+
+Callbacks& LogCallbacks()
+{
+    static Callbacks c = [] {
+        Callbacks x{};
+        ScriptClass* k = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "", "LogListeners", nullptr, 16);
+        x.first = AddCallbackMethod(k, "First", [](void*, void** args) {
+            Received().push_back("first:" + Utf8(static_cast<ScriptString*>(args[0])));
+            return ScriptRef<ScriptObject>();
+        });
+        x.second = AddCallbackMethod(k, "Second", [](void*, void** args) {
+            Received().push_back("second:" + Utf8(static_cast<ScriptString*>(args[0])) + ":" + std::to_string(*static_cast<int32_t*>(args[2])));
+            return ScriptRef<ScriptObject>();
+        });
+        x.counting = AddCallbackMethod(k, "Counting", [](void*, void**) {
+            s_AnyThreadCalls.fetch_add(1);
+            return ScriptRef<ScriptObject>();
+        });
+        return x;
+    }();
+    return c;
+}
+
+ScriptRef<api::LogReceivedCallback> CallbackOf(ScriptMethod* method)
+{
+    ScriptRef<ScriptDelegate> d = ScriptDelegateCreate(api::LogReceivedCallback::GetScriptClass(), nullptr, method);
+    return ScriptRef<api::LogReceivedCallback>(static_cast<api::LogReceivedCallback*>(d.Get()));
+}
+
+struct FilterScope
+{
+    api::ScriptLogger* logger = api::Debug::get_defaultLogger();
+    FilterScope(api::LogType filter, bool active)
+    {
+        logger->set_filterLogType(filter);
+        logger->set_logEnabled(active);
+    }
+    ~FilterScope()
+    {
+        logger->set_filterLogType(api::LogType::Log);
+        logger->set_logEnabled(true);
+    }
+};
+
+size_t CountLines(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+} // namespace loggingtests
+
+using namespace loggingtests;
+
+TEST(ScriptApiLogging, TheDefaultLoggerFiltersByTypeAndSwitch)
+{
+    ApiScope scope;
+    ScriptRef<ScriptException> exception = api::OrvexException::New("boom");
+    struct Case
+    {
+        const char* what;
+        api::LogType filter;
+        bool active;
+        std::function<void()> log;
+        bool written;
+    } cases[] = {
+        { "a warning under errors only", api::LogType::Error, true, [] { api::Debug::LogWarning(Text("w").Get()); }, false },
+        { "an error under errors only", api::LogType::Error, true, [] { api::Debug::LogError(Text("e").Get()); }, true },
+        { "an exception under errors only", api::LogType::Error, true, [&] { api::Debug::LogException(exception.Get()); }, true },
+        { "an exception while off", api::LogType::Log, false, [&] { api::Debug::LogException(exception.Get()); }, false },
+        { "type 4 through Log", api::LogType::Error, true,
+          [] { api::Debug::get_defaultLogger()->Log(api::LogType::Exception, Text("as exception").Get()); }, true },
+        { "a plain message", api::LogType::Log, true, [] { api::Debug::Log(Text("plain").Get()); }, true },
+        { "a plain message while off", api::LogType::Log, false, [] { api::Debug::Log(Text("plain").Get()); }, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FilterScope filter(c.filter, c.active);
+        LogCapture log;
+        c.log();
+        EXPECT_EQ(!log.Entries().empty(), c.written);
+    }
+    LogCapture log;
+    api::Debug::Log(nullptr);
+    EXPECT_TRUE(log.Contains("Null")) << "a missing message writes the fixed text";
+    ScriptRef<ScriptArray> args = ScriptArrayNew(ScriptGetCorlibClasses().object, 1);
+    args->At<ScriptObject*>(0) = Text("x").Detach();
+    api::Debug::LogWarningFormat(Text("value {0}").Get(), args.Get());
+    EXPECT_TRUE(log.Contains("value x"));
+    EXPECT_EQ(Catch([&] { api::Debug::LogWarningFormat(Text("value {1}").Get(), args.Get()); }).className, "System.FormatException");
+    EXPECT_EQ(exception->m_HResult, api::OrvexException::kErrorCode);
+}
+
+TEST(ScriptApiLogging, LogCallbacksRunByTheThreadThatLoggedAndTheLastRegistrationOnly)
+{
+    ApiScope scope;
+    FakeNative("OrvexEngine.Application::SetLogCallbackDefined", &SetLogCallbackDefined);
+    Callbacks& c = LogCallbacks();
+    ScriptRef<api::LogReceivedCallback> first = CallbackOf(c.first), second = CallbackOf(c.second);
+    s_CallbackDefined = -1;
+    api::Application::RegisterLogCallback(first.Get());
+    EXPECT_EQ(s_CallbackDefined, 1) << "the first callback switches the forwarding on";
+    api::Application::RegisterLogCallback(second.Get());
+    Received().clear();
+    api::Application::CallLogCallback(Text("hello").Get(), Text("").Get(), api::LogType::Warning, true);
+    EXPECT_EQ(Received(), std::vector<std::string>{ "second:hello:2" });
+    // A message from another thread reaches the any-thread list only.
+    api::Application::add_logMessageReceivedAnyThread(first.Get());
+    Received().clear();
+    api::Application::CallLogCallback(Text("worker").Get(), Text("").Get(), api::LogType::Log, false);
+    EXPECT_EQ(Received(), std::vector<std::string>{ "first:worker" });
+    api::Application::remove_logMessageReceivedAnyThread(first.Get());
+    api::Application::RegisterLogCallback(nullptr);
+    Received().clear();
+    api::Application::CallLogCallback(Text("none").Get(), Text("").Get(), api::LogType::Log, true);
+    EXPECT_TRUE(Received().empty());
+}
+
+// The any-thread list is read on logging threads while the main thread replaces it.
+TEST(ScriptApiLogCallbackThreads, AChainReadOnAnotherThreadIsAlwaysWhole)
+{
+    ApiScope scope;
+    FakeNative("OrvexEngine.Application::SetLogCallbackDefined", &SetLogCallbackDefined);
+    ScriptRef<api::LogReceivedCallback> counting = CallbackOf(LogCallbacks().counting);
+    ScriptRef<ScriptString> message = Text("threaded"), stack = Text("");
+    std::atomic<bool> stop{ false };
+    s_AnyThreadCalls = 0;
+    std::thread logger([&] {
+        while (!stop.load())
+            api::Application::CallLogCallback(message.Get(), stack.Get(), api::LogType::Log, false);
+    });
+    for (int i = 0; i < 2000; ++i)
+    {
+        api::Application::add_logMessageReceivedAnyThread(counting.Get());
+        api::Application::remove_logMessageReceivedAnyThread(counting.Get());
+    }
+    api::Application::add_logMessageReceivedAnyThread(counting.Get());
+    while (s_AnyThreadCalls.load() == 0)
+        std::this_thread::yield();
+    stop = true;
+    logger.join();
+    api::Application::remove_logMessageReceivedAnyThread(counting.Get());
+    EXPECT_GT(s_AnyThreadCalls.load(), 0);
+}
+
+TEST(ScriptApiLogging, AnUnhandledExceptionLogsItsChainOutermostFirst)
+{
+    ApiScope scope;
+    FakeNative("OrvexEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", &NativeUnhandled);
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptRef<ScriptException> inner = ScriptExceptionNew(c.invalidOperationException, "innermost", nullptr);
+    ScriptRef<ScriptException> middle = ScriptExceptionNew(c.argumentException, "middle", inner.Get());
+    ScriptRef<ScriptException> outer = api::OrvexException::New("outer", middle.Get());
+    api::UnhandledExceptionHandler::RegisterUECatcher();
+    api::UnhandledExceptionHandler::RegisterUECatcher(); // as every script manager set-up does
+    s_Unhandled.clear();
+    LogCapture log;
+    ASSERT_TRUE(ScriptReportUnhandledException(outer.Get()));
+    ASSERT_EQ(log.Entries().size(), 3u);
+    // Each entry's trace holds one rethrow line per exception it wraps.
+    EXPECT_EQ(CountLines(log.Entries()[0].stackTrace, "Rethrow as"), 2u);
+    EXPECT_EQ(CountLines(log.Entries()[1].stackTrace, "Rethrow as"), 1u);
+    EXPECT_EQ(CountLines(log.Entries()[2].stackTrace, "Rethrow as"), 0u);
+    for (const CapturedLog& entry : log.Entries())
+        EXPECT_NE(entry.message.find("InvalidOperationException: innermost"), std::string::npos) << entry.message;
+    EXPECT_EQ(s_Unhandled, std::vector<std::string>{ "OrvexEngine.OrvexException|outer" });
+}
+
+// Nothing catches it: the process ends, and the catcher saw the exception first.
+TEST(ScriptApiLogging, AnExceptionNothingCatchesReachesTheCatcherBeforeTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* what;
+        void (*escape)();
+        const char* expected;
+    } cases[] = {
+        { "out of a thread", [] { std::thread([] { RaiseOutOfAThread("from a worker"); }).join(); },
+          "native handler: OrvexEngine.OrvexException\\|from a worker" },
+        { "through a function that may not throw", [] { [] () noexcept { RaiseOutOfAThread("from main"); }(); },
+          "native handler: OrvexEngine.OrvexException\\|from main" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(
+            {
+                ApiScope scope;
+                FakeNative("OrvexEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", &NativeUnhandledToStderr);
+                api::UnhandledExceptionHandler::RegisterUECatcher();
+                c.escape();
+            },
+            c.expected);
+    }
+}
+
+TEST(ScriptApiStackTrace, AnExceptionBecomesTheInnermostMessageAndACombinedTrace)
+{
+    ApiScope scope;
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptRef<ScriptException> inner = ScriptExceptionNew(c.formatException, "bad format", nullptr);
+    inner->m_StackTrace = Text("  at Inner:Throw ()\n");
+    ScriptRef<ScriptException> middle = ScriptExceptionNew(c.argumentException, "   ", inner.Get());
+    ScriptRef<ScriptException> outer = ScriptExceptionNew(c.invalidOperationException, "outer", middle.Get());
+    ScriptString* message = nullptr;
+    ScriptString* trace = nullptr;
+    api::StackTraceUtility::ExtractStringFromExceptionInternal(outer.Get(), &message, &trace);
+    ScriptRef<ScriptString> ownedMessage = ScriptRef<ScriptString>::Adopt(message), ownedTrace = ScriptRef<ScriptString>::Adopt(trace);
+    EXPECT_EQ(Utf8(message), "FormatException: bad format");
+    const std::string text = Utf8(trace);
+    EXPECT_EQ(CountLines(text, "Rethrow as "), 2u);
+    EXPECT_NE(text.find("Rethrow as ArgumentException\n"), std::string::npos) << "a blank message leaves the type alone: " << text;
+    EXPECT_NE(text.find("Rethrow as InvalidOperationException: outer"), std::string::npos) << text;
+    EXPECT_EQ(text.find("  at Inner:Throw ()"), 0u) << "the innermost trace comes first";
+
+    EXPECT_EQ(Catch([] { api::StackTraceUtility::ExtractStringFromExceptionInternal(nullptr, nullptr, nullptr); }).className,
+              "System.ArgumentException");
+    EXPECT_EQ(Catch([] { api::StackTraceUtility::ExtractStringFromExceptionInternal(Text("x").Get(), nullptr, nullptr); }).className,
+              "System.ArgumentException");
+}
+
+TEST(ScriptApiStackTrace, FramesAreFormattedWithTheirLocation)
+{
+    ApiScope scope;
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptImage* image = ScriptRegisterImage("Assembly-CSharp.dll");
+    ScriptClass* global = ScriptRegisterClass(image, "", "GlobalThing", nullptr, 16);
+    ScriptClass* named = ScriptRegisterClass(image, "Game.Table", "Dealer", nullptr, 16);
+    ScriptMethod* deal = ScriptAddMethod(named, "Deal", { ScriptTypeOf(c.int32), ScriptTypeOf(c.string) }, ScriptTypeOf(c.voidClass), 0, nullptr);
+    ScriptMethod* tick = ScriptAddMethod(global, "Tick", {}, ScriptTypeOf(c.voidClass), 0, nullptr);
+    api::StackTraceUtility::SetProjectFolder(Text("C:\\Work\\Project\\").Get());
+    std::vector<ScriptStackFrame> frames(3);
+    frames[0].method = deal;
+    frames[0].file = "C:/Work/Project/Assets/Dealer.cs";
+    frames[0].line = 12;
+    frames[1].method = tick;
+    frames[2].method = nullptr; // a native frame: left out
+    EXPECT_EQ(Utf8(api::StackTraceUtility::FormatStackTrace(frames)), "Game.Table.Dealer:Deal(Int32, String) (at Assets/Dealer.cs:12)\nGlobalThing:Tick()\n");
+    api::StackTraceUtility::SetProjectFolder(Text("").Get());
+}
+
+TEST(ScriptApiStackTrace, RawTracesAreCleaned)
+{
+    ApiScope scope;
+    struct Case
+    {
+        const char* raw;
+        bool strip;
+        const char* clean;
+    } cases[] = {
+        { nullptr, true, "" },
+        { "\n  \n\n", true, "" },
+        { "  at Game.Dealer:Deal () [0x00012] in /src/Dealer.cs:40 \n", false, "Game.Dealer:Deal () (at /src/Dealer.cs:40)\n" },
+        { "at Game.Dealer:Deal () [0x00000] in <filename unknown>:0", false, "Game.Dealer:Deal () \n" },
+        { "at System.Reflection.Invoke () [0x1]\nat System.Runtime.Call () [0x2]\nat Game.A:B ()", true,
+          "System.Runtime.Call ()\nGame.A:B ()\n" },
+        { "(wrapper managed-to-native) X:Y ()\nat Game.A:B ()", true, "Game.A:B ()\n" },
+        { "at OrvexEngine.DebugLogHandler:Internal_Log ()\nat Game.A:B ()", true, "Game.A:B ()\n" },
+        { "at Game.A:B ()\nOrvexEditor.Window:Paint ()\nat Game.C:D ()", true, "Game.A:B ()\n" },
+    };
+    for (const Case& t : cases)
+    {
+        SCOPED_TRACE(t.raw ? t.raw : "null");
+        ScriptRef<ScriptString> raw = t.raw ? Text(t.raw) : nullptr;
+        EXPECT_EQ(Utf8(api::StackTraceUtility::PostprocessStacktrace(raw.Get(), t.strip)), t.clean);
+    }
+}
+
+TEST(ScriptApiStackTrace, TheEngineGetsTheScriptStackWithoutTheAskingFrame)
+{
+    ApiScope scope;
+    ScriptClass* k = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "Game", "Caller", nullptr, 16);
+    static std::string s_Trace;
+    ScriptMethod* caller = ScriptAddMethod(k, "Run", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), kScriptMethodStatic, [](void*, void**) {
+        ScriptRef<ScriptException> exception;
+        ScriptRef<ScriptObject> text = ScriptRuntimeInvoke(GetEngineScriptClassTable().StackTraceUtility_ExtractStackTrace, nullptr, nullptr, &exception);
+        s_Trace = Utf8(static_cast<ScriptString*>(text.Get()));
+        return ScriptRef<ScriptObject>();
+    });
+    ScriptRuntimeInvoke(caller, nullptr, nullptr, nullptr);
+    EXPECT_EQ(s_Trace, "Game.Caller:Run()\n");
+}

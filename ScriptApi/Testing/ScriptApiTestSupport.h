@@ -1,0 +1,60 @@
+// Helpers for the script API's tests: a running script host with the API's classes registered
+// first and every binding after them, fake natives for the calls whose natives belong to modules
+// not built yet (registered once the runtime runs, so they win over nothing), script behaviours
+// written against the API, and managed exceptions caught with their class and text.
+#pragma once
+
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/ScriptApi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace scriptapitest
+{
+struct RegisterApiFirst
+{
+    RegisterApiFirst() { RegisterScriptApiClasses(); }
+};
+
+// The bindings' host with the script API's classes registered before anything else.
+class ApiScope : private RegisterApiFirst, public bindingstest::BindingsScope
+{
+public:
+    // A game object and the managed handle of it.
+    ScriptRef<OrvexEngine::GameObject> MakeObject(const char* name, ::GameObject* parent = nullptr)
+    {
+        ::GameObject* go = Make(name, parent);
+        return ScriptRef<OrvexEngine::GameObject>(static_cast<OrvexEngine::GameObject*>(GetOrCreateScriptingWrapper(go)));
+    }
+};
+
+using bindingstest::Raised;
+using bindingstest::Catch;
+
+inline ScriptRef<ScriptString> Text(const char* utf8)
+{
+    return ScriptStringNew(utf8);
+}
+
+inline std::string Utf8(const ScriptString* text)
+{
+    return text ? ScriptStringToUtf8(text) : std::string("<null>");
+}
+
+inline std::string Utf8(const ScriptRef<ScriptString>& text)
+{
+    return Utf8(text.Get());
+}
+
+// Registers (or replaces) a native under its name; the runtime must already run.
+template<class F>
+void FakeNative(const char* name, F* function)
+{
+    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
+}
+} // namespace scriptapitest

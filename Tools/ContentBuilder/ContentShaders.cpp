@@ -1,0 +1,317 @@
+#include "Tools/ContentBuilder/ContentShaders.h"
+
+#include "Runtime/Shading/Passes/ShaderProgramBlob.h"
+#include "Runtime/Shading/Serialized/SerializedShader.h"
+#include "Runtime/Shading/Shader.h"
+
+#include <cstring>
+
+namespace contentshaders_detail
+{
+// Shader compiler platforms and the program kinds their records carry.
+constexpr uint32_t kPlatformGLES3 = 9, kPlatformGLES2 = 5, kPlatformMetal = 14;
+constexpr int32_t kProgramGLES3 = 4, kProgramGLES2 = 5, kProgramMetalVertex = 23, kProgramMetalFragment = 24;
+// Vertex channels the shaders read: position and texture coordinate 0, bound to the shader
+// inputs of the same number (inputs count from 12).
+constexpr int32_t kChannelPosition = 0, kChannelTexCoord0 = 3, kFirstShaderInput = 12;
+
+const char* UniformType(const ContentShaderProperty& p)
+{
+    switch (p.type)
+    {
+    case 2:
+    case 3: return "float";
+    case 4: return "sampler2D";
+    default: return "vec4";
+    }
+}
+
+// The uniforms of the source's properties.
+std::string UniformDeclarations(const ContentShaderSource& source, const char* precision)
+{
+    std::string text;
+    for (const ContentShaderProperty& p : source.properties)
+        text += p.type == 4 ? "uniform lowp sampler2D " + p.name + ";\n" : std::string("uniform ") + precision + " " + UniformType(p) + " " + p.name + ";\n";
+    return text;
+}
+
+std::string MetalSource(const ContentShaderSource& source, const ContentShaderVariant& variant)
+{
+    std::string globals = "struct OrvexGlobals\n{\n    float4x4 orvex_ObjectToWorld;\n    float4x4 orvex_MatrixVP;\n";
+    std::string textures, defines;
+    int slot = 0;
+    for (const ContentShaderProperty& p : source.properties)
+    {
+        if (p.type == 4)
+        {
+            textures += ", texture2d<float> " + p.name + " [[texture(" + std::to_string(slot) + ")]], sampler " + p.name + "Sampler [[sampler(" +
+                        std::to_string(slot) + ")]]";
+            ++slot;
+            continue;
+        }
+        globals += std::string("    ") + (p.type == 2 || p.type == 3 ? "float " : "float4 ") + p.name + ";\n";
+        defines += "#define " + p.name + " g." + p.name + "\n";
+    }
+    globals += "};\n";
+    return "#include <metal_stdlib>\nusing namespace metal;\n" + globals +
+           "struct OrvexVertexIn\n{\n    float4 position [[attribute(0)]];\n    float2 uv [[attribute(3)]];\n};\n"
+           "struct OrvexVertexOut\n{\n    float4 position [[position]];\n    float2 uv;\n};\n"
+           "vertex OrvexVertexOut vertMain(OrvexVertexIn v [[stage_in]], constant OrvexGlobals& g [[buffer(0)]])\n{\n"
+           "    OrvexVertexOut o;\n    o.position = g.orvex_MatrixVP * (g.orvex_ObjectToWorld * float4(v.position.xyz, 1.0));\n    o.uv = v.uv;\n"
+           "    return o;\n}\n" +
+           defines + "#define TEX2D(t, c) t.sample(t##Sampler, c)\n" + "fragment float4 fragMain(OrvexVertexOut i [[stage_in]], constant OrvexGlobals& g [[buffer(0)]]" +
+           textures + ")\n{\n    float2 uv = i.uv;\n    return " + variant.colour + ";\n}\n";
+}
+
+// A Metal program: the offset of the source, the entry point's name with its NUL, the source.
+dynamic_array<uint8_t> MetalProgram(const char* entry, const std::string& source)
+{
+    dynamic_array<uint8_t> code(kMemTempAlloc);
+    const uint32_t offset = static_cast<uint32_t>(4 + std::strlen(entry) + 1);
+    code.resize_initialized(offset, 0);
+    std::memcpy(code.data(), &offset, 4);
+    std::memcpy(code.data() + 4, entry, std::strlen(entry));
+    code.insert(code.end(), reinterpret_cast<const uint8_t*>(source.data()), reinterpret_cast<const uint8_t*>(source.data()) + source.size());
+    return code;
+}
+
+dynamic_array<uint8_t> TextBytes(const std::string& text)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.assign(reinterpret_cast<const uint8_t*>(text.data()), reinterpret_cast<const uint8_t*>(text.data()) + text.size());
+    return bytes;
+}
+
+// The record's parameters: on OpenGL ES the device reads them from the linked program; Metal
+// takes the value block and the textures from here.
+void AddMetalParameters(const ContentShaderSource& source, SerializedSubProgram& sub)
+{
+    sub.AddConstantBuffer("OrvexGlobals", 0);
+    int32_t offset = 0;
+    sub.AddMatrixParam("orvex_ObjectToWorld", offset, 0, 0, 4);
+    offset += 64;
+    sub.AddMatrixParam("orvex_MatrixVP", offset, 0, 0, 4);
+    offset += 64;
+    int32_t slot = 0;
+    for (const ContentShaderProperty& p : source.properties)
+    {
+        if (p.type == 4)
+        {
+            sub.AddTextureParam(p.name.c_str(), slot, slot, 2);
+            ++slot;
+            continue;
+        }
+        const bool scalar = p.type == 2 || p.type == 3;
+        offset = scalar ? offset : (offset + 15) & ~15;
+        sub.AddVectorParam(p.name.c_str(), offset, 0, 0, scalar ? 1 : 4);
+        offset += scalar ? 4 : 16;
+    }
+    sub.m_ConstantBuffers.back().m_Size = offset;
+    sub.AddConstantBufferBinding("OrvexGlobals", 0);
+}
+
+SerializedSubProgram VariantStub(const ContentShaderVariant& variant)
+{
+    SerializedSubProgram sub;
+    ParseKeywordText(core::string(variant.keywords.c_str()), sub.m_KeywordSet);
+    sub.m_Channels.AddBinding(kChannelPosition, kFirstShaderInput + kChannelPosition);
+    sub.m_Channels.AddBinding(kChannelTexCoord0, kFirstShaderInput + kChannelTexCoord0);
+    return sub;
+}
+
+SerializedShaderState PassState(const ContentShaderPass& pass)
+{
+    SerializedShaderState state;
+    state.m_Name = pass.name.c_str();
+    state.rtBlend[0].colMask = SerializedShaderFloatValue(pass.colourMask);
+    state.zWrite = SerializedShaderFloatValue(pass.zWrite);
+    state.zTest = SerializedShaderFloatValue(pass.zTest);
+    state.culling = SerializedShaderFloatValue(pass.cull);
+    state.stencilReadMask = state.stencilWriteMask = SerializedShaderFloatValue(255);
+    // Unused stencil sets are "always, keep"; the common set replaces when asked.
+    for (SerializedStencilOp* op : { &state.stencilOp, &state.stencilOpFront, &state.stencilOpBack })
+        op->comp = SerializedShaderFloatValue(8);
+    if (pass.stencilReplace)
+    {
+        state.stencilOp.pass = SerializedShaderFloatValue(2);
+        state.stencilRef = SerializedShaderFloatValue(1);
+    }
+    if (!pass.lightMode.empty())
+        state.m_Tags.tags[kShaderTagLightMode] = GetShaderTagID(pass.lightMode.c_str());
+    return state;
+}
+
+ContentShaderPass Pass(const char* name, const char* lightMode, std::vector<ContentShaderVariant> variants)
+{
+    ContentShaderPass pass;
+    pass.name = name;
+    pass.lightMode = lightMode;
+    pass.variants = std::move(variants);
+    return pass;
+}
+
+ContentShaderProperty Colour(const char* name, const char* description, float r, float g, float b, float a)
+{
+    ContentShaderProperty p;
+    p.name = name;
+    p.description = description;
+    p.value[0] = r;
+    p.value[1] = g;
+    p.value[2] = b;
+    p.value[3] = a;
+    return p;
+}
+
+ContentShaderProperty Texture(const char* name, const char* description, const char* defaultTexture)
+{
+    ContentShaderProperty p;
+    p.name = name;
+    p.description = description;
+    p.type = 4;
+    p.defaultTexture = defaultTexture;
+    return p;
+}
+} // namespace contentshaders_detail
+
+using namespace contentshaders_detail;
+
+const ContentShaderSource& GetContentErrorShaderSource()
+{
+    static const ContentShaderSource source = [] {
+        ContentShaderSource s;
+        s.name = "Hidden/InternalErrorShader";
+        s.tags = { { "RenderType", "Opaque" } };
+        ContentShaderPass pass = Pass("", "", { { "", "vec4(1.0, 0.0, 1.0, 1.0)" } });
+        pass.cull = 0;
+        s.passes.push_back(pass);
+        return s;
+    }();
+    return source;
+}
+
+const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
+{
+    static const std::vector<ContentShaderSource> sources = [] {
+        std::vector<ContentShaderSource> list;
+        ContentShaderSource standard;
+        standard.name = "Standard";
+        standard.properties = { Colour("_Color", "Color", 1, 1, 1, 1), contentshaders_detail::Texture("_MainTex", "Albedo", "white") };
+        standard.tags = { { "RenderType", "Opaque" } };
+        standard.passes.push_back(Pass("FORWARD", "ForwardBase", { { "", "_Color * TEX2D(_MainTex, uv)" } }));
+        list.push_back(standard);
+
+        ContentShaderSource stencil;
+        stencil.name = "Hidden/Internal-StencilWrite";
+        ContentShaderPass write = Pass("", "", { { "", "vec4(0.0)" } });
+        write.colourMask = 0;
+        write.zWrite = 0;
+        write.zTest = 8;
+        write.cull = 0;
+        write.stencilReplace = true;
+        stencil.passes.push_back(write);
+        list.push_back(stencil);
+
+        // The unlit colour shader: its colour, or with "_EMISSION" its emission colour.
+        ContentShaderSource unlit;
+        unlit.name = "Orvex/Unlit Colour";
+        unlit.properties = { Colour("_Color", "Color", 1, 1, 1, 1), Colour("_EmissionColor", "Emission", 0, 1, 0, 1) };
+        unlit.tags = { { "RenderType", "Opaque" } };
+        ContentShaderPass unlitPass = Pass("UNLIT", "", { { "", "_Color" }, { "_EMISSION", "_EmissionColor" } });
+        unlitPass.cull = 0;
+        unlit.passes.push_back(unlitPass);
+        list.push_back(unlit);
+        return list;
+    }();
+    return sources;
+}
+
+std::string MakeContentShaderGLSL(const ContentShaderSource& source, const ContentShaderVariant& variant, bool es3)
+{
+    std::string text = es3 ? "#version 300 es\n" : "#version 100\n";
+    text += UniformDeclarations(source, es3 ? "highp" : "mediump");
+    text += "#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n";
+    text += es3 ? "in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\nout highp vec2 vs_TEXCOORD0;\n"
+                : "attribute highp vec4 _glesVertex;\nattribute highp vec4 _glesMultiTexCoord0;\nvarying highp vec2 vs_TEXCOORD0;\n";
+    text += es3 ? "void main()\n{\n    vs_TEXCOORD0 = in_TEXCOORD0;\n    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n}\n"
+                : "void main()\n{\n    vs_TEXCOORD0 = _glesMultiTexCoord0.xy;\n    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n}\n";
+    text += "#endif\n#ifdef FRAGMENT\n";
+    text += es3 ? "precision highp float;\nin highp vec2 vs_TEXCOORD0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n#define TEX2D texture\n"
+                : "precision mediump float;\nvarying mediump vec2 vs_TEXCOORD0;\n#define TEX2D texture2D\n";
+    text += "void main()\n{\n    vec2 uv = vs_TEXCOORD0;\n    ";
+    text += es3 ? "orvex_FragColor = " : "gl_FragColor = ";
+    text += variant.colour + ";\n}\n#endif\n";
+    return text;
+}
+
+Shader* MakeContentShader(const ContentShaderSource& source)
+{
+    SerializedShader parsed;
+    parsed.m_Name = source.name.c_str();
+    for (const ContentShaderProperty& p : source.properties)
+    {
+        SerializedProperty property;
+        property.m_Name = p.name.c_str();
+        property.m_Description = p.description.c_str();
+        property.m_Type = p.type;
+        for (int i = 0; i < 4; ++i)
+            property.m_DefValue[i] = p.value[i];
+        if (p.type == 4)
+        {
+            property.m_DefTexture.m_DefaultName = p.defaultTexture.c_str();
+            property.m_DefTexture.m_TexDim = 2;
+        }
+        parsed.m_PropInfo.m_Props.push_back(property);
+    }
+
+    // One record a stage a variant, at the same index in every platform's blob.
+    dynamic_array<dynamic_array<uint8_t>> gles3(kMemTempAlloc), gles2(kMemTempAlloc), metal(kMemTempAlloc);
+    SerializedSubShader sub;
+    for (const auto& tag : source.tags)
+        sub.m_Tags.tags[GetShaderTagID(tag.first.c_str())] = GetShaderTagID(tag.second.c_str());
+    for (const ContentShaderPass& p : source.passes)
+    {
+        SerializedPass pass;
+        pass.m_Type = kSerializedPassNormal;
+        pass.m_State = PassState(p);
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (const ContentShaderVariant& v : p.variants)
+        {
+            const SerializedSubProgram stub = VariantStub(v);
+            SerializedSubProgram metalStub = stub;
+            AddMetalParameters(source, metalStub);
+            const std::string msl = MetalSource(source, v);
+            for (int stage = 1; stage <= 2; ++stage)
+            {
+                SerializedSubProgram parsedStub = stub;
+                parsedStub.m_BlobIndex = static_cast<uint32_t>(gles3.size());
+                pass.programs[stage].m_SubPrograms.push_back(parsedStub);
+                dynamic_array<uint8_t> record(kMemTempAlloc);
+                ShaderLab::WriteSubProgramRecord(stub, kProgramGLES3, TextBytes(MakeContentShaderGLSL(source, v, true)), record);
+                gles3.push_back(record);
+                ShaderLab::WriteSubProgramRecord(stub, kProgramGLES2, TextBytes(MakeContentShaderGLSL(source, v, false)), record);
+                gles2.push_back(record);
+                ShaderLab::WriteSubProgramRecord(metalStub, stage == 1 ? kProgramMetalVertex : kProgramMetalFragment,
+                                                 MetalProgram(stage == 1 ? "vertMain" : "fragMain", msl), record);
+                metal.push_back(record);
+            }
+        }
+        sub.m_Passes.push_back(pass);
+    }
+    parsed.m_SubShaders.push_back(sub);
+
+    ShaderLab::CompressedProgramBlobs blobs;
+    const std::pair<uint32_t, const dynamic_array<dynamic_array<uint8_t>>*> platforms[] = {
+        { kPlatformGLES3, &gles3 }, { kPlatformGLES2, &gles2 }, { kPlatformMetal, &metal }
+    };
+    for (const auto& platform : platforms)
+    {
+        dynamic_array<uint8_t> blob(kMemTempAlloc);
+        ShaderLab::WriteProgramBlob(*platform.second, blob);
+        ShaderLab::AddCompressedPlatformBlob(blobs, platform.first, blob);
+    }
+
+    Shader* shader = Object::Produce<Shader>();
+    *shader->GetParsedForm() = parsed;
+    shader->SetCompressedProgramBlobs(blobs);
+    return shader;
+}

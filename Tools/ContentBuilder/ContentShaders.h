@@ -1,0 +1,59 @@
+// The shaders the content ships, and their writer: each shader is described once (properties,
+// tags, passes with their render state, variants by keyword with the colour they compute) and made
+// into a Shader asset holding its parsed form and program blobs for OpenGL ES 3 (platform 9),
+// OpenGL ES 2 (platform 5) and Metal (platform 14). The error shader goes to the engine's resource
+// file; the others are listed in the shader name map. Main thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Shader;
+
+struct ContentShaderProperty
+{
+    std::string name;
+    std::string description;
+    int type = 0; // 0 colour, 1 vector, 2 float, 3 range, 4 texture
+    float value[4] = { 0, 0, 0, 0 };
+    std::string defaultTexture; // textures: the built-in texture's name
+};
+
+struct ContentShaderVariant
+{
+    std::string keywords; // blank-separated; empty: the variant without keywords
+    // The fragment colour: a GLSL expression over the uniforms, "uv" (texture coordinate 0) and
+    // TEX2D(sampler, uv).
+    std::string colour;
+};
+
+struct ContentShaderPass
+{
+    std::string name;
+    std::string lightMode; // empty: no "LightMode" tag
+    float colourMask = 15;
+    float zWrite = 1;
+    float zTest = 4;
+    float cull = 2;
+    bool stencilReplace = false; // always pass, replace with 1
+    std::vector<ContentShaderVariant> variants;
+};
+
+struct ContentShaderSource
+{
+    std::string name;
+    std::vector<ContentShaderProperty> properties;
+    std::vector<std::pair<std::string, std::string>> tags; // subshader tags
+    std::vector<ContentShaderPass> passes;
+};
+
+// The shader sources of the content: the error shader first, then the shaders of the name map.
+const ContentShaderSource& GetContentErrorShaderSource();
+const std::vector<ContentShaderSource>& GetContentMappedShaderSources();
+
+// The GLSL text of one variant for OpenGL ES 3 (es3) or 2: the common declarations with a
+// "#ifdef VERTEX" and a "#ifdef FRAGMENT" block, as the device splits it.
+std::string MakeContentShaderGLSL(const ContentShaderSource& source, const ContentShaderVariant& variant, bool es3);
+
+// A new Shader asset (not parsed) with the source's parsed form and program blobs.
+Shader* MakeContentShader(const ContentShaderSource& source);

@@ -1,0 +1,165 @@
+#include "Tools/ContentBuilder/ContentShaders.h"
+
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
+#include "Runtime/GfxDevice/Testing/QuadDrawing.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Serialize/ObjectFileWriter.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace contentshaderstests_detail
+{
+const ContentShaderSource& ContentSource(const char* name)
+{
+    for (const ContentShaderSource& source : GetContentMappedShaderSources())
+        if (source.name == name)
+            return source;
+    return GetContentErrorShaderSource();
+}
+
+// The shader and a material of it as the player loads them: written into one file with the
+// engine's writer (the material's reference to the shader a file-local one), loaded from it by the
+// persistent manager, awoken.
+struct LoadedFromFile
+{
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+};
+LoadedFromFile LoadFromFile(Shader& made, Material& madeMaterial)
+{
+    ObjectFileWriter writer;
+    writer.AddObject(made, 1);
+    writer.AddObject(madeMaterial, 2);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    char path[] = "/tmp/orvex-content-shader-XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), core::string(path)));
+    InitPersistentManager();
+    PersistentManager& manager = GetPersistentManager();
+    EXPECT_EQ(manager.LoadFileCompletely(path), 0);
+    LoadedFromFile loaded;
+    loaded.shader = PPtr<Shader>(manager.GetInstanceIDFromPathAndLocalID(path, 1));
+    loaded.material = PPtr<Material>(manager.GetInstanceIDFromPathAndLocalID(path, 2));
+    unlink(path);
+    return loaded;
+}
+
+std::vector<uint8_t> DrawAndRead(GfxDeviceGLES& device, Material& material)
+{
+    const int32_t channels = material.SetPass(0, GetGlobalShaderContext(), 0);
+    const float black[4] = { 0, 0, 0, 0 };
+    device.Clear(7, black, 1.0f, 0);
+    gfxtest::DrawFullScreenQuad(device, static_cast<uint32_t>(channels));
+    std::vector<uint8_t> pixel(4, 0);
+    ImageReference image;
+    image.format = 4; // RGBA32
+    image.width = image.height = 1;
+    image.rowBytes = 4;
+    image.pixels = pixel.data();
+    EXPECT_TRUE(device.ReadPixelsToImage(image, 1, 1, 1, 1, 0, 0));
+    return pixel;
+}
+} // namespace contentshaderstests_detail
+
+using namespace contentshaderstests_detail;
+
+TEST(ContentShaders, TheGLSLOfEachDialectKeepsItsStagesApart)
+{
+    const ContentShaderSource& standard = ContentSource("Standard");
+    for (bool es3 : { true, false })
+    {
+        SCOPED_TRACE(es3 ? "ES 3" : "ES 2");
+        const std::string text = MakeContentShaderGLSL(standard, standard.passes[0].variants[0], es3);
+        EXPECT_EQ(text.rfind(es3 ? "#version 300 es\n" : "#version 100\n", 0), 0u);
+        const std::string vertex = ExtractIfdefBlocks("VERTEX", text, nullptr);
+        const std::string fragment = ExtractIfdefBlocks("FRAGMENT", text, nullptr);
+        EXPECT_NE(vertex.find(es3 ? "in_POSITION0" : "_glesVertex"), std::string::npos);
+        EXPECT_NE(vertex.find("orvex_MatrixVP"), std::string::npos);
+        EXPECT_EQ(fragment.find("orvex_MatrixVP"), std::string::npos);
+        EXPECT_NE(fragment.find("_Color * TEX2D(_MainTex, uv)"), std::string::npos);
+    }
+}
+
+// The unlit colour shader, made by the content builder, and a material of it, stored in a file and
+// loaded from it, draw a quad over the whole target with the material's colour, and with
+// "_EMISSION" enabled with its emission colour; on OpenGL ES 3 and on the ES 2 level of the same
+// context.
+TEST(ContentShaders, TheUnlitShaderDrawsTheMaterialsColourAndItsEmissionVariant)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    StartContentBuilderEngine();
+    struct Case
+    {
+        const char* what;
+        int level;
+    };
+    for (const Case& c : { Case{ "ES 2", kGLLevelES20 }, Case{ "ES 3", kGLLevelES30 } })
+    {
+        SCOPED_TRACE(c.what);
+        gfxtest::GLESLevelScope scope(c.level);
+        GfxDeviceGLES* device = scope.Device();
+        ASSERT_NE(device, nullptr);
+        GfxDevice* previous = GetMainGfxDevice();
+        SetMainGfxDevice(device);
+        RenderSurfaceBase* color = device->CreateColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* depth = device->CreateDepthSurface(0, 4, 4, 1, kTexDim2D, kDepthFormat24, 0);
+        RenderTargetBinding target;
+        target.color[0] = color;
+        target.colorCount = 1;
+        target.depth = depth;
+        device->SetRenderTargets(target);
+        gfxtest::SetPlainDrawState(*device, true);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetWorldMatrix(identity);
+
+        LogCapture log;
+        Shader* made = MakeContentShader(ContentSource("Orvex/Unlit Colour"));
+        Material* madeMaterial = Object::Produce<Material>();
+        madeMaterial->SetShader(made);
+        madeMaterial->GetSavedProperties().m_Colors[FastPropertyName::IndexOf("_Color")] = ColorRGBA(1, 0, 0, 1);
+        const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
+        Shader* shader = loaded.shader;
+        Material* material = loaded.material;
+        ASSERT_NE(shader, nullptr);
+        ASSERT_NE(material, nullptr);
+        ASSERT_TRUE(shader->IsSupported()) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+        EXPECT_EQ(shader->GetShaderName(), "Orvex/Unlit Colour");
+        EXPECT_EQ(material->GetShader(), shader) << "the stored reference names the stored shader";
+
+        EXPECT_EQ(DrawAndRead(*device, *material), std::vector<uint8_t>({ 255, 0, 0, 255 }));
+        material->EnableKeyword("_EMISSION");
+        EXPECT_EQ(DrawAndRead(*device, *material), std::vector<uint8_t>({ 0, 255, 0, 255 }));
+        material->DisableKeyword("_EMISSION");
+        material->SetColor(FastPropertyName::IndexOf("_Color"), ColorRGBA(0, 0, 1, 1));
+        EXPECT_EQ(DrawAndRead(*device, *material), std::vector<uint8_t>({ 0, 0, 255, 255 }));
+        EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(log.Entries().size(), 0u) << log.Entries()[0].message;
+
+        DestroyObjectHighLevel(material, true);
+        DestroyObjectHighLevel(shader, true);
+        DestroyObjectHighLevel(madeMaterial, true);
+        DestroyObjectHighLevel(made, true);
+        SetMainGfxDevice(previous);
+        LogCapture destroyingTheActiveTarget;
+        device->DestroySurface(color);
+        device->DestroySurface(depth);
+    }
+}
