@@ -5,8 +5,10 @@
 # Each step's wall and CPU time (user + sys of all it ran) is printed at the end and written
 # to build/step-times.txt (docs/ci-costs.md says what the steps cost and why they are so).
 # Usage: scripts/test.sh [--quick]   (--quick: the plain build, all its tests and the window
-# check only). ORVEX_JOBS sets the job count (default: every core), ORVEX_FUZZ_SECONDS the
-# time each fuzz target runs (default 30).
+# check only). ORVEX_JOBS sets the job count (default: every core). The fuzz step replays a
+# fixed search: ORVEX_FUZZ_SEED (default 1; 0 picks a new random seed each run, for exploring)
+# and ORVEX_FUZZ_RUNS inputs per target (default 10000), with ORVEX_FUZZ_SECONDS (default 120)
+# as each target's time limit.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -108,15 +110,17 @@ if [ $quick -eq 0 ]; then
   (cd build/asan && ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 suppressions=$root/scripts/ubsan-suppressions.txt" \
     ctest -j "$jobs" --output-on-failure --timeout 600 --no-tests=error)
 
-  # The fuzz targets run side by side, one per job: each still gets its full time.
+  # The fuzz targets run side by side, one per job, each its own fixed search: CI replays the
+  # search the last local run made, so a failure there is one a developer can run again.
   step "fuzz runs"
   fuzz_one() { # target corpora...
     local target=$1; shift
     local work log
     work=$(mktemp -d)
     log="build/asan/$(basename "$target").log"
-    echo "fuzzing $(basename "$target") for ${ORVEX_FUZZ_SECONDS:-30}s"
-    if ! UBSAN_OPTIONS="suppressions=$root/scripts/ubsan-suppressions.txt" "$target" -max_total_time="${ORVEX_FUZZ_SECONDS:-30}" -rss_limit_mb=2048 -print_final_stats=1 \
+    echo "fuzzing $(basename "$target"): ${ORVEX_FUZZ_RUNS:-10000} inputs from seed ${ORVEX_FUZZ_SEED:-1}, at most ${ORVEX_FUZZ_SECONDS:-120}s"
+    if ! UBSAN_OPTIONS="suppressions=$root/scripts/ubsan-suppressions.txt" "$target" -seed="${ORVEX_FUZZ_SEED:-1}" \
+        -runs="${ORVEX_FUZZ_RUNS:-10000}" -max_total_time="${ORVEX_FUZZ_SECONDS:-120}" -rss_limit_mb=2048 -print_final_stats=1 \
         "$work" "$@" > "$log" 2>&1; then
       tail -60 "$log"
       echo "fuzz target $(basename "$target") failed (log: $log)" >&2
@@ -126,7 +130,7 @@ if [ $quick -eq 0 ]; then
     rm -rf "$work"
   }
   export -f fuzz_one
-  export ORVEX_FUZZ_SECONDS root
+  export ORVEX_FUZZ_SECONDS ORVEX_FUZZ_RUNS ORVEX_FUZZ_SEED root
   if [ -s build/asan/fuzz-targets.txt ]; then
     # shellcheck disable=SC2016
     xargs -P "$jobs" -L 1 bash -c 'fuzz_one "$@"' _ < build/asan/fuzz-targets.txt \

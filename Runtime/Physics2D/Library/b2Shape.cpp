@@ -351,10 +351,13 @@ void b2PolygonShape::SetHull(const b2Vec2* points, int32_t count)
                 next = j;
                 continue;
             }
-            const b2Vec2 r = kept[next] - kept[current];
-            const b2Vec2 v = kept[j] - kept[current];
-            const float c = b2Cross(r, v);
-            if (c < 0.0f || (c == 0.0f && v.LengthSquared() > r.LengthSquared()))
+            // In double: the differences of float points are then exact, so a point a rounding
+            // error off the line through two others is still seen on its true side and the hull
+            // comes out convex, not bent inwards at a nearly straight corner.
+            const double rx = double(kept[next].x) - kept[current].x, ry = double(kept[next].y) - kept[current].y;
+            const double vx = double(kept[j].x) - kept[current].x, vy = double(kept[j].y) - kept[current].y;
+            const double c = rx * vy - ry * vx;
+            if (c < 0.0 || (c == 0.0 && vx * vx + vy * vy > rx * rx + ry * ry))
                 next = j;
         }
         current = next;

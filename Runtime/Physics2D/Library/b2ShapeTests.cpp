@@ -63,6 +63,20 @@ TEST(Physics2DShapes, HullWeldsLimitsAndOrders)
     polygon.SetHull(apart, 4);
     EXPECT_EQ(4, polygon.m_count);
 
+    // A point a rounding error off the line through two others: in float arithmetic the wrap
+    // kept it and the hull bent inwards there.
+    const b2Vec2 nearlyStraight[4] = { b2Vec2(1.30172646f, 17.2871609f), b2Vec2(-4.41143608f, -3.25301981f),
+                                       b2Vec2(1.49707067f, 0.748016417f), b2Vec2(1.5f, 0.75f) };
+    polygon.SetHull(nearlyStraight, 4);
+    for (int i = 0; i < polygon.m_count; ++i)
+    {
+        const b2Vec2& a = polygon.m_vertices[i];
+        const b2Vec2& b = polygon.m_vertices[(i + 1) % polygon.m_count];
+        const b2Vec2& c = polygon.m_vertices[(i + 2) % polygon.m_count];
+        const double cross = (double(b.x) - a.x) * (double(c.y) - b.y) - (double(b.y) - a.y) * (double(c.x) - b.x);
+        EXPECT_GE(cross, 0.0) << "corner " << (i + 1) % polygon.m_count << " of " << polygon.m_count;
+    }
+
     // Three collinear points give two vertices (and a finite centroid).
     const b2Vec2 line[3] = { b2Vec2(0, 0), b2Vec2(1, 0), b2Vec2(2, 0) };
     polygon.SetHull(line, 3);
