@@ -690,6 +690,7 @@ void Texture2D::TransferPixels(TransferFunction& transfer)
     transfer.TransferTypelessData(&size, "image data", kHideInEditorMask);
 
     // A header whose shape cannot be held is corrupt data: no storage, the bytes are skipped.
+    // A negative image size is one too (as a size it would ask for nearly all of memory).
     const bool formatOK = IsValidTextureFormat(format);
     const uint64_t chain = formatOK && width > 0 && height > 0 && mipCount >= 1 && mipCount <= 32
                                ? CalculateImageMipMapSize(width, height, format, mipCount)
@@ -697,7 +698,7 @@ void Texture2D::TransferPixels(TransferFunction& transfer)
     const uint64_t total = uint64_t(std::max(completeImageSize, 0)) * uint64_t(std::max(imageCount, 0));
     const bool empty = width == 0 && height == 0 && imageCount == 0;
     const bool valid = empty || (formatOK && width > 0 && height > 0 && width <= kMaxTextureSize && height <= kMaxTextureSize && chain != 0 &&
-                                 uint64_t(completeImageSize) >= chain && imageCount >= 0 && total <= 0x7FFFFFFFull);
+                                 completeImageSize > 0 && uint64_t(completeImageSize) >= chain && imageCount >= 0 && total <= 0x7FFFFFFFull);
     if (!valid)
         ErrorStringObject(FormatString("Texture2D '%s' has an invalid stored size (%dx%d, format %d, %d mips, %d images of %d bytes): its pixels are dropped",
                                        GetName(), width, height, format, mipCount, imageCount, completeImageSize)

@@ -183,6 +183,7 @@ TEST(TextureSerialization, Texture2DBytesThatDoNotMatchTheHeader)
         { "an image size below its chain", 2, 8, 1, 8, false, 0, "Texture2D 'stored' has an invalid stored size (2x2, format 4, 1 mips, 1 images of 8 bytes)" },
         { "too wide", 20000, 16, 1, 16, false, 0, "Texture2D 'stored' has an invalid stored size" },
         { "a negative image count", 2, 16, -1, 16, false, 0, "Texture2D 'stored' has an invalid stored size" },
+        { "a negative image size", 2, -16842664, 1, 16, false, 0, "Texture2D 'stored' has an invalid stored size" },
     };
     for (const Case& c : cases)
     {
