@@ -88,14 +88,10 @@ void DynamicBatchJobFunc(void* data)
         const auto rebased = [rebase](uint16_t i) { return static_cast<uint16_t>(static_cast<int32_t>(i) + rebase); };
         if (job.topology == kPrimitiveQuads)
         {
-            for (uint32_t q = 0; q + 3 < mesh.indexCount; q += 4)
-            {
-                const uint16_t a = rebased(mesh.indices[q]), b = rebased(mesh.indices[q + 1]), c = rebased(mesh.indices[q + 2]),
-                               d = rebased(mesh.indices[q + 3]);
-                const uint16_t tri[6] = { a, b, c, a, c, d };
-                std::memcpy(indices, tri, sizeof(tri));
-                indices += 6;
-            }
+            const uint32_t n = TriangulateQuads(mesh.indices, mesh.indexCount, indices);
+            for (uint32_t i = 0; i < n; ++i)
+                indices[i] = rebased(indices[i]);
+            indices += n;
         }
         else if (job.topology == kPrimitiveTriangleStrip)
         {

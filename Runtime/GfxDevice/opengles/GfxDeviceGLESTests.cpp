@@ -1716,24 +1716,44 @@ TEST(GenericDynamicVBO, RequestedChannelsTheChunkLacksComeFromTheDefaultStreams)
     EXPECT_EQ(device.draws[1].streamCount, 1);
 }
 
-TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOpenImmediateChunk)
+TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOwnOpenChunk)
 {
-    // Both chunks are staged in the same memory: the immediate one must be out before the next
-    // is handed out.
-    GenericVBODevice device;
-    auto& vbo = static_cast<GenericDynamicVBO&>(device.GetDynamicVBO());
-    device.ImmBegin(kPrimitiveTriangles, 0x1);
-    for (int i = 0; i < 3; ++i)
-        device.ImmVertex(static_cast<float>(i), 0, 0);
-    DynamicVBOChunkHandle handle;
-    ASSERT_TRUE(vbo.ReserveChunk(12, 3, 0, kPrimitiveTriangles, &handle));
-    EXPECT_EQ(vbo.CommittedChunkCount(), 1u) << "the immediate chunk, released with its 3 vertices";
-    device.ImmVertex(9, 9, 9); // the primitive was cut off: nothing more is written
-    device.ImmEnd();
-    const float mine[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
-    std::memcpy(handle.vertexData, mine, sizeof(mine));
-    vbo.CommitChunk(&handle, 3, 0);
-    EXPECT_EQ(vbo.CommittedChunkCount(), 2u);
-    vbo.DrawChunkRanges(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
-    EXPECT_EQ(device.draws.size(), 1u);
+    // Every chunk is staged in the same memory: the device's open one (immediate mode, the
+    // per-mesh batch) must be out before the next is handed out, and then stays closed.
+    struct Case
+    {
+        const char* name;
+        bool immediate;
+    };
+    const Case cases[] = { { "immediate mode", true }, { "per-mesh dynamic batch", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GenericVBODevice device;
+        auto& vbo = static_cast<GenericDynamicVBO&>(device.GetDynamicVBO());
+        if (c.immediate)
+        {
+            device.ImmBegin(kPrimitiveTriangles, 0x1);
+            for (int i = 0; i < 3; ++i)
+                device.ImmVertex(static_cast<float>(i), 0, 0);
+        }
+        else
+            device.OpenDynamicBatch(0x1, 0x1, 12, device.DeviceDeclaration(), 3, 3, kPrimitiveTriangles);
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.ReserveChunk(12, 3, 0, kPrimitiveTriangles, &handle));
+        EXPECT_EQ(vbo.CommittedChunkCount(), 1u) << "the device's chunk, released with what it held";
+        if (c.immediate)
+        {
+            device.ImmVertex(9, 9, 9); // the primitive was cut off: nothing more is written
+            device.ImmEnd();
+        }
+        else
+            device.CloseDynamicBatch(0);
+        const float mine[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+        std::memcpy(handle.vertexData, mine, sizeof(mine));
+        vbo.CommitChunk(&handle, 3, 0);
+        EXPECT_EQ(vbo.CommittedChunkCount(), 2u);
+        vbo.DrawChunkRanges(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
+        EXPECT_EQ(device.draws.size(), 1u) << "only the second chunk draws";
+    }
 }
