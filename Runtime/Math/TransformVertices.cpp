@@ -15,6 +15,20 @@ uint32_t ExtraBytes(const void* extraData, uint64_t extraStrideAndSize)
     return extraData != nullptr ? static_cast<uint32_t>(extraStrideAndSize >> 32) / 4 * 4 : 0;
 }
 
+// M with its first column negated for a mirror along local x, its second for one along y.
+Matrix4x4f Mirrored(const Matrix4x4f& matrix, uint32_t flags)
+{
+    Matrix4x4f m = matrix;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (flags & kTransformMirrorX)
+            m.m_Data[i] = -m.m_Data[i];
+        if (flags & kTransformMirrorY)
+            m.m_Data[4 + i] = -m.m_Data[4 + i];
+    }
+    return m;
+}
+
 inline void Store(uint8_t*& out, const void* data, size_t bytes)
 {
     std::memcpy(out, data, bytes);
@@ -27,14 +41,7 @@ void GeneralLoop(uint8_t* out, const Matrix4x4f& matrix, uint32_t count, const u
 {
     // Mirroring happens in the object's local space, so only positions see it; normals and
     // tangents keep the unmirrored matrix.
-    Matrix4x4f positions = matrix;
-    for (int i = 0; i < 3; ++i)
-    {
-        if (flags & kTransformMirrorX)
-            positions.m_Data[i] = -positions.m_Data[i];
-        if (flags & kTransformMirrorY)
-            positions.m_Data[4 + i] = -positions.m_Data[4 + i];
-    }
+    const Matrix4x4f positions = Mirrored(matrix, flags);
     Matrix3x3f normals(matrix);
     if (flags & kTransformNonUniformScale)
         normals.InvertTranspose();
@@ -151,14 +158,7 @@ uint32_t TransformVertices(void* destination, const Matrix4x4f& matrix, uint32_t
     {
         // Both generated vectors come from the mirrored matrix here, and no inverse transpose
         // is applied: sprites are flat and scaled in their plane.
-        Matrix4x4f mirrored = matrix;
-        for (int i = 0; i < 3; ++i)
-        {
-            if (low & kTransformMirrorX)
-                mirrored.m_Data[i] = -mirrored.m_Data[i];
-            if (low & kTransformMirrorY)
-                mirrored.m_Data[4 + i] = -mirrored.m_Data[4 + i];
-        }
+        const Matrix4x4f mirrored = Mirrored(matrix, low);
         const bool normal = (low & kTransformGenerateNormal) != 0, tangent = normal && (low & kTransformGenerateTangent);
         if (tangent)
             TransformSpriteVerticesNormalTangent(begin, end, mirrored, destination, color);
