@@ -259,8 +259,10 @@ TEST(GfxDeviceMetalDynamicVBO, ChunksDrawFromTheScratchAllocator)
     EXPECT_NE(static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false), nullptr);
     vbo->HandleFrame(tag + 2);
     EXPECT_EQ(static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false), nullptr);
-    DynamicVBOChunkHandle refused;
+    DynamicVBOChunkHandle refused = handle;
     EXPECT_FALSE(vbo->ReserveChunk(1u << 20, 1u << 20, 0, 0, &refused)); // 1 TiB: refused, not wrapped
+    EXPECT_EQ(refused.vertexData, nullptr) << "no pointer into the earlier chunk's memory";
+    EXPECT_EQ(refused.indexData, nullptr);
     device->PresentFrame();
 }
 

@@ -56,7 +56,11 @@ MetalDynamicVBO::ChunkRecord* MetalDynamicVBO::GetChunkRecord(const DynamicVBOCh
 bool MetalDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
 {
     m_Device.FlushDynamicGeometry();
-    if (handle == nullptr || stride == 0 || maxVertices == 0)
+    if (handle == nullptr)
+        return false;
+    // A refused reservation leaves no pointers into an earlier chunk's memory.
+    handle->vertexData = handle->indexData = nullptr;
+    if (stride == 0 || maxVertices == 0)
         return false;
     // Sizes in 64 bits: a request that cannot be met is refused instead of wrapping round.
     const uint64_t vertexBytes = uint64_t(stride) * maxVertices, indexBytes = uint64_t(maxIndices) * 2;
@@ -96,7 +100,16 @@ bool MetalDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32
         handle->indexData = m_Scratch.Allocate(static_cast<size_t>(indexBytes), &record->index, 2);
         mtl::Retained(record->index.buffer);
     }
-    return handle->vertexData != nullptr;
+    if (handle->vertexData == nullptr || (maxIndices > 0 && handle->indexData == nullptr))
+    {
+        // Whatever was reserved goes back: the chunk stays empty and draws nothing.
+        ReleaseRecord(*record);
+        std::vector<uint16_t>().swap(record->quadIndices);
+        record->maxVertices = record->maxIndices = 0;
+        handle->vertexData = handle->indexData = nullptr;
+        return false;
+    }
+    return true;
 }
 
 void MetalDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten)

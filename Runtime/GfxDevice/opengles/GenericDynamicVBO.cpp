@@ -65,7 +65,15 @@ void GenericDynamicVBO::Write(GfxBuffer* buffer, uint64_t offset, const void* da
 bool GenericDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
 {
     m_Device.FlushDynamicGeometry();
-    if (handle == nullptr || stride == 0 || maxVertices == 0)
+    if (handle == nullptr)
+        return false;
+    // A refused reservation leaves no pointers into staging memory and no chunk open.
+    handle->vertexData = handle->indexData = nullptr;
+    m_Reserved = false;
+    // Sizes in 64 bits: a request the staging cannot hold is refused instead of ending the
+    // process in the allocator.
+    const uint64_t vertexBytes = uint64_t(stride) * maxVertices, indexBytes = uint64_t(maxIndices) * 2;
+    if (stride == 0 || maxVertices == 0 || vertexBytes > (1u << 30) || indexBytes > (1u << 30))
         return false;
     // The identity given on the recording thread is kept within its frame (a threaded draw finds
     // the chunk by it); a stale handle gets a fresh one.
@@ -75,7 +83,7 @@ bool GenericDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint
         handle->identity = fresh.identity;
         handle->frameTag = fresh.frameTag;
     }
-    m_Vertices.resize(static_cast<size_t>(stride) * maxVertices);
+    m_Vertices.resize(static_cast<size_t>(vertexBytes));
     m_Indices.resize(maxIndices);
     handle->vertexData = m_Vertices.data();
     handle->indexData = maxIndices > 0 ? m_Indices.data() : nullptr;

@@ -1757,3 +1757,26 @@ TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOwnOpenChunk)
         EXPECT_EQ(device.draws.size(), 1u) << "only the second chunk draws";
     }
 }
+
+TEST(GenericDynamicVBO, ARefusedReservationLeavesNoPointersAndNoChunk)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t stride, vertices, indices;
+    };
+    const Case cases[] = { { "no stride", 0, 4, 0 }, { "1 TiB of vertices", 1u << 20, 1u << 20, 0 }, { "4 GiB of indices", 12, 4, 0xFFFFFFFFu } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GenericVBODevice device;
+        auto& vbo = static_cast<GenericDynamicVBO&>(device.GetDynamicVBO());
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.ReserveChunk(12, 3, 3, kPrimitiveTriangles, &handle));
+        EXPECT_FALSE(vbo.ReserveChunk(c.stride, c.vertices, c.indices, kPrimitiveTriangles, &handle));
+        EXPECT_EQ(handle.vertexData, nullptr);
+        EXPECT_EQ(handle.indexData, nullptr);
+        vbo.CommitChunk(&handle, 3, 3);
+        EXPECT_EQ(vbo.CommittedChunkCount(), 0u) << "the earlier reservation was closed";
+    }
+}
