@@ -1,11 +1,13 @@
 // Math and hash kernels beside plain peers: the 4x4 product kernel against a scalar
 // row-by-column loop, cached curve evaluation against the uncached Hermite path, the table
-// half conversion against a branchy bit-manipulation conversion, and SpookyHash128 against
-// libxxhash's XXH3 128-bit hash.
+// half conversion against a branchy bit-manipulation conversion, SpookyHash128 against
+// libxxhash's XXH3 128-bit hash, and the batch vertex transform's fast paths (a mesh with a
+// normal and texture coordinates, a sprite quad strip) against its general loops.
 #include "Runtime/Geometry/Hash.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/TransformVertices.h"
 
 #include "Benchmarks/Common/RatioReporter.h"
 
@@ -189,6 +191,56 @@ static void BM_XXH3_128Peer(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(BM_XXH3_128Peer)->Name("Hash128/peer")->Arg(16)->Arg(64)->Arg(4096);
+
+namespace mathbenchmarks_detail
+{
+const uint32_t kBatchVertices = 1024;
+// Position, normal, two texture coordinates (32 bytes) or a sprite's position and texture
+// coordinates (20 bytes).
+std::vector<float> MakeVertices(uint32_t floatsPerVertex)
+{
+    std::vector<float> v(static_cast<size_t>(kBatchVertices) * floatsPerVertex);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<float>(i % 37) * 0.125f;
+    return v;
+}
+
+using TransformFunc = uint32_t (*)(void*, const Matrix4x4f&, uint32_t, const void*, int, int, uint32_t, const void*, uint64_t, uint64_t);
+
+void RunMeshTransform(benchmark::State& state, TransformFunc transform)
+{
+    const std::vector<float> source = MakeVertices(8);
+    std::vector<uint8_t> out(static_cast<size_t>(kBatchVertices) * 32);
+    const Matrix4x4f m = MakeMatrices(1)[0];
+    for (auto _ : state)
+    {
+        transform(out.data(), m, kBatchVertices, source.data(), 12, -1, 32, source.data() + 6, MakeExtraStrideAndSize(32, 8), 0);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void RunSpriteTransform(benchmark::State& state, TransformFunc transform)
+{
+    const std::vector<float> source = MakeVertices(5);
+    std::vector<uint8_t> out(static_cast<size_t>(kBatchVertices) * 52);
+    const Matrix4x4f m = MakeMatrices(1)[0];
+    const uint64_t flags = MakeTransformFlags(kTransformSprite | kTransformWriteColor | kTransformGenerateNormal | kTransformGenerateTangent, 0xFF8040FFu);
+    for (auto _ : state)
+    {
+        transform(out.data(), m, kBatchVertices, source.data(), -1, -1, 20, source.data() + 3, MakeExtraStrideAndSize(20, 8), flags);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+} // namespace mathbenchmarks_detail
+
+static void BM_TransformMeshVertices(benchmark::State& state) { RunMeshTransform(state, &TransformVertices); }
+BENCHMARK(BM_TransformMeshVertices)->Name("TransformMeshVertices/ours");
+static void BM_TransformMeshVerticesGeneralPeer(benchmark::State& state) { RunMeshTransform(state, &TransformVerticesGeneral); }
+BENCHMARK(BM_TransformMeshVerticesGeneralPeer)->Name("TransformMeshVertices/peer");
+static void BM_TransformSpriteVertices(benchmark::State& state) { RunSpriteTransform(state, &TransformVertices); }
+BENCHMARK(BM_TransformSpriteVertices)->Name("TransformSpriteVertices/ours");
+static void BM_TransformSpriteVerticesGeneralPeer(benchmark::State& state) { RunSpriteTransform(state, &TransformVerticesGeneral); }
+BENCHMARK(BM_TransformSpriteVerticesGeneralPeer)->Name("TransformSpriteVertices/peer");
 
 namespace mathbenchmarks_detail
 {

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Math/TransformVertices.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
@@ -87,14 +88,10 @@ void DynamicBatchJobFunc(void* data)
         const auto rebased = [rebase](uint16_t i) { return static_cast<uint16_t>(static_cast<int32_t>(i) + rebase); };
         if (job.topology == kPrimitiveQuads)
         {
-            for (uint32_t q = 0; q + 3 < mesh.indexCount; q += 4)
-            {
-                const uint16_t a = rebased(mesh.indices[q]), b = rebased(mesh.indices[q + 1]), c = rebased(mesh.indices[q + 2]),
-                               d = rebased(mesh.indices[q + 3]);
-                const uint16_t tri[6] = { a, b, c, a, c, d };
-                std::memcpy(indices, tri, sizeof(tri));
-                indices += 6;
-            }
+            const uint32_t n = TriangulateQuads(mesh.indices, mesh.indexCount, indices);
+            for (uint32_t i = 0; i < n; ++i)
+                indices[i] = rebased(indices[i]);
+            indices += n;
         }
         else if (job.topology == kPrimitiveTriangleStrip)
         {
@@ -115,7 +112,7 @@ void DynamicBatchJobFunc(void* data)
             for (uint32_t i = 0; i < mesh.indexCount; ++i)
                 *indices++ = rebased(mesh.indices[i]);
         }
-        TransformBatchVertices(vertices, job.layout, job.vertexStride, mesh.world, mesh.mesh->m_VertexData, mesh.firstVertex, mesh.vertexCount);
+        WriteBatchVertices(vertices, job.layout, job.vertexStride, mesh.world, mesh.mesh->m_VertexData, mesh.firstVertex, mesh.vertexCount, 0);
         vertices += static_cast<size_t>(mesh.vertexCount) * job.vertexStride;
         written += mesh.vertexCount;
     }
@@ -180,36 +177,135 @@ uint32_t PackDynamicBatchLayout(const ChannelInfo source[kShaderChannelCount], u
     return offset;
 }
 
-void TransformBatchVertices(uint8_t* destination, const VertexLayoutKey& outLayout, uint32_t outStride, const Matrix4x4f& matrix,
-                            const VertexData& vertices, uint32_t firstVertex, uint32_t count)
+void WriteBatchVertices(uint8_t* destination, const VertexLayoutKey& outLayout, uint32_t outStride, const Matrix4x4f& matrix, const VertexData& vertices,
+                        uint32_t firstVertex, uint32_t count, uint64_t flags)
 {
-    const float* m = matrix.GetPtr(); // column-major
-    for (int c = 0; c < kShaderChannelCount; ++c)
-    {
-        const ChannelInfo& o = outLayout.channels[c];
-        uint32_t sourceStride = 0;
-        const uint8_t* in = vertices.GetChannelPointer(c, firstVertex, &sourceStride);
-        if (o.dimension == 0 || in == nullptr)
-            continue; // a default stream serves it
+    uint32_t stride = 0;
+    const uint8_t* position = vertices.GetChannelPointer(kShaderChannelVertex, firstVertex, &stride);
+    if (count == 0 || position == nullptr || outLayout.channels[kShaderChannelVertex].dimension == 0)
+        return;
+    uint32_t low = static_cast<uint32_t>(flags);
+    const uint64_t color = flags >> 32;
+    const ChannelInfo* out = outLayout.channels;
+    const auto source = [&](int c) -> const uint8_t* { return out[c].dimension != 0 ? vertices.GetChannelPointer(c, firstVertex, nullptr) : nullptr; };
+    const uint8_t* normal = source(kShaderChannelNormal);
+    const uint8_t* tangent = source(kShaderChannelTangent);
+    // Without a slot for it a generated vector or the flag word's colour has nowhere to go.
+    if (out[kShaderChannelNormal].dimension == 0)
+        low &= ~kTransformGenerateNormal;
+    if (out[kShaderChannelTangent].dimension == 0)
+        low &= ~kTransformGenerateTangent;
+    if (out[kShaderChannelColor].dimension == 0)
+        low &= ~kTransformWriteColor;
+    const int firstCopied = (low & kTransformWriteColor) ? kShaderChannelTexCoord0 : kShaderChannelColor;
+    const uint32_t streamOf = vertices.GetChannel(kShaderChannelVertex).stream;
+    const auto bytesOf = [](const ChannelInfo& c) { return c.dimension * GetVertexFormatSize(c.format); };
+    const auto isFloats = [&](int c, uint32_t n) {
         const ChannelInfo& s = vertices.GetChannel(c);
-        const uint32_t bytes = std::min<uint32_t>(o.dimension, s.dimension) * GetVertexFormatSize(s.format);
-        uint8_t* out = destination + o.offset;
-        const bool direction = c == kShaderChannelNormal || c == kShaderChannelTangent;
-        for (uint32_t v = 0; v < count; ++v, in += sourceStride, out += outStride)
+        return s.stream == streamOf && s.format == kChannelFormatFloat && s.dimension == n && bytesOf(out[c]) == 4 * n;
+    };
+
+    // One call when the mesh's stream holds the channels where TransformVertices reads them and
+    // the layout is what it writes: position, normal, colour, the copied channels, tangent.
+    bool direct = isFloats(kShaderChannelVertex, 3) && out[kShaderChannelVertex].offset == 0 && (normal == nullptr || isFloats(kShaderChannelNormal, 3)) &&
+                  (tangent == nullptr || isFloats(kShaderChannelTangent, 4));
+    uint32_t next = 12;
+    if (normal != nullptr || (low & kTransformGenerateNormal))
+    {
+        direct = direct && out[kShaderChannelNormal].offset == next;
+        next += 12;
+    }
+    else
+        direct = direct && out[kShaderChannelNormal].dimension == 0;
+    if (low & kTransformWriteColor)
+    {
+        direct = direct && out[kShaderChannelColor].offset == next && bytesOf(out[kShaderChannelColor]) == 4;
+        next += 4;
+    }
+    const uint8_t* extra = nullptr;
+    uint32_t extraSize = 0;
+    for (int c = firstCopied; c <= kShaderChannelTexCoord3 && direct; ++c)
+    {
+        if (out[c].dimension == 0)
+            continue;
+        const uint8_t* in = source(c);
+        const ChannelInfo& s = vertices.GetChannel(c);
+        direct = in != nullptr && s.stream == streamOf && out[c].offset == next + extraSize && bytesOf(s) == bytesOf(out[c]) &&
+                 (extra == nullptr || in == extra + extraSize);
+        if (extra == nullptr)
+            extra = in;
+        extraSize += bytesOf(out[c]);
+    }
+    next += extraSize;
+    direct = direct && extraSize % 4 == 0;
+    if (low & kTransformPadExtra)
+        next += 8;
+    if (tangent != nullptr || (low & kTransformGenerateTangent))
+    {
+        direct = direct && out[kShaderChannelTangent].offset == next;
+        next += 16;
+    }
+    else
+        direct = direct && out[kShaderChannelTangent].dimension == 0;
+    direct = direct && next == outStride;
+    if (direct)
+    {
+        const auto offsetOf = [&](const uint8_t* p) { return p != nullptr ? static_cast<int>(p - position) : -1; };
+        TransformVertices(destination, matrix, count, position, offsetOf(normal), offsetOf(tangent), stride, extra, MakeExtraStrideAndSize(stride, extraSize),
+                          (color << 32) | low);
+        return;
+    }
+
+    // Otherwise in runs through a gathered copy: TransformVertices writes position, normal,
+    // colour and tangent, which go to their slots; the copied channels are copied straight.
+    low &= ~kTransformPadExtra;
+    struct Gathered
+    {
+        float position[3], normal[3], tangent[4];
+    };
+    const uint32_t kRun = 64;
+    Gathered gathered[kRun];
+    uint8_t transformed[kRun * 48];
+    const uint32_t size = GetTransformedVertexSize(normal != nullptr, tangent != nullptr, 0, low);
+    const bool writesNormal = normal != nullptr || (low & kTransformGenerateNormal), writesTangent = tangent != nullptr || (low & kTransformGenerateTangent);
+    const uint32_t colorAt = writesNormal ? 24 : 12, tangentAt = size - 16;
+    uint32_t strides[kShaderChannelCount] = {};
+    const uint8_t* inputs[kShaderChannelCount] = {};
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        inputs[c] = out[c].dimension != 0 ? vertices.GetChannelPointer(c, firstVertex, &strides[c]) : nullptr;
+    for (uint32_t begin = 0; begin < count; begin += kRun)
+    {
+        const uint32_t n = std::min(kRun, count - begin);
+        std::memset(gathered, 0, sizeof(gathered));
+        for (uint32_t v = 0; v < n; ++v)
         {
-            if (c == kShaderChannelVertex || direction)
-            {
-                float p[4] = { 0, 0, 0, 0 };
-                std::memcpy(p, in, std::min<uint32_t>(bytes, 16));
-                const float w = c == kShaderChannelVertex ? 1.0f : 0.0f;
-                float r[4];
-                for (int i = 0; i < 3; ++i)
-                    r[i] = m[i] * p[0] + m[4 + i] * p[1] + m[8 + i] * p[2] + m[12 + i] * w;
-                r[3] = p[3]; // tangent handedness
-                std::memcpy(out, r, std::min<uint32_t>(bytes, 16));
-            }
-            else
-                std::memcpy(out, in, bytes);
+            const uint32_t i = begin + v;
+            std::memcpy(gathered[v].position, inputs[kShaderChannelVertex] + size_t(i) * strides[kShaderChannelVertex],
+                        std::min<uint32_t>(bytesOf(vertices.GetChannel(kShaderChannelVertex)), 12));
+            if (normal != nullptr)
+                std::memcpy(gathered[v].normal, normal + size_t(i) * strides[kShaderChannelNormal],
+                            std::min<uint32_t>(bytesOf(vertices.GetChannel(kShaderChannelNormal)), 12));
+            if (tangent != nullptr)
+                std::memcpy(gathered[v].tangent, tangent + size_t(i) * strides[kShaderChannelTangent],
+                            std::min<uint32_t>(bytesOf(vertices.GetChannel(kShaderChannelTangent)), 16));
+        }
+        TransformVertices(transformed, matrix, n, gathered, normal != nullptr ? 12 : -1, tangent != nullptr ? 24 : -1, sizeof(Gathered), nullptr, 0,
+                          (color << 32) | low);
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            const uint8_t* t = transformed + size_t(v) * size;
+            uint8_t* o = destination + size_t(begin + v) * outStride;
+            std::memcpy(o + out[kShaderChannelVertex].offset, t, std::min<uint32_t>(bytesOf(out[kShaderChannelVertex]), 12));
+            if (writesNormal)
+                std::memcpy(o + out[kShaderChannelNormal].offset, t + 12, std::min<uint32_t>(bytesOf(out[kShaderChannelNormal]), 12));
+            if (low & kTransformWriteColor)
+                std::memcpy(o + out[kShaderChannelColor].offset, t + colorAt, 4);
+            if (writesTangent)
+                std::memcpy(o + out[kShaderChannelTangent].offset, t + tangentAt, std::min<uint32_t>(bytesOf(out[kShaderChannelTangent]), 16));
+            for (int c = firstCopied; c <= kShaderChannelTexCoord3; ++c)
+                if (inputs[c] != nullptr)
+                    std::memcpy(o + out[c].offset, inputs[c] + size_t(begin + v) * strides[c],
+                                std::min<uint32_t>(bytesOf(out[c]), bytesOf(vertices.GetChannel(c))));
         }
     }
 }

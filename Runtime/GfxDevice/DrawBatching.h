@@ -88,8 +88,10 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
 // The packed layout a batch writes for a mesh: the mesh's channels among channelsSupplied, in
 // channel order, in stream 0; returns the stride that packing needs.
 uint32_t PackDynamicBatchLayout(const ChannelInfo source[kShaderChannelCount], uint32_t channelsSupplied, VertexLayoutKey& out);
-// Writes count vertices of a mesh from firstVertex on into a packed batch layout, every stream
-// of the mesh: positions as points, normals and tangents (xyz) as directions, every other
-// channel copied. Channels the layout has and the mesh lacks are left alone.
-void TransformBatchVertices(uint8_t* destination, const VertexLayoutKey& outLayout, uint32_t outStride, const Matrix4x4f& matrix,
-                            const VertexData& vertices, uint32_t firstVertex, uint32_t count);
+// Writes count vertices of a mesh from firstVertex on into a packed batch layout through
+// TransformVertices with its flag word (low half the flag bits, high half the packed colour):
+// one call when the mesh's stream holds the layout's channels as TransformVertices reads and
+// writes them, else in runs through a gathered copy. Channels the layout has and the mesh lacks
+// are left alone; the flag word's colour takes the layout's colour slot.
+void WriteBatchVertices(uint8_t* destination, const VertexLayoutKey& outLayout, uint32_t outStride, const Matrix4x4f& matrix, const VertexData& vertices,
+                        uint32_t firstVertex, uint32_t count, uint64_t flags);

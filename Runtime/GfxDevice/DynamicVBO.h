@@ -32,6 +32,16 @@ struct DynamicVBODrawRange
 };
 static_assert(sizeof(DynamicVBODrawRange) == 20, "a chunk draw range is 20 bytes");
 
+// Quads as two triangles each, for devices that cannot draw quads: every four indices
+// (a, b, c, d) become (a, b, c, a, c, d); without indices (quads null) the vertex numbers
+// 4q..4q+3 serve. A trailing partial quad is dropped. Writes and returns count / 4 * 6 indices.
+uint32_t TriangulateQuads(const uint16_t* quads, uint32_t count, uint16_t* triangles);
+
+// Every back end keeps these rules: a reservation or a draw first flushes the device's own
+// open chunk (GfxDevice::FlushDynamicGeometry); a quad chunk is turned into triangles once, at
+// its commit, and one with fewer than 4 vertices (or indices) draws nothing; a chunk reserved
+// with indices and committed with none draws nothing; channels a draw requests and the chunk
+// does not supply are fed from the device's default streams.
 class DynamicVBO
 {
 public:

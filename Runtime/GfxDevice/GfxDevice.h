@@ -465,6 +465,10 @@ public:
     void UnlinkBuffer(GfxBuffer* buffer);
     void ReleaseBaseResources();
     void DeleteDynamicVBO();
+    // Releases the device's own open chunk of the dynamic vertex buffer (immediate mode, the
+    // per-mesh dynamic batch) with the counts written so far and forgets it. Every buffer calls
+    // it before a reservation or a draw, on the thread that owns the device.
+    void FlushDynamicGeometry();
     static void FlipRectToTopOrigin(RectInt& rect, int targetHeight);
 
     // Geometry-job fences come from the device's pool; StartGeometryJobs takes them in its

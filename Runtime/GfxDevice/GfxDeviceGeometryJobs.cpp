@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Math/TransformVertices.h"
 #include "Runtime/Threads/JobBatchDispatcher.h"
 #include "Runtime/Threads/JobSystem.h"
 
@@ -44,16 +45,6 @@ void RunChunkJob(void* userData, unsigned index)
 GfxBuffer* SameBuffer(GfxBuffer* buffer, void*) { return buffer; }
 
 // Quads (a, b, c, d) as the two triangles (a, b, c) and (a, c, d).
-void QuadsToTriangles(const uint16_t* quads, uint32_t count, std::vector<uint16_t>& out)
-{
-    out.resize(count / 4 * 6);
-    for (uint32_t q = 0; q + 3 < count; q += 4)
-    {
-        uint16_t* t = &out[q / 4 * 6];
-        t[0] = quads[q], t[1] = quads[q + 1], t[2] = quads[q + 2];
-        t[3] = quads[q], t[4] = quads[q + 2], t[5] = quads[q + 3];
-    }
-}
 } // namespace geometryjobs_detail
 
 // ---- Fenced geometry jobs
@@ -273,7 +264,7 @@ void GfxDevice::OpenDynamicBatch(uint32_t channelsUsed, uint32_t channelsSupplie
 }
 
 void GfxDevice::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const VertexData& vertices, uint32_t firstVertex, uint32_t vertexCount,
-                                      const uint16_t* indices, uint32_t indexCount, uint32_t /*transformFlags*/, uint32_t /*channelFlags*/)
+                                      const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags, uint32_t channelFlags)
 {
     using namespace geometryjobs_detail;
     DynamicBatchState& b = *m_DynamicBatch;
@@ -282,7 +273,8 @@ void GfxDevice::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const VertexData
     std::vector<uint16_t> triangles;
     if (b.topology == kPrimitiveQuads && indices != nullptr)
     {
-        QuadsToTriangles(indices, indexCount, triangles);
+        triangles.resize(indexCount / 4 * 6);
+        TriangulateQuads(indices, indexCount, triangles.data());
         indices = triangles.data();
         indexCount = static_cast<uint32_t>(triangles.size());
     }
@@ -291,14 +283,29 @@ void GfxDevice::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const VertexData
     const bool strip = b.topology == kPrimitiveTriangleStrip;
     const bool join = strip && b.indexCount != 0 && indexCount != 0;
     const uint32_t indicesNeeded = indexCount + (join ? 2u : 0u) + (strip && (indexCount & 1u) ? 1u : 0u);
+    // Channels the vertex transform makes (a colour, a generated normal or tangent) get their
+    // slot in the packed layout as if the mesh had them.
+    ChannelInfo channels[kShaderChannelCount];
+    std::copy(vertices.GetChannels(), vertices.GetChannels() + kShaderChannelCount, channels);
+    uint32_t generated = 0;
+    const auto generate = [&](uint32_t flag, int channel, uint8_t format, uint8_t dimension) {
+        if ((transformFlags & flag) && channels[channel].dimension == 0)
+        {
+            channels[channel] = ChannelInfo{ 0, 0, format, dimension };
+            generated |= 1u << channel;
+        }
+    };
+    generate(kTransformWriteColor, kShaderChannelColor, kChannelFormatUNorm8, 4);
+    generate(kTransformGenerateNormal, kShaderChannelNormal, kChannelFormatFloat, 3);
+    generate(kTransformGenerateTangent, kShaderChannelTangent, kChannelFormatFloat, 4);
     VertexLayoutKey packed;
-    const uint32_t packedStride = PackDynamicBatchLayout(vertices.GetChannels(), b.channelsSupplied, packed);
+    const uint32_t packedStride = PackDynamicBatchLayout(channels, b.channelsSupplied, packed);
     // The mesh must fit the chunk as it was reserved, read only vertices its streams hold, and
     // rebase into 16-bit indices.
     bool fits = packedStride <= b.stride && b.vertexCount + static_cast<uint64_t>(vertexCount) <= b.maxVertices &&
                 b.indexCount + static_cast<uint64_t>(indicesNeeded) <= b.maxIndices && b.vertexCount + static_cast<uint64_t>(vertexCount) <= 65536;
     for (int c = 0; c < kShaderChannelCount && fits; ++c)
-        if (packed.channels[c].dimension != 0)
+        if (packed.channels[c].dimension != 0 && (generated & (1u << c)) == 0)
             fits = vertices.GetChannelPointer(c, 0, nullptr) != nullptr &&
                    static_cast<uint64_t>(firstVertex) + vertexCount <= vertices.GetVertexCount();
     if (!fits)
@@ -320,9 +327,9 @@ void GfxDevice::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const VertexData
         *out++ = static_cast<uint16_t>(indices[indexCount - 1] + rebase);
     if (indexCount != 0)
         b.lastIndex = static_cast<uint16_t>(indices[indexCount - 1] + rebase);
-    // Positions as points, normals and tangents as directions.
+    // The two flag words are TransformVertices' flag word: the flag bits, then the packed colour.
     uint8_t* destination = static_cast<uint8_t*>(b.chunk.vertexData) + static_cast<size_t>(b.vertexCount) * b.stride;
-    TransformBatchVertices(destination, packed, b.stride, matrix, vertices, firstVertex, vertexCount);
+    WriteBatchVertices(destination, packed, b.stride, matrix, vertices, firstVertex, vertexCount, MakeTransformFlags(transformFlags, channelFlags));
     b.vertexCount += vertexCount;
     b.indexCount += indicesNeeded;
     b.meshCount++;
@@ -339,6 +346,8 @@ void GfxDevice::CloseDynamicBatch(uint32_t transformType)
         b = DynamicBatchState();
         return;
     }
+    // Closed before the release: the device's flush before the draw must not release it again.
+    b.open = false;
     vbo->CommitChunk(&b.chunk, b.vertexCount, b.indexCount);
     Matrix4x4f identity;
     identity.SetIdentity();

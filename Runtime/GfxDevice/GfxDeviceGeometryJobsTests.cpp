@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Math/TransformVertices.h"
 #include "Runtime/Meshes/Data/VertexData.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -334,6 +335,54 @@ TEST(PerMeshDynamicBatch, VerticesAreMovedToWorldSpaceFromTheFirstVertexOnAndDra
         EXPECT_FLOAT_EQ(p[5], 1.0f);
     }
     EXPECT_FLOAT_EQ(device.GetWorldMatrix().Get(0, 3), 0.0f);
+}
+
+TEST(PerMeshDynamicBatch, TheFlagWordsColourAndMirrorTheVertices)
+{
+    // Position and normal in one stream (one transform call) or in two (the gathered runs); the
+    // colour of the second flag word fills the colour slot the mesh lacks.
+    struct Case
+    {
+        const char* name;
+        VertexStreamMasks streams;
+    };
+    const Case cases[] = {
+        { "one stream", kSingleStreamLayout },
+        { "normals in their own stream", { { 0x1, 0x2, 0, 0 } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawRecordingDevice device;
+        VertexData data;
+        data.Resize(3, 0x3, 0, c.streams, GetDefaultChannelFormats());
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            float* p = reinterpret_cast<float*>(data.GetChannelPointer(kShaderChannelVertex, i, nullptr));
+            p[0] = static_cast<float>(i + 1);
+            float* n = reinterpret_cast<float*>(data.GetChannelPointer(kShaderChannelNormal, i, nullptr));
+            n[2] = 1.0f;
+        }
+        const uint16_t indices[] = { 0, 1, 2 };
+        device.OpenDynamicBatch(0x7, 0x7, 28, nullptr, 3, 3, kPrimitiveTriangles);
+        device.AddMeshToDynamicBatch(Moved(10), data, 0, 3, indices, 3, kTransformWriteColor | kTransformMirrorX, 0xAABBCCDDu);
+        device.CloseDynamicBatch(0);
+        ASSERT_EQ(device.VBO().chunks.size(), 1u);
+        const auto& chunk = *device.VBO().chunks[0];
+        ASSERT_EQ(chunk.committedVertices, 3);
+        for (uint32_t v = 0; v < 3; ++v)
+        {
+            SCOPED_TRACE(v);
+            const uint8_t* vertex = chunk.vertices.data() + v * 28;
+            float f[6];
+            std::memcpy(f, vertex, sizeof(f));
+            EXPECT_FLOAT_EQ(f[0], 10.0f - static_cast<float>(v + 1)); // mirrored locally, then moved
+            EXPECT_FLOAT_EQ(f[5], 1.0f);                               // the normal keeps its direction
+            uint32_t color = 0;
+            std::memcpy(&color, vertex + 24, 4);
+            EXPECT_EQ(color, 0xAABBCCDDu);
+        }
+    }
 }
 
 TEST(PerMeshDynamicBatch, AMeshThatDoesNotFitIsSkippedWithAnErrorAndTheRestIsDrawn)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 
 #include <cstring>
@@ -59,16 +60,19 @@ void DrawImmediateChunk(ImmediateModeState& s)
     if (!hasProgram)
         ErrorString("GL.End requires material.SetPass before!");
     VertexDeclaration* declaration = s.layout->GetVertexDeclaration(device, s.channelMask);
-    DynamicVBO* vbo = device.TryGetDynamicVBO();
-    if (vbo != nullptr)
-    {
-        vbo->CommitChunk(&s.chunk, n, 0);
-        if (primitives > 0 && hasProgram)
-            vbo->DrawChunkRanges(s.chunk, s.channelMask, s.layout->GetChannelMask(), declaration, nullptr, 0);
-    }
+    // The chunk is no longer open once it is released: the device's flush before the draw must
+    // not release it again.
+    DynamicVBOChunkHandle chunk = s.chunk;
     s.chunk = ClearedChunk();
     s.writePointer = nullptr;
     s.vertexCount = 0;
+    DynamicVBO* vbo = device.TryGetDynamicVBO();
+    if (vbo != nullptr)
+    {
+        vbo->CommitChunk(&chunk, n, 0);
+        if (primitives > 0 && hasProgram)
+            vbo->DrawChunkRanges(chunk, s.channelMask, s.layout->GetChannelMask(), declaration, nullptr, 0);
+    }
 }
 } // namespace gfxdeviceimmediate_detail
 
@@ -168,4 +172,32 @@ void GfxDevice::ImmEnd()
     if (s.writePointer == nullptr)
         return;
     DrawImmediateChunk(s);
+}
+
+void GfxDevice::FlushDynamicGeometry()
+{
+    // Only a buffer that exists can hold an open chunk.
+    DynamicVBO* vbo = m_DynamicVBO;
+    if (vbo == nullptr)
+        return;
+    // An open chunk of the device's own is released with what it holds, so that another chunk
+    // never shares its memory; the rest of that primitive or batch is dropped.
+    ImmediateModeState& s = *m_Immediate;
+    if (s.writePointer != nullptr)
+    {
+        DynamicVBOChunkHandle chunk = s.chunk;
+        const uint32_t n = static_cast<uint32_t>(s.vertexCount);
+        s.chunk = ClearedChunk();
+        s.writePointer = nullptr;
+        s.vertexCount = 0;
+        vbo->CommitChunk(&chunk, n, 0);
+    }
+    DynamicBatchState& b = *m_DynamicBatch;
+    if (b.open)
+    {
+        DynamicVBOChunkHandle chunk = b.chunk;
+        const uint32_t vertices = b.vertexCount, indices = b.indexCount;
+        b = DynamicBatchState();
+        vbo->CommitChunk(&chunk, vertices, indices);
+    }
 }

@@ -1,7 +1,10 @@
 #include "Runtime/Math/VertexKernels.h"
 
+#include "Runtime/Math/TransformVertices.h"
+
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -229,5 +232,181 @@ TEST(VertexKernels, EverySkinKernelHandlesOneAndZeroVertices)
         std::vector<float> none(4, -7.0f);
         c.run(bones, src, src, none.data(), one, two, four);
         EXPECT_EQ(none, std::vector<float>(4, -7.0f));
+    }
+}
+
+// ---- TransformVertices: the dispatcher over the kernels above
+
+namespace transformverticestests_detail
+{
+// A mesh vertex: position, normal, 20 extra bytes, tangent (60 bytes).
+struct MeshVertex
+{
+    float position[3];
+    float normal[3];
+    uint8_t extra[20];
+    float tangent[4];
+};
+static_assert(sizeof(MeshVertex) == 60);
+// A sprite vertex: position and texture coordinates (20 bytes).
+struct SpriteVertex
+{
+    float position[3];
+    float uv[2];
+};
+static_assert(sizeof(SpriteVertex) == 20);
+
+const uint32_t kColor = 0x11223344u;
+
+std::vector<MeshVertex> MeshVertices()
+{
+    std::vector<MeshVertex> v(5);
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        const float f = static_cast<float>(i);
+        v[i] = MeshVertex{ { f, 2 * f - 1, 0.5f + f }, { f, f, 1 }, {}, { 1, 0, f, i % 2 ? -1.0f : 1.0f } };
+        for (int b = 0; b < 20; ++b)
+            v[i].extra[b] = static_cast<uint8_t>(i * 20 + b);
+    }
+    return v;
+}
+
+std::vector<SpriteVertex> SpriteVertices()
+{
+    return { { { -1, -1, 0 }, { 0, 0 } }, { { 1, -1, 0 }, { 1, 0 } }, { { 1, 1, 0 }, { 1, 1 } }, { { -1, 1, 0 }, { 0, 1 } } };
+}
+
+Matrix4x4f Skewed()
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    const float columns[16] = { 0, 2, 0, 0, -3, 0, 0, 0, 0, 0, 0.5f, 0, 4, 5, 6, 1 }; // rotate, scale unevenly, move
+    std::memcpy(m.m_Data, columns, sizeof(columns));
+    return m;
+}
+
+std::vector<float> Floats(const std::vector<uint8_t>& bytes, size_t offset, size_t count)
+{
+    std::vector<float> f(count);
+    std::memcpy(f.data(), bytes.data() + offset, count * 4);
+    return f;
+}
+} // namespace transformverticestests_detail
+
+using namespace transformverticestests_detail;
+
+TEST(TransformVertices, EveryFastPathWritesWhatTheGeneralPathWrites)
+{
+    struct Case
+    {
+        const char* name;
+        bool sprite;
+        int normalOffset, tangentOffset;
+        uint32_t extraSize; // taken from the vertex's extra bytes (the sprite's texture coordinates)
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        { "position", false, -1, -1, 0, 0 },
+        { "position, 8 extra bytes", false, -1, -1, 8, 0 },
+        { "position, normal, 23 extra bytes (5 words)", false, 12, -1, 23, 0 },
+        { "position, normal, tangent", false, 12, 44, 0, 0 },
+        { "position, normal, tangent, 16 extra bytes", false, 12, 44, 16, 0 },
+        { "sprite", true, -1, -1, 8, kTransformSprite | kTransformWriteColor },
+        { "sprite with normal", true, -1, -1, 8, kTransformSprite | kTransformWriteColor | kTransformGenerateNormal },
+        { "sprite with normal and tangent, 11 extra bytes", true, -1, -1, 11,
+          kTransformSprite | kTransformWriteColor | kTransformGenerateNormal | kTransformGenerateTangent },
+        { "sprite mirrored along y", true, -1, -1, 8, kTransformSprite | kTransformWriteColor | kTransformGenerateNormal | kTransformMirrorY },
+    };
+    const std::vector<MeshVertex> mesh = MeshVertices();
+    const std::vector<SpriteVertex> sprite = SpriteVertices();
+    const Matrix4x4f matrix = Skewed();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint8_t* source = c.sprite ? reinterpret_cast<const uint8_t*>(sprite.data()) : reinterpret_cast<const uint8_t*>(mesh.data());
+        const uint32_t stride = c.sprite ? sizeof(SpriteVertex) : sizeof(MeshVertex);
+        const uint32_t count = c.sprite ? static_cast<uint32_t>(sprite.size()) : static_cast<uint32_t>(mesh.size());
+        const void* extra = c.extraSize == 0 ? nullptr : source + (c.sprite ? 12 : offsetof(MeshVertex, extra));
+        const uint64_t extraStrideAndSize = MakeExtraStrideAndSize(stride, c.extraSize);
+        const uint64_t flags = MakeTransformFlags(c.flags, kColor);
+        std::vector<uint8_t> fast(count * 96, 0xCD), general(count * 96, 0xCD);
+        const uint32_t fastSize =
+            TransformVertices(fast.data(), matrix, count, source, c.normalOffset, c.tangentOffset, stride, extra, extraStrideAndSize, flags);
+        const uint32_t generalSize =
+            TransformVerticesGeneral(general.data(), matrix, count, source, c.normalOffset, c.tangentOffset, stride, extra, extraStrideAndSize, flags);
+        EXPECT_EQ(fastSize, generalSize);
+        EXPECT_EQ(fastSize, GetTransformedVertexSize(c.normalOffset >= 0, c.tangentOffset >= 0, c.extraSize, c.flags));
+        EXPECT_EQ(fast, general) << "bytes past the vertices stay untouched too";
+    }
+}
+
+TEST(TransformVertices, LayoutAndGeneratedVectors)
+{
+    struct Case
+    {
+        const char* name;
+        bool sprite;
+        int normalOffset;
+        uint32_t extraSize;
+        uint32_t flags;
+        uint32_t expectedSize;
+        // Floats at the start of the second vertex's output (position first), then the colour's
+        // offset in the vertex (or -1) and the first extra byte's offset (or -1).
+        std::vector<float> expected;
+        int colorOffset, extraOffset;
+    };
+    const uint32_t sprite = kTransformSprite | kTransformWriteColor | kTransformGenerateNormal | kTransformGenerateTangent;
+    const Case cases[] = {
+        { "position and 8 extra bytes, no flags: 20-byte vertices", false, -1, 8, 0, 20, { 1, 1, 1.5f }, -1, 12 },
+        { "colour right after the position", false, -1, 0, kTransformWriteColor, 16, { 1, 1, 1.5f }, 12, -1 },
+        { "colour after the normal", false, 12, 4, kTransformWriteColor, 32, { 1, 1, 1.5f, 1, 1, 1 }, 24, 28 },
+        { "6 extra bytes copy one word; 8 zero bytes follow", false, -1, 6, kTransformPadExtra, 24, { 1, 1, 1.5f }, -1, 12 },
+        { "generated normal and tangent of a sprite", true, -1, 8, sprite, 52, { 1, -1, 0, 0, 0, -1 }, 24, 28 },
+        { "general path mirrored along x: x negated, generated vectors kept", false, -1, 0,
+          kTransformSprite | kTransformGenerateNormal | kTransformGenerateTangent | kTransformMirrorX, 40, { -1, 1, 1.5f, 0, 0, -1, 1, 0, 0, -1 }, -1, -1 },
+        { "sprite path mirrored along x: the tangent turns round", true, -1, 8, sprite | kTransformMirrorX, 52, { -1, -1, 0, 0, 0, -1 }, 24, 28 },
+        { "inverse transpose for a non-uniform scale", false, 12, 0, kTransformNonUniformScale, 24, { 2, 1, 1.5f, 0.5f, 1, 1 }, -1, -1 },
+    };
+    const std::vector<MeshVertex> mesh = MeshVertices();
+    const std::vector<SpriteVertex> quad = SpriteVertices();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        if (c.flags & kTransformNonUniformScale)
+            matrix.m_Data[0] = 2; // x doubled: normals halve their x instead
+        const uint8_t* source = c.sprite ? reinterpret_cast<const uint8_t*>(quad.data()) : reinterpret_cast<const uint8_t*>(mesh.data());
+        const uint32_t stride = c.sprite ? sizeof(SpriteVertex) : sizeof(MeshVertex);
+        const uint8_t* extra = c.extraSize == 0 ? nullptr : source + (c.sprite ? 12 : offsetof(MeshVertex, extra));
+        std::vector<uint8_t> out(4 * 96, 0xCD);
+        const uint32_t size = TransformVertices(out.data(), matrix, 4, source, c.normalOffset, -1, stride, extra, MakeExtraStrideAndSize(stride, c.extraSize),
+                                                MakeTransformFlags(c.flags, kColor));
+        ASSERT_EQ(size, c.expectedSize);
+        EXPECT_EQ(out[4 * size], 0xCD) << "nothing written past the last vertex";
+        const size_t second = size;
+        EXPECT_EQ(Floats(out, second, c.expected.size()), c.expected);
+        if (c.flags & kTransformGenerateTangent)
+        {
+            const std::vector<float> tangent = Floats(out, second + size - 16, 4);
+            const float x = (c.sprite && (c.flags & kTransformMirrorX)) ? -1.0f : 1.0f;
+            EXPECT_EQ(tangent, (std::vector<float>{ x, 0, 0, -1 }));
+        }
+        if (c.colorOffset >= 0)
+        {
+            uint32_t color = 0;
+            std::memcpy(&color, out.data() + second + c.colorOffset, 4);
+            EXPECT_EQ(color, kColor);
+        }
+        if (c.extraOffset >= 0)
+        {
+            const uint32_t words = c.extraSize / 4;
+            EXPECT_EQ(std::memcmp(out.data() + second + c.extraOffset, extra + stride, words * 4), 0);
+            if (c.flags & kTransformPadExtra)
+            {
+                EXPECT_EQ(std::vector<uint8_t>(out.begin() + second + c.extraOffset + words * 4, out.begin() + second + c.extraOffset + words * 4 + 8),
+                          std::vector<uint8_t>(8, 0));
+            }
+        }
     }
 }

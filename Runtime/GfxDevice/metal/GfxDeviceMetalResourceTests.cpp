@@ -259,8 +259,50 @@ TEST(GfxDeviceMetalDynamicVBO, ChunksDrawFromTheScratchAllocator)
     EXPECT_NE(static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false), nullptr);
     vbo->HandleFrame(tag + 2);
     EXPECT_EQ(static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false), nullptr);
-    DynamicVBOChunkHandle refused;
+    DynamicVBOChunkHandle refused = handle;
     EXPECT_FALSE(vbo->ReserveChunk(1u << 20, 1u << 20, 0, 0, &refused)); // 1 TiB: refused, not wrapped
+    EXPECT_EQ(refused.vertexData, nullptr) << "no pointer into the earlier chunk's memory";
+    EXPECT_EQ(refused.indexData, nullptr);
+    device->PresentFrame();
+}
+
+TEST(GfxDeviceMetalDynamicVBO, QuadChunksBecomeTrianglesAtCommit)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t vertices;
+        std::vector<uint16_t> indices; // reserved with indices when not empty
+        std::vector<uint16_t> expected; // empty: the chunk draws nothing
+    };
+    const Case cases[] = {
+        { "8 quad vertices", 8, {}, { 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7 } },
+        { "3 quad vertices", 3, {}, {} },
+        { "indexed quad (4, 5, 6, 7)", 8, { 4, 5, 6, 7 }, { 4, 5, 6, 4, 6, 7 } },
+    };
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    auto* vbo = static_cast<MetalDynamicVBO*>(device->TryGetDynamicVBO());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo->ReserveChunk(12, c.vertices, static_cast<uint32_t>(c.indices.size()), kPrimitiveQuads, &handle));
+        if (!c.indices.empty())
+            std::memcpy(handle.indexData, c.indices.data(), c.indices.size() * 2);
+        vbo->CommitChunk(&handle, c.vertices, static_cast<uint32_t>(c.indices.size()));
+        const MetalDynamicVBO::ChunkRecord* record = vbo->GetChunkRecord(handle, false);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->renderMode, static_cast<uint32_t>(kPrimitiveTriangles));
+        EXPECT_TRUE(record->hasIndices);
+        ASSERT_EQ(record->indices, c.expected.size());
+        if (!c.expected.empty())
+        {
+            const auto* triangles = static_cast<const uint16_t*>(record->index.buffer->Contents()) + record->index.offset / 2;
+            EXPECT_EQ(std::vector<uint16_t>(triangles, triangles + c.expected.size()), c.expected);
+        }
+    }
     device->PresentFrame();
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include <algorithm>
@@ -54,7 +55,12 @@ MetalDynamicVBO::ChunkRecord* MetalDynamicVBO::GetChunkRecord(const DynamicVBOCh
 
 bool MetalDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
 {
-    if (handle == nullptr || stride == 0 || maxVertices == 0)
+    m_Device.FlushDynamicGeometry();
+    if (handle == nullptr)
+        return false;
+    // A refused reservation leaves no pointers into an earlier chunk's memory.
+    handle->vertexData = handle->indexData = nullptr;
+    if (stride == 0 || maxVertices == 0)
         return false;
     // Sizes in 64 bits: a request that cannot be met is refused instead of wrapping round.
     const uint64_t vertexBytes = uint64_t(stride) * maxVertices, indexBytes = uint64_t(maxIndices) * 2;
@@ -77,16 +83,33 @@ bool MetalDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32
     record->renderMode = renderMode;
     record->maxVertices = maxVertices;
     record->maxIndices = maxIndices;
+    record->hasIndices = maxIndices > 0;
+    record->quadIndices.clear();
     // The vertex data starts on a whole vertex of its chunk, so the draw can address it by
     // the allocation's offset.
     handle->vertexData = m_Scratch.Allocate(static_cast<size_t>(vertexBytes), &record->vertex, stride);
     mtl::Retained(record->vertex.buffer);
-    if (maxIndices > 0)
+    if (maxIndices > 0 && renderMode == kPrimitiveQuads)
+    {
+        // Device index memory is taken at commit, for the triangles.
+        record->quadIndices.resize(maxIndices);
+        handle->indexData = record->quadIndices.data();
+    }
+    else if (maxIndices > 0)
     {
         handle->indexData = m_Scratch.Allocate(static_cast<size_t>(indexBytes), &record->index, 2);
         mtl::Retained(record->index.buffer);
     }
-    return handle->vertexData != nullptr;
+    if (handle->vertexData == nullptr || (maxIndices > 0 && handle->indexData == nullptr))
+    {
+        // Whatever was reserved goes back: the chunk stays empty and draws nothing.
+        ReleaseRecord(*record);
+        std::vector<uint16_t>().swap(record->quadIndices);
+        record->maxVertices = record->maxIndices = 0;
+        handle->vertexData = handle->indexData = nullptr;
+        return false;
+    }
+    return true;
 }
 
 void MetalDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten)
@@ -98,13 +121,32 @@ void MetalDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t vertic
         return;
     record->vertices = std::min(verticesWritten, record->maxVertices);
     record->indices = std::min(indicesWritten, record->maxIndices);
+    if (record->renderMode != kPrimitiveQuads)
+        return;
+    // Two triangles per quad, from the staged indices or the vertex numbers; fewer than four
+    // leave an indexed chunk of no indices, which draws nothing.
+    const uint32_t k = record->hasIndices ? record->indices : record->vertices;
+    if (k == 0)
+        return;
+    record->renderMode = kPrimitiveTriangles;
+    record->hasIndices = true;
+    record->indices = 0;
+    if (k >= 4)
+    {
+        void* triangles = m_Scratch.Allocate(static_cast<size_t>(k / 4) * 12, &record->index, 2);
+        mtl::Retained(record->index.buffer);
+        if (triangles != nullptr)
+            record->indices = TriangulateQuads(record->quadIndices.empty() ? nullptr : record->quadIndices.data(), k, static_cast<uint16_t*>(triangles));
+    }
+    std::vector<uint16_t>().swap(record->quadIndices);
 }
 
-void MetalDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t, VertexDeclaration* declaration,
+void MetalDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
                                       const DynamicVBODrawRange* ranges, int rangeCount)
 {
+    m_Device.FlushDynamicGeometry();
     ChunkRecord* record = GetChunkRecord(handle, false);
-    if (record == nullptr || record->vertex.buffer == nullptr)
+    if (record == nullptr || record->vertex.buffer == nullptr || record->vertices == 0 || (record->hasIndices && record->indices == 0))
         return;
     // Without ranges the committed counts are drawn.
     DynamicVBODrawRange whole{};
@@ -126,9 +168,11 @@ void MetalDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint3
         indexWrapper.buffer = record->index.buffer;
         indexWrapper.offset = record->index.offset;
     }
-    VertexStreamBinding stream;
-    stream.buffer = &vertexWrapper;
-    stream.stride = record->stride;
+    MeshBuffers buffers;
+    buffers.streamCount = 1;
+    buffers.streams[0].buffer = &vertexWrapper;
+    buffers.streams[0].stride = record->stride;
+    uint32_t vertexEnd = 0; // what the default streams must hold
     const PrimitiveTopology topology = record->renderMode <= kPrimitivePoints ? static_cast<PrimitiveTopology>(record->renderMode) : kPrimitiveTriangles;
     std::vector<DrawRange> draws;
     draws.reserve(static_cast<size_t>(rangeCount));
@@ -149,8 +193,10 @@ void MetalDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint3
         }
         else
             d.firstVertex = static_cast<int32_t>(r.firstVertex);
+        vertexEnd = std::max(vertexEnd, r.firstVertex + r.vertexCount);
         draws.push_back(d);
     }
-    if (!draws.empty())
-        m_Device.DrawBuffers(indexed ? &indexWrapper : nullptr, &stream, 1, draws.data(), static_cast<int>(draws.size()), declaration, channelsUsed);
+    if (!draws.empty() && AddDefaultVertexStreams(m_Device, buffers, vertexEnd, channelsUsed, channelsSupplied))
+        m_Device.DrawBuffers(indexed ? &indexWrapper : nullptr, buffers.streams, buffers.streamCount, draws.data(), static_cast<int>(draws.size()),
+                             declaration, channelsUsed);
 }

@@ -1,7 +1,8 @@
 // The Metal device's dynamic vertex buffer: chunks of vertex and 16-bit index memory carved
 // from the device scratch allocator, drawn through wrappers that own no storage. Records of a
 // frame live in the list of the frame's parity and are released when that parity comes round
-// again (the scratch allocator keeps the memory until the GPU has finished the frame).
+// again (the scratch allocator keeps the memory until the GPU has finished the frame). Metal
+// draws no quads: a quad chunk's indices are staged on the CPU and become triangles at commit.
 #pragma once
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -30,7 +31,9 @@ public:
         uint32_t renderMode = 0;
         uint32_t maxVertices = 0, maxIndices = 0;
         uint32_t vertices = 0, indices = 0; // committed
+        bool hasIndices = false;                // reserved with indices (or quads turned into triangles)
         metal::ScratchAllocation vertex, index; // native buffers retained by the record
+        std::vector<uint16_t> quadIndices;      // a quad chunk's indices until its commit
     };
     // The record of a handle (null when none); with create, a new record for it.
     ChunkRecord* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create);

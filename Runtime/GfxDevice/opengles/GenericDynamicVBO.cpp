@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,7 +64,16 @@ void GenericDynamicVBO::Write(GfxBuffer* buffer, uint64_t offset, const void* da
 
 bool GenericDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
 {
-    if (handle == nullptr || stride == 0 || maxVertices == 0)
+    m_Device.FlushDynamicGeometry();
+    if (handle == nullptr)
+        return false;
+    // A refused reservation leaves no pointers into staging memory and no chunk open.
+    handle->vertexData = handle->indexData = nullptr;
+    m_Reserved = false;
+    // Sizes in 64 bits: a request the staging cannot hold is refused instead of ending the
+    // process in the allocator.
+    const uint64_t vertexBytes = uint64_t(stride) * maxVertices, indexBytes = uint64_t(maxIndices) * 2;
+    if (stride == 0 || maxVertices == 0 || vertexBytes > (1u << 30) || indexBytes > (1u << 30))
         return false;
     // The identity given on the recording thread is kept within its frame (a threaded draw finds
     // the chunk by it); a stale handle gets a fresh one.
@@ -73,7 +83,7 @@ bool GenericDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint
         handle->identity = fresh.identity;
         handle->frameTag = fresh.frameTag;
     }
-    m_Vertices.resize(static_cast<size_t>(stride) * maxVertices);
+    m_Vertices.resize(static_cast<size_t>(vertexBytes));
     m_Indices.resize(maxIndices);
     handle->vertexData = m_Vertices.data();
     handle->indexData = maxIndices > 0 ? m_Indices.data() : nullptr;
@@ -97,19 +107,24 @@ void GenericDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t vert
     chunk.stride = m_ReservedStride;
     chunk.topology = m_ReservedTopology;
     chunk.vertexCount = verticesWritten;
-    const uint16_t* indices = m_Indices.data();
     chunk.indexCount = indicesWritten;
-    if (m_ReservedTopology == kPrimitiveQuads && indicesWritten == 0)
+    chunk.indexed = m_ReservedIndices > 0;
+    const uint16_t* indices = m_Indices.data();
+    if (m_ReservedTopology == kPrimitiveQuads)
     {
-        // Quads become two triangles each: 0 1 2, 0 2 3.
-        m_QuadIndices.clear();
-        for (uint32_t q = 0; q + 4 <= verticesWritten; q += 4)
-            for (uint32_t k : { 0u, 1u, 2u, 0u, 2u, 3u })
-                m_QuadIndices.push_back(static_cast<uint16_t>(q + k));
-        indices = m_QuadIndices.data();
-        chunk.indexCount = static_cast<uint32_t>(m_QuadIndices.size());
+        // The device draws no quads: each becomes two triangles now, once, from the staged
+        // indices or the vertex numbers. Fewer than four leave an indexed chunk of no indices,
+        // which draws nothing.
+        const uint32_t k = chunk.indexed ? indicesWritten : verticesWritten;
+        if (k > 0)
+        {
+            m_QuadIndices.resize(k / 4 * 6);
+            chunk.indexCount = TriangulateQuads(chunk.indexed ? m_Indices.data() : nullptr, k, m_QuadIndices.data());
+            chunk.topology = kPrimitiveTriangles;
+            chunk.indexed = true;
+            indices = m_QuadIndices.data();
+        }
     }
-    chunk.indexed = chunk.indexCount > 0;
     const uint64_t vertexBytes = static_cast<uint64_t>(verticesWritten) * m_ReservedStride;
     if (vertexBytes > 0)
     {
@@ -117,7 +132,7 @@ void GenericDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t vert
         Write(m_VertexBuffer, chunk.vertexOffset, m_Vertices.data(), vertexBytes);
         chunk.vertexBuffer = m_VertexBuffer;
     }
-    if (chunk.indexed)
+    if (chunk.indexCount > 0)
     {
         const uint64_t indexBytes = static_cast<uint64_t>(chunk.indexCount) * 2;
         chunk.indexOffset = Place(m_IndexBuffer, m_IndexCapacity, m_IndexUsed, indexBytes, true);
@@ -133,21 +148,24 @@ void GenericDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t vert
     m_Chunks.push_back(chunk);
 }
 
-void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t, VertexDeclaration* declaration,
+void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
                                         const DynamicVBODrawRange* ranges, int rangeCount)
 {
+    m_Device.FlushDynamicGeometry();
     const Chunk* chunk = nullptr;
     for (const Chunk& c : m_Chunks)
         if (c.identity == handle.identity)
             chunk = &c;
-    if (chunk == nullptr || declaration == nullptr || chunk->vertexCount == 0)
+    if (chunk == nullptr || declaration == nullptr || chunk->vertexCount == 0 || (chunk->indexed && chunk->indexCount == 0))
         return;
-    VertexStreamBinding stream;
-    stream.buffer = chunk->vertexBuffer;
-    stream.offset = static_cast<uint32_t>(chunk->vertexOffset);
-    stream.stride = chunk->stride;
-    const PrimitiveTopology topology = chunk->topology == kPrimitiveQuads ? kPrimitiveTriangles : static_cast<PrimitiveTopology>(chunk->topology);
+    MeshBuffers buffers;
+    buffers.streamCount = 1;
+    buffers.streams[0].buffer = chunk->vertexBuffer;
+    buffers.streams[0].offset = static_cast<uint32_t>(chunk->vertexOffset);
+    buffers.streams[0].stride = chunk->stride;
+    const PrimitiveTopology topology = static_cast<PrimitiveTopology>(chunk->topology);
     std::vector<DrawRange> draws;
+    uint32_t vertexEnd = 0; // what the default streams must hold
     auto add = [&](uint32_t firstVertex, uint32_t vertexCount, uint32_t firstIndex, uint32_t indexCount) {
         DrawRange r;
         r.topology = topology;
@@ -160,6 +178,7 @@ void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uin
         }
         else
             r.firstVertex = static_cast<int32_t>(firstVertex);
+        vertexEnd = std::max(vertexEnd, firstVertex + vertexCount);
         draws.push_back(r);
     };
     if (ranges == nullptr || rangeCount <= 0)
@@ -174,10 +193,10 @@ void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uin
                 continue;
             add(r.firstVertex, r.vertexCount, r.firstIndex, r.indexCount);
         }
-    if (draws.empty())
+    if (draws.empty() || !AddDefaultVertexStreams(m_Device, buffers, vertexEnd, channelsUsed, channelsSupplied))
         return;
-    m_Device.DrawBuffers(chunk->indexed ? chunk->indexBuffer : nullptr, &stream, 1, draws.data(), static_cast<int>(draws.size()), declaration,
-                         channelsUsed);
+    m_Device.DrawBuffers(chunk->indexed ? chunk->indexBuffer : nullptr, buffers.streams, buffers.streamCount, draws.data(), static_cast<int>(draws.size()),
+                         declaration, channelsUsed);
 }
 
 void GenericDynamicVBO::HandleFrame(uint32_t frameIndex)

@@ -1,8 +1,10 @@
 // GenericDynamicVBO: the dynamic vertex buffer a back end builds from its own buffers. A chunk is
 // reserved in CPU memory, committed into the device's streamed vertex and index buffers (at the
 // next free offset of the frame; the buffers grow when a frame needs more) and drawn from there.
-// Mode 1 (simple) starts with no buffers; mode 2 (chunked) makes them at the given sizes. Quads
-// are drawn as indexed triangles. Used on the thread that owns the device.
+// Mode 1 (simple) starts with no buffers; mode 2 (chunked) makes them at the given sizes. Keeps
+// the rules of DynamicVBO.h (device flush, quads as triangles at commit, default streams). One
+// chunk is open at a time: every reservation reuses the same staging memory. Used on the
+// thread that owns the device.
 #pragma once
 
 #include "Runtime/GfxDevice/DynamicVBO.h"

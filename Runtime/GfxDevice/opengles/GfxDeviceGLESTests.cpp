@@ -7,12 +7,14 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -1616,3 +1618,165 @@ INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESResourcesTest, testing::Values(3, 2),
     return info.param == 3 ? std::string("ES3") : std::string("ES2");
 });
 } // namespace
+
+// ---- The generic dynamic vertex buffer over memory buffers (no GL)
+
+namespace genericdynamicvbotests_detail
+{
+// Memory buffers, the generic buffer as the device's own, and every draw with the indices it
+// reads.
+class GenericVBODevice : public gfxtest::CountingGfxDevice
+{
+public:
+    struct Draw
+    {
+        PrimitiveTopology topology;
+        int streamCount;
+        GfxBuffer* secondStream;
+        std::vector<uint16_t> indices;
+        int32_t firstVertex, vertexCount;
+    };
+    ~GenericVBODevice() override { DeleteDynamicVBO(); }
+    DynamicVBO* CreateDynamicVBO() override { return new GenericDynamicVBO(*this, 1, 0, 0); }
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount, VertexDeclaration*,
+                     uint32_t) override
+    {
+        for (int i = 0; i < rangeCount; ++i)
+        {
+            const DrawRange& r = ranges[i];
+            Draw d{ r.topology, streamCount, streamCount > 1 ? streams[1].buffer : nullptr, {}, r.firstVertex, r.vertexCount };
+            if (indices != nullptr)
+            {
+                d.indices.resize(static_cast<size_t>(r.indexCount));
+                std::memcpy(d.indices.data(), static_cast<gfxtest::MemoryBuffer*>(indices)->bytes.data() + r.firstIndexByte, d.indices.size() * 2);
+            }
+            draws.push_back(std::move(d));
+        }
+    }
+    std::vector<Draw> draws;
+};
+} // namespace genericdynamicvbotests_detail
+
+using genericdynamicvbotests_detail::GenericVBODevice;
+
+TEST(GenericDynamicVBO, QuadsBecomeTrianglesAtCommitAndChunksWithoutEnoughDataDrawNothing)
+{
+    struct Case
+    {
+        const char* name;
+        PrimitiveTopology topology;
+        uint32_t vertices;
+        std::vector<uint16_t> indices; // reserved with indices when not empty
+        uint32_t indicesCommitted;
+        bool draws;
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        { "8 quad vertices", kPrimitiveQuads, 8, {}, 0, true, { 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7 } },
+        { "3 quad vertices", kPrimitiveQuads, 3, {}, 0, false, {} },
+        { "indexed quad (4, 5, 6, 7)", kPrimitiveQuads, 8, { 4, 5, 6, 7 }, 4, true, { 4, 5, 6, 4, 6, 7 } },
+        { "indexed quad of 3 indices", kPrimitiveQuads, 8, { 0, 1, 2 }, 3, false, {} },
+        { "indexed triangles released without indices", kPrimitiveTriangles, 3, { 0, 1, 2 }, 0, false, {} },
+        { "plain triangles", kPrimitiveTriangles, 3, {}, 0, true, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GenericVBODevice device;
+        DynamicVBO& vbo = device.GetDynamicVBO();
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.ReserveChunk(12, c.vertices, static_cast<uint32_t>(c.indices.size()), c.topology, &handle));
+        std::memset(handle.vertexData, 0, 12u * c.vertices);
+        if (!c.indices.empty())
+            std::memcpy(handle.indexData, c.indices.data(), c.indices.size() * 2);
+        vbo.CommitChunk(&handle, c.vertices, c.indicesCommitted);
+        vbo.DrawChunkRanges(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
+        ASSERT_EQ(device.draws.size(), c.draws ? 1u : 0u);
+        if (!c.draws)
+            continue;
+        EXPECT_EQ(device.draws[0].topology, kPrimitiveTriangles);
+        EXPECT_EQ(device.draws[0].indices, c.expected);
+        EXPECT_EQ(device.draws[0].vertexCount, static_cast<int32_t>(c.vertices));
+    }
+}
+
+TEST(GenericDynamicVBO, RequestedChannelsTheChunkLacksComeFromTheDefaultStreams)
+{
+    GenericVBODevice device;
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(vbo.ReserveChunk(12, 3, 0, kPrimitiveTriangles, &handle));
+    vbo.CommitChunk(&handle, 3, 0);
+    vbo.DrawChunkRanges(handle, 0x5, 0x1, device.DeviceDeclaration(), nullptr, 0); // colour requested, positions supplied
+    vbo.DrawChunkRanges(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
+    ASSERT_EQ(device.draws.size(), 2u);
+    int stride = 0;
+    EXPECT_EQ(device.draws[0].streamCount, 2);
+    EXPECT_EQ(device.draws[0].secondStream, device.GetDefaultVertexBuffer(0, 3, &stride));
+    EXPECT_EQ(device.draws[1].streamCount, 1);
+}
+
+TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOwnOpenChunk)
+{
+    // Every chunk is staged in the same memory: the device's open one (immediate mode, the
+    // per-mesh batch) must be out before the next is handed out, and then stays closed.
+    struct Case
+    {
+        const char* name;
+        bool immediate;
+    };
+    const Case cases[] = { { "immediate mode", true }, { "per-mesh dynamic batch", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GenericVBODevice device;
+        auto& vbo = static_cast<GenericDynamicVBO&>(device.GetDynamicVBO());
+        if (c.immediate)
+        {
+            device.ImmBegin(kPrimitiveTriangles, 0x1);
+            for (int i = 0; i < 3; ++i)
+                device.ImmVertex(static_cast<float>(i), 0, 0);
+        }
+        else
+            device.OpenDynamicBatch(0x1, 0x1, 12, device.DeviceDeclaration(), 3, 3, kPrimitiveTriangles);
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.ReserveChunk(12, 3, 0, kPrimitiveTriangles, &handle));
+        EXPECT_EQ(vbo.CommittedChunkCount(), 1u) << "the device's chunk, released with what it held";
+        if (c.immediate)
+        {
+            device.ImmVertex(9, 9, 9); // the primitive was cut off: nothing more is written
+            device.ImmEnd();
+        }
+        else
+            device.CloseDynamicBatch(0);
+        const float mine[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+        std::memcpy(handle.vertexData, mine, sizeof(mine));
+        vbo.CommitChunk(&handle, 3, 0);
+        EXPECT_EQ(vbo.CommittedChunkCount(), 2u);
+        vbo.DrawChunkRanges(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
+        EXPECT_EQ(device.draws.size(), 1u) << "only the second chunk draws";
+    }
+}
+
+TEST(GenericDynamicVBO, ARefusedReservationLeavesNoPointersAndNoChunk)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t stride, vertices, indices;
+    };
+    const Case cases[] = { { "no stride", 0, 4, 0 }, { "1 TiB of vertices", 1u << 20, 1u << 20, 0 }, { "4 GiB of indices", 12, 4, 0xFFFFFFFFu } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GenericVBODevice device;
+        auto& vbo = static_cast<GenericDynamicVBO&>(device.GetDynamicVBO());
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.ReserveChunk(12, 3, 3, kPrimitiveTriangles, &handle));
+        EXPECT_FALSE(vbo.ReserveChunk(c.stride, c.vertices, c.indices, kPrimitiveTriangles, &handle));
+        EXPECT_EQ(handle.vertexData, nullptr);
+        EXPECT_EQ(handle.indexData, nullptr);
+        vbo.CommitChunk(&handle, 3, 3);
+        EXPECT_EQ(vbo.CommittedChunkCount(), 0u) << "the earlier reservation was closed";
+    }
+}
