@@ -88,13 +88,21 @@ using namespace camera_detail;
 void SetCameraScreenServices(const CameraScreenServices& services) { s_Screen = services; }
 const CameraScreenServices& GetCameraScreenServices() { return s_Screen; }
 
+namespace camera_detail
+{
+// A rectangle read from a file may hold anything: values beyond the pixel range (and NaN, as 0)
+// are held inside it before they become integers.
+constexpr float kPixelLimit = 1048576.0f;
+int32_t ToPixel(float value) { return std::isnan(value) ? 0 : static_cast<int32_t>(std::clamp(value, -kPixelLimit, kPixelLimit)); }
+} // namespace camera_detail
+
 RectInt RoundRectToRectInt(const Rectf& rect)
 {
-    // Edges below 0 truncate to 0 as unsigned values would not.
-    auto edge = [](float value) -> int32_t { return value + 0.5f <= 0.0f ? 0 : static_cast<int32_t>(static_cast<uint32_t>(value + 0.5f)); };
+    // The far edges go through an unsigned conversion: an edge below 0 gives 0.
+    auto edge = [](float value) { return value + 0.5f > 0.0f ? ToPixel(value + 0.5f) : 0; };
     RectInt out;
-    out.x = static_cast<int32_t>(std::floor(rect.x + 0.5f));
-    out.y = static_cast<int32_t>(std::floor(rect.y + 0.5f));
+    out.x = ToPixel(std::floor(rect.x + 0.5f));
+    out.y = ToPixel(std::floor(rect.y + 0.5f));
     out.width = edge(rect.x + rect.width) - out.x;
     out.height = edge(rect.y + rect.height) - out.y;
     return out;
@@ -833,12 +841,13 @@ void Camera::CalculateFrustumPlanes(Plane planes[6]) const
 // ---- Rendering decisions -----------------------------------------------------------------------
 bool Camera::IsValidToRender() const
 {
+    // Written as what must hold, so that a stored NaN fails every test.
     const Rectf& v = m_NormalizedViewPortRect;
-    if (v.width <= 1e-5f || v.height <= 1e-5f)
+    if (!(v.width > 1e-5f && v.height > 1e-5f))
         return false;
-    if (v.x >= 1.0f || v.x + v.width <= 0.0f || v.y >= 1.0f || v.y + v.height <= 0.0f)
+    if (!(v.x < 1.0f && v.x + v.width > 0.0f && v.y < 1.0f && v.y + v.height > 0.0f))
         return false;
-    if (m_FarClip <= m_NearClip)
+    if (!(m_FarClip > m_NearClip))
         return false;
     if (m_Orthographic)
         return std::fabs(m_OrthographicSize) >= 1e-6f;

@@ -82,6 +82,8 @@ TEST(Camera, ValidityClampsPathsAndAspect)
           [](Camera& c) { return !c.IsValidToRender(); } },
         { "a viewport at x = 1 is invalid", [](Camera& c) { c.SetNormalizedViewportRect(Rectf(1, 0, 1, 1)); },
           [](Camera& c) { return !c.IsValidToRender(); } },
+        { "a viewport of NaN is invalid", [](Camera& c) { c.SetNormalizedViewportRect(Rectf(NAN, 0, NAN, 1)); },
+          [](Camera& c) { return !c.IsValidToRender(); } },
         { "far at near is invalid", [](Camera& c) { c.SetFar(c.GetNear()); }, [](Camera& c) { return !c.IsValidToRender(); } },
         { "orthographic size 0 is invalid",
           [](Camera& c) {
@@ -140,6 +142,30 @@ TEST(Camera, ValidityClampsPathsAndAspect)
         c.change(camera);
         EXPECT_TRUE(c.holds(camera));
         caps = saved;
+    }
+}
+
+TEST(Camera, RoundRectToRectIntRoundsEdgesAndHoldsBadValues)
+{
+    struct Case
+    {
+        Rectf rect;
+        RectInt expected;
+    };
+    const Case cases[] = {
+        { Rectf(0.4f, 0.6f, 10.2f, 9.9f), { 0, 1, 11, 10 } },
+        { Rectf(-3.0f, -3.0f, 2.0f, 2.0f), { -3, -3, 3, 3 } }, // far edges below 0 give 0
+        { Rectf(NAN, 0.0f, NAN, 4.0f), { 0, 0, 0, 4 } },
+        { Rectf(0.0f, 0.0f, 1e30f, INFINITY), { 0, 0, 1048576, 1048576 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rect.width);
+        const RectInt r = RoundRectToRectInt(c.rect);
+        EXPECT_EQ(r.x, c.expected.x);
+        EXPECT_EQ(r.y, c.expected.y);
+        EXPECT_EQ(r.width, c.expected.width);
+        EXPECT_EQ(r.height, c.expected.height);
     }
 }
 
