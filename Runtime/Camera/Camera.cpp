@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
@@ -42,6 +44,12 @@ bool VRActive()
 {
     VRDevice* vr = GetVRDevice();
     return vr != nullptr && vr->IsActiveForRendering();
+}
+
+// No off-diagonal terms in the upper 3 x 3: the clip planes can be read back from the matrix.
+bool IsPerspectiveOrOrtho(const Matrix4x4f& m)
+{
+    return m.Get(0, 1) == 0.0f && m.Get(0, 2) == 0.0f && m.Get(1, 0) == 0.0f && m.Get(1, 2) == 0.0f && m.Get(2, 0) == 0.0f && m.Get(2, 1) == 0.0f;
 }
 
 // A projection whose third row has no x or y term has no oblique near plane.
@@ -241,7 +249,7 @@ void Camera::ResetToDefaults()
 
 void Camera::InitializeClass()
 {
-    GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &camera_detail::OnTransformChanged, nullptr);
+    GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &camera_detail::OnTransformChanged, &BuiltinTypes::Int);
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
 }
 
@@ -284,6 +292,22 @@ void Camera::CleanupBeforeDestroy()
 }
 
 const std::vector<Camera*>& Camera::GetAllLiveCameras() { return s_AllCameras; }
+
+Camera* Camera::GetMain()
+{
+    GameObject* go = FindMainCamera();
+    return go != nullptr ? static_cast<Camera*>(go->FindComponentOfType(GetTypeStatic())) : nullptr;
+}
+
+Rectf Camera::GetCameraOrScreenRect(const Camera* camera)
+{
+    if (camera != nullptr)
+        return camera->GetPixelRect();
+    int32_t width = 0, height = 0;
+    if (s_Screen.screenSize != nullptr)
+        s_Screen.screenSize(width, height);
+    return Rectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+}
 
 void Camera::AddToManager()
 {
@@ -550,9 +574,7 @@ Matrix4x4f Camera::GetSkyboxProjectionMatrix(float zNear) const
 float Camera::GetProjectionNear() const
 {
     const Matrix4x4f& m = GetProjectionMatrix();
-    const bool pure = m.Get(0, 1) == 0.0f && m.Get(0, 2) == 0.0f && m.Get(1, 0) == 0.0f && m.Get(1, 2) == 0.0f && m.Get(2, 0) == 0.0f &&
-                      m.Get(2, 1) == 0.0f;
-    if (IsImplicitProjection() || !pure)
+    if (IsImplicitProjection() || !IsPerspectiveOrOrtho(m))
         return m_NearClip;
     const Vector3f n(m.Get(3, 0) + m.Get(2, 0), m.Get(3, 1) + m.Get(2, 1), m.Get(3, 2) + m.Get(2, 2));
     return -(m.Get(3, 3) + m.Get(2, 3)) / Magnitude(n);
@@ -561,9 +583,7 @@ float Camera::GetProjectionNear() const
 float Camera::GetProjectionFar() const
 {
     const Matrix4x4f& m = GetProjectionMatrix();
-    const bool pure = m.Get(0, 1) == 0.0f && m.Get(0, 2) == 0.0f && m.Get(1, 0) == 0.0f && m.Get(1, 2) == 0.0f && m.Get(2, 0) == 0.0f &&
-                      m.Get(2, 1) == 0.0f;
-    if (IsImplicitProjection() || !pure)
+    if (IsImplicitProjection() || !IsPerspectiveOrOrtho(m))
         return m_FarClip;
     const Vector3f f(m.Get(3, 0) - m.Get(2, 0), m.Get(3, 1) - m.Get(2, 1), m.Get(3, 2) - m.Get(2, 2));
     return (m.Get(3, 3) - m.Get(2, 3)) / Magnitude(f);

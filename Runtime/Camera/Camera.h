@@ -292,6 +292,10 @@ public:
 
     // Every live camera, in the order they were made (a removed one is replaced by the last).
     static const std::vector<Camera*>& GetAllLiveCameras();
+    // The enabled camera of the first active game object tagged "MainCamera", or null.
+    static Camera* GetMain();
+    // The camera's pixel rectangle, or the whole screen without a camera.
+    static Rectf GetCameraOrScreenRect(const Camera* camera);
 
 private:
     enum DirtyFlags : uint8_t

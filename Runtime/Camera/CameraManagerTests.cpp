@@ -130,7 +130,13 @@ TEST(CameraManager, CamerasWithATargetTextureRenderOffscreen)
     EXPECT_EQ(offscreen.GetPixelRect().width, static_cast<float>(texture->GetGLWidth()));
     manager.RenderOffscreenCameras();
     EXPECT_EQ(device.reds, (std::vector<float>{ 0.125f }));
-    offscreen.SetTargetTexture(nullptr);
+    {
+        // Its texture released, the camera falls back to the screen and says why.
+        LogCapture log;
+        Camera::OnTargetTextureReleased(texture);
+        EXPECT_TRUE(log.Contains("Releasing render texture that is set as Camera.targetTexture!"));
+    }
+    EXPECT_EQ(offscreen.GetTargetTexture(), nullptr);
     EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &onscreen, &offscreen }));
     EXPECT_TRUE(manager.GetOffscreenCameras().empty());
     DestroyObjectHighLevel(texture, true);

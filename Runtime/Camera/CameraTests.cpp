@@ -259,7 +259,11 @@ TEST(Camera, MatricesFollowTheTransformAndExplicitMatrices)
     // The camera looks down +z: a point in front of it is at negative view z.
     const Vector3f inView = camera.GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0, 0, 2));
     EXPECT_NEAR(inView.z, -5.0f, 1e-5f);
+    // A moved transform is seen at the next read.
+    camera.GetTransformPtr()->SetPosition(Vector3f(0, 0, -4));
+    EXPECT_NEAR(camera.GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0, 0, 2)).z, -6.0f, 1e-5f);
     EXPECT_NEAR(camera.GetAspect(), 2.0f, 1e-6f);
+    camera.GetTransformPtr()->SetPosition(Vector3f(0, 0, -3));
     Matrix4x4f expected;
     expected.SetPerspective(60.0f, 2.0f, 0.3f, 1000.0f);
     EXPECT_TRUE(CompareApproximately(camera.GetProjectionMatrix(), expected, 1e-6f));
