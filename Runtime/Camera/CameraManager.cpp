@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -75,6 +77,7 @@ void RenderCameraInStack(Camera& camera, CameraStackRenderingState& state)
     camera.SetCurrentTargetTexture(GetCameraTargetInStack(state, false));
     if (IsGfxDeviceCreated())
         camera.Render(*GetMainGfxDevice());
+    GetCameraManager().InvokeRenderObjectCallbacks();
     camera.SetIsRendering(false);
     // Shaders found unsupported while this camera drew are repaired before the next one.
     Shader::ProcessPendingShaders();
@@ -349,6 +352,49 @@ void SubmitStereoTargets(CameraStackRenderingState& state)
 }
 
 // ---- The manager ------------------------------------------------------------------------------
+CameraManager::CameraManager() { m_RenderObjects.previous = m_RenderObjects.next = &m_RenderObjects; }
+
+void CameraManager::AddToRenderObjectList(BehaviourListNode& node)
+{
+    node.Unlink();
+    node.previous = m_RenderObjects.previous;
+    node.next = &m_RenderObjects;
+    m_RenderObjects.previous->next = &node;
+    m_RenderObjects.previous = &node;
+}
+
+void CameraManager::InvokeRenderObjectCallbacks()
+{
+    // A render-object method may add, remove or destroy behaviours: the walk goes over the
+    // members as they were, by instance ID, and skips those that left.
+    std::vector<int32_t> members;
+    for (BehaviourListNode* node = m_RenderObjects.next; node != &m_RenderObjects; node = node->next)
+        if (node->owner != nullptr)
+            members.push_back(node->owner->GetInstanceID());
+    auto stillListed = [this](int32_t id) {
+        for (BehaviourListNode* node = m_RenderObjects.next; node != &m_RenderObjects; node = node->next)
+            if (node->owner != nullptr && node->owner->GetInstanceID() == id)
+                return true;
+        return false;
+    };
+    for (int32_t id : members)
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(id));
+        if (behaviour != nullptr && stillListed(id))
+            behaviour->CallOnRenderObject();
+    }
+}
+
+const CameraModuleInterface* GetCameraManagerScriptServices()
+{
+    static const CameraModuleInterface s_Services = [] {
+        CameraModuleInterface services;
+        services.addToRenderObjectList = [](BehaviourListNode& node) { GetCameraManager().AddToRenderObjectList(node); };
+        return services;
+    }();
+    return &s_Services;
+}
+
 CameraManager& GetCameraManager()
 {
     static CameraManager s_Manager;
@@ -562,4 +608,6 @@ void CameraManager::Clear()
     m_CurrentCamera = 0;
     m_CurrentStack = nullptr;
     m_Rendering = false;
+    while (m_RenderObjects.next != &m_RenderObjects)
+        m_RenderObjects.next->Unlink();
 }

@@ -12,11 +12,13 @@
 #pragma once
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/PlayerLoop/Behaviour.h"
 
 #include <cstdint>
 #include <vector>
 
 class Texture;
+struct CameraModuleInterface;
 struct RenderSurfaceBase;
 
 // Where a stack's cameras render.
@@ -106,7 +108,7 @@ extern const char* const kAllCamerasArrayTooSmall;
 class CameraManager
 {
 public:
-    CameraManager() = default;
+    CameraManager();
     CameraManager(const CameraManager&) = delete;
     CameraManager& operator=(const CameraManager&) = delete;
 
@@ -124,6 +126,12 @@ public:
     // Batch mode: every camera returns to the state a render leaves it in (its current target
     // is its own target), without rendering.
     void UpdateCamerasWithoutRendering();
+
+    // Script behaviours with a render-object method join at the end of the list.
+    void AddToRenderObjectList(BehaviourListNode& node);
+    // Each listed behaviour, in list order, runs its render-object method (after its start-up
+    // calls when they are due); a behaviour that leaves the list during the calls is skipped.
+    void InvokeRenderObjectCallbacks();
 
     void ResetPreviousViewProjections();
     bool AnyCameraWantsMotionVectors() const;
@@ -154,6 +162,9 @@ private:
     std::vector<int32_t> m_PendingAdditions;
     std::vector<int32_t> m_PendingRemovals;
     bool m_Rendering = false;
+    BehaviourListNode m_RenderObjects; // the list's head; the list is circular
 };
 
 CameraManager& GetCameraManager();
+// What the script host asks of the cameras (SetCameraServices): the render-object list.
+const CameraModuleInterface* GetCameraManagerScriptServices();

@@ -2,6 +2,9 @@
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptHostModules.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <gtest/gtest.h>
@@ -235,4 +238,29 @@ TEST(CameraManager, MotionVectorRequestsAndPreviousViewProjections)
     EXPECT_TRUE(CompareApproximately(camera.GetPreviousViewProjectionMatrix(), expected, 1e-6f));
     camera.SetEnabled(false);
     EXPECT_FALSE(manager.AnyCameraWantsMotionVectors());
+}
+
+TEST(CameraManager, RenderObjectBehavioursRunOncePerCameraRenderWhileListed)
+{
+    static ScriptClass* const watcher = [] {
+        ScriptClass* klass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "RenderObjectWatcher");
+        scripthosttest::AddRecordingMethod(klass, "OnRenderObject");
+        return klass;
+    }();
+    scripthosttest::ScriptHostScope host;
+    const CameraModuleInterface* saved = GetCameraServices();
+    SetCameraServices(GetCameraManagerScriptServices());
+    {
+        CameraObjects objects;
+        ClearRecordingDevice device;
+        objects.Make(0);
+        objects.Make(1).SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+        MonoBehaviour* behaviour = host.Add(watcher);
+        GetCameraManager().RenderCameras(0);
+        EXPECT_EQ(scripthosttest::CountOf(behaviour, "OnRenderObject"), 2u);
+        behaviour->SetEnabled(false);
+        GetCameraManager().RenderCameras(0);
+        EXPECT_EQ(scripthosttest::CountOf(behaviour, "OnRenderObject"), 2u);
+    }
+    SetCameraServices(saved);
 }

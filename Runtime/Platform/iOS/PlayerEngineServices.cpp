@@ -23,6 +23,7 @@
 #include "Runtime/Mono/BehaviourGUIPass.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHost.h"
+#include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/CanvasModule.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
@@ -674,6 +675,8 @@ void InstallPlayerEngineServices()
     cameraScreen.screenSize = &CameraScreenSize;
     cameraScreen.screenStereo = &CameraScreenStereo;
     SetCameraScreenServices(cameraScreen);
+    // Behaviours with a render-object method join the camera manager's list.
+    SetCameraServices(GetCameraManagerScriptServices());
     ScreenShellServices screenShell = GetScreenShellServices();
     screenShell.refreshCameraSizes = [] { GetCameraManager().ResetOnscreenAspects(); };
     SetScreenShellServices(screenShell);
