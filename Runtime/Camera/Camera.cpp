@@ -273,7 +273,7 @@ void Camera::AwakeAfterLoad(int32_t awakeMode)
         GetCameraManager().AddCamera(*this);
     }
     if (VRDevice* vr = GetVRDevice(); vr != nullptr && GetStereoEnabled())
-        vr->OnStereoCameraChanged(*this);
+        vr->AddCamera(*this, m_TargetEye);
     m_DirtyFlags = kDirtyAll;
     if (IsImplicitAspect())
         ResetAspect();

@@ -1,7 +1,10 @@
 #include "Runtime/Camera/CameraManager.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
@@ -65,6 +68,35 @@ TEST(CameraManager, OnlyConsecutiveCamerasOfOnePlaceShareAStack)
     BuildCameraStacks(GetCameraManager().GetOnscreenCameras(), stacks);
     ASSERT_EQ(stacks.size(), 1u);
     EXPECT_EQ(stacks[0].cameras, IDs({ &first, &second, &fourth }));
+}
+
+TEST(CameraManager, ADeferredStackNeverGetsMSAA)
+{
+    CameraObjects objects;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const GraphicsCaps saved = caps;
+    caps.hasRenderingPath3 = true;
+    caps.renderTextureSampleMask[0][7] = 1u << 4;
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    QualitySetting level;
+    level.antiAliasing = 4;
+    quality->m_QualitySettings.push_back(level);
+    SetGameManager(kQualitySettingsSlot, quality);
+    Camera& forward = objects.Make(0);
+    Camera& deferred = objects.Make(1);
+    deferred.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    deferred.SetRenderingPath(kRenderPathDeferred);
+    EXPECT_EQ(GetCameraMSAASamples(), 4);
+    std::vector<CameraStack> stacks;
+    BuildCameraStacks(GetCameraManager().GetOnscreenCameras(), stacks);
+    ASSERT_EQ(stacks.size(), 2u);
+    EXPECT_EQ(stacks[0].cameras, IDs({ &forward }));
+    EXPECT_TRUE(stacks[0].msaa);
+    EXPECT_TRUE(stacks[1].deferred);
+    EXPECT_FALSE(stacks[1].msaa);
+    SetGameManager(kQualitySettingsSlot, nullptr);
+    Object::DestroyAndFree(quality);
+    caps = saved;
 }
 
 TEST(CameraManager, ACameraEnabledDuringARenderRendersFromTheNextFrame)

@@ -74,11 +74,10 @@ public:
     virtual void SetCurrentEye(int32_t /*eye*/) {}
     // The stack's last camera is done: the device takes its eye textures.
     virtual void SubmitFrame(Camera& /*lastCamera*/) {}
-    // A camera with a non-zero target eye (bit 0 left, bit 1 right) joins; 0 leaves.
+    // A camera with a non-zero target eye (bit 0 left, bit 1 right) joins (again when it loads);
+    // a camera whose target eye becomes 0 leaves.
     virtual void AddCamera(Camera& /*camera*/, int32_t /*targetEye*/) {}
     virtual void RemoveCamera(Camera& /*camera*/) {}
-    // A camera that renders stereo was loaded or changed.
-    virtual void OnStereoCameraChanged(Camera& /*camera*/) {}
     // The camera's normalized viewport the next passes draw into.
     virtual void SetViewport(const Rectf& /*viewport*/) {}
 };
