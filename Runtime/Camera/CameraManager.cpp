@@ -88,6 +88,29 @@ using namespace cameramanager_detail;
 
 void SetCameraIntermediateRenderersCleanup(CameraIntermediateRenderersCleanup cleanup) { s_IntermediateCleanup = cleanup; }
 
+namespace cameramanager_detail
+{
+void MergeIntoStack(CameraStack& stack, const Camera& camera, const CameraStackKey& key)
+{
+    stack.cameras.push_back(camera.GetInstanceID());
+    stack.key = key;
+    // Image effects come with the render loops; until then only the camera's own request asks
+    // for an intermediate texture.
+    stack.needsIntermediate = stack.needsIntermediate || camera.GetForceIntoRT();
+    stack.hdr = stack.hdr || camera.GetHDR();
+    const int32_t path = camera.CalculateRenderingPath();
+    stack.deferred = stack.deferred || path == kRenderPathLegacyDeferred || path == kRenderPathDeferred;
+    stack.msaa = stack.msaa || camera.GetAllowMSAA();
+}
+
+// What the stack wants, as far as the tier and the device allow it.
+void FinishStackFlags(CameraStack& stack, bool tierHDR, int32_t samples)
+{
+    stack.hdr = stack.hdr && tierHDR;
+    stack.msaa = stack.msaa && !stack.deferred && samples > 1;
+}
+} // namespace cameramanager_detail
+
 // ---- Stack keys and stacks ---------------------------------------------------------------------
 CameraStackKey CameraStackKey::FromCamera(const Camera& camera)
 {
@@ -130,24 +153,12 @@ void BuildCameraStacks(const std::vector<int32_t>& cameras, std::vector<CameraSt
         const CameraStackKey key = CameraStackKey::FromCamera(*camera);
         if (stacks.empty() || stacks.back().key != key)
             stacks.emplace_back();
-        CameraStack& stack = stacks.back();
-        stack.cameras.push_back(id);
-        stack.key = key;
-        // Image effects come with the render loops; until then only the camera's own request
-        // asks for an intermediate texture.
-        stack.needsIntermediate = stack.needsIntermediate || camera->GetForceIntoRT();
-        stack.hdr = stack.hdr || camera->GetHDR();
-        const int32_t path = camera->CalculateRenderingPath();
-        stack.deferred = stack.deferred || path == kRenderPathLegacyDeferred || path == kRenderPathDeferred;
-        stack.msaa = stack.msaa || camera->GetAllowMSAA();
+        MergeIntoStack(stacks.back(), *camera, key);
     }
     const bool tierHDR = TierAllowsHDR();
     const int32_t samples = stacks.empty() ? 1 : GetCameraMSAASamples();
     for (CameraStack& stack : stacks)
-    {
-        stack.hdr = stack.hdr && tierHDR;
-        stack.msaa = stack.msaa && !stack.deferred && samples > 1;
-    }
+        FinishStackFlags(stack, tierHDR, samples);
 }
 
 // ---- Rendering state -------------------------------------------------------------------------
@@ -186,13 +197,8 @@ void CameraStackRenderingState::Init(const CameraStack& stack, bool isFirstStack
 void CameraStackRenderingState::InitForCamera(Camera& camera)
 {
     CameraStack stack;
-    stack.cameras.push_back(camera.GetInstanceID());
-    stack.key = CameraStackKey::FromCamera(camera);
-    stack.needsIntermediate = camera.GetForceIntoRT();
-    stack.hdr = camera.GetHDR() && TierAllowsHDR();
-    const int32_t path = camera.CalculateRenderingPath();
-    stack.deferred = path == kRenderPathLegacyDeferred || path == kRenderPathDeferred;
-    stack.msaa = camera.GetAllowMSAA() && !stack.deferred && GetCameraMSAASamples() > 1;
+    MergeIntoStack(stack, camera, CameraStackKey::FromCamera(camera));
+    FinishStackFlags(stack, TierAllowsHDR(), GetCameraMSAASamples());
     Init(stack, false);
     currentCamera = camera.GetInstanceID();
     camera.SetCurrentTargetTexture(GetStackTargetTexture(*this));
