@@ -61,21 +61,16 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "PlayerServices.setVideoPaused", "no video textures in the engine yet (the video player module is not built)" },
     { "PlayerServices.callManagedLowMemory", "no low-memory message to scripts yet (the script API's Application.lowMemory is not bound)" },
     { "PlayerServices.tryRecoverDevice", "the GLES and Metal devices are never lost here (none: false)" },
-    { "PlayerServices.renderOffscreenCameras", "no render textures yet: every camera renders to the screen" },
     { "PlayerServices.vrPresentsFrame", "no VR support (none: false)" },
     { "PlayerServices.displayCount", "one display (none: 1)" },
     { "PlayerServices.presentHook", "nothing runs around the present yet (the headless test player's read-back is a test's own)" },
     // PlayerLoopServices
     { "PlayerLoopServices.setAsyncUploadSettings", "no asynchronous texture upload yet (the preload queue's uploads are synchronous)" },
     { "PlayerLoopServices.captureScreenshot", "the script API's screenshot capture is not built (the Player's --screenshot reads the window)" },
-    { "PlayerLoopServices.anyCameraRequestsTextureBit4", "no camera requests a depth or normals texture yet (no render loop beyond clears)" },
-    { "PlayerLoopServices.prepareCamerasForFrame", "no render loop beyond clears yet" },
-    { "PlayerLoopServices.batchModeRender", "no render loop beyond clears yet (batch mode renders nothing)" },
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
     { "PlayerLoopServices.updateRenderNodeStates", "no render manager yet" },
     { "PlayerLoopServices.ageTempRenderTextures", "no render textures yet" },
     { "PlayerLoopServices.renderManagerUpdate", "no render manager yet" },
-    { "PlayerLoopServices.renderManagerEndFrame", "no render manager yet" },
     { "PlayerLoopServices.renderTargetsFrameUpdate", "no render textures yet" },
     { "PlayerLoopServices.proceduralMaterialUpdate", "no procedural materials" },
     // EngineShellServices
@@ -143,7 +138,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "ScreenShellServices.screenDPI", "the script API's screen DPI goes through PlatformInputServices.screenDpi" },
     { "ScreenShellServices.setIdleTimerDisabled", "the script API's idle timer goes through PlatformInputServices.setIdleTimerDisabled" },
     { "ScreenShellServices.refreshSupportedOrientations", "a desktop window has no orientations to refresh" },
-    { "ScreenShellServices.refreshCameraSizes", "no camera state depends on the screen size yet" },
     // ShellDeviceServices
     { "ShellDeviceServices.openURL", "none: the engine starts the desktop's opener, which is the Player's answer" },
     // QualitySettingsServices

@@ -1,16 +1,25 @@
-// Cameras, as far as the player needs them before the render loops exist: a camera component
-// with its clear flags, background colour and depth, the list of enabled cameras ordered by
-// depth, and the render step that clears the current target of the graphics device for each
-// camera in that order. Also the project's graphics and quality settings managers (least
-// fields). Stands on the graphics device, the player loop's behaviours and serialization.
-// Main thread only.
+// Cameras: the camera component with its viewing parameters (projection, clip planes, viewport,
+// culling mask, target, stereo), the matrices derived from them and cached until a parameter
+// changes, the conversions between screen, viewport and world, the checks that decide whether
+// and how a camera renders, and its stored form. The list of cameras that render each frame is
+// the camera manager (CameraManager.h). Also the project's graphics and quality settings
+// managers (least fields). Stands on the graphics device, the VR device layer, the transform
+// hierarchy, the player loop's behaviours and serialization. Main thread only.
 //
-// Done here: clear flags (skybox clears like a solid colour: there is no skybox yet), depth
-// order, the stored form of the fields below. Not done here: culling, render loops, viewport
-// rectangles, target textures, projection.
+// Done here: every stored field, matrices and their dirty and implicit flags, aspect, render
+// target size and pixel rectangles, rendering path, validity, stereo queries through the VR
+// device, target textures and buffers, camera callbacks; the render step clears the current
+// target as the clear flags say (skybox clears like a solid colour: there is no skybox yet).
+// Not done here: culling, render loops, command buffers, intermediate renderers, depth
+// textures, image effects.
 #pragma once
 
+#include "Runtime/Core/CoreString.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
@@ -18,6 +27,9 @@
 #include <vector>
 
 class GfxDevice;
+class Shader;
+class Texture;
+struct RenderSurfaceBase;
 
 enum CameraClearFlags : uint32_t
 {
@@ -27,60 +39,364 @@ enum CameraClearFlags : uint32_t
     kCameraClearNothing = 4,
 };
 
+enum RenderingPath : int32_t
+{
+    kRenderPathUseGraphicsSettings = -1,
+    kRenderPathVertexLit = 0,
+    kRenderPathForward = 1,
+    kRenderPathLegacyDeferred = 2,
+    kRenderPathDeferred = 3,
+};
+
+// Transparency sort modes of the render loops; 0 picks by projection.
+enum TransparencySortMode : int32_t
+{
+    kTransparencySortDefault = 0,
+    kTransparencySortPerspective = 1,
+    kTransparencySortOrthographic = 2,
+    kTransparencySortCustomAxis = 3,
+};
+
+// The screen and displays as cameras see them; installed by the player (the screen manager lives
+// above this library). Empty entries answer a 0 x 0 screen, no stereo, only display 0.
+struct CameraScreenServices
+{
+    void (*screenSize)(int32_t& width, int32_t& height) = nullptr;
+    bool (*screenStereo)() = nullptr;
+    // The rendering size of display index; false when it does not exist.
+    bool (*displaySize)(int32_t display, int32_t& width, int32_t& height) = nullptr;
+    bool (*displayActive)(int32_t display) = nullptr;
+};
+void SetCameraScreenServices(const CameraScreenServices& services);
+const CameraScreenServices& GetCameraScreenServices();
+
+// A callback a camera runs at one stage of its render (stage 0 at camera event 16, 1 at 10, 2 at
+// 17).
+typedef void (*CameraCallback)(class Camera& camera, void* userData);
+
+// x and y rounded to nearest; the far edges rounded and the sizes taken between them (an edge
+// below 0 gives 0).
+RectInt RoundRectToRectInt(const Rectf& rect);
+
 class Camera : public Behaviour
 {
     ORVEX_DECLARE_OBJECT_CLASS(Camera, Behaviour)
 public:
     static constexpr int32_t kClassID = 20;
+    enum { kMaxTargetBuffers = 8, kLayerCount = 32 };
+    // Camera types the render steps test.
+    enum { kCameraTypeGame = 1, kCameraTypePreview = 4, kCameraTypeVR = 8 };
 
     explicit Camera(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~Camera() override;
 
     void ResetToDefaults() override;
+    void CheckConsistency() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    void CleanupBeforeDestroy() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 
-    // The stored fields after Behaviour's: "m_ClearFlags", "m_BackGroundColor", "m_Depth".
+    // The stored fields after Behaviour's (defined beside the class: the target's type is
+    // needed there).
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
-    ORVEX_IMPLEMENT_BINARY_TRANSFERS()
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
 
+    // The factory's initialiser: the transform-changed handler and the stored form's renames.
+    static void InitializeClass();
+
+    // ---- Stored parameters
     uint32_t GetClearFlags() const { return m_ClearFlags; }
     void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
     const ColorRGBA& GetBackgroundColor() const { return m_BackGroundColor; }
     void SetBackgroundColor(const ColorRGBA& color) { m_BackGroundColor = color; }
     float GetDepth() const { return m_Depth; }
+    // Re-sorts the camera among the manager's cameras.
     void SetDepth(float depth);
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    float GetNear() const { return m_NearClip; }
+    void SetNear(float value);
+    float GetFar() const { return m_FarClip; }
+    void SetFar(float value);
+    // With a VR device owning the field of view, its value (the camera's own is kept aside).
+    float GetFieldOfView() const;
+    // Refused with a warning while a VR device owns the field of view.
+    void SetFieldOfView(float degrees);
+    void RestoreFieldOfView();
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float size);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool orthographic);
+    uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    int32_t GetRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int32_t path) { m_RenderingPath = path; }
+    int32_t GetTargetDisplay() const { return m_TargetDisplay; }
+    void SetTargetDisplay(int32_t display) { m_TargetDisplay = display; }
+    int32_t GetTargetEye() const { return m_TargetEye; }
+    // With a VR device, a non-zero eye hands the camera to it and 0 takes it back.
+    void SetTargetEye(int32_t eye);
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    bool GetAllowMSAA() const { return m_AllowMSAA; }
+    void SetAllowMSAA(bool allow) { m_AllowMSAA = allow; }
+    bool GetForceIntoRT() const { return m_ForceIntoRT; }
+    void SetForceIntoRT(bool force) { m_ForceIntoRT = force; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetOcclusionCulling(bool on) { m_OcclusionCulling = on; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
+    void SetStereoConvergence(float value) { m_StereoConvergence = value; }
+    void SetStereoSeparation(float value) { m_StereoSeparation = value; }
+    bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    void SetStereoMirrorMode(bool on) { m_StereoMirrorMode = on; }
+    int32_t GetCameraType() const { return m_CameraType; }
+    void SetCameraType(int32_t type) { m_CameraType = type; }
+    int32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(int32_t mode) { m_DepthTextureMode = mode; }
+    int32_t GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int32_t mode) { m_OpaqueSortMode = mode; }
+    float GetLayerCullDistance(int32_t layer) const { return m_LayerCullDistances[layer & 31]; }
+    void SetLayerCullDistance(int32_t layer, float distance) { m_LayerCullDistances[layer & 31] = distance; }
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool on) { m_LayerCullSpherical = on; }
+    bool GetClearStencilAfterLighting() const { return m_ClearStencilAfterLighting; }
+    void SetClearStencilAfterLighting(bool on) { m_ClearStencilAfterLighting = on; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    // (position - last position) / frame time, then the position becomes the last one.
+    void UpdateVelocity();
 
+    // ---- Transparency sort
+    void SetTransparencySortMode(int32_t mode) { m_TransparencySortMode = mode; }
+    void SetTransparencySortAxis(const Vector3f& axis) { m_TransparencySortAxis = axis; }
+    void SetUseGlobalTransparencySort(bool on) { m_UseGlobalTransparencySort = on; }
+    // The mode the render loops sort this camera's transparent objects by, never the default
+    // nor out of range (a stored mode outside 0-3 reads as the default), and the custom axis.
+    int32_t CalculateTransparencySortMode() const;
+    Vector3f GetTransparencySortAxis() const;
+
+    // ---- Matrices (caches validated on read)
+    const Matrix4x4f& GetWorldToCameraMatrix() const;
+    const Matrix4x4f& GetProjectionMatrix() const;
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    const Matrix4x4f& GetCullingMatrix() const;
+    const Matrix4x4f& GetNonJitteredProjectionMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    void SetCullingMatrix(const Matrix4x4f& matrix);
+    void ResetCullingMatrix();
+    void SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix);
+    bool IsImplicitProjection() const { return (m_ImplicitFlags & kImplicitProjection) != 0; }
+    bool IsImplicitAspect() const { return (m_ImplicitFlags & kImplicitAspect) != 0; }
+    // The projection of the camera's field of view (or orthographic size) and aspect over other
+    // clip planes.
+    Matrix4x4f CalculateProjection(float zNear, float zFar) const;
+    Matrix4x4f GetSkyboxProjectionMatrix(float zNear) const;
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjection; }
+    void ResetPreviousViewProjection();
+
+    // ---- Stereo
+    bool GetStereoEnabled() const;
+    bool GetStereoCombinedCulling() const;
+    bool GetStereoSinglePass() const;
+    float GetStereoSeparation() const;
+    const Matrix4x4f& GetStereoViewMatrix(int32_t eye) const;
+    const Matrix4x4f& GetStereoProjectionMatrix(int32_t eye) const;
+    void SetStereoViewMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void SetStereoProjectionMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void ResetStereoViewMatrices();
+    void ResetStereoProjectionMatrices();
+    void UpdateStereoWorldToClip(int32_t eye);
+    const Matrix4x4f& GetStereoWorldToClipMatrix(int32_t eye) const { return m_StereoWorldToClip[eye & 1]; }
+
+    // ---- Aspect and rectangles
+    float GetAspect() const { return m_Aspect; }
+    void SetAspect(float aspect);
+    void ResetAspect();
+    // In pixels of the render target.
+    Vector2f GetRenderTargetSize() const;
+    Rectf GetPixelRect() const;
+    void SetPixelRect(const Rectf& rect);
+    Rectf GetRenderRectangle() const;
+
+    // ---- Conversions (screen = pixels of the pixel rectangle; viewport = 0..1 over it)
+    Vector3f WorldToScreenPoint(const Vector3f& point, bool* ok = nullptr) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& point, bool* ok = nullptr) const;
+    Vector3f WorldToViewportPoint(const Vector3f& point) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& point) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& point) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& point) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& point) const;
+    Ray ScreenPointToRay(const Vector2f& point) const;
+    float GetFarPlaneWorldWidth() const;
+    // Left, right, bottom, top, near, far, normalized.
+    void CalculateFrustumPlanes(Plane planes[6]) const;
+
+    // ---- Rendering decisions
+    bool IsValidToRender() const;
+    int32_t CalculateRenderingPath() const;
     // The device clear flags (1 colour, 2 depth, 4 stencil) this camera's clear flags ask for.
     uint32_t GetDeviceClearFlags() const;
     // Clears the device's current target as the clear flags say.
     void Render(GfxDevice& device) const;
 
+    // ---- Targets
+    Texture* GetTargetTexture() const;
+    int32_t GetTargetTextureID() const { return m_TargetTexture.GetInstanceID(); }
+    void SetTargetTexture(Texture* texture);
+    void SetTargetBuffers(RenderSurfaceBase* const* colors, int32_t count, RenderSurfaceBase* depth, Texture* const* owners);
+    RenderSurfaceBase* GetTargetColorBuffer(int32_t index) const { return m_TargetColorBuffers[index]; }
+    int32_t GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    Texture* GetTargetBufferOwner(int32_t index) const;
+    // The texture the camera renders into now (null: the back buffer).
+    Texture* GetCurrentTargetTexture() const;
+    void SetCurrentTargetTexture(Texture* texture);
+    bool GetRendersIntoExplicitTargetBuffers() const { return m_RendersIntoExplicitBuffers; }
+    // Every live camera forgets a released texture or surface it targets.
+    static void OnRenderTextureReleased(RenderSurfaceBase* surface, Texture* texture);
+    static void OnTargetTextureReleased(Texture* texture);
+
+    // ---- Replacement shader
+    void SetReplacementShader(Shader* shader, const core::string& tag);
+    Shader* GetReplacementShader() const;
+    const core::string& GetReplacementTag() const { return m_ReplacementTag; }
+
+    // ---- Callbacks
+    void AddCameraCallback(CameraCallback function, void* userData, int32_t stage);
+    void RemoveCameraCallback(CameraCallback function, void* userData, int32_t stage);
+    void InvokeCameraCallbacks(int32_t stage);
+
+    // ---- Render marks (set by the render steps)
+    bool IsRendering() const { return m_IsRendering; }
+    void SetIsRendering(bool on) { m_IsRendering = on; }
+    bool IsRenderingStereo() const { return m_IsRenderingStereo; }
+    void SetIsRenderingStereo(bool on) { m_IsRenderingStereo = on; }
+    bool IsCulling() const { return m_IsCulling; }
+    void SetIsCulling(bool on) { m_IsCulling = on; }
+    bool IsStandaloneRender() const { return m_IsStandaloneRender; }
+    void SetIsStandaloneRender(bool on) { m_IsStandaloneRender = on; }
+
+    // Every live camera, in the order they were made (a removed one is replaced by the last).
+    static const std::vector<Camera*>& GetAllLiveCameras();
+    // The enabled camera of the first active game object tagged "MainCamera", or null.
+    static Camera* GetMain();
+    // The camera's pixel rectangle, or the whole screen without a camera.
+    static Rectf GetCameraOrScreenRect(const Camera* camera);
+
 private:
+    enum DirtyFlags : uint8_t
+    {
+        kDirtyWorldToCamera = 1 << 0,
+        kDirtyProjection = 1 << 1,
+        kDirtyWorldToClip = 1 << 2,
+        kDirtyNonJittered = 1 << 3,
+        kDirtyAll = 0x0F,
+    };
+    enum ImplicitFlags : uint8_t
+    {
+        kImplicitWorldToCamera = 1 << 0,
+        kImplicitProjection = 1 << 1,
+        kImplicitNonJittered = 1 << 2,
+        kImplicitStereoView = 1 << 3,
+        kImplicitStereoProjection = 1 << 4,
+        kImplicitCullingMatrix = 1 << 5,
+        kImplicitAspect = 1 << 6,
+        kImplicitAll = 0x7F,
+    };
+    struct CallbackEntry
+    {
+        CameraCallback function;
+        void* userData;
+        int32_t stage;
+    };
+
+    void SetDefaults();
+    void MarkProjectionDirty() { m_DirtyFlags |= kDirtyProjection | kDirtyWorldToClip | kDirtyNonJittered; }
+    void AfterViewportOrTargetChange();
+    bool FieldOfViewOwnedByVR() const;
+    Matrix4x4f CalculatePerspectiveOrOrtho(float fieldOfView, float zNear, float zFar) const;
+
+    // Caches (mutable: validated on read).
+    mutable Matrix4x4f m_WorldToCameraMatrix;
+    mutable Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_WorldToClipMatrix;
+    mutable Matrix4x4f m_NonJitteredProjectionMatrix;
+    mutable float m_FieldOfView;
+    mutable float m_SavedFieldOfView;
+    mutable Matrix4x4f m_StereoViewMatrices[2];
+    mutable Matrix4x4f m_StereoProjectionMatrices[2];
+    Matrix4x4f m_StereoWorldToClip[2];
+    mutable Matrix4x4f m_CullingMatrix;
+    PPtr<Texture> m_TargetTexture;
+    RenderSurfaceBase* m_TargetColorBuffers[kMaxTargetBuffers];
+    int32_t m_TargetColorBufferCount;
+    RenderSurfaceBase* m_TargetDepthBuffer;
+    int32_t m_TargetBuffersOwners[kMaxTargetBuffers]; // texture instance IDs
+    int32_t m_TargetDisplay;
+    int32_t m_TargetEye;
+    PPtr<Shader> m_ReplacementShader;
+    core::string m_ReplacementTag;
     uint32_t m_ClearFlags;
     ColorRGBA m_BackGroundColor;
+    Rectf m_NormalizedViewPortRect;
+    BitField m_CullingMask;
+    uint32_t m_EventMask;
     float m_Depth;
+    Vector3f m_Velocity;
+    Vector3f m_LastPosition;
+    float m_OrthographicSize;
+    float m_NearClip;
+    float m_FarClip;
+    int32_t m_RenderingPath;
+    float m_LayerCullDistances[kLayerCount];
+    float m_Aspect;
+    int32_t m_OpaqueSortMode;
+    int32_t m_TransparencySortMode;
+    Vector3f m_TransparencySortAxis;
+    bool m_UseGlobalTransparencySort;
+    int32_t m_DepthTextureMode;
+    mutable uint8_t m_DirtyFlags;
+    uint8_t m_ImplicitFlags;
+    bool m_Orthographic;
+    bool m_OcclusionCulling;
+    bool m_LayerCullSpherical;
+    bool m_HDR;
+    bool m_UsingHDR;
+    bool m_AllowMSAA;
+    bool m_ForceIntoRT;
+    bool m_ClearStencilAfterLighting;
+    float m_StereoSeparation;
+    float m_StereoConvergence;
+    int32_t m_Reserved;
+    int32_t m_CameraType;
+    bool m_StereoMirrorMode;
+    bool m_IsRendering;
+    bool m_IsRenderingStereo;
+    bool m_IsStandaloneRender;
+    bool m_IsCulling;
+    bool m_NonJitteredOverride;
+    bool m_TransparentUsesMainProjection;
+    bool m_RendersIntoExplicitBuffers;
+    int32_t m_CurrentTargetTexture; // instance ID
+    std::vector<CallbackEntry> m_Callbacks;
+    Matrix4x4f m_PreviousViewProjection;
+    Matrix4x4f m_NonJitteredOverrideMatrix;
 };
-
-// The enabled cameras on active game objects, by ascending depth (equal depths keep the order
-// in which they were enabled).
-const std::vector<Camera*>& GetEnabledCameras();
-// Renders every enabled camera into the device's current target, in depth order.
-void RenderCameras(GfxDevice& device);
 
 // Registers Camera, GraphicsSettings and QualitySettings; hand it to
 // AddClassRegistrationFunction at start-up.
 void RegisterCameraClasses();
-
-template<class TransferFunction>
-void Camera::Transfer(TransferFunction& transfer)
-{
-    transfer.SetVersion(2);
-    gameobjecttransfer_detail::TransferComponentFields(*this, transfer);
-    Behaviour::Transfer(transfer);
-    transfer.Align();
-    transfer.Transfer(m_ClearFlags, "m_ClearFlags");
-    transfer.Transfer(m_BackGroundColor, "m_BackGroundColor");
-    transfer.Transfer(m_Depth, "m_Depth");
-}

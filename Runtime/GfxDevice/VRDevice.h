@@ -1,14 +1,27 @@
 // VRDevice: what the player and the graphics device ask of the VR device layer. The layer
 // installs its device with SetVRDevice (Runtime/PlayerLoop/ModuleInterfaces.h); until it does,
 // GetVRDevice answers null, which every caller reads as "no VR device". The defaults below are
-// the answers of a device that does nothing special. Called on the thread of the caller's
-// subsystem (the player on the main thread, the device on the device's thread).
+// the answers of a device that does nothing special: no stereo, no eye textures, the camera's
+// own field of view and matrices. Called on the thread of the caller's subsystem (the player and
+// the cameras on the main thread, the device on the device's thread).
 #pragma once
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
+class Camera;
+class Texture;
 struct RenderSurfaceBase;
 struct TextureRecordGLES;
+
+// Eye indices of the stereo queries.
+enum VREye : int32_t
+{
+    kVREyeLeft = 0,
+    kVREyeRight = 1,
+};
 
 class VRDevice
 {
@@ -31,4 +44,40 @@ public:
     virtual bool CreateSurfaceTexture(RenderSurfaceBase* /*surface*/, TextureRecordGLES* /*record*/) { return false; }
     // True when the plug-in released the surface's texture itself.
     virtual bool ReleaseSurfaceTexture(RenderSurfaceBase* /*surface*/) { return false; }
+
+    // ---- What cameras ask (main thread)
+    // Whether the device renders now: only then do cameras with a target eye render stereo.
+    virtual bool IsActiveForRendering() const { return false; }
+    // The share of the eye texture the cameras render into.
+    virtual float GetRenderViewportScale() const { return 1.0f; }
+    // 0 multi-pass, 2 single-pass (both eyes in one pass).
+    virtual int32_t GetStereoRenderingMode() const { return 0; }
+    // The texture of an eye (null: none); its size, kind (2 a 2D texture, 5 a 2D array) and
+    // colour format (-1: none).
+    virtual Texture* GetEyeTexture(int32_t /*eye*/) { return nullptr; }
+    virtual void GetEyeTextureSize(int32_t& width, int32_t& height) const
+    {
+        width = 0;
+        height = 0;
+    }
+    virtual int32_t GetEyeTextureKind() const { return 2; }
+    virtual RenderTextureFormat GetEyeTextureFormat() const { return -1; }
+    // True when the eye texture may be multisampled as it is.
+    virtual bool EyeTextureSupportsMSAA() const { return true; }
+    // True with the device's own eye separation.
+    virtual bool GetStereoSeparation(float& /*separation*/) const { return false; }
+    // The vertical field of view the device renders with, in degrees.
+    virtual float GetFieldOfView() const { return 60.0f; }
+    virtual Matrix4x4f GetStereoViewMatrix(const Camera& /*camera*/, int32_t /*eye*/) const { return Matrix4x4f::identity; }
+    virtual Matrix4x4f GetStereoProjectionMatrix(const Camera& /*camera*/, int32_t /*eye*/) const { return Matrix4x4f::identity; }
+    // The eye the next draws are for.
+    virtual void SetCurrentEye(int32_t /*eye*/) {}
+    // The stack's last camera is done: the device takes its eye textures.
+    virtual void SubmitFrame(Camera& /*lastCamera*/) {}
+    // A camera with a non-zero target eye (bit 0 left, bit 1 right) joins (again when it loads);
+    // a camera whose target eye becomes 0 leaves.
+    virtual void AddCamera(Camera& /*camera*/, int32_t /*targetEye*/) {}
+    virtual void RemoveCamera(Camera& /*camera*/) {}
+    // The camera's normalized viewport the next passes draw into.
+    virtual void SetViewport(const Rectf& /*viewport*/) {}
 };

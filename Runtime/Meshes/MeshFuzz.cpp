@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ObjectModel.h"
-#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/FuzzReadSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 namespace meshfuzz_detail
@@ -82,17 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     Mesh* mesh = Object::Produce<Mesh>();
-    switch (mode)
-    {
-    case 0: ReadObjectFromVector(*mesh, bytes, 0, false); break;
-    case 1: ReadObjectFromVector(*mesh, bytes, 0, true); break;
-    default:
-    {
-        MemoryCacheReader reader(bytes);
-        ReadObjectSafe(*mesh, *s_MeshTree, reader, 0, bytes.size(), 0);
-        break;
-    }
-    }
+    ReadObjectWithFuzzedReader(*mesh, bytes, mode, *s_MeshTree);
     Exercise(*mesh);
     Object::DestroyAndFree(mesh);
     return 0;

@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ObjectModel.h"
-#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/FuzzReadSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
 #include "Runtime/Textures/Texture2DArray.h"
@@ -29,21 +29,6 @@ TypeTree* TreeOf()
     GenerateTypeTree(*object, *tree, 0);
     Object::DestroyAndFree(object);
     return tree;
-}
-
-void Read(Object& object, dynamic_array<uint8_t>& bytes, int reader, const TypeTree& tree)
-{
-    switch (reader)
-    {
-    case 0: ReadObjectFromVector(object, bytes, 0, false); break;
-    case 1: ReadObjectFromVector(object, bytes, 0, true); break;
-    default:
-    {
-        MemoryCacheReader cache(bytes);
-        ReadObjectSafe(object, tree, cache, 0, bytes.size(), 0);
-        break;
-    }
-    }
 }
 
 void Exercise(Texture2D& texture)
@@ -103,21 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (kind == 0)
     {
         Texture2D* texture = Object::Produce<Texture2D>();
-        Read(*texture, bytes, reader, *s_Trees[0]);
+        ReadObjectWithFuzzedReader(*texture, bytes, reader, *s_Trees[0]);
         Exercise(*texture);
         Object::DestroyAndFree(texture);
     }
     else if (kind == 1)
     {
         Texture2DArray* texture = Object::Produce<Texture2DArray>();
-        Read(*texture, bytes, reader, *s_Trees[1]);
+        ReadObjectWithFuzzedReader(*texture, bytes, reader, *s_Trees[1]);
         Exercise(*texture);
         Object::DestroyAndFree(texture);
     }
     else
     {
         Texture3D* texture = Object::Produce<Texture3D>();
-        Read(*texture, bytes, reader, *s_Trees[2]);
+        ReadObjectWithFuzzedReader(*texture, bytes, reader, *s_Trees[2]);
         Exercise(*texture);
         Object::DestroyAndFree(texture);
     }

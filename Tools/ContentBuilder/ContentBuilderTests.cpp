@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
@@ -123,7 +124,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndClearsToTheCameraColour)
     SetElapsedSecondsFunction(&PlayerClock);
     headlessplayer::Launch(bundle.Path());
     ASSERT_NE(GetGameManager(kBuildSettingsSlot), nullptr);
-    ASSERT_EQ(GetEnabledCameras().size(), 1u) << console.Text();
+    ASSERT_EQ(GetCameraManager().GetOnscreenCameras().size(), 1u) << console.Text();
     // The engine's error shader and the shaders of the name map load and run on the device.
     ASSERT_NE(Shader::GetLoadedErrorShader(), nullptr);
     EXPECT_NE(Shader::GetDefaultRuntimeShader(), nullptr);

@@ -6,6 +6,7 @@
 #include "Runtime/Assets/AssetCache.h"
 #include "Runtime/Assets/AsyncReadManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/CommandLine.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Mono/BehaviourGUIPass.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHost.h"
+#include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/CanvasModule.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
@@ -372,10 +374,22 @@ void DevicePresent()
     if (GfxDevice* device = Device())
         device->PresentFrameWithArgument(0);
 }
-void DeviceRenderCameras(int32_t)
+// ---- Cameras -----------------------------------------------------------------------------------
+void RenderOffscreenCameras() { GetCameraManager().RenderOffscreenCameras(); }
+void RenderOnscreenCameras(int32_t display) { GetCameraManager().RenderCameras(display); }
+bool AnyCameraWantsMotionVectors() { return GetCameraManager().AnyCameraWantsMotionVectors(); }
+void ResetPreviousViewProjections() { GetCameraManager().ResetPreviousViewProjections(); }
+void BatchModeCameraUpdate() { GetCameraManager().UpdateCamerasWithoutRendering(); }
+void DestroyCameraIntermediateRenderers() { GetCameraManager().DestroyIntermediateRenderers(); }
+void CameraScreenSize(int32_t& width, int32_t& height)
 {
-    if (GfxDevice* device = Device())
-        RenderCameras(*device);
+    width = ScreenWidth();
+    height = ScreenHeight();
+}
+bool CameraScreenStereo()
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsStereoscopic();
 }
 bool FrameEndDeferred()
 {
@@ -619,7 +633,8 @@ void InstallPlayerEngineServices()
     player.isInsideFrame = &DeviceInsideFrame;
     player.beginFrame = &DeviceBeginFrame;
     player.endFrame = &DeviceEndFrame;
-    player.renderCameras = &DeviceRenderCameras;
+    player.renderOffscreenCameras = &RenderOffscreenCameras;
+    player.renderCameras = &RenderOnscreenCameras;
     player.presentFrame = &DevicePresent;
     SetPlayerServices(player);
 
@@ -649,7 +664,22 @@ void InstallPlayerEngineServices()
     loop.screenHeight = &ScreenHeight;
     loop.setCursorInsideScreen = &CursorInside;
     loop.applyPendingScreenSize = &ApplyScreenChanges;
+    loop.anyCameraRequestsTextureBit4 = &AnyCameraWantsMotionVectors;
+    loop.prepareCamerasForFrame = &ResetPreviousViewProjections;
+    loop.batchModeRender = &BatchModeCameraUpdate;
+    loop.renderManagerEndFrame = &DestroyCameraIntermediateRenderers;
     SetPlayerLoopServices(loop);
+
+    // Cameras size themselves by the screen; a new screen size gives them a new aspect.
+    CameraScreenServices cameraScreen;
+    cameraScreen.screenSize = &CameraScreenSize;
+    cameraScreen.screenStereo = &CameraScreenStereo;
+    SetCameraScreenServices(cameraScreen);
+    // Behaviours with a render-object method join the camera manager's list.
+    SetCameraServices(GetCameraManagerScriptServices());
+    ScreenShellServices screenShell = GetScreenShellServices();
+    screenShell.refreshCameraSizes = [] { GetCameraManager().ResetOnscreenAspects(); };
+    SetScreenShellServices(screenShell);
 
     TouchInputServices touches;
     touches.screenWidth = &ScreenWidth;

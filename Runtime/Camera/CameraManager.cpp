@@ -1,0 +1,619 @@
+#include "Runtime/Camera/CameraManager.h"
+
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptHostModules.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Textures/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+const char* const kAllCamerasArrayTooSmall =
+    "Passed in array to fill with cameras is to small to hold the number of cameras. Use Camera.allCamerasCount to get the needed size.";
+
+namespace cameramanager_detail
+{
+CameraIntermediateRenderersCleanup s_IntermediateCleanup = nullptr;
+
+// Render-texture formats the engine names here.
+constexpr RenderTextureFormat kFormatARGBHalf = 2;
+constexpr RenderTextureFormat kFormatDefault = 7;
+constexpr RenderTextureFormat kFormatARGB2101010 = 8;
+constexpr RenderTextureFormat kFormatRGB111110Float = 22;
+
+Camera* Resolve(int32_t id) { return dynamic_pptr_cast<Camera>(Object::IDToPointer(id)); }
+
+bool Erase(std::vector<int32_t>& list, int32_t id)
+{
+    auto it = std::find(list.begin(), list.end(), id);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+bool TierAllowsHDR()
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    return settings != nullptr && settings->GetCurrentTierSettings().useHDR;
+}
+
+bool FormatSupported(RenderTextureFormat format)
+{
+    const GraphicsCaps& caps = GetGraphicsCapabilities();
+    return format >= 0 && format < kRenderTextureFormatCount && caps.renderTextureFormatSupported[format];
+}
+
+bool IsFloatOrDepthFormat(RenderTextureFormat format)
+{
+    switch (format)
+    {
+        case 1: case 2: case 3: case 9: case 11: case 12: case 13: case 14: case 15: case 22: return true;
+        default: return false;
+    }
+}
+
+bool DisplayActive(int32_t display)
+{
+    const CameraScreenServices& screen = GetCameraScreenServices();
+    return display == 0 || (screen.displayActive != nullptr && screen.displayActive(display));
+}
+
+// The camera's render inside a stack: its marks, its target, the clear of Camera::Render.
+void RenderCameraInStack(Camera& camera, CameraStackRenderingState& state)
+{
+    if (!camera.IsValidToRender())
+        return;
+    camera.SetIsRendering(true);
+    // Without render textures the stack's target is the texture the camera asked for or the
+    // back buffer: the camera draws straight into it.
+    camera.SetCurrentTargetTexture(GetCameraTargetInStack(state, false));
+    if (IsGfxDeviceCreated())
+        camera.Render(*GetMainGfxDevice());
+    GetCameraManager().InvokeRenderObjectCallbacks();
+    camera.SetIsRendering(false);
+    // Shaders found unsupported while this camera drew are repaired before the next one.
+    Shader::ProcessPendingShaders();
+}
+} // namespace cameramanager_detail
+
+using namespace cameramanager_detail;
+
+void SetCameraIntermediateRenderersCleanup(CameraIntermediateRenderersCleanup cleanup) { s_IntermediateCleanup = cleanup; }
+
+namespace cameramanager_detail
+{
+void MergeIntoStack(CameraStack& stack, const Camera& camera, const CameraStackKey& key)
+{
+    stack.cameras.push_back(camera.GetInstanceID());
+    stack.key = key;
+    // Image effects come with the render loops; until then only the camera's own request asks
+    // for an intermediate texture.
+    stack.needsIntermediate = stack.needsIntermediate || camera.GetForceIntoRT();
+    stack.hdr = stack.hdr || camera.GetHDR();
+    const int32_t path = camera.CalculateRenderingPath();
+    stack.deferred = stack.deferred || path == kRenderPathLegacyDeferred || path == kRenderPathDeferred;
+    stack.msaa = stack.msaa || camera.GetAllowMSAA();
+}
+
+// What the stack wants, as far as the tier and the device allow it.
+void FinishStackFlags(CameraStack& stack, bool tierHDR, int32_t samples)
+{
+    stack.hdr = stack.hdr && tierHDR;
+    stack.msaa = stack.msaa && !stack.deferred && samples > 1;
+}
+} // namespace cameramanager_detail
+
+// ---- Stack keys and stacks ---------------------------------------------------------------------
+CameraStackKey CameraStackKey::FromCamera(const Camera& camera)
+{
+    CameraStackKey key;
+    key.viewport = camera.GetNormalizedViewportRect();
+    key.targetTexture = camera.GetTargetTextureID();
+    GfxDevice* device = IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr;
+    RenderSurfaceBase* backBuffer = device != nullptr ? device->GetBackBufferColor() : nullptr;
+    for (int32_t i = 0; i < Camera::kMaxTargetBuffers; ++i)
+    {
+        key.colorSurfaces[i] = camera.GetTargetColorBuffer(i);
+        if (key.colorSurfaces[i] != nullptr && key.colorSurfaces[i] != backBuffer)
+            ++key.nonBackBufferColorCount;
+    }
+    key.depthSurface = camera.GetTargetDepthBuffer();
+    key.targetDisplay = camera.GetTargetDisplay();
+    key.stereo = camera.GetStereoEnabled() ? 1 : 0;
+    return key;
+}
+
+bool CameraStackKey::operator==(const CameraStackKey& other) const
+{
+    if (targetDisplay != other.targetDisplay || stereo != other.stereo || !(viewport == other.viewport) || targetTexture != other.targetTexture ||
+        depthSurface != other.depthSurface)
+        return false;
+    for (int32_t i = 0; i < Camera::kMaxTargetBuffers; ++i)
+        if (colorSurfaces[i] != other.colorSurfaces[i])
+            return false;
+    return true;
+}
+
+void BuildCameraStacks(const std::vector<int32_t>& cameras, std::vector<CameraStack>& stacks)
+{
+    stacks.clear();
+    for (int32_t id : cameras)
+    {
+        Camera* camera = Resolve(id);
+        if (camera == nullptr || !camera->GetEnabled() || !camera->IsAddedToManager())
+            continue;
+        const CameraStackKey key = CameraStackKey::FromCamera(*camera);
+        if (stacks.empty() || stacks.back().key != key)
+            stacks.emplace_back();
+        MergeIntoStack(stacks.back(), *camera, key);
+    }
+    const bool tierHDR = TierAllowsHDR();
+    const int32_t samples = stacks.empty() ? 1 : GetCameraMSAASamples();
+    for (CameraStack& stack : stacks)
+        FinishStackFlags(stack, tierHDR, samples);
+}
+
+// ---- Rendering state -------------------------------------------------------------------------
+void CameraStackRenderingState::Init(const CameraStack& stack, bool isFirstStack)
+{
+    key = stack.key;
+    needsIntermediate = stack.needsIntermediate;
+    hdr = stack.hdr;
+    deferred = stack.deferred;
+    msaa = stack.msaa;
+    hasCommandBuffers = stack.hasCommandBuffers;
+    firstStack = isFirstStack;
+    firstCamera = stack.cameras.empty() ? 0 : stack.cameras.front();
+    lastCamera = stack.cameras.empty() ? 0 : stack.cameras.back();
+    currentCamera = 0;
+    currentEye = 0;
+    leftEyeCamera = rightEyeCamera = 0;
+    if (Camera* last = Resolve(lastCamera))
+    {
+        int32_t* own = last->GetTargetEye() == 1 ? &leftEyeCamera : last->GetTargetEye() == 2 ? &rightEyeCamera : nullptr;
+        if (own != nullptr)
+        {
+            *own = lastCamera;
+            // The camera before the last, when it renders stereo, takes the other eye.
+            if (stack.cameras.size() >= 2)
+            {
+                const int32_t before = stack.cameras[stack.cameras.size() - 2];
+                if (Camera* previous = Resolve(before); previous != nullptr && previous->GetStereoEnabled())
+                    (own == &leftEyeCamera ? rightEyeCamera : leftEyeCamera) = before;
+            }
+        }
+    }
+    targetMode = CalculateCameraTargetMode(*this);
+}
+
+void CameraStackRenderingState::InitForCamera(Camera& camera)
+{
+    CameraStack stack;
+    MergeIntoStack(stack, camera, CameraStackKey::FromCamera(camera));
+    FinishStackFlags(stack, TierAllowsHDR(), GetCameraMSAASamples());
+    Init(stack, false);
+    currentCamera = camera.GetInstanceID();
+    camera.SetCurrentTargetTexture(GetStackTargetTexture(*this));
+}
+
+void CameraStackRenderingState::SetTargetTexture(Texture* texture) { key.targetTexture = texture != nullptr ? texture->GetInstanceID() : 0; }
+
+void CameraStackRenderingState::Release()
+{
+    // The stack holds no temporary or intermediate textures until render textures exist.
+    currentCamera = 0;
+}
+
+Camera* CameraStackRenderingState::GetCurrentCamera() const { return Resolve(currentCamera); }
+Camera* CameraStackRenderingState::GetLastCamera() const { return Resolve(lastCamera); }
+
+int32_t CalculateCameraTargetMode(const CameraStackRenderingState& state)
+{
+    if (state.key.stereo != 0)
+    {
+        const Rectf& v = state.key.viewport;
+        const bool fullViewport = std::fabs(v.x) <= 1e-6f && std::fabs(v.y) <= 1e-6f && std::fabs(v.width - 1.0f) <= 1e-6f &&
+                                  std::fabs(v.height - 1.0f) <= 1e-6f;
+        if (fullViewport && !state.needsIntermediate && !state.hdr && !state.deferred && !state.hasCommandBuffers && state.firstStack)
+        {
+            const VRDevice* vr = GetVRDevice();
+            const bool eyeTakesMSAA = vr == nullptr || vr->EyeTextureSupportsMSAA();
+            return state.msaa && !eyeTakesMSAA ? kCameraTargetStereoIntermediateMSAA : kCameraTargetStereoEyeTextures;
+        }
+        return kCameraTargetStereoIntermediate;
+    }
+    if (state.key.targetTexture != 0)
+    {
+        // Textures that are not render targets of a known format count as the default format.
+        if (state.hdr && !IsFloatOrDepthFormat(kFormatDefault))
+            return kCameraTargetIntermediate;
+        return kCameraTargetTexture;
+    }
+    if (!state.deferred && state.key.nonBackBufferColorCount > 0)
+        return kCameraTargetTexture;
+    if (!state.needsIntermediate && !state.hdr && !state.deferred)
+        return kCameraTargetBackBuffer;
+    return kCameraTargetIntermediate;
+}
+
+namespace cameramanager_detail
+{
+Texture* EyeTexture(const CameraStackRenderingState& state)
+{
+    VRDevice* vr = GetVRDevice();
+    return vr != nullptr ? vr->GetEyeTexture(state.currentEye) : nullptr;
+}
+Texture* KeyTarget(const CameraStackRenderingState& state) { return dynamic_pptr_cast<Texture>(Object::IDToPointer(state.key.targetTexture)); }
+} // namespace cameramanager_detail
+
+Texture* GetStackTargetTexture(CameraStackRenderingState& state)
+{
+    switch (state.targetMode)
+    {
+        case kCameraTargetTexture: return KeyTarget(state);
+        case kCameraTargetBackBuffer: return nullptr;
+        case kCameraTargetStereoEyeTextures: return EyeTexture(state);
+        // An intermediate texture cannot be made without render textures: the stack renders
+        // straight into its final target.
+        case kCameraTargetStereoIntermediate:
+        case kCameraTargetStereoIntermediateMSAA: return EyeTexture(state);
+        default: return KeyTarget(state);
+    }
+}
+
+Texture* GetCameraTargetInStack(CameraStackRenderingState& state, bool forceIntermediate)
+{
+    switch (state.targetMode)
+    {
+        case kCameraTargetBackBuffer: return nullptr;
+        case kCameraTargetTexture:
+        {
+            if (Texture* target = KeyTarget(state))
+                return target;
+            Camera* current = state.GetCurrentCamera();
+            return current != nullptr && state.currentCamera != state.lastCamera ? current->GetTargetBufferOwner(0) : nullptr;
+        }
+        case kCameraTargetStereoIntermediate:
+        case kCameraTargetStereoEyeTextures:
+        case kCameraTargetStereoIntermediateMSAA: return EyeTexture(state);
+        default:
+        {
+            (void)forceIntermediate; // the intermediate would be made here
+            Camera* current = state.GetCurrentCamera();
+            return current != nullptr ? current->GetTargetTexture() : KeyTarget(state);
+        }
+    }
+}
+
+Texture* GetStackFinalTarget(CameraStackRenderingState& state)
+{
+    switch (state.targetMode)
+    {
+        case kCameraTargetBackBuffer: return nullptr;
+        case kCameraTargetStereoIntermediate:
+        case kCameraTargetStereoEyeTextures:
+        case kCameraTargetStereoIntermediateMSAA: return EyeTexture(state);
+        default:
+        {
+            Camera* current = state.GetCurrentCamera();
+            return current != nullptr ? current->GetTargetTexture() : nullptr;
+        }
+    }
+}
+
+RenderTextureFormat ChooseCameraTargetFormat(bool hdr, bool deferred, bool eyeTextureAllowed)
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    (void)deferred; // renderer type 8 (the one that cannot take HDR on the deferred path) is not built here
+    if (settings != nullptr && settings->GetCurrentTierSettings().useHDR && hdr)
+    {
+        const int32_t hdrMode = settings->GetCurrentTierSettings().hdrMode;
+        if (hdrMode == 1 && FormatSupported(kFormatARGBHalf))
+            return kFormatARGBHalf;
+        if (hdrMode == 2 && FormatSupported(kFormatRGB111110Float))
+            return kFormatRGB111110Float;
+        if (FormatSupported(kFormatARGBHalf))
+            return kFormatARGBHalf;
+    }
+    if (!eyeTextureAllowed && FormatSupported(kFormatARGB2101010))
+        return kFormatARGB2101010;
+    const VRDevice* vr = GetVRDevice();
+    if (vr == nullptr)
+        return kFormatDefault;
+    const RenderTextureFormat eye = vr->GetEyeTextureFormat();
+    return eye >= 0 ? eye : kFormatDefault;
+}
+
+int32_t GetCameraMSAASamples()
+{
+    const GraphicsCaps& caps = GetGraphicsCapabilities();
+    bool canMultisample = false;
+    for (uint32_t mask : caps.renderTextureSampleMask[0])
+        canMultisample = canMultisample || mask != 0;
+    if (!canMultisample)
+        return 1;
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    const int32_t level = quality != nullptr ? quality->GetCurrent().antiAliasing : 1;
+    return std::clamp(level, 1, 8);
+}
+
+void SubmitStereoTargets(CameraStackRenderingState& state)
+{
+    if (state.targetMode < kCameraTargetStereoIntermediate || state.targetMode > kCameraTargetStereoIntermediateMSAA)
+        return;
+    VRDevice* vr = GetVRDevice();
+    Camera* last = state.GetLastCamera();
+    // Mode 5 would resolve its multisampled intermediates into the eye textures here; the
+    // stack rendered into the eye textures themselves.
+    if (vr != nullptr && last != nullptr)
+        vr->SubmitFrame(*last);
+}
+
+// ---- The manager ------------------------------------------------------------------------------
+CameraManager::CameraManager() { m_RenderObjects.previous = m_RenderObjects.next = &m_RenderObjects; }
+
+void CameraManager::AddToRenderObjectList(BehaviourListNode& node)
+{
+    node.Unlink();
+    node.previous = m_RenderObjects.previous;
+    node.next = &m_RenderObjects;
+    m_RenderObjects.previous->next = &node;
+    m_RenderObjects.previous = &node;
+}
+
+void CameraManager::InvokeRenderObjectCallbacks()
+{
+    // A render-object method may add, remove or destroy behaviours: the walk goes over the
+    // members as they were, by instance ID, and skips those that left.
+    std::vector<int32_t> members;
+    for (BehaviourListNode* node = m_RenderObjects.next; node != &m_RenderObjects; node = node->next)
+        if (node->owner != nullptr)
+            members.push_back(node->owner->GetInstanceID());
+    auto stillListed = [this](int32_t id) {
+        for (BehaviourListNode* node = m_RenderObjects.next; node != &m_RenderObjects; node = node->next)
+            if (node->owner != nullptr && node->owner->GetInstanceID() == id)
+                return true;
+        return false;
+    };
+    for (int32_t id : members)
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(id));
+        if (behaviour != nullptr && stillListed(id))
+            behaviour->CallOnRenderObject();
+    }
+}
+
+const CameraModuleInterface* GetCameraManagerScriptServices()
+{
+    static const CameraModuleInterface s_Services = [] {
+        CameraModuleInterface services;
+        services.addToRenderObjectList = [](BehaviourListNode& node) { GetCameraManager().AddToRenderObjectList(node); };
+        return services;
+    }();
+    return &s_Services;
+}
+
+CameraManager& GetCameraManager()
+{
+    static CameraManager s_Manager;
+    return s_Manager;
+}
+
+void CameraManager::AddNow(Camera& camera)
+{
+    const int32_t id = camera.GetInstanceID();
+    Erase(m_PendingAdditions, id);
+    Erase(m_PendingRemovals, id);
+    Erase(m_Onscreen, id);
+    Erase(m_Offscreen, id);
+    std::vector<int32_t>& list = camera.GetTargetTextureID() != 0 ? m_Offscreen : m_Onscreen;
+    // Before the first camera of a greater depth: equal depths keep the order of adding.
+    auto at = std::find_if(list.begin(), list.end(), [&camera](int32_t other) {
+        const Camera* c = Resolve(other);
+        return c != nullptr && c->GetDepth() > camera.GetDepth();
+    });
+    list.insert(at, id);
+}
+
+void CameraManager::RemoveNow(int32_t id)
+{
+    Erase(m_Onscreen, id);
+    Erase(m_Offscreen, id);
+}
+
+void CameraManager::AddCamera(Camera& camera)
+{
+    const int32_t id = camera.GetInstanceID();
+    if (m_Rendering)
+    {
+        Erase(m_PendingRemovals, id);
+        if (std::find(m_PendingAdditions.begin(), m_PendingAdditions.end(), id) == m_PendingAdditions.end())
+            m_PendingAdditions.push_back(id);
+        return;
+    }
+    AddNow(camera);
+}
+
+void CameraManager::RemoveCamera(Camera& camera)
+{
+    const int32_t id = camera.GetInstanceID();
+    Erase(m_PendingAdditions, id);
+    Erase(m_PendingRemovals, id);
+    if (m_Rendering)
+    {
+        m_PendingRemovals.push_back(id);
+        return;
+    }
+    RemoveNow(id);
+    if (m_CurrentCamera == id)
+        m_CurrentCamera = m_Onscreen.empty() ? 0 : m_Onscreen.front();
+}
+
+void CameraManager::ApplyPendingChanges()
+{
+    std::vector<int32_t> removals;
+    removals.swap(m_PendingRemovals);
+    for (int32_t id : removals)
+    {
+        Erase(m_PendingAdditions, id);
+        RemoveNow(id);
+        if (m_CurrentCamera == id)
+            m_CurrentCamera = m_Onscreen.empty() ? 0 : m_Onscreen.front();
+    }
+    std::vector<int32_t> additions;
+    additions.swap(m_PendingAdditions);
+    for (int32_t id : additions)
+        if (Camera* camera = Resolve(id))
+            AddNow(*camera);
+}
+
+Camera* CameraManager::GetCurrentCamera() const { return Resolve(m_CurrentCamera); }
+
+void CameraManager::SetCurrentCamera(Camera* camera, CameraStackRenderingState* stack)
+{
+    SetCurrentCamera(camera);
+    m_CurrentStack = stack;
+}
+
+void CameraManager::SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0; }
+
+void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen, int32_t display, CameraRenderCallback callback, void* userData)
+{
+    m_Rendering = true;
+    std::vector<CameraStack> stacks;
+    BuildCameraStacks(list, stacks);
+    for (size_t s = 0; s < stacks.size(); ++s)
+    {
+        CameraStackRenderingState state;
+        state.Init(stacks[s], s == 0);
+        m_CurrentStack = &state;
+        for (int32_t id : stacks[s].cameras)
+        {
+            // A camera may have been destroyed or disabled by an earlier camera's render.
+            Camera* camera = Resolve(id);
+            if (camera == nullptr || !camera->GetEnabled() || !camera->IsAddedToManager())
+                continue;
+            if (onscreen && (camera->GetTargetDisplay() != display || !DisplayActive(display)))
+                continue;
+            state.currentCamera = id;
+            SetCurrentCamera(camera);
+            VRDevice* vr = GetVRDevice();
+            if (onscreen && camera->GetStereoEnabled() && vr != nullptr && vr->IsActiveForRendering())
+            {
+                // Each eye in turn; the device chooses where the eye's draws land.
+                camera->SetIsRenderingStereo(true);
+                for (int32_t eye = kVREyeLeft; eye <= kVREyeRight; ++eye)
+                {
+                    if ((camera->GetTargetEye() & (1 << eye)) == 0)
+                        continue;
+                    state.currentEye = eye;
+                    vr->SetCurrentEye(eye);
+                    camera->UpdateStereoWorldToClip(eye);
+                    RenderCameraInStack(*camera, state);
+                }
+                camera->SetIsRenderingStereo(false);
+            }
+            else
+            {
+                camera->UpdateVelocity();
+                RenderCameraInStack(*camera, state);
+            }
+            if (s_IntermediateCleanup != nullptr)
+                s_IntermediateCleanup(*camera);
+            if (callback != nullptr)
+                callback(*camera, userData);
+        }
+        SubmitStereoTargets(state);
+        state.Release();
+        m_CurrentStack = nullptr;
+    }
+    m_Rendering = false;
+    ApplyPendingChanges();
+}
+
+void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback, void* userData)
+{
+    const std::vector<int32_t> cameras = m_Onscreen;
+    RenderStacks(cameras, true, display, callback, userData);
+}
+
+void CameraManager::RenderOffscreenCameras()
+{
+    const std::vector<int32_t> cameras = m_Offscreen;
+    RenderStacks(cameras, false, 0, nullptr, nullptr);
+}
+
+void CameraManager::UpdateCamerasWithoutRendering()
+{
+    for (const std::vector<int32_t>* list : { &m_Onscreen, &m_Offscreen })
+        for (int32_t id : *list)
+            if (Camera* camera = Resolve(id))
+                camera->SetCurrentTargetTexture(camera->GetTargetTexture());
+}
+
+void CameraManager::ResetPreviousViewProjections()
+{
+    for (const std::vector<int32_t>* list : { &m_Onscreen, &m_Offscreen })
+        for (int32_t id : *list)
+            if (Camera* camera = Resolve(id))
+                camera->ResetPreviousViewProjection();
+}
+
+bool CameraManager::AnyCameraWantsMotionVectors() const
+{
+    for (const std::vector<int32_t>* list : { &m_Onscreen, &m_Offscreen })
+        for (int32_t id : *list)
+            if (const Camera* camera = Resolve(id); camera != nullptr && camera->GetEnabled() && (camera->GetDepthTextureMode() & 4) != 0)
+                return true;
+    return false;
+}
+
+void CameraManager::DestroyIntermediateRenderers()
+{
+    if (s_IntermediateCleanup == nullptr)
+        return;
+    for (const std::vector<int32_t>* list : { &m_Offscreen, &m_Onscreen })
+        for (int32_t id : *list)
+            if (Camera* camera = Resolve(id))
+                s_IntermediateCleanup(*camera);
+}
+
+void CameraManager::ResetOnscreenAspects()
+{
+    for (int32_t id : m_Onscreen)
+        if (Camera* camera = Resolve(id); camera != nullptr && camera->IsImplicitAspect())
+            camera->ResetAspect();
+}
+
+bool CameraManager::GetAllCameras(Camera** out, int32_t capacity, int32_t& written) const
+{
+    written = 0;
+    if (capacity < GetAllCamerasCount())
+        return false;
+    for (const std::vector<int32_t>* list : { &m_Onscreen, &m_Offscreen })
+        for (int32_t id : *list)
+            if (Camera* camera = Resolve(id))
+                out[written++] = camera;
+    return true;
+}
+
+void CameraManager::Clear()
+{
+    m_Onscreen.clear();
+    m_Offscreen.clear();
+    m_PendingAdditions.clear();
+    m_PendingRemovals.clear();
+    m_CurrentCamera = 0;
+    m_CurrentStack = nullptr;
+    m_Rendering = false;
+    while (m_RenderObjects.next != &m_RenderObjects)
+        m_RenderObjects.next->Unlink();
+}

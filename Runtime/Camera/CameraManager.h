@@ -1,0 +1,170 @@
+// CameraManager: the cameras that render each frame, in depth order, in two lists (those that
+// draw to the screen and those that draw into textures), and the per-frame render steps over
+// them. Consecutive cameras that draw to the same place form a camera stack; a stack decides
+// once where its cameras render (its target mode) and which camera is the current one. Changes
+// to the lists made while the manager renders wait until the render is over. Main thread only.
+//
+// Done here: the lists, pending changes, stacks and their keys and flags, target modes, the
+// target and format choices, the stereo submit, the render steps (each camera clears its target
+// as Camera::Render does). Not done here: culling, the scriptable pipeline hand-off, temporary
+// and intermediate render textures (there are no render textures yet: a stack that would need
+// an intermediate texture renders straight into its target).
+#pragma once
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/PlayerLoop/Behaviour.h"
+
+#include <cstdint>
+#include <vector>
+
+class Texture;
+struct CameraModuleInterface;
+struct RenderSurfaceBase;
+
+// Where a stack's cameras render.
+enum CameraTargetMode : int32_t
+{
+    kCameraTargetIntermediate = 0,         // an intermediate texture the last camera resolves
+    kCameraTargetTexture = 1,              // straight into the target texture or buffers
+    kCameraTargetBackBuffer = 2,           // straight into the back buffer
+    kCameraTargetStereoIntermediate = 3,   // intermediate eye textures
+    kCameraTargetStereoEyeTextures = 4,    // straight into the VR device's eye textures
+    kCameraTargetStereoIntermediateMSAA = 5, // multisampled intermediate eye textures
+};
+
+// What groups cameras into stacks: two cameras share a stack when these are equal.
+struct CameraStackKey
+{
+    Rectf viewport;
+    int32_t targetTexture = 0; // instance ID
+    RenderSurfaceBase* colorSurfaces[Camera::kMaxTargetBuffers] = {};
+    RenderSurfaceBase* depthSurface = nullptr;
+    int32_t targetDisplay = 0;
+    int32_t nonBackBufferColorCount = 0; // not compared
+    int32_t stereo = 0;
+    int32_t reserved = 0; // not compared
+
+    static CameraStackKey FromCamera(const Camera& camera);
+    bool operator==(const CameraStackKey& other) const;
+    bool operator!=(const CameraStackKey& other) const { return !(*this == other); }
+};
+
+struct CameraStack
+{
+    std::vector<int32_t> cameras; // instance IDs, in depth order
+    CameraStackKey key;
+    bool needsIntermediate = false;
+    bool hdr = false;
+    bool deferred = false;
+    bool msaa = false;
+    bool hasCommandBuffers = false;
+};
+
+// The enabled cameras of the list, grouped: every camera whose key differs from the previous
+// camera's opens the next stack.
+void BuildCameraStacks(const std::vector<int32_t>& cameras, std::vector<CameraStack>& stacks);
+
+// One while a stack renders (or one camera renders on its own).
+struct CameraStackRenderingState
+{
+    int32_t targetMode = kCameraTargetBackBuffer;
+    int32_t currentCamera = 0, firstCamera = 0, lastCamera = 0, leftEyeCamera = 0, rightEyeCamera = 0; // instance IDs
+    CameraStackKey key;
+    int32_t currentEye = 0;
+    bool needsIntermediate = false, hdr = false, deferred = false, msaa = false, firstStack = false, hasCommandBuffers = false;
+
+    void Init(const CameraStack& stack, bool isFirstStack);
+    void InitForCamera(Camera& camera);
+    // A camera's target changed while it renders: the stack's target follows it.
+    void SetTargetTexture(Texture* texture);
+    void Release();
+
+    Camera* GetCurrentCamera() const;
+    Camera* GetLastCamera() const;
+};
+
+// The target mode of a stack's state (its key, flags and first-stack mark).
+int32_t CalculateCameraTargetMode(const CameraStackRenderingState& state);
+// Where the stack renders now (null: the back buffer).
+Texture* GetStackTargetTexture(CameraStackRenderingState& state);
+Texture* GetCameraTargetInStack(CameraStackRenderingState& state, bool forceIntermediate);
+Texture* GetStackFinalTarget(CameraStackRenderingState& state);
+// A render-texture format for a camera's target.
+RenderTextureFormat ChooseCameraTargetFormat(bool hdr, bool deferred, bool eyeTextureAllowed);
+int32_t GetCameraMSAASamples();
+// Modes 3-5: the last camera goes to the VR device, which submits its eye textures.
+void SubmitStereoTargets(CameraStackRenderingState& state);
+
+// Called for each camera after it rendered, and by DestroyIntermediateRenderers: whoever keeps
+// a camera's own renderer list clears it here (null: nobody keeps one).
+typedef void (*CameraIntermediateRenderersCleanup)(Camera& camera);
+void SetCameraIntermediateRenderersCleanup(CameraIntermediateRenderersCleanup cleanup);
+
+// Called for each camera the manager renders in place of its culling and render loops.
+typedef void (*CameraRenderCallback)(Camera& camera, void* userData);
+
+extern const char* const kAllCamerasArrayTooSmall;
+
+class CameraManager
+{
+public:
+    CameraManager();
+    CameraManager(const CameraManager&) = delete;
+    CameraManager& operator=(const CameraManager&) = delete;
+
+    void AddCamera(Camera& camera);
+    void RemoveCamera(Camera& camera);
+
+    Camera* GetCurrentCamera() const;
+    void SetCurrentCamera(Camera* camera, CameraStackRenderingState* stack);
+    void SetCurrentCamera(Camera* camera);
+    CameraStackRenderingState* GetCurrentStack() const { return m_CurrentStack; }
+
+    // The render steps: the off-screen cameras, then the on-screen cameras of one display.
+    void RenderOffscreenCameras();
+    void RenderCameras(int32_t display, CameraRenderCallback callback = nullptr, void* userData = nullptr);
+    // Batch mode: every camera returns to the state a render leaves it in (its current target
+    // is its own target), without rendering.
+    void UpdateCamerasWithoutRendering();
+
+    // Script behaviours with a render-object method join at the end of the list.
+    void AddToRenderObjectList(BehaviourListNode& node);
+    // Each listed behaviour, in list order, runs its render-object method (after its start-up
+    // calls when they are due); a behaviour that leaves the list during the calls is skipped.
+    void InvokeRenderObjectCallbacks();
+
+    void ResetPreviousViewProjections();
+    bool AnyCameraWantsMotionVectors() const;
+    void DestroyIntermediateRenderers();
+    void ResetOnscreenAspects();
+
+    const std::vector<int32_t>& GetOnscreenCameras() const { return m_Onscreen; }
+    const std::vector<int32_t>& GetOffscreenCameras() const { return m_Offscreen; }
+    bool IsRendering() const { return m_Rendering; }
+    int32_t GetAllCamerasCount() const { return static_cast<int32_t>(m_Onscreen.size() + m_Offscreen.size()); }
+    // On-screen cameras first, then off-screen, each in depth order; false (nothing written)
+    // when capacity is below GetAllCamerasCount.
+    bool GetAllCameras(Camera** out, int32_t capacity, int32_t& written) const;
+
+    // Forgets every camera (shut-down and tests).
+    void Clear();
+
+private:
+    void AddNow(Camera& camera);
+    void RemoveNow(int32_t camera);
+    void ApplyPendingChanges();
+    void RenderStacks(const std::vector<int32_t>& list, bool onscreen, int32_t display, CameraRenderCallback callback, void* userData);
+
+    int32_t m_CurrentCamera = 0;
+    CameraStackRenderingState* m_CurrentStack = nullptr;
+    std::vector<int32_t> m_Onscreen;
+    std::vector<int32_t> m_Offscreen;
+    std::vector<int32_t> m_PendingAdditions;
+    std::vector<int32_t> m_PendingRemovals;
+    bool m_Rendering = false;
+    BehaviourListNode m_RenderObjects; // the list's head; the list is circular
+};
+
+CameraManager& GetCameraManager();
+// What the script host asks of the cameras (SetCameraServices): the render-object list.
+const CameraModuleInterface* GetCameraManagerScriptServices();

@@ -1,0 +1,298 @@
+#include "Runtime/Camera/CameraManager.h"
+
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/TestVRDevice.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptHostModules.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace cameratest;
+
+// The camera classes are registered for the test program by CameraTests.cpp.
+
+namespace cameramanagertests
+{
+std::vector<int32_t> IDs(std::initializer_list<const Camera*> cameras)
+{
+    std::vector<int32_t> ids;
+    for (const Camera* camera : cameras)
+        ids.push_back(camera->GetInstanceID());
+    return ids;
+}
+} // namespace cameramanagertests
+
+using namespace cameramanagertests;
+
+TEST(CameraManager, CamerasKeepDepthOrderAndTheOrderOfAdding)
+{
+    CameraObjects objects;
+    Camera& b = objects.Make(0);
+    Camera& a = objects.Make(0);
+    Camera& c = objects.Make(1);
+    CameraManager& manager = GetCameraManager();
+    EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &b, &a, &c }));
+    b.SetEnabled(false);
+    b.SetEnabled(true);
+    EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &a, &b, &c }));
+    c.SetDepth(-5);
+    EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &c, &a, &b }));
+    a.GetGameObjectPtr()->SetActive(false);
+    EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &c, &b }));
+}
+
+TEST(CameraManager, OnlyConsecutiveCamerasOfOnePlaceShareAStack)
+{
+    CameraObjects objects;
+    Camera& first = objects.Make(0);
+    Camera& second = objects.Make(1);
+    Camera& third = objects.Make(2);
+    Camera& fourth = objects.Make(3);
+    third.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    // The fourth matches the first two again, but a stack only holds consecutive cameras.
+    std::vector<CameraStack> stacks;
+    BuildCameraStacks(GetCameraManager().GetOnscreenCameras(), stacks);
+    ASSERT_EQ(stacks.size(), 3u);
+    EXPECT_EQ(stacks[0].cameras, IDs({ &first, &second }));
+    EXPECT_EQ(stacks[1].cameras, IDs({ &third }));
+    EXPECT_EQ(stacks[2].cameras, IDs({ &fourth }));
+    // A disabled camera is in no stack: its neighbours meet.
+    third.SetEnabled(false);
+    BuildCameraStacks(GetCameraManager().GetOnscreenCameras(), stacks);
+    ASSERT_EQ(stacks.size(), 1u);
+    EXPECT_EQ(stacks[0].cameras, IDs({ &first, &second, &fourth }));
+}
+
+TEST(CameraManager, ADeferredStackNeverGetsMSAA)
+{
+    CameraObjects objects;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const GraphicsCaps saved = caps;
+    caps.hasRenderingPath3 = true;
+    caps.renderTextureSampleMask[0][7] = 1u << 4;
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    QualitySetting level;
+    level.antiAliasing = 4;
+    quality->m_QualitySettings.push_back(level);
+    SetGameManager(kQualitySettingsSlot, quality);
+    Camera& forward = objects.Make(0);
+    Camera& deferred = objects.Make(1);
+    deferred.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    deferred.SetRenderingPath(kRenderPathDeferred);
+    EXPECT_EQ(GetCameraMSAASamples(), 4);
+    std::vector<CameraStack> stacks;
+    BuildCameraStacks(GetCameraManager().GetOnscreenCameras(), stacks);
+    ASSERT_EQ(stacks.size(), 2u);
+    EXPECT_EQ(stacks[0].cameras, IDs({ &forward }));
+    EXPECT_TRUE(stacks[0].msaa);
+    EXPECT_TRUE(stacks[1].deferred);
+    EXPECT_FALSE(stacks[1].msaa);
+    SetGameManager(kQualitySettingsSlot, nullptr);
+    Object::DestroyAndFree(quality);
+    caps = saved;
+}
+
+TEST(CameraManager, ACameraEnabledDuringARenderRendersFromTheNextFrame)
+{
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    Camera& first = objects.Make(0);
+    first.SetBackgroundColor(ColorRGBA(0.25f, 0, 0, 1));
+    Camera& late = objects.MakeDisabled(1);
+    late.SetBackgroundColor(ColorRGBA(0.75f, 0, 0, 1));
+    struct Enabler
+    {
+        Camera* camera;
+        static void Call(Camera&, void* self) { static_cast<Enabler*>(self)->camera->SetEnabled(true); }
+    } enabler{ &late };
+    CameraManager& manager = GetCameraManager();
+    manager.RenderCameras(0, &Enabler::Call, &enabler);
+    EXPECT_EQ(device.reds, (std::vector<float>{ 0.25f }));
+    EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &first, &late }));
+    device.reds.clear();
+    manager.RenderCameras(0);
+    EXPECT_EQ(device.reds, (std::vector<float>{ 0.25f, 0.75f }));
+
+    // Removed during a render: the list keeps it until the render ends, the render skips it.
+    struct Disabler
+    {
+        static void Call(Camera& camera, void*)
+        {
+            if (camera.GetDepth() == 0)
+                for (int32_t id : GetCameraManager().GetOnscreenCameras())
+                    if (Camera* other = dynamic_pptr_cast<Camera>(Object::IDToPointer(id)); other != &camera)
+                        other->SetEnabled(false);
+        }
+    };
+    device.reds.clear();
+    manager.RenderCameras(0, &Disabler::Call, nullptr);
+    EXPECT_EQ(device.reds, (std::vector<float>{ 0.25f }));
+    EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &first }));
+}
+
+TEST(CameraManager, CamerasThatCannotRenderOrShowElsewhereAreSkipped)
+{
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    Camera& shown = objects.Make(0);
+    shown.SetBackgroundColor(ColorRGBA(0.5f, 0, 0, 1));
+    objects.Make(1).SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
+    objects.Make(2).SetTargetDisplay(1);
+    GetCameraManager().RenderCameras(0);
+    EXPECT_EQ(device.reds, (std::vector<float>{ 0.5f }));
+}
+
+TEST(CameraManager, CamerasWithATargetTextureRenderOffscreen)
+{
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    Camera& onscreen = objects.Make(0);
+    Camera& offscreen = objects.Make(0);
+    Texture2D* texture = Object::Produce<Texture2D>();
+    offscreen.SetTargetTexture(texture);
+    offscreen.SetBackgroundColor(ColorRGBA(0.125f, 0, 0, 1));
+    CameraManager& manager = GetCameraManager();
+    EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &onscreen }));
+    EXPECT_EQ(manager.GetOffscreenCameras(), IDs({ &offscreen }));
+    // The target's size sizes the camera.
+    EXPECT_EQ(offscreen.GetPixelRect().width, static_cast<float>(texture->GetGLWidth()));
+    manager.RenderOffscreenCameras();
+    EXPECT_EQ(device.reds, (std::vector<float>{ 0.125f }));
+    {
+        // Its texture released, the camera falls back to the screen and says why.
+        LogCapture log;
+        Camera::OnTargetTextureReleased(texture);
+        EXPECT_TRUE(log.Contains("Releasing render texture that is set as Camera.targetTexture!"));
+    }
+    EXPECT_EQ(offscreen.GetTargetTexture(), nullptr);
+    EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &onscreen, &offscreen }));
+    EXPECT_TRUE(manager.GetOffscreenCameras().empty());
+    DestroyObjectHighLevel(texture, true);
+}
+
+TEST(CameraManager, GetAllCamerasNeedsRoomForEveryCamera)
+{
+    CameraObjects objects;
+    Camera& a = objects.Make(0);
+    Camera& b = objects.Make(1);
+    CameraManager& manager = GetCameraManager();
+    ASSERT_EQ(manager.GetAllCamerasCount(), 2);
+    Camera* out[2] = {};
+    int32_t written = -1;
+    EXPECT_FALSE(manager.GetAllCameras(out, 1, written));
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(std::string(kAllCamerasArrayTooSmall),
+              "Passed in array to fill with cameras is to small to hold the number of cameras. Use Camera.allCamerasCount to get the needed size.");
+    ASSERT_TRUE(manager.GetAllCameras(out, 2, written));
+    EXPECT_EQ(written, 2);
+    EXPECT_EQ(out[0], &a);
+    EXPECT_EQ(out[1], &b);
+}
+
+TEST(CameraManager, TargetModesRenderStraightIntoTheTargetUnlessAsked)
+{
+    struct Case
+    {
+        const char* name;
+        bool stereo, targetTexture, needsIntermediate, hdr, deferred, msaa, firstStack, eyeTakesMSAA;
+        float viewportWidth;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        { "plain", false, false, false, false, false, false, true, true, 1.0f, kCameraTargetBackBuffer },
+        { "hdr", false, false, false, true, false, false, true, true, 1.0f, kCameraTargetIntermediate },
+        { "forced", false, false, true, false, false, false, true, true, 1.0f, kCameraTargetIntermediate },
+        { "deferred", false, false, false, false, true, false, true, true, 1.0f, kCameraTargetIntermediate },
+        { "texture", false, true, false, false, false, false, true, true, 1.0f, kCameraTargetTexture },
+        { "texture hdr", false, true, false, true, false, false, true, true, 1.0f, kCameraTargetIntermediate },
+        { "stereo", true, false, false, false, false, false, true, true, 1.0f, kCameraTargetStereoEyeTextures },
+        { "stereo msaa", true, false, false, false, false, true, true, false, 1.0f, kCameraTargetStereoIntermediateMSAA },
+        { "stereo later stack", true, false, false, false, false, false, false, true, 1.0f, kCameraTargetStereoIntermediate },
+        { "stereo part viewport", true, false, false, false, false, false, true, true, 0.5f, kCameraTargetStereoIntermediate },
+    };
+    gfxtest::ScopedTestVRDevice vr;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        vr.device.eyeTextureSupportsMSAA = c.eyeTakesMSAA;
+        CameraStackRenderingState state;
+        state.key.viewport = Rectf(0, 0, c.viewportWidth, 1);
+        state.key.stereo = c.stereo;
+        state.key.targetTexture = c.targetTexture ? 1234 : 0;
+        state.needsIntermediate = c.needsIntermediate;
+        state.hdr = c.hdr;
+        state.deferred = c.deferred;
+        state.msaa = c.msaa;
+        state.firstStack = c.firstStack;
+        state.targetMode = CalculateCameraTargetMode(state);
+        EXPECT_EQ(state.targetMode, c.expected);
+        // No intermediate texture can be made: a stack off the screen still draws to the screen.
+        if (!c.stereo && !c.targetTexture)
+        {
+            EXPECT_EQ(GetStackTargetTexture(state), nullptr);
+        }
+    }
+}
+
+TEST(CameraManager, StereoCamerasRenderEachEyeAndSubmit)
+{
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    gfxtest::ScopedTestVRDevice vr;
+    Camera& camera = objects.Make(0);
+    camera.SetBackgroundColor(ColorRGBA(0.5f, 0, 0, 1));
+    GetCameraManager().RenderCameras(0);
+    EXPECT_EQ(vr.device.eyes, (std::vector<int32_t>{ kVREyeLeft, kVREyeRight }));
+    EXPECT_EQ(device.reds, (std::vector<float>{ 0.5f, 0.5f }));
+    EXPECT_EQ(vr.device.submitted, (std::vector<const Camera*>{ &camera }));
+    EXPECT_FALSE(camera.IsRenderingStereo());
+}
+
+TEST(CameraManager, MotionVectorRequestsAndPreviousViewProjections)
+{
+    CameraObjects objects;
+    Camera& camera = objects.Make(0);
+    CameraManager& manager = GetCameraManager();
+    EXPECT_FALSE(manager.AnyCameraWantsMotionVectors());
+    camera.SetDepthTextureMode(4);
+    EXPECT_TRUE(manager.AnyCameraWantsMotionVectors());
+    camera.GetTransformPtr()->SetPosition(Vector3f(0, 0, 5));
+    manager.ResetPreviousViewProjections();
+    Matrix4x4f expected;
+    MultiplyMatrices4x4(&camera.GetProjectionMatrix(), &camera.GetWorldToCameraMatrix(), &expected);
+    EXPECT_TRUE(CompareApproximately(camera.GetPreviousViewProjectionMatrix(), expected, 1e-6f));
+    camera.SetEnabled(false);
+    EXPECT_FALSE(manager.AnyCameraWantsMotionVectors());
+}
+
+TEST(CameraManager, RenderObjectBehavioursRunOncePerCameraRenderWhileListed)
+{
+    static ScriptClass* const watcher = [] {
+        ScriptClass* klass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "RenderObjectWatcher");
+        scripthosttest::AddRecordingMethod(klass, "OnRenderObject");
+        return klass;
+    }();
+    scripthosttest::ScriptHostScope host;
+    const CameraModuleInterface* saved = GetCameraServices();
+    SetCameraServices(GetCameraManagerScriptServices());
+    {
+        CameraObjects objects;
+        ClearRecordingDevice device;
+        objects.Make(0);
+        objects.Make(1).SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+        MonoBehaviour* behaviour = host.Add(watcher);
+        GetCameraManager().RenderCameras(0);
+        EXPECT_EQ(scripthosttest::CountOf(behaviour, "OnRenderObject"), 2u);
+        behaviour->SetEnabled(false);
+        GetCameraManager().RenderCameras(0);
+        EXPECT_EQ(scripthosttest::CountOf(behaviour, "OnRenderObject"), 2u);
+    }
+    SetCameraServices(saved);
+}

@@ -1,0 +1,111 @@
+// Fixtures of the camera tests: a screen of a chosen size, cameras on game objects that are
+// destroyed with the scope, and a main device that records each clear's colour.
+#pragma once
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Textures.h"
+
+#include <vector>
+
+namespace cameratest
+{
+inline void RegisterTestCameraClasses()
+{
+    RegisterPlayerLoopClasses();
+    RegisterCameraClasses();
+    RegisterTextureClasses();
+}
+
+// Each test file registers RegisterTestCameraClasses with ORVEX_TEST_CLASS_REGISTRATION.
+inline void EnsureCameraObjectModel()
+{
+    LogCapture quiet;
+    EnsureObjectModel();
+}
+
+// The screen cameras size themselves by, until the scope ends.
+class ScopedScreen
+{
+public:
+    ScopedScreen(int32_t width, int32_t height)
+    {
+        s_Width = width;
+        s_Height = height;
+        Install();
+    }
+    ~ScopedScreen() { SetCameraScreenServices(CameraScreenServices()); }
+    ScopedScreen(const ScopedScreen&) = delete;
+    ScopedScreen& operator=(const ScopedScreen&) = delete;
+    void Install()
+    {
+        CameraScreenServices services;
+        services.screenSize = [](int32_t& w, int32_t& h) {
+            w = s_Width;
+            h = s_Height;
+        };
+        SetCameraScreenServices(services);
+    }
+
+private:
+    static inline int32_t s_Width = 0;
+    static inline int32_t s_Height = 0;
+};
+
+// Cameras on their own game objects; every one is destroyed with the scope, and the manager
+// forgets whatever is left.
+class CameraObjects
+{
+public:
+    CameraObjects() { EnsureCameraObjectModel(); }
+    ~CameraObjects()
+    {
+        for (GameObject* go : m_Made)
+            DestroyObjectHighLevel(go, true);
+        GetCameraManager().Clear();
+    }
+    CameraObjects(const CameraObjects&) = delete;
+    CameraObjects& operator=(const CameraObjects&) = delete;
+
+    Camera& Make(float depth)
+    {
+        GameObject* go = CreateGameObject("Camera", "Transform", nullptr);
+        m_Made.push_back(go);
+        Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
+        camera->SetDepth(depth);
+        return *camera;
+    }
+    // Made disabled: it joins the manager only when enabled.
+    Camera& MakeDisabled(float depth)
+    {
+        Camera& camera = Make(depth);
+        camera.SetEnabled(false);
+        return camera;
+    }
+
+private:
+    std::vector<GameObject*> m_Made;
+};
+
+// The main device for the scope; each clear's red channel is recorded.
+class ClearRecordingDevice : public gfxtest::CountingGfxDevice
+{
+public:
+    ClearRecordingDevice() { SetMainGfxDevice(this); }
+    ~ClearRecordingDevice() override { SetMainGfxDevice(nullptr); }
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        gfxtest::CountingGfxDevice::Clear(flags, color, depth, stencil);
+        reds.push_back(color[0]);
+    }
+    std::vector<float> reds;
+};
+} // namespace cameratest
