@@ -472,6 +472,50 @@ bool AudioClip::SetData(const float* samples, uint32_t frames, uint32_t offset)
     return true;
 }
 
+void AudioClip::KeepSoundForRestart()
+{
+    if (m_LegacyData == nullptr)
+        return;
+    LegacyClipData& legacy = *m_LegacyData;
+    legacy.samplesBeforeRestart.clear();
+    SoundHandleAPI* sound = m_Sound.GetInstance();
+    legacy.soundBeforeRestart = sound != nullptr;
+    // Only a sample made from script holds data nothing else can give again: a stream reads its
+    // script callback or its download anew.
+    if (sound == nullptr || !legacy.createdFromScript || (sound->GetMode() & FMOD_CREATESTREAM) != 0 || sound->GetFMODSound() == nullptr)
+        return;
+    FMOD::Sound* kitSound = sound->GetFMODSound();
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    unsigned int bytes = 0;
+    if (kitSound->getFormat(nullptr, &format, nullptr, nullptr) != FMOD_OK || format != FMOD_SOUND_FORMAT_PCMFLOAT ||
+        kitSound->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES) != FMOD_OK || bytes == 0)
+        return;
+    void *first = nullptr, *second = nullptr;
+    unsigned int firstLength = 0, secondLength = 0;
+    if (!ORVEX_FMOD_REPORT(kSourcePath, kitSound->lock(0, bytes, &first, &second, &firstLength, &secondLength),
+                           "sound->lock(0, lengthBytes, &ptr1, &ptr2, &len1, &len2)"))
+        return;
+    legacy.samplesBeforeRestart.resize_uninitialized((firstLength + secondLength) / sizeof(float));
+    uint8_t* out = reinterpret_cast<uint8_t*>(legacy.samplesBeforeRestart.data());
+    const unsigned int kept = static_cast<unsigned int>(legacy.samplesBeforeRestart.size() * sizeof(float));
+    std::memcpy(out, first, std::min(firstLength, kept));
+    if (second != nullptr && kept > firstLength)
+        std::memcpy(out + firstLength, second, kept - firstLength);
+    kitSound->unlock(first, second, firstLength, secondLength);
+}
+
+void AudioClip::RestoreSoundAfterRestart()
+{
+    if (m_LegacyData == nullptr)
+        return;
+    LegacyClipData& legacy = *m_LegacyData;
+    const bool hadSound = legacy.soundBeforeRestart;
+    legacy.soundBeforeRestart = false;
+    if (hadSound && !AudioIsOff() && ReloadSound() && !legacy.samplesBeforeRestart.empty() && m_Channels > 0)
+        m_Sound->SetData(legacy.samplesBeforeRestart.data(), static_cast<uint32_t>(legacy.samplesBeforeRestart.size() / static_cast<size_t>(m_Channels)), 0);
+    legacy.samplesBeforeRestart.clear_dealloc();
+}
+
 uint32_t AudioClip::GetSampleCount() const
 {
     if (AudioIsOff() || m_LegacyData == nullptr)

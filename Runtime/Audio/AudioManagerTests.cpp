@@ -7,8 +7,10 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Video/VideoTexture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace audiomanagertests
 {
@@ -190,6 +192,132 @@ TEST(AudioManagerStartup, AHandlerThatRestartsRunsNestedOnceThenTheRecursionStop
                             "two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response to device "
                             "changes."));
     EXPECT_NE(nullptr, scene.manager->GetFMODSystem());
+}
+
+void CountConfigurationChange()
+{
+    ++s_ConfigurationCalls;
+}
+
+std::vector<float> ClipSamples(AudioClip& clip)
+{
+    std::vector<float> samples;
+    FMOD::Sound* sound = clip.GetSound().IsValid() ? clip.GetSound()->GetFMODSound() : nullptr;
+    unsigned int bytes = 0;
+    if (sound == nullptr || sound->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES) != FMOD_OK)
+        return samples;
+    void *first = nullptr, *second = nullptr;
+    unsigned int firstLength = 0, secondLength = 0;
+    if (sound->lock(0, bytes, &first, &second, &firstLength, &secondLength) != FMOD_OK)
+        return samples;
+    samples.assign(static_cast<float*>(first), static_cast<float*>(first) + firstLength / sizeof(float));
+    sound->unlock(first, second, firstLength, secondLength);
+    return samples;
+}
+
+TEST(AudioManagerStartup, ARestartKeepsTheClipsMadeFromCode)
+{
+    AudioTestScene scene;
+    AudioClip* filled = scene.MakeClip("filled", 4410, 1, 44100, 0.25f);
+    AudioClip* streamed = scene.MakeClip("streamed", 1, 1, 44100);
+    ASSERT_TRUE(streamed->InitFromScript("streamed", 4410, 2, 22050, true));
+    AudioClip* empty = Object::Produce<AudioClip>(); // made from code, never given a sound
+    empty->ResetToDefaults();
+    empty->CreateLegacyData();
+
+    scene.manager->RequestReset();
+    scene.Frame();
+    EXPECT_FALSE(scene.manager->IsResetDue());
+
+    EXPECT_EQ(4410u, filled->GetSampleCount());
+    const std::vector<float> samples = ClipSamples(*filled);
+    ASSERT_EQ(4410u, samples.size());
+    EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float v) { return v == 0.25f; }));
+    EXPECT_TRUE(filled->GetLegacyData()->samplesBeforeRestart.empty());
+    ASSERT_TRUE(streamed->GetSound().IsValid());
+    EXPECT_NE(0u, streamed->GetSound()->GetMode() & FMOD_CREATESTREAM);
+    EXPECT_EQ(2, streamed->GetChannelCount());
+    EXPECT_FALSE(empty->GetSound().IsValid());
+
+    // What the clip holds is heard again.
+    GameObject* go = scene.Make("Speaker");
+    AudioSource* source = scene.Add<AudioSource>(go);
+    source->SetAudioClip(filled);
+    source->Play();
+    std::vector<float> mixed;
+    scene.Frame(4, &mixed);
+    EXPECT_TRUE(std::any_of(mixed.begin(), mixed.end(), [](float v) { return v != 0.0f; }));
+    Object::DestroyAndFree(empty);
+}
+
+TEST(AudioManagerStartup, DeviceChangesRestartOnlyWhenTheDriverCannotBeKept)
+{
+    AudioTestScene scene;
+    AudioManager& m = *scene.manager;
+    AudioClip* clip = scene.MakeClip("tone", 44100);
+    GameObject* go = scene.Make("Speaker");
+    AudioSource* source = scene.Add<AudioSource>(go);
+    source->m_PlayOnAwake = false;
+    source->SetAudioClip(clip);
+    s_ConfigurationCalls = 0;
+    GetGlobalCallbacks().audioConfigurationChanged.Register(&CountConfigurationChange);
+
+    struct Case
+    {
+        const char* what;
+        bool reset;      // the driver could not be re-selected
+        bool restarted;
+    };
+    const Case cases[] = { { "driver kept", false, false }, { "driver lost", true, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        source->Play();
+        scene.Frame();
+        const SoundChannel playing = source->GetMainChannel();
+        ASSERT_TRUE(playing.IsValid());
+        s_ConfigurationCalls = 0;
+        if (c.reset)
+            m.RequestReset();
+        else
+            m.RequestConfigurationChanged(true);
+        // Nothing happens until the next update, which the kit's callback never runs itself.
+        EXPECT_TRUE(playing.IsValid());
+        EXPECT_EQ(0, s_ConfigurationCalls);
+        scene.Frame();
+        EXPECT_EQ(1, s_ConfigurationCalls);
+        EXPECT_EQ(c.restarted, !playing.IsValid());
+        ASSERT_NE(nullptr, m.GetFMODSystem());
+        // After a restart the clip is whole again and the source plays it anew.
+        EXPECT_EQ(44100u, clip->GetSampleCount());
+        source->Stop(true);
+    }
+    GetGlobalCallbacks().audioConfigurationChanged.Unregister(&CountConfigurationChange);
+
+    // Driver selection on the headless output: driver 0 is the output itself.
+    EXPECT_TRUE(m.SetOutputDriver(nullptr));
+    FMOD_GUID current{};
+    char name[64] = {};
+    ASSERT_EQ(FMOD_OK, m.GetFMODSystem()->getDriverInfo(0, name, sizeof(name), &current));
+    EXPECT_TRUE(m.SetOutputDriver(&current));
+    FMOD_GUID unknown = current;
+    unknown.words[0] ^= 0x5a5a5a5au;
+    EXPECT_FALSE(m.SetOutputDriver(&unknown));
+    s_ConfigurationCalls = 0;
+    GetGlobalCallbacks().audioConfigurationChanged.Register(&CountConfigurationChange);
+    scene.Frame();
+    EXPECT_EQ(0, s_ConfigurationCalls); // keeping the driver in use is no change
+
+    // The kit's callback: its query answers, and a device-list change without drivers is ignored.
+    FMOD_SYSTEM* kit = reinterpret_cast<FMOD_SYSTEM*>(m.GetFMODSystem());
+    int flag = 1;
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioManager::SystemCallback(kit, static_cast<FMOD_SYSTEM_CALLBACKTYPE>(7), nullptr, &flag));
+    EXPECT_EQ(FMOD_OK, AudioManager::SystemCallback(kit, static_cast<FMOD_SYSTEM_CALLBACKTYPE>(7), nullptr, nullptr));
+    EXPECT_EQ(FMOD_OK, AudioManager::SystemCallback(kit, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr));
+    EXPECT_FALSE(m.IsResetDue());
+    scene.Frame();
+    EXPECT_EQ(0, s_ConfigurationCalls);
+    GetGlobalCallbacks().audioConfigurationChanged.Unregister(&CountConfigurationChange);
 }
 
 TEST(AudioModule, InterfaceAnswersWithoutAManagerAndDrivesTheSlots)
