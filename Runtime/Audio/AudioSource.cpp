@@ -120,7 +120,7 @@ void ReadSampleFeed(SampleFeed& feed, float* output, uint32_t frames, uint32_t o
 uint32_t WriteSampleFeed(SampleFeed& feed, const float* samples, uint32_t frames)
 {
     const uint32_t frameBytes = feed.FrameBytes();
-    if (feed.detached || frameBytes == 0 || feed.capacity == 0 || frames == 0)
+    if (feed.detached.load(std::memory_order_acquire) || frameBytes == 0 || feed.capacity == 0 || frames == 0)
         return 0;
     const uint32_t mask = feed.capacity - 1u;
     const uint8_t* in = reinterpret_cast<const uint8_t*>(samples);
@@ -351,7 +351,7 @@ void AudioSource::CleanupBeforeDestroy()
             ORVEX_FMOD_REPORT(kSourcePath, feed->dsp->release(), "dsp->release()");
         feed->dsp = nullptr;
         feed->node.Unlink();
-        feed->detached = true;
+        feed->detached.store(true, std::memory_order_release);
     }
     if (hadFeeds)
         CleanupIfSilent(false);

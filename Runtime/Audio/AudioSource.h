@@ -38,7 +38,8 @@ struct SampleFeed
     std::atomic<uint32_t> writeCounter{ 0 };
     uint32_t channels = 0;
     uint32_t sampleRate = 0;
-    bool detached = false;
+    // Set on the main thread when the source goes, read by the writer on its own thread.
+    std::atomic<bool> detached{ false };
 
     SampleFeed() : node(this) {}
     uint32_t FrameBytes() const { return channels * 4u; }

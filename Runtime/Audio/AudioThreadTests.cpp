@@ -1,0 +1,172 @@
+// The audio engine's data shared with other threads, under real threads (these run under
+// ThreadSanitizer): a sample feed's lock-free ring between its writer and its reader, and the
+// kit's own threads calling back into the engine (the feed's unit and the master unit on the
+// mixer thread, the script clip's reader on the stream thread) while the main thread updates,
+// destroys and restarts. Every wait is bounded; nothing here checks how long anything takes.
+#include "Runtime/Audio/AudioPluginHost.h"
+#include "Runtime/Audio/Testing/AudioTestScene.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace audiothreadtests
+{
+using namespace audiotestscene;
+
+template<class Condition>
+bool WaitFor(Condition condition, const std::function<void()>& step = {}, int seconds = 20)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (step)
+            step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Offers one frame only when it fits (after the tail of the storage that holds no whole frame),
+// so that nothing is dropped and every frame must come out once, in order.
+bool WriteOneFrameIfItFits(SampleFeed& feed, const float* frame)
+{
+    const uint32_t frameBytes = feed.FrameBytes();
+    const uint32_t write = feed.writeCounter.load(std::memory_order_relaxed);
+    const uint32_t used = write - feed.readCounter.load(std::memory_order_acquire);
+    const uint32_t toEnd = feed.capacity - (write & (feed.capacity - 1u));
+    const uint32_t needed = toEnd < frameBytes ? toEnd + frameBytes : frameBytes;
+    if (feed.capacity - used < needed)
+        return false;
+    return WriteSampleFeed(feed, frame, 1) == 1;
+}
+
+TEST(AudioSampleFeedThreads, AWriterAndAReaderThreadPassEveryFrameOnceInOrder)
+{
+    // 3-channel frames (12 bytes) on a 256-byte ring: the writer and the reader meet at the
+    // storage's end over and over, where 4 bytes hold no frame.
+    SampleFeed feed;
+    std::vector<uint8_t> storage(256);
+    feed.storage = storage.data();
+    feed.ownsStorage = false;
+    feed.capacity = 256;
+    feed.channels = 3;
+    constexpr uint32_t kFrames = 20000;
+
+    std::thread writer([&feed] {
+        for (uint32_t i = 1; i <= kFrames;)
+        {
+            const float value = static_cast<float>(i);
+            const float frame[3] = { value, value, value };
+            if (WriteOneFrameIfItFits(feed, frame))
+                ++i;
+            else
+                std::this_thread::yield();
+        }
+    });
+    uint32_t next = 1, wrong = 0;
+    std::thread reader([&] {
+        std::vector<float> block(7 * 3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (next <= kFrames && std::chrono::steady_clock::now() < deadline)
+        {
+            ReadSampleFeed(feed, block.data(), 7, 3);
+            for (size_t f = 0; f < 7; ++f)
+            {
+                const float v = block[f * 3];
+                if (v == 0.0f && block[f * 3 + 1] == 0.0f && block[f * 3 + 2] == 0.0f)
+                    continue; // the ring ran dry: silence, never a frame
+                if (v != static_cast<float>(next) || block[f * 3 + 1] != v || block[f * 3 + 2] != v)
+                    ++wrong;
+                ++next;
+            }
+        }
+    });
+    writer.join();
+    reader.join();
+    EXPECT_EQ(kFrames + 1, next);
+    EXPECT_EQ(0u, wrong);
+    EXPECT_EQ(feed.writeCounter.load(), feed.readCounter.load());
+}
+
+TEST(AudioSampleFeedThreads, TheMixerThreadDrainsAFeedWhileTheSourceGoesAway)
+{
+    AudioTestScene scene({}, true, false);
+    ASSERT_NE(nullptr, scene.manager->GetFMODSystem());
+    GameObject* go = scene.Make("Video");
+    AudioSource* source = scene.Add<AudioSource>(go);
+    SampleFeed* feed = source->CreateSampleFeed(2, 48000);
+    ASSERT_NE(nullptr, feed);
+
+    // A decoder thread keeps writing until the feed is detached.
+    std::atomic<uint32_t> written{ 0 };
+    std::atomic<bool> stop{ false };
+    std::thread decoder([&] {
+        const float frames[2 * 64] = { 0.25f };
+        while (!stop.load())
+        {
+            const uint32_t used = feed->writeCounter.load() - feed->readCounter.load();
+            if (feed->capacity - used >= sizeof(frames))
+                written += WriteSampleFeed(*feed, frames, 64);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    // The kit's mixer thread reads what the decoder wrote.
+    const uint32_t before = feed->readCounter.load();
+    EXPECT_TRUE(WaitFor([&] { return feed->readCounter.load() - before > 48000u; }, [&] { scene.Frame(); }));
+    // The source goes while the decoder writes: the feed stays, detached, for its writer to free.
+    DestroyObjectHighLevel(go, true);
+    EXPECT_TRUE(WaitFor([&] { return feed->detached.load(); }));
+    const uint32_t writtenAtDetach = written.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    decoder.join();
+    EXPECT_LE(written.load(), writtenAtDetach + 64u); // at most the write that was under way
+    EXPECT_EQ(0u, WriteSampleFeed(*feed, std::vector<float>(2, 1.0f).data(), 1));
+    EXPECT_GT(written.load(), 0u);
+    if (feed->ownsStorage)
+        FreeMemory(feed->storage, feed->label);
+    DeleteAudioRecord(feed);
+    scene.Frame();
+}
+
+TEST(AudioKitCallbackThreads, KitThreadsCallBackWhileTheMainThreadUpdatesDestroysAndRestarts)
+{
+    AudioTestScene scene({}, true, false);
+    AudioManager& m = *scene.manager;
+    ASSERT_NE(nullptr, m.GetFMODSystem());
+    // A streamed clip made from script: the kit's stream thread asks its reader for samples.
+    AudioClip* streamed = scene.MakeClip("streamed", 1);
+    ASSERT_TRUE(streamed->InitFromScript("streamed", 48000, 1, 48000, true));
+    GameObject* go = scene.Make("Speaker");
+    AudioSource* source = scene.Add<AudioSource>(go);
+    source->SetAudioClip(streamed);
+    source->SetLoop(true);
+    source->Play();
+    // The master unit counts the mixer thread's blocks into the host record the main thread reads.
+    AudioPluginHostInfo& host = GetAudioPluginHostInfo();
+    const uint64_t start = host.dspTick.load();
+    EXPECT_TRUE(WaitFor([&] { return host.dspTick.load() > start + 12000; }, [&] { scene.Frame(); }));
+    EXPECT_TRUE(source->IsPlaying());
+
+    // A restart closes the kit under its running threads and starts it again.
+    m.RequestReset();
+    scene.Frame();
+    ASSERT_NE(nullptr, m.GetFMODSystem());
+    source->Play();
+    const uint64_t restarted = host.dspTick.load();
+    EXPECT_TRUE(WaitFor([&] { return host.dspTick.load() > restarted + 12000; }, [&] { scene.Frame(); }));
+
+    // The clip goes while the stream thread may be reading it: the channel keeps its sound and
+    // the reader, finding no clip, gives the kit no samples.
+    Object::DestroyAndFree(streamed);
+    const uint64_t orphaned = host.dspTick.load();
+    EXPECT_TRUE(WaitFor([&] { return host.dspTick.load() > orphaned + 12000; }, [&] { scene.Frame(); }));
+    source->Stop(true);
+    scene.Frame();
+    EXPECT_FALSE(source->IsPlaying());
+}
+} // namespace audiothreadtests
