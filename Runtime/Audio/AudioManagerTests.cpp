@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Core/GlobalCallbacks.h"
@@ -259,6 +260,10 @@ TEST(AudioManagerStartup, DeviceChangesRestartOnlyWhenTheDriverCannotBeKept)
     AudioSource* source = scene.Add<AudioSource>(go);
     source->m_PlayOnAwake = false;
     source->SetAudioClip(clip);
+    GameObject* ears = scene.Make("Ears");
+    scene.Add<AudioListener>(ears);
+    AudioEchoFilter* echo = scene.Add<AudioEchoFilter>(ears);
+    ASSERT_NE(nullptr, echo);
     s_ConfigurationCalls = 0;
     GetGlobalCallbacks().audioConfigurationChanged.Register(&CountConfigurationChange);
 
@@ -288,8 +293,13 @@ TEST(AudioManagerStartup, DeviceChangesRestartOnlyWhenTheDriverCannotBeKept)
         EXPECT_EQ(1, s_ConfigurationCalls);
         EXPECT_EQ(c.restarted, !playing.IsValid());
         ASSERT_NE(nullptr, m.GetFMODSystem());
-        // After a restart the clip is whole again and the source plays it anew.
+        // After a restart the clip is whole again, the listener's filter is in the new kit's
+        // chain and the source plays anew.
         EXPECT_EQ(44100u, clip->GetSampleCount());
+        ASSERT_NE(nullptr, echo->GetDSP());
+        FMOD::DSP* next = nullptr;
+        EXPECT_EQ(FMOD_OK, echo->GetDSP()->getOutput(0, &next, nullptr));
+        EXPECT_NE(nullptr, next);
         source->Stop(true);
     }
     GetGlobalCallbacks().audioConfigurationChanged.Unregister(&CountConfigurationChange);
