@@ -24,6 +24,24 @@ bool AudioIsOff()
     return manager == nullptr || manager->IsAudioDisabled() || manager->GetSoundManager() == nullptr;
 }
 
+// Kit threads find a clip through its sound and read it under this lock; the clip clears its
+// weak holder under it, so a callback that found the clip is done with it before the clip goes.
+Mutex& ClipCallbackLock()
+{
+    static Mutex lock;
+    return lock;
+}
+
+// What a script callback takes from its clip under the lock: it runs the script without it.
+struct ScriptCallbackTarget
+{
+    bool found = false;
+    ScriptDomain* domain = nullptr;
+    ScriptMethod* method = nullptr;
+    ScriptRef<ScriptObject> target;
+    int32_t instanceID = 0;
+};
+
 // The clip of a kit sound the sound manager made (null when the sound carries another record or
 // its clip is gone).
 AudioClip* ClipOfSound(FMOD_SOUND* kitSound)
@@ -36,6 +54,29 @@ AudioClip* ClipOfSound(FMOD_SOUND* kitSound)
     if (instance == nullptr)
         return nullptr;
     return dynamic_pptr_cast<AudioClip>(instance->GetClip());
+}
+
+// Found, or the missing-clip answer: the clip's legacy data with its domain, the script method
+// and the clip's script object (held, since the clip may go while the script runs).
+ScriptCallbackTarget FindScriptCallbackTarget(FMOD_SOUND* kitSound, bool reader, const char* signature)
+{
+    ScriptCallbackTarget result;
+    Mutex::AutoLock lock(ClipCallbackLock());
+    AudioClip* clip = ClipOfSound(kitSound);
+    if (clip == nullptr)
+        return result;
+    const LegacyClipData* legacy = clip->GetLegacyData();
+    if (legacy == nullptr)
+    {
+        ErrorStringObject(FormatString("Trying to call %s on non-legacy AudioClip!", signature).c_str(), clip->GetInstanceID());
+        return result;
+    }
+    result.found = true;
+    result.domain = legacy->scriptDomain;
+    result.method = reader ? legacy->pcmReader : legacy->positionReader;
+    result.target = ScriptRef<ScriptObject>(GetCachedScriptingObject(clip));
+    result.instanceID = clip->GetInstanceID();
+    return result;
 }
 
 // The read position over a download stream, the file's user data.
@@ -141,8 +182,12 @@ void SampleClip::CleanupBeforeDestroy()
     m_ModifiedClipNode.Unlink();
     if (m_WeakHolder != nullptr)
     {
-        // From now on a kit callback that reaches this clip through a sound finds none.
-        m_WeakHolder->Clear();
+        // From now on a kit callback that reaches this clip through a sound finds none, and none
+        // still reads it.
+        {
+            Mutex::AutoLock lock(ClipCallbackLock());
+            m_WeakHolder->Clear();
+        }
         m_WeakHolder->Release();
         m_WeakHolder = nullptr;
     }
@@ -544,19 +589,12 @@ float AudioClip::GetLengthSeconds() const
 
 FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* kitSound, void* data, unsigned int length)
 {
-    AudioClip* clip = ClipOfSound(kitSound);
-    if (clip == nullptr)
+    const ScriptCallbackTarget found = FindScriptCallbackTarget(kitSound, true, kReadSignature);
+    if (!found.found)
         return FMOD_ERR_FILE_EOF;
-    LegacyClipData* legacy = clip->m_LegacyData;
-    if (legacy == nullptr)
-    {
-        ErrorStringObject(FormatString("Trying to call %s on non-legacy AudioClip!", kReadSignature).c_str(), clip->GetInstanceID());
-        return FMOD_ERR_FILE_EOF;
-    }
-    AudioScriptThreadScope attach(legacy->scriptDomain);
+    AudioScriptThreadScope attach(found.domain);
     AudioManager* manager = FindAudioManager();
-    ScriptObject* target = GetCachedScriptingObject(clip);
-    if (manager == nullptr || target == nullptr || legacy->pcmReader == nullptr)
+    if (manager == nullptr || !found.target.Get() || found.method == nullptr)
         return FMOD_OK;
     AudioScratchArrays* arrays = manager->GetScratchArrays();
     Mutex::AutoLock lock(arrays->GetPCMReaderLock());
@@ -564,9 +602,9 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* kitSound, void* data, u
     ScriptRef<ScriptArray> array = arrays->GetPCMReaderArray(static_cast<int32_t>(floats));
     if (!array)
         return FMOD_OK;
-    ScriptMethodCall call(legacy->pcmReader, target);
+    ScriptMethodCall call(found.method, found.target.Get());
     call.AddArray(array.Get());
-    call.SetInstanceID(clip->GetInstanceID());
+    call.SetInstanceID(found.instanceID);
     call.SetLogException(true);
     ScriptRef<ScriptException> exception;
     call.Invoke(&exception);
@@ -581,22 +619,15 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* kitSound, void* data, u
 
 FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* kitSound, int, unsigned int position, FMOD_TIMEUNIT)
 {
-    AudioClip* clip = ClipOfSound(kitSound);
-    if (clip == nullptr)
+    const ScriptCallbackTarget found = FindScriptCallbackTarget(kitSound, false, kPositionSignature);
+    if (!found.found)
         return FMOD_ERR_FILE_COULDNOTSEEK;
-    LegacyClipData* legacy = clip->m_LegacyData;
-    if (legacy == nullptr)
-    {
-        ErrorStringObject(FormatString("Trying to call %s on non-legacy AudioClip!", kPositionSignature).c_str(), clip->GetInstanceID());
-        return FMOD_ERR_FILE_COULDNOTSEEK;
-    }
-    AudioScriptThreadScope attach(legacy->scriptDomain);
-    ScriptObject* target = GetCachedScriptingObject(clip);
-    if (target == nullptr || legacy->positionReader == nullptr)
+    AudioScriptThreadScope attach(found.domain);
+    if (!found.target.Get() || found.method == nullptr)
         return FMOD_OK;
-    ScriptMethodCall call(legacy->positionReader, target);
+    ScriptMethodCall call(found.method, found.target.Get());
     call.AddInt(static_cast<int32_t>(position));
-    call.SetInstanceID(clip->GetInstanceID());
+    call.SetInstanceID(found.instanceID);
     call.SetLogException(true);
     ScriptRef<ScriptException> exception;
     call.Invoke(&exception);
