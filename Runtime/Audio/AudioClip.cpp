@@ -312,6 +312,8 @@ AudioClip::~AudioClip()
 
 void AudioClip::CleanupBeforeDestroy()
 {
+    if (m_LegacyData != nullptr && m_LegacyData->downloadStream != nullptr)
+        ReleaseSoundsOverDownload();
     ReleaseSound();
     if (m_LegacyData != nullptr && m_LegacyData->downloadStream != nullptr)
     {
@@ -323,6 +325,25 @@ void AudioClip::CleanupBeforeDestroy()
     DeleteAudioRecord(m_PreCreatedSound);
     m_PreCreatedSound = nullptr;
     SampleClip::CleanupBeforeDestroy();
+}
+
+void AudioClip::ReleaseSoundsOverDownload()
+{
+    // A stream reads its download through the file hooks for as long as it lives (a sample read
+    // all of it at open), and playing channels keep their sound alive: every stream of this
+    // clip goes now, its channels stopped, before the download it reads is destroyed. Releasing
+    // a kit stream waits for the stream thread's pass, so nothing reads the download afterwards.
+    SoundManager* manager = FindSoundManager();
+    if (manager == nullptr)
+        return;
+    m_Sound.Release();
+    dynamic_array<SoundHandle::Instance*> sounds(kMemTempAlloc);
+    for (AudioList<SoundHandle::Instance>* list : { &manager->GetPendingSounds(), &manager->GetLoadedSounds(), &manager->GetDisposedSounds() })
+        for (SoundHandle::Instance& instance : *list)
+            if (instance.GetClip() == this && (instance.GetMode() & FMOD_CREATESTREAM) != 0)
+                sounds.push_back(&instance);
+    for (SoundHandle::Instance* instance : sounds)
+        DeleteAudioRecord(instance);
 }
 
 void AudioClip::AwakeOnLoadingThread()

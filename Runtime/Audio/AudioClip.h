@@ -176,6 +176,7 @@ public:
     static FMOD_RESULT StreamFileSeek(void* handle, unsigned int position, void* userData);
 
 private:
+    void ReleaseSoundsOverDownload();
     SoundHandle::Instance* CreateStreamSound(AudioDownloadStream* stream, int32_t audioType, int32_t sampleFormat, int32_t frequency, int32_t channels,
                                              bool realtime, bool compressed);
 

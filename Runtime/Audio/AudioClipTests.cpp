@@ -356,9 +356,13 @@ TEST(AudioClip, ClipsMadeFromADownloadStream)
     std::vector<float> mixed;
     scene.Frame(4, &mixed);
     EXPECT_TRUE(std::any_of(mixed.begin(), mixed.end(), [](float v) { return v != 0.0f; }));
+    // The download goes with the clip, so the stream that reads it stops first.
     Object::DestroyAndFree(clip);
-    scene.Frame();
     EXPECT_EQ(1, destroyed);
+    EXPECT_FALSE(channel.IsValid());
+    mixed.clear();
+    scene.Frame(2, &mixed);
+    EXPECT_TRUE(std::all_of(mixed.begin(), mixed.end(), [](float v) { return v == 0.0f; }));
     CleanupAudioModule();
 }
 
