@@ -418,6 +418,7 @@ void AudioSource::ReleaseGroups()
     if (m_WetGroup != nullptr)
         ORVEX_FMOD_REPORT(kSourcePath, m_WetGroup->release(), "m_wetGroup->release()");
     m_DryGroup = m_WetGroup = nullptr;
+    m_DryGroupAudibility = kAudibilityUnknown;
 }
 
 void AudioSource::CleanupIfSilent(bool ignoreFeeds)
@@ -441,8 +442,11 @@ void AudioSource::SetupGroups()
         return;
     FMOD::System* system = manager->GetFMODSystem();
     if (m_DryGroup == nullptr)
+    {
         ORVEX_FMOD_REPORT(kSourcePath, system->createChannelGroup("ASrcDryGroup", &m_DryGroup),
                           "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup)");
+        m_DryGroupAudibility = kAudibilityUnknown;
+    }
     if (m_WetGroup == nullptr)
         ORVEX_FMOD_REPORT(kSourcePath, system->createChannelGroup("ASrcWetGroup", &m_WetGroup),
                           "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
@@ -870,8 +874,13 @@ void AudioSource::SetVolume(float volume)
         else
             v *= gain;
     }
-    if (m_DryGroup != nullptr)
-        ORVEX_FMOD_REPORT(kSourcePath, m_DryGroup->setAudibilityFactor(audibility), "m_dryGroup->setAudibilityFactor(audibilityFactor)");
+    // Every 3D update sets the volume again: the group hears of its audibility only when it
+    // changes (the group is the source's own, nothing else sets it).
+    if (m_DryGroup != nullptr && audibility != m_DryGroupAudibility)
+        m_DryGroupAudibility =
+            ORVEX_FMOD_REPORT(kSourcePath, m_DryGroup->setAudibilityFactor(audibility), "m_dryGroup->setAudibilityFactor(audibilityFactor)")
+                ? audibility
+                : kAudibilityUnknown;
     ForEachLiveChannel(
         [](SoundChannelInstance& channel, void* context) {
             channel.m_Volume = *static_cast<float*>(context);

@@ -224,6 +224,9 @@ private:
     double m_ScheduledTime = 0.0;
     FMOD::ChannelGroup* m_DryGroup = nullptr;
     FMOD::ChannelGroup* m_WetGroup = nullptr;
+    // The audibility factor the dry group last took (none yet: below every real factor).
+    static constexpr float kAudibilityUnknown = -1.0f;
+    float m_DryGroupAudibility = kAudibilityUnknown;
     bool m_HasScheduledStart = false;
     int32_t m_VelocityUpdateMode = 0;
     Vector3f m_LastPosition;
