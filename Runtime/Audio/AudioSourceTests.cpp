@@ -300,14 +300,19 @@ TEST(AudioSourceSpatialization, ARigidbodyGivesTheVelocityAndMovesTheUpdateToThe
         EXPECT_EQ(1, f.source->GetVelocityUpdateMode());
     }
     {
-        // A body on the parent moves the update to the fixed step; the velocity comes from positions.
+        // A body on the parent moves the update to the fixed step, the listener's too; the
+        // velocity comes from positions.
         SourceFixture f;
         GameObject* parent = f.scene.Make("Cart");
         AddComponent(*parent, rigidbody);
         f.go->GetTransform().SetParent(&parent->GetTransform());
+        GameObject* rider = f.scene.Make("Rider");
+        rider->GetTransform().SetParent(&parent->GetTransform());
+        AudioListener* ears = f.scene.Add<AudioListener>(rider);
         f.source->Play();
         f.scene.Frame();
         EXPECT_EQ(1, f.source->GetVelocityUpdateMode());
+        EXPECT_EQ(AudioListener::kVelocityUpdateFixed, ears->GetVelocityUpdateMode());
         const int queries = physics.queries;
         f.scene.manager->FixedUpdate();
         EXPECT_EQ(queries, physics.queries);
@@ -320,7 +325,10 @@ TEST(AudioSourceSpatialization, ARigidbodyGivesTheVelocityAndMovesTheUpdateToThe
         AddComponent(*f.go, rigidbody);
         f.source->Play();
         f.scene.Frame();
+        AudioListener* ears = f.scene.Add<AudioListener>(f.go);
+        f.scene.Frame();
         EXPECT_EQ(2, f.source->GetVelocityUpdateMode());
+        EXPECT_EQ(AudioListener::kVelocityUpdateDynamic, ears->GetVelocityUpdateMode());
         EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), KitVelocity(*f.source));
     }
     SetPhysicsModule(previous);
