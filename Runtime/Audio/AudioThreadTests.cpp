@@ -5,9 +5,13 @@
 // destroys and restarts. Every wait is bounded; nothing here checks how long anything takes.
 #include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+
+#include <SDL.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -168,5 +172,55 @@ TEST(AudioKitCallbackThreads, KitThreadsCallBackWhileTheMainThreadUpdatesDestroy
     source->Stop(true);
     scene.Frame();
     EXPECT_FALSE(source->IsPlaying());
+}
+int s_ConfigurationChanges = 0;
+void CountConfigurationChange()
+{
+    ++s_ConfigurationChanges;
+}
+
+TEST(AudioKitCallbackThreads, ADeviceListChangeThatKeepsTheDriverTellsScriptsWithoutARestart)
+{
+    // SDL's dummy driver: a device list of one, mixed on SDL's audio thread.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    AudioTestScene scene([](AudioManager&) { AudioKit::SetHeadless(false); }, true, false);
+    AudioManager& m = *scene.manager;
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    if (m.GetFMODSystem() != nullptr)
+        m.GetFMODSystem()->getOutput(&output);
+    int drivers = 0;
+    if (m.GetFMODSystem() != nullptr)
+        m.GetFMODSystem()->getNumDrivers(&drivers);
+    if (output != FMOD_OUTPUTTYPE_SDL || drivers == 0)
+    {
+        AudioKit::SetHeadless(true);
+        GTEST_SKIP() << "SDL's dummy audio driver could not be opened here";
+    }
+    AudioClip* clip = scene.MakeClip("tone", 44100);
+    GameObject* go = scene.Make("Speaker");
+    AudioSource* source = scene.Add<AudioSource>(go);
+    source->SetAudioClip(clip);
+    source->SetLoop(true);
+    source->Play();
+    scene.Frame();
+    const SoundChannel playing = source->GetMainChannel();
+    ASSERT_TRUE(playing.IsValid());
+
+    s_ConfigurationChanges = 0;
+    GetGlobalCallbacks().audioConfigurationChanged.Register(&CountConfigurationChange);
+    // The device list changes on another thread; the kit tells the manager in its next update,
+    // the driver in use is still there, so scripts hear of it and nothing restarts.
+    SDL_Event added{};
+    added.type = SDL_AUDIODEVICEADDED;
+    added.adevice.iscapture = 0;
+    std::thread([&added] { SDL_PushEvent(&added); }).join();
+    EXPECT_TRUE(WaitFor([] { return s_ConfigurationChanges > 0; }, [&] { scene.Frame(); }));
+    GetGlobalCallbacks().audioConfigurationChanged.Unregister(&CountConfigurationChange);
+    EXPECT_EQ(1, s_ConfigurationChanges);
+    EXPECT_FALSE(m.IsResetDue());
+    EXPECT_TRUE(playing.IsValid());
+    source->Stop(true);
+    scene.Frame();
+    AudioKit::SetHeadless(true);
 }
 } // namespace audiothreadtests
