@@ -343,8 +343,12 @@ void AudioSource::CleanupBeforeDestroy()
     const bool hadFeeds = !m_SampleFeeds.empty();
     while (SampleFeed* feed = m_SampleFeeds.front())
     {
+        // The stopped channel lives on until the kit's end callback, after this source is gone.
         if (SoundChannelInstance* channel = feed->channel.GetInstance())
+        {
+            channel->m_Owner = nullptr;
             channel->Stop();
+        }
         feed->channel.ClearInstance();
         feed->channel.Release();
         if (feed->dsp != nullptr)
