@@ -309,6 +309,12 @@ TEST(AudioClip, ClipsMadeFromADownloadStream)
     const std::vector<uint8_t> wav = WavBytes(4410);
     const uint32_t size = static_cast<uint32_t>(wav.size());
     int destroyed = 0;
+    auto clipCount = [] {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(AudioClip::GetTypeStatic(), found);
+        return found.size();
+    };
+    const size_t clipsBefore = clipCount();
 
     struct RefusalCase
     {
@@ -363,6 +369,8 @@ TEST(AudioClip, ClipsMadeFromADownloadStream)
     mixed.clear();
     scene.Frame(2, &mixed);
     EXPECT_TRUE(std::all_of(mixed.begin(), mixed.end(), [](float v) { return v == 0.0f; }));
+    // Every clip made and destroyed here has left the object table.
+    EXPECT_EQ(clipsBefore, clipCount());
     CleanupAudioModule();
 }
 
