@@ -585,7 +585,14 @@ void AudioClip::RestoreSoundAfterRestart()
 uint32_t AudioClip::GetSampleCount() const
 {
     if (AudioIsOff() || m_LegacyData == nullptr)
-        return static_cast<uint32_t>(m_Length * static_cast<float>(m_Frequency));
+    {
+        // Stored fields may hold anything: a count past 32 bits holds at the range, one that is
+        // not a number or below zero is 0.
+        const float count = m_Length * static_cast<float>(m_Frequency);
+        if (!(count > 0.0f))
+            return 0;
+        return count >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(count);
+    }
     SoundHandleAPI* sound = m_Sound.operator->();
     return sound != nullptr ? sound->GetLengthPCM() : 0;
 }

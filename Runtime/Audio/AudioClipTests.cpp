@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -263,9 +264,20 @@ TEST(AudioClip, OpenModesLengthsAndUrlTypes)
         clip->m_IsTrackerFormat = false;
         EXPECT_NE(0u, clip->CalculateMode() & FMOD_NONBLOCKING);
     }
-    clip->m_Length = 1.5f;
+    struct CountCase
+    {
+        float length;
+        uint32_t samples;
+    };
+    // Stored lengths come from files: past 32 bits the count holds at the range; not a number
+    // or negative, 0.
+    const CountCase counts[] = { { 1.5f, 66150u }, { 1e32f, UINT32_MAX }, { std::numeric_limits<float>::quiet_NaN(), 0u }, { -1.0f, 0u } };
     clip->m_Frequency = 44100;
-    EXPECT_EQ(66150u, clip->GetSampleCount());
+    for (const CountCase& c : counts)
+    {
+        clip->m_Length = c.length;
+        EXPECT_EQ(c.samples, clip->GetSampleCount()) << c.length;
+    }
     Object::DestroyAndFree(clip);
 
     struct UrlCase
