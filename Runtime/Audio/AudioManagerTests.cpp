@@ -127,6 +127,56 @@ TEST(AudioManagerStartup, HeadlessKitRunsOnTheNoSoundOutputWithTheListenerGroups
     EXPECT_NE(nullptr, m.GetSoundManager());
 }
 
+std::string UnitName(FMOD::DSP* unit)
+{
+    char name[32] = {};
+    if (unit != nullptr)
+        unit->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    return name;
+}
+
+// The names of a unit's inputs.
+std::vector<std::string> InputNames(FMOD::DSP* unit)
+{
+    std::vector<std::string> names;
+    int inputs = 0;
+    if (unit != nullptr)
+        unit->getNumInputs(&inputs);
+    for (int i = 0; i < inputs; ++i)
+    {
+        FMOD::DSP* input = nullptr;
+        unit->getInput(i, &input, nullptr);
+        names.push_back(UnitName(input));
+    }
+    return names;
+}
+
+TEST(AudioManagerStartup, TheKitsReverbIsMixedBelowTheMastersChainAfterEveryStart)
+{
+    AudioTestScene scene;
+    AudioManager& m = *scene.manager;
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start == 0 ? "first start" : "after a restart");
+        ASSERT_NE(nullptr, m.GetChannelGroup_FMODMaster());
+        FMOD::DSP* head = nullptr;
+        ASSERT_EQ(FMOD_OK, m.GetChannelGroup_FMODMaster()->getDSPHead(&head));
+        FMOD::DSP* output = nullptr;
+        ASSERT_EQ(FMOD_OK, head->getOutput(0, &output, nullptr));
+        // The reverb left the output beside the master ...
+        const std::vector<std::string> beside = InputNames(output);
+        EXPECT_EQ(0, std::count(beside.begin(), beside.end(), "SFX Reverb"));
+        // ... for the unit below the master's head, the master unit's input.
+        FMOD::DSP* target = nullptr;
+        ASSERT_EQ(FMOD_OK, head->getInput(0, &target, nullptr));
+        ASSERT_EQ(FMOD_OK, target->getInput(0, &target, nullptr));
+        const std::vector<std::string> below = InputNames(target);
+        EXPECT_EQ(1, std::count(below.begin(), below.end(), "SFX Reverb"));
+        m.RequestReset();
+        scene.Frame();
+    }
+}
+
 TEST(AudioManagerStartup, DisabledAudioMakesNoSystemAndUpdatesNothing)
 {
     AudioTestScene scene([](AudioManager& m) { m.SetDisableAudio(true); });
