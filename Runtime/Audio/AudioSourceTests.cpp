@@ -272,6 +272,10 @@ Vector3f KitVelocity(AudioSource& source)
 
 TEST(AudioSourceSpatialization, ARigidbodyGivesTheVelocityAndMovesTheUpdateToTheFixedStep)
 {
+    {
+        LogCapture quiet;
+        EnsureObjectModel(); // the classes are registered once the object model is up
+    }
     const RuntimeTypeInfo* rigidbody = GetTypeRegistry().FindTypeByName("Rigidbody");
     if (rigidbody == nullptr)
         GTEST_SKIP() << "no class registers as Rigidbody in this program";
