@@ -181,8 +181,13 @@ void CountConfigurationChange()
 
 TEST(AudioKitCallbackThreads, ADeviceListChangeThatKeepsTheDriverTellsScriptsWithoutARestart)
 {
-    // SDL's dummy driver: a device list of one, mixed on SDL's audio thread.
+    // SDL's dummy driver: a device list of one, mixed on SDL's audio thread. The other audio
+    // tests run headless again whatever happens here.
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct HeadlessAgain
+    {
+        ~HeadlessAgain() { AudioKit::SetHeadless(true); }
+    } headlessAgain;
     AudioTestScene scene([](AudioManager&) { AudioKit::SetHeadless(false); }, true, false);
     AudioManager& m = *scene.manager;
     FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
@@ -192,10 +197,7 @@ TEST(AudioKitCallbackThreads, ADeviceListChangeThatKeepsTheDriverTellsScriptsWit
     if (m.GetFMODSystem() != nullptr)
         m.GetFMODSystem()->getNumDrivers(&drivers);
     if (output != FMOD_OUTPUTTYPE_SDL || drivers == 0)
-    {
-        AudioKit::SetHeadless(true);
         GTEST_SKIP() << "SDL's dummy audio driver could not be opened here";
-    }
     AudioClip* clip = scene.MakeClip("tone", 44100);
     GameObject* go = scene.Make("Speaker");
     AudioSource* source = scene.Add<AudioSource>(go);
@@ -221,6 +223,5 @@ TEST(AudioKitCallbackThreads, ADeviceListChangeThatKeepsTheDriverTellsScriptsWit
     EXPECT_TRUE(playing.IsValid());
     source->Stop(true);
     scene.Frame();
-    AudioKit::SetHeadless(true);
 }
 } // namespace audiothreadtests
