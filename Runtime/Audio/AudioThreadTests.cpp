@@ -3,7 +3,10 @@
 // kit's own threads calling back into the engine (the feed's unit and the master unit on the
 // mixer thread, the script clip's reader on the stream thread) while the main thread updates,
 // destroys and restarts. Every wait is bounded; nothing here checks how long anything takes.
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioPluginHost.h"
+#include "Runtime/Audio/AudioScratchArrays.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 
@@ -173,6 +176,40 @@ TEST(AudioKitCallbackThreads, KitThreadsCallBackWhileTheMainThreadUpdatesDestroy
     scene.Frame();
     EXPECT_FALSE(source->IsPlaying());
 }
+TEST(AudioKitCallbackThreads, AScriptFilterOnTheMixerThreadAndTheMainThreadShareTheScratchArrays)
+{
+    AudioTestScene scene({}, true, false);
+    AudioManager& m = *scene.manager;
+    ASSERT_NE(nullptr, m.GetFMODSystem());
+    const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByName("MonoBehaviour");
+    if (type == nullptr)
+        GTEST_SKIP() << "no behaviour class in this program";
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::Produce(type));
+    ASSERT_NE(nullptr, behaviour);
+    // A script filter's unit in the listener chain: the mixer thread runs its read callback,
+    // which asks the manager for the scratch arrays while the main thread asks too.
+    AudioCustomFilter* filter = NewAudioRecord<AudioCustomFilter>(behaviour);
+    FMOD::DSP* dsp = filter->GetOrCreateDSP();
+    ASSERT_NE(nullptr, dsp);
+    dsp->setBypass(false);
+    ASSERT_EQ(FMOD_OK, m.GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr));
+    AudioPluginHostInfo& host = GetAudioPluginHostInfo();
+    const uint64_t start = host.dspTick.load();
+    // The mixer thread needs the record first; the main thread asks for it while the mixer
+    // goes on using it.
+    EXPECT_TRUE(WaitFor([&] { return host.dspTick.load() > start + 12000; }, [&] { scene.Frame(); }));
+    AudioScratchArrays* seen = nullptr;
+    const uint64_t later = host.dspTick.load();
+    EXPECT_TRUE(WaitFor([&] { return host.dspTick.load() > later + 12000; }, [&] {
+        seen = m.GetScratchArrays();
+        scene.Frame();
+    }));
+    // One record, whoever made it.
+    EXPECT_EQ(seen, m.GetScratchArrays());
+    DeleteAudioRecord(filter);
+    Object::DestroyAndFree(behaviour);
+}
+
 int s_ConfigurationChanges = 0;
 void CountConfigurationChange()
 {
