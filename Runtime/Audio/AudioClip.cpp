@@ -24,6 +24,24 @@ bool AudioIsOff()
     return manager == nullptr || manager->IsAudioDisabled() || manager->GetSoundManager() == nullptr;
 }
 
+// Kit threads find a clip through its sound and read it under this lock; the clip clears its
+// weak holder under it, so a callback that found the clip is done with it before the clip goes.
+Mutex& ClipCallbackLock()
+{
+    static Mutex lock;
+    return lock;
+}
+
+// What a script callback takes from its clip under the lock: it runs the script without it.
+struct ScriptCallbackTarget
+{
+    bool found = false;
+    ScriptDomain* domain = nullptr;
+    ScriptMethod* method = nullptr;
+    ScriptRef<ScriptObject> target;
+    int32_t instanceID = 0;
+};
+
 // The clip of a kit sound the sound manager made (null when the sound carries another record or
 // its clip is gone).
 AudioClip* ClipOfSound(FMOD_SOUND* kitSound)
@@ -36,6 +54,29 @@ AudioClip* ClipOfSound(FMOD_SOUND* kitSound)
     if (instance == nullptr)
         return nullptr;
     return dynamic_pptr_cast<AudioClip>(instance->GetClip());
+}
+
+// Found, or the missing-clip answer: the clip's legacy data with its domain, the script method
+// and the clip's script object (held, since the clip may go while the script runs).
+ScriptCallbackTarget FindScriptCallbackTarget(FMOD_SOUND* kitSound, bool reader, const char* signature)
+{
+    ScriptCallbackTarget result;
+    Mutex::AutoLock lock(ClipCallbackLock());
+    AudioClip* clip = ClipOfSound(kitSound);
+    if (clip == nullptr)
+        return result;
+    const LegacyClipData* legacy = clip->GetLegacyData();
+    if (legacy == nullptr)
+    {
+        ErrorStringObject(FormatString("Trying to call %s on non-legacy AudioClip!", signature).c_str(), clip->GetInstanceID());
+        return result;
+    }
+    result.found = true;
+    result.domain = legacy->scriptDomain;
+    result.method = reader ? legacy->pcmReader : legacy->positionReader;
+    result.target = ScriptRef<ScriptObject>(GetCachedScriptingObject(clip));
+    result.instanceID = clip->GetInstanceID();
+    return result;
 }
 
 // The read position over a download stream, the file's user data.
@@ -141,8 +182,12 @@ void SampleClip::CleanupBeforeDestroy()
     m_ModifiedClipNode.Unlink();
     if (m_WeakHolder != nullptr)
     {
-        // From now on a kit callback that reaches this clip through a sound finds none.
-        m_WeakHolder->Clear();
+        // From now on a kit callback that reaches this clip through a sound finds none, and none
+        // still reads it.
+        {
+            Mutex::AutoLock lock(ClipCallbackLock());
+            m_WeakHolder->Clear();
+        }
         m_WeakHolder->Release();
         m_WeakHolder = nullptr;
     }
@@ -267,6 +312,8 @@ AudioClip::~AudioClip()
 
 void AudioClip::CleanupBeforeDestroy()
 {
+    if (m_LegacyData != nullptr && m_LegacyData->downloadStream != nullptr)
+        ReleaseSoundsOverDownload();
     ReleaseSound();
     if (m_LegacyData != nullptr && m_LegacyData->downloadStream != nullptr)
     {
@@ -278,6 +325,25 @@ void AudioClip::CleanupBeforeDestroy()
     DeleteAudioRecord(m_PreCreatedSound);
     m_PreCreatedSound = nullptr;
     SampleClip::CleanupBeforeDestroy();
+}
+
+void AudioClip::ReleaseSoundsOverDownload()
+{
+    // A stream reads its download through the file hooks for as long as it lives (a sample read
+    // all of it at open), and playing channels keep their sound alive: every stream of this
+    // clip goes now, its channels stopped, before the download it reads is destroyed. Releasing
+    // a kit stream waits for the stream thread's pass, so nothing reads the download afterwards.
+    SoundManager* manager = FindSoundManager();
+    if (manager == nullptr)
+        return;
+    m_Sound.Release();
+    dynamic_array<SoundHandle::Instance*> sounds(kMemTempAlloc);
+    for (AudioList<SoundHandle::Instance>* list : { &manager->GetPendingSounds(), &manager->GetLoadedSounds(), &manager->GetDisposedSounds() })
+        for (SoundHandle::Instance& instance : *list)
+            if (instance.GetClip() == this && (instance.GetMode() & FMOD_CREATESTREAM) != 0)
+                sounds.push_back(&instance);
+    for (SoundHandle::Instance* instance : sounds)
+        DeleteAudioRecord(instance);
 }
 
 void AudioClip::AwakeOnLoadingThread()
@@ -472,10 +538,61 @@ bool AudioClip::SetData(const float* samples, uint32_t frames, uint32_t offset)
     return true;
 }
 
+void AudioClip::KeepSoundForRestart()
+{
+    if (m_LegacyData == nullptr)
+        return;
+    LegacyClipData& legacy = *m_LegacyData;
+    legacy.samplesBeforeRestart.clear();
+    SoundHandleAPI* sound = m_Sound.GetInstance();
+    legacy.soundBeforeRestart = sound != nullptr;
+    // Only a sample made from script holds data nothing else can give again: a stream reads its
+    // script callback or its download anew.
+    if (sound == nullptr || !legacy.createdFromScript || (sound->GetMode() & FMOD_CREATESTREAM) != 0 || sound->GetFMODSound() == nullptr)
+        return;
+    FMOD::Sound* kitSound = sound->GetFMODSound();
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    unsigned int bytes = 0;
+    if (kitSound->getFormat(nullptr, &format, nullptr, nullptr) != FMOD_OK || format != FMOD_SOUND_FORMAT_PCMFLOAT ||
+        kitSound->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES) != FMOD_OK || bytes == 0)
+        return;
+    void *first = nullptr, *second = nullptr;
+    unsigned int firstLength = 0, secondLength = 0;
+    if (!ORVEX_FMOD_REPORT(kSourcePath, kitSound->lock(0, bytes, &first, &second, &firstLength, &secondLength),
+                           "sound->lock(0, lengthBytes, &ptr1, &ptr2, &len1, &len2)"))
+        return;
+    legacy.samplesBeforeRestart.resize_uninitialized((firstLength + secondLength) / sizeof(float));
+    uint8_t* out = reinterpret_cast<uint8_t*>(legacy.samplesBeforeRestart.data());
+    const unsigned int kept = static_cast<unsigned int>(legacy.samplesBeforeRestart.size() * sizeof(float));
+    std::memcpy(out, first, std::min(firstLength, kept));
+    if (second != nullptr && kept > firstLength)
+        std::memcpy(out + firstLength, second, kept - firstLength);
+    kitSound->unlock(first, second, firstLength, secondLength);
+}
+
+void AudioClip::RestoreSoundAfterRestart()
+{
+    if (m_LegacyData == nullptr)
+        return;
+    LegacyClipData& legacy = *m_LegacyData;
+    const bool hadSound = legacy.soundBeforeRestart;
+    legacy.soundBeforeRestart = false;
+    if (hadSound && !AudioIsOff() && ReloadSound() && !legacy.samplesBeforeRestart.empty() && m_Channels > 0)
+        m_Sound->SetData(legacy.samplesBeforeRestart.data(), static_cast<uint32_t>(legacy.samplesBeforeRestart.size() / static_cast<size_t>(m_Channels)), 0);
+    legacy.samplesBeforeRestart.clear_dealloc();
+}
+
 uint32_t AudioClip::GetSampleCount() const
 {
     if (AudioIsOff() || m_LegacyData == nullptr)
-        return static_cast<uint32_t>(m_Length * static_cast<float>(m_Frequency));
+    {
+        // Stored fields may hold anything: a count past 32 bits holds at the range, one that is
+        // not a number or below zero is 0.
+        const float count = m_Length * static_cast<float>(m_Frequency);
+        if (!(count > 0.0f))
+            return 0;
+        return count >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(count);
+    }
     SoundHandleAPI* sound = m_Sound.operator->();
     return sound != nullptr ? sound->GetLengthPCM() : 0;
 }
@@ -500,19 +617,12 @@ float AudioClip::GetLengthSeconds() const
 
 FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* kitSound, void* data, unsigned int length)
 {
-    AudioClip* clip = ClipOfSound(kitSound);
-    if (clip == nullptr)
+    const ScriptCallbackTarget found = FindScriptCallbackTarget(kitSound, true, kReadSignature);
+    if (!found.found)
         return FMOD_ERR_FILE_EOF;
-    LegacyClipData* legacy = clip->m_LegacyData;
-    if (legacy == nullptr)
-    {
-        ErrorStringObject(FormatString("Trying to call %s on non-legacy AudioClip!", kReadSignature).c_str(), clip->GetInstanceID());
-        return FMOD_ERR_FILE_EOF;
-    }
-    AudioScriptThreadScope attach(legacy->scriptDomain);
+    AudioScriptThreadScope attach(found.domain);
     AudioManager* manager = FindAudioManager();
-    ScriptObject* target = GetCachedScriptingObject(clip);
-    if (manager == nullptr || target == nullptr || legacy->pcmReader == nullptr)
+    if (manager == nullptr || !found.target.Get() || found.method == nullptr)
         return FMOD_OK;
     AudioScratchArrays* arrays = manager->GetScratchArrays();
     Mutex::AutoLock lock(arrays->GetPCMReaderLock());
@@ -520,9 +630,9 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* kitSound, void* data, u
     ScriptRef<ScriptArray> array = arrays->GetPCMReaderArray(static_cast<int32_t>(floats));
     if (!array)
         return FMOD_OK;
-    ScriptMethodCall call(legacy->pcmReader, target);
+    ScriptMethodCall call(found.method, found.target.Get());
     call.AddArray(array.Get());
-    call.SetInstanceID(clip->GetInstanceID());
+    call.SetInstanceID(found.instanceID);
     call.SetLogException(true);
     ScriptRef<ScriptException> exception;
     call.Invoke(&exception);
@@ -537,22 +647,15 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* kitSound, void* data, u
 
 FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* kitSound, int, unsigned int position, FMOD_TIMEUNIT)
 {
-    AudioClip* clip = ClipOfSound(kitSound);
-    if (clip == nullptr)
+    const ScriptCallbackTarget found = FindScriptCallbackTarget(kitSound, false, kPositionSignature);
+    if (!found.found)
         return FMOD_ERR_FILE_COULDNOTSEEK;
-    LegacyClipData* legacy = clip->m_LegacyData;
-    if (legacy == nullptr)
-    {
-        ErrorStringObject(FormatString("Trying to call %s on non-legacy AudioClip!", kPositionSignature).c_str(), clip->GetInstanceID());
-        return FMOD_ERR_FILE_COULDNOTSEEK;
-    }
-    AudioScriptThreadScope attach(legacy->scriptDomain);
-    ScriptObject* target = GetCachedScriptingObject(clip);
-    if (target == nullptr || legacy->positionReader == nullptr)
+    AudioScriptThreadScope attach(found.domain);
+    if (!found.target.Get() || found.method == nullptr)
         return FMOD_OK;
-    ScriptMethodCall call(legacy->positionReader, target);
+    ScriptMethodCall call(found.method, found.target.Get());
     call.AddInt(static_cast<int32_t>(position));
-    call.SetInstanceID(clip->GetInstanceID());
+    call.SetInstanceID(found.instanceID);
     call.SetLogException(true);
     ScriptRef<ScriptException> exception;
     call.Invoke(&exception);

@@ -10,6 +10,7 @@
 #include "Runtime/Assets/StreamedResource.h"
 #include "Runtime/Audio/AudioCommon.h"
 #include "Runtime/Audio/sound/SoundHandle.h"
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Threads/WeakPtr.h"
@@ -70,6 +71,9 @@ struct LegacyClipData
     ScriptMethod* positionReader = nullptr;
     bool realtime = false;
     bool compressed = false;
+    // Across a kit restart: whether the clip had a sound, and the samples code wrote into it.
+    bool soundBeforeRestart = false;
+    dynamic_array<float> samplesBeforeRestart{ kMemAudio };
 };
 
 class SampleClip : public NamedObject
@@ -153,6 +157,11 @@ public:
     bool InitStream(AudioDownloadStream* stream, const char* url, bool realtime, bool compressed, int32_t audioType);
     bool InitFromScript(const char* name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream);
     bool SetData(const float* samples, uint32_t frames, uint32_t offset);
+    // A kit restart releases every kit sound. Clips read from files come back from their files;
+    // a clip made at run time has none, so it keeps what it holds before the kit closes (the
+    // samples of a sound filled from code) and makes its sound again once the kit runs.
+    void KeepSoundForRestart();
+    void RestoreSoundAfterRestart();
     uint32_t GetSampleCount() const;
     int32_t GetChannelCount() const;
     float GetLengthSeconds() const;
@@ -167,6 +176,7 @@ public:
     static FMOD_RESULT StreamFileSeek(void* handle, unsigned int position, void* userData);
 
 private:
+    void ReleaseSoundsOverDownload();
     SoundHandle::Instance* CreateStreamSound(AudioDownloadStream* stream, int32_t audioType, int32_t sampleFormat, int32_t frequency, int32_t channels,
                                              bool realtime, bool compressed);
 

@@ -2,10 +2,17 @@
 
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioKitHooks.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace audiocliptests
 {
@@ -82,6 +89,144 @@ TEST(AudioSoundLayer, AnEndedChannelLeavesEveryHandleEmpty)
     EXPECT_FALSE(copy.IsValid());
 }
 
+// A mono 16-bit WAV file of `frames` frames of a constant level, as bytes.
+std::vector<uint8_t> WavBytes(uint32_t frames, int16_t level = 8192, uint32_t rate = 44100)
+{
+    std::vector<uint8_t> out;
+    auto u32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&out](uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
+    tag("RIFF");
+    u32(36 + frames * 2);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    tag("data");
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i)
+        u16(static_cast<uint16_t>(level));
+    return out;
+}
+
+std::vector<std::string> s_KitCalls;
+FMOD::Channel* s_TracedChannel = nullptr;
+void RecordKitCall(FMOD::Channel* channel, const char* call)
+{
+    if (s_TracedChannel == nullptr || channel == s_TracedChannel)
+        s_KitCalls.push_back(call);
+}
+
+TEST(AudioSoundLayer, AWaitingChannelReplaysItsParametersInTheFixedOrderWhenItsSoundLoads)
+{
+    AudioTestScene scene;
+    // A sound the kit opens on its loader thread: a channel made meanwhile waits for it.
+    const std::vector<uint8_t> wav = WavBytes(44100);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = static_cast<unsigned int>(wav.size());
+    SoundHandle::Instance* instance = nullptr;
+    ASSERT_EQ(FMOD_OK, SoundManager::CreateInstance(&instance, reinterpret_cast<const char*>(wav.data()),
+                                                    FMOD_OPENMEMORY | FMOD_NONBLOCKING | FMOD_CREATESAMPLE | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF,
+                                                    nullptr, 0, 0, &info));
+    SoundHandle sound = GetSoundManager()->IntegrateFMODSound(instance, StreamedResource(), 0, -1, SoundHandle::kLoadStateLoadingContainer);
+    ASSERT_TRUE(sound.IsValid());
+    SoundChannel channel = sound.CreateChannel(true);
+    ASSERT_TRUE(channel.IsValid());
+    SoundChannelInstance& waiting = *channel.GetInstance();
+    ASSERT_EQ(nullptr, waiting.GetFMODChannel());
+    EXPECT_TRUE(waiting.IsDeferred());
+    bool flag = true;
+    EXPECT_EQ(FMOD_OK, waiting.isPlaying(&flag));
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(FMOD_OK, waiting.isVirtual(&flag));
+    EXPECT_TRUE(flag);
+
+    // Set in the reverse of the replay order, so that only the replay can put them in order.
+    const FMOD_VECTOR position{ 1, 2, 3 }, velocity{ 4, 5, 6 }, cone{ 0, 0, 1 };
+    FMOD_REVERB_CHANNELPROPERTIES reverb{};
+    reverb.Room = -602;
+    EXPECT_EQ(FMOD_OK, waiting.set3DSpread(90.0f));
+    EXPECT_EQ(FMOD_OK, waiting.set3DPanLevel(0.5f));
+    EXPECT_EQ(FMOD_OK, waiting.set3DMinMaxDistance(-1.0f, -5.0f));
+    EXPECT_EQ(FMOD_OK, waiting.set3DDopplerLevel(2.0f));
+    EXPECT_EQ(FMOD_OK, waiting.set3DConeOrientation(&cone));
+    EXPECT_EQ(FMOD_OK, waiting.set3DAttributes(&position, &velocity));
+    EXPECT_EQ(FMOD_OK, waiting.setPan(-0.5f));
+    EXPECT_EQ(FMOD_OK, waiting.setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 4096));
+    EXPECT_EQ(FMOD_OK, waiting.setReverbProperties(&reverb));
+    EXPECT_EQ(FMOD_OK, waiting.setPriority(12));
+    EXPECT_EQ(FMOD_OK, waiting.setChannelGroup(scene.manager->GetChannelGroup_FX_UseVolume()));
+    EXPECT_EQ(FMOD_OK, waiting.SetPositionPCM(100));
+    EXPECT_EQ(FMOD_OK, waiting.SetLoop(true));
+    EXPECT_EQ(FMOD_OK, waiting.setMute(true));
+    waiting.m_Volume = 0.5f;
+    waiting.m_Pitch = 1.5f;
+    uint32_t high = 1, low = 0;
+    EXPECT_EQ(FMOD_OK, waiting.getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &high, &low));
+    EXPECT_EQ(0u, high);
+    EXPECT_EQ(4096u, low);
+    // The buffer keeps the values as given; the clamps are the direct path's.
+    EXPECT_EQ(-1.0f, waiting.GetParameterBuffer().minDistance);
+    EXPECT_EQ(-5.0f, waiting.GetParameterBuffer().maxDistance);
+
+    // Wait for the loader outside the audio update, so that one update sees the sound loaded.
+    FMOD::Sound* container = sound->GetFMODContainer();
+    ASSERT_NE(nullptr, container);
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+    for (int i = 0; i < 5000 && state == FMOD_OPENSTATE_LOADING; ++i)
+    {
+        container->getOpenState(&state, nullptr, nullptr, nullptr);
+        if (state == FMOD_OPENSTATE_LOADING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(FMOD_OPENSTATE_READY, state);
+    EXPECT_EQ(nullptr, channel->GetFMODChannel());
+
+    s_KitCalls.clear();
+    s_TracedChannel = nullptr;
+    SetKitChannelCallTrace(&RecordKitCall);
+    {
+        LogCapture quiet; // the kit may refuse the raw distances (-1, -5); the replay reports it and goes on
+        GetSoundManager()->Update();
+    }
+    SetKitChannelCallTrace(nullptr);
+    ASSERT_NE(nullptr, channel->GetFMODChannel());
+    EXPECT_FALSE(channel->IsDeferred());
+    const std::vector<std::string> order = { "setMute",        "setMode",          "setPosition",
+                                             "setChannelGroup", "setPriority",     "setReverbProperties",
+                                             "setDelay",        "setPan",          "set3DAttributes",
+                                             "set3DConeOrientation", "set3DDopplerLevel", "set3DMinMaxDistance",
+                                             "set3DPanLevel",   "set3DSpread",     "setVolume",
+                                             "setFrequency",    "setPaused" };
+    auto first = std::find(s_KitCalls.begin(), s_KitCalls.end(), "setMute");
+    ASSERT_NE(s_KitCalls.end(), first);
+    ASSERT_GE(static_cast<size_t>(s_KitCalls.end() - first), order.size());
+    EXPECT_EQ(order, std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(order.size())));
+    // Nothing is replayed twice, and the delay reached the kit.
+    EXPECT_EQ(1, std::count(s_KitCalls.begin(), s_KitCalls.end(), "setMute"));
+    EXPECT_EQ(1, std::count(s_KitCalls.begin(), s_KitCalls.end(), "setDelay"));
+    high = low = 0;
+    channel->GetFMODChannel()->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &high, &low);
+    EXPECT_EQ(4096u, low);
+    bool mute = false;
+    channel->GetFMODChannel()->getMute(&mute);
+    EXPECT_TRUE(mute);
+    channel->Stop();
+    scene.Frame();
+}
+
 TEST(AudioClip, OpenModesLengthsAndUrlTypes)
 {
     AudioTestScene scene;
@@ -119,9 +264,20 @@ TEST(AudioClip, OpenModesLengthsAndUrlTypes)
         clip->m_IsTrackerFormat = false;
         EXPECT_NE(0u, clip->CalculateMode() & FMOD_NONBLOCKING);
     }
-    clip->m_Length = 1.5f;
+    struct CountCase
+    {
+        float length;
+        uint32_t samples;
+    };
+    // Stored lengths come from files: past 32 bits the count holds at the range; not a number
+    // or negative, 0.
+    const CountCase counts[] = { { 1.5f, 66150u }, { 1e32f, UINT32_MAX }, { std::numeric_limits<float>::quiet_NaN(), 0u }, { -1.0f, 0u } };
     clip->m_Frequency = 44100;
-    EXPECT_EQ(66150u, clip->GetSampleCount());
+    for (const CountCase& c : counts)
+    {
+        clip->m_Length = c.length;
+        EXPECT_EQ(c.samples, clip->GetSampleCount()) << c.length;
+    }
     Object::DestroyAndFree(clip);
 
     struct UrlCase
@@ -133,6 +289,101 @@ TEST(AudioClip, OpenModesLengthsAndUrlTypes)
                              { "x.wav", kAudioTypeWAV }, { "song.xm", kAudioTypeXM }, { "noext", kAudioTypeUnknown } };
     for (const UrlCase& c : urls)
         EXPECT_EQ(c.type, GetAudioTypeFromExtension(GetExtensionOfURL(c.url).c_str())) << c.url;
+}
+
+// A download held in memory, of which `available` bytes have arrived; counts its destruction.
+class MemoryDownload : public AudioDownloadStream
+{
+public:
+    MemoryDownload(const std::vector<uint8_t>& data, uint32_t arrived, int* destroyed) : bytes(data), available(arrived), m_Destroyed(destroyed) {}
+    ~MemoryDownload() override { ++*m_Destroyed; }
+    void Lock() override { m_Mutex.lock(); }
+    void Unlock() override { m_Mutex.unlock(); }
+    uint32_t GetTotalSize() const override { return static_cast<uint32_t>(bytes.size()); }
+    const uint8_t* GetData() const override { return available > 0 ? bytes.data() : nullptr; }
+    uint32_t GetAvailableBytes() const override { return available; }
+    bool IsFinished() const override { return available == bytes.size(); }
+
+    std::vector<uint8_t> bytes;
+    uint32_t available;
+
+private:
+    int* m_Destroyed;
+    std::mutex m_Mutex;
+};
+
+TEST(AudioClip, ClipsMadeFromADownloadStream)
+{
+    AudioTestScene scene;
+    InitializeAudioModule();
+    AudioModule* module = GetAudioModule();
+    ASSERT_NE(nullptr, module);
+    const std::vector<uint8_t> wav = WavBytes(4410);
+    const uint32_t size = static_cast<uint32_t>(wav.size());
+    int destroyed = 0;
+    auto clipCount = [] {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(AudioClip::GetTypeStatic(), found);
+        return found.size();
+    };
+    const size_t clipsBefore = clipCount();
+
+    struct RefusalCase
+    {
+        const char* url;
+        bool realtime;
+        const char* error;
+    };
+    const RefusalCase refusals[] = {
+        { "http://host/a.b/c", false, "Unable to determine the audio type from the URL (http://host/a.b/c) . Please specify the type." },
+        { "http://host/song.XM", true, "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play." },
+    };
+    for (const RefusalCase& c : refusals)
+    {
+        SCOPED_TRACE(c.url);
+        destroyed = 0;
+        LogCapture log;
+        EXPECT_EQ(nullptr, module->CreateAudioClipFromStream(NewAudioRecord<MemoryDownload>(wav, size, &destroyed), c.url, c.realtime, false, 0));
+        EXPECT_EQ(1, destroyed); // the refused stream goes with the clip
+        EXPECT_EQ(1u, log.Count(c.error));
+    }
+
+    // Not realtime: no sound until the whole file is there, then the clip owns what it plays.
+    destroyed = 0;
+    MemoryDownload* download = NewAudioRecord<MemoryDownload>(wav, 12u, &destroyed);
+    AudioClip* clip = module->CreateAudioClipFromStream(download, "http://host/tone.wav", false, false, 0);
+    ASSERT_NE(nullptr, clip);
+    EXPECT_FALSE(clip->GetSound().IsValid());
+    download->available = size;
+    EXPECT_TRUE(clip->ReloadSound());
+    EXPECT_EQ(4410u, clip->GetSampleCount());
+    EXPECT_EQ(1, clip->GetChannelCount());
+    EXPECT_TRUE(clip->CreateChannel(0, 0).IsValid());
+    scene.Frame();
+    Object::DestroyAndFree(clip);
+    EXPECT_EQ(1, destroyed);
+
+    // Realtime: a stream over the bytes that have arrived, made at once; an explicit type wins over the URL.
+    destroyed = 0;
+    clip = module->CreateAudioClipFromStream(NewAudioRecord<MemoryDownload>(wav, size, &destroyed), "http://host/noextension", true, false, kAudioTypeWAV);
+    ASSERT_NE(nullptr, clip);
+    ASSERT_TRUE(clip->GetSound().IsValid());
+    EXPECT_NE(0u, clip->GetSound()->GetMode() & FMOD_CREATESTREAM);
+    SoundChannel channel = clip->CreateChannel(0, 0);
+    EXPECT_TRUE(channel.IsValid());
+    std::vector<float> mixed;
+    scene.Frame(4, &mixed);
+    EXPECT_TRUE(std::any_of(mixed.begin(), mixed.end(), [](float v) { return v != 0.0f; }));
+    // The download goes with the clip, so the stream that reads it stops first.
+    Object::DestroyAndFree(clip);
+    EXPECT_EQ(1, destroyed);
+    EXPECT_FALSE(channel.IsValid());
+    mixed.clear();
+    scene.Frame(2, &mixed);
+    EXPECT_TRUE(std::all_of(mixed.begin(), mixed.end(), [](float v) { return v == 0.0f; }));
+    // Every clip made and destroyed here has left the object table.
+    EXPECT_EQ(clipsBefore, clipCount());
+    CleanupAudioModule();
 }
 
 TEST(AudioKitHooks, FilesOpenOnlyThroughTheDataFolderMapping)

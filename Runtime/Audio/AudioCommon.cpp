@@ -11,19 +11,15 @@ const char* FMODErrorText(FMOD_RESULT result)
     return FMOD_ErrorString(result);
 }
 
-bool ReportFMODError(FMOD_RESULT result, const char* sourcePath, int line, const char* callText)
+bool ReportFMODFailure(FMOD_RESULT result, const char* sourcePath, int line, const char* callText)
 {
-    if (result == FMOD_OK)
-        return true;
     LogMessage(FormatString("%s(%d) : Error executing %s (%s)", sourcePath, line, callText, FMODErrorText(result)).c_str(), 0, sourcePath,
                line, kLogModeError);
     return false;
 }
 
-void CheckAudioMainThread(const char* signature)
+void AbortOffAudioMainThread(const char* signature)
 {
-    if (CurrentThreadIsMainThread())
-        return;
     LogMessage(FormatString("Function %s may only be called from main thread!", signature).c_str(), 0, "", __LINE__, kLogModeError);
     // A broken programming contract: the program stops here.
     std::abort();

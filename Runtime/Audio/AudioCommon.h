@@ -6,13 +6,19 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 #include <cstdint>
 #include <utility>
 
 // A failed kit call: logs the error "<source>(<line>) : Error executing <call> (<kit text>)" and
 // answers false; a result of 0 answers true and logs nothing.
-bool ReportFMODError(FMOD_RESULT result, const char* sourcePath, int line, const char* callText);
+// (The check of the result is inline: every kit call of the frame goes through it.)
+bool ReportFMODFailure(FMOD_RESULT result, const char* sourcePath, int line, const char* callText);
+inline bool ReportFMODError(FMOD_RESULT result, const char* sourcePath, int line, const char* callText)
+{
+    return result == FMOD_OK || ReportFMODFailure(result, sourcePath, line, callText);
+}
 #define ORVEX_FMOD_REPORT(sourcePath, result, callText) ReportFMODError((result), (sourcePath), __LINE__, (callText))
 
 // The kit's text for a result ("Unknown error." past the known codes).
@@ -20,7 +26,13 @@ const char* FMODErrorText(FMOD_RESULT result);
 
 // The sound layer's operations belong to the main thread: anywhere else this logs "Function
 // <signature> may only be called from main thread!" and stops the program.
-void CheckAudioMainThread(const char* signature);
+// (Inline too: every channel operation begins with it.)
+[[noreturn]] void AbortOffAudioMainThread(const char* signature);
+inline void CheckAudioMainThread(const char* signature)
+{
+    if (!CurrentThreadIsMainThread()) [[unlikely]]
+        AbortOffAudioMainThread(signature);
+}
 
 // Audio records: the audio label (26), 16-byte aligned.
 template<class T, class... Args>

@@ -331,9 +331,13 @@ void AudioManager::RestartFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    ForEachObject<AudioClip>([](AudioClip& clip) { clip.KeepSoundForRestart(); });
     CloseFMOD();
     InitFMOD();
-    ForEachObject<AudioClip>([](AudioClip& clip) { clip.ReloadFromDisk(); });
+    ForEachObject<AudioClip>([](AudioClip& clip) {
+        clip.ReloadFromDisk();
+        clip.RestoreSoundAfterRestart();
+    });
     ForEachObject<AudioSource>([](AudioSource& source) { source.AwakeAfterLoad(kDefaultAwakeFromLoad); });
     for (AudioListener& listener : m_Listeners)
         listener.ApplyFilters();

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Core/GlobalCallbacks.h"
@@ -7,8 +8,10 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Video/VideoTexture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace audiomanagertests
 {
@@ -124,6 +127,56 @@ TEST(AudioManagerStartup, HeadlessKitRunsOnTheNoSoundOutputWithTheListenerGroups
     EXPECT_NE(nullptr, m.GetSoundManager());
 }
 
+std::string UnitName(FMOD::DSP* unit)
+{
+    char name[32] = {};
+    if (unit != nullptr)
+        unit->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    return name;
+}
+
+// The names of a unit's inputs.
+std::vector<std::string> InputNames(FMOD::DSP* unit)
+{
+    std::vector<std::string> names;
+    int inputs = 0;
+    if (unit != nullptr)
+        unit->getNumInputs(&inputs);
+    for (int i = 0; i < inputs; ++i)
+    {
+        FMOD::DSP* input = nullptr;
+        unit->getInput(i, &input, nullptr);
+        names.push_back(UnitName(input));
+    }
+    return names;
+}
+
+TEST(AudioManagerStartup, TheKitsReverbIsMixedBelowTheMastersChainAfterEveryStart)
+{
+    AudioTestScene scene;
+    AudioManager& m = *scene.manager;
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start == 0 ? "first start" : "after a restart");
+        ASSERT_NE(nullptr, m.GetChannelGroup_FMODMaster());
+        FMOD::DSP* head = nullptr;
+        ASSERT_EQ(FMOD_OK, m.GetChannelGroup_FMODMaster()->getDSPHead(&head));
+        FMOD::DSP* output = nullptr;
+        ASSERT_EQ(FMOD_OK, head->getOutput(0, &output, nullptr));
+        // The reverb left the output beside the master ...
+        const std::vector<std::string> beside = InputNames(output);
+        EXPECT_EQ(0, std::count(beside.begin(), beside.end(), "SFX Reverb"));
+        // ... for the unit below the master's head, the master unit's input.
+        FMOD::DSP* target = nullptr;
+        ASSERT_EQ(FMOD_OK, head->getInput(0, &target, nullptr));
+        ASSERT_EQ(FMOD_OK, target->getInput(0, &target, nullptr));
+        const std::vector<std::string> below = InputNames(target);
+        EXPECT_EQ(1, std::count(below.begin(), below.end(), "SFX Reverb"));
+        m.RequestReset();
+        scene.Frame();
+    }
+}
+
 TEST(AudioManagerStartup, DisabledAudioMakesNoSystemAndUpdatesNothing)
 {
     AudioTestScene scene([](AudioManager& m) { m.SetDisableAudio(true); });
@@ -190,6 +243,141 @@ TEST(AudioManagerStartup, AHandlerThatRestartsRunsNestedOnceThenTheRecursionStop
                             "two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response to device "
                             "changes."));
     EXPECT_NE(nullptr, scene.manager->GetFMODSystem());
+}
+
+void CountConfigurationChange()
+{
+    ++s_ConfigurationCalls;
+}
+
+std::vector<float> ClipSamples(AudioClip& clip)
+{
+    std::vector<float> samples;
+    FMOD::Sound* sound = clip.GetSound().IsValid() ? clip.GetSound()->GetFMODSound() : nullptr;
+    unsigned int bytes = 0;
+    if (sound == nullptr || sound->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES) != FMOD_OK)
+        return samples;
+    void *first = nullptr, *second = nullptr;
+    unsigned int firstLength = 0, secondLength = 0;
+    if (sound->lock(0, bytes, &first, &second, &firstLength, &secondLength) != FMOD_OK)
+        return samples;
+    samples.assign(static_cast<float*>(first), static_cast<float*>(first) + firstLength / sizeof(float));
+    sound->unlock(first, second, firstLength, secondLength);
+    return samples;
+}
+
+TEST(AudioManagerStartup, ARestartKeepsTheClipsMadeFromCode)
+{
+    AudioTestScene scene;
+    AudioClip* filled = scene.MakeClip("filled", 4410, 1, 44100, 0.25f);
+    AudioClip* streamed = scene.MakeClip("streamed", 1, 1, 44100);
+    ASSERT_TRUE(streamed->InitFromScript("streamed", 4410, 2, 22050, true));
+    AudioClip* empty = Object::Produce<AudioClip>(); // made from code, never given a sound
+    empty->ResetToDefaults();
+    empty->CreateLegacyData();
+
+    scene.manager->RequestReset();
+    scene.Frame();
+    EXPECT_FALSE(scene.manager->IsResetDue());
+
+    EXPECT_EQ(4410u, filled->GetSampleCount());
+    const std::vector<float> samples = ClipSamples(*filled);
+    ASSERT_EQ(4410u, samples.size());
+    EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float v) { return v == 0.25f; }));
+    EXPECT_TRUE(filled->GetLegacyData()->samplesBeforeRestart.empty());
+    ASSERT_TRUE(streamed->GetSound().IsValid());
+    EXPECT_NE(0u, streamed->GetSound()->GetMode() & FMOD_CREATESTREAM);
+    EXPECT_EQ(2, streamed->GetChannelCount());
+    EXPECT_FALSE(empty->GetSound().IsValid());
+
+    // What the clip holds is heard again.
+    GameObject* go = scene.Make("Speaker");
+    AudioSource* source = scene.Add<AudioSource>(go);
+    source->SetAudioClip(filled);
+    source->Play();
+    std::vector<float> mixed;
+    scene.Frame(4, &mixed);
+    EXPECT_TRUE(std::any_of(mixed.begin(), mixed.end(), [](float v) { return v != 0.0f; }));
+    Object::DestroyAndFree(empty);
+}
+
+TEST(AudioManagerStartup, DeviceChangesRestartOnlyWhenTheDriverCannotBeKept)
+{
+    AudioTestScene scene;
+    AudioManager& m = *scene.manager;
+    AudioClip* clip = scene.MakeClip("tone", 44100);
+    GameObject* go = scene.Make("Speaker");
+    AudioSource* source = scene.Add<AudioSource>(go);
+    source->m_PlayOnAwake = false;
+    source->SetAudioClip(clip);
+    GameObject* ears = scene.Make("Ears");
+    scene.Add<AudioListener>(ears);
+    AudioEchoFilter* echo = scene.Add<AudioEchoFilter>(ears);
+    ASSERT_NE(nullptr, echo);
+    s_ConfigurationCalls = 0;
+    GetGlobalCallbacks().audioConfigurationChanged.Register(&CountConfigurationChange);
+
+    struct Case
+    {
+        const char* what;
+        bool reset;      // the driver could not be re-selected
+        bool restarted;
+    };
+    const Case cases[] = { { "driver kept", false, false }, { "driver lost", true, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        source->Play();
+        scene.Frame();
+        const SoundChannel playing = source->GetMainChannel();
+        ASSERT_TRUE(playing.IsValid());
+        s_ConfigurationCalls = 0;
+        if (c.reset)
+            m.RequestReset();
+        else
+            m.RequestConfigurationChanged(true);
+        // Nothing happens until the next update, which the kit's callback never runs itself.
+        EXPECT_TRUE(playing.IsValid());
+        EXPECT_EQ(0, s_ConfigurationCalls);
+        scene.Frame();
+        EXPECT_EQ(1, s_ConfigurationCalls);
+        EXPECT_EQ(c.restarted, !playing.IsValid());
+        ASSERT_NE(nullptr, m.GetFMODSystem());
+        // After a restart the clip is whole again, the listener's filter is in the new kit's
+        // chain and the source plays anew.
+        EXPECT_EQ(44100u, clip->GetSampleCount());
+        ASSERT_NE(nullptr, echo->GetDSP());
+        FMOD::DSP* next = nullptr;
+        EXPECT_EQ(FMOD_OK, echo->GetDSP()->getOutput(0, &next, nullptr));
+        EXPECT_NE(nullptr, next);
+        source->Stop(true);
+    }
+    GetGlobalCallbacks().audioConfigurationChanged.Unregister(&CountConfigurationChange);
+
+    // Driver selection on the headless output: driver 0 is the output itself.
+    EXPECT_TRUE(m.SetOutputDriver(nullptr));
+    FMOD_GUID current{};
+    char name[64] = {};
+    ASSERT_EQ(FMOD_OK, m.GetFMODSystem()->getDriverInfo(0, name, sizeof(name), &current));
+    EXPECT_TRUE(m.SetOutputDriver(&current));
+    FMOD_GUID unknown = current;
+    unknown.words[0] ^= 0x5a5a5a5au;
+    EXPECT_FALSE(m.SetOutputDriver(&unknown));
+    s_ConfigurationCalls = 0;
+    GetGlobalCallbacks().audioConfigurationChanged.Register(&CountConfigurationChange);
+    scene.Frame();
+    EXPECT_EQ(0, s_ConfigurationCalls); // keeping the driver in use is no change
+
+    // The kit's callback: its query answers, and a device-list change without drivers is ignored.
+    FMOD_SYSTEM* kit = reinterpret_cast<FMOD_SYSTEM*>(m.GetFMODSystem());
+    int flag = 1;
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioManager::SystemCallback(kit, static_cast<FMOD_SYSTEM_CALLBACKTYPE>(7), nullptr, &flag));
+    EXPECT_EQ(FMOD_OK, AudioManager::SystemCallback(kit, static_cast<FMOD_SYSTEM_CALLBACKTYPE>(7), nullptr, nullptr));
+    EXPECT_EQ(FMOD_OK, AudioManager::SystemCallback(kit, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr));
+    EXPECT_FALSE(m.IsResetDue());
+    scene.Frame();
+    EXPECT_EQ(0, s_ConfigurationCalls);
+    GetGlobalCallbacks().audioConfigurationChanged.Unregister(&CountConfigurationChange);
 }
 
 TEST(AudioModule, InterfaceAnswersWithoutAManagerAndDrivesTheSlots)

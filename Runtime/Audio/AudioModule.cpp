@@ -64,8 +64,9 @@ public:
     }
     AudioClip* CreateAudioClipFromStream(AudioDownloadStream* stream, const char* url, bool realtime, bool compressed, int32_t audioType) override
     {
+        // Made through the object allocator, which gives it its instance ID: a second one would
+        // leave the first in the object table after the clip goes.
         AudioClip* clip = Object::Produce<AudioClip>();
-        Object::AssignNewInstanceID(clip);
         clip->CreateLegacyData();
         clip->ResetToDefaults();
         if (clip->InitStream(stream, url, realtime, compressed, audioType))

@@ -120,7 +120,7 @@ void ReadSampleFeed(SampleFeed& feed, float* output, uint32_t frames, uint32_t o
 uint32_t WriteSampleFeed(SampleFeed& feed, const float* samples, uint32_t frames)
 {
     const uint32_t frameBytes = feed.FrameBytes();
-    if (feed.detached || frameBytes == 0 || feed.capacity == 0 || frames == 0)
+    if (feed.detached.load(std::memory_order_acquire) || frameBytes == 0 || feed.capacity == 0 || frames == 0)
         return 0;
     const uint32_t mask = feed.capacity - 1u;
     const uint8_t* in = reinterpret_cast<const uint8_t*>(samples);
@@ -343,15 +343,19 @@ void AudioSource::CleanupBeforeDestroy()
     const bool hadFeeds = !m_SampleFeeds.empty();
     while (SampleFeed* feed = m_SampleFeeds.front())
     {
+        // The stopped channel lives on until the kit's end callback, after this source is gone.
         if (SoundChannelInstance* channel = feed->channel.GetInstance())
+        {
+            channel->m_Owner = nullptr;
             channel->Stop();
+        }
         feed->channel.ClearInstance();
         feed->channel.Release();
         if (feed->dsp != nullptr)
             ORVEX_FMOD_REPORT(kSourcePath, feed->dsp->release(), "dsp->release()");
         feed->dsp = nullptr;
         feed->node.Unlink();
-        feed->detached = true;
+        feed->detached.store(true, std::memory_order_release);
     }
     if (hadFeeds)
         CleanupIfSilent(false);
@@ -418,6 +422,7 @@ void AudioSource::ReleaseGroups()
     if (m_WetGroup != nullptr)
         ORVEX_FMOD_REPORT(kSourcePath, m_WetGroup->release(), "m_wetGroup->release()");
     m_DryGroup = m_WetGroup = nullptr;
+    m_DryGroupAudibility = kAudibilityUnknown;
 }
 
 void AudioSource::CleanupIfSilent(bool ignoreFeeds)
@@ -441,8 +446,11 @@ void AudioSource::SetupGroups()
         return;
     FMOD::System* system = manager->GetFMODSystem();
     if (m_DryGroup == nullptr)
+    {
         ORVEX_FMOD_REPORT(kSourcePath, system->createChannelGroup("ASrcDryGroup", &m_DryGroup),
                           "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup)");
+        m_DryGroupAudibility = kAudibilityUnknown;
+    }
     if (m_WetGroup == nullptr)
         ORVEX_FMOD_REPORT(kSourcePath, system->createChannelGroup("ASrcWetGroup", &m_WetGroup),
                           "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
@@ -870,8 +878,13 @@ void AudioSource::SetVolume(float volume)
         else
             v *= gain;
     }
-    if (m_DryGroup != nullptr)
-        ORVEX_FMOD_REPORT(kSourcePath, m_DryGroup->setAudibilityFactor(audibility), "m_dryGroup->setAudibilityFactor(audibilityFactor)");
+    // Every 3D update sets the volume again: the group hears of its audibility only when it
+    // changes (the group is the source's own, nothing else sets it).
+    if (m_DryGroup != nullptr && audibility != m_DryGroupAudibility)
+        m_DryGroupAudibility =
+            ORVEX_FMOD_REPORT(kSourcePath, m_DryGroup->setAudibilityFactor(audibility), "m_dryGroup->setAudibilityFactor(audibilityFactor)")
+                ? audibility
+                : kAudibilityUnknown;
     ForEachLiveChannel(
         [](SoundChannelInstance& channel, void* context) {
             channel.m_Volume = *static_cast<float*>(context);

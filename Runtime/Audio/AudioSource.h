@@ -38,7 +38,8 @@ struct SampleFeed
     std::atomic<uint32_t> writeCounter{ 0 };
     uint32_t channels = 0;
     uint32_t sampleRate = 0;
-    bool detached = false;
+    // Set on the main thread when the source goes, read by the writer on its own thread.
+    std::atomic<bool> detached{ false };
 
     SampleFeed() : node(this) {}
     uint32_t FrameBytes() const { return channels * 4u; }
@@ -223,6 +224,9 @@ private:
     double m_ScheduledTime = 0.0;
     FMOD::ChannelGroup* m_DryGroup = nullptr;
     FMOD::ChannelGroup* m_WetGroup = nullptr;
+    // The audibility factor the dry group last took (none yet: below every real factor).
+    static constexpr float kAudibilityUnknown = -1.0f;
+    float m_DryGroupAudibility = kAudibilityUnknown;
     bool m_HasScheduledStart = false;
     int32_t m_VelocityUpdateMode = 0;
     Vector3f m_LastPosition;

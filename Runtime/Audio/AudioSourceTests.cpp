@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
 #include <cmath>
 #include <limits>
@@ -244,6 +245,97 @@ TEST(AudioSourceSpatialization, SingleKeyCurvesAreUsedAtEveryDistance)
     EXPECT_NEAR(0.5f, s.EvaluateCurveAtDistance(ramp, 50.0f), 1e-4f);
     s.m_MaxDistance = 0.0f;
     EXPECT_FLOAT_EQ(0.0f, s.EvaluateCurveAtDistance(ramp, 50.0f)); // the first key's value
+}
+
+// A physics module whose every body moves at one velocity; counts the queries.
+class FakePhysicsModule : public PhysicsModule
+{
+public:
+    Vector3f GetRigidbodyVelocity(const Rigidbody&) override
+    {
+        ++queries;
+        return velocity;
+    }
+    Vector3f velocity = Vector3f(3.0f, 0.0f, -4.0f);
+    int queries = 0;
+};
+
+Vector3f KitVelocity(AudioSource& source)
+{
+    FMOD_VECTOR position{}, velocity{};
+    FMOD::Channel* channel = source.GetMainChannel().IsValid() ? source.GetMainChannel()->GetFMODChannel() : nullptr;
+    EXPECT_NE(nullptr, channel);
+    if (channel != nullptr)
+        channel->get3DAttributes(&position, &velocity);
+    return Vector3f(velocity.x, velocity.y, velocity.z);
+}
+
+TEST(AudioSourceSpatialization, ARigidbodyGivesTheVelocityAndMovesTheUpdateToTheFixedStep)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel(); // the classes are registered once the object model is up
+    }
+    const RuntimeTypeInfo* rigidbody = GetTypeRegistry().FindTypeByName("Rigidbody");
+    if (rigidbody == nullptr)
+        GTEST_SKIP() << "no class registers as Rigidbody in this program";
+    PhysicsModule* previous = GetPhysicsModule();
+    FakePhysicsModule physics;
+    SetPhysicsModule(&physics);
+    {
+        // A body on the source's own object: the kit gets the body's velocity, in the fixed step only.
+        SourceFixture f;
+        Component* body = AddComponent(*f.go, rigidbody);
+        ASSERT_NE(nullptr, body);
+        f.source->Play();
+        f.scene.Frame();
+        EXPECT_EQ(1, f.source->GetVelocityUpdateMode());
+        EXPECT_EQ(physics.velocity, KitVelocity(*f.source));
+        physics.velocity = Vector3f(1.0f, 2.0f, 3.0f);
+        const int queries = physics.queries;
+        f.scene.Frame();
+        EXPECT_EQ(queries, physics.queries);
+        f.scene.manager->FixedUpdate();
+        EXPECT_EQ(physics.velocity, KitVelocity(*f.source));
+        // The mode is decided once: without its body the source still waits for the fixed step.
+        DestroyObjectHighLevel(body, true);
+        f.scene.manager->FixedUpdate();
+        f.scene.Frame();
+        EXPECT_EQ(1, f.source->GetVelocityUpdateMode());
+    }
+    {
+        // A body on the parent moves the update to the fixed step, the listener's too; the
+        // velocity comes from positions.
+        SourceFixture f;
+        GameObject* parent = f.scene.Make("Cart");
+        AddComponent(*parent, rigidbody);
+        f.go->GetTransform().SetParent(&parent->GetTransform());
+        GameObject* rider = f.scene.Make("Rider");
+        rider->GetTransform().SetParent(&parent->GetTransform());
+        AudioListener* ears = f.scene.Add<AudioListener>(rider);
+        f.source->Play();
+        f.scene.Frame();
+        EXPECT_EQ(1, f.source->GetVelocityUpdateMode());
+        EXPECT_EQ(AudioListener::kVelocityUpdateFixed, ears->GetVelocityUpdateMode());
+        const int queries = physics.queries;
+        f.scene.manager->FixedUpdate();
+        EXPECT_EQ(queries, physics.queries);
+        EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), KitVelocity(*f.source));
+    }
+    SetPhysicsModule(nullptr);
+    {
+        // No physics module: no body counts, every source updates per frame.
+        SourceFixture f;
+        AddComponent(*f.go, rigidbody);
+        f.source->Play();
+        f.scene.Frame();
+        AudioListener* ears = f.scene.Add<AudioListener>(f.go);
+        f.scene.Frame();
+        EXPECT_EQ(2, f.source->GetVelocityUpdateMode());
+        EXPECT_EQ(AudioListener::kVelocityUpdateDynamic, ears->GetVelocityUpdateMode());
+        EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), KitVelocity(*f.source));
+    }
+    SetPhysicsModule(previous);
 }
 
 TEST(AudioListener, TheLastEnabledListenerIsHeard)

@@ -1,7 +1,7 @@
 // The audio tests' scene: the object model with the audio classes, an audio manager whose kit
 // runs headless and stepped (no mixer thread: each Frame mixes one block inline, so every run
-// hears the same samples), game objects made with components and destroyed with the scene, and
-// a clip filled from code.
+// hears the same samples) or, for the thread tests, with its threads mixing in real time, game
+// objects made with components and destroyed with the scene, and a clip filled from code.
 #pragma once
 
 #include "Platform/AudioKit/AudioKit.h"
@@ -30,10 +30,10 @@ namespace audiotestscene
 class AudioTestScene
 {
 public:
-    explicit AudioTestScene(const std::function<void(AudioManager&)>& configure = {}, bool start = true)
+    explicit AudioTestScene(const std::function<void(AudioManager&)>& configure = {}, bool start = true, bool stepped = true)
     {
         AudioKit::SetHeadless(true);
-        AudioKit::SetStepped(true);
+        AudioKit::SetStepped(stepped);
         {
             LogCapture quiet;
             EnsureObjectModel();
@@ -88,7 +88,7 @@ public:
         clip->SetData(samples.data(), static_cast<uint32_t>(frames), 0);
         return clip;
     }
-    // One audio update and one mixed block; the block's samples when asked.
+    // One audio update and, while stepped, one mixed block; the block's samples when asked.
     void Frame(int frames = 1, std::vector<float>* mixed = nullptr)
     {
         for (int i = 0; i < frames; ++i)
@@ -96,7 +96,7 @@ public:
             manager->Update();
             if (SoundManager* sounds = FindSoundManager())
                 sounds->Update();
-            if (FMOD::System* system = manager->GetFMODSystem())
+            if (FMOD::System* system = manager->GetFMODSystem(); system != nullptr && AudioKit::IsStepped())
             {
                 unsigned int length = 0;
                 int buffers = 0;
