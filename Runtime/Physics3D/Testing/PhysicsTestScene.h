@@ -72,6 +72,12 @@ class PhysicsMessageRecorder : public Component
     ORVEX_DECLARE_OBJECT_CLASS(PhysicsMessageRecorder, Component)
 public:
     explicit PhysicsMessageRecorder(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    // The masked physics messages it handles, as a script with those methods would.
+    uint32_t ComputeMessageMask() const override
+    {
+        return Messages::kCollisionEnter.GetMaskBit() | Messages::kCollisionStay.GetMaskBit() | Messages::kCollisionExit.GetMaskBit() |
+               Messages::kTriggerStay.GetMaskBit();
+    }
 
     struct Received
     {
