@@ -14,6 +14,13 @@ namespace physicsqueries_detail
 {
 constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
+// A zero or broken direction never reaches the kit: such a query finds nothing.
+bool IsUsableDirection(const Vector3f& d)
+{
+    const float l2 = SqrMagnitude(d);
+    return l2 > 0.0f && std::isfinite(l2);
+}
+
 float KitDistance(float maxDistance) { return std::isinf(maxDistance) ? kLargestFloat : maxDistance; }
 
 PxU32 HitFlags()
@@ -118,7 +125,7 @@ bool Physics3DRaycast::Raycast(const Vector3f& origin, const Vector3f& direction
 {
     using namespace physicsqueries_detail;
     PxScene* scene = GetPhysicsScene();
-    if (scene == nullptr)
+    if (scene == nullptr || !IsUsableDirection(direction))
         return false;
     CastFilter filter(nullptr, PxQueryHitType::eBLOCK, layerMask, triggerInteraction);
     PxRaycastBuffer buffer;
@@ -136,7 +143,7 @@ void Physics3DRaycast::RaycastAll(const Vector3f& origin, const Vector3f& direct
     hits.clear();
     PxScene* scene = GetPhysicsScene();
     PhysicsManager* manager = GetPhysicsManagerPtr();
-    if (scene == nullptr || manager == nullptr)
+    if (scene == nullptr || manager == nullptr || !IsUsableDirection(direction))
         return;
     dynamic_array<PxRaycastHit>& buffer = manager->GetRaycastHitBuffer();
     buffer.resize_uninitialized(128);
@@ -165,7 +172,7 @@ bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, c
 {
     using namespace physicsqueries_detail;
     PxScene* scene = GetPhysicsScene();
-    if (scene == nullptr)
+    if (scene == nullptr || !IsUsableDirection(direction))
         return false;
     const PxVec3 a = ToKit(point1), b = ToKit(point2);
     const PxVec3 d = b - a;
@@ -204,7 +211,7 @@ bool RaycastTest(const Vector3f& origin, const Vector3f& direction, float maxDis
 {
     using namespace physicsqueries_detail;
     PxScene* scene = GetPhysicsScene();
-    if (scene == nullptr)
+    if (scene == nullptr || !IsUsableDirection(direction))
         return false;
     CastFilter filter(nullptr, PxQueryHitType::eBLOCK, layerMask, triggerInteraction);
     PxRaycastBuffer buffer;
