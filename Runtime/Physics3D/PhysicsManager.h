@@ -141,8 +141,11 @@ public:
     void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
     bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }
     void SetQueriesHitBackfaces(bool hit) { m_QueriesHitBackfaces = hit; }
+    // Both reach the kit when the scene is next made again (RecreateSceneIfEmpty).
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
+    void SetEnableAdaptiveForce(bool enable) { m_EnableAdaptiveForce = enable; }
     bool GetEnablePCM() const { return m_EnablePCM; }
+    void SetEnablePCM(bool enable) { m_EnablePCM = enable; }
     bool IsInterpolationEnabled() const { return m_InterpolationEnabled; }
     int32_t GetDefaultMaterialID() const { return m_DefaultMaterial; }
     void SetDefaultMaterialID(int32_t instanceID) { m_DefaultMaterial = instanceID; }
