@@ -13,7 +13,8 @@ using namespace physx;
 namespace physicmaterial_detail
 {
 float Restitution(float bounciness) { return std::clamp(bounciness, 0.0f, 1.0f); }
-// The stored value goes to the kit unchanged.
+int32_t ValidCombineMode(int32_t mode) { return mode >= PxCombineMode::eAVERAGE && mode <= PxCombineMode::eMAX ? mode : PxCombineMode::eAVERAGE; }
+// The stored value (always one the kit knows) goes to the kit unchanged.
 PxCombineMode::Enum CombineMode(int32_t mode) { return PxCombineMode::Enum(mode); }
 } // namespace physicmaterial_detail
 
@@ -41,6 +42,13 @@ void PhysicMaterial::ResetToDefaults()
     m_Bounciness = 0.0f;
     m_FrictionCombine = 0;
     m_BounceCombine = 0;
+}
+
+void PhysicMaterial::CheckConsistency()
+{
+    NamedObject::CheckConsistency();
+    m_FrictionCombine = physicmaterial_detail::ValidCombineMode(m_FrictionCombine);
+    m_BounceCombine = physicmaterial_detail::ValidCombineMode(m_BounceCombine);
 }
 
 void PhysicMaterial::AwakeAfterLoad(int32_t awakeMode)
@@ -101,12 +109,12 @@ void PhysicMaterial::SetBounciness(float value)
 }
 void PhysicMaterial::SetFrictionCombine(int32_t mode)
 {
-    m_FrictionCombine = mode;
+    m_FrictionCombine = physicmaterial_detail::ValidCombineMode(mode);
     Changed();
 }
 void PhysicMaterial::SetBounceCombine(int32_t mode)
 {
-    m_BounceCombine = mode;
+    m_BounceCombine = physicmaterial_detail::ValidCombineMode(mode);
     Changed();
 }
 

@@ -19,6 +19,9 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
     void ResetToDefaults() override;
+    // A combine mode outside 0-3 (average, minimum, multiply, maximum) becomes average: the kit
+    // knows no other.
+    void CheckConsistency() override;
     ORVEX_DECLARE_INSTALLED_TRANSFERS()
     // "dynamicFriction", "staticFriction", "bounciness", "frictionCombine", "bounceCombine"
     // after the name; older data holds "bouncyness".
@@ -32,6 +35,7 @@ public:
     float GetBounciness() const { return m_Bounciness; }
     void SetBounciness(float value);
     int32_t GetFrictionCombine() const { return m_FrictionCombine; }
+    // Out-of-range modes become average, as in CheckConsistency.
     void SetFrictionCombine(int32_t mode);
     int32_t GetBounceCombine() const { return m_BounceCombine; }
     void SetBounceCombine(int32_t mode);

@@ -22,6 +22,27 @@ TEST(PhysicMaterial, OldBouncynessLoadsIntoBounciness)
     Object::DestroyAndFree(object);
 }
 
+TEST(PhysicMaterial, StoredCombineModesTheKitDoesNotKnowBecomeAverage)
+{
+    PhysicsTestScene scene;
+    Object* object = ReadStored("PhysicMaterial", Stored(1, [](auto& t) {
+                                    int32_t friction = 7, bounce = -1;
+                                    t.Transfer(friction, "frictionCombine");
+                                    t.Transfer(bounce, "bounceCombine");
+                                }));
+    PhysicMaterial& material = static_cast<PhysicMaterial&>(*object);
+    material.CheckConsistency();
+    material.AwakeAfterLoad(0);
+    EXPECT_EQ(0, material.GetFrictionCombine());
+    EXPECT_EQ(0, material.GetBounceCombine());
+    EXPECT_EQ(PxCombineMode::eAVERAGE, material.GetKitMaterial()->getRestitutionCombineMode());
+    material.SetBounceCombine(2);
+    EXPECT_EQ(PxCombineMode::eMULTIPLY, material.GetKitMaterial()->getRestitutionCombineMode());
+    material.SetBounceCombine(4);
+    EXPECT_EQ(0, material.GetBounceCombine());
+    Object::DestroyAndFree(object);
+}
+
 TEST(PhysicMaterial, BouncinessIsClampedOnlyOnItsWayToTheKit)
 {
     PhysicsTestScene scene;

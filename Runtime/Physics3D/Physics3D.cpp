@@ -3,6 +3,7 @@
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <cmath>

@@ -11,6 +11,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameManager.h"
 
 #include <cstdint>

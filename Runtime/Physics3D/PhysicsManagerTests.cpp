@@ -2,6 +2,9 @@
 
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace physicstestscene
 {
 ORVEX_DEFINE_OBJECT_CLASS(PhysicsMessageRecorder)
@@ -229,5 +232,37 @@ TEST(PhysicsManager, IgnoredCollidersSuppressTheirPairsUntilUnignored)
     a->IgnoreCollisionWith(*b, false);
     EXPECT_EQ(PxU32(PxFilterFlag::eDEFAULT), PhysicsFilterShader(0, dataA, 0, dataB, flags));
     EXPECT_FALSE(a->IsIgnoring(b));
+}
+} // namespace physicsmanagertests
+
+namespace physicsmanagertests
+{
+// Writes the component fuzz target's seeds: each class's default object, streamed and
+// name-checked (run with ORVEX_PHYSICS3D_CORPUS_DIR=Runtime/Physics3D/Testing).
+TEST(PhysicsManager, SeedCorpusGenerator)
+{
+    const char* dir = std::getenv("ORVEX_PHYSICS3D_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_PHYSICS3D_CORPUS_DIR not set";
+    PhysicsTestScene scene;
+    const char* const classes[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider" };
+    for (size_t index = 0; index < sizeof(classes) / sizeof(classes[0]); ++index)
+    {
+        Object* object = Object::Produce(GetTypeRegistry().FindTypeByName(classes[index]));
+        object->ResetToDefaults();
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*object, data, 0));
+        Object::DestroyAndFree(object);
+        for (uint8_t reader : { uint8_t(0), uint8_t(2) })
+        {
+            const std::string path = std::string(dir) + "/Physics3DComponentCorpus/" + classes[index] + (reader == 0 ? "-streamed" : "-safe");
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(nullptr, f) << path;
+            const uint8_t header[2] = { uint8_t(index), reader };
+            std::fwrite(header, 1, 2, f);
+            std::fwrite(data.data(), 1, data.size(), f);
+            std::fclose(f);
+        }
+    }
 }
 } // namespace physicsmanagertests
