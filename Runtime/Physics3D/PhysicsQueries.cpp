@@ -5,8 +5,10 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace physx;
 
@@ -65,6 +67,99 @@ struct PostFilteredUserCollector : PxQueryFilterCallback
     OverlapColliderVisitor visitor = nullptr;
     void* userData = nullptr;
 };
+// The candidates of a particle query: the CastFilter's verdict, the shapes filed as height
+// fields or others, nothing recorded in the kit.
+struct CollectBroadphaseTerrain : PxQueryFilterCallback
+{
+    CollectBroadphaseTerrain(uint32_t layerMask, int32_t triggerInteraction) : cast(nullptr, PxQueryHitType::eTOUCH, layerMask, triggerInteraction) {}
+    PxQueryHitType::Enum preFilter(const PxFilterData& data, const PxShape* shape, const PxRigidActor* actor, PxU32& flags) override
+    {
+        if (cast.preFilter(data, shape, actor, flags) != PxQueryHitType::eNONE)
+            (shape->getGeometryType() == PxGeometryType::eHEIGHTFIELD ? heightFields : others).push_back(shape);
+        return PxQueryHitType::eNONE;
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eNONE; }
+    CastFilter cast;
+    std::vector<const PxShape*> heightFields, others;
+};
+
+// A sweep that sees only the listed shapes; with dropStartingInside, hits at distance 0 or
+// less do not count.
+struct OnlyShapes : PxQueryFilterCallback
+{
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor*, PxU32&) override
+    {
+        return std::find(shapes.begin(), shapes.end(), shape) != shapes.end() ? PxQueryHitType::eBLOCK : PxQueryHitType::eNONE;
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& hit) override
+    {
+        return !dropStartingInside || static_cast<const PxLocationHit&>(hit).distance > 0.0f ? PxQueryHitType::eBLOCK : PxQueryHitType::eNONE;
+    }
+    std::vector<const PxShape*> shapes;
+    bool dropStartingInside = true;
+};
+
+PxBounds3 EmptyBounds()
+{
+    const float big = std::numeric_limits<float>::max();
+    PxBounds3 b;
+    b.minimum = PxVec3(big, big, big);
+    b.maximum = PxVec3(-big, -big, -big);
+    return b;
+}
+void Include(PxBounds3& b, const PxVec3& p)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        b.minimum[i] = std::min(b.minimum[i], p[i]);
+        b.maximum[i] = std::max(b.maximum[i], p[i]);
+    }
+}
+void Grow(PxBounds3& b, float by)
+{
+    b.minimum = b.minimum - PxVec3(by, by, by);
+    b.maximum = b.maximum + PxVec3(by, by, by);
+}
+bool Overlap(const PxBounds3& a, const PxBounds3& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (a.maximum[i] < b.minimum[i] || b.maximum[i] < a.minimum[i])
+            return false;
+    return true;
+}
+PxVec3 LaneStart(const ParticleSweepBlock& b, int lane) { return PxVec3(b.startX[lane], b.startY[lane], b.startZ[lane]); }
+PxVec3 LaneEnd(const ParticleSweepBlock& b, int lane) { return PxVec3(b.endX[lane], b.endY[lane], b.endZ[lane]); }
+
+// The box over the block's lanes below the bound (all lanes without one), grown by their radii.
+PxBounds3 BlockBounds(const ParticleSweepBlock& block, int32_t indexBound, float& largestRadius)
+{
+    PxBounds3 bounds = EmptyBounds();
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        if (indexBound >= 0 && block.index[lane] >= indexBound)
+            continue;
+        Include(bounds, LaneStart(block, lane));
+        Include(bounds, LaneEnd(block, lane));
+        largestRadius = std::max(largestRadius, block.radius[lane]);
+    }
+    return bounds;
+}
+
+PxBounds3 ShapeWorldBounds(const PxShape& shape)
+{
+    const PxTransform pose = shape.getActor()->getGlobalPose() * shape.getLocalPose();
+    PxBounds3 bounds = PxGeometryQuery::getWorldBounds(shape.getGeometry().any(), pose, 1.0f);
+    Grow(bounds, 1e-5f);
+    return bounds;
+}
+
+bool OverlapsAny(const PxBounds3& bounds, const std::vector<PxBounds3>& others)
+{
+    for (const PxBounds3& b : others)
+        if (Overlap(bounds, b))
+            return true;
+    return false;
+}
 } // namespace physicsqueries_detail
 
 bool QueryHitsTriggers(int32_t triggerInteraction)
@@ -159,6 +254,148 @@ GameObject* Physics3DRaycast::GetHitGameObject(const RaycastHit& hit)
     if (Rigidbody* body = hit.collider->GetAttachedRigidbody())
         return body->GetGameObjectPtr();
     return hit.collider->GetGameObjectPtr();
+}
+
+void Physics3DRaycast::SweepParticleSpheres(const ParticleSweepBlock* blocks, int32_t blockCount, const ParticleSweepQuery& query,
+                                            dynamic_array<ParticleCollisionHit>& hits)
+{
+    using namespace physicsqueries_detail;
+    PxScene* scene = GetPhysicsScene();
+    if (scene == nullptr || blocks == nullptr || blockCount <= 0 || query.maxCandidates <= 0)
+        return;
+    PxBounds3 all = EmptyBounds();
+    std::vector<PxBounds3> blockBounds(static_cast<size_t>(blockCount));
+    for (int32_t b = 0; b < blockCount; ++b)
+    {
+        float blockRadius = 0.0f;
+        blockBounds[size_t(b)] = BlockBounds(blocks[b], query.indexBound, blockRadius);
+        Grow(blockBounds[size_t(b)], blockRadius);
+        Include(all, blockBounds[size_t(b)].minimum);
+        Include(all, blockBounds[size_t(b)].maximum);
+    }
+    if (all.minimum.x > all.maximum.x)
+        return;
+    Grow(all, 1e-5f);
+
+    // The candidates: height fields at the end in reverse order, so that they stay when more
+    // than the limit are found.
+    CollectBroadphaseTerrain collector(query.layerMask, query.triggerInteraction);
+    const PxVec3 center = (all.minimum + all.maximum) * 0.5f, half = (all.maximum - all.minimum) * 0.5f;
+    PxOverlapBuffer none;
+    scene->overlap(PxBoxGeometry(half), PxTransform(center), none,
+                   PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER | (query.includeDynamic ? PxQueryFlag::eDYNAMIC : 0u)),
+                   &collector);
+    const size_t limit = size_t(query.maxCandidates);
+    const size_t fields = std::min(collector.heightFields.size(), limit);
+    std::vector<const PxShape*> candidates(std::min(limit, fields + collector.others.size()));
+    for (size_t i = 0; i < fields; ++i)
+        candidates[candidates.size() - 1 - i] = collector.heightFields[i];
+    for (size_t i = 0; i + fields < candidates.size(); ++i)
+        candidates[i] = collector.others[i];
+    std::vector<PxBounds3> candidateBounds;
+    OnlyShapes only;
+    only.dropStartingInside = !query.hitsStartingInside;
+    for (const PxShape* shape : candidates)
+    {
+        candidateBounds.push_back(ShapeWorldBounds(*shape));
+        // Triggers take no particle hits.
+        if ((shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) == 0)
+            only.shapes.push_back(shape);
+    }
+    if (only.shapes.empty())
+        return;
+
+    const PxU32 flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+    for (int32_t b = 0; b < blockCount; ++b)
+    {
+        if (!OverlapsAny(blockBounds[size_t(b)], candidateBounds))
+            continue;
+        const ParticleSweepBlock& block = blocks[b];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (query.indexBound >= 0 && block.index[lane] >= query.indexBound)
+                continue;
+            const PxVec3 start = LaneStart(block, lane), segment = LaneEnd(block, lane) - start;
+            const float length = segment.magnitude();
+            const PxVec3 direction = length > 0.0f ? segment * (1.0f / length) : PxVec3(0, 1, 0);
+            const float r = block.radius[lane];
+            PxSweepBuffer buffer;
+            if (!scene->sweep(PxSphereGeometry(r), PxTransform(start), direction, length, buffer, flags,
+                              PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER),
+                              &only) ||
+                !buffer.hasBlock)
+                continue;
+            const PxSweepHit& kitHit = buffer.block;
+            PxVec3 normal = kitHit.normal;
+            if (kitHit.distance <= 0.0f)
+            {
+                // Started inside: push out from where the shape was met towards the start.
+                const PxVec3 away = start - kitHit.position;
+                const float d = away.magnitude();
+                normal = d > 1e-5f ? away * (1.0f / d) : PxVec3(0, 1, 0);
+            }
+            const Collider* collider = static_cast<const Collider*>(kitHit.shape->userData);
+            const Rigidbody* body = collider != nullptr ? collider->GetAttachedRigidbody() : nullptr;
+            ParticleCollisionHit& hit = hits.emplace_back();
+            hit.particleIndex = block.index[lane];
+            hit.start = FromKit(start);
+            hit.direction = FromKit(segment);
+            hit.normal = FromKit(normal);
+            hit.contact = FromKit(kitHit.position + normal * (r + 1e-6f));
+            hit.colliderInstanceID = collider != nullptr ? collider->GetInstanceID() : 0;
+            hit.bodyOrColliderInstanceID = body != nullptr ? body->GetInstanceID() : hit.colliderInstanceID;
+        }
+    }
+}
+
+void Physics3DRaycast::TestParticlesInColliders(const ParticleSweepBlock* blocks, int32_t blockCount, int32_t* laneResults,
+                                                Collider* const* colliders, int32_t colliderCount)
+{
+    using namespace physicsqueries_detail;
+    PxScene* scene = GetPhysicsScene();
+    if (scene == nullptr || blocks == nullptr || blockCount <= 0 || laneResults == nullptr)
+        return;
+    PxBounds3 all = EmptyBounds();
+    std::vector<PxBounds3> blockBounds(static_cast<size_t>(blockCount));
+    for (int32_t b = 0; b < blockCount; ++b)
+    {
+        float blockRadius = 0.0f;
+        blockBounds[size_t(b)] = BlockBounds(blocks[b], -1, blockRadius);
+        Grow(blockBounds[size_t(b)], blockRadius);
+        Include(all, blockBounds[size_t(b)].minimum);
+        Include(all, blockBounds[size_t(b)].maximum);
+    }
+    OnlyShapes kept;
+    kept.dropStartingInside = false;
+    std::vector<PxBounds3> keptBounds;
+    for (int32_t i = 0; i < colliderCount; ++i)
+    {
+        const Collider* collider = colliders[i];
+        if (collider == nullptr || collider->GetShape() == nullptr || collider->GetGameObjectPtr() == nullptr || !collider->GetGameObject().IsActive())
+            continue;
+        const PxBounds3 bounds = ShapeWorldBounds(*collider->GetShape());
+        if (!Overlap(bounds, all))
+            continue;
+        kept.shapes.push_back(collider->GetShape());
+        keptBounds.push_back(bounds);
+    }
+    const PxU32 flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+    for (int32_t b = 0; b < blockCount; ++b)
+    {
+        if (!OverlapsAny(blockBounds[size_t(b)], keptBounds))
+            continue;
+        const ParticleSweepBlock& block = blocks[b];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const PxVec3 start = LaneStart(block, lane), segment = LaneEnd(block, lane) - start;
+            const float length = segment.magnitude();
+            const PxVec3 direction = length > 0.0f ? segment * (1.0f / length) : PxVec3(0, 1, 0);
+            PxSweepBuffer buffer;
+            scene->sweep(PxSphereGeometry(block.radius[lane]), PxTransform(start), direction, length, buffer, flags,
+                         PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER), &kept);
+            laneResults[b * 4 + lane] = buffer.hasBlock ? 1 : 0;
+        }
+    }
 }
 
 Physics3DRaycast& GetPhysics3DRaycast()

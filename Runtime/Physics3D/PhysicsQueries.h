@@ -49,6 +49,10 @@ public:
     void RaycastAll(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask, int32_t triggerInteraction,
                     dynamic_array<RaycastHit>& hits) override;
     GameObject* GetHitGameObject(const RaycastHit& hit) override;
+    void SweepParticleSpheres(const ParticleSweepBlock* blocks, int32_t blockCount, const ParticleSweepQuery& query,
+                              dynamic_array<ParticleCollisionHit>& hits) override;
+    void TestParticlesInColliders(const ParticleSweepBlock* blocks, int32_t blockCount, int32_t* laneResults, Collider* const* colliders,
+                                  int32_t colliderCount) override;
 };
 Physics3DRaycast& GetPhysics3DRaycast();
 

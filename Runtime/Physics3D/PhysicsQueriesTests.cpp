@@ -153,3 +153,67 @@ TEST(PhysicsQueries, ABoxOverlapVisitsEveryColliderInIt)
     EXPECT_NE(visited.end(), std::find(visited.begin(), visited.end(), body->GetGameObject().QueryComponent<BoxCollider>()));
 }
 } // namespace physicsqueriestests
+
+namespace physicsqueriestests
+{
+// One block of four particles moving along +x from the starts by the lengths.
+ParticleSweepBlock ParticlesAlongX(const float (&startX)[4], const float (&length)[4], float y, float radius)
+{
+    ParticleSweepBlock block{};
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        block.index[lane] = lane;
+        block.startX[lane] = startX[lane];
+        block.startY[lane] = block.endY[lane] = y;
+        block.endX[lane] = startX[lane] + length[lane];
+        block.radius[lane] = radius;
+    }
+    return block;
+}
+
+TEST(PhysicsQueries, ParticleSpheresHitTheFirstSolidColliderOnTheirWay)
+{
+    PhysicsTestScene scene;
+    BoxCollider* wall = scene.StaticBox("Wall", Vector3f(5, 0, 0), Vector3f(1, 4, 4));
+    BoxCollider* zone = scene.StaticBox("Zone", Vector3f(2, 0, 0), Vector3f(1, 4, 4));
+    zone->SetIsTrigger(true);
+    // Lane 0 reaches the wall, lane 1 stops short, lane 2 starts inside it, lane 3 is past the
+    // index bound.
+    const ParticleSweepBlock block = ParticlesAlongX({ 0, 0, 5, 0 }, { 10, 3, 1, 10 }, 0.0f, 0.25f);
+    ParticleSweepQuery query{ 3, 0xFFFFFFFFu, kQueryTriggerCollide, 16, true, false };
+    dynamic_array<ParticleCollisionHit> hits(kMemTempAlloc);
+    GetPhysics3DRaycast().SweepParticleSpheres(&block, 1, query, hits);
+    ASSERT_EQ(1u, hits.size());
+    EXPECT_EQ(0, hits[0].particleIndex);
+    EXPECT_EQ(wall->GetInstanceID(), hits[0].colliderInstanceID);
+    EXPECT_EQ(wall->GetInstanceID(), hits[0].bodyOrColliderInstanceID);
+    EXPECT_NEAR(-1.0f, hits[0].normal.x, 1e-4f);
+    EXPECT_NEAR(4.5f - 0.25f - 1e-6f, hits[0].contact.x, 1e-3f);
+
+    // Admitting hits that start inside the shape adds lane 2, pushed back towards its start.
+    query.hitsStartingInside = true;
+    hits.clear();
+    GetPhysics3DRaycast().SweepParticleSpheres(&block, 1, query, hits);
+    ASSERT_EQ(2u, hits.size());
+    EXPECT_EQ(2, hits[1].particleIndex);
+}
+
+TEST(PhysicsQueries, ParticlesAreMarkedWhenTheyMeetOneOfTheColliders)
+{
+    PhysicsTestScene scene;
+    BoxCollider* wall = scene.StaticBox("Wall", Vector3f(5, 0, 0), Vector3f(1, 4, 4));
+    BoxCollider* other = scene.StaticBox("Other", Vector3f(-5, 0, 0), Vector3f(1, 4, 4));
+    ParticleSweepBlock blocks[2] = { ParticlesAlongX({ 0, 0, 5, 4.4f }, { 10, 3, 0, 0 }, 0.0f, 0.25f),
+                                     ParticlesAlongX({ 0, 0, 0, 0 }, { 1, 1, 1, 1 }, 50.0f, 0.25f) };
+    int32_t results[8] = { 7, 7, 7, 7, 7, 7, 7, 7 };
+    Collider* const listed[] = { wall };
+    GetPhysics3DRaycast().TestParticlesInColliders(blocks, 2, results, listed, 1);
+    EXPECT_EQ(1, results[0]);
+    EXPECT_EQ(0, results[1]);
+    EXPECT_EQ(1, results[2]); // not moving, inside
+    EXPECT_EQ(1, results[3]);
+    // A block far from every listed collider is left as it was.
+    EXPECT_EQ(7, results[4]);
+    (void)other;
+}
+} // namespace physicsqueriestests
