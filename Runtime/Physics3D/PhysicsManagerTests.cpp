@@ -1,6 +1,7 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ template<const char* Name>
 void Record(void* receiver, int32_t, MessageData& data)
 {
     PhysicsMessageRecorder& self = *static_cast<PhysicsMessageRecorder*>(receiver);
-    PhysicsMessageRecorder::Received r{ Name, data.GetPointer<void>(), 0, 0, 0 };
+    PhysicsMessageRecorder::Received r{ Name, data.GetPointer<void>(), 0, 0, 0, CurrentThreadIsMainThread() };
     if (data.type == &BuiltinTypes::Collision)
     {
         const CollisionReport& report = *data.GetPointer<CollisionReport>();

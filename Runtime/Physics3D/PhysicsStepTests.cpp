@@ -1,6 +1,9 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Threads/JobSystem.h"
 
 #include <cmath>
 
@@ -177,5 +180,69 @@ TEST(PhysicsStep, NegativeScaleIsMadePositiveAndItsWarningPrintedOnce)
     scene.Step();
     EXPECT_EQ(1u, log.Count("BoxColliders does not support negative scale or size."));
     EXPECT_EQ(0u, scene.manager->GetPendingShapeMessageCount());
+}
+} // namespace physicssteptests
+
+namespace physicssteptests
+{
+TEST(PhysicsStep, RestoringInterpolatedPosesPutsTheKitPoseBack)
+{
+    PhysicsTestScene scene;
+    GameObject* go = nullptr;
+    Rigidbody* body = scene.BoxBody("Body", Vector3f(0, 10, 0), nullptr, &go);
+    body->SetInterpolation(kRigidbodyInterpolate);
+    scene.Step(2);
+    scene.manager->Interpolate(0.0f, 1.0f / 60.0f);
+    ASSERT_GT(go->GetTransform().GetPosition().y, body->GetPosition().y);
+    scene.manager->RestoreInterpolatedPoses();
+    EXPECT_NEAR(body->GetPosition().y, go->GetTransform().GetPosition().y, 1e-5f);
+}
+
+TEST(PhysicsStep, ThePlayerLoopSlotsStepOnlyWhileTheWorldPlays)
+{
+    PhysicsTestScene scene;
+    TimeManager* time = Object::Produce<TimeManager>();
+    time->ResetToDefaults();
+    Object* previousTime = FindGameManager(kTimeManagerSlot);
+    SetGameManager(kTimeManagerSlot, time);
+    GameObject* go = nullptr;
+    scene.BoxBody("Body", Vector3f(0, 10, 0), nullptr, &go);
+    const PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    ASSERT_NE(nullptr, callbacks[kPlayerLoopPhysicsFixedUpdate]);
+    ASSERT_NE(nullptr, callbacks[kPlayerLoopPhysicsPreFixedSteps]);
+    ASSERT_NE(nullptr, callbacks[kPlayerLoopPhysicsUpdate]);
+    const bool wasPlaying = IsWorldPlayingThisFrame();
+    SetIsWorldPlayingThisFrame(false);
+    callbacks[kPlayerLoopPhysicsFixedUpdate]();
+    EXPECT_EQ(10.0f, go->GetTransform().GetPosition().y);
+    SetIsWorldPlayingThisFrame(true);
+    callbacks[kPlayerLoopPhysicsPreFixedSteps]();
+    callbacks[kPlayerLoopPhysicsFixedUpdate]();
+    callbacks[kPlayerLoopPhysicsUpdate]();
+    EXPECT_LT(go->GetTransform().GetPosition().y, 10.0f);
+    SetIsWorldPlayingThisFrame(wasPlaying);
+    SetGameManager(kTimeManagerSlot, previousTime);
+    Object::DestroyAndFree(time);
+}
+
+// The kit's step runs on the engine's job workers while the main thread helps; the reports
+// still arrive on the main thread, inside the fetch.
+TEST(PhysicsStep, AStepOnTheJobWorkersDeliversItsMessagesOnTheMainThread)
+{
+    CreateJobQueue("Physics Step Jobs", "Worker Thread", 2);
+    {
+        PhysicsTestScene scene;
+        scene.StaticBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+        GameObject* go = nullptr;
+        scene.BoxBody("Box", Vector3f(0, 0.6f, 0), nullptr, &go);
+        const PhysicsMessageRecorder& recorder = *go->QueryComponent<PhysicsMessageRecorder>();
+        for (int i = 0; i < 60 && recorder.Count("OnCollisionEnter") == 0; ++i)
+            EXPECT_TRUE(scene.Step());
+        ASSERT_EQ(1u, recorder.Count("OnCollisionEnter"));
+        for (const PhysicsMessageRecorder::Received& r : recorder.received)
+            EXPECT_TRUE(r.onMainThread) << r.message;
+        EXPECT_LT(go->GetTransform().GetPosition().y, 0.6f);
+    }
+    DestroyJobQueue();
 }
 } // namespace physicssteptests

@@ -86,6 +86,7 @@ public:
         uint32_t events;     // collisions: the report's events
         int32_t side;        // collisions: the receiving side
         size_t contactCount; // collisions: the report's contact points
+        bool onMainThread;
     };
     std::vector<Received> received;
 
