@@ -145,6 +145,34 @@ PxBounds3 BlockBounds(const ParticleSweepBlock& block, int32_t indexBound, float
     return bounds;
 }
 
+// Each block's bounds (lanes below the index bound, grown by their radii) and the box over all.
+PxBounds3 BoundBlocks(const ParticleSweepBlock* blocks, int32_t blockCount, int32_t indexBound, std::vector<PxBounds3>& blockBounds)
+{
+    PxBounds3 all = EmptyBounds();
+    blockBounds.resize(size_t(blockCount));
+    for (int32_t b = 0; b < blockCount; ++b)
+    {
+        float radius = 0.0f;
+        blockBounds[size_t(b)] = BlockBounds(blocks[b], indexBound, radius);
+        Grow(blockBounds[size_t(b)], radius);
+        Include(all, blockBounds[size_t(b)].minimum);
+        Include(all, blockBounds[size_t(b)].maximum);
+    }
+    return all;
+}
+
+// A lane's movement: its start, unit direction ((0, 1, 0) when it does not move) and length.
+struct LaneMove
+{
+    LaneMove(const ParticleSweepBlock& block, int lane) : start(LaneStart(block, lane)), segment(LaneEnd(block, lane) - start)
+    {
+        length = segment.magnitude();
+        direction = length > 0.0f ? segment * (1.0f / length) : PxVec3(0, 1, 0);
+    }
+    PxVec3 start, segment, direction;
+    float length;
+};
+
 PxBounds3 ShapeWorldBounds(const PxShape& shape)
 {
     const PxTransform pose = shape.getActor()->getGlobalPose() * shape.getLocalPose();
@@ -263,16 +291,8 @@ void Physics3DRaycast::SweepParticleSpheres(const ParticleSweepBlock* blocks, in
     PxScene* scene = GetPhysicsScene();
     if (scene == nullptr || blocks == nullptr || blockCount <= 0 || query.maxCandidates <= 0)
         return;
-    PxBounds3 all = EmptyBounds();
-    std::vector<PxBounds3> blockBounds(static_cast<size_t>(blockCount));
-    for (int32_t b = 0; b < blockCount; ++b)
-    {
-        float blockRadius = 0.0f;
-        blockBounds[size_t(b)] = BlockBounds(blocks[b], query.indexBound, blockRadius);
-        Grow(blockBounds[size_t(b)], blockRadius);
-        Include(all, blockBounds[size_t(b)].minimum);
-        Include(all, blockBounds[size_t(b)].maximum);
-    }
+    std::vector<PxBounds3> blockBounds;
+    PxBounds3 all = BoundBlocks(blocks, blockCount, query.indexBound, blockBounds);
     if (all.minimum.x > all.maximum.x)
         return;
     Grow(all, 1e-5f);
@@ -315,12 +335,11 @@ void Physics3DRaycast::SweepParticleSpheres(const ParticleSweepBlock* blocks, in
         {
             if (query.indexBound >= 0 && block.index[lane] >= query.indexBound)
                 continue;
-            const PxVec3 start = LaneStart(block, lane), segment = LaneEnd(block, lane) - start;
-            const float length = segment.magnitude();
-            const PxVec3 direction = length > 0.0f ? segment * (1.0f / length) : PxVec3(0, 1, 0);
+            const LaneMove move(block, lane);
+            const PxVec3 start = move.start;
             const float r = block.radius[lane];
             PxSweepBuffer buffer;
-            if (!scene->sweep(PxSphereGeometry(r), PxTransform(start), direction, length, buffer, flags,
+            if (!scene->sweep(PxSphereGeometry(r), PxTransform(start), move.direction, move.length, buffer, flags,
                               PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER),
                               &only) ||
                 !buffer.hasBlock)
@@ -339,7 +358,7 @@ void Physics3DRaycast::SweepParticleSpheres(const ParticleSweepBlock* blocks, in
             ParticleCollisionHit& hit = hits.emplace_back();
             hit.particleIndex = block.index[lane];
             hit.start = FromKit(start);
-            hit.direction = FromKit(segment);
+            hit.direction = FromKit(move.segment);
             hit.normal = FromKit(normal);
             hit.contact = FromKit(kitHit.position + normal * (r + 1e-6f));
             hit.colliderInstanceID = collider != nullptr ? collider->GetInstanceID() : 0;
@@ -355,16 +374,8 @@ void Physics3DRaycast::TestParticlesInColliders(const ParticleSweepBlock* blocks
     PxScene* scene = GetPhysicsScene();
     if (scene == nullptr || blocks == nullptr || blockCount <= 0 || laneResults == nullptr)
         return;
-    PxBounds3 all = EmptyBounds();
-    std::vector<PxBounds3> blockBounds(static_cast<size_t>(blockCount));
-    for (int32_t b = 0; b < blockCount; ++b)
-    {
-        float blockRadius = 0.0f;
-        blockBounds[size_t(b)] = BlockBounds(blocks[b], -1, blockRadius);
-        Grow(blockBounds[size_t(b)], blockRadius);
-        Include(all, blockBounds[size_t(b)].minimum);
-        Include(all, blockBounds[size_t(b)].maximum);
-    }
+    std::vector<PxBounds3> blockBounds;
+    const PxBounds3 all = BoundBlocks(blocks, blockCount, -1, blockBounds);
     OnlyShapes kept;
     kept.dropStartingInside = false;
     std::vector<PxBounds3> keptBounds;
@@ -387,11 +398,9 @@ void Physics3DRaycast::TestParticlesInColliders(const ParticleSweepBlock* blocks
         const ParticleSweepBlock& block = blocks[b];
         for (int lane = 0; lane < 4; ++lane)
         {
-            const PxVec3 start = LaneStart(block, lane), segment = LaneEnd(block, lane) - start;
-            const float length = segment.magnitude();
-            const PxVec3 direction = length > 0.0f ? segment * (1.0f / length) : PxVec3(0, 1, 0);
+            const LaneMove move(block, lane);
             PxSweepBuffer buffer;
-            scene->sweep(PxSphereGeometry(block.radius[lane]), PxTransform(start), direction, length, buffer, flags,
+            scene->sweep(PxSphereGeometry(block.radius[lane]), PxTransform(move.start), move.direction, move.length, buffer, flags,
                          PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER), &kept);
             laneResults[b * 4 + lane] = buffer.hasBlock ? 1 : 0;
         }
