@@ -137,3 +137,27 @@ TEST(PhysicsReports, RebuildingATriggersShapeExitsTheRememberedColliders)
     EXPECT_EQ(1u, t.visitorRecorder->Count("OnTriggerExit"));
 }
 } // namespace physicsreportstests
+
+namespace physicsreportstests
+{
+TEST(PhysicsReports, ABrokenJointIsAnnouncedToItsGameObjectAndThenDestroyed)
+{
+    PhysicsTestScene scene;
+    GameObject* go = scene.Make("Jointed");
+    PhysicsMessageRecorder* listener = scene.Add<PhysicsMessageRecorder>(go);
+    // Any component stands in for the joint: the dispatch knows it by its instance ID only.
+    Component* joint = scene.Add<BoxCollider>(go);
+    ASSERT_NE(nullptr, joint);
+    const int32_t jointID = joint->GetInstanceID();
+    PxConstraintInfo info;
+    info.externalReference = joint;
+    scene.manager->onConstraintBreak(&info, 1);
+    scene.manager->DispatchReports();
+    EXPECT_EQ(1u, listener->Count("OnJointBreak"));
+    EXPECT_EQ(nullptr, Object::IDToPointer(jointID));
+    // Reported again, a joint that is gone is passed over.
+    scene.manager->AddBrokenJoint(jointID);
+    scene.manager->DispatchReports();
+    EXPECT_EQ(1u, listener->Count("OnJointBreak"));
+}
+} // namespace physicsreportstests
