@@ -161,3 +161,23 @@ TEST(PhysicsReports, ABrokenJointIsAnnouncedToItsGameObjectAndThenDestroyed)
     EXPECT_EQ(1u, listener->Count("OnJointBreak"));
 }
 } // namespace physicsreportstests
+
+namespace physicsreportstests
+{
+// A collider freed without being deactivated first (taken off its game object and destroyed
+// directly) must leave no pair entry and no kit shape that names it.
+TEST(PhysicsReports, AColliderFreedWithoutDeactivationLeavesNothingNamingIt)
+{
+    TriggerScene t;
+    ASSERT_EQ(1u, t.visitorRecorder->Count("OnTriggerEnter"));
+    t.zoneObject->RemoveComponentAtIndex(size_t(t.zoneObject->GetComponentIndex(t.zone)));
+    Object::DestroyAndFree(t.zone);
+    t.scene.Step(2);
+    EXPECT_EQ(0u, t.visitorRecorder->Count("OnTriggerExit"));
+    EXPECT_TRUE(t.scene.manager->GetStayPairs().entries.empty());
+    EXPECT_TRUE(t.scene.manager->GetTrackedPairs().entries.empty());
+    RaycastHit hit;
+    ASSERT_TRUE(GetPhysics3DRaycast().Raycast(Vector3f(-10, 0, 0), Vector3f(1, 0, 0), 100.0f, 0xFFFFFFFFu, kQueryTriggerCollide, hit));
+    EXPECT_EQ(t.visitorObject->QueryComponent<BoxCollider>(), hit.collider);
+}
+} // namespace physicsreportstests
