@@ -104,3 +104,39 @@ TEST(PhysicsModule, AnEmptiedSceneIsMadeAgainWithTheCurrentSettingsAndAnInhabite
 }
 
 } // namespace physicsmoduletests
+
+namespace physicsmoduletests
+{
+TEST(PhysicsModule, AHeightFieldKeepsItsSamplesInRowMajorOrderWithHeightZeroAtTheOrigin)
+{
+    using namespace physx;
+    PhysicsTestScene scene;
+    // 3 x 3 samples, x * columns + z; the middle one raised.
+    const int16_t samples[9] = { 0, 0, 0, 0, 10, 0, 0, 0, 0 };
+    HeightFieldDescription description{ 3, 3, samples, 0.1f, 1.0f, 1.0f };
+    PxHeightField* field = static_cast<PxHeightField*>(GetPhysics3DModule().CreateHeightField(description));
+    ASSERT_NE(nullptr, field);
+    EXPECT_EQ(3u, field->getNbRows());
+    EXPECT_EQ(10, field->getSample(1, 1));
+    EXPECT_EQ(0, field->getSample(0, 1));
+    HeightFieldDescription empty{ 0, 3, samples, 1.0f, 1.0f, 1.0f };
+    EXPECT_EQ(nullptr, GetPhysics3DModule().CreateHeightField(empty));
+
+    PxRigidStatic* actor = GetPhysicsObject()->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    PxHeightFieldGeometry geometry;
+    geometry.heightField = field;
+    geometry.heightScale = 0.1f;
+    PxMaterial* material = GetKitDefaultMaterial();
+    ASSERT_NE(nullptr, actor->createShape(geometry, &material, 1, PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE));
+    GetPhysicsScene()->addActor(*actor);
+    RaycastHit hit;
+    ASSERT_TRUE(GetPhysics3DRaycast().Raycast(Vector3f(1, 5, 1), Vector3f(0, -1, 0), 10.0f, 0xFFFFFFFFu, 0, hit));
+    EXPECT_NEAR(1.0f, hit.point.y, 1e-3f);
+    // The cell is split along its (x0, z0)-(x1, z1) diagonal: below it the height follows z.
+    EXPECT_TRUE(GetPhysics3DRaycast().Raycast(Vector3f(0.5f, 5, 0.25f), Vector3f(0, -1, 0), 10.0f, 0xFFFFFFFFu, 0, hit));
+    EXPECT_NEAR(0.25f, hit.point.y, 1e-3f);
+    EXPECT_EQ(nullptr, hit.collider);
+    actor->release();
+    field->release();
+}
+} // namespace physicsmoduletests
