@@ -16,8 +16,8 @@
 #include <vector>
 
 // Stand-ins for classes of later subsystems, registered under their names and class IDs
-// so that the rule tables apply to them. They do nothing else. The audio classes are the real
-// ones (the audio tests register them in this program).
+// so that the rule tables apply to them. They do nothing else. The audio and the 3D physics
+// classes are the real ones (their tests register them in this program).
 namespace addcomponent_tests
 {
 std::vector<std::string> s_Added; // "<receiver type>:<added type>"
@@ -55,10 +55,7 @@ ORVEX_DEFINE_OBJECT_CLASS(RuleTestComponent)
     };                                                                                                                   \
     ORVEX_DEFINE_OBJECT_CLASS(Name)
 
-RULE_TEST_CLASS(Rigidbody, RuleTestComponent)
-RULE_TEST_CLASS(Collider, RuleTestComponent)
-RULE_TEST_CLASS(BoxCollider, Collider)
-RULE_TEST_CLASS(CharacterController, Collider)
+RULE_TEST_CLASS(CharacterController, RuleTestComponent)
 RULE_TEST_CLASS(Joint, RuleTestComponent)
 RULE_TEST_CLASS(HingeJoint, Joint)
 RULE_TEST_CLASS(MeshRenderer, RuleTestComponent)
@@ -71,9 +68,6 @@ void RegisterAddComponentTestsClasses()
 {
     RegisterObjectClass<RuleTestComponent>("RuleTestComponent", 93000,
                                            ObjectClassOptions{ .initializeClass = &RuleTestComponent::InitializeClass });
-    RegisterObjectClass<Rigidbody>("Rigidbody", 54);
-    RegisterObjectClass<Collider>("Collider", 56, ObjectClassOptions{ .isAbstract = true });
-    RegisterObjectClass<BoxCollider>("BoxCollider", 65);
     RegisterObjectClass<CharacterController>("CharacterController", 143);
     RegisterObjectClass<Joint>("Joint", 57, ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<HingeJoint>("HingeJoint", 59);

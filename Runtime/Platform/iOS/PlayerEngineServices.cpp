@@ -29,6 +29,7 @@
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Physics2D/Physics2D.h"
+#include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Platform/iOS/DeviceQueries.h"
 #include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/KeyboardBridge.h"
@@ -160,7 +161,7 @@ const MessageIdentifier* ApplicationMessage(const char* name)
 // ---- Start-up --------------------------------------------------------------------------------
 // The engine modules above the core, in their fixed order; each registers its initialise and
 // cleanup functions into the engine callbacks.
-const EngineModuleFunction kEngineModules[] = { &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysics2DModule };
+const EngineModuleFunction kEngineModules[] = { &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule };
 
 bool InitializeEngineModules()
 {
@@ -227,6 +228,14 @@ core::string LoadRemainingManagers()
     }
     if (GetGameManager(kDelayedCallManagerSlot) == nullptr)
         SetGameManager(kDelayedCallManagerSlot, Object::Produce<DelayedCallManager>());
+    // Data without physics settings simulates with the default ones.
+    if (GetGameManager(kPhysicsManagerSlot) == nullptr)
+    {
+        PhysicsManager* physics = Object::Produce<PhysicsManager>();
+        physics->ResetToDefaults();
+        SetGameManager(kPhysicsManagerSlot, physics);
+        physics->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    }
     BindPendingBehaviourScripts();
     return core::string();
 }
@@ -549,6 +558,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterMeshClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
+    AddClassRegistrationFunction(&RegisterPhysics3DClasses);
     AddClassRegistrationFunction(&RegisterPhysics2DClasses);
     AddClassRegistrationFunction(&RegisterAudioClasses);
     AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);

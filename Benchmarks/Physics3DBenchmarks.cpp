@@ -1,0 +1,273 @@
+// 3D physics: 120 fixed steps of 1,000 Rigidbody unit boxes settling on a static floor through
+// the physics manager's FixedUpdate (the kit's step, the write-back of poses, the reports),
+// against the same boxes stepped by Bullet directly; and RaycastAll through 500 box colliders
+// through the raycast interface, against Bullet's own ray test collecting every hit.
+#include "Benchmarks/Common/RatioReporter.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectTransfer.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Physics3D/Physics3D.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformTransfer.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace physics3dbenchmarks_detail
+{
+constexpr int kBoxCount = 1000;
+constexpr int kPerSide = 10; // 10 x 10 boxes a layer, 10 layers
+constexpr int kStepsPerRun = 120;
+constexpr float kFixedStep = 1.0f / 60.0f;
+constexpr int kRayColliders = 500;
+
+PhysicsManager* s_Manager = nullptr;
+
+void SetUpObjectModel()
+{
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
+    AddClassRegistrationFunction(&RegisterPhysics3DClasses);
+    InitializeObjectModel();
+    InstallTransformTransfers();
+    InstallGameObjectTransfers();
+    s_Manager = Object::Produce<PhysicsManager>();
+    s_Manager->ResetToDefaults();
+    SetGameManager(kPhysicsManagerSlot, s_Manager);
+    s_Manager->AwakeAfterLoad(0);
+}
+
+// Where box i starts: layers 1.5 apart, 1.2 apart within a layer, every other layer shifted
+// by a quarter box so the stacks do not stand square.
+Vector3f BoxStart(int i)
+{
+    const int layer = i / (kPerSide * kPerSide);
+    const int inLayer = i % (kPerSide * kPerSide);
+    const float shift = layer % 2 != 0 ? 0.25f : 0.0f;
+    return Vector3f(float(inLayer % kPerSide - kPerSide / 2) * 1.2f + shift, 1.0f + float(layer) * 1.5f,
+                    float(inLayer / kPerSide - kPerSide / 2) * 1.2f + shift);
+}
+
+struct ComponentScene
+{
+    ComponentScene()
+    {
+        GameObject* floor = CreateGameObject("Floor", "Transform", nullptr);
+        floor->GetTransform().SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
+        static_cast<BoxCollider*>(AddComponent(*floor, BoxCollider::GetTypeStatic()))->SetSize(Vector3f(80.0f, 1.0f, 80.0f));
+        objects.push_back(floor);
+        for (int i = 0; i < kBoxCount; ++i)
+        {
+            GameObject* go = CreateGameObject("Box", "Transform", nullptr);
+            go->GetTransform().SetPosition(BoxStart(i));
+            AddComponent(*go, Rigidbody::GetTypeStatic());
+            AddComponent(*go, BoxCollider::GetTypeStatic());
+            objects.push_back(go);
+        }
+    }
+    ~ComponentScene()
+    {
+        for (GameObject* go : objects)
+            DestroyObjectHighLevel(go, true);
+    }
+    ComponentScene(const ComponentScene&) = delete;
+    ComponentScene& operator=(const ComponentScene&) = delete;
+    std::vector<GameObject*> objects;
+};
+
+// Bullet's own world with the settings the kit gives the components' bodies: mass 1, angular
+// damping 0.05, friction 0.6, no restitution, the solver's 6 iterations, sleeping at the
+// manager's threshold.
+struct BulletWorld
+{
+    BulletWorld() : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration)
+    {
+        world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        world.getSolverInfo().m_numIterations = 6;
+        gDeactivationTime = 0.4f; // the scene's wake-counter reset value
+    }
+    ~BulletWorld()
+    {
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+        for (auto& object : statics)
+            world.removeCollisionObject(object.get());
+    }
+    void AddStaticBox(const btVector3& center, const btVector3& halfExtents)
+    {
+        shapes.push_back(std::make_unique<btBoxShape>(halfExtents));
+        statics.push_back(std::make_unique<btCollisionObject>());
+        btCollisionObject& object = *statics.back();
+        object.setCollisionShape(shapes.back().get());
+        object.setWorldTransform(btTransform(btQuaternion::getIdentity(), center));
+        object.setFriction(0.6f);
+        world.addCollisionObject(&object);
+    }
+    void AddBody(const btVector3& center)
+    {
+        static btBoxShape s_Unit(btVector3(0.5f, 0.5f, 0.5f));
+        btVector3 inertia;
+        s_Unit.calculateLocalInertia(1.0f, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &s_Unit, inertia);
+        info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), center);
+        info.m_angularDamping = 0.05f;
+        info.m_friction = 0.6f;
+        const float threshold = std::sqrt(2.0f * 0.005f);
+        info.m_linearSleepingThreshold = threshold;
+        info.m_angularSleepingThreshold = threshold;
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        world.addRigidBody(bodies.back().get());
+    }
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> statics;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+};
+
+int AwakeBodies()
+{
+    int awake = 0;
+    for (int depth = 0; depth < PhysicsManager::kDepthListCount; ++depth)
+        for (Rigidbody* body : s_Manager->GetDepthList(depth))
+            awake += body->IsSleeping() ? 0 : 1;
+    return awake;
+}
+} // namespace physics3dbenchmarks_detail
+
+static void BM_SettleBoxesOurs(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    int awake = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        {
+            ComponentScene scene;
+            state.ResumeTiming();
+            for (int i = 0; i < kStepsPerRun; ++i)
+                s_Manager->FixedUpdate(kFixedStep);
+            state.PauseTiming();
+            awake = AwakeBodies();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["awake"] = awake;
+    state.counters["steps"] = kStepsPerRun;
+}
+BENCHMARK(BM_SettleBoxesOurs)->Name("SettleBoxes/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_SettleBoxesPeer(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    int awake = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        {
+            BulletWorld bullet;
+            bullet.AddStaticBox(btVector3(0.0f, -0.5f, 0.0f), btVector3(40.0f, 0.5f, 40.0f));
+            for (int i = 0; i < kBoxCount; ++i)
+            {
+                const Vector3f p = BoxStart(i);
+                bullet.AddBody(btVector3(p.x, p.y, p.z));
+            }
+            state.ResumeTiming();
+            for (int i = 0; i < kStepsPerRun; ++i)
+                bullet.world.stepSimulation(kFixedStep, 0, kFixedStep);
+            state.PauseTiming();
+            awake = 0;
+            for (auto& body : bullet.bodies)
+                awake += body->isActive() ? 1 : 0;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["awake"] = awake;
+    state.counters["steps"] = kStepsPerRun;
+}
+BENCHMARK(BM_SettleBoxesPeer)->Name("SettleBoxes/peer")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+namespace physics3dbenchmarks_detail
+{
+// 500 unit boxes along +x, 2 apart, each one a little off the ray's line so the boxes differ.
+Vector3f RayBox(int i) { return Vector3f(2.0f * float(i + 1), 0.1f * float(i % 5 - 2), 0.1f * float(i % 3 - 1)); }
+} // namespace physics3dbenchmarks_detail
+
+static void BM_RaycastAllOurs(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < kRayColliders; ++i)
+    {
+        GameObject* go = CreateGameObject("Box", "Transform", nullptr);
+        go->GetTransform().SetPosition(RayBox(i));
+        AddComponent(*go, BoxCollider::GetTypeStatic());
+        objects.push_back(go);
+    }
+    dynamic_array<RaycastHit> hits(kMemTempAlloc);
+    PhysicsRaycast* raycast = GetPhysXRaycast();
+    for (auto _ : state)
+    {
+        raycast->RaycastAll(Vector3f(0, 0, 0), Vector3f(1, 0, 0), std::numeric_limits<float>::infinity(), 0xFFFFFFFFu, 0, hits);
+        benchmark::DoNotOptimize(hits.data());
+    }
+    state.counters["hits"] = double(hits.size());
+    for (GameObject* go : objects)
+        DestroyObjectHighLevel(go, true);
+}
+BENCHMARK(BM_RaycastAllOurs)->Name("RaycastAll/ours")->Unit(benchmark::kMicrosecond);
+
+static void BM_RaycastAllPeer(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    BulletWorld bullet;
+    for (int i = 0; i < kRayColliders; ++i)
+    {
+        const Vector3f p = RayBox(i);
+        bullet.AddStaticBox(btVector3(p.x, p.y, p.z), btVector3(0.5f, 0.5f, 0.5f));
+    }
+    bullet.world.updateAabbs();
+    const btVector3 from(0, 0, 0), to(1e6f, 0, 0);
+    size_t count = 0;
+    for (auto _ : state)
+    {
+        btCollisionWorld::AllHitsRayResultCallback result(from, to);
+        bullet.world.rayTest(from, to, result);
+        count = size_t(result.m_collisionObjects.size());
+        benchmark::DoNotOptimize(result.m_hitPointWorld.size());
+    }
+    state.counters["hits"] = double(count);
+}
+BENCHMARK(BM_RaycastAllPeer)->Name("RaycastAll/peer")->Unit(benchmark::kMicrosecond);
+
+namespace physics3dbenchmarks_detail
+{
+void PrintRatios(const RatioReporter& reporter)
+{
+    const double settleOurs = reporter.Time("SettleBoxes/ours/iterations:3");
+    const double settlePeer = reporter.Time("SettleBoxes/peer/iterations:3");
+    if (settleOurs > 0 && settlePeer > 0)
+        std::printf("\n1,000 boxes settling, FixedUpdate time / Bullet step time (target at most 1.3): %.2f\n", settleOurs / settlePeer);
+    const double rayOurs = reporter.Time("RaycastAll/ours");
+    const double rayPeer = reporter.Time("RaycastAll/peer");
+    if (rayOurs > 0 && rayPeer > 0)
+        std::printf("RaycastAll through 500 colliders / Bullet's ray test (target at most 1.5): %.2f\n", rayOurs / rayPeer);
+}
+} // namespace physics3dbenchmarks_detail
+
+int main(int argc, char** argv)
+{
+    BenchmarkProgramOptions options;
+    options.beforeRun = &physics3dbenchmarks_detail::SetUpObjectModel;
+    return RunBenchmarkProgram(argc, argv, physics3dbenchmarks_detail::PrintRatios, options);
+}
