@@ -194,15 +194,16 @@ Vector2f AvoidanceSolver::ToLocalDirection(const Vector3f& d) const
     return Vector2f(l.x, l.z);
 }
 
-void AvoidanceSolver::AddCircle(const Vector3f& centre, const Vector3f& velocity, float radius, float weight)
+void AvoidanceSolver::PushCircle(const Vector2f& centre, const Vector2f& velocity, float radius, float weight)
 {
     if (m_CircleCount >= kMaxCircles)
         return;
-    Circle& c = m_Circles[m_CircleCount++];
-    c.centre = ToLocalPoint(centre);
-    c.velocity = ToLocalDirection(velocity);
-    c.radius = radius + m_Radius;
-    c.weight = weight;
+    m_Circles[m_CircleCount++] = Circle{ centre, velocity, radius, weight };
+}
+
+void AvoidanceSolver::AddCircle(const Vector3f& centre, const Vector3f& velocity, float radius, float weight)
+{
+    PushCircle(ToLocalPoint(centre), ToLocalDirection(velocity), radius + m_Radius, weight);
 }
 
 void AvoidanceSolver::AddCapsuleSegment(const Vector2f& a, const Vector2f& b, const Vector2f& velocity, float radius, float weight)
@@ -228,14 +229,8 @@ void AvoidanceSolver::AddCapsule(const Vector3f& centre, const Vector3f& size, c
     Vector2f centres[2];
     float circle = 0.0f;
     const int n = GetCapsuleCrossSection(localCentre, size, localAxis, 0.0f, m_Height, centres, circle);
-    for (int i = 0; i < n && m_CircleCount < kMaxCircles; ++i)
-    {
-        Circle& c = m_Circles[m_CircleCount++];
-        c.centre = centres[i];
-        c.velocity = localVelocity;
-        c.radius = circle + m_Radius;
-        c.weight = 1.0f;
-    }
+    for (int i = 0; i < n; ++i)
+        PushCircle(centres[i], localVelocity, circle + m_Radius, 1.0f);
     if (n == 2)
         AddCapsuleSegment(centres[0], centres[1], localVelocity, circle + m_Radius, 1.0f);
 }
@@ -250,15 +245,6 @@ void AvoidanceSolver::AddBox(const Vector3f& centre, const Vector3f& size, const
     const Vector2f localVelocity = ToLocalDirection(velocity);
     Vector2f outline[kBoxSlabMaxPoints + 1], offsetEdges[2 * (kBoxSlabMaxPoints + 1)];
     const int n = GetBoxCrossSection(corners, 0.0f, m_Height, m_Radius, outline, offsetEdges);
-    auto addCircle = [&](const Vector2f& p) {
-        if (m_CircleCount >= kMaxCircles)
-            return;
-        Circle& c = m_Circles[m_CircleCount++];
-        c.centre = p;
-        c.velocity = localVelocity;
-        c.radius = m_Radius;
-        c.weight = 1.0f;
-    };
     for (int i = 0; i < n; ++i)
     {
         // Edge i runs from vertex i to the next; the last edge closes the outline at vertex 0.
@@ -268,8 +254,8 @@ void AvoidanceSolver::AddBox(const Vector3f& centre, const Vector3f& size, const
         if (!facing && OriginSegmentDistanceSqr(a, b) >= kTouchDistanceSqr)
             continue;
         AddCapsuleSegment(a, b, localVelocity, m_Radius, 1.0f);
-        addCircle(a);
-        addCircle(b);
+        PushCircle(a, localVelocity, m_Radius, 1.0f);
+        PushCircle(b, localVelocity, m_Radius, 1.0f);
     }
 }
 

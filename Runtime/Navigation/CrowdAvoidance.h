@@ -110,6 +110,7 @@ private:
 
     Vector2f ToLocalPoint(const Vector3f& p) const;
     Vector2f ToLocalDirection(const Vector3f& d) const;
+    void PushCircle(const Vector2f& centre, const Vector2f& velocity, float radius, float weight);
     void AddCapsuleSegment(const Vector2f& a, const Vector2f& b, const Vector2f& velocity, float radius, float weight);
     float Penalty(const Vector2f& candidate, const Vector2f& velocity, const Vector2f& desired) const;
 

@@ -252,32 +252,29 @@ void CrowdManager::SetObstaclePositionVelocity(CrowdHandle handle, const Vector3
     m_Obstacles[size_t(index)].velocity = velocity;
 }
 
-void CrowdManager::SetObstacleCapsule(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY, const Vector3f& axisZ)
+void CrowdManager::SetObstacleShape(CrowdHandle handle, int32_t shape, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
+    const Vector3f& axisZ)
 {
     const int index = ResolveObstacle(handle);
     if (index < 0)
         return;
     CrowdObstacle& obstacle = m_Obstacles[size_t(index)];
-    obstacle.shape = kCrowdObstacleCapsule;
+    obstacle.shape = shape;
     obstacle.size = size;
     obstacle.axes[0] = axisX;
     obstacle.axes[1] = axisY;
     obstacle.axes[2] = axisZ;
-    obstacle.extents = GetCapsuleExtents(size, axisY);
+    obstacle.extents = shape == kCrowdObstacleBox ? GetBoxExtents(size, axisX, axisY, axisZ) : GetCapsuleExtents(size, axisY);
+}
+
+void CrowdManager::SetObstacleCapsule(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY, const Vector3f& axisZ)
+{
+    SetObstacleShape(handle, kCrowdObstacleCapsule, size, axisX, axisY, axisZ);
 }
 
 void CrowdManager::SetObstacleBox(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY, const Vector3f& axisZ)
 {
-    const int index = ResolveObstacle(handle);
-    if (index < 0)
-        return;
-    CrowdObstacle& obstacle = m_Obstacles[size_t(index)];
-    obstacle.shape = kCrowdObstacleBox;
-    obstacle.size = size;
-    obstacle.axes[0] = axisX;
-    obstacle.axes[1] = axisY;
-    obstacle.axes[2] = axisZ;
-    obstacle.extents = GetBoxExtents(size, axisX, axisY, axisZ);
+    SetObstacleShape(handle, kCrowdObstacleBox, size, axisX, axisY, axisZ);
 }
 
 const CrowdObstacle* CrowdManager::GetObstacle(CrowdHandle handle) const

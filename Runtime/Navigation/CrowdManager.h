@@ -10,6 +10,7 @@
 #include "Runtime/Navigation/PathRequestQueue.h"
 
 #include <set>
+#include <span>
 #include <vector>
 
 class HeightMeshQuery;
@@ -97,6 +98,7 @@ private:
     CrowdHandle AgentHandle(int index) const;
     int ResolveAgent(CrowdHandle handle) const;
     int ResolveObstacle(CrowdHandle handle) const;
+    void SetObstacleShape(CrowdHandle handle, int32_t shape, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY, const Vector3f& axisZ);
     Quaternionf SurfaceRotationOf(PolygonRef polygon) const;
     void RemovePathRequestAt(int position);
     void DropPathDebug(CrowdHandle handle);
@@ -106,6 +108,8 @@ private:
         Vector3f& nearest) const;
 
     // Update steps (CrowdUpdate.cpp).
+    // The active agent indices of a job's range.
+    std::span<const int32_t> RangeOf(const JobContext& context, int job) const;
     void RunRangeStep(JobContext& context, RangeStep step);
     void StepCheckCorridors(JobContext& context, int job);
     void StepNeighbours(JobContext& context, int job);

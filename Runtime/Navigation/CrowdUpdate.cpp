@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace crowdupdate_detail
 {
@@ -76,6 +77,12 @@ int CrowdManager::CalculateJobCount(int workerCount, int activeAgents)
     if (workerCount <= 0 || activeAgents <= 0)
         return 1;
     return std::min(std::min(4 * (workerCount + 1), int(kMaxJobs)), (activeAgents - 1) / 10 + 1);
+}
+
+std::span<const int32_t> CrowdManager::RangeOf(const JobContext& context, int job) const
+{
+    const JobRange& range = context.ranges[job];
+    return std::span<const int32_t>(m_ActiveAgents.data() + range.begin, size_t(range.end - range.begin));
 }
 
 void CrowdManager::RunRangeStep(JobContext& context, RangeStep step)
@@ -194,10 +201,8 @@ void CrowdManager::StepCheckCorridors(JobContext& context, int job)
 {
     NavMeshQuery& query = *m_WorkerQueries[job];
     const NavMesh* mesh = query.GetNavMesh();
-    const JobRange range = context.ranges[job];
-    for (int k = range.begin; k < range.end; ++k)
+    for (const int32_t index : RangeOf(context, job))
     {
-        const int index = m_ActiveAgents[size_t(k)];
         CrowdAgent& agent = m_Agents[size_t(index)];
         if (agent.OnLink())
             continue;
@@ -280,9 +285,9 @@ void CrowdManager::StepCheckCorridors(JobContext& context, int job)
 
     // Repath rule for agents moving towards a target.
     const int32_t counter = mesh->GetChangeCounter();
-    for (int k = range.begin; k < range.end; ++k)
+    for (const int32_t index : RangeOf(context, job))
     {
-        CrowdAgent& agent = m_Agents[size_t(m_ActiveAgents[size_t(k)])];
+        CrowdAgent& agent = m_Agents[size_t(index)];
         if (agent.OnLink() || !(agent.agentFlags & kCrowdAgentHasTarget) || !(agent.params.updateFlags & kCrowdAutoRepath))
             continue;
         bool repath = !(agent.corridorFlags & kCorridorValid);
@@ -506,10 +511,8 @@ void CrowdManager::UpdateBoundary(int agentIndex, NavMeshQuery& query)
 void CrowdManager::StepNeighbours(JobContext& context, int job)
 {
     NavMeshQuery& query = *m_WorkerQueries[job];
-    const JobRange range = context.ranges[job];
-    for (int k = range.begin; k < range.end; ++k)
+    for (const int32_t index : RangeOf(context, job))
     {
-        const int index = m_ActiveAgents[size_t(k)];
         CrowdAgent& agent = m_Agents[size_t(index)];
         const bool avoid = (agent.params.updateFlags & kCrowdObstacleAvoidance) != 0;
         if (agent.OnLink() || !avoid)
@@ -528,10 +531,8 @@ void CrowdManager::StepSteerRead(JobContext& context, int job)
 {
     NavMeshQuery& query = *m_WorkerQueries[job];
     const float dt = context.deltaTime;
-    const JobRange range = context.ranges[job];
-    for (int k = range.begin; k < range.end; ++k)
+    for (const int32_t index : RangeOf(context, job))
     {
-        const int index = m_ActiveAgents[size_t(k)];
         CrowdAgent& agent = m_Agents[size_t(index)];
         m_Arrivals[size_t(index)] = kNoArrival;
         if (!agent.IsMoving())
@@ -570,9 +571,8 @@ void CrowdManager::StepSteerRead(JobContext& context, int job)
         }
     }
 
-    for (int k = range.begin; k < range.end; ++k)
+    for (const int32_t index : RangeOf(context, job))
     {
-        const int index = m_ActiveAgents[size_t(k)];
         CrowdAgent& agent = m_Agents[size_t(index)];
         agent.agentFlags &= uint8_t(~kCrowdAgentBraking);
         if (!agent.IsMoving())
@@ -661,10 +661,8 @@ void CrowdManager::StepSteerRead(JobContext& context, int job)
 
 void CrowdManager::StepSteerWrite(JobContext& context, int job)
 {
-    const JobRange range = context.ranges[job];
-    for (int k = range.begin; k < range.end; ++k)
+    for (const int32_t index : RangeOf(context, job))
     {
-        const int index = m_ActiveAgents[size_t(k)];
         if (m_Arrivals[size_t(index)] != kArrived)
             continue;
         CrowdAgent& agent = m_Agents[size_t(index)];
@@ -684,10 +682,8 @@ void CrowdManager::StepSteerWrite(JobContext& context, int job)
 void CrowdManager::StepPlan(JobContext& context, int job)
 {
     AvoidanceSolver solver;
-    const JobRange range = context.ranges[job];
-    for (int k = range.begin; k < range.end; ++k)
+    for (const int32_t index : RangeOf(context, job))
     {
-        const int index = m_ActiveAgents[size_t(k)];
         CrowdAgent& agent = m_Agents[size_t(index)];
         if (agent.OnLink())
             continue;
@@ -701,10 +697,9 @@ void CrowdManager::StepPlan(JobContext& context, int job)
 void CrowdManager::StepIntegrate(JobContext& context, int job)
 {
     const float dt = context.deltaTime;
-    const JobRange range = context.ranges[job];
-    for (int k = range.begin; k < range.end; ++k)
+    for (const int32_t index : RangeOf(context, job))
     {
-        CrowdAgent& agent = m_Agents[size_t(m_ActiveAgents[size_t(k)])];
+        CrowdAgent& agent = m_Agents[size_t(index)];
         agent.actualVelocity = agent.position;
         if (agent.OnLink())
             continue;
@@ -808,10 +803,8 @@ void CrowdManager::CollisionSeparation()
 void CrowdManager::StepMoveAlongCorridors(JobContext& context, int job)
 {
     NavMeshQuery& query = *m_WorkerQueries[job];
-    const JobRange range = context.ranges[job];
-    for (int k = range.begin; k < range.end; ++k)
+    for (const int32_t index : RangeOf(context, job))
     {
-        const int index = m_ActiveAgents[size_t(k)];
         CrowdAgent& agent = m_Agents[size_t(index)];
         if (agent.OnLink())
         {
@@ -826,9 +819,9 @@ void CrowdManager::StepMoveAlongCorridors(JobContext& context, int job)
         agent.remainingDistance = RemainingDistance(agent);
     }
     if (m_HeightMeshQuery && m_HeightMeshQuery->HasHeightData())
-        for (int k = range.begin; k < range.end; ++k)
+        for (const int32_t index : RangeOf(context, job))
         {
-            CrowdAgent& agent = m_Agents[size_t(m_ActiveAgents[size_t(k)])];
+            CrowdAgent& agent = m_Agents[size_t(index)];
             if (!agent.OnLink())
                 m_HeightMeshQuery->SetPositionHeight(agent.position);
         }
@@ -837,10 +830,9 @@ void CrowdManager::StepMoveAlongCorridors(JobContext& context, int job)
 void CrowdManager::StepActualVelocity(JobContext& context, int job)
 {
     const float dt = context.deltaTime;
-    const JobRange range = context.ranges[job];
-    for (int k = range.begin; k < range.end; ++k)
+    for (const int32_t index : RangeOf(context, job))
     {
-        CrowdAgent& agent = m_Agents[size_t(m_ActiveAgents[size_t(k)])];
+        CrowdAgent& agent = m_Agents[size_t(index)];
         // A paused frame (no time passed) reports no motion rather than a division by zero.
         agent.actualVelocity = dt > 0.0f ? (agent.position - agent.actualVelocity) / dt : Vector3f(0, 0, 0);
     }

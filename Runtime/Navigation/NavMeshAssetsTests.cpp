@@ -38,6 +38,19 @@ dynamic_array<uint8_t> Bytes(const std::vector<uint8_t>& v)
     return d;
 }
 
+// The object's stored form as a big-endian writer makes it (raw bytes stay as they are), and
+// its tree.
+std::vector<uint8_t> WriteSwapped(Object& object, TypeTree& tree)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    EXPECT_TRUE(WriteObjectToVector(object, bytes, 0));
+    GenerateTypeTree(object, tree, 0);
+    std::vector<uint8_t> swapped(bytes.begin(), bytes.end());
+    size_t at = 0;
+    EXPECT_TRUE(transfertest::SwapStreamedBytes(tree.Root(), swapped, at));
+    return swapped;
+}
+
 template<class Stored>
 void ReadStoredSafe(Object& object, Stored& stored)
 {
@@ -231,14 +244,8 @@ TEST(NavMeshData, BlobsOfTheOtherByteOrderAreConvertedAsTheyAreRead)
     data->m_NavMeshTiles.push_back(Tile(std::vector<uint8_t>(foreign.begin(), foreign.end()), 1));
     data->m_NavMeshTiles.push_back(Tile(std::vector<uint8_t>(truncated.begin(), truncated.end()), 2));
     data->m_AgentTypeID = 0x01020304;
-    // The big-endian file: every stored value swapped along the tree (blob bytes stay as they are).
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    ASSERT_TRUE(WriteObjectToVector(*data.object, bytes, 0));
     TypeTree tree;
-    GenerateTypeTree(*data.object, tree, 0);
-    std::vector<uint8_t> swapped(bytes.begin(), bytes.end());
-    size_t at = 0;
-    ASSERT_TRUE(transfertest::SwapStreamedBytes(tree.Root(), swapped, at));
+    const std::vector<uint8_t> swapped = WriteSwapped(*data.object, tree);
 
     struct Case
     {
@@ -400,10 +407,7 @@ TEST(NavMeshProjectSettings, RoundTripsThroughBothByteOrders)
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     ASSERT_TRUE(WriteObjectToVector(*s.object, bytes, 0));
     TypeTree tree;
-    GenerateTypeTree(*s.object, tree, 0);
-    std::vector<uint8_t> swapped(bytes.begin(), bytes.end());
-    size_t at = 0;
-    ASSERT_TRUE(transfertest::SwapStreamedBytes(tree.Root(), swapped, at));
+    const std::vector<uint8_t> swapped = WriteSwapped(*s.object, tree);
     for (bool bigEndian : { false, true })
     {
         SCOPED_TRACE(bigEndian);

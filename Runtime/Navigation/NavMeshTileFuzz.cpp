@@ -94,24 +94,25 @@ void UseSettings(NavMeshProjectSettings& settings)
             settings.GetSettingsByAgentTypeID(s->agentTypeID);
 }
 
+// Reads the stored object of class T into a fresh one and uses it.
+template<class T>
+void ReadAndUse(dynamic_array<uint8_t>& bytes, const TypeTree& tree, int reader, void (*use)(T&))
+{
+    T* object = Object::Produce<T>();
+    object->ResetToDefaults();
+    Read(*object, tree, bytes, reader);
+    use(*object);
+    Object::DestroyAndFree(object);
+}
+
 int FuzzObject(const uint8_t* data, size_t size, bool projectSettings, int reader)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.assign(data, data + size);
     if (projectSettings)
-    {
-        NavMeshProjectSettings* settings = Object::Produce<NavMeshProjectSettings>();
-        settings->ResetToDefaults();
-        Read(*settings, *s_SettingsTree, bytes, reader);
-        UseSettings(*settings);
-        Object::DestroyAndFree(settings);
-        return 0;
-    }
-    NavMeshData* navData = Object::Produce<NavMeshData>();
-    navData->ResetToDefaults();
-    Read(*navData, *s_DataTree, bytes, reader);
-    UseData(*navData);
-    Object::DestroyAndFree(navData);
+        ReadAndUse<NavMeshProjectSettings>(bytes, *s_SettingsTree, reader, &UseSettings);
+    else
+        ReadAndUse<NavMeshData>(bytes, *s_DataTree, reader, &UseData);
     return 0;
 }
 } // namespace navmeshtilefuzz
