@@ -447,6 +447,33 @@ TEST(CrowdUpdate, APartialPathRepathsOnceItsTilesAreReplaced)
     EXPECT_NEAR(9.0f, agent.position.x, 0.1f);
 }
 
+TEST(CrowdUpdate, AnAgentResetWhileQueuedStillGetsItsSearch)
+{
+    // Three quads along z = 5; the replacement tile's middle quad has flags the agent excludes.
+    auto strip = [](bool blockMiddle) {
+        TileDesc desc = MakeGridTile(0, 0, kTileWidth, 3, 0.0f, false, [](int, int cz) { return cz == 1; });
+        if (blockMiddle)
+            desc.polygons[1].flags = 2;
+        return desc;
+    };
+    CrowdFixture c(strip(false));
+    const CrowdHandle h = c.crowd.AddAgent(Vector3f(1, 0, 5), ~2u, 0, Params());
+    ASSERT_TRUE(c.crowd.RequestMoveTarget(h, Vector3f(6, 0, 5)));
+    c.Run(0.3f);
+    ASSERT_EQ(2, c.crowd.GetAgent(h)->pathCount);
+    // A new target is queued, then the corridor breaks so that its repair fails and resets it.
+    ASSERT_TRUE(c.crowd.RequestMoveTarget(h, Vector3f(9, 0, 5)));
+    ASSERT_EQ(1, c.crowd.GetPathRequestCount());
+    ASSERT_EQ(kStatusSuccess, c.f.mesh.RemoveTile(c.f.tiles[0], c.f.surface, nullptr, nullptr));
+    ASSERT_NE(0u, c.f.Add(strip(true)));
+    c.Run(0.5f);
+    const CrowdAgent& agent = *c.crowd.GetAgent(h);
+    EXPECT_EQ(0, c.crowd.GetPathRequestCount());
+    EXPECT_EQ(kCrowdTargetNone, agent.targetState);
+    // Only a finished search marks the corridor partial: the request was not lost.
+    EXPECT_TRUE(agent.corridorFlags & kCorridorPartial);
+}
+
 TEST(CrowdUpdate, AgentsGoAroundAnObstacleAndEachOther)
 {
     CrowdFixture c;

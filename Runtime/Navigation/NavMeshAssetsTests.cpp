@@ -422,3 +422,33 @@ TEST(NavMeshProjectSettings, RoundTripsThroughBothByteOrders)
         EXPECT_EQ("Small", back->m_SettingNames[1]);
     }
 }
+
+TEST(NavigationModule, RegistersTheAssetClassesUnderTheirIDsAndBases)
+{
+    EnsureObjectModel();
+    struct Case
+    {
+        const char* name;
+        int32_t classID;
+        const RuntimeTypeInfo* base;
+    };
+    const Case cases[] = {
+        { "NavMeshProjectSettings", NavMeshProjectSettings::kClassID, GlobalGameManager::GetTypeStatic() },
+        { "NavMeshData", NavMeshData::kClassID, NamedObject::GetTypeStatic() },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByName(c.name);
+        ASSERT_NE(nullptr, type);
+        EXPECT_EQ(c.classID, type->persistentTypeID);
+        EXPECT_EQ(c.base, type->base);
+    }
+
+    // The settings are found through game manager 15.
+    EXPECT_EQ(nullptr, GetNavMeshProjectSettings());
+    Made<NavMeshProjectSettings> settings;
+    SetGameManager(kNavMeshProjectSettingsSlot, settings.object);
+    EXPECT_EQ(settings.object, GetNavMeshProjectSettings());
+    SetGameManager(kNavMeshProjectSettingsSlot, nullptr);
+}
