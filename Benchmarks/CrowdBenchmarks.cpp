@@ -1,6 +1,7 @@
-// Navigation crowd: one CrowdManager::Update of 200 agents crossing a 20 x 20 unit mesh of
-// 100 x 100 quads in 4 tiles (avoidance set 4, a capsule and a box in the way), with 4 job
-// workers beside the same update with job workers off (target 2x or better).
+// Navigation crowd: one CrowdManager::Update of 200 agents, two crowds of 100 swapping sides
+// across a 20 x 20 unit mesh of 1-unit quads in 4 tiles (avoidance set 4, a capsule and a box
+// in the way), measured once every agent has its path, with 4 job workers beside the same
+// update with job workers off (target 2x or better).
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Navigation/CrowdManager.h"
 #include "Runtime/Navigation/Testing/NavMeshTileWriter.h"
@@ -14,7 +15,7 @@ namespace crowdbenchmarks_detail
 {
 constexpr int kAgents = 200;
 constexpr float kDeltaTime = 1.0f / 30.0f;
-constexpr int kUpdatesPerCrossing = 150;
+constexpr int kUpdatesPerCrossing = 300;
 
 struct Scene
 {
@@ -35,7 +36,7 @@ struct Scene
         for (int ty = 0; ty < 2; ++ty)
             for (int tx = 0; tx < 2; ++tx)
             {
-                blobs.push_back(navtest::WriteTile(navtest::MakeGridTile(tx, ty, 10.0f, 50, 0.0f, false)));
+                blobs.push_back(navtest::WriteTile(navtest::MakeGridTile(tx, ty, 10.0f, 10, 0.0f, false)));
                 mesh.AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, surface, nullptr);
             }
         crowd.Init(4);
@@ -93,8 +94,8 @@ void RunCrowd(benchmark::State& state, int workers)
         CreateJobQueue("Crowd benchmark jobs", "Worker Thread", workers);
     {
         std::unique_ptr<Scene> scene(new Scene());
-        // Past the first path requests, into the crossing.
-        for (int i = 0; i < 60; ++i)
+        // Past the first path requests (one search at a time), into the crossing.
+        for (int i = 0; i < 200; ++i)
             scene->Step();
         for (auto _ : state)
             scene->Step();

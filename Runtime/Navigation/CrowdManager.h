@@ -110,7 +110,7 @@ private:
     // Update steps (CrowdUpdate.cpp).
     // The active agent indices of a job's range.
     std::span<const int32_t> RangeOf(const JobContext& context, int job) const;
-    void RunRangeStep(JobContext& context, RangeStep step);
+    void RunRangeStep(JobContext& context, RangeStep step, bool onCallingThread = false);
     void StepCheckCorridors(JobContext& context, int job);
     void StepNeighbours(JobContext& context, int job);
     void StepSteerRead(JobContext& context, int job);

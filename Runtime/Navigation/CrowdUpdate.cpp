@@ -85,12 +85,13 @@ std::span<const int32_t> CrowdManager::RangeOf(const JobContext& context, int jo
     return std::span<const int32_t>(m_ActiveAgents.data() + range.begin, size_t(range.end - range.begin));
 }
 
-void CrowdManager::RunRangeStep(JobContext& context, RangeStep step)
+void CrowdManager::RunRangeStep(JobContext& context, RangeStep step, bool onCallingThread)
 {
     context.step = step;
-    if (context.jobCount == 1)
+    if (context.jobCount == 1 || onCallingThread)
     {
-        (this->*step)(context, 0);
+        for (int job = 0; job < context.jobCount; ++job)
+            (this->*step)(context, job);
         return;
     }
     JobFence fence;
@@ -172,9 +173,10 @@ void CrowdManager::Update(float deltaTime)
     RebuildNeighbourGrid();
     RunRangeStep(context, &CrowdManager::StepNeighbours);
     RunRangeStep(context, &CrowdManager::StepSteerRead);
-    RunRangeStep(context, &CrowdManager::StepSteerWrite);
+    // The writing halves are a few stores per agent: cheaper here than a round of jobs.
+    RunRangeStep(context, &CrowdManager::StepSteerWrite, true);
     RunRangeStep(context, &CrowdManager::StepPlan);
-    RunRangeStep(context, &CrowdManager::StepIntegrate);
+    RunRangeStep(context, &CrowdManager::StepIntegrate, true);
     CollisionSeparation();
     RunRangeStep(context, &CrowdManager::StepMoveAlongCorridors);
     OffMeshLinkEntry(deltaTime);
