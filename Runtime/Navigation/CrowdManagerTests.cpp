@@ -297,6 +297,65 @@ TEST(CrowdPathRequests, OneSearchAtATimeWithinTheBudget)
     EXPECT_EQ(0, c.crowd.GetPathRequestCount());
 }
 
+// ---- neighbours ----
+
+TEST(CrowdNeighbours, GridCellsComeFromTheAgentsAndTheirSpeeds)
+{
+    CrowdFixture c;
+    c.crowd.RebuildNeighbourGrid();
+    EXPECT_EQ(1.0f, c.crowd.GetNeighbourGrid().GetInvCellSizeX());
+    const CrowdHandle h = c.crowd.AddAgent(Vector3f(5, 0, 5), 0xFFFFFFFFu, 0, Params());
+    c.crowd.Update(0.0f);
+    c.crowd.GetAgent(h)->velocity = Vector3f(2, 0, 0);
+    c.crowd.RebuildNeighbourGrid();
+    // 2r + |v.x| T = 1 + 4 across x; 2r = 1 across z.
+    EXPECT_FLOAT_EQ(0.2f, c.crowd.GetNeighbourGrid().GetInvCellSizeX());
+    EXPECT_FLOAT_EQ(1.0f, c.crowd.GetNeighbourGrid().GetInvCellSizeZ());
+}
+
+TEST(CrowdNeighbours, LessImportantAndFarBehindAgentsAreLeftOut)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f other;
+        uint8_t selfPriority, otherPriority;
+        bool selfListsOther, otherListsSelf;
+    };
+    // Self at (5, 5) heading +x.
+    const Case cases[] = {
+        { "ahead, equal priority", Vector3f(6.5f, 0, 5), 50, 50, true, true },
+        { "self more important", Vector3f(6.5f, 0, 5), 60, 50, false, true },
+        { "other more important", Vector3f(6.5f, 0, 5), 40, 50, true, false },
+        { "far behind", Vector3f(2.0f, 0, 5), 50, 50, false, true },
+        { "close behind", Vector3f(4.2f, 0, 5), 50, 50, true, true },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        CrowdFixture c;
+        CrowdAgentParams p = Params();
+        p.priority = k.selfPriority;
+        const CrowdHandle self = c.crowd.AddAgent(Vector3f(5, 0, 5), 0xFFFFFFFFu, 0, p);
+        p.priority = k.otherPriority;
+        const CrowdHandle other = c.crowd.AddAgent(k.other, 0xFFFFFFFFu, 0, p);
+        c.crowd.Update(0.0f);
+        c.crowd.GetAgent(self)->desiredVelocity = Vector3f(1, 0, 0);
+        c.crowd.GetAgent(other)->desiredVelocity = Vector3f(0, 0, 0);
+        c.crowd.RebuildNeighbourGrid();
+        c.crowd.CollectNeighbourObstacles(int(CrowdHandleIndex(self)));
+        c.crowd.CollectNeighbourObstacles(int(CrowdHandleIndex(other)));
+        const CrowdAgent& a = *c.crowd.GetAgent(self);
+        const CrowdAgent& b = *c.crowd.GetAgent(other);
+        EXPECT_EQ(k.selfListsOther ? 1 : 0, a.neighbourCount);
+        EXPECT_EQ(k.otherListsSelf ? 1 : 0, b.neighbourCount);
+        if (a.neighbourCount == 1)
+        {
+            EXPECT_EQ(other, a.neighbours[0].handle);
+        }
+    }
+}
+
 // ---- update ----
 
 TEST(CrowdUpdate, AnAgentWalksToItsTargetAndStops)
