@@ -113,6 +113,17 @@ TEST(CrowdAvoidanceSolver, DepthZeroPlansTheBiasedDesiredVelocityWithItsSideTerm
     EXPECT_FLOAT_EQ(0.7f * 2.0f, planned.z);
 }
 
+TEST(CrowdAvoidanceSolver, TheDesiredVelocityIsACandidateEvenAboveTheDesiredSpeed)
+{
+    AvoidanceSolver solver;
+    AvoidanceParams params;
+    params.depth = 1;
+    solver.Reset(Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0.5f, 2.0f);
+    solver.AddCircle(Vector3f(20, 0, -20), Vector3f(0, 0, 0), 0.5f, 1.0f);
+    // Nothing in the way: no other sample comes closer to the desired velocity.
+    EXPECT_EQ(Vector3f(0, 0, 3), solver.SampleVelocity(Vector3f(0, 0, 0), Vector3f(0, 0, 3), params, 2.0f, 2.0f));
+}
+
 TEST(CrowdAvoidanceSolver, SamplesAtMostDepthTimesThePatternAndSteersAroundABlocker)
 {
     struct Case

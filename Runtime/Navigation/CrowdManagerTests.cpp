@@ -356,6 +356,36 @@ TEST(CrowdNeighbours, LessImportantAndFarBehindAgentsAreLeftOut)
     }
 }
 
+TEST(CrowdNeighbours, AgentsOnOneSurfaceAvoidOnlyWhenTheirHeightsOverlap)
+{
+    struct Case
+    {
+        float otherHeight;
+        bool avoided;
+    };
+    const Case cases[] = { { 0.0f, true }, { 1.5f, true }, { 2.5f, false }, { -2.5f, false } };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.otherHeight);
+        CrowdFixture c;
+        const CrowdHandle self = c.crowd.AddAgent(Vector3f(5, 0, 5), 0xFFFFFFFFu, 0, Params());
+        const CrowdHandle other = c.crowd.AddAgent(Vector3f(7, 0, 5), 0xFFFFFFFFu, 0, Params());
+        c.crowd.Update(0.0f);
+        CrowdAgent& a = *c.crowd.GetAgent(self);
+        a.desiredVelocity = Vector3f(2, 0, 0);
+        a.desiredSpeed = 2.0f;
+        c.crowd.GetAgent(other)->position.y = k.otherHeight;
+        c.crowd.RebuildNeighbourGrid();
+        c.crowd.CollectNeighbourObstacles(int(CrowdHandleIndex(self)));
+        ASSERT_EQ(1, a.neighbourCount);
+        a.segmentCount = 0;
+        AvoidanceSolver solver;
+        c.crowd.PlanAgentVelocity(int(CrowdHandleIndex(self)), solver);
+        // Without anything to avoid the plan is the desired velocity itself.
+        EXPECT_EQ(k.avoided, !(a.plannedVelocity == a.desiredVelocity));
+    }
+}
+
 // ---- update ----
 
 TEST(CrowdUpdate, AnAgentWalksToItsTargetAndStops)
