@@ -381,26 +381,22 @@ void CrowdManager::RemoveAgent(CrowdHandle handle)
 
 CrowdAgent* CrowdManager::GetAgent(CrowdHandle handle)
 {
-    const int index = ResolveAgent(handle);
-    return index < 0 ? nullptr : &m_Agents[size_t(index)];
+    return AgentSlot(m_Agents, handle);
 }
 
 const CrowdAgent* CrowdManager::GetAgent(CrowdHandle handle) const
 {
-    const int index = ResolveAgent(handle);
-    return index < 0 ? nullptr : &m_Agents[size_t(index)];
+    return AgentSlot(m_Agents, handle);
 }
 
 AgentLinkState* CrowdManager::GetAgentLinkState(CrowdHandle handle)
 {
-    const int index = ResolveAgent(handle);
-    return index < 0 ? nullptr : &m_LinkStates[size_t(index)];
+    return AgentSlot(m_LinkStates, handle);
 }
 
 const QueryFilter* CrowdManager::GetAgentFilter(CrowdHandle handle) const
 {
-    const int index = ResolveAgent(handle);
-    return index < 0 ? nullptr : &m_Filters[size_t(index)];
+    return AgentSlot(m_Filters, handle);
 }
 
 void CrowdManager::SetAgentParams(CrowdHandle handle, const CrowdAgentParams& params)

@@ -97,6 +97,13 @@ private:
     void ReleaseQueries();
     CrowdHandle AgentHandle(int index) const;
     int ResolveAgent(CrowdHandle handle) const;
+    // The element of a per-agent array for a handle that resolves, else null.
+    template<class Array>
+    auto AgentSlot(Array& array, CrowdHandle handle) const -> decltype(&array[0])
+    {
+        const int index = ResolveAgent(handle);
+        return index < 0 ? nullptr : &array[size_t(index)];
+    }
     int ResolveObstacle(CrowdHandle handle) const;
     void SetObstacleShape(CrowdHandle handle, int32_t shape, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY, const Vector3f& axisZ);
     Quaternionf SurfaceRotationOf(PolygonRef polygon) const;

@@ -123,12 +123,7 @@ public:
     // "m_AgentTypeID"; version 1 data also gives "m_NavMeshParams".
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
-    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
-    void TransferStreamedRead(transfer::StreamedRead& t) override;
-    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
-    void TransferTypeTree(transfer::TypeTree& t) override;
-    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
-    void TransferSafeRead(transfer::SafeRead& t) override;
+    ORVEX_DECLARE_INSTALLED_TRANSFERS()
 
     // Drops the tiles at removedIndices (and every tile already empty), keeps the others in
     // order, appends newTiles (left empty) and reports the indices they got.
