@@ -20,6 +20,9 @@ struct NavMeshBuildSettings
     int32_t tileSize = 256;
     int32_t accuratePlacement = 0;
 
+    static const char* GetTypeString() { return "NavMeshBuildSettings"; }
+    static constexpr int kSerializeVersion = 2;
+
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

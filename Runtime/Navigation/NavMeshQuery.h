@@ -127,6 +127,8 @@ public:
     // kStatusSuccess, or kStatusFailure | kStatusOutOfMemory when the pools could not be made.
     QueryStatus GetInitStatus() const { return m_InitStatus; }
     const NavMesh* GetNavMesh() const { return m_Mesh; }
+    // The sliced search's nodes, for debug views of a finished search.
+    const NavMeshNodePool& GetSearchPool() const { return m_SearchPool; }
     void SetNavMesh(const NavMesh* mesh) { m_Mesh = mesh; }
 
     // Point queries.

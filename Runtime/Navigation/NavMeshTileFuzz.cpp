@@ -1,23 +1,148 @@
-// Fuzz target: tile blobs in either byte order (first input byte chooses) through the byte-order
-// swaps, NavMesh::AddTile, the nearest-polygon query, a path search and the corner string pull.
-#include "Runtime/Memory/MemoryManager.h"
+// Fuzz target. Byte 0, bits 1-2, picks the input: 0 a tile blob, 1 a stored NavMeshData, 2 a
+// stored NavMeshProjectSettings. A tile blob in either byte order (bit 0) goes through the
+// byte-order swaps, NavMesh::AddTile, the nearest-polygon query, a path search and the corner
+// string pull. A stored object is read by the reader of bits 3-4 (0 streamed, 1 streamed
+// byte-swapped, 2 name-checked against the class's own tree, 3 that with the byte order
+// swapped) and then used as loading uses it: the data's tiles, height data and links go into a
+// mesh and a height query that are asked questions; the settings answer their lookups.
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Navigation/HeightMeshQuery.h"
+#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/NavMeshTileFormat.h"
-#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
+#include <cstdarg>
 #include <cstring>
 #include <vector>
 
+namespace navmeshtilefuzz
+{
+bool Silence(const LogEntry&, void*)
+{
+    return false;
+}
+// Corrupt data is expected here: its messages stay off standard output.
+bool SwallowConsole(int32_t, const char*, va_list)
+{
+    return false;
+}
+
+TypeTree* s_DataTree = nullptr;
+TypeTree* s_SettingsTree = nullptr;
+
+void Read(Object& object, const TypeTree& tree, dynamic_array<uint8_t>& bytes, int reader)
+{
+    if (reader < 2)
+    {
+        ReadObjectFromVector(object, bytes, 0, reader == 1);
+        return;
+    }
+    MemoryCacheReader cache(bytes);
+    ReadObjectSafe(object, tree, cache, 0, bytes.size(), reader == 3 ? kByteSwapped : 0);
+}
+
+void UseData(NavMeshData& data)
+{
+    NavMesh mesh;
+    const int32_t surface = mesh.CreateSurface(int32_t(data.m_NavMeshTiles.size()), data.m_NavMeshBuildSettings, data.m_Position, data.m_Rotation);
+    for (NavMeshTileData& tile : data.m_NavMeshTiles)
+        if (!tile.m_MeshData.empty())
+            mesh.AddTile(tile.m_MeshData.data(), int32_t(tile.m_MeshData.size()), 0, surface, nullptr);
+    for (const AutoOffMeshLinkData& link : data.m_OffMeshLinks)
+    {
+        OffMeshConnectionParams p{};
+        p.start = link.m_Start;
+        p.end = link.m_End;
+        p.up = Vector3f(0, 1, 0);
+        p.costModifier = -1.0f;
+        p.bidirectional = link.m_LinkDirection & 1;
+        p.flags = 1;
+        p.area = link.m_Area & 31;
+        p.linkType = link.m_LinkType;
+        p.agentTypeID = data.m_AgentTypeID;
+        mesh.AddOffMeshConnection(p, data.m_NavMeshBuildSettings.agentRadius, data.m_NavMeshBuildSettings.agentClimb);
+    }
+    HeightMeshQuery heights;
+    heights.AddHeightData(surface, &data.m_HeightMeshes, &data.m_Heightmaps, data.m_NavMeshBuildSettings.cellSize, data.m_NavMeshBuildSettings.agentClimb);
+    const Vector3f centre = data.m_SourceBounds.m_Center;
+    const Vector3f extent = data.m_SourceBounds.m_Extent + Vector3f(1, 1, 1);
+    NavMeshQuery query(&mesh, 64);
+    QueryFilter filter;
+    filter.agentTypeID = data.m_AgentTypeID;
+    PolygonRef ref = 0;
+    Vector3f nearest = centre;
+    query.FindNearestPoly(centre, extent, filter, &ref, &nearest);
+    for (const HeightMeshData& hm : data.m_HeightMeshes)
+    {
+        Vector3f p = hm.m_Bounds.m_Center;
+        heights.SetPositionHeight(p);
+    }
+    heights.SetPositionHeight(nearest);
+}
+
+void UseSettings(NavMeshProjectSettings& settings)
+{
+    for (unsigned i = 0; i < 34; ++i)
+        settings.GetAreaCost(i);
+    for (int i = -1; i <= settings.GetSettingsCount(); ++i)
+        if (const NavMeshBuildSettings* s = settings.GetSettingsByIndex(i))
+            settings.GetSettingsByAgentTypeID(s->agentTypeID);
+}
+
+// Reads the stored object of class T into a fresh one and uses it.
+template<class T>
+void ReadAndUse(dynamic_array<uint8_t>& bytes, const TypeTree& tree, int reader, void (*use)(T&))
+{
+    T* object = Object::Produce<T>();
+    object->ResetToDefaults();
+    Read(*object, tree, bytes, reader);
+    use(*object);
+    Object::DestroyAndFree(object);
+}
+
+int FuzzObject(const uint8_t* data, size_t size, bool projectSettings, int reader)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.assign(data, data + size);
+    if (projectSettings)
+        ReadAndUse<NavMeshProjectSettings>(bytes, *s_SettingsTree, reader, &UseSettings);
+    else
+        ReadAndUse<NavMeshData>(bytes, *s_DataTree, reader, &UseData);
+    return 0;
+}
+} // namespace navmeshtilefuzz
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace navmeshtilefuzz;
     static bool initialised = [] {
-        SetCurrentThreadAsMainThread();
-        InitializeMemoryManager();
+        AddLogListener(&Silence, nullptr);
+        SetConsoleHook(&SwallowConsole);
+        AddClassRegistrationFunction(&RegisterNavigationClasses);
+        InitializeObjectModel();
+        RegisterBuiltinConverters();
+        NavMeshData* navData = Object::Produce<NavMeshData>();
+        s_DataTree = new TypeTree();
+        GenerateTypeTree(*navData, *s_DataTree, 0);
+        Object::DestroyAndFree(navData);
+        NavMeshProjectSettings* settings = Object::Produce<NavMeshProjectSettings>();
+        settings->ResetToDefaults();
+        s_SettingsTree = new TypeTree();
+        GenerateTypeTree(*settings, *s_SettingsTree, 0);
+        Object::DestroyAndFree(settings);
         return true;
     }();
     (void)initialised;
     if (size < 1 || size > (1u << 20))
         return 0;
+    const int input = (data[0] >> 1) & 3;
+    if (input == 1 || input == 2)
+        return FuzzObject(data + 1, size - 1, input == 2, (data[0] >> 3) & 3);
     const bool foreign = (data[0] & 1) != 0;
     std::vector<uint32_t> storage((size - 1 + 3) / 4 + 1);
     unsigned char* blob = reinterpret_cast<unsigned char*>(storage.data());

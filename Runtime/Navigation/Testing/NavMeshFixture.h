@@ -22,6 +22,27 @@ inline NavMeshBuildSettings TestSettings(int32_t agentTypeID = 0)
     return s;
 }
 
+inline PolygonRef AddConnection(NavMesh& mesh, const Vector3f& a, const Vector3f& b, bool bidirectional, float width = 0.0f, float cost = -1.0f)
+{
+    OffMeshConnectionParams p{};
+    p.start = a;
+    p.end = b;
+    p.up = Vector3f(0, 1, 0);
+    p.width = width;
+    p.costModifier = cost;
+    p.bidirectional = bidirectional ? 1 : 0;
+    p.flags = 1;
+    p.area = 2;
+    return mesh.AddOffMeshConnection(p, 0.5f, 0.4f);
+}
+
+// Two islands in one tile: the left and right thirds of a 3 x 1 strip of quads (the middle
+// cell is a hole).
+inline TileDesc Islands()
+{
+    return MakeGridTile(0, 0, kTileWidth, 3, 0.0f, false, [](int cx, int cz) { return cx != 1 && cz == 1; });
+}
+
 struct MeshFixture
 {
     NavMesh mesh;

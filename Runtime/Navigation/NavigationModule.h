@@ -1,0 +1,6 @@
+// The navigation module's start-up entry: its engine classes for the type registry.
+// Main thread, once, in the engine's class-registration step.
+#pragma once
+
+// NavMeshProjectSettings, then NavMeshData.
+void RegisterNavigationClasses();
