@@ -11,7 +11,7 @@ constexpr uint32_t kMinPageSize = 32768;
 }
 
 RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label)
-    : m_Label(label), m_Nodes(label), m_PageAllocator(label, "RenderNodeQueue"), m_Pages(m_PageAllocator)
+    : m_Nodes(label), m_PageAllocator(label, "RenderNodeQueue"), m_Pages(m_PageAllocator)
 {
 }
 

@@ -40,7 +40,6 @@ public:
 private:
     void ReleaseNode(uint32_t index);
 
-    MemLabelIdentifier m_Label;
     dynamic_array<RenderNode> m_Nodes;
     PageAllocator m_PageAllocator;
     PageBuffer m_Pages;
