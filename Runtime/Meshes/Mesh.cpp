@@ -60,6 +60,7 @@ Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
+    NotifyAndClearAssetUsers(m_AssetUsers, kAssetDeleted);
     ReleaseCollisionMeshes();
     if (m_SharedMeshData != nullptr)
         m_SharedMeshData->Release();
@@ -72,6 +73,7 @@ void Mesh::CleanupBeforeDestroy()
     MessageData self(GetTypeStatic(), reinterpret_cast<intptr_t>(this));
     m_ObjectUsers.SendMessageToUsers(Messages::kDidModifyMeshDelete, self);
     m_ObjectUsers.Clear();
+    NotifyAndClearAssetUsers(m_AssetUsers, kAssetDeleted);
     m_Listeners.clear();
     ReleaseCollisionMeshes();
     ReleaseRenderingData();
