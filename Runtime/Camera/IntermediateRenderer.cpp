@@ -1,14 +1,12 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 
 #include "Runtime/Core/StaticInitialize.h"
-#include "Runtime/GfxDevice/DrawBatching.h"
+#include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Memory/PoolAllocator.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 
-#include <cmath>
 #include <new>
 
 namespace intermediaterenderer_detail
@@ -17,15 +15,6 @@ constexpr uint32_t kPoolBubbleSize = 65536;
 PoolAllocator* s_MeshPool = nullptr;
 
 StaticInitCleanupRegistration s_Registration(&InitializeIntermediateRendererPools, &CleanupIntermediateRendererPools, 0);
-
-AABB TransformBounds(const AABB& local, const Matrix4x4f& m)
-{
-    Vector3f extent;
-    for (int row = 0; row < 3; ++row)
-        extent[row] = std::fabs(m.Get(row, 0)) * local.m_Extent.x + std::fabs(m.Get(row, 1)) * local.m_Extent.y +
-                      std::fabs(m.Get(row, 2)) * local.m_Extent.z;
-    return AABB(m.MultiplyPoint3(local.m_Center), extent);
-}
 } // namespace intermediaterenderer_detail
 
 PoolAllocator* GetMeshIntermediateRendererPool() { return intermediaterenderer_detail::s_MeshPool; }
@@ -70,7 +59,7 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& world, const AABB& local
     m_RendererData.previousWorldMatrix = world;
     m_RendererData.transformType = static_cast<uint32_t>(ComputeTransformType(world, 1e-5f));
     m_RendererData.localAABB = localBounds;
-    m_RendererData.worldAABB = intermediaterenderer_detail::TransformBounds(localBounds, world);
+    m_RendererData.worldAABB = TransformAABB(localBounds, world);
     RendererBecameVisible();
 }
 
@@ -136,23 +125,14 @@ void MeshIntermediateRenderer::operator delete(void* block)
 
 int32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record)
 {
-    Mesh* mesh = m_Mesh;
-    if (mesh == nullptr)
+    if (m_Mesh == nullptr)
         return -1;
-    if (mesh->GetMeshFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty))
-        mesh->CreateDeviceBuffers();
     // The base fill already gives the one material slot (the material does not depend on the
     // index).
-    const int32_t index = FillRenderNode(nodes, record);
+    const int32_t index = FillMeshRenderNode(*this, nodes, record, *m_Mesh, nullptr, 0);
     RenderNode& node = nodes[index];
-    node.staticBatchKey = mesh->GetMeshID();
     node.data.staticBatchFirstSubMesh = static_cast<uint16_t>(m_SubMesh);
-    auto* data = static_cast<MeshRenderingData*>(record.queue->AllocateRenderNodeData(sizeof(MeshRenderingData)));
-    data->Init(*mesh, nullptr, 0, nullptr, nullptr);
-    node.customData = data;
-    node.drawFlags = kRenderNodeMayBatch | kRenderNodeMayInstance | kRenderNodeHasMeshRecord;
-    node.batchDrawCallback = &RenderNodeRun;
-    node.cleanupCallback = &CleanupMeshNode;
+    node.drawFlags |= kRenderNodeMayBatch | kRenderNodeMayInstance;
     return index;
 }
 

@@ -1,29 +1,14 @@
 #include "Runtime/Renderers/Renderer.h"
 
+#include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
-#include <cmath>
 
 ORVEX_DEFINE_OBJECT_CLASS(Renderer)
-
-namespace renderer_detail
-{
-// The world box of a local box: the centre transformed, the extent spread over the absolute
-// values of the matrix's axes.
-AABB TransformAABB(const AABB& local, const Matrix4x4f& m)
-{
-    const Vector3f c = m.MultiplyPoint3(local.m_Center);
-    const Vector3f& e = local.m_Extent;
-    Vector3f extent;
-    for (int row = 0; row < 3; ++row)
-        extent[row] = std::fabs(m.Get(row, 0)) * e.x + std::fabs(m.Get(row, 1)) * e.y + std::fabs(m.Get(row, 2)) * e.z;
-    return AABB(c, extent);
-}
-} // namespace renderer_detail
 
 Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode, RendererType type)
     : Component(label, mode), BaseRenderer(type), m_Materials(label)
@@ -136,7 +121,7 @@ void Renderer::SetLocalAABB(const AABB& bounds)
 {
     m_RendererData.localAABB = bounds;
     if (m_HasTransformInfo)
-        m_RendererData.worldAABB = renderer_detail::TransformAABB(bounds, m_RendererData.worldMatrix);
+        m_RendererData.worldAABB = TransformAABB(bounds, m_RendererData.worldMatrix);
 }
 
 void Renderer::UpdateTransformInfo()
@@ -150,7 +135,7 @@ void Renderer::UpdateTransformInfo()
     m_RendererData.previousWorldMatrix = m_HasTransformInfo ? m_RendererData.worldMatrix : world;
     m_RendererData.worldMatrix = world;
     m_RendererData.transformType = static_cast<uint32_t>(ComputeTransformType(world, 1e-5f));
-    m_RendererData.worldAABB = renderer_detail::TransformAABB(m_RendererData.localAABB, world);
+    m_RendererData.worldAABB = TransformAABB(m_RendererData.localAABB, world);
     m_HasTransformInfo = true;
 }
 

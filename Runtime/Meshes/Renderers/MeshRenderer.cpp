@@ -1,7 +1,5 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 
-#include "Runtime/GfxDevice/DrawBatching.h"
-#include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
@@ -109,23 +107,10 @@ uint32_t MeshRenderer::GetStaticBatchIndex() const
 
 int32_t MeshRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record)
 {
-    Mesh* mesh = m_CachedMesh;
-    if (mesh == nullptr)
+    if (m_CachedMesh == nullptr)
         return -1;
-    if (mesh->GetMeshFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty))
-        mesh->CreateDeviceBuffers();
-    const int32_t index = FillRenderNode(nodes, record);
-    RenderNode& node = nodes[index];
-    node.staticBatchKey = mesh->GetMeshID();
-    auto* data = static_cast<MeshRenderingData*>(record.queue->AllocateRenderNodeData(sizeof(MeshRenderingData)));
-    data->Init(*mesh, m_CachedAdditionalStreams, GetInstanceID(), nullptr, nullptr);
-    node.customData = data;
-    node.batchDrawCallback = &RenderNodeRun;
-    node.cleanupCallback = &CleanupMeshNode;
-    // Drawn alone and never instanced from here: only the record bit tells the batcher where
-    // the mesh is.
-    node.drawFlags = kRenderNodeHasMeshRecord;
-    return index;
+    // Drawn alone and never instanced from here: the node keeps only the mesh record bit.
+    return FillMeshRenderNode(*this, nodes, record, *m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID());
 }
 
 void MeshRenderer::OnMeshModified(void* receiver, int32_t, MessageData&) { static_cast<MeshRenderer*>(receiver)->UpdateLocalAABB(); }

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 
+class BaseRenderer;
 class Mesh;
 class RenderNodeQueue;
+struct VisibleRendererRecord;
 
 class MeshRenderingData : public RenderNodeMeshRecord
 {
@@ -23,3 +25,9 @@ static_assert(sizeof(MeshRenderingData) == sizeof(RenderNodeMeshRecord), "the ba
 
 // The clean-up callback of mesh nodes: releases the node's MeshRenderingData.
 void CleanupMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex);
+
+// The node fill every mesh-based renderer shares: uploads the mesh when it has changes not on the
+// device yet, runs the base fill, keys the node by the mesh and gives it a MeshRenderingData with
+// the mesh callbacks (batch draw RenderNodeRun, clean-up CleanupMeshNode). Returns the index.
+int32_t FillMeshRenderNode(BaseRenderer& renderer, RenderNode* nodes, const VisibleRendererRecord& record, Mesh& mesh, Mesh* additionalStreams,
+                           int32_t rendererInstanceID);
