@@ -662,9 +662,10 @@ void Mesh::UpdateSubMeshVertexRange(uint32_t subMesh)
     s.vertexCount = hi - lo + 1;
 }
 
-DrawRange Mesh::GetSubMeshDrawRange(uint32_t subMesh, bool replaceStrips) const
+DrawRange Mesh::GetSubMeshDrawRange(uint32_t subMesh, bool replaceStrips) const { return ::GetSubMeshDrawRange(GetSubMesh(subMesh), replaceStrips); }
+
+DrawRange GetSubMeshDrawRange(const SubMesh& s, bool replaceStrips)
 {
-    const SubMesh& s = GetSubMesh(subMesh);
     DrawRange r;
     r.topology = static_cast<PrimitiveTopology>(s.topology);
     r.firstIndexByte = static_cast<int32_t>(s.firstByte);

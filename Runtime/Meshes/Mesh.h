@@ -239,3 +239,11 @@ private:
 void RegisterMeshClasses();
 // The device the meshes upload to (the main device; null in tools without one).
 GfxDevice* GetMeshDevice();
+// The stream set of a draw from a mesh's records as they are (nothing is uploaded): the mesh's
+// streams, then the additional mesh's, default streams for requested channels neither has, and
+// the declaration. False (out cleared) without device data or with more than four streams.
+bool GetMeshBuffersFromRecords(MeshBuffers& out, uint32_t requestedChannels, const SharedMeshData& data, const SharedMeshRenderingData& rendering,
+                               const SharedMeshData* additionalData, const SharedMeshRenderingData* additionalRendering, bool append);
+// A submesh's range: quads drawn as their triangles unless replaceStrips, strips drawn as their
+// triangles when it is set.
+DrawRange GetSubMeshDrawRange(const SubMesh& subMesh, bool replaceStrips);

@@ -1,5 +1,7 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 
+#include "Runtime/GfxDevice/DrawBatching.h"
+#include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
@@ -156,4 +158,49 @@ TEST_F(MeshRendererTest, ADestroyedMeshDropsBothCachedMeshes)
     EXPECT_EQ(renderer->GetCachedMesh(), nullptr);
     EXPECT_EQ(renderer->GetCachedAdditionalStreamsMesh(), nullptr);
     EXPECT_EQ(QueuedNodes(*renderer), 0u);
+}
+
+TEST_F(MeshRendererTest, NodesDrawEachSubmeshFromTheRecordsTakenWhenQueued)
+{
+    meshtest::MeshDeviceScope uploads;
+    MeshScope mesh;
+    const Vector3f p[4] = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
+    mesh->SetVertices(p, 4);
+    mesh->SetSubMeshCount(2);
+    const uint16_t triangle[3] = { 0, 1, 2 }, quad[4] = { 0, 1, 2, 3 };
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    mesh->SetIndices(quad, 4, 1, kPrimitiveQuads, Mesh::kIndices16Bit);
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    Add<MeshFilter>()->SetSharedMesh(mesh.mesh);
+
+    RenderNodeQueue queue(kMemDefault);
+    BaseRenderer* list[] = { renderer };
+    queue.AddVisibleRenderers(list, nullptr, 1);
+    ASSERT_EQ(queue.GetNodeCount(), 1u);
+    // Edited after queueing: the node draws what it took.
+    mesh->SetSubMeshCount(1);
+
+    gfxtest::DrawRecordingDevice device;
+    BatchRunContext context;
+    context.device = &device;
+    context.nodes = queue.GetNodes();
+    context.prepareMeshDrawBuffers = &PrepareMeshNodeBuffers;
+    const BatchPair pairs[] = { { 0, 0 }, { 0, 1 }, { 0, 7 } };
+    BatchRun run;
+    run.pairs = pairs;
+    run.count = 3;
+    run.allowDynamicBatching = false;
+    queue.GetNode(0).batchDrawCallback(context, run, 0x1);
+
+    ASSERT_EQ(device.bufferDraws.size(), 3u);
+    EXPECT_EQ(device.bufferDraws[0].ranges[0].indexCount, 3);
+    EXPECT_EQ(device.bufferDraws[0].ranges[0].topology, kPrimitiveTriangles);
+    // The quads draw as their triangles; a submesh past the end draws the last one.
+    for (size_t d = 1; d < 3; ++d)
+    {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(device.bufferDraws[d].ranges[0].topology, kPrimitiveTriangles);
+        EXPECT_EQ(device.bufferDraws[d].ranges[0].indexCount, 6);
+    }
+    EXPECT_NE(device.bufferDraws[0].indices, nullptr);
 }

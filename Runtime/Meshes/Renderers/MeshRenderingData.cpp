@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/GfxDevice/DrawBatching.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
@@ -42,6 +44,46 @@ void MeshRenderingData::Release()
     *static_cast<RenderNodeMeshRecord*>(this) = RenderNodeMeshRecord();
 }
 
+bool MeshRenderingData::GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& out, bool append) const
+{
+    if (mesh == nullptr || renderingData == nullptr)
+    {
+        out.Clear();
+        return false;
+    }
+    return GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append);
+}
+
+bool MeshRenderingData::GetSubMeshDrawRange(GfxDevice& device, uint32_t requestedChannels, int32_t subMesh, MeshBuffers& out, DrawRange& range,
+                                            bool append) const
+{
+    if (!GetMeshBuffers(requestedChannels, out, append))
+        return false;
+    const SubMesh* s = mesh->GetSubMeshClamped(subMesh);
+    if (s == nullptr)
+        return false;
+    const bool replaceStrips = device.HasActiveProgram(kShaderHull) || device.HasActiveProgram(kShaderDomain);
+    range = ::GetSubMeshDrawRange(*s, replaceStrips);
+    return true;
+}
+
+void DrawMeshNode(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh)
+{
+    const RenderNode& node = context.nodes[nodeIndex];
+    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(GetRenderNodeMeshRecord(node));
+    MeshBuffers buffers;
+    DrawRange range;
+    if (data == nullptr || !data->GetSubMeshDrawRange(*context.device, channelFlags, subMesh, buffers, range, false))
+        return;
+    context.device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration, channelFlags);
+}
+
+bool PrepareMeshNodeBuffers(const RenderNode& node, uint32_t channels, MeshBuffers& out, void*)
+{
+    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(GetRenderNodeMeshRecord(node));
+    return data != nullptr && data->GetMeshBuffers(channels, out, false);
+}
+
 void CleanupMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
     if (void* data = queue.GetNode(nodeIndex).customData)
@@ -60,6 +102,7 @@ int32_t FillMeshRenderNode(BaseRenderer& renderer, RenderNode* nodes, const Visi
     data->Init(mesh, additionalStreams, rendererInstanceID, nullptr, nullptr);
     node.customData = data;
     node.drawFlags = kRenderNodeHasMeshRecord;
+    node.drawCallback = &DrawMeshNode;
     node.batchDrawCallback = &RenderNodeRun;
     node.cleanupCallback = &CleanupMeshNode;
     return index;
