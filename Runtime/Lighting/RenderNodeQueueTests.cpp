@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
@@ -211,4 +212,53 @@ TEST(RenderNodeQueue, MaterialSlotsHoldSharedDataAndFallBackForUnknownMaterials)
     EXPECT_EQ(shared->GetRefCount(), before + 1);
     const_cast<SharedMaterialData*>(shared)->Release(kMemMaterial);
     const_cast<SharedMaterialData*>(shared)->Release(kMemMaterial);
+}
+
+namespace rendernodequeue_tests
+{
+struct PrepareCall
+{
+    BaseRenderer* renderer;
+    uint32_t count;
+    Camera* camera;
+    float translationX;
+    const void* userData;
+};
+std::vector<PrepareCall> s_Prepared;
+void RecordPrepare(const void* userData, BaseRenderer* const* renderers, uint32_t count, Camera* camera, const Matrix4x4f& worldToCamera)
+{
+    s_Prepared.push_back({ renderers[0], count, camera, worldToCamera.Get(0, 3), userData });
+}
+Camera* const kFakeCamera = reinterpret_cast<Camera*>(uintptr_t(0x100));
+bool FakeCurrentCamera(Camera*& camera, Matrix4x4f& worldToCamera)
+{
+    camera = kFakeCamera;
+    worldToCamera.Get(0, 3) = 4.0f;
+    return true;
+}
+} // namespace rendernodequeue_tests
+
+TEST(BaseRenderer, PrepareForRenderingRunsItsTypesListForItAlone)
+{
+    auto& list = GetGlobalCallbacks().rendererTypeCallbacks[kRendererIntermediate];
+    const int tag = 0;
+    list.Register(nullptr, &RecordPrepare, &tag);
+    PlainRenderer renderer;
+    PlainRenderer other(kRendererMesh);
+    s_Prepared.clear();
+    other.PrepareForRendering(); // another type's list: not called
+    renderer.PrepareForRendering();
+    SetCurrentCameraQuery(&FakeCurrentCamera);
+    renderer.PrepareForRendering();
+    SetCurrentCameraQuery(nullptr);
+    list.Unregister(&RecordPrepare, &tag);
+    ASSERT_EQ(s_Prepared.size(), 2u);
+    // Without a camera: null and the identity.
+    EXPECT_EQ(s_Prepared[0].renderer, &renderer);
+    EXPECT_EQ(s_Prepared[0].count, 1u);
+    EXPECT_EQ(s_Prepared[0].camera, nullptr);
+    EXPECT_EQ(s_Prepared[0].translationX, 0.0f);
+    EXPECT_EQ(s_Prepared[0].userData, &tag);
+    EXPECT_EQ(s_Prepared[1].camera, kFakeCamera);
+    EXPECT_EQ(s_Prepared[1].translationX, 4.0f);
 }
