@@ -192,6 +192,13 @@ void BaseRenderer::FillRenderNodeMaterials(RenderNode& node, RenderNodeQueue& qu
         return;
     }
     RenderNodeMaterial* slots = static_cast<RenderNodeMaterial*>(queue.AllocateRenderNodeData(sizeof(RenderNodeMaterial) * count));
+    if (slots == nullptr)
+    {
+        // The queue's pages are exhausted (logged by the page allocator): no materials to draw.
+        node.materialCount = 0;
+        node.materials = nullptr;
+        return;
+    }
     for (int32_t i = 0; i < count; ++i)
     {
         PPtr<Material> reference;
@@ -213,6 +220,8 @@ bool BaseRenderer::FillRenderNodeMaterialsJobSafe(RenderNode& node, RenderNodeQu
     if (count < 1)
         return true;
     RenderNodeMaterial* slots = static_cast<RenderNodeMaterial*>(queue.AllocateRenderNodeData(sizeof(RenderNodeMaterial) * count));
+    if (slots == nullptr)
+        return false;
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t id = GetMaterial(i);

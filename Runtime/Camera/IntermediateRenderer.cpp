@@ -29,6 +29,8 @@ void InitializeIntermediateRendererPools(void*)
 void CleanupIntermediateRendererPools(void*)
 {
     using namespace intermediaterenderer_detail;
+    // The scene's renderers live in the pool's blocks: they go before it.
+    GetSceneIntermediateRenderers().Clear(0);
     delete s_MeshPool;
     s_MeshPool = nullptr;
 }

@@ -108,7 +108,8 @@ private:
 IntermediateRendererList& GetSceneIntermediateRenderers();
 
 // The pool of mesh intermediate renderers, made and destroyed by the static initialisation
-// table (both may run again).
+// table (both may run again). The clean-up clears the scene-wide list first; a camera's list
+// must be cleared before it.
 PoolAllocator* GetMeshIntermediateRendererPool();
 void InitializeIntermediateRendererPools(void* userData);
 void CleanupIntermediateRendererPools(void* userData);

@@ -200,3 +200,19 @@ TEST(SharedRendererScene, TheSceneQueuesTheVisibleRenderersAndLivesWhileReferenc
     scene->Release();
     EXPECT_EQ(mesh->GetMeshData().GetRefCount(), before);
 }
+
+TEST(IntermediateRendererPools, CleanupClearsTheSceneListBeforeThePoolGoes)
+{
+    InitializeIntermediateRendererPools(nullptr);
+    Matrix4x4f world;
+    world.SetIdentity();
+    ASSERT_NE(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
+    EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 1u);
+    CleanupIntermediateRendererPools(nullptr);
+    EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 0u);
+    EXPECT_EQ(GetMeshIntermediateRendererPool(), nullptr);
+    // Without the pool nothing is made.
+    EXPECT_EQ(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
+    InitializeIntermediateRendererPools(nullptr);
+    EXPECT_NE(GetMeshIntermediateRendererPool(), nullptr);
+}

@@ -20,7 +20,12 @@ Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode, RendererTy
     m_RendererData.previousWorldMatrix.SetIdentity();
 }
 
-Renderer::~Renderer() { RemoveFromScene(); }
+Renderer::~Renderer()
+{
+    // Normally gone already (deactivated before destruction); no messages from a dying object.
+    if (IsInScene())
+        GetRendererScene().Remove(*this);
+}
 
 void Renderer::AwakeAfterLoad(int32_t awakeMode)
 {

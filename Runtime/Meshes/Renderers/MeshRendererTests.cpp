@@ -135,6 +135,15 @@ TEST_F(MeshRendererTest, LocalBoundsFollowTheStaticBatchsSubmeshes)
     EXPECT_EQ(box.GetMin(), Vector3f(20, 2, 0));
     EXPECT_EQ(box.GetMax(), Vector3f(32, 3, 0));
     EXPECT_EQ(renderer->GetStaticBatchIndex(), static_cast<uint32_t>(mesh->GetInstanceID()));
+    // A range past the mesh's submeshes uses those it has; one wholly past them the whole mesh.
+    renderer->SetStaticBatchInfo(3, 5);
+    renderer->UpdateLocalAABB();
+    EXPECT_EQ(renderer->GetRendererData().localAABB.GetMin(), Vector3f(30, 3, 0));
+    EXPECT_EQ(renderer->GetRendererData().localAABB.GetMax(), Vector3f(32, 3, 0));
+    renderer->SetStaticBatchInfo(7, 1);
+    renderer->UpdateLocalAABB();
+    EXPECT_EQ(renderer->GetRendererData().localAABB.m_Center, mesh->GetBounds().m_Center);
+    renderer->SetStaticBatchInfo(2, 2);
 
     // The same mesh again keeps the batch; another mesh clears it.
     renderer->SetSharedMesh(mesh->GetInstanceID());

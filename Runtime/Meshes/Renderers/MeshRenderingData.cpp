@@ -99,6 +99,8 @@ int32_t FillMeshRenderNode(BaseRenderer& renderer, RenderNode* nodes, const Visi
     RenderNode& node = nodes[index];
     node.staticBatchKey = mesh.GetMeshID();
     auto* data = static_cast<MeshRenderingData*>(record.queue->AllocateRenderNodeData(sizeof(MeshRenderingData)));
+    if (data == nullptr)
+        return index; // the queue's pages are exhausted (logged): the node draws nothing
     data->Init(mesh, additionalStreams, rendererInstanceID, nullptr, nullptr);
     node.customData = data;
     node.drawFlags = kRenderNodeHasMeshRecord;
