@@ -213,3 +213,27 @@ TEST_F(MeshRendererTest, NodesDrawEachSubmeshFromTheRecordsTakenWhenQueued)
     }
     EXPECT_NE(device.bufferDraws[0].indices, nullptr);
 }
+
+TEST_F(MeshRendererTest, TheFiltersOwnMeshKeepsTheRenderersStaticBatch)
+{
+    MeshScope mesh;
+    MakeFourSubMeshes(*mesh.mesh);
+    MeshFilter* filter = Add<MeshFilter>();
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    filter->SetSharedMesh(mesh.mesh);
+    renderer->SetStaticBatchInfo(1, 2);
+    Mesh* own = nullptr;
+    {
+        LogCapture log; // outside play mode the copy is reported as a leak
+        own = filter->GetInstantiatedMesh();
+    }
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, mesh.mesh);
+    EXPECT_EQ(filter->GetSharedMeshID(), own->GetInstanceID());
+    EXPECT_EQ(renderer->GetCachedMesh(), own);
+    EXPECT_EQ(renderer->GetStaticBatchFirstSubMesh(), 1u);
+    EXPECT_EQ(renderer->GetStaticBatchSubMeshCount(), 2u);
+    // Asked again: the same instance.
+    EXPECT_EQ(filter->GetInstantiatedMesh(), own);
+    DestroyObjectHighLevel(own, true);
+}
