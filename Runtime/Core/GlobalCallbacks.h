@@ -19,8 +19,8 @@ struct ScriptCacheRecord;
 class Camera;
 struct CullingOutput;
 struct LightCullingData;
-struct RendererCullingList;
-struct CameraCullingParameters;
+class BaseRenderer;
+class Matrix4x4f;
 struct CameraRenderData;
 struct CameraRenderOutput;
 
@@ -67,8 +67,9 @@ struct GlobalCallbacks
     CallbackList<Camera&> cameraWillRender;                                        // 36
     CallbackList<Camera&> cameraWillCull;                                          // 37
     CallbackList<CullingOutput&, LightCullingData&> cullingResultsReady;           // 38
-    // 39-48, indexed by renderer type: renderers, renderer count, camera, culling parameters.
-    CallbackList<RendererCullingList&, uint32_t, Camera&, const CameraCullingParameters&> rendererTypeCallbacks[kRendererTypeCallbackCount];
+    // 39-48, indexed by renderer type: renderers, renderer count, camera (null: none),
+    // world-to-camera matrix (identity without a camera).
+    CallbackList<BaseRenderer* const*, uint32_t, Camera*, const Matrix4x4f&> rendererTypeCallbacks[kRendererTypeCallbackCount];
     // 49: message, stack trace, log type, logged on the main thread.
     CallbackList<const core::string&, const core::string&, LogType, bool> logMessageReceived;
     CallbackList<SceneHandle, SceneHandle> activeSceneChanged;                     // 50: old, new

@@ -15,14 +15,25 @@ const uint32_t kBatchCopiedChannels = 0x7C; // colour and texture coordinates 0-
 
 uint32_t BatchBitCount(uint32_t v) { return static_cast<uint32_t>(__builtin_popcount(v)); }
 
-bool BatchHasOddNegativeScale(const BatchRenderNode& n) { return (n.transformType & 4) != 0; }
+bool BatchHasOddNegativeScale(const RenderNode& n) { return (n.transformType & 4) != 0; }
 
-const SharedMeshData* BatchMeshOf(const BatchRenderNode& n)
+// The mesh of a node that batches as a mesh: mesh renderers and the intermediate kinds.
+const SharedMeshData* BatchMeshOf(const RenderNode& n)
 {
-    if (n.rendererType == 1 || n.rendererType >= 9)
-        return n.mesh;
+    const uint32_t type = n.data.GetRendererType();
+    const RenderNodeMeshRecord* record = GetRenderNodeMeshRecord(n);
+    if (record != nullptr && (type == kRendererMesh || type >= kRendererIntermediate))
+        return record->mesh;
     return nullptr;
 }
+
+bool BatchIsSkinned(const RenderNode& n)
+{
+    const RenderNodeMeshRecord* record = GetRenderNodeMeshRecord(n);
+    return record != nullptr && record->stream0Replacement != nullptr;
+}
+
+bool BatchIsStatic(const RenderNode& n) { return n.data.staticBatchSubMeshCount != 0; }
 
 const SubMesh* BatchSubMeshOf(const SharedMeshData& mesh, int index)
 {
@@ -33,10 +44,10 @@ uint32_t BatchIndexCountOf(const SubMesh& s) { return s.indexCount + (s.topology
 
 void DrawBatchNodeAlone(const BatchRunContext& context, const BatchPair& p, uint32_t flags)
 {
-    const BatchRenderNode& n = context.nodes[p.nodeIndex];
+    const RenderNode& n = context.nodes[p.nodeIndex];
     context.device->SetWorldMatrixAndType(n.worldMatrix, n.transformType);
-    if (n.drawOne != nullptr)
-        n.drawOne(context, p.nodeIndex, flags, p.subMeshIndex);
+    if (n.drawCallback != nullptr)
+        n.drawCallback(context, p.nodeIndex, flags, p.subMeshIndex);
 }
 
 // One mesh of a dynamic batch job.
@@ -310,8 +321,8 @@ void WriteBatchVertices(uint8_t* destination, const VertexLayoutKey& outLayout, 
     }
 }
 
-void DrawStaticBatch(GfxDevice& device, const BatchRenderNode&, const SharedMeshData& mesh, const MeshBuffers& buffers,
-                     const BatchRenderNode* nodes, const BatchPair* pairs, int count, uint32_t channels)
+void DrawStaticBatch(GfxDevice& device, const RenderNode&, const SharedMeshData& mesh, const MeshBuffers& buffers,
+                     const RenderNode* nodes, const BatchPair* pairs, int count, uint32_t channels)
 {
     device.SetBatchingMode(1);
     const bool tessellated = device.HasActiveProgram(kShaderHull) || device.HasActiveProgram(kShaderDomain);
@@ -320,7 +331,8 @@ void DrawStaticBatch(GfxDevice& device, const BatchRenderNode&, const SharedMesh
     const SubMesh* previous = nullptr;
     for (int i = 0; i < count; ++i)
     {
-        const SharedMeshData* m = nodes[pairs[i].nodeIndex].mesh != nullptr ? nodes[pairs[i].nodeIndex].mesh : &mesh;
+        const SharedMeshData* own = BatchMeshOf(nodes[pairs[i].nodeIndex]);
+        const SharedMeshData* m = own != nullptr ? own : &mesh;
         const SubMesh* s = BatchSubMeshOf(*m, pairs[i].subMeshIndex);
         if (s == nullptr)
             continue;
@@ -363,8 +375,8 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
     if (count <= 0)
         return;
     device.SetBatchingMode(2);
-    const BatchRenderNode& firstNode = context.nodes[pairs[0].nodeIndex];
-    const SharedMeshData& firstMesh = *firstNode.mesh;
+    const RenderNode& firstNode = context.nodes[pairs[0].nodeIndex];
+    const SharedMeshData& firstMesh = *BatchMeshOf(firstNode);
     // The batch layout: what the meshes supply in their formats, the rest of the used channels
     // (as far as defaults may fill them) in the default formats, packed in stream 0.
     const uint32_t supplied = firstMesh.m_VertexData.GetChannelMask() & channelMask;
@@ -398,8 +410,9 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
             job.startVertex = batchVertices;
             while (next < count && job.meshCount < kMaxDynamicBatchJobMeshes && job.indexCount < budget)
             {
-                const BatchRenderNode& n = context.nodes[pairs[next].nodeIndex];
-                const SubMesh* s = BatchSubMeshOf(*n.mesh, pairs[next].subMeshIndex);
+                const RenderNode& n = context.nodes[pairs[next].nodeIndex];
+                const SharedMeshData* nodeMesh = BatchMeshOf(n);
+                const SubMesh* s = BatchSubMeshOf(*nodeMesh, pairs[next].subMeshIndex);
                 const bool first = batchIndices == 0;
                 const uint32_t contribution = DynamicBatchIndexCount(topology, s->indexCount, first);
                 if (batchIndices + contribution >= kMaxDynamicBatchIndices)
@@ -407,15 +420,15 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
                     batchEnded = true; // this mesh starts the next batch
                     break;
                 }
-                if (referenced.empty() || referenced.back() != n.mesh)
+                if (referenced.empty() || referenced.back() != nodeMesh)
                 {
-                    n.mesh->Retain();
-                    referenced.push_back(n.mesh);
+                    const_cast<SharedMeshData*>(nodeMesh)->Retain();
+                    referenced.push_back(nodeMesh);
                 }
                 DynamicBatchMesh& m = job.meshes[job.meshCount++];
                 m.world = n.worldMatrix;
-                m.mesh = n.mesh;
-                m.indices = n.mesh->GetIndexData() + s->firstByte / 2;
+                m.mesh = nodeMesh;
+                m.indices = nodeMesh->GetIndexData() + s->firstByte / 2;
                 m.indexCount = s->indexCount;
                 m.firstVertex = s->firstVertex;
                 m.vertexCount = s->vertexCount;
@@ -438,8 +451,8 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
         void** jobData = group->pointers.data();
         // The group frees itself after its jobs: nothing below may touch it.
         device.StartChunkGeometryJobs(&DynamicBatchJobFunc, &DynamicBatchJobRelease, nullptr, jobData, jobCount, drawTopology, &chunk);
-        if (firstNode.properties != nullptr)
-            device.SetShaderValuesShared(*firstNode.properties);
+        if (firstNode.data.customProperties != nullptr)
+            device.SetShaderValuesShared(*firstNode.data.customProperties);
         Matrix4x4f identity;
         identity.SetIdentity();
         device.SetWorldMatrixAndType(identity, 0);
@@ -465,15 +478,15 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
     if (run.instancingContext != nullptr || run.count <= 0)
         return;
     GfxDevice& device = *context.device;
-    const BatchRenderNode* nodes = context.nodes;
-    if (nodes[run.pairs[0].nodeIndex].properties != nullptr)
-        device.SetShaderValuesShared(*nodes[run.pairs[0].nodeIndex].properties);
+    const RenderNode* nodes = context.nodes;
+    if (const ShaderPropertySheet* sheet = nodes[run.pairs[0].nodeIndex].data.customProperties)
+        device.SetShaderValuesShared(*sheet);
     const uint32_t mask = MakeChannelMaskContiguous(channelFlags);
     int p = 0;
     while (p < run.count)
     {
         const BatchPair& pair = run.pairs[p];
-        const BatchRenderNode& n = nodes[pair.nodeIndex];
+        const RenderNode& n = nodes[pair.nodeIndex];
         const SharedMeshData* mesh = BatchMeshOf(n);
         MeshBuffers buffers;
         if (mesh == nullptr || context.prepareMeshDrawBuffers == nullptr || !context.prepareMeshDrawBuffers(n, channelFlags, buffers, context.userData))
@@ -490,16 +503,16 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
         }
         const PrimitiveTopology topology = static_cast<PrimitiveTopology>(s->topology);
         const uint32_t indices = BatchIndexCountOf(*s);
-        if (n.staticBatched)
+        if (BatchIsStatic(n))
         {
             int end = p + 1;
             uint32_t total = indices + (topology == kPrimitiveTriangleStrip ? 3u : 0u);
             while (end < run.count)
             {
-                const BatchRenderNode& m = nodes[run.pairs[end].nodeIndex];
+                const RenderNode& m = nodes[run.pairs[end].nodeIndex];
                 const SharedMeshData* md = BatchMeshOf(m);
                 const SubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
-                if (!m.staticBatched || m.staticBatchRoot != n.staticBatchRoot || ms == nullptr || ms->topology != topology ||
+                if (!BatchIsStatic(m) || m.staticBatchKey != n.staticBatchKey || ms == nullptr || ms->topology != topology ||
                     md != mesh || !ChannelFormatsMatch(*md, *mesh, channelFlags))
                     break;
                 const uint32_t add = BatchIndexCountOf(*ms) + (topology == kPrimitiveTriangleStrip ? 3u : 0u);
@@ -513,7 +526,7 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
             p = end;
             continue;
         }
-        const bool dynamic = run.allowDynamicBatching && !BatchHasOddNegativeScale(n) && n.skin == nullptr && topology != kPrimitiveLineStrip &&
+        const bool dynamic = run.allowDynamicBatching && !BatchHasOddNegativeScale(n) && !BatchIsSkinned(n) && topology != kPrimitiveLineStrip &&
                              indices <= 31999 && IsMeshBatchable(*mesh, mask);
         if (dynamic)
         {
@@ -522,11 +535,11 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
             uint32_t total = DynamicBatchIndexCount(topology, static_cast<uint32_t>(s->indexCount), true);
             while (end < run.count)
             {
-                const BatchRenderNode& m = nodes[run.pairs[end].nodeIndex];
-                const SharedMeshData* md = m.rendererType == 1 || m.rendererType >= 9 ? m.mesh : nullptr;
+                const RenderNode& m = nodes[run.pairs[end].nodeIndex];
+                const SharedMeshData* md = BatchMeshOf(m);
                 const SubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
                 MeshBuffers other;
-                if (m.staticBatched || BatchHasOddNegativeScale(m) || md == nullptr || m.skin != nullptr || ms == nullptr || ms->topology != topology ||
+                if (BatchIsStatic(m) || BatchHasOddNegativeScale(m) || md == nullptr || BatchIsSkinned(m) || ms == nullptr || ms->topology != topology ||
                     !IsMeshBatchable(*md, mask) || vertices + ms->vertexCount >= kMaxDynamicBatchVertices)
                     break;
                 const uint32_t add = DynamicBatchIndexCount(topology, static_cast<uint32_t>(ms->indexCount), false);

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Data/SharedMeshData.h"
@@ -29,23 +30,6 @@ enum
     kMaxDynamicBatchJobsPerGroup = 88,
 };
 
-struct BatchRenderNode;
-struct BatchRunContext;
-typedef void (*DrawOneNodeFunc)(const BatchRunContext& context, int nodeIndex, uint32_t flags, int subMesh);
-
-struct BatchRenderNode
-{
-    uint8_t rendererType = 1; // 1 mesh renderer; 9 and above other mesh-carrying renderers
-    SharedMeshData* mesh = nullptr; // the node's snapshot of its mesh's CPU data
-    const void* skin = nullptr;
-    bool staticBatched = false;
-    uint32_t staticBatchRoot = 0;
-    Matrix4x4f worldMatrix;
-    uint32_t transformType = 0; // bit 2: odd negative scale
-    const ShaderPropertySheet* properties = nullptr;
-    DrawOneNodeFunc drawOne = nullptr;
-};
-
 struct BatchPair
 {
     int32_t nodeIndex;
@@ -55,8 +39,8 @@ struct BatchPair
 struct BatchRunContext
 {
     GfxDevice* device = nullptr;
-    const BatchRenderNode* nodes = nullptr;
-    bool (*prepareMeshDrawBuffers)(const BatchRenderNode& node, uint32_t channels, MeshBuffers& out, void* userData) = nullptr;
+    const RenderNode* nodes = nullptr;
+    bool (*prepareMeshDrawBuffers)(const RenderNode& node, uint32_t channels, MeshBuffers& out, void* userData) = nullptr;
     void* userData = nullptr;
     // The channel mask the capabilities let a batch fill with default formats.
     uint32_t defaultChannelMask = 0x85;
@@ -79,9 +63,13 @@ bool ChannelFormatsMatch(const SharedMeshData& a, const SharedMeshData& b, uint3
 // unless first; quads as triangles).
 uint32_t DynamicBatchIndexCount(PrimitiveTopology topology, uint32_t indexCount, bool first);
 
+// The batch draw callback of mesh nodes: static batches (consecutive nodes of one combined mesh
+// and static batch key), dynamic batches, and each other draw item through its node's draw
+// callback. Mesh nodes are those of renderer type 1 or 9 and above with a mesh record; a node
+// whose record replaces stream 0 (skinned output) is never dynamically batched.
 void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t channelFlags);
-void DrawStaticBatch(GfxDevice& device, const BatchRenderNode& node, const SharedMeshData& mesh, const MeshBuffers& buffers,
-                     const BatchRenderNode* nodes, const BatchPair* pairs, int count, uint32_t channels);
+void DrawStaticBatch(GfxDevice& device, const RenderNode& node, const SharedMeshData& mesh, const MeshBuffers& buffers,
+                     const RenderNode* nodes, const BatchPair* pairs, int count, uint32_t channels);
 void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const BatchPair* pairs, int count, uint32_t channelFlags,
                       uint32_t channelMask, PrimitiveTopology topology);
 

@@ -37,6 +37,26 @@ struct TestMesh
     }
 };
 
+// Render nodes as a mesh renderer fills them: type 1, with a mesh record as custom data.
+struct MeshNodes
+{
+    std::vector<RenderNode> nodes;
+    std::vector<RenderNodeMeshRecord> records;
+    MeshNodes(size_t n, SharedMeshData* mesh = nullptr) : nodes(n), records(n)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            nodes[i].data.flags = kRendererMesh;
+            nodes[i].drawFlags = kRenderNodeHasMeshRecord;
+            nodes[i].customData = &records[i];
+            nodes[i].worldMatrix.SetIdentity();
+            records[i].mesh = mesh;
+        }
+    }
+    RenderNode& operator[](size_t i) { return nodes[i]; }
+    void SetMesh(size_t i, SharedMeshData& mesh) { records[i].mesh = &mesh; }
+};
+
 Matrix4x4f Translation(float x, float y)
 {
     Matrix4x4f m;
@@ -48,7 +68,7 @@ Matrix4x4f Translation(float x, float y)
 
 int s_DrawnSingly = 0;
 void CountDrawOne(const BatchRunContext&, int, uint32_t, int) { ++s_DrawnSingly; }
-bool PrepareAlways(const BatchRenderNode&, uint32_t, MeshBuffers& out, void*)
+bool PrepareAlways(const RenderNode&, uint32_t, MeshBuffers& out, void*)
 {
     out.streamCount = 1;
     return true;
@@ -60,12 +80,13 @@ struct RunResult
     size_t chunkDraws;
     size_t bufferDraws;
 };
-RunResult RunNodes(DrawRecordingDevice& device, std::vector<BatchRenderNode>& nodes, uint32_t channels, bool allowDynamic = true)
+RunResult RunNodes(DrawRecordingDevice& device, MeshNodes& meshNodes, uint32_t channels, bool allowDynamic = true)
 {
+    std::vector<RenderNode>& nodes = meshNodes.nodes;
     std::vector<BatchPair> pairs;
     for (size_t i = 0; i < nodes.size(); ++i)
     {
-        nodes[i].drawOne = &CountDrawOne;
+        nodes[i].drawCallback = &CountDrawOne;
         pairs.push_back({ static_cast<int32_t>(i), 0 });
     }
     BatchRunContext context;
@@ -152,12 +173,7 @@ TEST(DrawBatching, RunsThatCannotBatchAreDrawnNodeByNode)
     {
         SCOPED_TRACE(c.name);
         TestMesh mesh(c.vertices, { 0, 1, 2 }, c.topology);
-        std::vector<BatchRenderNode> nodes(2);
-        for (BatchRenderNode& n : nodes)
-        {
-            n.mesh = &mesh.data;
-            n.worldMatrix.SetIdentity();
-        }
+        MeshNodes nodes(2, &mesh.data);
         if (c.secondOddNegative)
             nodes[1].transformType = 4;
         DrawRecordingDevice device;
@@ -170,12 +186,10 @@ TEST(DrawBatching, RunsThatCannotBatchAreDrawnNodeByNode)
 TEST(DrawBatching, ADynamicBatchTransformsIntoOneChunkWithRebasedIndices)
 {
     TestMesh a(3, { 0, 1, 2 }), b(4, { 0, 1, 2, 2, 3, 0 });
-    std::vector<BatchRenderNode> nodes(3);
-    nodes[0].mesh = &a.data;
+    MeshNodes nodes(3, &a.data);
     nodes[0].worldMatrix = Translation(10, 0);
-    nodes[1].mesh = &b.data;
+    nodes.SetMesh(1, b.data);
     nodes[1].worldMatrix = Translation(20, 5);
-    nodes[2].mesh = &a.data;
     nodes[2].worldMatrix = Translation(30, 0);
     DrawRecordingDevice device;
     const RunResult r = RunNodes(device, nodes, 0x3);
@@ -204,11 +218,8 @@ TEST(DrawBatching, ADynamicBatchTransformsIntoOneChunkWithRebasedIndices)
 TEST(DrawBatching, StripsAreJoinedByRepeatingTheLastAndNextFirstIndex)
 {
     TestMesh odd(3, { 0, 1, 2 }, kPrimitiveTriangleStrip), even(4, { 0, 1, 2, 3 }, kPrimitiveTriangleStrip);
-    std::vector<BatchRenderNode> nodes(2);
-    nodes[0].mesh = &odd.data;
-    nodes[1].mesh = &even.data;
-    for (BatchRenderNode& n : nodes)
-        n.worldMatrix.SetIdentity();
+    MeshNodes nodes(2, &odd.data);
+    nodes.SetMesh(1, even.data);
     DrawRecordingDevice device;
     ASSERT_EQ(RunNodes(device, nodes, 0x1).chunkDraws, 1u);
     const ChunkRecordingVBO::Draw& draw = device.VBO().draws[0];
@@ -248,19 +259,18 @@ TEST(DrawBatching, StaticBatchesDrawOnceWithARangePerContiguousStretch)
         s.vertexCount = r.vertexCount;
         combined.data.m_SubMeshes.push_back(s);
     }
-    std::vector<BatchRenderNode> nodes(4);
-    for (BatchRenderNode& n : nodes)
+    MeshNodes nodes(4, &combined.data);
+    for (RenderNode& n : nodes.nodes)
     {
-        n.mesh = &combined.data;
-        n.staticBatched = true;
-        n.staticBatchRoot = 7;
+        n.data.staticBatchSubMeshCount = 4;
+        n.staticBatchKey = 7;
         n.worldMatrix = Translation(1, 1);
     }
     std::vector<BatchPair> pairs = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 } };
     DrawRecordingDevice device;
     BatchRunContext context;
     context.device = &device;
-    context.nodes = nodes.data();
+    context.nodes = nodes.nodes.data();
     context.prepareMeshDrawBuffers = &PrepareAlways;
     BatchRun run;
     run.pairs = pairs.data();

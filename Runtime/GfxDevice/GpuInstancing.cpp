@@ -78,12 +78,28 @@ void InstancingDefaultValue(const InstancingLayout& layout, int32_t nameID, Prop
         out[0] = out[5] = out[10] = out[15] = 1.0f;
 }
 
+// A sprite node's values; a node without its record draws as a white, unflipped sprite.
+const RenderNodeSpriteRecord& SpriteOf(const RenderNode& node)
+{
+    static const RenderNodeSpriteRecord s_Plain;
+    return node.customData != nullptr ? *static_cast<const RenderNodeSpriteRecord*>(node.customData) : s_Plain;
+}
+
+// What instances of one draw share: the mesh (sprites: the sprite mesh).
+const void* InstancedMeshKey(const RenderNode& node, bool sprites)
+{
+    if (sprites)
+        return SpriteOf(node).meshKey;
+    const RenderNodeMeshRecord* record = GetRenderNodeMeshRecord(node);
+    return record != nullptr ? record->mesh : nullptr;
+}
+
 // Fills n instances from element k of every array, from the items starting at first.
-void FillInstances(ShaderPropertySheet& sheet, const InstancingLayout& layout, const InstancedRenderNode* nodes, const InstancedDrawItem* items,
+void FillInstances(ShaderPropertySheet& sheet, const InstancingLayout& layout, const RenderNode* nodes, const InstancedDrawItem* items,
                    int first, int n, int k)
 {
     const InstancingPropertyNames& names = GetInstancingPropertyNames();
-    const ShaderPropertySheet* firstSheet = nodes[items[first].nodeIndex].customProperties;
+    const ShaderPropertySheet* firstSheet = nodes[items[first].nodeIndex].data.customProperties;
     for (int pi = 0; pi < sheet.GetPropertyCount(); ++pi)
     {
         struct
@@ -106,15 +122,15 @@ void FillInstances(ShaderPropertySheet& sheet, const InstancingLayout& layout, c
         else if (p.nameID == names.spriteRendererColorArray && p.kind == kShaderPropVector)
         {
             for (int i = 0; i < count; ++i)
-                std::memcpy(out + i * 4, nodes[items[first + i].nodeIndex].spriteColor, 16);
+                std::memcpy(out + i * 4, SpriteOf(nodes[items[first + i].nodeIndex]).color, 16);
         }
         else if (p.nameID == names.spriteFlipArray && p.kind == kShaderPropVector)
         {
             for (int i = 0; i < count; ++i)
             {
-                const InstancedRenderNode& node = nodes[items[first + i].nodeIndex];
-                out[i * 4 + 0] = 1.0f - 2.0f * node.flipX;
-                out[i * 4 + 1] = 1.0f - 2.0f * node.flipY;
+                const RenderNodeSpriteRecord& sprite = SpriteOf(nodes[items[first + i].nodeIndex]);
+                out[i * 4 + 0] = 1.0f - 2.0f * sprite.flipX;
+                out[i * 4 + 1] = 1.0f - 2.0f * sprite.flipY;
                 out[i * 4 + 2] = 0.0f;
                 out[i * 4 + 3] = 0.0f;
             }
@@ -151,7 +167,7 @@ void FillInstances(ShaderPropertySheet& sheet, const InstancingLayout& layout, c
         {
             for (int i = 0; i < count; ++i)
             {
-                const ShaderPropertySheet* own = nodes[items[first + i].nodeIndex].customProperties;
+                const ShaderPropertySheet* own = nodes[items[first + i].nodeIndex].data.customProperties;
                 const int j = own != nullptr ? own->FindPropertyIndex(FastPropertyName(p.nameID), p.kind) : -1;
                 if (j >= 0)
                     std::memcpy(out + i * floats, own->GetValuePointer(j), static_cast<size_t>(floats) * 4);
@@ -203,12 +219,12 @@ struct InstancingDrawRun
     bool changesMesh;
 };
 
-void DrawInstancedItems(GfxDevice& device, const InstancingLayout& layout, const InstancedRenderNode* nodes, const InstancedDrawItem* items, int count,
+void DrawInstancedItems(GfxDevice& device, const InstancingLayout& layout, const RenderNode* nodes, const InstancedDrawItem* items, int count,
                         const InstancedDrawParams& params, bool sprites)
 {
     if (count <= 0 || layout.IsEmpty())
         return;
-    device.SetOddNegativeScale((nodes[items[0].nodeIndex].transformFlags & 4) != 0);
+    device.SetOddNegativeScale((nodes[items[0].nodeIndex].transformType & 4) != 0);
     const int maxInstances = layout.maxInstances;
     // One walk collects every run before the first sheet is made.
     std::vector<InstancingFillRun> fills;
@@ -216,25 +232,26 @@ void DrawInstancedItems(GfxDevice& device, const InstancingLayout& layout, const
     int position = 0;
     for (int i = 0; i < count; ++i)
     {
-        const InstancedRenderNode& node = nodes[items[i].nodeIndex];
+        const RenderNode& node = nodes[items[i].nodeIndex];
         const bool newSheet = i == 0 || position == maxInstances;
         if (newSheet)
             position = 0;
         bool meshChanges = i == 0;
         if (i > 0)
         {
-            const InstancedRenderNode& previous = nodes[items[i - 1].nodeIndex];
-            meshChanges = node.mesh != previous.mesh || items[i].subMeshIndex != items[i - 1].subMeshIndex;
+            const RenderNode& previous = nodes[items[i - 1].nodeIndex];
+            meshChanges = InstancedMeshKey(node, sprites) != InstancedMeshKey(previous, sprites) || items[i].subMeshIndex != items[i - 1].subMeshIndex;
             if (sprites && !meshChanges)
             {
-                const InstancedRenderNode& runFirst = nodes[items[draws.back().first].nodeIndex];
+                const float* rect = SpriteOf(node).rect;
+                const float* firstRect = SpriteOf(nodes[items[draws.back().first].nodeIndex]).rect;
                 float d = 0.0f;
                 for (int c = 0; c < 4; ++c)
-                    d += (node.spriteRect[c] - runFirst.spriteRect[c]) * (node.spriteRect[c] - runFirst.spriteRect[c]);
+                    d += (rect[c] - firstRect[c]) * (rect[c] - firstRect[c]);
                 meshChanges = d > 9.9999994e-11f;
             }
         }
-        if (newSheet || !SameCustomProperties(node.customProperties, nodes[items[i - 1].nodeIndex].customProperties))
+        if (newSheet || !SameCustomProperties(node.data.customProperties, nodes[items[i - 1].nodeIndex].data.customProperties))
             fills.push_back({ i, 0, position });
         if (newSheet || meshChanges)
             draws.push_back({ i, 0, position, meshChanges });
@@ -264,7 +281,7 @@ void DrawInstancedItems(GfxDevice& device, const InstancingLayout& layout, const
         if (run.changesMesh)
         {
             mesh = InstancedMeshBuffers();
-            const InstancedRenderNode& node = nodes[items[run.first].nodeIndex];
+            const RenderNode& node = nodes[items[run.first].nodeIndex];
             prepared = params.prepareMesh != nullptr && params.prepareMesh(node, items[run.first].subMeshIndex, mesh, params.userData);
         }
         if (!prepared)
@@ -405,13 +422,13 @@ bool InstancingLayout::IsPropertyBlockCompatible(const ShaderPropertySheet* shee
     return true;
 }
 
-void DrawInstancedRenderNodes(GfxDevice& device, const InstancingLayout& layout, const InstancedRenderNode* nodes, const InstancedDrawItem* items,
+void DrawInstancedRenderNodes(GfxDevice& device, const InstancingLayout& layout, const RenderNode* nodes, const InstancedDrawItem* items,
                               int count, const InstancedDrawParams& params)
 {
     DrawInstancedItems(device, layout, nodes, items, count, params, false);
 }
 
-void DrawInstancedSprites(GfxDevice& device, const InstancingLayout& layout, const InstancedRenderNode* nodes, const InstancedDrawItem* items,
+void DrawInstancedSprites(GfxDevice& device, const InstancingLayout& layout, const RenderNode* nodes, const InstancedDrawItem* items,
                           int count, const InstancedDrawParams& params)
 {
     DrawInstancedItems(device, layout, nodes, items, count, params, true);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 #include <cstdint>
@@ -69,20 +70,6 @@ struct InstancedMeshBuffers
     DrawRange range;
 };
 
-// The fields of a render node that instancing reads.
-struct InstancedRenderNode
-{
-    Matrix4x4f worldMatrix;
-    uint32_t transformFlags = 0; // bit 2: odd negative scale
-    float lodFade = 0.0f;
-    const ShaderPropertySheet* customProperties = nullptr;
-    const void* mesh = nullptr; // identity of the mesh (or sprite mesh key)
-    // Sprites: the colour, the flips and the four floats before the colour in the draw data.
-    float spriteColor[4] = { 1, 1, 1, 1 };
-    uint8_t flipX = 0, flipY = 0;
-    float spriteRect[4] = { 0, 0, 0, 0 };
-};
-
 struct InstancedDrawItem
 {
     int32_t nodeIndex;
@@ -92,14 +79,17 @@ struct InstancedDrawItem
 struct InstancedDrawParams
 {
     // Prepares the buffers of a node's mesh for a sub-mesh; false when it has none on the GPU.
-    bool (*prepareMesh)(const InstancedRenderNode& node, int subMesh, InstancedMeshBuffers& out, void* userData) = nullptr;
+    bool (*prepareMesh)(const RenderNode& node, int subMesh, InstancedMeshBuffers& out, void* userData) = nullptr;
     void* userData = nullptr;
     uint32_t channels = 0;
 };
 
-void DrawInstancedRenderNodes(GfxDevice& device, const InstancingLayout& layout, const InstancedRenderNode* nodes, const InstancedDrawItem* items,
+// Render-queue nodes share a draw while their mesh record's mesh and submesh stay the same;
+// sprites (whose custom data starts with a RenderNodeSpriteRecord) while their sprite mesh and
+// placement do.
+void DrawInstancedRenderNodes(GfxDevice& device, const InstancingLayout& layout, const RenderNode* nodes, const InstancedDrawItem* items,
                               int count, const InstancedDrawParams& params);
-void DrawInstancedSprites(GfxDevice& device, const InstancingLayout& layout, const InstancedRenderNode* nodes, const InstancedDrawItem* items,
+void DrawInstancedSprites(GfxDevice& device, const InstancingLayout& layout, const RenderNode* nodes, const InstancedDrawItem* items,
                           int count, const InstancedDrawParams& params);
 // A command buffer's instanced draw: the instances are the block's "orvex_ObjectToWorldArray".
 void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& layout, const ShaderPropertySheet& block,

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/Memory/PoolAllocator.h"
+#include "Runtime/Meshes/Data/SharedMeshData.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ Matrix4x4f Translation(float x)
     return m;
 }
 
-bool PrepareAlways(const InstancedRenderNode&, int subMesh, InstancedMeshBuffers& out, void*)
+bool PrepareAlways(const RenderNode&, int subMesh, InstancedMeshBuffers& out, void*)
 {
     out.range.indexCount = 3 + subMesh;
     return true;
@@ -144,14 +145,17 @@ TEST(GpuInstancing, SixNodesWithADifferentFourthSubMeshMakeTwoSheetsAndThreeDraw
     layout.defaults = &defaults;
     ASSERT_EQ(layout.maxInstances, 4);
 
-    InstancedRenderNode nodes[6];
+    RenderNode nodes[6] = {};
     InstancedDrawItem items[6];
-    int mesh = 0;
+    SharedMeshData meshData(kMemTempAlloc);
+    RenderNodeMeshRecord mesh;
+    mesh.mesh = &meshData;
     for (int i = 0; i < 6; ++i)
     {
         nodes[i].worldMatrix = Translation(static_cast<float>(i + 1));
         nodes[i].lodFade = 0.99f;
-        nodes[i].mesh = &mesh;
+        nodes[i].drawFlags = kRenderNodeHasMeshRecord;
+        nodes[i].customData = &mesh;
         items[i] = { i, i == 3 ? 1 : 0 };
     }
     DrawRecordingDevice device;
@@ -191,11 +195,11 @@ TEST(GpuInstancing, SixNodesWithADifferentFourthSubMeshMakeTwoSheetsAndThreeDraw
 TEST(GpuInstancing, ANodeWhoseMeshCannotBePreparedIsNotDrawnButItsSheetIsHandedOver)
 {
     const InstancingLayout layout = BuildFrom(MakeProgram({ { "orvex_ObjectToWorldArray", 8, 0 } }));
-    InstancedRenderNode nodes[2];
+    RenderNode nodes[2] = {};
     const InstancedDrawItem items[2] = { { 0, 0 }, { 1, 0 } };
     DrawRecordingDevice device;
     InstancedDrawParams params;
-    params.prepareMesh = [](const InstancedRenderNode&, int, InstancedMeshBuffers&, void*) { return false; };
+    params.prepareMesh = [](const RenderNode&, int, InstancedMeshBuffers&, void*) { return false; };
     DrawInstancedRenderNodes(device, layout, nodes, items, 2, params);
     EXPECT_TRUE(device.bufferDraws.empty());
     ASSERT_EQ(device.sheets.size(), 1u);

@@ -217,6 +217,8 @@ public:
     // The hash ComputeHash would store, computed without storing it.
     uint32_t CalculateHash() const;
     uint32_t GetHash() const { return m_Hash; }
+    // The hash of the names and descriptors alone (the first half of ComputeHash's work).
+    uint32_t GetPartialHash() const { return m_PartialHash; }
     // 32 + 8 per property + the value bytes.
     size_t GetFlatSize() const;
     void WriteFlat(void* destination) const;

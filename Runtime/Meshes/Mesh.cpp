@@ -60,6 +60,7 @@ Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
+    NotifyAndClearAssetUsers(m_AssetUsers, kAssetDeleted);
     ReleaseCollisionMeshes();
     if (m_SharedMeshData != nullptr)
         m_SharedMeshData->Release();
@@ -72,6 +73,7 @@ void Mesh::CleanupBeforeDestroy()
     MessageData self(GetTypeStatic(), reinterpret_cast<intptr_t>(this));
     m_ObjectUsers.SendMessageToUsers(Messages::kDidModifyMeshDelete, self);
     m_ObjectUsers.Clear();
+    NotifyAndClearAssetUsers(m_AssetUsers, kAssetDeleted);
     m_Listeners.clear();
     ReleaseCollisionMeshes();
     ReleaseRenderingData();
@@ -660,9 +662,10 @@ void Mesh::UpdateSubMeshVertexRange(uint32_t subMesh)
     s.vertexCount = hi - lo + 1;
 }
 
-DrawRange Mesh::GetSubMeshDrawRange(uint32_t subMesh, bool replaceStrips) const
+DrawRange Mesh::GetSubMeshDrawRange(uint32_t subMesh, bool replaceStrips) const { return ::GetSubMeshDrawRange(GetSubMesh(subMesh), replaceStrips); }
+
+DrawRange GetSubMeshDrawRange(const SubMesh& s, bool replaceStrips)
 {
-    const SubMesh& s = GetSubMesh(subMesh);
     DrawRange r;
     r.topology = static_cast<PrimitiveTopology>(s.topology);
     r.firstIndexByte = static_cast<int32_t>(s.firstByte);

@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/BlendShape.h"
 #include "Runtime/Meshes/Data/SharedMeshData.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
+#include "Runtime/Objects/AssetUser.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ObjectUserList.h"
 
@@ -91,6 +92,8 @@ public:
     SharedMeshRenderingData& GetRenderingData() const { return *m_RenderingData; }
     void NotifyObjectUsers(const MessageIdentifier& message);
     ObjectUserList& GetObjectUsers() { return m_ObjectUsers; }
+    // Users that are not objects (intermediate renderers): told when the mesh is cleaned up.
+    AssetUserList& GetAssetUsers() { return m_AssetUsers; }
     void AddBoundsListener(MeshBoundsListener* listener);
     void RemoveBoundsListener(MeshBoundsListener* listener);
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
@@ -227,6 +230,7 @@ private:
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshID = 0;
     ObjectUserList m_ObjectUsers;
+    AssetUserList m_AssetUsers;
     dynamic_array<MeshBoundsListener*> m_Listeners;
     int32_t m_OwnerInstanceID = 0;
 };
@@ -235,3 +239,11 @@ private:
 void RegisterMeshClasses();
 // The device the meshes upload to (the main device; null in tools without one).
 GfxDevice* GetMeshDevice();
+// The stream set of a draw from a mesh's records as they are (nothing is uploaded): the mesh's
+// streams, then the additional mesh's, default streams for requested channels neither has, and
+// the declaration. False (out cleared) without device data or with more than four streams.
+bool GetMeshBuffersFromRecords(MeshBuffers& out, uint32_t requestedChannels, const SharedMeshData& data, const SharedMeshRenderingData& rendering,
+                               const SharedMeshData* additionalData, const SharedMeshRenderingData* additionalRendering, bool append);
+// A submesh's range: quads drawn as their triangles unless replaceStrips, strips drawn as their
+// triangles when it is set.
+DrawRange GetSubMeshDrawRange(const SubMesh& subMesh, bool replaceStrips);

@@ -234,8 +234,18 @@ bool Mesh::GetMeshBuffers(MeshBuffers& out, uint32_t requestedChannels, Mesh* ad
 {
     if ((m_IsReadable || m_KeepVertices) && (m_MeshFlags & (kVerticesDirty | kIndicesDirty)))
         CreateDeviceBuffers();
-    const SharedMeshRenderingData& r = *m_RenderingData;
-    if (r.vertexFormat == nullptr || GetVertexCount() == 0)
+    if (additionalStreams != nullptr && (additionalStreams->m_IsReadable || additionalStreams->m_KeepVertices) &&
+        (additionalStreams->m_MeshFlags & (kVerticesDirty | kIndicesDirty)))
+        additionalStreams->CreateDeviceBuffers();
+    return GetMeshBuffersFromRecords(out, requestedChannels, *m_SharedMeshData, *m_RenderingData,
+                                     additionalStreams != nullptr ? additionalStreams->m_SharedMeshData : nullptr,
+                                     additionalStreams != nullptr ? additionalStreams->m_RenderingData : nullptr, append);
+}
+
+bool GetMeshBuffersFromRecords(MeshBuffers& out, uint32_t requestedChannels, const SharedMeshData& data, const SharedMeshRenderingData& r,
+                               const SharedMeshData* additionalData, const SharedMeshRenderingData* additionalRendering, bool append)
+{
+    if (r.vertexFormat == nullptr || data.GetVertexCount() == 0)
     {
         out.Clear();
         return false;
@@ -245,34 +255,31 @@ bool Mesh::GetMeshBuffers(MeshBuffers& out, uint32_t requestedChannels, Mesh* ad
         out.indexBuffer = r.indexBuffer;
         out.streamCount = 0;
     }
-    const auto appendStreams = [&out](const SharedMeshRenderingData& data) {
+    const auto appendStreams = [&out](const SharedMeshRenderingData& streams) {
         int added = 0;
-        for (int s = 0; s < 4 && data.vertexStreams[s].buffer != nullptr; ++s)
+        for (int s = 0; s < 4 && streams.vertexStreams[s].buffer != nullptr; ++s)
         {
             if (out.streamCount >= MeshBuffers::kMaxStreams)
                 return -1;
             VertexStreamBinding& b = out.streams[out.streamCount++];
-            b.buffer = data.vertexStreams[s].buffer;
+            b.buffer = streams.vertexStreams[s].buffer;
             b.offset = 0;
-            b.stride = data.vertexStreams[s].stride;
+            b.stride = streams.vertexStreams[s].stride;
             ++added;
         }
         return added;
     };
-    uint32_t present = GetAvailableChannels();
+    uint32_t present = data.m_VertexData.GetChannelMask();
     const VertexFormat* additionalFormat = nullptr;
     bool fits = appendStreams(r) >= 0;
-    if (fits && additionalStreams != nullptr)
+    if (fits && additionalData != nullptr && additionalRendering != nullptr)
     {
-        if ((additionalStreams->m_IsReadable || additionalStreams->m_KeepVertices) &&
-            (additionalStreams->m_MeshFlags & (kVerticesDirty | kIndicesDirty)))
-            additionalStreams->CreateDeviceBuffers();
-        const int added = appendStreams(*additionalStreams->m_RenderingData);
+        const int added = appendStreams(*additionalRendering);
         fits = added >= 0;
         if (added > 0)
         {
-            present |= additionalStreams->GetAvailableChannels();
-            additionalFormat = additionalStreams->m_RenderingData->vertexFormat;
+            present |= additionalData->m_VertexData.GetChannelMask();
+            additionalFormat = additionalRendering->vertexFormat;
         }
     }
     if (!fits)
@@ -284,7 +291,7 @@ bool Mesh::GetMeshBuffers(MeshBuffers& out, uint32_t requestedChannels, Mesh* ad
     if (!append)
     {
         GfxDevice* device = GetMeshDevice();
-        if (device == nullptr || !AddDefaultVertexStreams(*device, out, GetVertexCount(), requestedChannels, present))
+        if (device == nullptr || !AddDefaultVertexStreams(*device, out, data.GetVertexCount(), requestedChannels, present))
         {
             out.Clear();
             return false;

@@ -16,8 +16,9 @@
 #include <vector>
 
 // Stand-ins for classes of later subsystems, registered under their names and class IDs
-// so that the rule tables apply to them. They do nothing else. The audio and the 3D physics
-// classes are the real ones (their tests register them in this program).
+// so that the rule tables apply to them. They do nothing else. The audio and 3D physics
+// classes and the mesh filter and renderer are the real ones (their own tests register them
+// in this program).
 namespace addcomponent_tests
 {
 std::vector<std::string> s_Added; // "<receiver type>:<added type>"
@@ -58,8 +59,6 @@ ORVEX_DEFINE_OBJECT_CLASS(RuleTestComponent)
 RULE_TEST_CLASS(CharacterController, RuleTestComponent)
 RULE_TEST_CLASS(Joint, RuleTestComponent)
 RULE_TEST_CLASS(HingeJoint, Joint)
-RULE_TEST_CLASS(MeshRenderer, RuleTestComponent)
-RULE_TEST_CLASS(MeshFilter, RuleTestComponent)
 RULE_TEST_CLASS(TextMesh, RuleTestComponent)
 RULE_TEST_CLASS(Light, RuleTestComponent)
 RULE_TEST_CLASS(RuleTestAsset, NamedObject)
@@ -71,8 +70,6 @@ void RegisterAddComponentTestsClasses()
     RegisterObjectClass<CharacterController>("CharacterController", 143);
     RegisterObjectClass<Joint>("Joint", 57, ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<HingeJoint>("HingeJoint", 59);
-    RegisterObjectClass<MeshRenderer>("MeshRenderer", 23);
-    RegisterObjectClass<MeshFilter>("MeshFilter", 33);
     RegisterObjectClass<TextMesh>("TextMesh", 102);
     RegisterObjectClass<Light>("Light", 108);
     RegisterObjectClass<RuleTestAsset>("RuleTestAsset", 93001);

@@ -1,0 +1,110 @@
+// Renderer base data: what every drawable (renderer components and one-frame intermediate
+// renderers) hands to culling and the render loops. A BaseRenderer keeps its culling and drawing
+// state in one plain RendererData block; after a cull each visible renderer fills one RenderNode
+// of the camera's RenderNodeQueue through AddAsRenderNode, and from then on the loops read nodes
+// only. Stands on the object model, materials and property sheets. Main thread; filled nodes are
+// read by render jobs and the render thread through their own references.
+#pragma once
+
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class Camera;
+class RenderNodeQueue;
+class Transform;
+
+struct RendererData
+{
+    Matrix4x4f worldMatrix;
+    Matrix4x4f previousWorldMatrix;
+    AABB worldAABB{ Vector3f(0, 0, 0), Vector3f(0, 0, 0) };
+    AABB localAABB{ Vector3f(0, 0, 0), Vector3f(0, 0, 0) };
+    uint32_t transformType = 0;
+    RendererNodeBlock node;
+};
+
+// What the queue builder hands to AddAsRenderNode for one visible renderer.
+struct VisibleRendererRecord
+{
+    BaseRenderer* renderer = nullptr;
+    float lodFade = 0.0f;
+    uint32_t nodeIndex = 0;
+    RenderNodeQueue* queue = nullptr; // its per-node data pages serve the fill
+};
+
+class BaseRenderer
+{
+public:
+    explicit BaseRenderer(RendererType type);
+    virtual ~BaseRenderer();
+    BaseRenderer(const BaseRenderer&) = delete;
+    BaseRenderer& operator=(const BaseRenderer&) = delete;
+
+    // The node index filled, or -1 when nothing was queued.
+    virtual int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) { return FillRenderNode(nodes, record); }
+    // Runs the prepare list of this renderer's type for it alone.
+    virtual void PrepareForRendering();
+    virtual void RendererBecameVisible() { m_RendererData.node.flags |= kRendererVisible; }
+    virtual void RendererBecameInvisible() { m_RendererData.node.flags &= ~kRendererVisible; }
+    virtual int32_t GetLayer() const = 0;
+    virtual int32_t GetMaterialCount() const = 0;
+    virtual int32_t GetMaterial(int32_t index) const = 0; // a material instance ID
+    virtual int32_t GetSubsetIndex(int32_t materialIndex) const { return materialIndex; }
+    virtual uint32_t GetStaticBatchIndex() const { return 0; }
+    virtual void UpdatePreviousFrameData() { m_RendererData.previousWorldMatrix = m_RendererData.worldMatrix; }
+    // The component's instance ID for types 1-8, and its game object's.
+    virtual int32_t GetRendererInstanceID() const { return 0; }
+    virtual int32_t GetOwnerGameObjectID() const { return 0; }
+
+    int32_t FillRenderNode(RenderNode* nodes, const VisibleRendererRecord& record);
+    // The material step in the form preparation jobs use: looks materials up without loading or
+    // building anything; false (with every reference taken released) when one is not ready.
+    bool FillRenderNodeMaterialsJobSafe(RenderNode& node, RenderNodeQueue& queue) const;
+
+    // which 0 baked, 1 dynamic; -1 clears.
+    void SetLightmapIndex(int32_t value, int which);
+    void SetLightmapScaleOffset(int which, const Vector4f& scaleOffset);
+
+    RendererType GetRendererType() const { return static_cast<RendererType>(m_RendererData.node.GetRendererType()); }
+    RendererData& GetRendererData() { return m_RendererData; }
+    const RendererData& GetRendererData() const { return m_RendererData; }
+    bool IsVisible() const { return (m_RendererData.node.flags & kRendererVisible) != 0; }
+    // Replaces the custom property sheet, taking a reference on the new one.
+    void SetCustomProperties(ShaderPropertySheet* sheet);
+
+    int32_t GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride; }
+    void SetLightProbeVolumeOverride(int32_t gameObjectID) { m_LightProbeVolumeOverride = gameObjectID; }
+    int32_t GetProbeAnchor() const { return m_ProbeAnchor; }
+    void SetProbeAnchor(int32_t transformID) { m_ProbeAnchor = transformID; }
+
+    // Index in the culling scene, -1 when not in it.
+    int32_t GetSceneIndex() const { return m_SceneIndex; }
+    void SetSceneIndex(int32_t index) { m_SceneIndex = index; }
+
+protected:
+    void FillRenderNodeLighting(RenderNode& node);
+    void FillRenderNodeMaterials(RenderNode& node, RenderNodeQueue& queue) const;
+
+    RendererData m_RendererData;
+    int32_t m_LightProbeVolumeOverride = 0;
+    int32_t m_ProbeAnchor = 0;
+    int32_t m_SceneIndex = -1;
+};
+
+// The transform a probe anchor names, or null (0, dead or not a transform).
+Transform* ResolveProbeAnchor(int32_t instanceID);
+
+// The proxy volume registry of the lighting code: the volume index of a game object, -1 when
+// it has none. Installed by the lighting module; without one every renderer has none.
+typedef int32_t (*LightProbeProxyVolumeQuery)(int32_t gameObjectID);
+void SetLightProbeProxyVolumeQuery(LightProbeProxyVolumeQuery query);
+
+// The camera that renders now and its world-to-camera matrix, for PrepareForRendering; false
+// when none renders. Installed by the camera manager.
+typedef bool (*CurrentCameraQuery)(Camera*& camera, Matrix4x4f& worldToCamera);
+void SetCurrentCameraQuery(CurrentCameraQuery query);

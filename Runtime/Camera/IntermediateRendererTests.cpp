@@ -1,0 +1,218 @@
+#include "Runtime/Camera/IntermediateRenderer.h"
+
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Memory/PoolAllocator.h"
+#include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using meshtest::MeshScope;
+
+namespace intermediaterenderer_tests
+{
+class IntermediateRendererTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+        InitializeIntermediateRendererPools(nullptr);
+        m_World.SetIdentity();
+        m_World.Get(0, 3) = 10.0f;
+    }
+    void TearDown() override { m_List.Clear(0); }
+    MeshIntermediateRenderer* Make(Mesh* mesh, int32_t subMesh = 0, int32_t layer = 0)
+    {
+        return MeshIntermediateRenderer::Create(m_World, mesh, 0, layer, 2, true, subMesh, &m_List);
+    }
+    static size_t QueuedNodes(BaseRenderer& renderer)
+    {
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { &renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        return queue.GetNodeCount();
+    }
+    static void MakeTriangles(Mesh& mesh, uint32_t subMeshes)
+    {
+        const Vector3f p[3] = { { -1, -1, 0 }, { 1, -1, 0 }, { 1, 1, 0 } };
+        mesh.SetVertices(p, 3);
+        mesh.SetSubMeshCount(subMeshes);
+        const uint16_t indices[3] = { 0, 1, 2 };
+        for (uint32_t s = 0; s < subMeshes; ++s)
+            mesh.SetIndices(indices, 3, s, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    }
+    Matrix4x4f m_World;
+    IntermediateRendererList m_List{ kMemDefault };
+};
+} // namespace intermediaterenderer_tests
+
+using namespace intermediaterenderer_tests;
+
+TEST_F(IntermediateRendererTest, CreationClampsSubmeshAndLayerAndTakesTheMeshBounds)
+{
+    MeshScope mesh;
+    MakeTriangles(*mesh.mesh, 2);
+    struct Case
+    {
+        int32_t subMesh, layer;
+        int32_t storedSubMesh, storedLayer;
+        uint32_t mask;
+    };
+    const Case cases[] = { { 1, 5, 1, 5, 1u << 5 }, { -1, 32, 0, 0, 1 }, { 2, -1, 0, 0, 1 }, { 0, 31, 0, 31, 1u << 31 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.subMesh * 100 + c.layer);
+        MeshIntermediateRenderer* r = Make(mesh.mesh, c.subMesh, c.layer);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->GetSubMesh(), c.storedSubMesh);
+        EXPECT_EQ(r->GetSubsetIndex(0), c.storedSubMesh);
+        EXPECT_EQ(r->GetLayer(), c.storedLayer);
+        EXPECT_EQ(r->GetLayerMask(), c.mask);
+    }
+    const MeshIntermediateRenderer* r = static_cast<const MeshIntermediateRenderer*>(m_List.GetNode(0).renderer);
+    EXPECT_TRUE(r->IsVisible());
+    EXPECT_EQ(r->GetRendererData().node.GetShadowCastingMode(), 2u);
+    EXPECT_EQ(r->GetRendererData().node.flags & kRendererMotionVectorMask, 0u);
+    EXPECT_EQ(m_List.GetNode(0).shadowFlags, 2u << 30);
+    EXPECT_EQ(m_List.GetNode(0).handle, -1);
+    // The mesh's box moved by the matrix.
+    EXPECT_EQ(m_List.GetBounds(0).m_Center, Vector3f(10, 0, 0));
+    EXPECT_EQ(m_List.GetBounds(0).m_Extent, Vector3f(1, 1, 0));
+}
+
+TEST_F(IntermediateRendererTest, NodesCarryTheMeshAndTheSubmeshAndMayBatch)
+{
+    MeshScope mesh;
+    MakeTriangles(*mesh.mesh, 2);
+    MeshIntermediateRenderer* r = Make(mesh.mesh, 1);
+    RenderNodeQueue queue(kMemDefault);
+    BaseRenderer* list[] = { r };
+    queue.AddVisibleRenderers(list, nullptr, 1);
+    ASSERT_EQ(queue.GetNodeCount(), 1u);
+    const RenderNode& node = queue.GetNode(0);
+    EXPECT_EQ(node.instanceID, 0);
+    EXPECT_EQ(node.staticBatchKey, mesh->GetMeshID());
+    EXPECT_EQ(node.data.staticBatchFirstSubMesh, 1u);
+    EXPECT_EQ(node.data.staticBatchSubMeshCount, 0u);
+    EXPECT_EQ(node.drawFlags, kRenderNodeMayBatch | kRenderNodeMayInstance | kRenderNodeHasMeshRecord);
+    EXPECT_EQ(node.materialCount, 1);
+    ASSERT_NE(GetRenderNodeMeshRecord(node), nullptr);
+    EXPECT_EQ(GetRenderNodeMeshRecord(node)->mesh, &mesh->GetMeshData());
+}
+
+TEST_F(IntermediateRendererTest, WithoutAMeshOrAfterItsDestructionNoNodeIsQueued)
+{
+    MeshIntermediateRenderer* none = Make(nullptr);
+    EXPECT_EQ(none->GetRendererData().worldAABB.m_Extent, Vector3f(0, 0, 0));
+    EXPECT_EQ(QueuedNodes(*none), 0u);
+
+    MeshIntermediateRenderer* orphan = nullptr;
+    {
+        MeshScope mesh;
+        MakeTriangles(*mesh.mesh, 1);
+        orphan = Make(mesh.mesh);
+        EXPECT_EQ(QueuedNodes(*orphan), 1u);
+    }
+    // Still listed until the next clear, queueing nothing.
+    EXPECT_EQ(m_List.GetCount(), 2u);
+    EXPECT_EQ(orphan->GetMesh(), nullptr);
+    EXPECT_EQ(QueuedNodes(*orphan), 0u);
+}
+
+TEST_F(IntermediateRendererTest, ClearingFromAnIndexKeepsTheRenderersBeforeIt)
+{
+    std::vector<IntermediateRenderer*> made;
+    for (int i = 0; i < 5; ++i)
+    {
+        m_World.Get(0, 3) = static_cast<float>(i);
+        made.push_back(Make(nullptr));
+    }
+    m_List.Clear(3);
+    ASSERT_EQ(m_List.GetCount(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(m_List.GetNode(i).renderer, made[i]);
+        EXPECT_EQ(m_List.GetBounds(i).m_Center.x, static_cast<float>(i));
+    }
+    // The freed blocks are handed out again.
+    MeshIntermediateRenderer* again = Make(nullptr);
+    EXPECT_TRUE(again == made[3] || again == made[4]);
+}
+
+TEST_F(IntermediateRendererTest, APropertyBlockIsCopiedOnceAndNotUnderAQueuedNode)
+{
+    MeshScope mesh;
+    MakeTriangles(*mesh.mesh, 1);
+    MeshIntermediateRenderer* r = Make(mesh.mesh);
+    ShaderPropertySheet block;
+    const float tint[4] = { 1, 0, 0, 1 };
+    block.SetVector(FastPropertyName::IndexOf("_Tint"), tint);
+    r->SetPropertyBlock(block);
+    const ShaderPropertySheet* own = r->GetOwnProperties();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(r->GetRendererData().node.customProperties, own);
+    r->SetPropertyBlock(block); // the same values: kept as it is
+    EXPECT_EQ(r->GetOwnProperties(), own);
+    EXPECT_EQ(own->GetRefCount(), 2);
+
+    RenderNodeQueue queue(kMemDefault);
+    BaseRenderer* list[] = { r };
+    queue.AddVisibleRenderers(list, nullptr, 1);
+    const float green[4] = { 0, 1, 0, 1 };
+    block.SetVector(FastPropertyName::IndexOf("_Tint"), green);
+    r->SetPropertyBlock(block);
+    // The queued node keeps the old values; the renderer writes a sheet of its own.
+    EXPECT_NE(r->GetOwnProperties(), own);
+    EXPECT_EQ(queue.GetNode(0).data.customProperties, own);
+    EXPECT_EQ(own->GetRefCount(), 1);
+    EXPECT_EQ(r->GetRendererData().node.customProperties, r->GetOwnProperties());
+}
+
+TEST(SharedRendererScene, TheSceneQueuesTheVisibleRenderersAndLivesWhileReferenced)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    InitializeIntermediateRendererPools(nullptr);
+    IntermediateRendererList list(kMemDefault);
+    MeshScope mesh;
+    const Vector3f p[3] = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+    mesh->SetVertices(p, 3);
+    Matrix4x4f world;
+    world.SetIdentity();
+    BaseRenderer* visible[] = { MeshIntermediateRenderer::Create(world, mesh.mesh, 0, 0, 1, true, 0, &list),
+                                MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, &list) };
+    const int32_t before = mesh->GetMeshData().GetRefCount();
+    SharedRendererScene* scene = SharedRendererScene::Create(visible, nullptr, 2);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetRenderNodeQueue().GetNodeCount(), 1u);
+    EXPECT_EQ(scene->GetSecondRenderNodeQueue().GetNodeCount(), 0u);
+    // The renderers may go; the scene's nodes keep the mesh data.
+    list.Clear(0);
+    scene->Retain();
+    scene->Release();
+    EXPECT_EQ(mesh->GetMeshData().GetRefCount(), before + 1);
+    scene->Release();
+    EXPECT_EQ(mesh->GetMeshData().GetRefCount(), before);
+}
+
+TEST(IntermediateRendererPools, CleanupClearsTheSceneListBeforeThePoolGoes)
+{
+    InitializeIntermediateRendererPools(nullptr);
+    Matrix4x4f world;
+    world.SetIdentity();
+    ASSERT_NE(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
+    EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 1u);
+    CleanupIntermediateRendererPools(nullptr);
+    EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 0u);
+    EXPECT_EQ(GetMeshIntermediateRendererPool(), nullptr);
+    // Without the pool nothing is made.
+    EXPECT_EQ(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
+    InitializeIntermediateRendererPools(nullptr);
+    EXPECT_NE(GetMeshIntermediateRendererPool(), nullptr);
+}

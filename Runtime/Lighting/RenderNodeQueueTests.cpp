@@ -1,0 +1,264 @@
+#include "Runtime/Lighting/RenderNodeQueue.h"
+
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Testing/ShaderTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace rendernodequeue_tests
+{
+// An intermediate-style renderer: no component behind it, a fixed layer and material list.
+class PlainRenderer : public BaseRenderer
+{
+public:
+    explicit PlainRenderer(RendererType type = kRendererIntermediate) : BaseRenderer(type)
+    {
+        m_RendererData.worldMatrix.SetIdentity();
+        m_RendererData.previousWorldMatrix.SetIdentity();
+    }
+    int32_t GetLayer() const override { return 5; }
+    int32_t GetMaterialCount() const override { return static_cast<int32_t>(materials.size()); }
+    int32_t GetMaterial(int32_t index) const override { return materials[index]; }
+    int32_t GetRendererInstanceID() const override { return 1234; }
+    std::vector<int32_t> materials;
+};
+
+// Queues nothing: the queue must not leave a gap for it.
+class EmptyRenderer : public PlainRenderer
+{
+public:
+    int32_t AddAsRenderNode(RenderNode*, const VisibleRendererRecord&) override { return -1; }
+};
+
+int s_CleanedUp = 0;
+void CountCleanup(RenderNodeQueue&, uint32_t) { ++s_CleanedUp; }
+
+// Sets a clean-up callback after the base fill, as renderer kinds with their own data do.
+class CallbackRenderer : public PlainRenderer
+{
+public:
+    int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) override
+    {
+        const int32_t index = FillRenderNode(nodes, record);
+        nodes[index].cleanupCallback = &CountCleanup;
+        return index;
+    }
+};
+} // namespace rendernodequeue_tests
+
+using namespace rendernodequeue_tests;
+
+TEST(RenderNodeQueue, DataPagesRoundToEightAndGrowForLargeBlocks)
+{
+    RenderNodeQueue queue(kMemDefault);
+    char* first = static_cast<char*>(queue.AllocateRenderNodeData(3));
+    EXPECT_EQ(queue.GetPageBuffer().used, 8u);
+    EXPECT_EQ(queue.GetPageBuffer().pageSize, 32768u);
+    char* second = static_cast<char*>(queue.AllocateRenderNodeData(8));
+    EXPECT_EQ(second, first + 8);
+    // Larger than a standard page: a page of exactly its size, the block at its start.
+    char* large = static_cast<char*>(queue.AllocateRenderNodeData(40000));
+    EXPECT_EQ(queue.GetPageBuffer().pageSize, 40000u);
+    EXPECT_EQ(queue.GetPageBuffer().used, 40000u);
+    EXPECT_EQ(large, queue.GetPageBuffer().data);
+    // The full page gives way to a standard one again.
+    queue.AllocateRenderNodeData(3);
+    EXPECT_EQ(queue.GetPageBuffer().pageSize, 32768u);
+    EXPECT_EQ(queue.GetPageBuffer().used, 8u);
+}
+
+TEST(RenderNodeQueue, FillCopiesTheRendererDataAndSkipsRenderersThatQueueNothing)
+{
+    PlainRenderer intermediate;
+    intermediate.GetRendererData().worldAABB = AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1));
+    intermediate.GetRendererData().node.sortingKey = 0x80018002u;
+    intermediate.SetLightmapIndex(7, 0);
+    EmptyRenderer empty;
+    PlainRenderer mesh(kRendererMesh);
+
+    RenderNodeQueue queue(kMemDefault);
+    BaseRenderer* renderers[] = { &intermediate, &empty, &mesh };
+    const float fades[] = { 0.5f, 0.0f, -0.25f };
+    queue.AddVisibleRenderers(renderers, fades, 3);
+    ASSERT_EQ(queue.GetNodeCount(), 2u);
+
+    const RenderNode& a = queue.GetNode(0);
+    EXPECT_EQ(a.renderer, &intermediate);
+    EXPECT_EQ(a.layer, 5u);
+    EXPECT_EQ(a.lodFade, 0.5f);
+    EXPECT_EQ(a.worldAABB.m_Center, Vector3f(1, 2, 3));
+    EXPECT_EQ(a.data.sortingKey, 0x80018002u);
+    EXPECT_EQ(a.data.lightmapIndex, 7u);
+    EXPECT_EQ(a.instanceID, 0); // intermediate renderers carry none
+    // Zero materials: no slots.
+    EXPECT_EQ(a.materialCount, 0);
+    EXPECT_EQ(a.materials, nullptr);
+    EXPECT_EQ(a.propertySheetHash, 0u);
+
+    const RenderNode& b = queue.GetNode(1);
+    EXPECT_EQ(b.renderer, &mesh);
+    EXPECT_EQ(b.instanceID, 1234);
+    EXPECT_EQ(b.lodFade, -0.25f);
+    EXPECT_EQ(b.data.flags, kRendererMesh | 0x540u);
+}
+
+TEST(RenderNodeQueue, LightProbeUsageFollowsWhatTheSceneOffers)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t usage;
+        uint32_t nodeUsage;
+        int32_t hintAfter;
+    };
+    // No proxy volume exists: usage 2 falls back to blending; usage 0 leaves the hint alone.
+    const Case cases[] = {
+        { "off", kLightProbeUsageOff, kLightProbeUsageOff, 17 },
+        { "proxy volume without one", kLightProbeUsageProxyVolume, kLightProbeUsageBlendProbes, -1 },
+        { "not sampled", kLightProbeUsageNotSampled, kLightProbeUsageNotSampled, 17 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlainRenderer renderer;
+        renderer.GetRendererData().node.SetLightProbeUsage(c.usage);
+        renderer.GetRendererData().node.lightProbeHint = 17;
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { &renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        EXPECT_EQ(queue.GetNode(0).data.GetLightProbeUsage(), c.nodeUsage);
+        EXPECT_EQ(queue.GetNode(0).lightProbeProxyVolumeIndex, -1);
+        EXPECT_EQ(renderer.GetRendererData().node.lightProbeHint, c.hintAfter);
+    }
+}
+
+TEST(RenderNodeQueue, NodesHoldTheirSheetUntilTheQueueGoesAndCleanUpFirst)
+{
+    ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemDefault);
+    s_CleanedUp = 0;
+    {
+        CallbackRenderer renderer;
+        renderer.SetCustomProperties(sheet);
+        EXPECT_EQ(sheet->GetRefCount(), 2);
+        {
+            RenderNodeQueue queue(kMemDefault);
+            BaseRenderer* list[] = { &renderer, &renderer };
+            queue.AddVisibleRenderers(list, nullptr, 2);
+            EXPECT_EQ(sheet->GetRefCount(), 4);
+            EXPECT_EQ(queue.GetNode(0).data.customProperties, sheet);
+        }
+        EXPECT_EQ(s_CleanedUp, 2);
+        EXPECT_EQ(sheet->GetRefCount(), 2);
+    }
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->Release(sheet->GetMemLabel());
+}
+
+TEST(BaseRenderer, LightmapIndexStoresNoneOutsideSixteenBits)
+{
+    struct Case
+    {
+        int32_t value;
+        uint16_t stored;
+        bool logs;
+    };
+    const Case cases[] = { { -1, 0xFFFF, false }, { 0, 0, false }, { 65535, 0xFFFF, false }, { 65536, 0xFFFF, true }, { -2, 0xFFFF, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        PlainRenderer renderer;
+        renderer.SetLightmapIndex(3, 1);
+        LogCapture log;
+        renderer.SetLightmapIndex(c.value, 1);
+        EXPECT_EQ(renderer.GetRendererData().node.dynamicLightmapIndex, c.stored);
+        EXPECT_EQ(renderer.GetRendererData().node.lightmapIndex, 0xFFFFu);
+        EXPECT_EQ(log.Contains("Lightmap index must be less than 65535"), c.logs);
+    }
+}
+
+TEST(RenderNodeQueue, MaterialSlotsHoldSharedDataAndFallBackForUnknownMaterials)
+{
+    shadertest::Objects objects;
+    Material* material = objects.MakeMaterial(objects.MakeShader(shadertest::ShaderWith("Tests/NodeQueue", { { shadertest::SimplePass("P") } })));
+    material->SetCustomRenderQueue(3000);
+    PlainRenderer renderer;
+    renderer.materials = { material->GetInstanceID(), 0x7FFFFFF0 };
+    const SharedMaterialData* shared = material->AcquireSharedMaterialData();
+    const int32_t before = shared->GetRefCount();
+    {
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { &renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        const RenderNode& node = queue.GetNode(0);
+        ASSERT_EQ(node.materialCount, 2);
+        EXPECT_EQ(node.materials[0].shared, shared);
+        EXPECT_EQ(node.materials[0].customRenderQueue, 3000);
+        EXPECT_EQ(node.materials[1].customRenderQueue, -1); // the fallback
+        EXPECT_EQ(shared->GetRefCount(), before + 1);
+    }
+    EXPECT_EQ(shared->GetRefCount(), before);
+
+    // The job form builds nothing: an unknown material fails and gives back what it took.
+    RenderNodeQueue queue(kMemDefault);
+    RenderNode node{};
+    EXPECT_FALSE(renderer.FillRenderNodeMaterialsJobSafe(node, queue));
+    EXPECT_EQ(shared->GetRefCount(), before);
+    renderer.materials = { material->GetInstanceID() };
+    EXPECT_TRUE(renderer.FillRenderNodeMaterialsJobSafe(node, queue));
+    EXPECT_EQ(node.materials[0].customRenderQueue, 3000);
+    EXPECT_EQ(shared->GetRefCount(), before + 1);
+    const_cast<SharedMaterialData*>(shared)->Release(kMemMaterial);
+    const_cast<SharedMaterialData*>(shared)->Release(kMemMaterial);
+}
+
+namespace rendernodequeue_tests
+{
+struct PrepareCall
+{
+    BaseRenderer* renderer;
+    uint32_t count;
+    Camera* camera;
+    float translationX;
+    const void* userData;
+};
+std::vector<PrepareCall> s_Prepared;
+void RecordPrepare(const void* userData, BaseRenderer* const* renderers, uint32_t count, Camera* camera, const Matrix4x4f& worldToCamera)
+{
+    s_Prepared.push_back({ renderers[0], count, camera, worldToCamera.Get(0, 3), userData });
+}
+Camera* const kFakeCamera = reinterpret_cast<Camera*>(uintptr_t(0x100));
+bool FakeCurrentCamera(Camera*& camera, Matrix4x4f& worldToCamera)
+{
+    camera = kFakeCamera;
+    worldToCamera.Get(0, 3) = 4.0f;
+    return true;
+}
+} // namespace rendernodequeue_tests
+
+TEST(BaseRenderer, PrepareForRenderingRunsItsTypesListForItAlone)
+{
+    auto& list = GetGlobalCallbacks().rendererTypeCallbacks[kRendererIntermediate];
+    const int tag = 0;
+    list.Register(nullptr, &RecordPrepare, &tag);
+    PlainRenderer renderer;
+    PlainRenderer other(kRendererMesh);
+    s_Prepared.clear();
+    other.PrepareForRendering(); // another type's list: not called
+    renderer.PrepareForRendering();
+    SetCurrentCameraQuery(&FakeCurrentCamera);
+    renderer.PrepareForRendering();
+    SetCurrentCameraQuery(nullptr);
+    list.Unregister(&RecordPrepare, &tag);
+    ASSERT_EQ(s_Prepared.size(), 2u);
+    // Without a camera: null and the identity.
+    EXPECT_EQ(s_Prepared[0].renderer, &renderer);
+    EXPECT_EQ(s_Prepared[0].count, 1u);
+    EXPECT_EQ(s_Prepared[0].camera, nullptr);
+    EXPECT_EQ(s_Prepared[0].translationX, 0.0f);
+    EXPECT_EQ(s_Prepared[0].userData, &tag);
+    EXPECT_EQ(s_Prepared[1].camera, kFakeCamera);
+    EXPECT_EQ(s_Prepared[1].translationX, 4.0f);
+}

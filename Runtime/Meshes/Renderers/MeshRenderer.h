@@ -1,0 +1,62 @@
+// The mesh renderer: draws the mesh its game object's mesh filter names with the materials of
+// its renderer base. It caches the mesh, follows the mesh's change messages to keep its local
+// bounds right, and turns itself into render nodes that hold their own references on the
+// mesh's CPU and GPU records. Main thread.
+//
+// Done here: the cached meshes and their user links, local bounds (whole mesh or the static
+// batch's submeshes), the node fill with its mesh data and clean-up. Not done here: the stored
+// form of the renderer fields, the preparation callbacks of the queue builder (nothing excludes
+// a renderer from batching yet, so they need no exclusion flag), the transform change job, the
+// single-node draw callback.
+#pragma once
+
+#include "Runtime/Objects/ObjectUserList.h"
+#include "Runtime/Renderers/Renderer.h"
+
+class Mesh;
+
+class MeshRenderer : public Renderer
+{
+    ORVEX_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)
+public:
+    static constexpr int32_t kClassID = 23;
+
+    explicit MeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~MeshRenderer() override;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+
+    // ---- BaseRenderer
+    int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) override;
+    uint32_t GetStaticBatchIndex() const override;
+
+    int32_t GetSharedMeshID() const { return m_MeshID; }
+    void SetSharedMesh(int32_t meshID);
+    Mesh* GetCachedMesh() const { return m_CachedMesh; }
+    Mesh* GetCachedAdditionalStreamsMesh() const { return m_CachedAdditionalStreams; }
+    int32_t GetAdditionalVertexStreamsID() const { return m_AdditionalVertexStreams.GetInstanceID(); }
+    void SetAdditionalVertexStreams(Mesh* mesh);
+
+    // Resolves both mesh references and moves the user links when a mesh changed; a new main
+    // mesh clears the static batch fields.
+    void UpdateCachedMesh();
+    // Local bounds from the cached mesh (or the static batch's submeshes); zero without one.
+    void UpdateLocalAABB();
+
+    static void InitializeClass();
+
+private:
+    static void OnMeshModified(void* receiver, int32_t, MessageData&);
+    static void OnMeshDeleted(void* receiver, int32_t, MessageData&);
+
+    Mesh* m_CachedMesh = nullptr;
+    Mesh* m_CachedAdditionalStreams = nullptr;
+    ObjectUserLink m_MeshUser;
+    ObjectUserLink m_AdditionalMeshUser;
+    int32_t m_MeshID = 0;
+    PPtr<Mesh> m_AdditionalVertexStreams;
+};
+
+// Registers MeshFilter and MeshRenderer (after Renderer); hand it to AddClassRegistrationFunction.
+void RegisterMeshRendererClasses();

@@ -1,0 +1,239 @@
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+
+#include "Runtime/GfxDevice/DrawBatching.h"
+#include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderingData.h"
+#include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using meshtest::MeshScope;
+
+ORVEX_TEST_CLASS_REGISTRATION(RegisterMeshRendererClasses);
+
+namespace meshrenderer_tests
+{
+class MeshRendererTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+        m_Object = CreateGameObject("mesh", "Transform", nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_Object != nullptr)
+            DestroyObjectHighLevel(m_Object, true);
+    }
+    template<class T>
+    T* Add()
+    {
+        return static_cast<T*>(AddComponent(*m_Object, T::GetTypeStatic()));
+    }
+    // The nodes a camera that sees the renderer would queue.
+    static size_t QueuedNodes(MeshRenderer& renderer)
+    {
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { &renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        return queue.GetNodeCount();
+    }
+    // Four submeshes over four separate triangles, each far from the others.
+    static void MakeFourSubMeshes(Mesh& mesh)
+    {
+        std::vector<Vector3f> p;
+        for (int s = 0; s < 4; ++s)
+            for (int v = 0; v < 3; ++v)
+                p.push_back(Vector3f(10.0f * s + v, static_cast<float>(s), 0.0f));
+        mesh.SetVertices(p.data(), static_cast<uint32_t>(p.size()));
+        mesh.SetSubMeshCount(4);
+        for (uint32_t s = 0; s < 4; ++s)
+        {
+            const uint16_t indices[3] = { uint16_t(s * 3), uint16_t(s * 3 + 1), uint16_t(s * 3 + 2) };
+            mesh.SetIndices(indices, 3, s, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        }
+    }
+    GameObject* m_Object = nullptr;
+};
+} // namespace meshrenderer_tests
+
+using namespace meshrenderer_tests;
+
+TEST_F(MeshRendererTest, ARendererGetsItsFiltersMeshAndQueuesNoNodeWithoutOne)
+{
+    MeshScope mesh;
+    MeshFilter* filter = Add<MeshFilter>();
+    filter->SetSharedMesh(mesh.mesh);
+    // Added after the filter: the filter hears of it and hands over the mesh.
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    EXPECT_EQ(renderer->GetSharedMeshID(), mesh->GetInstanceID());
+    EXPECT_EQ(renderer->GetCachedMesh(), mesh.mesh);
+    EXPECT_EQ(QueuedNodes(*renderer), 1u);
+
+    // Destroying the filter takes the mesh away.
+    DestroyObjectHighLevel(filter, true);
+    EXPECT_EQ(renderer->GetSharedMeshID(), 0);
+    EXPECT_EQ(renderer->GetCachedMesh(), nullptr);
+    EXPECT_EQ(QueuedNodes(*renderer), 0u);
+    EXPECT_EQ(renderer->GetRendererData().localAABB.m_Extent, Vector3f(0, 0, 0));
+}
+
+TEST_F(MeshRendererTest, WithoutAFilterNoNodeIsQueued)
+{
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    EXPECT_EQ(renderer->GetCachedMesh(), nullptr);
+    EXPECT_EQ(QueuedNodes(*renderer), 0u);
+}
+
+TEST_F(MeshRendererTest, NodesHoldTheMeshRecordsUntilTheQueueGoes)
+{
+    MeshScope mesh;
+    const Vector3f p[3] = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+    mesh->SetVertices(p, 3);
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    Add<MeshFilter>()->SetSharedMesh(mesh.mesh);
+    const SharedMeshData* shared = &mesh->GetMeshData();
+    const int32_t before = shared->GetRefCount();
+    {
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+        const RenderNode& node = queue.GetNode(0);
+        EXPECT_EQ(node.staticBatchKey, mesh->GetMeshID());
+        EXPECT_EQ(node.instanceID, renderer->GetInstanceID());
+        const RenderNodeMeshRecord* record = GetRenderNodeMeshRecord(node);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->mesh, shared);
+        EXPECT_EQ(record->renderingData, &mesh->GetRenderingData());
+        EXPECT_EQ(record->rendererInstanceID, renderer->GetInstanceID());
+        EXPECT_EQ(shared->GetRefCount(), before + 1);
+    }
+    EXPECT_EQ(shared->GetRefCount(), before);
+}
+
+TEST_F(MeshRendererTest, LocalBoundsFollowTheStaticBatchsSubmeshes)
+{
+    MeshScope mesh;
+    MakeFourSubMeshes(*mesh.mesh);
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    Add<MeshFilter>()->SetSharedMesh(mesh.mesh);
+    EXPECT_EQ(renderer->GetRendererData().localAABB.m_Center, mesh->GetBounds().m_Center);
+
+    // Submeshes 2 and 3: x from 20 to 32, y from 2 to 3.
+    renderer->SetStaticBatchInfo(2, 2);
+    renderer->UpdateLocalAABB();
+    const AABB& box = renderer->GetRendererData().localAABB;
+    EXPECT_EQ(box.GetMin(), Vector3f(20, 2, 0));
+    EXPECT_EQ(box.GetMax(), Vector3f(32, 3, 0));
+    EXPECT_EQ(renderer->GetStaticBatchIndex(), static_cast<uint32_t>(mesh->GetInstanceID()));
+    // A range past the mesh's submeshes uses those it has; one wholly past them the whole mesh.
+    renderer->SetStaticBatchInfo(3, 5);
+    renderer->UpdateLocalAABB();
+    EXPECT_EQ(renderer->GetRendererData().localAABB.GetMin(), Vector3f(30, 3, 0));
+    EXPECT_EQ(renderer->GetRendererData().localAABB.GetMax(), Vector3f(32, 3, 0));
+    renderer->SetStaticBatchInfo(7, 1);
+    renderer->UpdateLocalAABB();
+    EXPECT_EQ(renderer->GetRendererData().localAABB.m_Center, mesh->GetBounds().m_Center);
+    renderer->SetStaticBatchInfo(2, 2);
+
+    // The same mesh again keeps the batch; another mesh clears it.
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    EXPECT_EQ(renderer->GetStaticBatchSubMeshCount(), 2u);
+    MeshScope other;
+    renderer->SetSharedMesh(other->GetInstanceID());
+    EXPECT_EQ(renderer->GetStaticBatchSubMeshCount(), 0u);
+    EXPECT_EQ(renderer->GetStaticBatchIndex(), 0u);
+}
+
+TEST_F(MeshRendererTest, ADestroyedMeshDropsBothCachedMeshes)
+{
+    MeshScope streams;
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    {
+        MeshScope mesh;
+        Add<MeshFilter>()->SetSharedMesh(mesh.mesh);
+        renderer->SetAdditionalVertexStreams(streams.mesh);
+        EXPECT_EQ(renderer->GetCachedAdditionalStreamsMesh(), streams.mesh);
+    }
+    EXPECT_EQ(renderer->GetCachedMesh(), nullptr);
+    EXPECT_EQ(renderer->GetCachedAdditionalStreamsMesh(), nullptr);
+    EXPECT_EQ(QueuedNodes(*renderer), 0u);
+}
+
+TEST_F(MeshRendererTest, NodesDrawEachSubmeshFromTheRecordsTakenWhenQueued)
+{
+    meshtest::MeshDeviceScope uploads;
+    MeshScope mesh;
+    const Vector3f p[4] = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
+    mesh->SetVertices(p, 4);
+    mesh->SetSubMeshCount(2);
+    const uint16_t triangle[3] = { 0, 1, 2 }, quad[4] = { 0, 1, 2, 3 };
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    mesh->SetIndices(quad, 4, 1, kPrimitiveQuads, Mesh::kIndices16Bit);
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    Add<MeshFilter>()->SetSharedMesh(mesh.mesh);
+
+    RenderNodeQueue queue(kMemDefault);
+    BaseRenderer* list[] = { renderer };
+    queue.AddVisibleRenderers(list, nullptr, 1);
+    ASSERT_EQ(queue.GetNodeCount(), 1u);
+    // Edited after queueing: the node draws what it took.
+    mesh->SetSubMeshCount(1);
+
+    gfxtest::DrawRecordingDevice device;
+    BatchRunContext context;
+    context.device = &device;
+    context.nodes = queue.GetNodes();
+    context.prepareMeshDrawBuffers = &PrepareMeshNodeBuffers;
+    const BatchPair pairs[] = { { 0, 0 }, { 0, 1 }, { 0, 7 } };
+    BatchRun run;
+    run.pairs = pairs;
+    run.count = 3;
+    run.allowDynamicBatching = false;
+    queue.GetNode(0).batchDrawCallback(context, run, 0x1);
+
+    ASSERT_EQ(device.bufferDraws.size(), 3u);
+    EXPECT_EQ(device.bufferDraws[0].ranges[0].indexCount, 3);
+    EXPECT_EQ(device.bufferDraws[0].ranges[0].topology, kPrimitiveTriangles);
+    // The quads draw as their triangles; a submesh past the end draws the last one.
+    for (size_t d = 1; d < 3; ++d)
+    {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(device.bufferDraws[d].ranges[0].topology, kPrimitiveTriangles);
+        EXPECT_EQ(device.bufferDraws[d].ranges[0].indexCount, 6);
+    }
+    EXPECT_NE(device.bufferDraws[0].indices, nullptr);
+}
+
+TEST_F(MeshRendererTest, TheFiltersOwnMeshKeepsTheRenderersStaticBatch)
+{
+    MeshScope mesh;
+    MakeFourSubMeshes(*mesh.mesh);
+    MeshFilter* filter = Add<MeshFilter>();
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    filter->SetSharedMesh(mesh.mesh);
+    renderer->SetStaticBatchInfo(1, 2);
+    Mesh* own = nullptr;
+    {
+        LogCapture log; // outside play mode the copy is reported as a leak
+        own = filter->GetInstantiatedMesh();
+    }
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, mesh.mesh);
+    EXPECT_EQ(filter->GetSharedMeshID(), own->GetInstanceID());
+    EXPECT_EQ(renderer->GetCachedMesh(), own);
+    EXPECT_EQ(renderer->GetStaticBatchFirstSubMesh(), 1u);
+    EXPECT_EQ(renderer->GetStaticBatchSubMeshCount(), 2u);
+    // Asked again: the same instance.
+    EXPECT_EQ(filter->GetInstantiatedMesh(), own);
+    DestroyObjectHighLevel(own, true);
+}

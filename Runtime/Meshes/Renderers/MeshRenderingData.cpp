@@ -1,0 +1,111 @@
+#include "Runtime/Meshes/Renderers/MeshRenderingData.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/GfxDevice/DrawBatching.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
+
+void MeshRenderingData::Init(Mesh& meshAsset, Mesh* additionalStreams, int32_t instanceID, GfxBuffer* stream0, GfxBuffer* previousFrame)
+{
+    mesh = meshAsset.AcquireSharedMeshData();
+    renderingData = &meshAsset.GetRenderingData();
+    renderingData->Retain();
+    if (additionalStreams != nullptr)
+    {
+        additionalStreamsMesh = additionalStreams->AcquireSharedMeshData();
+        additionalRenderingData = &additionalStreams->GetRenderingData();
+        additionalRenderingData->Retain();
+    }
+    else
+    {
+        additionalStreamsMesh = nullptr;
+        additionalRenderingData = nullptr;
+    }
+    rendererInstanceID = instanceID;
+    // Device buffers carry no count: the skinned renderer that hands them in keeps them for
+    // the frame.
+    stream0Replacement = stream0;
+    previousFrameBuffer = previousFrame;
+}
+
+void MeshRenderingData::Release()
+{
+    if (mesh != nullptr)
+        mesh->Release();
+    if (additionalStreamsMesh != nullptr)
+        additionalStreamsMesh->Release();
+    if (renderingData != nullptr)
+        renderingData->Release();
+    if (additionalRenderingData != nullptr)
+        additionalRenderingData->Release();
+    *static_cast<RenderNodeMeshRecord*>(this) = RenderNodeMeshRecord();
+}
+
+bool MeshRenderingData::GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& out, bool append) const
+{
+    if (mesh == nullptr || renderingData == nullptr)
+    {
+        out.Clear();
+        return false;
+    }
+    return GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append);
+}
+
+bool MeshRenderingData::GetSubMeshDrawRange(GfxDevice& device, uint32_t requestedChannels, int32_t subMesh, MeshBuffers& out, DrawRange& range,
+                                            bool append) const
+{
+    if (!GetMeshBuffers(requestedChannels, out, append))
+        return false;
+    const SubMesh* s = mesh->GetSubMeshClamped(subMesh);
+    if (s == nullptr)
+        return false;
+    const bool replaceStrips = device.HasActiveProgram(kShaderHull) || device.HasActiveProgram(kShaderDomain);
+    range = ::GetSubMeshDrawRange(*s, replaceStrips);
+    return true;
+}
+
+void DrawMeshNode(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh)
+{
+    const RenderNode& node = context.nodes[nodeIndex];
+    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(GetRenderNodeMeshRecord(node));
+    MeshBuffers buffers;
+    DrawRange range;
+    if (data == nullptr || !data->GetSubMeshDrawRange(*context.device, channelFlags, subMesh, buffers, range, false))
+        return;
+    context.device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration, channelFlags);
+}
+
+bool PrepareMeshNodeBuffers(const RenderNode& node, uint32_t channels, MeshBuffers& out, void*)
+{
+    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(GetRenderNodeMeshRecord(node));
+    return data != nullptr && data->GetMeshBuffers(channels, out, false);
+}
+
+void CleanupMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    if (void* data = queue.GetNode(nodeIndex).customData)
+        static_cast<MeshRenderingData*>(data)->Release();
+}
+
+int32_t FillMeshRenderNode(BaseRenderer& renderer, RenderNode* nodes, const VisibleRendererRecord& record, Mesh& mesh, Mesh* additionalStreams,
+                           int32_t rendererInstanceID)
+{
+    if (mesh.GetMeshFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty))
+        mesh.CreateDeviceBuffers();
+    const int32_t index = renderer.FillRenderNode(nodes, record);
+    RenderNode& node = nodes[index];
+    node.staticBatchKey = mesh.GetMeshID();
+    auto* data = static_cast<MeshRenderingData*>(record.queue->AllocateRenderNodeData(sizeof(MeshRenderingData)));
+    if (data == nullptr)
+        return index; // the queue's pages are exhausted (logged): the node draws nothing
+    data->Init(mesh, additionalStreams, rendererInstanceID, nullptr, nullptr);
+    node.customData = data;
+    node.drawFlags = kRenderNodeHasMeshRecord;
+    node.drawCallback = &DrawMeshNode;
+    node.batchDrawCallback = &RenderNodeRun;
+    node.cleanupCallback = &CleanupMeshNode;
+    return index;
+}
