@@ -23,9 +23,11 @@ public:
 };
 ORVEX_DEFINE_OBJECT_CLASS(TestRenderer)
 
+// The renderer classes through their own function, so a program that also starts the
+// Player's registrations registers them once.
+ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererClasses);
 void RegisterRendererTestsClasses()
 {
-    RegisterRendererClasses();
     RegisterObjectClass<TestRenderer>("RendererTestRenderer", 93100);
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererTestsClasses);

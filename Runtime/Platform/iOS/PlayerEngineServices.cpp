@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Mono/BehaviourGUIPass.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHost.h"
@@ -45,6 +46,7 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -556,6 +558,8 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterTextureClasses);
     AddClassRegistrationFunction(&RegisterShadingClasses);
     AddClassRegistrationFunction(&RegisterMeshClasses);
+    AddClassRegistrationFunction(&RegisterRendererClasses);
+    AddClassRegistrationFunction(&RegisterMeshRendererClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
