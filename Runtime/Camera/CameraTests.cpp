@@ -13,7 +13,7 @@ namespace cameratests
 {
 void RegisterTestCameraClasses()
 {
-    RegisterPlayerLoopClasses();
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     RegisterCameraClasses();
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterTestCameraClasses);
