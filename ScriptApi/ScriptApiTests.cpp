@@ -13,7 +13,7 @@ namespace scriptapitests
 {
 void RegisterScriptApiTestClasses()
 {
-    RegisterPlayerLoopClasses();
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     RegisterMonoTypes();
     RegisterSettingsClasses();
 }

@@ -165,9 +165,11 @@ void FireAnimatorClipEvents(AnimationClip& clip, const AnimatorClipEventWindow& 
     const float to = window.m_To;
     if (from == to)
         return;
-    AnimationClip::Events& events = clip.GetEvents();
-    if (events.empty())
+    if (clip.GetEvents().empty())
         return;
+    // A handler may change the clip's events or destroy the clip: the window fires the events
+    // the clip held when it began, from a copy of its own.
+    AnimationClip::Events events = clip.GetEvents();
     const float length = clip.GetAverageDuration();
     const bool loops = to >= length && length != 0.0f && clip.IsLooping();
     // Bounded so that it converts to an integer; no window comes near it.

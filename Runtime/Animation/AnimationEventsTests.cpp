@@ -16,6 +16,9 @@ using namespace scripthosttest;
 
 namespace animationeventstests
 {
+// The clip whose events the "ChangesEvents" handler replaces.
+AnimationClip* s_ChangedClip = nullptr;
+
 // What the handlers received, as "Method:value".
 std::vector<std::string>& Received()
 {
@@ -81,6 +84,20 @@ const EventClasses& Handlers()
         AddHandler(c.receiver, "TakesTwo", { ScriptTypeOf(corlib.single), ScriptTypeOf(corlib.int32) }, text);
         AddHandler(c.receiver, "TakesBool", { ScriptTypeOf(corlib.boolean) }, text);
         AddHandler(c.receiver, "Throws", {}, text);
+        // Replaces its clip's events by more of them (the list moves) at other times.
+        AddHandler(c.receiver, "ChangesEvents", {}, [](void**) {
+            AnimationClip::Events& events = s_ChangedClip->GetEvents();
+            events.clear();
+            for (int32_t i = 0; i < 64; ++i)
+            {
+                AnimationEvent event;
+                event.functionName = "TakesInt";
+                event.time = 0.01f * float(i);
+                event.intParameter = i;
+                events.push_back(event);
+            }
+            return std::string();
+        });
         AddHandler(c.other, "NoArgs", {}, text);
         AddHandler(c.other, "TakesTwo", { ScriptTypeOf(corlib.single), ScriptTypeOf(corlib.int32) }, text);
         AddHandler(c.other, "Throws", {}, text);
@@ -271,6 +288,35 @@ TEST_F(AnimationEventsTest, AnimatorWindowsFireTheEventsTheyPassLoopByLoop)
     once.m_To = 1e30f;
     FireAnimatorClipEvents(*clip, once, *animator);
 }
+TEST_F(AnimationEventsTest, AHandlerThatChangesTheClipsEventsLeavesTheWindowFiringWhatTheClipHeld)
+{
+    MonoBehaviour* animator = m_Host.Add(Handlers().receiver);
+    AnimationClip* clip = m_Objects.Make<AnimationClip>();
+    vudarav::ClipMuscleConstant& muscle = clip->GetOrCreateMuscleClipConstant();
+    muscle.m_StopTime = 1.0f;
+    clip->SetMuscleClipSize(sizeof(vudarav::ClipMuscleConstant));
+    s_ChangedClip = clip;
+    // Either way the changing handler fires first, and the other event after it.
+    for (float speed : { 1.0f, -1.0f })
+    {
+        SCOPED_TRACE(speed);
+        const bool forward = speed > 0.0f;
+        AnimationClip::Events& events = clip->GetEvents();
+        events.clear();
+        events.push_back(Event(forward ? "ChangesEvents" : "TakesFloat", 0.2f));
+        events.push_back(Event(forward ? "TakesFloat" : "ChangesEvents", 0.4f));
+        Received().clear();
+        AnimatorClipEventWindow window;
+        window.m_From = forward ? 0.0f : 0.5f;
+        window.m_To = forward ? 0.5f : 0.0f;
+        window.m_Speed = speed;
+        FireAnimatorClipEvents(*clip, window, *animator);
+        EXPECT_EQ(Received(), (std::vector<std::string>{ "ChangesEvents:", "TakesFloat:1.500000" }));
+        EXPECT_EQ(clip->GetEvents().size(), 64u) << "the handler's events stay for the next window";
+    }
+    s_ChangedClip = nullptr;
+}
+
 TEST_F(AnimationEventsTest, ParameterDescriptionsReachScriptsWithoutTheirTrailingField)
 {
     AnimatorControllerParameter fresh;

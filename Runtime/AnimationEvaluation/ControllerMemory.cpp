@@ -158,6 +158,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
             machineWorkspace->m_MotionSets = CreateMotionSetBlock(machine.m_MotionSetCount, machineWorkspace->m_MaxNodeCount, allocator);
             machineWorkspace->m_ValuesConstant = constant.m_Values.Get();
             machineWorkspace->m_TriggerResetFlags = workspace->m_TriggerResetFlags;
+            machineWorkspace->m_TriggerResetFlagCount = workspace->m_TriggerResetFlags != nullptr ? workspace->m_TriggerResetFlagCount : 0;
         }
         workspace->m_StateMachineWorkspace[i] = machineWorkspace;
     }

@@ -70,6 +70,7 @@ struct StateMachineWorkspace
 {
     MotionSetBlock* m_MotionSets = nullptr;
     uint32_t m_MaxNodeCount = 0;
+    uint32_t m_TriggerResetFlagCount = 0;                 // the controller workspace's
     const ValueArrayConstant* m_ValuesConstant = nullptr; // the controller's parameters
     uint8_t* m_TriggerResetFlags = nullptr;               // one per boolean slot
 };

@@ -320,7 +320,8 @@ SearchResult SearchList(Context& c, const OffsetPtr<TransitionConstant>* transit
         if (transition.m_DestinationState == static_cast<uint32_t>(memory.m_CurrentStateIndex) && !transition.m_CanTransitionToSelf &&
             !memory.m_InTransition)
             continue;
-        ConsumeTriggers(transition.m_ConditionConstantArray.Get(), transition.m_ConditionCount, parameters, c.workspace.m_TriggerResetFlags);
+        ConsumeTriggers(transition.m_ConditionConstantArray.Get(), transition.m_ConditionCount, parameters, c.workspace.m_TriggerResetFlags,
+                        c.workspace.m_TriggerResetFlagCount);
         memory.m_InTransition = true;
         memory.m_TransitionType = kTransitionTypeNormal;
         memory.m_NextStateIndex = ResolveDestination(c.constant, c.input, c.workspace, memory, transition.m_DestinationState);
@@ -512,7 +513,8 @@ TransitionTestResult TestTransition(const TransitionConstant& transition, const 
     return result;
 }
 
-void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* parameters, uint8_t* resetFlags)
+void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* parameters, uint8_t* resetFlags,
+                     uint32_t resetFlagCount)
 {
     if (resetFlags == nullptr)
         return;
@@ -521,9 +523,9 @@ void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32_t co
         const ConditionConstant& condition = *conditions[i];
         if (condition.m_ConditionMode != kConditionModeIf)
             continue;
-        const int32_t entry = FindValueIndex(parameters, condition.m_EventID);
-        if (entry >= 0 && parameters->m_ValueArray[entry].m_Type == kTriggerType)
-            resetFlags[parameters->m_ValueArray[entry].m_Index] = 1;
+        const int32_t slot = ParameterSlot(parameters, condition.m_EventID, kTriggerType, kTriggerType, resetFlagCount);
+        if (slot >= 0)
+            resetFlags[slot] = 1;
     }
 }
 
@@ -559,7 +561,8 @@ int32_t ResolveDestination(const StateMachineConstant& constant, const StateMach
         }
         if (taken == nullptr)
             return 0;
-        ConsumeTriggers(taken->m_ConditionConstantArray.Get(), taken->m_ConditionCount, workspace.m_ValuesConstant, workspace.m_TriggerResetFlags);
+        ConsumeTriggers(taken->m_ConditionConstantArray.Get(), taken->m_ConditionCount, workspace.m_ValuesConstant, workspace.m_TriggerResetFlags,
+                        workspace.m_TriggerResetFlagCount);
         destination = taken->m_Destination;
     }
     return 0;

@@ -109,7 +109,10 @@ bool TestCondition(const ConditionConstant& condition, const ValueArrayConstant*
 // current and previous are the source state's normalized times after and before this frame's advance.
 TransitionTestResult TestTransition(const TransitionConstant& transition, const ValueArrayConstant* parameters, const ValueArray& values,
                                     float current, float previous);
-void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* parameters, uint8_t* resetFlags);
+// Marks for reset the trigger of every "if" condition; a trigger whose slot lies outside the
+// resetFlagCount flags (a constant that does not match its controller) is left alone.
+void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* parameters, uint8_t* resetFlags,
+                     uint32_t resetFlagCount);
 int32_t ResolveDestination(const StateMachineConstant& constant, const StateMachineInput& input, const StateMachineWorkspace& workspace,
                            StateMachineMemory& memory, uint32_t destination);
 // The first state whose full path, path or name identifier equals the identifier; -1 when none.

@@ -211,6 +211,30 @@ TEST_F(StateMachineTest, ATriggerIsResetOnlyByTheTransitionThatConsumesIt)
     EXPECT_TRUE(harness.Values().m_BoolValues[0]); // booleans are never reset
 }
 
+TEST_F(StateMachineTest, ConsumingATriggerWritesOnlyInsideTheResetFlags)
+{
+    // Three flags (bool slots 0-2) inside a larger block, so that a write past them shows.
+    constexpr uint32_t kFlagCount = 3;
+    ValueArrayConstant* parameters = MakeValueConstant(kParameters, m_Allocator);
+    OffsetPtr<ConditionConstant> conditions[2];
+    conditions[0] = If(kGo);
+    conditions[1] = MakeCondition(kConditionModeIfNot, kGo, 0.0f, m_Allocator); // consumes nothing
+    struct Case
+    {
+        uint32_t slot; // the trigger's bool slot as the constant states it
+        int32_t flagged; // the flag set, or -1
+    };
+    for (const Case& c : {Case{1, 1}, Case{kFlagCount, -1}, Case{7, -1}})
+    {
+        SCOPED_TRACE(c.slot);
+        parameters->m_ValueArray[3].m_Index = c.slot; // kGo
+        uint8_t block[8] = {};
+        ConsumeTriggers(conditions, 2, parameters, block, kFlagCount);
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(block[i], i == c.flagged ? 1 : 0) << "byte " << i;
+    }
+}
+
 TEST_F(StateMachineTest, ASelectorWhoseTransitionsAllFailGoesToStateZero)
 {
     MachineDesc machine = ThreeStates();

@@ -19,7 +19,7 @@ using namespace audiotestscene;
 
 void RegisterAudioTestClasses()
 {
-    RegisterPlayerLoopClasses();
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     RegisterAudioClasses();
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterAudioTestClasses);

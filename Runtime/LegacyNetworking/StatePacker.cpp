@@ -1,5 +1,7 @@
 #include "Runtime/LegacyNetworking/StatePacker.h"
 
+#include "Runtime/Core/DynamicArray.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -185,7 +187,7 @@ void StatePacker::SerializeString(char* buffer, int32_t length)
     ReadPrevious(&previousLength, 4);
     // The stored length cannot pass what the previous state still holds.
     const int64_t held = m_PreviousOffset >= 0 ? std::max<int64_t>(0, int64_t(m_PreviousSize) - m_PreviousOffset) : 0;
-    std::vector<char> previous(previousLength > 0 ? size_t(std::min<int64_t>(previousLength, held)) : 0);
+    dynamic_array<char> previous(previousLength > 0 ? size_t(std::min<int64_t>(previousLength, held)) : 0, kMemNetwork);
     if (!previous.empty())
         ReadPrevious(previous.data(), previous.size());
     const bool same = previous.size() == n && (n == 0 || std::memcmp(previous.data(), buffer, n) == 0);

@@ -1,7 +1,11 @@
 #include "Runtime/LegacyNetworking/StatePacker.h"
 
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -219,6 +223,10 @@ TEST(StatePacker, AStoredTextLengthPastThePreviousStateReadsOnlyWhatItHolds)
 {
     // A previous image claiming a 2 GB text followed by three bytes "abc".
     std::vector<uint8_t> previous = { 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c' };
+    // The packer's scratch copy of the previous text comes from this heap: a copy sized by the
+    // stored length would lift its peak by the 2 GB.
+    const BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemNetwork);
+    ASSERT_NE(nullptr, heap);
     for (bool reading : { false, true })
     {
         SCOPED_TRACE(reading ? "reading" : "writing");
@@ -227,9 +235,11 @@ TEST(StatePacker, AStoredTextLengthPastThePreviousStateReadsOnlyWhatItHolds)
             s.WriteBit(false); // unchanged: the text comes from the previous image
         BitStream in(s.GetData(), s.GetNumberOfBytesUsed());
         std::vector<uint8_t> next;
+        const size_t ceiling = std::max(heap->GetPeakAllocatedMemorySize(), heap->GetAllocatedMemorySize()) + (size_t(1) << 20);
         StatePacker p(reading ? in : s, previous.data(), int32_t(previous.size()), &next, reading);
         char text[4] = { 'a', 'b', 'c', 0 };
         p.SerializeString(text, 4);
+        EXPECT_LE(heap->GetPeakAllocatedMemorySize(), ceiling) << "the packer asked for what the stored length claims";
         EXPECT_STREQ("abc", text);
         EXPECT_LT(next.size(), 16u);
     }

@@ -6,7 +6,7 @@
 #include <new>
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ORVEX_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -37,8 +37,10 @@ thread_local ThreadExitRelease t_ExitRelease;
 constexpr size_t kCommitStep = size_t(2) << 20;
 constexpr uint32_t kKeptFreeSpans = 32; // unused spans kept resident before memory goes back
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ORVEX_HEAP_POISONS_FREE_SLOTS
 void PoisonSlot(char* slot, size_t bytes) { ASAN_POISON_MEMORY_REGION(slot, bytes); }
+#endif
+#if ORVEX_ADDRESS_SANITIZER
 void UnpoisonBlock(char* slot, size_t size) { ASAN_UNPOISON_MEMORY_REGION(slot, kHeaderArea + size); }
 #endif
 }

@@ -10,6 +10,29 @@
 #include <cstddef>
 #include <cstdint>
 
+// Whether the address sanitizer is on: GCC says so with __SANITIZE_ADDRESS__, clang 14 only
+// through __has_feature. Either way a block handed out is made wholly addressable again: the
+// sanitizer's marks of an earlier use of the slot (the cookie of an array with a destructor)
+// would otherwise be reported as an overflow by the next owner.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVEX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVEX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if !defined(ORVEX_ADDRESS_SANITIZER)
+#define ORVEX_ADDRESS_SANITIZER 0
+#endif
+// Free slots and the bytes past a block are poisoned (a use after free is reported) in GCC's
+// sanitizer build only, as before: in clang's, which the tests run, poisoning shows a voice of
+// the audio kit whose DSP pointer outlives the DSP, to be mended there first.
+#if ORVEX_ADDRESS_SANITIZER && defined(__SANITIZE_ADDRESS__)
+#define ORVEX_HEAP_POISONS_FREE_SLOTS 1
+#else
+#define ORVEX_HEAP_POISONS_FREE_SLOTS 0
+#endif
+
 namespace smallblockheap_detail
 {
 constexpr size_t kSpanShift = 16;
@@ -156,7 +179,7 @@ static_assert(kSpanSize / 32 <= 0xFFFF, "slot counts fit 16 bits");
 // The free-list link and the header are read and written through these: the header with
 // relaxed atomics, since Contains may read it from any thread, and both without the address
 // sanitizer, which sees free slots as poisoned.
-#if defined(__SANITIZE_ADDRESS__)
+#if ORVEX_ADDRESS_SANITIZER
 #define ORVEX_HEAP_NO_ASAN __attribute__((no_sanitize("address")))
 #else
 #define ORVEX_HEAP_NO_ASAN
@@ -171,10 +194,14 @@ ORVEX_HEAP_NO_ASAN inline void StoreHeader(char* slot, uint64_t header)
 {
     __atomic_store_n(reinterpret_cast<uint64_t*>(slot + 8), header, __ATOMIC_RELAXED);
 }
+#if ORVEX_HEAP_POISONS_FREE_SLOTS
 void PoisonSlot(char* slot, size_t bytes);
-void UnpoisonBlock(char* slot, size_t size);
-#if !defined(__SANITIZE_ADDRESS__)
+#else
 inline void PoisonSlot(char*, size_t) {}
+#endif
+#if ORVEX_ADDRESS_SANITIZER
+void UnpoisonBlock(char* slot, size_t size);
+#else
 inline void UnpoisonBlock(char*, size_t) {}
 #endif
 } // namespace smallblockheap_detail

@@ -241,7 +241,42 @@ TEST(SmallBlockHeap, ThreadsAllocateFreeAndAskOwnershipTogether)
     EXPECT_EQ(0, heap.GetTotals().count);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+namespace smallblockheaptests
+{
+struct WithDestructor
+{
+    ~WithDestructor() { value = 0; }
+    uint64_t value = 1;
+};
+} // namespace smallblockheaptests
+
+// An array with a destructor keeps its count in a cookie in front of it, which the address
+// sanitizer's build marks as not to be touched. Global new sends small blocks to a heap like
+// these: once the array is gone, its slot handed out again must be wholly usable (the
+// sanitizer reports a write over a stale cookie mark as a heap overflow).
+TEST(SmallBlockHeap, ASlotThatHeldAnArrayIsWhollyUsableAgain)
+{
+    using smallblockheaptests::WithDestructor;
+    WithDestructor* array = new WithDestructor[4];
+    char* const slot = reinterpret_cast<char*>(array) - sizeof(size_t); // the cookie's place
+    const size_t size = sizeof(size_t) + 4 * sizeof(WithDestructor);
+    delete[] array;
+    std::vector<void*> taken;
+    bool reused = false;
+    for (int i = 0; i < 64 && !reused; ++i)
+    {
+        char* block = static_cast<char*>(::operator new(size));
+        std::memset(block, 0x5A, size);
+        taken.push_back(block);
+        reused = block == slot;
+    }
+    for (void* block : taken)
+        ::operator delete(block);
+    if (!reused)
+        GTEST_SKIP() << "the heap did not hand the array's slot out again";
+}
+
+#if ORVEX_HEAP_POISONS_FREE_SLOTS
 // The heap keeps the address sanitizer's view: a freed block and the bytes past a block's end
 // are poisoned.
 TEST(SmallBlockHeapDeathTest, AFreedBlockIsPoisonedForTheAddressSanitizer)

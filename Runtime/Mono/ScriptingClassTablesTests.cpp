@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingClassTables.h"
 
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,10 @@ using namespace scripthosttest;
 
 namespace scriptingclasstablestests
 {
-// The host's classes (and the abstract Behaviour base they need) in this test program.
+// The host's classes and the player loop's they stand on (Behaviour among them).
 void RegisterScriptHostTestClasses()
 {
-    RegisterObjectClass<Behaviour>("Behaviour", Behaviour::kClassID, ObjectClassOptions{ .isAbstract = true });
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     RegisterMonoTypes();
 }
 

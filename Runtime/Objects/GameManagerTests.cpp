@@ -1,6 +1,8 @@
 #include "Runtime/Objects/GameManager.h"
 
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/PlayerLoop/InputManager.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +11,6 @@
 
 namespace gamemanager_tests
 {
-class GameManagerTestsInput : public GlobalGameManager
-{
-    ORVEX_DECLARE_OBJECT_CLASS(GameManagerTestsInput, GlobalGameManager)
-public:
-    explicit GameManagerTestsInput(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : GlobalGameManager(label, mode) {}
-};
-ORVEX_DEFINE_OBJECT_CLASS(GameManagerTestsInput)
 class GameManagerTestsOther : public GlobalGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(GameManagerTestsOther, GlobalGameManager)
@@ -24,10 +19,11 @@ public:
 };
 ORVEX_DEFINE_OBJECT_CLASS(GameManagerTestsOther)
 
-// Registered under the slot class names so that the manager table finds them by name.
+// The real InputManager fills its slot; a stand-in takes the PlayerSettings slot's name (the
+// manager table finds its classes by name).
 void RegisterGameManagerTestsClasses()
 {
-    RegisterObjectClass<GameManagerTestsInput>("InputManager", 13);
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     RegisterObjectClass<GameManagerTestsOther>("PlayerSettings", 129);
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterGameManagerTestsClasses);
@@ -54,7 +50,7 @@ using namespace gamemanager_tests;
 TEST(GameManager, SlotsAreFilledByClassName)
 {
     EnsureObjectModel();
-    EXPECT_EQ(GameManagerTestsInput::GetTypeStatic(), GetGameManagerType(kInputManagerSlot));
+    EXPECT_EQ(InputManager::GetTypeStatic(), GetGameManagerType(kInputManagerSlot));
     EXPECT_EQ(nullptr, GetGameManagerType(kClusterInputManagerSlot));
     EXPECT_EQ(nullptr, GetGameManager(kClusterInputManagerSlot));
     EXPECT_EQ(nullptr, GetGameManager(-1));
@@ -66,7 +62,7 @@ TEST(GameManager, SlotsAreFilledByClassName)
 TEST(GameManager, DestroyingAManagerClearsEveryEntryHoldingIt)
 {
     EnsureObjectModel();
-    GameManagerTestsInput* manager = Object::Produce<GameManagerTestsInput>();
+    InputManager* manager = Object::Produce<InputManager>();
     GameManagerTestsOther* other = Object::Produce<GameManagerTestsOther>();
     SetGameManager(kInputManagerSlot, manager);
     SetGameManager(kTimeManagerSlot, manager);
@@ -110,7 +106,7 @@ TEST(GameManager, GlobalLoadNeedsPreloadData)
     EnsureObjectModel();
     FilePersistentManager pm;
     ScopedPersistentManager scope(&pm);
-    GameManagerTestsInput* input = Object::Produce<GameManagerTestsInput>();
+    InputManager* input = Object::Produce<InputManager>();
     pm.objects[{ "globalgamemanagers", 2 }] = input;
     const core::string error = LoadGlobalGameManagers("globalgamemanagers", "globalgamemanagers.assets", 0xFFFFFFFFu);
     EXPECT_STREQ("PreloadData is missing. It should always be there.", error.c_str());

@@ -58,6 +58,7 @@ void TypeRegistry::AddType(const TypeRegistration& registration)
         core::string message = FormatString("ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
                                             type.persistentTypeID, type.className, existing->second->className);
         LogMessage(message.c_str(), 0, "", __LINE__, kLogModeError | kLogModeFatal | kLogModeReportBug);
+        m_ClassIDConflicts.push_back(message);
     }
 
     RuntimeTypeInfo* record = registration.destination;
@@ -302,6 +303,9 @@ void RegisterAllClasses()
 {
     RegisterBuiltinTypes(GetTypeRegistry());
     RegisterObjectModelClasses();
-    for (ClassRegistrationFunction f : typeregistry_detail::RegistrationFunctions())
-        f();
+    // By index: a registration function may hand in the ones its classes stand on, which
+    // then run once, after the rest.
+    const std::vector<ClassRegistrationFunction>& functions = typeregistry_detail::RegistrationFunctions();
+    for (size_t i = 0; i < functions.size(); ++i)
+        functions[i]();
 }

@@ -5,6 +5,7 @@
 // lookups afterwards take no lock; placeholder records are made from any thread.
 #pragma once
 
+#include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DenseHashMap.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <vector>
 
 class Object;
 
@@ -106,6 +108,10 @@ public:
     void SetRuntimeClassFlag(int32_t classID);
 
     int32_t GetHighestClassID() const { return m_HighestClassID; }
+    // The error of every registration that reused a class ID already taken, in order. Each
+    // is logged as it happens; the list lets a caller that started up under a log capture
+    // still see them.
+    const std::vector<core::string>& GetClassIDConflicts() const { return m_ClassIDConflicts; }
     uint32_t GetRuntimeTypeCount() const { return m_RuntimeTypes->count; }
     const RuntimeTypeInfo* GetRuntimeTypeByIndex(uint32_t index) const
     {
@@ -132,6 +138,7 @@ public:
 
 private:
     int32_t m_HighestClassID = 0;
+    std::vector<core::string> m_ClassIDConflicts;
     RuntimeTypeArray* m_RuntimeTypes;
     RuntimeTypeArray* m_OwnedRuntimeTypes = nullptr;
     std::map<int32_t, ClassCallbacks> m_ClassCallbacks;
@@ -154,7 +161,8 @@ void RegisterBuiltinTypes(TypeRegistry& registry);
 // function handed in by the libraries above (in the order they were added). Once.
 void RegisterAllClasses();
 // Libraries above the object model hand in the functions that register their classes; they
-// run inside RegisterAllClasses, in the order added.
+// run inside RegisterAllClasses, in the order added, each once however often it is handed in
+// (a registration function may hand in those its classes stand on instead of calling them).
 typedef void (*ClassRegistrationFunction)();
 void AddClassRegistrationFunction(ClassRegistrationFunction function);
 

@@ -106,6 +106,9 @@ TEST(TypeRegistry, ConflictingClassIDIsLoggedOnceAndTheLaterClassWins)
     RuntimeTypeInfo* second = r.Add("Second", 40, nullptr);
     ASSERT_EQ(1u, log.Count("ClassID 40 (Second) conflicts with that of another class (First). Please resolve the conflict."));
     EXPECT_EQ(0x8011u, log.Entries()[0].mode);
+    // Kept for a caller whose log capture swallowed it.
+    ASSERT_EQ(1u, r.registry.GetClassIDConflicts().size());
+    EXPECT_STREQ(log.Entries()[0].message.c_str(), r.registry.GetClassIDConflicts()[0].c_str());
     EXPECT_EQ(second, r.registry.FindTypeByClassID(40));
     EXPECT_EQ(nullptr, r.registry.FindTypeByClassID(41));
 }

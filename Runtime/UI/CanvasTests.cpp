@@ -13,11 +13,9 @@
 
 namespace canvastests
 {
-// The player loop's classes may already come from another test file's registration.
 void RegisterCanvasTestsClasses()
 {
-    if (GetTypeRegistry().FindTypeByName("Behaviour", true) == nullptr)
-        RegisterPlayerLoopClasses();
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     RegisterUIClasses();
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterCanvasTestsClasses);

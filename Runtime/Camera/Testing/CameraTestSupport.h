@@ -18,11 +18,13 @@
 
 namespace cameratest
 {
+// The classes cameras stand on are handed in, not called, so each registers once however
+// many test files name them.
 inline void RegisterTestCameraClasses()
 {
-    RegisterPlayerLoopClasses();
-    RegisterCameraClasses();
-    RegisterTextureClasses();
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
+    AddClassRegistrationFunction(&RegisterTextureClasses);
+    AddClassRegistrationFunction(&RegisterCameraClasses);
 }
 
 // Each test file registers RegisterTestCameraClasses with ORVEX_TEST_CLASS_REGISTRATION.

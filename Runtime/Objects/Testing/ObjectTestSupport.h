@@ -6,11 +6,25 @@
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+// Start-up often runs under a log capture, which would hide a class registered twice under
+// one class ID (two stand-ins, or a registration function that runs twice): the process
+// stops here instead, naming every conflict.
 inline void EnsureObjectModel()
 {
+    if (IsObjectModelInitialized())
+        return;
     InitializeObjectModel();
+    const std::vector<core::string>& conflicts = GetTypeRegistry().GetClassIDConflicts();
+    if (conflicts.empty())
+        return;
+    for (const core::string& conflict : conflicts)
+        std::fprintf(stderr, "%s\n", conflict.c_str());
+    std::fprintf(stderr, "The object model registered %zu classes under a class ID already taken.\n", conflicts.size());
+    std::abort();
 }
 
 // Registers a test class at load time: ORVEX_TEST_CLASS_REGISTRATION(fn) in one test file.

@@ -25,7 +25,7 @@ namespace physics2dtestscene
 {
 inline void RegisterPhysics2DTestClasses()
 {
-    RegisterPlayerLoopClasses();
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     RegisterPhysics2DClasses();
 }
 
