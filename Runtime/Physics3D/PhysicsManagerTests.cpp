@@ -60,10 +60,9 @@ void PhysicsMessageRecorder::InitializeClass()
 
 void RegisterPhysicsTestClasses()
 {
-    // The player loop's classes may already come from another test file's registration.
-    if (GetTypeRegistry().FindTypeByName("Behaviour", true) == nullptr)
-        RegisterPlayerLoopClasses();
-    RegisterPhysics3DClasses();
+    // Handed in, not called: other test files name them too, and each must register once.
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
+    AddClassRegistrationFunction(&RegisterPhysics3DClasses);
     ObjectClassOptions options;
     options.initializeClass = &PhysicsMessageRecorder::InitializeClass;
     RegisterObjectClass<PhysicsMessageRecorder>("PhysicsMessageRecorder", 99350, options);
