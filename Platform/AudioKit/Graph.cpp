@@ -163,15 +163,16 @@ bool SystemImpl::PrepareUnit(DSPImpl* unit)
 
 void SystemImpl::DestroyUnit(DSPImpl* unit)
 {
-    if (unit->playingVoice >= 0 && unit->playingVoice < static_cast<int>(voices.size()))
-    {
-        Voice& voice = voices[static_cast<size_t>(unit->playingVoice)];
+    // A voice that ended keeps its unit until the voice is freed: every voice naming the unit
+    // lets go of it, not only the one playing it now, or freeing that voice later reads the
+    // deleted unit.
+    for (Voice& voice : voices)
         if (voice.dsp == unit)
         {
-            EndVoice(voice, true);
+            if (unit->playingVoice == voice.index)
+                EndVoice(voice, true);
             voice.dsp = nullptr;
         }
-    }
     if (unit->chainOf)
         RemoveFromChain(unit);
     DisconnectAll(unit, true, true);
