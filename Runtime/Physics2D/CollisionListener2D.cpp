@@ -216,7 +216,17 @@ void CollisionListener2D::EndContact(b2Contact* contact)
 void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
 {
     using namespace collisionlistener2d_detail;
-    dynamic_array<CollisionRecord2D> delivery(kMemTempAlloc);
+    dynamic_array<CollisionRecord2D> nested(kMemTempAlloc);
+    dynamic_array<CollisionRecord2D>& delivery = m_Delivering ? nested : m_Delivery;
+    size_t count = 0;
+    // Copies a record into the next delivery slot; copying over a kept one reuses its storage.
+    auto append = [&](const CollisionRecord2D& source) -> CollisionRecord2D& {
+        if (count == delivery.size())
+            delivery.push_back(source);
+        else
+            delivery[count] = source;
+        return delivery[count++];
+    };
     m_Pairs.ForEach([&](const ColliderPair& key, CollisionRecord2D& record) {
         if (filterCollider != nullptr && !key.Contains(filterCollider))
             return false;
@@ -241,7 +251,7 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
             }
             if (awake)
             {
-                delivery.push_back(record);
+                append(record);
                 copied = true;
             }
         }
@@ -257,9 +267,10 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
         case kCollisionEnterExit:
             if (copied)
             {
-                delivery.back().state = kCollisionEnter;
-                CollisionRecord2D& exit = delivery.push_back();
-                exit = delivery[delivery.size() - 2];
+                delivery[count - 1].state = kCollisionEnter;
+                // The Exit carries no contacts, so the record (its ended entries gone by now)
+                // serves as well as the Enter copy.
+                CollisionRecord2D& exit = append(record);
                 exit.state = kCollisionExit;
                 exit.contacts.clear();
                 exit.touchingCount = 0;
@@ -270,17 +281,23 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
         default: return false;
         }
     });
-    if (send)
-        Deliver(delivery);
+    if (send && count != 0)
+    {
+        const bool outermost = !m_Delivering;
+        m_Delivering = true;
+        Deliver(delivery, count);
+        m_Delivering = !outermost;
+    }
 }
 
-void CollisionListener2D::Deliver(dynamic_array<CollisionRecord2D>& list)
+void CollisionListener2D::Deliver(dynamic_array<CollisionRecord2D>& list, size_t count)
 {
     using namespace collisionlistener2d_detail;
     // Handlers may ask for destruction; it waits, so every object named here stays alive.
     const uint32_t previous = SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | 1u);
-    for (CollisionRecord2D& record : list)
+    for (size_t index = 0; index < count; ++index)
     {
+        CollisionRecord2D& record = list[index];
         if (record.state == kCollisionNone)
             continue;
         for (int side = 0; side < 2; ++side)
