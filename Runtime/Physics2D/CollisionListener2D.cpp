@@ -300,11 +300,13 @@ void CollisionListener2D::Deliver(dynamic_array<CollisionRecord2D>& list, size_t
         CollisionRecord2D& record = list[index];
         if (record.state == kCollisionNone)
             continue;
+        // Either collider or body may have gone before the delivery, but none goes during it
+        // (destruction waits), so one look-up of each serves both sides.
+        Collider2D* const colliders[2] = { LiveCollider(record.colliderA, record.colliderAID), LiveCollider(record.colliderB, record.colliderBID) };
         for (int side = 0; side < 2; ++side)
         {
-            // A handler may have destroyed either collider or body: look each up again.
-            Collider2D* self = LiveCollider(side == 0 ? record.colliderA : record.colliderB, side == 0 ? record.colliderAID : record.colliderBID);
-            Collider2D* other = LiveCollider(side == 0 ? record.colliderB : record.colliderA, side == 0 ? record.colliderBID : record.colliderAID);
+            Collider2D* self = colliders[side];
+            Collider2D* other = colliders[1 - side];
             if (self == nullptr || self->GetGameObjectPtr() == nullptr)
                 continue;
             Rigidbody2D* body = dynamic_pptr_cast<Rigidbody2D>(Object::IDToPointer(side == 0 ? record.rigidbodyA : record.rigidbodyB));
