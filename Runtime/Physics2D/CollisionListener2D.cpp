@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Library/b2Body.h"
@@ -33,6 +34,25 @@ Vector2f VelocityAt(const b2Body* body, const b2Vec2& p)
     const b2Vec2 r = p - body->GetWorldCenter();
     const b2Vec2 v = body->GetLinearVelocity() + b2Cross(body->GetAngularVelocity(), r);
     return Vector2f(v.x, v.y);
+}
+
+// Whether any component class takes one of the six 2D contact messages (the test the
+// delivery's SendMessage makes for each component). Without one a delivery would reach
+// nobody, so its copies are not made.
+bool AnyComponentTakesContactMessages()
+{
+    const MessageHandler& handler = GetMessageHandler();
+    const RuntimeTypeInfo* component = Component::GetTypeStatic();
+    if (!handler.IsInitialized() || component == nullptr || !component->HasValidRuntimeTypeIndex())
+        return true;
+    const MessageIdentifier* const messages[] = { &Messages::kCollisionEnter2D, &Messages::kCollisionStay2D, &Messages::kCollisionExit2D,
+                                                  &Messages::kTriggerEnter2D,   &Messages::kTriggerStay2D,   &Messages::kTriggerExit2D };
+    const uint32_t end = component->runtimeTypeIndex + component->descendantCount;
+    for (uint32_t index = component->runtimeTypeIndex; index < end; ++index)
+        for (const MessageIdentifier* message : messages)
+            if (handler.HasMessageCallback(index, *message))
+                return true;
+    return false;
 }
 
 // The live collider with this ID, when it is still the one the record names.
@@ -219,6 +239,7 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
     dynamic_array<CollisionRecord2D> nested(kMemTempAlloc);
     dynamic_array<CollisionRecord2D>& delivery = m_Delivering ? nested : m_Delivery;
     size_t count = 0;
+    const bool deliver = send && AnyComponentTakesContactMessages();
     // Copies a record into the next delivery slot; copying over a kept one reuses its storage.
     auto append = [&](const CollisionRecord2D& source) -> CollisionRecord2D& {
         if (count == delivery.size())
@@ -237,7 +258,7 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
                 record.state = kCollisionExit;
         }
         bool copied = false;
-        if (send)
+        if (deliver)
         {
             bool awake = record.state != kCollisionStay;
             for (int32_t id : { record.rigidbodyA, record.rigidbodyB })
@@ -281,7 +302,7 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
         default: return false;
         }
     });
-    if (send && count != 0)
+    if (deliver && count != 0)
     {
         const bool outermost = !m_Delivering;
         m_Delivering = true;
