@@ -227,6 +227,15 @@ void StepComponents(int steps)
         physics->FixedUpdate();
 }
 
+// Touching contacts at the end of a run, to compare how far the two worlds settled alike.
+int TouchingContacts(b2World& world)
+{
+    int touching = 0;
+    for (b2Contact* contact = world.GetContactList(); contact != nullptr; contact = contact->GetNext())
+        touching += contact->IsTouching() ? 1 : 0;
+    return touching;
+}
+
 float FixedDeltaTime()
 {
     TimeManager* time = GetTimeManagerIfExists();
@@ -239,6 +248,7 @@ static void BM_SettleBoxesOurs(benchmark::State& state)
     using namespace physics2dbenchmarks_detail;
     int awake = 0;
     int bodies = 0;
+    int touching = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -254,11 +264,13 @@ static void BM_SettleBoxesOurs(benchmark::State& state)
                 awake += body->IsAwake() ? 1 : 0;
                 bodies += body->GetFixtureCount() > 0 ? 1 : 0;
             }
+            touching = TouchingContacts(*GetPhysics2DWorld());
         }
         state.ResumeTiming();
     }
     state.counters["awake"] = awake;
     state.counters["bodies"] = bodies;
+    state.counters["touching"] = touching;
     state.counters["steps"] = kStepsPerRun;
 }
 BENCHMARK(BM_SettleBoxesOurs)->Name("SettleBoxes/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -270,6 +282,7 @@ static void BM_SettleBoxesPeer(benchmark::State& state)
     const float dt = FixedDeltaTime();
     int awake = 0;
     int bodies = 0;
+    int touching = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -284,11 +297,13 @@ static void BM_SettleBoxesPeer(benchmark::State& state)
             awake = 0;
             for (const b2Body* body = library.world.GetBodyList(); body != nullptr; body = body->GetNext())
                 awake += body->IsAwake() ? 1 : 0;
+            touching = TouchingContacts(library.world);
         }
         state.ResumeTiming();
     }
     state.counters["awake"] = awake;
     state.counters["bodies"] = bodies;
+    state.counters["touching"] = touching;
     state.counters["steps"] = kStepsPerRun;
 }
 BENCHMARK(BM_SettleBoxesPeer)->Name("SettleBoxes/peer")->Unit(benchmark::kMillisecond)->Iterations(3);

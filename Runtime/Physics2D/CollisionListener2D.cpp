@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Library/b2Body.h"
@@ -33,6 +34,25 @@ Vector2f VelocityAt(const b2Body* body, const b2Vec2& p)
     const b2Vec2 r = p - body->GetWorldCenter();
     const b2Vec2 v = body->GetLinearVelocity() + b2Cross(body->GetAngularVelocity(), r);
     return Vector2f(v.x, v.y);
+}
+
+// Whether any component class takes one of the six 2D contact messages (the test the
+// delivery's SendMessage makes for each component). Without one a delivery would reach
+// nobody, so its copies are not made.
+bool AnyComponentTakesContactMessages()
+{
+    const MessageHandler& handler = GetMessageHandler();
+    const RuntimeTypeInfo* component = Component::GetTypeStatic();
+    if (!handler.IsInitialized() || component == nullptr || !component->HasValidRuntimeTypeIndex())
+        return true;
+    const MessageIdentifier* const messages[] = { &Messages::kCollisionEnter2D, &Messages::kCollisionStay2D, &Messages::kCollisionExit2D,
+                                                  &Messages::kTriggerEnter2D,   &Messages::kTriggerStay2D,   &Messages::kTriggerExit2D };
+    const uint32_t end = component->runtimeTypeIndex + component->descendantCount;
+    for (uint32_t index = component->runtimeTypeIndex; index < end; ++index)
+        for (const MessageIdentifier* message : messages)
+            if (handler.HasMessageCallback(index, *message))
+                return true;
+    return false;
 }
 
 // The live collider with this ID, when it is still the one the record names.
@@ -216,7 +236,18 @@ void CollisionListener2D::EndContact(b2Contact* contact)
 void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
 {
     using namespace collisionlistener2d_detail;
-    dynamic_array<CollisionRecord2D> delivery(kMemTempAlloc);
+    dynamic_array<CollisionRecord2D> nested(kMemTempAlloc);
+    dynamic_array<CollisionRecord2D>& delivery = m_Delivering ? nested : m_Delivery;
+    size_t count = 0;
+    const bool deliver = send && AnyComponentTakesContactMessages();
+    // Copies a record into the next delivery slot; copying over a kept one reuses its storage.
+    auto append = [&](const CollisionRecord2D& source) -> CollisionRecord2D& {
+        if (count == delivery.size())
+            delivery.push_back(source);
+        else
+            delivery[count] = source;
+        return delivery[count++];
+    };
     m_Pairs.ForEach([&](const ColliderPair& key, CollisionRecord2D& record) {
         if (filterCollider != nullptr && !key.Contains(filterCollider))
             return false;
@@ -227,7 +258,7 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
                 record.state = kCollisionExit;
         }
         bool copied = false;
-        if (send)
+        if (deliver)
         {
             bool awake = record.state != kCollisionStay;
             for (int32_t id : { record.rigidbodyA, record.rigidbodyB })
@@ -241,7 +272,7 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
             }
             if (awake)
             {
-                delivery.push_back(record);
+                append(record);
                 copied = true;
             }
         }
@@ -257,9 +288,10 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
         case kCollisionEnterExit:
             if (copied)
             {
-                delivery.back().state = kCollisionEnter;
-                CollisionRecord2D& exit = delivery.push_back();
-                exit = delivery[delivery.size() - 2];
+                delivery[count - 1].state = kCollisionEnter;
+                // The Exit carries no contacts, so the record (its ended entries gone by now)
+                // serves as well as the Enter copy.
+                CollisionRecord2D& exit = append(record);
                 exit.state = kCollisionExit;
                 exit.contacts.clear();
                 exit.touchingCount = 0;
@@ -270,24 +302,32 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
         default: return false;
         }
     });
-    if (send)
-        Deliver(delivery);
+    if (deliver && count != 0)
+    {
+        const bool outermost = !m_Delivering;
+        m_Delivering = true;
+        Deliver(delivery, count);
+        m_Delivering = !outermost;
+    }
 }
 
-void CollisionListener2D::Deliver(dynamic_array<CollisionRecord2D>& list)
+void CollisionListener2D::Deliver(dynamic_array<CollisionRecord2D>& list, size_t count)
 {
     using namespace collisionlistener2d_detail;
     // Handlers may ask for destruction; it waits, so every object named here stays alive.
     const uint32_t previous = SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | 1u);
-    for (CollisionRecord2D& record : list)
+    for (size_t index = 0; index < count; ++index)
     {
+        CollisionRecord2D& record = list[index];
         if (record.state == kCollisionNone)
             continue;
+        // Either collider or body may have gone before the delivery, but none goes during it
+        // (destruction waits), so one look-up of each serves both sides.
+        Collider2D* const colliders[2] = { LiveCollider(record.colliderA, record.colliderAID), LiveCollider(record.colliderB, record.colliderBID) };
         for (int side = 0; side < 2; ++side)
         {
-            // A handler may have destroyed either collider or body: look each up again.
-            Collider2D* self = LiveCollider(side == 0 ? record.colliderA : record.colliderB, side == 0 ? record.colliderAID : record.colliderBID);
-            Collider2D* other = LiveCollider(side == 0 ? record.colliderB : record.colliderA, side == 0 ? record.colliderBID : record.colliderAID);
+            Collider2D* self = colliders[side];
+            Collider2D* other = colliders[1 - side];
             if (self == nullptr || self->GetGameObjectPtr() == nullptr)
                 continue;
             Rigidbody2D* body = dynamic_pptr_cast<Rigidbody2D>(Object::IDToPointer(side == 0 ? record.rigidbodyA : record.rigidbodyB));

@@ -86,9 +86,14 @@ public:
 
 private:
     ContactEntry2D* FindEntry(CollisionRecord2D& record, b2Contact* contact, bool create);
-    void Deliver(dynamic_array<CollisionRecord2D>& list);
+    void Deliver(dynamic_array<CollisionRecord2D>& list, size_t count);
 
     ColliderPairMap<CollisionRecord2D> m_Pairs;
+    // The copies of the last delivery, kept so that the next step's copies reuse their
+    // contact arrays instead of allocating one per touching pair; only the first of the
+    // deliveries a handler may start from within another uses them.
+    dynamic_array<CollisionRecord2D> m_Delivery{ kMemPhysics2D };
+    bool m_Delivering = false;
 };
 
 // The contact points of a record as the receiver sees them (one per point of every entry, in
