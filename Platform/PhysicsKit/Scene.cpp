@@ -89,6 +89,27 @@ private:
     KitScene& m_Scene;
 };
 
+// A kit actor's rigid body, as opposed to a static's or a trigger's own object.
+bool IsActorBody(const btCollisionObject* object) { return btRigidBody::upcast(object) != nullptr && RecordOf(object) != nullptr; }
+
+// Bullet collides a compound against a static's or a trigger's object with the compound first; a
+// body that is its one shape keeps that side, so its contact points come out in the same order and
+// its reports name the body's shape first, as they do for a body with a compound.
+void BodyFirstNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const btCollisionObject* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const btCollisionObject* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (IsActorBody(o0) || !IsActorBody(o1))
+    {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    btBroadphasePair swapped(pair);
+    std::swap(swapped.m_pProxy0, swapped.m_pProxy1);
+    btCollisionDispatcher::defaultNearCallback(swapped, dispatcher, info);
+    pair.m_algorithm = swapped.m_algorithm;
+}
+
 struct GlobalCallbacks
 {
     GlobalCallbacks()
@@ -465,11 +486,19 @@ void KitRigidDynamic::RebuildCompound()
     while (compound->getNumChildShapes() > 0)
         compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
     const btTransform toBody = ToBt(cmass.getInverse());
+    KitShape* last = nullptr;
     for (KitShape* s : shapes)
         if (s->Simulates())
+        {
             compound->addChildShape(toBody * ToBt(s->localPose) * s->bt.offset, s->bt.shape.get());
+            last = s;
+        }
     compound->recalculateLocalAabb();
-    body->setCollisionShape(compound.get());
+    // One shape at the centre of mass is the body's shape itself: a compound would cost Bullet a
+    // child pass per pair each step, and the filter shader a verdict per child pair.
+    const bool single = compound->getNumChildShapes() == 1 && compound->getChildTransform(0) == btTransform::getIdentity();
+    body->setCollisionShape(single ? last->bt.shape.get() : compound.get());
+    compoundRecord.shape = single ? last : nullptr;
     if (compound->getNumChildShapes() > 0)
     {
         btVector3 lo, hi;
@@ -730,6 +759,7 @@ KitScene::KitScene(KitPhysics& owner, const PxSceneDesc& desc)
     taskManager = std::make_unique<PxTaskManager>(desc.cpuDispatcher);
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    dispatcher->setNearCallback(BodyFirstNearCallback);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
