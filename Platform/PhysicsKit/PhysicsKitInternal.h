@@ -335,6 +335,13 @@ struct TouchRecord
     uint16_t removedFlags = 0; // removed shapes, for lost reports after a removal
 };
 
+// A pair touching in the step being reported, with its points.
+struct StepTouch
+{
+    TouchRecord record;
+    std::vector<PxContactPairPoint> points;
+};
+
 class KitScene final : public PxScene
 {
 public:
@@ -387,6 +394,8 @@ public:
     std::unordered_map<ShapePairKey, PairFilter, ShapePairHash> pairFilters;
     std::unordered_map<ShapePairKey, TouchRecord, ShapePairHash> touches;
     std::vector<TouchRecord> pendingLost; // touches of removed shapes, reported at the next fetch
+    std::unordered_map<ShapePairKey, StepTouch, ShapePairHash> stepTouches; // the report's pairs, kept for their storage
+    std::vector<std::pair<ShapePairKey, StepTouch*>> stepOrder;
 
     // The step in flight.
     class StepTask* stepTask = nullptr;
