@@ -3,7 +3,8 @@
 //
 // How the kit maps onto Bullet: a static actor gives each of its simulation shapes a collision
 // object of its own; a dynamic actor is one btRigidBody (in its centre-of-mass frame) whose
-// compound holds its simulation shapes. A trigger shape is a collision object of its own without
+// compound holds its simulation shapes, or which is its one simulation shape when that shape sits
+// at the centre of mass. A trigger shape is a collision object of its own without
 // contact response, moved with its actor. Queries do not use Bullet's world: they walk the
 // scene's query shapes and test each one (sphere, box and capsule rays analytically).
 #pragma once
@@ -129,7 +130,8 @@ class KitActorBase;
 class KitScene;
 
 class KitShape;
-// What a Bullet collision object stands for: one shape, or a dynamic actor's compound.
+// What a Bullet collision object stands for: one shape (a dynamic actor's body that is its one
+// shape too), or a dynamic actor's compound.
 struct ObjectRecord
 {
     KitShape* shape = nullptr;
@@ -333,6 +335,13 @@ struct TouchRecord
     uint16_t removedFlags = 0; // removed shapes, for lost reports after a removal
 };
 
+// A pair touching in the step being reported, with its points.
+struct StepTouch
+{
+    TouchRecord record;
+    std::vector<PxContactPairPoint> points;
+};
+
 class KitScene final : public PxScene
 {
 public:
@@ -385,6 +394,8 @@ public:
     std::unordered_map<ShapePairKey, PairFilter, ShapePairHash> pairFilters;
     std::unordered_map<ShapePairKey, TouchRecord, ShapePairHash> touches;
     std::vector<TouchRecord> pendingLost; // touches of removed shapes, reported at the next fetch
+    std::unordered_map<ShapePairKey, StepTouch, ShapePairHash> stepTouches; // the report's pairs, kept for their storage
+    std::vector<std::pair<ShapePairKey, StepTouch*>> stepOrder;
 
     // The step in flight.
     class StepTask* stepTask = nullptr;

@@ -372,6 +372,40 @@ TEST_F(PhysicsKitTest, TheFilterShaderDecidesEachShapePair)
     EXPECT_NEAR(body->getGlobalPose().p.y, 0.25f, 0.05f);
 }
 
+TEST_F(PhysicsKitTest, ABodyOfOneShapeIsFilteredUpFrontAndAgainWhenItsDataChanges)
+{
+    // A body of one shape collides as that shape, so the filter decides its pairs up front: a
+    // killed one falls through the floor unreported, and a resting one whose data changes to
+    // killed loses its touch and falls through.
+    Floor();
+    floorShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    PxRigidDynamic* killed = Box(PxVec3(-3.0f, 0.5f, 0.0f));
+    PxShape* killedShape = nullptr;
+    killed->getShapes(&killedShape, 1);
+    killedShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    PxRigidDynamic* resting = Box(PxVec3(3.0f, 0.5f, 0.0f));
+    PxShape* restingShape = nullptr;
+    resting->getShapes(&restingShape, 1);
+    Step(30);
+    for (const Event& e : events.events)
+        EXPECT_TRUE(e.a != killedShape && e.b != killedShape) << "a killed pair reports nothing";
+    EXPECT_LT(killed->getGlobalPose().p.y, -0.5f);
+    EXPECT_NEAR(resting->getGlobalPose().p.y, 0.5f, 0.05f);
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_EQ(events.events[0].kind, "found");
+    EXPECT_EQ(events.events[0].a, restingShape) << "the body's shape comes first against a static";
+    EXPECT_NEAR(events.events[0].normal.y, 1.0f, 1e-3f);
+
+    events.events.clear();
+    restingShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    resting->wakeUp();
+    Step(30);
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_EQ(events.events[0].kind, "lost");
+    EXPECT_EQ(events.Count("found"), 0u);
+    EXPECT_LT(resting->getGlobalPose().p.y, -0.5f);
+}
+
 TEST_F(PhysicsKitTest, TriggersReportFoundAndLostAndARemovedShapeIsMarked)
 {
     struct Case

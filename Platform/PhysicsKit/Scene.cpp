@@ -89,6 +89,27 @@ private:
     KitScene& m_Scene;
 };
 
+// A kit actor's rigid body, as opposed to a static's or a trigger's own object.
+bool IsActorBody(const btCollisionObject* object) { return btRigidBody::upcast(object) != nullptr && RecordOf(object) != nullptr; }
+
+// Bullet collides a compound against a static's or a trigger's object with the compound first; a
+// body that is its one shape keeps that side, so its contact points come out in the same order and
+// its reports name the body's shape first, as they do for a body with a compound.
+void BodyFirstNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const btCollisionObject* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const btCollisionObject* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (IsActorBody(o0) || !IsActorBody(o1))
+    {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    btBroadphasePair swapped(pair);
+    std::swap(swapped.m_pProxy0, swapped.m_pProxy1);
+    btCollisionDispatcher::defaultNearCallback(swapped, dispatcher, info);
+    pair.m_algorithm = swapped.m_algorithm;
+}
+
 struct GlobalCallbacks
 {
     GlobalCallbacks()
@@ -465,11 +486,19 @@ void KitRigidDynamic::RebuildCompound()
     while (compound->getNumChildShapes() > 0)
         compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
     const btTransform toBody = ToBt(cmass.getInverse());
+    KitShape* last = nullptr;
     for (KitShape* s : shapes)
         if (s->Simulates())
+        {
             compound->addChildShape(toBody * ToBt(s->localPose) * s->bt.offset, s->bt.shape.get());
+            last = s;
+        }
     compound->recalculateLocalAabb();
-    body->setCollisionShape(compound.get());
+    // One shape at the centre of mass is the body's shape itself: a compound would cost Bullet a
+    // child pass per pair each step, and the filter shader a verdict per child pair.
+    const bool single = compound->getNumChildShapes() == 1 && compound->getChildTransform(0) == btTransform::getIdentity();
+    body->setCollisionShape(single ? last->bt.shape.get() : compound.get());
+    compoundRecord.shape = single ? last : nullptr;
     if (compound->getNumChildShapes() > 0)
     {
         btVector3 lo, hi;
@@ -730,6 +759,7 @@ KitScene::KitScene(KitPhysics& owner, const PxSceneDesc& desc)
     taskManager = std::make_unique<PxTaskManager>(desc.cpuDispatcher);
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    dispatcher->setNearCallback(BodyFirstNearCallback);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
@@ -942,19 +972,24 @@ KitShape* ShapeOfPoint(const btCollisionObject* object, int index)
         index = 0;
     return static_cast<KitShape*>(d->compound->getChildShape(index)->getUserPointer());
 }
-
-struct StepTouch
-{
-    TouchRecord record;
-    std::vector<PxContactPairPoint> points;
-};
 } // namespace
 
 void KitScene::DeliverReports()
 {
-    // This step's touching pairs, from Bullet's persistent manifolds.
+    // This step's touching pairs, from Bullet's persistent manifolds. The tables are the scene's,
+    // taken for the step and handed back, so that a step does not build them anew; a fetch from
+    // inside a callback finds none and makes its own.
     std::unordered_map<ShapePairKey, StepTouch, ShapePairHash> now;
-    std::vector<ShapePairKey> order; // reports follow Bullet's manifold order
+    std::vector<std::pair<ShapePairKey, StepTouch*>> order; // reports follow Bullet's manifold order
+    now.swap(stepTouches);
+    order.swap(stepOrder);
+    now.clear();
+    order.clear();
+    // The points of one manifold mostly name the same shape pair: its verdict and entry are kept.
+    const KitShape* lastPoint0 = nullptr;
+    const KitShape* lastPoint1 = nullptr;
+    const PairFilter* lastVerdict = nullptr;
+    StepTouch* lastTouch = nullptr;
     const int manifolds = dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m)
     {
@@ -968,17 +1003,29 @@ void KitScene::DeliverReports()
                 continue;
             if (point.getDistance() > s0->contactOffset + s1->contactOffset)
                 continue;
-            const PairFilter& verdict = FilterPair(s0, s1);
+            const bool samePair = s0 == lastPoint0 && s1 == lastPoint1;
+            if (!samePair)
+            {
+                lastPoint0 = s0;
+                lastPoint1 = s1;
+                lastVerdict = &FilterPair(s0, s1);
+                lastTouch = nullptr;
+            }
+            const PairFilter& verdict = *lastVerdict;
             if (!verdict.allowed)
                 continue;
             const bool trigger = s0->IsTrigger() || s1->IsTrigger();
             if (trigger && s0->IsTrigger() == false)
                 std::swap(s0, s1); // triggers report the trigger shape first
-            const ShapePairKey key = MakePairKey(s0, s1);
-            auto [entry, isNew] = now.try_emplace(key);
-            if (isNew)
-                order.push_back(key);
-            StepTouch& touch = entry->second;
+            if (lastTouch == nullptr)
+            {
+                const ShapePairKey key = MakePairKey(s0, s1);
+                auto [entry, isNew] = now.try_emplace(key);
+                if (isNew)
+                    order.emplace_back(key, &entry->second);
+                lastTouch = &entry->second;
+            }
+            StepTouch& touch = *lastTouch;
             touch.record = TouchRecord{ s0, s1, verdict.pairFlags, trigger, 0 };
             if (trigger || !(verdict.pairFlags & PxPairFlag::eNOTIFY_CONTACT_POINTS))
                 continue;
@@ -1049,11 +1096,12 @@ void KitScene::DeliverReports()
             reportTrigger(record, PxPairFlag::eNOTIFY_TOUCH_LOST);
         else
             reportContact(record, PxPairFlag::eNOTIFY_TOUCH_LOST, nullptr);
-    for (const ShapePairKey& key : order)
+    for (const auto& [key, entry] : order)
     {
-        const StepTouch& touch = now[key];
-        const bool found = touches.count(key) == 0;
-        touches[key] = touch.record;
+        const StepTouch& touch = *entry;
+        auto [held, found] = touches.try_emplace(key, touch.record);
+        if (!found)
+            held->second = touch.record;
         if (touch.record.trigger)
         {
             if (found)
@@ -1064,6 +1112,8 @@ void KitScene::DeliverReports()
     }
     if (callback != nullptr && !triggerPairs.empty())
         callback->onTrigger(triggerPairs.data(), PxU32(triggerPairs.size()));
+    stepTouches.swap(now);
+    stepOrder.swap(order);
 }
 
 } // namespace kit
