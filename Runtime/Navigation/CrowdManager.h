@@ -121,6 +121,7 @@ private:
     void StepCheckCorridors(JobContext& context, int job);
     void StepNeighbours(JobContext& context, int job);
     void StepSteerRead(JobContext& context, int job);
+    void StepNeighboursAndSteer(JobContext& context, int job);
     void StepSteerWrite(JobContext& context, int job);
     void StepPlan(JobContext& context, int job);
     void StepIntegrate(JobContext& context, int job);

@@ -171,8 +171,10 @@ void CrowdManager::Update(float deltaTime)
     ProcessPathRequests();
     OptimizeTopologyStep(deltaTime);
     RebuildNeighbourGrid();
-    RunRangeStep(context, &CrowdManager::StepNeighbours);
-    RunRangeStep(context, &CrowdManager::StepSteerRead);
+    // One round of jobs for both steps: a range's steering reads of other agents only what
+    // neighbour collection leaves alone (positions, velocities, parameters), so it need not
+    // wait for the other ranges' neighbours.
+    RunRangeStep(context, &CrowdManager::StepNeighboursAndSteer);
     // The writing halves are a few stores per agent: cheaper here than a round of jobs.
     RunRangeStep(context, &CrowdManager::StepSteerWrite, true);
     RunRangeStep(context, &CrowdManager::StepPlan);
@@ -181,7 +183,8 @@ void CrowdManager::Update(float deltaTime)
     RunRangeStep(context, &CrowdManager::StepMoveAlongCorridors);
     OffMeshLinkEntry(deltaTime);
     OffMeshLinkTraversal(deltaTime);
-    RunRangeStep(context, &CrowdManager::StepActualVelocity);
+    // A subtraction per agent: cheaper here than a round of jobs.
+    RunRangeStep(context, &CrowdManager::StepActualVelocity, true);
 }
 
 // ---- corridor check ----
@@ -528,6 +531,12 @@ void CrowdManager::StepNeighbours(JobContext& context, int job)
 }
 
 // ---- steering ----
+
+void CrowdManager::StepNeighboursAndSteer(JobContext& context, int job)
+{
+    StepNeighbours(context, job);
+    StepSteerRead(context, job);
+}
 
 void CrowdManager::StepSteerRead(JobContext& context, int job)
 {
