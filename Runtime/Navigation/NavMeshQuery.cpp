@@ -538,29 +538,37 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
             const PolygonRef neighbourRef = link->target;
             if (neighbourRef == 0 || neighbourRef == parentRef)
                 continue;
+            const bool neighbourIsConnection = IsOffMeshConnectionRef(neighbourRef);
             const NavMeshTile* neighbourTile = nullptr;
             const NavMeshPolygon* neighbourPoly = nullptr;
-            uint32_t neighbourFlags;
-            if (IsOffMeshConnectionRef(neighbourRef))
-                neighbourFlags = m_Mesh->GetPolyFlags(neighbourRef);
-            else
-            {
-                if (NavStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &neighbourTile, &neighbourPoly)))
-                    continue;
-                neighbourFlags = neighbourPoly->flags;
-            }
-            if (!filter.Passes(neighbourFlags))
-                continue;
-            const int nodesBefore = m_SearchPool.GetNodeCount();
-            NavMeshNode* node = m_SearchPool.GetNode(neighbourRef);
+            // A ground polygon already in the pool passed the filter when its node was made, and
+            // its flags live in the tile's blob, which stays as it is while the reference is
+            // valid: only polygons met for the first time are decoded and filtered here.
+            NavMeshNode* node = neighbourIsConnection ? nullptr : m_SearchPool.FindNode(neighbourRef);
             if (node == nullptr)
             {
-                m_Search.status |= kStatusOutOfNodes;
-                continue;
+                uint32_t neighbourFlags;
+                if (neighbourIsConnection)
+                    neighbourFlags = m_Mesh->GetPolyFlags(neighbourRef);
+                else
+                {
+                    if (NavStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &neighbourTile, &neighbourPoly)))
+                        continue;
+                    neighbourFlags = neighbourPoly->flags;
+                }
+                if (!filter.Passes(neighbourFlags))
+                    continue;
+                const int nodesBefore = m_SearchPool.GetNodeCount();
+                node = m_SearchPool.GetNode(neighbourRef);
+                if (node == nullptr)
+                {
+                    m_Search.status |= kStatusOutOfNodes;
+                    continue;
+                }
+                if (m_SearchPool.GetNodeCount() != nodesBefore)
+                    m_NodeHeuristics[m_SearchPool.GetNodeIndex(node) - 1] = -1.0f;
             }
             float& cachedHeuristic = m_NodeHeuristics[m_SearchPool.GetNodeIndex(node) - 1];
-            if (m_SearchPool.GetNodeCount() != nodesBefore)
-                cachedHeuristic = -1.0f;
             if ((node->state & (kNodeOpen | kNodeClosed)) == 0)
             {
                 Vector3f left, right;
@@ -580,13 +588,15 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
                 cost += Magnitude(m_Search.endPos - node->position) * GetCost(neighbourRef, filter);
                 heuristic = 0.0f;
             }
-            else if (neighbourTile && cachedHeuristic >= 0.0f)
+            else if (!neighbourIsConnection && cachedHeuristic >= 0.0f)
                 heuristic = cachedHeuristic;
             else
             {
                 Vector3f closest;
-                if (neighbourTile)
+                if (!neighbourIsConnection)
                 {
+                    if (neighbourTile == nullptr && NavStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &neighbourTile, &neighbourPoly)))
+                        continue;
                     ClosestPointLocal(neighbourTile, neighbourPoly, NavMesh::WorldToTile(neighbourTile, m_Search.endPos), false, closest);
                     closest = NavMesh::TileToWorld(neighbourTile, closest);
                 }
@@ -594,7 +604,7 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
                     continue;
                 heuristic = Magnitude(m_Search.endPos - closest) * kHeuristicScale;
                 // A connection's ends may detach between slices, so only polygons keep theirs.
-                if (neighbourTile)
+                if (!neighbourIsConnection)
                     cachedHeuristic = heuristic;
             }
             const float total = cost + heuristic;
