@@ -164,6 +164,9 @@ private:
     // One per update job; only the job of that index touches it.
     NavMeshQuery* m_WorkerQueries[kMaxJobs];
     int m_ActiveAgentListCount;
+    // The mesh's change counter at the last corridor check; 0 after an agent's filter or the
+    // mesh changed, so that the next check runs as jobs (it may have to replan).
+    int32_t m_CheckedMeshVersion = 0;
     // Per-update scratch: the agents' pending arrivals of the steering step.
     std::vector<uint8_t, LabelledStlAllocator<uint8_t, kMemAI>> m_Arrivals;
 };

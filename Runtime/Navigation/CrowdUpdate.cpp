@@ -138,7 +138,11 @@ void CrowdManager::Update(float deltaTime)
         assigned += take;
     }
 
-    RunRangeStep(context, &CrowdManager::StepCheckCorridors);
+    // Corridor polygons fail the check only after the mesh or an agent's filter changed; until
+    // then the check is a few flag reads per agent, cheaper here than a round of jobs.
+    const int32_t meshVersion = m_Query->GetNavMesh()->GetChangeCounter();
+    RunRangeStep(context, &CrowdManager::StepCheckCorridors, meshVersion == m_CheckedMeshVersion);
+    m_CheckedMeshVersion = meshVersion;
 
     // Repath requests.
     for (int k = 0; k < m_ActiveAgentListCount; ++k)
