@@ -241,17 +241,6 @@ const NavMeshTile* NavMesh::GetTileByRef(PolygonRef ref) const
     return tile;
 }
 
-bool NavMesh::IsValidPolyRef(PolygonRef ref) const
-{
-    if (ref == 0)
-        return false;
-    if (IsOffMeshConnectionRef(ref))
-        return GetOffMeshConnection(ref) != nullptr;
-    const NavMeshTile* tile;
-    const NavMeshPolygon* poly;
-    return !NavStatusFailed(GetTileAndPolyByRef(ref, &tile, &poly));
-}
-
 PolygonRef NavMesh::GetTileRef(const NavMeshTile* tile) const
 {
     if (tile == nullptr)

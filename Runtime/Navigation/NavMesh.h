@@ -213,7 +213,7 @@ private:
     int32_t m_ChangeCounter;
 };
 
-// Inline: the path search decodes every polygon its links reach.
+// Inline: the path search decodes every polygon its links reach and checks every node it pops.
 inline QueryStatus NavMesh::GetTileAndPolyByRef(PolygonRef ref, const NavMeshTile** tile, const NavMeshPolygon** poly) const
 {
     if (ref == 0)
@@ -230,6 +230,17 @@ inline QueryStatus NavMesh::GetTileAndPolyByRef(PolygonRef ref, const NavMeshTil
     *tile = t;
     *poly = &t->polygons[polyIndex];
     return kStatusSuccess;
+}
+
+inline bool NavMesh::IsValidPolyRef(PolygonRef ref) const
+{
+    if (ref == 0)
+        return false;
+    if (IsOffMeshConnectionRef(ref))
+        return GetOffMeshConnection(ref) != nullptr;
+    const NavMeshTile* tile;
+    const NavMeshPolygon* poly;
+    return !NavStatusFailed(GetTileAndPolyByRef(ref, &tile, &poly));
 }
 
 // Closest point of a polygon's detail triangles to a tile-local point; false when the polygon

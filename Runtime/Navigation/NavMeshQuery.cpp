@@ -197,7 +197,7 @@ float GetPolySurfaceHeight(const NavMeshTile* tile, const NavMeshPolygon* poly, 
 QueryStatus NavMeshQuery::ClosestPointLocal(const NavMeshTile* tile, const NavMeshPolygon* poly, const Vector3f& local, bool sampleHeight,
     Vector3f& out) const
 {
-    Vector3f verts[kNavMeshMaxVertsPerPoly] = {};
+    Vector3f verts[kNavMeshMaxVertsPerPoly];
     const int n = poly->vertexCount;
     for (int i = 0; i < n; ++i)
         verts[i] = tile->vertices[poly->vertices[i]];
@@ -210,7 +210,7 @@ QueryStatus NavMeshQuery::ClosestPointLocal(const NavMeshTile* tile, const NavMe
         for (int i = 0; i < n; ++i)
         {
             float t;
-            const float d = DistancePtSegSqr2D(local, verts[i], verts[(i + 1) % n], t);
+            const float d = DistancePtSegSqr2D(local, verts[i], verts[i + 1 < n ? i + 1 : 0], t);
             if (d < best)
             {
                 best = d;
@@ -218,7 +218,7 @@ QueryStatus NavMeshQuery::ClosestPointLocal(const NavMeshTile* tile, const NavMe
                 bestT = t;
             }
         }
-        p = NavLerp(verts[bestEdge], verts[(bestEdge + 1) % n], bestT);
+        p = NavLerp(verts[bestEdge], verts[bestEdge + 1 < n ? bestEdge + 1 : 0], bestT);
     }
     else if (!sampleHeight)
     {
