@@ -1,6 +1,7 @@
 // Navigation: a sliced path search corner to corner across a 100 x 100 quad grid in 4 tiles,
 // beside a plain A* with std::priority_queue over the same polygon adjacency, entry points and
-// costs (target within 1.5x).
+// area costs (target within 1.5x). The peer's portals are computed beforehand; ours come from
+// the links as the search meets them.
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/Testing/NavMeshTileWriter.h"
@@ -30,6 +31,7 @@ struct Grid
     std::vector<std::vector<Edge>> adjacency;
     std::vector<Vector3f> centres;
     std::vector<Vector3f> boxMin, boxMax;
+    std::vector<float> areaCost; // the filter's cost of each polygon's area
     int startIndex = 0, goalIndex = 0;
 
     Grid()
@@ -67,10 +69,12 @@ struct Grid
         adjacency.resize(refs.size());
         boxMin.resize(refs.size());
         boxMax.resize(refs.size());
+        areaCost.resize(refs.size());
         for (size_t i = 0; i < refs.size(); ++i)
         {
             Vector3f v[6];
             const int n = mesh.GetPolyGeometry(refs[i], v, nullptr, 0);
+            areaCost[i] = filter.GetAreaCost(mesh.GetPolyArea(refs[i]));
             boxMin[i] = boxMax[i] = v[0];
             for (int k = 1; k < n; ++k)
             {
@@ -163,10 +167,10 @@ void BM_PlainAStar(benchmark::State& state)
                     const Vector3f d = e.right - e.left;
                     pos = e.left + d * std::clamp(Dot(cur.position - e.left, d) / SqrMagnitude(d), 0.05f, 0.95f);
                 }
-                float cost = cur.cost + Magnitude(pos - cur.position);
+                float cost = cur.cost + Magnitude(pos - cur.position) * g.areaCost[top.second];
                 float h = e.to == g.goalIndex ? 0.0f : heuristic(e.to);
                 if (e.to == g.goalIndex)
-                    cost += Magnitude(g.goalPos - pos);
+                    cost += Magnitude(g.goalPos - pos) * g.areaCost[e.to];
                 if (next.seen && cost >= next.cost)
                     continue;
                 next = NodeState{ pos, cost, top.second, false, true };

@@ -134,13 +134,34 @@ int NeighbourGrid::Query(float minX, float minZ, float maxX, float maxZ, CrowdHa
     if (cx0 > cx1 || cz0 > cz1)
         return 0;
     int n = 0;
+    // An object covering several cells is returned once: the handles returned so far are kept
+    // in a small open-addressed set (handles are never 0, so 0 marks a free slot); a caller
+    // asking for more than it holds falls back to scanning what was returned.
+    constexpr int kReturnedSetBits = 8;
+    CrowdHandle returned[1 << kReturnedSetBits];
+    int setBits = 0;
+    auto alreadyReturned = [&](CrowdHandle handle) {
+        if (setBits == 0)
+            return std::find(out, out + n, handle) != out + n;
+        const uint32_t mask = (1u << setBits) - 1;
+        for (uint32_t slot = uint32_t((handle * 0x9E3779B97F4A7C15ull) >> (64 - setBits));; slot = (slot + 1) & mask)
+        {
+            if (returned[slot] == handle)
+                return true;
+            if (returned[slot] == 0)
+            {
+                returned[slot] = handle;
+                return false;
+            }
+        }
+    };
     auto visit = [&](int x, int z, bool checkReturned) {
         for (int i = m_Buckets[size_t(Bucket(x, z))]; i != -1 && n < max; i = m_Items[size_t(i)].next)
         {
             const Item& item = m_Items[size_t(i)];
             if (item.x != int16_t(x) || item.z != int16_t(z))
                 continue;
-            if (checkReturned && std::find(out, out + n, item.handle) != out + n)
+            if (checkReturned && alreadyReturned(item.handle))
                 continue;
             out[n++] = item.handle;
         }
@@ -149,6 +170,14 @@ int NeighbourGrid::Query(float minX, float minZ, float maxX, float maxZ, CrowdHa
     {
         visit(cx0, cz0, false);
         return n;
+    }
+    if (max <= (1 << (kReturnedSetBits - 1)))
+    {
+        // At most half full, so that probes stay short.
+        setBits = 1;
+        while ((1 << setBits) < 2 * max)
+            ++setBits;
+        std::fill(returned, returned + (1 << setBits), CrowdHandle(0));
     }
     // A square spiral from the centre cell, so nearer cells come first.
     const int w = cx1 - cx0 + 1, h = cz1 - cz0 + 1;

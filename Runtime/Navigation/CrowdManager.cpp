@@ -85,6 +85,7 @@ bool CrowdManager::Init(int maxAgents)
 bool CrowdManager::SetNavMesh(const NavMesh* navMesh, HeightMeshQuery* heightMeshQuery, int maxPathNodes)
 {
     ReleaseQueries();
+    m_CheckedMeshVersion = 0;
     m_HeightMeshQuery = heightMeshQuery;
     bool ok = m_PathQueue.Init(navMesh, maxPathNodes, kCrowdPathChunk);
     m_Query = ORVEX_NEW(NavMeshQuery, kMemAI)(navMesh, std::min(maxPathNodes, kCrowdQueryMaxNodes));
@@ -412,6 +413,7 @@ void CrowdManager::SetAgentFilter(CrowdHandle handle, uint32_t areaMask, int32_t
         return;
     CrowdAgent& agent = m_Agents[size_t(index)];
     QueryFilter& filter = m_Filters[size_t(index)];
+    m_CheckedMeshVersion = 0;
     if (filter.agentTypeID != agentTypeID)
     {
         filter.agentTypeID = agentTypeID;

@@ -121,6 +121,7 @@ private:
     void StepCheckCorridors(JobContext& context, int job);
     void StepNeighbours(JobContext& context, int job);
     void StepSteerRead(JobContext& context, int job);
+    void StepNeighboursAndSteer(JobContext& context, int job);
     void StepSteerWrite(JobContext& context, int job);
     void StepPlan(JobContext& context, int job);
     void StepIntegrate(JobContext& context, int job);
@@ -163,6 +164,9 @@ private:
     // One per update job; only the job of that index touches it.
     NavMeshQuery* m_WorkerQueries[kMaxJobs];
     int m_ActiveAgentListCount;
+    // The mesh's change counter at the last corridor check; 0 after an agent's filter or the
+    // mesh changed, so that the next check runs as jobs (it may have to replan).
+    int32_t m_CheckedMeshVersion = 0;
     // Per-update scratch: the agents' pending arrivals of the steering step.
     std::vector<uint8_t, LabelledStlAllocator<uint8_t, kMemAI>> m_Arrivals;
 };

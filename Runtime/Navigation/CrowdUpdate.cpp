@@ -138,7 +138,11 @@ void CrowdManager::Update(float deltaTime)
         assigned += take;
     }
 
-    RunRangeStep(context, &CrowdManager::StepCheckCorridors);
+    // Corridor polygons fail the check only after the mesh or an agent's filter changed; until
+    // then the check is a few flag reads per agent, cheaper here than a round of jobs.
+    const int32_t meshVersion = m_Query->GetNavMesh()->GetChangeCounter();
+    RunRangeStep(context, &CrowdManager::StepCheckCorridors, meshVersion == m_CheckedMeshVersion);
+    m_CheckedMeshVersion = meshVersion;
 
     // Repath requests.
     for (int k = 0; k < m_ActiveAgentListCount; ++k)
@@ -171,8 +175,10 @@ void CrowdManager::Update(float deltaTime)
     ProcessPathRequests();
     OptimizeTopologyStep(deltaTime);
     RebuildNeighbourGrid();
-    RunRangeStep(context, &CrowdManager::StepNeighbours);
-    RunRangeStep(context, &CrowdManager::StepSteerRead);
+    // One round of jobs for both steps: a range's steering reads of other agents only what
+    // neighbour collection leaves alone (positions, velocities, parameters), so it need not
+    // wait for the other ranges' neighbours.
+    RunRangeStep(context, &CrowdManager::StepNeighboursAndSteer);
     // The writing halves are a few stores per agent: cheaper here than a round of jobs.
     RunRangeStep(context, &CrowdManager::StepSteerWrite, true);
     RunRangeStep(context, &CrowdManager::StepPlan);
@@ -181,7 +187,8 @@ void CrowdManager::Update(float deltaTime)
     RunRangeStep(context, &CrowdManager::StepMoveAlongCorridors);
     OffMeshLinkEntry(deltaTime);
     OffMeshLinkTraversal(deltaTime);
-    RunRangeStep(context, &CrowdManager::StepActualVelocity);
+    // A subtraction per agent: cheaper here than a round of jobs.
+    RunRangeStep(context, &CrowdManager::StepActualVelocity, true);
 }
 
 // ---- corridor check ----
@@ -528,6 +535,12 @@ void CrowdManager::StepNeighbours(JobContext& context, int job)
 }
 
 // ---- steering ----
+
+void CrowdManager::StepNeighboursAndSteer(JobContext& context, int job)
+{
+    StepNeighbours(context, job);
+    StepSteerRead(context, job);
+}
 
 void CrowdManager::StepSteerRead(JobContext& context, int job)
 {

@@ -241,35 +241,6 @@ const NavMeshTile* NavMesh::GetTileByRef(PolygonRef ref) const
     return tile;
 }
 
-QueryStatus NavMesh::GetTileAndPolyByRef(PolygonRef ref, const NavMeshTile** tile, const NavMeshPolygon** poly) const
-{
-    if (ref == 0)
-        return kStatusFailure;
-    const uint32_t index = DecodePolyIdTile(ref);
-    if (index >= m_TileCapacity)
-        return kStatusFailure | kStatusInvalidParam;
-    const NavMeshTile* t = &m_Tiles[index];
-    if (t->salt != DecodePolyIdSalt(ref) || t->header == nullptr || DecodePolyIdType(ref) != kPolyTypeGround)
-        return kStatusFailure | kStatusInvalidParam;
-    const uint32_t polyIndex = DecodePolyIdPoly(ref);
-    if (polyIndex >= uint32_t(t->header->polygonCount))
-        return kStatusFailure | kStatusInvalidParam;
-    *tile = t;
-    *poly = &t->polygons[polyIndex];
-    return kStatusSuccess;
-}
-
-bool NavMesh::IsValidPolyRef(PolygonRef ref) const
-{
-    if (ref == 0)
-        return false;
-    if (IsOffMeshConnectionRef(ref))
-        return GetOffMeshConnection(ref) != nullptr;
-    const NavMeshTile* tile;
-    const NavMeshPolygon* poly;
-    return !NavStatusFailed(GetTileAndPolyByRef(ref, &tile, &poly));
-}
-
 PolygonRef NavMesh::GetTileRef(const NavMeshTile* tile) const
 {
     if (tile == nullptr)

@@ -213,6 +213,36 @@ private:
     int32_t m_ChangeCounter;
 };
 
+// Inline: the path search decodes every polygon its links reach and checks every node it pops.
+inline QueryStatus NavMesh::GetTileAndPolyByRef(PolygonRef ref, const NavMeshTile** tile, const NavMeshPolygon** poly) const
+{
+    if (ref == 0)
+        return kStatusFailure;
+    const uint32_t index = DecodePolyIdTile(ref);
+    if (index >= m_TileCapacity)
+        return kStatusFailure | kStatusInvalidParam;
+    const NavMeshTile* t = &m_Tiles[index];
+    if (t->salt != DecodePolyIdSalt(ref) || t->header == nullptr || DecodePolyIdType(ref) != kPolyTypeGround)
+        return kStatusFailure | kStatusInvalidParam;
+    const uint32_t polyIndex = DecodePolyIdPoly(ref);
+    if (polyIndex >= uint32_t(t->header->polygonCount))
+        return kStatusFailure | kStatusInvalidParam;
+    *tile = t;
+    *poly = &t->polygons[polyIndex];
+    return kStatusSuccess;
+}
+
+inline bool NavMesh::IsValidPolyRef(PolygonRef ref) const
+{
+    if (ref == 0)
+        return false;
+    if (IsOffMeshConnectionRef(ref))
+        return GetOffMeshConnection(ref) != nullptr;
+    const NavMeshTile* tile;
+    const NavMeshPolygon* poly;
+    return !NavStatusFailed(GetTileAndPolyByRef(ref, &tile, &poly));
+}
+
 // Closest point of a polygon's detail triangles to a tile-local point; false when the polygon
 // has no detail triangles.
 bool ClosestPointOnDetailMesh(const NavMeshTile* tile, const NavMeshPolygon* poly, const Vector3f& point, Vector3f& closest);

@@ -2,22 +2,6 @@
 
 #include <cmath>
 
-float DistancePtSegSqr2D(const Vector3f& point, const Vector3f& p, const Vector3f& q, float& t)
-{
-    const float dx = q.x - p.x, dz = q.z - p.z;
-    const float wx = point.x - p.x, wz = point.z - p.z;
-    const float d = dx * dx + dz * dz;
-    if (d == 0.0f)
-    {
-        t = 0.0f;
-        return wx * wx + wz * wz;
-    }
-    t = (dx * wx + dz * wz) / d;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    const float ex = p.x + t * dx - point.x, ez = p.z + t * dz - point.z;
-    return ex * ex + ez * ez;
-}
-
 float DistancePtSegSqr(const Vector3f& point, const Vector3f& p, const Vector3f& q, float& t)
 {
     const Vector3f d = q - p;
@@ -99,15 +83,3 @@ bool IntersectSegmentPoly2D(const Vector3f& p0, const Vector3f& p1, const Vector
     return true;
 }
 
-bool PointInPolygon2D(const Vector3f& point, const Vector3f* vertices, int count)
-{
-    bool inside = false;
-    for (int i = 0, j = count - 1; i < count; j = i++)
-    {
-        const Vector3f& vi = vertices[i];
-        const Vector3f& vj = vertices[j];
-        if (((vi.z > point.z) != (vj.z > point.z)) && (point.x < (vj.x - vi.x) * (point.z - vi.z) / (vj.z - vi.z) + vi.x))
-            inside = !inside;
-    }
-    return inside;
-}

@@ -5,7 +5,6 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector.h"
 
-float DistancePtSegSqr2D(const Vector3f& point, const Vector3f& p, const Vector3f& q, float& t);
 float DistancePtSegSqr(const Vector3f& point, const Vector3f& p, const Vector3f& q, float& t);
 bool ClosestHeightPointTriangle(const Vector3f& point, const Vector3f& a, const Vector3f& b, const Vector3f& c, float& height);
 bool IntersectSegmentPoly2D(const Vector3f& p0, const Vector3f& p1, const Vector3f* vertices, int count,
@@ -47,5 +46,35 @@ inline unsigned int NavTruncateClamped(float v, unsigned int limit)
     return v >= float(limit) ? limit : (unsigned int)v;
 }
 
+// Squared x/z distance from a point to the segment p-q, and the segment parameter of the
+// nearest point. Inline, like the crossing test below: the path search runs both for every
+// polygon it meets.
+inline float DistancePtSegSqr2D(const Vector3f& point, const Vector3f& p, const Vector3f& q, float& t)
+{
+    const float dx = q.x - p.x, dz = q.z - p.z;
+    const float wx = point.x - p.x, wz = point.z - p.z;
+    const float d = dx * dx + dz * dz;
+    if (d == 0.0f)
+    {
+        t = 0.0f;
+        return wx * wx + wz * wz;
+    }
+    t = (dx * wx + dz * wz) / d;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    const float ex = p.x + t * dx - point.x, ez = p.z + t * dz - point.z;
+    return ex * ex + ez * ez;
+}
+
 // Crossing-number test on x/z; points on the outline may go either way.
-bool PointInPolygon2D(const Vector3f& point, const Vector3f* vertices, int count);
+inline bool PointInPolygon2D(const Vector3f& point, const Vector3f* vertices, int count)
+{
+    bool inside = false;
+    for (int i = 0, j = count - 1; i < count; j = i++)
+    {
+        const Vector3f& vi = vertices[i];
+        const Vector3f& vj = vertices[j];
+        if (((vi.z > point.z) != (vj.z > point.z)) && (point.x < (vj.x - vi.x) * (point.z - vi.z) / (vj.z - vi.z) + vi.x))
+            inside = !inside;
+    }
+    return inside;
+}

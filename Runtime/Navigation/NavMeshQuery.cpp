@@ -64,58 +64,6 @@ void NavMeshNodePool::Clear()
     m_NodeCount = 0;
 }
 
-uint32_t NavMeshNodePool::HashRef(PolygonRef ref)
-{
-    uint64_t k = ref;
-    k = ~k + (k << 18);
-    k ^= k >> 31;
-    k *= 21;
-    k ^= k >> 11;
-    k *= 65;
-    k ^= k >> 22;
-    return uint32_t(k);
-}
-
-NavMeshNode* NavMeshNodePool::FindNode(PolygonRef ref) const
-{
-    if (m_BucketCount == 0)
-        return nullptr;
-    uint16_t i = m_First[HashRef(ref) & uint32_t(m_BucketCount - 1)];
-    while (i != 0xFFFF)
-    {
-        if (m_Nodes[i].reference == ref)
-            return &m_Nodes[i];
-        i = m_Next[i];
-    }
-    return nullptr;
-}
-
-NavMeshNode* NavMeshNodePool::GetNode(PolygonRef ref)
-{
-    if (m_BucketCount == 0)
-        return nullptr;
-    const uint32_t bucket = HashRef(ref) & uint32_t(m_BucketCount - 1);
-    uint16_t i = m_First[bucket];
-    while (i != 0xFFFF)
-    {
-        if (m_Nodes[i].reference == ref)
-            return &m_Nodes[i];
-        i = m_Next[i];
-    }
-    if (m_NodeCount >= m_MaxNodes)
-        return nullptr;
-    i = uint16_t(m_NodeCount++);
-    NavMeshNode& node = m_Nodes[i];
-    node.position = Vector3f(0, 0, 0);
-    node.cost = 0;
-    node.total = 0;
-    node.state = 0;
-    node.reference = ref;
-    m_Next[i] = m_First[bucket];
-    m_First[bucket] = i;
-    return &node;
-}
-
 NavMeshNodeQueue::~NavMeshNodeQueue()
 {
     FreeMemory(m_Heap, kMemAI);
@@ -124,9 +72,10 @@ NavMeshNodeQueue::~NavMeshNodeQueue()
 
 bool NavMeshNodeQueue::Init(int capacity, const NavMeshNode* nodeBase, int nodeCount)
 {
-    m_Heap = static_cast<NavMeshNode**>(AllocateAI(sizeof(NavMeshNode*) * size_t(capacity)));
+    m_Heap = static_cast<Entry*>(AllocateAI(sizeof(Entry) * size_t(capacity)));
     m_Position = static_cast<int32_t*>(AllocateAI(sizeof(int32_t) * size_t(nodeCount)));
-    m_NodeBase = nodeBase;
+    // The queue hands back the pool's own (mutable) nodes.
+    m_NodeBase = const_cast<NavMeshNode*>(nodeBase);
     if (!m_Heap || !m_Position)
         return false;
     m_Capacity = capacity;
@@ -134,16 +83,16 @@ bool NavMeshNodeQueue::Init(int capacity, const NavMeshNode* nodeBase, int nodeC
     return true;
 }
 
-void NavMeshNodeQueue::BubbleUp(int index, NavMeshNode* node)
+void NavMeshNodeQueue::BubbleUp(int index, Entry entry)
 {
     int parent = (index - 1) / 2;
-    while (index > 0 && node->total < m_Heap[parent]->total)
+    while (index > 0 && entry.total < m_Heap[parent].total)
     {
         Place(index, m_Heap[parent]);
         index = parent;
         parent = (index - 1) / 2;
     }
-    Place(index, node);
+    Place(index, entry);
 }
 
 void NavMeshNodeQueue::Push(NavMeshNode* node)
@@ -151,12 +100,12 @@ void NavMeshNodeQueue::Push(NavMeshNode* node)
     if (m_Size >= m_Capacity)
         return;
     ++m_Size;
-    BubbleUp(m_Size - 1, node);
+    BubbleUp(m_Size - 1, EntryOf(node));
 }
 
 NavMeshNode* NavMeshNodeQueue::Pop()
 {
-    NavMeshNode* result = m_Heap[0];
+    NavMeshNode* result = m_NodeBase + m_Heap[0].node;
     --m_Size;
     if (m_Size == 0)
         return result;
@@ -167,7 +116,7 @@ NavMeshNode* NavMeshNodeQueue::Pop()
     int child = 1;
     while (child < last)
     {
-        if (child + 1 < last && m_Heap[child + 1]->total < m_Heap[child]->total)
+        if (child + 1 < last && m_Heap[child + 1].total < m_Heap[child].total)
             ++child;
         Place(hole, m_Heap[child]);
         hole = child;
@@ -180,8 +129,8 @@ NavMeshNode* NavMeshNodeQueue::Pop()
 void NavMeshNodeQueue::Modify(NavMeshNode* node)
 {
     const int32_t i = m_Position[node - m_NodeBase];
-    if (i >= 0 && i < m_Size && m_Heap[i] == node)
-        BubbleUp(i, node);
+    if (i >= 0 && i < m_Size && m_Heap[i].node == int32_t(node - m_NodeBase))
+        BubbleUp(i, EntryOf(node));
 }
 
 // ---- construction ---------------------------------------------------------------------------
@@ -194,12 +143,17 @@ NavMeshQuery::NavMeshQuery(const NavMesh* mesh, int maxNodes) : m_Mesh(mesh), m_
     if (maxNodes > 0)
     {
         maxNodes = std::min(maxNodes, 65535);
-        if (!m_SearchPool.Init(maxNodes, int(NextPow2(uint32_t(maxNodes / 4)))) || !m_Open.Init(maxNodes + 1, m_SearchPool.GetNodes(), maxNodes))
+        m_NodeHeuristics = static_cast<float*>(AllocateAI(sizeof(float) * size_t(maxNodes)));
+        if (!m_SearchPool.Init(maxNodes, int(NextPow2(uint32_t(maxNodes / 4)))) || !m_Open.Init(maxNodes + 1, m_SearchPool.GetNodes(), maxNodes) ||
+            !m_NodeHeuristics)
             m_InitStatus = kStatusFailure | kStatusOutOfMemory;
     }
 }
 
-NavMeshQuery::~NavMeshQuery() = default;
+NavMeshQuery::~NavMeshQuery()
+{
+    FreeMemory(m_NodeHeuristics, kMemAI);
+}
 
 void NavMeshQuery::ClearSearch()
 {
@@ -243,7 +197,7 @@ float GetPolySurfaceHeight(const NavMeshTile* tile, const NavMeshPolygon* poly, 
 QueryStatus NavMeshQuery::ClosestPointLocal(const NavMeshTile* tile, const NavMeshPolygon* poly, const Vector3f& local, bool sampleHeight,
     Vector3f& out) const
 {
-    Vector3f verts[kNavMeshMaxVertsPerPoly] = {};
+    Vector3f verts[kNavMeshMaxVertsPerPoly];
     const int n = poly->vertexCount;
     for (int i = 0; i < n; ++i)
         verts[i] = tile->vertices[poly->vertices[i]];
@@ -256,7 +210,7 @@ QueryStatus NavMeshQuery::ClosestPointLocal(const NavMeshTile* tile, const NavMe
         for (int i = 0; i < n; ++i)
         {
             float t;
-            const float d = DistancePtSegSqr2D(local, verts[i], verts[(i + 1) % n], t);
+            const float d = DistancePtSegSqr2D(local, verts[i], verts[i + 1 < n ? i + 1 : 0], t);
             if (d < best)
             {
                 best = d;
@@ -264,7 +218,7 @@ QueryStatus NavMeshQuery::ClosestPointLocal(const NavMeshTile* tile, const NavMe
                 bestT = t;
             }
         }
-        p = NavLerp(verts[bestEdge], verts[(bestEdge + 1) % n], bestT);
+        p = NavLerp(verts[bestEdge], verts[bestEdge + 1 < n ? bestEdge + 1 : 0], bestT);
     }
     else if (!sampleHeight)
     {
@@ -495,7 +449,7 @@ QueryStatus NavMeshQuery::BeginPathSearch(PolygonRef startRef, PolygonRef endRef
     m_Search.startPos = startPos;
     m_Search.endPos = endPos;
     m_Search.filter = filter;
-    if (filter == nullptr || m_SearchPool.GetMaxNodes() == 0 || !m_Mesh->IsValidPolyRef(startRef) || !m_Mesh->IsValidPolyRef(endRef))
+    if (filter == nullptr || m_SearchPool.GetMaxNodes() == 0 || m_NodeHeuristics == nullptr || !m_Mesh->IsValidPolyRef(startRef) || !m_Mesh->IsValidPolyRef(endRef))
         return kStatusFailure | kStatusInvalidParam;
     if (!filter->Passes(m_Mesh->GetPolyFlags(startRef)))
         return kStatusFailure;
@@ -511,6 +465,8 @@ QueryStatus NavMeshQuery::BeginPathSearch(PolygonRef startRef, PolygonRef endRef
         closest = startPos;
     const float h = Magnitude(endPos - closest) * kHeuristicScale;
     NavMeshNode* start = m_SearchPool.GetNode(startRef);
+    // Links that lead back to the start measure it like any other polygon (without height).
+    m_NodeHeuristics[m_SearchPool.GetNodeIndex(start) - 1] = -1.0f;
     start->position = startPos;
     start->cost = 0;
     start->total = h;
@@ -551,44 +507,68 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
         const PolygonRef bestRef = best->reference;
         NavMeshNode* parent = m_SearchPool.GetNodeAtIndex(best->state & kNodeParentMask);
         const PolygonRef parentRef = parent ? parent->reference : 0;
-        if (!m_Mesh->IsValidPolyRef(bestRef) || (parentRef != 0 && !m_Mesh->IsValidPolyRef(parentRef)))
+        // A ground polygon is decoded once for its validity, area cost and links.
+        const NavMeshTile* bestTile = nullptr;
+        const NavMeshPolygon* bestPoly = nullptr;
+        const bool bestIsConnection = IsOffMeshConnectionRef(bestRef);
+        const bool bestValid = bestIsConnection ? m_Mesh->IsValidPolyRef(bestRef) : !NavStatusFailed(m_Mesh->GetTileAndPolyByRef(bestRef, &bestTile, &bestPoly));
+        if (!bestValid || (parentRef != 0 && !m_Mesh->IsValidPolyRef(parentRef)))
         {
             m_Search.status = kStatusFailure;
             if (doneIterations)
                 *doneIterations = iterations;
             return m_Search.status;
         }
-        const float crossCost = GetCost(bestRef, filter);
+        float crossCost;
+        const NavMeshPolyLink* firstLink;
+        if (bestIsConnection)
+        {
+            crossCost = GetCost(bestRef, filter);
+            firstLink = m_Mesh->GetFirstLink(bestRef);
+        }
+        else
+        {
+            crossCost = filter.GetAreaCost(bestPoly->area);
+            firstLink = m_Mesh->GetLink(bestTile->firstLinks[bestPoly - bestTile->polygons]);
+        }
         // The mesh does not change while a slice runs: the popped reference was validated, so
-        // its tile and the targets of its links are read directly.
-        const NavMeshTile* bestTile = nullptr;
-        const NavMeshPolygon* bestPoly = nullptr;
-        if (!IsOffMeshConnectionRef(bestRef))
-            m_Mesh->GetTileAndPolyByRef(bestRef, &bestTile, &bestPoly);
-        for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(bestRef); link; link = m_Mesh->GetLink(link->next))
+        // the targets of its links are read directly.
+        for (const NavMeshPolyLink* link = firstLink; link; link = m_Mesh->GetLink(link->next))
         {
             const PolygonRef neighbourRef = link->target;
             if (neighbourRef == 0 || neighbourRef == parentRef)
                 continue;
+            const bool neighbourIsConnection = IsOffMeshConnectionRef(neighbourRef);
             const NavMeshTile* neighbourTile = nullptr;
             const NavMeshPolygon* neighbourPoly = nullptr;
-            uint32_t neighbourFlags;
-            if (IsOffMeshConnectionRef(neighbourRef))
-                neighbourFlags = m_Mesh->GetPolyFlags(neighbourRef);
-            else
-            {
-                if (NavStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &neighbourTile, &neighbourPoly)))
-                    continue;
-                neighbourFlags = neighbourPoly->flags;
-            }
-            if (!filter.Passes(neighbourFlags))
-                continue;
-            NavMeshNode* node = m_SearchPool.GetNode(neighbourRef);
+            // A ground polygon already in the pool passed the filter when its node was made, and
+            // its flags live in the tile's blob, which stays as it is while the reference is
+            // valid: only polygons met for the first time are decoded and filtered here.
+            NavMeshNode* node = neighbourIsConnection ? nullptr : m_SearchPool.FindNode(neighbourRef);
             if (node == nullptr)
             {
-                m_Search.status |= kStatusOutOfNodes;
-                continue;
+                uint32_t neighbourFlags;
+                if (neighbourIsConnection)
+                    neighbourFlags = m_Mesh->GetPolyFlags(neighbourRef);
+                else
+                {
+                    if (NavStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &neighbourTile, &neighbourPoly)))
+                        continue;
+                    neighbourFlags = neighbourPoly->flags;
+                }
+                if (!filter.Passes(neighbourFlags))
+                    continue;
+                const int nodesBefore = m_SearchPool.GetNodeCount();
+                node = m_SearchPool.GetNode(neighbourRef);
+                if (node == nullptr)
+                {
+                    m_Search.status |= kStatusOutOfNodes;
+                    continue;
+                }
+                if (m_SearchPool.GetNodeCount() != nodesBefore)
+                    m_NodeHeuristics[m_SearchPool.GetNodeIndex(node) - 1] = -1.0f;
             }
+            float& cachedHeuristic = m_NodeHeuristics[m_SearchPool.GetNodeIndex(node) - 1];
             if ((node->state & (kNodeOpen | kNodeClosed)) == 0)
             {
                 Vector3f left, right;
@@ -608,17 +588,24 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
                 cost += Magnitude(m_Search.endPos - node->position) * GetCost(neighbourRef, filter);
                 heuristic = 0.0f;
             }
+            else if (!neighbourIsConnection && cachedHeuristic >= 0.0f)
+                heuristic = cachedHeuristic;
             else
             {
                 Vector3f closest;
-                if (neighbourTile)
+                if (!neighbourIsConnection)
                 {
+                    if (neighbourTile == nullptr && NavStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &neighbourTile, &neighbourPoly)))
+                        continue;
                     ClosestPointLocal(neighbourTile, neighbourPoly, NavMesh::WorldToTile(neighbourTile, m_Search.endPos), false, closest);
                     closest = NavMesh::TileToWorld(neighbourTile, closest);
                 }
                 else if (NavStatusFailed(ClosestPointOnPolyXZ(neighbourRef, m_Search.endPos, closest)))
                     continue;
                 heuristic = Magnitude(m_Search.endPos - closest) * kHeuristicScale;
+                // A connection's ends may detach between slices, so only polygons keep theirs.
+                if (!neighbourIsConnection)
+                    cachedHeuristic = heuristic;
             }
             const float total = cost + heuristic;
             if (heuristic < m_Search.bestHeuristic)

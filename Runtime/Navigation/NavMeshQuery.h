@@ -50,6 +50,7 @@ public:
 
     bool Init(int maxNodes, int bucketCount);
     void Clear();
+    // Inline: the path search looks up a node for every link it expands.
     NavMeshNode* GetNode(PolygonRef ref); // allocates; null when the pool is full
     NavMeshNode* FindNode(PolygonRef ref) const;
     uint32_t GetNodeIndex(const NavMeshNode* node) const { return node ? uint32_t(node - m_Nodes) + 1 : 0; }
@@ -58,7 +59,17 @@ public:
     int GetMaxNodes() const { return m_MaxNodes; }
     const NavMeshNode* GetNodes() const { return m_Nodes; }
 
-    static uint32_t HashRef(PolygonRef ref);
+    static uint32_t HashRef(PolygonRef ref)
+    {
+        uint64_t k = ref;
+        k = ~k + (k << 18);
+        k ^= k >> 31;
+        k *= 21;
+        k ^= k >> 11;
+        k *= 65;
+        k ^= k >> 22;
+        return uint32_t(k);
+    }
 
 private:
     NavMeshNode* m_Nodes = nullptr;
@@ -68,6 +79,46 @@ private:
     int m_BucketCount = 0;
     int m_NodeCount = 0;
 };
+
+inline NavMeshNode* NavMeshNodePool::FindNode(PolygonRef ref) const
+{
+    if (m_BucketCount == 0)
+        return nullptr;
+    uint16_t i = m_First[HashRef(ref) & uint32_t(m_BucketCount - 1)];
+    while (i != 0xFFFF)
+    {
+        if (m_Nodes[i].reference == ref)
+            return &m_Nodes[i];
+        i = m_Next[i];
+    }
+    return nullptr;
+}
+
+inline NavMeshNode* NavMeshNodePool::GetNode(PolygonRef ref)
+{
+    if (m_BucketCount == 0)
+        return nullptr;
+    const uint32_t bucket = HashRef(ref) & uint32_t(m_BucketCount - 1);
+    uint16_t i = m_First[bucket];
+    while (i != 0xFFFF)
+    {
+        if (m_Nodes[i].reference == ref)
+            return &m_Nodes[i];
+        i = m_Next[i];
+    }
+    if (m_NodeCount >= m_MaxNodes)
+        return nullptr;
+    i = uint16_t(m_NodeCount++);
+    NavMeshNode& node = m_Nodes[i];
+    node.position = Vector3f(0, 0, 0);
+    node.cost = 0;
+    node.total = 0;
+    node.state = 0;
+    node.reference = ref;
+    m_Next[i] = m_First[bucket];
+    m_First[bucket] = i;
+    return &node;
+}
 
 class NavMeshNodeQueue
 {
@@ -87,15 +138,23 @@ public:
     void Modify(NavMeshNode* node);
 
 private:
-    void BubbleUp(int index, NavMeshNode* node);
-    void Place(int index, NavMeshNode* node)
+    // A heap entry carries a copy of its node's total, so that ordering the heap reads the heap
+    // alone instead of a node scattered in the pool for every comparison.
+    struct Entry
     {
-        m_Heap[index] = node;
-        m_Position[node - m_NodeBase] = index;
+        float total;
+        int32_t node;
+    };
+    void BubbleUp(int index, Entry entry);
+    void Place(int index, Entry entry)
+    {
+        m_Heap[index] = entry;
+        m_Position[entry.node] = index;
     }
-    NavMeshNode** m_Heap = nullptr;
+    Entry EntryOf(const NavMeshNode* node) const { return Entry{ node->total, int32_t(node - m_NodeBase) }; }
+    Entry* m_Heap = nullptr;
     int32_t* m_Position = nullptr;
-    const NavMeshNode* m_NodeBase = nullptr;
+    NavMeshNode* m_NodeBase = nullptr;
     int m_Capacity = 0;
     int m_Size = 0;
 };
@@ -182,6 +241,9 @@ private:
     NavMeshNodePool m_SmallPool;
     NavMeshNodePool m_SearchPool;
     NavMeshNodeQueue m_Open;
+    // Heuristic of each search node's ground polygon, filled when first needed (negative until
+    // then): it depends on the polygon and the goal alone, and links reach a node many times.
+    float* m_NodeHeuristics = nullptr;
 };
 
 // Height of a ground polygon's surface at a tile-local point (detail triangles first, then the
