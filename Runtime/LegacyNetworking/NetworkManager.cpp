@@ -28,6 +28,8 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
 {
     using netkit::Peer;
     using netkit::SystemAddress;
+    for (BehaviourListNode* head : { &m_SynchronisedViews, &m_UnsynchronisedViews, &m_AllViews })
+        head->previous = head->next = head;
     // Instantiation and destruction calls are answered by the session's instantiation step;
     // until it exists they are taken and dropped.
     m_Peer->RegisterNamedCall("__RPCNetworkInstantiate", [](const uint8_t*, uint32_t, const SystemAddress&, Peer&, uint64_t) {});
@@ -47,6 +49,9 @@ NetworkManager::~NetworkManager()
     for (PingRecord* record : m_PingQueue)
         record->Release();
     m_PingQueue.clear();
+    UnlinkAll(m_SynchronisedViews);
+    UnlinkAll(m_UnsynchronisedViews);
+    UnlinkAll(m_AllViews);
 }
 
 void NetworkManager::ResetToDefaults()
@@ -77,6 +82,9 @@ void NetworkManager::CleanupBeforeDestroy()
     for (PingRecord* record : m_PingQueue)
         record->Release();
     m_PingQueue.clear();
+    UnlinkAll(m_SynchronisedViews);
+    UnlinkAll(m_UnsynchronisedViews);
+    UnlinkAll(m_AllViews);
     GlobalGameManager::CleanupBeforeDestroy();
 }
 
@@ -120,12 +128,88 @@ void NetworkManager::NetworkUpdate()
     if (!m_Peer->IsActive())
         return;
     if (TimeManager* time = GetTimeManagerIfExists())
-    {
-        const float now = static_cast<float>(time->GetRealtimeSinceStartup());
-        if (now > m_LastSendTime + 1.0f / m_Sendrate && !m_Players.empty())
-            m_LastSendTime = now; // the state round: views are sent by the synchronisation step
-    }
+        SendStateRound(static_cast<float>(time->GetRealtimeSinceStartup()));
     netkit::SleepMs(0);
+}
+
+void NetworkManager::SendStateRound(float now)
+{
+    if (!(now > m_LastSendTime + 1.0f / m_Sendrate) || m_Players.empty())
+        return;
+    const netkit::SystemAddress own = m_PeerType == kClient ? m_Peer->GetOwnAddress() : netkit::SystemAddress::Unassigned();
+    // A send may add or remove views: the round goes over the members as they were.
+    for (NetworkView* view : CollectViews(m_SynchronisedViews))
+    {
+        if ((m_SendGroupMask & (1u << (uint32_t(view->GetGroup()) % 32u))) == 0)
+            continue;
+        if (m_PeerType == kClient)
+        {
+            // A client sends only the views it owns, and only to its server.
+            if (view->GetOwnerAddress() == own && m_ViewStateSender)
+                m_ViewStateSender(*view, m_ServerAddress, false);
+        }
+        else if (m_ViewStateSender)
+            m_ViewStateSender(*view, view->GetOwnerAddress(), true);
+    }
+    m_LastSendTime = now;
+}
+
+// ---- views -------------------------------------------------------------------------------------
+
+std::vector<NetworkView*> NetworkManager::CollectViews(const BehaviourListNode& head)
+{
+    std::vector<NetworkView*> views;
+    for (const BehaviourListNode* node = head.next; node != &head; node = node->next)
+        views.push_back(static_cast<NetworkView*>(node->owner));
+    return views;
+}
+
+void NetworkManager::LinkView(BehaviourListNode& head, BehaviourListNode& node)
+{
+    node.Unlink();
+    node.previous = head.previous;
+    node.next = &head;
+    head.previous->next = &node;
+    head.previous = &node;
+}
+
+void NetworkManager::UnlinkAll(BehaviourListNode& head)
+{
+    while (head.next != &head)
+        head.next->Unlink();
+}
+
+void NetworkManager::AddView(NetworkView& view)
+{
+    LinkView(view.GetStateSynchronization() == kNetworkSyncOff ? m_UnsynchronisedViews : m_SynchronisedViews, view.GetModeListNode());
+}
+
+void NetworkManager::AddToAllViews(NetworkView& view) { LinkView(m_AllViews, view.GetAllViewsNode()); }
+
+NetworkView* NetworkManager::FindViewByID(const NetworkViewID& id)
+{
+    for (const BehaviourListNode* head : { &m_SynchronisedViews, &m_UnsynchronisedViews })
+        for (const BehaviourListNode* node = head->next; node != head; node = node->next)
+        {
+            NetworkView* view = static_cast<NetworkView*>(node->owner);
+            if (view->GetViewID() == id)
+                return view;
+        }
+    char text[128];
+    id.ToString(text);
+    NetworkError(nullptr, "View ID %s not found during lookup. Strange behaviour may occur", text);
+    return nullptr;
+}
+
+bool NetworkManager::IsGroupEnabledForAddress(const netkit::SystemAddress& address, int32_t group)
+{
+    const PlayerRecord* player = FindPlayerByAddress(address);
+    if (player == nullptr)
+    {
+        NetworkInfo(nullptr, "NetworkPlayer instance not found for address %s, probably not connected", address.ToString().c_str());
+        return false;
+    }
+    return (player->sendGroupMask & (1u << (uint32_t(group) % 32u))) != 0;
 }
 
 void NetworkManager::HandleMessage(netkit::Packet& packet)
@@ -208,6 +292,12 @@ void NetworkManager::Disconnect(int32_t timeoutMs, bool resetPeer)
     m_NatConnectPending = false;
     m_CurrentLevelPrefix = 0;
     m_UsedScopeIndices.Resize(0);
+    for (NetworkView* view : CollectViews(m_AllViews))
+    {
+        netkit::SystemAddress owner = view->GetOwnerAddress();
+        owner.binaryAddress = 0;
+        view->SetOwnerAddress(owner);
+    }
 }
 
 void NetworkManager::ShutdownOnQuit()

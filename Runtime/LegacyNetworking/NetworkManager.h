@@ -10,6 +10,7 @@
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlayerLoop/Behaviour.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Settings/SettingsTransferHelpers.h"
 #include "Runtime/Threads/JobTypes.h"
@@ -17,11 +18,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
+class NetworkView;
 class PingRecord;
 
 // One connected peer, in connection order.
@@ -116,6 +119,7 @@ public:
     bool IsReceiving() const { return m_Receiving; }
     void SetReceiving(bool receiving) { m_Receiving = receiving; }
     uint32_t GetSendGroupMask() const { return m_SendGroupMask; }
+    void SetSendGroupMask(uint32_t mask) { m_SendGroupMask = mask; }
 
     int32_t FindPlayerIDByAddress(const netkit::SystemAddress& address) const;
     PlayerRecord* FindPlayerByAddress(const netkit::SystemAddress& address);
@@ -132,6 +136,26 @@ public:
     void SetServerAddress(const netkit::SystemAddress& address) { m_ServerAddress = address; }
     ViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
     int32_t GetPendingBatchRequests() const { return m_PendingBatchRequests; }
+
+    // Views: a synchronised or unsynchronised list by the view's mode when it is added, and
+    // the list of all loaded views.
+    void AddView(NetworkView& view);
+    void AddToAllViews(NetworkView& view);
+    std::vector<NetworkView*> GetSynchronisedViews() const { return CollectViews(m_SynchronisedViews); }
+    std::vector<NetworkView*> GetUnsynchronisedViews() const { return CollectViews(m_UnsynchronisedViews); }
+    std::vector<NetworkView*> GetAllViews() const { return CollectViews(m_AllViews); }
+    // Synchronised views first, then the others; no match is logged as an error.
+    NetworkView* FindViewByID(const NetworkViewID& id);
+    // Whether the player at that address is sent views and calls of the group.
+    bool IsGroupEnabledForAddress(const netkit::SystemAddress& address, int32_t group);
+
+    // The send of one view's state to its recipients (target: the server for a client, the
+    // view's owner for a server broadcast).
+    typedef std::function<void(NetworkView& view, const netkit::SystemAddress& target, bool broadcast)> ViewStateSender;
+    void SetViewStateSender(ViewStateSender sender) { m_ViewStateSender = std::move(sender); }
+    // The state round of the update at real time now: sends the views this peer is due to
+    // send when more than 1 / send rate passed since the last round and anyone is connected.
+    void SendStateRound(float now);
     void SetPendingBatchRequests(int32_t count) { m_PendingBatchRequests = count; }
 
     // Log helpers: errors always, informational lines from debug level 1, full from 2.
@@ -140,6 +164,9 @@ public:
     void NetworkLog(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
 
 private:
+    static std::vector<NetworkView*> CollectViews(const BehaviourListNode& head);
+    static void LinkView(BehaviourListNode& head, BehaviourListNode& node);
+    static void UnlinkAll(BehaviourListNode& head);
     void ServicePingQueue();
     void RequestViewIDBatch(const netkit::SystemAddress& sender);
     void ReceiveViewIDBatch(const uint8_t* parameters, uint32_t bitCount, const netkit::SystemAddress& sender);
@@ -170,6 +197,11 @@ private:
     JobFence m_PingFence;
     AssetToPrefabMap m_AssetToPrefab;
     std::map<int32_t, OrvexGUID> m_PrefabToAsset;
+    // Circular lists of network views; each head links to itself when empty.
+    BehaviourListNode m_SynchronisedViews;
+    BehaviourListNode m_UnsynchronisedViews;
+    BehaviourListNode m_AllViews;
+    ViewStateSender m_ViewStateSender;
 };
 
 namespace networkmanager_transfer

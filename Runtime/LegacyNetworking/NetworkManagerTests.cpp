@@ -415,3 +415,165 @@ TEST(NetworkManagerPeers, ViewIDBatchesTravelFromTheServerOnly)
     server.Disconnect(100, true);
     EXPECT_FALSE(client.GetPeer().IsActive());
 }
+
+// ---- views ----
+
+namespace networkmanagertests
+{
+// Installs a manager as game manager 13 for the views to find, and puts the previous one back.
+struct InstalledManager
+{
+    InstalledManager() : previous(FindGameManager(kNetworkManagerSlot)) { SetGameManager(kNetworkManagerSlot, &manager); }
+    ~InstalledManager()
+    {
+        for (int32_t id : made)
+            if (GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id)))
+                DestroyObjectHighLevel(go, true);
+        SetGameManager(kNetworkManagerSlot, previous);
+    }
+    NetworkView& MakeView(const char* name, NetworkViewID id, int32_t mode = kNetworkSyncReliableDeltaCompressed)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        made.push_back(go->GetInstanceID());
+        NetworkView& view = *static_cast<NetworkView*>(AddComponentUnchecked(*go, NetworkView::GetTypeStatic()));
+        view.SetViewID(id);
+        if (mode != kNetworkSyncReliableDeltaCompressed)
+        {
+            // The mode counts from the next time the view joins the manager.
+            view.SetStateSynchronization(mode);
+            view.SetEnabled(false);
+            view.SetEnabled(true);
+        }
+        return view;
+    }
+    Object* previous;
+    NetworkManager manager{ kMemDefault };
+    std::vector<int32_t> made;
+};
+
+struct Sent
+{
+    uint32_t viewID;
+    netkit::SystemAddress target;
+    bool broadcast;
+    bool operator==(const Sent& o) const { return viewID == o.viewID && target == o.target && broadcast == o.broadcast; }
+};
+} // namespace networkmanagertests
+
+TEST(NetworkManagerViews, ViewsJoinTheListOfTheirModeAndAreFoundByID)
+{
+    EnsureObjectModel();
+    LogCapture log;
+    InstalledManager installed;
+    NetworkManager& manager = installed.manager;
+    NetworkView& synced = installed.MakeView("synced", NetworkViewID::Allocated(5));
+    NetworkView& plain = installed.MakeView("plain", NetworkViewID::Allocated(5), kNetworkSyncOff);
+    NetworkView& scene = installed.MakeView("scene", NetworkViewID::Scene(0, 7), kNetworkSyncOff);
+    EXPECT_EQ(std::vector<NetworkView*>{ &synced }, manager.GetSynchronisedViews());
+    EXPECT_EQ((std::vector<NetworkView*>{ &plain, &scene }), manager.GetUnsynchronisedViews());
+    EXPECT_EQ(3u, manager.GetAllViews().size());
+
+    // The synchronised list is searched first.
+    EXPECT_EQ(&synced, manager.FindViewByID(NetworkViewID::Allocated(5)));
+    EXPECT_EQ(&scene, manager.FindViewByID(NetworkViewID::Scene(0, 7)));
+    EXPECT_FALSE(log.Contains("not found during lookup"));
+    EXPECT_EQ(nullptr, manager.FindViewByID(NetworkViewID::Scene(1, 7))) << "the level prefix is part of the ID";
+    EXPECT_TRUE(log.Contains("View ID SceneID: 7 Level Prefix: 1 not found during lookup. Strange behaviour may occur"));
+
+    // A disabled view leaves its mode list and is no longer found; it stays among all views.
+    synced.SetEnabled(false);
+    EXPECT_EQ(&plain, manager.FindViewByID(NetworkViewID::Allocated(5)));
+    EXPECT_TRUE(manager.GetSynchronisedViews().empty());
+    EXPECT_EQ(3u, manager.GetAllViews().size());
+
+    // A destroyed view leaves every list.
+    DestroyObjectHighLevel(plain.GetGameObjectPtr(), true);
+    EXPECT_EQ(std::vector<NetworkView*>{ &scene }, manager.GetUnsynchronisedViews());
+    EXPECT_EQ(2u, manager.GetAllViews().size());
+
+    // Disconnecting clears the address part of every view's owner.
+    netkit::SystemAddress owner = Loopback(4000);
+    scene.SetOwnerAddress(owner);
+    manager.Disconnect(0, false);
+    EXPECT_EQ(0u, scene.GetOwnerAddress().binaryAddress);
+    EXPECT_EQ(4000, scene.GetOwnerAddress().port);
+
+    // The manager's clean-up empties the lists.
+    manager.CleanupBeforeDestroy();
+    EXPECT_TRUE(manager.GetAllViews().empty());
+    EXPECT_TRUE(manager.GetUnsynchronisedViews().empty());
+    EXPECT_FALSE(scene.GetModeListNode().IsLinked());
+}
+
+TEST(NetworkManagerViews, GroupsAreEnabledByThePlayersSendMask)
+{
+    EnsureObjectModel();
+    LogCapture log;
+    NetworkManager manager(kMemDefault);
+    manager.SetDebugLevel(1);
+    PlayerRecord player;
+    player.address = Loopback(4001);
+    player.sendGroupMask = ~(1u << 3);
+    manager.GetPlayers().push_back(player);
+    struct Case
+    {
+        int32_t group;
+        bool enabled;
+    };
+    for (const Case& c : { Case{ 0, true }, Case{ 3, false }, Case{ 31, true }, Case{ 35, false }, Case{ -29, false } })
+    {
+        SCOPED_TRACE(c.group);
+        EXPECT_EQ(c.enabled, manager.IsGroupEnabledForAddress(player.address, c.group));
+    }
+    EXPECT_FALSE(log.Contains("NetworkPlayer instance not found"));
+    EXPECT_FALSE(manager.IsGroupEnabledForAddress(Loopback(4002), 0));
+    EXPECT_TRUE(log.Contains("NetworkPlayer instance not found for address 127.0.0.1:4002, probably not connected"));
+}
+
+TEST(NetworkManagerViews, TheStateRoundSendsTheViewsThisPeerIsDueToSend)
+{
+    EnsureObjectModel();
+    InstalledManager installed;
+    NetworkManager& manager = installed.manager;
+    std::vector<Sent> sent;
+    manager.SetViewStateSender([&](NetworkView& view, const netkit::SystemAddress& target, bool broadcast) {
+        sent.push_back(Sent{ view.GetViewID().m_ID, target, broadcast });
+    });
+    NetworkView& a = installed.MakeView("a", NetworkViewID::Allocated(1));
+    NetworkView& b = installed.MakeView("b", NetworkViewID::Allocated(2));
+    installed.MakeView("off", NetworkViewID::Allocated(3), kNetworkSyncOff);
+    a.SetOwnerAddress(Loopback(4001));
+    b.SetGroup(2);
+    manager.SetPeerType(kServer);
+    manager.SetSendGroupMask(~(1u << 2));
+
+    // Nobody connected: no round, even with views.
+    manager.SendStateRound(1.0f);
+    EXPECT_TRUE(sent.empty());
+
+    PlayerRecord player;
+    player.address = Loopback(4001);
+    manager.GetPlayers().push_back(player);
+    manager.SendStateRound(1.0f);
+    // The server broadcasts each synchronised view of an enabled group, past its owner.
+    EXPECT_EQ(std::vector<Sent>{ (Sent{ 1, Loopback(4001), true }) }, sent);
+
+    // A round is due only when more than 1 / send rate has passed.
+    sent.clear();
+    manager.SendStateRound(1.0f + 1.0f / 15.0f);
+    EXPECT_TRUE(sent.empty());
+    manager.SendStateRound(1.07f);
+    EXPECT_EQ(1u, sent.size());
+
+    // A client sends only the views it owns, to its server.
+    ASSERT_TRUE(manager.GetPeer().Startup(1, 0, "127.0.0.1"));
+    const netkit::SystemAddress own = manager.GetPeer().GetOwnAddress();
+    manager.SetPeerType(kClient);
+    manager.SetServerAddress(Loopback(4001));
+    manager.SetSendGroupMask(0xFFFFFFFFu);
+    b.SetOwnerAddress(own);
+    sent.clear();
+    manager.SendStateRound(2.0f);
+    EXPECT_EQ(std::vector<Sent>{ (Sent{ 2, Loopback(4001), false }) }, sent);
+    manager.GetPeer().Shutdown(0);
+}

@@ -3,6 +3,7 @@
 // Registered views sit in one of the network manager's lists while enabled. Main thread.
 #pragma once
 
+#include "Platform/NetKit/Peer.h"
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
@@ -39,10 +40,16 @@ public:
     // The view ID node's meta flag.
     static constexpr uint32_t kViewIDMetaFlags = 16;
 
-    explicit NetworkView(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Behaviour(label, mode) {}
+    explicit NetworkView(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
 
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    // Enabled and active: joins the manager's synchronised or unsynchronised list by the mode
+    // it has now; a later change of mode takes effect at the next add.
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    // Joins the manager's list of all views; a scene view loaded with a level takes the
+    // manager's current level prefix.
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    void CleanupBeforeDestroy() override;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -54,11 +61,24 @@ public:
     void SetObserved(int32_t instanceID) { m_Observed = instanceID; }
     const NetworkViewID& GetViewID() const { return m_ViewID; }
     void SetViewID(const NetworkViewID& id) { m_ViewID = id; }
+    // Bit index (modulo 32) into the players' group masks.
+    int32_t GetGroup() const { return m_Group; }
+    void SetGroup(int32_t group) { m_Group = group; }
+    // On a client the address part is non-zero exactly for the views this client owns.
+    const netkit::SystemAddress& GetOwnerAddress() const { return m_OwnerAddress; }
+    void SetOwnerAddress(const netkit::SystemAddress& address) { m_OwnerAddress = address; }
+
+    BehaviourListNode& GetModeListNode() { return m_ModeNode; }
+    BehaviourListNode& GetAllViewsNode() { return m_AllViewsNode; }
 
 private:
-    int32_t m_StateSynchronization = kNetworkSyncReliableDeltaCompressed;
-    int32_t m_Observed = 0; // instance ID of the observed component
     NetworkViewID m_ViewID;
+    int32_t m_Observed = 0; // instance ID of the observed component
+    netkit::SystemAddress m_OwnerAddress{ 0, 0xFFFF }; // owned by nobody
+    int32_t m_Group = 0;
+    int32_t m_StateSynchronization = kNetworkSyncReliableDeltaCompressed;
+    BehaviourListNode m_ModeNode;
+    BehaviourListNode m_AllViewsNode;
 };
 
 template<class TransferFunction>
