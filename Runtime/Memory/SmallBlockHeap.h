@@ -24,10 +24,9 @@
 #if !defined(ORVEX_ADDRESS_SANITIZER)
 #define ORVEX_ADDRESS_SANITIZER 0
 #endif
-// Free slots and the bytes past a block are poisoned (a use after free is reported) in GCC's
-// sanitizer build only, as before: in clang's, which the tests run, poisoning shows a voice of
-// the audio kit whose DSP pointer outlives the DSP, to be mended there first.
-#if ORVEX_ADDRESS_SANITIZER && defined(__SANITIZE_ADDRESS__)
+// Free slots and the bytes past a block are poisoned, so that a use after free or a read past
+// the end of a block inside this heap is reported as it would be for the system heap.
+#if ORVEX_ADDRESS_SANITIZER
 #define ORVEX_HEAP_POISONS_FREE_SLOTS 1
 #else
 #define ORVEX_HEAP_POISONS_FREE_SLOTS 0
