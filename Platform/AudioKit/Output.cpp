@@ -97,11 +97,11 @@ bool SDLDeviceChannels(int index, int* channels, int* rate)
 {
     if (AudioKit::IsHeadless() || !StartSDLAudio())
         return false;
-    SDL_AudioSpec spec{};
-    if (SDL_GetAudioDeviceSpec(index, 0, &spec) != 0)
+    SDL_AudioSpec format{};
+    if (SDL_GetAudioDeviceSpec(index, 0, &format) != 0)
         return false;
-    *channels = spec.channels;
-    *rate = spec.freq;
+    *channels = format.channels;
+    *rate = format.freq;
     return true;
 }
 
