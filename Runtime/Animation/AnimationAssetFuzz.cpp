@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/Testing/FuzzReadSupport.h"
 
 #include <cstdarg>
 
@@ -30,17 +31,6 @@ bool SwallowConsole(int32_t, const char*, va_list)
 }
 
 TypeTree* s_Trees[2] = { nullptr, nullptr };
-
-void Read(Object& object, TypeTree& tree, dynamic_array<uint8_t>& bytes, int reader)
-{
-    if (reader < 2)
-    {
-        ReadObjectFromVector(object, bytes, 0, reader == 1);
-        return;
-    }
-    MemoryCacheReader cache(bytes);
-    ReadObjectSafe(object, tree, cache, 0, bytes.size(), reader == 3 ? kByteSwapped : 0);
-}
 
 void UseClip(AnimationClip& clip)
 {
@@ -107,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (isController)
     {
         AnimatorController* controller = Object::Produce<AnimatorController>();
-        Read(*controller, *s_Trees[1], bytes, reader);
+        ReadObjectWithFuzzedReaderOf4(*controller, *s_Trees[1], bytes, reader);
         UseController(*controller);
         controller->CleanupBeforeDestroy();
         Object::DestroyAndFree(controller);
@@ -115,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
     {
         AnimationClip* clip = Object::Produce<AnimationClip>();
-        Read(*clip, *s_Trees[0], bytes, reader);
+        ReadObjectWithFuzzedReaderOf4(*clip, *s_Trees[0], bytes, reader);
         UseClip(*clip);
         clip->CleanupBeforeDestroy();
         Object::DestroyAndFree(clip);

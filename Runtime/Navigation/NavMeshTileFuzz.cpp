@@ -15,6 +15,7 @@
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/Testing/FuzzReadSupport.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -34,17 +35,6 @@ bool SwallowConsole(int32_t, const char*, va_list)
 
 TypeTree* s_DataTree = nullptr;
 TypeTree* s_SettingsTree = nullptr;
-
-void Read(Object& object, const TypeTree& tree, dynamic_array<uint8_t>& bytes, int reader)
-{
-    if (reader < 2)
-    {
-        ReadObjectFromVector(object, bytes, 0, reader == 1);
-        return;
-    }
-    MemoryCacheReader cache(bytes);
-    ReadObjectSafe(object, tree, cache, 0, bytes.size(), reader == 3 ? kByteSwapped : 0);
-}
 
 void UseData(NavMeshData& data)
 {
@@ -100,7 +90,7 @@ void ReadAndUse(dynamic_array<uint8_t>& bytes, const TypeTree& tree, int reader,
 {
     T* object = Object::Produce<T>();
     object->ResetToDefaults();
-    Read(*object, tree, bytes, reader);
+    ReadObjectWithFuzzedReaderOf4(*object, tree, bytes, reader);
     use(*object);
     Object::DestroyAndFree(object);
 }

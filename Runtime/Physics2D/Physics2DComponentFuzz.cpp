@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/Testing/FuzzReadSupport.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTransfer.h"
 
@@ -48,17 +49,6 @@ bool Silence(const LogEntry&, void*)
 bool SwallowConsole(int32_t, const char*, va_list)
 {
     return false;
-}
-
-void Read(Object& object, const TypeTree& tree, dynamic_array<uint8_t>& bytes, int reader)
-{
-    if (reader < 2)
-    {
-        ReadObjectFromVector(object, bytes, 0, reader == 1);
-        return;
-    }
-    MemoryCacheReader cache(bytes);
-    ReadObjectSafe(object, tree, cache, 0, bytes.size(), reader == 3 ? kByteSwapped : 0);
 }
 
 GameObject* Make(const char* name, const Vector3f& position)
@@ -131,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Component* component = AddComponent(*go, type);
         if (component != nullptr)
         {
-            Read(*component, *s_Trees[index], bytes, reader);
+            ReadObjectWithFuzzedReaderOf4(*component, *s_Trees[index], bytes, reader);
             // The stored owner is another file's object here: the component stays where it is.
             component->SetGameObjectInternal(go);
             component->CheckConsistency();
@@ -147,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         PhysicsMaterial2D* material = Object::Produce<PhysicsMaterial2D>();
         material->ResetToDefaults();
-        Read(*material, *s_Trees[index], bytes, reader);
+        ReadObjectWithFuzzedReaderOf4(*material, *s_Trees[index], bytes, reader);
         material->CheckConsistency();
         material->AwakeAfterLoad(kDefaultAwakeFromLoad);
         boxCollider->SetMaterial(material);
@@ -159,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Physics2DSettings* settings = Object::Produce<Physics2DSettings>();
         settings->ResetToDefaults();
-        Read(*settings, *s_Trees[index], bytes, reader);
+        ReadObjectWithFuzzedReaderOf4(*settings, *s_Trees[index], bytes, reader);
         settings->CheckConsistency();
         SetGameManager(kPhysics2DSettingsSlot, settings);
         settings->AwakeAfterLoad(kDefaultAwakeFromLoad);

@@ -1,8 +1,10 @@
-// The fuzz targets' one way into an object's readers: a choice picks the streamed reader, the
-// byte-swapped streamed reader or the name-checked (safe) reader under a stored tree.
+// The fuzz targets' ways into an object's readers: a choice picks the streamed reader, the
+// byte-swapped streamed reader or the name-checked (safe) reader under a stored tree, and
+// in the four-way form also the byte-swapped name-checked reader.
 #pragma once
 
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 inline void ReadObjectWithFuzzedReader(Object& object, dynamic_array<uint8_t>& bytes, int choice, const TypeTree& storedTree)
@@ -18,4 +20,16 @@ inline void ReadObjectWithFuzzedReader(Object& object, dynamic_array<uint8_t>& b
         break;
     }
     }
+}
+
+// Reader 0 streamed, 1 streamed byte-swapped, 2 name-checked, 3 name-checked byte-swapped.
+inline void ReadObjectWithFuzzedReaderOf4(Object& object, const TypeTree& storedTree, dynamic_array<uint8_t>& bytes, int reader)
+{
+    if (reader < 2)
+    {
+        ReadObjectFromVector(object, bytes, 0, reader == 1);
+        return;
+    }
+    MemoryCacheReader cache(bytes);
+    ReadObjectSafe(object, storedTree, cache, 0, bytes.size(), reader == 3 ? kByteSwapped : 0);
 }
