@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObject.h"
 
 #include <cmath>
+#include <optional>
 
 namespace animationevents_detail
 {
@@ -168,17 +169,26 @@ void FireAnimatorClipEvents(AnimationClip& clip, const AnimatorClipEventWindow& 
     if (clip.GetEvents().empty())
         return;
     // A handler may change the clip's events or destroy the clip: the window fires the events
-    // the clip held when it began, from a copy of its own.
-    AnimationClip::Events events = clip.GetEvents();
+    // the clip held when it began, from a copy of its own made before the first one fires
+    // (most windows fire none, and then read the clip's own list).
+    const AnimationClip::Events* events = &clip.GetEvents();
+    std::optional<AnimationClip::Events> copy;
     const float length = clip.GetAverageDuration();
     const bool loops = to >= length && length != 0.0f && clip.IsLooping();
     // Bounded so that it converts to an integer; no window comes near it.
     const double loopCount = loops ? std::min(std::floor(double(to) / double(length)) + 1.0, 1e15) : 1.0;
     if (!(loopCount >= 1.0))
         return;
-    auto fire = [&](AnimationEvent& event) { DispatchAnimationEvent(event, animator, nullptr, &window.m_StateInfo, &window.m_ClipInfo); };
-    float latest = events[0].time;
-    for (const AnimationEvent& event : events)
+    auto fire = [&](size_t e) {
+        if (!copy)
+        {
+            copy.emplace(*events);
+            events = &*copy;
+        }
+        DispatchAnimationEvent((*copy)[e], animator, nullptr, &window.m_StateInfo, &window.m_ClipInfo);
+    };
+    float latest = (*events)[0].time;
+    for (const AnimationEvent& event : *events)
         latest = std::max(latest, event.time);
 
     if (from < to && !std::signbit(window.m_Speed))
@@ -194,15 +204,15 @@ void FireAnimatorClipEvents(AnimationClip& clip, const AnimatorClipEventWindow& 
         {
             const double offset = double(length) * double(i);
             const bool lastOfSeveral = n >= 2 && i == n - 1;
-            for (size_t e = 0; e < events.size(); ++e)
+            for (size_t e = 0; e < events->size(); ++e)
             {
-                const float time = float(offset + events[e].time);
+                const float time = float(offset + (*events)[e].time);
                 if (time > to)
                     break;
-                if (lastOfSeveral && events[e].time == 0.0f && !window.m_TimeZero)
+                if (lastOfSeveral && (*events)[e].time == 0.0f && !window.m_TimeZero)
                     continue;
                 if (from < time)
-                    fire(events[e]);
+                    fire(e);
             }
         }
     }
@@ -215,13 +225,13 @@ void FireAnimatorClipEvents(AnimationClip& clip, const AnimatorClipEventWindow& 
             // Later loops lie further before to: once the last event is before it, none fires.
             if (float(double(latest) - offset) < to)
                 break;
-            for (size_t e = events.size(); e-- > 0;)
+            for (size_t e = events->size(); e-- > 0;)
             {
-                const float time = float(double(events[e].time) - offset);
+                const float time = float(double((*events)[e].time) - offset);
                 if (time < to)
                     break;
                 if (time < from)
-                    fire(events[e]);
+                    fire(e);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CameraManager.h"
 
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -578,6 +579,8 @@ bool CameraManager::AnyCameraWantsMotionVectors() const
 
 void CameraManager::DestroyIntermediateRenderers()
 {
+    // The scene-wide renderers live for one frame: every camera has drawn them by now.
+    GetSceneIntermediateRenderers().Clear(0);
     if (s_IntermediateCleanup == nullptr)
         return;
     for (const std::vector<int32_t>* list : { &m_Offscreen, &m_Onscreen })

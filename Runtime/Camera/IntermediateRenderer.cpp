@@ -67,8 +67,9 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& world, const AABB& local
 
 void IntermediateRenderer::SetPropertyBlock(const ShaderPropertySheet& sheet)
 {
-    // Hashes computed here: a sheet filled by its setters holds no stored hash yet.
-    if (m_OwnProperties == nullptr || m_OwnProperties->CalculateHash() != sheet.CalculateHash())
+    // The given sheet's hash is computed here (a sheet filled by its setters holds no stored
+    // hash yet); the renderer's own copy stored its hash when it was made.
+    if (m_OwnProperties == nullptr || m_OwnProperties->GetHash() != sheet.CalculateHash())
     {
         // The renderer holds one reference, two while its base data points at the sheet; any
         // other belongs to a queued node that still reads it, so write a copy.

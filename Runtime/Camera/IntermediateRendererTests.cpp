@@ -1,5 +1,6 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
@@ -199,6 +200,16 @@ TEST(SharedRendererScene, TheSceneQueuesTheVisibleRenderersAndLivesWhileReferenc
     EXPECT_EQ(mesh->GetMeshData().GetRefCount(), before + 1);
     scene->Release();
     EXPECT_EQ(mesh->GetMeshData().GetRefCount(), before);
+}
+
+TEST_F(IntermediateRendererTest, TheSceneListLastsOneFrame)
+{
+    Matrix4x4f world;
+    world.SetIdentity();
+    ASSERT_NE(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
+    ASSERT_EQ(GetSceneIntermediateRenderers().GetCount(), 1u);
+    GetCameraManager().DestroyIntermediateRenderers(); // the end of the frame's render step
+    EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 0u);
 }
 
 TEST(IntermediateRendererPools, CleanupClearsTheSceneListBeforeThePoolGoes)

@@ -26,6 +26,16 @@ DynamicVBOChunkHandle ClearedChunk()
     return h;
 }
 
+// The open chunk, handed over for release: the state no longer holds or writes into it.
+DynamicVBOChunkHandle TakeImmediateChunk(ImmediateModeState& s)
+{
+    DynamicVBOChunkHandle chunk = s.chunk;
+    s.chunk = ClearedChunk();
+    s.writePointer = nullptr;
+    s.vertexCount = 0;
+    return chunk;
+}
+
 // Reserves the next chunk; true with the write pointer at its vertex memory.
 bool OpenImmediateChunk(ImmediateModeState& s)
 {
@@ -62,10 +72,7 @@ void DrawImmediateChunk(ImmediateModeState& s)
     VertexDeclaration* declaration = s.layout->GetVertexDeclaration(device, s.channelMask);
     // The chunk is no longer open once it is released: the device's flush before the draw must
     // not release it again.
-    DynamicVBOChunkHandle chunk = s.chunk;
-    s.chunk = ClearedChunk();
-    s.writePointer = nullptr;
-    s.vertexCount = 0;
+    DynamicVBOChunkHandle chunk = TakeImmediateChunk(s);
     DynamicVBO* vbo = device.TryGetDynamicVBO();
     if (vbo != nullptr)
     {
@@ -185,11 +192,8 @@ void GfxDevice::FlushDynamicGeometry()
     ImmediateModeState& s = *m_Immediate;
     if (s.writePointer != nullptr)
     {
-        DynamicVBOChunkHandle chunk = s.chunk;
         const uint32_t n = static_cast<uint32_t>(s.vertexCount);
-        s.chunk = ClearedChunk();
-        s.writePointer = nullptr;
-        s.vertexCount = 0;
+        DynamicVBOChunkHandle chunk = TakeImmediateChunk(s);
         vbo->CommitChunk(&chunk, n, 0);
     }
     DynamicBatchState& b = *m_DynamicBatch;

@@ -413,9 +413,10 @@ void CrowdManager::SetAgentFilter(CrowdHandle handle, uint32_t areaMask, int32_t
         return;
     CrowdAgent& agent = m_Agents[size_t(index)];
     QueryFilter& filter = m_Filters[size_t(index)];
-    m_CheckedMeshVersion = 0;
+    // Only a real change makes the corridors be checked again.
     if (filter.agentTypeID != agentTypeID)
     {
+        m_CheckedMeshVersion = 0;
         filter.agentTypeID = agentTypeID;
         Vector3f nearest = agent.position;
         const PolygonRef ref = m_Query ? FindNearest(*m_Query, agent, filter, agent.position, nearest) : 0;
@@ -427,6 +428,7 @@ void CrowdManager::SetAgentFilter(CrowdHandle handle, uint32_t areaMask, int32_t
     }
     if (filter.includeFlags == areaMask)
         return;
+    m_CheckedMeshVersion = 0;
     filter.includeFlags = areaMask;
     if (agent.cornerCount > 0 || agent.pathCount > 1 || (agent.corridorFlags & kCorridorPartial))
         agent.meshVersion = 0;

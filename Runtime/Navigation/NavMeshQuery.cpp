@@ -558,15 +558,14 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
                 }
                 if (!filter.Passes(neighbourFlags))
                     continue;
-                const int nodesBefore = m_SearchPool.GetNodeCount();
                 node = m_SearchPool.GetNode(neighbourRef);
                 if (node == nullptr)
                 {
                     m_Search.status |= kStatusOutOfNodes;
                     continue;
                 }
-                if (m_SearchPool.GetNodeCount() != nodesBefore)
-                    m_NodeHeuristics[m_SearchPool.GetNodeIndex(node) - 1] = -1.0f;
+                // A node met for the first time: its heuristic is not measured yet.
+                m_NodeHeuristics[m_SearchPool.GetNodeIndex(node) - 1] = -1.0f;
             }
             float& cachedHeuristic = m_NodeHeuristics[m_SearchPool.GetNodeIndex(node) - 1];
             if ((node->state & (kNodeOpen | kNodeClosed)) == 0)
