@@ -4,6 +4,7 @@
 #include "Runtime/Transform/Transform.h"
 
 #include <cmath>
+#include <limits>
 
 ORVEX_DEFINE_OBJECT_CLASS(BoxCollider)
 
@@ -22,13 +23,6 @@ BoxCollider::~BoxCollider()
 {
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->UnpostShapeMessage(m_NegativeScaleMessage);
-}
-
-void BoxCollider::CleanupBeforeDestroy()
-{
-    if (PhysicsManager* manager = GetPhysicsManagerPtr())
-        manager->UnpostShapeMessage(m_NegativeScaleMessage);
-    Collider::CleanupBeforeDestroy();
 }
 
 void BoxCollider::Cleanup()
@@ -65,7 +59,7 @@ Vector3f BoxCollider::BoxExtents(const Vector3f& multiplier)
     if (negative && m_Shape != nullptr && manager != nullptr)
         manager->PostShapeMessage(m_NegativeScaleMessage);
     // The float epsilon at least: a NaN fails the comparison and takes it too.
-    constexpr float kEpsilon = 1.1920929e-7f;
+    constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
     for (int axis = 0; axis < 3; ++axis)
     {
         const float e = std::fabs(extents[axis]);
@@ -113,11 +107,9 @@ void BoxCollider::TransformChanged(uint32_t mask)
 void BoxCollider::SetSize(const Vector3f& size)
 {
     m_Size = size;
-    PxBoxGeometry box;
-    if (m_Shape == nullptr || !m_Shape->getBoxGeometry(box))
+    if (m_Shape == nullptr)
         return;
-    box.halfExtents = ToKit(BoxExtents());
-    m_Shape->setGeometry(box);
+    ScaleChanged();
     UpdateMassOfAttachedBody();
 }
 

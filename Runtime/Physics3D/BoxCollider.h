@@ -15,7 +15,6 @@ public:
     explicit BoxCollider(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~BoxCollider() override;
 
-    void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
     void ResetToDefaults() override;
     ORVEX_DECLARE_INSTALLED_TRANSFERS()

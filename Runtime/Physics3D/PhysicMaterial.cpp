@@ -64,9 +64,7 @@ void PhysicMaterial::AwakeAfterLoad(int32_t awakeMode)
             LogMessage("Could not create Material. Maybe you have too many materials in your scene. Only 65535 are allowed.", 0, __FILE__, __LINE__,
                        kLogModeError, GetInstanceID());
     }
-    ApplyTo(nullptr);
-    if (const PhysicsManager* manager = GetPhysicsManagerPtr(); manager != nullptr && manager->GetResolvedDefaultMaterial() == this)
-        ApplyTo(GetKitDefaultMaterial());
+    Changed();
 }
 
 void PhysicMaterial::ApplyTo(PxMaterial* material) const

@@ -6,6 +6,7 @@
 #include "Runtime/Physics3D/Physics3DTransfer.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformTreeEditing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,21 +18,13 @@ using namespace physx;
 
 namespace rigidbody_detail
 {
-constexpr float kFloatEpsilon = 1.1920929e-7f;
+constexpr float kFloatEpsilon = std::numeric_limits<float>::epsilon();
 
 void OnTransformChanged(void* receiver, int32_t, MessageData& data) { static_cast<Rigidbody*>(receiver)->OnTransformChanged(uint32_t(data.data)); }
 
-int32_t HierarchyDepth(const Transform* transform)
-{
-    int32_t depth = 0;
-    for (const Transform* t = transform->GetParent(); t != nullptr; t = t->GetParent())
-        ++depth;
-    return depth;
-}
-
 bool IsUnitRotation(const Quaternionf& q)
 {
-    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    const float length = Magnitude(q);
     return std::isfinite(length) && std::fabs(length - 1.0f) < 0.01f;
 }
 
@@ -129,7 +122,7 @@ void Rigidbody::AwakeAfterLoad(int32_t awakeMode)
     {
         manager->RemoveRigidbodyFromDepthLists(*this);
         if (m_InScene)
-            manager->SetRigidbodyDepth(rigidbody_detail::HierarchyDepth(GetTransformPtr()), *this);
+            manager->SetRigidbodyDepth(GetDepth(*GetTransformPtr()), *this);
     }
 }
 
