@@ -137,9 +137,16 @@ void NetworkManager::SendStateRound(float now)
     if (!(now > m_LastSendTime + 1.0f / m_Sendrate) || m_Players.empty())
         return;
     const netkit::SystemAddress own = m_PeerType == kClient ? m_Peer->GetOwnAddress() : netkit::SystemAddress::Unassigned();
-    // A send may add or remove views: the round goes over the members as they were.
+    // A send may add, remove or destroy views: the round goes over the members as they were,
+    // by instance ID, and skips those that are gone or have left the manager's lists.
+    std::vector<int32_t> members;
     for (NetworkView* view : CollectViews(m_SynchronisedViews))
+        members.push_back(view->GetInstanceID());
+    for (int32_t id : members)
     {
+        NetworkView* view = dynamic_pptr_cast<NetworkView>(Object::IDToPointer(id));
+        if (view == nullptr || !view->GetModeListNode().IsLinked())
+            continue;
         if ((m_SendGroupMask & (1u << (uint32_t(view->GetGroup()) % 32u))) == 0)
             continue;
         if (m_PeerType == kClient)

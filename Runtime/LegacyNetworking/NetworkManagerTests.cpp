@@ -565,6 +565,24 @@ TEST(NetworkManagerViews, TheStateRoundSendsTheViewsThisPeerIsDueToSend)
     manager.SendStateRound(1.07f);
     EXPECT_EQ(1u, sent.size());
 
+    // A send that destroys a view still due in the round: the round skips it.
+    NetworkView& c = installed.MakeView("c", NetworkViewID::Allocated(4));
+    NetworkView* doomed = &c;
+    manager.SetViewStateSender([&](NetworkView& view, const netkit::SystemAddress& target, bool broadcast) {
+        sent.push_back(Sent{ view.GetViewID().m_ID, target, broadcast });
+        if (doomed != nullptr)
+        {
+            DestroyObjectHighLevel(&doomed->GetGameObject());
+            doomed = nullptr;
+        }
+    });
+    sent.clear();
+    manager.SendStateRound(1.2f);
+    EXPECT_EQ(std::vector<Sent>{ (Sent{ 1, Loopback(4001), true }) }, sent);
+    manager.SetViewStateSender([&](NetworkView& view, const netkit::SystemAddress& target, bool broadcast) {
+        sent.push_back(Sent{ view.GetViewID().m_ID, target, broadcast });
+    });
+
     // A client sends only the views it owns, to its server.
     ASSERT_TRUE(manager.GetPeer().Startup(1, 0, "127.0.0.1"));
     const netkit::SystemAddress own = manager.GetPeer().GetOwnAddress();
