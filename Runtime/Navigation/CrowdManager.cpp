@@ -57,7 +57,6 @@ void CrowdManager::ReleaseAll()
     m_Obstacles.clear();
     m_PathRequests.clear();
     m_ActiveAgents.clear();
-    m_ActiveObstacles.clear();
     m_PathDebug.clear();
     m_OccupiedLinks.clear();
     m_Arrivals.clear();
@@ -170,7 +169,6 @@ bool CrowdManager::GrowObstacles(int capacity)
     if (capacity <= old)
         return false;
     m_Obstacles.resize(size_t(capacity));
-    m_ActiveObstacles.resize(size_t(capacity));
     for (int i = old; i < capacity; ++i)
     {
         m_Obstacles[size_t(i)] = CrowdObstacle{};
@@ -572,12 +570,6 @@ void CrowdManager::RebuildNeighbourGrid()
 {
     m_Grid.Clear();
     const int agents = m_ActiveAgentListCount;
-    int obstacles = 0;
-    for (int i = 0; i < m_ObstacleCapacity; ++i)
-        if (m_Obstacles[size_t(i)].shape != kCrowdObstacleFree)
-            ++obstacles;
-    if (agents + obstacles == 0)
-        return;
     const float T = m_PredictionTime;
     float sizeX = 0.0f, sizeZ = 0.0f;
     for (int k = 0; k < agents; ++k)
@@ -586,14 +578,18 @@ void CrowdManager::RebuildNeighbourGrid()
         sizeX += 2.0f * agent.params.radius + std::fabs(agent.velocity.x) * T;
         sizeZ += 2.0f * agent.params.radius + std::fabs(agent.velocity.z) * T;
     }
+    int obstacles = 0;
     for (int i = 0; i < m_ObstacleCapacity; ++i)
     {
         const CrowdObstacle& obstacle = m_Obstacles[size_t(i)];
         if (obstacle.shape == kCrowdObstacleFree)
             continue;
+        ++obstacles;
         sizeX += 2.0f * obstacle.extents.x + std::fabs(obstacle.velocity.x) * T;
         sizeZ += 2.0f * obstacle.extents.z + std::fabs(obstacle.velocity.z) * T;
     }
+    if (agents + obstacles == 0)
+        return;
     const float count = float(agents + obstacles);
     m_Grid.SetInverseCellSizes(1.0f / std::max(1.0f, sizeX / count), 1.0f / std::max(1.0f, sizeZ / count));
     auto add = [&](CrowdHandle handle, const Vector3f& p, const Vector3f& v, float rx, float rz) {

@@ -148,7 +148,6 @@ private:
     std::vector<CrowdObstacle, LabelledStlAllocator<CrowdObstacle, kMemAI>> m_Obstacles;
     std::vector<int32_t, LabelledStlAllocator<int32_t, kMemAI>> m_PathRequests;
     std::vector<int32_t, LabelledStlAllocator<int32_t, kMemAI>> m_ActiveAgents;
-    std::vector<int32_t, LabelledStlAllocator<int32_t, kMemAI>> m_ActiveObstacles;
     std::vector<PathDebugEntry, LabelledStlAllocator<PathDebugEntry, kMemAI>> m_PathDebug;
     PathRequestQueue m_PathQueue;
     AvoidanceParams m_AvoidanceParams[kCrowdAvoidanceParamCount];

@@ -119,11 +119,6 @@ void CrowdManager::Update(float deltaTime)
         }
     if (m_ActiveAgentListCount == 0 || m_Query == nullptr || m_Query->GetNavMesh() == nullptr)
         return;
-    int obstacleCount = 0;
-    for (int i = 0; i < m_ObstacleCapacity; ++i)
-        if (m_Obstacles[size_t(i)].shape != kCrowdObstacleFree)
-            m_ActiveObstacles[size_t(obstacleCount++)] = i;
-
     JobContext context;
     context.crowd = this;
     context.step = nullptr;
