@@ -3,6 +3,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Shading/Material.h"
@@ -60,6 +61,14 @@ BaseRenderer::~BaseRenderer()
 {
     if (m_RendererData.node.customProperties != nullptr)
         m_RendererData.node.customProperties->Release(m_RendererData.node.customProperties->GetMemLabel());
+}
+
+void BaseRenderer::SetWorldMatrices(const Matrix4x4f& world, const Matrix4x4f& previousWorld)
+{
+    m_RendererData.previousWorldMatrix = previousWorld;
+    m_RendererData.worldMatrix = world;
+    m_RendererData.transformType = static_cast<uint32_t>(ComputeTransformType(world, 1e-5f));
+    m_RendererData.worldAABB = TransformAABB(m_RendererData.localAABB, world);
 }
 
 void BaseRenderer::SetCustomProperties(ShaderPropertySheet* sheet)

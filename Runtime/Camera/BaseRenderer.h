@@ -87,6 +87,9 @@ public:
     void SetSceneIndex(int32_t index) { m_SceneIndex = index; }
 
 protected:
+    // Places the renderer: the world matrices, the transform type and the world bounds of the
+    // local bounds already set.
+    void SetWorldMatrices(const Matrix4x4f& world, const Matrix4x4f& previousWorld);
     void FillRenderNodeLighting(RenderNode& node);
     void FillRenderNodeMaterials(RenderNode& node, RenderNodeQueue& queue) const;
 

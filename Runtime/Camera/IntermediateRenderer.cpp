@@ -57,11 +57,8 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& world, const AABB& local
     flags |= (shadowCastingMode & 3u) << kRendererShadowCastingShift;
     if (receiveShadows)
         flags |= kRendererReceiveShadows;
-    m_RendererData.worldMatrix = world;
-    m_RendererData.previousWorldMatrix = world;
-    m_RendererData.transformType = static_cast<uint32_t>(ComputeTransformType(world, 1e-5f));
     m_RendererData.localAABB = localBounds;
-    m_RendererData.worldAABB = TransformAABB(localBounds, world);
+    SetWorldMatrices(world, world);
     RendererBecameVisible();
 }
 

@@ -202,3 +202,13 @@ float RemainingDistance(const CrowdAgent& agent);
 bool MoveOverOffMeshConnection(CrowdAgent& agent, PolygonRef link, Vector3f& entry, Vector3f& exit);
 // Grows the path array to the next multiple of the chunk at or above count.
 void ReserveCorridor(CrowdAgent& agent, int count);
+
+// How much of an encounter an agent of priority self takes on against one of priority other
+// (a larger number is more important): equal at the same priority, larger against a more
+// important one, none against a less important one.
+inline float PriorityFactor(uint8_t self, uint8_t other, float equal, float larger)
+{
+    if (other == self)
+        return equal;
+    return other > self ? larger : 0.0f;
+}

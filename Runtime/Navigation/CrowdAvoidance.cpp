@@ -17,14 +17,6 @@ constexpr float kTouchDistanceSqr = 0.0025f;
 inline float Dot2(const Vector2f& a, const Vector2f& b) { return a.x * b.x + a.y * b.y; }
 inline float LengthSqr2(const Vector2f& a) { return Dot2(a, a); }
 
-uint32_t NextPowerOfTwo(uint32_t v)
-{
-    uint32_t p = 1;
-    while (p < v && p < 0x80000000u)
-        p <<= 1;
-    return p;
-}
-
 // Squared distance from the origin to segment a-b.
 float OriginSegmentDistanceSqr(const Vector2f& a, const Vector2f& b)
 {
@@ -77,7 +69,7 @@ void NeighbourGrid::Init(int capacity)
 {
     capacity = std::max(capacity, 0);
     m_Items.assign(size_t(capacity), Item{ 0, -1, 0, 0 });
-    const int buckets = std::max(4, int(NextPowerOfTwo(uint32_t(std::max(capacity, 1))) / 2));
+    const int buckets = std::max(4, int(NavNextPow2(uint32_t(std::max(capacity, 1))) / 2));
     m_Buckets.assign(size_t(buckets), -1);
     Clear();
 }

@@ -692,7 +692,7 @@ void CrowdManager::PlanAgentVelocity(int agentIndex, AvoidanceSolver& solver)
             listed = other.neighbours[k].handle == self;
         float weight = 1.0f;
         if (listed)
-            weight = other.params.priority == agent.params.priority ? 0.5f : (other.params.priority > agent.params.priority ? 1.0f : 0.0f);
+            weight = PriorityFactor(agent.params.priority, other.params.priority, 0.5f, 1.0f);
         const Quaternionf otherRotation = SurfaceRotationOf(other.FirstPolygon());
         const Vector3f up = NavRotate(otherRotation, Vector3f(0, 1, 0));
         const Quaternionf diff = rotation - otherRotation, sum = rotation + otherRotation;

@@ -44,13 +44,6 @@ Vector3f MoveTowards(const Vector3f& from, const Vector3f& to, float maxStep)
     return from + diff * (maxStep / length);
 }
 
-float PriorityFactor(uint8_t self, uint8_t other, float equal, float larger)
-{
-    if (other == self)
-        return equal;
-    return other > self ? larger : 0.0f;
-}
-
 enum ArrivalKind : uint8_t
 {
     kNoArrival = 0,

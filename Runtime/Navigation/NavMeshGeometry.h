@@ -29,6 +29,20 @@ inline float NavDistSqr2D(const Vector3f& a, const Vector3f& b)
 }
 inline Vector3f NavLerp(const Vector3f& a, const Vector3f& b, float t) { return a + (b - a) * t; }
 
+// The smallest power of two at or above v (1 for 0 and 1): hash tables' bucket counts.
+inline uint32_t NavNextPow2(uint32_t v)
+{
+    if (v <= 1)
+        return 1;
+    --v;
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
+    return v + 1;
+}
+
 // truncate(clamp(t, 0, 1) * 255): the 0-255 portal units of links; NaN gives 0.
 inline int NavRangeByte(float t)
 {

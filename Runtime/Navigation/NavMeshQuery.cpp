@@ -12,19 +12,6 @@ namespace navmesh_query
 {
 constexpr float kHeuristicScale = 0.999f;
 
-uint32_t NextPow2(uint32_t v)
-{
-    if (v <= 1)
-        return 1;
-    --v;
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return v + 1;
-}
-
 void* AllocateAI(size_t size)
 {
     return AllocateMemory(size, 16, kMemAI, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
@@ -144,7 +131,7 @@ NavMeshQuery::NavMeshQuery(const NavMesh* mesh, int maxNodes) : m_Mesh(mesh), m_
     {
         maxNodes = std::min(maxNodes, 65535);
         m_NodeHeuristics = static_cast<float*>(AllocateAI(sizeof(float) * size_t(maxNodes)));
-        if (!m_SearchPool.Init(maxNodes, int(NextPow2(uint32_t(maxNodes / 4)))) || !m_Open.Init(maxNodes + 1, m_SearchPool.GetNodes(), maxNodes) ||
+        if (!m_SearchPool.Init(maxNodes, int(NavNextPow2(uint32_t(maxNodes / 4)))) || !m_Open.Init(maxNodes + 1, m_SearchPool.GetNodes(), maxNodes) ||
             !m_NodeHeuristics)
             m_InitStatus = kStatusFailure | kStatusOutOfMemory;
     }

@@ -137,10 +137,7 @@ void Renderer::UpdateTransformInfo()
         world = transform->GetLocalToWorldMatrix();
     else
         world.SetIdentity();
-    m_RendererData.previousWorldMatrix = m_HasTransformInfo ? m_RendererData.worldMatrix : world;
-    m_RendererData.worldMatrix = world;
-    m_RendererData.transformType = static_cast<uint32_t>(ComputeTransformType(world, 1e-5f));
-    m_RendererData.worldAABB = TransformAABB(m_RendererData.localAABB, world);
+    SetWorldMatrices(world, m_HasTransformInfo ? m_RendererData.worldMatrix : world);
     m_HasTransformInfo = true;
 }
 
