@@ -93,7 +93,7 @@ template<class TransferFunction>
 void AnimationClip::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(kSerializeVersion);
-    TransferNamedObjectFields(transfer, *this);
+    TransferNamedObjectName(transfer, *this);
     if constexpr (kIsRemap<TransferFunction>)
     {
         // The references, in the order remapping visits them.

@@ -21,20 +21,6 @@ template<class TF> inline constexpr bool kIsStreamedWrite = std::is_same_v<TF, t
 template<class TF> inline constexpr bool kIsRemap = std::is_same_v<TF, transfer::RemapPPtr>;
 template<class TF> inline constexpr bool kIsReading = kIsSafeRead<TF> || kIsStreamedRead<TF>;
 
-// "m_Name" (a string, aligned after). A read sets the name without the owner's own
-// notifications: the owner's AwakeAfterLoad tells its users once loading is done.
-template<class TF>
-void TransferNamedObjectFields(TF& transfer, NamedObject& object)
-{
-    if constexpr (!kIsRemap<TF>)
-    {
-        core::string name(object.GetName());
-        transfer.Transfer(name, "m_Name");
-        if constexpr (kIsReading<TF>)
-            object.NamedObject::SetName(name.c_str());
-    }
-}
-
 // A reservation read from data is honoured only up to a few times the bytes the data has
 // left (a blob's memory image is larger than its stored form, never by this much): the
 // reservation is only a hint, and an allocation the memory manager cannot serve is fatal.

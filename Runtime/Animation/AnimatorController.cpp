@@ -143,7 +143,7 @@ template<class TransferFunction>
 void AnimatorController::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(kSerializeVersion);
-    TransferNamedObjectFields(transfer, *this);
+    TransferNamedObjectName(transfer, *this);
     if constexpr (kIsRemap<TransferFunction>)
     {
         transfer.Transfer(m_AnimationClips, "m_AnimationClips");

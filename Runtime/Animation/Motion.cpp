@@ -27,7 +27,7 @@ void Motion::AddUser(ObjectUserList& user)
 template<class TransferFunction>
 void Motion::Transfer(TransferFunction& transfer)
 {
-    animation_transfer::TransferNamedObjectFields(transfer, *this);
+    TransferNamedObjectName(transfer, *this);
 }
 
 void NotifyMotionUsers(Motion& motion, const MessageIdentifier& message)

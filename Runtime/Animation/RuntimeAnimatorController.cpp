@@ -38,7 +38,7 @@ void RuntimeAnimatorController::RelinkClipDependencies()
 template<class TransferFunction>
 void RuntimeAnimatorController::Transfer(TransferFunction& transfer)
 {
-    animation_transfer::TransferNamedObjectFields(transfer, *this);
+    TransferNamedObjectName(transfer, *this);
 }
 
 void NotifyControllerUsers(RuntimeAnimatorController& controller, const MessageIdentifier& message)

@@ -130,7 +130,7 @@ void BoxCollider2D::Transfer(TransferFunction& transfer)
         }
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(BoxCollider2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(BoxCollider2D)
 
 void BoxCollider2D::SetSize(const Vector2f& size)
 {
@@ -260,7 +260,7 @@ void CapsuleCollider2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Direction, "m_Direction");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(CapsuleCollider2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(CapsuleCollider2D)
 
 void CapsuleCollider2D::SetSize(const Vector2f& size)
 {
@@ -372,7 +372,7 @@ void CircleCollider2D::Transfer(TransferFunction& transfer)
         }
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(CircleCollider2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(CircleCollider2D)
 
 void CircleCollider2D::SetRadius(float radius)
 {
@@ -438,7 +438,7 @@ void EdgeCollider2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Points, "m_Points");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(EdgeCollider2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(EdgeCollider2D)
 
 bool EdgeCollider2D::SetPoints(const Vector2f* points, size_t count)
 {

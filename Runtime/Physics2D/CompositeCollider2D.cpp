@@ -74,7 +74,7 @@ void CompositeCollider2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_VertexDistance, "m_VertexDistance", 0x800000);
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(CompositeCollider2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(CompositeCollider2D)
 
 // ---- Sub-colliders -------------------------------------------------------------------------------
 

@@ -374,7 +374,7 @@ void AreaEffector2D::Transfer(TransferFunction& transfer)
             m_UseGlobalAngle = true;
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(AreaEffector2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(AreaEffector2D)
 
 void AreaEffector2D::EffectorFixedUpdate(float dt)
 {
@@ -468,7 +468,7 @@ void PointEffector2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AngularDrag, "m_AngularDrag");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(PointEffector2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(PointEffector2D)
 
 void PointEffector2D::EffectorFixedUpdate(float dt)
 {
@@ -569,7 +569,7 @@ void BuoyancyEffector2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_FlowVariation, "m_FlowVariation");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(BuoyancyEffector2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(BuoyancyEffector2D)
 
 bool ComputeSubmergedArea2D(const b2Fixture& fixture, float surface, float& area, Vector2f& centroid)
 {
@@ -716,7 +716,7 @@ void PlatformEffector2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_SideArc, "m_SideArc");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(PlatformEffector2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(PlatformEffector2D)
 
 void PlatformEffector2D::OnContactBegin(EffectorTouch2D& touch)
 {
@@ -842,7 +842,7 @@ void SurfaceEffector2D::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(SurfaceEffector2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(SurfaceEffector2D)
 
 void SurfaceEffector2D::OnContactBegin(EffectorTouch2D& touch)
 {
@@ -936,7 +936,7 @@ void ConstantForce2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Torque, "m_Torque");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(ConstantForce2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(ConstantForce2D)
 
 void ConstantForce2D::FixedUpdate()
 {

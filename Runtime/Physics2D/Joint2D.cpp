@@ -385,7 +385,7 @@ void DistanceJoint2D::Transfer(TransferFunction& transfer)
             m_AutoConfigureDistance = false;
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(DistanceJoint2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(DistanceJoint2D)
 
 void DistanceJoint2D::CreateLibraryJoint()
 {
@@ -458,7 +458,7 @@ void FixedJoint2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Frequency, "m_Frequency");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(FixedJoint2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(FixedJoint2D)
 
 void FixedJoint2D::CreateLibraryJoint()
 {
@@ -521,7 +521,7 @@ void FrictionJoint2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_MaxTorque, "m_MaxTorque");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(FrictionJoint2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(FrictionJoint2D)
 
 void FrictionJoint2D::CreateLibraryJoint()
 {
@@ -581,7 +581,7 @@ void HingeJoint2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AngleLimits, "m_AngleLimits");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(HingeJoint2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(HingeJoint2D)
 
 void HingeJoint2D::CreateLibraryJoint()
 {
@@ -710,7 +710,7 @@ void SliderJoint2D::Transfer(TransferFunction& transfer)
     }
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(SliderJoint2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(SliderJoint2D)
 
 void SliderJoint2D::CreateLibraryJoint()
 {
@@ -830,7 +830,7 @@ void SpringJoint2D::Transfer(TransferFunction& transfer)
             m_AutoConfigureDistance = false;
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(SpringJoint2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(SpringJoint2D)
 
 void SpringJoint2D::CreateLibraryJoint()
 {
@@ -899,7 +899,7 @@ void WheelJoint2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Motor, "m_Motor");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(WheelJoint2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(WheelJoint2D)
 
 void WheelJoint2D::CreateLibraryJoint()
 {
@@ -990,7 +990,7 @@ void RelativeJoint2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AngularOffset, "m_AngularOffset");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(RelativeJoint2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(RelativeJoint2D)
 
 void RelativeJoint2D::CreateLibraryJoint()
 {
@@ -1102,7 +1102,7 @@ void TargetJoint2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Frequency, "m_Frequency");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(TargetJoint2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(TargetJoint2D)
 
 void TargetJoint2D::CreateLibraryJoint()
 {

@@ -166,7 +166,7 @@ void Physics2DSettings::Transfer(TransferFunction& transfer)
         m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(Physics2DSettings)
+ORVEX_DEFINE_BINARY_TRANSFERS(Physics2DSettings)
 
 Physics2DSettings* GetPhysics2DSettings()
 {

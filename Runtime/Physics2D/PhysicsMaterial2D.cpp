@@ -26,9 +26,9 @@ void PhysicsMaterial2D::CheckConsistency()
 template<class TransferFunction>
 void PhysicsMaterial2D::Transfer(TransferFunction& transfer)
 {
-    physics2d_transfer::TransferNamedObjectFields(transfer, *this);
+    TransferNamedObjectName(transfer, *this);
     transfer.Transfer(m_Friction, "friction", 4);
     transfer.Transfer(m_Bounciness, "bounciness", 4);
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(PhysicsMaterial2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(PhysicsMaterial2D)

@@ -53,7 +53,7 @@ void PolygonCollider2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Points, "m_Points");
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(PolygonCollider2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(PolygonCollider2D)
 
 void PolygonCollider2D::SetPoints(const PolygonPathSet& points)
 {

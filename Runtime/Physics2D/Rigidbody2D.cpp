@@ -169,7 +169,7 @@ void Rigidbody2D::Transfer(TransferFunction& transfer)
     }
 }
 
-ORVEX_PHYSICS2D_TRANSFERS(Rigidbody2D)
+ORVEX_DEFINE_BINARY_TRANSFERS(Rigidbody2D)
 
 bool Rigidbody2D::GetCenterOfMassOverride(b2Vec2* localCenter) const
 {

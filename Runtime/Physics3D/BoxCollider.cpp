@@ -141,4 +141,4 @@ void BoxCollider::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Center, "m_Center");
 }
 
-ORVEX_PHYSICS3D_TRANSFERS(BoxCollider)
+ORVEX_DEFINE_BINARY_TRANSFERS(BoxCollider)

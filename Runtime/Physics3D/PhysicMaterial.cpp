@@ -119,7 +119,7 @@ void PhysicMaterial::SetBounceCombine(int32_t mode)
 template<class TransferFunction>
 void PhysicMaterial::Transfer(TransferFunction& transfer)
 {
-    physics3d_transfer::TransferName(transfer, *this);
+    TransferNamedObjectName(transfer, *this);
     transfer.Transfer(m_DynamicFriction, "dynamicFriction");
     transfer.Transfer(m_StaticFriction, "staticFriction");
     transfer.Transfer(m_Bounciness, "bounciness");
@@ -127,4 +127,4 @@ void PhysicMaterial::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_BounceCombine, "bounceCombine");
 }
 
-ORVEX_PHYSICS3D_TRANSFERS(PhysicMaterial)
+ORVEX_DEFINE_BINARY_TRANSFERS(PhysicMaterial)

@@ -468,7 +468,7 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
     }
 }
 
-ORVEX_PHYSICS3D_TRANSFERS(PhysicsManager)
+ORVEX_DEFINE_BINARY_TRANSFERS(PhysicsManager)
 
 // ---- Filter shader ---------------------------------------------------------------------------------
 

@@ -771,4 +771,4 @@ void Rigidbody::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
 }
 
-ORVEX_PHYSICS3D_TRANSFERS(Rigidbody)
+ORVEX_DEFINE_BINARY_TRANSFERS(Rigidbody)

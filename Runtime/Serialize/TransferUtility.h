@@ -4,11 +4,14 @@
 // operations of Object to it.
 #pragma once
 
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
+
+#include <type_traits>
 
 #define ORVEX_IMPLEMENT_BINARY_TRANSFERS()                                                          \
     void TransferSafeRead(transfer::SafeRead& t) override { Transfer(t); }                          \
@@ -17,6 +20,31 @@
     void TransferStreamedRead(transfer::StreamedRead& t) override { Transfer(t); }                  \
     void TransferTypeTree(transfer::TypeTree& t) override { Transfer(t); }                          \
     void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override { Transfer(t); }
+
+// The same six operations defined outside the class, in its .cpp file, for a class that
+// declares them and keeps its Transfer template out of its header.
+#define ORVEX_DEFINE_BINARY_TRANSFERS(Class)                                                      \
+    void Class::TransferStreamedWrite(transfer::StreamedWrite& t) { Transfer(t); }             \
+    void Class::TransferStreamedRead(transfer::StreamedRead& t) { Transfer(t); }               \
+    void Class::TransferRemapPPtr(transfer::RemapPPtr& t) { Transfer(t); }                     \
+    void Class::TransferTypeTree(transfer::TypeTree& t) { Transfer(t); }                       \
+    void Class::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) { Transfer(t); } \
+    void Class::TransferSafeRead(transfer::SafeRead& t) { Transfer(t); }
+
+// "m_Name" of a named object. A read sets the name without the object's own notifications:
+// its AwakeAfterLoad tells its users once loading is done.
+template<class TF>
+void TransferNamedObjectName(TF& transfer, NamedObject& object)
+{
+    if constexpr (!std::is_same_v<TF, transfer::RemapPPtr>)
+    {
+        core::string name(object.GetName());
+        transfer.Transfer(name, "m_Name");
+        if constexpr (std::is_same_v<TF, transfer::SafeRead> || std::is_same_v<TF, transfer::StreamedRead> ||
+                      std::is_same_v<TF, transfer::StreamedReadSwapped>)
+            object.NamedObject::SetName(name.c_str());
+    }
+}
 
 // Records the object's layout into a freshly made tree (root "Base" typed with the class).
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags);
