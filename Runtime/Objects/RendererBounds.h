@@ -8,7 +8,7 @@
 
 class Component;
 class GameObject;
-class RuntimeTypeInfo;
+struct RuntimeTypeInfo;
 class Transform;
 
 struct RendererBoundsServices
