@@ -38,17 +38,6 @@ struct NavMeshParams
 
 // Blobs are raw bytes: data of the other byte order is converted here, header first. A blob
 // that fails stays as it is and is refused when a surface adds it.
-template<class TransferFunction>
-bool ReadsOtherByteOrder(TransferFunction& transfer)
-{
-    if constexpr (std::is_base_of_v<transfer::StreamedReadBase<true>, TransferFunction>)
-        return true;
-    else if constexpr (kIsSafeRead<TransferFunction>)
-        return transfer.ConvertEndianess();
-    else
-        return false;
-}
-
 void ConvertBlob(dynamic_array<uint8_t>& data)
 {
     if (data.empty())
@@ -71,7 +60,7 @@ void NavMeshTileData::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_MeshData, "m_MeshData");
     transfer.Align();
     if constexpr (!kIsRemap<TransferFunction>)
-        if (ReadsOtherByteOrder(transfer))
+        if (IsSwappedRead(transfer))
             ConvertBlob(m_MeshData);
     transfer.Transfer(m_Hash, "m_Hash");
 }

@@ -31,6 +31,17 @@
     void Class::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) { Transfer(t); } \
     void Class::TransferSafeRead(transfer::SafeRead& t) { Transfer(t); }
 
+// Whether a read converts data of the other byte order (the swapped streamed reader, or the
+// name-checked reader over such data): raw byte arrays are then the reader's to swap.
+template<class TF>
+bool IsSwappedRead(TF& transfer)
+{
+    if constexpr (std::is_same_v<TF, transfer::SafeRead>)
+        return transfer.ConvertEndianess();
+    else
+        return std::is_base_of_v<transfer::StreamedReadBase<true>, TF>;
+}
+
 // "m_Name" of a named object. A read sets the name without the object's own notifications:
 // its AwakeAfterLoad tells its users once loading is done.
 template<class TF>

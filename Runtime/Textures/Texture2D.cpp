@@ -744,7 +744,7 @@ void Texture2D::TransferPixels(TransferFunction& transfer)
                     FormatString("Texture2D '%s' holds %u bytes of pixels where its size allows %zu: the rest is skipped", GetName(), size, capacity).c_str(),
                     GetInstanceID());
             texturetransfer::ReadTypelessBytesThatFit(transfer, size, m_TexData->GetData(), capacity);
-            if (texturetransfer::IsSwappedRead(transfer))
+            if (IsSwappedRead(transfer))
                 SwapPixelBytes(m_TexData->GetData(), std::min<size_t>(size, capacity), format);
         }
     }

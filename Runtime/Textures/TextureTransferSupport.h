@@ -1,4 +1,4 @@
-// What the texture classes' read transfers share: whether a read swaps byte order, and the read
+// What the texture classes' read transfers share: whether stored bytes can be there, and the read
 // of a stored pixel array of which only what the storage holds is kept. Header only; the
 // caller's thread.
 #pragma once
@@ -11,15 +11,6 @@
 
 namespace texturetransfer
 {
-template<class TransferFunction>
-bool IsSwappedRead(TransferFunction& transfer)
-{
-    if constexpr (std::is_same_v<TransferFunction, transfer::SafeRead>)
-        return transfer.ConvertEndianess();
-    else
-        return std::is_base_of_v<transfer::StreamedReadBase<true>, TransferFunction>;
-}
-
 // Whether count stored bytes can be there: a streamed reader's count is bounded by the bytes
 // left (the name-checked reader bounds its counts itself).
 template<class TransferFunction>
