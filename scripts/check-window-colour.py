@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Checks that a screenshot of the Player's window shows the first scene's clear colour.
+"""Checks that a screenshot of the Player's window shows the first scene: the camera's clear
+colour in the four corners and the colour of the description's mesh in the centre (the mesh
+lies in front of the camera, in the middle of its view).
 
 Usage: check-window-colour.py <screenshot.png> <content description> [tolerance]
-The colour is the solid background of the description's camera line; every pixel of the
-screenshot must be within the tolerance (default 2) of it in each channel.
+The clear colour is the solid background of the description's camera line, the centre colour
+the colour of its first mesh line (the clear colour without one); each checked pixel must be
+within the tolerance (default 2) of its colour in each channel.
 """
 import re
 import struct
@@ -62,20 +65,31 @@ def clear_colour(description):
     raise ValueError("no camera with a solid clear in " + description)
 
 
+def mesh_colour(description):
+    for line in open(description):
+        m = re.match(r'\s*mesh\s+"[^"]*".*\bcolour=([\d.]+),([\d.]+),([\d.]+)', line)
+        if m:
+            return [int(round(float(v) * 255)) for v in m.groups()]
+    return None
+
+
 def main():
     shot, description = sys.argv[1], sys.argv[2]
     tolerance = int(sys.argv[3]) if len(sys.argv) > 3 else 2
-    expected = clear_colour(description)
+    clear = clear_colour(description)
+    centre = mesh_colour(description) or clear
     width, height, channels, rows = read_png_rgb(shot)
-    worst = 0
-    for row in rows:
-        for x in range(width):
-            pixel = row[x * channels:x * channels + 3]
-            worst = max(worst, max(abs(pixel[c] - expected[c]) for c in range(3)))
-    if worst > tolerance:
-        print(f"window check: {shot} ({width} x {height}) differs from the clear colour {expected} by up to {worst}")
+    points = [("centre", width // 2, height // 2, centre), ("top left", 0, 0, clear), ("top right", width - 1, 0, clear),
+              ("bottom left", 0, height - 1, clear), ("bottom right", width - 1, height - 1, clear)]
+    failed = False
+    for name, x, y, expected in points:
+        pixel = list(rows[y][x * channels:x * channels + 3])
+        if max(abs(pixel[c] - expected[c]) for c in range(3)) > tolerance:
+            print(f"window check: {shot} ({width} x {height}): the {name} pixel is {pixel}, expected {expected}")
+            failed = True
+    if failed:
         return 1
-    print(f"window check: {width} x {height} pixels show the clear colour {expected}")
+    print(f"window check: {width} x {height} pixels show {centre} in the centre and the clear colour {clear} in the corners")
     return 0
 
 

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Settings/PlayerSettings.h"
@@ -159,12 +160,14 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(la
     m_CurrentTargetTexture = 0;
     m_PreviousViewProjection.SetIdentity();
     m_NonJitteredOverrideMatrix.SetIdentity();
+    m_RenderLoopHolder = ORVEX_NEW(RenderLoopHolder, kMemRenderer)();
     SetDefaults();
     s_AllCameras.push_back(this);
 }
 
 Camera::~Camera()
 {
+    ORVEX_DELETE(m_RenderLoopHolder, kMemRenderer);
     // A camera destroyed without its clean-up still leaves the list of live cameras.
     auto it = std::find(s_AllCameras.begin(), s_AllCameras.end(), this);
     if (it != s_AllCameras.end())
@@ -902,15 +905,6 @@ uint32_t Camera::GetDeviceClearFlags() const
         case kCameraClearDepth: return 2u | 4u;
         default: return 0u;
     }
-}
-
-void Camera::Render(GfxDevice& device) const
-{
-    const uint32_t flags = GetDeviceClearFlags();
-    if (flags == 0)
-        return;
-    const float color[4] = { m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a };
-    device.Clear(flags, color, 1.0f, 0);
 }
 
 // ---- Targets ---------------------------------------------------------------------------------

@@ -8,10 +8,11 @@
 //
 // Done here: every stored field, matrices and their dirty and implicit flags, aspect, render
 // target size and pixel rectangles, rendering path, validity, stereo queries through the VR
-// device, target textures and buffers, camera callbacks; the render step clears the current
-// target as the clear flags say (skybox clears like a solid colour: there is no skybox yet).
-// Not done here: culling, render loops, command buffers, intermediate renderers, depth
-// textures, image effects.
+// device, target textures and buffers, camera callbacks; culling and rendering
+// (CameraRendering.cpp): the cull of the renderer scene, messages, device set-up, the clear
+// (skybox clears like a solid colour: there is no skybox yet) and the render loops.
+// Not done here: command buffers, intermediate renderers, depth textures, image effects,
+// stereo rendering through the VR device, occlusion, shadow-caster and light culling.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
@@ -26,8 +27,12 @@
 
 #include <vector>
 
+class CullResults;
 class GfxDevice;
+class RenderLoopHolder;
 class Shader;
+struct CameraCullingParameters;
+struct CullingRequest;
 class Texture;
 struct RenderSurfaceBase;
 
@@ -250,8 +255,46 @@ public:
     int32_t CalculateRenderingPath() const;
     // The device clear flags (1 colour, 2 depth, 4 stencil) this camera's clear flags ask for.
     uint32_t GetDeviceClearFlags() const;
-    // Clears the device's current target as the clear flags say.
-    void Render(GfxDevice& device) const;
+    void CalculateCullingParameters(CameraCullingParameters& out) const;
+
+    // ---- Rendering (CameraRendering.cpp)
+    // Render flags.
+    enum RenderFlags : uint32_t
+    {
+        kRenderEvenIfDisabled = 1u << 0,
+        kRenderSetViewport = 1u << 2,
+        kRenderNoStateSave = 1u << 4,
+        kRenderNoMessages = 1u << 6,
+    };
+    // What a render hands its culled camera to; the default runs the render loops.
+    class PerformRenderFunction
+    {
+    public:
+        virtual ~PerformRenderFunction() = default;
+        virtual void Perform(Camera& camera, int32_t renderPath, CullResults& results) = 0;
+    };
+    static PerformRenderFunction& DefaultPerformRenderFunction();
+    // The cull of a request (recursive culls of one camera are refused with an error).
+    void CustomCull(const CullingRequest& request, CullResults& results);
+    // The camera manager's cull (extra flags are request flags), and a script's stand-alone one.
+    void Cull(CullResults& results, uint32_t extraFlags = 0);
+    // A render of the culled camera: messages, device set-up, the render loops, clean-up.
+    void Render(CullResults& results, uint32_t renderFlags, PerformRenderFunction* perform = nullptr);
+    // A script's render of this camera alone (enabled or not), with an optional replacement.
+    void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const core::string& replacementTag);
+    // Device state for this camera: stereo mode, viewport (flag kRenderSetViewport), matrices,
+    // the camera's shader values.
+    void SetupRender(uint32_t renderFlags);
+    void SetCameraShaderProps();
+    // The clear of the clear flags inside the render rectangle (colourOnly keeps depth and
+    // stencil).
+    void ClearNoSkybox(bool colorOnly);
+    // Draws the skybox for clear flags 1 when there is a skybox material (none exists yet).
+    void RenderSkybox();
+    // Gives the camera its depth textures for this render; the render textures work fills it.
+    void UpdateDepthTextures(CullResults& results);
+    RenderLoopHolder& GetRenderLoopHolder() { return *m_RenderLoopHolder; }
+    bool GetTransparentUsesMainProjection() const { return m_TransparentUsesMainProjection; }
 
     // ---- Targets
     Texture* GetTargetTexture() const;
@@ -395,6 +438,7 @@ private:
     std::vector<CallbackEntry> m_Callbacks;
     Matrix4x4f m_PreviousViewProjection;
     Matrix4x4f m_NonJitteredOverrideMatrix;
+    RenderLoopHolder* m_RenderLoopHolder;
 };
 
 // Registers Camera, GraphicsSettings and QualitySettings; hand it to

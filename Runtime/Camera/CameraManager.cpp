@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraManager.h"
 
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -67,21 +68,17 @@ bool DisplayActive(int32_t display)
     return display == 0 || (screen.displayActive != nullptr && screen.displayActive(display));
 }
 
-// The camera's render inside a stack: its marks, its target, the clear of Camera::Render.
+// The camera's render inside a stack: its cull, then its render into the stack's target.
 void RenderCameraInStack(Camera& camera, CameraStackRenderingState& state)
 {
     if (!camera.IsValidToRender())
         return;
-    camera.SetIsRendering(true);
     // Without render textures the stack's target is the texture the camera asked for or the
     // back buffer: the camera draws straight into it.
     camera.SetCurrentTargetTexture(GetCameraTargetInStack(state, false));
-    if (IsGfxDeviceCreated())
-        camera.Render(*GetMainGfxDevice());
-    GetCameraManager().InvokeRenderObjectCallbacks();
-    camera.SetIsRendering(false);
-    // Shaders found unsupported while this camera drew are repaired before the next one.
-    Shader::ProcessPendingShaders();
+    CullResults results;
+    camera.Cull(results);
+    camera.Render(results, Camera::kRenderSetViewport);
 }
 } // namespace cameramanager_detail
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class Material;
+class SharedMaterialData;
 class Shader;
 
 // The subshader word: subshader index in bits 0-14, the node's odd negative scale in bit 15,
@@ -19,7 +19,7 @@ enum DrawStateSubShaderBits : uint32_t
 
 struct DrawState
 {
-    const Material* material = nullptr;
+    const SharedMaterialData* material = nullptr; // the material slot's shared data
     const Shader* shader = nullptr; // carried for the pass; never compared
     int32_t pass = -1;
     uint32_t subShader = 0;

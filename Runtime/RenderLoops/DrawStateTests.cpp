@@ -6,8 +6,8 @@ TEST(DrawState, CompareGivesTheFirstDifferenceInItsOrder)
 {
     // Only the addresses of materials and shaders are compared.
     const int storage[4] = {};
-    const Material* materialA = reinterpret_cast<const Material*>(&storage[0]);
-    const Material* materialB = reinterpret_cast<const Material*>(&storage[1]);
+    const SharedMaterialData* materialA = reinterpret_cast<const SharedMaterialData*>(&storage[0]);
+    const SharedMaterialData* materialB = reinterpret_cast<const SharedMaterialData*>(&storage[1]);
     const Shader* shaderB = reinterpret_cast<const Shader*>(&storage[3]);
     DrawState base;
     base.material = materialA;

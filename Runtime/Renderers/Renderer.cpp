@@ -3,12 +3,33 @@
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 
 ORVEX_DEFINE_OBJECT_CLASS(Renderer)
+
+template<class TransferFunction>
+void Renderer::Transfer(TransferFunction& transfer)
+{
+    gameobjecttransfer_detail::TransferComponentFields(*this, transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Align();
+    // The slots keep instance IDs; the stored form is a list of material references.
+    dynamic_array<PPtr<Material>> materials(kMemTempAlloc);
+    materials.resize_initialized(m_Materials.size(), PPtr<Material>());
+    for (size_t i = 0; i < m_Materials.size(); ++i)
+        materials[i].SetInstanceID(m_Materials[i]);
+    transfer.Transfer(materials, "m_Materials");
+    m_Materials.resize_initialized(materials.size(), 0);
+    for (size_t i = 0; i < materials.size(); ++i)
+        m_Materials[i] = materials[i].GetInstanceID();
+}
+ORVEX_DEFINE_BINARY_TRANSFERS(Renderer)
 
 Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode, RendererType type)
     : Component(label, mode), BaseRenderer(type), m_Materials(label)

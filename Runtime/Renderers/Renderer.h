@@ -5,8 +5,9 @@
 // render loops read. Main thread.
 //
 // Done here: the material list, the static batch fields and submesh mapping, the enabled flag
-// and scene membership, world data taken from the transform, visibility messages. Not done
-// here: the stored form, sorting settings, the renderer update system's transform jobs.
+// and scene membership, world data taken from the transform, visibility messages, the stored
+// enabled flag and materials. Not done here: the rest of the stored form (lighting, probes,
+// sorting and static batch fields), the renderer update system's transform jobs.
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -24,6 +25,17 @@ public:
     Renderer(MemLabelIdentifier label, ObjectCreationMode mode, RendererType type);
     // Pure: only the concrete renderers are made.
     ~Renderer() override = 0;
+
+    // ---- Stored form: the component's fields, "m_Enabled", "m_Materials"; the subclasses'
+    // fields follow.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
 
     // ---- Component
     void AwakeAfterLoad(int32_t awakeMode) override;

@@ -18,6 +18,8 @@
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/Version.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -35,6 +37,7 @@
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -151,6 +154,15 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
 {
     if ((object.kind == SceneObjectDescription::kBody2D || object.kind == SceneObjectDescription::kEdge2D) &&
         ParsePhysics2DProperty(object, key, value))
+        return true;
+    if (key == "position" && ParseFloats(value, object.position, 3))
+        return true;
+    if (object.kind == SceneObjectDescription::kMesh && key == "source" && !value.empty())
+    {
+        object.meshName = value;
+        return true;
+    }
+    if (object.kind == SceneObjectDescription::kMesh && key == "colour" && ParseColor(value, object.colour))
         return true;
     const bool camera = object.kind == SceneObjectDescription::kCamera;
     if (camera && key == "clear" && ParseClearFlags(value, object.clearFlags))
@@ -371,6 +383,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kBody2D;
         else if (words[0] == "edge2d")
             object.kind = SceneObjectDescription::kEdge2D;
+        else if (words[0] == "mesh")
+            object.kind = SceneObjectDescription::kMesh;
         else
             return Fail(error, where + "unknown kind \"" + words[0] + "\"");
         if (words.size() < 2 || words[1].empty())
@@ -385,6 +399,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             return Fail(error, where + "a script needs class=<name>");
         if (object.kind == SceneObjectDescription::kEdge2D && object.points.empty())
             return Fail(error, where + "an edge needs points=<x,y,x,y...>");
+        if (object.kind == SceneObjectDescription::kMesh && FindContentBuiltinMesh(object.meshName) == nullptr)
+            return Fail(error, where + "a mesh needs source=<built-in mesh name>");
         out.objects.push_back(object);
     }
     return true;
@@ -506,6 +522,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     }
 
     // "orvex default resources": the engine's own resources, the error shader among them.
+    std::vector<Mesh*> builtinMeshes; // in the order of GetContentBuiltinMeshes
     if (ok)
     {
         Shader* errorShader = MakeContentShader(GetContentErrorShaderSource());
@@ -516,6 +533,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         {
             Mesh* mesh = MakeContentBuiltinMesh(builtin.name);
             made.assets.push_back(mesh);
+            builtinMeshes.push_back(mesh);
             writer.AddObject(*mesh, builtin.localIdentifier);
         }
         ok = WriteFile(writer, folder, "orvex default resources", error);
@@ -558,12 +576,37 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         return nullptr;
     };
 
-    // "level0": each object a game object with its transform and one component.
+    // The mesh objects' materials, stored in "sharedassets0.assets" after the clips: the unlit
+    // colour shader with the object's colour.
+    std::vector<Material*> materials;
+    Shader* unlit = nullptr;
+    for (size_t i = 0; i < shaders.size(); ++i)
+        if (GetContentMappedShaderSources()[i].name == "Orvex/Unlit Colour")
+            unlit = shaders[i];
+    for (const SceneObjectDescription& object : description.objects)
+    {
+        if (object.kind != SceneObjectDescription::kMesh)
+            continue;
+        Material* material = made.Asset<Material>();
+        material->SetName((object.name + " Material").c_str());
+        material->SetShader(unlit);
+        material->GetSavedProperties().m_Colors[FastPropertyName::IndexOf("_Color")] = object.colour;
+        materials.push_back(material);
+    }
+    const int64_t firstMaterialLocal = firstClipLocal + static_cast<int64_t>(clips.size());
+
+    // "level0": each object a game object with its transform and its components.
     if (ok)
     {
         ObjectFileWriter writer;
         writer.AddExternal("globalgamemanagers.assets");
         writer.AddExternal("sharedassets0.assets");
+        writer.AddExternal("orvex default resources");
+        for (size_t i = 0; i < materials.size(); ++i)
+            writer.MapExternalObject(materials[i]->GetInstanceID(), 2, firstMaterialLocal + static_cast<int64_t>(i));
+        for (size_t i = 0; i < builtinMeshes.size(); ++i)
+            writer.MapExternalObject(builtinMeshes[i]->GetInstanceID(), 3, GetContentBuiltinMeshes()[i].localIdentifier);
+        size_t nextMaterial = 0;
         for (size_t i = 0; i < clips.size(); ++i)
             writer.MapExternalObject(clips[i]->GetInstanceID(), 2, firstClipLocal + static_cast<int64_t>(i));
         for (size_t i = 0; i < scriptAssets.size(); ++i)
@@ -599,6 +642,21 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                     edge->SetPoints(points.data(), points.size());
                 }
                 component = edge;
+            }
+            else if (object.kind == SceneObjectDescription::kMesh)
+            {
+                MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(*go, MeshFilter::GetTypeStatic()));
+                MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponent(*go, MeshRenderer::GetTypeStatic()));
+                const ContentBuiltinMesh* builtin = FindContentBuiltinMesh(object.meshName);
+                if (filter != nullptr && renderer != nullptr && builtin != nullptr)
+                {
+                    filter->SetSharedMesh(builtinMeshes[static_cast<size_t>(builtin - GetContentBuiltinMeshes().data())]);
+                    renderer->SetMaterialCount(1);
+                    renderer->SetMaterial(materials[nextMaterial], 0);
+                }
+                ++nextMaterial;
+                component = filter;
+                second = renderer;
             }
             else if (object.kind == SceneObjectDescription::kCamera)
             {
@@ -675,7 +733,15 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 shared->m_Assets.push_back(PPtr<Object>(texture));
             }
         ObjectFileWriter writer;
+        writer.AddExternal("globalgamemanagers.assets");
+        for (size_t i = 0; i < shaders.size(); ++i)
+            writer.MapExternalObject(shaders[i]->GetInstanceID(), 1, firstShaderLocal + static_cast<int64_t>(i));
         writer.AddObject(*shared, kPreloadDataLocal);
+        for (size_t i = 0; i < materials.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(materials[i]));
+            writer.AddObject(*materials[i], firstMaterialLocal + static_cast<int64_t>(i));
+        }
         for (size_t i = 0; i < animations.size(); ++i)
         {
             shared->m_Assets.push_back(PPtr<Object>(animations[i]));
@@ -686,7 +752,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             shared->m_Assets.push_back(PPtr<Object>(clips[i]));
             writer.AddObject(*clips[i], firstClipLocal + static_cast<int64_t>(i));
         }
-        const int64_t firstTextureLocal = firstClipLocal + static_cast<int64_t>(clips.size());
+        const int64_t firstTextureLocal = firstMaterialLocal + static_cast<int64_t>(materials.size());
         for (size_t i = 0; i < textures.size(); ++i)
             writer.AddObject(*textures[i], firstTextureLocal + static_cast<int64_t>(i));
         if (ok)

@@ -24,6 +24,7 @@ struct SceneObjectDescription
         kScript,
         kBody2D, // a Rigidbody2D with a BoxCollider2D
         kEdge2D, // a static EdgeCollider2D
+        kMesh,   // a MeshFilter with a built-in mesh and a MeshRenderer with an unlit colour material
     };
     Kind kind = kCamera;
     std::string name;
@@ -33,7 +34,10 @@ struct SceneObjectDescription
     float depth = 0.0f;
     // Script.
     std::string scriptClass;
-    // 2D physics objects: the position, the body type (0 dynamic, 1 kinematic, 2 static), the
+    // Mesh: the built-in mesh's name and the material's colour.
+    std::string meshName;
+    ColorRGBA colour{ 1.0f, 1.0f, 1.0f, 1.0f };
+    // Every object's position; 2D physics objects: the body type (0 dynamic, 1 kinematic, 2 static), the
     // box's size, the edge's points.
     float position[3] = { 0.0f, 0.0f, 0.0f };
     int32_t bodyType = 0;

@@ -105,7 +105,7 @@ double PlayerClock() { return s_PlayerClock; }
 
 // The whole player in one process: the built content, the engine started through the shell's C
 // interface on a surfaceless OpenGL ES context, 120 frames.
-TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndClearsToTheCameraColour)
+TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
 {
     std::string reason;
     if (!EAGLIsAvailable(&reason))
@@ -188,12 +188,27 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndClearsToTheCameraColour)
     EXPECT_EQ(log.Count("FrameCounter: frame "), static_cast<size_t>(frames));
     EXPECT_TRUE(log.Contains("FrameCounter: frame 120"));
     EXPECT_EQ(headlessplayer::GetDisplay().presents, frames);
-    // The camera clears to (0.25, 0.5, 0.75, 1).
-    const uint8_t* pixel = headlessplayer::GetDisplay().lastPixel;
-    EXPECT_NEAR(pixel[0], 64, 1);
-    EXPECT_NEAR(pixel[1], 128, 1);
-    EXPECT_NEAR(pixel[2], 191, 1);
-    EXPECT_EQ(pixel[3], 255);
+    // The camera clears to (0.25, 0.5, 0.75, 1) and draws the content's red cube in the middle.
+    struct Expected
+    {
+        const char* where;
+        int x, y;
+        uint8_t rgb[3];
+    };
+    const int last = headlessplayer::kDisplaySize - 1;
+    const Expected expected[] = { { "centre", last / 2, last / 2, { 255, 0, 0 } },
+                                  { "bottom left", 0, 0, { 64, 128, 191 } },
+                                  { "bottom right", last, 0, { 64, 128, 191 } },
+                                  { "top left", 0, last, { 64, 128, 191 } },
+                                  { "top right", last, last, { 64, 128, 191 } } };
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(e.where);
+        const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(e.x, e.y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], e.rgb[c], 2) << "channel " << c;
+        EXPECT_EQ(pixel[3], 255);
+    }
 
     // A quit request (the input manager's two flags, as the script call sets them) ends the
     // run once the frame that saw it is done: the objects hear "OnApplicationQuit", the engine

@@ -163,6 +163,14 @@ const std::vector<ContentBuiltinMesh>& GetContentBuiltinMeshes()
     return meshes;
 }
 
+const ContentBuiltinMesh* FindContentBuiltinMesh(const std::string& name)
+{
+    for (const ContentBuiltinMesh& mesh : GetContentBuiltinMeshes())
+        if (name == mesh.name)
+            return &mesh;
+    return nullptr;
+}
+
 Mesh* MakeContentBuiltinMesh(const char* name)
 {
     if (std::strcmp(name, "Cube.fbx") == 0)

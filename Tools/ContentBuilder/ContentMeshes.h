@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Mesh;
@@ -19,6 +20,8 @@ struct ContentBuiltinMesh
 
 // Every built-in mesh the content builder makes.
 const std::vector<ContentBuiltinMesh>& GetContentBuiltinMeshes();
+// The built-in mesh of that name, or null.
+const ContentBuiltinMesh* FindContentBuiltinMesh(const std::string& name);
 
 // A new Mesh asset of that name (its vertices, triangles and bounds), null for another name.
 Mesh* MakeContentBuiltinMesh(const char* name);

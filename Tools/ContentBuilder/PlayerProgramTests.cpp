@@ -121,7 +121,7 @@ TEST(PlayerProgram, DataFolderWithoutManagersEndsStartUpWithExitCode1)
 
 // What the frame shows headless needs the shell's display surface for the window-less run;
 // until the shell makes one the screenshot cannot be taken and the check waits for it.
-TEST(PlayerProgram, FrameShowsTheCameraClearColour)
+TEST(PlayerProgram, FrameShowsTheCubeOverTheCameraClearColour)
 {
     const Paths paths;
     ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
@@ -143,11 +143,24 @@ TEST(PlayerProgram, FrameShowsTheCameraClearColour)
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     ASSERT_GT(image.width, 0u);
-    // The content's camera clears to (0.25, 0.5, 0.75): the middle of the frame shows it.
-    const size_t middle = (static_cast<size_t>(image.height / 2) * image.width + image.width / 2) * 4;
-    EXPECT_NEAR(pixels[middle + 0], 64, 1);
-    EXPECT_NEAR(pixels[middle + 1], 128, 1);
-    EXPECT_NEAR(pixels[middle + 2], 191, 1);
+    // The content's camera clears to (0.25, 0.5, 0.75) and its red cube fills the middle.
+    auto at = [&](uint32_t x, uint32_t y) { return pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4; };
+    struct Expected
+    {
+        const char* where;
+        uint32_t x, y;
+        uint8_t rgb[3];
+    };
+    const uint32_t w = image.width - 1, h = image.height - 1;
+    const Expected expected[] = { { "centre", w / 2, h / 2, { 255, 0, 0 } }, { "top left", 0, 0, { 64, 128, 191 } },
+                                  { "top right", w, 0, { 64, 128, 191 } },  { "bottom left", 0, h, { 64, 128, 191 } },
+                                  { "bottom right", w, h, { 64, 128, 191 } } };
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(e.where);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(at(e.x, e.y)[c], e.rgb[c], 2) << "channel " << c;
+    }
 }
 
 namespace playerprogramtests

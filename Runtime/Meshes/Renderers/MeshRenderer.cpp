@@ -4,10 +4,26 @@
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <algorithm>
 
 ORVEX_DEFINE_OBJECT_CLASS(MeshRenderer)
+
+#define ORVEX_MESH_RENDERER_TRANSFER(Name, Type)                                                 \
+    void MeshRenderer::Name(transfer::Type& t)                                                   \
+    {                                                                                            \
+        Renderer::Name(t);                                                                       \
+        t.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams");                      \
+    }
+ORVEX_MESH_RENDERER_TRANSFER(TransferSafeRead, SafeRead)
+ORVEX_MESH_RENDERER_TRANSFER(TransferRemapPPtr, RemapPPtr)
+ORVEX_MESH_RENDERER_TRANSFER(TransferStreamedWrite, StreamedWrite)
+ORVEX_MESH_RENDERER_TRANSFER(TransferStreamedRead, StreamedRead)
+ORVEX_MESH_RENDERER_TRANSFER(TransferTypeTree, TypeTree)
+ORVEX_MESH_RENDERER_TRANSFER(TransferStreamedReadSwapped, StreamedReadSwapped)
+#undef ORVEX_MESH_RENDERER_TRANSFER
 
 MeshRenderer::MeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
     : Renderer(label, mode, kRendererMesh), m_MeshUser(this), m_AdditionalMeshUser(this)

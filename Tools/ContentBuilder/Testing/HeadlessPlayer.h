@@ -1,8 +1,9 @@
 // A player run in-process for the integration tests and the benchmark: builds the content into
 // a temporary bundle, stands in for the shell (a surfaceless OpenGL ES 3 context with a system
 // framebuffer of 64 x 64 as the display), starts the engine through its C interface in the
-// shell's order, runs frames and reads the frame back just before each present. One run per
-// process: the engine's start-up happens once.
+// shell's order (reporting the display's size as the shell's view does), runs frames and reads
+// the frame back just before each present. One run per process: the engine's start-up happens
+// once.
 #pragma once
 
 #include "Runtime/Bindings/EngineBindings.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/Platform/iOS/ScreenInterface.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
@@ -34,7 +36,8 @@ struct Display
     EAGLSystemFramebuffer framebuffer{};
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;
-    uint8_t lastPixel[4] = { 0, 0, 0, 0 };
+    uint8_t lastFrame[kDisplaySize * kDisplaySize * 4] = {}; // RGBA rows from the bottom
+    const uint8_t* Pixel(int x, int y) const { return lastFrame + (static_cast<size_t>(y) * kDisplaySize + x) * 4; }
     int presents = 0;
 };
 inline Display& GetDisplay()
@@ -60,7 +63,7 @@ inline void ReadBackBeforePresent(int32_t beforePresent)
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(*GetMainGfxDevice());
     GLInterfaceGLES& gl = device.GetGL();
     gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, GetDisplay().framebuffer.framebuffer);
-    gl.gl.glReadPixels(kDisplaySize / 2, kDisplaySize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, GetDisplay().lastPixel);
+    gl.gl.glReadPixels(0, 0, kDisplaySize, kDisplaySize, GL_RGBA, GL_UNSIGNED_BYTE, GetDisplay().lastFrame);
     device.InvalidateState();
 }
 
@@ -166,6 +169,8 @@ inline void Launch(const std::string& bundle)
     const int count = EngineSelectRenderingAPIs(3, apis);
     EngineSetSelectedRenderingAPI(count > 0 ? apis[0] : 3);
     EngineInitGraphics(true);
+    // The shell reports its view's size, which cameras size their viewports by.
+    EngineUpdateScreenSize(kDisplaySize, kDisplaySize, 1);
     EngineLoadApplication();
     EngineSetApplicationFocus(true);
 }

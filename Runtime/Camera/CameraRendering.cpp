@@ -1,0 +1,449 @@
+// Camera rendering: what happens when one camera culls and renders once (Camera.h declares it).
+// Sections: culling parameters and cull results; the cull; device set-up and the clear; the
+// render; the stand-alone render.
+#include "Runtime/Camera/Camera.h"
+
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Lighting/CullingScene.h"
+#include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace camerarendering_detail
+{
+const char* const kRecursiveCull = "Recursive culling with the same camera is not possible.";
+const char* const kAlreadyRendering =
+    "Attempting to render from a camera that is currently rendering. Create a copy of the camera (Camera.CopyFrom) if you wish to do this.";
+const char* const kInvalidAfterPreRender = "After executing OnPreRender callback Camera is no longer valid to render.";
+
+void Log(const char* message, uint32_t mode, int32_t instanceID) { LogMessage(message, 0, __FILE__, __LINE__, mode, instanceID); }
+
+class DefaultPerform : public Camera::PerformRenderFunction
+{
+public:
+    void Perform(Camera& camera, int32_t renderPath, CullResults& results) override
+    {
+        DoRenderLoop(camera.GetRenderLoopHolder(), renderPath, results, false);
+    }
+};
+
+int BuiltinVector(const char* name)
+{
+    int index = -1;
+    return FindBuiltinVectorParam(name, &index) ? index : -1;
+}
+int BuiltinMatrix(const char* name)
+{
+    int index = -1;
+    return FindBuiltinMatrixParam(name, &index) ? index : -1;
+}
+void SetVector(GfxDevice& device, int index, float x, float y, float z, float w)
+{
+    if (index < 0)
+        return;
+    float* v = device.GetBuiltinParamValues().GetVector(index);
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+    v[3] = w;
+}
+void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& m)
+{
+    if (index >= 0)
+        device.GetBuiltinParamValues().GetMatrix(index) = m;
+}
+
+// The game object's "active" and the component's "enabled", as the manager's cull needs them.
+bool CameraCanCull(const Camera& camera)
+{
+    const GameObject* go = camera.GetGameObjectPtr();
+    return go != nullptr && go->IsActive() && camera.GetEnabled();
+}
+
+void SendToGameObject(Camera& camera, const MessageIdentifier& message)
+{
+    if (GameObject* go = camera.GetGameObjectPtr())
+        go->SendMessage(message);
+}
+} // namespace camerarendering_detail
+
+using namespace camerarendering_detail;
+
+// ---- Culling parameters and results ------------------------------------------------------------
+void CameraCullingParameters::InitFromPlanes(const Vector3f& origin, const Plane* planes, int32_t planeCount, uint32_t mask)
+{
+    planeCount = std::clamp(planeCount, 0, 6);
+    for (int32_t i = 0; i < planeCount; ++i)
+        cullingPlanes[i] = planes[i];
+    cullingPlaneCount = planeCount;
+    cullingMask = mask;
+    layerCullMode = kLayerCullNone;
+    position = origin;
+    lodParameters.cameraPosition = origin;
+}
+
+CullResults::CullResults() : visibleRenderers(kMemTempJobAlloc), willRenderObjects(kMemTempJobAlloc) {}
+
+CullResults::~CullResults()
+{
+    if (m_SharedScene != nullptr)
+        m_SharedScene->Release();
+}
+
+SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
+{
+    if (m_SharedScene == nullptr)
+        m_SharedScene = SharedRendererScene::Create(visibleRenderers.data(), nullptr, visibleRenderers.size());
+    return m_SharedScene;
+}
+
+void Camera::CalculateCullingParameters(CameraCullingParameters& out) const
+{
+    out.cullingMatrix = GetCullingMatrix();
+    const Transform* transform = GetTransformPtr();
+    out.position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+    CalculateFrustumPlanes(out.cullingPlanes);
+    out.cullingPlaneCount = 6;
+    out.cullingMask = GetCullingMask();
+    out.lodParameters.isOrthographic = m_Orthographic;
+    out.lodParameters.cameraPosition = out.position;
+    out.lodParameters.fieldOfView = GetFieldOfView();
+    out.lodParameters.orthoSize = m_OrthographicSize;
+    out.lodParameters.cameraPixelHeight = GetPixelRect().height;
+    if (m_LayerCullSpherical)
+    {
+        std::copy(m_LayerCullDistances, m_LayerCullDistances + kLayerCount, out.layerCullDistances);
+        out.layerCullMode = kLayerCullSpherical;
+        return;
+    }
+    // Planar: each layer's far plane distance term, 0 standing for the far clip distance.
+    const float farTerm = out.cullingPlanes[5].distance;
+    for (int32_t layer = 0; layer < kLayerCount; ++layer)
+    {
+        const float distance = m_LayerCullDistances[layer] == 0.0f ? m_FarClip : m_LayerCullDistances[layer];
+        out.layerCullDistances[layer] = farTerm - m_FarClip + distance;
+    }
+    out.layerCullMode = kLayerCullPlanar;
+}
+
+// ---- The cull ---------------------------------------------------------------------------------
+void Camera::CustomCull(const CullingRequest& request, CullResults& results)
+{
+    if (m_IsCulling)
+    {
+        Log(kRecursiveCull, kLogModeError, GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    CameraManager& manager = GetCameraManager();
+    Camera* previousCamera = manager.GetCurrentCamera();
+    CameraStackRenderingState* previousStack = manager.GetCurrentStack();
+    SendToGameObject(*this, Messages::kPreCull);
+    if ((request.flags & kCullEvenIfDisabled) == 0 && !CameraCanCull(*this))
+        return;
+    if (manager.GetCurrentCamera() != previousCamera)
+        manager.SetCurrentCamera(previousCamera, previousStack);
+
+    m_IsCulling = true;
+    SceneCullingParameters& parameters = results.sceneCullParameters;
+    parameters.renderPath = CalculateRenderingPath();
+    CalculateCullingParameters(parameters.camera);
+    parameters.cullShadowCasters = (request.flags & kCullShadowCasters) != 0;
+    parameters.stereo = (request.flags & kCullStereo) != 0;
+    if (request.replacementShader != nullptr)
+    {
+        results.replacementShader = request.replacementShader;
+        results.replacementTag = request.replacementTag;
+    }
+    else if (Shader* replacement = GetReplacementShader())
+    {
+        results.replacementShader = replacement;
+        results.replacementTag = GetShaderTagID(m_ReplacementTag);
+    }
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    if ((request.flags & kCullShadowCasters) != 0 && quality != nullptr && quality->GetCurrent().shadows != 0)
+        results.shadowDistance = std::min(m_FarClip, quality->GetShadowDistance());
+
+    // The scene cull: the planes and the culling mask (the culling jobs and the per-layer
+    // distances come with the lights issue's culling).
+    results.visibleRenderers.clear();
+    const CullingScene& scene = GetRendererScene();
+    std::vector<BaseRenderer*> visible;
+    visible.reserve(scene.GetCount());
+    scene.Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, visible);
+    const uint32_t mask = parameters.camera.cullingMask;
+    for (BaseRenderer* renderer : visible)
+        if ((mask & (1u << (renderer->GetLayer() & 31))) != 0)
+            results.visibleRenderers.push_back(renderer);
+
+    // Post-cull split: the renderers whose game objects want "OnWillRenderObject", and each
+    // renderer type's list for its prepare callbacks.
+    results.willRenderObjects.clear();
+    dynamic_array<BaseRenderer*> byType[kRendererTypeCount] = {
+        dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
+        dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
+        dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
+        dynamic_array<BaseRenderer*>(kMemTempJobAlloc)
+    };
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    const uint32_t willRenderBit = Messages::kWillRenderObject.GetMaskBit();
+    for (BaseRenderer* renderer : results.visibleRenderers)
+    {
+        const uint32_t type = renderer->GetRendererType();
+        if (type < kRendererTypeCount && callbacks.rendererTypeCallbacks[type].GetCount() > 0)
+            byType[type].push_back(renderer);
+        const Component* component = dynamic_pptr_cast<Component>(Object::IDToPointer(renderer->GetRendererInstanceID()));
+        const GameObject* go = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+        if (go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
+            results.willRenderObjects.push_back(renderer);
+    }
+    // A handler may cull again (refused: the mark is still set) or destroy renderers: it is
+    // handed the renderer by instance ID, and a destroyed one is skipped.
+    for (BaseRenderer* renderer : results.willRenderObjects)
+    {
+        const int32_t id = renderer->GetRendererInstanceID();
+        if (Component* component = dynamic_pptr_cast<Component>(Object::IDToPointer(id)))
+            component->SendMessage(Messages::kWillRenderObject);
+    }
+    const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        if (!byType[type].empty())
+            callbacks.rendererTypeCallbacks[type].Invoke(byType[type].data(), static_cast<uint32_t>(byType[type].size()), this, worldToCamera);
+
+    results.isValid = true;
+    m_IsCulling = false;
+}
+
+void Camera::Cull(CullResults& results, uint32_t extraFlags)
+{
+    CullingRequest request;
+    request.camera = this;
+    request.flags = kCullShadowCasters | (m_OcclusionCulling ? kCullUseOcclusion : 0u) | extraFlags;
+    CustomCull(request, results);
+}
+
+// ---- Device set-up and the clear ----------------------------------------------------------------
+void Camera::SetupRender(uint32_t renderFlags)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = *GetMainGfxDevice();
+    if (renderFlags & kRenderSetViewport)
+    {
+        // The back buffer takes the pixel rectangle; a texture target its render rectangle.
+        // Render textures come later: the active target stays the one the stack made current.
+        const bool backBuffer = device.GetActiveColorTarget(0) == nullptr || device.GetActiveColorTarget(0) == device.GetBackBufferColor();
+        device.SetViewport(RoundRectToRectInt(backBuffer ? GetPixelRect() : GetRenderRectangle()));
+    }
+    device.SetProjectionMatrix(GetProjectionMatrix());
+    device.SetViewMatrix(GetWorldToCameraMatrix());
+    SetCameraShaderProps();
+}
+
+void Camera::SetCameraShaderProps()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = *GetMainGfxDevice();
+    static const int worldToCamera = BuiltinMatrix("orvex_WorldToCamera");
+    static const int cameraToWorld = BuiltinMatrix("orvex_CameraToWorld");
+    static const int cameraProjection = BuiltinMatrix("orvex_CameraProjection");
+    static const int cameraInvProjection = BuiltinMatrix("orvex_CameraInvProjection");
+    static const int cameraPosition = BuiltinVector("_WorldSpaceCameraPos");
+    static const int projectionParams = BuiltinVector("_ProjectionParams");
+    static const int screenParams = BuiltinVector("_ScreenParams");
+    static const int zBufferParams = BuiltinVector("_ZBufferParams");
+    static const int orthoParams = BuiltinVector("orvex_OrthoParams");
+    static const int clipPlanes = BuiltinVector("orvex_CameraWorldClipPlanes0");
+
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    const Matrix4x4f unflipped = flip * GetWorldToCameraMatrix();
+    Matrix4x4f inverse;
+    Matrix4x4f::InvertFull(unflipped, inverse);
+    SetMatrix(device, worldToCamera, unflipped);
+    SetMatrix(device, cameraToWorld, inverse);
+    const Transform* transform = GetTransformPtr();
+    const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+    SetVector(device, cameraPosition, position.x, position.y, position.z, 0.0f);
+
+    Plane planes[6];
+    CalculateFrustumPlanes(planes);
+    for (int i = 0; i < 6 && clipPlanes >= 0; ++i)
+        SetVector(device, clipPlanes + i, planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
+
+    const float nearPlane = GetProjectionNear(), farPlane = GetProjectionFar();
+    SetVector(device, projectionParams, device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
+    const Rectf pixels = GetPixelRect();
+    SetVector(device, screenParams, pixels.width, pixels.height, pixels.width != 0.0f ? 1.0f + 1.0f / pixels.width : 1.0f,
+              pixels.height != 0.0f ? 1.0f + 1.0f / pixels.height : 1.0f);
+    const float r = nearPlane != 0.0f ? farPlane / nearPlane : 1.0f;
+    const float invFar = farPlane != 0.0f ? 1.0f / farPlane : 1.0f;
+    if (GetGraphicsCapabilities().usesReverseZ)
+        SetVector(device, zBufferParams, -1.0f + r, 1.0f, (r - 1.0f) * invFar, invFar);
+    else
+        SetVector(device, zBufferParams, 1.0f - r, r, (1.0f - r) * invFar, r * invFar);
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    const bool ortho = projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f && projection.Get(3, 2) == 0.0f && projection.Get(3, 3) == 1.0f;
+    SetVector(device, orthoParams, m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, ortho ? 1.0f : 0.0f);
+    SetMatrix(device, cameraProjection, projection);
+    Matrix4x4f inverseProjection;
+    Matrix4x4f::InvertFull(projection, inverseProjection);
+    SetMatrix(device, cameraInvProjection, inverseProjection);
+}
+
+void Camera::ClearNoSkybox(bool colorOnly)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    uint32_t flags = GetDeviceClearFlags();
+    if (colorOnly)
+        flags &= 1u;
+    if (flags == 0)
+        return;
+    ColorRGBA color = m_BackGroundColor;
+    if (PlayerSettingsColorSpace() == 1)
+        color = ColorRGBA(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
+    GfxDevice& device = *GetMainGfxDevice();
+    device.SetScissorRect(RoundRectToRectInt(GetRenderRectangle()));
+    const float rgba[4] = { color.r, color.g, color.b, color.a };
+    device.Clear(flags, rgba, 1.0f, 0);
+    device.DisableScissor();
+}
+
+void Camera::RenderSkybox()
+{
+    // No skybox material exists yet: clear flags 1 clear like a solid colour.
+}
+
+void Camera::UpdateDepthTextures(CullResults&)
+{
+    // The camera's depth and depth-normals textures are made here by the render textures work.
+}
+
+// ---- The render -------------------------------------------------------------------------------
+Camera::PerformRenderFunction& Camera::DefaultPerformRenderFunction()
+{
+    static DefaultPerform s_Default;
+    return s_Default;
+}
+
+void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFunction* perform)
+{
+    if (!IsValidToRender() || !results.isValid)
+        return;
+    if (m_IsRendering)
+    {
+        Log(kAlreadyRendering, kLogModeScriptingWarning, GetInstanceID());
+        return;
+    }
+    GfxDevice* device = IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr;
+    const bool beganFrame = device != nullptr && !device->IsInsideFrame();
+    if (beganFrame)
+        device->BeginFrame();
+    m_IsRendering = true;
+
+    const bool messages = (renderFlags & kRenderNoMessages) == 0;
+    if (messages)
+    {
+        const int32_t target = m_CurrentTargetTexture;
+        SendToGameObject(*this, Messages::kPreRender);
+        if (target != m_CurrentTargetTexture)
+            SetupRender(renderFlags | kRenderSetViewport);
+    }
+    if (!IsValidToRender())
+    {
+        // A pre-render handler made the camera unrenderable (a zero viewport, say): this render
+        // is skipped, the next frame's goes ahead.
+        Log(kInvalidAfterPreRender, kLogModeScriptingWarning, GetInstanceID());
+        m_IsRendering = false;
+        if (beganFrame)
+            device->EndFrame();
+        return;
+    }
+
+    results.GetOrCreateSharedRendererScene();
+    SetCurrentTargetTexture(GetTargetTexture());
+    const bool renders = (renderFlags & kRenderEvenIfDisabled) != 0 || GetEnabled();
+    UpdateDepthTextures(results);
+    CameraManager& manager = GetCameraManager();
+    if (CameraStackRenderingState* stack = manager.GetCurrentStack())
+        SetCurrentTargetTexture(GetCameraTargetInStack(*stack, false));
+    SetupRender(renderFlags);
+    if (IsValidToRender())
+    {
+        CreateRenderLoopContext(*this, results, *m_RenderLoopHolder);
+        (perform != nullptr ? *perform : DefaultPerformRenderFunction()).Perform(*this, results.sceneCullParameters.renderPath, results);
+        if (messages)
+            SendToGameObject(*this, Messages::kPostRender);
+        if (device != nullptr)
+            device->SetOddNegativeScale(false);
+        // Shaders found unsupported while this camera drew are repaired before the next one.
+        Shader::ProcessPendingShaders();
+    }
+    if (renders)
+    {
+        if (results.replacementShader == nullptr)
+            manager.InvokeRenderObjectCallbacks();
+        RenderImageEffects(*m_RenderLoopHolder, false);
+    }
+    if (!m_IsRenderingStereo)
+        SetCurrentTargetTexture(GetTargetTexture());
+    m_IsRendering = false;
+    ReleaseRenderLoopContext(*m_RenderLoopHolder);
+    if (beganFrame)
+        device->EndFrame();
+}
+
+// ---- The stand-alone render -------------------------------------------------------------------
+void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const core::string& replacementTag)
+{
+    if (m_IsStandaloneRender)
+        return;
+    m_IsStandaloneRender = true;
+    GfxDevice* device = IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr;
+    DeviceStateSnapshot saved;
+    const bool save = device != nullptr && (renderFlags & kRenderNoStateSave) == 0;
+    if (save)
+        device->SaveState(saved);
+    CameraManager& manager = GetCameraManager();
+    Camera* previousCamera = manager.GetCurrentCamera();
+    CameraStackRenderingState* previousStack = manager.GetCurrentStack();
+    CameraStackRenderingState stack;
+    stack.InitForCamera(*this);
+    manager.SetCurrentCamera(this, &stack);
+    if (IsImplicitAspect())
+        ResetAspect();
+    {
+        CullResults results;
+        CullingRequest request;
+        request.camera = this;
+        request.flags = kCullEvenIfDisabled | kCullShadowCasters | (m_OcclusionCulling ? kCullUseOcclusion : 0u);
+        request.replacementShader = replacementShader;
+        request.replacementTag = replacementShader != nullptr ? GetShaderTagID(replacementTag) : 0;
+        CustomCull(request, results);
+        UpdateVelocity();
+        Render(results, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u));
+    }
+    stack.Release();
+    manager.SetCurrentCamera(previousCamera, previousStack);
+    if (save)
+        device->RestoreState(saved);
+    m_IsStandaloneRender = false;
+}

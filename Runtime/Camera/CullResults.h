@@ -1,0 +1,108 @@
+// One cull of one camera: the culling parameters the camera computed, the visible renderers of
+// the renderer scene, the replacement shader of the cull, and the SharedRendererScene made from
+// the visible renderers on first use (which fills the camera's render node queue). Created empty
+// on the stack, filled by Camera::CustomCull, read by the render loops, destroyed after the
+// render. Main thread; the render loops keep the shared scene alive through its reference count.
+//
+// Done here: the camera culling parameters, one renderer list (the culling scene's), the
+// post-cull "OnWillRenderObject" list, the shadow distance the loops fade with. Not done here:
+// the culling jobs and their fences, occlusion output, visible lights and shadow casters, the
+// intermediate, terrain and LOD lists (the lights and shadows issues bring them).
+#pragma once
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector.h"
+#include "Runtime/Shading/ShaderTags.h"
+
+#include <cstdint>
+
+class BaseRenderer;
+class Shader;
+class SharedRendererScene;
+
+// Layer cull modes: 0 none (non-camera culls), 1 planar far planes, 2 spherical distances.
+enum LayerCullMode : int32_t
+{
+    kLayerCullNone = 0,
+    kLayerCullPlanar = 1,
+    kLayerCullSpherical = 2,
+};
+
+struct LODParameters
+{
+    bool isOrthographic = false;
+    Vector3f cameraPosition{ 0, 0, 0 };
+    float fieldOfView = 60.0f;
+    float orthoSize = 5.0f;
+    float cameraPixelHeight = 0.0f;
+};
+
+struct CameraCullingParameters
+{
+    LODParameters lodParameters;
+    Plane cullingPlanes[6];
+    int32_t cullingPlaneCount = 6;
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    float layerCullDistances[32] = {};
+    int32_t layerCullMode = kLayerCullNone;
+    Matrix4x4f cullingMatrix;
+    Vector3f position{ 0, 0, 0 };
+
+    // For non-camera culls (shadow casters of a light): the given planes and mask, no per-layer
+    // distances.
+    void InitFromPlanes(const Vector3f& origin, const Plane* planes, int32_t planeCount, uint32_t mask);
+};
+
+struct SceneCullingParameters
+{
+    CameraCullingParameters camera;
+    bool useLightmaps = false;
+    bool cullShadowCasters = false;
+    bool stereo = false;
+    int32_t renderPath = 1;
+};
+
+// The culling request's flag bits.
+enum CullingRequestFlags : uint32_t
+{
+    kCullEvenIfDisabled = 1u << 0,
+    kCullUseOcclusion = 1u << 1,
+    kCullShadowCasters = 1u << 2,
+    kCullStereo = 1u << 3,
+};
+
+struct CullingRequest
+{
+    class Camera* camera = nullptr;
+    uint32_t flags = 0;
+    Shader* replacementShader = nullptr;
+    ShaderTagID replacementTag = 0;
+};
+
+class CullResults
+{
+public:
+    CullResults();
+    ~CullResults();
+    CullResults(const CullResults&) = delete;
+    CullResults& operator=(const CullResults&) = delete;
+
+    // The visible renderers' shared scene, made (and the render node queue filled) on first use;
+    // the results hold one reference.
+    SharedRendererScene* GetOrCreateSharedRendererScene();
+    SharedRendererScene* GetSharedRendererScene() const { return m_SharedScene; }
+
+    SceneCullingParameters sceneCullParameters;
+    dynamic_array<BaseRenderer*> visibleRenderers;
+    dynamic_array<BaseRenderer*> willRenderObjects; // their game objects hear "OnWillRenderObject"
+    // The shadow distance the loops fade shadows and the occlusion offset with (0: no shadows).
+    float shadowDistance = 0.0f;
+    Shader* replacementShader = nullptr;
+    ShaderTagID replacementTag = 0;
+    bool isValid = false;
+
+private:
+    SharedRendererScene* m_SharedScene = nullptr;
+};

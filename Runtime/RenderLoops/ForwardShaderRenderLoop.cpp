@@ -1,0 +1,633 @@
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DrawBatching.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Meshes/Renderers/MeshRenderingData.h"
+#include "Runtime/RenderLoops/DrawState.h"
+#include "Runtime/RenderLoops/SortRenderPassData.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Threads/JobSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace forwardloop_detail
+{
+AmbientProbeQuery s_AmbientProbe = nullptr;
+
+// Render-path slots of a runtime shader's path subshaders.
+constexpr int kSlotVertex = 0, kSlotVertexLM = 1, kSlotForward = 2;
+// Object flags of the pass selection.
+constexpr uint32_t kObjectLightmapped = 1u << 0, kObjectVertexLit = 1u << 1, kObjectNoForwardAdd = 1u << 3,
+                   kObjectOnlyDirectional = 1u << 4, kObjectProbeLit = 1u << 2;
+constexpr size_t kLightBytesPerObject = 168;
+constexpr int kMinPassesPerJob = 128;
+
+// The built-in vector index of a name (resolved once; -1 when the table lacks it).
+int BuiltinVector(const char* name)
+{
+    int index = -1;
+    return FindBuiltinVectorParam(name, &index) ? index : -1;
+}
+
+void SetBuiltinVector(GfxDevice& device, int index, float x, float y, float z, float w)
+{
+    if (index < 0)
+        return;
+    float* v = device.GetBuiltinParamValues().GetVector(index);
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+    v[3] = w;
+}
+
+struct ObjectBuiltins
+{
+    int lightmapST = BuiltinVector("orvex_LightmapST");
+    int dynamicLightmapST = BuiltinVector("orvex_DynamicLightmapST");
+    int lodFade = BuiltinVector("orvex_LODFade");
+    int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
+    int sh[7] = { BuiltinVector("orvex_SHAr"), BuiltinVector("orvex_SHAg"), BuiltinVector("orvex_SHAb"), BuiltinVector("orvex_SHBr"),
+                  BuiltinVector("orvex_SHBg"), BuiltinVector("orvex_SHBb"), BuiltinVector("orvex_SHC") };
+};
+const ObjectBuiltins& Builtins()
+{
+    static const ObjectBuiltins s_Builtins;
+    return s_Builtins;
+}
+
+// The seven spherical-harmonics vectors of 27 coefficients (nine per colour channel).
+void SetSphericalHarmonics(GfxDevice& device, const float sh[27])
+{
+    const ObjectBuiltins& b = Builtins();
+    for (int c = 0; c < 3; ++c)
+    {
+        const float* k = sh + c * 9;
+        SetBuiltinVector(device, b.sh[c], k[3], k[1], k[2], k[0] - k[6]);
+        SetBuiltinVector(device, b.sh[3 + c], k[4], k[5], 3.0f * k[6], k[7]);
+    }
+    SetBuiltinVector(device, b.sh[6], sh[8], sh[17], sh[26], 1.0f);
+}
+
+// The loop of one list; the device releases it after its jobs (ReleaseRenderLoopArgument).
+class ForwardShaderRenderLoop : public ThreadSharedObject
+{
+public:
+    static ForwardShaderRenderLoop* Create()
+    {
+        void* block = AllocateLabelled(sizeof(ForwardShaderRenderLoop), kMemRenderer, alignof(ForwardShaderRenderLoop), __FILE__, __LINE__);
+        return block != nullptr ? new (block) ForwardShaderRenderLoop() : nullptr;
+    }
+    ~ForwardShaderRenderLoop() override
+    {
+        if (context != nullptr)
+            context->Release();
+    }
+
+    RenderLoopContext* context = nullptr; // one reference
+    dynamic_array<RenderObjectData> objects{ kMemTempJobAlloc };
+    dynamic_array<uint32_t> lightOffsets{ kMemTempJobAlloc };
+    dynamic_array<uint8_t> lightBuffer{ kMemTempJobAlloc };
+    dynamic_array<RenderPassData> passes{ kMemTempJobAlloc };
+    uint32_t loopFlags = 0; // bit 1 dynamic batching, bit 2 always
+    bool opaque = true;
+
+    const ForwardLightsBlock& Block(uint32_t object) const
+    {
+        return *reinterpret_cast<const ForwardLightsBlock*>(lightBuffer.data() + lightOffsets[object]);
+    }
+
+private:
+    ForwardShaderRenderLoop() = default;
+};
+
+// One render job's slice of the sorted pass list.
+struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommandArgs
+{
+    RenderLoopContext* context = nullptr; // one reference, dropped by the after-run clean-up
+    GlobalShaderContext shaderContext;
+    uint32_t first = 0, end = 0;
+    int32_t firstQueue = 0, endQueue = 0;
+    int targetWidth = 0, targetHeight = 0;
+    bool last = false;
+
+    static void AfterRun(GfxDeviceAsyncCommandArgs* self)
+    {
+        ForwardShaderRenderLoopScratch* scratch = static_cast<ForwardShaderRenderLoopScratch*>(self);
+        if (scratch->context != nullptr)
+            scratch->context->Release();
+        scratch->context = nullptr;
+    }
+};
+
+// A run of draws that share one applied pass, drawn through the first node's batch callback.
+class PendingBatch
+{
+public:
+    void Reset(const RenderNode* nodes, GfxDevice& device, bool dynamicBatching)
+    {
+        m_Nodes = nodes;
+        m_Device = &device;
+        m_Dynamic = dynamicBatching;
+        m_Pairs.clear();
+    }
+    void Start(uint32_t channels) { m_Channels = channels; }
+    bool CanJoin(uint32_t nodeIndex) const
+    {
+        if (m_Pairs.empty())
+            return true;
+        const RenderNode& a = m_Nodes[m_Pairs.front().nodeIndex];
+        const RenderNode& b = m_Nodes[nodeIndex];
+        return a.batchDrawCallback == b.batchDrawCallback && a.drawCallback == b.drawCallback && (b.drawFlags & kRenderNodeMayBatch) != 0 &&
+               (a.drawFlags & kRenderNodeMayBatch) != 0 && a.data.customProperties == b.data.customProperties;
+    }
+    void Add(uint32_t nodeIndex, uint32_t subMesh) { m_Pairs.push_back(BatchPair{ static_cast<int32_t>(nodeIndex), static_cast<int32_t>(subMesh) }); }
+    void Flush()
+    {
+        if (m_Pairs.empty())
+            return;
+        BatchRunContext run;
+        run.device = m_Device;
+        run.nodes = m_Nodes;
+        run.prepareMeshDrawBuffers = &PrepareMeshNodeBuffers;
+        run.defaultChannelMask = GetGraphicsCapabilities().defaultChannelMask;
+        const RenderNode& head = m_Nodes[m_Pairs.front().nodeIndex];
+        if (head.batchDrawCallback != nullptr)
+        {
+            BatchRun batch;
+            batch.pairs = m_Pairs.data();
+            batch.count = static_cast<int>(m_Pairs.size());
+            batch.allowDynamicBatching = m_Dynamic;
+            head.batchDrawCallback(run, batch, m_Channels);
+        }
+        else
+            for (const BatchPair& pair : m_Pairs)
+            {
+                const RenderNode& node = m_Nodes[pair.nodeIndex];
+                m_Device->SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+                if (node.drawCallback != nullptr)
+                    node.drawCallback(run, pair.nodeIndex, m_Channels, pair.subMeshIndex);
+            }
+        m_Pairs.clear();
+    }
+
+private:
+    const RenderNode* m_Nodes = nullptr;
+    GfxDevice* m_Device = nullptr;
+    bool m_Dynamic = false;
+    uint32_t m_Channels = 0;
+    std::vector<BatchPair> m_Pairs;
+};
+
+bool SameLightBlocks(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
+{
+    auto near = [](float x, float y) { return std::fabs(x - y) < 1e-6f; };
+    if (a.mainLight != b.mainLight || !near(a.mainLightOcclusion, b.mainLightOcclusion) || a.additionalLightCount != b.additionalLightCount ||
+        a.vertexLightCount != b.vertexLightCount || !near(a.lastAdditionalLightFade, b.lastAdditionalLightFade) ||
+        !near(a.lastVertexLightFade, b.lastVertexLightFade))
+        return false;
+    const int lights = a.additionalLightCount + a.vertexLightCount;
+    for (int i = 0; i < lights; ++i)
+        if (a.GetLights()[i] != b.GetLights()[i] || !near(a.GetOcclusionFactors()[i], b.GetOcclusionFactors()[i]))
+            return false;
+    return true;
+}
+
+void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
+{
+    ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(args);
+    const ForwardShaderRenderLoop& loop = *static_cast<const ForwardShaderRenderLoop*>(userData);
+    GfxDevice& device = *scratch.device;
+    const RenderLoopContext& context = *scratch.context;
+    if (context.m_Queue == nullptr)
+        return;
+    const RenderNode* nodes = context.m_Queue->GetNodes();
+    const ObjectBuiltins& builtins = Builtins();
+
+    const bool scissor = device.IsScissorEnabled();
+    const RectInt scissorRect = device.GetScissorRect();
+    PendingBatch batch;
+    batch.Reset(nodes, device, (loop.loopFlags & 2u) != 0);
+    float currentSH[27] = {};
+    SetSphericalHarmonics(device, currentSH);
+    SetBuiltinVector(device, builtins.lightmapST, 1, 1, 0, 0);
+    SetBuiltinVector(device, builtins.dynamicLightmapST, 1, 1, 0, 0);
+    SetBuiltinVector(device, builtins.lodFade, 0, 0, 0, 0);
+
+    DrawState previous;
+    const ForwardLightsBlock* previousBlock = nullptr;
+    bool afterForwardAdd = false;
+    float worldSign = 0.0f;
+    for (uint32_t i = scratch.first; i < scratch.end; ++i)
+    {
+        const RenderPassData& entry = loop.passes[i];
+        const RenderObjectData& object = loop.objects[entry.objectIndex];
+        const RenderNode& node = nodes[object.nodeIndex];
+        const RenderNodeMaterial& slot = node.materials[object.materialIndex];
+        const int32_t passType = static_cast<int32_t>((entry.passWord & kPassWordTypeMask) >> kPassWordTypeShift);
+        const ForwardLightsBlock& block = loop.Block(entry.objectIndex);
+
+        DrawState state;
+        state.material = slot.shared;
+        state.shader = object.shader;
+        state.pass = static_cast<int32_t>(entry.passWord & kPassWordIndexMask);
+        state.subShader = static_cast<uint32_t>(object.subShaderIndex) & 0x7FFFu;
+        if (node.transformType & 4u)
+            state.subShader |= kDrawStateOddNegativeScale;
+        if (node.lodFade != 0.0f)
+            state.subShader |= kDrawStateLodFadeActive | (node.lodFade < 0.0f ? kDrawStateLodFadeNegative : 0u);
+        state.lightmapIndex = node.data.lightmapIndex;
+        state.dynamicLightmapIndex = node.data.dynamicLightmapIndex;
+
+        bool change = passType == kPassForwardAdd || afterForwardAdd || previousBlock == nullptr || CompareDrawState(previous, state) != kDrawStateSame ||
+                      !SameLightBlocks(block, *previousBlock) || !batch.CanJoin(object.nodeIndex);
+        afterForwardAdd = passType == kPassForwardAdd;
+
+        // Per-object values: set only when they change, after the pending draws went out.
+        const float* sh = passType == kPassForwardBase ? block.sh : nullptr;
+        float wanted[27] = {};
+        if (sh != nullptr)
+            std::memcpy(wanted, sh, sizeof(wanted));
+        if (std::memcmp(wanted, currentSH, sizeof(wanted)) != 0)
+        {
+            batch.Flush();
+            std::memcpy(currentSH, wanted, sizeof(wanted));
+            SetSphericalHarmonics(device, currentSH);
+            change = true;
+        }
+        const float sign = (node.transformType & 4u) ? -1.0f : 1.0f;
+        if (sign != worldSign)
+        {
+            batch.Flush();
+            worldSign = sign;
+            SetBuiltinVector(device, builtins.worldTransformParams, 0, 0, 0, sign);
+            change = true;
+        }
+        const Vector4f& st = node.data.lightmapScaleOffset;
+        SetBuiltinVector(device, builtins.lightmapST, st.x, st.y, st.z, st.w);
+        SetBuiltinVector(device, builtins.lodFade, std::fabs(node.lodFade), std::min(std::floor(16.0f * std::fabs(node.lodFade)), 15.0f) / 16.0f, 0, 0);
+
+        if (change)
+        {
+            batch.Flush();
+            previous = state;
+            previousBlock = &block;
+            if (passType == kPassVertex || passType == kPassVertexLM || passType == kPassVertexLMRGBM)
+            {
+                Matrix4x4f identity;
+                identity.SetIdentity();
+                device.SetWorldMatrix(identity);
+            }
+            const SharedMaterialData* shared = slot.shared;
+            const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
+            int32_t channels = -1;
+            if (shared != nullptr && runtime != nullptr && object.subShaderIndex >= 0 && object.subShaderIndex < runtime->GetSubShaderCount())
+            {
+                ShaderLab::Pass* pass = runtime->GetSubShader(object.subShaderIndex)->GetPass(state.pass);
+                const ShaderKeywordSet saved = scratch.shaderContext.keywords;
+                scratch.shaderContext.keywords.Union(shared->keywords);
+                ShaderLab::SubProgram* chosen[ShaderLab::kStageCount];
+                channels = pass->ApplyPass(shared->stateKey, &shared->properties, scratch.shaderContext, object.shader, nullptr, chosen);
+                scratch.shaderContext.keywords = saved;
+            }
+            if (channels < 0)
+                continue; // the pass cannot draw: nothing joins it
+            batch.Start(static_cast<uint32_t>(channels));
+        }
+        if (passType == kPassForwardAdd)
+            continue; // no additional lights are assigned, so no additive pass is drawn
+        batch.Add(object.nodeIndex, object.submesh);
+    }
+    batch.Flush();
+    device.SetOddNegativeScale(false);
+    if (scissor)
+        device.SetScissorRect(scissorRect);
+    else
+        device.DisableScissor();
+}
+
+bool IsProbeLit(const RenderNode& node)
+{
+    const uint32_t usage = node.data.GetLightProbeUsage();
+    return (usage == kLightProbeUsageBlendProbes || usage == kLightProbeUsageProxyVolume) && node.data.lightmapIndex >= 0xFFFE;
+}
+
+// The loop's sort job.
+struct SortJob
+{
+    ForwardShaderRenderLoop* loop;
+    ForwardPassOrder order;
+    static void Run(void* data)
+    {
+        SortJob& job = *static_cast<SortJob*>(data);
+        dynamic_array<RenderPassData>& passes = job.loop->passes;
+        SortRenderPassData(passes.data(), passes.data() + passes.size(), job.order);
+    }
+};
+} // namespace forwardloop_detail
+
+using namespace forwardloop_detail;
+
+void SetAmbientProbeQuery(AmbientProbeQuery query) { s_AmbientProbe = query; }
+
+bool IsPassAccepted(bool softVegetation, uint32_t passFlags, int32_t passType, bool lightmapped, bool rgbmLightmaps, bool vertexLit,
+                    bool hasAdditionalLights, const SharedMaterialData* material)
+{
+    if ((passFlags & ShaderLab::kPassFlagSoftVegetation) != 0 && !softVegetation)
+        return false;
+    bool accepted;
+    if (vertexLit)
+        accepted = passType == kPassAlways || (passType == kPassVertex && !lightmapped) || (passType == kPassVertexLM && lightmapped && !rgbmLightmaps) ||
+                   (passType == kPassVertexLMRGBM && lightmapped && rgbmLightmaps);
+    else
+        accepted = passType == kPassAlways || passType == kPassForwardBase || (passType == kPassForwardAdd && hasAdditionalLights);
+    if (!accepted || material == nullptr)
+        return accepted;
+    const ShaderTagID tag = GetPassTypeTag(passType);
+    for (ShaderTagID disabled : material->disabledShaderPasses)
+        if (disabled == tag)
+            return false;
+    return true;
+}
+
+// ---- Sort orders ------------------------------------------------------------------------------
+namespace forwardloop_detail
+{
+inline uint32_t TopByte(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits >> 24;
+}
+inline uint32_t LightmapWord(const RenderNode& node) { return static_cast<uint32_t>(node.data.lightmapIndex) << 16 | node.data.dynamicLightmapIndex; }
+inline int32_t ShaderID(const RenderObjectData& o) { return o.shader != nullptr ? o.shader->GetInstanceID() : 0; }
+
+// -1 a first, 1 b first, 0 equal so far.
+#define ORVEX_ORDER(x, y)                                                                                                                            \
+    do                                                                                                                                               \
+    {                                                                                                                                                \
+        if ((x) != (y))                                                                                                                              \
+            return (x) < (y);                                                                                                                        \
+    } while (0)
+
+// Statically batched before the rest; for two of them the state key, the batch key and the
+// first submesh; 2 when neither is batched (the caller goes on).
+inline int StaticBatchOrder(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na, const RenderNode& nb)
+{
+    const bool sa = na.data.staticBatchSubMeshCount != 0, sb = nb.data.staticBatchSubMeshCount != 0;
+    if (sa != sb)
+        return sa ? 1 : 0;
+    if (!sa)
+        return 2;
+    if (a.stateKey != b.stateKey)
+        return a.stateKey < b.stateKey;
+    if (na.staticBatchKey != nb.staticBatchKey)
+        return static_cast<int32_t>(na.staticBatchKey) < static_cast<int32_t>(nb.staticBatchKey);
+    if (na.data.staticBatchFirstSubMesh != nb.data.staticBatchFirstSubMesh)
+        return na.data.staticBatchFirstSubMesh < nb.data.staticBatchFirstSubMesh;
+    return 0;
+}
+} // namespace forwardloop_detail
+
+bool ForwardPassOrder::OpaqueLess(const RenderPassData& pa, const RenderPassData& pb) const
+{
+    const RenderObjectData& a = objects[pa.objectIndex];
+    const RenderObjectData& b = objects[pb.objectIndex];
+    const RenderNode& na = nodes[a.nodeIndex];
+    const RenderNode& nb = nodes[b.nodeIndex];
+    ORVEX_ORDER(a.layering, b.layering);
+    ORVEX_ORDER(a.queue, b.queue);
+    const bool fa = (pa.passWord & kPassWordFirstPass) != 0, fb = (pb.passWord & kPassWordFirstPass) != 0;
+    if (fa != fb)
+        return fa;
+    const int batched = StaticBatchOrder(a, b, na, nb);
+    if (batched != 2)
+        return batched == 1;
+    if (frontToBack)
+        ORVEX_ORDER(TopByte(a.distance), TopByte(b.distance));
+    ORVEX_ORDER(LightmapWord(na), LightmapWord(nb));
+    if (a.shader != b.shader)
+        ORVEX_ORDER(ShaderID(a), ShaderID(b));
+    ORVEX_ORDER(a.stateKey, b.stateKey);
+    ORVEX_ORDER(pa.passWord & kPassWordIndexMask, pb.passWord & kPassWordIndexMask);
+    ORVEX_ORDER(b.staticBatchWord, a.staticBatchWord);
+    ORVEX_ORDER(b.distance, a.distance);
+    ORVEX_ORDER(nb.batchOrder, na.batchOrder);
+    return pa.objectIndex < pb.objectIndex;
+}
+
+bool ForwardPassOrder::TransparentLess(const RenderPassData& pa, const RenderPassData& pb) const
+{
+    const RenderObjectData& a = objects[pa.objectIndex];
+    const RenderObjectData& b = objects[pb.objectIndex];
+    const RenderNode& na = nodes[a.nodeIndex];
+    const RenderNode& nb = nodes[b.nodeIndex];
+    ORVEX_ORDER(a.layering, b.layering);
+    ORVEX_ORDER(a.queue, b.queue);
+    ORVEX_ORDER(a.distance, b.distance);
+    // Entries outside any sorting group compare equal here.
+    if (!(a.sortingGroupWord >= 0xFFFFF000u && b.sortingGroupWord >= 0xFFFFF000u))
+        ORVEX_ORDER(a.sortingGroupWord, b.sortingGroupWord);
+    ORVEX_ORDER(na.batchOrder, nb.batchOrder);
+    if (a.nodeIndex == b.nodeIndex && a.stateKey != b.stateKey)
+        ORVEX_ORDER(a.materialIndex, b.materialIndex);
+    const bool fa = (pa.passWord & kPassWordFirstPass) != 0, fb = (pb.passWord & kPassWordFirstPass) != 0;
+    if (fa != fb)
+        return fa;
+    const int batched = StaticBatchOrder(a, b, na, nb);
+    if (batched != 2)
+        return batched == 1;
+    if (frontToBack)
+        ORVEX_ORDER(TopByte(a.distance), TopByte(b.distance));
+    ORVEX_ORDER(LightmapWord(na), LightmapWord(nb));
+    if (a.shader != b.shader)
+        ORVEX_ORDER(ShaderID(a), ShaderID(b));
+    ORVEX_ORDER(a.stateKey, b.stateKey);
+    ORVEX_ORDER(pa.passWord & kPassWordIndexMask, pb.passWord & kPassWordIndexMask);
+    return pa.objectIndex < pb.objectIndex;
+}
+#undef ORVEX_ORDER
+
+// ---- The loop ---------------------------------------------------------------------------------
+void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects, CullResults& results, bool opaque,
+                               bool disableDynamicBatching, bool clearFrameBuffer, uint32_t flags)
+{
+    (void)flags; // bit 7 keeps the VR device's viewport call out: no VR viewport is handed over yet
+    if (!IsGfxDeviceCreated() || context.m_Camera == nullptr)
+        return;
+    GfxDevice& device = *GetMainGfxDevice();
+    Camera& camera = *context.m_Camera;
+
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    const bool softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
+    const GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool rgbmLightmaps = false; // the device reports no RGBM lightmap support
+    // Vertex-lit path: every object without its own subshader draws vertex-lit, without lights
+    // beyond its vertex lights.
+    const bool vertexLitPath = results.sceneCullParameters.renderPath == kRenderPathVertexLit;
+
+    ForwardShaderRenderLoop* loop = ForwardShaderRenderLoop::Create();
+    if (loop == nullptr)
+        return;
+    context.Retain();
+    loop->context = &context;
+    loop->opaque = opaque;
+    loop->objects.assign(objects.begin(), objects.end());
+    loop->lightOffsets.resize_uninitialized(objects.size());
+    loop->lightBuffer.reserve(objects.size() * kLightBytesPerObject);
+    loop->passes.reserve(objects.size());
+
+    float ambient[27] = {};
+    if (s_AmbientProbe != nullptr)
+        s_AmbientProbe(ambient);
+
+    const RenderNode* nodes = context.m_Queue != nullptr ? context.m_Queue->GetNodes() : nullptr;
+    for (uint32_t o = 0; o < loop->objects.size(); ++o)
+    {
+        RenderObjectData& object = loop->objects[o];
+        const RenderNode& node = nodes[object.nodeIndex];
+        const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
+        loop->lightOffsets[o] = static_cast<uint32_t>(loop->lightBuffer.size());
+        {
+            // The light block: no lights are assigned (no lights exist in the scene yet); the
+            // ambient spherical harmonics go to forward-base passes.
+            ForwardLightsBlock block;
+            std::memcpy(block.sh, ambient, sizeof(block.sh));
+            block.mainLight = nullptr;
+            block.mainLightOcclusion = 1.0f;
+            block.additionalLightCount = 0;
+            block.vertexLightCount = 0;
+            block.lastAdditionalLightFade = 1.0f;
+            block.lastVertexLightFade = 1.0f;
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&block);
+            loop->lightBuffer.insert(loop->lightBuffer.end(), bytes, bytes + block.GetSize());
+        }
+        if (runtime == nullptr)
+            continue;
+        uint32_t objectFlags = 0;
+        const bool lightmapped = node.data.lightmapIndex < 0xFFFE;
+        if (lightmapped)
+            objectFlags |= kObjectLightmapped;
+        if (IsProbeLit(node))
+            objectFlags |= kObjectProbeLit;
+        int32_t subShader = object.subShaderIndex;
+        if (subShader < 0)
+        {
+            subShader = vertexLitPath ? -1 : runtime->pathSubShaders[kSlotForward];
+            if (subShader < 0)
+            {
+                const int32_t lit = runtime->pathSubShaders[lightmapped ? kSlotVertexLM : kSlotVertex];
+                subShader = lit >= 0 ? lit : runtime->pathSubShaders[kSlotVertex];
+                objectFlags |= kObjectVertexLit;
+            }
+        }
+        else if (vertexLitPath)
+            objectFlags |= kObjectVertexLit;
+        if (subShader < 0 || subShader >= runtime->GetSubShaderCount())
+            continue;
+        object.subShaderIndex = static_cast<int16_t>(subShader);
+        const ShaderLab::SubShader* sub = runtime->GetSubShader(subShader);
+        if ((objectFlags & kObjectVertexLit) == 0)
+        {
+            if (!sub->hasForwardAdd)
+                objectFlags |= kObjectNoForwardAdd;
+            if (sub->forwardBaseOnlyDirectional)
+                objectFlags |= kObjectOnlyDirectional;
+        }
+
+        const ForwardLightsBlock& block = loop->Block(o);
+        const SharedMaterialData* material = node.materials[object.materialIndex].shared;
+        // Accepted passes are counted first (up to 2): every entry of a multi-pass object says so.
+        int acceptedCount = 0;
+        for (int32_t p = 0; p < sub->GetPassCount() && acceptedCount < 2; ++p)
+        {
+            const ShaderLab::Pass* pass = sub->GetPass(p);
+            if (IsPassAccepted(softVegetation, pass->flags, pass->state.passType, lightmapped, rgbmLightmaps, (objectFlags & kObjectVertexLit) != 0,
+                               block.additionalLightCount > 0, material))
+                ++acceptedCount;
+        }
+        bool firstAppended = false;
+        for (int32_t p = 0; p < sub->GetPassCount(); ++p)
+        {
+            const ShaderLab::Pass* pass = sub->GetPass(p);
+            if (!IsPassAccepted(softVegetation, pass->flags, pass->state.passType, lightmapped, rgbmLightmaps, (objectFlags & kObjectVertexLit) != 0,
+                                block.additionalLightCount > 0, material))
+                continue;
+            uint32_t word = static_cast<uint32_t>(p) | static_cast<uint32_t>(pass->state.passType) << kPassWordTypeShift;
+            if (!firstAppended)
+                word |= kPassWordFirstPass;
+            if (acceptedCount > 1)
+                word |= kPassWordMultiPass;
+            if ((objectFlags & (kObjectLightmapped | kObjectProbeLit)) != 0)
+                word |= kPassWordLightmappedOrProbes;
+            firstAppended = true;
+            loop->passes.push_back(RenderPassData{ pass, o, word });
+        }
+    }
+
+    // Sort on a job and wait for it before drawing.
+    const int32_t opaqueSortMode = camera.GetOpaqueSortMode();
+    SortJob sort{ loop, ForwardPassOrder{ loop->objects.data(), nodes, opaqueSortMode == 1 || (opaqueSortMode == 0 && !caps.gl.isPowerVR), opaque } };
+    if (HasJobQueue())
+    {
+        JobFence fence;
+        ScheduleJob(fence, &SortJob::Run, &sort);
+        CompleteJobFence(fence);
+    }
+    else
+        SortJob::Run(&sort);
+
+    // Rendering.
+    device.SetViewMatrix(context.m_ViewMatrix);
+    if (clearFrameBuffer)
+        camera.ClearNoSkybox(false);
+    loop->loopFlags = 4u;
+    const GlobalShaderContext& callerContext = GetGlobalShaderContext();
+    if (!disableDynamicBatching && !callerContext.jobifiedRendering)
+        loop->loopFlags |= 2u;
+
+    const int passCount = static_cast<int>(loop->passes.size());
+    const int jobs = std::max(device.GetRenderJobCount(), 1);
+    const int perJob = std::max(kMinPassesPerJob, passCount / jobs + 1);
+    const int jobCount = std::max(1, (passCount + perJob - 1) / perJob);
+    std::vector<ForwardShaderRenderLoopScratch*> scratches(static_cast<size_t>(jobCount));
+    std::vector<GfxDeviceAsyncCommandArgs*> args(static_cast<size_t>(jobCount));
+    for (int j = 0; j < jobCount; ++j)
+    {
+        ForwardShaderRenderLoopScratch* s = ORVEX_NEW(ForwardShaderRenderLoopScratch, kMemTempJobAlloc)();
+        callerContext.CopyTo(s->shaderContext);
+        context.Retain();
+        s->context = &context;
+        s->first = static_cast<uint32_t>(std::min(passCount, j * perJob));
+        s->end = static_cast<uint32_t>(std::min(passCount, (j + 1) * perJob));
+        s->firstQueue = opaque ? 0 : kLastOpaqueRenderQueue + 1;
+        s->endQueue = opaque ? kLastOpaqueRenderQueue + 1 : 5000;
+        s->targetWidth = device.GetActiveTargetWidth();
+        s->targetHeight = device.GetActiveTargetHeight();
+        s->last = j == jobCount - 1;
+        s->release = &ForwardShaderRenderLoopScratch::AfterRun;
+        scratches[static_cast<size_t>(j)] = s;
+        args[static_cast<size_t>(j)] = s;
+    }
+    // The device runs the jobs in order and calls each scratch's after-run clean-up.
+    device.ExecuteAsync(jobCount, &RenderJob, args.data(), loop, JobFence());
+    for (ForwardShaderRenderLoopScratch* s : scratches)
+        ORVEX_DELETE(s, kMemTempJobAlloc);
+
+    device.SetViewMatrix(context.m_ViewMatrix);
+    device.ReleaseRenderLoopArgument(loop);
+}

@@ -1,0 +1,95 @@
+// The forward render loop: draws one RenderObjectData list of one camera in forward shading. It
+// picks each object's subshader and the passes forward (or vertex-lit) rendering uses, gives each
+// object its light block, sorts the pass list (front to back for opaque lists, back to front for
+// transparent ones) on a job, and records the draws in render jobs the device runs
+// (GfxDevice::ExecuteAsync). Main thread; the render jobs run where the device runs them and read
+// only the loop, the context and the shared renderer scene.
+//
+// Done here: pass selection and filtering, the vertex-lit path, light blocks without lights
+// (ambient spherical harmonics of the scene, zero when there is none), both sort orders, render
+// jobs with state-change tests and per-object built-ins. Not done here: per-pixel and vertex
+// lights, shadow receivers and shadow maps, lightmaps, light and reflection probes, grab passes
+// that capture the screen, callback nodes (no renderer kind queues one yet).
+#pragma once
+
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+
+#include <cstdint>
+
+class CullResults;
+struct RenderNode;
+struct VisibleLight; // the lighting subsystem's visible-light record
+namespace ShaderLab
+{
+class Pass;
+}
+
+// The loop's pass list entry.
+struct RenderPassData
+{
+    const ShaderLab::Pass* pass;
+    uint32_t objectIndex;
+    uint32_t passWord;
+};
+
+enum RenderPassWordBits : uint32_t
+{
+    kPassWordIndexMask = 0xFFu,
+    kPassWordTypeShift = 8,
+    kPassWordTypeMask = 0xFFu << 8,
+    kPassWordFirstPass = 1u << 24,
+    kPassWordMultiPass = 1u << 25,
+    kPassWordGrabCapture = 1u << 26,
+    kPassWordLightmappedOrProbes = 1u << 27,
+};
+
+// One object's lights, as the light assignment appends it to the loop's light buffer: the fixed
+// head below, then (additionalLightCount + vertexLightCount) visible-light pointers, then one
+// occlusion factor per light.
+struct ForwardLightsBlock
+{
+    float sh[27];
+    const VisibleLight* mainLight;
+    float mainLightOcclusion;
+    int32_t additionalLightCount;
+    int32_t vertexLightCount;
+    float lastAdditionalLightFade;
+    float lastVertexLightFade;
+
+    const VisibleLight* const* GetLights() const { return reinterpret_cast<const VisibleLight* const*>(this + 1); }
+    const float* GetOcclusionFactors() const
+    {
+        return reinterpret_cast<const float*>(GetLights() + additionalLightCount + vertexLightCount);
+    }
+    size_t GetSize() const
+    {
+        const size_t lights = static_cast<size_t>(additionalLightCount + vertexLightCount);
+        return sizeof(ForwardLightsBlock) + lights * (sizeof(VisibleLight*) + sizeof(float));
+    }
+};
+
+// Whether a pass of the given type draws for the object.
+bool IsPassAccepted(bool softVegetation, uint32_t passFlags, int32_t passType, bool lightmapped, bool rgbmLightmaps, bool vertexLit,
+                    bool hasAdditionalLights, const SharedMaterialData* material);
+
+// The two orders of the pass list over the loop's objects and the queue's nodes.
+struct ForwardPassOrder
+{
+    const RenderObjectData* objects;
+    const RenderNode* nodes;
+    bool frontToBack;
+    bool operator()(const RenderPassData& a, const RenderPassData& b) const { return opaque ? OpaqueLess(a, b) : TransparentLess(a, b); }
+    bool opaque;
+    bool OpaqueLess(const RenderPassData& a, const RenderPassData& b) const;
+    bool TransparentLess(const RenderPassData& a, const RenderPassData& b) const;
+};
+
+// Draws one list: opaque selects the sort, the queue range and the camera's clear when
+// clearFrameBuffer is set; disableDynamicBatching is set for the deferred paths' left-overs.
+void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects, CullResults& results, bool opaque,
+                               bool disableDynamicBatching, bool clearFrameBuffer, uint32_t flags);
+
+// The ambient lighting every forward-base pass receives without light probes (27 coefficients,
+// red, green and blue by nine); installed by the render settings, zero without them.
+typedef void (*AmbientProbeQuery)(float coefficients[27]);
+void SetAmbientProbeQuery(AmbientProbeQuery query);

@@ -1,0 +1,276 @@
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace renderloopcontext_detail
+{
+ImageEffectChain s_ImageEffectChain = nullptr;
+
+// The value of a tag for an object: the material's override, else its shader's active subshader.
+ShaderTagID ObjectTagValue(Shader* shader, ShaderTagID tag, const SharedMaterialData* material)
+{
+    if (material != nullptr)
+    {
+        const auto& overrides = material->overrideTags;
+        const auto it = std::lower_bound(overrides.begin(), overrides.end(), tag,
+                                         [](const std::pair<ShaderTagID, ShaderTagID>& entry, ShaderTagID t) { return entry.first < t; });
+        if (it != overrides.end() && it->first == tag)
+            return it->second;
+    }
+    const ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr ? runtime->GetTag(tag, true) : kShaderTagInvalid;
+}
+
+int32_t ShaderQueue(Shader* shader, int32_t subShader)
+{
+    const ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr)
+        return 2000;
+    if (subShader >= 0)
+    {
+        const int32_t queue = runtime->GetSubShaderQueue(subShader);
+        if (queue >= 0)
+            return queue;
+    }
+    return runtime->queue;
+}
+} // namespace renderloopcontext_detail
+
+using namespace renderloopcontext_detail;
+
+int32_t FindReplacementSubShader(Shader* shader, const ReplacementShaderData& replacement, const SharedMaterialData* material)
+{
+    if (replacement.shader == nullptr)
+    {
+        const ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        return runtime != nullptr ? runtime->activeSubShader : -1;
+    }
+    if (replacement.tag == kShaderTagInvalid)
+        return 0;
+    const ShaderTagID value = ObjectTagValue(shader, replacement.tag, material);
+    if (value == kShaderTagInvalid)
+        return -1;
+    return replacement.shader->FindSubShaderWithTagValue(replacement.tag, value);
+}
+
+SortDistances ComputeSortDistances(const Matrix4x4f& view, const Vector3f& cameraPosition, int32_t sortMode, const Vector3f& sortAxis,
+                                   const Vector3f& center, float sortingFudge)
+{
+    const float z = view.Get(2, 0) * center.x + view.Get(2, 1) * center.y + view.Get(2, 2) * center.z + view.Get(2, 3);
+    SortDistances out;
+    out.viewDistance = -z;
+    switch (sortMode)
+    {
+        case kTransparencySortOrthographic: out.distance = z - sortingFudge; break;
+        case kTransparencySortCustomAxis: out.distance = -(Dot(center, sortAxis) + sortingFudge); break;
+        default:
+        {
+            // Perspective, also for a mode that reached here out of range: every entry gets a
+            // distance, so the transparent order stays a strict order.
+            const Vector3f d = center - cameraPosition;
+            const float d2 = Dot(d, d);
+            if (sortingFudge == 0.0f)
+                out.distance = -d2;
+            else
+            {
+                // The sign of t is kept: a fudge past the object puts it behind the camera.
+                const float t = std::sqrt(d2) + sortingFudge;
+                out.distance = -(t * t * (t < 0.0f ? -1.0f : 1.0f));
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+// ---- Context and holder ------------------------------------------------------------------------
+RenderLoopContext::RenderLoopContext()
+{
+    m_CullingMatrix.SetIdentity();
+    m_ViewMatrix.SetIdentity();
+}
+
+RenderLoopContext::~RenderLoopContext()
+{
+    if (m_SharedScene != nullptr)
+        m_SharedScene->Release();
+}
+
+RenderLoopContext* RenderLoopContext::Create()
+{
+    void* block = AllocateLabelled(sizeof(RenderLoopContext), kMemTempJobAlloc, alignof(RenderLoopContext), __FILE__, __LINE__);
+    return block != nullptr ? new (block) RenderLoopContext() : nullptr;
+}
+
+RenderLoopHolder::~RenderLoopHolder() { ReleaseRenderLoopContext(*this); }
+
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results, RenderLoopHolder& holder)
+{
+    ReleaseRenderLoopContext(holder);
+    RenderLoopContext* context = RenderLoopContext::Create();
+    if (context == nullptr)
+        return nullptr;
+    context->m_Camera = &camera;
+    context->m_Holder = &holder;
+    if (SharedRendererScene* scene = results.GetOrCreateSharedRendererScene())
+    {
+        scene->Retain();
+        context->m_SharedScene = scene;
+        context->m_Queue = &scene->GetRenderNodeQueue();
+        context->m_SecondQueue = &scene->GetSecondRenderNodeQueue();
+    }
+    const CameraStackRenderingState* stack = GetCameraManager().GetCurrentStack();
+    context->m_TargetMode = stack != nullptr ? stack->targetMode : kCameraTargetBackBuffer;
+    holder.m_Context = context;
+    return context;
+}
+
+void ReleaseRenderLoopContext(RenderLoopHolder& holder)
+{
+    // Grab-pass textures of the frame go back with the render textures' pool once it exists.
+    if (holder.m_Context != nullptr)
+        holder.m_Context->Release();
+    holder.m_Context = nullptr;
+}
+
+// ---- Lists -------------------------------------------------------------------------------------
+void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShaderData& replacement)
+{
+    context.m_Opaque.clear();
+    context.m_Transparent.clear();
+    if (context.m_Queue == nullptr)
+        return;
+    const RenderNodeQueue& queue = *context.m_Queue;
+    const size_t count = queue.GetNodeCount();
+    context.m_Opaque.reserve(count);
+    for (size_t n = 0; n < count; ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        if (node.data.GetShadowCastingMode() == 3)
+            continue; // shadows only
+        // Sorting groups join the shared scene with the renderer base issue; each node keeps its
+        // own bounds and layering value until then.
+        const SortDistances distances = ComputeSortDistances(context.m_ViewMatrix, context.m_CameraPosition, context.m_SortMode, context.m_SortAxis,
+                                                             node.worldAABB.m_Center, node.sortingFudge);
+        const bool staticBatched = node.data.staticBatchSubMeshCount != 0;
+        for (int32_t slot = 0; slot < node.materialCount; ++slot)
+        {
+            const RenderNodeMaterial& material = node.materials[slot];
+            const SharedMaterialData* shared = material.shared;
+            Shader* shader = shared != nullptr ? shared->shader : nullptr;
+            int32_t subShader = -1;
+            if (replacement.shader != nullptr)
+            {
+                subShader = FindReplacementSubShader(shader, replacement, shared);
+                if (subShader < 0)
+                    continue;
+                shader = replacement.shader;
+            }
+            int32_t renderQueue = material.customRenderQueue;
+            if (renderQueue < 0)
+                renderQueue = ShaderQueue(shader, subShader);
+            RenderObjectData object;
+            object.shader = shader;
+            object.stateKey = ((shared != nullptr ? shared->stateKey : 0u) & 0xFFFu) << 20 | (node.propertySheetHash & 0xFFFFFu);
+            object.nodeIndex = static_cast<uint32_t>(n);
+            object.queue = static_cast<int16_t>(std::clamp(renderQueue, -32768, 32767));
+            const uint32_t first = node.data.staticBatchFirstSubMesh;
+            const uint32_t offset = staticBatched ? std::min<uint32_t>(static_cast<uint32_t>(slot), node.data.staticBatchSubMeshCount - 1u)
+                                                  : static_cast<uint32_t>(slot);
+            object.submesh = static_cast<uint16_t>(first + offset);
+            object.subShaderIndex = static_cast<int16_t>(subShader);
+            object.materialIndex = static_cast<uint16_t>(slot);
+            object.distance = distances.distance;
+            object.viewDistance = distances.viewDistance;
+            object.staticBatchWord = (node.staticBatchKey & 0xFFFFu) << 16 | object.submesh;
+            object.layering = node.data.sortingKey;
+            object.sortingGroupWord = node.data.sortingGroupKey;
+            (renderQueue <= kLastOpaqueRenderQueue ? context.m_Opaque : context.m_Transparent).push_back(object);
+        }
+    }
+}
+
+// ---- The per-camera loop -----------------------------------------------------------------------
+namespace renderloopcontext_detail
+{
+void SetupSortParameters(RenderLoopContext& context, Camera& camera, bool skipCallbackNodes, bool hasReplacement)
+{
+    context.m_ViewMatrix = camera.GetWorldToCameraMatrix();
+    const Transform* transform = camera.GetTransformPtr();
+    context.m_CameraPosition = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+    context.m_PixelViewport = camera.GetPixelRect();
+    // The camera resolves the global settings, the default by projection and stored modes out
+    // of range.
+    context.m_SortMode = camera.CalculateTransparencySortMode();
+    context.m_SortAxis = camera.GetTransparencySortAxis();
+    context.m_SkipCallbackNodes = skipCallbackNodes;
+    context.m_HasReplacementShader = hasReplacement;
+}
+} // namespace renderloopcontext_detail
+
+void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& results, bool skipCallbackNodes)
+{
+    RenderLoopContext* context = holder.m_Context;
+    if (context == nullptr || context->m_Camera == nullptr)
+        return;
+    Camera& camera = *context->m_Camera;
+    context->m_CullingMatrix = results.sceneCullParameters.camera.cullingMatrix;
+    context->m_ShadowDistance = results.shadowDistance;
+    context->m_RenderPath = renderPath;
+    SetupSortParameters(*context, camera, skipCallbackNodes, results.replacementShader != nullptr);
+
+    ReplacementShaderData replacement;
+    replacement.shader = results.replacementShader;
+    replacement.tag = results.replacementTag;
+    BuildRenderObjectLists(*context, replacement);
+
+    // The deferred loops are not built: their paths draw the opaque list forward, as any other
+    // path does (Camera::CalculateRenderingPath only gives them when the device can).
+    DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, true, 0);
+
+    camera.RenderSkybox();
+    RenderImageEffects(holder, true);
+    SetCameraMatrices(camera, camera.GetTransparentUsesMainProjection());
+
+    DoForwardShaderRenderLoop(*context, context->m_Transparent, results, false, false, false, 0);
+    // The depth and depth-normals step for the transparent list draws only into the textures the
+    // deferred paths return: none here.
+    SetCameraMatrices(camera, true);
+}
+
+void SetCameraMatrices(Camera& camera, bool mainProjection)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = *GetMainGfxDevice();
+    device.SetProjectionMatrix(mainProjection ? camera.GetProjectionMatrix() : camera.GetNonJitteredProjectionMatrix());
+    device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+}
+
+void SetImageEffectChain(ImageEffectChain chain) { s_ImageEffectChain = chain; }
+
+void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage)
+{
+    RenderLoopContext* context = holder.m_Context;
+    if (context == nullptr || context->m_Camera == nullptr)
+        return;
+    // Camera events 12/13 (opaque) and 18/19 (final) come with the command buffers.
+    if (s_ImageEffectChain != nullptr && !(opaqueStage ? holder.m_OpaqueEffects : holder.m_FinalEffects).empty())
+        s_ImageEffectChain(*context->m_Camera, holder, opaqueStage);
+}

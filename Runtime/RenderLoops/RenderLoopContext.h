@@ -1,0 +1,153 @@
+// The render loops' shared part: the per-camera RenderLoopContext that carries the camera's data
+// into the loops and their render jobs, the camera's RenderLoopHolder, the opaque and transparent
+// RenderObjectData lists built once per camera from its render node queue, their sort distances,
+// and DoRenderLoop, which runs the camera's loops in their fixed order (forward opaque, skybox,
+// opaque image effects, forward transparent). Stands on cameras, the renderer base data, shaders
+// and the device. Built on the main thread; render jobs only read a context they hold a
+// reference on.
+//
+// Done here: the lists, distances, replacement subshaders, the forward and vertex-lit paths,
+// the image-effect hook points. Not done here: the deferred and legacy deferred loops (those
+// paths draw forward until they exist), motion vectors, the skybox draw, the shadow-map cache.
+#pragma once
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector.h"
+#include "Runtime/Shading/ShaderTags.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
+
+#include <cstdint>
+
+class Camera;
+class CullResults;
+class Material;
+class RenderNodeQueue;
+class Shader;
+class SharedMaterialData;
+class SharedRendererScene;
+struct RenderNode;
+class RenderLoopHolder;
+
+// The render queue at and below which objects are opaque.
+constexpr int32_t kLastOpaqueRenderQueue = 2500;
+
+struct RenderObjectData
+{
+    Shader* shader;
+    uint32_t stateKey;
+    uint32_t nodeIndex;
+    int16_t queue;
+    uint16_t submesh;
+    int16_t subShaderIndex; // -1: the loop chooses
+    uint16_t materialIndex;
+    float distance;
+    float viewDistance;
+    uint32_t staticBatchWord;
+    uint32_t layering;
+    uint32_t sortingGroupWord;
+};
+
+// The shader and tag a cull renders with instead of each object's own (null: none).
+struct ReplacementShaderData
+{
+    Shader* shader = nullptr;
+    ShaderTagID tag = 0;
+};
+
+// The subshader an object draws with: its shader's active one without replacement, subshader 0
+// of the replacement shader with an empty tag, else the first replacement subshader whose tag
+// has the object's value (the material's override, else its shader's); -1 for no match.
+int32_t FindReplacementSubShader(Shader* shader, const ReplacementShaderData& replacement, const SharedMaterialData* material);
+
+// The two sort distances of a bounds centre: viewDistance (minus the camera-space depth) and
+// distance by the transparency sort mode (1 perspective, 2 orthographic, 3 custom axis; any
+// other mode sorts as perspective).
+struct SortDistances
+{
+    float distance;
+    float viewDistance;
+};
+SortDistances ComputeSortDistances(const Matrix4x4f& view, const Vector3f& cameraPosition, int32_t sortMode, const Vector3f& sortAxis,
+                                   const Vector3f& center, float sortingFudge);
+
+class RenderLoopContext : public ThreadSharedObject
+{
+public:
+    // Reference count 1, under the temporary job label.
+    static RenderLoopContext* Create();
+    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+
+    Camera* m_Camera = nullptr;
+    // The camera's render parameters copied from the cull results at each DoRenderLoop.
+    Matrix4x4f m_CullingMatrix;
+    float m_ShadowDistance = 0.0f;
+    int32_t m_RenderPath = 1;
+    Matrix4x4f m_ViewMatrix;
+    Rectf m_PixelViewport;
+    Vector3f m_CameraPosition{ 0, 0, 0 };
+    Vector3f m_SortAxis{ 0, 0, 1 };
+    int32_t m_SortMode = 1;
+    bool m_SkipCallbackNodes = false;
+    bool m_HasReplacementShader = false;
+    int32_t m_TargetMode = 2;
+    SharedRendererScene* m_SharedScene = nullptr; // one reference
+    RenderNodeQueue* m_Queue = nullptr;
+    RenderNodeQueue* m_SecondQueue = nullptr;
+    dynamic_array<RenderObjectData> m_Opaque{ kMemTempJobAlloc };
+    dynamic_array<RenderObjectData> m_Transparent{ kMemTempJobAlloc };
+    ReplacementShaderData m_DepthReplacement;
+    RenderLoopHolder* m_Holder = nullptr;
+
+private:
+    RenderLoopContext();
+    ~RenderLoopContext() override;
+    friend class ThreadSharedObject;
+};
+
+// An image effect of a camera: a behaviour's image method in one of the two stages.
+struct ImageEffectEntry
+{
+    int32_t behaviour = 0; // instance ID
+    void (*invoke)(int32_t behaviour, void* source, void* destination) = nullptr;
+    bool transformsToLDR = false;
+    bool opaque = false;
+};
+
+// One per camera, made and freed with it.
+class RenderLoopHolder
+{
+public:
+    RenderLoopHolder() = default;
+    ~RenderLoopHolder();
+    RenderLoopHolder(const RenderLoopHolder&) = delete;
+    RenderLoopHolder& operator=(const RenderLoopHolder&) = delete;
+
+    RenderLoopContext* GetContext() const { return m_Context; }
+
+    RenderLoopContext* m_Context = nullptr;
+    dynamic_array<ImageEffectEntry> m_OpaqueEffects{ kMemRenderer };
+    dynamic_array<ImageEffectEntry> m_FinalEffects{ kMemRenderer };
+};
+
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results, RenderLoopHolder& holder);
+void ReleaseRenderLoopContext(RenderLoopHolder& holder);
+
+// Builds the lists from the queue (no sorting): shadows-only nodes and, with a replacement
+// shader, slots without a matching subshader are left out; queue 2500 and below is opaque.
+void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShaderData& replacement);
+
+// Copies the camera's render parameters and sort settings, builds the lists and runs the loops
+// of the rendering path in order.
+void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& results, bool skipCallbackNodes);
+
+// The device's projection (the camera's main projection with the flag, else its non-jittered one)
+// and then its view matrix.
+void SetCameraMatrices(Camera& camera, bool mainProjection);
+
+// The image-effect chain of the two stages (opaque or final) runs through this hook, which the
+// blit and image-effect code installs; without one, the stage only runs its camera events.
+typedef void (*ImageEffectChain)(Camera& camera, RenderLoopHolder& holder, bool opaqueStage);
+void SetImageEffectChain(ImageEffectChain chain);
+void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage);
