@@ -129,7 +129,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     ASSERT_NE(Shader::GetLoadedErrorShader(), nullptr);
     EXPECT_NE(Shader::GetDefaultRuntimeShader(), nullptr);
     ASSERT_NE(GetScriptMapper(), nullptr);
-    for (const char* name : { "Standard", "Hidden/Internal-StencilWrite", "Orvex/Unlit Colour" })
+    for (const char* name : { "Standard", "Hidden/Internal-StencilWrite", "Orvex/Unlit Colour", "Orvex/Unlit Transparent Colour" })
     {
         Shader* shader = GetScriptMapper()->FindShader(core::string(name));
         ASSERT_NE(shader, nullptr) << name;

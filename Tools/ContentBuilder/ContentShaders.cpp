@@ -124,6 +124,8 @@ SerializedShaderState PassState(const ContentShaderPass& pass)
     SerializedShaderState state;
     state.m_Name = pass.name.c_str();
     state.rtBlend[0].colMask = SerializedShaderFloatValue(pass.colourMask);
+    state.rtBlend[0].srcBlend = state.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(pass.srcBlend);
+    state.rtBlend[0].destBlend = state.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(pass.destBlend);
     state.zWrite = SerializedShaderFloatValue(pass.zWrite);
     state.zTest = SerializedShaderFloatValue(pass.zTest);
     state.culling = SerializedShaderFloatValue(pass.cull);
@@ -220,6 +222,20 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         unlitPass.cull = 0;
         unlit.passes.push_back(unlitPass);
         list.push_back(unlit);
+
+        // Its transparent twin: the colour blended by its alpha over what is drawn, in the
+        // transparent queue, without depth writes.
+        ContentShaderSource transparent;
+        transparent.name = "Orvex/Unlit Transparent Colour";
+        transparent.properties = { Colour("_Color", "Color", 1, 1, 1, 0.5f) };
+        transparent.tags = { { "RenderType", "Transparent" }, { "Queue", "Transparent" } };
+        ContentShaderPass blended = Pass("UNLIT", "", { { "", "_Color" } });
+        blended.cull = 0;
+        blended.zWrite = 0;
+        blended.srcBlend = 5;
+        blended.destBlend = 10;
+        transparent.passes.push_back(blended);
+        list.push_back(transparent);
         return list;
     }();
     return sources;

@@ -35,6 +35,7 @@ struct ContentShaderPass
     float zWrite = 1;
     float zTest = 4;
     float cull = 2;
+    float srcBlend = 1, destBlend = 0; // blend factors of the device's table (5 source alpha, 10 one minus it)
     bool stencilReplace = false; // always pass, replace with 1
     std::vector<ContentShaderVariant> variants;
 };

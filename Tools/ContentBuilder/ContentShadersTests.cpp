@@ -1,9 +1,16 @@
 #include "Tools/ContentBuilder/ContentShaders.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -12,7 +19,9 @@
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ContentMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -162,4 +171,121 @@ TEST(ContentShaders, TheUnlitShaderDrawsTheMaterialsColourAndItsEmissionVariant)
         device->DestroySurface(color);
         device->DestroySurface(depth);
     }
+}
+
+// A frame of the camera manager on OpenGL ES 3: a camera at (0, 0, -3) clears to (0.25, 0.5,
+// 0.75), draws the unlit red cube at the origin in the opaque pass, then a half-transparent blue
+// quad at z -1 in the transparent pass, which blends over the cube and over the clear colour.
+TEST(ContentShaders, ATransparentQuadInFrontBlendsOverTheCube)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    StartContentBuilderEngine();
+    gfxtest::GLESLevelScope scope(kGLLevelES30);
+    GfxDeviceGLES* device = scope.Device();
+    ASSERT_NE(device, nullptr);
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(device);
+    constexpr int kSize = 64;
+    // The camera sizes itself by the screen: the target's size for this frame.
+    const CameraScreenServices previousScreen = GetCameraScreenServices();
+    CameraScreenServices screen;
+    screen.screenSize = [](int32_t& w, int32_t& h) { w = h = kSize; };
+    SetCameraScreenServices(screen);
+    RenderSurfaceBase* color = device->CreateColorSurface(device->CreateTextureID(), kSize, kSize, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = device->CreateDepthSurface(0, kSize, kSize, 1, kTexDim2D, kDepthFormat24, 0);
+    // Inside a frame, as the player loop renders: the frame's start makes the back buffer
+    // current, the test's target comes after it.
+    device->BeginFrame();
+    RenderTargetBinding target;
+    target.color[0] = color;
+    target.colorCount = 1;
+    target.depth = depth;
+    device->SetRenderTargets(target);
+
+    LogCapture log;
+    std::vector<Object*> made;
+    auto material = [&](const char* shaderName, const ColorRGBA& colour) {
+        Shader* shader = MakeContentShader(ContentSource(shaderName));
+        Material* m = Object::Produce<Material>();
+        m->SetShader(shader);
+        m->GetSavedProperties().m_Colors[FastPropertyName::IndexOf("_Color")] = colour;
+        const LoadedFromFile loaded = LoadFromFile(*shader, *m);
+        made.insert(made.end(), { loaded.material, loaded.shader, m, shader });
+        return loaded.material;
+    };
+    Material* red = material("Orvex/Unlit Colour", ColorRGBA(1, 0, 0, 1));
+    Material* blue = material("Orvex/Unlit Transparent Colour", ColorRGBA(0, 0, 1, 0.5f));
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(blue, nullptr);
+    ASSERT_EQ(blue->GetActualRenderQueue(), 3000);
+    auto object = [&](const char* name, const Vector3f& position) {
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        go->GetTransform().SetPosition(position);
+        return go;
+    };
+    auto meshObject = [&](const char* meshName, Material* m, const Vector3f& position) {
+        Mesh* mesh = MakeContentBuiltinMesh(meshName);
+        made.push_back(mesh);
+        GameObject* go = object(meshName, position);
+        static_cast<MeshFilter*>(AddComponent(*go, MeshFilter::GetTypeStatic()))->SetSharedMesh(mesh);
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponent(*go, MeshRenderer::GetTypeStatic()));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(m, 0);
+        renderer->UpdateTransformInfo();
+        return go;
+    };
+    GameObject* cameraObject = object("Camera", Vector3f(0, 0, -3));
+    Camera* camera = static_cast<Camera*>(AddComponent(*cameraObject, Camera::GetTypeStatic()));
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(0.25f, 0.5f, 0.75f, 1));
+    GameObject* cube = meshObject("Cube.fbx", red, Vector3f(0, 0, 0));
+    GameObject* quad = meshObject("Quad.fbx", blue, Vector3f(0, 0, -1));
+    quad->GetTransform().SetLocalScale(Vector3f(2, 2, 1));
+    static_cast<MeshRenderer*>(quad->FindComponentOfType(MeshRenderer::GetTypeStatic()))->UpdateTransformInfo();
+
+    GetCameraManager().RenderCameras(0);
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    ImageReference image;
+    image.format = 4; // RGBA32
+    image.width = image.height = kSize;
+    image.rowBytes = kSize * 4;
+    image.pixels = pixels.data();
+    ASSERT_TRUE(device->ReadPixelsToImage(image, 0, 0, kSize, kSize, 0, 0));
+    auto at = [&](int x, int y) { return pixels.data() + (static_cast<size_t>(y) * kSize + x) * 4; };
+    struct Expected
+    {
+        const char* where;
+        int x, y;
+        uint8_t rgb[3];
+    };
+    // The cube's front face (half size 0.5 at distance 2.5) spans pixels 21-43 of the 60-degree
+    // view; the quad of half size 1 at distance 2 spans pixels 5-59 around it.
+    const int rim = 12;
+    const Expected expected[] = {
+        { "quad over the cube", kSize / 2, kSize / 2, { 128, 0, 128 } },
+        { "quad over the clear colour", rim, kSize / 2, { 32, 64, 223 } },
+        { "clear colour", 0, 0, { 64, 128, 191 } },
+    };
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(e.where);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(at(e.x, e.y)[c], e.rgb[c], 2) << "channel " << c;
+    }
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(log.Entries().size(), 0u) << log.Entries()[0].message;
+
+    device->EndFrame();
+    for (GameObject* go : { quad, cube, cameraObject })
+        DestroyObjectHighLevel(go, true);
+    GetCameraManager().Clear();
+    for (Object* o : made)
+        DestroyObjectHighLevel(o, true);
+    SetCameraScreenServices(previousScreen);
+    SetMainGfxDevice(previous);
+    LogCapture destroyingTheActiveTarget;
+    device->DestroySurface(color);
+    device->DestroySurface(depth);
 }

@@ -1,0 +1,156 @@
+#include "Runtime/Camera/Camera.h"
+
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace camerarendering_tests
+{
+// What the listener does when its game object hears a camera message.
+std::function<void()> s_OnWillRenderObject, s_OnPreRender;
+std::vector<std::string> s_Heard;
+
+class CameraRenderingTestsListener : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(CameraRenderingTestsListener, Component)
+public:
+    explicit CameraRenderingTestsListener(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    // "OnWillRenderObject" is a masked message: the game object asks for it only for components
+    // that say they handle it.
+    uint32_t ComputeMessageMask() const override { return Messages::kWillRenderObject.GetMaskBit(); }
+    static void Heard(const char* what, const std::function<void()>& action)
+    {
+        s_Heard.push_back(what);
+        if (action)
+            action();
+    }
+    static void InitializeClass()
+    {
+        MessageHandler& handler = GetMessageHandler();
+        handler.RegisterMessageCallback(GetTypeStatic(), Messages::kWillRenderObject, [](void*, int32_t, MessageData&) { Heard("will render", s_OnWillRenderObject); },
+                                        nullptr);
+        handler.RegisterMessageCallback(GetTypeStatic(), Messages::kPreRender, [](void*, int32_t, MessageData&) { Heard("pre render", s_OnPreRender); }, nullptr);
+        handler.RegisterMessageCallback(GetTypeStatic(), Messages::kPostRender, [](void*, int32_t, MessageData&) { Heard("post render", nullptr); }, nullptr);
+        handler.RegisterMessageCallback(GetTypeStatic(), Messages::kPreCull, [](void*, int32_t, MessageData&) { Heard("pre cull", nullptr); }, nullptr);
+    }
+};
+ORVEX_DEFINE_OBJECT_CLASS(CameraRenderingTestsListener)
+
+void RegisterCameraRenderingTestsClasses()
+{
+    renderlooptest::RegisterRenderLoopTestClasses();
+    AddClassRegistrationFunction([] {
+        RegisterObjectClass<CameraRenderingTestsListener>("CameraRenderingTestsListener", 94102,
+                                                          ObjectClassOptions{ .initializeClass = &CameraRenderingTestsListener::InitializeClass });
+    });
+}
+ORVEX_TEST_CLASS_REGISTRATION(RegisterCameraRenderingTestsClasses);
+
+struct Reset
+{
+    Reset() { Clear(); }
+    ~Reset() { Clear(); }
+    static void Clear()
+    {
+        s_OnWillRenderObject = nullptr;
+        s_OnPreRender = nullptr;
+        s_Heard.clear();
+    }
+};
+} // namespace camerarendering_tests
+
+using namespace camerarendering_tests;
+
+// A cull started from "OnWillRenderObject" during the same camera's cull is refused with an
+// error; the outer cull completes with its results.
+TEST(CameraRendering, RecursiveCullingIsRefusedAndTheOuterCullKept)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    AddComponent(renderer.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    Camera& camera = *scene.camera;
+    bool innerValid = true;
+    s_OnWillRenderObject = [&] {
+        CullResults inner;
+        camera.Cull(inner);
+        innerValid = inner.isValid;
+    };
+    LogCapture log;
+    CullResults results;
+    camera.Cull(results);
+    EXPECT_TRUE(log.Contains("Recursive culling with the same camera is not possible."));
+    EXPECT_FALSE(innerValid);
+    EXPECT_TRUE(results.isValid);
+    ASSERT_EQ(results.visibleRenderers.size(), 1u);
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{ "will render" }));
+    EXPECT_FALSE(camera.IsCulling());
+    // The outer results still render the renderer.
+    camera.Render(results, Camera::kRenderSetViewport);
+    EXPECT_EQ(device.draws.size(), 1u);
+}
+
+// A pre-render handler that zeroes the viewport skips that render with a warning; the camera
+// renders again once it is valid.
+TEST(CameraRendering, ACameraMadeInvalidByOnPreRenderSkipsThatRender)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    Camera& camera = *scene.camera;
+    AddComponent(camera.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    s_OnPreRender = [&] { camera.SetNormalizedViewportRect(Rectf(0, 0, 0, 1)); };
+    {
+        LogCapture log;
+        scene.Render();
+        EXPECT_TRUE(log.Contains("After executing OnPreRender callback Camera is no longer valid to render."));
+    }
+    EXPECT_TRUE(device.draws.empty());
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{ "pre cull", "pre render" }));
+    EXPECT_FALSE(camera.IsRendering());
+
+    s_OnPreRender = nullptr;
+    s_Heard.clear();
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+    scene.Render();
+    EXPECT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{ "pre cull", "pre render", "post render" }));
+}
+
+// A stand-alone render draws a disabled camera; with a replacement shader it sends no render
+// messages.
+TEST(CameraRendering, StandaloneRenderDrawsADisabledCameraAndReplacementSendsNoMessages)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Shader* replacement = scene.shaders.MakeShader(shadertest::ShaderWith("Replacement", { { renderlooptest::NamedPass("replaced", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    Camera& camera = *scene.camera;
+    AddComponent(camera.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    camera.SetEnabled(false);
+    scene.Render();
+    EXPECT_TRUE(device.draws.empty()) << "the manager renders enabled cameras only";
+
+    camera.StandaloneRender(0, nullptr, core::string());
+    EXPECT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{ "pre cull", "pre render", "post render" }));
+
+    s_Heard.clear();
+    device.draws.clear();
+    camera.StandaloneRender(0, replacement, core::string());
+    EXPECT_EQ(device.draws.size(), 1u);
+    EXPECT_TRUE(device.Applied("replaced"));
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{ "pre cull" }));
+}

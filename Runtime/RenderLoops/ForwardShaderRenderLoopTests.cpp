@@ -1,0 +1,144 @@
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Passes/RuntimeShader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using renderlooptest::NamedPass;
+using renderlooptest::RenderLoopDevice;
+using renderlooptest::Scene;
+
+TEST(ForwardShaderRenderLoop, PassFilterByPathLightmapAndMaterial)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        bool vertexLit, lightmapped, rgbm, additionalLights, softVegetationPass, softVegetation;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "always draws", kPassAlways, false, false, false, false, false, false, true },
+        { "forward base", kPassForwardBase, false, false, false, false, false, false, true },
+        { "forward add without additional lights", kPassForwardAdd, false, false, false, false, false, false, false },
+        { "forward add with additional lights", kPassForwardAdd, false, false, false, true, false, false, true },
+        { "vertex pass outside vertex-lit", kPassVertex, false, false, false, false, false, false, false },
+        { "vertex-lit: forward base refused", kPassForwardBase, true, false, false, false, false, false, false },
+        { "vertex-lit: vertex unlit", kPassVertex, true, false, false, false, false, false, true },
+        { "vertex-lit lightmapped: vertex refused", kPassVertex, true, true, false, false, false, false, false },
+        { "vertex-lit lightmapped without RGBM: VERTEXLM", kPassVertexLM, true, true, false, false, false, false, true },
+        { "vertex-lit lightmapped without RGBM: no VERTEXLMRGBM", kPassVertexLMRGBM, true, true, false, false, false, false, false },
+        { "vertex-lit lightmapped with RGBM", kPassVertexLMRGBM, true, true, true, false, false, false, true },
+        { "soft vegetation pass without the setting", kPassAlways, false, false, false, false, true, false, false },
+        { "soft vegetation pass with the setting", kPassAlways, false, false, false, false, true, true, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsPassAccepted(c.softVegetation, c.softVegetationPass ? ShaderLab::kPassFlagSoftVegetation : 0u, c.type, c.lightmapped, c.rgbm,
+                                 c.vertexLit, c.additionalLights, nullptr),
+                  c.accepted);
+    }
+    // A material that disables "FORWARDBASE" refuses only that pass type.
+    SharedMaterialData material;
+    material.disabledShaderPasses.push_back(GetPassTypeTag(kPassForwardBase));
+    EXPECT_FALSE(IsPassAccepted(false, 0, kPassForwardBase, false, false, false, false, &material));
+    EXPECT_TRUE(IsPassAccepted(false, 0, kPassAlways, false, false, false, false, &material));
+}
+
+TEST(ForwardShaderRenderLoop, TransparentOrderIsFarthestFirstThenGroupThenBatchOrder)
+{
+    std::vector<RenderNode> nodes(4);
+    for (RenderNode& node : nodes)
+    {
+        node.data = RendererNodeBlock();
+        node.batchOrder = 0;
+        node.staticBatchKey = 0;
+    }
+    nodes[3].batchOrder = -1;
+    auto object = [](uint32_t node, float distance, uint32_t group) {
+        RenderObjectData o{};
+        o.nodeIndex = node;
+        o.distance = distance;
+        o.queue = 3000;
+        o.sortingGroupWord = group;
+        return o;
+    };
+    // Farther objects have the smaller (more negative) distance.
+    const RenderObjectData objects[] = {
+        object(0, -4.0f, 0xFFFFF000u), object(1, -9.0f, 0xFFFFF000u), object(2, -4.0f, 0x00002000u), object(3, -4.0f, 0xFFFFF000u),
+    };
+    std::vector<RenderPassData> passes;
+    for (uint32_t i = 0; i < 4; ++i)
+        passes.push_back(RenderPassData{ nullptr, i, kPassWordFirstPass });
+    ForwardPassOrder order{ objects, nodes.data(), false, false };
+    std::sort(passes.begin(), passes.end(), order);
+    std::vector<uint32_t> sorted;
+    for (const RenderPassData& p : passes)
+        sorted.push_back(p.objectIndex);
+    // 1 is farthest; at -4 the grouped object sorts before the ungrouped ones (which tie), and of
+    // those the lower batch order goes first.
+    EXPECT_EQ(sorted, (std::vector<uint32_t>{ 1, 2, 3, 0 }));
+}
+
+TEST(ForwardShaderRenderLoop, EachSubMeshIsOneDrawAndARendererWithoutAMeshDrawsNothing)
+{
+    RenderLoopDevice device;
+    Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { NamedPass("unlit", nullptr) } }));
+    Material* first = scene.shaders.MakeMaterial(shader);
+    Material* second = scene.shaders.MakeMaterial(shader);
+    Mesh* mesh = scene.MakeMesh(2);
+    scene.MakeRenderer(mesh, { first, second }, Vector3f(0.25f, 0, 0));
+    scene.MakeRenderer(nullptr, { first });
+    scene.Render();
+    ASSERT_EQ(device.draws.size(), 2u);
+    std::vector<int32_t> firstIndices;
+    for (const RenderLoopDevice::Draw& d : device.draws)
+    {
+        EXPECT_EQ(d.range.indexCount, 3);
+        EXPECT_FLOAT_EQ(d.world.Get(0, 3), 0.25f) << "drawn with the renderer's world matrix";
+        firstIndices.push_back(d.range.firstIndexByte);
+    }
+    std::sort(firstIndices.begin(), firstIndices.end());
+    EXPECT_EQ(firstIndices, (std::vector<int32_t>{ 0, 6 }));
+    EXPECT_GE(device.Calls("Clear"), 1) << "the opaque pass clears the camera's target";
+}
+
+TEST(ForwardShaderRenderLoop, TheVertexLitPathDrawsVertexLitSubShaders)
+{
+    // Subshader 0 draws forward, subshader 1 vertex-lit.
+    struct Case
+    {
+        const char* name;
+        int32_t path;
+        const char* drawn;
+        const char* notDrawn;
+    };
+    const Case cases[] = {
+        { "forward", kRenderPathForward, "forward-base", "vertex-lit" },
+        { "vertex lit", kRenderPathVertexLit, "vertex-lit", "forward-base" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderLoopDevice device;
+        Scene scene;
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith(
+            "Lit", { { NamedPass("forward-base", "FORWARDBASE"), NamedPass("forward-add", "FORWARDADD") }, { NamedPass("vertex-lit", "VERTEX") } }));
+        ASSERT_EQ(shader->GetRuntimeShader()->GetSubShaderCount(), 2);
+        scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+        scene.camera->SetRenderingPath(c.path);
+        scene.Render();
+        EXPECT_EQ(device.draws.size(), 1u);
+        EXPECT_TRUE(device.Applied(c.drawn));
+        EXPECT_FALSE(device.Applied(c.notDrawn));
+        EXPECT_FALSE(device.Applied("forward-add")) << "no light needs the additive pass";
+    }
+}

@@ -1,0 +1,238 @@
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/RenderLoops/SortRenderPassData.h"
+#include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Shading/Material.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using renderlooptest::RegisterRenderLoopTestClasses;
+ORVEX_TEST_CLASS_REGISTRATION(RegisterRenderLoopTestClasses);
+
+namespace renderloopcontext_tests
+{
+struct Keyed
+{
+    uint32_t key;
+    uint32_t index;
+};
+bool KeyOnly(const Keyed& a, const Keyed& b) { return a.key < b.key; }
+} // namespace renderloopcontext_tests
+
+using namespace renderloopcontext_tests;
+
+// Every slice size around the insertion-sort, ninther and heap-sort boundaries, over the
+// patterns that break quicksorts: the result is what std::sort gives with the same comparator
+// (equal keys may come in any order; the keys must match and nothing may be lost).
+TEST(SortRenderPassData, SortsLikeStdSortAtEveryBoundary)
+{
+    struct Pattern
+    {
+        const char* name;
+        uint32_t (*key)(uint32_t i, uint32_t n, std::mt19937& random);
+    };
+    const Pattern patterns[] = {
+        { "random", [](uint32_t, uint32_t, std::mt19937& r) { return static_cast<uint32_t>(r()); } },
+        { "sorted", [](uint32_t i, uint32_t, std::mt19937&) { return i; } },
+        { "reversed", [](uint32_t i, uint32_t n, std::mt19937&) { return n - i; } },
+        { "all equal", [](uint32_t, uint32_t, std::mt19937&) { return 7u; } },
+        { "three keys", [](uint32_t, uint32_t, std::mt19937& r) { return static_cast<uint32_t>(r() % 3); } },
+        { "organ pipe", [](uint32_t i, uint32_t n, std::mt19937&) { return i < n / 2 ? i : n - i; } },
+    };
+    const uint32_t sizes[] = { 0, 1, 2, 31, 32, 33, 64, 65, 66, 1000, 20000 };
+    for (const Pattern& pattern : patterns)
+        for (uint32_t n : sizes)
+            for (const std::ptrdiff_t budget : { static_cast<std::ptrdiff_t>(n), std::ptrdiff_t(0) })
+            {
+                SCOPED_TRACE(testing::Message() << pattern.name << ", " << n << " elements, budget " << budget);
+                std::mt19937 random(n);
+                std::vector<Keyed> values(n);
+                for (uint32_t i = 0; i < n; ++i)
+                    values[i] = Keyed{ pattern.key(i, n, random), i };
+                std::vector<Keyed> expected = values;
+                std::sort(expected.begin(), expected.end(), KeyOnly);
+                SortRenderPassData(values.data(), values.data() + values.size(), budget, KeyOnly);
+                std::vector<bool> seen(n, false);
+                for (uint32_t i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ(values[i].key, expected[i].key) << "at " << i;
+                    ASSERT_FALSE(seen[values[i].index]) << "element " << values[i].index << " twice";
+                    seen[values[i].index] = true;
+                }
+            }
+}
+
+TEST(RenderLoopContext, SortDistancesFollowTheSortMode)
+{
+    // A camera at (0, 0, -3) looking along +z: view space looks down -z.
+    Matrix4x4f view;
+    view.SetScale(Vector3f(1, 1, -1));
+    view.Get(2, 3) = -3.0f;
+    const Vector3f camera(0, 0, -3);
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        Vector3f center;
+        float fudge;
+        float distance;
+    };
+    const Case cases[] = {
+        { "perspective: minus the squared distance", kTransparencySortPerspective, Vector3f(0, 4, 0), 0.0f, -25.0f },
+        { "perspective with a fudge", kTransparencySortPerspective, Vector3f(0, 0, 1), 1.0f, -25.0f },
+        { "a fudge past the object keeps its sign", kTransparencySortPerspective, Vector3f(0, 0, 1), -6.0f, 4.0f },
+        { "orthographic: depth minus the fudge", kTransparencySortOrthographic, Vector3f(0, 0, 1), 0.5f, -4.5f },
+        { "custom axis", kTransparencySortCustomAxis, Vector3f(0, 2, 1), 0.5f, -2.5f },
+        { "a mode out of range sorts as perspective", 7, Vector3f(0, 4, 0), 0.0f, -25.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SortDistances d = ComputeSortDistances(view, camera, c.mode, Vector3f(0, 1, 0), c.center, c.fudge);
+        EXPECT_FLOAT_EQ(d.distance, c.distance);
+        EXPECT_FLOAT_EQ(d.viewDistance, c.center.z + 3.0f);
+    }
+}
+
+namespace renderloopcontext_tests
+{
+// A renderer of the culling scene's kind with materials only: what the list builder reads.
+class SlotRenderer : public BaseRenderer
+{
+public:
+    explicit SlotRenderer(std::vector<int32_t> materials) : BaseRenderer(kRendererMesh), m_Materials(std::move(materials))
+    {
+        m_RendererData.worldMatrix.SetIdentity();
+    }
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return static_cast<int32_t>(m_Materials.size()); }
+    int32_t GetMaterial(int32_t index) const override { return m_Materials[static_cast<size_t>(index)]; }
+
+private:
+    std::vector<int32_t> m_Materials;
+};
+
+struct Lists
+{
+    std::vector<RenderObjectData> opaque, transparent;
+};
+Lists Build(std::vector<BaseRenderer*> renderers, const ReplacementShaderData& replacement = ReplacementShaderData())
+{
+    SharedRendererScene* scene = SharedRendererScene::Create(renderers.data(), nullptr, renderers.size());
+    RenderLoopContext* context = RenderLoopContext::Create();
+    context->m_Queue = &scene->GetRenderNodeQueue();
+    BuildRenderObjectLists(*context, replacement);
+    Lists lists{ { context->m_Opaque.begin(), context->m_Opaque.end() }, { context->m_Transparent.begin(), context->m_Transparent.end() } };
+    context->Release();
+    scene->Release();
+    return lists;
+}
+} // namespace renderloopcontext_tests
+
+TEST(RenderLoopContext, ListsSplitByQueueAndMapStaticBatchSlots)
+{
+    renderlooptest::Scene scene;
+    auto material = [&](int32_t queue) {
+        Material* m = scene.shaders.Keep(Object::Produce<Material>());
+        m->SetCustomRenderQueue(queue);
+        return m->GetInstanceID();
+    };
+    const int32_t opaque = material(2500), transparent = material(2501);
+
+    // Queue 2500 is the last opaque one.
+    SlotRenderer split({ opaque, transparent });
+    {
+        const Lists lists = Build({ &split });
+        ASSERT_EQ(lists.opaque.size(), 1u);
+        ASSERT_EQ(lists.transparent.size(), 1u);
+        EXPECT_EQ(lists.opaque[0].queue, 2500);
+        EXPECT_EQ(lists.opaque[0].materialIndex, 0);
+        EXPECT_EQ(lists.transparent[0].queue, 2501);
+        EXPECT_EQ(lists.transparent[0].submesh, 1);
+    }
+
+    // A shadows-only renderer draws nothing in the camera's lists.
+    SlotRenderer shadowsOnly({ opaque });
+    shadowsOnly.GetRendererData().node.flags |= 3u << kRendererShadowCastingShift;
+    {
+        const Lists lists = Build({ &shadowsOnly, &split });
+        EXPECT_EQ(lists.opaque.size() + lists.transparent.size(), 2u);
+        for (const RenderObjectData& o : lists.opaque)
+            EXPECT_EQ(o.nodeIndex, 1u);
+    }
+
+    // A static batch of 3 submeshes from submesh 4 with 5 slots: slots 2-4 take its third.
+    SlotRenderer batched({ opaque, opaque, opaque, opaque, opaque });
+    batched.GetRendererData().node.staticBatchFirstSubMesh = 4;
+    batched.GetRendererData().node.staticBatchSubMeshCount = 3;
+    {
+        const Lists lists = Build({ &batched });
+        ASSERT_EQ(lists.opaque.size(), 5u);
+        const uint16_t expected[5] = { 4, 5, 6, 6, 6 };
+        for (size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(lists.opaque[i].materialIndex, i);
+            EXPECT_EQ(lists.opaque[i].submesh, expected[i]);
+            EXPECT_EQ(lists.opaque[i].staticBatchWord & 0xFFFFu, expected[i]);
+        }
+    }
+}
+
+TEST(RenderLoopContext, ReplacementShadersMatchByTag)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    auto tagged = [&](const char* name, std::vector<const char*> renderTypes) {
+        SerializedShader parsed;
+        parsed.m_Name = name;
+        for (const char* type : renderTypes)
+        {
+            SerializedSubShader sub;
+            sub.m_Passes.push_back(shadertest::SimplePass("P"));
+            if (type != nullptr)
+                sub.m_Tags.tags[kShaderTagRenderType] = GetShaderTagID(type);
+            parsed.m_SubShaders.push_back(sub);
+        }
+        return scene.shaders.MakeShader(parsed);
+    };
+    Shader* opaque = tagged("Opaque", { "Opaque" });
+    Shader* untagged = tagged("Untagged", { nullptr });
+    Shader* replacement = tagged("Replacement", { "Transparent", "Opaque" });
+    Material* opaqueMaterial = scene.shaders.MakeMaterial(opaque);
+    Material* untaggedMaterial = scene.shaders.MakeMaterial(untagged);
+    Material* overridden = scene.shaders.MakeMaterial(untagged);
+    overridden->SetOverrideTag(kShaderTagRenderType, GetShaderTagID("Transparent"));
+
+    SlotRenderer renderer({ opaqueMaterial->GetInstanceID(), untaggedMaterial->GetInstanceID(), overridden->GetInstanceID() });
+    struct Case
+    {
+        const char* name;
+        ShaderTagID tag;
+        std::vector<std::pair<uint16_t, int16_t>> slotsAndSubShaders;
+    };
+    const Case cases[] = {
+        { "by the shader's tag or the material's override; no value, no entry", kShaderTagRenderType, { { 0, 1 }, { 2, 0 } } },
+        { "an empty tag draws every slot with subshader 0", 0, { { 0, 0 }, { 1, 0 }, { 2, 0 } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Lists lists = Build({ &renderer }, ReplacementShaderData{ replacement, c.tag });
+        ASSERT_EQ(lists.opaque.size() + lists.transparent.size(), c.slotsAndSubShaders.size());
+        std::vector<RenderObjectData> all = lists.opaque;
+        all.insert(all.end(), lists.transparent.begin(), lists.transparent.end());
+        std::sort(all.begin(), all.end(), [](const RenderObjectData& a, const RenderObjectData& b) { return a.materialIndex < b.materialIndex; });
+        for (size_t i = 0; i < all.size(); ++i)
+        {
+            EXPECT_EQ(all[i].materialIndex, c.slotsAndSubShaders[i].first);
+            EXPECT_EQ(all[i].subShaderIndex, c.slotsAndSubShaders[i].second);
+            EXPECT_EQ(all[i].shader, replacement);
+        }
+    }
+}
