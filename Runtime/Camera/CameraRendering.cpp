@@ -16,6 +16,7 @@
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Shading/Shader.h"
@@ -208,7 +209,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         const uint32_t type = renderer->GetRendererType();
         if (type < kRendererTypeCount && callbacks.rendererTypeCallbacks[type].GetCount() > 0)
             byType[type].push_back(renderer);
-        const Component* component = dynamic_pptr_cast<Component>(Object::IDToPointer(renderer->GetRendererInstanceID()));
+        const Renderer* component = dynamic_cast<const Renderer*>(renderer);
         const GameObject* go = component != nullptr ? component->GetGameObjectPtr() : nullptr;
         if (go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
             results.willRenderObjects.push_back(renderer);

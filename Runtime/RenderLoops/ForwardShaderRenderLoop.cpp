@@ -103,6 +103,7 @@ public:
     dynamic_array<uint32_t> lightOffsets{ kMemTempJobAlloc };
     dynamic_array<uint8_t> lightBuffer{ kMemTempJobAlloc };
     dynamic_array<RenderPassData> passes{ kMemTempJobAlloc };
+    dynamic_array<ForwardSortKey> sortKeys{ kMemTempJobAlloc };
     uint32_t loopFlags = 0; // bit 1 dynamic batching, bit 2 always
     bool opaque = true;
 
@@ -152,8 +153,9 @@ public:
             return true;
         const RenderNode& a = m_Nodes[m_Pairs.front().nodeIndex];
         const RenderNode& b = m_Nodes[nodeIndex];
-        return a.batchDrawCallback == b.batchDrawCallback && a.drawCallback == b.drawCallback && (b.drawFlags & kRenderNodeMayBatch) != 0 &&
-               (a.drawFlags & kRenderNodeMayBatch) != 0 && a.data.customProperties == b.data.customProperties;
+        // Nodes that may not be batched still share the applied pass: the batch callback draws
+        // them one by one.
+        return a.batchDrawCallback == b.batchDrawCallback && a.drawCallback == b.drawCallback && a.data.customProperties == b.data.customProperties;
     }
     void Add(uint32_t nodeIndex, uint32_t subMesh) { m_Pairs.push_back(BatchPair{ static_cast<int32_t>(nodeIndex), static_cast<int32_t>(subMesh) }); }
     void Flush()
@@ -222,7 +224,9 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     const RectInt scissorRect = device.GetScissorRect();
     PendingBatch batch;
     batch.Reset(nodes, device, (loop.loopFlags & 2u) != 0);
+    static const float kZeroSH[27] = {};
     float currentSH[27] = {};
+    const float* currentSHSource = kZeroSH;
     SetSphericalHarmonics(device, currentSH);
     SetBuiltinVector(device, builtins.lightmapST, 1, 1, 0, 0);
     SetBuiltinVector(device, builtins.dynamicLightmapST, 1, 1, 0, 0);
@@ -258,17 +262,16 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         afterForwardAdd = passType == kPassForwardAdd;
 
         // Per-object values: set only when they change, after the pending draws went out.
-        const float* sh = passType == kPassForwardBase ? block.sh : nullptr;
-        float wanted[27] = {};
-        if (sh != nullptr)
-            std::memcpy(wanted, sh, sizeof(wanted));
-        if (std::memcmp(wanted, currentSH, sizeof(wanted)) != 0)
+        // Forward-base passes take the block's coefficients, every other pass zeros.
+        const float* wanted = passType == kPassForwardBase ? block.sh : kZeroSH;
+        if (wanted != currentSHSource && std::memcmp(wanted, currentSH, sizeof(currentSH)) != 0)
         {
             batch.Flush();
-            std::memcpy(currentSH, wanted, sizeof(wanted));
+            std::memcpy(currentSH, wanted, sizeof(currentSH));
             SetSphericalHarmonics(device, currentSH);
             change = true;
         }
+        currentSHSource = wanted;
         const float sign = (node.transformType & 4u) ? -1.0f : 1.0f;
         if (sign != worldSign)
         {
@@ -373,10 +376,8 @@ inline uint32_t TopByte(float value)
     std::memcpy(&bits, &value, 4);
     return bits >> 24;
 }
-inline uint32_t LightmapWord(const RenderNode& node) { return static_cast<uint32_t>(node.data.lightmapIndex) << 16 | node.data.dynamicLightmapIndex; }
 inline int32_t ShaderID(const RenderObjectData& o) { return o.shader != nullptr ? o.shader->GetInstanceID() : 0; }
 
-// -1 a first, 1 b first, 0 equal so far.
 #define ORVEX_ORDER(x, y)                                                                                                                            \
     do                                                                                                                                               \
     {                                                                                                                                                \
@@ -386,29 +387,41 @@ inline int32_t ShaderID(const RenderObjectData& o) { return o.shader != nullptr 
 
 // Statically batched before the rest; for two of them the state key, the batch key and the
 // first submesh; 2 when neither is batched (the caller goes on).
-inline int StaticBatchOrder(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na, const RenderNode& nb)
+inline int StaticBatchOrder(const RenderObjectData& a, const RenderObjectData& b, const ForwardSortKey& ka, const ForwardSortKey& kb)
 {
-    const bool sa = na.data.staticBatchSubMeshCount != 0, sb = nb.data.staticBatchSubMeshCount != 0;
-    if (sa != sb)
-        return sa ? 1 : 0;
-    if (!sa)
+    if (ka.staticBatched != kb.staticBatched)
+        return ka.staticBatched != 0 ? 1 : 0;
+    if (ka.staticBatched == 0)
         return 2;
     if (a.stateKey != b.stateKey)
         return a.stateKey < b.stateKey;
-    if (na.staticBatchKey != nb.staticBatchKey)
-        return static_cast<int32_t>(na.staticBatchKey) < static_cast<int32_t>(nb.staticBatchKey);
-    if (na.data.staticBatchFirstSubMesh != nb.data.staticBatchFirstSubMesh)
-        return na.data.staticBatchFirstSubMesh < nb.data.staticBatchFirstSubMesh;
+    if (ka.staticBatchKey != kb.staticBatchKey)
+        return static_cast<int32_t>(ka.staticBatchKey) < static_cast<int32_t>(kb.staticBatchKey);
+    if (ka.firstSubMesh != kb.firstSubMesh)
+        return ka.firstSubMesh < kb.firstSubMesh;
     return 0;
 }
 } // namespace forwardloop_detail
+
+void FillForwardSortKeys(const RenderObjectData* objects, size_t count, const RenderNode* nodes, ForwardSortKey* out)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = nodes[objects[i].nodeIndex];
+        out[i].lightmapWord = static_cast<uint32_t>(node.data.lightmapIndex) << 16 | node.data.dynamicLightmapIndex;
+        out[i].staticBatchKey = node.staticBatchKey;
+        out[i].firstSubMesh = node.data.staticBatchFirstSubMesh;
+        out[i].batchOrder = node.batchOrder;
+        out[i].staticBatched = node.data.staticBatchSubMeshCount != 0 ? 1u : 0u;
+    }
+}
 
 bool ForwardPassOrder::OpaqueLess(const RenderPassData& pa, const RenderPassData& pb) const
 {
     const RenderObjectData& a = objects[pa.objectIndex];
     const RenderObjectData& b = objects[pb.objectIndex];
-    const RenderNode& na = nodes[a.nodeIndex];
-    const RenderNode& nb = nodes[b.nodeIndex];
+    const ForwardSortKey& na = keys[pa.objectIndex];
+    const ForwardSortKey& nb = keys[pb.objectIndex];
     ORVEX_ORDER(a.layering, b.layering);
     ORVEX_ORDER(a.queue, b.queue);
     const bool fa = (pa.passWord & kPassWordFirstPass) != 0, fb = (pb.passWord & kPassWordFirstPass) != 0;
@@ -419,7 +432,7 @@ bool ForwardPassOrder::OpaqueLess(const RenderPassData& pa, const RenderPassData
         return batched == 1;
     if (frontToBack)
         ORVEX_ORDER(TopByte(a.distance), TopByte(b.distance));
-    ORVEX_ORDER(LightmapWord(na), LightmapWord(nb));
+    ORVEX_ORDER(na.lightmapWord, nb.lightmapWord);
     if (a.shader != b.shader)
         ORVEX_ORDER(ShaderID(a), ShaderID(b));
     ORVEX_ORDER(a.stateKey, b.stateKey);
@@ -434,8 +447,8 @@ bool ForwardPassOrder::TransparentLess(const RenderPassData& pa, const RenderPas
 {
     const RenderObjectData& a = objects[pa.objectIndex];
     const RenderObjectData& b = objects[pb.objectIndex];
-    const RenderNode& na = nodes[a.nodeIndex];
-    const RenderNode& nb = nodes[b.nodeIndex];
+    const ForwardSortKey& na = keys[pa.objectIndex];
+    const ForwardSortKey& nb = keys[pb.objectIndex];
     ORVEX_ORDER(a.layering, b.layering);
     ORVEX_ORDER(a.queue, b.queue);
     ORVEX_ORDER(a.distance, b.distance);
@@ -453,7 +466,7 @@ bool ForwardPassOrder::TransparentLess(const RenderPassData& pa, const RenderPas
         return batched == 1;
     if (frontToBack)
         ORVEX_ORDER(TopByte(a.distance), TopByte(b.distance));
-    ORVEX_ORDER(LightmapWord(na), LightmapWord(nb));
+    ORVEX_ORDER(na.lightmapWord, nb.lightmapWord);
     if (a.shader != b.shader)
         ORVEX_ORDER(ShaderID(a), ShaderID(b));
     ORVEX_ORDER(a.stateKey, b.stateKey);
@@ -581,7 +594,9 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
 
     // Sort on a job and wait for it before drawing.
     const int32_t opaqueSortMode = camera.GetOpaqueSortMode();
-    SortJob sort{ loop, ForwardPassOrder{ loop->objects.data(), nodes, opaqueSortMode == 1 || (opaqueSortMode == 0 && !caps.gl.isPowerVR), opaque } };
+    loop->sortKeys.resize_uninitialized(loop->objects.size());
+    FillForwardSortKeys(loop->objects.data(), loop->objects.size(), nodes, loop->sortKeys.data());
+    SortJob sort{ loop, ForwardPassOrder{ loop->objects.data(), loop->sortKeys.data(), opaqueSortMode == 1 || (opaqueSortMode == 0 && !caps.gl.isPowerVR), opaque } };
     if (HasJobQueue())
     {
         JobFence fence;

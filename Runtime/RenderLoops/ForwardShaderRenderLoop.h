@@ -72,11 +72,23 @@ struct ForwardLightsBlock
 bool IsPassAccepted(bool softVegetation, uint32_t passFlags, int32_t passType, bool lightmapped, bool rgbmLightmaps, bool vertexLit,
                     bool hasAdditionalLights, const SharedMaterialData* material);
 
-// The two orders of the pass list over the loop's objects and the queue's nodes.
+// What the two orders read of an object's node, gathered once per object so that the sort
+// does not touch the nodes.
+struct ForwardSortKey
+{
+    uint32_t lightmapWord; // baked index above the dynamic one
+    uint32_t staticBatchKey;
+    uint16_t firstSubMesh;
+    int16_t batchOrder;
+    uint32_t staticBatched; // 1 when the node is statically batched
+};
+void FillForwardSortKeys(const RenderObjectData* objects, size_t count, const RenderNode* nodes, ForwardSortKey* out);
+
+// The two orders of the pass list over the loop's objects and their sort keys.
 struct ForwardPassOrder
 {
     const RenderObjectData* objects;
-    const RenderNode* nodes;
+    const ForwardSortKey* keys;
     bool frontToBack;
     bool operator()(const RenderPassData& a, const RenderPassData& b) const { return opaque ? OpaqueLess(a, b) : TransparentLess(a, b); }
     bool opaque;

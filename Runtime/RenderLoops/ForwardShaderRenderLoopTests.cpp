@@ -77,7 +77,9 @@ TEST(ForwardShaderRenderLoop, TransparentOrderIsFarthestFirstThenGroupThenBatchO
     std::vector<RenderPassData> passes;
     for (uint32_t i = 0; i < 4; ++i)
         passes.push_back(RenderPassData{ nullptr, i, kPassWordFirstPass });
-    ForwardPassOrder order{ objects, nodes.data(), false, false };
+    ForwardSortKey keys[4];
+    FillForwardSortKeys(objects, 4, nodes.data(), keys);
+    ForwardPassOrder order{ objects, keys, false, false };
     std::sort(passes.begin(), passes.end(), order);
     std::vector<uint32_t> sorted;
     for (const RenderPassData& p : passes)

@@ -27,6 +27,7 @@ inline void RegisterRenderLoopTestClasses()
 {
     cameratest::RegisterTestCameraClasses();
     AddClassRegistrationFunction(&RegisterShadingClasses);
+    AddClassRegistrationFunction(&RegisterMeshClasses);
     AddClassRegistrationFunction(&RegisterRendererClasses);
     AddClassRegistrationFunction(&RegisterMeshRendererClasses);
 }
@@ -47,6 +48,9 @@ public:
         programs.push_back(Program{ program, source.text });
         return program;
     }
+    // Asked per draw: answered without the null device's call count.
+    bool HasActiveProgram(ShaderType stage) override { return stage == kShaderVertex; }
+    VertexDeclaration* GetVertexDeclaration(const VertexLayoutKey&) override { return DeviceDeclaration(); }
     void DestroyGpuProgram(GpuProgram* program) override
     {
         programs.erase(std::remove_if(programs.begin(), programs.end(), [program](const Program& p) { return p.program == program; }), programs.end());

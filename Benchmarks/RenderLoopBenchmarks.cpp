@@ -1,0 +1,186 @@
+// The render loops: SortRenderPassData over 20,000 RenderObjectData beside std::sort with the
+// same comparator (target within 1.2x), and one frame of a camera seeing 2,000 mesh renderers on
+// the null device (cull, node fill, lists, pass selection, sort, pass application and the draws)
+// beside a plain loop of the same DrawBuffers calls (target within 4x).
+#include "Benchmarks/Common/RatioReporter.h"
+
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/RenderLoops/SortRenderPassData.h"
+#include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace renderloopbench
+{
+constexpr int kObjects = 20000;
+constexpr int kRenderers = 2000;
+
+// A transparent-list style order: layering, queue, distance, state key, node.
+bool ObjectLess(const RenderObjectData& a, const RenderObjectData& b)
+{
+    if (a.layering != b.layering)
+        return a.layering < b.layering;
+    if (a.queue != b.queue)
+        return a.queue < b.queue;
+    if (a.distance != b.distance)
+        return a.distance < b.distance;
+    if (a.stateKey != b.stateKey)
+        return a.stateKey < b.stateKey;
+    return a.nodeIndex < b.nodeIndex;
+}
+
+const std::vector<RenderObjectData>& Objects()
+{
+    static const std::vector<RenderObjectData> objects = [] {
+        std::mt19937 random(7);
+        std::vector<RenderObjectData> list(kObjects);
+        for (int i = 0; i < kObjects; ++i)
+        {
+            RenderObjectData& o = list[static_cast<size_t>(i)];
+            o = RenderObjectData{};
+            o.layering = 0x80008000u;
+            o.queue = static_cast<int16_t>(3000 + random() % 4);
+            o.distance = -static_cast<float>(random() % 100000) * 0.01f;
+            o.stateKey = static_cast<uint32_t>(random() % 64) << 20;
+            o.nodeIndex = static_cast<uint32_t>(i);
+        }
+        return list;
+    }();
+    return objects;
+}
+
+template<class Sort>
+void SortObjects(benchmark::State& state, Sort sort)
+{
+    std::vector<RenderObjectData> work(Objects().size());
+    for (auto _ : state)
+    {
+        std::copy(Objects().begin(), Objects().end(), work.begin());
+        sort(work.data(), work.data() + work.size());
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+void SortEngine(benchmark::State& state)
+{
+    SortObjects(state, [](RenderObjectData* first, RenderObjectData* last) { SortRenderPassData(first, last, ObjectLess); });
+}
+void SortPeer(benchmark::State& state)
+{
+    SortObjects(state, [](RenderObjectData* first, RenderObjectData* last) { std::sort(first, last, ObjectLess); });
+}
+
+// The frame's scene: 2,000 renderers of one material on a grid in front of the camera, each a
+// mesh of 320 vertices (above the dynamic-batching limit, so each is one draw).
+struct FrameScene
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    FrameScene()
+    {
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+        Material* material = scene.shaders.MakeMaterial(shader);
+        Mesh* mesh = Object::Produce<Mesh>();
+        std::vector<Vector3f> positions;
+        std::vector<uint16_t> indices;
+        for (int i = 0; i < 320; ++i)
+            positions.push_back(Vector3f(0.001f * i, 0.001f * (i % 7), 0.0f));
+        for (uint16_t i = 0; i + 2 < 320; i += 3)
+            indices.insert(indices.end(), { i, uint16_t(i + 1), uint16_t(i + 2) });
+        mesh->SetVertices(positions.data(), static_cast<uint32_t>(positions.size()));
+        mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        m_Mesh = mesh->GetInstanceID();
+        for (int i = 0; i < kRenderers; ++i)
+            scene.MakeRenderer(mesh, { material }, Vector3f(0.02f * (i % 50) - 0.5f, 0.02f * (i / 50) - 0.4f, 0.001f * i));
+    }
+    ~FrameScene()
+    {
+        if (Object* mesh = Object::IDToPointer(m_Mesh))
+            DestroyObjectHighLevel(mesh, true);
+    }
+    int32_t m_Mesh = 0;
+};
+FrameScene* s_Frame = nullptr;
+
+void FrameEngine(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        s_Frame->device.draws.clear();
+        s_Frame->scene.Render();
+    }
+    if (s_Frame->device.draws.size() != static_cast<size_t>(kRenderers))
+        state.SkipWithError("the frame did not draw every renderer once");
+    state.SetItemsProcessed(state.iterations() * kRenderers);
+}
+
+// The same DrawBuffers calls, with their world matrices, made straight on the device.
+void FramePeer(benchmark::State& state)
+{
+    const std::vector<renderlooptest::RenderLoopDevice::Draw> draws = s_Frame->device.draws;
+    GfxDevice& device = s_Frame->device;
+    for (auto _ : state)
+    {
+        s_Frame->device.draws.clear();
+        for (const renderlooptest::RenderLoopDevice::Draw& d : draws)
+        {
+            device.SetWorldMatrixAndType(d.world, 0);
+            device.DrawBuffers(nullptr, nullptr, 0, &d.range, 1, nullptr, 0);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kRenderers);
+}
+
+void PrintRatios(const RatioReporter& reporter)
+{
+    std::printf("\nengine time / peer time (fastest repetition)\n");
+    const struct
+    {
+        const char* name;
+        const char* engine;
+        const char* peer;
+        double target;
+    } rows[] = {
+        { "SortRenderPassData vs std::sort (20,000)", "Sort/SortRenderPassData", "Sort/std::sort", 1.2 },
+        { "2,000-renderer frame vs DrawBuffers loop", "Frame/Engine", "Frame/DrawBuffersLoop", 4.0 },
+    };
+    for (const auto& row : rows)
+    {
+        const double engine = reporter.Time(row.engine), peer = reporter.Time(row.peer);
+        if (engine > 0 && peer > 0)
+            std::printf("%-44s %8.2f (target within %.1fx)\n", row.name, engine / peer, row.target);
+    }
+}
+
+void SetUp()
+{
+    renderlooptest::RegisterRenderLoopTestClasses();
+    EnsureObjectModel();
+    s_Frame = new FrameScene();
+    s_Frame->scene.Render(); // the first frame uploads the mesh and makes the programs
+    benchmark::RegisterBenchmark("Sort/SortRenderPassData", SortEngine)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Sort/std::sort", SortPeer)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Frame/Engine", FrameEngine)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Frame/DrawBuffersLoop", FramePeer)->Unit(benchmark::kMicrosecond);
+}
+
+void TearDown()
+{
+    delete s_Frame;
+    s_Frame = nullptr;
+}
+} // namespace renderloopbench
+
+int main(int argc, char** argv)
+{
+    BenchmarkProgramOptions options;
+    options.defaultRepetitions = 3;
+    options.beforeRun = &renderloopbench::SetUp;
+    options.afterRun = &renderloopbench::TearDown;
+    return RunBenchmarkProgram(argc, argv, &renderloopbench::PrintRatios, options);
+}
