@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Shading/Shader.h"
@@ -43,32 +44,6 @@ public:
     }
 };
 
-int BuiltinVector(const char* name)
-{
-    int index = -1;
-    return FindBuiltinVectorParam(name, &index) ? index : -1;
-}
-int BuiltinMatrix(const char* name)
-{
-    int index = -1;
-    return FindBuiltinMatrixParam(name, &index) ? index : -1;
-}
-void SetVector(GfxDevice& device, int index, float x, float y, float z, float w)
-{
-    if (index < 0)
-        return;
-    float* v = device.GetBuiltinParamValues().GetVector(index);
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-    v[3] = w;
-}
-void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& m)
-{
-    if (index >= 0)
-        device.GetBuiltinParamValues().GetMatrix(index) = m;
-}
-
 // The game object's "active" and the component's "enabled", as the manager's cull needs them.
 bool CameraCanCull(const Camera& camera)
 {
@@ -84,6 +59,7 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 } // namespace camerarendering_detail
 
 using namespace camerarendering_detail;
+using namespace renderjob_detail;
 
 // ---- Culling parameters and results ------------------------------------------------------------
 void CameraCullingParameters::InitFromPlanes(const Vector3f& origin, const Plane* planes, int32_t planeCount, uint32_t mask)
@@ -278,35 +254,35 @@ void Camera::SetCameraShaderProps()
     const Matrix4x4f unflipped = flip * GetWorldToCameraMatrix();
     Matrix4x4f inverse;
     Matrix4x4f::InvertFull(unflipped, inverse);
-    SetMatrix(device, worldToCamera, unflipped);
-    SetMatrix(device, cameraToWorld, inverse);
+    SetBuiltinMatrix(device, worldToCamera, unflipped);
+    SetBuiltinMatrix(device, cameraToWorld, inverse);
     const Transform* transform = GetTransformPtr();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
-    SetVector(device, cameraPosition, position.x, position.y, position.z, 0.0f);
+    SetBuiltinVector(device, cameraPosition, position.x, position.y, position.z, 0.0f);
 
     Plane planes[6];
     CalculateFrustumPlanes(planes);
     for (int i = 0; i < 6 && clipPlanes >= 0; ++i)
-        SetVector(device, clipPlanes + i, planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
+        SetBuiltinVector(device, clipPlanes + i, planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
 
     const float nearPlane = GetProjectionNear(), farPlane = GetProjectionFar();
-    SetVector(device, projectionParams, device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
+    SetBuiltinVector(device, projectionParams, device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
     const Rectf pixels = GetPixelRect();
-    SetVector(device, screenParams, pixels.width, pixels.height, pixels.width != 0.0f ? 1.0f + 1.0f / pixels.width : 1.0f,
+    SetBuiltinVector(device, screenParams, pixels.width, pixels.height, pixels.width != 0.0f ? 1.0f + 1.0f / pixels.width : 1.0f,
               pixels.height != 0.0f ? 1.0f + 1.0f / pixels.height : 1.0f);
     const float r = nearPlane != 0.0f ? farPlane / nearPlane : 1.0f;
     const float invFar = farPlane != 0.0f ? 1.0f / farPlane : 1.0f;
     if (GetGraphicsCapabilities().usesReverseZ)
-        SetVector(device, zBufferParams, -1.0f + r, 1.0f, (r - 1.0f) * invFar, invFar);
+        SetBuiltinVector(device, zBufferParams, -1.0f + r, 1.0f, (r - 1.0f) * invFar, invFar);
     else
-        SetVector(device, zBufferParams, 1.0f - r, r, (1.0f - r) * invFar, r * invFar);
+        SetBuiltinVector(device, zBufferParams, 1.0f - r, r, (1.0f - r) * invFar, r * invFar);
     const Matrix4x4f& projection = GetProjectionMatrix();
     const bool ortho = projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f && projection.Get(3, 2) == 0.0f && projection.Get(3, 3) == 1.0f;
-    SetVector(device, orthoParams, m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, ortho ? 1.0f : 0.0f);
-    SetMatrix(device, cameraProjection, projection);
+    SetBuiltinVector(device, orthoParams, m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, ortho ? 1.0f : 0.0f);
+    SetBuiltinMatrix(device, cameraProjection, projection);
     Matrix4x4f inverseProjection;
     Matrix4x4f::InvertFull(projection, inverseProjection);
-    SetMatrix(device, cameraInvProjection, inverseProjection);
+    SetBuiltinMatrix(device, cameraInvProjection, inverseProjection);
 }
 
 void Camera::ClearNoSkybox(bool colorOnly)

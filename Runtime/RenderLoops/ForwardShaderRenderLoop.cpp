@@ -12,6 +12,7 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/RenderLoops/DrawState.h"
+#include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
@@ -25,6 +26,8 @@
 #include <new>
 #include <vector>
 
+using namespace renderjob_detail;
+
 namespace forwardloop_detail
 {
 AmbientProbeQuery s_AmbientProbe = nullptr;
@@ -36,24 +39,6 @@ constexpr uint32_t kObjectLightmapped = 1u << 0, kObjectVertexLit = 1u << 1, kOb
                    kObjectOnlyDirectional = 1u << 4, kObjectProbeLit = 1u << 2;
 constexpr size_t kLightBytesPerObject = 168;
 constexpr int kMinPassesPerJob = 128;
-
-// The built-in vector index of a name (resolved once; -1 when the table lacks it).
-int BuiltinVector(const char* name)
-{
-    int index = -1;
-    return FindBuiltinVectorParam(name, &index) ? index : -1;
-}
-
-void SetBuiltinVector(GfxDevice& device, int index, float x, float y, float z, float w)
-{
-    if (index < 0)
-        return;
-    float* v = device.GetBuiltinParamValues().GetVector(index);
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-    v[3] = w;
-}
 
 struct ObjectBuiltins
 {
@@ -133,66 +118,6 @@ struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommandArgs
             scratch->context->Release();
         scratch->context = nullptr;
     }
-};
-
-// A run of draws that share one applied pass, drawn through the first node's batch callback.
-class PendingBatch
-{
-public:
-    void Reset(const RenderNode* nodes, GfxDevice& device, bool dynamicBatching)
-    {
-        m_Nodes = nodes;
-        m_Device = &device;
-        m_Dynamic = dynamicBatching;
-        m_Pairs.clear();
-    }
-    void Start(uint32_t channels) { m_Channels = channels; }
-    bool CanJoin(uint32_t nodeIndex) const
-    {
-        if (m_Pairs.empty())
-            return true;
-        const RenderNode& a = m_Nodes[m_Pairs.front().nodeIndex];
-        const RenderNode& b = m_Nodes[nodeIndex];
-        // Nodes that may not be batched still share the applied pass: the batch callback draws
-        // them one by one.
-        return a.batchDrawCallback == b.batchDrawCallback && a.drawCallback == b.drawCallback && a.data.customProperties == b.data.customProperties;
-    }
-    void Add(uint32_t nodeIndex, uint32_t subMesh) { m_Pairs.push_back(BatchPair{ static_cast<int32_t>(nodeIndex), static_cast<int32_t>(subMesh) }); }
-    void Flush()
-    {
-        if (m_Pairs.empty())
-            return;
-        BatchRunContext run;
-        run.device = m_Device;
-        run.nodes = m_Nodes;
-        run.prepareMeshDrawBuffers = &PrepareMeshNodeBuffers;
-        run.defaultChannelMask = GetGraphicsCapabilities().defaultChannelMask;
-        const RenderNode& head = m_Nodes[m_Pairs.front().nodeIndex];
-        if (head.batchDrawCallback != nullptr)
-        {
-            BatchRun batch;
-            batch.pairs = m_Pairs.data();
-            batch.count = static_cast<int>(m_Pairs.size());
-            batch.allowDynamicBatching = m_Dynamic;
-            head.batchDrawCallback(run, batch, m_Channels);
-        }
-        else
-            for (const BatchPair& pair : m_Pairs)
-            {
-                const RenderNode& node = m_Nodes[pair.nodeIndex];
-                m_Device->SetWorldMatrixAndType(node.worldMatrix, node.transformType);
-                if (node.drawCallback != nullptr)
-                    node.drawCallback(run, pair.nodeIndex, m_Channels, pair.subMeshIndex);
-            }
-        m_Pairs.clear();
-    }
-
-private:
-    const RenderNode* m_Nodes = nullptr;
-    GfxDevice* m_Device = nullptr;
-    bool m_Dynamic = false;
-    uint32_t m_Channels = 0;
-    std::vector<BatchPair> m_Pairs;
 };
 
 bool SameLightBlocks(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
@@ -299,14 +224,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
             int32_t channels = -1;
             if (shared != nullptr && runtime != nullptr && object.subShaderIndex >= 0 && object.subShaderIndex < runtime->GetSubShaderCount())
-            {
-                ShaderLab::Pass* pass = runtime->GetSubShader(object.subShaderIndex)->GetPass(state.pass);
-                const ShaderKeywordSet saved = scratch.shaderContext.keywords;
-                scratch.shaderContext.keywords.Union(shared->keywords);
-                ShaderLab::SubProgram* chosen[ShaderLab::kStageCount];
-                channels = pass->ApplyPass(shared->stateKey, &shared->properties, scratch.shaderContext, object.shader, nullptr, chosen);
-                scratch.shaderContext.keywords = saved;
-            }
+                channels = ApplyMaterialPass(*runtime->GetSubShader(object.subShaderIndex)->GetPass(state.pass), *shared, object.shader, scratch.shaderContext);
             if (channels < 0)
                 continue; // the pass cannot draw: nothing joins it
             batch.Start(static_cast<uint32_t>(channels));

@@ -1,0 +1,126 @@
+#include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
+
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Material.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using renderlooptest::NamedPass;
+using renderlooptest::RenderLoopDevice;
+using renderlooptest::Scene;
+
+namespace depthpass_tests
+{
+SerializedShader Tagged(const char* name, std::vector<SerializedPass> passes, const char* renderType, const char* queue = nullptr)
+{
+    SerializedShader parsed = shadertest::ShaderWith(name, { passes });
+    if (renderType != nullptr)
+        parsed.m_SubShaders[0].m_Tags.tags[kShaderTagRenderType] = GetShaderTagID(renderType);
+    if (queue != nullptr)
+        parsed.m_SubShaders[0].m_Tags.tags[kShaderTagQueue] = GetShaderTagID(queue);
+    return parsed;
+}
+
+// The scene's cull, for the passes over its queue.
+struct Culled
+{
+    explicit Culled(Camera& camera)
+    {
+        camera.Cull(results);
+        scene = results.GetOrCreateSharedRendererScene();
+        view = camera.GetWorldToCameraMatrix();
+    }
+    CullResults results;
+    SharedRendererScene* scene = nullptr;
+    Matrix4x4f view;
+};
+} // namespace depthpass_tests
+
+using namespace depthpass_tests;
+
+// Only opaque objects whose shader has a shadow-caster pass (its own or a fallback) reach the
+// depth texture: queue 2501 never does, nor a shadows-only renderer; the caster pass draws.
+TEST(DepthPass, OnlyOpaqueShadowCastersDrawTheirCasterPass)
+{
+    RenderLoopDevice device;
+    Scene scene;
+    Shader* caster = scene.shaders.MakeShader(Tagged("Caster", { NamedPass("colour", nullptr), NamedPass("caster", "SHADOWCASTER") }, "Opaque"));
+    Shader* transparent =
+        scene.shaders.MakeShader(Tagged("Transparent", { NamedPass("colour", nullptr), NamedPass("caster", "SHADOWCASTER") }, "Transparent", "Transparent"));
+    Shader* noCaster = scene.shaders.MakeShader(Tagged("NoCaster", { NamedPass("colour", nullptr) }, "Opaque"));
+    Mesh* mesh = scene.MakeMesh(1);
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(caster) });
+    Material* queued = scene.shaders.MakeMaterial(caster);
+    queued->SetCustomRenderQueue(2501);
+    scene.MakeRenderer(mesh, { queued });
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(transparent) });
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(noCaster) });
+    MeshRenderer& shadowsOnly = scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(caster) });
+    shadowsOnly.GetRendererData().node.flags |= 3u << kRendererShadowCastingShift;
+
+    Culled culled(*scene.camera);
+    ASSERT_EQ(culled.results.visibleRenderers.size(), 5u);
+    EXPECT_EQ(RenderDepthPassForQueue(*culled.scene, ReplacementShaderData(), 0, GetGlobalShaderContext(), culled.view), 1);
+    EXPECT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.applied, (std::vector<std::string>{ "caster" }));
+
+    // Over a list: the same rules per entry.
+    dynamic_array<RenderObjectData> list(kMemTempAlloc);
+    for (uint32_t n = 0; n < 4; ++n)
+    {
+        RenderObjectData o{};
+        o.nodeIndex = n;
+        list.push_back(o);
+    }
+    device.draws.clear();
+    EXPECT_EQ(RenderDepthPassForList(list, *culled.scene, ReplacementShaderData(), 0, GetGlobalShaderContext(), culled.view), 1);
+    EXPECT_EQ(device.draws.size(), 1u);
+}
+
+// The depth-normals kind of replacement: objects whose shader (or material) has a "RenderType"
+// that a replacement subshader carries draw every pass of that subshader; the others not at all.
+TEST(ReplacementPass, ObjectsDrawEveryPassOfTheMatchingSubShader)
+{
+    RenderLoopDevice device;
+    Scene scene;
+    SerializedShader replacementForm = shadertest::ShaderWith("Replacement", { { NamedPass("opaque-a", nullptr), NamedPass("opaque-b", nullptr) },
+                                                                                { NamedPass("cutout", nullptr) } });
+    replacementForm.m_SubShaders[0].m_Tags.tags[kShaderTagRenderType] = GetShaderTagID("Opaque");
+    replacementForm.m_SubShaders[1].m_Tags.tags[kShaderTagRenderType] = GetShaderTagID("TransparentCutout");
+    Shader* replacement = scene.shaders.MakeShader(replacementForm);
+    Shader* opaque = scene.shaders.MakeShader(Tagged("Opaque", { NamedPass("own", nullptr) }, "Opaque"));
+    Shader* unmatched = scene.shaders.MakeShader(Tagged("Other", { NamedPass("own", nullptr) }, "Glass"));
+    Shader* untagged = scene.shaders.MakeShader(Tagged("Untagged", { NamedPass("own", nullptr) }, nullptr));
+    Mesh* mesh = scene.MakeMesh(1);
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(opaque) });
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(unmatched) });
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(untagged) });
+    Material* overridden = scene.shaders.MakeMaterial(untagged);
+    overridden->SetOverrideTag(kShaderTagRenderType, GetShaderTagID("TransparentCutout"));
+    scene.MakeRenderer(mesh, { overridden });
+
+    Culled culled(*scene.camera);
+    EXPECT_EQ(RenderReplacementPassForQueue(*culled.scene, replacement, "RenderType", GetGlobalShaderContext(), culled.view), 2);
+    EXPECT_EQ(device.draws.size(), 3u);
+    std::vector<std::string> applied = device.applied;
+    std::sort(applied.begin(), applied.end());
+    EXPECT_EQ(applied, (std::vector<std::string>{ "cutout", "opaque-a", "opaque-b" }));
+}
+
+TEST(DepthPass, SortKeyPutsSubShaderFirstAndUnbatchedKeysHigh)
+{
+    const uint64_t key = MakeDepthSortKey(3, false, 0x12345, 4.0f, 0x1FE, 7);
+    EXPECT_EQ(key >> 56, 3u);
+    EXPECT_EQ((key >> 42) & 0x3FFFu, 0x3FFFu) << "not statically batched: all ones";
+    EXPECT_EQ((key >> 32) & 0x3FFu, 0x40800000u >> 22) << "the top 10 bits of 4.0f";
+    EXPECT_EQ((key >> 24) & 0xFFu, 0xFFu);
+    EXPECT_EQ((key >> 16) & 0xFFu, 7u);
+    EXPECT_EQ(key & 0xFFFFu, 0x2345u);
+    EXPECT_EQ((MakeDepthSortKey(0, true, 0x12345, 1.0f, 0, 0) >> 42) & 0x3FFFu, 0x2345u & 0x3FFFu);
+}
