@@ -154,3 +154,30 @@ TEST(CameraRendering, StandaloneRenderDrawsADisabledCameraAndReplacementSendsNoM
     EXPECT_TRUE(device.Applied("replaced"));
     EXPECT_EQ(s_Heard, (std::vector<std::string>{ "pre cull" }));
 }
+
+// Layer cull distances: planar far planes (0 standing for the far clip plane) unless the camera
+// culls spherically, when they go as they are.
+TEST(CameraRendering, CullingParametersCarryTheLayerDistances)
+{
+    renderlooptest::Scene scene;
+    Camera& camera = *scene.camera;
+    camera.SetFar(100.0f);
+    camera.SetLayerCullDistance(3, 40.0f);
+    camera.SetCullingMask(0x0Fu);
+    CameraCullingParameters planar;
+    camera.CalculateCullingParameters(planar);
+    EXPECT_EQ(planar.layerCullMode, kLayerCullPlanar);
+    EXPECT_EQ(planar.cullingMask, 0x0Fu);
+    EXPECT_EQ(planar.cullingPlaneCount, 6);
+    const float farTerm = planar.cullingPlanes[5].distance;
+    EXPECT_FLOAT_EQ(planar.layerCullDistances[0], farTerm);
+    EXPECT_FLOAT_EQ(planar.layerCullDistances[3], farTerm - 60.0f);
+    EXPECT_FLOAT_EQ(planar.position.z, -3.0f);
+
+    camera.SetLayerCullSpherical(true);
+    CameraCullingParameters spherical;
+    camera.CalculateCullingParameters(spherical);
+    EXPECT_EQ(spherical.layerCullMode, kLayerCullSpherical);
+    EXPECT_EQ(spherical.layerCullDistances[0], 0.0f);
+    EXPECT_EQ(spherical.layerCullDistances[3], 40.0f);
+}
