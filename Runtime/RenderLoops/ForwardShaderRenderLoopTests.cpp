@@ -144,3 +144,27 @@ TEST(ForwardShaderRenderLoop, TheVertexLitPathDrawsVertexLitSubShaders)
         EXPECT_FALSE(device.Applied("forward-add")) << "no light needs the additive pass";
     }
 }
+
+// Render jobs: at least 128 passes each, so 300 passes over 4 workers make three jobs, and an
+// empty list still makes one. The small meshes of one material batch dynamically: one batch
+// per job.
+TEST(ForwardShaderRenderLoop, PassesSplitIntoJobsOfAtLeast128)
+{
+    RenderLoopDevice device;
+    Scene scene;
+    GfxDeviceServices& services = GetGfxDeviceServices();
+    const GfxDeviceServices saved = services;
+    services.renderJobWorkerCount = [] { return 4; };
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { NamedPass("unlit", nullptr) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    Mesh* mesh = scene.MakeMesh(1);
+    for (int i = 0; i < 150; ++i)
+        scene.MakeRenderer(mesh, { material, material });
+    scene.Render();
+    services = saved;
+    // The opaque list's 300 passes, then the empty transparent list.
+    EXPECT_EQ(device.jobCounts, (std::vector<int>{ 3, 1 }));
+    EXPECT_TRUE(device.draws.empty());
+    ASSERT_NE(device.Recording(), nullptr);
+    EXPECT_EQ(device.Recording()->drawnIdentities.size(), 3u);
+}

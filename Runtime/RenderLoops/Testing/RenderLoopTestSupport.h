@@ -48,6 +48,11 @@ public:
         programs.push_back(Program{ program, source.text });
         return program;
     }
+    void ExecuteAsync(int count, GfxDeviceAsyncFunc func, GfxDeviceAsyncCommandArgs** args, void* userData, const JobFence& depends) override
+    {
+        jobCounts.push_back(count);
+        gfxtest::CountingGfxDevice::ExecuteAsync(count, func, args, userData, depends);
+    }
     // Asked per draw: answered without the null device's call count.
     bool HasActiveProgram(ShaderType stage) override { return stage == kShaderVertex; }
     VertexDeclaration* GetVertexDeclaration(const VertexLayoutKey&) override { return DeviceDeclaration(); }
@@ -84,6 +89,7 @@ public:
     std::vector<Program> programs;
     std::vector<std::string> applied; // the vertex program's source of each applied pass
     std::vector<Draw> draws;
+    std::vector<int> jobCounts; // of each ExecuteAsync
 
 private:
     GfxDevice* m_Previous;
