@@ -3,8 +3,10 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/LegacyNetworking/NetworkMessages.h"
+#include "Runtime/LegacyNetworking/NetworkRPC.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/Ping.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -30,15 +32,17 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     using netkit::SystemAddress;
     for (BehaviourListNode* head : { &m_SynchronisedViews, &m_UnsynchronisedViews, &m_AllViews })
         head->previous = head->next = head;
-    // Instantiation and destruction calls are answered by the session's instantiation step;
-    // until it exists they are taken and dropped.
-    m_Peer->RegisterNamedCall("__RPCNetworkInstantiate", [](const uint8_t*, uint32_t, const SystemAddress&, Peer&, uint64_t) {});
+    m_Peer->RegisterNamedCall("__RPCNetworkInstantiate", [this](const uint8_t* p, uint32_t bits, const SystemAddress& sender, Peer&, uint64_t time) {
+        NetworkInstantiateRPC(p, bits, sender, time);
+    });
     m_Peer->RegisterNamedCall("__RPCReceiveViewIDBatch", [this](const uint8_t* p, uint32_t bits, const SystemAddress& sender, Peer&, uint64_t) {
         ReceiveViewIDBatch(p, bits, sender);
     });
     m_Peer->RegisterNamedCall("__RPCRequestViewIDBatch",
                               [this](const uint8_t*, uint32_t, const SystemAddress& sender, Peer&, uint64_t) { RequestViewIDBatch(sender); });
-    m_Peer->RegisterNamedCall("__RPCNetworkDestroy", [](const uint8_t*, uint32_t, const SystemAddress&, Peer&, uint64_t) {});
+    m_Peer->RegisterNamedCall("__RPCNetworkDestroy", [this](const uint8_t* p, uint32_t bits, const SystemAddress& sender, Peer&, uint64_t) {
+        NetworkDestroyRPC(p, bits, sender);
+    });
     Disconnect(0, true);
 }
 
@@ -152,11 +156,11 @@ void NetworkManager::SendStateRound(float now)
         if (m_PeerType == kClient)
         {
             // A client sends only the views it owns, and only to its server.
-            if (view->GetOwnerAddress() == own && m_ViewStateSender)
-                m_ViewStateSender(*view, m_ServerAddress, false);
+            if (view->GetOwnerAddress() == own)
+                SendViewState(*view, m_ServerAddress, false);
         }
-        else if (m_ViewStateSender)
-            m_ViewStateSender(*view, view->GetOwnerAddress(), true);
+        else
+            SendViewState(*view, view->GetOwnerAddress(), true);
     }
     m_LastSendTime = now;
 }
@@ -217,23 +221,6 @@ bool NetworkManager::IsGroupEnabledForAddress(const netkit::SystemAddress& addre
         return false;
     }
     return (player->sendGroupMask & (1u << (uint32_t(group) % 32u))) != 0;
-}
-
-void NetworkManager::HandleMessage(netkit::Packet& packet)
-{
-    const uint8_t id = GetMessageIdentifier(packet.data, packet.length);
-    switch (id)
-    {
-    case 1:
-        return;
-    case netkit::kKitNamedCall:
-        if (const char* error = m_Peer->HandleNamedCall(packet))
-            NetworkError(nullptr, "%s", error);
-        return;
-    default:
-        NetworkError(nullptr, "Unhandled message %d from %s", int(id), packet.systemAddress.ToString().c_str());
-        return;
-    }
 }
 
 int32_t NetworkManager::Connect(const char* host, uint16_t port, const char* password)
@@ -301,10 +288,19 @@ void NetworkManager::Disconnect(int32_t timeoutMs, bool resetPeer)
     m_UsedScopeIndices.Resize(0);
     for (NetworkView* view : CollectViews(m_AllViews))
     {
+        view->GetInitialStateBits().Resize(0);
         netkit::SystemAddress owner = view->GetOwnerAddress();
         owner.binaryAddress = 0;
         view->SetOwnerAddress(owner);
     }
+}
+
+void NetworkManager::BecomeServer()
+{
+    m_PeerType = kServer;
+    m_PlayerID = 0;
+    m_SendGroupMask = 0xFFFFFFFFu;
+    m_ViewIDAllocator.Initialize(m_ViewIDAllocator.GetBatchSize(), uint32_t(m_MinimumAllocatableViewIDs), 0, 0);
 }
 
 void NetworkManager::ShutdownOnQuit()
@@ -336,16 +332,31 @@ PlayerRecord* NetworkManager::FindPlayerByAddress(const netkit::SystemAddress& a
     return nullptr;
 }
 
+const PlayerRecord* NetworkManager::FindPlayerByID(int32_t playerID) const
+{
+    for (const PlayerRecord& p : m_Players)
+        if (p.playerID == playerID)
+            return &p;
+    return nullptr;
+}
+
 int32_t NetworkManager::AllocateScopeIndex()
 {
-    for (size_t i = 0; i < m_UsedScopeIndices.Size(); ++i)
-        if (!m_UsedScopeIndices.Test(i))
-        {
-            m_UsedScopeIndices.Set(i);
-            return int32_t(i);
-        }
-    const size_t index = m_UsedScopeIndices.Size();
-    m_UsedScopeIndices.Resize(index + 1, true);
+    size_t index = 0;
+    while (index < m_UsedScopeIndices.Size() && m_UsedScopeIndices.Test(index))
+        ++index;
+    const bool reused = index < m_UsedScopeIndices.Size();
+    if (reused)
+        m_UsedScopeIndices.Set(index);
+    else
+        m_UsedScopeIndices.Resize(index + 1, true);
+    for (NetworkView* view : CollectViews(m_AllViews))
+    {
+        // A reused index must not inherit the initial state its previous player received.
+        if (reused)
+            SetInitialStateSent(*view, int32_t(index), false);
+        SetScope(*view, int32_t(index), true);
+    }
     return int32_t(index);
 }
 
@@ -414,10 +425,21 @@ void StartPingOnManager(PingRecord* record)
 }
 } // namespace networkmanager_detail
 
+namespace networkmanager_detail
+{
+// The script host registers every RPC method name it meets with the session's peer.
+void InitializeNetworkViewClass()
+{
+    GetTypeRegistry().SetRuntimeClassFlag(NetworkView::kClassID);
+    SetRPCMethodCallback(&RegisterRPCNameWithManager);
+}
+} // namespace networkmanager_detail
+
 void RegisterLegacyNetworkingClasses()
 {
     RegisterObjectClass<NetworkManager>("NetworkManager", NetworkManager::kClassID);
-    RegisterObjectClass<NetworkView>("NetworkView", NetworkView::kClassID);
+    RegisterObjectClass<NetworkView>("NetworkView", NetworkView::kClassID,
+                                     ObjectClassOptions{ .initializeClass = &networkmanager_detail::InitializeNetworkViewClass });
 }
 
 void InstallNetworkPingService() { SetPingService(&networkmanager_detail::StartPingOnManager); }

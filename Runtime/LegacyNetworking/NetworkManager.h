@@ -26,6 +26,7 @@
 
 class NetworkView;
 class PingRecord;
+struct NetworkMessageInfo;
 
 // One connected peer, in connection order.
 struct PlayerRecord
@@ -52,6 +53,29 @@ struct GUIDLess
     }
 };
 typedef std::map<OrvexGUID, PPtr<GameObject>, GUIDLess> AssetToPrefabMap;
+
+// A call the server keeps for players that join later, in arrival order.
+struct BufferedRPC
+{
+    core::string name;
+    NetworkViewID viewID;
+    int32_t playerID = -1;
+    int32_t group = 0;
+    netkit::BitStream parameters;
+};
+
+// The engine's session messages (first byte).
+enum NetworkMessageID : uint8_t
+{
+    kIdStateUpdate = 127,
+    kIdInitialState = 128,
+    kIdServerInitialization = 129,
+    kIdRemoveRPCs = 130,
+    kIdClientInitialization = 131,
+};
+
+// The calls the buffer holds before it refuses more; a setting.
+constexpr size_t kDefaultRPCBufferLimit = 16384;
 
 enum NetworkPeerType : int32_t
 {
@@ -112,8 +136,10 @@ public:
     void SetSendRate(float rate) { m_Sendrate = rate; }
     const std::vector<PlayerRecord>& GetPlayers() const { return m_Players; }
     std::vector<PlayerRecord>& GetPlayers() { return m_Players; }
-    // Calls buffered for players that join later: each holds its message bytes.
-    std::vector<std::vector<uint8_t>>& GetRPCBuffer() { return m_RPCBuffer; }
+    // Calls buffered for players that join later.
+    std::vector<BufferedRPC>& GetRPCBuffer() { return m_RPCBuffer; }
+    size_t GetRPCBufferLimit() const { return m_RPCBufferLimit; }
+    void SetRPCBufferLimit(size_t limit) { m_RPCBufferLimit = limit; }
     int32_t GetCurrentLevelPrefix() const { return m_CurrentLevelPrefix; }
     void SetCurrentLevelPrefix(int32_t prefix) { m_CurrentLevelPrefix = prefix; }
     bool IsReceiving() const { return m_Receiving; }
@@ -123,11 +149,17 @@ public:
 
     int32_t FindPlayerIDByAddress(const netkit::SystemAddress& address) const;
     PlayerRecord* FindPlayerByAddress(const netkit::SystemAddress& address);
+    const PlayerRecord* FindPlayerByID(int32_t playerID) const;
+    // The lowest free scope index; every registered view takes the index into scope, without
+    // the initial state a previous holder of the index had.
     int32_t AllocateScopeIndex();
+    size_t GetScopeIndexCount() const { return m_UsedScopeIndices.Size(); }
     void RemovePlayerByAddress(const netkit::SystemAddress& address);
 
     // The session's peer; starting it as a server or a client is its owner's business.
     netkit::Peer& GetPeer() { return *m_Peer; }
+    // After the peer started as a host: peer type server, player ID 0, every group sent.
+    void BecomeServer();
     // Client connection to a started peer: 0, or -3 when the kit refuses the attempt.
     int32_t Connect(const char* host, uint16_t port, const char* password);
     // One message the peer delivered (not from the master server).
@@ -149,10 +181,39 @@ public:
     // Whether the player at that address is sent views and calls of the group.
     bool IsGroupEnabledForAddress(const netkit::SystemAddress& address, int32_t group);
 
-    // The send of one view's state to its recipients (target: the server for a client, the
-    // view's owner for a server broadcast).
-    typedef std::function<void(NetworkView& view, const netkit::SystemAddress& target, bool broadcast)> ViewStateSender;
-    void SetViewStateSender(ViewStateSender sender) { m_ViewStateSender = std::move(sender); }
+    // ---- state synchronisation ----
+    // Sends one view's state to its recipients (target: the server for a client, the view's
+    // owner for a server broadcast): the initial state to those without it, else an update
+    // when anything changed.
+    void SendViewState(NetworkView& view, const netkit::SystemAddress& target, bool broadcast);
+    // A 127 or 128 from the sender, already in the message stream.
+    void HandleStateUpdate(const netkit::SystemAddress& sender);
+    void ApplyViewState(NetworkView& view, netkit::BitStream& stream, NetworkMessageInfo& info, uint8_t identifier);
+    void SetScope(NetworkView& view, int32_t scopeIndex, bool inScope);
+    void SetInitialStateSent(NetworkView& view, int32_t scopeIndex, bool sent);
+    netkit::BitStream& GetMessageStream() { return m_MessageStream; }
+
+    // ---- remote procedure calls ----
+    // Registers a script method name with the peer as a call OnRPCReceived answers.
+    void RegisterRPCName(const char* name);
+    void OnRPCReceived(const char* name, const uint8_t* parameters, uint32_t bitCount, const netkit::SystemAddress& sender, uint64_t timestamp);
+    void RelayRPC(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group, uint64_t timestamp,
+                  const netkit::SystemAddress& sender, const netkit::BitStream& parameters);
+    void SendRPCToPlayers(const char* name, const netkit::BitStream& parameters, int32_t priority, const netkit::SystemAddress& excluded,
+                          uint64_t timestamp, int32_t group);
+    void SendRPCToPlayer(const char* name, const netkit::BitStream& parameters, int32_t playerID);
+    void AddToRPCBuffer(const char* name, int32_t playerID, const NetworkViewID& viewID, int32_t group, const netkit::BitStream& parameters);
+    void SendBufferedRPCs(const PlayerRecord& player);
+    // A client asks its server; the server removes the matching calls (player -1: any; a
+    // zero view ID: any view; the group mask's bits).
+    void RemoveRPCs(int32_t playerID, const NetworkViewID& viewID, uint32_t groupMask);
+
+    // ---- instantiation ----
+    void NetworkInstantiateRPC(const uint8_t* parameters, uint32_t bitCount, const netkit::SystemAddress& sender, uint64_t timestamp);
+    // The clone (none after a refusal).
+    Object* InstantiateFromStream(netkit::BitStream& stream, const netkit::SystemAddress& sender, uint64_t timestamp);
+    void NetworkDestroyRPC(const uint8_t* parameters, uint32_t bitCount, const netkit::SystemAddress& sender);
+
     // The state round of the update at real time now: sends the views this peer is due to
     // send when more than 1 / send rate passed since the last round and anyone is connected.
     void SendStateRound(float now);
@@ -169,6 +230,14 @@ private:
     static void UnlinkAll(BehaviourListNode& head);
     void ServicePingQueue();
     void RequestViewIDBatch(const netkit::SystemAddress& sender);
+    bool SendToAddress(const netkit::BitStream& stream, const netkit::SystemAddress& address);
+    void HandleConnectionAccepted(const netkit::Packet& packet);
+    void HandleConnectionEnded(const netkit::Packet& packet, uint8_t id);
+    void HandleServerInitialization(const netkit::Packet& packet);
+    void AcceptClient(const netkit::Packet& packet);
+    void RemovePlayer(const netkit::SystemAddress& address);
+    void HandleRemoveRPCs(const netkit::Packet& packet);
+    void ClearViewsInitialState();
     void ReceiveViewIDBatch(const uint8_t* parameters, uint32_t bitCount, const netkit::SystemAddress& sender);
 
     bool m_Receiving = true;
@@ -183,7 +252,9 @@ private:
     netkit::Packet* m_Packet = nullptr; // the message being dispatched
     netkit::SystemAddress m_ServerAddress;
     core::string m_ServerPassword;
-    std::vector<std::vector<uint8_t>> m_RPCBuffer;
+    std::vector<BufferedRPC> m_RPCBuffer;
+    size_t m_RPCBufferLimit = kDefaultRPCBufferLimit;
+    netkit::BitStream m_MessageStream;
     std::vector<PlayerRecord> m_Players;
     int32_t m_DebugLevel = 0;
     ViewIDAllocator m_ViewIDAllocator;
@@ -201,7 +272,6 @@ private:
     BehaviourListNode m_SynchronisedViews;
     BehaviourListNode m_UnsynchronisedViews;
     BehaviourListNode m_AllViews;
-    ViewStateSender m_ViewStateSender;
 };
 
 namespace networkmanager_transfer

@@ -1,0 +1,227 @@
+// The network manager's message dispatch and the session messages: the kit's connection
+// events, a server accepting clients with player IDs and view ID batches (131 → 129), a
+// client taking its player ID from its server, and player removal. Main thread.
+#include "Runtime/LegacyNetworking/NetworkManager.h"
+
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/LegacyNetworking/NetworkMessages.h"
+#include "Runtime/LegacyNetworking/NetworkView.h"
+
+namespace networksession_detail
+{
+constexpr int32_t kProtocolVersion = 1;
+
+// 32-bit reads of a message body; a field that cannot be read stays 0.
+int32_t ReadInt(netkit::BitStream& stream)
+{
+    int32_t value = 0;
+    stream.ReadInt32(value);
+    return value;
+}
+} // namespace networksession_detail
+
+bool NetworkManager::SendToAddress(const netkit::BitStream& stream, const netkit::SystemAddress& address)
+{
+    return m_Peer->Send(stream, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, address, false);
+}
+
+void NetworkManager::HandleMessage(netkit::Packet& packet)
+{
+    const uint8_t id = GetMessageIdentifier(packet.data, packet.length);
+    const std::string from = packet.systemAddress.ToString();
+    switch (id)
+    {
+    case 1:
+        return;
+    case netkit::kKitNamedCall:
+        if (const char* error = m_Peer->HandleNamedCall(packet))
+            NetworkError(nullptr, "%s", error);
+        return;
+    case netkit::kKitConnectionAccepted:
+        HandleConnectionAccepted(packet);
+        return;
+    case netkit::kKitConnectionAttemptFailed:
+        NetworkError(nullptr, "The connection request to %s failed. Are you sure the server can be connected to?", from.c_str());
+        RaiseNetworkMessage(Messages::kFailedToConnect, id);
+        return;
+    case netkit::kKitAlreadyConnected:
+        NetworkError(nullptr,
+                     "Failed to connect to %s because this system is already connected. This can occur when the network connection is "
+                     "disconnected too quickly for the remote system to receive the disconnect notification, for example when using "
+                     "Network.Disconnect(0).",
+                     from.c_str());
+        RaiseNetworkMessage(Messages::kFailedToConnect, id);
+        return;
+    case netkit::kKitNewIncomingConnection:
+        if (m_PeerType == kServer)
+            NetworkInfo(nullptr, "New connection established (%s)", from.c_str());
+        else
+        {
+            m_Peer->CloseConnection(packet.systemAddress, true, 0, netkit::kPriorityLow);
+            NetworkError(nullptr, "New incoming connection but not a server.");
+        }
+        return;
+    case netkit::kKitNoFreeIncomingConnections:
+        NetworkError(nullptr, "The system we attempted to connect to is not accepting new connections.");
+        RaiseNetworkMessage(Messages::kFailedToConnect, id);
+        return;
+    case netkit::kKitDisconnected:
+    case netkit::kKitConnectionLost:
+        HandleConnectionEnded(packet, id);
+        return;
+    case 21:
+        NetworkError(nullptr, "We preset an RSA public key which does not match what the system we connected to is using.");
+        RaiseNetworkMessage(Messages::kFailedToConnect, id);
+        return;
+    case 22:
+        NetworkError(nullptr, "We are banned from the system we attempted to connect to.");
+        RaiseNetworkMessage(Messages::kFailedToConnect, id);
+        return;
+    case netkit::kKitInvalidPassword:
+        NetworkError(nullptr, "The remote system is using a password and has refused our connection because we did not set the correct password.");
+        RaiseNetworkMessage(Messages::kFailedToConnect, id);
+        return;
+    case 26:
+        NetworkError(nullptr, "A packet has been tampered with in transit.");
+        return;
+    case 28:
+        LogString(FormatString("Received pong from %s", from.c_str()).c_str());
+        return;
+    case kIdStateUpdate:
+    case kIdInitialState:
+        m_MessageStream = netkit::BitStream(packet.data, packet.length, true);
+        HandleStateUpdate(packet.systemAddress);
+        return;
+    case kIdServerInitialization:
+        HandleServerInitialization(packet);
+        return;
+    case kIdRemoveRPCs:
+        HandleRemoveRPCs(packet);
+        return;
+    case kIdClientInitialization:
+        if (m_PeerType == kServer)
+        {
+            AcceptClient(packet);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    NetworkError(nullptr, "Unhandled message %d from %s", int(id), from.c_str());
+}
+
+void NetworkManager::HandleConnectionAccepted(const netkit::Packet& packet)
+{
+    m_ServerAddress = packet.systemAddress;
+    netkit::BitStream init;
+    init.WriteUInt8(kIdClientInitialization);
+    init.WriteInt32(networksession_detail::kProtocolVersion);
+    if (!SendToAddress(init, m_ServerAddress))
+        NetworkError(nullptr, "Failed to send client init to server.");
+    NetworkInfo(nullptr, "Connected to %s\n", packet.systemAddress.ToString().c_str());
+}
+
+void NetworkManager::HandleConnectionEnded(const netkit::Packet& packet, uint8_t id)
+{
+    if (m_PeerType == kServer)
+    {
+        NetworkInfo(nullptr, "A client has disconnected from this server. Player ID %d, IP %s", FindPlayerIDByAddress(packet.systemAddress),
+                    packet.systemAddress.ToString().c_str());
+        RemovePlayer(packet.systemAddress);
+        return;
+    }
+    LogString("The server has disconnected from the client. Most likely the server has shut down.");
+    RaiseNetworkMessage(Messages::kDisconnectedFromServer, id);
+    m_PeerType = kDisconnected;
+    m_Players.clear();
+}
+
+void NetworkManager::HandleServerInitialization(const netkit::Packet& packet)
+{
+    // Only the server this client connected to hands out player IDs and view IDs: from any
+    // other peer the message would take over the session.
+    if (m_PeerType == kServer || m_ServerAddress.IsUnassigned() || packet.systemAddress != m_ServerAddress)
+    {
+        NetworkError(nullptr, "Ignored a server initialization from %s, which is not the server connected to.",
+                     packet.systemAddress.ToString().c_str());
+        return;
+    }
+    using networksession_detail::ReadInt;
+    netkit::BitStream stream(packet.data, packet.length, false);
+    stream.IgnoreBits(8);
+    ReadInt(stream); // the message version, 1
+    const int32_t serverID = ReadInt(stream);
+    const int32_t ownID = ReadInt(stream);
+    const int32_t batchSize = ReadInt(stream);
+    const int32_t batchCount = ReadInt(stream);
+    m_ViewIDAllocator.Initialize(uint32_t(batchSize), uint32_t(m_MinimumAllocatableViewIDs), serverID, ownID);
+    for (int32_t i = 0; i < batchCount; ++i)
+    {
+        uint32_t batch = 0;
+        if (!stream.ReadUInt32(batch))
+            break;
+        m_ViewIDAllocator.AddBatch(batch);
+    }
+    m_PlayerID = ownID;
+    m_Players.clear();
+    PlayerRecord server;
+    server.playerID = serverID;
+    server.scopeIndex = 0;
+    server.address = packet.systemAddress;
+    m_Players.push_back(server);
+    m_PeerType = kClient;
+    m_SendGroupMask = 0xFFFFFFFFu;
+    RaiseNetworkMessage(Messages::kConnectedToServer);
+    NetworkInfo(nullptr, "Set player ID to %d\n", ownID);
+}
+
+void NetworkManager::AcceptClient(const netkit::Packet& packet)
+{
+    using networksession_detail::ReadInt;
+    const int32_t playerID = ++m_PlayerCounter;
+    netkit::BitStream stream(packet.data, packet.length, false);
+    stream.IgnoreBits(8);
+    NetworkLog(nullptr, "Network protocol version %d connected", ReadInt(stream));
+
+    PlayerRecord record;
+    record.playerID = playerID;
+    record.scopeIndex = AllocateScopeIndex();
+    record.address = packet.systemAddress;
+    record.guid = core::string(packet.guid.ToString().c_str());
+    m_Players.push_back(record);
+
+    netkit::BitStream reply;
+    reply.WriteUInt8(kIdServerInitialization);
+    reply.WriteInt32(1);
+    reply.WriteInt32(m_PlayerID);
+    reply.WriteInt32(playerID);
+    reply.WriteInt32(int32_t(m_ViewIDAllocator.GetBatchSize()));
+    const uint32_t batches = m_ViewIDAllocator.InitialBatchCount();
+    reply.WriteInt32(int32_t(batches));
+    for (uint32_t i = 0; i < batches; ++i)
+        reply.WriteUInt32(m_ViewIDAllocator.AllocateBatch(playerID));
+    NetworkLog(nullptr, "Allocated %d batches of size %d for player %d", int(batches), int(m_ViewIDAllocator.GetBatchSize()), playerID);
+    if (SendToAddress(reply, packet.systemAddress))
+        NetworkInfo(nullptr, "Sent initalization to player %d", playerID);
+    else
+        NetworkError(nullptr, "Failed to send initialization message to new client");
+
+    SendBufferedRPCs(record);
+    RaiseNetworkMessage(Messages::kPlayerConnected, playerID);
+}
+
+void NetworkManager::RemovePlayer(const netkit::SystemAddress& address)
+{
+    PlayerRecord* player = FindPlayerByAddress(address);
+    if (player == nullptr)
+    {
+        NetworkError(nullptr, "A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    player->disconnected = true;
+    const int32_t playerID = player->playerID;
+    RaiseNetworkMessage(Messages::kPlayerDisconnected, playerID);
+    RemovePlayerByAddress(address);
+}
