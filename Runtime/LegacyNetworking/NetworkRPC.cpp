@@ -327,30 +327,32 @@ size_t ArrayElementSize(ScriptClass* element)
     return 0;
 }
 
-// One argument's value: small values in place, objects held for the call's length.
-struct Argument
-{
-    alignas(8) uint8_t value[32];
-    ScriptRef<ScriptObject> object;
-};
 } // namespace networkrpc_detail
 
-bool InvokeRPCMethod(MonoBehaviour& behaviour, ScriptMethod& method, ScriptClass& klass, RPCCall& call)
+// One argument's value: small values in place, objects held for the call's length.
+struct RPCArguments::Value
+{
+    alignas(8) uint8_t bytes[32];
+    ScriptRef<ScriptObject> object;
+};
+
+bool RPCArguments::Unpack(const ScriptMethod& method, RPCCall& call)
 {
     using namespace networkrpc_detail;
-    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     const EngineScriptClassTable& e = GetEngineScriptClassTable();
     const size_t n = method.params.size();
-    std::vector<Argument> arguments(n);
-    std::vector<void*> slots(n, nullptr);
+    m_Values.clear();
+    m_Slots.assign(n, nullptr);
     StatePacker packer(*call.stream, nullptr, 0, nullptr, true);
     bool mismatch = false;
     for (size_t i = 0; i < n; ++i)
     {
         const ScriptType& type = method.params[i];
-        Argument& argument = arguments[i];
-        void* value = argument.value;
-        slots[i] = value;
+        m_Values.push_back(std::make_shared<Value>());
+        Value& argument = *m_Values.back();
+        std::memset(argument.bytes, 0, sizeof(argument.bytes));
+        void* value = argument.bytes;
+        m_Slots[i] = value;
         ScriptClass* k = type.klass;
         if (type.code == kScriptTypeBoolean)
             packer.SerializeBool(*static_cast<bool*>(value));
@@ -363,7 +365,7 @@ bool InvokeRPCMethod(MonoBehaviour& behaviour, ScriptMethod& method, ScriptClass
             std::unique_ptr<char[]> text(new char[netkit::kMaxCompressedTextBytes]);
             if (call.stream->ReadCompressedText(text.get(), netkit::kMaxCompressedTextBytes))
                 argument.object = ScriptRef<ScriptObject>(ScriptStringNew(text.get()).Get());
-            slots[i] = argument.object.Get();
+            m_Slots[i] = argument.object.Get();
         }
         else if (k != nullptr && k == e.NetworkPlayer)
             packer.SerializeInt(*static_cast<int32_t*>(value));
@@ -400,13 +402,20 @@ bool InvokeRPCMethod(MonoBehaviour& behaviour, ScriptMethod& method, ScriptClass
             if (count > 0)
                 packer.SerializeString(array->Elements(), int32_t(size_t(count) * elementSize));
             argument.object = ScriptRef<ScriptObject>(array.Get());
-            slots[i] = argument.object.Get();
+            m_Slots[i] = argument.object.Get();
         }
         else
             mismatch = true;
     }
+    return !mismatch && packer.IsOk();
+}
+
+bool InvokeRPCMethod(MonoBehaviour& behaviour, ScriptMethod& method, ScriptClass& klass, RPCCall& call)
+{
+    RPCArguments arguments;
+    const bool matched = arguments.Unpack(method, call);
     const int32_t context = call.view != nullptr ? call.view->GetInstanceID() : 0;
-    if (mismatch || !packer.IsOk())
+    if (!matched)
     {
         ErrorStringObject(FormatString("Failed to invoke arriving RPC method because the parameters didn't match the function declaration. "
                                        "'%s' of '%s'.",
@@ -419,7 +428,7 @@ bool InvokeRPCMethod(MonoBehaviour& behaviour, ScriptMethod& method, ScriptClass
     if (instance == nullptr)
         return false;
     ScriptRef<ScriptException> exception;
-    ScriptRef<ScriptObject> result = ScriptRuntimeInvoke(&method, instance, slots.data(), &exception);
+    ScriptRef<ScriptObject> result = ScriptRuntimeInvoke(&method, instance, arguments.Slots(), &exception);
     if (exception)
     {
         LogScriptException(exception.Get(), behaviour.GetInstanceID());

@@ -10,6 +10,8 @@
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class GameObject;
 class MonoBehaviour;
@@ -51,6 +53,22 @@ struct RPCCall
 bool InvokeRPCOnGameObject(GameObject& gameObject, RPCCall& call);
 // 1 with the method and its class, 0 when the behaviour's script has none, -1 after an error.
 int32_t FindRPCMethod(MonoBehaviour& behaviour, RPCCall& call, ScriptMethod*& method, ScriptClass*& klass);
+// The arguments of one invocation, read by the method's declared parameters: one slot per
+// parameter (a value's address, or the object for a reference parameter).
+class RPCArguments
+{
+public:
+    // False on a mismatch: a declared type outside the argument forms, an array count the
+    // stream cannot hold, or a stream that runs short. Nothing is logged.
+    bool Unpack(const ScriptMethod& method, RPCCall& call);
+    void** Slots() { return m_Slots.data(); }
+
+private:
+    struct Value;
+    std::vector<std::shared_ptr<Value>> m_Values;
+    std::vector<void*> m_Slots;
+};
+
 // Unpacks the arguments by the declared parameters and runs the method: true when they matched
 // and it ran without throwing.
 bool InvokeRPCMethod(MonoBehaviour& behaviour, ScriptMethod& method, ScriptClass& klass, RPCCall& call);

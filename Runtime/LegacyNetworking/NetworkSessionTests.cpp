@@ -125,6 +125,17 @@ const NetScriptClasses& NetClasses()
             const NetworkMessageInfo& i = *static_cast<NetworkMessageInfo*>(a[0]);
             return std::to_string(i.sender) + "," + ViewText(i.viewID);
         });
+        x.destroyer = scripthosttest::RegisterBehaviourClass(host, "NetDestroyer");
+        ScriptAddMethod(x.destroyer, "OnSerializeNetworkView", { ScriptTypeOf(Engine("BitStream")), ScriptTypeOf(info) },
+                        ScriptTypeOf(c.voidClass), 0, [](void*, void** a) {
+                            StatePacker* packer = static_cast<ScriptBitStream*>(a[0])->m_Packer;
+                            int32_t value = 1;
+                            packer->SerializeInt(value);
+                            if (Object* target = Object::IDToPointer(DestroyTarget()))
+                                DestroyObjectHighLevel(target, true);
+                            DestroyTarget() = 0;
+                            return ScriptRef<ScriptObject>();
+                        });
         // The table and the method slots are looked up again with the classes in place.
         BuildEngineScriptClassTable();
         return x;
@@ -862,6 +873,38 @@ TEST(NetworkSessionViews, StateThatMayNotBeAppliedIsRefused)
     server.SendStateRound(3000.0f);
     session.Settle();
     EXPECT_EQ(moved, mirroredUnreliable.GetGameObject().GetTransform().GetLocalPosition());
+}
+
+TEST(NetworkSessionViews, AViewDestroyedWhileStateIsPackedIsSkipped)
+{
+    Session session;
+    NetworkManager& server = session.Server();
+    ASSERT_NE(nullptr, session.Join());
+    const NetScriptClasses& k = NetClasses();
+    struct Case
+    {
+        const char* name;
+        bool destroysItself;
+    };
+    uint32_t next = 90;
+    for (const Case& c : { Case{ "a later view of the round", false }, Case{ "the view being packed", true } })
+    {
+        SCOPED_TRACE(c.name);
+        NetworkView& packing = session.MakeView(server, NetworkViewID::Scene(0, next++), { k.destroyer });
+        packing.SetObserved(packing.GetGameObject().GetComponentPtrAtIndex(2)->GetInstanceID());
+        NetworkView& later = session.MakeView(server, NetworkViewID::Scene(0, next++));
+        const int32_t packingObject = packing.GetGameObject().GetInstanceID();
+        const int32_t laterObject = later.GetGameObject().GetInstanceID();
+        DestroyTarget() = c.destroysItself ? packingObject : laterObject;
+        server.SendStateRound(float(next) * 10.0f);
+        EXPECT_EQ(nullptr, Object::IDToPointer(c.destroysItself ? packingObject : laterObject));
+        EXPECT_EQ(0, DestroyTarget());
+        session.Settle(5);
+        if (Object* o = Object::IDToPointer(packingObject))
+            DestroyObjectHighLevel(o, true);
+        if (Object* o = Object::IDToPointer(laterObject))
+            DestroyObjectHighLevel(o, true);
+    }
 }
 
 TEST(NetworkSessionViews, AScopeIndexGivenOutAgainStartsWithoutTheInitialState)

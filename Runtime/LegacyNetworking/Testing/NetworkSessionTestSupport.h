@@ -77,7 +77,15 @@ struct NetScriptClasses
     ScriptClass* noAttr;   // Hit(int) without the attribute
     ScriptClass* serialize; // OnSerializeNetworkView: packs one int, the behaviour's value
     ScriptClass* spawned;  // OnNetworkInstantiate(info)
+    ScriptClass* destroyer; // OnSerializeNetworkView destroys the game object DestroyTarget() names
 };
+
+// The instance ID of the game object a destroyer behaviour destroys while its state is packed.
+inline int32_t& DestroyTarget()
+{
+    static int32_t target = 0;
+    return target;
+}
 
 // The script state a serialize behaviour packs.
 struct SerializeBehaviour : ScriptObject
