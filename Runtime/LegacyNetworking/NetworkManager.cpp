@@ -226,6 +226,32 @@ bool NetworkManager::IsGroupEnabledForAddress(const netkit::SystemAddress& addre
 int32_t NetworkManager::Connect(const char* host, uint16_t port, const char* password)
 {
     m_ConnectAttempted = true;
+    if (m_UseProxy)
+    {
+        if (m_ProxyAddress.binaryAddress == 0xFFFFFFFFu)
+        {
+            netkit::SystemAddress resolved;
+            if (resolved.FromString(m_DefaultProxyHost.c_str()))
+                m_ProxyAddress.binaryAddress = resolved.binaryAddress;
+            else
+                NetworkError(nullptr, "Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.");
+        }
+        const std::string proxy = m_ProxyAddress.ToString(false);
+        if (!m_Peer->Connect(proxy.c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(), 12, 500))
+        {
+            NetworkError(nullptr, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
+            return -2;
+        }
+        NetworkInfo(nullptr, "Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        netkit::SystemAddress server;
+        if (server.FromString(host))
+            server.port = port;
+        m_ServerAddress = server;
+        if (password != nullptr && password[0] != '\0')
+            m_ServerPassword = core::string(password);
+        NetworkInfo(nullptr, "Running as client. No player ID set yet.");
+        return 0;
+    }
     if (!m_Peer->Connect(host, port, password, 12, 500))
     {
         NetworkError(nullptr, "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
@@ -312,6 +338,9 @@ void NetworkManager::ShutdownOnQuit()
     m_MinimumAllocatableViewIDs = 100;
     m_ConnectionLimit = 0;
     CompletePing();
+    m_ProxyAddress = netkit::SystemAddress{ 0xFFFFFFFFu, kDefaultProxyPort };
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
 }
 
 // ---- players -----------------------------------------------------------------------------------

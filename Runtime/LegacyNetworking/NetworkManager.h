@@ -72,7 +72,19 @@ enum NetworkMessageID : uint8_t
     kIdServerInitialization = 129,
     kIdRemoveRPCs = 130,
     kIdClientInitialization = 131,
+    kIdProxiedClientInitialization = 132,
+    kIdProxyStateMarker = 133,
+    kIdRelayThroughProxy = 134,
+    kIdRelayedFromProxy = 135,
+    kIdProxyServerInitialization = 136,
 };
+
+// An address in an engine message: the IPv4 address's four bytes as stored (network order)
+// with every bit inverted, then the 16-bit port.
+void WriteAddressField(netkit::BitStream& stream, const netkit::SystemAddress& address);
+bool ReadAddressField(netkit::BitStream& stream, netkit::SystemAddress& address);
+
+constexpr uint16_t kDefaultProxyPort = 10746;
 
 // The calls the buffer holds before it refuses more; a setting.
 constexpr size_t kDefaultRPCBufferLimit = 16384;
@@ -160,8 +172,19 @@ public:
     netkit::Peer& GetPeer() { return *m_Peer; }
     // After the peer started as a host: peer type server, player ID 0, every group sent.
     void BecomeServer();
-    // Client connection to a started peer: 0, or -3 when the kit refuses the attempt.
+    // Client connection to a started peer (through the proxy when it is on): 0; -2 when the
+    // proxy cannot be reached, -3 when the kit refuses the attempt.
     int32_t Connect(const char* host, uint16_t port, const char* password);
+
+    // ---- proxy relay ----
+    bool IsUsingProxy() const { return m_UseProxy; }
+    void SetUseProxy(bool use) { m_UseProxy = use; }
+    const netkit::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyAddress(const netkit::SystemAddress& address) { m_ProxyAddress = address; }
+    void SetProxyPassword(const char* password) { m_ProxyPassword = core::string(password); }
+    // The host the proxy address is resolved from when it is unset; a setting.
+    void SetDefaultProxyHost(const char* host) { m_DefaultProxyHost = core::string(host); }
+    uint16_t GetRelayPort() const { return m_RelayPort; }
     // One message the peer delivered (not from the master server).
     void HandleMessage(netkit::Packet& packet);
     const netkit::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
@@ -234,10 +257,16 @@ private:
     void HandleConnectionAccepted(const netkit::Packet& packet);
     void HandleConnectionEnded(const netkit::Packet& packet, uint8_t id);
     void HandleServerInitialization(const netkit::Packet& packet);
-    void AcceptClient(const netkit::Packet& packet);
     void RemovePlayer(const netkit::SystemAddress& address);
     void HandleRemoveRPCs(const netkit::Packet& packet);
     void ClearViewsInitialState();
+    // Sends the bytes to a relayed player through the proxy, behind 134 and its address.
+    bool SendThroughProxy(const netkit::SystemAddress& player, const uint8_t* data, size_t length, int32_t priority, int32_t reliability);
+    bool SendNamedCallTo(const PlayerRecord& player, const char* name, const netkit::BitStream& parameters, int32_t priority, uint64_t timestamp);
+    void HandleProxyConnectionAccepted();
+    void HandleRelayedFromProxy(const netkit::Packet& packet);
+    void HandleProxyServerInitialization(const netkit::Packet& packet);
+    void AcceptClient(const netkit::Packet& packet, netkit::BitStream& stream, const netkit::SystemAddress* proxiedAddress);
     void ReceiveViewIDBatch(const uint8_t* parameters, uint32_t bitCount, const netkit::SystemAddress& sender);
 
     bool m_Receiving = true;
@@ -272,6 +301,11 @@ private:
     BehaviourListNode m_SynchronisedViews;
     BehaviourListNode m_UnsynchronisedViews;
     BehaviourListNode m_AllViews;
+    bool m_UseProxy = false;
+    netkit::SystemAddress m_ProxyAddress{ 0xFFFFFFFFu, kDefaultProxyPort };
+    core::string m_ProxyPassword;
+    core::string m_DefaultProxyHost{ "127.0.0.1" };
+    uint16_t m_RelayPort = 0;
 };
 
 namespace networkmanager_transfer

@@ -144,8 +144,9 @@ void NetworkManager::SendRPCToPlayers(const char* name, const netkit::BitStream&
     {
         if (player.address == excluded || (player.sendGroupMask & bit) == 0 || player.disconnected)
             continue;
-        if (!m_Peer->CallNamed(name, &parameters, priority, netkit::kReliableOrdered, 0, player.address, false, timestamp))
-            NetworkError(nullptr, "Couldn't send RPC function '%s'\n", name);
+        if (!SendNamedCallTo(player, name, parameters, priority, timestamp))
+            NetworkError(nullptr, player.relayedThroughProxy ? "Couldn't send RPC function '%s' through proxy\n" : "Couldn't send RPC function '%s'\n",
+                         name);
     }
 }
 
@@ -157,7 +158,9 @@ void NetworkManager::SendRPCToPlayer(const char* name, const netkit::BitStream& 
         NetworkError(nullptr, "Couldn't relay RPC call '%s' because the player %d is not connected", name, playerID);
         return;
     }
-    if (!m_Peer->CallNamed(name, &parameters, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, player->address, false, netkit::GetTimeMs()))
+    if (player->relayedThroughProxy)
+        NetworkLog(nullptr, "Server sending proxied relay specific target RPC '%s' to %s", name, player->address.ToString().c_str());
+    if (!SendNamedCallTo(*player, name, parameters, netkit::kPriorityHigh, netkit::GetTimeMs()))
         NetworkError(nullptr, "Couldn't relay RPC call '%s'", name);
 }
 
@@ -185,8 +188,8 @@ void NetworkManager::SendBufferedRPCs(const PlayerRecord& player)
 {
     const uint64_t now = netkit::GetTimeMs();
     for (const BufferedRPC& call : m_RPCBuffer)
-        if (!m_Peer->CallNamed(call.name.c_str(), &call.parameters, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, player.address, false, now))
-            NetworkError(nullptr, "Couldn't send buffered RPCs to client");
+        if (!SendNamedCallTo(player, call.name.c_str(), call.parameters, netkit::kPriorityHigh, now))
+            NetworkError(nullptr, player.relayedThroughProxy ? "Couldn't send buffered RPCs to proxied client" : "Couldn't send buffered RPCs to client");
 }
 
 void NetworkManager::RemoveRPCs(int32_t playerID, const NetworkViewID& viewID, uint32_t groupMask)

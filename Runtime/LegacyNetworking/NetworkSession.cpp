@@ -79,7 +79,10 @@ void NetworkManager::HandleMessage(netkit::Packet& packet)
         RaiseNetworkMessage(Messages::kFailedToConnect, id);
         return;
     case netkit::kKitInvalidPassword:
-        NetworkError(nullptr, "The remote system is using a password and has refused our connection because we did not set the correct password.");
+        if (packet.systemAddress == m_ProxyAddress)
+            NetworkError(nullptr, "The proxy server is using a password and has refused our connection because we did not set it correctly.");
+        else
+            NetworkError(nullptr, "The remote system is using a password and has refused our connection because we did not set the correct password.");
         RaiseNetworkMessage(Messages::kFailedToConnect, id);
         return;
     case 26:
@@ -102,7 +105,23 @@ void NetworkManager::HandleMessage(netkit::Packet& packet)
     case kIdClientInitialization:
         if (m_PeerType == kServer)
         {
-            AcceptClient(packet);
+            netkit::BitStream stream(packet.data, packet.length, false);
+            stream.IgnoreBits(8);
+            AcceptClient(packet, stream, nullptr);
+            return;
+        }
+        break;
+    case kIdRelayedFromProxy:
+        if (m_PeerType == kServer)
+        {
+            HandleRelayedFromProxy(packet);
+            return;
+        }
+        break;
+    case kIdProxyServerInitialization:
+        if (m_PeerType == kServer)
+        {
+            HandleProxyServerInitialization(packet);
             return;
         }
         break;
@@ -114,17 +133,52 @@ void NetworkManager::HandleMessage(netkit::Packet& packet)
 
 void NetworkManager::HandleConnectionAccepted(const netkit::Packet& packet)
 {
-    m_ServerAddress = packet.systemAddress;
+    if (m_PeerType == kServer && packet.systemAddress == m_ProxyAddress)
+    {
+        HandleProxyConnectionAccepted();
+        return;
+    }
     netkit::BitStream init;
-    init.WriteUInt8(kIdClientInitialization);
-    init.WriteInt32(networksession_detail::kProtocolVersion);
-    if (!SendToAddress(init, m_ServerAddress))
+    bool sent = false;
+    if (m_UseProxy)
+    {
+        // The proxy reads the password to log in to the server for the client: it travels
+        // to the proxy as the server would check it.
+        init.WriteUInt8(kIdProxiedClientInitialization);
+        init.WriteInt32(1);
+        WriteAddressField(init, m_ServerAddress);
+        init.WriteBit(!m_ServerPassword.empty());
+        if (!m_ServerPassword.empty())
+        {
+            init.WriteUInt64(m_ServerPassword.size());
+            init.WriteBytes(m_ServerPassword.c_str(), m_ServerPassword.size());
+        }
+        init.WriteBit(false); // no NAT punch-through
+        init.WriteInt32(1);
+        sent = SendToAddress(init, m_ProxyAddress);
+        NetworkInfo(nullptr, "Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
+    }
+    else
+    {
+        m_ServerAddress = packet.systemAddress;
+        init.WriteUInt8(kIdClientInitialization);
+        init.WriteInt32(networksession_detail::kProtocolVersion);
+        sent = SendToAddress(init, m_ServerAddress);
+    }
+    if (!sent)
         NetworkError(nullptr, "Failed to send client init to server.");
     NetworkInfo(nullptr, "Connected to %s\n", packet.systemAddress.ToString().c_str());
 }
 
 void NetworkManager::HandleConnectionEnded(const netkit::Packet& packet, uint8_t id)
 {
+    if (packet.systemAddress == m_ProxyAddress)
+    {
+        NetworkLog(nullptr, "Lost connection to proxy server at %s", packet.systemAddress.ToString().c_str());
+        if (m_PeerType == kClient)
+            RaiseNetworkMessage(Messages::kDisconnectedFromServer, id);
+        return;
+    }
     if (m_PeerType == kServer)
     {
         NetworkInfo(nullptr, "A client has disconnected from this server. Player ID %d, IP %s", FindPlayerIDByAddress(packet.systemAddress),
@@ -140,9 +194,10 @@ void NetworkManager::HandleConnectionEnded(const netkit::Packet& packet, uint8_t
 
 void NetworkManager::HandleServerInitialization(const netkit::Packet& packet)
 {
-    // Only the server this client connected to hands out player IDs and view IDs: from any
-    // other peer the message would take over the session.
-    if (m_PeerType == kServer || m_ServerAddress.IsUnassigned() || packet.systemAddress != m_ServerAddress)
+    // Only the server this client connected to (through the proxy: the proxy) hands out
+    // player IDs and view IDs: from any other peer the message would take over the session.
+    const netkit::SystemAddress& expected = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+    if (m_PeerType == kServer || expected.IsUnassigned() || packet.systemAddress != expected)
     {
         NetworkError(nullptr, "Ignored a server initialization from %s, which is not the server connected to.",
                      packet.systemAddress.ToString().c_str());
@@ -173,16 +228,16 @@ void NetworkManager::HandleServerInitialization(const netkit::Packet& packet)
     m_Players.push_back(server);
     m_PeerType = kClient;
     m_SendGroupMask = 0xFFFFFFFFu;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
     RaiseNetworkMessage(Messages::kConnectedToServer);
     NetworkInfo(nullptr, "Set player ID to %d\n", ownID);
 }
 
-void NetworkManager::AcceptClient(const netkit::Packet& packet)
+void NetworkManager::AcceptClient(const netkit::Packet& packet, netkit::BitStream& stream, const netkit::SystemAddress* proxiedAddress)
 {
     using networksession_detail::ReadInt;
     const int32_t playerID = ++m_PlayerCounter;
-    netkit::BitStream stream(packet.data, packet.length, false);
-    stream.IgnoreBits(8);
     NetworkLog(nullptr, "Network protocol version %d connected", ReadInt(stream));
 
     PlayerRecord record;
@@ -190,9 +245,17 @@ void NetworkManager::AcceptClient(const netkit::Packet& packet)
     record.scopeIndex = AllocateScopeIndex();
     record.address = packet.systemAddress;
     record.guid = core::string(packet.guid.ToString().c_str());
+    netkit::BitStream reply;
+    if (proxiedAddress != nullptr)
+    {
+        record.address = *proxiedAddress;
+        record.relayedThroughProxy = true;
+        NetworkInfo(nullptr, "Registering new proxied client %s", proxiedAddress->ToString().c_str());
+        reply.WriteUInt8(kIdRelayThroughProxy);
+        WriteAddressField(reply, *proxiedAddress);
+    }
     m_Players.push_back(record);
 
-    netkit::BitStream reply;
     reply.WriteUInt8(kIdServerInitialization);
     reply.WriteInt32(1);
     reply.WriteInt32(m_PlayerID);

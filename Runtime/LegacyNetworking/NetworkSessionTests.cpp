@@ -1,5 +1,7 @@
 #include "Runtime/LegacyNetworking/Testing/NetworkSessionTestSupport.h"
 
+#include "Runtime/LegacyNetworking/Testing/FakeProxy.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +22,7 @@ void NetworkSessionProbe::InitializeClass()
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kPlayerDisconnected, &On<&Messages::kPlayerDisconnected>, &BuiltinTypes::Int);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDisconnectedFromServer, &On<&Messages::kDisconnectedFromServer>, &BuiltinTypes::Int);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kFailedToConnect, &On<&Messages::kFailedToConnect>, &BuiltinTypes::Int);
+    handler.RegisterMessageCallback(GetTypeStatic(), Messages::kServerInitialized, &On<&Messages::kServerInitialized>, &BuiltinTypes::Int);
 }
 
 void RegisterNetworkSessionTestClasses()
@@ -175,6 +178,8 @@ void Session::Round()
     m_Server->NetworkUpdate();
     for (auto& client : m_Clients)
         client->NetworkUpdate();
+    for (auto& service : m_Services)
+        service();
     netkit::SleepMs(1);
 }
 
@@ -1026,6 +1031,8 @@ TEST(NetworkSessionInstantiate, PrefabsAreClonedWithTheCreatorsViewIDs)
     ASSERT_TRUE(session.Pump([&] { return session.Log().Contains("Network.Instantiate was ignored since the group of the network view is disabled."); }));
     EXPECT_EQ(2u, CountObjectsNamed("Crate(Clone)"));
     EXPECT_EQ(buffered, server.GetRPCBuffer().size());
+    while (GameObject* clone = FindGameObjectNamed("Crate(Clone)"))
+        DestroyObjectHighLevel(clone, true);
 }
 
 TEST(NetworkSessionInstantiate, DestroyingAGoneViewIsStillForwarded)
@@ -1050,4 +1057,165 @@ TEST(NetworkSessionInstantiate, DestroyingAGoneViewIsStillForwarded)
     ASSERT_TRUE(SendCall(session.Client(0), "__RPCNetworkDestroy", destroy, session.ServerAddress()));
     ASSERT_TRUE(session.Pump([&] { return Object::IDToPointer(go) == nullptr; }));
     (void)server;
+}
+
+// ---- kit events --------------------------------------------------------------------------------
+
+TEST(NetworkSession, FailedConnectionsAreReportedToScripts)
+{
+    Session session;
+    NetworkManager manager(kMemDefault);
+    struct Case
+    {
+        uint8_t id;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { 15, "The connection request to 127.0.0.1:4100 failed. Are you sure the server can be connected to?" },
+        { 16, "Failed to connect to 127.0.0.1:4100 because this system is already connected." },
+        { 18, "The system we attempted to connect to is not accepting new connections." },
+        { 21, "We preset an RSA public key which does not match what the system we connected to is using." },
+        { 22, "We are banned from the system we attempted to connect to." },
+        { 23, "The remote system is using a password and has refused our connection because we did not set the correct password." },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.id));
+        HeardMessages().clear();
+        uint8_t byte = c.id;
+        netkit::Packet packet;
+        packet.data = &byte;
+        packet.length = 1;
+        packet.systemAddress = networksessiontest::Loopback(4100);
+        manager.HandleMessage(packet);
+        EXPECT_TRUE(session.Log().Contains(c.logged));
+        EXPECT_EQ(1u, CountHeard("OnFailedToConnect", c.id));
+    }
+    // A client takes no incoming connection.
+    uint8_t incoming = netkit::kKitNewIncomingConnection;
+    netkit::Packet packet;
+    packet.data = &incoming;
+    packet.length = 1;
+    packet.systemAddress = networksessiontest::Loopback(4100);
+    manager.HandleMessage(packet);
+    EXPECT_TRUE(session.Log().Contains("New incoming connection but not a server."));
+}
+
+TEST(NetworkSession, AClientWhoseServerLeavesEndsItsSession)
+{
+    Session session;
+    NetworkManager* client = session.Join();
+    ASSERT_NE(nullptr, client);
+    HeardMessages().clear();
+    session.Server().Disconnect(200, true);
+    ASSERT_TRUE(session.Pump([&] { return client->GetPeerType() == kDisconnected; }));
+    EXPECT_TRUE(client->GetPlayers().empty());
+    EXPECT_TRUE(session.Log().Contains("The server has disconnected from the client. Most likely the server has shut down."));
+    // The server's own disconnect raises it too, in this one process.
+    EXPECT_EQ(2u, CountHeard("OnDisconnectedFromServer", netkit::kKitDisconnected));
+}
+
+// ---- proxy relay -------------------------------------------------------------------------------
+
+TEST(NetworkSessionProxy, ProxiedClientsJoinAndAreReachedThroughTheProxy)
+{
+    Session session;
+    FakeProxy proxy;
+    ASSERT_TRUE(proxy.IsStarted());
+    session.AddService([&] { proxy.Service(); });
+    NetworkManager& server = session.Server();
+    server.SetDebugLevel(2);
+    server.SetProxyAddress(proxy.Address());
+    server.SetUseProxy(true);
+    ASSERT_TRUE(server.GetPeer().Connect("127.0.0.1", proxy.Address().port, ""));
+    ASSERT_TRUE(session.Pump([&] { return server.GetRelayPort() == FakeProxy::kRelayPort; }));
+    EXPECT_EQ(1u, CountHeard("OnServerInitialized", -2));
+
+    NetworkManager* client = session.Join([&](NetworkManager& m) {
+        m.SetUseProxy(true);
+        m.SetProxyAddress(proxy.Address());
+        m.RegisterRPCName("Hit");
+    });
+    ASSERT_NE(nullptr, client);
+    EXPECT_EQ(1u, proxy.CountReceived(kIdProxiedClientInitialization));
+    // The server knows the client by its own address, as relayed.
+    ASSERT_EQ(1u, server.GetPlayers().size());
+    EXPECT_EQ(session.AddressOf(*client), server.GetPlayers()[0].address);
+    EXPECT_TRUE(server.GetPlayers()[0].relayedThroughProxy);
+    EXPECT_EQ(proxy.Address(), client->GetServerAddress()) << "the client talks to the proxy";
+    EXPECT_EQ(1, client->GetPlayerID());
+
+    // Calls to the client go to the proxy wrapped in 134; the client's calls come back in 135.
+    const NetScriptClasses& k = NetClasses();
+    const NetworkViewID id = NetworkViewID::Scene(0, 100);
+    session.MakeView(server, id, { k.target });
+    session.MakeView(*client, id, { k.target });
+    server.RegisterRPCName("Hit");
+    const size_t wrapped = proxy.CountReceived(kIdRelayThroughProxy);
+    server.SendRPCToPlayers("Hit", CallParameters(id, kRPCOthers, [](netkit::BitStream& s) { WriteInt(s, 31); }), netkit::kPriorityHigh,
+                            netkit::SystemAddress::Unassigned(), 1, 0);
+    ASSERT_TRUE(session.Pump([&] { return CountCalls("NetRpcTarget.Hit:31") == 1; }));
+    EXPECT_EQ(wrapped + 1, proxy.CountReceived(kIdRelayThroughProxy));
+    ASSERT_TRUE(SendCall(*client, "Hit", CallParameters(id, kRPCServer, [](netkit::BitStream& s) { WriteInt(s, 32); }), client->GetServerAddress()));
+    ASSERT_TRUE(session.Pump([&] { return CountCalls("NetRpcTarget.Hit:32") == 1; }));
+
+    // State both ways through the proxy.
+    NetworkView& served = session.MakeView(server, NetworkViewID::Scene(0, 101));
+    NetworkView& mirrored = session.MakeView(*client, NetworkViewID::Scene(0, 101));
+    served.GetGameObject().GetTransform().SetLocalPosition(Vector3f(2.0f, 4.0f, 8.0f));
+    server.SendStateRound(5000.0f);
+    ASSERT_TRUE(session.Pump([&] { return mirrored.GetGameObject().GetTransform().GetLocalPosition() == Vector3f(2.0f, 4.0f, 8.0f); }));
+    NetworkViewID owned;
+    ASSERT_TRUE(client->GetViewIDAllocator().AllocateViewID(owned));
+    NetworkView& ownedOnClient = session.MakeView(*client, owned);
+    NetworkView& ownedOnServer = session.MakeView(server, owned);
+    ownedOnClient.GetGameObject().GetTransform().SetLocalPosition(Vector3f(1.0f, 1.0f, 2.0f));
+    client->SendStateRound(5000.0f);
+    ASSERT_TRUE(session.Pump([&] { return ownedOnServer.GetGameObject().GetTransform().GetLocalPosition() == Vector3f(1.0f, 1.0f, 2.0f); }));
+    EXPECT_TRUE(session.Log().Contains("State update from client 127.0.0.1:"));
+}
+
+TEST(NetworkSessionProxy, OnlyTheProxyInUseSpeaksForClients)
+{
+    Session session;
+    FakeProxy proxy;
+    ASSERT_TRUE(proxy.IsStarted());
+    session.AddService([&] { proxy.Service(); });
+    NetworkManager& server = session.Server();
+
+    // Proxy support off: the proxy's acceptance is an error and nothing is sent to it.
+    server.SetProxyAddress(proxy.Address());
+    ASSERT_TRUE(server.GetPeer().Connect("127.0.0.1", proxy.Address().port, ""));
+    ASSERT_TRUE(session.Pump([&] { return session.Log().Contains("Connected to proxy server but proxy support not enabled."); }));
+    session.Settle();
+    EXPECT_TRUE(proxy.Received().empty());
+
+    // A relayed client initialisation: from the proxy in use only.
+    netkit::BitStream relayed;
+    relayed.WriteUInt8(kIdRelayedFromProxy);
+    WriteAddressField(relayed, networksessiontest::Loopback(6000));
+    relayed.WriteUInt8(kIdClientInitialization);
+    relayed.WriteInt32(2);
+    relayed.WriteInt32(1);
+    netkit::Packet packet;
+    packet.data = const_cast<uint8_t*>(relayed.GetData());
+    packet.length = uint32_t(relayed.GetNumberOfBytesUsed());
+    struct Case
+    {
+        bool useProxy;
+        netkit::SystemAddress from;
+        bool accepted;
+    };
+    for (const Case& c : { Case{ false, proxy.Address(), false }, Case{ true, networksessiontest::Loopback(6001), false },
+                           Case{ true, proxy.Address(), true } })
+    {
+        SCOPED_TRACE(c.accepted);
+        server.SetUseProxy(c.useProxy);
+        packet.systemAddress = c.from;
+        server.HandleMessage(packet);
+        EXPECT_EQ(c.accepted ? 1u : 0u, server.GetPlayers().size());
+    }
+    ASSERT_EQ(1u, server.GetPlayers().size());
+    EXPECT_EQ(networksessiontest::Loopback(6000), server.GetPlayers()[0].address);
+    EXPECT_TRUE(server.GetPlayers()[0].relayedThroughProxy);
 }

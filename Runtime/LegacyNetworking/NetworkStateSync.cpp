@@ -46,8 +46,8 @@ void NetworkManager::SendViewState(NetworkView& view, const netkit::SystemAddres
 {
     const uint32_t groupBit = 1u << (uint32_t(view.GetGroup()) % 32u);
     const bool delta = view.GetStateSynchronization() == kNetworkSyncReliableDeltaCompressed;
-    std::vector<netkit::SystemAddress> updates;
-    std::vector<netkit::SystemAddress> initials;
+    std::vector<const PlayerRecord*> updates;
+    std::vector<const PlayerRecord*> initials;
     const std::vector<PlayerRecord> players = m_Players;
     for (const PlayerRecord& player : players)
     {
@@ -57,10 +57,10 @@ void NetworkManager::SendViewState(NetworkView& view, const netkit::SystemAddres
             continue;
         const DynamicBitSet& sent = view.GetInitialStateBits();
         if (player.scopeIndex >= 0 && size_t(player.scopeIndex) < sent.Size() && sent.Test(size_t(player.scopeIndex)))
-            updates.push_back(player.address);
+            updates.push_back(&player);
         else
         {
-            initials.push_back(player.address);
+            initials.push_back(&player);
             SetInitialStateSent(view, player.scopeIndex, true);
         }
     }
@@ -78,8 +78,16 @@ void NetworkManager::SendViewState(NetworkView& view, const netkit::SystemAddres
             return;
         if (changed)
         {
-            for (const netkit::SystemAddress& address : updates)
-                if (!m_Peer->Send(m_MessageStream, netkit::kPriorityHigh, delta ? netkit::kReliableOrdered : netkit::kUnreliable, 0, address, false))
+            const int32_t reliability = delta ? netkit::kReliableOrdered : netkit::kUnreliable;
+            for (const PlayerRecord* player : updates)
+                if (player->relayedThroughProxy)
+                {
+                    if (!SendThroughProxy(player->address, m_MessageStream.GetData(), m_MessageStream.GetNumberOfBytesUsed(), netkit::kPriorityHigh,
+                                          reliability))
+                        NetworkError(&view, "Failed to send relayed state update");
+                    NetworkLog(&view, "Sending state update relay message through proxy, destination is %s", player->address.ToString().c_str());
+                }
+                else if (!m_Peer->Send(m_MessageStream, netkit::kPriorityHigh, reliability, 0, player->address, false))
                     NetworkError(&view, "Failed to send state update");
             NetworkLog(&view, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off", text);
             if (delta)
@@ -92,8 +100,15 @@ void NetworkManager::SendViewState(NetworkView& view, const netkit::SystemAddres
         view.WriteStateMessage(*this, m_MessageStream, delta ? &image : nullptr, nullptr, 0, kIdInitialState);
         if (Object::IDToPointer(viewID) == nullptr)
             return;
-        for (const netkit::SystemAddress& address : initials)
-            if (!m_Peer->Send(m_MessageStream, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, address, false))
+        for (const PlayerRecord* player : initials)
+            if (player->relayedThroughProxy)
+            {
+                if (!SendThroughProxy(player->address, m_MessageStream.GetData(), m_MessageStream.GetNumberOfBytesUsed(), netkit::kPriorityHigh,
+                                      netkit::kReliableOrdered))
+                    NetworkError(&view, "Failed to send relayed initial update");
+                NetworkLog(&view, "Sending initial state relay message through proxy, destination is %s", player->address.ToString().c_str());
+            }
+            else if (!m_Peer->Send(m_MessageStream, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, player->address, false))
                 NetworkError(&view, "Failed to send initial update");
         NetworkLog(&view, "Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off", text);
         if (delta)

@@ -58,6 +58,9 @@ bool NetworkView::WriteStateMessage(NetworkManager& manager, netkit::BitStream& 
     Component* observed = GetObservedComponent();
     const ObservedKind kind = GetObservedKind(observed);
     stream.Reset();
+    // A proxied client's state goes to the proxy, which reads the marker.
+    if (manager.IsUsingProxy() && manager.GetPeerType() == kClient)
+        stream.WriteUInt8(kIdProxyStateMarker);
     stream.WriteUInt8(netkit::kKitTimestamp);
     stream.WriteUInt64(netkit::GetTimeMs());
     stream.WriteUInt8(identifier);

@@ -132,6 +132,8 @@ public:
             Round();
     }
     void Round();
+    // Runs in every service round after the managers (a fake service's loop).
+    void AddService(std::function<void()> service) { m_Services.push_back(std::move(service)); }
     // The address the server knows a client by.
     netkit::SystemAddress AddressOf(NetworkManager& client) { return Loopback(client.GetPeer().GetBoundPort()); }
     netkit::SystemAddress ServerAddress() { return Loopback(m_Server->GetPeer().GetBoundPort()); }
@@ -149,6 +151,7 @@ private:
     std::unique_ptr<NetworkManager> m_Server;
     std::vector<std::unique_ptr<NetworkManager>> m_Clients;
     std::vector<int32_t> m_Objects;
+    std::vector<std::function<void()>> m_Services;
 };
 
 // The parameter stream of a call to a view: view ID, mode, the target bit and player when
