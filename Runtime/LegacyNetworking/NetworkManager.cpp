@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/LegacyNetworking/ConnectionTester.h"
 #include "Runtime/LegacyNetworking/NetworkMessages.h"
 #include "Runtime/LegacyNetworking/NetworkRPC.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
@@ -122,6 +123,8 @@ void NetworkManager::NetworkUpdate()
 {
     if (m_Receiving)
         m_Packet = m_Peer->Receive();
+    if (m_ConnectionTester)
+        m_TesterStatus = m_ConnectionTester->Update();
     ServicePingQueue();
     while (m_Packet != nullptr)
     {
@@ -321,6 +324,15 @@ void NetworkManager::Disconnect(int32_t timeoutMs, bool resetPeer)
     }
 }
 
+void NetworkManager::StartConnectionTest(int32_t kind, std::function<double()> clock)
+{
+    if (!clock)
+        clock = [] { return double(netkit::GetTimeMs()) / 1000.0; };
+    m_ConnectionTester.reset();
+    m_ConnectionTester = std::make_unique<ConnectionTester>(*this, m_TesterAddress, kind, std::move(clock));
+    m_TesterStatus = m_ConnectionTester->GetResult();
+}
+
 void NetworkManager::BecomeServer()
 {
     m_PeerType = kServer;
@@ -340,6 +352,9 @@ void NetworkManager::ShutdownOnQuit()
     CompletePing();
     m_ProxyAddress = netkit::SystemAddress{ 0xFFFFFFFFu, kDefaultProxyPort };
     m_UseProxy = false;
+    m_ConnectionTester.reset();
+    m_TesterStatus = -1;
+    m_TesterAddress = netkit::SystemAddress{ 0xFFFFFFFFu, kDefaultTesterPort };
     m_ProxyPassword.clear();
 }
 

@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+class ConnectionTester;
 class NetworkView;
 class PingRecord;
 struct NetworkMessageInfo;
@@ -185,6 +186,15 @@ public:
     // The host the proxy address is resolved from when it is unset; a setting.
     void SetDefaultProxyHost(const char* host) { m_DefaultProxyHost = core::string(host); }
     uint16_t GetRelayPort() const { return m_RelayPort; }
+
+    // ---- connection tester ----
+    // Starts a test against the tester service (kind 1: the NAT type); the clock gives
+    // wall-clock seconds (none: the kit clock). The status follows each update.
+    void StartConnectionTest(int32_t kind, std::function<double()> clock = nullptr);
+    int32_t GetTesterStatus() const { return m_TesterStatus; }
+    ConnectionTester* GetConnectionTester() { return m_ConnectionTester.get(); }
+    void SetTesterAddress(const netkit::SystemAddress& address) { m_TesterAddress = address; }
+    const netkit::SystemAddress& GetTesterAddress() const { return m_TesterAddress; }
     // One message the peer delivered (not from the master server).
     void HandleMessage(netkit::Packet& packet);
     const netkit::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
@@ -306,6 +316,9 @@ private:
     core::string m_ProxyPassword;
     core::string m_DefaultProxyHost{ "127.0.0.1" };
     uint16_t m_RelayPort = 0;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    int32_t m_TesterStatus = -1;
+    netkit::SystemAddress m_TesterAddress{ 0xFFFFFFFFu, 10737 };
 };
 
 namespace networkmanager_transfer

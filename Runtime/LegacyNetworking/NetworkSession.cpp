@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/LegacyNetworking/ConnectionTester.h"
 #include "Runtime/LegacyNetworking/NetworkMessages.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 
@@ -54,7 +55,12 @@ void NetworkManager::HandleMessage(netkit::Packet& packet)
         RaiseNetworkMessage(Messages::kFailedToConnect, id);
         return;
     case netkit::kKitNewIncomingConnection:
-        if (m_PeerType == kServer)
+        if (m_ConnectionTester && m_ConnectionTester->IsRunning() && packet.systemAddress == m_TesterAddress)
+        {
+            m_ConnectionTester->ReportIncomingConnection();
+            m_TesterStatus = m_ConnectionTester->GetResult();
+        }
+        else if (m_PeerType == kServer)
             NetworkInfo(nullptr, "New connection established (%s)", from.c_str());
         else
         {
@@ -172,6 +178,8 @@ void NetworkManager::HandleConnectionAccepted(const netkit::Packet& packet)
 
 void NetworkManager::HandleConnectionEnded(const netkit::Packet& packet, uint8_t id)
 {
+    if (packet.systemAddress == m_TesterAddress)
+        return;
     if (packet.systemAddress == m_ProxyAddress)
     {
         NetworkLog(nullptr, "Lost connection to proxy server at %s", packet.systemAddress.ToString().c_str());

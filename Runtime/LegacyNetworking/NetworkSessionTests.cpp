@@ -1,5 +1,6 @@
 #include "Runtime/LegacyNetworking/Testing/NetworkSessionTestSupport.h"
 
+#include "Runtime/LegacyNetworking/Testing/FakeConnectionTester.h"
 #include "Runtime/LegacyNetworking/Testing/FakeProxy.h"
 
 #include <gtest/gtest.h>
@@ -1218,4 +1219,84 @@ TEST(NetworkSessionProxy, OnlyTheProxyInUseSpeaksForClients)
     ASSERT_EQ(1u, server.GetPlayers().size());
     EXPECT_EQ(networksessiontest::Loopback(6000), server.GetPlayers()[0].address);
     EXPECT_TRUE(server.GetPlayers()[0].relayedThroughProxy);
+}
+
+// ---- connection tester -------------------------------------------------------------------------
+
+TEST(NetworkSessionTester, TheTesterReportsWhatTheServiceAnswers)
+{
+    Session session;
+    struct Case
+    {
+        const char* name;
+        FakeConnectionTester::Answer answer;
+        int32_t kind;
+        int natType;
+        int32_t status;
+    };
+    const Case cases[] = {
+        { "answer 254", FakeConnectionTester::kAnswerMessage, 2, 0, 3 },
+        { "reachable from outside", FakeConnectionTester::kConnectBack, 2, 0, 2 },
+        { "NAT type 0", FakeConnectionTester::kAnswerMessage, 1, 0, 2 },
+        { "NAT type 1", FakeConnectionTester::kAnswerMessage, 1, 1, 7 },
+        { "NAT type 2", FakeConnectionTester::kAnswerMessage, 1, 2, 8 },
+        { "NAT type 3", FakeConnectionTester::kAnswerMessage, 1, 3, 5 },
+        { "NAT type 4", FakeConnectionTester::kAnswerMessage, 1, 4, 6 },
+        { "an unknown NAT type", FakeConnectionTester::kAnswerMessage, 1, 9, -2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeConnectionTester service(c.answer, c.natType);
+        ASSERT_TRUE(service.IsStarted());
+        NetworkManager manager(kMemDefault);
+        ASSERT_TRUE(manager.GetPeer().Startup(4, 0, "127.0.0.1"));
+        manager.SetTesterAddress(service.Address());
+        double clock = 100.0;
+        manager.StartConnectionTest(c.kind, [&] { return clock; });
+        EXPECT_EQ(-1, manager.GetTesterStatus());
+        const uint64_t until = netkit::GetTimeMs() + 5000;
+        while (manager.GetTesterStatus() == -1 && netkit::GetTimeMs() < until)
+        {
+            manager.NetworkUpdate();
+            service.Service();
+            netkit::SleepMs(1);
+        }
+        EXPECT_EQ(c.status, manager.GetTesterStatus());
+        EXPECT_FALSE(manager.GetConnectionTester()->IsRunning());
+        if (c.status == -2)
+            EXPECT_TRUE(session.Log().Contains("Connection Tester returned invalid NAT type."));
+        manager.GetPeer().Shutdown(0);
+    }
+}
+
+TEST(NetworkSessionTester, AServiceThatNeverAnswersTimesOutOnce)
+{
+    Session session;
+    FakeConnectionTester service(FakeConnectionTester::kNothing, 0);
+    ASSERT_TRUE(service.IsStarted());
+    NetworkManager manager(kMemDefault);
+    ASSERT_TRUE(manager.GetPeer().Startup(4, 0, "127.0.0.1"));
+    manager.SetTesterAddress(service.Address());
+    double clock = 100.0;
+    manager.StartConnectionTest(2, [&] { return clock; });
+    for (double t : { 120.0, 160.0 })
+    {
+        clock = t;
+        for (int i = 0; i < 20; ++i)
+        {
+            manager.NetworkUpdate();
+            service.Service();
+            netkit::SleepMs(1);
+        }
+        EXPECT_EQ(-1, manager.GetTesterStatus()) << "60 s have not passed";
+    }
+    clock = 160.001;
+    manager.NetworkUpdate();
+    EXPECT_EQ(-2, manager.GetTesterStatus());
+    clock = 200.0;
+    manager.NetworkUpdate();
+    EXPECT_EQ(-2, manager.GetTesterStatus());
+    EXPECT_EQ(1u, session.Log().Count("Timeout during connection test"));
+    manager.GetPeer().Shutdown(0);
 }
