@@ -3,6 +3,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/LegacyNetworking/ConnectionTester.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkMessages.h"
 #include "Runtime/LegacyNetworking/NetworkRPC.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
@@ -128,7 +129,11 @@ void NetworkManager::NetworkUpdate()
     ServicePingQueue();
     while (m_Packet != nullptr)
     {
-        HandleMessage(*m_Packet);
+        MasterServerInterface* masterServer = GetMasterServer();
+        if (masterServer != nullptr && m_Packet->systemAddress == masterServer->GetMasterServerAddress())
+            masterServer->HandleMasterServerMessage(*m_Packet);
+        else
+            HandleMessage(*m_Packet);
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = m_Receiving ? m_Peer->Receive() : nullptr;
     }
@@ -294,8 +299,18 @@ void NetworkManager::ReceiveViewIDBatch(const uint8_t* parameters, uint32_t bitC
     NetworkError(nullptr, "Failed receiving RPC batch index");
 }
 
+MasterServerInterface* NetworkManager::GetMasterServer() const
+{
+    return m_MasterServer != nullptr ? m_MasterServer : GetMasterServerInterfaceIfExists();
+}
+
 void NetworkManager::Disconnect(int32_t timeoutMs, bool resetPeer)
 {
+    if (MasterServerInterface* masterServer = GetMasterServer())
+    {
+        masterServer->UnregisterHost();
+        masterServer->GetQueryPeer().Shutdown(200);
+    }
     m_Peer->Shutdown(uint32_t(timeoutMs > 0 ? timeoutMs : 0));
     if (resetPeer)
         m_Peer->SetIncomingPassword("", 0);
@@ -482,6 +497,7 @@ void InitializeNetworkViewClass()
 void RegisterLegacyNetworkingClasses()
 {
     RegisterObjectClass<NetworkManager>("NetworkManager", NetworkManager::kClassID);
+    RegisterObjectClass<MasterServerInterface>("MasterServerInterface", MasterServerInterface::kClassID);
     RegisterObjectClass<NetworkView>("NetworkView", NetworkView::kClassID,
                                      ObjectClassOptions{ .initializeClass = &networkmanager_detail::InitializeNetworkViewClass });
 }

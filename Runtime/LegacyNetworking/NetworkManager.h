@@ -25,6 +25,7 @@
 #include <vector>
 
 class ConnectionTester;
+class MasterServerInterface;
 class NetworkView;
 class PingRecord;
 struct NetworkMessageInfo;
@@ -187,6 +188,14 @@ public:
     void SetDefaultProxyHost(const char* host) { m_DefaultProxyHost = core::string(host); }
     uint16_t GetRelayPort() const { return m_RelayPort; }
 
+    // ---- master server ----
+    // The master server client whose messages this peer hands on (none: game manager 14).
+    void SetMasterServer(MasterServerInterface* masterServer) { m_MasterServer = masterServer; }
+    MasterServerInterface* GetMasterServer() const;
+    void SetOldMasterServerAddress(const netkit::SystemAddress& address) { m_OldMasterServerAddress = address; }
+    int32_t GetConnectionLimit() const { return m_ConnectionLimit; }
+    void SetConnectionLimit(int32_t limit) { m_ConnectionLimit = limit; }
+
     // ---- connection tester ----
     // Starts a test against the tester service (kind 1: the NAT type); the clock gives
     // wall-clock seconds (none: the kit clock). The status follows each update.
@@ -317,6 +326,8 @@ private:
     core::string m_DefaultProxyHost{ "127.0.0.1" };
     uint16_t m_RelayPort = 0;
     std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    MasterServerInterface* m_MasterServer = nullptr;
+    netkit::SystemAddress m_OldMasterServerAddress;
     int32_t m_TesterStatus = -1;
     netkit::SystemAddress m_TesterAddress{ 0xFFFFFFFFu, 10737 };
 };

@@ -178,7 +178,7 @@ void NetworkManager::HandleConnectionAccepted(const netkit::Packet& packet)
 
 void NetworkManager::HandleConnectionEnded(const netkit::Packet& packet, uint8_t id)
 {
-    if (packet.systemAddress == m_TesterAddress)
+    if (packet.systemAddress == m_TesterAddress || (m_PeerType == kServer && packet.systemAddress == m_OldMasterServerAddress))
         return;
     if (packet.systemAddress == m_ProxyAddress)
     {

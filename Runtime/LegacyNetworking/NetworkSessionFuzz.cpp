@@ -1,10 +1,11 @@
 // Fuzz target: the network session's handlers over messages of a fake peer. The first byte
 // chooses the way in: a message to a server from a connected client, a message to a client
-// from its server, an arriving call to a view, or the arguments of a call unpacked for a
-// method of each declared parameter type. Refusals are expected; they are counted, and only
+// from its server, an arriving call to a view, the arguments of a call unpacked for a method
+// of each declared parameter type, or a message from the master server. Refusals are expected; they are counted, and only
 // crashes, leaks and sanitizer reports are findings.
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkRPC.h"
 #include "Runtime/LegacyNetworking/NetworkScriptClasses.h"
@@ -30,6 +31,7 @@ struct World
 {
     NetworkManager* server;
     NetworkManager* client;
+    MasterServerInterface* master;
     netkit::SystemAddress clientAddress;
     netkit::SystemAddress serverAddress;
     std::vector<ScriptMethod*> methods; // one per declared parameter type
@@ -82,6 +84,8 @@ World& GetWorld()
         w.client = new NetworkManager(kMemDefault);
         w.clientAddress.FromString("127.0.0.1:4001");
         w.serverAddress.FromString("127.0.0.1:4000");
+        w.master = new MasterServerInterface(kMemDefault);
+        w.master->SetNetworkManager(w.client);
         Reset(w);
         MakeView(*w.server, NetworkViewID::Scene(0, 1));
         MakeView(*w.client, NetworkViewID::Scene(0, 1));
@@ -113,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     World& w = GetWorld();
     if (size < 2)
         return 0;
-    const uint8_t mode = data[0] % 4;
+    const uint8_t mode = data[0] % 5;
     const uint8_t choice = data[1];
     data += 2;
     size -= 2;
@@ -145,6 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (toServer ? w.server : w.client)->OnRPCReceived("Fuzz", bytes.data(), bits, toServer ? w.clientAddress : w.serverAddress, uint64_t(choice) * 1000);
         break;
     }
+    case 4:
+        if (bytes.empty())
+            return 0;
+        w.master->HandleMasterServerMessage(packet);
+        break;
     default:
     {
         netkit::BitStream stream(bytes.data(), bytes.size(), false);

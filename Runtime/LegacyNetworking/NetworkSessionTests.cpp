@@ -1,6 +1,7 @@
 #include "Runtime/LegacyNetworking/Testing/NetworkSessionTestSupport.h"
 
 #include "Runtime/LegacyNetworking/Testing/FakeConnectionTester.h"
+#include "Runtime/LegacyNetworking/Testing/FakeMasterServer.h"
 #include "Runtime/LegacyNetworking/Testing/FakeProxy.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ void NetworkSessionProbe::InitializeClass()
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDisconnectedFromServer, &On<&Messages::kDisconnectedFromServer>, &BuiltinTypes::Int);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kFailedToConnect, &On<&Messages::kFailedToConnect>, &BuiltinTypes::Int);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kServerInitialized, &On<&Messages::kServerInitialized>, &BuiltinTypes::Int);
+    handler.RegisterMessageCallback(GetTypeStatic(), Messages::kMasterServerEvent, &On<&Messages::kMasterServerEvent>, &BuiltinTypes::Int);
+    handler.RegisterMessageCallback(GetTypeStatic(), Messages::kFailedToConnectToMasterServer, &On<&Messages::kFailedToConnectToMasterServer>,
+                                    &BuiltinTypes::Int);
 }
 
 void RegisterNetworkSessionTestClasses()
@@ -1299,4 +1303,190 @@ TEST(NetworkSessionTester, AServiceThatNeverAnswersTimesOutOnce)
     EXPECT_EQ(-2, manager.GetTesterStatus());
     EXPECT_EQ(1u, session.Log().Count("Timeout during connection test"));
     manager.GetPeer().Shutdown(0);
+}
+
+// ---- master server -----------------------------------------------------------------------------
+
+namespace
+{
+struct MasterServerSetUp
+{
+    explicit MasterServerSetUp(Session& s) : session(s), registration(kMemDefault), query(kMemDefault)
+    {
+        EXPECT_TRUE(master.IsStarted());
+        session.AddService([this] {
+            master.Service();
+            registration.NetworkUpdate();
+            query.NetworkUpdate();
+        });
+        for (MasterServerInterface* m : { &registration, &query })
+        {
+            m->SetMasterServerAddress(master.Address());
+            m->SetClock([this] { return clock; });
+        }
+        registration.SetNetworkManager(&session.Server());
+        session.Server().SetMasterServer(&registration);
+    }
+    ~MasterServerSetUp()
+    {
+        session.Server().SetMasterServer(nullptr);
+        registration.CleanupBeforeDestroy();
+        query.CleanupBeforeDestroy();
+    }
+    Session& session;
+    FakeMasterServer master;
+    MasterServerInterface registration;
+    MasterServerInterface query;
+    double clock = 100.0;
+};
+
+netkit::Packet MessagePacket(const netkit::BitStream& message)
+{
+    netkit::Packet packet;
+    packet.data = const_cast<uint8_t*>(message.GetData());
+    packet.length = uint32_t(message.GetNumberOfBytesUsed());
+    return packet;
+}
+
+// A host list of one row whose address block is the given bytes.
+netkit::BitStream HostListWithAddresses(const std::vector<uint8_t>& addresses)
+{
+    std::vector<netkit::DatabaseCell> cells = {
+        netkit::DatabaseCell::Binary("System address", "\0\0\0\0\0\0", 6), netkit::DatabaseCell::Text("GUID", "g"),
+        netkit::DatabaseCell::Numeric("Row ID", 1), netkit::DatabaseCell::Numeric("Updates", 1),
+        netkit::DatabaseCell::Numeric("NAT", 0), netkit::DatabaseCell::Text("Game name", "Game"),
+        netkit::DatabaseCell::Numeric("Connected players", 1), netkit::DatabaseCell::Numeric("Player limit", 5),
+        netkit::DatabaseCell::Numeric("Password protected", 0), netkit::DatabaseCell::Binary("IP address", addresses.data(), addresses.size()),
+        netkit::DatabaseCell::Numeric("Port", 4000), netkit::DatabaseCell::Text("Comment", "c"), netkit::DatabaseCell::Text("Host text", "h"),
+    };
+    netkit::BitStream m;
+    m.WriteUInt8(netkit::kKitDatabaseQueryResult);
+    netkit::WriteDatabaseTable(m, netkit::DatabaseTable{ FakeMasterServer::Columns(), { netkit::DatabaseRow{ 1, cells } } });
+    return m;
+}
+} // namespace
+
+TEST(NetworkSessionMasterServer, AServerRegistersAndKeepsItsRowUpToDate)
+{
+    Session session;
+    MasterServerSetUp set(session);
+    NetworkManager& server = session.Server();
+    server.SetDebugLevel(1);
+
+    // Before the peer runs: event 2 and nothing sent.
+    NetworkManager idle(kMemDefault);
+    MasterServerInterface early(kMemDefault);
+    early.SetNetworkManager(&idle);
+    early.SetMasterServerAddress(set.master.Address());
+    early.RegisterHost("race", "Game", "hi");
+    EXPECT_EQ(1u, CountHeard("OnMasterServerEvent", 2));
+    EXPECT_TRUE(session.Log().Contains("It's not possible to register a host until it is running."));
+    early.CleanupBeforeDestroy();
+
+    set.registration.RegisterHost("race", "Game", "hi");
+    ASSERT_TRUE(session.Pump([&] { return set.registration.GetRowIdentifier() == 1; }));
+    EXPECT_EQ(1u, CountHeard("OnMasterServerEvent", 3));
+    EXPECT_EQ(1u, set.master.UpdateCount());
+    EXPECT_TRUE(set.registration.IsRegistered());
+
+    // A second registration within 2 s is ignored silently.
+    set.clock += 1.0;
+    session.Log().Clear();
+    set.registration.RegisterHost("race", "Game", "hi");
+    session.Settle();
+    EXPECT_EQ(1u, set.master.UpdateCount());
+    EXPECT_TRUE(session.Log().Entries().empty());
+
+    // The periodic update sends an unchanged row never, a changed one with its identifier.
+    set.clock += 11.0;
+    session.Settle();
+    EXPECT_EQ(1u, set.master.UpdateCount());
+    PlayerRecord joined;
+    joined.playerID = 1;
+    joined.address = networksessiontest::Loopback(7000);
+    server.GetPlayers().push_back(joined);
+    set.clock += 11.0;
+    ASSERT_TRUE(session.Pump([&] { return set.master.UpdateCount() == 2; }));
+    ASSERT_EQ(1u, set.master.Rows("race").size()) << "the update went to the registered row";
+    EXPECT_EQ(2.0, set.master.Rows("race")[0].cells[6].number);
+
+    // Another peer's query lists the host and ends with event 4.
+    set.query.QueryHostList("race");
+    ASSERT_TRUE(session.Pump([&] { return CountHeard("OnMasterServerEvent", 4) == 1; }));
+    ASSERT_EQ(1u, set.query.GetHostList().size());
+    const HostData& host = set.query.GetHostList()[0];
+    EXPECT_EQ("Game", host.gameName);
+    EXPECT_EQ("race", host.gameType);
+    EXPECT_EQ(int32_t(server.GetPeer().GetBoundPort()), host.port);
+    EXPECT_EQ(2, host.connectedPlayers);
+    EXPECT_EQ("hi", host.comment);
+    EXPECT_EQ("host-1", host.guid);
+
+    // Unregistering removes the row.
+    set.registration.UnregisterHost();
+    EXPECT_FALSE(set.registration.IsRegistered());
+    ASSERT_TRUE(session.Pump([&] { return set.master.Rows("race").empty(); }));
+    set.query.QueryHostList("race");
+    ASSERT_TRUE(session.Pump([&] { return CountHeard("OnMasterServerEvent", 4) == 2; }));
+    EXPECT_TRUE(set.query.GetHostList().empty());
+}
+
+TEST(NetworkSessionMasterServer, HostListsAndTextsAreReadWithinTheirMessage)
+{
+    Session session;
+    MasterServerSetUp set(session);
+    MasterServerInterface& query = set.query;
+    query.QueryHostList("race");
+    session.Settle(3);
+    auto slot = [](const char* text) {
+        std::vector<uint8_t> s(16, 0);
+        std::memcpy(s.data(), text, std::strlen(text) < 16 ? std::strlen(text) : 16);
+        return s;
+    };
+    auto join = [](std::vector<std::vector<uint8_t>> slots, size_t extra) {
+        std::vector<uint8_t> all;
+        for (auto& s : slots)
+            all.insert(all.end(), s.begin(), s.end());
+        all.resize(all.size() + extra, 0);
+        return all;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> block;
+        std::vector<std::string> addresses;
+        bool malformed;
+    };
+    const Case cases[] = {
+        { "two slots", join({ slot("10.0.0.1"), slot("192.168.1.20") }, 0), { "10.0.0.1", "192.168.1.20" }, false },
+        { "40 bytes", join({ slot("10.0.0.1"), slot("10.0.0.2") }, 8), {}, true },
+        { "a full slot has no terminator", join({ slot("1234567890123456"), slot("10.0.0.3") }, 0), { "1234567890123456", "10.0.0.3" }, false },
+        { "an empty slot ends the list", join({ slot("10.0.0.4"), slot(""), slot("10.0.0.5") }, 0), { "10.0.0.4" }, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        session.Log().Clear();
+        const netkit::BitStream message = HostListWithAddresses(c.block);
+        query.HandleMasterServerMessage(MessagePacket(message));
+        ASSERT_EQ(1u, query.GetHostList().size());
+        EXPECT_EQ(c.addresses, query.GetHostList()[0].ip);
+        EXPECT_EQ(c.malformed, session.Log().Contains("Malformed data inside IP information packet. Size was 40.000000"));
+    }
+
+    // A text message: logged when it fits, dropped when its length runs past the message.
+    netkit::BitStream text;
+    text.WriteUInt8(kIdMasterServerText);
+    text.WriteUInt32(5);
+    text.WriteBytes("hello", 5);
+    query.HandleMasterServerMessage(MessagePacket(text));
+    EXPECT_TRUE(session.Log().Contains("Message from master server: hello"));
+    netkit::BitStream longText;
+    longText.WriteUInt8(kIdMasterServerText);
+    longText.WriteUInt32(1000);
+    longText.WriteBytes("hello", 5);
+    session.Log().Clear();
+    query.HandleMasterServerMessage(MessagePacket(longText));
+    EXPECT_FALSE(session.Log().Contains("Message from master server:"));
+    EXPECT_TRUE(session.Log().Contains("Malformed message from master server: a text of 1000 bytes"));
 }
