@@ -752,6 +752,55 @@ TEST(NetworkSessionViews, ObservedKindsPackTheirState)
     EXPECT_FALSE(view.WriteStateMessage(server, stream, nullptr, nullptr, 0, kIdStateUpdate));
 }
 
+namespace
+{
+struct FakePhysicsModule : PhysicsModule
+{
+    RigidbodyState reported{ Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(4, 5, 6), Vector3f(7, 8, 9) };
+    RigidbodyState set{};
+    int sets = 0;
+    void GetRigidbodyState(const Rigidbody&, RigidbodyState& state) override { state = reported; }
+    void SetRigidbodyState(Rigidbody&, const RigidbodyState& state) override
+    {
+        set = state;
+        ++sets;
+    }
+};
+} // namespace
+
+TEST(NetworkSessionViews, ARigidBodyTravelsThroughThePhysicsModule)
+{
+    Session session;
+    NetworkManager& server = session.Server();
+    const RuntimeTypeInfo* rigidbodyType = GetTypeRegistry().FindTypeByName("Rigidbody");
+    if (rigidbodyType == nullptr)
+        GTEST_SKIP() << "this program has no Rigidbody class";
+    NetworkView& view = session.MakeView(server, NetworkViewID::Scene(0, 110));
+    Object* body = Object::Produce(rigidbodyType);
+    ASSERT_NE(nullptr, body);
+    view.SetObserved(body->GetInstanceID());
+    FakePhysicsModule physics;
+    PhysicsModule* previous = GetPhysicsModule();
+    SetPhysicsModule(&physics);
+    netkit::BitStream stream;
+    EXPECT_TRUE(view.WriteStateMessage(server, stream, nullptr, nullptr, 0, kIdInitialState));
+    // Read back into the module: position, rotation, velocity, angular velocity.
+    SkipStateHeader(stream);
+    NetworkMessageInfo info{ -1.0, 0, view.GetViewID() };
+    StatePacker reader(stream, nullptr, 0, nullptr, true);
+    Component& component = *static_cast<Component*>(body);
+    ASSERT_EQ(kObservedRigidbody, GetObservedKind(&component));
+    SerializeObservedState(component, kObservedRigidbody, reader, info);
+    EXPECT_EQ(1, physics.sets);
+    EXPECT_EQ(physics.reported.position, physics.set.position);
+    EXPECT_EQ(physics.reported.velocity, physics.set.velocity);
+    EXPECT_EQ(physics.reported.angularVelocity, physics.set.angularVelocity);
+    SetPhysicsModule(previous);
+    EXPECT_FALSE(view.WriteStateMessage(server, stream, nullptr, nullptr, 0, kIdInitialState) && previous == nullptr) << "no module, no state";
+    view.SetObserved(0);
+    Object::DestroyAndFree(body);
+}
+
 TEST(NetworkSessionViews, StateReachesThePlayersInScope)
 {
     Session session;
