@@ -428,7 +428,10 @@ void MasterServerInterface::Redirect(netkit::BitStream& stream)
     NetworkManager* manager = Manager();
     const netkit::SystemAddress old = m_MasterServerAddress;
     if (manager != nullptr)
+    {
         manager->SetOldMasterServerAddress(old);
+        manager->ChangeFacilitator(facilitator);
+    }
     m_MasterServerAddress = master;
     m_RegistrationWaiting = m_UpdateWaiting = m_Registered = false;
     if (manager != nullptr && manager->GetPeerType() == kServer)

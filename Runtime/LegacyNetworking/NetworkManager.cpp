@@ -124,6 +124,12 @@ void NetworkManager::NetworkUpdate()
 {
     if (m_Receiving)
         m_Packet = m_Peer->Receive();
+    if (m_NatConnectPending && Now() - m_NatConnectStart > 5.0)
+    {
+        m_NatConnectPending = false;
+        NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
+        RaiseNetworkMessage(Messages::kFailedToConnect, -5);
+    }
     if (m_ConnectionTester)
         m_TesterStatus = m_ConnectionTester->Update();
     ServicePingQueue();
@@ -231,9 +237,41 @@ bool NetworkManager::IsGroupEnabledForAddress(const netkit::SystemAddress& addre
     return (player->sendGroupMask & (1u << (uint32_t(group) % 32u))) != 0;
 }
 
+double NetworkManager::Now() const { return m_Clock ? m_Clock() : double(netkit::GetTimeMs()) / 1000.0; }
+
+void NetworkManager::SetNatPunchthrough(bool attached)
+{
+    m_NatAttached = attached;
+    if (attached)
+        m_NatPunchthrough.Attach(*m_Peer);
+    else
+        m_NatPunchthrough.Detach();
+}
+
+void NetworkManager::BeginNatConnect()
+{
+    m_NatConnectPending = true;
+    m_NatConnectStart = Now();
+}
+
+void NetworkManager::ChangeFacilitator(const netkit::SystemAddress& address)
+{
+    const bool wasConnected = !m_FacilitatorAddress.IsUnassigned() && m_Peer->IsConnected(m_FacilitatorAddress);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, netkit::kPriorityLow);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (!wasConnected)
+        return;
+    const std::string host = address.ToString(false);
+    if (!m_Peer->Connect(host.c_str(), address.port, "", 12, 500))
+        NetworkError(nullptr, "Internal problem connecting to new facilitator address");
+}
+
 int32_t NetworkManager::Connect(const char* host, uint16_t port, const char* password)
 {
     m_ConnectAttempted = true;
+    if (m_NatAttached)
+        SetNatPunchthrough(false);
     if (m_UseProxy)
     {
         if (m_ProxyAddress.binaryAddress == 0xFFFFFFFFu)
@@ -367,6 +405,9 @@ void NetworkManager::ShutdownOnQuit()
     CompletePing();
     m_ProxyAddress = netkit::SystemAddress{ 0xFFFFFFFFu, kDefaultProxyPort };
     m_UseProxy = false;
+    if (m_NatAttached)
+        SetNatPunchthrough(false);
+    m_FacilitatorAddress = netkit::SystemAddress{ 0xFFFFFFFFu, 50005 };
     m_ConnectionTester.reset();
     m_TesterStatus = -1;
     m_TesterAddress = netkit::SystemAddress{ 0xFFFFFFFFu, kDefaultTesterPort };

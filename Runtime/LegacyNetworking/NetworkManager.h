@@ -4,6 +4,7 @@
 // the ping job touches only its own record.
 #pragma once
 
+#include "Platform/NetKit/NatPunchthrough.h"
 #include "Platform/NetKit/Peer.h"
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicBitSet.h"
@@ -188,6 +189,22 @@ public:
     void SetDefaultProxyHost(const char* host) { m_DefaultProxyHost = core::string(host); }
     uint16_t GetRelayPort() const { return m_RelayPort; }
 
+    // ---- NAT punch-through ----
+    // Attaches the NAT plug-in: a connection to the facilitator then asks it for the target.
+    void SetNatPunchthrough(bool attached);
+    bool IsUsingNatPunchthrough() const { return m_NatAttached; }
+    void SetNatTarget(const netkit::KitGUID& target) { m_NatTarget = target; }
+    const netkit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetFacilitatorAddress(const netkit::SystemAddress& address) { m_FacilitatorAddress = address; }
+    // Closes the connection to the current facilitator and, when there was one, connects to
+    // the new one.
+    void ChangeFacilitator(const netkit::SystemAddress& address);
+    // A connect through punch-through waits for its answer from now.
+    void BeginNatConnect();
+    bool IsNatConnectPending() const { return m_NatConnectPending; }
+    // Wall-clock seconds for the NAT connect limit (none: the kit clock).
+    void SetClock(std::function<double()> clock) { m_Clock = std::move(clock); }
+
     // ---- master server ----
     // The master server client whose messages this peer hands on (none: game manager 14).
     void SetMasterServer(MasterServerInterface* masterServer) { m_MasterServer = masterServer; }
@@ -283,6 +300,8 @@ private:
     bool SendThroughProxy(const netkit::SystemAddress& player, const uint8_t* data, size_t length, int32_t priority, int32_t reliability);
     bool SendNamedCallTo(const PlayerRecord& player, const char* name, const netkit::BitStream& parameters, int32_t priority, uint64_t timestamp);
     void HandleProxyConnectionAccepted();
+    void HandleNatMessage(const netkit::Packet& packet, uint8_t id);
+    double Now() const;
     void HandleRelayedFromProxy(const netkit::Packet& packet);
     void HandleProxyServerInitialization(const netkit::Packet& packet);
     void AcceptClient(const netkit::Packet& packet, netkit::BitStream& stream, const netkit::SystemAddress* proxiedAddress);
@@ -310,6 +329,13 @@ private:
     uint32_t m_SendGroupMask = 0;
     bool m_ConnectAttempted = false;
     bool m_NatConnectPending = false;
+    double m_NatConnectStart = 0.0;
+    bool m_NatAttached = false;
+    netkit::NatPunchthroughClient m_NatPunchthrough;
+    netkit::KitGUID m_NatTarget;
+    netkit::SystemAddress m_FacilitatorAddress{ 0xFFFFFFFFu, 50005 };
+    netkit::SystemAddress m_PreviousFacilitatorAddress;
+    std::function<double()> m_Clock;
     DynamicBitSet m_UsedScopeIndices;
     int32_t m_ConnectionLimit = 0;
     std::deque<PingRecord*> m_PingQueue;

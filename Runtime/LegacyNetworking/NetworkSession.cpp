@@ -96,6 +96,18 @@ void NetworkManager::HandleMessage(netkit::Packet& packet)
         return;
     case 28:
         LogString(FormatString("Received pong from %s", from.c_str()).c_str());
+        if (m_NatConnectPending)
+        {
+            m_NatConnectPending = false;
+            const std::string host = packet.systemAddress.ToString(false);
+            Connect(host.c_str(), packet.systemAddress.port, m_ServerPassword.c_str());
+        }
+        return;
+    case netkit::kKitNatTargetNotConnected:
+    case netkit::kKitNatTargetUnresponsive:
+    case netkit::kKitNatPunchthroughFailed:
+    case netkit::kKitNatPunchthroughSucceeded:
+        HandleNatMessage(packet, id);
         return;
     case kIdStateUpdate:
     case kIdInitialState:
@@ -139,6 +151,16 @@ void NetworkManager::HandleMessage(netkit::Packet& packet)
 
 void NetworkManager::HandleConnectionAccepted(const netkit::Packet& packet)
 {
+    if (packet.systemAddress == m_FacilitatorAddress)
+    {
+        NetworkInfo(nullptr, "Connected to facilitator at %s\n", packet.systemAddress.ToString().c_str());
+        if (m_NatAttached && m_PeerType != kServer)
+        {
+            NetworkInfo(nullptr, "Doing NAT punch through to %s using %s\n", m_NatTarget.ToString().c_str(), packet.systemAddress.ToString().c_str());
+            m_NatPunchthrough.OpenNAT(m_NatTarget, m_FacilitatorAddress);
+        }
+        return;
+    }
     if (m_PeerType == kServer && packet.systemAddress == m_ProxyAddress)
     {
         HandleProxyConnectionAccepted();
@@ -178,8 +200,18 @@ void NetworkManager::HandleConnectionAccepted(const netkit::Packet& packet)
 
 void NetworkManager::HandleConnectionEnded(const netkit::Packet& packet, uint8_t id)
 {
-    if (packet.systemAddress == m_TesterAddress || (m_PeerType == kServer && packet.systemAddress == m_OldMasterServerAddress))
+    if (packet.systemAddress == m_TesterAddress ||
+        (m_PeerType == kServer && (packet.systemAddress == m_OldMasterServerAddress || packet.systemAddress == m_PreviousFacilitatorAddress)))
         return;
+    if (m_PeerType == kServer && packet.systemAddress == m_FacilitatorAddress)
+    {
+        const std::string host = m_FacilitatorAddress.ToString(false);
+        if (m_Peer->Connect(host.c_str(), m_FacilitatorAddress.port, "", 12, 500))
+            LogString("Connection lost to NAT facilitator, reconnecting.\n");
+        else
+            NetworkError(nullptr, "Failed to reconnect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str());
+        return;
+    }
     if (packet.systemAddress == m_ProxyAddress)
     {
         NetworkLog(nullptr, "Lost connection to proxy server at %s", packet.systemAddress.ToString().c_str());
@@ -295,4 +327,51 @@ void NetworkManager::RemovePlayer(const netkit::SystemAddress& address)
     const int32_t playerID = player->playerID;
     RaiseNetworkMessage(Messages::kPlayerDisconnected, playerID);
     RemovePlayerByAddress(address);
+}
+
+// ---- NAT punch-through --------------------------------------------------------------------------
+
+void NetworkManager::HandleNatMessage(const netkit::Packet& packet, uint8_t id)
+{
+    netkit::BitStream stream(packet.data, packet.length, false);
+    stream.IgnoreBits(8);
+    netkit::KitGUID guid;
+    const std::string from = packet.systemAddress.ToString();
+    switch (id)
+    {
+    case netkit::kKitNatTargetNotConnected:
+        stream.ReadUInt64(guid.g);
+        NetworkError(nullptr, "NAT target %s not connected to NAT facilitator %s\n", guid.ToString().c_str(), from.c_str());
+        RaiseNetworkMessage(Messages::kFailedToConnect, id);
+        return;
+    case netkit::kKitNatTargetUnresponsive:
+        stream.ReadUInt64(guid.g);
+        NetworkError(nullptr, "Connection to target %s lost\n", guid.ToString().c_str());
+        RaiseNetworkMessage(Messages::kFailedToConnect, id);
+        return;
+    case netkit::kKitNatPunchthroughFailed:
+    {
+        bool initiated = false;
+        if (stream.ReadBit(initiated) && initiated)
+        {
+            NetworkError(nullptr, "Initiating NAT punchthrough attempt to target %s failed\n", packet.guid.ToString().c_str());
+            RaiseNetworkMessage(Messages::kFailedToConnect, id);
+        }
+        else
+            NetworkError(nullptr, "Receiving NAT punchthrough attempt from target %s failed\n", packet.guid.ToString().c_str());
+        return;
+    }
+    default:
+        if (packet.length > 1 && packet.data[1] != 0)
+        {
+            NetworkInfo(nullptr, "Successfully performed NAT punchthrough to %s\n", from.c_str());
+            m_ServerAddress = packet.systemAddress;
+            const std::string host = packet.systemAddress.ToString(false);
+            if (!m_Peer->Connect(host.c_str(), packet.systemAddress.port, m_ServerPassword.c_str(), 12, 500))
+                NetworkError(nullptr, "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        }
+        else
+            NetworkInfo(nullptr, "Successfully accepted NAT punchthrough connection from %s\n", from.c_str());
+        return;
+    }
 }

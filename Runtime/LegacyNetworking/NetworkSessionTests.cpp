@@ -1539,3 +1539,118 @@ TEST(NetworkSessionMasterServer, HostListsAndTextsAreReadWithinTheirMessage)
     EXPECT_FALSE(session.Log().Contains("Message from master server:"));
     EXPECT_TRUE(session.Log().Contains("Malformed message from master server: a text of 1000 bytes"));
 }
+
+// ---- NAT punch-through --------------------------------------------------------------------------
+
+TEST(NetworkSessionNat, TheFacilitatorIsAskedForTheTargetAndItsAnswersReachScripts)
+{
+    Session session;
+    netkit::Peer facilitator;
+    ASSERT_TRUE(facilitator.Startup(4, 0, "127.0.0.1"));
+    const netkit::SystemAddress facilitatorAddress = networksessiontest::Loopback(facilitator.GetBoundPort());
+    NetworkManager client(kMemDefault);
+    ASSERT_TRUE(client.GetPeer().Startup(2, 0, "127.0.0.1"));
+    client.SetFacilitatorAddress(facilitatorAddress);
+    client.SetNatPunchthrough(true);
+    client.SetNatTarget(netkit::KitGUID{ 0x1122334455667788ull });
+    std::vector<uint8_t> request;
+    session.AddService([&] {
+        client.NetworkUpdate();
+        while (netkit::Packet* p = facilitator.Receive())
+        {
+            if (p->length > 0 && p->data[0] == netkit::kKitNatPunchthroughRequest)
+            {
+                request.assign(p->data, p->data + p->length);
+                // The target is not connected to this facilitator.
+                netkit::BitStream answer;
+                answer.WriteUInt8(netkit::kKitNatTargetNotConnected);
+                answer.WriteUInt64(0x1122334455667788ull);
+                facilitator.Send(answer, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, p->systemAddress, false);
+            }
+            facilitator.DeallocatePacket(p);
+        }
+    });
+    ASSERT_TRUE(client.GetPeer().Connect("127.0.0.1", facilitatorAddress.port, ""));
+    ASSERT_TRUE(session.Pump([&] { return CountHeard("OnFailedToConnect", netkit::kKitNatTargetNotConnected) == 1; }));
+    ASSERT_EQ(9u, request.size());
+    EXPECT_EQ(0x11, request[1]);
+    EXPECT_EQ(0x88, request[8]);
+    EXPECT_TRUE(session.Log().Contains("not connected to NAT facilitator"));
+
+    // A redirect of the facilitator while connected to one connects to the new one.
+    netkit::Peer second;
+    ASSERT_TRUE(second.Startup(4, 0, "127.0.0.1"));
+    client.ChangeFacilitator(networksessiontest::Loopback(second.GetBoundPort()));
+    EXPECT_EQ(networksessiontest::Loopback(second.GetBoundPort()), client.GetFacilitatorAddress());
+    ASSERT_TRUE(session.Pump([&] { return second.GetConnectionCount() == 1; }));
+    second.Shutdown(0);
+    facilitator.Shutdown(0);
+    client.GetPeer().Shutdown(0);
+}
+
+TEST(NetworkSessionNat, PunchThroughOutcomes)
+{
+    Session session;
+    NetworkManager client(kMemDefault);
+    ASSERT_TRUE(client.GetPeer().Startup(2, 0, "127.0.0.1"));
+    session.AddService([&] { client.NetworkUpdate(); });
+
+    // A redirect while connected to no facilitator changes the address and connects nothing.
+    client.ChangeFacilitator(networksessiontest::Loopback(5999));
+    EXPECT_EQ(networksessiontest::Loopback(5999), client.GetFacilitatorAddress());
+    session.Settle(5);
+    EXPECT_EQ(0u, client.GetPeer().GetConnectionCount());
+
+    // Failures: 69 and 71 carry the target, 73 whether this peer initiated.
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        const char* logged;
+        bool raised;
+    };
+    const Case cases[] = {
+        { { 69, 0, 0, 0, 0, 0, 0, 0, 5 }, "NAT target 5 not connected to NAT facilitator", true },
+        { { 71, 0, 0, 0, 0, 0, 0, 0, 6 }, "Connection to target 6 lost", true },
+        { { 73, 0x80 }, "Initiating NAT punchthrough attempt to target", true },
+        { { 73, 0x00 }, "Receiving NAT punchthrough attempt from target", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.logged);
+        HeardMessages().clear();
+        std::vector<uint8_t> bytes = c.bytes;
+        netkit::Packet packet;
+        packet.data = bytes.data();
+        packet.length = uint32_t(bytes.size());
+        packet.systemAddress = networksessiontest::Loopback(5999);
+        client.HandleMessage(packet);
+        EXPECT_TRUE(session.Log().Contains(c.logged));
+        EXPECT_EQ(c.raised ? 1u : 0u, CountHeard("OnFailedToConnect", c.bytes[0]));
+    }
+
+    // A pending NAT connect gives up after 5 seconds of its clock.
+    double clock = 10.0;
+    client.SetClock([&] { return clock; });
+    client.BeginNatConnect();
+    clock = 15.0;
+    client.NetworkUpdate();
+    EXPECT_TRUE(client.IsNatConnectPending());
+    clock = 15.01;
+    HeardMessages().clear();
+    client.NetworkUpdate();
+    EXPECT_FALSE(client.IsNatConnectPending());
+    EXPECT_EQ(1u, CountHeard("OnFailedToConnect", -5));
+    EXPECT_TRUE(session.Log().Contains("Unable to connect internally to NAT target(s), no response."));
+
+    // The path is open (74 with this peer as initiator): the client connects to the sender and
+    // joins.
+    uint8_t opened[2] = { netkit::kKitNatPunchthroughSucceeded, 1 };
+    netkit::Packet packet;
+    packet.data = opened;
+    packet.length = 2;
+    packet.systemAddress = session.ServerAddress();
+    client.HandleMessage(packet);
+    ASSERT_TRUE(session.Pump([&] { return client.GetPeerType() == kClient; }));
+    EXPECT_EQ(session.ServerAddress(), client.GetServerAddress());
+    client.GetPeer().Shutdown(0);
+}
