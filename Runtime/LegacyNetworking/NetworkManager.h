@@ -1,7 +1,9 @@
-// The network manager (game manager 13): the peer-to-peer session's state, its per-frame
-// update (player-loop slot 63, while the world plays), the disconnect and shutdown steps, and
-// the ping queue that runs one ICMP ping job at a time in creation order. Main thread only;
-// the ping job touches only its own record.
+// The network manager (game manager 13): the peer-to-peer session over the peer kit (a server
+// and its clients, remote procedure calls with their relay and buffer, state synchronisation
+// within scopes, network instantiation, the proxy, NAT punch-through, the connection tester),
+// its per-frame update (player-loop slot 63, while the world plays), the disconnect and
+// shutdown steps, and the ping queue that runs one ICMP ping job at a time in creation order.
+// Main thread only; the ping job touches only its own record.
 #pragma once
 
 #include "Platform/NetKit/NatPunchthrough.h"

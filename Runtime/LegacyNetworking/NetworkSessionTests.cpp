@@ -1654,3 +1654,39 @@ TEST(NetworkSessionNat, PunchThroughOutcomes)
     EXPECT_EQ(session.ServerAddress(), client.GetServerAddress());
     client.GetPeer().Shutdown(0);
 }
+
+TEST(NetworkSessionMasterServer, ARedirectMovesTheMasterServerAndTheFacilitator)
+{
+    Session session;
+    MasterServerSetUp set(session);
+    NetworkManager& server = session.Server();
+    netkit::BitStream redirect;
+    redirect.WriteUInt8(kIdMasterServerRedirect);
+    WriteAddressField(redirect, networksessiontest::Loopback(6100));
+    WriteAddressField(redirect, networksessiontest::Loopback(6101));
+    set.registration.HandleMasterServerMessage(MessagePacket(redirect));
+    EXPECT_EQ(networksessiontest::Loopback(6100), set.registration.GetMasterServerAddress());
+    // Connected to no facilitator: the address changes and nothing connects.
+    EXPECT_EQ(networksessiontest::Loopback(6101), server.GetFacilitatorAddress());
+    EXPECT_FALSE(set.registration.IsRegistered());
+}
+
+TEST(NetworkSessionMasterServer, AnIdleQueryPeerIsShutDownAndStartedAgain)
+{
+    Session session;
+    MasterServerSetUp set(session);
+    set.registration.RegisterHost("race", "Game", "");
+    ASSERT_TRUE(session.Pump([&] { return set.master.UpdateCount() == 1; }));
+    set.query.QueryHostList("race");
+    ASSERT_TRUE(session.Pump([&] { return CountHeard("OnMasterServerEvent", 4) == 1; }));
+    EXPECT_TRUE(set.query.GetQueryPeer().IsActive());
+    set.clock += 20.0;
+    session.Settle(3);
+    EXPECT_TRUE(set.query.GetQueryPeer().IsActive()) << "20 s are not more than 20 s";
+    set.clock += 0.5;
+    session.Settle(3);
+    EXPECT_FALSE(set.query.GetQueryPeer().IsActive());
+    set.query.QueryHostList("race");
+    ASSERT_TRUE(session.Pump([&] { return CountHeard("OnMasterServerEvent", 4) == 2; }));
+    EXPECT_EQ(2u, set.master.QueryCount());
+}
