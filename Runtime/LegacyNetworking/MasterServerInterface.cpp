@@ -7,6 +7,7 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkMessages.h"
 
+#include <algorithm>
 #include <cstring>
 
 ORVEX_DEFINE_OBJECT_CLASS(MasterServerInterface)
