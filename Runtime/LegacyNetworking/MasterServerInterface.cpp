@@ -217,6 +217,14 @@ void MasterServerInterface::UnregisterHost()
     m_Registered = false;
 }
 
+void MasterServerInterface::OnSessionDisconnect()
+{
+    UnregisterHost();
+    m_QueryPeer->Shutdown(200);
+    m_QueryClient.Detach();
+    m_RegistrationClient.Detach();
+}
+
 bool MasterServerInterface::RefreshHostRow()
 {
     using netkit::DatabaseCell;

@@ -61,6 +61,9 @@ public:
     void SendHostUpdate();
     void QueryHostList(const char* gameType);
     void UnregisterHost();
+    // The session's disconnect: the host is unregistered, the query peer shut down and the
+    // database clients detached.
+    void OnSessionDisconnect();
     bool RefreshHostRow();
     uint16_t GetNetworkPort();
     void HandleMasterServerMessage(const netkit::Packet& packet);

@@ -345,10 +345,7 @@ MasterServerInterface* NetworkManager::GetMasterServer() const
 void NetworkManager::Disconnect(int32_t timeoutMs, bool resetPeer)
 {
     if (MasterServerInterface* masterServer = GetMasterServer())
-    {
-        masterServer->UnregisterHost();
-        masterServer->GetQueryPeer().Shutdown(200);
-    }
+        masterServer->OnSessionDisconnect();
     m_Peer->Shutdown(uint32_t(timeoutMs > 0 ? timeoutMs : 0));
     if (resetPeer)
         m_Peer->SetIncomingPassword("", 0);

@@ -1,6 +1,8 @@
 // The network view component (class 148): which component's state it synchronises, how
-// (off, reliable delta-compressed, unreliable), and the view ID that names it on every peer.
-// Registered views sit in one of the network manager's lists while enabled. Main thread.
+// (off, reliable delta-compressed, unreliable), the view ID that names it on every peer, and
+// the per-player scope and initial-state bits; it packs one state message of its observed
+// component (rigid body, transform, animation or script). Registered views sit in one of the
+// network manager's lists while enabled. Main thread.
 #pragma once
 
 #include "Platform/NetKit/Peer.h"
