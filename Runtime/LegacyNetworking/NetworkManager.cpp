@@ -2,9 +2,13 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/LegacyNetworking/ConnectionTester.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkMessages.h"
+#include "Runtime/LegacyNetworking/NetworkRPC.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/Ping.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -30,15 +34,17 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     using netkit::SystemAddress;
     for (BehaviourListNode* head : { &m_SynchronisedViews, &m_UnsynchronisedViews, &m_AllViews })
         head->previous = head->next = head;
-    // Instantiation and destruction calls are answered by the session's instantiation step;
-    // until it exists they are taken and dropped.
-    m_Peer->RegisterNamedCall("__RPCNetworkInstantiate", [](const uint8_t*, uint32_t, const SystemAddress&, Peer&, uint64_t) {});
+    m_Peer->RegisterNamedCall("__RPCNetworkInstantiate", [this](const uint8_t* p, uint32_t bits, const SystemAddress& sender, Peer&, uint64_t time) {
+        NetworkInstantiateRPC(p, bits, sender, time);
+    });
     m_Peer->RegisterNamedCall("__RPCReceiveViewIDBatch", [this](const uint8_t* p, uint32_t bits, const SystemAddress& sender, Peer&, uint64_t) {
         ReceiveViewIDBatch(p, bits, sender);
     });
     m_Peer->RegisterNamedCall("__RPCRequestViewIDBatch",
                               [this](const uint8_t*, uint32_t, const SystemAddress& sender, Peer&, uint64_t) { RequestViewIDBatch(sender); });
-    m_Peer->RegisterNamedCall("__RPCNetworkDestroy", [](const uint8_t*, uint32_t, const SystemAddress&, Peer&, uint64_t) {});
+    m_Peer->RegisterNamedCall("__RPCNetworkDestroy", [this](const uint8_t* p, uint32_t bits, const SystemAddress& sender, Peer&, uint64_t) {
+        NetworkDestroyRPC(p, bits, sender);
+    });
     Disconnect(0, true);
 }
 
@@ -118,10 +124,22 @@ void NetworkManager::NetworkUpdate()
 {
     if (m_Receiving)
         m_Packet = m_Peer->Receive();
+    if (m_NatConnectPending && Now() - m_NatConnectStart > 5.0)
+    {
+        m_NatConnectPending = false;
+        NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
+        RaiseNetworkMessage(Messages::kFailedToConnect, -5);
+    }
+    if (m_ConnectionTester)
+        m_TesterStatus = m_ConnectionTester->Update();
     ServicePingQueue();
     while (m_Packet != nullptr)
     {
-        HandleMessage(*m_Packet);
+        MasterServerInterface* masterServer = GetMasterServer();
+        if (masterServer != nullptr && m_Packet->systemAddress == masterServer->GetMasterServerAddress())
+            masterServer->HandleMasterServerMessage(*m_Packet);
+        else
+            HandleMessage(*m_Packet);
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = m_Receiving ? m_Peer->Receive() : nullptr;
     }
@@ -152,11 +170,11 @@ void NetworkManager::SendStateRound(float now)
         if (m_PeerType == kClient)
         {
             // A client sends only the views it owns, and only to its server.
-            if (view->GetOwnerAddress() == own && m_ViewStateSender)
-                m_ViewStateSender(*view, m_ServerAddress, false);
+            if (view->GetOwnerAddress() == own)
+                SendViewState(*view, m_ServerAddress, false);
         }
-        else if (m_ViewStateSender)
-            m_ViewStateSender(*view, view->GetOwnerAddress(), true);
+        else
+            SendViewState(*view, view->GetOwnerAddress(), true);
     }
     m_LastSendTime = now;
 }
@@ -219,26 +237,67 @@ bool NetworkManager::IsGroupEnabledForAddress(const netkit::SystemAddress& addre
     return (player->sendGroupMask & (1u << (uint32_t(group) % 32u))) != 0;
 }
 
-void NetworkManager::HandleMessage(netkit::Packet& packet)
+double NetworkManager::Now() const { return m_Clock ? m_Clock() : double(netkit::GetTimeMs()) / 1000.0; }
+
+void NetworkManager::SetNatPunchthrough(bool attached)
 {
-    const uint8_t id = GetMessageIdentifier(packet.data, packet.length);
-    switch (id)
-    {
-    case 1:
+    m_NatAttached = attached;
+    if (attached)
+        m_NatPunchthrough.Attach(*m_Peer);
+    else
+        m_NatPunchthrough.Detach();
+}
+
+void NetworkManager::BeginNatConnect()
+{
+    m_NatConnectPending = true;
+    m_NatConnectStart = Now();
+}
+
+void NetworkManager::ChangeFacilitator(const netkit::SystemAddress& address)
+{
+    const bool wasConnected = !m_FacilitatorAddress.IsUnassigned() && m_Peer->IsConnected(m_FacilitatorAddress);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, netkit::kPriorityLow);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (!wasConnected)
         return;
-    case netkit::kKitNamedCall:
-        if (const char* error = m_Peer->HandleNamedCall(packet))
-            NetworkError(nullptr, "%s", error);
-        return;
-    default:
-        NetworkError(nullptr, "Unhandled message %d from %s", int(id), packet.systemAddress.ToString().c_str());
-        return;
-    }
+    const std::string host = address.ToString(false);
+    if (!m_Peer->Connect(host.c_str(), address.port, "", 12, 500))
+        NetworkError(nullptr, "Internal problem connecting to new facilitator address");
 }
 
 int32_t NetworkManager::Connect(const char* host, uint16_t port, const char* password)
 {
     m_ConnectAttempted = true;
+    if (m_NatAttached)
+        SetNatPunchthrough(false);
+    if (m_UseProxy)
+    {
+        if (m_ProxyAddress.binaryAddress == 0xFFFFFFFFu)
+        {
+            netkit::SystemAddress resolved;
+            if (resolved.FromString(m_DefaultProxyHost.c_str()))
+                m_ProxyAddress.binaryAddress = resolved.binaryAddress;
+            else
+                NetworkError(nullptr, "Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.");
+        }
+        const std::string proxy = m_ProxyAddress.ToString(false);
+        if (!m_Peer->Connect(proxy.c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(), 12, 500))
+        {
+            NetworkError(nullptr, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
+            return -2;
+        }
+        NetworkInfo(nullptr, "Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        netkit::SystemAddress server;
+        if (server.FromString(host))
+            server.port = port;
+        m_ServerAddress = server;
+        if (password != nullptr && password[0] != '\0')
+            m_ServerPassword = core::string(password);
+        NetworkInfo(nullptr, "Running as client. No player ID set yet.");
+        return 0;
+    }
     if (!m_Peer->Connect(host, port, password, 12, 500))
     {
         NetworkError(nullptr, "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
@@ -278,8 +337,15 @@ void NetworkManager::ReceiveViewIDBatch(const uint8_t* parameters, uint32_t bitC
     NetworkError(nullptr, "Failed receiving RPC batch index");
 }
 
+MasterServerInterface* NetworkManager::GetMasterServer() const
+{
+    return m_MasterServer != nullptr ? m_MasterServer : GetMasterServerInterfaceIfExists();
+}
+
 void NetworkManager::Disconnect(int32_t timeoutMs, bool resetPeer)
 {
+    if (MasterServerInterface* masterServer = GetMasterServer())
+        masterServer->OnSessionDisconnect();
     m_Peer->Shutdown(uint32_t(timeoutMs > 0 ? timeoutMs : 0));
     if (resetPeer)
         m_Peer->SetIncomingPassword("", 0);
@@ -301,10 +367,28 @@ void NetworkManager::Disconnect(int32_t timeoutMs, bool resetPeer)
     m_UsedScopeIndices.Resize(0);
     for (NetworkView* view : CollectViews(m_AllViews))
     {
+        view->GetInitialStateBits().Resize(0);
         netkit::SystemAddress owner = view->GetOwnerAddress();
         owner.binaryAddress = 0;
         view->SetOwnerAddress(owner);
     }
+}
+
+void NetworkManager::StartConnectionTest(int32_t kind, std::function<double()> clock)
+{
+    if (!clock)
+        clock = [] { return double(netkit::GetTimeMs()) / 1000.0; };
+    m_ConnectionTester.reset();
+    m_ConnectionTester = std::make_unique<ConnectionTester>(*this, m_TesterAddress, kind, std::move(clock));
+    m_TesterStatus = m_ConnectionTester->GetResult();
+}
+
+void NetworkManager::BecomeServer()
+{
+    m_PeerType = kServer;
+    m_PlayerID = 0;
+    m_SendGroupMask = 0xFFFFFFFFu;
+    m_ViewIDAllocator.Initialize(m_ViewIDAllocator.GetBatchSize(), uint32_t(m_MinimumAllocatableViewIDs), 0, 0);
 }
 
 void NetworkManager::ShutdownOnQuit()
@@ -316,6 +400,15 @@ void NetworkManager::ShutdownOnQuit()
     m_MinimumAllocatableViewIDs = 100;
     m_ConnectionLimit = 0;
     CompletePing();
+    m_ProxyAddress = netkit::SystemAddress{ 0xFFFFFFFFu, kDefaultProxyPort };
+    m_UseProxy = false;
+    if (m_NatAttached)
+        SetNatPunchthrough(false);
+    m_FacilitatorAddress = netkit::SystemAddress{ 0xFFFFFFFFu, 50005 };
+    m_ConnectionTester.reset();
+    m_TesterStatus = -1;
+    m_TesterAddress = netkit::SystemAddress{ 0xFFFFFFFFu, kDefaultTesterPort };
+    m_ProxyPassword.clear();
 }
 
 // ---- players -----------------------------------------------------------------------------------
@@ -336,16 +429,31 @@ PlayerRecord* NetworkManager::FindPlayerByAddress(const netkit::SystemAddress& a
     return nullptr;
 }
 
+const PlayerRecord* NetworkManager::FindPlayerByID(int32_t playerID) const
+{
+    for (const PlayerRecord& p : m_Players)
+        if (p.playerID == playerID)
+            return &p;
+    return nullptr;
+}
+
 int32_t NetworkManager::AllocateScopeIndex()
 {
-    for (size_t i = 0; i < m_UsedScopeIndices.Size(); ++i)
-        if (!m_UsedScopeIndices.Test(i))
-        {
-            m_UsedScopeIndices.Set(i);
-            return int32_t(i);
-        }
-    const size_t index = m_UsedScopeIndices.Size();
-    m_UsedScopeIndices.Resize(index + 1, true);
+    size_t index = 0;
+    while (index < m_UsedScopeIndices.Size() && m_UsedScopeIndices.Test(index))
+        ++index;
+    const bool reused = index < m_UsedScopeIndices.Size();
+    if (reused)
+        m_UsedScopeIndices.Set(index);
+    else
+        m_UsedScopeIndices.Resize(index + 1, true);
+    for (NetworkView* view : CollectViews(m_AllViews))
+    {
+        // A reused index must not inherit the initial state its previous player received.
+        if (reused)
+            SetInitialStateSent(*view, int32_t(index), false);
+        SetScope(*view, int32_t(index), true);
+    }
     return int32_t(index);
 }
 
@@ -414,10 +522,22 @@ void StartPingOnManager(PingRecord* record)
 }
 } // namespace networkmanager_detail
 
+namespace networkmanager_detail
+{
+// The script host registers every RPC method name it meets with the session's peer.
+void InitializeNetworkViewClass()
+{
+    GetTypeRegistry().SetRuntimeClassFlag(NetworkView::kClassID);
+    SetRPCMethodCallback(&RegisterRPCNameWithManager);
+}
+} // namespace networkmanager_detail
+
 void RegisterLegacyNetworkingClasses()
 {
     RegisterObjectClass<NetworkManager>("NetworkManager", NetworkManager::kClassID);
-    RegisterObjectClass<NetworkView>("NetworkView", NetworkView::kClassID);
+    RegisterObjectClass<MasterServerInterface>("MasterServerInterface", MasterServerInterface::kClassID);
+    RegisterObjectClass<NetworkView>("NetworkView", NetworkView::kClassID,
+                                     ObjectClassOptions{ .initializeClass = &networkmanager_detail::InitializeNetworkViewClass });
 }
 
 void InstallNetworkPingService() { SetPingService(&networkmanager_detail::StartPingOnManager); }

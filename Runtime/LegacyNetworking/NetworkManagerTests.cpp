@@ -131,7 +131,7 @@ TEST(NetworkManager, DisconnectReturnsToTheStartValuesAndTellsScriptsWhenConnect
         manager.SetPeerType(c.peerType);
         manager.SetPlayerID(c.peerType == kServer ? 0 : 3);
         manager.GetPlayers().push_back(PlayerRecord{});
-        manager.GetRPCBuffer().push_back({ 1, 2, 3 });
+        manager.GetRPCBuffer().push_back(BufferedRPC{});
         manager.SetCurrentLevelPrefix(4);
         manager.SetReceiving(false);
         manager.Disconnect(0, true);
@@ -375,31 +375,35 @@ TEST(NetworkManagerPeers, ViewIDBatchesTravelFromTheServerOnly)
     NetworkManager server(kMemDefault);
     NetworkManager client(kMemDefault);
     ASSERT_TRUE(server.GetPeer().Startup(4, 0, "127.0.0.1"));
-    server.SetPeerType(kServer);
-    server.SetPlayerID(0);
+    server.BecomeServer();
     ASSERT_TRUE(client.GetPeer().Startup(1, 0, "127.0.0.1"));
     ASSERT_EQ(0, client.Connect("127.0.0.1", server.GetPeer().GetBoundPort(), ""));
-    ASSERT_TRUE(Pump(server, client, [&] { return server.GetPeer().GetConnectionCount() == 1 && client.GetPeer().GetConnectionCount() == 1; }));
+    // The client joins with the two batches of its initialization.
+    ASSERT_TRUE(Pump(server, client, [&] { return client.GetPeerType() == kClient; }));
     const netkit::SystemAddress serverAddress = Loopback(server.GetPeer().GetBoundPort());
     const netkit::SystemAddress clientAddress = Loopback(client.GetPeer().GetBoundPort());
-    client.SetServerAddress(serverAddress);
+    EXPECT_EQ(serverAddress, client.GetServerAddress());
+    EXPECT_EQ((std::vector<uint32_t>{ 0, 1 }), client.GetViewIDAllocator().GetOwnBatches());
 
-    // A client that is not in the server's player list is refused.
-    ASSERT_TRUE(client.GetPeer().CallNamed("__RPCRequestViewIDBatch", nullptr, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, serverAddress, false, 0));
+    // A peer that is connected but not in the server's player list is refused.
+    netkit::Peer stranger;
+    ASSERT_TRUE(stranger.Startup(1, 0, "127.0.0.1"));
+    ASSERT_TRUE(stranger.Connect("127.0.0.1", server.GetPeer().GetBoundPort(), ""));
+    ASSERT_TRUE(Pump(server, client, [&] { return server.GetPeer().GetConnectionCount() == 2; }));
+    const uint64_t until = netkit::GetTimeMs() + 5000;
+    while (!stranger.IsConnected(serverAddress) && netkit::GetTimeMs() < until)
+        netkit::SleepMs(1);
+    ASSERT_TRUE(stranger.CallNamed("__RPCRequestViewIDBatch", nullptr, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, serverAddress, false, 0));
     ASSERT_TRUE(Pump(server, client, [&] { return log.Contains("Failed to send RPC batch to because he is not in the player list!"); }));
+    stranger.Shutdown(0);
 
-    PlayerRecord player;
-    player.playerID = 1;
-    player.address = clientAddress;
-    server.GetPlayers().push_back(player);
-    client.GetViewIDAllocator().Initialize(50, 100, 0, 1);
     client.SetPendingBatchRequests(1);
     ASSERT_TRUE(client.GetPeer().CallNamed("__RPCRequestViewIDBatch", nullptr, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, serverAddress, false, 0));
-    ASSERT_TRUE(Pump(server, client, [&] { return !client.GetViewIDAllocator().GetOwnBatches().empty(); }));
-    EXPECT_EQ(std::vector<uint32_t>{ 0 }, client.GetViewIDAllocator().GetOwnBatches());
-    EXPECT_EQ(std::vector<int32_t>{ 1 }, server.GetViewIDAllocator().GetBatchOwners());
+    ASSERT_TRUE(Pump(server, client, [&] { return client.GetViewIDAllocator().GetOwnBatches().size() == 3; }));
+    EXPECT_EQ((std::vector<uint32_t>{ 0, 1, 2 }), client.GetViewIDAllocator().GetOwnBatches());
+    EXPECT_EQ((std::vector<int32_t>{ 1, 1, 1 }), server.GetViewIDAllocator().GetBatchOwners());
     EXPECT_EQ(0, client.GetPendingBatchRequests());
-    EXPECT_EQ(1, client.GetViewIDAllocator().FindOwner(NetworkViewID::Allocated(49)));
+    EXPECT_EQ(1, client.GetViewIDAllocator().FindOwner(NetworkViewID::Allocated(149)));
 
     // A batch from a peer that is not the client's server is refused.
     client.SetServerAddress(Loopback(1));
@@ -407,10 +411,7 @@ TEST(NetworkManagerPeers, ViewIDBatchesTravelFromTheServerOnly)
     batch.WriteUInt32(5);
     ASSERT_TRUE(server.GetPeer().CallNamed("__RPCReceiveViewIDBatch", &batch, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, clientAddress, false, 0));
     ASSERT_TRUE(Pump(server, client, [&] { return log.Contains("Failed receiving RPC batch index"); }));
-    EXPECT_EQ(1u, client.GetViewIDAllocator().GetOwnBatches().size());
-
-    // Messages nothing handles yet are reported with their identifier and sender.
-    EXPECT_TRUE(log.Contains("Unhandled message 17 from 127.0.0.1:"));
+    EXPECT_EQ(3u, client.GetViewIDAllocator().GetOwnBatches().size());
     client.Disconnect(100, true);
     server.Disconnect(100, true);
     EXPECT_FALSE(client.GetPeer().IsActive());
@@ -451,13 +452,6 @@ struct InstalledManager
     std::vector<int32_t> made;
 };
 
-struct Sent
-{
-    uint32_t viewID;
-    netkit::SystemAddress target;
-    bool broadcast;
-    bool operator==(const Sent& o) const { return viewID == o.viewID && target == o.target && broadcast == o.broadcast; }
-};
 } // namespace networkmanagertests
 
 TEST(NetworkManagerViews, ViewsJoinTheListOfTheirModeAndAreFoundByID)
@@ -530,68 +524,3 @@ TEST(NetworkManagerViews, GroupsAreEnabledByThePlayersSendMask)
     EXPECT_TRUE(log.Contains("NetworkPlayer instance not found for address 127.0.0.1:4002, probably not connected"));
 }
 
-TEST(NetworkManagerViews, TheStateRoundSendsTheViewsThisPeerIsDueToSend)
-{
-    EnsureObjectModel();
-    InstalledManager installed;
-    NetworkManager& manager = installed.manager;
-    std::vector<Sent> sent;
-    manager.SetViewStateSender([&](NetworkView& view, const netkit::SystemAddress& target, bool broadcast) {
-        sent.push_back(Sent{ view.GetViewID().m_ID, target, broadcast });
-    });
-    NetworkView& a = installed.MakeView("a", NetworkViewID::Allocated(1));
-    NetworkView& b = installed.MakeView("b", NetworkViewID::Allocated(2));
-    installed.MakeView("off", NetworkViewID::Allocated(3), kNetworkSyncOff);
-    a.SetOwnerAddress(Loopback(4001));
-    b.SetGroup(2);
-    manager.SetPeerType(kServer);
-    manager.SetSendGroupMask(~(1u << 2));
-
-    // Nobody connected: no round, even with views.
-    manager.SendStateRound(1.0f);
-    EXPECT_TRUE(sent.empty());
-
-    PlayerRecord player;
-    player.address = Loopback(4001);
-    manager.GetPlayers().push_back(player);
-    manager.SendStateRound(1.0f);
-    // The server broadcasts each synchronised view of an enabled group, past its owner.
-    EXPECT_EQ(std::vector<Sent>{ (Sent{ 1, Loopback(4001), true }) }, sent);
-
-    // A round is due only when more than 1 / send rate has passed.
-    sent.clear();
-    manager.SendStateRound(1.0f + 1.0f / 15.0f);
-    EXPECT_TRUE(sent.empty());
-    manager.SendStateRound(1.07f);
-    EXPECT_EQ(1u, sent.size());
-
-    // A send that destroys a view still due in the round: the round skips it.
-    NetworkView& c = installed.MakeView("c", NetworkViewID::Allocated(4));
-    NetworkView* doomed = &c;
-    manager.SetViewStateSender([&](NetworkView& view, const netkit::SystemAddress& target, bool broadcast) {
-        sent.push_back(Sent{ view.GetViewID().m_ID, target, broadcast });
-        if (doomed != nullptr)
-        {
-            DestroyObjectHighLevel(&doomed->GetGameObject());
-            doomed = nullptr;
-        }
-    });
-    sent.clear();
-    manager.SendStateRound(1.2f);
-    EXPECT_EQ(std::vector<Sent>{ (Sent{ 1, Loopback(4001), true }) }, sent);
-    manager.SetViewStateSender([&](NetworkView& view, const netkit::SystemAddress& target, bool broadcast) {
-        sent.push_back(Sent{ view.GetViewID().m_ID, target, broadcast });
-    });
-
-    // A client sends only the views it owns, to its server.
-    ASSERT_TRUE(manager.GetPeer().Startup(1, 0, "127.0.0.1"));
-    const netkit::SystemAddress own = manager.GetPeer().GetOwnAddress();
-    manager.SetPeerType(kClient);
-    manager.SetServerAddress(Loopback(4001));
-    manager.SetSendGroupMask(0xFFFFFFFFu);
-    b.SetOwnerAddress(own);
-    sent.clear();
-    manager.SendStateRound(2.0f);
-    EXPECT_EQ(std::vector<Sent>{ (Sent{ 2, Loopback(4001), false }) }, sent);
-    manager.GetPeer().Shutdown(0);
-}

@@ -29,10 +29,25 @@ class VudaravAnimation
 public:
     virtual ~VudaravAnimation() = default;
 };
+// One animation state as networking packs it: enabled flag, the state's first float and its
+// time.
+struct AnimationStateNetworkRecord
+{
+    bool enabled;
+    float value;
+    float time;
+};
+class Component;
+// The animation module's network provider, its operations in slot order; null when the build
+// has no animation. The records follow the animation's state order.
 class AnimationStateNetworkProvider
 {
 public:
     virtual ~AnimationStateNetworkProvider() = default;
+    virtual int32_t GetNetworkStateCount(Component& animation) = 0;
+    virtual void GetNetworkStates(Component& animation, AnimationStateNetworkRecord* records, int32_t count) = 0;
+    // Setting the time also recomputes the state's wrapped time.
+    virtual void SetNetworkStates(Component& animation, const AnimationStateNetworkRecord* records, int32_t count) = 0;
 };
 // The audio module's interface, its operations in slot order. Each default answers as a build
 // without audio would (nothing done, no driver, audio disabled).

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkScriptClasses.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Mono/BehaviourGUIPass.h"
@@ -574,6 +575,7 @@ void InstallPlayerEngineServices()
     InstallPlayerDataArchiveHooks();
     // Script pings go to game manager 13's queue.
     InstallNetworkPingService();
+    AddScriptClassRegistration(&RegisterNetworkScriptClasses);
     // Scenes inside loaded bundles, and OnGUI through the GUI module's pass.
     InstallAssetBundleSceneLoadingHooks();
     SceneLoadingHooks sceneHooks = GetSceneLoadingHooks();
