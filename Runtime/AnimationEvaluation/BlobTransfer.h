@@ -1,8 +1,9 @@
 // BlobTransfer: one field list per blob type, run over every back end: the type tree, the
 // safe read with conversion, the streamed reads (native and byte-swapped), the streamed write,
 // reference remapping (which visits nothing: blobs hold no object references), the blob
-// writer that clones memories into one block, that writer's size pass, and the pass that
-// finds a type's fewest streamed bytes (which bounds the element counts read from data). It
+// writer that clones memories into one block, that writer's size pass, the pass that finds a
+// type's fewest streamed bytes (which bounds the element counts read from data), and the pass
+// that finds whether a record's stored form is its memory image (BlobImagePass). It
 // carries the allocator that reads (and writes, which complete null pointers) take blob
 // storage from, and the name of the asset it reads for its messages.
 // Header only; one transfer at a time per BlobTransfer.
