@@ -656,6 +656,11 @@ private:
                 if constexpr (std::is_class_v<Target> && !std::is_same_v<Target, float4> && !std::is_same_v<Target, Vector2f> &&
                               !std::is_same_v<Target, xform> && !IsOffsetPtr<Target>::value)
                     done = IsImageRecord<Target>() && ReadImages(targets, stored);
+                // The targets are known: read them in place, not through each pointer.
+                if (!done)
+                    for (uint32_t i = 0; i < stored; ++i)
+                        TransferElement<Target, false>(targets[i], nullptr);
+                done = true;
             }
         }
         else if constexpr (std::is_same_v<T, bool> && !kSwapped)
