@@ -33,7 +33,8 @@ ChainedAllocator::Block* ChainedAllocator::AppendBlock(size_t capacity, size_t a
     else
         m_First = block;
     m_Last = block;
-    m_Current = reinterpret_cast<uintptr_t>(block->data);
+    m_RunCurrent = reinterpret_cast<uintptr_t>(block->data);
+    m_RunEnd = m_RunCurrent + capacity;
     return block;
 }
 
@@ -41,15 +42,14 @@ void* ChainedAllocator::Allocate(size_t size, size_t alignment)
 {
     if (m_First == nullptr && AppendBlock(std::max(m_BlockSize, size), alignment) == nullptr)
         return nullptr;
-    uintptr_t position = AlignAddress(m_Current, alignment);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(m_Last->data) + m_Last->capacity;
-    if (position + size > end)
+    uintptr_t position = AlignAddress(m_RunCurrent, alignment);
+    if (position + size > m_RunEnd)
     {
         if (AppendBlock(std::max(m_BlockSize, size), alignment) == nullptr)
             return nullptr;
-        position = AlignAddress(m_Current, alignment);
+        position = AlignAddress(m_RunCurrent, alignment);
     }
-    m_Current = position + size;
+    m_RunCurrent = position + size;
     return reinterpret_cast<void*>(position);
 }
 
@@ -70,7 +70,8 @@ void ChainedAllocator::Reset()
     }
     m_First = nullptr;
     m_Last = nullptr;
-    m_Current = 0;
+    m_RunCurrent = 0;
+    m_RunEnd = 0;
 }
 
 size_t ChainedAllocator::GetBlockCount() const

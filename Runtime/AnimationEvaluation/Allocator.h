@@ -14,6 +14,12 @@ namespace vudarav
 {
 namespace memory
 {
+inline uintptr_t AlignAddress(uintptr_t address, size_t alignment)
+{
+    const uintptr_t mask = static_cast<uintptr_t>(alignment < 1 ? 1 : alignment) - 1;
+    return (address + mask) & ~mask;
+}
+
 class Allocator
 {
 public:
@@ -25,23 +31,43 @@ public:
 
     // A default-constructed T, or null when the allocator answers null.
     template<class T>
-    T* Construct()
+    [[gnu::always_inline]] inline T* Construct()
     {
-        void* block = Allocate(sizeof(T), alignof(T));
+        void* block = AllocateInline(sizeof(T), alignof(T));
         return block != nullptr ? new (block) T() : nullptr;
     }
     // count default-constructed T (null for count 0 or when the allocator answers null).
     template<class T>
-    T* ConstructArray(size_t count)
+    [[gnu::always_inline]] inline T* ConstructArray(size_t count)
     {
         if (count == 0)
             return nullptr;
-        T* elements = static_cast<T*>(Allocate(sizeof(T) * count, alignof(T)));
+        T* elements = static_cast<T*>(AllocateInline(sizeof(T) * count, alignof(T)));
         if (elements != nullptr)
             for (size_t i = 0; i < count; ++i)
                 new (elements + i) T();
         return elements;
     }
+
+    // What Allocate answers, taken without a call from the free run an implementation
+    // publishes when the request fits there (a blob read makes tens of thousands of small
+    // records). size is at least 1.
+    [[gnu::always_inline]] inline void* AllocateInline(size_t size, size_t alignment)
+    {
+        const uintptr_t position = AlignAddress(m_RunCurrent, alignment);
+        if (__builtin_expect(m_RunEnd != 0 && position <= m_RunEnd && size <= m_RunEnd - position, 1))
+        {
+            m_RunCurrent = position + size;
+            return reinterpret_cast<void*>(position);
+        }
+        return Allocate(size, alignment);
+    }
+
+protected:
+    // The free run [m_RunCurrent, m_RunEnd) that an allocator serving requests in order hands
+    // out from the front; an empty run (m_RunEnd 0) sends every request to Allocate.
+    uintptr_t m_RunCurrent = 0;
+    uintptr_t m_RunEnd = 0;
 };
 
 // The engine heap under one memory label: out of memory is the memory manager's report.
@@ -59,7 +85,7 @@ private:
 
 // Serves requests in order from a chain of blocks of at least blockSize bytes; nothing is
 // returned before Reset (or destruction) frees every block.
-class ChainedAllocator : public Allocator
+class ChainedAllocator final : public Allocator
 {
 public:
     explicit ChainedAllocator(size_t blockSize, MemLabelIdentifier label = kMemAnimation) : m_BlockSize(blockSize), m_Label(label) {}
@@ -88,9 +114,9 @@ private:
 
     Block* AppendBlock(size_t capacity, size_t alignment);
 
+    // The run is the rest of the last block.
     Block* m_First = nullptr;
     Block* m_Last = nullptr;
-    uintptr_t m_Current = 0;
     size_t m_BlockSize;
     MemLabelIdentifier m_Label;
 };
@@ -118,12 +144,6 @@ void ReleaseBlock(T*& block, Allocator& allocator)
     if (block != nullptr)
         allocator.Deallocate(const_cast<void*>(static_cast<const void*>(block)));
     block = nullptr;
-}
-
-inline uintptr_t AlignAddress(uintptr_t address, size_t alignment)
-{
-    const uintptr_t mask = static_cast<uintptr_t>(alignment < 1 ? 1 : alignment) - 1;
-    return (address + mask) & ~mask;
 }
 } // namespace memory
 } // namespace vudarav

@@ -64,6 +64,46 @@ TEST(ChainedAllocator, ReserveSizesTheNextBlock)
     EXPECT_NE(first, second);
 }
 
+// Requests taken in line from the free run (what Construct and ConstructArray use) and those
+// through Allocate share one run: aligned, in order, a new block when the run is short, and
+// after Reset none of the released memory.
+TEST(ChainedAllocator, InLineRequestsShareTheRunWithAllocate)
+{
+    struct Request
+    {
+        bool inLine;
+        size_t size;
+        size_t alignment;
+        size_t blocksAfter;
+    };
+    const Request requests[] = {
+        {true, 24, 8, 1}, {false, 10, 1, 1}, {true, 16, 16, 1}, // 24 + 10, aligned to 48, + 16 fills the 64-byte block
+        {true, 40, 4, 2}, {false, 8, 8, 2},                     // a second block
+        {true, 100, 16, 3},                                     // larger than the block size: a block of its own
+    };
+    ChainedAllocator allocator(64);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        uint8_t* end = nullptr;
+        size_t blocks = 0;
+        for (const Request& r : requests)
+        {
+            uint8_t* block = static_cast<uint8_t*>(r.inLine ? allocator.AllocateInline(r.size, r.alignment) : allocator.Allocate(r.size, r.alignment));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % r.alignment, 0u);
+            EXPECT_EQ(allocator.GetBlockCount(), r.blocksAfter);
+            if (r.blocksAfter == blocks)
+                EXPECT_GE(block, end);
+            std::memset(block, 0xCD, r.size);
+            end = block + r.size;
+            blocks = r.blocksAfter;
+        }
+        allocator.Reset();
+        EXPECT_EQ(allocator.GetBlockCount(), 0u);
+    }
+}
+
 TEST(InPlaceAllocator, AnswersNullOnceARequestPassesTheEndOfTheBuffer)
 {
     alignas(16) uint8_t buffer[100];

@@ -56,7 +56,7 @@ static_assert(sizeof(OffsetPtr<int>) == 8, "an OffsetPtr is one 64-bit offset");
 
 // The target of p, default-constructed from the allocator when p is null.
 template<class T>
-T* GetOrCreate(OffsetPtr<T>& p, memory::Allocator& allocator)
+[[gnu::always_inline]] inline T* GetOrCreate(OffsetPtr<T>& p, memory::Allocator& allocator)
 {
     if (p.IsNull())
         p.Set(allocator.Construct<T>());
@@ -67,7 +67,7 @@ T* GetOrCreate(OffsetPtr<T>& p, memory::Allocator& allocator)
 // null for 0. Earlier storage is left as it is (blob storage is never freed piecemeal).
 // Answers false (count 0) when the allocator has no room.
 template<class T>
-bool ResizeBlobArray(uint32_t& count, OffsetPtr<T>& data, uint32_t newCount, memory::Allocator& allocator)
+[[gnu::always_inline]] inline bool ResizeBlobArray(uint32_t& count, OffsetPtr<T>& data, uint32_t newCount, memory::Allocator& allocator)
 {
     T* elements = allocator.ConstructArray<T>(newCount);
     if (newCount != 0 && elements == nullptr)

@@ -110,13 +110,16 @@ dynamic_array<uint8_t> SwapWords(const dynamic_array<uint8_t>& data)
     return swapped;
 }
 
+// *read (when given) is the record read back.
 template<class T>
-void ExpectRoundTrip(T& value, ReadPath path, memory::Allocator& allocator)
+void ExpectRoundTrip(T& value, ReadPath path, memory::Allocator& allocator, T** read = nullptr)
 {
     TypeTree tree;
     dynamic_array<uint8_t> data(kMemTempAlloc);
     StoreBlob(value, tree, data, allocator);
     T* copy = allocator.Construct<T>();
+    if (read != nullptr)
+        *read = copy;
     if (path == ReadPath::kSafe)
         LoadBlobSafe(*copy, tree, data, allocator);
     else if (path == ReadPath::kStreamed)
@@ -307,6 +310,44 @@ TEST(BlobTransfer, EveryBlobTypeRoundTripsThroughEachReader)
     ExpectRoundTrip(*skeleton, ReadPath::kSwapped, allocator);
     ExpectRoundTrip(*pose, ReadPath::kSwapped, allocator);
     ExpectRoundTrip(*constant, ReadPath::kSwapped, allocator);
+}
+
+// Arrays longer than the reader's 256-byte blocks are copied across blocks (a "float3" array
+// in one piece, then spread to 16 bytes in place); short ones are copied from the held block.
+// Both byte orders; every read "float3" has a zero fourth lane.
+TEST(BlobTransfer, ShortAndLongArraysReadTheSameInBothByteOrders)
+{
+    memory::ChainedAllocator allocator(4096);
+    for (uint32_t length : {3u, 40u})
+    {
+        std::vector<ValueDesc> descs;
+        for (uint32_t i = 0; i < length; ++i)
+            for (uint32_t type : {kPositionType, kQuaternionType, kFloatType, kIntType})
+                descs.push_back({1000 * type + i, type});
+        ValueArrayConstant* constant = MakeValueConstant(descs, allocator);
+        ValueArray* values = CreateValueArray(*constant, allocator);
+        for (uint32_t i = 0; i < length; ++i)
+        {
+            values->m_PositionValues[i] = float4(float(i), -float(i), 0.5f * float(i), 9.0f);
+            values->m_QuaternionValues[i] = float4(0.0f, 0.0f, float(i), 1.0f);
+            values->m_FloatValues[i] = 0.25f * float(i);
+            values->m_IntValues[i] = -static_cast<int32_t>(i);
+        }
+        for (ReadPath path : {ReadPath::kStreamed, ReadPath::kSwapped})
+        {
+            SCOPED_TRACE(std::to_string(length) + (path == ReadPath::kSwapped ? " swapped" : ""));
+            ExpectRoundTrip(*constant, path, allocator);
+            ValueArray* read = nullptr;
+            ExpectRoundTrip(*values, path, allocator, &read);
+            ASSERT_NE(read, nullptr);
+            ASSERT_EQ(read->m_PositionCount, length);
+            for (uint32_t i = 0; i < length; ++i)
+            {
+                EXPECT_EQ(read->m_PositionValues[i].z, 0.5f * float(i));
+                EXPECT_EQ(read->m_PositionValues[i].w, 0.0f);
+            }
+        }
+    }
 }
 
 TEST(BlobTransfer, TheTypeTreeNamesPointersArraysAndVectorValues)

@@ -1,8 +1,9 @@
 // BlobTransfer: one field list per blob type, run over every back end: the type tree, the
 // safe read with conversion, the streamed reads (native and byte-swapped), the streamed write,
 // reference remapping (which visits nothing: blobs hold no object references), the blob
-// writer that clones memories into one block, that writer's size pass, and the pass that
-// finds a type's fewest streamed bytes (which bounds the element counts read from data). It
+// writer that clones memories into one block, that writer's size pass, the pass that finds a
+// type's fewest streamed bytes (which bounds the element counts read from data), and the pass
+// that finds whether a record's stored form is its memory image (BlobImagePass). It
 // carries the allocator that reads (and writes, which complete null pointers) take blob
 // storage from, and the name of the asset it reads for its messages.
 // Header only; one transfer at a time per BlobTransfer.
@@ -18,6 +19,13 @@
 //   t.Transfer(m_Pointer, "m_Pointer");            "OffsetPtr" with "data" (null gets a target)
 //   t.TransferArray(m_Count, m_Data, "m_Data");    "vector": count member, then OffsetPtr member
 //   t.TransferStaticArray(m_Table, "m_Table");     "staticvector" of a fixed-capacity array
+//
+// The streamed reads take runs of bytes in one piece where the stored form allows: arrays of
+// 4-byte values, "float4"s and "Vector2f"s (lanes swapped in one loop for the other byte
+// order), "float3" arrays (spread from 12 to 16 bytes), and records whose fields are 4-byte
+// values and "float4"s back to back from the first byte to the last (BlobImagePass), alone or
+// in arrays. Such a record is copied without running its field list, so a field list does
+// nothing but list fields (version repairs run on the safe read only).
 #pragma once
 
 #include "Runtime/AnimationEvaluation/Blob.h"
@@ -60,6 +68,27 @@ public:
 
 private:
     size_t m_Size = 0;
+};
+
+// Whether a record's stored form is its memory image: 4-byte values (no bools) and "float4"s
+// that follow one another from the record's first byte to its last. The streamed reads copy
+// such a record (and an array of them) in one piece instead of field by field.
+class BlobImagePass
+{
+public:
+    explicit BlobImagePass(const void* record) : m_Record(static_cast<const uint8_t*>(record)) {}
+    void Add(const void* field, size_t size, bool plain)
+    {
+        m_Image = m_Image && plain && static_cast<const uint8_t*>(field) == m_Record + m_Size;
+        m_Size += size;
+    }
+    void Fail() { m_Image = false; }
+    bool IsImageOf(size_t recordSize) const { return m_Image && m_Size == recordSize; }
+
+private:
+    const uint8_t* m_Record;
+    size_t m_Size = 0;
+    bool m_Image = true;
 };
 
 namespace blobtransfer_detail
@@ -113,8 +142,10 @@ public:
     static constexpr bool kBlobWrite = std::is_same_v<TF, OffsetPtrBlobWriter>;
     static constexpr bool kSizePass = std::is_same_v<TF, BlobSizePass>;
     static constexpr bool kStreamSizePass = std::is_same_v<TF, BlobStreamSizePass>;
+    static constexpr bool kImagePass = std::is_same_v<TF, BlobImagePass>;
     static constexpr bool kReading = kSafeRead || kStreamedRead;
-    static_assert(kTypeTree || kSafeRead || kStreamedRead || kStreamedWrite || kRemap || kBlobWrite || kSizePass || kStreamSizePass,
+    static_assert(kTypeTree || kSafeRead || kStreamedRead || kStreamedWrite || kRemap || kBlobWrite || kSizePass || kStreamSizePass ||
+                      kImagePass,
                   "unknown back end");
 
     // ownerName: the asset being read, named by the message about a count the data cannot hold.
@@ -175,6 +206,21 @@ public:
         }
     }
 
+    // Whether the streamed form of a record T is its memory image (see BlobImagePass).
+    template<class T>
+    static bool IsImageRecord()
+    {
+        static const bool image = [] {
+            T record{};
+            BlobImagePass pass(&record);
+            blobtransfer_detail::NoAllocator none;
+            BlobTransfer<BlobImagePass> probe(pass, none);
+            record.Transfer(probe);
+            return pass.IsImageOf(sizeof(T));
+        }();
+        return image;
+    }
+
     // 4-byte stream alignment after a run of bytes.
     void Align()
     {
@@ -185,7 +231,7 @@ public:
     // --- Scalars and vector math values ------------------------------------------------
 
     template<class T>
-    void Transfer(T& value, const char* name)
+    [[gnu::always_inline]] inline void Transfer(T& value, const char* name)
     {
         using namespace blobtransfer_detail;
         if constexpr (kRemap)
@@ -214,11 +260,11 @@ public:
 
     // A blob array: the count member, then the pointer member.
     template<class T>
-    void TransferArray(uint32_t& count, OffsetPtr<T>& data, const char* name)
+    [[gnu::always_inline]] inline void TransferArray(uint32_t& count, OffsetPtr<T>& data, const char* name)
     {
         TransferArrayImpl<T, false, false>(count, data, name);
     }
-    void TransferFloat3Array(uint32_t& count, OffsetPtr<float4>& data, const char* name)
+    [[gnu::always_inline]] inline void TransferFloat3Array(uint32_t& count, OffsetPtr<float4>& data, const char* name)
     {
         TransferArrayImpl<float4, true, false>(count, data, name);
     }
@@ -226,7 +272,7 @@ public:
     // "vector" in the streams, no count in the blob; after a read the count is the smaller
     // of the two stored counts, so that both arrays hold at least count elements.
     template<class T>
-    void TransferArraySharingCount(uint32_t& count, OffsetPtr<T>& data, const char* name)
+    [[gnu::always_inline]] inline void TransferArraySharingCount(uint32_t& count, OffsetPtr<T>& data, const char* name)
     {
         TransferArrayImpl<T, false, true>(count, data, name);
     }
@@ -246,7 +292,7 @@ public:
 
 private:
     template<class T>
-    void TransferScalar(T& value, const char* name)
+    [[gnu::always_inline]] inline void TransferScalar(T& value, const char* name)
     {
         if constexpr (kTypeTree || kSafeRead)
             m_Backend.Transfer(value, name);
@@ -258,6 +304,8 @@ private:
             m_Backend.Add(sizeof(T), alignof(T));
         else if constexpr (kStreamSizePass)
             m_Backend.Add(sizeof(T));
+        else if constexpr (kImagePass)
+            m_Backend.Add(&value, sizeof(T), sizeof(T) == 4 && !std::is_same_v<T, bool>);
     }
 
     void TransferVector2(Vector2f& value, const char* name)
@@ -288,6 +336,8 @@ private:
             m_Backend.Add(sizeof(Vector2f), alignof(Vector2f));
         else if constexpr (kStreamSizePass)
             m_Backend.Add(8);
+        else if constexpr (kImagePass)
+            m_Backend.Add(&value, sizeof(Vector2f), true);
     }
 
     void TransferVector(float4& value, const char* name, const char* typeName, int lanes)
@@ -319,6 +369,8 @@ private:
             m_Backend.Add(sizeof(float4), alignof(float4));
         else if constexpr (kStreamSizePass)
             m_Backend.Add(4 * static_cast<size_t>(lanes));
+        else if constexpr (kImagePass)
+            m_Backend.Add(&value, sizeof(float4), lanes == 4);
     }
 
     void TransferXform(xform& value, const char* name)
@@ -382,8 +434,84 @@ private:
             value.Transfer(*this);
             AlignRecord(alignof(T));
         }
+        else if constexpr (kStreamedRead)
+        {
+            if (!IsImageRecord<T>() || !ReadImages(&value, 1))
+                value.Transfer(*this);
+        }
         else
             value.Transfer(*this);
+    }
+
+    // Reads count elements whose stored form is their memory image (4-byte lanes) in one
+    // piece, swapping the lanes for the other byte order. Only when the bytes lie in the held
+    // block or inside the checked range and the source, where field-by-field reads would
+    // return the same bytes; answers false (nothing read) otherwise.
+    template<class T>
+    bool ReadImages(T* elements, size_t count)
+    {
+        static_assert(sizeof(T) % 4 == 0, "image elements are made of 4-byte lanes");
+        BlockStreamReader& stream = m_Backend.GetStream();
+        // Most arrays are short and lie in the held block: copies of a known size, no call.
+        if (const uint8_t* source = stream.TakeInBlock(sizeof(T) * count))
+            for (size_t i = 0; i < count; ++i)
+                std::memcpy(static_cast<void*>(elements + i), source + sizeof(T) * i, sizeof(T));
+        else if (stream.Holds(sizeof(T) * count))
+            stream.Read(elements, sizeof(T) * count);
+        else
+            return false;
+        if constexpr (kSwapped)
+            SwapLanes(elements, sizeof(T) / 4 * count);
+        return true;
+    }
+
+    static void SwapLanes(void* lanes, size_t count)
+    {
+        uint8_t* bytes = static_cast<uint8_t*>(lanes);
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint32_t lane;
+            std::memcpy(&lane, bytes + 4 * i, 4);
+            lane = __builtin_bswap32(lane);
+            std::memcpy(bytes + 4 * i, &lane, 4);
+        }
+    }
+
+    // A "float3" array: the stored 12-byte elements in one piece into the front of the
+    // storage, then spread to 16 bytes from the last element down (each move lands at or
+    // above its source, past every source not yet moved), the fourth lane zero. Answers false
+    // (nothing read) where ReadImages would.
+    bool ReadFloat3s(float4* elements, size_t count)
+    {
+        BlockStreamReader& stream = m_Backend.GetStream();
+        if (const uint8_t* source = stream.TakeInBlock(12 * count))
+        {
+            for (size_t i = 0; i < count; ++i)
+            {
+                uint32_t lanes[3];
+                std::memcpy(lanes, source + 12 * i, 12);
+                if constexpr (kSwapped)
+                    for (uint32_t& lane : lanes)
+                        lane = __builtin_bswap32(lane);
+                float values[3];
+                std::memcpy(values, lanes, 12);
+                elements[i] = float4(values[0], values[1], values[2], 0.0f);
+            }
+            return true;
+        }
+        if (!stream.Holds(12 * count))
+            return false;
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(elements);
+        stream.Read(bytes, 12 * count);
+        if constexpr (kSwapped)
+            SwapLanes(bytes, 3 * count);
+        for (size_t i = count; i-- > 0;)
+        {
+            float lanes[3];
+            std::memcpy(lanes, bytes + 12 * i, 12);
+            elements[i] = float4(lanes[0], lanes[1], lanes[2], 0.0f);
+        }
+        return true;
     }
 
     // The length the blob writer reserves for a record: its size pass.
@@ -418,7 +546,7 @@ private:
     }
 
     template<class T>
-    void TransferPointer(OffsetPtr<T>& pointer, const char* name)
+    [[gnu::always_inline]] inline void TransferPointer(OffsetPtr<T>& pointer, const char* name)
     {
         if constexpr (kTypeTree)
         {
@@ -449,10 +577,12 @@ private:
             m_Backend.Add(sizeof(OffsetPtr<T>), alignof(OffsetPtr<T>));
         else if constexpr (kStreamSizePass)
             m_Backend.Add(StreamedElementSize<T>());
+        else if constexpr (kImagePass)
+            m_Backend.Fail();
     }
 
     template<class T, bool kFloat3>
-    void TransferElement(T& element, const char* name)
+    [[gnu::always_inline]] inline void TransferElement(T& element, const char* name)
     {
         if constexpr (kFloat3)
             TransferVector(element, name, "float3", 3);
@@ -474,7 +604,97 @@ private:
     }
 
     template<class T, bool kFloat3, bool kSharedCount>
-    void TransferArrayImpl(uint32_t& count, OffsetPtr<T>& data, const char* name)
+    [[gnu::always_inline]] inline void TransferArrayImpl(uint32_t& count, OffsetPtr<T>& data, const char* name)
+    {
+        if constexpr (kStreamedRead)
+        {
+            // Most arrays are empty: their count is read in line, the elements out of line.
+            const uint32_t stored = StreamedReadCount(StreamedElementSize<T, kFloat3>());
+            if (stored == 0)
+            {
+                data.Set(nullptr);
+                count = 0;
+            }
+            else
+                ReadArrayElements<T, kFloat3, kSharedCount>(count, data, stored);
+        }
+        else
+            TransferArrayOtherwise<T, kFloat3, kSharedCount>(count, data, name);
+    }
+
+    // The streamed read of a blob array's elements after a count of stored (not 0).
+    template<class T, bool kFloat3, bool kSharedCount>
+    [[gnu::noinline]] void ReadArrayElements(uint32_t& count, OffsetPtr<T>& data, uint32_t wanted)
+    {
+        using namespace blobtransfer_detail;
+        uint32_t stored = 0;
+        if constexpr (IsOffsetPtr<T>::value || (kIsScalar<T> && sizeof(T) == 4))
+        {
+            // Every element is set below (a pointer) or read whole (a value, zeros past the
+            // range): the storage needs no defaults first.
+            if (void* elements = m_Allocator.AllocateInline(sizeof(T) * wanted, alignof(T)))
+            {
+                data.Set(static_cast<T*>(elements));
+                stored = wanted;
+            }
+            else
+                data.Set(nullptr);
+        }
+        else
+            ResizeBlobArray(stored, data, wanted, m_Allocator);
+        bool done = stored == 0;
+        if constexpr (IsOffsetPtr<T>::value)
+        {
+            // The elements' targets in one block: one allocation, not one per element.
+            typedef typename T::value_type Target;
+            Target* targets = stored != 0 ? m_Allocator.template ConstructArray<Target>(stored) : nullptr;
+            // Without the block each element gains its own target in the element loop.
+            for (uint32_t i = 0; i < stored; ++i)
+                (new (data.Get() + i) T())->Set(targets != nullptr ? targets + i : nullptr);
+            if (targets != nullptr)
+            {
+                if constexpr (std::is_class_v<Target> && !std::is_same_v<Target, float4> && !std::is_same_v<Target, Vector2f> &&
+                              !std::is_same_v<Target, xform> && !IsOffsetPtr<Target>::value)
+                    done = IsImageRecord<Target>() && ReadImages(targets, stored);
+                // The targets are known: read them in place, not through each pointer.
+                if (!done)
+                    for (uint32_t i = 0; i < stored; ++i)
+                        TransferElement<Target, false>(targets[i], nullptr);
+                done = true;
+            }
+        }
+        else if constexpr (std::is_same_v<T, bool> && !kSwapped)
+        {
+            m_Backend.ReadDirect(data.Get(), stored);
+            // A stored byte other than 0 and 1 must not stand in a bool.
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(data.Get());
+            for (uint32_t i = 0; i < stored; ++i)
+                bytes[i] = bytes[i] != 0 ? 1 : 0;
+            done = true;
+        }
+        else if constexpr (kIsBlockElement<T, kFloat3> && !std::is_same_v<T, bool>)
+        {
+            done = done || ReadImages(data.Get(), stored);
+            // In the file's byte order the elements are copied whatever the bounds say:
+            // past the range the stream gives zeros.
+            if (!done && !kSwapped)
+            {
+                m_Backend.ReadDirect(data.Get(), sizeof(T) * stored);
+                done = true;
+            }
+        }
+        else if constexpr (kFloat3)
+            done = done || ReadFloat3s(data.Get(), stored);
+        else if constexpr (std::is_class_v<T> && !std::is_same_v<T, xform>)
+            done = done || (IsImageRecord<T>() && ReadImages(data.Get(), stored));
+        if (!done)
+            for (uint32_t i = 0; i < stored; ++i)
+                TransferElement<T, kFloat3>(data[i], nullptr);
+        count = kSharedCount ? std::min(count, stored) : stored;
+    }
+
+    template<class T, bool kFloat3, bool kSharedCount>
+    void TransferArrayOtherwise(uint32_t& count, OffsetPtr<T>& data, const char* name)
     {
         using namespace blobtransfer_detail;
         if constexpr (kRemap)
@@ -502,34 +722,6 @@ private:
             }
             m_Backend.EndTransfer();
         }
-        else if constexpr (kStreamedRead)
-        {
-            uint32_t stored = 0;
-            ResizeBlobArray(stored, data, StreamedReadCount(StreamedElementSize<T, kFloat3>()), m_Allocator);
-            if constexpr (IsOffsetPtr<T>::value)
-            {
-                // The elements' targets in one block: one allocation, not one per element.
-                typedef typename T::value_type Target;
-                if (Target* targets = stored != 0 ? m_Allocator.template ConstructArray<Target>(stored) : nullptr)
-                    for (uint32_t i = 0; i < stored; ++i)
-                        data[i].Set(targets + i);
-            }
-            if constexpr (kIsBlockElement<T, kFloat3> && !kSwapped)
-            {
-                m_Backend.ReadDirect(data.Get(), sizeof(T) * stored);
-                if constexpr (std::is_same_v<T, bool>)
-                {
-                    // A stored byte other than 0 and 1 must not stand in a bool.
-                    uint8_t* bytes = reinterpret_cast<uint8_t*>(data.Get());
-                    for (uint32_t i = 0; i < stored; ++i)
-                        bytes[i] = bytes[i] != 0 ? 1 : 0;
-                }
-            }
-            else
-                for (uint32_t i = 0; i < stored; ++i)
-                    TransferElement<T, kFloat3>(data[i], nullptr);
-            count = kSharedCount ? std::min(count, stored) : stored;
-        }
         else if constexpr (kStreamedWrite)
         {
             const uint32_t stored = data.IsNull() ? 0 : count;
@@ -554,10 +746,12 @@ private:
         }
         else if constexpr (kStreamSizePass)
             m_Backend.Add(4);
+        else if constexpr (kImagePass)
+            m_Backend.Fail();
     }
 
     // A count the data cannot hold is reported once per transfer and read as 0.
-    void ReportBadCount()
+    [[gnu::noinline]] void ReportBadCount()
     {
         if (m_ReportedBadCount)
             return;
@@ -579,12 +773,12 @@ private:
         return static_cast<uint32_t>(size);
     }
 
-    uint32_t StreamedReadCount(size_t elementSize)
+    [[gnu::always_inline]] inline uint32_t StreamedReadCount(size_t elementSize)
     {
         // The stream reports a count past its range as corruption of the file and reads 0.
         bool rejected = false;
         const int32_t count = m_Backend.ReadCount(elementSize, &rejected);
-        if (rejected)
+        if (__builtin_expect(rejected, 0))
             ReportBadCount();
         return static_cast<uint32_t>(count);
     }
@@ -643,6 +837,11 @@ private:
         else if constexpr (kStreamSizePass)
         {
             m_Backend.Add(4);
+            return static_cast<int32_t>(N);
+        }
+        else if constexpr (kImagePass)
+        {
+            m_Backend.Fail();
             return static_cast<int32_t>(N);
         }
         else

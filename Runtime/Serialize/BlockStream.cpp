@@ -25,6 +25,8 @@ void BlockStreamReader::CheckBounds(size_t position, size_t size)
 {
     if (m_OutOfBounds)
         return;
+    if (position >= m_RangeStart && position + size <= m_RangeEnd && position + size <= m_Cache->GetDataLength())
+        return;
     const bool failures[3] = {position + size > m_Cache->GetDataLength(), position + size > m_RangeEnd, position < m_RangeStart};
     for (bool failed : failures)
     {
@@ -50,8 +52,18 @@ void BlockStreamReader::SetPosition(size_t position)
     CheckBounds(position, 0);
     if (m_OutOfBounds)
         return;
-    if (static_cast<int64_t>(position / m_BlockSize) != m_BlockIndex)
+    MoveTo(position);
+}
+
+void BlockStreamReader::MoveTo(size_t position)
+{
+    // Most moves stay in the held block or go to the next one: a division only for a jump.
+    const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
+    const size_t offset = position - blockStart;
+    if (m_BlockIndex < 0 || position < blockStart || offset >= 2 * m_BlockSize)
         ChangeBlock(position / m_BlockSize);
+    else if (offset >= m_BlockSize)
+        ChangeBlock(static_cast<size_t>(m_BlockIndex) + 1);
     m_Current = m_Begin + (position - static_cast<size_t>(m_BlockIndex) * m_BlockSize);
 }
 
@@ -64,7 +76,8 @@ void BlockStreamReader::ReadAcrossBlock(void* destination, size_t size)
         std::memset(destination, 0, size);
         return;
     }
-    SetPosition(position);
+    // [position, position + size] passed the bounds test: moves inside it need no other.
+    MoveTo(position);
     uint8_t* out = static_cast<uint8_t*>(destination);
     // The sources and block ranges passed the bounds test, but a short block (a failed read)
     // must still not be read past: copy only valid bytes and zero the rest.
@@ -76,9 +89,7 @@ void BlockStreamReader::ReadAcrossBlock(void* destination, size_t size)
         return;
     }
     std::memset(out + inFirst, 0, size - inFirst);
-    SetPosition(position + size);
-    if (m_OutOfBounds)
-        return;
+    MoveTo(position + size);
     // The bytes of [position, position + size) that lie in the new block.
     const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
     if (blockStart > position)
@@ -111,9 +122,10 @@ void BlockStreamReader::Read(void* destination, size_t size)
     }
     uint8_t* out = static_cast<uint8_t*>(destination);
     size_t done = 0;
+    // Every move below stays inside the checked range.
     if (position % m_BlockSize != 0)
     {
-        SetPosition(position);
+        MoveTo(position);
         const size_t rest = std::min(m_BlockSize - position % m_BlockSize, size);
         const size_t valid = m_Current >= m_End ? 0 : std::min(rest, static_cast<size_t>(m_End - m_Current));
         std::memcpy(out, m_Current, valid);
@@ -122,7 +134,7 @@ void BlockStreamReader::Read(void* destination, size_t size)
         done = rest;
         position += rest;
         if (valid < rest)
-            SetPosition(position);
+            MoveTo(position);
     }
     const size_t wholeEnd = std::min(m_Cache->GetDataLength(), position + (size - done));
     const size_t blocks = wholeEnd > position ? (wholeEnd - position) / m_BlockSize : 0;
@@ -131,7 +143,7 @@ void BlockStreamReader::Read(void* destination, size_t size)
         m_Cache->ReadBytes(out + done, position, blocks * m_BlockSize);
         done += blocks * m_BlockSize;
         position += blocks * m_BlockSize;
-        SetPosition(position);
+        MoveTo(position);
     }
     while (done < size && !m_OutOfBounds)
     {
@@ -149,12 +161,6 @@ void BlockStreamReader::Skip(size_t count)
         m_Current += count;
     else
         SetPosition(GetPosition() + count);
-}
-
-void BlockStreamReader::Align()
-{
-    const uint32_t offset = static_cast<uint32_t>(m_Current - m_Begin);
-    m_Current = m_Begin + ((offset + 3u) & ~3u);
 }
 
 size_t BlockStreamReader::End()

@@ -23,7 +23,13 @@ public:
     void Read(void* destination, size_t size);
     void ReadAcrossBlock(void* destination, size_t size);
     void Skip(size_t count);
-    void Align();
+    // To the next multiple of 4 from the block start (blocks start at multiples of 4); a
+    // cursor past the block end is handled by the next read's slow path.
+    void Align()
+    {
+        const uint32_t offset = static_cast<uint32_t>(m_Current - m_Begin);
+        m_Current = m_Begin + ((offset + 3u) & ~3u);
+    }
     size_t End();
     void CheckBounds(size_t position, size_t size);
 
@@ -38,7 +44,7 @@ public:
     {
         // Compared as a byte count: an empty stream has no block, and adding to its null cursor
         // would be undefined.
-        if (m_Current >= m_Begin && m_Current <= m_End && size <= static_cast<size_t>(m_End - m_Current))
+        if (__builtin_expect(m_Current >= m_Begin && m_Current <= m_End && size <= static_cast<size_t>(m_End - m_Current), 1))
         {
             std::memcpy(destination, m_Current, size);
             m_Current += size;
@@ -47,6 +53,44 @@ public:
             ReadAcrossBlock(destination, size);
     }
     void ReadByte(uint8_t* destination) { ReadSmall(destination, 1); }
+    // ReadSmall of one value, answered in a register: only the slow path goes through memory.
+    template<class T>
+    [[gnu::always_inline]] inline T ReadValue()
+    {
+        if (__builtin_expect(m_Current >= m_Begin && m_Current <= m_End && sizeof(T) <= static_cast<size_t>(m_End - m_Current), 1))
+        {
+            T value;
+            std::memcpy(&value, m_Current, sizeof(T));
+            m_Current += sizeof(T);
+            return value;
+        }
+        return ReadValueAcrossBlock<T>();
+    }
+
+    // The next size bytes when they lie in the held block (the cursor moves past them), else
+    // null (the cursor stays).
+    [[gnu::always_inline]] inline const uint8_t* TakeInBlock(size_t size)
+    {
+        if (__builtin_expect(m_Current >= m_Begin && m_Current <= m_End && size <= static_cast<size_t>(m_End - m_Current), 1))
+        {
+            const uint8_t* bytes = m_Current;
+            m_Current += size;
+            return bytes;
+        }
+        return nullptr;
+    }
+    // Whether the next size bytes lie in the held block, or inside the range and the source:
+    // there one read of them returns what any split of it into smaller reads would.
+    bool Holds(size_t size) const
+    {
+        if (m_Current >= m_Begin && m_Current <= m_End && size <= static_cast<size_t>(m_End - m_Current))
+            return true;
+        if (m_OutOfBounds || m_Cache == nullptr)
+            return false;
+        const size_t position = GetPosition();
+        return position >= m_RangeStart && position <= m_RangeEnd && size <= m_RangeEnd - position &&
+               position + size <= m_Cache->GetDataLength();
+    }
 
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     size_t GetRangeStart() const { return m_RangeStart; }
@@ -62,7 +106,16 @@ public:
     ResourceFileImage** GetResourceImages() const { return m_ResourceImages; }
 
 private:
+    template<class T>
+    [[gnu::noinline]] T ReadValueAcrossBlock()
+    {
+        T value;
+        ReadAcrossBlock(&value, sizeof(T));
+        return value;
+    }
     void ChangeBlock(size_t index);
+    // SetPosition without the bounds check, for positions inside a range already checked.
+    void MoveTo(size_t position);
 
     uint8_t* m_Current;
     uint8_t* m_Begin;

@@ -68,20 +68,19 @@ public:
     void SetVersion(int16_t) {}
     void Align() { m_Stream.Align(); }
 
+    // Through a register: a store of T cannot alias the stream's cursor, so a run of fields
+    // keeps the cursor in a register instead of reloading it after every field.
     template<class T>
-    void TransferBasic(T& data)
+    [[gnu::always_inline]] inline void TransferBasic(T& data)
     {
         if constexpr (std::is_same_v<T, bool>)
-        {
-            uint8_t byte = 0;
-            m_Stream.ReadSmall(&byte, 1);
-            data = byte != 0;
-        }
+            data = m_Stream.ReadValue<uint8_t>() != 0;
         else
         {
-            m_Stream.ReadSmall(&data, sizeof(T));
+            T value = m_Stream.ReadValue<T>();
             if constexpr (kSwap && sizeof(T) > 1)
-                data = SwapBytes(data);
+                value = SwapBytes(value);
+            data = value;
         }
     }
     void ReadDirect(void* destination, size_t size) { m_Stream.Read(destination, size); }
@@ -106,24 +105,27 @@ public:
 
     // Reads an element count and checks it against the bytes left in the range; *rejected
     // (when given) tells whether the count was refused.
-    int32_t ReadCount(size_t minElementSize, bool* rejected = nullptr)
+    [[gnu::always_inline]] inline int32_t ReadCount(size_t minElementSize, bool* rejected = nullptr)
     {
         int32_t count = 0;
         TransferBasic(count);
         if (count == 0)
             return 0; // most arrays are empty: nothing to check
-        const size_t position = m_Stream.GetPosition();
-        if (count < 0 || static_cast<uint64_t>(count) * minElementSize > m_Stream.BytesLeft())
-        {
-            // Report through the stream's guard (it names the source) and read nothing.
-            m_Stream.CheckBounds(position, count < 0 ? m_Stream.BytesLeft() + 1 : static_cast<size_t>(count) * minElementSize);
-            if (!m_Stream.IsOutOfBounds())
-                m_Stream.CheckBounds(m_Stream.GetRangeEnd(), 1);
-            if (rejected != nullptr)
-                *rejected = true;
-            return 0;
-        }
+        if (__builtin_expect(count < 0 || static_cast<uint64_t>(count) * minElementSize > m_Stream.BytesLeft(), 0))
+            return RejectCount(count, minElementSize, rejected);
         return count;
+    }
+
+    // Reports a refused count through the stream's guard (it names the source); reads as 0.
+    [[gnu::noinline]] int32_t RejectCount(int32_t count, size_t minElementSize, bool* rejected)
+    {
+        const size_t position = m_Stream.GetPosition();
+        m_Stream.CheckBounds(position, count < 0 ? m_Stream.BytesLeft() + 1 : static_cast<size_t>(count) * minElementSize);
+        if (!m_Stream.IsOutOfBounds())
+            m_Stream.CheckBounds(m_Stream.GetRangeEnd(), 1);
+        if (rejected != nullptr)
+            *rejected = true;
+        return 0;
     }
 
     template<class Array>
