@@ -1,5 +1,6 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "Runtime/Threads/CurrentThread.h"
 
@@ -63,6 +64,7 @@ void RegisterPhysicsTestClasses()
     // Handed in, not called: other test files name them too, and each must register once.
     AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
+    AddClassRegistrationFunction(&RegisterMeshClasses);
     ObjectClassOptions options;
     options.initializeClass = &PhysicsMessageRecorder::InitializeClass;
     RegisterObjectClass<PhysicsMessageRecorder>("PhysicsMessageRecorder", 99350, options);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/Physics3DTransfer.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -40,9 +41,35 @@ PxForceMode::Enum KitForceMode(int32_t mode)
 }
 } // namespace rigidbody_detail
 
-Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode), m_MeshColliders(label) {}
 
-Rigidbody::~Rigidbody() = default;
+Rigidbody::~Rigidbody() { UnregisterAllMeshColliders(); }
+
+void Rigidbody::RegisterMeshCollider(MeshCollider& collider)
+{
+    if (collider.GetRegisteredBody() == this)
+        return;
+    if (Rigidbody* other = collider.GetRegisteredBody())
+        other->UnregisterMeshCollider(collider);
+    m_MeshColliders.push_back(&collider);
+    collider.SetRegisteredBody(this);
+}
+
+void Rigidbody::UnregisterMeshCollider(MeshCollider& collider)
+{
+    auto it = std::find(m_MeshColliders.begin(), m_MeshColliders.end(), &collider);
+    if (it != m_MeshColliders.end())
+        m_MeshColliders.erase(it);
+    if (collider.GetRegisteredBody() == this)
+        collider.SetRegisteredBody(nullptr);
+}
+
+void Rigidbody::UnregisterAllMeshColliders()
+{
+    for (MeshCollider* collider : m_MeshColliders)
+        collider->SetRegisteredBody(nullptr);
+    m_MeshColliders.clear();
+}
 
 void Rigidbody::InitializeClass()
 {
@@ -55,6 +82,7 @@ void Rigidbody::CleanupBeforeDestroy()
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->ConsumeTriggerPairs(*this);
     ReleaseActor(false);
+    UnregisterAllMeshColliders();
     Component::CleanupBeforeDestroy();
 }
 
@@ -344,7 +372,17 @@ void Rigidbody::SetIsKinematic(bool kinematic)
         return;
     if (((m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0) == kinematic)
         return;
+    // Triangle meshes build only on a kinematic body: they go before it moves and come back
+    // once it is kinematic.
+    dynamic_array<MeshCollider*> meshColliders(kMemTempAlloc);
+    meshColliders.assign(m_MeshColliders.begin(), m_MeshColliders.end());
+    if (!kinematic && m_InScene)
+        for (MeshCollider* collider : meshColliders)
+            collider->Create(nullptr);
     m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, kinematic);
+    if (kinematic && m_InScene)
+        for (MeshCollider* collider : meshColliders)
+            collider->Create(nullptr);
     UpdateInterpolationRegistration();
     UpdateMassDistribution();
     m_IsKinematic = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
@@ -653,20 +691,40 @@ void Rigidbody::AddForce(const Vector3f& force, int32_t mode)
 {
     if (m_Actor == nullptr || !m_InScene || m_IsKinematic || (force.x == 0.0f && force.y == 0.0f && force.z == 0.0f))
         return;
-    // The velocity-based modes become their mass-based twins scaled by the mass.
     PxVec3 f = ToKit(force);
-    PxForceMode::Enum kitMode = rigidbody_detail::KitForceMode(mode);
+    const PxForceMode::Enum kitMode = ConvertForce(mode, f);
+    m_Actor->addForce(f, kitMode, true);
+}
+
+PxForceMode::Enum Rigidbody::ConvertForce(int32_t mode, PxVec3& force) const
+{
     if (mode == kForceMode3DVelocityChange)
     {
-        f = f * m_Mass;
-        kitMode = PxForceMode::eIMPULSE;
+        force = force * m_Mass;
+        return PxForceMode::eIMPULSE;
     }
-    else if (mode == kForceMode3DAcceleration)
+    if (mode == kForceMode3DAcceleration)
     {
-        f = f * m_Mass;
-        kitMode = PxForceMode::eFORCE;
+        force = force * m_Mass;
+        return PxForceMode::eFORCE;
     }
-    m_Actor->addForce(f, kitMode, true);
+    return rigidbody_detail::KitForceMode(mode);
+}
+
+void Rigidbody::AddRelativeForce(const Vector3f& force, int32_t mode)
+{
+    if (m_Actor == nullptr || !m_InScene || m_IsKinematic || (force.x == 0.0f && force.y == 0.0f && force.z == 0.0f))
+        return;
+    PxVec3 f = ToKit(force);
+    const PxForceMode::Enum kitMode = ConvertForce(mode, f);
+    PxRigidBodyExt::addLocalForceAtLocalPos(*m_Actor, f, m_Actor->getCMassLocalPose().p, kitMode, true);
+}
+
+void Rigidbody::AddRelativeTorque(const Vector3f& torque, int32_t mode)
+{
+    if (m_Actor == nullptr)
+        return;
+    AddTorque(FromKit(m_Actor->getGlobalPose().q.rotate(ToKit(torque))), mode);
 }
 
 void Rigidbody::AddTorque(const Vector3f& torque, int32_t mode)
