@@ -247,7 +247,8 @@ TEST(PhysicsManager, SeedCorpusGenerator)
     if (dir == nullptr)
         GTEST_SKIP() << "ORVEX_PHYSICS3D_CORPUS_DIR not set";
     PhysicsTestScene scene;
-    const char* const classes[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider" };
+    // The fuzz target's class list, in its order.
+    const char* const classes[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider" };
     for (size_t index = 0; index < sizeof(classes) / sizeof(classes[0]); ++index)
     {
         Object* object = Object::Produce(GetTypeRegistry().FindTypeByName(classes[index]));
