@@ -71,6 +71,22 @@ TEST(Rigidbody, ForceModesScaleByTheMassAsTheyAsk)
     }
 }
 
+TEST(Rigidbody, RelativeForcesAndTorquesActInTheBodysFrame)
+{
+    PhysicsTestScene scene;
+    Rigidbody* body = scene.BoxBody("Body", Vector3f(0, 0, 0));
+    body->SetUseGravity(false);
+    body->SetAngularDrag(0.0f);
+    const float h = std::sqrt(0.5f);
+    body->SetRotation(Quaternionf(0, h, 0, h)); // +90 degrees about Y: local X is world -Z
+    body->AddRelativeForce(Vector3f(2, 0, 0), kForceMode3DVelocityChange);
+    body->AddRelativeTorque(Vector3f(3, 0, 0), kForceMode3DVelocityChange);
+    scene.Step(1, 0.01f);
+    EXPECT_NEAR(-2.0f, body->GetVelocity().z, 1e-3f);
+    EXPECT_NEAR(0.0f, body->GetVelocity().x, 1e-3f);
+    EXPECT_NEAR(-3.0f, body->GetAngularVelocity().z, 1e-2f);
+}
+
 TEST(Rigidbody, OnlyTriggerCollidersGiveAUnitBodyAtTheOrigin)
 {
     PhysicsTestScene scene;
