@@ -6,6 +6,7 @@
 #include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/Physics3DTransfer.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTreeEditing.h"
 
@@ -270,6 +271,11 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     {
         dynamic_array<Collider*> colliders(kMemTempAlloc);
         CollectColliders(colliders);
+        // The wheels of the body's vehicle have no kit shape on it but go with its actor too.
+        if (VehiclesModule* vehicles = GetVehiclesModule())
+            for (int32_t slot = 0; slot < kVehicleWheelSlots; ++slot)
+                if (Collider* wheel = vehicles->GetWheelCollider(*this, slot))
+                    colliders.push_back(wheel);
         for (Collider* collider : colliders)
             collider->Cleanup();
         if (m_InScene)
@@ -333,6 +339,14 @@ void Rigidbody::SetMass(float mass)
         UpdateMassDistribution();
     else
         m_Actor->setMass(m_Mass);
+    NotifyVehicleOfMass();
+}
+
+void Rigidbody::NotifyVehicleOfMass()
+{
+    // The module knows which bodies carry a vehicle; the others it passes over.
+    if (VehiclesModule* vehicles = GetVehiclesModule())
+        vehicles->UpdateSprungMasses(*this);
 }
 
 void Rigidbody::SetDrag(float drag)
@@ -465,6 +479,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     PxTransform pose = m_Actor->getCMassLocalPose();
     pose.q = ToKit(rotation);
     m_Actor->setCMassLocalPose(pose);
+    NotifyVehicleOfMass();
 }
 
 void Rigidbody::UpdateMassDistribution()
@@ -477,7 +492,10 @@ void Rigidbody::UpdateMassDistribution()
         return;
     }
     if (!m_AutomaticInertia && !m_AutomaticCenterOfMass)
+    {
+        NotifyVehicleOfMass();
         return;
+    }
     bool anySolid = false;
     const PxU32 count = m_Actor->getNbShapes();
     for (PxU32 start = 0; start < count && !anySolid; start += 8)
@@ -514,6 +532,7 @@ void Rigidbody::UpdateMassDistribution()
             m_Actor->setCMassLocalPose(pose);
             m_Actor->setMassSpaceInertiaTensor(inertia);
         }
+        NotifyVehicleOfMass();
     }
     if (m_Constraints != 0)
         ApplyConstraints();

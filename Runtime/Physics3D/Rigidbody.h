@@ -52,6 +52,9 @@ struct RigidbodyInterpolationRecord
     bool skip = true;
 };
 
+// A body's vehicle has at most this many wheel slots.
+constexpr int32_t kVehicleWheelSlots = 20;
+
 class Rigidbody : public Component
 {
     ORVEX_DECLARE_OBJECT_CLASS(Rigidbody, Component)
@@ -155,6 +158,7 @@ private:
     // The velocity-based modes as their mass-based twins, scaled by the mass.
     physx::PxForceMode::Enum ConvertForce(int32_t mode, physx::PxVec3& force) const;
     void UnregisterAllMeshColliders();
+    void NotifyVehicleOfMass();
 
     float m_Mass = 1.0f;
     float m_Drag = 0.0f;

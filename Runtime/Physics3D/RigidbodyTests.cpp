@@ -1,6 +1,7 @@
 #include "Runtime/Physics3D/Rigidbody.h"
 
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
 #include <cmath>
 
@@ -85,6 +86,44 @@ TEST(Rigidbody, RelativeForcesAndTorquesActInTheBodysFrame)
     EXPECT_NEAR(-2.0f, body->GetVelocity().z, 1e-3f);
     EXPECT_NEAR(0.0f, body->GetVelocity().x, 1e-3f);
     EXPECT_NEAR(-3.0f, body->GetAngularVelocity().z, 1e-2f);
+}
+
+// A vehicles module that counts the mass notices and owns one wheel in slot 3.
+struct RecordingVehicles : VehiclesModule
+{
+    Rigidbody* owner = nullptr;
+    Collider* wheel = nullptr;
+    int massNotices = 0;
+    int wheelShapesDestroyed = 0;
+    void OnShapeDestroyed(Collider& collider) override { wheelShapesDestroyed += &collider == wheel ? 1 : 0; }
+    Collider* GetWheelCollider(Rigidbody& body, int32_t slot) override { return &body == owner && slot == 3 ? wheel : nullptr; }
+    void UpdateSprungMasses(Rigidbody& body) override { massNotices += &body == owner ? 1 : 0; }
+};
+
+TEST(Rigidbody, TheVehiclesModuleHearsOfMassChangesAndLosesItsWheelsWithTheActor)
+{
+    PhysicsTestScene scene;
+    GameObject* go = nullptr;
+    Rigidbody* body = scene.BoxBody("Body", Vector3f(0, 0, 0), nullptr, &go);
+    BoxCollider* wheel = scene.StaticBox("Wheel", Vector3f(5, 0, 0), Vector3f(1, 1, 1));
+    RecordingVehicles vehicles;
+    vehicles.owner = body;
+    vehicles.wheel = wheel;
+    VehiclesModule* previous = GetVehiclesModule();
+    SetVehiclesModule(&vehicles);
+    body->SetMass(3.0f);
+    EXPECT_GT(vehicles.massNotices, 0);
+    const int before = vehicles.massNotices;
+    body->SetInertiaTensorRotation(Quaternionf::Identity());
+    EXPECT_GT(vehicles.massNotices, before);
+    ASSERT_NE(nullptr, wheel->GetShape());
+    // Going out of the scene makes a new actor: the wheel goes with the old one and is built
+    // again, on its own.
+    go->SetActive(false);
+    EXPECT_EQ(1, vehicles.wheelShapesDestroyed);
+    EXPECT_NE(nullptr, wheel->GetShape());
+    EXPECT_EQ(nullptr, wheel->GetAttachedRigidbody());
+    SetVehiclesModule(previous);
 }
 
 TEST(Rigidbody, OnlyTriggerCollidersGiveAUnitBodyAtTheOrigin)
