@@ -1,12 +1,14 @@
 #include "Runtime/Physics3D/Rigidbody.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/AnimatorMoveData.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/Physics3DTransfer.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTreeEditing.h"
 
@@ -23,6 +25,12 @@ namespace rigidbody_detail
 constexpr float kFloatEpsilon = std::numeric_limits<float>::epsilon();
 
 void OnTransformChanged(void* receiver, int32_t, MessageData& data) { static_cast<Rigidbody*>(receiver)->OnTransformChanged(uint32_t(data.data)); }
+
+void OnAnimatorMove(void* receiver, int32_t, MessageData& data)
+{
+    if (AnimatorMoveData* move = data.GetPointer<AnimatorMoveData>())
+        static_cast<Rigidbody*>(receiver)->OnAnimatorMove(*move);
+}
 
 bool IsUnitRotation(const Quaternionf& q)
 {
@@ -74,8 +82,11 @@ void Rigidbody::UnregisterAllMeshColliders()
 
 void Rigidbody::InitializeClass()
 {
-    GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &rigidbody_detail::OnTransformChanged,
-                                                Messages::kTransformChanged.parameterType);
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &rigidbody_detail::OnTransformChanged,
+                                    Messages::kTransformChanged.parameterType);
+    handler.RegisterMessageCallback(GetTypeStatic(), Messages::kAnimatorMoveBuiltin, &rigidbody_detail::OnAnimatorMove,
+                                    Messages::kAnimatorMoveBuiltin.parameterType);
 }
 
 void Rigidbody::CleanupBeforeDestroy()
@@ -795,6 +806,34 @@ void Rigidbody::OnTransformChanged(uint32_t mask)
             UpdateKinematicTarget((mask & 0x1) != 0 ? &pose.p : nullptr, (mask & 0x2) != 0 ? &pose.q : nullptr);
     }
     m_KinematicTargetFromTransform = true;
+}
+
+void Rigidbody::OnAnimatorMove(AnimatorMoveData& move)
+{
+    if (m_Actor == nullptr || move.handled)
+        return;
+    if (m_IsKinematic)
+    {
+        SetPosition(GetPosition() + move.deltaPosition);
+        SetRotation(move.rotation);
+    }
+    else
+    {
+        // The animation drives the body's own horizontal motion; the gravity weight shares the
+        // vertical one between the animation and the simulation.
+        const TimeManager* time = GetTimeManagerIfExists();
+        const float inverseDelta = time != nullptr && time->GetDeltaTime() > 0.0f ? 1.0f / time->GetDeltaTime() : 0.0f;
+        const PxQuat frame = m_Actor->getGlobalPose().q;
+        const PxVec3 desired = frame.rotateInv(ToKit(move.deltaPosition * inverseDelta));
+        const PxVec3 current = frame.rotateInv(m_Actor->getLinearVelocity());
+        const PxVec3 local(desired.x, current.y * move.gravityWeight + desired.y * (1.0f - move.gravityWeight), desired.z);
+        if (GetUseGravity())
+            if (const PhysicsManager* manager = GetPhysicsManagerPtr())
+                AddForce(manager->GetGravity() * -(1.0f - move.gravityWeight), kForceMode3DForce);
+        SetVelocity(FromKit(frame.rotate(local)));
+        MoveRotation(move.rotation);
+    }
+    move.handled = true;
 }
 
 void Rigidbody::ApplyMessageMask(uint32_t mask)

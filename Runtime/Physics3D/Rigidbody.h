@@ -15,6 +15,7 @@
 
 class Collider;
 class MeshCollider;
+struct AnimatorMoveData;
 
 enum RigidbodyInterpolation : uint8_t
 {
@@ -149,6 +150,9 @@ public:
     const dynamic_array<MeshCollider*>& GetRegisteredMeshColliders() const { return m_MeshColliders; }
 
     void OnTransformChanged(uint32_t mask);
+    // Root motion: a kinematic body moves by it, a simulated one takes it as its velocity (the
+    // vertical part shared with the simulation by the gravity weight).
+    void OnAnimatorMove(AnimatorMoveData& move);
 
 private:
     void UpdateInterpolationRegistration();

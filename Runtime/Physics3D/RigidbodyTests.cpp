@@ -1,5 +1,6 @@
 #include "Runtime/Physics3D/Rigidbody.h"
 
+#include "Runtime/Objects/AnimatorMoveData.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
@@ -124,6 +125,44 @@ TEST(Rigidbody, TheVehiclesModuleHearsOfMassChangesAndLosesItsWheelsWithTheActor
     EXPECT_NE(nullptr, wheel->GetShape());
     EXPECT_EQ(nullptr, wheel->GetAttachedRigidbody());
     SetVehiclesModule(previous);
+}
+
+TEST(Rigidbody, RootMotionMovesKinematicBodiesAndDrivesSimulatedOnes)
+{
+    PhysicsTestScene scene;
+    GameObject* go = nullptr;
+    Rigidbody* body = scene.BoxBody("Body", Vector3f(0, 0, 0), nullptr, &go);
+    body->SetVelocity(Vector3f(0, -4, 0));
+    struct Case
+    {
+        const char* name;
+        float gravityWeight;
+        float expectedVelocityY;
+    };
+    // Without a time manager the frame time is unknown: only the vertical share remains.
+    const Case cases[] = { { "animation alone", 0.0f, 0.0f }, { "simulation alone", 1.0f, -4.0f }, { "halves", 0.5f, -2.0f } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        body->SetVelocity(Vector3f(0, -4, 0));
+        AnimatorMoveData move;
+        move.deltaPosition = Vector3f(0, 1, 0);
+        move.gravityWeight = c.gravityWeight;
+        MessageData data(&BuiltinTypes::RootMotionData, reinterpret_cast<intptr_t>(&move));
+        go->SendMessage(Messages::kAnimatorMoveBuiltin, data);
+        EXPECT_TRUE(move.handled);
+        EXPECT_NEAR(c.expectedVelocityY, body->GetVelocity().y, 1e-5f);
+        // A handled move is not applied twice.
+        body->SetVelocity(Vector3f(0, 7, 0));
+        go->SendMessage(Messages::kAnimatorMoveBuiltin, data);
+        EXPECT_NEAR(7.0f, body->GetVelocity().y, 1e-5f);
+    }
+    body->SetIsKinematic(true);
+    AnimatorMoveData move;
+    move.deltaPosition = Vector3f(2, 0, 0);
+    MessageData data(&BuiltinTypes::RootMotionData, reinterpret_cast<intptr_t>(&move));
+    go->SendMessage(Messages::kAnimatorMoveBuiltin, data);
+    EXPECT_NEAR(2.0f, body->GetPosition().x, 1e-5f);
 }
 
 TEST(Rigidbody, OnlyTriggerCollidersGiveAUnitBodyAtTheOrigin)
