@@ -72,6 +72,13 @@ TEST(MeshCollider, CollidersOfOneMeshShareItsKitMeshUntilSkewOrMirrorBakesAPriva
     ASSERT_TRUE(b->GetShape()->getTriangleMeshGeometry(geometry));
     EXPECT_FLOAT_EQ(3.0f, geometry.scale.scale.z);
     EXPECT_EQ(cube->GetCollisionMesh(Mesh::kCollisionTriangleMesh), HandleFromKitObject(geometry.triangleMesh));
+    // The module describes it as a mesh at its transform, scaled.
+    ColliderShapeData data{};
+    ASSERT_TRUE(GetPhysics3DModule().GetColliderShapeData(*b, data));
+    EXPECT_EQ(0, data.kind);
+    EXPECT_EQ(cube, data.mesh);
+    EXPECT_EQ(Vector3f(1, 2, 3), data.size);
+    EXPECT_EQ(cube->GetInstanceID(), GetPhysics3DModule().GetMeshColliderMeshID(*b));
 
     // Mirrored: cooked for this collider with the scale in the vertices.
     GameObject* mirrored = scene.Make("C", Vector3f(-5, 0, 0));

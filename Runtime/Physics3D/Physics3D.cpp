@@ -81,10 +81,10 @@ public:
             Mesh* mesh = meshCollider->GetSharedMesh();
             if (mesh == nullptr)
                 return false;
-            const Matrix3x3f scale = transform->GetWorldScaleMatrix();
+            const Matrix3x3f rotationAndScale(transform->GetLocalToWorldMatrix());
             out.kind = 0;
             out.position = transform->GetPosition();
-            out.size = Vector3f(scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2));
+            out.size = Vector3f(rotationAndScale.Get(0, 0), rotationAndScale.Get(1, 1), rotationAndScale.Get(2, 2));
             out.mesh = mesh;
             return true;
         }
