@@ -1,5 +1,6 @@
 #include "Runtime/Physics3D/Physics3D.h"
 
+#include "Runtime/Objects/RendererBounds.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 
 #include <cmath>
@@ -196,5 +197,42 @@ TEST(PrimitiveColliders, ShapeDataDescribesEachPrimitive)
     EXPECT_NEAR(6.0f, data.size.y, 1e-5f);
     module.SetCapsuleHeight(*capsule, 5.0f);
     EXPECT_EQ(5.0f, capsule->GetHeight());
+}
+// The transform stands in for a renderer whose world bounds are these.
+AABB s_RendererBounds;
+
+TEST(PrimitiveColliders, ResetFromContextFitsTheRendererOrFallsBackToTheDefaults)
+{
+    PhysicsTestScene scene;
+    GameObject* go = scene.Make("Fitted");
+    BoxCollider* box = scene.Add<BoxCollider>(go);
+    SphereCollider* sphere = scene.Add<SphereCollider>(go);
+    CapsuleCollider* capsule = scene.Add<CapsuleCollider>(go);
+    const RendererBoundsServices previous = GetRendererBoundsServices();
+    for (bool withRenderer : { true, false })
+    {
+        SCOPED_TRACE(withRenderer);
+        RendererBoundsServices services;
+        services.rendererType = withRenderer ? Transform::GetTypeStatic() : nullptr;
+        services.getWorldAABB = [](Component&) { return s_RendererBounds; };
+        services.getTransform = [](Component& c) { return static_cast<Transform*>(&c); };
+        SetRendererBoundsServices(services);
+        s_RendererBounds = AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 1, 2));
+        box->SetSize(Vector3f(9, 9, 9));
+        capsule->SetDirection(0);
+        box->ResetFromContext();
+        sphere->ResetFromContext();
+        capsule->ResetFromContext();
+        EXPECT_EQ(withRenderer ? Vector3f(1, 2, 4) : Vector3f(1, 1, 1), box->GetSize());
+        EXPECT_EQ(withRenderer ? Vector3f(1, 2, 3) : Vector3f(0, 0, 0), box->GetCenter());
+        EXPECT_EQ(withRenderer ? 2.0f : 0.5f, sphere->GetRadius());
+        EXPECT_EQ(withRenderer ? Vector3f(1, 2, 3) : Vector3f(0, 0, 0), sphere->GetCenter());
+        EXPECT_EQ(withRenderer ? 2.0f : 0.5f, capsule->GetRadius());
+        EXPECT_EQ(withRenderer ? 2.0f : 1.0f, capsule->GetHeight());
+        EXPECT_EQ(1, capsule->GetDirection());
+        // Without a renderer that draws a combined mesh there is nothing to warn about.
+        EXPECT_FALSE(box->GetStaticCombineMessage().linked);
+    }
+    SetRendererBoundsServices(previous);
 }
 } // namespace primitivecolliderstests
