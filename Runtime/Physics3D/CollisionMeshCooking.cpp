@@ -156,15 +156,6 @@ bool ExtractCollisionMesh(Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic
             return false;
         }
     }
-    // Indices the mesh would not draw are not geometry either.
-    for (uint16_t index : indices)
-        if (index >= vertices.size())
-        {
-            LogMeshError(mesh, FormatString("Failed getting triangles. An index refers to vertex %u of %u.", unsigned(index), unsigned(vertices.size())));
-            vertices.clear();
-            indices.clear();
-            return false;
-        }
     const size_t count = vertices.size();
     if (!WeldVertices(vertices, indices, remap))
     {
