@@ -51,7 +51,13 @@ struct PxQuat
                       w * q.w - x * q.x - y * q.y - z * q.z);
     }
     PxQuat getConjugate() const { return PxQuat(-x, -y, -z, w); }
-    PxVec3 rotate(const PxVec3& v) const;
+    // Inline: every query and pose product turns vectors, often several times a shape.
+    PxVec3 rotate(const PxVec3& v) const
+    {
+        const PxVec3 u(x, y, z);
+        const PxVec3 t = u.cross(v) * 2.0f;
+        return v + t * w + u.cross(t);
+    }
     PxVec3 rotateInv(const PxVec3& v) const { return getConjugate().rotate(v); }
     bool isFinite() const;
 };
