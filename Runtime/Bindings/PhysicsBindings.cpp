@@ -126,28 +126,29 @@ void RegisterPhysicsScriptClasses()
     ScriptClass* hit = ScriptClassFromName(image, ns, "RaycastHit");
     if (hit == nullptr)
         hit = ScriptRegisterValueType(image, ns, "RaycastHit", int32_t(sizeof(ScriptRaycastHit)));
-    field(hit, "m_Point", v, 16);
-    field(hit, "m_Normal", v, 28);
-    field(hit, "m_FaceID", i, 40);
-    field(hit, "m_Distance", f, 44);
-    field(hit, "m_UV", f, 48);
+    ScriptClass* vector2 = ScriptClassFromName(image, ns, "Vector2");
+    field(hit, "point", v, 16);
+    field(hit, "normal", v, 28);
+    field(hit, "faceIndex", i, 40);
+    field(hit, "distance", f, 44);
+    field(hit, "barycentric", vector2 != nullptr ? ScriptType{ kScriptTypeValueType, vector2 } : f, 48);
     field(hit, "m_Collider", ScriptType{ kScriptTypeClass, collider }, 56);
 
     ScriptClass* contact = ScriptClassFromName(image, ns, "ContactPoint");
     if (contact == nullptr)
         contact = ScriptRegisterValueType(image, ns, "ContactPoint", int32_t(sizeof(ScriptContactPoint)));
-    field(contact, "m_Point", v, 16);
-    field(contact, "m_Normal", v, 28);
-    field(contact, "m_ThisColliderInstanceID", i, 40);
-    field(contact, "m_OtherColliderInstanceID", i, 44);
-    field(contact, "m_Separation", f, 48);
+    field(contact, "point", v, 16);
+    field(contact, "normal", v, 28);
+    field(contact, "thisColliderInstanceID", i, 40);
+    field(contact, "otherColliderInstanceID", i, 44);
+    field(contact, "separation", f, 48);
 
     // A reference class: impulse, relative velocity, body, collider, contacts.
     ScriptClass* collision = ScriptClassFromName(image, ns, "Collision");
     if (collision == nullptr)
         collision = ScriptRegisterClass(image, ns, "Collision", corlib.object, 64);
-    field(collision, "m_Impulse", v, 16);
-    field(collision, "m_RelativeVelocity", v, 28);
+    field(collision, "impulse", v, 16);
+    field(collision, "relativeVelocity", v, 28);
     field(collision, "m_Rigidbody", ScriptType{ kScriptTypeClass, ScriptClassFromName(image, ns, "Rigidbody") }, 40);
     field(collision, "m_Collider", ScriptType{ kScriptTypeClass, collider }, 48);
     field(collision, "m_Contacts", ScriptType{ kScriptTypeSzArray, ScriptArrayClassOf(contact) }, 56);

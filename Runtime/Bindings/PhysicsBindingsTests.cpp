@@ -204,7 +204,7 @@ TEST(PhysicsBindings, TheCollisionObjectCarriesTheOtherSideAndItsContacts)
     ASSERT_EQ(klass, collision->m_Class);
     auto at = [&](const char* name) { return reinterpret_cast<char*>(collision) + ScriptClassGetField(klass, name)->offset; };
     Vector3f impulse;
-    std::memcpy(&impulse, at("m_Impulse"), sizeof(impulse));
+    std::memcpy(&impulse, at("impulse"), sizeof(impulse));
     EXPECT_EQ(Vector3f(0, 2, 0), impulse);
     ScriptObject* other = nullptr;
     std::memcpy(&other, at("m_Rigidbody"), sizeof(other));

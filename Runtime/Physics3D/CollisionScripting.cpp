@@ -102,8 +102,8 @@ ScriptObject* ConvertCollisionToScript(const CollisionReport& report)
     ScriptRef<ScriptObject> object = ScriptObjectNew(classes.collision);
     if (!object)
         return nullptr;
-    WriteField(object.Get(), classes.collision, "m_Impulse", view.impulse);
-    WriteField(object.Get(), classes.collision, "m_RelativeVelocity", view.relativeVelocity);
+    WriteField(object.Get(), classes.collision, "impulse", view.impulse);
+    WriteField(object.Get(), classes.collision, "relativeVelocity", view.relativeVelocity);
     WriteObjectField(object.Get(), classes.collision, "m_Rigidbody", view.body);
     WriteObjectField(object.Get(), classes.collision, "m_Collider", view.collider);
     if (classes.contactPoint != nullptr && ScriptClassElementSize(classes.contactPoint) == int32_t(sizeof(ScriptContactPoint)))
