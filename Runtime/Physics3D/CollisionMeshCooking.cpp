@@ -94,10 +94,9 @@ bool CookInto(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f* transform
 }
 } // namespace collisionmeshcooking_detail
 
-core::string GetMeshDescription(const Mesh& mesh)
-{
-    return GetHierarchyPathMessage(&mesh) + ", Mesh asset path \"\" Mesh name \"" + mesh.GetName() + "\"";
-}
+core::string GetMeshAssetDescription(const Mesh& mesh) { return core::string("Mesh asset path \"\" Mesh name \"") + mesh.GetName() + "\""; }
+
+core::string GetMeshDescription(const Mesh& mesh) { return GetHierarchyPathMessage(&mesh) + ", " + GetMeshAssetDescription(mesh); }
 
 bool ExtractCollisionMesh(Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices, dynamic_array<uint16_t>& remap)
 {

@@ -16,7 +16,9 @@
 
 class Mesh;
 
-// "<hierarchy path>, Mesh asset path \"\" Mesh name \"<name>\"": how the messages name a mesh.
+// "Mesh asset path \"\" Mesh name \"<name>\"" (no asset paths at run time).
+core::string GetMeshAssetDescription(const Mesh& mesh);
+// "<hierarchy path>, " and the asset description: how the extraction messages name a mesh.
 core::string GetMeshDescription(const Mesh& mesh);
 
 // Positions and 16-bit triangle indices of every submesh (strips turned into lists), welded;

@@ -101,6 +101,7 @@ TEST(MeshCollider, ATriangleMeshIsRefusedOnAMovingBodyAndComesBackWhenItIsKinema
     MeshOwner meshes;
     PhysicsTestScene scene;
     Mesh* cube = meshes.Add(MakeCube());
+    cube->SetName("Cube");
     GameObject* go = scene.Make("Body");
     Rigidbody* body = scene.Add<Rigidbody>(go);
     MeshCollider* collider = AddMeshCollider(scene, go, cube, false);
@@ -110,6 +111,8 @@ TEST(MeshCollider, ATriangleMeshIsRefusedOnAMovingBodyAndComesBackWhenItIsKinema
         LogCapture log;
         scene.Step();
         EXPECT_EQ(1u, log.Count("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported in Orvex 5."));
+        // The message names the collider's game object and its mesh.
+        EXPECT_EQ(1u, log.Count("Scene hierarchy path \"Body\", Mesh asset path \"\" Mesh name \"Cube\""));
     }
     body->SetIsKinematic(true);
     ASSERT_NE(nullptr, collider->GetShape());
