@@ -251,6 +251,14 @@ TEST(MeshCollider, MeshChangesMarkTheCacheAndRebuildOnlyWhenTheMeshIsAssignedAga
     const PxShape* now = collider->GetShape();
     collider->SetSkinWidth(0.5f);
     EXPECT_EQ(now, collider->GetShape());
+    EXPECT_TRUE(collider->UsesSharedMesh());
+    // Inflated, a new skin width cooks a private hull.
+    collider->SetInflateMesh(true);
+    collider->SetSkinWidth(0.25f);
+    ASSERT_NE(nullptr, collider->GetShape());
+    EXPECT_FALSE(collider->UsesSharedMesh());
+    collider->SetSkinWidth(-1.0f);
+    EXPECT_EQ(1e-20f, collider->GetSkinWidth());
     // A destroyed mesh takes the shape with it.
     meshes.meshes.clear();
     DestroyObjectHighLevel(cube, true);
