@@ -9,6 +9,7 @@
 #include "Runtime/Objects/WeldVertices.h"
 #include "Runtime/Physics3D/PhysicsKitGlue.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Threads/Mutex.h"
 
 #include <cmath>
 #include <limits>
@@ -37,17 +38,26 @@ void LogMeshError(const Mesh& mesh, const core::string& message)
     LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, mesh.GetInstanceID());
 }
 
-// Saves the cooker's parameters and restores them when the cook is done.
+// The one cooker is shared by the main thread and the loading thread's pre-bakes.
+Mutex& CookingMutex()
+{
+    static Mutex s_Mutex;
+    return s_Mutex;
+}
+
+// Holds the cooker for one cook: saves its parameters and restores them when the cook is done.
+// Two cooks at once would save each other's parameters and leave the wrong ones behind.
 class CookingParamsScope
 {
 public:
-    explicit CookingParamsScope(PxCooking& cooking) : m_Cooking(cooking), m_Saved(cooking.getParams()) {}
+    explicit CookingParamsScope(PxCooking& cooking) : m_Lock(CookingMutex()), m_Cooking(cooking), m_Saved(cooking.getParams()) {}
     ~CookingParamsScope() { m_Cooking.setParams(m_Saved); }
     CookingParamsScope(const CookingParamsScope&) = delete;
     CookingParamsScope& operator=(const CookingParamsScope&) = delete;
     PxCookingParams Copy() const { return m_Saved; }
 
 private:
+    Mutex::AutoLock m_Lock;
     PxCooking& m_Cooking;
     PxCookingParams m_Saved;
 };

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace meshcollidertests
 {
@@ -263,5 +264,25 @@ TEST(MeshCollider, MeshChangesMarkTheCacheAndRebuildOnlyWhenTheMeshIsAssignedAga
     meshes.meshes.clear();
     DestroyObjectHighLevel(cube, true);
     EXPECT_EQ(nullptr, collider->GetShape());
+}
+// The loading thread pre-bakes while the main thread cooks: each cook sets the cooker's
+// parameters for itself and puts the previous ones back, so interleaved cooks must not leave
+// another cook's parameters behind.
+TEST(MeshCollider, CollisionMeshCookingOnTwoThreadsLeavesTheCookersParameters)
+{
+    MeshOwner meshes;
+    PhysicsTestScene scene;
+    Mesh* cube = meshes.Add(MakeCube());
+    PxCooking& cooking = *GetPhysicsKitState().cooking;
+    const float original = cooking.getParams().skinWidth;
+    auto cook = [&](float skinWidth) {
+        for (int i = 0; i < 400; ++i)
+            if (void* made = CreateCollisionMesh(*cube, true, true, nullptr, 0, skinWidth))
+                KitObjectFromHandle(made)->release();
+    };
+    std::thread other(cook, 0.5f);
+    cook(0.25f);
+    other.join();
+    EXPECT_EQ(original, cooking.getParams().skinWidth);
 }
 } // namespace meshcollidertests
