@@ -91,6 +91,15 @@ TEST(MeshCollider, CollidersOfOneMeshShareItsKitMeshUntilSkewOrMirrorBakesAPriva
     RaycastHit hit{};
     ASSERT_TRUE(c->Raycast(Vector3f(-5, 5, 0), Vector3f(0, -1, 0), hit, 100.0f));
     EXPECT_NEAR(0.5f, hit.point.y, 1e-4f);
+    // Turned under a stretched parent, the scale skews: cooked privately too.
+    GameObject* parent = scene.Make("Stretched", Vector3f(0, 0, 10));
+    parent->GetTransform().SetLocalScale(Vector3f(1, 2, 1));
+    GameObject* turned = scene.Make("Turned", Vector3f(0, 0, 10), parent);
+    const float halfAngle = 0.3926991f; // 45 degrees about Z
+    turned->GetTransform().SetLocalRotation(Quaternionf(0, 0, std::sin(halfAngle), std::cos(halfAngle)));
+    MeshCollider* skewed = AddMeshCollider(scene, turned, cube, false);
+    ASSERT_NE(nullptr, skewed->GetShape());
+    EXPECT_FALSE(skewed->UsesSharedMesh());
     // Back to a plain scale: shared again.
     mirrored->GetTransform().SetLocalScale(Vector3f(1, 1, 1));
     EXPECT_TRUE(c->UsesSharedMesh());
