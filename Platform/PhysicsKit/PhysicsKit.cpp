@@ -15,12 +15,6 @@ namespace physx
 // ---- Maths ------------------------------------------------------------------------------------
 float PxVec3::magnitude() const { return std::sqrt(x * x + y * y + z * z); }
 bool PxVec3::isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
-PxVec3 PxQuat::rotate(const PxVec3& v) const
-{
-    const PxVec3 u(x, y, z);
-    const PxVec3 t = u.cross(v) * 2.0f;
-    return v + t * w + u.cross(t);
-}
 bool PxQuat::isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
 
 void PxLightCpuTask::removeReference()

@@ -51,7 +51,13 @@ struct PxQuat
                       w * q.w - x * q.x - y * q.y - z * q.z);
     }
     PxQuat getConjugate() const { return PxQuat(-x, -y, -z, w); }
-    PxVec3 rotate(const PxVec3& v) const;
+    // Inline: every query and pose product turns vectors, often several times a shape.
+    PxVec3 rotate(const PxVec3& v) const
+    {
+        const PxVec3 u(x, y, z);
+        const PxVec3 t = u.cross(v) * 2.0f;
+        return v + t * w + u.cross(t);
+    }
     PxVec3 rotateInv(const PxVec3& v) const { return getConjugate().rotate(v); }
     bool isFinite() const;
 };
@@ -263,20 +269,28 @@ protected:
 // Combines two values the way a pair of materials asks (the larger mode of the two wins).
 float PxCombineMaterialValues(float a, PxCombineMode::Enum modeA, float b, PxCombineMode::Enum modeB);
 
-class PxConvexMesh
+// What every kit mesh and height field is: released through one call whatever its kind.
+class PxBase
 {
 public:
     virtual void release() = 0;
+
+protected:
+    virtual ~PxBase() = default;
+};
+
+class PxConvexMesh : public PxBase
+{
+public:
     virtual PxU32 getNbVertices() const = 0;
     virtual const PxVec3* getVertices() const = 0;
 
 protected:
     virtual ~PxConvexMesh() = default;
 };
-class PxTriangleMesh
+class PxTriangleMesh : public PxBase
 {
 public:
-    virtual void release() = 0;
     virtual PxU32 getNbVertices() const = 0;
     virtual PxU32 getNbTriangles() const = 0;
     // For each triangle of the kit mesh, the index of the triangle it was cooked from.
@@ -291,10 +305,9 @@ struct PxHeightFieldDesc
     PxU32 nbColumns = 0;  // samples along z
     const int16_t* samples = nullptr; // row-major: x * nbColumns + z
 };
-class PxHeightField
+class PxHeightField : public PxBase
 {
 public:
-    virtual void release() = 0;
     virtual PxU32 getNbRows() const = 0;
     virtual PxU32 getNbColumns() const = 0;
     virtual int16_t getSample(PxU32 row, PxU32 column) const = 0;

@@ -46,6 +46,9 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterLocalNotificationBindings,
     &RegisterRemoteNotificationBindings,
     &RegisterPhysics2DBindings,
+    &RegisterPhysicsBindings,
+    &RegisterRigidbodyBindings,
+    &RegisterColliderBindings,
 };
 
 // A class of the engine image with at least the given size; a class registered earlier as a
@@ -98,6 +101,7 @@ void RegisterBindingsScriptClasses()
     for (const char* request : { "AssetBundleCreateRequest", "AssetBundleRequest" })
         EnsureClass(ns, request, asyncOperation, int32_t(sizeof(ScriptAsyncOperation)));
     RegisterPhysics2DScriptClasses();
+    RegisterPhysicsScriptClasses();
 }
 
 void RegisterEngineBindings()

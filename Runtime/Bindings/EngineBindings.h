@@ -55,6 +55,12 @@ void RegisterPhysics2DBindings();
 // The managed value layouts of the 2D queries and collision messages (RaycastHit2D,
 // ContactPoint2D, ContactFilter2D, Collision2D), ensured with their fields.
 void RegisterPhysics2DScriptClasses();
+void RegisterPhysicsBindings();
+void RegisterRigidbodyBindings();
+void RegisterColliderBindings();
+// The managed classes of the 3D queries and collision messages (RaycastHit, ContactPoint,
+// Collision) and of the 3D physics components, ensured with their fields.
+void RegisterPhysicsScriptClasses();
 
 // The helper every registration function uses.
 struct BindingEntry

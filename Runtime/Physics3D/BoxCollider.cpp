@@ -1,6 +1,8 @@
 #include "Runtime/Physics3D/BoxCollider.h"
 
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics3D/Physics3DTransfer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <cmath>
@@ -17,18 +19,28 @@ BoxCollider::BoxCollider(MemLabelIdentifier label, ObjectCreationMode mode) : Co
     m_NegativeScaleMessage.message =
         "BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive and is likely to give "
         "unexpected collision geometry.\nIf you absolutely need to use negative scaling you can use the convex MeshCollider.";
+    m_StaticCombineMessage.collider = this;
+    m_StaticCombineMessage.isWarning = true;
+    m_StaticCombineMessage.message =
+        "BoxColliders created at Runtime does not work well with Statically Combined meshes.\nStatically Combined meshes cannot be "
+        "expected to have the same size as the original Mesh.\nPlease either add the BoxColliders in the Editor or avoid setting the "
+        "GameObject to Static.";
 }
 
-BoxCollider::~BoxCollider()
+BoxCollider::~BoxCollider() { UnpostMessages(); }
+
+void BoxCollider::UnpostMessages()
 {
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
+    {
         manager->UnpostShapeMessage(m_NegativeScaleMessage);
+        manager->UnpostShapeMessage(m_StaticCombineMessage);
+    }
 }
 
 void BoxCollider::Cleanup()
 {
-    if (PhysicsManager* manager = GetPhysicsManagerPtr())
-        manager->UnpostShapeMessage(m_NegativeScaleMessage);
+    UnpostMessages();
     Collider::Cleanup();
 }
 
@@ -91,11 +103,28 @@ void BoxCollider::ScaleChanged()
     m_Shape->setGeometry(box);
 }
 
-void BoxCollider::GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const
+void BoxCollider::GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const { GetCenteredShapeWorldPose(m_Center, position, rotation); }
+
+void BoxCollider::ResetFromContext()
 {
-    const Transform* transform = GetTransformPtr();
-    rotation = transform->GetRotation();
-    position = transform->TransformPoint(m_Center);
+    Vector3f center, extents;
+    if (!GetRendererLocalBounds(center, extents))
+    {
+        SetSize(Vector3f(1, 1, 1));
+        SetCenter(Vector3f(0, 0, 0));
+        return;
+    }
+    SetSize(extents * 2.0f);
+    SetCenter(center);
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->UnpostShapeMessage(m_StaticCombineMessage);
+    // A statically combined renderer draws part of a merged mesh: its bounds are not the
+    // original mesh's.
+    const Renderer* renderer = GetGameObject().QueryComponent<Renderer>();
+    if (renderer != nullptr && m_Shape != nullptr && renderer->IsStaticBatched())
+        manager->PostShapeMessage(m_StaticCombineMessage);
 }
 
 void BoxCollider::TransformChanged(uint32_t mask)

@@ -17,6 +17,9 @@ public:
 
     void AwakeAfterLoad(int32_t awakeMode) override;
     void ResetToDefaults() override;
+    // Fits the box to the renderer's local bounds (size 1 at the origin without one); warns
+    // once when the renderer draws part of a statically combined mesh.
+    void ResetFromContext() override;
     ORVEX_DECLARE_INSTALLED_TRANSFERS()
     // Version 2: the Collider fields, aligned, "m_Size", "m_Center"; older data holds
     // "m_Extents" (half the size).
@@ -37,9 +40,13 @@ public:
     // float epsilon.
     Vector3f BoxExtents(const Vector3f& multiplier = Vector3f(1, 1, 1));
     const PendingShapeMessage& GetNegativeScaleMessage() const { return m_NegativeScaleMessage; }
+    const PendingShapeMessage& GetStaticCombineMessage() const { return m_StaticCombineMessage; }
 
 private:
+    void UnpostMessages();
+
     Vector3f m_Center = Vector3f(0, 0, 0);
     Vector3f m_Size = Vector3f(1, 1, 1);
     PendingShapeMessage m_NegativeScaleMessage;
+    PendingShapeMessage m_StaticCombineMessage;
 };

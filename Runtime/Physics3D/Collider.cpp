@@ -4,15 +4,18 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/RendererBounds.h"
 #include "Runtime/Physics3D/Physics3DTransfer.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PhysicsQueries.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 ORVEX_DEFINE_OBJECT_CLASS(Collider)
 
@@ -378,6 +381,54 @@ void Collider::ApplyTransformChangeToShape(uint32_t mask, bool ownSetterTriggers
     if ((mask & kColliderScaleChanged) != 0 || (ownSetterTriggersMass && (mask & kColliderOwnSetterChanged) != 0) ||
         body->GetGameObjectPtr() != GetGameObjectPtr())
         body->UpdateMassDistribution();
+}
+
+void Collider::GetBounds(Vector3f& center, Vector3f& extents) const
+{
+    if (m_Shape == nullptr || m_Shape->getActor() == nullptr)
+    {
+        center = GetTransformPtr() != nullptr ? GetTransformPtr()->GetPosition() : Vector3f(0, 0, 0);
+        extents = Vector3f(0, 0, 0);
+        return;
+    }
+    const PxTransform pose = m_Shape->getActor()->getGlobalPose() * m_Shape->getLocalPose();
+    const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(m_Shape->getGeometry().any(), pose, 1.0f);
+    center = FromKit((bounds.minimum + bounds.maximum) * 0.5f);
+    extents = FromKit((bounds.maximum - bounds.minimum) * 0.5f);
+}
+
+bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, float maxDistance) const
+{
+    if (m_Shape == nullptr || m_Shape->getActor() == nullptr)
+        return false;
+    if (maxDistance == std::numeric_limits<float>::infinity())
+        maxDistance = std::numeric_limits<float>::max();
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    PxU32 flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV;
+    if (manager != nullptr && manager->GetQueriesHitBackfaces())
+        flags |= PxHitFlag::eMESH_BOTH_SIDES;
+    PxRaycastHit kitHit;
+    kitHit.faceIndex = 0xFFFFFFFFu;
+    kitHit.distance = std::numeric_limits<float>::max();
+    const PxTransform pose = m_Shape->getActor()->getGlobalPose() * m_Shape->getLocalPose();
+    if (PxGeometryQuery::raycast(ToKit(origin), ToKit(direction), m_Shape->getGeometry().any(), pose, maxDistance, flags, 1, &kitHit) == 0 ||
+        !(kitHit.distance > 0.0f))
+        return false;
+    kitHit.shape = m_Shape;
+    ConvertRaycastHit(kitHit, hit);
+    return true;
+}
+
+void Collider::GetCenteredShapeWorldPose(const Vector3f& center, Vector3f& position, Quaternionf& rotation) const
+{
+    const Transform* transform = GetTransformPtr();
+    rotation = transform->GetRotation();
+    position = transform->TransformPoint(center);
+}
+
+bool Collider::GetRendererLocalBounds(Vector3f& center, Vector3f& extents) const
+{
+    return GetGameObjectPtr() != nullptr && GetLocalRendererBounds(GetGameObject(), center, extents);
 }
 
 void Collider::SetMaterial(int32_t materialInstanceID)

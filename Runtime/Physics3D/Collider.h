@@ -17,6 +17,7 @@
 
 class PhysicMaterial;
 class Rigidbody;
+struct RaycastHit;
 
 // Transform change bits a collider reacts to, and the one its own setters add.
 enum ColliderChangeBits : uint32_t
@@ -56,6 +57,12 @@ public:
     bool GetIsTrigger() const { return m_IsTrigger; }
     // The body whose actor carries the shape; null without a shape or on a static actor.
     Rigidbody* GetAttachedRigidbody() const;
+    // The world box of the shape as centre and extents; without a shape the Transform's
+    // position and no extents.
+    virtual void GetBounds(Vector3f& center, Vector3f& extents) const;
+    // The ray (unit direction) against this collider's shape alone; a ray that starts inside
+    // the shape finds nothing.
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, float maxDistance) const;
 
     // Builds the geometry and calls CreateWithGeometry; a shape that exists goes first.
     virtual void Create(const Rigidbody* ignoreBody) = 0;
@@ -101,6 +108,10 @@ protected:
     bool ComputeRelativePose(const Rigidbody& body, physx::PxTransform& pose) const;
     // The concrete colliders' reaction to a transform change (after the base's).
     void ApplyTransformChangeToShape(uint32_t mask, bool scaleBitsTriggerMass);
+    // The pose of a shape at a local centre: the Transform's rotation, the centre's world point.
+    void GetCenteredShapeWorldPose(const Vector3f& center, Vector3f& position, Quaternionf& rotation) const;
+    // The primitive colliders' fitting to the renderer: true with the renderer's local bounds.
+    bool GetRendererLocalBounds(Vector3f& center, Vector3f& extents) const;
 
     physx::PxShape* m_Shape = nullptr;
 

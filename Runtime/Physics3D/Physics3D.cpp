@@ -1,11 +1,15 @@
 #include "Runtime/Physics3D/Physics3D.h"
 
 #include "Runtime/Core/EngineCallbacks.h"
+#include "Runtime/Mono/ScriptHostModules.h"
+#include "Runtime/Physics3D/CollisionMeshCooking.h"
+#include "Runtime/Physics3D/CollisionScripting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace physx;
@@ -35,17 +39,68 @@ public:
 
     bool GetColliderShapeData(const Collider& collider, ColliderShapeData& out) override
     {
-        const BoxCollider* box = dynamic_pptr_cast<BoxCollider>(&collider);
-        if (box == nullptr || box->GetTransformPtr() == nullptr)
+        const Transform* transform = collider.GetTransformPtr();
+        if (transform == nullptr)
             return false;
-        const Transform& transform = *box->GetTransformPtr();
-        out.kind = 1;
-        out.size = Scale(box->GetSize(), transform.GetLossyScale());
-        out.size = Vector3f(std::fabs(out.size.x), std::fabs(out.size.y), std::fabs(out.size.z));
-        out.position = transform.TransformPoint(box->GetCenter());
-        out.rotation = transform.GetRotation();
+        out.rotation = transform->GetRotation();
         out.mesh = nullptr;
-        return true;
+        if (const BoxCollider* box = dynamic_pptr_cast<BoxCollider>(&collider))
+        {
+            out.kind = 1;
+            out.size = Scale(box->GetSize(), transform->GetLossyScale());
+            out.size = Vector3f(std::fabs(out.size.x), std::fabs(out.size.y), std::fabs(out.size.z));
+            out.position = transform->TransformPoint(box->GetCenter());
+            return true;
+        }
+        if (const SphereCollider* sphere = dynamic_pptr_cast<SphereCollider>(&collider))
+        {
+            const Vector3f s = transform->GetLossyScale();
+            const float d = 2.0f * sphere->GetRadius() * std::max(std::fabs(s.x), std::max(std::fabs(s.y), std::fabs(s.z)));
+            out.kind = 2;
+            out.size = Vector3f(d, d, d);
+            out.position = transform->TransformPoint(sphere->GetCenter());
+            return true;
+        }
+        if (const CapsuleCollider* capsule = dynamic_pptr_cast<CapsuleCollider>(&collider))
+        {
+            const CapsuleDimensions dimensions = capsule->GetDimensions();
+            const float r = dimensions.radius;
+            out.kind = 3;
+            out.size = Vector3f(2.0f * r, dimensions.length + 2.0f * r, 2.0f * r);
+            out.position = transform->TransformPoint(capsule->GetCenter());
+            // The described capsule stands along Y.
+            constexpr float h = 0.70710677f;
+            if (capsule->GetDirection() == 0)
+                out.rotation = out.rotation * Quaternionf(0, 0, -h, h);
+            else if (capsule->GetDirection() == 2)
+                out.rotation = out.rotation * Quaternionf(h, 0, 0, h);
+            return true;
+        }
+        if (const MeshCollider* meshCollider = dynamic_pptr_cast<MeshCollider>(&collider))
+        {
+            Mesh* mesh = meshCollider->GetSharedMesh();
+            if (mesh == nullptr)
+                return false;
+            const Matrix3x3f rotationAndScale(transform->GetLocalToWorldMatrix());
+            out.kind = 0;
+            out.position = transform->GetPosition();
+            out.size = Vector3f(rotationAndScale.Get(0, 0), rotationAndScale.Get(1, 1), rotationAndScale.Get(2, 2));
+            out.mesh = mesh;
+            return true;
+        }
+        return false;
+    }
+
+    void SetCapsuleHeight(Collider& collider, float height) override
+    {
+        if (CapsuleCollider* capsule = dynamic_pptr_cast<CapsuleCollider>(&collider))
+            capsule->SetHeight(height);
+    }
+
+    int32_t GetMeshColliderMeshID(const Collider& collider) override
+    {
+        const MeshCollider* meshCollider = dynamic_pptr_cast<MeshCollider>(&collider);
+        return meshCollider != nullptr ? meshCollider->GetSharedMeshID() : 0;
     }
 
     void GetCollidersInChildren(GameObject& gameObject, int32_t includeInactive, int32_t includeDisabled, dynamic_array<Collider*>& out) override
@@ -105,29 +160,62 @@ public:
         desc.nbRows = PxU32(description.rows);
         desc.nbColumns = PxU32(description.columns);
         desc.samples = description.samples;
-        return physics->createHeightField(desc);
+        return HandleFromKitObject(physics->createHeightField(desc));
     }
 
-    void ReleaseTriangleMesh(void* handle) override
+    void* CreateCollisionMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f* transform, int32_t transformType, float skinWidth) override
     {
-        if (handle != nullptr && GetPhysicsObject() != nullptr)
-            static_cast<PxTriangleMesh*>(handle)->release();
+        return ::CreateCollisionMesh(mesh, convex, inflate, transform, transformType, skinWidth);
     }
 
-    void ReleaseConvexMesh(void* handle) override
+    bool CookCollisionMesh(Mesh& mesh, bool convex, bool inflate, bool target, dynamic_array<uint8_t>& out) override
+    {
+        return ::CookCollisionMesh(mesh, convex, inflate, target, out);
+    }
+
+    ScriptObject* ConvertCollisionToScript(void* collision) override
+    {
+        return collision != nullptr ? ::ConvertCollisionToScript(*static_cast<const CollisionReport*>(collision)) : nullptr;
+    }
+
+    // Every handle the module hands out is a kit object's PxBase.
+    void ReleaseKitObject(void* handle) override
     {
         if (handle != nullptr && GetPhysicsObject() != nullptr)
-            static_cast<PxConvexMesh*>(handle)->release();
+            KitObjectFromHandle(handle)->release();
+    }
+    void ReleaseTriangleMesh(void* handle) override { ReleaseKitObject(handle); }
+    void ReleaseConvexMesh(void* handle) override { ReleaseKitObject(handle); }
+
+    void* CreateCollisionMeshFromBakedData(int kind, const uint8_t* bytes, size_t size, const char* meshName) override
+    {
+        return ::CreateCollisionMeshFromBakedData(kind, bytes, size, meshName);
+    }
+
+    void FreeBakedData(void* block) override
+    {
+        if (block != nullptr)
+            ORVEX_FREE(kMemPhysics, block);
     }
 };
 
 Physics3DModule s_Module;
 
-void InitializeModule() { SetPhysicsModule(&s_Module); }
+// The script host's side of slot 9: the Collision argument of the collision messages.
+ScriptObject* CollisionToScriptObject(void* collision) { return s_Module.ConvertCollisionToScript(collision); }
+PhysicsModuleInterface s_ScriptServices{ &CollisionToScriptObject };
+
+void InitializeModule()
+{
+    SetPhysicsModule(&s_Module);
+    SetPhysicsServices(&s_ScriptServices);
+}
 void CleanupModule()
 {
     if (GetPhysicsModule() == &s_Module)
         SetPhysicsModule(nullptr);
+    if (GetPhysicsServices() == &s_ScriptServices)
+        SetPhysicsServices(nullptr);
 }
 void RegisterModuleTypes() {}
 } // namespace physics3d_detail
@@ -142,6 +230,9 @@ void RegisterPhysics3DClasses()
     RegisterObjectClass<Rigidbody>("Rigidbody", Rigidbody::kClassID, WithInitialize(&Rigidbody::InitializeClass));
     RegisterObjectClass<Collider>("Collider", Collider::kClassID, WithInitialize(&Collider::InitializeClass, nullptr, true));
     RegisterObjectClass<BoxCollider>("BoxCollider", BoxCollider::kClassID);
+    RegisterObjectClass<SphereCollider>("SphereCollider", SphereCollider::kClassID);
+    RegisterObjectClass<CapsuleCollider>("CapsuleCollider", CapsuleCollider::kClassID);
+    RegisterObjectClass<MeshCollider>("MeshCollider", MeshCollider::kClassID, WithInitialize(&MeshCollider::InitializeClass));
     // Last: its initialisation starts the kit, which the other classes' objects use.
     RegisterObjectClass<PhysicsManager>("PhysicsManager", PhysicsManager::kClassID,
                                         WithInitialize(&PhysicsManager::InitializeClass, &PhysicsManager::CleanupClass));

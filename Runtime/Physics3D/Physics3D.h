@@ -7,11 +7,14 @@
 #pragma once
 
 #include "Runtime/Physics3D/BoxCollider.h"
+#include "Runtime/Physics3D/CapsuleCollider.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsQueries.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/SphereCollider.h"
 
 // Registers the 3D classes (hand it to AddClassRegistrationFunction before the object model
 // starts); the manager's class initialisation starts the kit.

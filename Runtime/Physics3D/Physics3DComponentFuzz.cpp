@@ -4,8 +4,11 @@
 // rest is the object's stored bytes. What is read is used the way a loaded scene uses it: a
 // component is read into a live game object beside a falling box and woken as loaded, a
 // material goes on the box's collider, settings become the scene's; then fixed steps run and
-// rays look at the scene. Afterwards the kit scene must hold no actor.
+// rays look at the scene. A mesh collider is given a small mesh of its own. Afterwards the kit
+// scene must hold no actor.
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
@@ -26,12 +29,24 @@
 
 namespace physics3dcomponentfuzz
 {
-const char* const kClasses[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider" };
+const char* const kClasses[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider" };
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 
 const RuntimeTypeInfo* s_Types[kClassCount] = {};
 TypeTree* s_Trees[kClassCount] = {};
 PhysicsManager* s_Defaults = nullptr;
+// The mesh a read mesh collider is given (its stored reference names another file's mesh).
+Mesh* s_Mesh = nullptr;
+
+Mesh* MakeTetrahedron()
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    const Vector3f p[4] = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+    mesh->SetVertices(p, 4);
+    const uint16_t indices[12] = { 0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3 };
+    mesh->SetIndices(indices, 12, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    return mesh;
+}
 
 bool Silence(const LogEntry&, void*) { return false; }
 // Corrupt data is expected here: its messages stay off standard output.
@@ -66,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SetConsoleHook(&SwallowConsole);
         AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
         AddClassRegistrationFunction(&RegisterPhysics3DClasses);
+        AddClassRegistrationFunction(&RegisterMeshClasses);
         InitializeObjectModel();
+        SetPhysicsModule(&GetPhysics3DModule());
         RegisterBuiltinConverters();
         InstallTransformTransfers();
         InstallGameObjectTransfers();
@@ -83,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             GenerateTypeTree(*object, *s_Trees[i], 0);
             Object::DestroyAndFree(object);
         }
+        s_Mesh = MakeTetrahedron();
         return true;
     }();
     (void)once;
@@ -108,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ReadObjectWithFuzzedReaderOf4(*component, *s_Trees[index], bytes, reader);
             // The stored owner is another file's object here: the component stays where it is.
             component->SetGameObjectInternal(go);
+            if (MeshCollider* meshCollider = dynamic_pptr_cast<MeshCollider>(component))
+                meshCollider->SetSharedMesh(s_Mesh->GetInstanceID());
             component->CheckConsistency();
             component->AwakeAfterLoad(kDefaultAwakeFromLoad);
             UseScene();

@@ -7,6 +7,8 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/CollisionMeshCooking.h"
+#include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/Physics3DTransfer.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsKitGlue.h"
@@ -494,4 +496,14 @@ PxU32 PhysicsFilterShader(PxU32 attributes0, PxFilterData data0, PxU32 attribute
     return PxFilterFlag::eDEFAULT;
 }
 
-core::string GetColliderDescription(const Collider& collider) { return GetHierarchyPathMessage(&collider); }
+core::string GetColliderDescription(const Collider& collider)
+{
+    core::string description = GetHierarchyPathMessage(&collider);
+    const MeshCollider* meshCollider = dynamic_pptr_cast<MeshCollider>(&collider);
+    const Mesh* mesh = meshCollider != nullptr ? meshCollider->GetSharedMesh() : nullptr;
+    if (mesh == nullptr)
+        return description;
+    if (!description.empty())
+        description += ", ";
+    return description + GetMeshAssetDescription(*mesh);
+}

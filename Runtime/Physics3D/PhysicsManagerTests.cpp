@@ -1,5 +1,6 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "Runtime/Threads/CurrentThread.h"
 
@@ -63,6 +64,7 @@ void RegisterPhysicsTestClasses()
     // Handed in, not called: other test files name them too, and each must register once.
     AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
+    AddClassRegistrationFunction(&RegisterMeshClasses);
     ObjectClassOptions options;
     options.initializeClass = &PhysicsMessageRecorder::InitializeClass;
     RegisterObjectClass<PhysicsMessageRecorder>("PhysicsMessageRecorder", 99350, options);
@@ -245,7 +247,8 @@ TEST(PhysicsManager, SeedCorpusGenerator)
     if (dir == nullptr)
         GTEST_SKIP() << "ORVEX_PHYSICS3D_CORPUS_DIR not set";
     PhysicsTestScene scene;
-    const char* const classes[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider" };
+    // The fuzz target's class list, in its order.
+    const char* const classes[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider" };
     for (size_t index = 0; index < sizeof(classes) / sizeof(classes[0]); ++index)
     {
         Object* object = Object::Produce(GetTypeRegistry().FindTypeByName(classes[index]));

@@ -181,3 +181,55 @@ TEST(PhysicsReports, AColliderFreedWithoutDeactivationLeavesNothingNamingIt)
     EXPECT_EQ(t.visitorObject->QueryComponent<BoxCollider>(), hit.collider);
 }
 } // namespace physicsreportstests
+
+#include "Runtime/Physics3D/CollisionScripting.h"
+
+namespace physicsreportstests
+{
+// Each side is told of the other: its body and collider, its own colliders first in the
+// contacts, and normals and relative velocity turned towards it.
+TEST(PhysicsReports, TheCollisionViewIsTheOtherSidesFromTheReceiversSide)
+{
+    PhysicsTestScene scene;
+    GameObject* a = nullptr;
+    GameObject* b = nullptr;
+    Rigidbody* bodyA = scene.BoxBody("A", Vector3f(0, 0, 0), nullptr, &a);
+    BoxCollider* colliderB = scene.StaticBox("B", Vector3f(0, -2, 0), Vector3f(1, 1, 1), &b);
+    BoxCollider* colliderA = a->QueryComponent<BoxCollider>();
+    CollisionReport report;
+    report.bodyA = bodyA;
+    report.colliderA = colliderA;
+    report.colliderB = colliderB;
+    report.impulse = Vector3f(0, 3, 0);
+    report.relativeVelocity = Vector3f(0, -2, 0);
+    report.contacts.push_back(ContactRecord{ colliderA, colliderB, Vector3f(0, -1, 0), Vector3f(0, 1, 0), -0.01f });
+    struct Case
+    {
+        int32_t side;
+        Rigidbody* body;
+        Collider* collider;
+        float relativeVelocityY, normalY;
+        Collider* thisCollider;
+    };
+    const Case cases[] = {
+        { 0, nullptr, colliderB, 2.0f, 1.0f, colliderA },
+        { 1, bodyA, colliderA, -2.0f, -1.0f, colliderB },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.side);
+        report.receiverSide = c.side;
+        CollisionView view;
+        BuildCollisionView(report, view);
+        EXPECT_EQ(c.body, view.body);
+        EXPECT_EQ(c.collider, view.collider);
+        EXPECT_EQ(Vector3f(0, 3, 0), view.impulse);
+        EXPECT_EQ(c.relativeVelocityY, view.relativeVelocity.y);
+        ASSERT_EQ(1u, view.contacts.size());
+        EXPECT_EQ(c.normalY, view.contacts[0].normal.y);
+        EXPECT_EQ(c.thisCollider->GetInstanceID(), view.contacts[0].thisCollider);
+        EXPECT_NE(view.contacts[0].thisCollider, view.contacts[0].otherCollider);
+        EXPECT_EQ(-0.01f, view.contacts[0].separation);
+    }
+}
+} // namespace physicsreportstests

@@ -1,10 +1,14 @@
 #include "Runtime/Physics3D/Rigidbody.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/AnimatorMoveData.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/Physics3DTransfer.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTreeEditing.h"
 
@@ -21,6 +25,12 @@ namespace rigidbody_detail
 constexpr float kFloatEpsilon = std::numeric_limits<float>::epsilon();
 
 void OnTransformChanged(void* receiver, int32_t, MessageData& data) { static_cast<Rigidbody*>(receiver)->OnTransformChanged(uint32_t(data.data)); }
+
+void OnAnimatorMove(void* receiver, int32_t, MessageData& data)
+{
+    if (AnimatorMoveData* move = data.GetPointer<AnimatorMoveData>())
+        static_cast<Rigidbody*>(receiver)->OnAnimatorMove(*move);
+}
 
 bool IsUnitRotation(const Quaternionf& q)
 {
@@ -40,14 +50,43 @@ PxForceMode::Enum KitForceMode(int32_t mode)
 }
 } // namespace rigidbody_detail
 
-Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode), m_MeshColliders(label) {}
 
-Rigidbody::~Rigidbody() = default;
+Rigidbody::~Rigidbody() { UnregisterAllMeshColliders(); }
+
+void Rigidbody::RegisterMeshCollider(MeshCollider& collider)
+{
+    if (collider.GetRegisteredBody() == this)
+        return;
+    if (Rigidbody* other = collider.GetRegisteredBody())
+        other->UnregisterMeshCollider(collider);
+    m_MeshColliders.push_back(&collider);
+    collider.SetRegisteredBody(this);
+}
+
+void Rigidbody::UnregisterMeshCollider(MeshCollider& collider)
+{
+    auto it = std::find(m_MeshColliders.begin(), m_MeshColliders.end(), &collider);
+    if (it != m_MeshColliders.end())
+        m_MeshColliders.erase(it);
+    if (collider.GetRegisteredBody() == this)
+        collider.SetRegisteredBody(nullptr);
+}
+
+void Rigidbody::UnregisterAllMeshColliders()
+{
+    for (MeshCollider* collider : m_MeshColliders)
+        collider->SetRegisteredBody(nullptr);
+    m_MeshColliders.clear();
+}
 
 void Rigidbody::InitializeClass()
 {
-    GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &rigidbody_detail::OnTransformChanged,
-                                                Messages::kTransformChanged.parameterType);
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &rigidbody_detail::OnTransformChanged,
+                                    Messages::kTransformChanged.parameterType);
+    handler.RegisterMessageCallback(GetTypeStatic(), Messages::kAnimatorMoveBuiltin, &rigidbody_detail::OnAnimatorMove,
+                                    Messages::kAnimatorMoveBuiltin.parameterType);
 }
 
 void Rigidbody::CleanupBeforeDestroy()
@@ -55,6 +94,7 @@ void Rigidbody::CleanupBeforeDestroy()
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->ConsumeTriggerPairs(*this);
     ReleaseActor(false);
+    UnregisterAllMeshColliders();
     Component::CleanupBeforeDestroy();
 }
 
@@ -242,6 +282,11 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     {
         dynamic_array<Collider*> colliders(kMemTempAlloc);
         CollectColliders(colliders);
+        // The wheels of the body's vehicle have no kit shape on it but go with its actor too.
+        if (VehiclesModule* vehicles = GetVehiclesModule())
+            for (int32_t slot = 0; slot < kVehicleWheelSlots; ++slot)
+                if (Collider* wheel = vehicles->GetWheelCollider(*this, slot))
+                    colliders.push_back(wheel);
         for (Collider* collider : colliders)
             collider->Cleanup();
         if (m_InScene)
@@ -305,6 +350,14 @@ void Rigidbody::SetMass(float mass)
         UpdateMassDistribution();
     else
         m_Actor->setMass(m_Mass);
+    NotifyVehicleOfMass();
+}
+
+void Rigidbody::NotifyVehicleOfMass()
+{
+    // The module knows which bodies carry a vehicle; the others it passes over.
+    if (VehiclesModule* vehicles = GetVehiclesModule())
+        vehicles->UpdateSprungMasses(*this);
 }
 
 void Rigidbody::SetDrag(float drag)
@@ -344,7 +397,17 @@ void Rigidbody::SetIsKinematic(bool kinematic)
         return;
     if (((m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0) == kinematic)
         return;
+    // Triangle meshes build only on a kinematic body: they go before it moves and come back
+    // once it is kinematic.
+    dynamic_array<MeshCollider*> meshColliders(kMemTempAlloc);
+    meshColliders.assign(m_MeshColliders.begin(), m_MeshColliders.end());
+    if (!kinematic && m_InScene)
+        for (MeshCollider* collider : meshColliders)
+            collider->Create(nullptr);
     m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, kinematic);
+    if (kinematic && m_InScene)
+        for (MeshCollider* collider : meshColliders)
+            collider->Create(nullptr);
     UpdateInterpolationRegistration();
     UpdateMassDistribution();
     m_IsKinematic = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
@@ -427,6 +490,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     PxTransform pose = m_Actor->getCMassLocalPose();
     pose.q = ToKit(rotation);
     m_Actor->setCMassLocalPose(pose);
+    NotifyVehicleOfMass();
 }
 
 void Rigidbody::UpdateMassDistribution()
@@ -439,7 +503,10 @@ void Rigidbody::UpdateMassDistribution()
         return;
     }
     if (!m_AutomaticInertia && !m_AutomaticCenterOfMass)
+    {
+        NotifyVehicleOfMass();
         return;
+    }
     bool anySolid = false;
     const PxU32 count = m_Actor->getNbShapes();
     for (PxU32 start = 0; start < count && !anySolid; start += 8)
@@ -476,6 +543,7 @@ void Rigidbody::UpdateMassDistribution()
             m_Actor->setCMassLocalPose(pose);
             m_Actor->setMassSpaceInertiaTensor(inertia);
         }
+        NotifyVehicleOfMass();
     }
     if (m_Constraints != 0)
         ApplyConstraints();
@@ -653,20 +721,40 @@ void Rigidbody::AddForce(const Vector3f& force, int32_t mode)
 {
     if (m_Actor == nullptr || !m_InScene || m_IsKinematic || (force.x == 0.0f && force.y == 0.0f && force.z == 0.0f))
         return;
-    // The velocity-based modes become their mass-based twins scaled by the mass.
     PxVec3 f = ToKit(force);
-    PxForceMode::Enum kitMode = rigidbody_detail::KitForceMode(mode);
+    const PxForceMode::Enum kitMode = ConvertForce(mode, f);
+    m_Actor->addForce(f, kitMode, true);
+}
+
+PxForceMode::Enum Rigidbody::ConvertForce(int32_t mode, PxVec3& force) const
+{
     if (mode == kForceMode3DVelocityChange)
     {
-        f = f * m_Mass;
-        kitMode = PxForceMode::eIMPULSE;
+        force = force * m_Mass;
+        return PxForceMode::eIMPULSE;
     }
-    else if (mode == kForceMode3DAcceleration)
+    if (mode == kForceMode3DAcceleration)
     {
-        f = f * m_Mass;
-        kitMode = PxForceMode::eFORCE;
+        force = force * m_Mass;
+        return PxForceMode::eFORCE;
     }
-    m_Actor->addForce(f, kitMode, true);
+    return rigidbody_detail::KitForceMode(mode);
+}
+
+void Rigidbody::AddRelativeForce(const Vector3f& force, int32_t mode)
+{
+    if (m_Actor == nullptr || !m_InScene || m_IsKinematic || (force.x == 0.0f && force.y == 0.0f && force.z == 0.0f))
+        return;
+    PxVec3 f = ToKit(force);
+    const PxForceMode::Enum kitMode = ConvertForce(mode, f);
+    PxRigidBodyExt::addLocalForceAtLocalPos(*m_Actor, f, m_Actor->getCMassLocalPose().p, kitMode, true);
+}
+
+void Rigidbody::AddRelativeTorque(const Vector3f& torque, int32_t mode)
+{
+    if (m_Actor == nullptr)
+        return;
+    AddTorque(FromKit(m_Actor->getGlobalPose().q.rotate(ToKit(torque))), mode);
 }
 
 void Rigidbody::AddTorque(const Vector3f& torque, int32_t mode)
@@ -718,6 +806,34 @@ void Rigidbody::OnTransformChanged(uint32_t mask)
             UpdateKinematicTarget((mask & 0x1) != 0 ? &pose.p : nullptr, (mask & 0x2) != 0 ? &pose.q : nullptr);
     }
     m_KinematicTargetFromTransform = true;
+}
+
+void Rigidbody::OnAnimatorMove(AnimatorMoveData& move)
+{
+    if (m_Actor == nullptr || move.handled)
+        return;
+    if (m_IsKinematic)
+    {
+        SetPosition(GetPosition() + move.deltaPosition);
+        SetRotation(move.rotation);
+    }
+    else
+    {
+        // The animation drives the body's own horizontal motion; the gravity weight shares the
+        // vertical one between the animation and the simulation.
+        const TimeManager* time = GetTimeManagerIfExists();
+        const float inverseDelta = time != nullptr && time->GetDeltaTime() > 0.0f ? 1.0f / time->GetDeltaTime() : 0.0f;
+        const PxQuat frame = m_Actor->getGlobalPose().q;
+        const PxVec3 desired = frame.rotateInv(ToKit(move.deltaPosition * inverseDelta));
+        const PxVec3 current = frame.rotateInv(m_Actor->getLinearVelocity());
+        const PxVec3 local(desired.x, current.y * move.gravityWeight + desired.y * (1.0f - move.gravityWeight), desired.z);
+        if (GetUseGravity())
+            if (const PhysicsManager* manager = GetPhysicsManagerPtr())
+                AddForce(manager->GetGravity() * -(1.0f - move.gravityWeight), kForceMode3DForce);
+        SetVelocity(FromKit(frame.rotate(local)));
+        MoveRotation(move.rotation);
+    }
+    move.handled = true;
 }
 
 void Rigidbody::ApplyMessageMask(uint32_t mask)

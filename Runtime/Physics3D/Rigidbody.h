@@ -14,6 +14,8 @@
 #include <cstdint>
 
 class Collider;
+class MeshCollider;
+struct AnimatorMoveData;
 
 enum RigidbodyInterpolation : uint8_t
 {
@@ -50,6 +52,9 @@ struct RigidbodyInterpolationRecord
     Quaternionf previousRotation = Quaternionf::Identity();
     bool skip = true;
 };
+
+// A body's vehicle has at most this many wheel slots.
+constexpr int32_t kVehicleWheelSlots = 20;
 
 class Rigidbody : public Component
 {
@@ -122,7 +127,11 @@ public:
     void MovePosition(const Vector3f& position);
     void MoveRotation(const Quaternionf& rotation);
     void AddForce(const Vector3f& force, int32_t mode = kForceMode3DForce);
+    // The force in the body's frame, at its centre of mass.
+    void AddRelativeForce(const Vector3f& force, int32_t mode = kForceMode3DForce);
     void AddTorque(const Vector3f& torque, int32_t mode = kForceMode3DForce);
+    // The torque in the body's frame.
+    void AddRelativeTorque(const Vector3f& torque, int32_t mode = kForceMode3DForce);
     void WakeUp();
     bool IsSleeping() const;
 
@@ -134,14 +143,26 @@ public:
 
     // The colliders of the actor's shapes (stack storage for up to 249).
     void CollectColliders(dynamic_array<Collider*>& colliders) const;
+    // The non-convex mesh colliders on this body, re-created when it switches kinematic mode;
+    // a collider registered with another body moves here.
+    void RegisterMeshCollider(MeshCollider& collider);
+    void UnregisterMeshCollider(MeshCollider& collider);
+    const dynamic_array<MeshCollider*>& GetRegisteredMeshColliders() const { return m_MeshColliders; }
 
     void OnTransformChanged(uint32_t mask);
+    // Root motion: a kinematic body moves by it, a simulated one takes it as its velocity (the
+    // vertical part shared with the simulation by the gravity weight).
+    void OnAnimatorMove(AnimatorMoveData& move);
 
 private:
     void UpdateInterpolationRegistration();
     void UpdateKinematicTarget(const physx::PxVec3* position, const physx::PxQuat* rotation);
     void ApplySettingsToActor();
     void MarkPoseAssigned();
+    // The velocity-based modes as their mass-based twins, scaled by the mass.
+    physx::PxForceMode::Enum ConvertForce(int32_t mode, physx::PxVec3& force) const;
+    void UnregisterAllMeshColliders();
+    void NotifyVehicleOfMass();
 
     float m_Mass = 1.0f;
     float m_Drag = 0.0f;
@@ -163,4 +184,5 @@ private:
     bool m_InterpolationLinked = false;
     RigidbodyInterpolationRecord m_Interpolation;
     int32_t m_DepthList = -1;
+    dynamic_array<MeshCollider*> m_MeshColliders;
 };

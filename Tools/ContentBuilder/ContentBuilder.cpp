@@ -28,6 +28,7 @@
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/InputManager.h"
@@ -150,8 +151,24 @@ bool ParsePhysics2DProperty(SceneObjectDescription& object, const std::string& k
     return false;
 }
 
+bool ParseBox3DProperty(SceneObjectDescription& object, const std::string& key, const std::string& value)
+{
+    if (key == "position")
+        return ParseFloats(value, object.position, 3);
+    if (key == "size")
+        return ParseFloats(value, object.size3D, 3) && object.size3D[0] > 0.0f && object.size3D[1] > 0.0f && object.size3D[2] > 0.0f;
+    if (key == "body" && (value == "on" || value == "off"))
+    {
+        object.body = value == "on";
+        return true;
+    }
+    return false;
+}
+
 bool ParseProperty(SceneObjectDescription& object, const std::string& key, const std::string& value, std::string& why)
 {
+    if (object.kind == SceneObjectDescription::kBox3D && ParseBox3DProperty(object, key, value))
+        return true;
     if ((object.kind == SceneObjectDescription::kBody2D || object.kind == SceneObjectDescription::kEdge2D) &&
         ParsePhysics2DProperty(object, key, value))
         return true;
@@ -385,6 +402,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kEdge2D;
         else if (words[0] == "mesh")
             object.kind = SceneObjectDescription::kMesh;
+        else if (words[0] == "box3d")
+            object.kind = SceneObjectDescription::kBox3D;
         else
             return Fail(error, where + "unknown kind \"" + words[0] + "\"");
         if (words.size() < 2 || words[1].empty())
@@ -490,6 +509,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         { kRuntimeInitializeOnLoadManagerSlot, made.Asset<RuntimeInitializeOnLoadManager>() },
         { kScriptMapperSlot, mapper },
         { kNetworkManagerSlot, made.Asset<NetworkManager>() },
+        { kPhysicsManagerSlot, made.Asset<PhysicsManager>() },
         { kPhysics2DSettingsSlot, made.Asset<Physics2DSettings>() },
         { kAudioManagerSlot, made.Asset<AudioManager>() },
     };
@@ -657,6 +677,16 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 ++nextMaterial;
                 component = filter;
                 second = renderer;
+            }
+            else if (object.kind == SceneObjectDescription::kBox3D)
+            {
+                // The body first: the box then builds its shape on the body's actor.
+                if (object.body)
+                    second = AddComponent(*go, Rigidbody::GetTypeStatic());
+                BoxCollider* box = static_cast<BoxCollider*>(AddComponent(*go, BoxCollider::GetTypeStatic()));
+                if (box != nullptr)
+                    box->SetSize(Vector3f(object.size3D[0], object.size3D[1], object.size3D[2]));
+                component = box;
             }
             else if (object.kind == SceneObjectDescription::kCamera)
             {

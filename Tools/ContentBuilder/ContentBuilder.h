@@ -25,6 +25,7 @@ struct SceneObjectDescription
         kBody2D, // a Rigidbody2D with a BoxCollider2D
         kEdge2D, // a static EdgeCollider2D
         kMesh,   // a MeshFilter with a built-in mesh and a MeshRenderer with an unlit colour material
+        kBox3D,  // a BoxCollider, with a Rigidbody when it has a body
     };
     Kind kind = kCamera;
     std::string name;
@@ -43,6 +44,9 @@ struct SceneObjectDescription
     int32_t bodyType = 0;
     float size[2] = { 1.0f, 1.0f };
     std::vector<float> points; // x, y pairs
+    // 3D boxes: the box's size and whether a Rigidbody carries it (the position is above).
+    float size3D[3] = { 1.0f, 1.0f, 1.0f };
+    bool body = false;
 };
 
 // An animation asset baked from a source file of the content folder (Tools/ContentBuilder/

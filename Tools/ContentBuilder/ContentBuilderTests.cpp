@@ -17,6 +17,7 @@
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,10 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "edge2d Floor points=0,0\n", false, "line 1: bad property \"points=0,0\"", 0 },
         { "edge2d Floor box=1,1 points=0,0,1,0\n", false, "line 1: bad property \"box=1,1\"", 0 },
         { "edge2d Floor position=0,1,0\n", false, "line 1: an edge needs points=<x,y,x,y...>", 0 },
+        { "box3d Floor position=0,-1,0 size=4,0.5,4 body=off\nbox3d Cube body=on\n", true, "", 2 },
+        { "box3d Cube size=1,0,1\n", false, "line 1: bad property \"size=1,0,1\"", 0 },
+        { "box3d Cube body=maybe\n", false, "line 1: bad property \"body=maybe\"", 0 },
+        { "box3d Cube box=1,1\n", false, "line 1: bad property \"box=1,1\"", 0 },
         { "audio Cam sound=Tone volume=0.5 loop=on awake=off\n", true, "", 0 },
         { "audio Cam volume=0.5\n", false, "line 1: an audio line needs sound=<name>", 0 },
         { "audio Cam sound=Tone volume=2\n", false, "line 1: bad property \"volume=2\"", 0 },
@@ -104,7 +109,7 @@ double PlayerClock() { return s_PlayerClock; }
 } // namespace
 
 // The whole player in one process: the built content, the engine started through the shell's C
-// interface on a surfaceless OpenGL ES context, 120 frames.
+// interface on a surfaceless OpenGL ES context, 150 frames.
 TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
 {
     std::string reason;
@@ -165,7 +170,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     EXPECT_TRUE(graphics->GetTierSettings(2).useHDR);
     EXPECT_EQ(graphics->GetTierSettings(2).realtimeGICPUUsage, 50);
     EXPECT_FALSE(log.Contains("could not be loaded from the resource file")) << console.Text();
-    const int frames = 120;
+    const int frames = 150;
     Rigidbody2D* crate = nullptr;
     dynamic_array<Object*> bodies(kMemTempAlloc);
     Object::FindObjectsOfType(Rigidbody2D::GetTypeStatic(), bodies);
@@ -173,6 +178,13 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         if (std::string(static_cast<Rigidbody2D*>(o)->GetGameObject().GetName()) == "Falling Crate")
             crate = static_cast<Rigidbody2D*>(o);
     ASSERT_NE(crate, nullptr) << console.Text();
+    Rigidbody* cube = nullptr;
+    Object::FindObjectsOfType(Rigidbody::GetTypeStatic(), bodies);
+    for (Object* o : bodies)
+        if (std::string(static_cast<Rigidbody*>(o)->GetGameObject().GetName()) == "Falling Cube")
+            cube = static_cast<Rigidbody*>(o);
+    ASSERT_NE(cube, nullptr) << console.Text();
+    ASSERT_NE(GetPhysicsManagerPtr(), nullptr);
     for (int i = 0; i < frames; ++i)
     {
         s_PlayerClock += 1.0 / 60.0;
@@ -184,9 +196,15 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     EXPECT_NEAR(cratePosition.y, -1.0f + 0.25f + 0.02f, 0.02f) << console.Text();
     EXPECT_NEAR(cratePosition.x, 1.5f, 1e-3f);
     EXPECT_NEAR(crate->GetVelocity().y, 0.0f, 0.05f);
+    // The 3D cube (its bottom 2.25 above the floor's top at -0.75) fell in the fixed steps and
+    // rests on the floor, written back to its transform.
+    const Vector3f cubePosition = cube->GetGameObject().GetTransform().GetPosition();
+    EXPECT_NEAR(cubePosition.y, -0.75f + 0.5f, 0.03f) << console.Text();
+    EXPECT_NEAR(cubePosition.x, -3.0f, 1e-3f);
+    EXPECT_NEAR(cube->GetVelocity().y, 0.0f, 0.05f);
     EXPECT_EQ(GetContentFramesCounted(), frames) << console.Text();
     EXPECT_EQ(log.Count("FrameCounter: frame "), static_cast<size_t>(frames));
-    EXPECT_TRUE(log.Contains("FrameCounter: frame 120"));
+    EXPECT_TRUE(log.Contains("FrameCounter: frame 150"));
     EXPECT_EQ(headlessplayer::GetDisplay().presents, frames);
     // The camera clears to (0.25, 0.5, 0.75, 1) and draws the content's red cube in the middle.
     struct Expected

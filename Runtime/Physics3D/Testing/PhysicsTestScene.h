@@ -127,6 +127,9 @@ public:
         manager->ResetToDefaults();
         SetGameManager(kPhysicsManagerSlot, manager);
         manager->AwakeAfterLoad(0);
+        // Meshes reach their collision data through the module.
+        m_PreviousModule = GetPhysicsModule();
+        SetPhysicsModule(&GetPhysics3DModule());
     }
     ~PhysicsTestScene()
     {
@@ -135,6 +138,7 @@ public:
                 DestroyObjectHighLevel(go, true);
         // Every actor goes with its component.
         EXPECT_EQ(0u, GetPhysicsScene()->getNbActors(physx::PxActorTypeFlag::eRIGID_STATIC | physx::PxActorTypeFlag::eRIGID_DYNAMIC));
+        SetPhysicsModule(m_PreviousModule);
         SetGameManager(kPhysicsManagerSlot, nullptr);
         Object::DestroyAndFree(manager);
         ClearLogMessageOnceSet();
@@ -189,5 +193,6 @@ public:
 
 private:
     std::vector<int32_t> m_Made;
+    PhysicsModule* m_PreviousModule = nullptr;
 };
 } // namespace physicstestscene

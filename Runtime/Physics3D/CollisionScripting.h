@@ -1,0 +1,41 @@
+// The script side of the 3D collision messages: a collision report as the receiving side sees
+// it (the other body and collider, the contacts from its own side), and the script "Collision"
+// object made of it with its ContactPoint array. The script classes are looked up by name once
+// per script domain. Main thread.
+#pragma once
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Vector.h"
+
+#include <cstdint>
+
+class Collider;
+class Rigidbody;
+struct CollisionReport;
+struct ScriptObject;
+
+// The script side's contact: 36 bytes.
+struct ScriptContactPoint
+{
+    Vector3f point;
+    Vector3f normal;
+    int32_t thisCollider;  // instance ID, 0 when missing
+    int32_t otherCollider; // instance ID, 0 when missing
+    float separation;
+};
+static_assert(sizeof(ScriptContactPoint) == 36, "ContactPoint is shared with script code");
+
+// What the receiver on the report's receiver side is told.
+struct CollisionView
+{
+    Vector3f impulse;
+    Vector3f relativeVelocity;
+    Rigidbody* body;     // the other side's
+    Collider* collider;  // the other side's
+    dynamic_array<ScriptContactPoint> contacts{ kMemTempAlloc };
+};
+void BuildCollisionView(const CollisionReport& report, CollisionView& view);
+
+// The script Collision object of the report (kept alive until the next one is made), or null
+// without a script runtime or a "Collision" class (which logs once per domain).
+ScriptObject* ConvertCollisionToScript(const CollisionReport& report);
