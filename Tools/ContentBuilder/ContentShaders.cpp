@@ -31,7 +31,12 @@ std::string UniformDeclarations(const ContentShaderSource& source, const char* p
 {
     std::string text;
     for (const ContentShaderProperty& p : source.properties)
-        text += p.type == 4 ? "uniform lowp sampler2D " + p.name + ";\n" : std::string("uniform ") + precision + " " + UniformType(p) + " " + p.name + ";\n";
+    {
+        // OpenGL ES 2 has no texture arrays: an array property is a plain 2D sampler there.
+        const bool array = p.dimension == 5 && std::string(precision) == "highp";
+        text += p.type == 4 ? std::string("uniform lowp ") + (array ? "sampler2DArray " : "sampler2D ") + p.name + ";\n"
+                            : std::string("uniform ") + precision + " " + UniformType(p) + " " + p.name + ";\n";
+    }
     return text;
 }
 
@@ -44,7 +49,7 @@ std::string MetalSource(const ContentShaderSource& source, const ContentShaderVa
     {
         if (p.type == 4)
         {
-            textures += ", texture2d<float> " + p.name + " [[texture(" + std::to_string(slot) + ")]], sampler " + p.name + "Sampler [[sampler(" +
+            textures += std::string(p.dimension == 5 ? ", texture2d_array<float> " : ", texture2d<float> ") + p.name + " [[texture(" + std::to_string(slot) + ")]], sampler " + p.name + "Sampler [[sampler(" +
                         std::to_string(slot) + ")]]";
             ++slot;
             continue;
@@ -59,7 +64,7 @@ std::string MetalSource(const ContentShaderSource& source, const ContentShaderVa
            "vertex OrvexVertexOut vertMain(OrvexVertexIn v [[stage_in]], constant OrvexGlobals& g [[buffer(0)]])\n{\n"
            "    OrvexVertexOut o;\n    o.position = g.orvex_MatrixVP * (g.orvex_ObjectToWorld * float4(v.position.xyz, 1.0));\n    o.uv = v.uv;\n"
            "    return o;\n}\n" +
-           defines + "#define TEX2D(t, c) t.sample(t##Sampler, c)\n" + "fragment float4 fragMain(OrvexVertexOut i [[stage_in]], constant OrvexGlobals& g [[buffer(0)]]" +
+           defines + "#define TEX2D(t, c) t.sample(t##Sampler, c)\n#define TEX2DARRAY(t, c) t.sample(t##Sampler, c, 0)\n" + "fragment float4 fragMain(OrvexVertexOut i [[stage_in]], constant OrvexGlobals& g [[buffer(0)]]" +
            textures + ")\n{\n    float2 uv = i.uv;\n    return " + variant.colour + ";\n}\n";
 }
 
@@ -97,7 +102,7 @@ void AddMetalParameters(const ContentShaderSource& source, SerializedSubProgram&
     {
         if (p.type == 4)
         {
-            sub.AddTextureParam(p.name.c_str(), slot, slot, 2);
+            sub.AddTextureParam(p.name.c_str(), slot, slot, p.dimension);
             ++slot;
             continue;
         }
@@ -171,6 +176,45 @@ ContentShaderProperty Texture(const char* name, const char* description, const c
     p.defaultTexture = defaultTexture;
     return p;
 }
+// A pass that writes every pixel of the target: no culling, no depth test; the depth copy
+// writes depth and nothing else tests it.
+ContentShaderPass CopyPass(const char* colour, const char* depth)
+{
+    ContentShaderPass pass = Pass("", "", { { "", colour, depth } });
+    pass.cull = 0;
+    pass.zTest = 8;
+    pass.zWrite = depth[0] != 0 ? 1.0f : 0.0f;
+    return pass;
+}
+
+// The blit's copy shaders: a texture, a 2D array's first slice, a depth texture into depth.
+std::vector<ContentShaderSource> BlitCopyShaderSources()
+{
+    struct Copy
+    {
+        const char* name;
+        int dimension;
+        const char* colour;
+        const char* depth;
+    };
+    const Copy copies[] = {
+        { "Hidden/BlitCopy", 2, "TEX2D(_MainTex, uv)", "" },
+        { "Hidden/VR/BlitCopyFromTexArray", 5, "TEX2DARRAY(_MainTex, uv)", "" },
+        { "Hidden/BlitCopyDepth", 2, "TEX2D(_MainTex, uv).rrrr", "TEX2D(_MainTex, uv).r" },
+    };
+    std::vector<ContentShaderSource> list;
+    for (const Copy& c : copies)
+    {
+        ContentShaderSource s;
+        s.name = c.name;
+        ContentShaderProperty texture = contentshaders_detail::Texture("_MainTex", "Texture", "white");
+        texture.dimension = c.dimension;
+        s.properties = { texture };
+        s.passes.push_back(CopyPass(c.colour, c.depth));
+        list.push_back(s);
+    }
+    return list;
+}
 } // namespace contentshaders_detail
 
 using namespace contentshaders_detail;
@@ -220,6 +264,9 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         unlitPass.cull = 0;
         unlit.passes.push_back(unlitPass);
         list.push_back(unlit);
+
+        for (const ContentShaderSource& copy : BlitCopyShaderSources())
+            list.push_back(copy);
         return list;
     }();
     return sources;
@@ -236,10 +283,14 @@ std::string MakeContentShaderGLSL(const ContentShaderSource& source, const Conte
                 : "void main()\n{\n    vs_TEXCOORD0 = _glesMultiTexCoord0.xy;\n    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n}\n";
     text += "#endif\n#ifdef FRAGMENT\n";
     text += es3 ? "precision highp float;\nin highp vec2 vs_TEXCOORD0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n#define TEX2D texture\n"
-                : "precision mediump float;\nvarying mediump vec2 vs_TEXCOORD0;\n#define TEX2D texture2D\n";
+                  "#define TEX2DARRAY(t, c) texture(t, vec3(c, 0.0))\n"
+                : "precision mediump float;\nvarying mediump vec2 vs_TEXCOORD0;\n#define TEX2D texture2D\n#define TEX2DARRAY texture2D\n";
     text += "void main()\n{\n    vec2 uv = vs_TEXCOORD0;\n    ";
     text += es3 ? "orvex_FragColor = " : "gl_FragColor = ";
-    text += variant.colour + ";\n}\n#endif\n";
+    text += variant.colour + ";\n";
+    if (es3 && !variant.depth.empty())
+        text += "    gl_FragDepth = " + variant.depth + ";\n";
+    text += "}\n#endif\n";
     return text;
 }
 
@@ -258,7 +309,7 @@ Shader* MakeContentShader(const ContentShaderSource& source)
         if (p.type == 4)
         {
             property.m_DefTexture.m_DefaultName = p.defaultTexture.c_str();
-            property.m_DefTexture.m_TexDim = 2;
+            property.m_DefTexture.m_TexDim = p.dimension;
         }
         parsed.m_PropInfo.m_Props.push_back(property);
     }

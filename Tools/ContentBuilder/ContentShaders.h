@@ -17,14 +17,17 @@ struct ContentShaderProperty
     int type = 0; // 0 colour, 1 vector, 2 float, 3 range, 4 texture
     float value[4] = { 0, 0, 0, 0 };
     std::string defaultTexture; // textures: the built-in texture's name
+    int dimension = 2;          // textures: 2 a 2D texture, 5 a 2D array (read at slice 0)
 };
 
 struct ContentShaderVariant
 {
     std::string keywords; // blank-separated; empty: the variant without keywords
     // The fragment colour: a GLSL expression over the uniforms, "uv" (texture coordinate 0) and
-    // TEX2D(sampler, uv).
+    // TEX2D(sampler, uv), TEX2DARRAY(sampler, uv) (slice 0).
     std::string colour;
+    // When set, the fragment depth too (OpenGL ES 3 only: ES 2 and Metal write the colour alone).
+    std::string depth = std::string();
 };
 
 struct ContentShaderPass

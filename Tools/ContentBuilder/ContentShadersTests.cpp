@@ -1,17 +1,22 @@
 #include "Tools/ContentBuilder/ContentShaders.h"
 
+#include "Runtime/Camera/Blit.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +167,74 @@ TEST(ContentShaders, TheUnlitShaderDrawsTheMaterialsColourAndItsEmissionVariant)
         device->DestroySurface(color);
         device->DestroySurface(depth);
     }
+}
+
+// The blit with the content's copy shader, loaded as the player loads it and found through the
+// shader name map: a texture set from code copied into a render texture, and that render texture
+// into a second one, read back pixel for pixel.
+TEST(ContentShaders, TheBlitCopyShaderCopiesATextureIntoRenderTextures)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    StartContentBuilderEngine();
+    gfxtest::GLESLevelScope scope(kGLLevelES30);
+    GfxDeviceGLES* device = scope.Device();
+    ASSERT_NE(device, nullptr);
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(device);
+    LogCapture log;
+
+    Shader* made = MakeContentShader(ContentSource("Hidden/BlitCopy"));
+    Material* madeMaterial = Object::Produce<Material>();
+    madeMaterial->SetShader(made);
+    const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
+    ASSERT_NE(loaded.shader, nullptr);
+    ASSERT_TRUE(loaded.shader->IsSupported());
+    Object* previousMapper = GetGameManager(kScriptMapperSlot);
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    mapper->AddShader(loaded.shader, core::string("Hidden/BlitCopy"));
+    SetGameManager(kScriptMapperSlot, mapper);
+
+    const Color32 colours[4] = { Color32(255, 0, 0, 255), Color32(0, 255, 0, 255), Color32(0, 0, 255, 255), Color32(255, 255, 0, 128) };
+    Texture2D* texture = Object::Produce<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    texture->SetPixels32(0, colours, 4);
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->Apply(false, false);
+    RenderTexture* first = Object::Produce<RenderTexture>();
+    RenderTexture* second = Object::Produce<RenderTexture>();
+    for (RenderTexture* target : { first, second })
+    {
+        target->SetWidth(2);
+        target->SetHeight(2);
+        target->SetDepthFormat(0);
+        target->SetFilterMode(kTexFilterNearest);
+    }
+
+    Graphics::Blit(GetGlobalShaderContext(), texture, first, 0, false);
+    Graphics::Blit(GetGlobalShaderContext(), first, second, 0, false);
+    for (RenderTexture* target : { first, second })
+    {
+        SCOPED_TRACE(target == first ? "from the texture" : "from the render texture");
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        std::vector<uint8_t> pixels(16, 0);
+        ImageReference image(2, 2, 8, kTexFormatRGBA32, pixels.data());
+        ASSERT_TRUE(device->ReadPixelsToImage(image, 0, 0, 2, 2, 0, 0));
+        for (int i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "pixel " << i);
+            EXPECT_EQ((std::vector<int>{ colours[i].r, colours[i].g, colours[i].b, colours[i].a }),
+                      std::vector<int>(pixels.begin() + i * 4, pixels.begin() + i * 4 + 4));
+        }
+    }
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+    RenderTexture::SetActive(nullptr);
+    CleanupBlitMaterials();
+    SetGameManager(kScriptMapperSlot, previousMapper);
+    for (Object* object : std::initializer_list<Object*>{ second, first, texture, mapper, loaded.material, loaded.shader, madeMaterial, made })
+        DestroyObjectHighLevel(object, true);
+    SetMainGfxDevice(previous);
 }

@@ -1,0 +1,281 @@
+// Graphics::Blit on a recording null device: the built-in copy material for each kind of
+// source, pass selection and the invalid-pass message, the blit onto itself, the framebuffer
+// grab, the restored keywords and matrices, and the quad itself.
+#include "Runtime/Camera/Blit.h"
+
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Testing/ShaderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace blittests
+{
+struct Vertex
+{
+    float x, y, z, u, v;
+};
+
+class BlitDevice : public shadertest::ProgramDevice
+{
+public:
+    BlitDevice() : ProgramDevice(kRendererNone) {}
+    void SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extra) override
+    {
+        ProgramDevice::SetShadersMainThread(pass, sheet, extra);
+        applied.push_back(pass.subPrograms[1]);
+        sheets.push_back(sheet);
+    }
+    void ImmBegin(PrimitiveTopology t, uint32_t) override
+    {
+        topology = t;
+        vertices.clear();
+    }
+    void ImmTexCoordAll(float x, float y, float) override
+    {
+        u = x;
+        v = y;
+    }
+    void ImmVertex(float x, float y, float z) override { vertices.push_back(Vertex{ x, y, z, u, v }); }
+    void ImmEnd() override { ++quads; }
+    void ApplyRenderTargets(const RenderTargetBinding& binding) override { targets.push_back(binding); }
+    void CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int w, int h) override
+    {
+        grabbedInto = color;
+        grab = RectInt{ x, y, w, h };
+    }
+    void SetProjectionMatrix(const Matrix4x4f& m) override
+    {
+        ProgramDevice::SetProjectionMatrix(m);
+        projections.push_back(m);
+    }
+
+    std::vector<ShaderLab::SubProgram*> applied;
+    std::vector<const ShaderPropertySheet*> sheets;
+    std::vector<Vertex> vertices;
+    std::vector<RenderTargetBinding> targets;
+    std::vector<Matrix4x4f> projections;
+    PrimitiveTopology topology = kPrimitiveTriangles;
+    float u = 0, v = 0;
+    int quads = 0;
+    RenderSurfaceBase* grabbedInto = nullptr;
+    RectInt grab{};
+};
+
+// The built-in copy shaders in a script mapper, the recording device installed.
+class BlitFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cameratest::EnsureCameraObjectModel();
+        m_Previous = GetMainGfxDevice();
+        SetMainGfxDevice(&device);
+        CreateGlobalShaderContext();
+        mapper.reset(new shadertest::MapperScope(objects));
+        for (const char* name : { "Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/VR/BlitCopyFromTexArray" })
+            mapper->mapper->AddShader(CopyShader(name, 1), core::string(name));
+    }
+    void TearDown() override
+    {
+        CleanupBlitMaterials();
+        RenderTexture::SetActive(nullptr);
+        mapper.reset();
+        SetMainGfxDevice(m_Previous);
+    }
+    Shader* CopyShader(const char* name, int passes)
+    {
+        std::vector<SerializedPass> list;
+        for (int i = 0; i < passes; ++i)
+            list.push_back(shadertest::SimplePass(""));
+        SerializedShader parsed = shadertest::ShaderWith(name, { list });
+        shadertest::AddProperty(parsed, "_MainTex", 4, 0);
+        return objects.MakeShader(parsed);
+    }
+    RenderTexture* Target(int32_t format = RenderTexture::kFormatARGB32, int32_t dimension = kTexDim2D)
+    {
+        RenderTexture* texture = objects.Keep(Object::Produce<RenderTexture>());
+        texture->SetWidth(8);
+        texture->SetHeight(4);
+        texture->SetColorFormat(format);
+        texture->SetDimension(dimension);
+        return texture;
+    }
+    GlobalShaderContext& Context() { return GetGlobalShaderContext(); }
+
+    BlitDevice device;
+    shadertest::Objects objects;
+    std::unique_ptr<shadertest::MapperScope> mapper;
+    GfxDevice* m_Previous = nullptr;
+};
+} // namespace blittests
+
+using namespace blittests;
+
+TEST_F(BlitFixture, EachSourceKindTakesItsBuiltinCopyMaterial)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t format, dimension;
+        Material* (*expected)();
+    };
+    const Case cases[] = {
+        { "colour", RenderTexture::kFormatARGB32, kTexDim2D, [] { return GetBlitCopyMaterial(false); } },
+        { "depth", RenderTexture::kFormatDepth, kTexDim2D, [] { return GetBlitCopyDepthMaterial(); } },
+        { "shadow map", RenderTexture::kFormatShadowmap, kTexDim2D, [] { return GetBlitCopyDepthMaterial(); } },
+        { "2D array", RenderTexture::kFormatARGB32, kTexDim2DArray, [] { return GetBlitCopyMaterial(true); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        device.sheets.clear();
+        device.targets.clear();
+        RenderTexture* source = Target(c.format, c.dimension);
+        RenderTexture* destination = Target();
+        Graphics::Blit(Context(), source, destination, 0, false);
+        Material* expected = c.expected();
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(expected->GetHideFlags(), static_cast<uint32_t>(kHideAndDontSave));
+        ASSERT_EQ(device.sheets.size(), 1u);
+        EXPECT_EQ(device.sheets[0], &expected->GetSharedMaterialData()->properties);
+        // The destination became the target.
+        ASSERT_FALSE(device.targets.empty());
+        EXPECT_EQ(device.targets.back().color[0], destination->GetColorSurface());
+    }
+}
+
+TEST_F(BlitFixture, AMissingCopyShaderIsReportedAndLookedForAgain)
+{
+    SetGameManager(kScriptMapperSlot, nullptr);
+    {
+        LogCapture log;
+        EXPECT_EQ(GetBlitCopyMaterial(false), nullptr);
+        EXPECT_EQ(GetBlitCopyMaterial(true), nullptr);
+        EXPECT_TRUE(log.Contains(kBlitShaderNotInitialized));
+        EXPECT_TRUE(log.Contains(kBlitFromArrayShaderNotInitialized));
+        Graphics::Blit(Context(), Target(), Target(), 0, false);
+        EXPECT_EQ(device.quads, 0);
+    }
+    SetGameManager(kScriptMapperSlot, mapper->mapper);
+    EXPECT_NE(GetBlitCopyMaterial(false), nullptr);
+}
+
+TEST_F(BlitFixture, PassMinusOneDrawsEveryPassInOrderAndABadPassDrawsNothing)
+{
+    Material* three = objects.MakeMaterial(CopyShader("Test/Three", 3));
+    Material* one = objects.MakeMaterial(CopyShader("Test/One", 1));
+    one->SetName("M");
+    three->SetName("Three");
+    RenderTexture* source = Target();
+    RenderTexture* destination = Target();
+    // Each pass alone names its program.
+    std::vector<ShaderLab::SubProgram*> single;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        Graphics::Blit(Context(), source, destination, 0, *three, pass, MakeBlitFlags(kBlitSetRenderTarget, -1));
+        ASSERT_EQ(device.applied.size(), static_cast<size_t>(pass + 1));
+    }
+    single = device.applied;
+    EXPECT_NE(single[0], single[1]);
+    device.applied.clear();
+    device.quads = 0;
+    Graphics::Blit(Context(), source, destination, 0, *three, -1, MakeBlitFlags(kBlitSetRenderTarget, -1));
+    EXPECT_EQ(device.applied, single);
+    EXPECT_EQ(device.quads, 3);
+
+    struct Case
+    {
+        Material* material;
+        int32_t pass;
+        const char* message;
+    };
+    const Case cases[] = {
+        { one, 1, "Invalid pass number (1) for Graphics.Blit (Material \"M\" with 1 passes)" },
+        { one, -2, "Invalid pass number (-2) for Graphics.Blit (Material \"M\" with 1 passes)" },
+        { three, 3, "Invalid pass number (3) for Graphics.Blit (Material \"Three\" with 3 passes)" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        device.quads = 0;
+        device.targets.clear();
+        LogCapture log;
+        Graphics::Blit(Context(), source, destination, 0, *c.material, c.pass, MakeBlitFlags(kBlitSetRenderTarget, -1));
+        EXPECT_TRUE(log.Contains(c.message));
+        EXPECT_EQ(device.quads, 0);
+        EXPECT_TRUE(device.targets.empty()) << "the device is left untouched";
+    }
+}
+
+TEST_F(BlitFixture, ABlitOntoItselfDoesNothingAndANullSourceGrabsTheFramebuffer)
+{
+    RenderTexture* texture = Target();
+    Graphics::Blit(Context(), texture, texture, 0, false);
+    Graphics::Blit(Context(), nullptr, nullptr, 0, false);
+    EXPECT_EQ(device.quads, 0);
+    EXPECT_TRUE(device.targets.empty());
+    EXPECT_EQ(device.grabbedInto, nullptr);
+
+    // Without a current camera the whole texture is grabbed.
+    Graphics::Blit(Context(), nullptr, texture, 0, false);
+    EXPECT_EQ(device.quads, 0);
+    EXPECT_EQ(device.grabbedInto, texture->GetColorSurface());
+    EXPECT_EQ(device.grab, (RectInt{ 0, 0, 8, 4 }));
+}
+
+TEST_F(BlitFixture, TheBlitLeavesKeywordsMatricesAndTheTargetRuleAsItFoundThem)
+{
+    Material* material = objects.MakeMaterial(CopyShader("Test/Keyword", 1));
+    material->EnableKeyword("ONLY_IN_BLIT");
+    const ShaderKeywordSet before = Context().keywords;
+    Matrix4x4f projection;
+    projection.SetOrtho(-3, 3, -2, 2, 0.5f, 9);
+    device.SetProjectionMatrix(projection);
+    device.projections.clear();
+
+    // Without the target bit the destination is not activated.
+    Graphics::Blit(Context(), Target(), Target(), 0, *material, 0, MakeBlitFlags(0, -1));
+    EXPECT_TRUE(device.targets.empty());
+    EXPECT_EQ(device.quads, 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Context().keywords.words[i], before.words[i]);
+    ASSERT_EQ(device.projections.size(), 2u);
+    Matrix4x4f blitOrtho;
+    blitOrtho.SetOrtho(0, 1, 0, 1, -1, 100);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(device.projections[0].m_Data[i], blitOrtho.m_Data[i]);
+        EXPECT_FLOAT_EQ(device.GetProjectionMatrix().m_Data[i], projection.m_Data[i]);
+    }
+}
+
+TEST_F(BlitFixture, TheQuadCoversTheUnitSquareAndFlipsWithAnUpsideDownSource)
+{
+    struct Case
+    {
+        bool flipped;
+        float bottomV, topV;
+    };
+    for (const Case& c : { Case{ false, 0.0f, 1.0f }, Case{ true, 1.0f, 0.0f } })
+    {
+        SCOPED_TRACE(c.flipped);
+        DrawBlitQuad(device, 0, 0.0f, 0.0f, 1.0f, 1.0f, c.flipped);
+        EXPECT_EQ(device.topology, kPrimitiveQuads);
+        ASSERT_EQ(device.vertices.size(), 4u);
+        const float expected[4][4] = { { 0, 0, 0, c.bottomV }, { 0, 1, 0, c.topV }, { 1, 1, 1, c.topV }, { 1, 0, 1, c.bottomV } };
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(device.vertices[i].x, expected[i][0]);
+            EXPECT_EQ(device.vertices[i].y, expected[i][1]);
+            EXPECT_FLOAT_EQ(device.vertices[i].z, 0.1f);
+            EXPECT_EQ(device.vertices[i].u, expected[i][2]);
+            EXPECT_EQ(device.vertices[i].v, expected[i][3]);
+        }
+    }
+}
