@@ -1,10 +1,15 @@
 // Graphics::Blit on a recording null device: the built-in copy material for each kind of
 // source, pass selection and the invalid-pass message, the blit onto itself, the framebuffer
-// grab, the restored keywords and matrices, and the quad itself.
+// grab, the restored keywords and matrices, and the quad itself; the image-effect chain and its
+// temporaries; the temporary render texture pool.
 #include "Runtime/Camera/Blit.h"
 
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
@@ -278,4 +283,160 @@ TEST_F(BlitFixture, TheQuadCoversTheUnitSquareAndFlipsWithAnUpsideDownSource)
             EXPECT_EQ(device.vertices[i].v, expected[i][3]);
         }
     }
+}
+
+namespace blittests
+{
+// What each effect of a chain was handed.
+struct EffectCall
+{
+    int effect;
+    RenderTexture* source;
+    RenderTexture* destination;
+    int32_t destinationFormat;
+    std::string destinationName;
+};
+std::vector<EffectCall> s_Calls;
+
+// The effect's "component" is a texture whose instance ID numbers it.
+void RecordEffect(Object* userData, RenderTexture* source, RenderTexture* destination)
+{
+    s_Calls.push_back(EffectCall{ userData->GetInstanceID(), source, destination, destination != nullptr ? destination->GetColorFormat() : -1,
+                                  destination != nullptr ? destination->GetName() : "" });
+}
+
+// HDR allowed by the tier and ARGBHalf supported, so the chain's HDR flag picks the format.
+class ImageFilterFixture : public BlitFixture
+{
+protected:
+    void SetUp() override
+    {
+        BlitFixture::SetUp();
+        m_Caps = GetGraphicsCapabilities();
+        GetGraphicsCapabilities().renderTextureFormatSupported[RenderTexture::kFormatARGBHalf] = true;
+        GetGraphicsCapabilities().gl.npotSupport = 2;
+        m_PreviousSettings = GetGameManager(kGraphicsSettingsSlot);
+        GraphicsSettings* settings = objects.Keep(Object::Produce<GraphicsSettings>());
+        settings->ResetToDefaults();
+        for (int32_t tier = 0; tier < 3; ++tier)
+            settings->GetTierSettingsForWrite(tier).useHDR = true;
+        SetGameManager(kGraphicsSettingsSlot, settings);
+        s_Calls.clear();
+    }
+    void TearDown() override
+    {
+        GetTempRenderTextureManager().Cleanup();
+        SetGameManager(kGraphicsSettingsSlot, m_PreviousSettings);
+        GetGraphicsCapabilities() = m_Caps;
+        BlitFixture::TearDown();
+    }
+    ImageFilterList Effects(std::initializer_list<bool> ldrFlags)
+    {
+        ImageFilterList list;
+        for (bool ldr : ldrFlags)
+        {
+            ImageFilter filter;
+            filter.component = objects.Keep(Object::Produce<RenderTexture>());
+            filter.callback = &RecordEffect;
+            filter.transformsToLDR = ldr;
+            list.push_back(filter);
+        }
+        return list;
+    }
+    GraphicsCaps m_Caps;
+    Object* m_PreviousSettings = nullptr;
+};
+} // namespace blittests
+
+TEST_F(ImageFilterFixture, AnOpaqueChainOfOneWritesATemporaryAndCopiesItBack)
+{
+    RenderTexture* target = Target();
+    const ImageFilterList effects = Effects({ false });
+    ImageFilters::DoRender(Context(), target, target, effects);
+    ASSERT_EQ(s_Calls.size(), 1u);
+    EXPECT_EQ(s_Calls[0].source, target);
+    ASSERT_NE(s_Calls[0].destination, nullptr);
+    EXPECT_NE(s_Calls[0].destination, target);
+    EXPECT_EQ(s_Calls[0].destinationName, kImageEffectsTempName);
+    // The temporary went back into the target with one copy and back to the pool.
+    EXPECT_EQ(device.quads, 1);
+    ASSERT_FALSE(device.targets.empty());
+    EXPECT_EQ(device.targets.back().color[0], target->GetColorSurface());
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
+}
+
+TEST_F(ImageFilterFixture, TheLDRFlagDecidesTheFormatOfEveryLaterTemporary)
+{
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<bool> ldr;
+        std::vector<int32_t> formats; // of each effect's destination but the last
+    };
+    const Case cases[] = {
+        { "HDR throughout", { false, false, false }, { RenderTexture::kFormatARGBHalf, RenderTexture::kFormatARGBHalf } },
+        { "the first turns LDR", { true, false, false }, { RenderTexture::kFormatDefault, RenderTexture::kFormatDefault } },
+        { "the second turns LDR", { false, true, false }, { RenderTexture::kFormatARGBHalf, RenderTexture::kFormatDefault } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s_Calls.clear();
+        RenderTexture* source = Target(RenderTexture::kFormatARGBHalf);
+        RenderTexture* destination = Target();
+        const ImageFilterList effects = Effects(c.ldr);
+        ImageFilters::DoRender(Context(), source, destination, effects);
+        ASSERT_EQ(s_Calls.size(), 3u);
+        EXPECT_EQ(s_Calls[0].source, source);
+        EXPECT_EQ(s_Calls[1].source, s_Calls[0].destination);
+        EXPECT_EQ(s_Calls[2].source, s_Calls[1].destination);
+        EXPECT_EQ(s_Calls[2].destination, destination);
+        EXPECT_EQ((std::vector<int32_t>{ s_Calls[0].destinationFormat, s_Calls[1].destinationFormat }), c.formats);
+        // No copy: the last effect wrote the destination itself; every temporary is free again.
+        EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
+    }
+}
+
+TEST_F(ImageFilterFixture, WithoutEffectsTheChainCopiesUnlessSourceAndDestinationAreOne)
+{
+    RenderTexture* source = Target();
+    ImageFilters::DoRender(Context(), source, source, ImageFilterList());
+    EXPECT_EQ(device.quads, 0);
+    ImageFilters::DoRender(Context(), source, Target(), ImageFilterList());
+    EXPECT_EQ(device.quads, 1);
+    // Without non-power-of-two render textures nothing happens at all.
+    GetGraphicsCapabilities().gl.npotSupport = 0;
+    ImageFilters::DoRender(Context(), source, source, Effects({ false }));
+    EXPECT_TRUE(s_Calls.empty());
+}
+
+TEST(TempRenderTextureManager, ReleasedTexturesAreReusedByDescriptionAndAgeOut)
+{
+    cameratest::EnsureCameraObjectModel();
+    gfxtest::CountingGfxDevice device;
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    TempRenderTextureManager pool;
+    RenderTexture* a = pool.GetTempBuffer(16, 8, 0, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->IsCreated());
+    RenderTexture* b = pool.GetTempBuffer(16, 8, 0, 0);
+    EXPECT_NE(a, b) << "a taken texture is not handed out twice";
+    pool.ReleaseTempBuffer(a);
+    EXPECT_EQ(pool.GetTempBuffer(16, 8, 0, 0), a);
+    EXPECT_NE(pool.GetTempBuffer(16, 8, 24, 0), a) << "another depth buffer is another description";
+    EXPECT_EQ(pool.GetTempBuffer(0, 8, 0, 0), nullptr);
+    pool.ReleaseTempBuffer(a);
+    pool.ReleaseTempBuffer(b);
+    EXPECT_EQ(pool.GetFreeCount(), 2);
+    const int32_t aID = a->GetInstanceID();
+    pool.GarbageCollect(1);
+    pool.GarbageCollect(1);
+    EXPECT_EQ(pool.GetFreeCount(), 2) << "released one frame ago";
+    pool.GarbageCollect(1);
+    EXPECT_EQ(pool.GetFreeCount(), 0);
+    EXPECT_EQ(Object::IDToPointer(aID), nullptr);
+    EXPECT_EQ(pool.GetTakenCount(), 1);
+    pool.Cleanup();
+    SetMainGfxDevice(previous);
 }
