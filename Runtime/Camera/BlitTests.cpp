@@ -4,6 +4,7 @@
 // temporaries; the temporary render texture pool.
 #include "Runtime/Camera/Blit.h"
 
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
@@ -47,7 +48,16 @@ public:
         v = y;
     }
     void ImmVertex(float x, float y, float z) override { vertices.push_back(Vertex{ x, y, z, u, v }); }
-    void ImmEnd() override { ++quads; }
+    void ImmEnd() override
+    {
+        ++quads;
+        quadTargets.push_back(targets.empty() ? nullptr : targets.back().color[0]);
+    }
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        ProgramDevice::Clear(flags, color, depth, stencil);
+        clearTargets.push_back(targets.empty() ? nullptr : targets.back().color[0]);
+    }
     void ApplyRenderTargets(const RenderTargetBinding& binding) override { targets.push_back(binding); }
     void CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int w, int h) override
     {
@@ -64,6 +74,7 @@ public:
     std::vector<const ShaderPropertySheet*> sheets;
     std::vector<Vertex> vertices;
     std::vector<RenderTargetBinding> targets;
+    std::vector<RenderSurfaceBase*> clearTargets, quadTargets;
     std::vector<Matrix4x4f> projections;
     PrimitiveTopology topology = kPrimitiveTriangles;
     float u = 0, v = 0;
@@ -439,4 +450,46 @@ TEST(TempRenderTextureManager, ReleasedTexturesAreReusedByDescriptionAndAgeOut)
     EXPECT_EQ(pool.GetTakenCount(), 1);
     pool.Cleanup();
     SetMainGfxDevice(previous);
+}
+
+TEST_F(ImageFilterFixture, AStackThatNeedsAnIntermediateRendersIntoItAndTheLastCameraCopiesItOut)
+{
+    cameratest::ScopedScreen screen(32, 16);
+    struct Case
+    {
+        const char* what;
+        bool force;
+        int quads;
+    };
+    for (const Case& c : { Case{ "straight into the back buffer", false, 0 }, Case{ "through an intermediate", true, 1 } })
+    {
+        SCOPED_TRACE(c.what);
+        cameratest::CameraObjects cameras;
+        // HDR is allowed by the tier: only the cameras' own request may ask for an intermediate.
+        for (int i = 0; i < 2; ++i)
+        {
+            Camera& camera = cameras.Make(static_cast<float>(i));
+            camera.SetHDR(false);
+            camera.SetForceIntoRT(c.force && i == 0);
+        }
+        device.clearTargets.clear();
+        device.quadTargets.clear();
+        device.quads = 0;
+        GetCameraManager().RenderCameras(0);
+        ASSERT_EQ(device.clearTargets.size(), 2u);
+        EXPECT_EQ(device.clearTargets[0], device.clearTargets[1]) << "both cameras of the stack draw into one place";
+        RenderSurfaceBase* backBuffer = device.GetBackBufferColor();
+        if (c.force)
+        {
+            ASSERT_NE(device.clearTargets[0], backBuffer);
+            EXPECT_EQ(device.clearTargets[0]->width, 32);
+            EXPECT_EQ(device.clearTargets[0]->height, 16);
+        }
+        else
+            EXPECT_EQ(device.clearTargets[0], backBuffer);
+        EXPECT_EQ(device.quads, c.quads);
+        for (RenderSurfaceBase* target : device.quadTargets)
+            EXPECT_EQ(target, backBuffer) << "the resolve writes the real target";
+        EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the stack gave its intermediate back";
+    }
 }

@@ -43,12 +43,6 @@ void ReleaseUnlessStart(RenderTexture* texture, RenderTexture* start)
 }
 
 int32_t SliceFor(const RenderTexture* destination) { return destination != nullptr && destination->GetDimension() == kTexDim2DArray ? -1 : 0; }
-
-bool IsLastCameraOfStack()
-{
-    const CameraStackRenderingState* stack = GetCameraManager().GetCurrentStack();
-    return stack != nullptr && stack->currentCamera != 0 && stack->currentCamera == stack->lastCamera;
-}
 } // namespace imagefilters_detail
 
 using namespace imagefilters_detail;
@@ -151,8 +145,10 @@ RenderTexture* ImageFilters::RenderImageFilters(CameraStackRenderingState& stack
 {
     RenderTexture* source = dynamic_pptr_cast<RenderTexture>(GetCameraTargetInStack(stack, true));
     RenderTexture* destination = opaqueOnly ? source : dynamic_pptr_cast<RenderTexture>(GetCameraTargetInStack(stack, false));
-    const bool last = IsLastCameraOfStack();
+    const bool last = stack.currentCamera != 0 && stack.currentCamera == stack.lastCamera;
     DoRender(GetGlobalShaderContext(), source, destination, effects, !opaqueOnly && last);
+    if (!opaqueOnly && last)
+        stack.resolvedToFinalTarget = true;
     Texture* holder = opaqueOnly || !last ? GetStackTargetTexture(stack) : GetStackFinalTarget(stack);
     return dynamic_pptr_cast<RenderTexture>(holder);
 }
