@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Blit.h"
 
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -39,30 +40,17 @@ Material* BuiltinCopyMaterial(Material*& cached, const char* shaderName, const c
     return cached;
 }
 
-// The device's world, view and projection matrices and its sRGB write, back as they were
-// however the blit is left.
-class BlitDeviceStateScope
+// The device's sRGB write, back as it was however the blit is left.
+class SRGBWriteScope
 {
 public:
-    explicit BlitDeviceStateScope(GfxDevice& device)
-        : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()), m_Projection(device.GetProjectionMatrix()),
-          m_SRGBWrite(device.GetSRGBWrite())
-    {
-        device.SetSRGBWrite(false);
-    }
-    ~BlitDeviceStateScope()
-    {
-        m_Device.SetSRGBWrite(m_SRGBWrite);
-        m_Device.SetWorldMatrix(m_World);
-        m_Device.SetViewMatrix(m_View);
-        m_Device.SetProjectionMatrix(m_Projection);
-    }
-    BlitDeviceStateScope(const BlitDeviceStateScope&) = delete;
-    BlitDeviceStateScope& operator=(const BlitDeviceStateScope&) = delete;
+    explicit SRGBWriteScope(GfxDevice& device) : m_Device(device), m_SRGBWrite(device.GetSRGBWrite()) { device.SetSRGBWrite(false); }
+    ~SRGBWriteScope() { m_Device.SetSRGBWrite(m_SRGBWrite); }
+    SRGBWriteScope(const SRGBWriteScope&) = delete;
+    SRGBWriteScope& operator=(const SRGBWriteScope&) = delete;
 
 private:
     GfxDevice& m_Device;
-    Matrix4x4f m_World, m_View, m_Projection;
     bool m_SRGBWrite;
 };
 
@@ -115,15 +103,7 @@ Material* GetBlitCopyDepthMaterial() { return BuiltinCopyMaterial(s_BlitCopyDept
 
 void CleanupBlitMaterials() { s_BlitCopy = s_BlitCopyFromTexArray = s_BlitCopyDepth = nullptr; }
 
-void LoadBlitOrthoMatrices(GfxDevice& device)
-{
-    Matrix4x4f projection, identity;
-    projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    identity.SetIdentity();
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(identity);
-    device.SetWorldMatrix(identity);
-}
+void LoadBlitOrthoMatrices(GfxDevice& device) { LoadOrthoMatrices(device, -1.0f, 100.0f); }
 
 void DrawBlitQuad(GfxDevice& device, uint32_t channelMask, float x, float y, float w, float h, bool flipped)
 {
@@ -201,7 +181,8 @@ void Graphics::DrawBlitPasses(GlobalShaderContext& context, Texture* source, Ren
     const uint32_t flags = static_cast<uint32_t>(flagsWithFace);
     const int32_t face = static_cast<int32_t>(static_cast<uint32_t>(flagsWithFace >> 32));
 
-    BlitDeviceStateScope state(*device);
+    GfxDeviceMatrixScope matrices(*device);
+    SRGBWriteScope sRGBWrite(*device);
     LoadBlitOrthoMatrices(*device);
     SetBlitRenderTarget(*device, destination, flags, face, depthSlice);
 

@@ -226,6 +226,7 @@ void CameraStackRenderingState::Release()
         pool.ReleaseTempBuffer(dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(id)));
         id = 0;
     }
+    builtinTemporaryFailures = 0;
     for (int32_t& id : intermediate)
     {
         pool.ReleaseTempBuffer(dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(id)));

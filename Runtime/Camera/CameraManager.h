@@ -71,6 +71,7 @@ enum { kBuiltinRenderTextureTypeCount = 20 };
 struct CameraStackRenderingState
 {
     int32_t builtinTemporaries[kBuiltinRenderTextureTypeCount] = {}; // render texture instance IDs
+    uint32_t builtinTemporaryFailures = 0;                           // a bit per type the pool could not make
     int32_t intermediate[2] = {};                                    // per eye; render texture instance IDs
     int32_t targetMode = kCameraTargetBackBuffer;
     int32_t currentCamera = 0, firstCamera = 0, lastCamera = 0, leftEyeCamera = 0, rightEyeCamera = 0; // instance IDs
