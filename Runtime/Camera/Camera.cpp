@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -908,6 +909,12 @@ uint32_t Camera::GetDeviceClearFlags() const
 
 void Camera::Render(GfxDevice& device) const
 {
+    // A scriptable pipeline renders the camera in place of the built-in loops.
+    if (IsScriptableRenderPipelineActive())
+    {
+        RenderCamerasWithScriptablePipeline({ const_cast<Camera*>(this) });
+        return;
+    }
     const uint32_t flags = GetDeviceClearFlags();
     if (flags == 0)
         return;

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -99,6 +100,12 @@ void RenderCameraInStack(Camera& camera, CameraStackRenderingState& state)
 using namespace cameramanager_detail;
 
 void SetCameraIntermediateRenderersCleanup(CameraIntermediateRenderersCleanup cleanup) { s_IntermediateCleanup = cleanup; }
+
+void CleanupCameraIntermediateRenderers(Camera& camera)
+{
+    if (s_IntermediateCleanup != nullptr)
+        s_IntermediateCleanup(camera);
+}
 
 namespace cameramanager_detail
 {
@@ -675,6 +682,15 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
 
 void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback, void* userData)
 {
+    if (IsScriptableRenderPipelineActive())
+    {
+        std::vector<Camera*> shown;
+        for (int32_t id : m_Onscreen)
+            if (Camera* camera = Resolve(id); camera != nullptr && camera->GetTargetDisplay() == display && DisplayActive(display))
+                shown.push_back(camera);
+        RenderCamerasWithScriptablePipeline(shown);
+        return;
+    }
     const std::vector<int32_t> cameras = m_Onscreen;
     RenderStacks(cameras, true, display, callback, userData);
 }

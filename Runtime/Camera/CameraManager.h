@@ -4,6 +4,9 @@
 // once where its cameras render (its target mode) and which camera is the current one. Changes
 // to the lists made while the manager renders wait until the render is over. Main thread only.
 //
+// With a scriptable render pipeline active, the on-screen cameras of a display go to it
+// (ScriptableRenderContext.h) instead.
+//
 // Done here: the lists, pending changes, stacks and their keys and flags, target modes, the
 // target and format choices, the intermediate textures a stack renders into and their resolve
 // into the real target, the cached built-in temporaries, the stereo submit, the render steps
@@ -116,6 +119,8 @@ extern const char* const kUnknownStereoTargetType;
 // a camera's own renderer list clears it here (null: nobody keeps one).
 typedef void (*CameraIntermediateRenderersCleanup)(Camera& camera);
 void SetCameraIntermediateRenderersCleanup(CameraIntermediateRenderersCleanup cleanup);
+// Runs the installed clean-up for one camera.
+void CleanupCameraIntermediateRenderers(Camera& camera);
 
 // Called for each camera the manager renders in place of its culling and render loops.
 typedef void (*CameraRenderCallback)(Camera& camera, void* userData);

@@ -1,11 +1,15 @@
 #include "Runtime/Camera/CameraManager.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -295,4 +299,60 @@ TEST(CameraManager, RenderObjectBehavioursRunOncePerCameraRenderWhileListed)
         EXPECT_EQ(scripthosttest::CountOf(behaviour, "OnRenderObject"), 2u);
     }
     SetCameraServices(saved);
+}
+
+TEST(CameraManager, AScriptablePipelineTakesADisplaysCamerasInOneCall)
+{
+    static ScriptClass* const pipelineClass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "TestPipelineAsset");
+    scripthosttest::ScriptHostScope host;
+    static std::vector<size_t> s_CallArrayLengths;
+    static std::vector<void*> s_Contexts;
+    static int s_Cleanups = 0;
+    s_CallArrayLengths.clear();
+    s_Contexts.clear();
+    s_Cleanups = 0;
+    ScriptMethod* handOff = GetEngineScriptClassTable().RenderPipelineManager_DoRenderLoop_Internal;
+    ASSERT_NE(handOff, nullptr);
+    const ScriptInvoker saved = handOff->invoker;
+    handOff->invoker = [](void*, void** args) {
+        s_CallArrayLengths.push_back(ScriptArrayLength(static_cast<ScriptArray*>(args[1])));
+        s_Contexts.push_back(*static_cast<void**>(args[2]));
+        return ScriptRef<ScriptObject>();
+    };
+    SetCameraIntermediateRenderersCleanup([](Camera&) { ++s_Cleanups; });
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    MonoManager* scripts = Object::Produce<MonoManager>();
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    Object* previousScripts = GetGameManager(kMonoManagerSlot);
+    SetGameManager(kGraphicsSettingsSlot, settings);
+    SetGameManager(kMonoManagerSlot, scripts);
+    {
+        CameraObjects objects;
+        ClearRecordingDevice device;
+        objects.Make(0);
+        objects.Make(1);
+        objects.Make(2).SetTargetDisplay(1);
+        // Without an asset the built-in loops render.
+        EXPECT_FALSE(IsScriptableRenderPipelineActive());
+        GetCameraManager().RenderCameras(0);
+        EXPECT_EQ(device.reds.size(), 2u);
+        EXPECT_TRUE(s_CallArrayLengths.empty());
+
+        device.reds.clear();
+        s_Cleanups = 0;
+        settings->SetCustomRenderPipeline(PPtr<MonoBehaviour>(host.Add(pipelineClass)));
+        EXPECT_TRUE(IsScriptableRenderPipelineActive());
+        GetCameraManager().RenderCameras(0);
+        EXPECT_TRUE(device.reds.empty()) << "the built-in loops do not run";
+        EXPECT_EQ(s_CallArrayLengths, (std::vector<size_t>{ 2 }));
+        ASSERT_EQ(s_Contexts.size(), 1u);
+        EXPECT_NE(s_Contexts[0], nullptr);
+        EXPECT_EQ(s_Cleanups, 2) << "each handed camera's intermediate renderers are cleared";
+    }
+    SetGameManager(kMonoManagerSlot, previousScripts);
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+    DestroyObjectHighLevel(scripts, true);
+    DestroyObjectHighLevel(settings, true);
+    SetCameraIntermediateRenderersCleanup(nullptr);
+    handOff->invoker = saved;
 }
