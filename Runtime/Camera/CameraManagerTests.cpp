@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CameraManager.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
@@ -355,4 +357,35 @@ TEST(CameraManager, AScriptablePipelineTakesADisplaysCamerasInOneCall)
     DestroyObjectHighLevel(settings, true);
     SetCameraIntermediateRenderersCleanup(nullptr);
     handOff->invoker = saved;
+}
+
+TEST(CameraManager, TheScriptSideCameraCallbacksGetTheCameraObject)
+{
+    scripthosttest::ScriptHostScope host;
+    GetEngineScriptClassTable();
+    static std::vector<std::pair<int, ScriptObject*>> s_Calls;
+    s_Calls.clear();
+    const EngineScriptClassTable& table = GetEngineScriptClassTable();
+    ScriptMethod* methods[3] = { table.Camera_FireOnPreCull, table.Camera_FireOnPreRender, table.Camera_FireOnPostRender };
+    ScriptInvoker saved[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(methods[i], nullptr);
+        saved[i] = methods[i]->invoker;
+        methods[i]->invoker = [i](void*, void** args) {
+            s_Calls.emplace_back(i, static_cast<ScriptObject*>(args[0]));
+            return ScriptRef<ScriptObject>();
+        };
+    }
+    {
+        CameraObjects objects;
+        Camera& camera = objects.Make(0);
+        for (CameraScriptCallback c : { kCameraScriptPreCull, kCameraScriptPreRender, kCameraScriptPostRender })
+            InvokeCameraScriptCallback(camera, c);
+        ScriptObject* wrapper = GetOrCreateScriptingWrapper(&camera);
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_EQ(s_Calls, (std::vector<std::pair<int, ScriptObject*>>{ { 0, wrapper }, { 1, wrapper }, { 2, wrapper } }));
+    }
+    for (int i = 0; i < 3; ++i)
+        methods[i]->invoker = saved[i];
 }
