@@ -1,12 +1,14 @@
 #include "Runtime/Camera/CameraManager.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -388,4 +390,45 @@ TEST(CameraManager, TheScriptSideCameraCallbacksGetTheCameraObject)
     }
     for (int i = 0; i < 3; ++i)
         methods[i]->invoker = saved[i];
+}
+
+TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
+{
+    struct Particles : ParticlesModule
+    {
+        std::vector<Camera*> prepared;
+        void PrepareForCameraRender(Camera& camera) override { prepared.push_back(&camera); }
+    };
+    struct Terrains : TerrainManager
+    {
+        BaseRenderer* give = nullptr;
+        int culls = 0;
+        bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) const override { return false; }
+        void CollectRenderersForCamera(Camera&, dynamic_array<BaseRenderer*>& renderers) override
+        {
+            if (give != nullptr)
+                renderers.push_back(give);
+        }
+        void CullRenderersForCamera(Camera&, dynamic_array<BaseRenderer*>&) override { ++culls; }
+    };
+    CameraObjects objects;
+    Camera& camera = objects.Make(0);
+    dynamic_array<BaseRenderer*> list(kMemTempAlloc);
+    // Absent modules: nothing happens.
+    PrepareParticleSystemsForCamera(camera);
+    EXPECT_FALSE(CollectAndCullTerrainRenderers(camera, list));
+
+    Particles particles;
+    Terrains terrains;
+    SetParticlesModule(&particles);
+    SetTerrainManager(&terrains);
+    PrepareParticleSystemsForCamera(camera);
+    EXPECT_EQ(particles.prepared, (std::vector<Camera*>{ &camera }));
+    EXPECT_FALSE(CollectAndCullTerrainRenderers(camera, list));
+    EXPECT_EQ(terrains.culls, 0) << "no terrain renderer joined: nothing to cull";
+    terrains.give = reinterpret_cast<BaseRenderer*>(&terrains);
+    EXPECT_TRUE(CollectAndCullTerrainRenderers(camera, list));
+    EXPECT_EQ(terrains.culls, 1);
+    SetTerrainManager(nullptr);
+    SetParticlesModule(nullptr);
 }
