@@ -5,8 +5,9 @@
 // render loops read. Main thread.
 //
 // Done here: the material list, the static batch fields and submesh mapping, the enabled flag
-// and scene membership, world data taken from the transform, visibility messages. Not done
-// here: the stored form, sorting settings, the renderer update system's transform jobs.
+// and scene membership, world data taken from the transform, visibility messages, the stored
+// form (the renderer's fields after the component's; the concrete renderers append theirs).
+// Not done here: sorting by layer name, the renderer update system's transform jobs.
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -31,6 +32,14 @@ public:
     bool SupportsEnabledFlag() const override { return true; }
     bool GetEnabled() const override { return m_Enabled; }
     void SetEnabled(bool enabled) override;
+
+    // ---- Stored form: every back end reads and writes the one field list.
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
 
     // ---- BaseRenderer
     void RendererBecameVisible() override;
@@ -64,12 +73,22 @@ public:
 
     bool IsInScene() const { return GetSceneIndex() != -1; }
 
+    int32_t GetStaticBatchRootID() const { return m_StaticBatchRoot; }
+    void SetStaticBatchRootID(int32_t transformID) { m_StaticBatchRoot = transformID; }
+    int32_t GetSortingLayerID() const { return m_SortingLayerID; }
+    // Layer value and order inside it, both packed into the sorting key.
+    int16_t GetSortingLayer() const;
+    int16_t GetSortingOrder() const;
+    void SetSorting(int16_t layer, int16_t order);
+
 protected:
     // Called when the renderer joined or left the scene.
     virtual void OnAddedToScene() {}
     virtual void OnRemovedFromScene() {}
 
 private:
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     void UpdateSceneMembership();
     void AddToScene();
     void RemoveFromScene();
@@ -77,6 +96,8 @@ private:
     dynamic_array<int32_t> m_Materials;
     bool m_Enabled = true;
     bool m_HasTransformInfo = false;
+    int32_t m_StaticBatchRoot = 0; // transform instance ID
+    int32_t m_SortingLayerID = 0;
 };
 
 // Registers Renderer; the concrete renderers register themselves after it.

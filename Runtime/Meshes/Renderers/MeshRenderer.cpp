@@ -4,6 +4,8 @@
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <algorithm>
 
@@ -28,6 +30,37 @@ void MeshRenderer::AwakeAfterLoad(int32_t awakeMode)
 {
     Renderer::AwakeAfterLoad(awakeMode);
     UpdateCachedMesh();
+}
+
+void MeshRenderer::TransferSafeRead(transfer::SafeRead& t)
+{
+    Renderer::TransferSafeRead(t);
+    TransferOwnFields(t);
+}
+void MeshRenderer::TransferRemapPPtr(transfer::RemapPPtr& t)
+{
+    Renderer::TransferRemapPPtr(t);
+    TransferOwnFields(t);
+}
+void MeshRenderer::TransferStreamedWrite(transfer::StreamedWrite& t)
+{
+    Renderer::TransferStreamedWrite(t);
+    TransferOwnFields(t);
+}
+void MeshRenderer::TransferStreamedRead(transfer::StreamedRead& t)
+{
+    Renderer::TransferStreamedRead(t);
+    TransferOwnFields(t);
+}
+void MeshRenderer::TransferTypeTree(transfer::TypeTree& t)
+{
+    Renderer::TransferTypeTree(t);
+    TransferOwnFields(t);
+}
+void MeshRenderer::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t)
+{
+    Renderer::TransferStreamedReadSwapped(t);
+    TransferOwnFields(t);
 }
 
 void MeshRenderer::SetSharedMesh(int32_t meshID)

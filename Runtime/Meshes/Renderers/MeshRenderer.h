@@ -4,13 +4,13 @@
 // mesh's CPU and GPU records. Main thread.
 //
 // Done here: the cached meshes and their user links, local bounds (whole mesh or the static
-// batch's submeshes), the node fill with its mesh data and clean-up. Not done here: the stored
-// form of the renderer fields, the preparation callbacks of the queue builder (nothing excludes
-// a renderer from batching yet, so they need no exclusion flag), the transform change job, the
-// single-node draw callback.
+// batch's submeshes), the node fill with its mesh data and clean-up, the stored form. Not done
+// here: the preparation callbacks of the queue builder, the transform change job (the renderer
+// update system they join does not exist yet), the single-node draw callback.
 #pragma once
 
 #include "Runtime/Objects/ObjectUserList.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Renderers/Renderer.h"
 
 class Mesh;
@@ -26,6 +26,13 @@ public:
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
+    // The renderer's fields, then "m_AdditionalVertexStreams".
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
 
     // ---- BaseRenderer
     int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) override;
@@ -47,6 +54,11 @@ public:
     static void InitializeClass();
 
 private:
+    template<class TransferFunction>
+    void TransferOwnFields(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams", kHideInEditorMask);
+    }
     static void OnMeshModified(void* receiver, int32_t, MessageData&);
     static void OnMeshDeleted(void* receiver, int32_t, MessageData&);
 

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -236,4 +237,57 @@ TEST_F(MeshRendererTest, TheFiltersOwnMeshKeepsTheRenderersStaticBatch)
     // Asked again: the same instance.
     EXPECT_EQ(filter->GetInstantiatedMesh(), own);
     DestroyObjectHighLevel(own, true);
+}
+
+// The stored form: every renderer field and the additional streams survive a streamed write and
+// read, and the five flag bytes land in their bits of the flag word.
+TEST_F(MeshRendererTest, TheStoredFormRoundTripsEveryField)
+{
+    MeshRenderer* written = Add<MeshRenderer>();
+    MeshScope streams;
+    written->SetEnabled(false);
+    RendererNodeBlock& node = written->GetRendererData().node;
+    node.flags = (node.flags & ~(kRendererShadowCastingMask | kRendererReceiveShadows | kRendererMotionVectorMask)) | (2u << kRendererShadowCastingShift) |
+                 (3u << kRendererMotionVectorShift);
+    node.SetLightProbeUsage(kLightProbeUsageProxyVolume);
+    node.SetReflectionProbeUsage(3);
+    written->SetLightmapIndex(7, 0);
+    written->SetLightmapScaleOffset(1, Vector4f(0.5f, 0.25f, 0.125f, 2.0f));
+    written->SetMaterialCount(3);
+    written->SetMaterialID(123, 1);
+    written->SetStaticBatchInfo(2, 1);
+    written->SetStaticBatchRootID(m_Object->GetComponentPtrAtIndex(0)->GetInstanceID());
+    written->SetSorting(-3, 42);
+    written->SetAdditionalVertexStreams(streams.mesh);
+
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*written, bytes, 0));
+        GameObject* other = CreateGameObject("read", "Transform", nullptr);
+        MeshRenderer* read = static_cast<MeshRenderer*>(AddComponent(*other, MeshRenderer::GetTypeStatic()));
+        ASSERT_TRUE(ReadObjectFromVector(*read, bytes, 0, false));
+        const RendererNodeBlock& r = read->GetRendererData().node;
+        EXPECT_FALSE(read->GetEnabled());
+        EXPECT_EQ(r.GetShadowCastingMode(), 2u);
+        EXPECT_EQ(r.flags & kRendererReceiveShadows, 0u);
+        EXPECT_EQ((r.flags & kRendererMotionVectorMask) >> kRendererMotionVectorShift, 3u);
+        EXPECT_EQ(r.GetLightProbeUsage(), static_cast<uint32_t>(kLightProbeUsageProxyVolume));
+        EXPECT_EQ(r.GetReflectionProbeUsage(), 3u);
+        EXPECT_EQ(r.lightmapIndex, 7);
+        EXPECT_EQ(r.dynamicLightmapScaleOffset.y, 0.25f);
+        EXPECT_EQ(read->GetMaterialCount(), 3);
+        EXPECT_EQ(read->GetMaterial(1), 123);
+        EXPECT_EQ(read->GetStaticBatchFirstSubMesh(), 2);
+        EXPECT_EQ(read->GetStaticBatchSubMeshCount(), 1);
+        EXPECT_EQ(read->GetStaticBatchRootID(), written->GetStaticBatchRootID());
+        EXPECT_EQ(read->GetSortingLayer(), -3);
+        EXPECT_EQ(read->GetSortingOrder(), 42);
+        EXPECT_EQ(read->GetAdditionalVertexStreamsID(), streams.mesh->GetInstanceID());
+        DestroyObjectHighLevel(other, true);
+    }
+    // A lower layer sorts first whatever the sign: the key compares as one unsigned number.
+    written->SetSorting(-1, 0);
+    const uint32_t below = written->GetRendererData().node.sortingKey;
+    written->SetSorting(0, -5);
+    EXPECT_LT(below, written->GetRendererData().node.sortingKey);
 }
