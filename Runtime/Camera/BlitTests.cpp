@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -87,32 +88,9 @@ public:
 class BlitFixture : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        cameratest::EnsureCameraObjectModel();
-        m_Previous = GetMainGfxDevice();
-        SetMainGfxDevice(&device);
-        CreateGlobalShaderContext();
-        mapper.reset(new shadertest::MapperScope(objects));
-        for (const char* name : { "Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/VR/BlitCopyFromTexArray" })
-            mapper->mapper->AddShader(CopyShader(name, 1), core::string(name));
-    }
-    void TearDown() override
-    {
-        CleanupBlitMaterials();
-        RenderTexture::SetActive(nullptr);
-        mapper.reset();
-        SetMainGfxDevice(m_Previous);
-    }
-    Shader* CopyShader(const char* name, int passes)
-    {
-        std::vector<SerializedPass> list;
-        for (int i = 0; i < passes; ++i)
-            list.push_back(shadertest::SimplePass(""));
-        SerializedShader parsed = shadertest::ShaderWith(name, { list });
-        shadertest::AddProperty(parsed, "_MainTex", 4, 0);
-        return objects.MakeShader(parsed);
-    }
+    void SetUp() override { environment.reset(new blittest::BlitEnvironment(device, objects)); }
+    void TearDown() override { environment.reset(); }
+    Shader* CopyShader(const char* name, int passes) { return blittest::CopyShader(objects, name, passes); }
     RenderTexture* Target(int32_t format = RenderTexture::kFormatARGB32, int32_t dimension = kTexDim2D)
     {
         RenderTexture* texture = objects.Keep(Object::Produce<RenderTexture>());
@@ -126,8 +104,7 @@ protected:
 
     BlitDevice device;
     shadertest::Objects objects;
-    std::unique_ptr<shadertest::MapperScope> mapper;
-    GfxDevice* m_Previous = nullptr;
+    std::unique_ptr<blittest::BlitEnvironment> environment;
 };
 } // namespace blittests
 
@@ -178,7 +155,7 @@ TEST_F(BlitFixture, AMissingCopyShaderIsReportedAndLookedForAgain)
         Graphics::Blit(Context(), Target(), Target(), 0, false);
         EXPECT_EQ(device.quads, 0);
     }
-    SetGameManager(kScriptMapperSlot, mapper->mapper);
+    SetGameManager(kScriptMapperSlot, environment->mapper->mapper);
     EXPECT_NE(GetBlitCopyMaterial(false), nullptr);
 }
 
@@ -336,7 +313,6 @@ protected:
     }
     void TearDown() override
     {
-        GetTempRenderTextureManager().Cleanup();
         SetGameManager(kGraphicsSettingsSlot, m_PreviousSettings);
         GetGraphicsCapabilities() = m_Caps;
         BlitFixture::TearDown();

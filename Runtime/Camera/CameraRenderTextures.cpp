@@ -109,29 +109,47 @@ RenderTextureDesc CameraSizedDesc(const Camera& camera)
     return desc;
 }
 
-RenderTexture* PrepareDepthTarget(Camera& camera, int32_t& slot, const RenderTextureDesc& desc, const char* name, const float clear[4])
-{
-    if (RenderTexture* previous = ResolveTexture(slot))
-        GetTempRenderTextureManager().ReleaseTempBuffer(previous);
-    slot = 0;
-    RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(desc);
-    GfxDevice* device = Device();
-    if (texture == nullptr || device == nullptr)
-        return texture;
-    slot = texture->GetInstanceID();
-    texture->SetName(name);
-    texture->SetFilterMode(kTexFilterNearest);
-    RenderTexture::SetActive(texture);
-    device->Clear(7, clear, 1.0f, 0);
-    (void)camera;
-    return texture;
-}
-
 void Publish(const char* current, const char* last, RenderTexture* texture)
 {
     GlobalShaderContext& context = GetGlobalShaderContext();
     context.properties.SetTexture(FastPropertyName::IndexOf(current), texture);
     context.properties.SetTexture(FastPropertyName::IndexOf(last), texture);
+}
+
+// One of the two depth targets of a camera: its pass kind, colour format, name, clear colour and
+// the two properties that publish it.
+struct DepthTarget
+{
+    int32_t kind;
+    int32_t colorFormat;
+    const char* name;
+    float clear[4];
+    const char* current;
+    const char* last;
+};
+
+RenderTexture* RenderDepthTarget(Camera& camera, int32_t& slot, const DepthTarget& target, Shader* replacement)
+{
+    if (RenderTexture* previous = ResolveTexture(slot))
+        GetTempRenderTextureManager().ReleaseTempBuffer(previous);
+    slot = 0;
+    RenderTextureDesc desc = CameraSizedDesc(camera);
+    desc.depthBufferBits = 24;
+    desc.colorFormat = target.colorFormat;
+    RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(desc);
+    GfxDevice* device = Device();
+    if (texture == nullptr || device == nullptr)
+        return texture;
+    slot = texture->GetInstanceID();
+    texture->SetName(target.name);
+    texture->SetFilterMode(kTexFilterNearest);
+    RenderTexture::SetActive(texture);
+    device->Clear(7, target.clear, 1.0f, 0);
+    if (s_DepthPassRenderer != nullptr)
+        s_DepthPassRenderer(camera, target.kind, replacement);
+    device->SetOddNegativeScale(false);
+    Publish(target.current, target.last, texture);
+    return texture;
 }
 
 int32_t ActiveSubShader(Material& material)
@@ -269,20 +287,9 @@ void UpdateCameraDepthTextures(Camera& camera, const DepthTextureRequest& reques
 
 RenderTexture* RenderCameraDepthTexture(Camera& camera)
 {
-    DepthTextures& textures = CameraDepthTextures()[camera.GetInstanceID()];
-    RenderTextureDesc desc = CameraSizedDesc(camera);
-    desc.depthBufferBits = 24;
-    desc.colorFormat = RenderTexture::kFormatDepth;
-    const float white[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
-    RenderTexture* texture = PrepareDepthTarget(camera, textures.depth, desc, "Camera DepthTexture", white);
-    if (texture == nullptr)
-        return nullptr;
-    if (s_DepthPassRenderer != nullptr)
-        s_DepthPassRenderer(camera, 0, nullptr);
-    if (GfxDevice* device = Device())
-        device->SetOddNegativeScale(false);
-    Publish("_CameraDepthTexture", "_LastCameraDepthTexture", texture);
-    return texture;
+    static const DepthTarget kDepth = { 0, RenderTexture::kFormatDepth, "Camera DepthTexture", { 1.0f, 1.0f, 1.0f, 1.0f }, "_CameraDepthTexture",
+                                        "_LastCameraDepthTexture" };
+    return RenderDepthTarget(camera, CameraDepthTextures()[camera.GetInstanceID()].depth, kDepth, nullptr);
 }
 
 RenderTexture* RenderCameraDepthNormalsTexture(Camera& camera)
@@ -292,20 +299,10 @@ RenderTexture* RenderCameraDepthNormalsTexture(Camera& camera)
     Shader* shader = depthNormals != nullptr && depthNormals->m_Mode != 0 ? PPtr<Shader>::Dereference(depthNormals->m_Shader.GetInstanceID()) : nullptr;
     if (shader == nullptr)
         return nullptr;
-    DepthTextures& textures = CameraDepthTextures()[camera.GetInstanceID()];
-    RenderTextureDesc desc = CameraSizedDesc(camera);
-    desc.depthBufferBits = 24;
-    desc.colorFormat = RenderTexture::kFormatARGB32;
-    const float encodedFar[4] = { 0.5f, 0.5f, 1.0f, 1.0f };
-    RenderTexture* texture = PrepareDepthTarget(camera, textures.depthNormals, desc, "Camera DepthNormalsTexture", encodedFar);
-    if (texture == nullptr)
-        return nullptr;
-    if (s_DepthPassRenderer != nullptr)
-        s_DepthPassRenderer(camera, 1, shader);
-    if (GfxDevice* device = Device())
-        device->SetOddNegativeScale(false);
-    Publish("_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", texture);
-    return texture;
+    // Cleared to the encoding of a far surface facing the camera.
+    static const DepthTarget kDepthNormals = { 1, RenderTexture::kFormatARGB32, "Camera DepthNormalsTexture", { 0.5f, 0.5f, 1.0f, 1.0f },
+                                               "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture" };
+    return RenderDepthTarget(camera, CameraDepthTextures()[camera.GetInstanceID()].depthNormals, kDepthNormals, shader);
 }
 
 void ReleaseCameraDepthTextures(Camera& camera)

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -37,25 +38,8 @@ public:
 class CameraRenderTexturesFixture : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        cameratest::EnsureCameraObjectModel();
-        m_Previous = GetMainGfxDevice();
-        SetMainGfxDevice(&device);
-        CreateGlobalShaderContext();
-        mapper.reset(new shadertest::MapperScope(objects));
-        SerializedShader parsed = shadertest::ShaderWith("Hidden/BlitCopy", { { shadertest::SimplePass("") } });
-        shadertest::AddProperty(parsed, "_MainTex", 4, 0);
-        mapper->mapper->AddShader(objects.MakeShader(parsed), core::string("Hidden/BlitCopy"));
-    }
-    void TearDown() override
-    {
-        CleanupBlitMaterials();
-        RenderTexture::SetActive(nullptr);
-        GetTempRenderTextureManager().Cleanup();
-        mapper.reset();
-        SetMainGfxDevice(m_Previous);
-    }
+    void SetUp() override { environment.reset(new blittest::BlitEnvironment(device, objects)); }
+    void TearDown() override { environment.reset(); }
     RenderTexture* Texture(int32_t dimension)
     {
         RenderTexture* texture = objects.Keep(Object::Produce<RenderTexture>());
@@ -67,9 +51,8 @@ protected:
 
     TargetRecordingDevice device;
     shadertest::Objects objects;
-    std::unique_ptr<shadertest::MapperScope> mapper;
+    std::unique_ptr<blittest::BlitEnvironment> environment;
     cameratest::CameraObjects cameras;
-    GfxDevice* m_Previous = nullptr;
 };
 } // namespace camerarendertexturestests
 
@@ -212,7 +195,7 @@ TEST_F(CameraRenderTexturesFixture, CubeOperationsRefuseWithoutTheirShadersAndAS
     EXPECT_FALSE(CubeBlend(cube, cube, cube, 0.5f));
     EXPECT_EQ(CubeBlur(cube, cube, 0, 0x3F, 0, 8, true), -1);
     for (const char* name : { "Hidden/CubeBlur", "Hidden/CubeCopy" })
-        mapper->mapper->AddShader(objects.MakeShader(shadertest::ShaderWith(name, { { shadertest::SimplePass("") } })), core::string(name));
+        environment->mapper->mapper->AddShader(objects.MakeShader(shadertest::ShaderWith(name, { { shadertest::SimplePass("") } })), core::string(name));
     RenderTexture* one = objects.Keep(Object::Produce<RenderTexture>());
     one->SetWidth(1);
     one->SetHeight(1);
