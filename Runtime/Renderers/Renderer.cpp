@@ -130,6 +130,17 @@ void Renderer::SetSorting(int16_t layer, int16_t order)
         (static_cast<uint32_t>(static_cast<uint16_t>(layer) ^ 0x8000u) << 16) | (static_cast<uint32_t>(static_cast<uint16_t>(order) ^ 0x8000u));
 }
 
+void Renderer::ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame)
+{
+    Matrix4x4f previous = m_RendererData.previousWorldMatrix;
+    if (m_LastUpdateFrame != frame)
+    {
+        previous = m_LastUpdateFrame == -1 ? world : m_RendererData.worldMatrix;
+        m_LastUpdateFrame = frame;
+    }
+    SetWorldMatrices(world, previous);
+}
+
 void Renderer::AwakeAfterLoad(int32_t awakeMode)
 {
     Component::AwakeAfterLoad(awakeMode);

@@ -7,7 +7,8 @@
 // Done here: the material list, the static batch fields and submesh mapping, the enabled flag
 // and scene membership, world data taken from the transform, visibility messages, the stored
 // form (the renderer's fields after the component's; the concrete renderers append theirs).
-// Not done here: sorting by layer name, the renderer update system's transform jobs.
+// Not done here: sorting by layer name, the renderer update system that runs the renderers'
+// transform change jobs (the mesh renderer's job is MeshRendererTransformChangeJob).
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -70,6 +71,10 @@ public:
     // bounds; kept the previous frame's matrix when the renderer had data before.
     void UpdateTransformInfo();
     void SetLocalAABB(const AABB& bounds);
+    // A transform change job's result: the world matrix, its type and the world bounds; the
+    // previous frame's matrix moves on once per frame (the first update makes it the new one).
+    void ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame);
+    int32_t GetLastUpdateFrame() const { return m_LastUpdateFrame; }
 
     bool IsInScene() const { return GetSceneIndex() != -1; }
 
@@ -97,6 +102,7 @@ private:
     bool m_Enabled = true;
     bool m_HasTransformInfo = false;
     int32_t m_StaticBatchRoot = 0; // transform instance ID
+    int32_t m_LastUpdateFrame = -1; // -1: never updated by a transform change job
     int32_t m_SortingLayerID = 0;
 };
 

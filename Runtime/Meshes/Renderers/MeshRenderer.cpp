@@ -6,6 +6,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 #include <algorithm>
 
@@ -144,6 +146,48 @@ int32_t MeshRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRendererRe
         return -1;
     // Drawn alone and never instanced from here: the node keeps only the mesh record bit.
     return FillMeshRenderNode(*this, nodes, record, *m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID());
+}
+
+namespace meshrenderer_detail
+{
+Matrix4x4f WorldMatrixOf(const TransformAccess& access)
+{
+    Matrix4x4f world;
+    world.SetIdentity();
+    const TransformHierarchy* h = access.hierarchy;
+    if (h == nullptr)
+        return world;
+    for (int32_t node = static_cast<int32_t>(access.index); node >= 0; node = h->parentIndices[node])
+    {
+        const TransformTRS& trs = h->localTRS[node];
+        Matrix4x4f local;
+        local.SetTranslationRotationScale(trs.GetPosition(), trs.GetRotation(), trs.GetScale());
+        world = local * world;
+    }
+    return world;
+}
+} // namespace meshrenderer_detail
+
+void MeshRendererTransformChangeJob(void* userData, unsigned /*jobIndex*/, const TransformAccess* batch, unsigned count)
+{
+    const int32_t frame = userData != nullptr ? *static_cast<const int32_t*>(userData) : 0;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const TransformAccess& access = batch[i];
+        const Transform* transform = access.hierarchy != nullptr ? access.hierarchy->transforms[access.index] : nullptr;
+        const GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        MeshRenderer* renderer = go != nullptr ? go->QueryComponent<MeshRenderer>() : nullptr;
+        if (renderer == nullptr)
+            continue;
+        TransformAccess place = access;
+        if (renderer->IsStaticBatched())
+        {
+            // A static batch's combined mesh lives in its root's space.
+            const Transform* root = PPtr<Transform>::Dereference(renderer->GetStaticBatchRootID());
+            place = root != nullptr ? root->GetTransformAccess() : TransformAccess();
+        }
+        renderer->ApplyWorldMatrix(meshrenderer_detail::WorldMatrixOf(place), frame);
+    }
 }
 
 void MeshRenderer::OnMeshModified(void* receiver, int32_t, MessageData&) { static_cast<MeshRenderer*>(receiver)->UpdateLocalAABB(); }

@@ -5,8 +5,9 @@
 //
 // Done here: the cached meshes and their user links, local bounds (whole mesh or the static
 // batch's submeshes), the node fill with its mesh data and clean-up, the stored form. Not done
-// here: the preparation callbacks of the queue builder, the transform change job (the renderer
-// update system they join does not exist yet), the single-node draw callback.
+// here: the preparation callbacks of the queue builder and the registration of the transform
+// change job (the renderer update system and the job-side queue builder they join come later),
+// the single-node draw callback.
 #pragma once
 
 #include "Runtime/Objects/ObjectUserList.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Renderers/Renderer.h"
 
 class Mesh;
+struct TransformAccess;
 
 class MeshRenderer : public Renderer
 {
@@ -69,6 +71,12 @@ private:
     int32_t m_MeshID = 0;
     PPtr<Mesh> m_AdditionalVertexStreams;
 };
+
+// The transform change job of mesh renderers (a TransformChangeBatchCallback; userData points at
+// the current frame number as int32_t): each changed transform's mesh renderer takes the world
+// matrix of its transform (of its static batch root when statically batched; the identity when
+// that root is gone), built by walking the hierarchy to its root.
+void MeshRendererTransformChangeJob(void* userData, unsigned jobIndex, const TransformAccess* batch, unsigned count);
 
 // Registers MeshFilter and MeshRenderer (after Renderer); hand it to AddClassRegistrationFunction.
 void RegisterMeshRendererClasses();

@@ -11,6 +11,8 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformTreeEditing.h"
 
 #include <gtest/gtest.h>
 
@@ -290,4 +292,57 @@ TEST_F(MeshRendererTest, TheStoredFormRoundTripsEveryField)
     const uint32_t below = written->GetRendererData().node.sortingKey;
     written->SetSorting(0, -5);
     EXPECT_LT(below, written->GetRendererData().node.sortingKey);
+}
+
+// The transform change job: the world matrix from the hierarchy walk (parent scale and child
+// position), the world bounds, the previous matrix moving on once per frame, and a statically
+// batched renderer placed by its batch root.
+TEST_F(MeshRendererTest, TheTransformChangeJobPlacesTheRendererFromItsHierarchy)
+{
+    GameObject* parent = CreateGameObject("parent", "Transform", nullptr);
+    Transform* parentTransform = parent->QueryComponent<Transform>();
+    parentTransform->SetLocalScale(Vector3f(2, 2, 2));
+    Transform* child = m_Object->QueryComponent<Transform>();
+    ASSERT_TRUE(SetParent(*child, parentTransform, kSetParentKeepLocal));
+    child->SetLocalPosition(Vector3f(1, 0, 0));
+    MeshScope mesh;
+    MakeFourSubMeshes(*mesh.mesh);
+    Add<MeshFilter>()->SetSharedMesh(mesh.mesh);
+    MeshRenderer* renderer = Add<MeshRenderer>();
+
+    const TransformAccess access = child->GetTransformAccess();
+    int32_t frame = 5;
+    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    const RendererData& data = renderer->GetRendererData();
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 2.0f) << "the child's position scaled by its parent";
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 0), 2.0f);
+    const AABB local = mesh.mesh->GetBounds();
+    EXPECT_FLOAT_EQ(data.worldAABB.m_Center.x, 2.0f * local.m_Center.x + 2.0f);
+    EXPECT_FLOAT_EQ(data.worldAABB.m_Extent.y, 2.0f * local.m_Extent.y);
+    // First update: the previous matrix is the new one.
+    EXPECT_FLOAT_EQ(data.previousWorldMatrix.Get(0, 3), 2.0f);
+
+    child->SetLocalPosition(Vector3f(3, 0, 0));
+    frame = 6;
+    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 6.0f);
+    EXPECT_FLOAT_EQ(data.previousWorldMatrix.Get(0, 3), 2.0f);
+    // A second change in the same frame keeps the frame's previous matrix.
+    child->SetLocalPosition(Vector3f(4, 0, 0));
+    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 8.0f);
+    EXPECT_FLOAT_EQ(data.previousWorldMatrix.Get(0, 3), 2.0f);
+
+    // Statically batched: the batch root places it, the identity once the root is gone.
+    renderer->SetStaticBatchInfo(0, 2);
+    renderer->SetStaticBatchRootID(parentTransform->GetInstanceID());
+    frame = 7;
+    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 0.0f);
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 0), 2.0f);
+    renderer->SetStaticBatchRootID(0);
+    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 0), 1.0f);
+    ASSERT_TRUE(SetParent(*child, nullptr, kSetParentKeepLocal));
+    DestroyObjectHighLevel(parent, true);
 }
