@@ -1,9 +1,11 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 
+#include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -190,6 +192,59 @@ void MeshRendererTransformChangeJob(void* userData, unsigned /*jobIndex*/, const
     }
 }
 
+void MeshRenderer::PrepareNodes(RenderNodePrepareContext& context, bool mainThread)
+{
+    constexpr uint32_t kCulledByLOD = 1u << 29;
+    constexpr uint32_t kNeedsUpload = Mesh::kVerticesDirty | Mesh::kIndicesDirty;
+    for (; context.position < context.end; ++context.position)
+    {
+        const RenderNodePrepareEntry& entry = context.entries[context.position];
+        if (entry.renderer == nullptr || entry.renderer->GetRendererType() != kRendererMesh)
+            return; // the next type's run starts here
+        MeshRenderer& renderer = static_cast<MeshRenderer&>(*static_cast<Renderer*>(entry.renderer));
+        if ((entry.lodWord & kCulledByLOD) != 0 || renderer.m_CachedMesh == nullptr)
+            continue;
+        Mesh* additional = renderer.m_CachedAdditionalStreams;
+        const bool needsUpload = (renderer.m_CachedMesh->GetMeshFlags() & kNeedsUpload) != 0 ||
+                                 (additional != nullptr && (additional->GetMeshFlags() & kNeedsUpload) != 0);
+        if (!mainThread)
+        {
+            // A job uploads nothing and builds no material: such entries go to the main thread.
+            bool materialsReady = false;
+            if (!needsUpload)
+            {
+                RenderNode scratch;
+                materialsReady = renderer.FillRenderNodeMaterialsJobSafe(scratch, *context.queue);
+                for (int32_t i = 0; materialsReady && scratch.materials != nullptr && i < scratch.materialCount; ++i)
+                    if (scratch.materials[i].shared != nullptr)
+                        scratch.materials[i].shared->Release(kMemMaterial);
+            }
+            if (!materialsReady)
+            {
+                if (context.deferred != nullptr)
+                    context.deferred->push_back(context.position);
+                continue;
+            }
+        }
+        else if (needsUpload && additional != nullptr && (additional->GetMeshFlags() & kNeedsUpload) != 0)
+            additional->CreateDeviceBuffers();
+        VisibleRendererRecord record;
+        record.renderer = entry.renderer;
+        record.nodeIndex = static_cast<uint32_t>(context.fillCount);
+        record.queue = context.queue;
+        const int32_t index = FillMeshRenderNode(renderer, context.nodes, record, *renderer.m_CachedMesh, additional, renderer.GetInstanceID());
+        RenderNode& node = context.nodes[index];
+        if (!renderer.m_BatchingExcluded)
+            node.drawFlags |= kRenderNodeMayBatch;
+        if (!renderer.IsStaticBatched())
+            node.drawFlags |= kRenderNodeMayInstance;
+        ++context.fillCount;
+    }
+}
+
+void MeshRenderer::PrepareNodesMainThread(RenderNodePrepareContext& context) { PrepareNodes(context, true); }
+void MeshRenderer::PrepareNodesJob(RenderNodePrepareContext& context) { PrepareNodes(context, false); }
+
 void MeshRenderer::OnMeshModified(void* receiver, int32_t, MessageData&) { static_cast<MeshRenderer*>(receiver)->UpdateLocalAABB(); }
 
 void MeshRenderer::OnMeshDeleted(void* receiver, int32_t, MessageData&)
@@ -207,6 +262,10 @@ void MeshRenderer::InitializeClass()
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMeshBounds, &OnMeshModified, nullptr);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMesh, &OnMeshModified, nullptr);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMeshDelete, &OnMeshDeleted, Mesh::GetTypeStatic());
+    RenderNodePrepareCallbacks prepare;
+    prepare.mainThread = &PrepareNodesMainThread;
+    prepare.job = &PrepareNodesJob;
+    SetRenderNodePrepareCallbacks(kRendererMesh, prepare);
 }
 
 void RegisterMeshRendererClasses()

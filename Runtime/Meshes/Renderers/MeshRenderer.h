@@ -4,9 +4,9 @@
 // mesh's CPU and GPU records. Main thread.
 //
 // Done here: the cached meshes and their user links, local bounds (whole mesh or the static
-// batch's submeshes), the node fill with its mesh data and clean-up, the stored form. Not done
-// here: the preparation callbacks of the queue builder and the registration of the transform
-// change job (the renderer update system and the job-side queue builder they join come later),
+// batch's submeshes), the node fill with its mesh data and clean-up, the stored form, the
+// queue builder's preparation callbacks, the transform change job. Not done here: registering
+// the job with the renderer update system (which comes later), LOD fades (no LOD groups yet),
 // the single-node draw callback.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "Runtime/Renderers/Renderer.h"
 
 class Mesh;
+struct RenderNodePrepareContext;
 struct TransformAccess;
 
 class MeshRenderer : public Renderer
@@ -54,8 +55,15 @@ public:
     void UpdateLocalAABB();
 
     static void InitializeClass();
+    // Bit 0 of the nodes' draw flags (may be batched) stays clear while set; nothing sets it yet.
+    void SetExcludedFromBatching(bool excluded) { m_BatchingExcluded = excluded; }
+
+    // The queue builder's preparation of a run of mesh renderers (RenderNodeQueue.h).
+    static void PrepareNodesMainThread(RenderNodePrepareContext& context);
+    static void PrepareNodesJob(RenderNodePrepareContext& context);
 
 private:
+    static void PrepareNodes(RenderNodePrepareContext& context, bool mainThread);
     template<class TransferFunction>
     void TransferOwnFields(TransferFunction& transfer)
     {
@@ -66,6 +74,7 @@ private:
 
     Mesh* m_CachedMesh = nullptr;
     Mesh* m_CachedAdditionalStreams = nullptr;
+    bool m_BatchingExcluded = false;
     ObjectUserLink m_MeshUser;
     ObjectUserLink m_AdditionalMeshUser;
     int32_t m_MeshID = 0;

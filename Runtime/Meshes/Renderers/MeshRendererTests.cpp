@@ -16,6 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 using meshtest::MeshScope;
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterMeshRendererClasses);
@@ -345,4 +350,122 @@ TEST_F(MeshRendererTest, TheTransformChangeJobPlacesTheRendererFromItsHierarchy)
     EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 0), 1.0f);
     ASSERT_TRUE(SetParent(*child, nullptr, kSetParentKeepLocal));
     DestroyObjectHighLevel(parent, true);
+}
+
+// The fuzz targets' seed corpora (Testing/MeshFilterFuzzCorpus, Testing/MeshRendererFuzzCorpus):
+// written when ORVEX_MESH_RENDERER_CORPUS_DIR names the Testing directory. Each file is the
+// reader choice byte, then the streamed form.
+TEST_F(MeshRendererTest, SeedCorpusGenerator)
+{
+    const char* dir = std::getenv("ORVEX_MESH_RENDERER_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_MESH_RENDERER_CORPUS_DIR not set";
+    MeshScope streams;
+    MeshFilter* filter = Add<MeshFilter>();
+    filter->SetSharedMesh(streams.mesh);
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    auto save = [dir](Object& object, const std::string& name, uint8_t reader) {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(object, bytes, 0));
+        FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputc(reader, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    save(*filter, "MeshFilterFuzzCorpus/filter-0", 0);
+    save(*filter, "MeshFilterFuzzCorpus/filter-2", 2);
+    save(*renderer, "MeshRendererFuzzCorpus/renderer-0", 0);
+    renderer->SetMaterialCount(3);
+    renderer->SetMaterialID(77, 1);
+    renderer->SetStaticBatchInfo(1, 2);
+    renderer->SetSorting(-2, 9);
+    renderer->SetAdditionalVertexStreams(streams.mesh);
+    save(*renderer, "MeshRendererFuzzCorpus/renderer-1", 0);
+    save(*renderer, "MeshRendererFuzzCorpus/renderer-2", 2);
+    renderer->SetStaticBatchInfo(3, 60000);
+    save(*renderer, "MeshRendererFuzzCorpus/renderer-3", 1);
+}
+
+// The queue builder's preparation: a run of mesh renderers ends at the first renderer of another
+// kind, LOD-culled and meshless entries queue nothing, the draw flags follow the batching
+// exclusion and the static batch, and the job variant hands a mesh waiting for its upload to the
+// main thread.
+TEST_F(MeshRendererTest, ThePreparationCallbacksFillOneRunOfMeshRenderers)
+{
+    const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererMesh);
+    ASSERT_NE(callbacks.mainThread, nullptr);
+    ASSERT_NE(callbacks.job, nullptr);
+    MeshScope mesh;
+    MakeFourSubMeshes(*mesh.mesh);
+    std::vector<GameObject*> objects;
+    auto make = [&](bool withMesh) {
+        GameObject* go = CreateGameObject("prepared", "Transform", nullptr);
+        objects.push_back(go);
+        MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(*go, MeshFilter::GetTypeStatic()));
+        if (withMesh)
+            filter->SetSharedMesh(mesh.mesh);
+        return static_cast<MeshRenderer*>(AddComponent(*go, MeshRenderer::GetTypeStatic()));
+    };
+    MeshRenderer* plain = make(true);
+    MeshRenderer* excluded = make(true);
+    excluded->SetExcludedFromBatching(true);
+    MeshRenderer* batched = make(true);
+    batched->SetStaticBatchInfo(0, 2);
+    MeshRenderer* meshless = make(false);
+    MeshRenderer* culled = make(true);
+    MeshRenderer* afterOtherKind = make(true);
+    struct OtherKind : BaseRenderer
+    {
+        OtherKind() : BaseRenderer(kRendererSprite) {}
+        int32_t GetLayer() const override { return 0; }
+        int32_t GetMaterialCount() const override { return 0; }
+        int32_t GetMaterial(int32_t) const override { return 0; }
+    } other;
+    std::vector<RenderNodePrepareEntry> entries(7);
+    BaseRenderer* order[7] = { plain, excluded, batched, meshless, culled, &other, afterOtherKind };
+    for (int i = 0; i < 7; ++i)
+        entries[i].renderer = order[i];
+    entries[4].lodWord = 1u << 29;
+
+    RenderNodeQueue queue(kMemDefault);
+    std::vector<RenderNode> nodes(7);
+    RenderNodePrepareContext context;
+    context.entries = entries.data();
+    context.end = entries.size();
+    context.nodes = nodes.data();
+    context.queue = &queue;
+    mesh.mesh->CreateDeviceBuffers();
+    callbacks.mainThread(context);
+    EXPECT_EQ(context.position, 5u) << "the run stops at the first renderer of another kind";
+    ASSERT_EQ(context.fillCount, 3u);
+    EXPECT_EQ(nodes[0].drawFlags & (kRenderNodeMayBatch | kRenderNodeMayInstance), kRenderNodeMayBatch | kRenderNodeMayInstance);
+    EXPECT_EQ(nodes[1].drawFlags & (kRenderNodeMayBatch | kRenderNodeMayInstance), kRenderNodeMayInstance);
+    EXPECT_EQ(nodes[2].drawFlags & (kRenderNodeMayBatch | kRenderNodeMayInstance), kRenderNodeMayBatch);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(nodes[i].staticBatchKey, mesh.mesh->GetMeshID());
+        EXPECT_EQ(nodes[i].cleanupCallback, nodes[0].cleanupCallback);
+        // These nodes are not the queue's: their references go back here.
+        static_cast<MeshRenderingData*>(nodes[i].customData)->Release();
+        for (int32_t m = 0; nodes[i].materials != nullptr && m < nodes[i].materialCount; ++m)
+            if (nodes[i].materials[m].shared != nullptr)
+                nodes[i].materials[m].shared->Release(kMemMaterial);
+    }
+
+    // A mesh edited since its upload: the job defers the renderer, the main thread uploads.
+    const Vector3f moved[3] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0) };
+    mesh.mesh->SetVertices(moved, 3);
+    dynamic_array<size_t> deferred(kMemTempAlloc);
+    RenderNodePrepareContext job = context;
+    job.position = 0;
+    job.end = 1;
+    job.fillCount = 0;
+    job.deferred = &deferred;
+    callbacks.job(job);
+    EXPECT_EQ(job.fillCount, 0u);
+    ASSERT_EQ(deferred.size(), 1u);
+    EXPECT_EQ(deferred[0], 0u);
+    for (GameObject* go : objects)
+        DestroyObjectHighLevel(go, true);
 }
