@@ -469,3 +469,21 @@ TEST_F(ImageFilterFixture, AStackThatNeedsAnIntermediateRendersIntoItAndTheLastC
         EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the stack gave its intermediate back";
     }
 }
+
+TEST_F(ImageFilterFixture, AnOffscreenCameraClearsItsRenderTextureNotTheScreen)
+{
+    cameratest::ScopedScreen screen(32, 16);
+    cameratest::CameraObjects cameras;
+    RenderTexture* target = Target();
+    Camera& offscreen = cameras.Make(0);
+    offscreen.SetHDR(false);
+    offscreen.SetTargetTexture(target);
+    Camera& onscreen = cameras.Make(1);
+    onscreen.SetHDR(false);
+    device.clearTargets.clear();
+    GetCameraManager().RenderOffscreenCameras();
+    GetCameraManager().RenderCameras(0);
+    ASSERT_EQ(device.clearTargets.size(), 2u);
+    EXPECT_EQ(device.clearTargets[0], target->GetColorSurface());
+    EXPECT_EQ(device.clearTargets[1], device.GetBackBufferColor()) << "the screen's camera makes the back buffer active again";
+}
