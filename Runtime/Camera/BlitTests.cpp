@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Objects/GameManager.h"
@@ -486,4 +487,22 @@ TEST_F(ImageFilterFixture, AnOffscreenCameraClearsItsRenderTextureNotTheScreen)
     ASSERT_EQ(device.clearTargets.size(), 2u);
     EXPECT_EQ(device.clearTargets[0], target->GetColorSurface());
     EXPECT_EQ(device.clearTargets[1], device.GetBackBufferColor()) << "the screen's camera makes the back buffer active again";
+}
+
+TEST(TempRenderTextureManager, ThePoolLetsGoOfItsTexturesBeforeTheDeviceGoes)
+{
+    GFX_REQUIRE_EGL();
+    cameratest::EnsureCameraObjectModel();
+    int32_t id = 0;
+    {
+        gfxtest::DeviceScope scope(3);
+        if (scope.Device() == nullptr)
+            GTEST_SKIP() << "no OpenGL ES 3 context";
+        RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(8, 8, 0, 0);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(texture->IsCreated());
+        id = texture->GetInstanceID();
+    }
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount() + GetTempRenderTextureManager().GetFreeCount(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/RenderTexture.h"
 
@@ -150,6 +151,13 @@ int32_t TempRenderTextureManager::GetFreeCount() const { return static_cast<int3
 
 TempRenderTextureManager& GetTempRenderTextureManager()
 {
-    static TempRenderTextureManager* manager = new TempRenderTextureManager();
+    static TempRenderTextureManager* manager = [] {
+        // The pool's surfaces belong to the device: they go while it still exists.
+        g_GfxDeviceDestroyingCallbacks.Register([] {
+            GetTempRenderTextureManager().Cleanup();
+            RenderTexture::ResetActive();
+        });
+        return new TempRenderTextureManager();
+    }();
     return *manager;
 }
