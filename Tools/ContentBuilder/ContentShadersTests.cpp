@@ -1,12 +1,18 @@
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 #include "Runtime/Camera/Blit.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -235,6 +241,78 @@ TEST(ContentShaders, TheBlitCopyShaderCopiesATextureIntoRenderTextures)
     CleanupBlitMaterials();
     SetGameManager(kScriptMapperSlot, previousMapper);
     for (Object* object : std::initializer_list<Object*>{ second, first, texture, mapper, loaded.material, loaded.shader, madeMaterial, made })
+        DestroyObjectHighLevel(object, true);
+    SetMainGfxDevice(previous);
+}
+
+// A camera whose stack needs an intermediate texture (HDR wanted, an 8-bit target) renders its
+// clear into an HDR intermediate from the pool, and the stack's resolve copies it through the
+// content's copy shader into the camera's render texture.
+TEST(ContentShaders, AStackRendersIntoItsIntermediateAndResolvesIntoTheTarget)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    StartContentBuilderEngine();
+    gfxtest::GLESLevelScope scope(kGLLevelES30);
+    GfxDeviceGLES* device = scope.Device();
+    ASSERT_NE(device, nullptr);
+    if (!GetGraphicsCapabilities().renderTextureFormatSupported[RenderTexture::kFormatARGBHalf])
+        GTEST_SKIP() << "no half-float render textures";
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(device);
+    LogCapture log;
+
+    Shader* made = MakeContentShader(ContentSource("Hidden/BlitCopy"));
+    Material* madeMaterial = Object::Produce<Material>();
+    madeMaterial->SetShader(made);
+    const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
+    ASSERT_NE(loaded.shader, nullptr);
+    Object* previousMapper = GetGameManager(kScriptMapperSlot);
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    mapper->AddShader(loaded.shader, core::string("Hidden/BlitCopy"));
+    SetGameManager(kScriptMapperSlot, mapper);
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    settings->ResetToDefaults();
+    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        settings->GetTierSettingsForWrite(tier).useHDR = true;
+    SetGameManager(kGraphicsSettingsSlot, settings);
+
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(4);
+    target->SetHeight(4);
+    GameObject* go = CreateGameObject("Camera", "Transform", nullptr);
+    Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
+    camera->SetTargetTexture(target);
+    GetCameraManager().RenderOffscreenCameras();
+
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0);
+    ImageReference image(4, 4, 16, kTexFormatRGBA32, pixels.data());
+    ASSERT_TRUE(device->ReadPixelsToImage(image, 0, 0, 4, 4, 0, 0));
+    for (int i = 0; i < 16; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "pixel " << i);
+        EXPECT_EQ(pixels[i * 4 + 0], 255);
+        EXPECT_NEAR(pixels[i * 4 + 1], 128, 1);
+        EXPECT_EQ(pixels[i * 4 + 2], 0);
+    }
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the intermediate went back to the pool";
+    EXPECT_GE(GetTempRenderTextureManager().GetFreeCount(), 1) << "the stack rendered through an intermediate";
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+    RenderTexture::SetActive(nullptr);
+    DestroyObjectHighLevel(go, true);
+    GetCameraManager().Clear();
+    GetTempRenderTextureManager().Cleanup();
+    CleanupBlitMaterials();
+    SetGameManager(kScriptMapperSlot, previousMapper);
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+    for (Object* object : std::initializer_list<Object*>{ target, settings, mapper, loaded.material, loaded.shader, madeMaterial, made })
         DestroyObjectHighLevel(object, true);
     SetMainGfxDevice(previous);
 }
