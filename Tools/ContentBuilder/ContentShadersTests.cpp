@@ -85,6 +85,47 @@ std::vector<uint8_t> DrawAndRead(GfxDeviceGLES& device, Material& material)
     EXPECT_TRUE(device.ReadPixelsToImage(image, 1, 1, 1, 1, 0, 0));
     return pixel;
 }
+
+// The content's "Hidden/BlitCopy", stored and loaded as the player loads it, in a shader name map
+// installed for the scope, with the main device set to the device given.
+class LoadedBlitCopy
+{
+public:
+    explicit LoadedBlitCopy(GfxDevice& device) : m_PreviousDevice(GetMainGfxDevice()), m_PreviousMapper(GetGameManager(kScriptMapperSlot))
+    {
+        SetMainGfxDevice(&device);
+        m_Made = MakeContentShader(ContentSource("Hidden/BlitCopy"));
+        m_MadeMaterial = Object::Produce<Material>();
+        m_MadeMaterial->SetShader(m_Made);
+        m_Loaded = LoadFromFile(*m_Made, *m_MadeMaterial);
+        m_Mapper = Object::Produce<ScriptMapper>();
+        if (m_Loaded.shader != nullptr)
+            m_Mapper->AddShader(m_Loaded.shader, core::string("Hidden/BlitCopy"));
+        SetGameManager(kScriptMapperSlot, m_Mapper);
+    }
+    ~LoadedBlitCopy()
+    {
+        RenderTexture::SetActive(nullptr);
+        GetTempRenderTextureManager().Cleanup();
+        CleanupBlitMaterials();
+        SetGameManager(kScriptMapperSlot, m_PreviousMapper);
+        for (Object* object : std::initializer_list<Object*>{ m_Mapper, m_Loaded.material, m_Loaded.shader, m_MadeMaterial, m_Made })
+            if (object != nullptr)
+                DestroyObjectHighLevel(object, true);
+        SetMainGfxDevice(m_PreviousDevice);
+    }
+    LoadedBlitCopy(const LoadedBlitCopy&) = delete;
+    LoadedBlitCopy& operator=(const LoadedBlitCopy&) = delete;
+    Shader* GetShader() const { return m_Loaded.shader; }
+
+private:
+    GfxDevice* m_PreviousDevice;
+    Object* m_PreviousMapper;
+    Shader* m_Made = nullptr;
+    Material* m_MadeMaterial = nullptr;
+    LoadedFromFile m_Loaded;
+    ScriptMapper* m_Mapper = nullptr;
+};
 } // namespace contentshaderstests_detail
 
 using namespace contentshaderstests_detail;
@@ -187,20 +228,10 @@ TEST(ContentShaders, TheBlitCopyShaderCopiesATextureIntoRenderTextures)
     gfxtest::GLESLevelScope scope(kGLLevelES30);
     GfxDeviceGLES* device = scope.Device();
     ASSERT_NE(device, nullptr);
-    GfxDevice* previous = GetMainGfxDevice();
-    SetMainGfxDevice(device);
+    LoadedBlitCopy copy(*device);
+    ASSERT_NE(copy.GetShader(), nullptr);
+    ASSERT_TRUE(copy.GetShader()->IsSupported());
     LogCapture log;
-
-    Shader* made = MakeContentShader(ContentSource("Hidden/BlitCopy"));
-    Material* madeMaterial = Object::Produce<Material>();
-    madeMaterial->SetShader(made);
-    const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
-    ASSERT_NE(loaded.shader, nullptr);
-    ASSERT_TRUE(loaded.shader->IsSupported());
-    Object* previousMapper = GetGameManager(kScriptMapperSlot);
-    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
-    mapper->AddShader(loaded.shader, core::string("Hidden/BlitCopy"));
-    SetGameManager(kScriptMapperSlot, mapper);
 
     const Color32 colours[4] = { Color32(255, 0, 0, 255), Color32(0, 255, 0, 255), Color32(0, 0, 255, 255), Color32(255, 255, 0, 128) };
     Texture2D* texture = Object::Produce<Texture2D>();
@@ -238,11 +269,8 @@ TEST(ContentShaders, TheBlitCopyShaderCopiesATextureIntoRenderTextures)
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 
     RenderTexture::SetActive(nullptr);
-    CleanupBlitMaterials();
-    SetGameManager(kScriptMapperSlot, previousMapper);
-    for (Object* object : std::initializer_list<Object*>{ second, first, texture, mapper, loaded.material, loaded.shader, madeMaterial, made })
+    for (Object* object : std::initializer_list<Object*>{ second, first, texture })
         DestroyObjectHighLevel(object, true);
-    SetMainGfxDevice(previous);
 }
 
 // A camera whose stack needs an intermediate texture (HDR wanted, an 8-bit target) renders its
@@ -259,20 +287,10 @@ TEST(ContentShaders, AStackRendersIntoItsIntermediateAndResolvesIntoTheTarget)
     ASSERT_NE(device, nullptr);
     if (!GetGraphicsCapabilities().renderTextureFormatSupported[RenderTexture::kFormatARGBHalf])
         GTEST_SKIP() << "no half-float render textures";
-    GfxDevice* previous = GetMainGfxDevice();
-    SetMainGfxDevice(device);
+    LoadedBlitCopy copy(*device);
+    ASSERT_NE(copy.GetShader(), nullptr);
     LogCapture log;
-
-    Shader* made = MakeContentShader(ContentSource("Hidden/BlitCopy"));
-    Material* madeMaterial = Object::Produce<Material>();
-    madeMaterial->SetShader(made);
-    const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
-    ASSERT_NE(loaded.shader, nullptr);
-    Object* previousMapper = GetGameManager(kScriptMapperSlot);
     Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
-    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
-    mapper->AddShader(loaded.shader, core::string("Hidden/BlitCopy"));
-    SetGameManager(kScriptMapperSlot, mapper);
     GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
     settings->ResetToDefaults();
     for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
@@ -308,11 +326,7 @@ TEST(ContentShaders, AStackRendersIntoItsIntermediateAndResolvesIntoTheTarget)
     RenderTexture::SetActive(nullptr);
     DestroyObjectHighLevel(go, true);
     GetCameraManager().Clear();
-    GetTempRenderTextureManager().Cleanup();
-    CleanupBlitMaterials();
-    SetGameManager(kScriptMapperSlot, previousMapper);
     SetGameManager(kGraphicsSettingsSlot, previousSettings);
-    for (Object* object : std::initializer_list<Object*>{ target, settings, mapper, loaded.material, loaded.shader, madeMaterial, made })
+    for (Object* object : std::initializer_list<Object*>{ target, settings })
         DestroyObjectHighLevel(object, true);
-    SetMainGfxDevice(previous);
 }
