@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 #include "Runtime/Camera/Blit.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -22,12 +23,14 @@
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace contentshaderstests_detail
@@ -86,21 +89,22 @@ std::vector<uint8_t> DrawAndRead(GfxDeviceGLES& device, Material& material)
     return pixel;
 }
 
-// The content's "Hidden/BlitCopy", stored and loaded as the player loads it, in a shader name map
-// installed for the scope, with the main device set to the device given.
+// A content shader (by default "Hidden/BlitCopy"), stored and loaded as the player loads it, in a
+// shader name map installed for the scope, with the main device set to the device given.
 class LoadedBlitCopy
 {
 public:
-    explicit LoadedBlitCopy(GfxDevice& device) : m_PreviousDevice(GetMainGfxDevice()), m_PreviousMapper(GetGameManager(kScriptMapperSlot))
+    explicit LoadedBlitCopy(GfxDevice& device, const char* name = "Hidden/BlitCopy")
+        : m_PreviousDevice(GetMainGfxDevice()), m_PreviousMapper(GetGameManager(kScriptMapperSlot))
     {
         SetMainGfxDevice(&device);
-        m_Made = MakeContentShader(ContentSource("Hidden/BlitCopy"));
+        m_Made = MakeContentShader(ContentSource(name));
         m_MadeMaterial = Object::Produce<Material>();
         m_MadeMaterial->SetShader(m_Made);
         m_Loaded = LoadFromFile(*m_Made, *m_MadeMaterial);
         m_Mapper = Object::Produce<ScriptMapper>();
         if (m_Loaded.shader != nullptr)
-            m_Mapper->AddShader(m_Loaded.shader, core::string("Hidden/BlitCopy"));
+            m_Mapper->AddShader(m_Loaded.shader, core::string(name));
         SetGameManager(kScriptMapperSlot, m_Mapper);
     }
     ~LoadedBlitCopy()
@@ -328,5 +332,57 @@ TEST(ContentShaders, AStackRendersIntoItsIntermediateAndResolvesIntoTheTarget)
     GetCameraManager().Clear();
     SetGameManager(kGraphicsSettingsSlot, previousSettings);
     for (Object* object : std::initializer_list<Object*>{ target, settings })
+        DestroyObjectHighLevel(object, true);
+}
+
+// The cube blend with the content's shader: a red and a blue cubemap blended a quarter of the way
+// into every face of a cube render texture.
+TEST(ContentShaders, TheCubeBlendShaderBlendsTwoCubemapsIntoEveryFace)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    StartContentBuilderEngine();
+    gfxtest::GLESLevelScope scope(kGLLevelES30);
+    GfxDeviceGLES* device = scope.Device();
+    ASSERT_NE(device, nullptr);
+    LoadedBlitCopy blend(*device, "Hidden/CubeBlend");
+    ASSERT_NE(blend.GetShader(), nullptr);
+    ASSERT_TRUE(blend.GetShader()->IsSupported());
+    LogCapture log;
+
+    Cubemap* cubes[2] = { Object::Produce<Cubemap>(), Object::Produce<Cubemap>() };
+    const Color32 colours[2] = { Color32(255, 0, 0, 255), Color32(0, 0, 255, 255) };
+    for (int c = 0; c < 2; ++c)
+    {
+        ASSERT_TRUE(cubes[c]->InitCubemap(4, kTexFormatRGBA32, false));
+        const std::vector<Color32> face(16, colours[c]);
+        for (int f = 0; f < Cubemap::kFaceCount; ++f)
+            std::memcpy(cubes[c]->GetRawImageData(f), face.data(), 16 * 4);
+        cubes[c]->SetFilterMode(kTexFilterNearest);
+        cubes[c]->Apply(false, false);
+    }
+    RenderTexture* destination = Object::Produce<RenderTexture>();
+    destination->SetWidth(4);
+    destination->SetHeight(4);
+    destination->SetDepthFormat(0);
+    destination->SetDimension(kTexDimCube);
+    ASSERT_TRUE(destination->Create());
+    ASSERT_TRUE(CubeBlend(cubes[0], cubes[1], destination, 0.25f));
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(testing::Message() << "face " << face);
+        ASSERT_TRUE(RenderTexture::SetActive(destination, 0, face));
+        std::vector<uint8_t> pixels(16 * 4, 0);
+        ImageReference image(4, 4, 16, kTexFormatRGBA32, pixels.data());
+        ASSERT_TRUE(device->ReadPixelsToImage(image, 0, 0, 4, 4, 0, 0));
+        EXPECT_NEAR(pixels[0], 191, 1);
+        EXPECT_EQ(pixels[1], 0);
+        EXPECT_NEAR(pixels[2], 64, 1);
+    }
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+    RenderTexture::SetActive(nullptr);
+    for (Object* object : std::initializer_list<Object*>{ destination, cubes[1], cubes[0] })
         DestroyObjectHighLevel(object, true);
 }
