@@ -31,6 +31,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 namespace contentshaderstests_detail
@@ -130,6 +131,31 @@ private:
     LoadedFromFile m_Loaded;
     ScriptMapper* m_Mapper = nullptr;
 };
+// The content's engine started and an OpenGL ES 3 device made for each test; skipped without EGL.
+class ContentShadersGLES3 : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        if (!EAGLIsAvailable(&reason))
+            GTEST_SKIP() << "no working EGL on this machine: " << reason;
+        StartContentBuilderEngine();
+        m_Scope.reset(new gfxtest::GLESLevelScope(kGLLevelES30));
+        if (m_Scope->Device() == nullptr)
+            GTEST_SKIP() << "no OpenGL ES 3 device";
+    }
+    void TearDown() override { m_Scope.reset(); }
+    // The active target's pixels, RGBA32 rows from the bottom.
+    static std::vector<uint8_t> ReadActive(GfxDeviceGLES& device, int width, int height)
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(device.ReadPixelsToImage(image, 0, 0, width, height, 0, 0));
+        return pixels;
+    }
+    std::unique_ptr<gfxtest::GLESLevelScope> m_Scope;
+};
 } // namespace contentshaderstests_detail
 
 using namespace contentshaderstests_detail;
@@ -223,15 +249,9 @@ TEST(ContentShaders, TheUnlitShaderDrawsTheMaterialsColourAndItsEmissionVariant)
 // The blit with the content's copy shader, loaded as the player loads it and found through the
 // shader name map: a texture set from code copied into a render texture, and that render texture
 // into a second one, read back pixel for pixel.
-TEST(ContentShaders, TheBlitCopyShaderCopiesATextureIntoRenderTextures)
+TEST_F(ContentShadersGLES3, TheBlitCopyShaderCopiesATextureIntoRenderTextures)
 {
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
-    StartContentBuilderEngine();
-    gfxtest::GLESLevelScope scope(kGLLevelES30);
-    GfxDeviceGLES* device = scope.Device();
-    ASSERT_NE(device, nullptr);
+    GfxDeviceGLES* device = m_Scope->Device();
     LoadedBlitCopy copy(*device);
     ASSERT_NE(copy.GetShader(), nullptr);
     ASSERT_TRUE(copy.GetShader()->IsSupported());
@@ -259,9 +279,7 @@ TEST(ContentShaders, TheBlitCopyShaderCopiesATextureIntoRenderTextures)
     {
         SCOPED_TRACE(target == first ? "from the texture" : "from the render texture");
         ASSERT_TRUE(RenderTexture::SetActive(target));
-        std::vector<uint8_t> pixels(16, 0);
-        ImageReference image(2, 2, 8, kTexFormatRGBA32, pixels.data());
-        ASSERT_TRUE(device->ReadPixelsToImage(image, 0, 0, 2, 2, 0, 0));
+        const std::vector<uint8_t> pixels = ReadActive(*device, 2, 2);
         for (int i = 0; i < 4; ++i)
         {
             SCOPED_TRACE(testing::Message() << "pixel " << i);
@@ -280,15 +298,9 @@ TEST(ContentShaders, TheBlitCopyShaderCopiesATextureIntoRenderTextures)
 // A camera whose stack needs an intermediate texture (HDR wanted, an 8-bit target) renders its
 // clear into an HDR intermediate from the pool, and the stack's resolve copies it through the
 // content's copy shader into the camera's render texture.
-TEST(ContentShaders, AStackRendersIntoItsIntermediateAndResolvesIntoTheTarget)
+TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTarget)
 {
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
-    StartContentBuilderEngine();
-    gfxtest::GLESLevelScope scope(kGLLevelES30);
-    GfxDeviceGLES* device = scope.Device();
-    ASSERT_NE(device, nullptr);
+    GfxDeviceGLES* device = m_Scope->Device();
     if (!GetGraphicsCapabilities().renderTextureFormatSupported[RenderTexture::kFormatARGBHalf])
         GTEST_SKIP() << "no half-float render textures";
     LoadedBlitCopy copy(*device);
@@ -312,9 +324,7 @@ TEST(ContentShaders, AStackRendersIntoItsIntermediateAndResolvesIntoTheTarget)
     GetCameraManager().RenderOffscreenCameras();
 
     ASSERT_TRUE(RenderTexture::SetActive(target));
-    std::vector<uint8_t> pixels(4 * 4 * 4, 0);
-    ImageReference image(4, 4, 16, kTexFormatRGBA32, pixels.data());
-    ASSERT_TRUE(device->ReadPixelsToImage(image, 0, 0, 4, 4, 0, 0));
+    const std::vector<uint8_t> pixels = ReadActive(*device, 4, 4);
     for (int i = 0; i < 16; ++i)
     {
         SCOPED_TRACE(testing::Message() << "pixel " << i);
@@ -337,15 +347,9 @@ TEST(ContentShaders, AStackRendersIntoItsIntermediateAndResolvesIntoTheTarget)
 
 // The cube blend with the content's shader: a red and a blue cubemap blended a quarter of the way
 // into every face of a cube render texture.
-TEST(ContentShaders, TheCubeBlendShaderBlendsTwoCubemapsIntoEveryFace)
+TEST_F(ContentShadersGLES3, TheCubeBlendShaderBlendsTwoCubemapsIntoEveryFace)
 {
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
-    StartContentBuilderEngine();
-    gfxtest::GLESLevelScope scope(kGLLevelES30);
-    GfxDeviceGLES* device = scope.Device();
-    ASSERT_NE(device, nullptr);
+    GfxDeviceGLES* device = m_Scope->Device();
     LoadedBlitCopy blend(*device, "Hidden/CubeBlend");
     ASSERT_NE(blend.GetShader(), nullptr);
     ASSERT_TRUE(blend.GetShader()->IsSupported());
@@ -373,9 +377,7 @@ TEST(ContentShaders, TheCubeBlendShaderBlendsTwoCubemapsIntoEveryFace)
     {
         SCOPED_TRACE(testing::Message() << "face " << face);
         ASSERT_TRUE(RenderTexture::SetActive(destination, 0, face));
-        std::vector<uint8_t> pixels(16 * 4, 0);
-        ImageReference image(4, 4, 16, kTexFormatRGBA32, pixels.data());
-        ASSERT_TRUE(device->ReadPixelsToImage(image, 0, 0, 4, 4, 0, 0));
+        const std::vector<uint8_t> pixels = ReadActive(*device, 4, 4);
         EXPECT_NEAR(pixels[0], 191, 1);
         EXPECT_EQ(pixels[1], 0);
         EXPECT_NEAR(pixels[2], 64, 1);
