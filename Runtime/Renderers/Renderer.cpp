@@ -113,12 +113,13 @@ void Renderer::Transfer(TransferFunction& transfer)
     SetSorting(layer, order);
 }
 
-void Renderer::TransferSafeRead(transfer::SafeRead& t) { Transfer(t); }
-void Renderer::TransferRemapPPtr(transfer::RemapPPtr& t) { Transfer(t); }
-void Renderer::TransferStreamedWrite(transfer::StreamedWrite& t) { Transfer(t); }
-void Renderer::TransferStreamedRead(transfer::StreamedRead& t) { Transfer(t); }
-void Renderer::TransferTypeTree(transfer::TypeTree& t) { Transfer(t); }
-void Renderer::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) { Transfer(t); }
+ORVEX_DEFINE_BINARY_TRANSFERS(Renderer)
+template void Renderer::Transfer(transfer::SafeRead&);
+template void Renderer::Transfer(transfer::RemapPPtr&);
+template void Renderer::Transfer(transfer::StreamedWrite&);
+template void Renderer::Transfer(transfer::StreamedRead&);
+template void Renderer::Transfer(transfer::TypeTree&);
+template void Renderer::Transfer(transfer::StreamedReadSwapped&);
 
 // The key orders by layer, then order, compared as one unsigned number: both are stored with
 // their top bit inverted.

@@ -91,9 +91,13 @@ protected:
     virtual void OnAddedToScene() {}
     virtual void OnRemovedFromScene() {}
 
-private:
+protected:
+    // The renderer's fields, in every back end's one list; the concrete renderers append theirs.
+    // Instantiated for the six transfer kinds in Renderer.cpp.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+private:
     void UpdateSceneMembership();
     void AddToScene();
     void RemoveFromScene();

@@ -36,37 +36,6 @@ void MeshRenderer::AwakeAfterLoad(int32_t awakeMode)
     UpdateCachedMesh();
 }
 
-void MeshRenderer::TransferSafeRead(transfer::SafeRead& t)
-{
-    Renderer::TransferSafeRead(t);
-    TransferOwnFields(t);
-}
-void MeshRenderer::TransferRemapPPtr(transfer::RemapPPtr& t)
-{
-    Renderer::TransferRemapPPtr(t);
-    TransferOwnFields(t);
-}
-void MeshRenderer::TransferStreamedWrite(transfer::StreamedWrite& t)
-{
-    Renderer::TransferStreamedWrite(t);
-    TransferOwnFields(t);
-}
-void MeshRenderer::TransferStreamedRead(transfer::StreamedRead& t)
-{
-    Renderer::TransferStreamedRead(t);
-    TransferOwnFields(t);
-}
-void MeshRenderer::TransferTypeTree(transfer::TypeTree& t)
-{
-    Renderer::TransferTypeTree(t);
-    TransferOwnFields(t);
-}
-void MeshRenderer::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t)
-{
-    Renderer::TransferStreamedReadSwapped(t);
-    TransferOwnFields(t);
-}
-
 void MeshRenderer::SetSharedMesh(int32_t meshID)
 {
     m_MeshID = meshID;

@@ -12,6 +12,7 @@
 
 #include "Runtime/Objects/ObjectUserList.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Renderers/Renderer.h"
 
 class Mesh;
@@ -30,12 +31,13 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
     // The renderer's fields, then "m_AdditionalVertexStreams".
-    void TransferSafeRead(transfer::SafeRead& t) override;
-    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
-    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
-    void TransferStreamedRead(transfer::StreamedRead& t) override;
-    void TransferTypeTree(transfer::TypeTree& t) override;
-    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Renderer::Transfer(transfer);
+        transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams", kHideInEditorMask);
+    }
+    ORVEX_IMPLEMENT_BINARY_TRANSFERS()
 
     // ---- BaseRenderer
     int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) override;
@@ -64,11 +66,6 @@ public:
 
 private:
     static void PrepareNodes(RenderNodePrepareContext& context, bool mainThread);
-    template<class TransferFunction>
-    void TransferOwnFields(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams", kHideInEditorMask);
-    }
     static void OnMeshModified(void* receiver, int32_t, MessageData&);
     static void OnMeshDeleted(void* receiver, int32_t, MessageData&);
 
