@@ -101,7 +101,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "GfxDeviceServices.maxRenderTextureSize", "no render textures yet" },
     { "GfxDeviceServices.usesOpenGLClipSpace", "the default (true) is the GLES device's answer" },
     { "GfxDeviceServices.usesReversedZ", "the default (false) is the GLES device's answer" },
-    { "GfxDeviceServices.recreateAllRenderTextures", "no render textures yet" },
     { "GfxDeviceServices.setGraphicsTier", "no graphics tiers yet (no shaders)" },
     { "GfxDeviceServices.renderJobWorkerCount", "graphics jobs are off in the Player (null: one job)" },
     { "GfxDeviceServices.forwardVRPluginEvent", "no VR support" },

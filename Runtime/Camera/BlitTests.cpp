@@ -506,3 +506,22 @@ TEST(TempRenderTextureManager, ThePoolLetsGoOfItsTexturesBeforeTheDeviceGoes)
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
     EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount() + GetTempRenderTextureManager().GetFreeCount(), 0);
 }
+
+TEST_F(BlitFixture, ADeviceReloadMakesEveryCreatedRenderTextureAgain)
+{
+    ASSERT_EQ(GetGfxDeviceServices().recreateAllRenderTextures, &RecreateAllRenderTextures);
+    RenderTexture* created = Target();
+    ASSERT_TRUE(created->Create());
+    RenderTexture* notCreated = Target();
+    RenderTexture::SetActive(created);
+    device.calls.clear();
+    {
+        LogCapture log;
+        device.ReloadResources(1);
+        EXPECT_FALSE(log.Contains("Releasing render texture that is set to be RenderTexture.active!"));
+    }
+    EXPECT_EQ(device.Calls("CreateColorSurfaceOnDevice"), 1);
+    EXPECT_TRUE(created->IsCreated());
+    EXPECT_FALSE(notCreated->IsCreated());
+    EXPECT_EQ(RenderTexture::GetActive(), created);
+}

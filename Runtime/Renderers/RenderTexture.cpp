@@ -237,4 +237,33 @@ void RenderTexture::GrabPixels(int32_t left, int32_t bottom, int32_t width, int3
     device->CopyFramebufferToTexture(m_ColorHandle, m_DepthHandle, left, bottom, width, height);
 }
 
-void RegisterRenderTextureClass() { RegisterObjectClass<RenderTexture>("RenderTexture", RenderTexture::kClassID); }
+void RecreateAllRenderTextures()
+{
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(RenderTexture::GetTypeStatic(), textures);
+    RenderTexture* active = RenderTexture::GetActive();
+    for (Object* object : textures)
+    {
+        RenderTexture* texture = static_cast<RenderTexture*>(object);
+        if (!texture->IsCreated())
+            continue;
+        if (texture == active)
+            RenderTexture::ResetActive(); // released and made again without the warning
+        texture->Release();
+        texture->Create();
+    }
+    if (active != nullptr)
+        RenderTexture::SetActive(active);
+}
+
+void RegisterRenderTextureClass()
+{
+    ObjectClassOptions options;
+    // A device that lost or reloaded its resources asks for the render targets again here.
+    options.initializeClass = [] { GetGfxDeviceServices().recreateAllRenderTextures = &RecreateAllRenderTextures; };
+    options.cleanupClass = [] {
+        if (GetGfxDeviceServices().recreateAllRenderTextures == &RecreateAllRenderTextures)
+            GetGfxDeviceServices().recreateAllRenderTextures = nullptr;
+    };
+    RegisterObjectClass<RenderTexture>("RenderTexture", RenderTexture::kClassID, options);
+}

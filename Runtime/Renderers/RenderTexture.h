@@ -102,6 +102,10 @@ private:
     RenderSurfaceBase* m_DepthHandle = nullptr;
 };
 
+// Every created render texture makes its surfaces again (their contents are lost); the device's
+// reload of its resources calls it.
+void RecreateAllRenderTextures();
+
 // The colour format is a half, float or depth format.
 bool IsHalfOrFloatOrDepthRenderTextureFormat(int32_t format);
 
