@@ -61,6 +61,8 @@ TEST(ScriptApiRegistration, TheEngineTableFindsEveryEntryPointOfTheApi)
         { &EngineScriptClassTable::Display_RecreateDisplayList, "RecreateDisplayList", 1 },
         { &EngineScriptClassTable::Display_FireDisplaysUpdated, "FireDisplaysUpdated", 0 },
         { &EngineScriptClassTable::CullingGroup_SendEvents, "SendEvents", 3 },
+        { &EngineScriptClassTable::RenderPipelineManager_DoRenderLoop_Internal, "DoRenderLoop_Internal", 3 },
+        { &EngineScriptClassTable::RenderPipelineManager_CleanupRenderPipeline, "CleanupRenderPipeline", 0 },
         { &EngineScriptClassTable::RectTransform_SendReapplyDrivenProperties, "SendReapplyDrivenProperties", 1 },
     };
     for (const MethodRow& r : rows)

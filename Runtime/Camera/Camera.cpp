@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -8,11 +9,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Settings/PlayerSettings.h"
@@ -1041,7 +1044,10 @@ void RegisterCameraClasses()
 {
     ObjectClassOptions options;
     options.initializeClass = &Camera::InitializeClass;
+    // The camera unit's static clean-up forgets the built-in copy materials.
+    options.cleanupClass = &CleanupBlitMaterials;
     RegisterObjectClass<Camera>("Camera", Camera::kClassID, options);
+    RegisterRenderTextureClass();
     RegisterObjectClass<GraphicsSettings>("GraphicsSettings", GraphicsSettings::kClassID);
     RegisterObjectClass<QualitySettings>("QualitySettings", QualitySettings::kClassID);
 }

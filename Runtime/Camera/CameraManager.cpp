@@ -1,16 +1,23 @@
 #include "Runtime/Camera/CameraManager.h"
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHostModules.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -73,18 +80,26 @@ void RenderCameraInStack(Camera& camera, CameraStackRenderingState& state)
 {
     if (!camera.IsValidToRender())
         return;
-    // Without render textures the stack's target is the texture the camera asked for or the
-    // back buffer: the camera draws straight into it.
-    camera.SetCurrentTargetTexture(GetCameraTargetInStack(state, false));
     CullResults results;
     camera.Cull(results);
+    // Every camera of a stack that renders into an intermediate draws into it (the render makes
+    // it the current and active target); the last one's final image effects, or the resolve
+    // below, put the image into the real target.
     camera.Render(results, Camera::kRenderSetViewport);
+    if (state.currentCamera == state.lastCamera)
+        ResolveStackIntermediate(state);
 }
 } // namespace cameramanager_detail
 
 using namespace cameramanager_detail;
 
 void SetCameraIntermediateRenderersCleanup(CameraIntermediateRenderersCleanup cleanup) { s_IntermediateCleanup = cleanup; }
+
+void CleanupCameraIntermediateRenderers(Camera& camera)
+{
+    if (s_IntermediateCleanup != nullptr)
+        s_IntermediateCleanup(camera);
+}
 
 namespace cameramanager_detail
 {
@@ -206,7 +221,18 @@ void CameraStackRenderingState::SetTargetTexture(Texture* texture) { key.targetT
 
 void CameraStackRenderingState::Release()
 {
-    // The stack holds no temporary or intermediate textures until render textures exist.
+    TempRenderTextureManager& pool = GetTempRenderTextureManager();
+    for (int32_t& id : builtinTemporaries)
+    {
+        pool.ReleaseTempBuffer(dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(id)));
+        id = 0;
+    }
+    builtinTemporaryFailures = 0;
+    for (int32_t& id : intermediate)
+    {
+        pool.ReleaseTempBuffer(dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(id)));
+        id = 0;
+    }
     currentCamera = 0;
 }
 
@@ -230,8 +256,12 @@ int32_t CalculateCameraTargetMode(const CameraStackRenderingState& state)
     }
     if (state.key.targetTexture != 0)
     {
-        // Textures that are not render targets of a known format count as the default format.
-        if (state.hdr && !IsFloatOrDepthFormat(kFormatDefault))
+        // Textures that are not render textures count as the default format, single-sampled.
+        const RenderTexture* target = dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(state.key.targetTexture));
+        const RenderTextureFormat format = target != nullptr ? target->GetColorFormat() : kFormatDefault;
+        if (state.hdr && !IsFloatOrDepthFormat(format))
+            return kCameraTargetIntermediate;
+        if (state.deferred && target != nullptr && target->GetAntiAliasing() > 1)
             return kCameraTargetIntermediate;
         return kCameraTargetTexture;
     }
@@ -242,6 +272,8 @@ int32_t CalculateCameraTargetMode(const CameraStackRenderingState& state)
     return kCameraTargetIntermediate;
 }
 
+const char* const kUnknownStereoTargetType = "Unknown camera stack stereo target type: %d.";
+
 namespace cameramanager_detail
 {
 Texture* EyeTexture(const CameraStackRenderingState& state)
@@ -250,6 +282,70 @@ Texture* EyeTexture(const CameraStackRenderingState& state)
     return vr != nullptr ? vr->GetEyeTexture(state.currentEye) : nullptr;
 }
 Texture* KeyTarget(const CameraStackRenderingState& state) { return dynamic_pptr_cast<Texture>(Object::IDToPointer(state.key.targetTexture)); }
+
+// Flags words of the intermediate's description, passed to the pool as they are.
+constexpr uint32_t kIntermediateFlags = 134, kStereoMSAAIntermediateFlags = 390;
+
+// The stack's intermediate texture for the current eye, made from the pool on first use; null
+// when the pool cannot make one.
+RenderTexture* StackIntermediate(CameraStackRenderingState& state)
+{
+    const bool stereo = state.targetMode == kCameraTargetStereoIntermediate || state.targetMode == kCameraTargetStereoIntermediateMSAA;
+    const int32_t eye = stereo ? std::clamp(state.currentEye, 0, 1) : 0;
+    if (RenderTexture* existing = dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(state.intermediate[eye])))
+        return existing;
+    RenderTextureDesc desc;
+    desc.width = desc.height = -1; // the camera's pixel size
+    if (stereo)
+    {
+        const VRDevice* vr = GetVRDevice();
+        int32_t width = 0, height = 0;
+        if (vr != nullptr)
+            vr->GetEyeTextureSize(width, height);
+        desc.width = static_cast<int32_t>(std::lround(static_cast<float>(width) * state.key.viewport.width));
+        desc.height = static_cast<int32_t>(std::lround(static_cast<float>(height) * state.key.viewport.height));
+        if (vr != nullptr && vr->GetEyeTextureKind() == kTexDim2DArray)
+        {
+            desc.dimension = kTexDim2DArray;
+            desc.volumeDepth = 2;
+        }
+        desc.vrUsage = 1;
+    }
+    desc.samples = state.msaa ? GetCameraMSAASamples() : 1;
+    desc.colorFormat = ChooseCameraTargetFormat(state.hdr, state.deferred, true);
+    desc.depthBufferBits = 24;
+    desc.flags = state.targetMode == kCameraTargetStereoIntermediateMSAA ? kStereoMSAAIntermediateFlags : kIntermediateFlags;
+    RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(desc);
+    state.intermediate[eye] = texture != nullptr ? texture->GetInstanceID() : 0;
+    return texture;
+}
+
+// The intermediate, else (the pool could not make one) the real target, drawn into directly.
+Texture* IntermediateOrTarget(CameraStackRenderingState& state)
+{
+    if (RenderTexture* intermediate = StackIntermediate(state))
+        return intermediate;
+    if (state.targetMode != kCameraTargetIntermediate)
+        return EyeTexture(state);
+    Camera* current = state.GetCurrentCamera();
+    return current != nullptr ? current->GetTargetTexture() : KeyTarget(state);
+}
+
+Texture* StereoTarget(CameraStackRenderingState& state, bool forceIntermediate)
+{
+    switch (state.targetMode)
+    {
+        case kCameraTargetStereoIntermediateMSAA: return IntermediateOrTarget(state);
+        case kCameraTargetStereoEyeTextures: return EyeTexture(state);
+        case kCameraTargetStereoIntermediate:
+        {
+            const int32_t current = state.currentCamera;
+            const bool eyeCamera = current == state.leftEyeCamera || current == state.rightEyeCamera || current == state.lastCamera;
+            return forceIntermediate || !eyeCamera ? IntermediateOrTarget(state) : EyeTexture(state);
+        }
+        default: ErrorString(FormatString(kUnknownStereoTargetType, state.targetMode).c_str()); return nullptr;
+    }
+}
 } // namespace cameramanager_detail
 
 Texture* GetStackTargetTexture(CameraStackRenderingState& state)
@@ -259,11 +355,7 @@ Texture* GetStackTargetTexture(CameraStackRenderingState& state)
         case kCameraTargetTexture: return KeyTarget(state);
         case kCameraTargetBackBuffer: return nullptr;
         case kCameraTargetStereoEyeTextures: return EyeTexture(state);
-        // An intermediate texture cannot be made without render textures: the stack renders
-        // straight into its final target.
-        case kCameraTargetStereoIntermediate:
-        case kCameraTargetStereoIntermediateMSAA: return EyeTexture(state);
-        default: return KeyTarget(state);
+        default: return IntermediateOrTarget(state);
     }
 }
 
@@ -281,12 +373,13 @@ Texture* GetCameraTargetInStack(CameraStackRenderingState& state, bool forceInte
         }
         case kCameraTargetStereoIntermediate:
         case kCameraTargetStereoEyeTextures:
-        case kCameraTargetStereoIntermediateMSAA: return EyeTexture(state);
+        case kCameraTargetStereoIntermediateMSAA: return StereoTarget(state, forceIntermediate);
         default:
         {
-            (void)forceIntermediate; // the intermediate would be made here
             Camera* current = state.GetCurrentCamera();
-            return current != nullptr ? current->GetTargetTexture() : KeyTarget(state);
+            if (current != nullptr && state.currentCamera == state.lastCamera && !forceIntermediate)
+                return current->GetTargetTexture();
+            return IntermediateOrTarget(state);
         }
     }
 }
@@ -305,6 +398,38 @@ Texture* GetStackFinalTarget(CameraStackRenderingState& state)
             return current != nullptr ? current->GetTargetTexture() : nullptr;
         }
     }
+}
+
+void ActivateCameraTarget(Camera& camera)
+{
+    Texture* target = camera.GetCurrentTargetTexture();
+    if (RenderTexture* texture = dynamic_pptr_cast<RenderTexture>(target))
+    {
+        RenderTexture::SetActive(texture);
+        return;
+    }
+    if (target != nullptr)
+        return; // not a render target: drawn wherever the device draws now
+    GfxDevice* device = GetMainGfxDevice();
+    if (camera.GetRendersIntoExplicitTargetBuffers() && camera.GetTargetColorBufferCount() > 0 && device != nullptr)
+    {
+        RenderTargetBinding binding;
+        binding.colorCount = camera.GetTargetColorBufferCount();
+        for (int32_t i = 0; i < binding.colorCount; ++i)
+            binding.color[i] = camera.GetTargetColorBuffer(i);
+        binding.depth = camera.GetTargetDepthBuffer();
+        device->SetRenderTargets(binding);
+        return;
+    }
+    RenderTexture::SetActive(nullptr);
+}
+
+void ResolveStackIntermediate(CameraStackRenderingState& state)
+{
+    const bool intermediateMode = state.targetMode == kCameraTargetIntermediate || state.targetMode == kCameraTargetStereoIntermediate;
+    if (!intermediateMode || state.resolvedToFinalTarget)
+        return;
+    ImageFilters::RenderImageFilters(state, ImageFilterList(), false);
 }
 
 RenderTextureFormat ChooseCameraTargetFormat(bool hdr, bool deferred, bool eyeTextureAllowed)
@@ -349,8 +474,20 @@ void SubmitStereoTargets(CameraStackRenderingState& state)
         return;
     VRDevice* vr = GetVRDevice();
     Camera* last = state.GetLastCamera();
-    // Mode 5 would resolve its multisampled intermediates into the eye textures here; the
-    // stack rendered into the eye textures themselves.
+    if (vr != nullptr && state.targetMode == kCameraTargetStereoIntermediateMSAA)
+    {
+        // The multisampled intermediates go into the eye textures, left then right (unless the
+        // right eye shares the left eye's texture).
+        Texture* left = vr->GetEyeTexture(kVREyeLeft);
+        Texture* right = vr->GetEyeTexture(kVREyeRight);
+        for (int32_t eye = kVREyeLeft; eye <= kVREyeRight; ++eye)
+        {
+            RenderTexture* source = dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(state.intermediate[eye]));
+            RenderTexture* destination = dynamic_pptr_cast<RenderTexture>(eye == kVREyeLeft ? left : right);
+            if (source != nullptr && destination != nullptr && !(eye == kVREyeRight && right == left))
+                Graphics::Blit(GetGlobalShaderContext(), source, destination, 0, false);
+        }
+    }
     if (vr != nullptr && last != nullptr)
         vr->SubmitFrame(*last);
 }
@@ -539,6 +676,15 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
 
 void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback, void* userData)
 {
+    if (IsScriptableRenderPipelineActive())
+    {
+        std::vector<Camera*> shown;
+        for (int32_t id : m_Onscreen)
+            if (Camera* camera = Resolve(id); camera != nullptr && camera->GetTargetDisplay() == display && DisplayActive(display))
+                shown.push_back(camera);
+        RenderCamerasWithScriptablePipeline(shown);
+        return;
+    }
     const std::vector<int32_t> cameras = m_Onscreen;
     RenderStacks(cameras, true, display, callback, userData);
 }

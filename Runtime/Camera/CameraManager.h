@@ -4,11 +4,13 @@
 // once where its cameras render (its target mode) and which camera is the current one. Changes
 // to the lists made while the manager renders wait until the render is over. Main thread only.
 //
+// With a scriptable render pipeline active, the on-screen cameras of a display go to it
+// (ScriptableRenderContext.h) instead.
+//
 // Done here: the lists, pending changes, stacks and their keys and flags, target modes, the
-// target and format choices, the stereo submit, the render steps (each camera clears its target
-// as Camera::Render does). Not done here: culling, the scriptable pipeline hand-off, temporary
-// and intermediate render textures (there are no render textures yet: a stack that would need
-// an intermediate texture renders straight into its target).
+// target and format choices, the intermediate textures a stack renders into and their resolve
+// into the real target, the cached built-in temporaries, the stereo submit, the render steps
+// (each camera's target is made active, then Camera::Render). Not done here: culling.
 #pragma once
 
 #include "Runtime/Camera/Camera.h"
@@ -64,19 +66,29 @@ struct CameraStack
 // camera's opens the next stack.
 void BuildCameraStacks(const std::vector<int32_t>& cameras, std::vector<CameraStack>& stacks);
 
+// The temporary render textures a stack caches by built-in type (the camera's depth, depth and
+// normals, and so on).
+enum { kBuiltinRenderTextureTypeCount = 20 };
+
 // One while a stack renders (or one camera renders on its own).
 struct CameraStackRenderingState
 {
+    int32_t builtinTemporaries[kBuiltinRenderTextureTypeCount] = {}; // render texture instance IDs
+    uint32_t builtinTemporaryFailures = 0;                           // a bit per type the pool could not make
+    int32_t intermediate[2] = {};                                    // per eye; render texture instance IDs
     int32_t targetMode = kCameraTargetBackBuffer;
     int32_t currentCamera = 0, firstCamera = 0, lastCamera = 0, leftEyeCamera = 0, rightEyeCamera = 0; // instance IDs
     CameraStackKey key;
     int32_t currentEye = 0;
     bool needsIntermediate = false, hdr = false, deferred = false, msaa = false, firstStack = false, hasCommandBuffers = false;
+    // Set once the last camera's final image effects have put the image into the real target.
+    bool resolvedToFinalTarget = false;
 
     void Init(const CameraStack& stack, bool isFirstStack);
     void InitForCamera(Camera& camera);
     // A camera's target changed while it renders: the stack's target follows it.
     void SetTargetTexture(Texture* texture);
+    // Returns the cached temporaries and the intermediate textures to the pool.
     void Release();
 
     Camera* GetCurrentCamera() const;
@@ -94,11 +106,21 @@ RenderTextureFormat ChooseCameraTargetFormat(bool hdr, bool deferred, bool eyeTe
 int32_t GetCameraMSAASamples();
 // Modes 3-5: the last camera goes to the VR device, which submits its eye textures.
 void SubmitStereoTargets(CameraStackRenderingState& state);
+// Makes the camera's current target (a render texture, its explicit buffers or the back buffer)
+// the device's render target over the whole target.
+void ActivateCameraTarget(Camera& camera);
+// After the last camera of a stack that renders into an intermediate: when its final image
+// effects did not already, the intermediate is copied into the real target.
+void ResolveStackIntermediate(CameraStackRenderingState& state);
+
+extern const char* const kUnknownStereoTargetType;
 
 // Called for each camera after it rendered, and by DestroyIntermediateRenderers: whoever keeps
 // a camera's own renderer list clears it here (null: nobody keeps one).
 typedef void (*CameraIntermediateRenderersCleanup)(Camera& camera);
 void SetCameraIntermediateRenderersCleanup(CameraIntermediateRenderersCleanup cleanup);
+// Runs the installed clean-up for one camera.
+void CleanupCameraIntermediateRenderers(Camera& camera);
 
 // Called for each camera the manager renders in place of its culling and render loops.
 typedef void (*CameraRenderCallback)(Camera& camera, void* userData);

@@ -1,11 +1,19 @@
 #include "Runtime/Camera/CameraManager.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Camera/CameraModuleSeams.h"
+#include "Runtime/Camera/CameraScriptCallbacks.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -295,4 +303,132 @@ TEST(CameraManager, RenderObjectBehavioursRunOncePerCameraRenderWhileListed)
         EXPECT_EQ(scripthosttest::CountOf(behaviour, "OnRenderObject"), 2u);
     }
     SetCameraServices(saved);
+}
+
+TEST(CameraManager, AScriptablePipelineTakesADisplaysCamerasInOneCall)
+{
+    static ScriptClass* const pipelineClass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "TestPipelineAsset");
+    scripthosttest::ScriptHostScope host;
+    static std::vector<size_t> s_CallArrayLengths;
+    static std::vector<void*> s_Contexts;
+    static int s_Cleanups = 0;
+    s_CallArrayLengths.clear();
+    s_Contexts.clear();
+    s_Cleanups = 0;
+    ScriptMethod* handOff = GetEngineScriptClassTable().RenderPipelineManager_DoRenderLoop_Internal;
+    ASSERT_NE(handOff, nullptr);
+    const ScriptInvoker saved = handOff->invoker;
+    handOff->invoker = [](void*, void** args) {
+        s_CallArrayLengths.push_back(ScriptArrayLength(static_cast<ScriptArray*>(args[1])));
+        s_Contexts.push_back(*static_cast<void**>(args[2]));
+        return ScriptRef<ScriptObject>();
+    };
+    SetCameraIntermediateRenderersCleanup([](Camera&) { ++s_Cleanups; });
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    MonoManager* scripts = Object::Produce<MonoManager>();
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    Object* previousScripts = GetGameManager(kMonoManagerSlot);
+    SetGameManager(kGraphicsSettingsSlot, settings);
+    SetGameManager(kMonoManagerSlot, scripts);
+    {
+        CameraObjects objects;
+        ClearRecordingDevice device;
+        objects.Make(0);
+        objects.Make(1);
+        objects.Make(2).SetTargetDisplay(1);
+        // Without an asset the built-in loops render.
+        EXPECT_FALSE(IsScriptableRenderPipelineActive());
+        GetCameraManager().RenderCameras(0);
+        EXPECT_EQ(device.reds.size(), 2u);
+        EXPECT_TRUE(s_CallArrayLengths.empty());
+
+        device.reds.clear();
+        s_Cleanups = 0;
+        settings->SetCustomRenderPipeline(PPtr<MonoBehaviour>(host.Add(pipelineClass)));
+        EXPECT_TRUE(IsScriptableRenderPipelineActive());
+        GetCameraManager().RenderCameras(0);
+        EXPECT_TRUE(device.reds.empty()) << "the built-in loops do not run";
+        EXPECT_EQ(s_CallArrayLengths, (std::vector<size_t>{ 2 }));
+        ASSERT_EQ(s_Contexts.size(), 1u);
+        EXPECT_NE(s_Contexts[0], nullptr);
+        EXPECT_EQ(s_Cleanups, 2) << "each handed camera's intermediate renderers are cleared";
+    }
+    SetGameManager(kMonoManagerSlot, previousScripts);
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+    DestroyObjectHighLevel(scripts, true);
+    DestroyObjectHighLevel(settings, true);
+    SetCameraIntermediateRenderersCleanup(nullptr);
+    handOff->invoker = saved;
+}
+
+TEST(CameraManager, TheScriptSideCameraCallbacksGetTheCameraObject)
+{
+    scripthosttest::ScriptHostScope host;
+    GetEngineScriptClassTable();
+    static std::vector<std::pair<int, ScriptObject*>> s_Calls;
+    s_Calls.clear();
+    const EngineScriptClassTable& table = GetEngineScriptClassTable();
+    ScriptMethod* methods[3] = { table.Camera_FireOnPreCull, table.Camera_FireOnPreRender, table.Camera_FireOnPostRender };
+    ScriptInvoker saved[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(methods[i], nullptr);
+        saved[i] = methods[i]->invoker;
+        methods[i]->invoker = [i](void*, void** args) {
+            s_Calls.emplace_back(i, static_cast<ScriptObject*>(args[0]));
+            return ScriptRef<ScriptObject>();
+        };
+    }
+    {
+        CameraObjects objects;
+        Camera& camera = objects.Make(0);
+        for (CameraScriptCallback c : { kCameraScriptPreCull, kCameraScriptPreRender, kCameraScriptPostRender })
+            InvokeCameraScriptCallback(camera, c);
+        ScriptObject* wrapper = GetOrCreateScriptingWrapper(&camera);
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_EQ(s_Calls, (std::vector<std::pair<int, ScriptObject*>>{ { 0, wrapper }, { 1, wrapper }, { 2, wrapper } }));
+    }
+    for (int i = 0; i < 3; ++i)
+        methods[i]->invoker = saved[i];
+}
+
+TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
+{
+    struct Particles : ParticlesModule
+    {
+        std::vector<Camera*> prepared;
+        void PrepareForCameraRender(Camera& camera) override { prepared.push_back(&camera); }
+    };
+    struct Terrains : TerrainManager
+    {
+        BaseRenderer* give = nullptr;
+        int culls = 0;
+        bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) const override { return false; }
+        void CollectRenderersForCamera(Camera&, dynamic_array<BaseRenderer*>& renderers) override
+        {
+            if (give != nullptr)
+                renderers.push_back(give);
+        }
+        void CullRenderersForCamera(Camera&, dynamic_array<BaseRenderer*>&) override { ++culls; }
+    };
+    CameraObjects objects;
+    Camera& camera = objects.Make(0);
+    dynamic_array<BaseRenderer*> list(kMemTempAlloc);
+    // Absent modules: nothing happens.
+    PrepareParticleSystemsForCamera(camera);
+    EXPECT_FALSE(CollectAndCullTerrainRenderers(camera, list));
+
+    Particles particles;
+    Terrains terrains;
+    SetParticlesModule(&particles);
+    SetTerrainManager(&terrains);
+    PrepareParticleSystemsForCamera(camera);
+    EXPECT_EQ(particles.prepared, (std::vector<Camera*>{ &camera }));
+    EXPECT_FALSE(CollectAndCullTerrainRenderers(camera, list));
+    EXPECT_EQ(terrains.culls, 0) << "no terrain renderer joined: nothing to cull";
+    terrains.give = reinterpret_cast<BaseRenderer*>(&terrains);
+    EXPECT_TRUE(CollectAndCullTerrainRenderers(camera, list));
+    EXPECT_EQ(terrains.culls, 1);
+    SetTerrainManager(nullptr);
+    SetParticlesModule(nullptr);
 }

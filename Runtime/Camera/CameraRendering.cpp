@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -361,7 +362,9 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     UpdateDepthTextures(results);
     CameraManager& manager = GetCameraManager();
     if (CameraStackRenderingState* stack = manager.GetCurrentStack())
-        SetCurrentTargetTexture(GetCameraTargetInStack(*stack, false));
+        SetCurrentTargetTexture(GetCameraTargetInStack(*stack, true));
+    if (device != nullptr)
+        ActivateCameraTarget(*this);
     SetupRender(renderFlags);
     if (IsValidToRender())
     {
@@ -393,6 +396,12 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
 {
     if (m_IsStandaloneRender)
         return;
+    // A scriptable pipeline renders the camera in place of the built-in loops.
+    if (IsScriptableRenderPipelineActive())
+    {
+        RenderCamerasWithScriptablePipeline({ this });
+        return;
+    }
     m_IsStandaloneRender = true;
     GfxDevice* device = IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr;
     DeviceStateSnapshot saved;

@@ -164,6 +164,8 @@ void DestroyMainGfxDevice()
     using namespace gfxdevicesetup_detail;
     if (s_MainDevice == nullptr)
         return;
+    // What holds device resources lets go of them while the device can still free them.
+    g_GfxDeviceDestroyingCallbacks.Invoke();
     GfxDevice* device = s_MainDevice;
     device->~GfxDevice();
     FreeLabelled(device, kMemGfxDevice);

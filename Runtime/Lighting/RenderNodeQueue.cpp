@@ -68,3 +68,20 @@ void RenderNodeQueue::Clear()
     m_Pages.used = 0;
     m_Pages.pageSize = 0;
 }
+
+namespace rendernodequeue_detail
+{
+RenderNodePrepareCallbacks s_PrepareCallbacks[kRendererTypeCount];
+}
+
+void SetRenderNodePrepareCallbacks(uint32_t rendererType, const RenderNodePrepareCallbacks& callbacks)
+{
+    if (rendererType < kRendererTypeCount)
+        rendernodequeue_detail::s_PrepareCallbacks[rendererType] = callbacks;
+}
+
+const RenderNodePrepareCallbacks& GetRenderNodePrepareCallbacks(uint32_t rendererType)
+{
+    static const RenderNodePrepareCallbacks kNone;
+    return rendererType < kRendererTypeCount ? rendernodequeue_detail::s_PrepareCallbacks[rendererType] : kNone;
+}

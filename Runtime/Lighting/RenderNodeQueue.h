@@ -44,3 +44,36 @@ private:
     PageAllocator m_PageAllocator;
     PageBuffer m_Pages;
 };
+
+// ---- Per-type node preparation
+// The queue builder hands each renderer type its run of visible entries (in type order) in one
+// call: the callback fills nodes from the position on, stops at the first entry of another type
+// and leaves the position there. Main-thread callbacks may upload and build; job callbacks hand
+// entries that need that to the main thread through the deferred list instead.
+struct RenderNodePrepareEntry
+{
+    BaseRenderer* renderer = nullptr;
+    uint32_t lodWord = 0; // bit 29: culled by its LOD group; low 28 bits: index into the group's data
+    uint8_t lodMask = 0;
+};
+
+struct RenderNodePrepareContext
+{
+    const RenderNodePrepareEntry* entries = nullptr;
+    size_t position = 0;
+    size_t end = 0;
+    RenderNode* nodes = nullptr; // room for every entry of the run
+    size_t fillCount = 0;
+    RenderNodeQueue* queue = nullptr; // the per-node data pages
+    uint32_t cullFlags = 0;           // bit 1: probe data wanted
+    dynamic_array<size_t>* deferred = nullptr; // entry positions the main thread must fill
+};
+
+typedef void (*RenderNodePrepareFunction)(RenderNodePrepareContext& context);
+struct RenderNodePrepareCallbacks
+{
+    RenderNodePrepareFunction mainThread = nullptr;
+    RenderNodePrepareFunction job = nullptr;
+};
+void SetRenderNodePrepareCallbacks(uint32_t rendererType, const RenderNodePrepareCallbacks& callbacks);
+const RenderNodePrepareCallbacks& GetRenderNodePrepareCallbacks(uint32_t rendererType);

@@ -110,10 +110,14 @@ public:
                                  ScriptMethod* onGUIMethod, int32_t instanceID) = 0;
     virtual ~IMGUIModule() = default;
 };
+class Camera;
+class BaseRenderer;
 class ParticlesModule
 {
 public:
     virtual ~ParticlesModule() = default;
+    // The particle systems' step before each camera renders (their bounds and meshes for it).
+    virtual void PrepareForCameraRender(Camera& /*camera*/) {}
 };
 // A body's kinematic state as networking reads and writes it.
 struct RigidbodyState
@@ -308,9 +312,22 @@ public:
     // lies outside the terrain's rectangle; otherwise the terrain position's y plus the
     // terrain's interpolated height there.
     virtual bool SampleHeight(Object* terrainData, const Vector3f& terrainPosition, const Vector3f& point, float& height) const = 0;
+    // A camera's cull: the renderers of the terrains this camera sees join the list (the
+    // cull's terrain renderer list), which the terrain module culls itself when not empty.
+    virtual void CollectRenderersForCamera(Camera& /*camera*/, dynamic_array<BaseRenderer*>& /*renderers*/) {}
+    virtual void CullRenderersForCamera(Camera& /*camera*/, dynamic_array<BaseRenderer*>& /*renderers*/) {}
+    // A light probe anchor on a terrain: its sampling bounds (centre, size) and the two probe
+    // values; false when the anchor is not a terrain.
+    virtual bool GetProbeSampling(Object* /*anchor*/, Vector3f& /*centre*/, Vector3f& /*size*/, float& /*first*/, float& /*second*/) const { return false; }
+};
+// The video module's manager: video players add and remove their cameras' callbacks themselves
+// (Camera::AddCameraCallback, stages 0, 1, 2); cameras ask the manager nothing else.
+class VideoManager
+{
+public:
+    virtual ~VideoManager() = default;
 };
 class VRDevice;
-class VideoManager;
 class NetworkModule;
 
 VudaravAnimation* GetVudaravAnimation();

@@ -13,30 +13,14 @@
 
 ORVEX_DEFINE_OBJECT_CLASS(Renderer)
 
-template<class TransferFunction>
-void Renderer::Transfer(TransferFunction& transfer)
-{
-    gameobjecttransfer_detail::TransferComponentFields(*this, transfer);
-    transfer.Transfer(m_Enabled, "m_Enabled");
-    transfer.Align();
-    // The slots keep instance IDs; the stored form is a list of material references.
-    dynamic_array<PPtr<Material>> materials(kMemTempAlloc);
-    materials.resize_initialized(m_Materials.size(), PPtr<Material>());
-    for (size_t i = 0; i < m_Materials.size(); ++i)
-        materials[i].SetInstanceID(m_Materials[i]);
-    transfer.Transfer(materials, "m_Materials");
-    m_Materials.resize_initialized(materials.size(), 0);
-    for (size_t i = 0; i < materials.size(); ++i)
-        m_Materials[i] = materials[i].GetInstanceID();
-}
-ORVEX_DEFINE_BINARY_TRANSFERS(Renderer)
-
 Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode, RendererType type)
     : Component(label, mode), BaseRenderer(type), m_Materials(label)
 {
     // Renderer components blend probes and use reflection probes unless told otherwise.
     m_RendererData.node.SetReflectionProbeUsage(1);
     m_RendererData.node.SetLightProbeUsage(kLightProbeUsageBlendProbes);
+    // They cast and receive shadows and write per-object motion vectors unless told otherwise.
+    m_RendererData.node.flags |= (1u << kRendererShadowCastingShift) | kRendererReceiveShadows | (1u << kRendererMotionVectorShift);
     m_RendererData.worldMatrix.SetIdentity();
     m_RendererData.previousWorldMatrix.SetIdentity();
 }
@@ -46,6 +30,116 @@ Renderer::~Renderer()
     // Normally gone already (deactivated before destruction); no messages from a dying object.
     if (IsInScene())
         GetRendererScene().Remove(*this);
+}
+
+// ---- Stored form -----------------------------------------------------------------------------
+namespace renderer_detail
+{
+// A 2-bit field of the flag word, travelling as its own byte.
+template<class TransferFunction>
+void TransferFlagBits(TransferFunction& transfer, uint32_t& flags, uint32_t shift, uint32_t mask, const char* name, uint32_t meta = 0)
+{
+    uint8_t value = static_cast<uint8_t>((flags >> shift) & mask);
+    transfer.Transfer(value, name, meta);
+    flags = (flags & ~(mask << shift)) | ((static_cast<uint32_t>(value) & mask) << shift);
+}
+
+// An instance ID travelling as a PPtr of its type.
+template<class T, class TransferFunction>
+void TransferReference(TransferFunction& transfer, int32_t& instanceID, const char* name, uint32_t meta = 0)
+{
+    PPtr<T> reference;
+    reference.SetInstanceID(instanceID);
+    transfer.Transfer(reference, name, meta);
+    instanceID = reference.GetInstanceID();
+}
+} // namespace renderer_detail
+
+struct StaticBatchInfo
+{
+    uint16_t firstSubMesh = 0;
+    uint16_t subMeshCount = 0;
+
+    static const char* GetTypeString() { return "StaticBatchInfo"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(firstSubMesh, "firstSubMesh");
+        transfer.Transfer(subMeshCount, "subMeshCount");
+    }
+};
+
+template<class TransferFunction>
+void Renderer::Transfer(TransferFunction& transfer)
+{
+    using namespace renderer_detail;
+    gameobjecttransfer_detail::TransferComponentFields(*this, transfer);
+    RendererNodeBlock& node = m_RendererData.node;
+    transfer.Transfer(m_Enabled, "m_Enabled", kHideInEditorMask);
+    TransferFlagBits(transfer, node.flags, kRendererShadowCastingShift, 3u, "m_CastShadows");
+    TransferFlagBits(transfer, node.flags, 8u, 1u, "m_ReceiveShadows", 0x100);
+    TransferFlagBits(transfer, node.flags, kRendererMotionVectorShift, 3u, "m_MotionVectors");
+    TransferFlagBits(transfer, node.flags, kRendererLightProbeShift, 3u, "m_LightProbeUsage");
+    TransferFlagBits(transfer, node.flags, kRendererReflectionProbeShift, 3u, "m_ReflectionProbeUsage");
+    transfer.Align();
+    transfer.Transfer(node.lightmapIndex, "m_LightmapIndex", 0x800001);
+    transfer.Transfer(node.dynamicLightmapIndex, "m_LightmapIndexDynamic", 0x800001);
+    transfer.Transfer(node.lightmapScaleOffset, "m_LightmapTilingOffset", 0x800001);
+    transfer.Transfer(node.dynamicLightmapScaleOffset, "m_LightmapTilingOffsetDynamic", 0x800001);
+
+    // Reading resizes the list to the count read; new slots are empty.
+    dynamic_array<PPtr<Material>> materials(kMemTempAlloc);
+    materials.resize_initialized(m_Materials.size(), PPtr<Material>());
+    for (size_t i = 0; i < m_Materials.size(); ++i)
+        materials[i].SetInstanceID(m_Materials[i]);
+    transfer.Transfer(materials, "m_Materials");
+    m_Materials.resize_initialized(materials.size(), 0);
+    for (size_t i = 0; i < materials.size(); ++i)
+        m_Materials[i] = materials[i].GetInstanceID();
+
+    StaticBatchInfo batch{ node.staticBatchFirstSubMesh, node.staticBatchSubMeshCount };
+    transfer.Transfer(batch, "m_StaticBatchInfo", kHideInEditorMask);
+    node.staticBatchFirstSubMesh = batch.firstSubMesh;
+    node.staticBatchSubMeshCount = batch.subMeshCount;
+    TransferReference<Transform>(transfer, m_StaticBatchRoot, "m_StaticBatchRoot", kHideInEditorMask);
+    TransferReference<Transform>(transfer, m_ProbeAnchor, "m_ProbeAnchor");
+    TransferReference<GameObject>(transfer, m_LightProbeVolumeOverride, "m_LightProbeVolumeOverride");
+    transfer.Align();
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", 0x800001);
+    int16_t layer = GetSortingLayer(), order = GetSortingOrder();
+    transfer.Transfer(layer, "m_SortingLayer", kHideInEditorMask);
+    transfer.Transfer(order, "m_SortingOrder", kHideInEditorMask);
+    transfer.Align();
+    SetSorting(layer, order);
+}
+
+ORVEX_DEFINE_BINARY_TRANSFERS(Renderer)
+template void Renderer::Transfer(transfer::SafeRead&);
+template void Renderer::Transfer(transfer::RemapPPtr&);
+template void Renderer::Transfer(transfer::StreamedWrite&);
+template void Renderer::Transfer(transfer::StreamedRead&);
+template void Renderer::Transfer(transfer::TypeTree&);
+template void Renderer::Transfer(transfer::StreamedReadSwapped&);
+
+// The key orders by layer, then order, compared as one unsigned number: both are stored with
+// their top bit inverted.
+int16_t Renderer::GetSortingLayer() const { return static_cast<int16_t>(static_cast<uint16_t>(m_RendererData.node.sortingKey >> 16) ^ 0x8000u); }
+int16_t Renderer::GetSortingOrder() const { return static_cast<int16_t>(static_cast<uint16_t>(m_RendererData.node.sortingKey & 0xFFFFu) ^ 0x8000u); }
+void Renderer::SetSorting(int16_t layer, int16_t order)
+{
+    m_RendererData.node.sortingKey =
+        (static_cast<uint32_t>(static_cast<uint16_t>(layer) ^ 0x8000u) << 16) | (static_cast<uint32_t>(static_cast<uint16_t>(order) ^ 0x8000u));
+}
+
+void Renderer::ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame)
+{
+    Matrix4x4f previous = m_RendererData.previousWorldMatrix;
+    if (m_LastUpdateFrame != frame)
+    {
+        previous = m_LastUpdateFrame == -1 ? world : m_RendererData.worldMatrix;
+        m_LastUpdateFrame = frame;
+    }
+    SetWorldMatrices(world, previous);
 }
 
 void Renderer::AwakeAfterLoad(int32_t awakeMode)

@@ -6,8 +6,9 @@
 //
 // Done here: the material list, the static batch fields and submesh mapping, the enabled flag
 // and scene membership, world data taken from the transform, visibility messages, the stored
-// enabled flag and materials. Not done here: the rest of the stored form (lighting, probes,
-// sorting and static batch fields), the renderer update system's transform jobs.
+// form (the renderer's fields after the component's; the concrete renderers append theirs).
+// Not done here: sorting by layer name, the renderer update system that runs the renderers'
+// transform change jobs (the mesh renderer's job is MeshRendererTransformChangeJob).
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -26,23 +27,20 @@ public:
     // Pure: only the concrete renderers are made.
     ~Renderer() override = 0;
 
-    // ---- Stored form: the component's fields, "m_Enabled", "m_Materials"; the subclasses'
-    // fields follow.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-    void TransferSafeRead(transfer::SafeRead& t) override;
-    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
-    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
-    void TransferStreamedRead(transfer::StreamedRead& t) override;
-    void TransferTypeTree(transfer::TypeTree& t) override;
-    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
-
     // ---- Component
     void AwakeAfterLoad(int32_t awakeMode) override;
     void Deactivate(int32_t operation) override;
     bool SupportsEnabledFlag() const override { return true; }
     bool GetEnabled() const override { return m_Enabled; }
     void SetEnabled(bool enabled) override;
+
+    // ---- Stored form: every back end reads and writes the one field list.
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
 
     // ---- BaseRenderer
     void RendererBecameVisible() override;
@@ -73,13 +71,31 @@ public:
     // bounds; kept the previous frame's matrix when the renderer had data before.
     void UpdateTransformInfo();
     void SetLocalAABB(const AABB& bounds);
+    // A transform change job's result: the world matrix, its type and the world bounds; the
+    // previous frame's matrix moves on once per frame (the first update makes it the new one).
+    void ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame);
+    int32_t GetLastUpdateFrame() const { return m_LastUpdateFrame; }
 
     bool IsInScene() const { return GetSceneIndex() != -1; }
+
+    int32_t GetStaticBatchRootID() const { return m_StaticBatchRoot; }
+    void SetStaticBatchRootID(int32_t transformID) { m_StaticBatchRoot = transformID; }
+    int32_t GetSortingLayerID() const { return m_SortingLayerID; }
+    // Layer value and order inside it, both packed into the sorting key.
+    int16_t GetSortingLayer() const;
+    int16_t GetSortingOrder() const;
+    void SetSorting(int16_t layer, int16_t order);
 
 protected:
     // Called when the renderer joined or left the scene.
     virtual void OnAddedToScene() {}
     virtual void OnRemovedFromScene() {}
+
+protected:
+    // The renderer's fields, in every back end's one list; the concrete renderers append theirs.
+    // Instantiated for the six transfer kinds in Renderer.cpp.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
 private:
     void UpdateSceneMembership();
@@ -89,6 +105,9 @@ private:
     dynamic_array<int32_t> m_Materials;
     bool m_Enabled = true;
     bool m_HasTransformInfo = false;
+    int32_t m_StaticBatchRoot = 0; // transform instance ID
+    int32_t m_LastUpdateFrame = -1; // -1: never updated by a transform change job
+    int32_t m_SortingLayerID = 0;
 };
 
 // Registers Renderer; the concrete renderers register themselves after it.

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Textures.h"
 
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -33,6 +34,7 @@ void RegisterTextureClasses()
     RegisterObjectClass<Texture>("Texture", Texture::kClassID, ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<Texture2D>("Texture2D", Texture2D::kClassID);
     RegisterObjectClass<Texture3D>("Texture3D", Texture3D::kClassID);
+    RegisterObjectClass<Cubemap>("Cubemap", Cubemap::kClassID);
     RegisterObjectClass<Texture2DArray>("Texture2DArray", Texture2DArray::kClassID);
     SetSheetTextureDescriber(&textures_detail::DescribeTextureForSheet);
 }

@@ -3,6 +3,8 @@
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Rendering/Texture.h"
 
+#include "Runtime/Mono/ScriptingBridge.h"
+
 namespace OrvexEngine
 {
 namespace camera_detail
@@ -134,6 +136,25 @@ ScriptRef<GameObject> Camera::RaycastTry2D(Ray ray, float distance, int32_t laye
     return AdoptResult<GameObject>(ORVEX_ICALL("OrvexEngine.Camera::INTERNAL_CALL_RaycastTry2D(OrvexEngine.Camera,OrvexEngine.Ray&,System.Single,System.Int32)",
                                                ScriptObject*(ScriptObject*, const Ray*, float, int32_t))(this, &ray, distance, layerMask));
 }
+
+void Experimental::Rendering::RenderPipelineManager::DoRenderLoop_Internal(ScriptObject* pipelineAsset, ScriptArray* cameras, void* renderContext)
+{
+    if (pipelineAsset == nullptr)
+    {
+        CleanupRenderPipeline();
+        return;
+    }
+    currentPipelineAsset.ref = ScriptRef<ScriptObject>(pipelineAsset);
+    ScriptMethod* render = ScriptClassGetMethod(ScriptTypeObjectGetClass(pipelineAsset), "Render", 2);
+    if (render == nullptr)
+        return;
+    ScriptMethodCall call(render, pipelineAsset);
+    call.AddRawPointer(renderContext);
+    call.AddArray(cameras);
+    call.Invoke(); // an exception is logged by the call
+}
+
+void Experimental::Rendering::RenderPipelineManager::CleanupRenderPipeline() { currentPipelineAsset.ref.Reset(); }
 
 void Camera::FireOnPreCull(Camera* camera) { FireCallbacks(onPreCull, camera); }
 void Camera::FireOnPreRender(Camera* camera) { FireCallbacks(onPreRender, camera); }
@@ -281,6 +302,17 @@ void RegisterCameraClasses(ScriptImage* image)
     EnsureScriptMethod<&Camera::FireOnPreCull>(camera, "FireOnPreCull", 1);
     EnsureScriptMethod<&Camera::FireOnPreRender>(camera, "FireOnPreRender", 1);
     EnsureScriptMethod<&Camera::FireOnPostRender>(camera, "FireOnPostRender", 1);
+
+    using Experimental::Rendering::RenderPipelineManager;
+    ScriptClass* pipelines = RegisterScriptClassOf<RenderPipelineManager>(image, "OrvexEngine.Experimental.Rendering", "RenderPipelineManager", nullptr);
+    if (FindOwnMethod(pipelines, "DoRenderLoop_Internal", 3) == nullptr)
+        ScriptAddMethod(pipelines, "DoRenderLoop_Internal", { ScriptTypeOf(c.object), ScriptTypeOf(ScriptArrayClassOf(camera)), ScriptType{ kScriptTypeI, c.intPtr } },
+                        voidType, kScriptMethodStatic, [](void*, void** args) {
+                            RenderPipelineManager::DoRenderLoop_Internal(static_cast<ScriptObject*>(args[0]), static_cast<ScriptArray*>(args[1]),
+                                                                         *static_cast<void**>(args[2]));
+                            return ScriptRef<ScriptObject>();
+                        });
+    EnsureScriptMethod<&RenderPipelineManager::CleanupRenderPipeline>(pipelines, "CleanupRenderPipeline", 0);
 
     ScriptClass* display = RegisterScriptClassOf<Display>(image, "OrvexEngine", "Display", nullptr);
     EnsureScriptField(display, "nativeDisplay", ScriptType{ kScriptTypeI, c.intPtr }, kScriptFieldPrivate, 16);

@@ -67,6 +67,20 @@ struct Camera : Behaviour
     static void FireOnPostRender(Camera* camera);
 };
 
+namespace Experimental::Rendering
+{
+// The engine hands its cameras to a scriptable render pipeline here: the pipeline asset renders
+// them through its own "Render" method (context, cameras) when its class has one.
+struct RenderPipelineManager : ScriptObject
+{
+    static inline ScriptStatic<ScriptObject> currentPipelineAsset; // the asset of the last hand-off
+
+    // A null asset ends the current pipeline.
+    static void DoRenderLoop_Internal(ScriptObject* pipelineAsset, ScriptArray* cameras, void* renderContext);
+    static void CleanupRenderPipeline();
+};
+} // namespace Experimental::Rendering
+
 struct Display : ScriptObject
 {
     void* m_NativeDisplay; // 0 for the placeholder display

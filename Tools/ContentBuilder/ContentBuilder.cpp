@@ -252,8 +252,13 @@ void FillGraphicsSettings(GraphicsSettings& settings, const std::vector<Shader*>
 {
     for (int32_t kind = 0; kind < GraphicsSettings::kBuiltinShaderKinds; ++kind)
         settings.GetBuiltinShaderSettingsForWrite(kind).m_Mode = 1;
-    for (Shader* shader : shaders)
-        settings.GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
+    const std::vector<ContentShaderSource>& sources = GetContentMappedShaderSources();
+    for (size_t i = 0; i < shaders.size(); ++i)
+    {
+        settings.GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shaders[i]));
+        if (i < sources.size() && sources[i].name == kContentDepthNormalsShaderName)
+            settings.GetBuiltinShaderSettingsForWrite(kBuiltinShaderDepthNormals).m_Shader = PPtr<Shader>(shaders[i]);
+    }
     for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
     {
         TierGraphicsSettings& t = settings.GetTierSettingsForWrite(tier);

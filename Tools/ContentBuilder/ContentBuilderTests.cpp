@@ -134,8 +134,9 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     ASSERT_NE(Shader::GetLoadedErrorShader(), nullptr);
     EXPECT_NE(Shader::GetDefaultRuntimeShader(), nullptr);
     ASSERT_NE(GetScriptMapper(), nullptr);
-    for (const char* name : { "Standard", "Hidden/Internal-StencilWrite", "Orvex/Unlit Colour", "Orvex/Unlit Transparent Colour" })
+    for (const ContentShaderSource& source : GetContentMappedShaderSources())
     {
+        const char* name = source.name.c_str();
         Shader* shader = GetScriptMapper()->FindShader(core::string(name));
         ASSERT_NE(shader, nullptr) << name;
         EXPECT_TRUE(shader->IsSupported()) << name;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+const char* const kContentDepthNormalsShaderName = "Hidden/Internal-DepthNormalsTexture";
+
 namespace contentshaders_detail
 {
 // Shader compiler platforms and the program kinds their records carry.
@@ -31,7 +33,13 @@ std::string UniformDeclarations(const ContentShaderSource& source, const char* p
 {
     std::string text;
     for (const ContentShaderProperty& p : source.properties)
-        text += p.type == 4 ? "uniform lowp sampler2D " + p.name + ";\n" : std::string("uniform ") + precision + " " + UniformType(p) + " " + p.name + ";\n";
+    {
+        // OpenGL ES 2 has no texture arrays: an array property is a plain 2D sampler there.
+        const bool array = p.dimension == 5 && std::string(precision) == "highp";
+        const char* sampler = p.dimension == 4 ? "samplerCube " : array ? "sampler2DArray " : "sampler2D ";
+        text += p.type == 4 ? std::string("uniform lowp ") + sampler + p.name + ";\n"
+                            : std::string("uniform ") + precision + " " + UniformType(p) + " " + p.name + ";\n";
+    }
     return text;
 }
 
@@ -44,7 +52,7 @@ std::string MetalSource(const ContentShaderSource& source, const ContentShaderVa
     {
         if (p.type == 4)
         {
-            textures += ", texture2d<float> " + p.name + " [[texture(" + std::to_string(slot) + ")]], sampler " + p.name + "Sampler [[sampler(" +
+            textures += std::string(p.dimension == 4 ? ", texturecube<float> " : p.dimension == 5 ? ", texture2d_array<float> " : ", texture2d<float> ") + p.name + " [[texture(" + std::to_string(slot) + ")]], sampler " + p.name + "Sampler [[sampler(" +
                         std::to_string(slot) + ")]]";
             ++slot;
             continue;
@@ -53,14 +61,16 @@ std::string MetalSource(const ContentShaderSource& source, const ContentShaderVa
         defines += "#define " + p.name + " g." + p.name + "\n";
     }
     globals += "};\n";
+    const std::string uvType = source.cubeCoordinates ? "float3" : "float2";
     return "#include <metal_stdlib>\nusing namespace metal;\n" + globals +
-           "struct OrvexVertexIn\n{\n    float4 position [[attribute(0)]];\n    float2 uv [[attribute(3)]];\n};\n"
-           "struct OrvexVertexOut\n{\n    float4 position [[position]];\n    float2 uv;\n};\n"
+           "struct OrvexVertexIn\n{\n    float4 position [[attribute(0)]];\n    " + uvType + " uv [[attribute(3)]];\n};\n"
+           "struct OrvexVertexOut\n{\n    float4 position [[position]];\n    " + uvType + " uv;\n};\n"
            "vertex OrvexVertexOut vertMain(OrvexVertexIn v [[stage_in]], constant OrvexGlobals& g [[buffer(0)]])\n{\n"
            "    OrvexVertexOut o;\n    o.position = g.orvex_MatrixVP * (g.orvex_ObjectToWorld * float4(v.position.xyz, 1.0));\n    o.uv = v.uv;\n"
            "    return o;\n}\n" +
-           defines + "#define TEX2D(t, c) t.sample(t##Sampler, c)\n" + "fragment float4 fragMain(OrvexVertexOut i [[stage_in]], constant OrvexGlobals& g [[buffer(0)]]" +
-           textures + ")\n{\n    float2 uv = i.uv;\n    return " + variant.colour + ";\n}\n";
+           defines + "#define TEX2D(t, c) t.sample(t##Sampler, c)\n#define TEX2DARRAY(t, c) t.sample(t##Sampler, c, 0)\n"
+           "#define TEXCUBELOD(t, c, l) t.sample(t##Sampler, c, level(l))\n#define FRAGDEPTH i.position.z\n" + "fragment float4 fragMain(OrvexVertexOut i [[stage_in]], constant OrvexGlobals& g [[buffer(0)]]" +
+           textures + ")\n{\n    " + uvType + (source.cubeCoordinates ? " uvw" : " uv") + " = i.uv;\n    return " + variant.colour + ";\n}\n";
 }
 
 // A Metal program: the offset of the source, the entry point's name with its NUL, the source.
@@ -97,7 +107,7 @@ void AddMetalParameters(const ContentShaderSource& source, SerializedSubProgram&
     {
         if (p.type == 4)
         {
-            sub.AddTextureParam(p.name.c_str(), slot, slot, 2);
+            sub.AddTextureParam(p.name.c_str(), slot, slot, p.dimension);
             ++slot;
             continue;
         }
@@ -173,6 +183,104 @@ ContentShaderProperty Texture(const char* name, const char* description, const c
     p.defaultTexture = defaultTexture;
     return p;
 }
+// A pass that writes every pixel of the target: no culling, no depth test; the depth copy
+// writes depth and nothing else tests it.
+ContentShaderPass CopyPass(const char* colour, const char* depth)
+{
+    ContentShaderPass pass = Pass("", "", { { "", colour, depth } });
+    pass.cull = 0;
+    pass.zTest = 8;
+    pass.zWrite = depth[0] != 0 ? 1.0f : 0.0f;
+    return pass;
+}
+
+// The blit's copy shaders: a texture, a 2D array's first slice, a depth texture into depth.
+std::vector<ContentShaderSource> BlitCopyShaderSources()
+{
+    struct Copy
+    {
+        const char* name;
+        int dimension;
+        const char* colour;
+        const char* depth;
+    };
+    const Copy copies[] = {
+        { "Hidden/BlitCopy", 2, "TEX2D(_MainTex, uv)", "" },
+        { "Hidden/VR/BlitCopyFromTexArray", 5, "TEX2DARRAY(_MainTex, uv)", "" },
+        { "Hidden/BlitCopyDepth", 2, "TEX2D(_MainTex, uv).rrrr", "TEX2D(_MainTex, uv).r" },
+    };
+    std::vector<ContentShaderSource> list;
+    for (const Copy& c : copies)
+    {
+        ContentShaderSource s;
+        s.name = c.name;
+        ContentShaderProperty texture = contentshaders_detail::Texture("_MainTex", "Texture", "white");
+        texture.dimension = c.dimension;
+        s.properties = { texture };
+        s.passes.push_back(CopyPass(c.colour, c.depth));
+        list.push_back(s);
+    }
+    return list;
+}
+
+ContentShaderProperty Float(const char* name, float value)
+{
+    ContentShaderProperty p;
+    p.name = name;
+    p.description = name;
+    p.type = 2;
+    p.value[0] = value;
+    return p;
+}
+
+ContentShaderProperty Cube(const char* name)
+{
+    ContentShaderProperty p = contentshaders_detail::Texture(name, name, "grey");
+    p.dimension = 4;
+    return p;
+}
+
+// The reflection probes' cube operations: a blend of two cubes, a blur of one level into the
+// next (a cross of taps "_Radius" texels apart), a copy of one level, each drawn over one face.
+std::vector<ContentShaderSource> CubeShaderSources()
+{
+    std::vector<ContentShaderSource> list;
+    ContentShaderSource blend;
+    blend.name = "Hidden/CubeBlend";
+    blend.cubeCoordinates = true;
+    blend.properties = { Cube("_TexA"), Cube("_TexB"), Float("_value", 0.5f), Float("_Level", 0.0f) };
+    blend.passes.push_back(CopyPass("mix(TEXCUBELOD(_TexA, uvw, _Level), TEXCUBELOD(_TexB, uvw, _Level), _value)", ""));
+    list.push_back(blend);
+
+    ContentShaderSource blur;
+    blur.name = "Hidden/CubeBlur";
+    blur.cubeCoordinates = true;
+    blur.properties = { Cube("_MainTex"), Float("_Texel", 1.0f), Float("_Level", 0.0f), Float("_Scale", 1.0f), Float("_Radius", 3.0f) };
+    blur.passes.push_back(CopyPass("_Scale * 0.2 * (TEXCUBELOD(_MainTex, uvw, _Level) + "
+                                   "TEXCUBELOD(_MainTex, uvw + vec3(_Texel * _Radius, 0.0, 0.0), _Level) + "
+                                   "TEXCUBELOD(_MainTex, uvw - vec3(_Texel * _Radius, 0.0, 0.0), _Level) + "
+                                   "TEXCUBELOD(_MainTex, uvw + vec3(0.0, _Texel * _Radius, 0.0), _Level) + "
+                                   "TEXCUBELOD(_MainTex, uvw - vec3(0.0, _Texel * _Radius, 0.0), _Level))",
+                                   ""));
+    list.push_back(blur);
+
+    ContentShaderSource copy;
+    copy.name = "Hidden/CubeCopy";
+    copy.cubeCoordinates = true;
+    copy.properties = { Cube("_MainTex"), Float("_Level", 0.0f) };
+    copy.passes.push_back(CopyPass("TEXCUBELOD(_MainTex, uvw, _Level)", ""));
+    list.push_back(copy);
+
+    // The depth-normals texture: the vertex input carries no normals, so every surface encodes a
+    // normal facing the camera (0.5, 0.5) with its depth in the last two channels.
+    ContentShaderSource depthNormals;
+    depthNormals.name = kContentDepthNormalsShaderName;
+    depthNormals.tags = { { "RenderType", "Opaque" } };
+    ContentShaderPass pass = Pass("", "", { { "", "vec4(0.5, 0.5, FRAGDEPTH, fract(FRAGDEPTH * 255.0))" } });
+    depthNormals.passes.push_back(pass);
+    list.push_back(depthNormals);
+    return list;
+}
 } // namespace contentshaders_detail
 
 using namespace contentshaders_detail;
@@ -236,6 +344,10 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         blended.destBlend = 10;
         transparent.passes.push_back(blended);
         list.push_back(transparent);
+        for (const ContentShaderSource& copy : BlitCopyShaderSources())
+            list.push_back(copy);
+        for (const ContentShaderSource& cube : CubeShaderSources())
+            list.push_back(cube);
         return list;
     }();
     return sources;
@@ -243,19 +355,29 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
 
 std::string MakeContentShaderGLSL(const ContentShaderSource& source, const ContentShaderVariant& variant, bool es3)
 {
+    // Cube operations read texture coordinate 0 as a direction.
+    const std::string coordinate = source.cubeCoordinates ? "vec3" : "vec2";
+    const std::string swizzle = source.cubeCoordinates ? ".xyz" : ".xy";
     std::string text = es3 ? "#version 300 es\n" : "#version 100\n";
     text += UniformDeclarations(source, es3 ? "highp" : "mediump");
     text += "#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n";
-    text += es3 ? "in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\nout highp vec2 vs_TEXCOORD0;\n"
-                : "attribute highp vec4 _glesVertex;\nattribute highp vec4 _glesMultiTexCoord0;\nvarying highp vec2 vs_TEXCOORD0;\n";
+    text += es3 ? "in highp vec4 in_POSITION0;\nin highp " + coordinate + " in_TEXCOORD0;\nout highp " + coordinate + " vs_TEXCOORD0;\n"
+                : "attribute highp vec4 _glesVertex;\nattribute highp vec4 _glesMultiTexCoord0;\nvarying highp " + coordinate + " vs_TEXCOORD0;\n";
     text += es3 ? "void main()\n{\n    vs_TEXCOORD0 = in_TEXCOORD0;\n    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n}\n"
-                : "void main()\n{\n    vs_TEXCOORD0 = _glesMultiTexCoord0.xy;\n    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n}\n";
+                : "void main()\n{\n    vs_TEXCOORD0 = _glesMultiTexCoord0" + swizzle +
+                      ";\n    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n}\n";
     text += "#endif\n#ifdef FRAGMENT\n";
-    text += es3 ? "precision highp float;\nin highp vec2 vs_TEXCOORD0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n#define TEX2D texture\n"
-                : "precision mediump float;\nvarying mediump vec2 vs_TEXCOORD0;\n#define TEX2D texture2D\n";
-    text += "void main()\n{\n    vec2 uv = vs_TEXCOORD0;\n    ";
+    text += es3 ? "precision highp float;\nin highp " + coordinate + " vs_TEXCOORD0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n#define TEX2D texture\n"
+                  "#define TEX2DARRAY(t, c) texture(t, vec3(c, 0.0))\n#define TEXCUBELOD textureLod\n"
+                : "precision mediump float;\nvarying mediump " + coordinate + " vs_TEXCOORD0;\n#define TEX2D texture2D\n#define TEX2DARRAY texture2D\n"
+                  "#define TEXCUBELOD(t, c, l) textureCube(t, c)\n";
+    text += "#define FRAGDEPTH gl_FragCoord.z\n";
+    text += "void main()\n{\n    " + coordinate + (source.cubeCoordinates ? " uvw" : " uv") + " = vs_TEXCOORD0;\n    ";
     text += es3 ? "orvex_FragColor = " : "gl_FragColor = ";
-    text += variant.colour + ";\n}\n#endif\n";
+    text += variant.colour + ";\n";
+    if (es3 && !variant.depth.empty())
+        text += "    gl_FragDepth = " + variant.depth + ";\n";
+    text += "}\n#endif\n";
     return text;
 }
 
@@ -274,7 +396,7 @@ Shader* MakeContentShader(const ContentShaderSource& source)
         if (p.type == 4)
         {
             property.m_DefTexture.m_DefaultName = p.defaultTexture.c_str();
-            property.m_DefTexture.m_TexDim = 2;
+            property.m_DefTexture.m_TexDim = p.dimension;
         }
         parsed.m_PropInfo.m_Props.push_back(property);
     }

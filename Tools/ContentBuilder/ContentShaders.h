@@ -17,14 +17,18 @@ struct ContentShaderProperty
     int type = 0; // 0 colour, 1 vector, 2 float, 3 range, 4 texture
     float value[4] = { 0, 0, 0, 0 };
     std::string defaultTexture; // textures: the built-in texture's name
+    int dimension = 2;          // textures: 2 a 2D texture, 4 a cube, 5 a 2D array (read at slice 0)
 };
 
 struct ContentShaderVariant
 {
     std::string keywords; // blank-separated; empty: the variant without keywords
     // The fragment colour: a GLSL expression over the uniforms, "uv" (texture coordinate 0) and
-    // TEX2D(sampler, uv).
+    // TEX2D(sampler, uv), TEX2DARRAY(sampler, uv) (slice 0); with cube coordinates "uvw" and
+    // TEXCUBELOD(sampler, uvw, level) (ES 2: the top level); FRAGDEPTH, the fragment's depth.
     std::string colour;
+    // When set, the fragment depth too (OpenGL ES 3 only: ES 2 and Metal write the colour alone).
+    std::string depth = std::string();
 };
 
 struct ContentShaderPass
@@ -46,11 +50,14 @@ struct ContentShaderSource
     std::vector<ContentShaderProperty> properties;
     std::vector<std::pair<std::string, std::string>> tags; // subshader tags
     std::vector<ContentShaderPass> passes;
+    bool cubeCoordinates = false; // texture coordinate 0 is a direction (three components)
 };
 
 // The shader sources of the content: the error shader first, then the shaders of the name map.
 const ContentShaderSource& GetContentErrorShaderSource();
 const std::vector<ContentShaderSource>& GetContentMappedShaderSources();
+// The name of the shader the cameras' depth-normals texture is drawn with.
+extern const char* const kContentDepthNormalsShaderName;
 
 // The GLSL text of one variant for OpenGL ES 3 (es3) or 2: the common declarations with a
 // "#ifdef VERTEX" and a "#ifdef FRAGMENT" block, as the device splits it.

@@ -1,7 +1,10 @@
 #include "Tools/ContentBuilder/ContentShaders.h"
 
+#include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
@@ -10,15 +13,21 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentMeshes.h"
@@ -26,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <unistd.h>
 
 namespace contentshaderstests_detail
@@ -83,6 +94,73 @@ std::vector<uint8_t> DrawAndRead(GfxDeviceGLES& device, Material& material)
     EXPECT_TRUE(device.ReadPixelsToImage(image, 1, 1, 1, 1, 0, 0));
     return pixel;
 }
+
+// A content shader (by default "Hidden/BlitCopy"), stored and loaded as the player loads it, in a
+// shader name map installed for the scope, with the main device set to the device given.
+class LoadedBlitCopy
+{
+public:
+    explicit LoadedBlitCopy(GfxDevice& device, const char* name = "Hidden/BlitCopy")
+        : m_PreviousDevice(GetMainGfxDevice()), m_PreviousMapper(GetGameManager(kScriptMapperSlot))
+    {
+        SetMainGfxDevice(&device);
+        m_Made = MakeContentShader(ContentSource(name));
+        m_MadeMaterial = Object::Produce<Material>();
+        m_MadeMaterial->SetShader(m_Made);
+        m_Loaded = LoadFromFile(*m_Made, *m_MadeMaterial);
+        m_Mapper = Object::Produce<ScriptMapper>();
+        if (m_Loaded.shader != nullptr)
+            m_Mapper->AddShader(m_Loaded.shader, core::string(name));
+        SetGameManager(kScriptMapperSlot, m_Mapper);
+    }
+    ~LoadedBlitCopy()
+    {
+        RenderTexture::SetActive(nullptr);
+        GetTempRenderTextureManager().Cleanup();
+        CleanupBlitMaterials();
+        SetGameManager(kScriptMapperSlot, m_PreviousMapper);
+        for (Object* object : std::initializer_list<Object*>{ m_Mapper, m_Loaded.material, m_Loaded.shader, m_MadeMaterial, m_Made })
+            if (object != nullptr)
+                DestroyObjectHighLevel(object, true);
+        SetMainGfxDevice(m_PreviousDevice);
+    }
+    LoadedBlitCopy(const LoadedBlitCopy&) = delete;
+    LoadedBlitCopy& operator=(const LoadedBlitCopy&) = delete;
+    Shader* GetShader() const { return m_Loaded.shader; }
+
+private:
+    GfxDevice* m_PreviousDevice;
+    Object* m_PreviousMapper;
+    Shader* m_Made = nullptr;
+    Material* m_MadeMaterial = nullptr;
+    LoadedFromFile m_Loaded;
+    ScriptMapper* m_Mapper = nullptr;
+};
+// The content's engine started and an OpenGL ES 3 device made for each test; skipped without EGL.
+class ContentShadersGLES3 : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        if (!EAGLIsAvailable(&reason))
+            GTEST_SKIP() << "no working EGL on this machine: " << reason;
+        StartContentBuilderEngine();
+        m_Scope.reset(new gfxtest::GLESLevelScope(kGLLevelES30));
+        if (m_Scope->Device() == nullptr)
+            GTEST_SKIP() << "no OpenGL ES 3 device";
+    }
+    void TearDown() override { m_Scope.reset(); }
+    // The active target's pixels, RGBA32 rows from the bottom.
+    static std::vector<uint8_t> ReadActive(GfxDeviceGLES& device, int width, int height)
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(device.ReadPixelsToImage(image, 0, 0, width, height, 0, 0));
+        return pixels;
+    }
+    std::unique_ptr<gfxtest::GLESLevelScope> m_Scope;
+};
 } // namespace contentshaderstests_detail
 
 using namespace contentshaderstests_detail;
@@ -173,36 +251,19 @@ TEST(ContentShaders, TheUnlitShaderDrawsTheMaterialsColourAndItsEmissionVariant)
     }
 }
 
-// A frame of the camera manager on OpenGL ES 3: a camera at (0, 0, -3) clears to (0.25, 0.5,
-// 0.75), draws the unlit red cube at the origin in the opaque pass, then a half-transparent blue
-// quad at z -1 in the transparent pass, which blends over the cube and over the clear colour.
-TEST(ContentShaders, ATransparentQuadInFrontBlendsOverTheCube)
+// The camera manager's off-screen cameras on OpenGL ES 3: a camera at (0, 0, -3) clears its render
+// texture to (0.25, 0.5, 0.75), draws the unlit red cube at the origin in the opaque pass, then a
+// half-transparent blue quad at z -1 in the transparent pass, which blends over the cube and the clear colour.
+TEST_F(ContentShadersGLES3, ATransparentQuadInFrontBlendsOverTheCube)
 {
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
-    StartContentBuilderEngine();
-    gfxtest::GLESLevelScope scope(kGLLevelES30);
-    GfxDeviceGLES* device = scope.Device();
-    ASSERT_NE(device, nullptr);
+    GfxDeviceGLES* device = m_Scope->Device();
     GfxDevice* previous = GetMainGfxDevice();
     SetMainGfxDevice(device);
     constexpr int kSize = 64;
-    // The camera sizes itself by the screen: the target's size for this frame.
-    const CameraScreenServices previousScreen = GetCameraScreenServices();
-    CameraScreenServices screen;
-    screen.screenSize = [](int32_t& w, int32_t& h) { w = h = kSize; };
-    SetCameraScreenServices(screen);
-    RenderSurfaceBase* color = device->CreateColorSurface(device->CreateTextureID(), kSize, kSize, 1, 1, kTexDim2D, 0, 0);
-    RenderSurfaceBase* depth = device->CreateDepthSurface(0, kSize, kSize, 1, kTexDim2D, kDepthFormat24, 0);
-    // Inside a frame, as the player loop renders: the frame's start makes the back buffer
-    // current, the test's target comes after it.
-    device->BeginFrame();
-    RenderTargetBinding target;
-    target.color[0] = color;
-    target.colorCount = 1;
-    target.depth = depth;
-    device->SetRenderTargets(target);
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->SetDepthFormat(24);
 
     LogCapture log;
     std::vector<Object*> made;
@@ -245,14 +306,10 @@ TEST(ContentShaders, ATransparentQuadInFrontBlendsOverTheCube)
     quad->GetTransform().SetLocalScale(Vector3f(2, 2, 1));
     static_cast<MeshRenderer*>(quad->FindComponentOfType(MeshRenderer::GetTypeStatic()))->UpdateTransformInfo();
 
-    GetCameraManager().RenderCameras(0);
-    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
-    ImageReference image;
-    image.format = 4; // RGBA32
-    image.width = image.height = kSize;
-    image.rowBytes = kSize * 4;
-    image.pixels = pixels.data();
-    ASSERT_TRUE(device->ReadPixelsToImage(image, 0, 0, kSize, kSize, 0, 0));
+    camera->SetTargetTexture(target);
+    GetCameraManager().RenderOffscreenCameras();
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    const std::vector<uint8_t> pixels = ReadActive(*device, kSize, kSize);
     auto at = [&](int x, int y) { return pixels.data() + (static_cast<size_t>(y) * kSize + x) * 4; };
     struct Expected
     {
@@ -277,15 +334,155 @@ TEST(ContentShaders, ATransparentQuadInFrontBlendsOverTheCube)
     EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(log.Entries().size(), 0u) << log.Entries()[0].message;
 
-    device->EndFrame();
+    RenderTexture::SetActive(nullptr);
     for (GameObject* go : { quad, cube, cameraObject })
         DestroyObjectHighLevel(go, true);
     GetCameraManager().Clear();
+    made.push_back(target);
     for (Object* o : made)
         DestroyObjectHighLevel(o, true);
-    SetCameraScreenServices(previousScreen);
     SetMainGfxDevice(previous);
-    LogCapture destroyingTheActiveTarget;
-    device->DestroySurface(color);
-    device->DestroySurface(depth);
+}
+
+// The blit with the content's copy shader, loaded as the player loads it and found through the
+// shader name map: a texture set from code copied into a render texture, and that render texture
+// into a second one, read back pixel for pixel.
+TEST_F(ContentShadersGLES3, TheBlitCopyShaderCopiesATextureIntoRenderTextures)
+{
+    GfxDeviceGLES* device = m_Scope->Device();
+    LoadedBlitCopy copy(*device);
+    ASSERT_NE(copy.GetShader(), nullptr);
+    ASSERT_TRUE(copy.GetShader()->IsSupported());
+    LogCapture log;
+
+    const Color32 colours[4] = { Color32(255, 0, 0, 255), Color32(0, 255, 0, 255), Color32(0, 0, 255, 255), Color32(255, 255, 0, 128) };
+    Texture2D* texture = Object::Produce<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    texture->SetPixels32(0, colours, 4);
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->Apply(false, false);
+    RenderTexture* first = Object::Produce<RenderTexture>();
+    RenderTexture* second = Object::Produce<RenderTexture>();
+    for (RenderTexture* target : { first, second })
+    {
+        target->SetWidth(2);
+        target->SetHeight(2);
+        target->SetDepthFormat(0);
+        target->SetFilterMode(kTexFilterNearest);
+    }
+
+    Graphics::Blit(GetGlobalShaderContext(), texture, first, 0, false);
+    Graphics::Blit(GetGlobalShaderContext(), first, second, 0, false);
+    for (RenderTexture* target : { first, second })
+    {
+        SCOPED_TRACE(target == first ? "from the texture" : "from the render texture");
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        const std::vector<uint8_t> pixels = ReadActive(*device, 2, 2);
+        for (int i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "pixel " << i);
+            EXPECT_EQ((std::vector<int>{ colours[i].r, colours[i].g, colours[i].b, colours[i].a }),
+                      std::vector<int>(pixels.begin() + i * 4, pixels.begin() + i * 4 + 4));
+        }
+    }
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+    RenderTexture::SetActive(nullptr);
+    for (Object* object : std::initializer_list<Object*>{ second, first, texture })
+        DestroyObjectHighLevel(object, true);
+}
+
+// A camera whose stack needs an intermediate texture (HDR wanted, an 8-bit target) renders its
+// clear into an HDR intermediate from the pool, and the stack's resolve copies it through the
+// content's copy shader into the camera's render texture.
+TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTarget)
+{
+    GfxDeviceGLES* device = m_Scope->Device();
+    if (!GetGraphicsCapabilities().renderTextureFormatSupported[RenderTexture::kFormatARGBHalf])
+        GTEST_SKIP() << "no half-float render textures";
+    LoadedBlitCopy copy(*device);
+    ASSERT_NE(copy.GetShader(), nullptr);
+    LogCapture log;
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    settings->ResetToDefaults();
+    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        settings->GetTierSettingsForWrite(tier).useHDR = true;
+    SetGameManager(kGraphicsSettingsSlot, settings);
+
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(4);
+    target->SetHeight(4);
+    GameObject* go = CreateGameObject("Camera", "Transform", nullptr);
+    Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
+    camera->SetTargetTexture(target);
+    GetCameraManager().RenderOffscreenCameras();
+
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    const std::vector<uint8_t> pixels = ReadActive(*device, 4, 4);
+    for (int i = 0; i < 16; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "pixel " << i);
+        EXPECT_EQ(pixels[i * 4 + 0], 255);
+        EXPECT_NEAR(pixels[i * 4 + 1], 128, 1);
+        EXPECT_EQ(pixels[i * 4 + 2], 0);
+    }
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the intermediate went back to the pool";
+    EXPECT_GE(GetTempRenderTextureManager().GetFreeCount(), 1) << "the stack rendered through an intermediate";
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+    RenderTexture::SetActive(nullptr);
+    DestroyObjectHighLevel(go, true);
+    GetCameraManager().Clear();
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+    for (Object* object : std::initializer_list<Object*>{ target, settings })
+        DestroyObjectHighLevel(object, true);
+}
+
+// The cube blend with the content's shader: a red and a blue cubemap blended a quarter of the way
+// into every face of a cube render texture.
+TEST_F(ContentShadersGLES3, TheCubeBlendShaderBlendsTwoCubemapsIntoEveryFace)
+{
+    GfxDeviceGLES* device = m_Scope->Device();
+    LoadedBlitCopy blend(*device, "Hidden/CubeBlend");
+    ASSERT_NE(blend.GetShader(), nullptr);
+    ASSERT_TRUE(blend.GetShader()->IsSupported());
+    LogCapture log;
+
+    Cubemap* cubes[2] = { Object::Produce<Cubemap>(), Object::Produce<Cubemap>() };
+    const Color32 colours[2] = { Color32(255, 0, 0, 255), Color32(0, 0, 255, 255) };
+    for (int c = 0; c < 2; ++c)
+    {
+        ASSERT_TRUE(cubes[c]->InitCubemap(4, kTexFormatRGBA32, false));
+        const std::vector<Color32> face(16, colours[c]);
+        for (int f = 0; f < Cubemap::kFaceCount; ++f)
+            std::memcpy(cubes[c]->GetRawImageData(f), face.data(), 16 * 4);
+        cubes[c]->SetFilterMode(kTexFilterNearest);
+        cubes[c]->Apply(false, false);
+    }
+    RenderTexture* destination = Object::Produce<RenderTexture>();
+    destination->SetWidth(4);
+    destination->SetHeight(4);
+    destination->SetDepthFormat(0);
+    destination->SetDimension(kTexDimCube);
+    ASSERT_TRUE(destination->Create());
+    ASSERT_TRUE(CubeBlend(cubes[0], cubes[1], destination, 0.25f));
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(testing::Message() << "face " << face);
+        ASSERT_TRUE(RenderTexture::SetActive(destination, 0, face));
+        const std::vector<uint8_t> pixels = ReadActive(*device, 4, 4);
+        EXPECT_NEAR(pixels[0], 191, 1);
+        EXPECT_EQ(pixels[1], 0);
+        EXPECT_NEAR(pixels[2], 64, 1);
+    }
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+    RenderTexture::SetActive(nullptr);
+    for (Object* object : std::initializer_list<Object*>{ destination, cubes[1], cubes[0] })
+        DestroyObjectHighLevel(object, true);
 }

@@ -67,7 +67,7 @@ public:
     RenderSurfaceBase* GetActiveColorTarget(int /*index*/) override { Count("GetActiveColorTarget"); return nullptr; }
     RenderSurfaceBase* GetActiveDepthTarget() override { Count("GetActiveDepthTarget"); return nullptr; }
     int GetActiveTargetCount() override { Count("GetActiveTargetCount"); return {}; }
-    int SurfaceRecordSize(bool /*color*/) const override { CountConst("SurfaceRecordSize"); return {}; }
+    int SurfaceRecordSize(bool /*color*/) const override { CountConst("SurfaceRecordSize"); return static_cast<int>(sizeof(RenderSurfaceBase)); }
     bool CreateColorSurfaceOnDevice(RenderSurfaceBase* /*surface*/, RenderTextureFormat /*format*/) override { Count("CreateColorSurfaceOnDevice"); return true; }
     bool CreateDepthSurfaceOnDevice(RenderSurfaceBase* /*surface*/, DepthBufferFormat /*format*/) override { Count("CreateDepthSurfaceOnDevice"); return true; }
     void DestroySurfaceOnDevice(RenderSurfaceBase* /*surface*/) override { Count("DestroySurfaceOnDevice"); }

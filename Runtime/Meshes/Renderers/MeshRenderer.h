@@ -4,16 +4,20 @@
 // mesh's CPU and GPU records. Main thread.
 //
 // Done here: the cached meshes and their user links, local bounds (whole mesh or the static
-// batch's submeshes), the node fill with its mesh data and clean-up, the stored form over the
-// renderer's. Not done here: the preparation callbacks of the queue builder (nothing excludes
-// a renderer from batching yet, so they need no exclusion flag), the transform change job, the
-// single-node draw callback.
+// batch's submeshes), the node fill with its mesh data and clean-up, the stored form, the
+// queue builder's preparation callbacks, the transform change job. Not done here: registering
+// the job with the renderer update system (which comes later), LOD fades (no LOD groups yet),
+// the single-node draw callback.
 #pragma once
 
 #include "Runtime/Objects/ObjectUserList.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Renderers/Renderer.h"
 
 class Mesh;
+struct RenderNodePrepareContext;
+struct TransformAccess;
 
 class MeshRenderer : public Renderer
 {
@@ -26,14 +30,14 @@ public:
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
-
     // The renderer's fields, then "m_AdditionalVertexStreams".
-    void TransferSafeRead(transfer::SafeRead& t) override;
-    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
-    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
-    void TransferStreamedRead(transfer::StreamedRead& t) override;
-    void TransferTypeTree(transfer::TypeTree& t) override;
-    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Renderer::Transfer(transfer);
+        transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams", kHideInEditorMask);
+    }
+    ORVEX_IMPLEMENT_BINARY_TRANSFERS()
 
     // ---- BaseRenderer
     int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) override;
@@ -53,18 +57,32 @@ public:
     void UpdateLocalAABB();
 
     static void InitializeClass();
+    // Bit 0 of the nodes' draw flags (may be batched) stays clear while set; nothing sets it yet.
+    void SetExcludedFromBatching(bool excluded) { m_BatchingExcluded = excluded; }
+
+    // The queue builder's preparation of a run of mesh renderers (RenderNodeQueue.h).
+    static void PrepareNodesMainThread(RenderNodePrepareContext& context);
+    static void PrepareNodesJob(RenderNodePrepareContext& context);
 
 private:
+    static void PrepareNodes(RenderNodePrepareContext& context, bool mainThread);
     static void OnMeshModified(void* receiver, int32_t, MessageData&);
     static void OnMeshDeleted(void* receiver, int32_t, MessageData&);
 
     Mesh* m_CachedMesh = nullptr;
     Mesh* m_CachedAdditionalStreams = nullptr;
+    bool m_BatchingExcluded = false;
     ObjectUserLink m_MeshUser;
     ObjectUserLink m_AdditionalMeshUser;
     int32_t m_MeshID = 0;
     PPtr<Mesh> m_AdditionalVertexStreams;
 };
+
+// The transform change job of mesh renderers (a TransformChangeBatchCallback; userData points at
+// the current frame number as int32_t): each changed transform's mesh renderer takes the world
+// matrix of its transform (of its static batch root when statically batched; the identity when
+// that root is gone), built by walking the hierarchy to its root.
+void MeshRendererTransformChangeJob(void* userData, unsigned jobIndex, const TransformAccess* batch, unsigned count);
 
 // Registers MeshFilter and MeshRenderer (after Renderer); hand it to AddClassRegistrationFunction.
 void RegisterMeshRendererClasses();

@@ -9,9 +9,17 @@
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformTreeEditing.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 using meshtest::MeshScope;
 
@@ -236,4 +244,228 @@ TEST_F(MeshRendererTest, TheFiltersOwnMeshKeepsTheRenderersStaticBatch)
     // Asked again: the same instance.
     EXPECT_EQ(filter->GetInstantiatedMesh(), own);
     DestroyObjectHighLevel(own, true);
+}
+
+// The stored form: every renderer field and the additional streams survive a streamed write and
+// read, and the five flag bytes land in their bits of the flag word.
+TEST_F(MeshRendererTest, TheStoredFormRoundTripsEveryField)
+{
+    MeshRenderer* written = Add<MeshRenderer>();
+    MeshScope streams;
+    written->SetEnabled(false);
+    RendererNodeBlock& node = written->GetRendererData().node;
+    node.flags = (node.flags & ~(kRendererShadowCastingMask | kRendererReceiveShadows | kRendererMotionVectorMask)) | (2u << kRendererShadowCastingShift) |
+                 (3u << kRendererMotionVectorShift);
+    node.SetLightProbeUsage(kLightProbeUsageProxyVolume);
+    node.SetReflectionProbeUsage(3);
+    written->SetLightmapIndex(7, 0);
+    written->SetLightmapScaleOffset(1, Vector4f(0.5f, 0.25f, 0.125f, 2.0f));
+    written->SetMaterialCount(3);
+    written->SetMaterialID(123, 1);
+    written->SetStaticBatchInfo(2, 1);
+    written->SetStaticBatchRootID(m_Object->GetComponentPtrAtIndex(0)->GetInstanceID());
+    written->SetSorting(-3, 42);
+    written->SetAdditionalVertexStreams(streams.mesh);
+
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*written, bytes, 0));
+        GameObject* other = CreateGameObject("read", "Transform", nullptr);
+        MeshRenderer* read = static_cast<MeshRenderer*>(AddComponent(*other, MeshRenderer::GetTypeStatic()));
+        ASSERT_TRUE(ReadObjectFromVector(*read, bytes, 0, false));
+        const RendererNodeBlock& r = read->GetRendererData().node;
+        EXPECT_FALSE(read->GetEnabled());
+        EXPECT_EQ(r.GetShadowCastingMode(), 2u);
+        EXPECT_EQ(r.flags & kRendererReceiveShadows, 0u);
+        EXPECT_EQ((r.flags & kRendererMotionVectorMask) >> kRendererMotionVectorShift, 3u);
+        EXPECT_EQ(r.GetLightProbeUsage(), static_cast<uint32_t>(kLightProbeUsageProxyVolume));
+        EXPECT_EQ(r.GetReflectionProbeUsage(), 3u);
+        EXPECT_EQ(r.lightmapIndex, 7);
+        EXPECT_EQ(r.dynamicLightmapScaleOffset.y, 0.25f);
+        EXPECT_EQ(read->GetMaterialCount(), 3);
+        EXPECT_EQ(read->GetMaterial(1), 123);
+        EXPECT_EQ(read->GetStaticBatchFirstSubMesh(), 2);
+        EXPECT_EQ(read->GetStaticBatchSubMeshCount(), 1);
+        EXPECT_EQ(read->GetStaticBatchRootID(), written->GetStaticBatchRootID());
+        EXPECT_EQ(read->GetSortingLayer(), -3);
+        EXPECT_EQ(read->GetSortingOrder(), 42);
+        EXPECT_EQ(read->GetAdditionalVertexStreamsID(), streams.mesh->GetInstanceID());
+        DestroyObjectHighLevel(other, true);
+    }
+    // A lower layer sorts first whatever the sign: the key compares as one unsigned number.
+    written->SetSorting(-1, 0);
+    const uint32_t below = written->GetRendererData().node.sortingKey;
+    written->SetSorting(0, -5);
+    EXPECT_LT(below, written->GetRendererData().node.sortingKey);
+}
+
+// The transform change job: the world matrix from the hierarchy walk (parent scale and child
+// position), the world bounds, the previous matrix moving on once per frame, and a statically
+// batched renderer placed by its batch root.
+TEST_F(MeshRendererTest, TheTransformChangeJobPlacesTheRendererFromItsHierarchy)
+{
+    GameObject* parent = CreateGameObject("parent", "Transform", nullptr);
+    Transform* parentTransform = parent->QueryComponent<Transform>();
+    parentTransform->SetLocalScale(Vector3f(2, 2, 2));
+    Transform* child = m_Object->QueryComponent<Transform>();
+    ASSERT_TRUE(SetParent(*child, parentTransform, kSetParentKeepLocal));
+    child->SetLocalPosition(Vector3f(1, 0, 0));
+    MeshScope mesh;
+    MakeFourSubMeshes(*mesh.mesh);
+    Add<MeshFilter>()->SetSharedMesh(mesh.mesh);
+    MeshRenderer* renderer = Add<MeshRenderer>();
+
+    const TransformAccess access = child->GetTransformAccess();
+    int32_t frame = 5;
+    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    const RendererData& data = renderer->GetRendererData();
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 2.0f) << "the child's position scaled by its parent";
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 0), 2.0f);
+    const AABB local = mesh.mesh->GetBounds();
+    EXPECT_FLOAT_EQ(data.worldAABB.m_Center.x, 2.0f * local.m_Center.x + 2.0f);
+    EXPECT_FLOAT_EQ(data.worldAABB.m_Extent.y, 2.0f * local.m_Extent.y);
+    // First update: the previous matrix is the new one.
+    EXPECT_FLOAT_EQ(data.previousWorldMatrix.Get(0, 3), 2.0f);
+
+    child->SetLocalPosition(Vector3f(3, 0, 0));
+    frame = 6;
+    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 6.0f);
+    EXPECT_FLOAT_EQ(data.previousWorldMatrix.Get(0, 3), 2.0f);
+    // A second change in the same frame keeps the frame's previous matrix.
+    child->SetLocalPosition(Vector3f(4, 0, 0));
+    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 8.0f);
+    EXPECT_FLOAT_EQ(data.previousWorldMatrix.Get(0, 3), 2.0f);
+
+    // Statically batched: the batch root places it, the identity once the root is gone.
+    renderer->SetStaticBatchInfo(0, 2);
+    renderer->SetStaticBatchRootID(parentTransform->GetInstanceID());
+    frame = 7;
+    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 0.0f);
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 0), 2.0f);
+    renderer->SetStaticBatchRootID(0);
+    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 0), 1.0f);
+    ASSERT_TRUE(SetParent(*child, nullptr, kSetParentKeepLocal));
+    DestroyObjectHighLevel(parent, true);
+}
+
+// The fuzz targets' seed corpora (Testing/MeshFilterFuzzCorpus, Testing/MeshRendererFuzzCorpus):
+// written when ORVEX_MESH_RENDERER_CORPUS_DIR names the Testing directory. Each file is the
+// reader choice byte, then the streamed form.
+TEST_F(MeshRendererTest, SeedCorpusGenerator)
+{
+    const char* dir = std::getenv("ORVEX_MESH_RENDERER_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_MESH_RENDERER_CORPUS_DIR not set";
+    MeshScope streams;
+    MeshFilter* filter = Add<MeshFilter>();
+    filter->SetSharedMesh(streams.mesh);
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    auto save = [dir](Object& object, const std::string& name, uint8_t reader) {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(object, bytes, 0));
+        FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputc(reader, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    save(*filter, "MeshFilterFuzzCorpus/filter-0", 0);
+    save(*filter, "MeshFilterFuzzCorpus/filter-2", 2);
+    save(*renderer, "MeshRendererFuzzCorpus/renderer-0", 0);
+    renderer->SetMaterialCount(3);
+    renderer->SetMaterialID(77, 1);
+    renderer->SetStaticBatchInfo(1, 2);
+    renderer->SetSorting(-2, 9);
+    renderer->SetAdditionalVertexStreams(streams.mesh);
+    save(*renderer, "MeshRendererFuzzCorpus/renderer-1", 0);
+    save(*renderer, "MeshRendererFuzzCorpus/renderer-2", 2);
+    renderer->SetStaticBatchInfo(3, 60000);
+    save(*renderer, "MeshRendererFuzzCorpus/renderer-3", 1);
+}
+
+// The queue builder's preparation: a run of mesh renderers ends at the first renderer of another
+// kind, LOD-culled and meshless entries queue nothing, the draw flags follow the batching
+// exclusion and the static batch, and the job variant hands a mesh waiting for its upload to the
+// main thread.
+TEST_F(MeshRendererTest, ThePreparationCallbacksFillOneRunOfMeshRenderers)
+{
+    const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererMesh);
+    ASSERT_NE(callbacks.mainThread, nullptr);
+    ASSERT_NE(callbacks.job, nullptr);
+    MeshScope mesh;
+    MakeFourSubMeshes(*mesh.mesh);
+    std::vector<GameObject*> objects;
+    auto make = [&](bool withMesh) {
+        GameObject* go = CreateGameObject("prepared", "Transform", nullptr);
+        objects.push_back(go);
+        MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(*go, MeshFilter::GetTypeStatic()));
+        if (withMesh)
+            filter->SetSharedMesh(mesh.mesh);
+        return static_cast<MeshRenderer*>(AddComponent(*go, MeshRenderer::GetTypeStatic()));
+    };
+    MeshRenderer* plain = make(true);
+    MeshRenderer* excluded = make(true);
+    excluded->SetExcludedFromBatching(true);
+    MeshRenderer* batched = make(true);
+    batched->SetStaticBatchInfo(0, 2);
+    MeshRenderer* meshless = make(false);
+    MeshRenderer* culled = make(true);
+    MeshRenderer* afterOtherKind = make(true);
+    struct OtherKind : BaseRenderer
+    {
+        OtherKind() : BaseRenderer(kRendererSprite) {}
+        int32_t GetLayer() const override { return 0; }
+        int32_t GetMaterialCount() const override { return 0; }
+        int32_t GetMaterial(int32_t) const override { return 0; }
+    } other;
+    std::vector<RenderNodePrepareEntry> entries(7);
+    BaseRenderer* order[7] = { plain, excluded, batched, meshless, culled, &other, afterOtherKind };
+    for (int i = 0; i < 7; ++i)
+        entries[i].renderer = order[i];
+    entries[4].lodWord = 1u << 29;
+
+    RenderNodeQueue queue(kMemDefault);
+    std::vector<RenderNode> nodes(7);
+    RenderNodePrepareContext context;
+    context.entries = entries.data();
+    context.end = entries.size();
+    context.nodes = nodes.data();
+    context.queue = &queue;
+    mesh.mesh->CreateDeviceBuffers();
+    callbacks.mainThread(context);
+    EXPECT_EQ(context.position, 5u) << "the run stops at the first renderer of another kind";
+    ASSERT_EQ(context.fillCount, 3u);
+    EXPECT_EQ(nodes[0].drawFlags & (kRenderNodeMayBatch | kRenderNodeMayInstance), kRenderNodeMayBatch | kRenderNodeMayInstance);
+    EXPECT_EQ(nodes[1].drawFlags & (kRenderNodeMayBatch | kRenderNodeMayInstance), kRenderNodeMayInstance);
+    EXPECT_EQ(nodes[2].drawFlags & (kRenderNodeMayBatch | kRenderNodeMayInstance), kRenderNodeMayBatch);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(nodes[i].staticBatchKey, mesh.mesh->GetMeshID());
+        EXPECT_EQ(nodes[i].cleanupCallback, nodes[0].cleanupCallback);
+        // These nodes are not the queue's: their references go back here.
+        static_cast<MeshRenderingData*>(nodes[i].customData)->Release();
+        for (int32_t m = 0; nodes[i].materials != nullptr && m < nodes[i].materialCount; ++m)
+            if (nodes[i].materials[m].shared != nullptr)
+                nodes[i].materials[m].shared->Release(kMemMaterial);
+    }
+
+    // A mesh edited since its upload: the job defers the renderer, the main thread uploads.
+    const Vector3f moved[3] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0) };
+    mesh.mesh->SetVertices(moved, 3);
+    dynamic_array<size_t> deferred(kMemTempAlloc);
+    RenderNodePrepareContext job = context;
+    job.position = 0;
+    job.end = 1;
+    job.fillCount = 0;
+    job.deferred = &deferred;
+    callbacks.job(job);
+    EXPECT_EQ(job.fillCount, 0u);
+    ASSERT_EQ(deferred.size(), 1u);
+    EXPECT_EQ(deferred[0], 0u);
+    for (GameObject* go : objects)
+        DestroyObjectHighLevel(go, true);
 }

@@ -138,4 +138,8 @@ inline void RegisterScriptHostTestPlaceholders()
     for (const char* method : { "RecreateDisplayList", "FireDisplaysUpdated" })
         EnsureStatic(Ensure(ns, "Display", nullptr, 16), method, {}, TypeOf(c.voidClass), &placeholders_detail::Nothing);
     EnsureStatic(Ensure(ns, "CullingGroup", nullptr, 16), "SendEvents", {}, TypeOf(c.voidClass), &placeholders_detail::Nothing);
+    ScriptClass* pipelines = Ensure("OrvexEngine.Experimental.Rendering", "RenderPipelineManager", nullptr, 16);
+    EnsureStatic(pipelines, "DoRenderLoop_Internal", { TypeOf(c.object), TypeOf(c.array), ScriptType{ kScriptTypeI, c.intPtr } }, TypeOf(c.voidClass),
+                 &placeholders_detail::Nothing);
+    EnsureStatic(pipelines, "CleanupRenderPipeline", {}, TypeOf(c.voidClass), &placeholders_detail::Nothing);
 }

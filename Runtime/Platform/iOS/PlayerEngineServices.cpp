@@ -47,7 +47,9 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -594,6 +596,7 @@ void InstallPlayerEngineServices()
     // device.
     GetGfxDeviceSetupServices().systemMemoryMB = [] { return static_cast<int>(GetSystemMemoryMB()); };
     GetGfxDeviceSetupServices().releaseShaderGfxResources = &CleanupShadingGraphics;
+    GetGfxDeviceSetupServices().setBackBufferActive = [] { RenderTexture::SetActive(nullptr); };
 
     // Received notifications and the push registration's result land in the engine's queues.
     InstallNotificationReceivers();
@@ -661,6 +664,7 @@ void InstallPlayerEngineServices()
     loop.resetFrameStats = &DeviceResetFrameStats;
     loop.presentFrame = &LoopPresent;
     loop.renderFrame = &LoopRender;
+    loop.ageTempRenderTextures = [](int32_t frameLimit) { GetTempRenderTextureManager().GarbageCollect(frameLimit); };
     loop.getAsyncUploadSettings = &AsyncUploadSettings;
     loop.platformPendingEvents = &DispatchDeferredShellMessages;
     loop.preloadManagerUpdate = &PreloadUpdate;

@@ -1,0 +1,527 @@
+// Graphics::Blit on a recording null device: the built-in copy material for each kind of
+// source, pass selection and the invalid-pass message, the blit onto itself, the framebuffer
+// grab, the restored keywords and matrices, and the quad itself; the image-effect chain and its
+// temporaries; the temporary render texture pool.
+#include "Runtime/Camera/Blit.h"
+
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/Testing/BlitTestSupport.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Testing/ShaderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace blittests
+{
+struct Vertex
+{
+    float x, y, z, u, v;
+};
+
+class BlitDevice : public shadertest::ProgramDevice
+{
+public:
+    BlitDevice() : ProgramDevice(kRendererNone) {}
+    void SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extra) override
+    {
+        ProgramDevice::SetShadersMainThread(pass, sheet, extra);
+        applied.push_back(pass.subPrograms[1]);
+        sheets.push_back(sheet);
+    }
+    void ImmBegin(PrimitiveTopology t, uint32_t) override
+    {
+        topology = t;
+        vertices.clear();
+    }
+    void ImmTexCoordAll(float x, float y, float) override
+    {
+        u = x;
+        v = y;
+    }
+    void ImmVertex(float x, float y, float z) override { vertices.push_back(Vertex{ x, y, z, u, v }); }
+    void ImmEnd() override
+    {
+        ++quads;
+        quadTargets.push_back(targets.empty() ? nullptr : targets.back().color[0]);
+    }
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        ProgramDevice::Clear(flags, color, depth, stencil);
+        clearTargets.push_back(targets.empty() ? nullptr : targets.back().color[0]);
+    }
+    void ApplyRenderTargets(const RenderTargetBinding& binding) override { targets.push_back(binding); }
+    void CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int w, int h) override
+    {
+        grabbedInto = color;
+        grab = RectInt{ x, y, w, h };
+    }
+    void SetProjectionMatrix(const Matrix4x4f& m) override
+    {
+        ProgramDevice::SetProjectionMatrix(m);
+        projections.push_back(m);
+    }
+
+    std::vector<ShaderLab::SubProgram*> applied;
+    std::vector<const ShaderPropertySheet*> sheets;
+    std::vector<Vertex> vertices;
+    std::vector<RenderTargetBinding> targets;
+    std::vector<RenderSurfaceBase*> clearTargets, quadTargets;
+    std::vector<Matrix4x4f> projections;
+    PrimitiveTopology topology = kPrimitiveTriangles;
+    float u = 0, v = 0;
+    int quads = 0;
+    RenderSurfaceBase* grabbedInto = nullptr;
+    RectInt grab{};
+};
+
+// The built-in copy shaders in a script mapper, the recording device installed.
+class BlitFixture : public testing::Test
+{
+protected:
+    void SetUp() override { environment.reset(new blittest::BlitEnvironment(device, objects)); }
+    void TearDown() override { environment.reset(); }
+    Shader* CopyShader(const char* name, int passes) { return blittest::CopyShader(objects, name, passes); }
+    RenderTexture* Target(int32_t format = RenderTexture::kFormatARGB32, int32_t dimension = kTexDim2D)
+    {
+        RenderTexture* texture = objects.Keep(Object::Produce<RenderTexture>());
+        texture->SetWidth(8);
+        texture->SetHeight(4);
+        texture->SetColorFormat(format);
+        texture->SetDimension(dimension);
+        return texture;
+    }
+    GlobalShaderContext& Context() { return GetGlobalShaderContext(); }
+
+    BlitDevice device;
+    shadertest::Objects objects;
+    std::unique_ptr<blittest::BlitEnvironment> environment;
+};
+} // namespace blittests
+
+using namespace blittests;
+
+TEST_F(BlitFixture, EachSourceKindTakesItsBuiltinCopyMaterial)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t format, dimension;
+        Material* (*expected)();
+    };
+    const Case cases[] = {
+        { "colour", RenderTexture::kFormatARGB32, kTexDim2D, [] { return GetBlitCopyMaterial(false); } },
+        { "depth", RenderTexture::kFormatDepth, kTexDim2D, [] { return GetBlitCopyDepthMaterial(); } },
+        { "shadow map", RenderTexture::kFormatShadowmap, kTexDim2D, [] { return GetBlitCopyDepthMaterial(); } },
+        { "2D array", RenderTexture::kFormatARGB32, kTexDim2DArray, [] { return GetBlitCopyMaterial(true); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        device.sheets.clear();
+        device.targets.clear();
+        RenderTexture* source = Target(c.format, c.dimension);
+        RenderTexture* destination = Target();
+        Graphics::Blit(Context(), source, destination, 0, false);
+        Material* expected = c.expected();
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(expected->GetHideFlags(), static_cast<uint32_t>(kHideAndDontSave));
+        ASSERT_EQ(device.sheets.size(), 1u);
+        EXPECT_EQ(device.sheets[0], &expected->GetSharedMaterialData()->properties);
+        // The destination became the target.
+        ASSERT_FALSE(device.targets.empty());
+        EXPECT_EQ(device.targets.back().color[0], destination->GetColorSurface());
+    }
+}
+
+TEST_F(BlitFixture, AMissingCopyShaderIsReportedAndLookedForAgain)
+{
+    SetGameManager(kScriptMapperSlot, nullptr);
+    {
+        LogCapture log;
+        EXPECT_EQ(GetBlitCopyMaterial(false), nullptr);
+        EXPECT_EQ(GetBlitCopyMaterial(true), nullptr);
+        EXPECT_TRUE(log.Contains(kBlitShaderNotInitialized));
+        EXPECT_TRUE(log.Contains(kBlitFromArrayShaderNotInitialized));
+        Graphics::Blit(Context(), Target(), Target(), 0, false);
+        EXPECT_EQ(device.quads, 0);
+    }
+    SetGameManager(kScriptMapperSlot, environment->mapper->mapper);
+    EXPECT_NE(GetBlitCopyMaterial(false), nullptr);
+}
+
+TEST_F(BlitFixture, PassMinusOneDrawsEveryPassInOrderAndABadPassDrawsNothing)
+{
+    Material* three = objects.MakeMaterial(CopyShader("Test/Three", 3));
+    Material* one = objects.MakeMaterial(CopyShader("Test/One", 1));
+    one->SetName("M");
+    three->SetName("Three");
+    RenderTexture* source = Target();
+    RenderTexture* destination = Target();
+    // Each pass alone names its program.
+    std::vector<ShaderLab::SubProgram*> single;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        Graphics::Blit(Context(), source, destination, 0, *three, pass, MakeBlitFlags(kBlitSetRenderTarget, -1));
+        ASSERT_EQ(device.applied.size(), static_cast<size_t>(pass + 1));
+    }
+    single = device.applied;
+    EXPECT_NE(single[0], single[1]);
+    device.applied.clear();
+    device.quads = 0;
+    Graphics::Blit(Context(), source, destination, 0, *three, -1, MakeBlitFlags(kBlitSetRenderTarget, -1));
+    EXPECT_EQ(device.applied, single);
+    EXPECT_EQ(device.quads, 3);
+
+    struct Case
+    {
+        Material* material;
+        int32_t pass;
+        const char* message;
+    };
+    const Case cases[] = {
+        { one, 1, "Invalid pass number (1) for Graphics.Blit (Material \"M\" with 1 passes)" },
+        { one, -2, "Invalid pass number (-2) for Graphics.Blit (Material \"M\" with 1 passes)" },
+        { three, 3, "Invalid pass number (3) for Graphics.Blit (Material \"Three\" with 3 passes)" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        device.quads = 0;
+        device.targets.clear();
+        LogCapture log;
+        Graphics::Blit(Context(), source, destination, 0, *c.material, c.pass, MakeBlitFlags(kBlitSetRenderTarget, -1));
+        EXPECT_TRUE(log.Contains(c.message));
+        EXPECT_EQ(device.quads, 0);
+        EXPECT_TRUE(device.targets.empty()) << "the device is left untouched";
+    }
+}
+
+TEST_F(BlitFixture, ABlitOntoItselfDoesNothingAndANullSourceGrabsTheFramebuffer)
+{
+    RenderTexture* texture = Target();
+    Graphics::Blit(Context(), texture, texture, 0, false);
+    Graphics::Blit(Context(), nullptr, nullptr, 0, false);
+    EXPECT_EQ(device.quads, 0);
+    EXPECT_TRUE(device.targets.empty());
+    EXPECT_EQ(device.grabbedInto, nullptr);
+
+    // Without a current camera the whole texture is grabbed.
+    Graphics::Blit(Context(), nullptr, texture, 0, false);
+    EXPECT_EQ(device.quads, 0);
+    EXPECT_EQ(device.grabbedInto, texture->GetColorSurface());
+    EXPECT_EQ(device.grab, (RectInt{ 0, 0, 8, 4 }));
+}
+
+TEST_F(BlitFixture, TheBlitLeavesKeywordsMatricesAndTheTargetRuleAsItFoundThem)
+{
+    Material* material = objects.MakeMaterial(CopyShader("Test/Keyword", 1));
+    material->EnableKeyword("ONLY_IN_BLIT");
+    const ShaderKeywordSet before = Context().keywords;
+    Matrix4x4f projection;
+    projection.SetOrtho(-3, 3, -2, 2, 0.5f, 9);
+    device.SetProjectionMatrix(projection);
+    device.projections.clear();
+
+    // Without the target bit the destination is not activated.
+    Graphics::Blit(Context(), Target(), Target(), 0, *material, 0, MakeBlitFlags(0, -1));
+    EXPECT_TRUE(device.targets.empty());
+    EXPECT_EQ(device.quads, 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Context().keywords.words[i], before.words[i]);
+    ASSERT_EQ(device.projections.size(), 2u);
+    Matrix4x4f blitOrtho;
+    blitOrtho.SetOrtho(0, 1, 0, 1, -1, 100);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(device.projections[0].m_Data[i], blitOrtho.m_Data[i]);
+        EXPECT_FLOAT_EQ(device.GetProjectionMatrix().m_Data[i], projection.m_Data[i]);
+    }
+}
+
+TEST_F(BlitFixture, TheQuadCoversTheUnitSquareAndFlipsWithAnUpsideDownSource)
+{
+    struct Case
+    {
+        bool flipped;
+        float bottomV, topV;
+    };
+    for (const Case& c : { Case{ false, 0.0f, 1.0f }, Case{ true, 1.0f, 0.0f } })
+    {
+        SCOPED_TRACE(c.flipped);
+        DrawBlitQuad(device, 0, 0.0f, 0.0f, 1.0f, 1.0f, c.flipped);
+        EXPECT_EQ(device.topology, kPrimitiveQuads);
+        ASSERT_EQ(device.vertices.size(), 4u);
+        const float expected[4][4] = { { 0, 0, 0, c.bottomV }, { 0, 1, 0, c.topV }, { 1, 1, 1, c.topV }, { 1, 0, 1, c.bottomV } };
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(device.vertices[i].x, expected[i][0]);
+            EXPECT_EQ(device.vertices[i].y, expected[i][1]);
+            EXPECT_FLOAT_EQ(device.vertices[i].z, 0.1f);
+            EXPECT_EQ(device.vertices[i].u, expected[i][2]);
+            EXPECT_EQ(device.vertices[i].v, expected[i][3]);
+        }
+    }
+}
+
+namespace blittests
+{
+// What each effect of a chain was handed.
+struct EffectCall
+{
+    int effect;
+    RenderTexture* source;
+    RenderTexture* destination;
+    int32_t destinationFormat;
+    std::string destinationName;
+};
+std::vector<EffectCall> s_Calls;
+
+// The effect's "component" is a texture whose instance ID numbers it.
+void RecordEffect(Object* userData, RenderTexture* source, RenderTexture* destination)
+{
+    s_Calls.push_back(EffectCall{ userData->GetInstanceID(), source, destination, destination != nullptr ? destination->GetColorFormat() : -1,
+                                  destination != nullptr ? destination->GetName() : "" });
+}
+
+// HDR allowed by the tier and ARGBHalf supported, so the chain's HDR flag picks the format.
+class ImageFilterFixture : public BlitFixture
+{
+protected:
+    void SetUp() override
+    {
+        BlitFixture::SetUp();
+        m_Caps = GetGraphicsCapabilities();
+        GetGraphicsCapabilities().renderTextureFormatSupported[RenderTexture::kFormatARGBHalf] = true;
+        GetGraphicsCapabilities().gl.npotSupport = 2;
+        m_PreviousSettings = GetGameManager(kGraphicsSettingsSlot);
+        GraphicsSettings* settings = objects.Keep(Object::Produce<GraphicsSettings>());
+        settings->ResetToDefaults();
+        for (int32_t tier = 0; tier < 3; ++tier)
+            settings->GetTierSettingsForWrite(tier).useHDR = true;
+        SetGameManager(kGraphicsSettingsSlot, settings);
+        s_Calls.clear();
+    }
+    void TearDown() override
+    {
+        SetGameManager(kGraphicsSettingsSlot, m_PreviousSettings);
+        GetGraphicsCapabilities() = m_Caps;
+        BlitFixture::TearDown();
+    }
+    ImageFilterList Effects(std::initializer_list<bool> ldrFlags)
+    {
+        ImageFilterList list;
+        for (bool ldr : ldrFlags)
+        {
+            ImageFilter filter;
+            filter.component = objects.Keep(Object::Produce<RenderTexture>());
+            filter.callback = &RecordEffect;
+            filter.transformsToLDR = ldr;
+            list.push_back(filter);
+        }
+        return list;
+    }
+    GraphicsCaps m_Caps;
+    Object* m_PreviousSettings = nullptr;
+};
+} // namespace blittests
+
+TEST_F(ImageFilterFixture, AnOpaqueChainOfOneWritesATemporaryAndCopiesItBack)
+{
+    RenderTexture* target = Target();
+    const ImageFilterList effects = Effects({ false });
+    ImageFilters::DoRender(Context(), target, target, effects);
+    ASSERT_EQ(s_Calls.size(), 1u);
+    EXPECT_EQ(s_Calls[0].source, target);
+    ASSERT_NE(s_Calls[0].destination, nullptr);
+    EXPECT_NE(s_Calls[0].destination, target);
+    EXPECT_EQ(s_Calls[0].destinationName, kImageEffectsTempName);
+    // The temporary went back into the target with one copy and back to the pool.
+    EXPECT_EQ(device.quads, 1);
+    ASSERT_FALSE(device.targets.empty());
+    EXPECT_EQ(device.targets.back().color[0], target->GetColorSurface());
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
+}
+
+TEST_F(ImageFilterFixture, TheLDRFlagDecidesTheFormatOfEveryLaterTemporary)
+{
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<bool> ldr;
+        std::vector<int32_t> formats; // of each effect's destination but the last
+    };
+    const Case cases[] = {
+        { "HDR throughout", { false, false, false }, { RenderTexture::kFormatARGBHalf, RenderTexture::kFormatARGBHalf } },
+        { "the first turns LDR", { true, false, false }, { RenderTexture::kFormatDefault, RenderTexture::kFormatDefault } },
+        { "the second turns LDR", { false, true, false }, { RenderTexture::kFormatARGBHalf, RenderTexture::kFormatDefault } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s_Calls.clear();
+        RenderTexture* source = Target(RenderTexture::kFormatARGBHalf);
+        RenderTexture* destination = Target();
+        const ImageFilterList effects = Effects(c.ldr);
+        ImageFilters::DoRender(Context(), source, destination, effects);
+        ASSERT_EQ(s_Calls.size(), 3u);
+        EXPECT_EQ(s_Calls[0].source, source);
+        EXPECT_EQ(s_Calls[1].source, s_Calls[0].destination);
+        EXPECT_EQ(s_Calls[2].source, s_Calls[1].destination);
+        EXPECT_EQ(s_Calls[2].destination, destination);
+        EXPECT_EQ((std::vector<int32_t>{ s_Calls[0].destinationFormat, s_Calls[1].destinationFormat }), c.formats);
+        // No copy: the last effect wrote the destination itself; every temporary is free again.
+        EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
+    }
+}
+
+TEST_F(ImageFilterFixture, WithoutEffectsTheChainCopiesUnlessSourceAndDestinationAreOne)
+{
+    RenderTexture* source = Target();
+    ImageFilters::DoRender(Context(), source, source, ImageFilterList());
+    EXPECT_EQ(device.quads, 0);
+    ImageFilters::DoRender(Context(), source, Target(), ImageFilterList());
+    EXPECT_EQ(device.quads, 1);
+    // Without non-power-of-two render textures nothing happens at all.
+    GetGraphicsCapabilities().gl.npotSupport = 0;
+    ImageFilters::DoRender(Context(), source, source, Effects({ false }));
+    EXPECT_TRUE(s_Calls.empty());
+}
+
+TEST(TempRenderTextureManager, ReleasedTexturesAreReusedByDescriptionAndAgeOut)
+{
+    cameratest::EnsureCameraObjectModel();
+    gfxtest::CountingGfxDevice device;
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    TempRenderTextureManager pool;
+    RenderTexture* a = pool.GetTempBuffer(16, 8, 0, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->IsCreated());
+    RenderTexture* b = pool.GetTempBuffer(16, 8, 0, 0);
+    EXPECT_NE(a, b) << "a taken texture is not handed out twice";
+    pool.ReleaseTempBuffer(a);
+    EXPECT_EQ(pool.GetTempBuffer(16, 8, 0, 0), a);
+    EXPECT_NE(pool.GetTempBuffer(16, 8, 24, 0), a) << "another depth buffer is another description";
+    EXPECT_EQ(pool.GetTempBuffer(0, 8, 0, 0), nullptr);
+    pool.ReleaseTempBuffer(a);
+    pool.ReleaseTempBuffer(b);
+    EXPECT_EQ(pool.GetFreeCount(), 2);
+    const int32_t aID = a->GetInstanceID();
+    pool.GarbageCollect(1);
+    pool.GarbageCollect(1);
+    EXPECT_EQ(pool.GetFreeCount(), 2) << "released one frame ago";
+    pool.GarbageCollect(1);
+    EXPECT_EQ(pool.GetFreeCount(), 0);
+    EXPECT_EQ(Object::IDToPointer(aID), nullptr);
+    EXPECT_EQ(pool.GetTakenCount(), 1);
+    pool.Cleanup();
+    SetMainGfxDevice(previous);
+}
+
+TEST_F(ImageFilterFixture, AStackThatNeedsAnIntermediateRendersIntoItAndTheLastCameraCopiesItOut)
+{
+    cameratest::ScopedScreen screen(32, 16);
+    struct Case
+    {
+        const char* what;
+        bool force;
+        int quads;
+    };
+    for (const Case& c : { Case{ "straight into the back buffer", false, 0 }, Case{ "through an intermediate", true, 1 } })
+    {
+        SCOPED_TRACE(c.what);
+        cameratest::CameraObjects cameras;
+        // HDR is allowed by the tier: only the cameras' own request may ask for an intermediate.
+        for (int i = 0; i < 2; ++i)
+        {
+            Camera& camera = cameras.Make(static_cast<float>(i));
+            camera.SetHDR(false);
+            camera.SetForceIntoRT(c.force && i == 0);
+        }
+        device.clearTargets.clear();
+        device.quadTargets.clear();
+        device.quads = 0;
+        GetCameraManager().RenderCameras(0);
+        ASSERT_EQ(device.clearTargets.size(), 2u);
+        EXPECT_EQ(device.clearTargets[0], device.clearTargets[1]) << "both cameras of the stack draw into one place";
+        RenderSurfaceBase* backBuffer = device.GetBackBufferColor();
+        if (c.force)
+        {
+            ASSERT_NE(device.clearTargets[0], backBuffer);
+            EXPECT_EQ(device.clearTargets[0]->width, 32);
+            EXPECT_EQ(device.clearTargets[0]->height, 16);
+        }
+        else
+            EXPECT_EQ(device.clearTargets[0], backBuffer);
+        EXPECT_EQ(device.quads, c.quads);
+        for (RenderSurfaceBase* target : device.quadTargets)
+            EXPECT_EQ(target, backBuffer) << "the resolve writes the real target";
+        EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the stack gave its intermediate back";
+    }
+}
+
+TEST_F(ImageFilterFixture, AnOffscreenCameraClearsItsRenderTextureNotTheScreen)
+{
+    cameratest::ScopedScreen screen(32, 16);
+    cameratest::CameraObjects cameras;
+    RenderTexture* target = Target();
+    Camera& offscreen = cameras.Make(0);
+    offscreen.SetHDR(false);
+    offscreen.SetTargetTexture(target);
+    Camera& onscreen = cameras.Make(1);
+    onscreen.SetHDR(false);
+    device.clearTargets.clear();
+    GetCameraManager().RenderOffscreenCameras();
+    GetCameraManager().RenderCameras(0);
+    ASSERT_EQ(device.clearTargets.size(), 2u);
+    EXPECT_EQ(device.clearTargets[0], target->GetColorSurface());
+    EXPECT_EQ(device.clearTargets[1], device.GetBackBufferColor()) << "the screen's camera makes the back buffer active again";
+}
+
+TEST(TempRenderTextureManager, ThePoolLetsGoOfItsTexturesBeforeTheDeviceGoes)
+{
+    GFX_REQUIRE_EGL();
+    cameratest::EnsureCameraObjectModel();
+    int32_t id = 0;
+    {
+        gfxtest::DeviceScope scope(3);
+        if (scope.Device() == nullptr)
+            GTEST_SKIP() << "no OpenGL ES 3 context";
+        RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(8, 8, 0, 0);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(texture->IsCreated());
+        id = texture->GetInstanceID();
+    }
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount() + GetTempRenderTextureManager().GetFreeCount(), 0);
+}
+
+TEST_F(BlitFixture, ADeviceReloadMakesEveryCreatedRenderTextureAgain)
+{
+    ASSERT_EQ(GetGfxDeviceServices().recreateAllRenderTextures, &RecreateAllRenderTextures);
+    RenderTexture* created = Target();
+    ASSERT_TRUE(created->Create());
+    RenderTexture* notCreated = Target();
+    RenderTexture::SetActive(created);
+    device.calls.clear();
+    {
+        LogCapture log;
+        device.ReloadResources(1);
+        EXPECT_FALSE(log.Contains("Releasing render texture that is set to be RenderTexture.active!"));
+    }
+    EXPECT_EQ(device.Calls("CreateColorSurfaceOnDevice"), 1);
+    EXPECT_TRUE(created->IsCreated());
+    EXPECT_FALSE(notCreated->IsCreated());
+    EXPECT_EQ(RenderTexture::GetActive(), created);
+}

@@ -1,0 +1,21 @@
+#include "Runtime/Camera/CameraModuleSeams.h"
+
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
+
+void PrepareParticleSystemsForCamera(Camera& camera)
+{
+    if (ParticlesModule* particles = GetParticlesModule())
+        particles->PrepareForCameraRender(camera);
+}
+
+bool CollectAndCullTerrainRenderers(Camera& camera, dynamic_array<BaseRenderer*>& renderers)
+{
+    TerrainManager* terrains = GetTerrainManager();
+    if (terrains == nullptr)
+        return false;
+    terrains->CollectRenderersForCamera(camera, renderers);
+    if (renderers.empty())
+        return false;
+    terrains->CullRenderersForCamera(camera, renderers);
+    return true;
+}

@@ -1,0 +1,25 @@
+// What camera rendering asks of the optional modules that are not built here (video, particles,
+// terrain): each reaches its module through the module's getter and does nothing while the
+// module is absent, as now. Main thread.
+#pragma once
+
+#include "Runtime/Core/DynamicArray.h"
+
+#include <cstdint>
+
+class BaseRenderer;
+class Camera;
+
+// The stages video players hook their camera callbacks into (Camera::AddCameraCallback).
+enum CameraCallbackStage : int32_t
+{
+    kCameraCallbackPreCull = 0,
+    kCameraCallbackPreRender = 1,
+    kCameraCallbackPostRender = 2,
+};
+
+// The particle systems' step before the camera renders.
+void PrepareParticleSystemsForCamera(Camera& camera);
+// The terrains' renderers for the camera's cull (the cull's terrain list), culled by the terrain
+// module when any joined; false when none did.
+bool CollectAndCullTerrainRenderers(Camera& camera, dynamic_array<BaseRenderer*>& renderers);

@@ -1,0 +1,631 @@
+#include "Runtime/Camera/CameraRenderTextures.h"
+
+#include "Runtime/Camera/Blit.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/RenderStateRoutines.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Shading/ScriptMapper.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+const char* const kFailedBuiltinRenderTexture = "Failed to create temporary builtin render texture (type %i size %ix%i color format %i depth format %i)";
+const char* const kCubemapNotReadable = "Unable to render to cubemap, make sure it's marked as'Readable'";
+const char* const kCubemapUnsupportedFormat =
+    "Unsupported texture format to render to cubemap - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf";
+const char* const kRenderTextureNotCube = "Render texture must be a cubemap";
+const char* const kNoValidCubemapTarget = "A valid Cubemap texture or render texture must be provided";
+const char* const kCubemapTemporaryFailed = "Error while rendering to cubemap - failed to get temporary render texture";
+
+namespace camerarendertextures_detail
+{
+RenderTexture* ResolveTexture(int32_t id) { return id != 0 ? dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(id)) : nullptr; }
+
+struct DepthTextures
+{
+    int32_t depth = 0, depthNormals = 0; // render texture instance IDs
+};
+std::map<int32_t, DepthTextures>& CameraDepthTextures()
+{
+    static std::map<int32_t, DepthTextures>* textures = new std::map<int32_t, DepthTextures>();
+    return *textures;
+}
+
+CameraDepthPassRenderer s_DepthPassRenderer = nullptr;
+
+const float kFaceRows[6][3][3] = {
+    { { 0, 0, -1 }, { 0, -1, 0 }, { -1, 0, 0 } }, { { 0, 0, 1 }, { 0, -1, 0 }, { 1, 0, 0 } },  { { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } },
+    { { 1, 0, 0 }, { 0, 0, -1 }, { 0, 1, 0 } },   { { 1, 0, 0 }, { 0, -1, 0 }, { 0, 0, -1 } }, { { -1, 0, 0 }, { 0, -1, 0 }, { 0, 0, 1 } },
+};
+
+const float kFaceCorners[6][4][3] = {
+    { { 1, 1, 1 }, { 1, 1, -1 }, { 1, -1, -1 }, { 1, -1, 1 } },     { { -1, 1, -1 }, { -1, 1, 1 }, { -1, -1, 1 }, { -1, -1, -1 } },
+    { { -1, 1, -1 }, { 1, 1, -1 }, { 1, 1, 1 }, { -1, 1, 1 } },     { { -1, -1, 1 }, { 1, -1, 1 }, { 1, -1, -1 }, { -1, -1, -1 } },
+    { { -1, 1, 1 }, { 1, 1, 1 }, { 1, -1, 1 }, { -1, -1, 1 } },     { { 1, 1, -1 }, { -1, 1, -1 }, { -1, -1, -1 }, { 1, -1, -1 } },
+};
+
+GfxDevice* Device() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr; }
+
+Material* CubeMaterial(Material*& cached, const char* shaderName)
+{
+    if (cached != nullptr)
+        return cached;
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(core::string(shaderName)) : nullptr;
+    if (shader != nullptr)
+        cached = Material::CreateMaterial(shader, kHideAndDontSave);
+    return cached;
+}
+Material* s_CubeBlend = nullptr;
+Material* s_CubeBlur = nullptr;
+Material* s_CubeCopy = nullptr;
+
+bool SoftParticlesOn(const Camera& camera)
+{
+    if (camera.GetOrthographic())
+        return false;
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    return quality != nullptr && quality->GetCurrent().softParticles;
+}
+
+int32_t SoftParticlesKeyword() { return ShaderKeywordRegistry::FindOrAdd("SOFTPARTICLES_ON"); }
+
+// A camera-sized temporary (the eye size times the viewport when rendering stereo).
+RenderTextureDesc CameraSizedDesc(const Camera& camera)
+{
+    RenderTextureDesc desc;
+    desc.width = desc.height = -1;
+    const VRDevice* vr = GetVRDevice();
+    if (camera.IsRenderingStereo() && vr != nullptr)
+    {
+        int32_t width = 0, height = 0;
+        vr->GetEyeTextureSize(width, height);
+        const Rectf& v = camera.GetNormalizedViewportRect();
+        desc.width = static_cast<int32_t>(std::lround(static_cast<float>(width) * v.width));
+        desc.height = static_cast<int32_t>(std::lround(static_cast<float>(height) * v.height));
+        if (vr->GetEyeTextureKind() == kTexDim2DArray)
+        {
+            desc.dimension = kTexDim2DArray;
+            desc.volumeDepth = 2;
+        }
+    }
+    return desc;
+}
+
+void Publish(const char* current, const char* last, RenderTexture* texture)
+{
+    GlobalShaderContext& context = GetGlobalShaderContext();
+    context.properties.SetTexture(FastPropertyName::IndexOf(current), texture);
+    context.properties.SetTexture(FastPropertyName::IndexOf(last), texture);
+}
+
+// One of the two depth targets of a camera: its pass kind, colour format, name, clear colour and
+// the two properties that publish it.
+struct DepthTarget
+{
+    int32_t kind;
+    int32_t colorFormat;
+    const char* name;
+    float clear[4];
+    const char* current;
+    const char* last;
+};
+
+RenderTexture* RenderDepthTarget(Camera& camera, int32_t& slot, const DepthTarget& target, Shader* replacement)
+{
+    if (RenderTexture* previous = ResolveTexture(slot))
+        GetTempRenderTextureManager().ReleaseTempBuffer(previous);
+    slot = 0;
+    RenderTextureDesc desc = CameraSizedDesc(camera);
+    desc.depthBufferBits = 24;
+    desc.colorFormat = target.colorFormat;
+    RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(desc);
+    GfxDevice* device = Device();
+    if (texture == nullptr || device == nullptr)
+        return texture;
+    slot = texture->GetInstanceID();
+    texture->SetName(target.name);
+    texture->SetFilterMode(kTexFilterNearest);
+    RenderTexture::SetActive(texture);
+    device->Clear(7, target.clear, 1.0f, 0);
+    if (s_DepthPassRenderer != nullptr)
+        s_DepthPassRenderer(camera, target.kind, replacement);
+    device->SetOddNegativeScale(false);
+    Publish(target.current, target.last, texture);
+    return texture;
+}
+
+int32_t ActiveSubShader(Material& material)
+{
+    const Shader* shader = material.GetShader();
+    const ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr ? runtime->activeSubShader : 0;
+}
+
+int32_t SizeOf(const Texture* texture) { return texture != nullptr ? texture->GetDataWidth() : 0; }
+
+// One face of one level of a cube operation.
+void DrawFaces(GfxDevice& device, Material& material, ShaderPropertySheet& sheet, RenderTexture* destination, int32_t level, uint32_t faceMask, float& z,
+               float zStep)
+{
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1u << face)) == 0)
+            continue;
+        DrawCubeFaceQuad(device, material, sheet, destination, level, face, z);
+        z -= zStep;
+    }
+}
+} // namespace camerarendertextures_detail
+
+using namespace camerarendertextures_detail;
+
+// ---- Cached built-in temporaries ---------------------------------------------------------------
+RenderTexture* GetTemporaryBuiltinRenderTexture(CameraStackRenderingState& state, int32_t type, int32_t width, int32_t height, int32_t depthBits,
+                                                int32_t colorFormat, uint32_t flags, int32_t antiAliasing, int32_t extra)
+{
+    if (type == kBuiltinRenderTextureCurrentActive)
+        return RenderTexture::GetActive();
+    if (type < 0 || type >= kBuiltinRenderTextureTypeCount)
+        return nullptr;
+    int32_t& slot = state.builtinTemporaries[type];
+    if ((state.builtinTemporaryFailures & (1u << type)) != 0)
+        return nullptr;
+    if (RenderTexture* cached = ResolveTexture(slot))
+        return cached;
+    RenderTextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.depthBufferBits = depthBits;
+    desc.colorFormat = colorFormat;
+    desc.flags = flags;
+    desc.samples = std::max(antiAliasing, 1);
+    desc.vrUsage = extra;
+    const VRDevice* vr = GetVRDevice();
+    if (state.targetMode == kCameraTargetStereoIntermediate && vr != nullptr)
+    {
+        int32_t eyeWidth = 0, eyeHeight = 0;
+        vr->GetEyeTextureSize(eyeWidth, eyeHeight);
+        if (desc.width == -1)
+            desc.width = static_cast<int32_t>(std::lround(static_cast<float>(eyeWidth) * state.key.viewport.width));
+        if (desc.height == -1)
+            desc.height = static_cast<int32_t>(std::lround(static_cast<float>(eyeHeight) * state.key.viewport.height));
+        if (vr->GetEyeTextureKind() == kTexDim2DArray)
+        {
+            desc.dimension = kTexDim2DArray;
+            desc.volumeDepth = 2;
+            desc.flags |= 1u << 5;
+        }
+    }
+    RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(desc);
+    if (texture == nullptr)
+        WarningString(FormatString(kFailedBuiltinRenderTexture, type, width, height, colorFormat, depthBits).c_str());
+    slot = texture != nullptr ? texture->GetInstanceID() : 0;
+    if (texture == nullptr)
+        state.builtinTemporaryFailures |= 1u << type; // the failure is cached too
+    return texture;
+}
+
+Texture* GetCameraBuiltinRenderTexture(int32_t type)
+{
+    CameraManager& manager = GetCameraManager();
+    if (type == kBuiltinRenderTextureCameraTarget)
+    {
+        const Camera* camera = manager.GetCurrentCamera();
+        return camera != nullptr ? camera->GetCurrentTargetTexture() : nullptr;
+    }
+    CameraStackRenderingState* stack = manager.GetCurrentStack();
+    if (stack == nullptr)
+        return nullptr;
+    if (type == kBuiltinRenderTextureCurrentActive)
+        return RenderTexture::GetActive();
+    if (type < 0 || type >= kBuiltinRenderTextureTypeCount)
+        return nullptr;
+    return ResolveTexture(stack->builtinTemporaries[type]);
+}
+
+// ---- Depth textures ----------------------------------------------------------------------------
+int32_t CalculateCameraDepthTextures(const Camera& camera, const DepthTextureRequest& request)
+{
+    int32_t wanted = camera.GetDepthTextureMode();
+    const int32_t path = camera.CalculateRenderingPath();
+    const bool deferred = path == kRenderPathLegacyDeferred || path == kRenderPathDeferred;
+    if (deferred)
+    {
+        wanted = request.gbufferSuppliesDepth ? wanted & ~kDepthTextureDepth : wanted | kDepthTextureDepth;
+        wanted &= ~kDepthTextureDepthNormals;
+        return wanted;
+    }
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    const bool cascades = settings != nullptr && settings->GetCurrentTierSettings().useCascadedShadowMaps;
+    const bool screenSpaceShadows = settings != nullptr && settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Mode != 0 &&
+                                    settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.IsValid();
+    const bool shadows = quality != nullptr && quality->GetCurrent().shadows != 0;
+    if (cascades && screenSpaceShadows && shadows && request.anyVisibleShadowCastingLight && !request.replacementSuppressesScreenSpaceShadows)
+        wanted |= kDepthTextureDepth;
+    return wanted;
+}
+
+void UpdateCameraDepthTextures(Camera& camera, const DepthTextureRequest& request)
+{
+    GlobalShaderContext& context = GetGlobalShaderContext();
+    const int32_t softKeyword = SoftParticlesKeyword();
+    context.keywords.Disable(softKeyword);
+    const bool soft = SoftParticlesOn(camera);
+    const int32_t path = camera.CalculateRenderingPath();
+    if (soft && (path == kRenderPathLegacyDeferred || path == kRenderPathDeferred))
+        context.keywords.Enable(softKeyword);
+    const int32_t wanted = CalculateCameraDepthTextures(camera, request) & (kDepthTextureDepth | kDepthTextureDepthNormals);
+    const bool depthTextures = GetGraphicsCapabilities().renderTextureFormatSupported[RenderTexture::kFormatDepth];
+    if (wanted == 0 || !depthTextures || !camera.IsValidToRender())
+        return;
+    if ((wanted & kDepthTextureDepth) != 0 && soft)
+        context.keywords.Enable(softKeyword);
+    if ((wanted & kDepthTextureDepth) != 0)
+        RenderCameraDepthTexture(camera);
+    if ((wanted & kDepthTextureDepthNormals) != 0)
+        RenderCameraDepthNormalsTexture(camera);
+}
+
+RenderTexture* RenderCameraDepthTexture(Camera& camera)
+{
+    static const DepthTarget kDepth = { 0, RenderTexture::kFormatDepth, "Camera DepthTexture", { 1.0f, 1.0f, 1.0f, 1.0f }, "_CameraDepthTexture",
+                                        "_LastCameraDepthTexture" };
+    return RenderDepthTarget(camera, CameraDepthTextures()[camera.GetInstanceID()].depth, kDepth, nullptr);
+}
+
+RenderTexture* RenderCameraDepthNormalsTexture(Camera& camera)
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    const BuiltinShaderSettings* depthNormals = settings != nullptr ? &settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals) : nullptr;
+    Shader* shader = depthNormals != nullptr && depthNormals->m_Mode != 0 ? PPtr<Shader>::Dereference(depthNormals->m_Shader.GetInstanceID()) : nullptr;
+    if (shader == nullptr)
+        return nullptr;
+    // Cleared to the encoding of a far surface facing the camera.
+    static const DepthTarget kDepthNormals = { 1, RenderTexture::kFormatARGB32, "Camera DepthNormalsTexture", { 0.5f, 0.5f, 1.0f, 1.0f },
+                                               "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture" };
+    return RenderDepthTarget(camera, CameraDepthTextures()[camera.GetInstanceID()].depthNormals, kDepthNormals, shader);
+}
+
+void ReleaseCameraDepthTextures(Camera& camera)
+{
+    auto it = CameraDepthTextures().find(camera.GetInstanceID());
+    if (it == CameraDepthTextures().end())
+        return;
+    GetTempRenderTextureManager().ReleaseTempBuffer(ResolveTexture(it->second.depth));
+    GetTempRenderTextureManager().ReleaseTempBuffer(ResolveTexture(it->second.depthNormals));
+    CameraDepthTextures().erase(it);
+}
+
+RenderTexture* GetCameraDepthTexture(const Camera& camera)
+{
+    auto it = CameraDepthTextures().find(camera.GetInstanceID());
+    return it != CameraDepthTextures().end() ? ResolveTexture(it->second.depth) : nullptr;
+}
+
+RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera)
+{
+    auto it = CameraDepthTextures().find(camera.GetInstanceID());
+    return it != CameraDepthTextures().end() ? ResolveTexture(it->second.depthNormals) : nullptr;
+}
+
+void SetCameraDepthPassRenderer(CameraDepthPassRenderer renderer) { s_DepthPassRenderer = renderer; }
+
+// ---- Cubemaps ------------------------------------------------------------------------------------
+void GetCubeFaceViewRows(int32_t face, float rows[3][3])
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            rows[r][c] = kFaceRows[face % 6][r][c];
+}
+
+void GetCubeFaceCorner(int32_t face, int32_t corner, float direction[3])
+{
+    for (int c = 0; c < 3; ++c)
+        direction[c] = kFaceCorners[face % 6][corner & 3][c];
+}
+
+bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask)
+{
+    Cubemap* cubemap = dynamic_pptr_cast<Cubemap>(target);
+    RenderTexture* renderTexture = dynamic_pptr_cast<RenderTexture>(target);
+    if (cubemap != nullptr)
+    {
+        if (!cubemap->IsReadable())
+        {
+            ErrorStringObject(kCubemapNotReadable, camera.GetInstanceID());
+            return false;
+        }
+        const int32_t format = cubemap->GetTextureFormat() == -1 ? 5 : cubemap->GetTextureFormat();
+        if (!IsValidReadPixelsFormat(format))
+        {
+            ErrorStringObject(kCubemapUnsupportedFormat, camera.GetInstanceID());
+            return false;
+        }
+    }
+    else if (renderTexture != nullptr)
+    {
+        if (renderTexture->GetDimension() != kTexDimCube)
+        {
+            ErrorStringObject(kRenderTextureNotCube, camera.GetInstanceID());
+            return false;
+        }
+    }
+    else
+    {
+        ErrorStringObject(kNoValidCubemapTarget, camera.GetInstanceID());
+        return false;
+    }
+    GfxDevice* device = Device();
+    if (device == nullptr)
+        return false;
+    const bool beganFrame = !device->IsInsideFrame();
+    if (beganFrame)
+    {
+        device->BeginFrame();
+        if (!device->IsValidState())
+        {
+            device->EndFrame();
+            return false;
+        }
+    }
+    const int32_t size = target->GetDataWidth();
+    RenderTextureDesc desc;
+    desc.width = desc.height = size;
+    desc.depthBufferBits = 24;
+    desc.colorFormat = renderTexture != nullptr ? renderTexture->GetColorFormat() : RenderTexture::kFormatARGB32;
+    desc.samples = renderTexture != nullptr ? renderTexture->GetAntiAliasing() : 1;
+    RenderTexture* temporary = GetTempRenderTextureManager().GetTempBuffer(desc);
+    if (temporary == nullptr)
+    {
+        ErrorStringObject(kCubemapTemporaryFailed, camera.GetInstanceID());
+        if (beganFrame)
+            device->EndFrame();
+        return false;
+    }
+
+    DeviceStateSnapshot deviceState;
+    device->SaveState(deviceState);
+    Texture* savedTarget = camera.GetTargetTexture();
+    Camera* savedCurrent = GetCameraManager().GetCurrentCamera();
+    CameraStackRenderingState* savedStack = GetCameraManager().GetCurrentStack();
+    camera.SetTargetTexture(temporary);
+    CameraStackRenderingState stack;
+    stack.InitForCamera(camera);
+    GetCameraManager().SetCurrentCamera(&camera, &stack);
+
+    const int32_t savedPath = camera.GetRenderingPath();
+    const float savedFieldOfView = camera.GetFieldOfView();
+    const float savedAspect = camera.GetAspect();
+    const bool implicitAspect = camera.IsImplicitAspect();
+    camera.SetFieldOfView(90.0f);
+    camera.SetAspect(1.0f);
+    const int32_t path = camera.CalculateRenderingPath();
+    if (path != kRenderPathForward && path != kRenderPathDeferred)
+        camera.SetRenderingPath(kRenderPathForward);
+    device->SetInvertCulling(true);
+
+    const Transform* transform = camera.GetTransformPtr();
+    const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1 << face)) == 0)
+            continue;
+        Matrix4x4f view;
+        view.SetIdentity();
+        for (int r = 0; r < 3; ++r)
+        {
+            for (int c = 0; c < 3; ++c)
+                view.Get(r, c) = kFaceRows[face][r][c];
+            view.Get(r, 3) = -(kFaceRows[face][r][0] * position.x + kFaceRows[face][r][1] * position.y + kFaceRows[face][r][2] * position.z);
+        }
+        camera.SetWorldToCameraMatrix(view);
+        camera.SetCurrentTargetTexture(temporary);
+        ActivateCameraTarget(camera);
+        camera.UpdateVelocity();
+        // Each face culls for its own view: what one face sees is not what the next one does.
+        CullResults results;
+        camera.Cull(results, kCullEvenIfDisabled);
+        camera.Render(results, Camera::kRenderEvenIfDisabled | Camera::kRenderSetViewport);
+        if (cubemap != nullptr)
+        {
+            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, device->GetInvertProjectionMatrix(), false);
+        }
+        else
+        {
+            if (Material* copy = GetBlitCopyMaterial(false))
+                Graphics::Blit(GetGlobalShaderContext(), temporary, renderTexture, 0, *copy, -1, MakeBlitFlags(kBlitSetRenderTarget, face));
+        }
+    }
+
+    camera.ResetWorldToCameraMatrix();
+    camera.SetFieldOfView(savedFieldOfView);
+    if (implicitAspect)
+        camera.ResetAspect();
+    else
+        camera.SetAspect(savedAspect);
+    camera.SetRenderingPath(savedPath);
+    camera.SetTargetTexture(savedTarget);
+    stack.Release();
+    GetCameraManager().SetCurrentCamera(savedCurrent, savedStack);
+    device->RestoreState(deviceState);
+    GetTempRenderTextureManager().ReleaseTempBuffer(temporary);
+    if (cubemap != nullptr)
+    {
+        cubemap->SetStoredColorSpace(1);
+        cubemap->UpdateImageData();
+    }
+    if (beganFrame)
+        device->EndFrame();
+    return true;
+}
+
+// ---- Cube operations -----------------------------------------------------------------------------
+Material* GetCubeBlendMaterial() { return CubeMaterial(s_CubeBlend, "Hidden/CubeBlend"); }
+Material* GetCubeBlurMaterial() { return CubeMaterial(s_CubeBlur, "Hidden/CubeBlur"); }
+Material* GetCubeCopyMaterial() { return CubeMaterial(s_CubeCopy, "Hidden/CubeCopy"); }
+
+void DrawCubeFaceQuad(GfxDevice& device, Material& material, const ShaderPropertySheet& sheet, RenderTexture* destination, int32_t mip, int32_t face,
+                      float z)
+{
+    RenderTexture::SetActive(destination, mip, face);
+    const int32_t channels = material.SetPass(0, GetGlobalShaderContext(), ActiveSubShader(material));
+    device.SetShaderValuesByCopy(sheet);
+    // Screen corners (0, 0), (0, 1), (1, 1), (1, 0) take the table's corners 0, 3, 2, 1.
+    const float screen[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
+    const int32_t corner[4] = { 0, 3, 2, 1 };
+    device.ImmBegin(kPrimitiveQuads, channels < 0 ? 0u : static_cast<uint32_t>(channels));
+    for (int i = 0; i < 4; ++i)
+    {
+        const float* d = kFaceCorners[face % 6][corner[i]];
+        device.ImmTexCoordAll(d[0], d[1], d[2]);
+        device.ImmVertex(screen[i][0], screen[i][1], z);
+    }
+    device.ImmEnd();
+}
+
+bool CubeBlend(Texture* a, Texture* b, RenderTexture* destination, float t)
+{
+    Material* material = GetCubeBlendMaterial();
+    GfxDevice* device = Device();
+    if (material == nullptr || device == nullptr || destination == nullptr)
+        return false;
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.SetTexture(FastPropertyName::IndexOf("_TexA"), a);
+    sheet.SetTexture(FastPropertyName::IndexOf("_TexB"), b);
+    sheet.SetFloat(FastPropertyName::IndexOf("_value"), std::clamp(t, 0.0f, 1.0f));
+    {
+        GfxDeviceMatrixScope matrices(*device);
+        LoadOrthoMatrices(*device, -1.0f, 100.0f);
+        device->SetSRGBWrite(destination->GetSRGBReadWrite());
+        const FastPropertyName level = FastPropertyName::IndexOf("_Level");
+        for (int32_t mip = 0; (destination->GetDataWidth() >> mip) > 0; ++mip)
+        {
+            sheet.SetFloat(level, static_cast<float>(mip));
+            float z = 0.0f;
+            DrawFaces(*device, *material, sheet, destination, mip, 0x3Fu, z, 0.0f);
+            if (!destination->HasMipMap())
+                break;
+        }
+        RenderTexture::SetActive(nullptr);
+    }
+    return true;
+}
+
+int32_t CubeBlur(RenderTexture* source, RenderTexture* destination, uint32_t flags, uint32_t faceMask, int32_t firstLevel, int32_t lastLevel, bool finish)
+{
+    Material* blur = GetCubeBlurMaterial();
+    Material* copy = GetCubeCopyMaterial();
+    GfxDevice* device = Device();
+    if (source == nullptr || destination == nullptr || blur == nullptr || copy == nullptr || device == nullptr)
+        return -1;
+    source->SetFilterMode(kTexFilterNearest);
+    destination->SetFilterMode(kTexFilterNearest);
+    const bool beganFrame = !device->IsInsideFrame();
+    if (beganFrame)
+        device->BeginFrame();
+    int32_t result = 0;
+    {
+        GfxDeviceMatrixScope matrices(*device);
+        LoadOrthoMatrices(*device, -1.0f, 100.0f);
+        device->SetSRGBWrite(destination->GetSRGBReadWrite());
+        const float kStep = 1.0f / 65536.0f;
+        float z = 0.99998474f;
+        const FastPropertyName mainTex = FastPropertyName::IndexOf("_MainTex"), texel = FastPropertyName::IndexOf("_Texel"),
+                               levelName = FastPropertyName::IndexOf("_Level"), scale = FastPropertyName::IndexOf("_Scale"),
+                               radius = FastPropertyName::IndexOf("_Radius");
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        const int32_t n = SizeOf(source);
+        int32_t level = 0, levelSize = n;
+        if (n >= 2)
+        {
+            // Ping-pong between the two: odd levels land in the destination, even ones in the source.
+            for (level = 1, levelSize = n / 2; levelSize >= 1 && level <= lastLevel; ++level, levelSize /= 2)
+            {
+                if (level < firstLevel)
+                {
+                    if (level == firstLevel - 1 && (level & 1) != 0 && source != destination && (flags & 1u) == 0)
+                    {
+                        sheet.SetTexture(mainTex, source);
+                        sheet.SetFloat(levelName, static_cast<float>(level));
+                        DrawFaces(*device, *copy, sheet, destination, level, faceMask, z, kStep);
+                    }
+                    continue;
+                }
+                const float texelSize = 1.0f / static_cast<float>(levelSize);
+                sheet.SetTexture(mainTex, (level & 1) != 0 ? source : destination);
+                sheet.SetFloat(texel, texelSize);
+                sheet.SetFloat(scale, 1.0f);
+                sheet.SetFloat(radius, 3.0f);
+                sheet.SetFloat(levelName, static_cast<float>(level - 1));
+                DrawFaces(*device, *blur, sheet, (level & 1) != 0 ? destination : source, level, faceMask, z, kStep);
+            }
+            const bool reachedOne = levelSize < 1 || (levelSize == 1 && level > lastLevel);
+            if (reachedOne && finish)
+            {
+                // Every level into the destination, then the roughness chain back into the source.
+                for (int32_t k = 0, size = n; size >= 1 && k < level; ++k, size /= 2)
+                {
+                    if (k >= firstLevel && (k & 1) != 0)
+                        continue;
+                    sheet.SetTexture(mainTex, source);
+                    sheet.SetFloat(levelName, static_cast<float>(k));
+                    if (source != destination)
+                        DrawFaces(*device, *copy, sheet, destination, k, faceMask, z, kStep);
+                }
+                destination->SetFilterMode(kTexFilterTrilinear);
+                for (int32_t k = 1, size = n / 2; size >= 1; ++k, size /= 2)
+                {
+                    const float r = static_cast<float>(k) / 6.0f;
+                    const float s = std::pow(r, 1.9f) * 2.0f * static_cast<float>(n);
+                    int32_t K = 8;
+                    while (K > 0 && static_cast<float>(1 << K) > s)
+                        --K;
+                    const float lower = static_cast<float>(1 << K), upper = static_cast<float>(1 << (K + 1));
+                    const float sampleLevel = size < 2 ? 7.0f : static_cast<float>(K - 1) + (s - lower) / (upper - lower);
+                    sheet.SetTexture(mainTex, destination);
+                    sheet.SetFloat(levelName, sampleLevel);
+                    DrawFaces(*device, *copy, sheet, source, k, faceMask, z, kStep);
+                }
+                result = (faceMask & (1u << 5)) != 0 ? 1 : 0;
+            }
+            else if (source != destination)
+            {
+                for (int32_t k = std::max(firstLevel, 1), size = n >> k; size >= 1 && k <= lastLevel; ++k, size /= 2)
+                {
+                    if ((k & 1) == 0)
+                        continue;
+                    sheet.SetTexture(mainTex, destination);
+                    sheet.SetFloat(levelName, static_cast<float>(k));
+                    DrawFaces(*device, *copy, sheet, source, k, faceMask, z, kStep);
+                    result = size == 1 && (faceMask & (1u << 5)) != 0 ? 1 : 0;
+                }
+            }
+        }
+        RenderTexture::SetActive(nullptr);
+    }
+    if (result == 1)
+        source->SetFilterMode(kTexFilterTrilinear);
+    if (beganFrame)
+        device->EndFrame();
+    return result;
+}

@@ -1,0 +1,206 @@
+// The camera's render textures on a recording null device: the render into a cubemap (its
+// refusals, the faces of the mask, what it restores), the cached built-in temporaries, the depth
+// texture decision and the cube operations' refusals.
+#include "Runtime/Camera/CameraRenderTextures.h"
+
+#include "Runtime/Camera/Blit.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/Testing/BlitTestSupport.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Testing/ShaderTestSupport.h"
+#include "Runtime/Textures/Cubemap.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace camerarendertexturestests
+{
+class TargetRecordingDevice : public shadertest::ProgramDevice
+{
+public:
+    TargetRecordingDevice() : ProgramDevice(kRendererNone) {}
+    void ApplyRenderTargets(const RenderTargetBinding& binding) override
+    {
+        Count("ApplyRenderTargets");
+        faces.push_back(binding.cubemapFace);
+    }
+    void ImmEnd() override { Count("ImmEnd"); }
+    std::vector<int32_t> faces;
+};
+
+class CameraRenderTexturesFixture : public testing::Test
+{
+protected:
+    void SetUp() override { environment.reset(new blittest::BlitEnvironment(device, objects)); }
+    void TearDown() override { environment.reset(); }
+    RenderTexture* Texture(int32_t dimension)
+    {
+        RenderTexture* texture = objects.Keep(Object::Produce<RenderTexture>());
+        texture->SetWidth(16);
+        texture->SetHeight(16);
+        texture->SetDimension(dimension);
+        return texture;
+    }
+
+    TargetRecordingDevice device;
+    shadertest::Objects objects;
+    std::unique_ptr<blittest::BlitEnvironment> environment;
+    cameratest::CameraObjects cameras;
+};
+} // namespace camerarendertexturestests
+
+using namespace camerarendertexturestests;
+
+TEST_F(CameraRenderTexturesFixture, RenderToCubemapRefusesTargetsThatCannotTakeFaces)
+{
+    Camera& camera = cameras.Make(0);
+    Cubemap* unreadable = objects.Keep(Object::Produce<Cubemap>());
+    ASSERT_TRUE(unreadable->InitCubemap(8, kTexFormatRGBA32, false));
+    unreadable->SetIsReadable(false);
+    Cubemap* wrongFormat = objects.Keep(Object::Produce<Cubemap>());
+    ASSERT_TRUE(wrongFormat->InitCubemap(8, kTexFormatRGB565, false));
+    Texture2D* plain = objects.Keep(Object::Produce<Texture2D>());
+    struct Case
+    {
+        const char* what;
+        ::Texture* target;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "unreadable cubemap", unreadable, kCubemapNotReadable },
+        { "cubemap of another format", wrongFormat, kCubemapUnsupportedFormat },
+        { "2D render texture", Texture(kTexDim2D), kRenderTextureNotCube },
+        { "2D texture", plain, kNoValidCubemapTarget },
+        { "nothing", nullptr, kNoValidCubemapTarget },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        device.calls.clear();
+        LogCapture log;
+        EXPECT_FALSE(RenderCameraToCubemap(camera, c.target, 0x3F));
+        EXPECT_TRUE(log.Contains(c.message));
+        EXPECT_EQ(device.Calls("Clear"), 0);
+    }
+}
+
+TEST_F(CameraRenderTexturesFixture, RenderToCubemapDrawsTheFacesOfTheMaskAndRestoresTheCamera)
+{
+    cameratest::ScopedScreen screen(64, 32);
+    Camera& camera = cameras.Make(0);
+    camera.SetFieldOfView(40.0f);
+    RenderTexture* cube = Texture(kTexDimCube);
+    struct Case
+    {
+        int32_t mask;
+        std::vector<int32_t> faces;
+    };
+    for (const Case& c : { Case{ 0, {} }, Case{ 0x05, { 0, 2 } }, Case{ 0x20, { 5 } } })
+    {
+        SCOPED_TRACE(c.mask);
+        device.calls.clear();
+        device.faces.clear();
+        ASSERT_TRUE(RenderCameraToCubemap(camera, cube, c.mask));
+        EXPECT_EQ(device.Calls("Clear"), static_cast<int>(c.faces.size()));
+        std::vector<int32_t> blitFaces;
+        for (int32_t face : device.faces)
+            if (face >= 0)
+                blitFaces.push_back(face);
+        EXPECT_EQ(blitFaces, c.faces) << "each face is copied into its own face";
+        EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 40.0f);
+        EXPECT_FLOAT_EQ(camera.GetAspect(), 2.0f);
+        EXPECT_EQ(camera.GetTargetTexture(), nullptr);
+        EXPECT_TRUE(camera.IsImplicitAspect());
+        EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
+    }
+}
+
+TEST_F(CameraRenderTexturesFixture, ABuiltinTemporaryIsCachedPerStackEvenWhenItFails)
+{
+    CameraStackRenderingState state;
+    {
+        LogCapture log;
+        EXPECT_EQ(GetTemporaryBuiltinRenderTexture(state, 3, 0, 8, 0, 0, 0, 1, 0), nullptr);
+        EXPECT_TRUE(log.Contains("Failed to create temporary builtin render texture (type 3 size 0x8 color format 0 depth format 0)"));
+        log.Clear();
+        EXPECT_EQ(GetTemporaryBuiltinRenderTexture(state, 3, 16, 8, 0, 0, 0, 1, 0), nullptr) << "the failure is cached";
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    RenderTexture* made = GetTemporaryBuiltinRenderTexture(state, 4, 16, 8, 24, 0, 0, 1, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(GetTemporaryBuiltinRenderTexture(state, 4, 32, 32, 0, 0, 0, 1, 0), made);
+    EXPECT_EQ(GetTemporaryBuiltinRenderTexture(state, kBuiltinRenderTextureCurrentActive, 1, 1, 0, 0, 0, 1, 0), RenderTexture::GetActive());
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 1);
+    state.Release();
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
+}
+
+TEST_F(CameraRenderTexturesFixture, ADepthTextureIsAddedForScreenSpaceShadowsAndDroppedWhenTheGBufferHasIt)
+{
+    GraphicsSettings* settings = objects.Keep(Object::Produce<GraphicsSettings>());
+    settings->ResetToDefaults();
+    Shader* screenSpaceShadows = objects.MakeShader(shadertest::ShaderWith("Test/ScreenSpaceShadows", { { shadertest::SimplePass("") } }));
+    settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderScreenSpaceShadows).m_Shader = PPtr<Shader>(screenSpaceShadows);
+    for (int32_t tier = 0; tier < 3; ++tier)
+        settings->GetTierSettingsForWrite(tier).useCascadedShadowMaps = true;
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    SetGameManager(kGraphicsSettingsSlot, settings);
+    QualitySettings* quality = objects.Keep(Object::Produce<QualitySettings>());
+    quality->ResetToDefaults();
+    Object* previousQuality = GetGameManager(kQualitySettingsSlot);
+    SetGameManager(kQualitySettingsSlot, quality);
+    const bool shadowsOn = quality->GetCurrent().shadows != 0;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool deferredSupported = caps.hasRenderingPath3;
+    caps.hasRenderingPath3 = true;
+
+    Camera& camera = cameras.Make(0);
+    struct Case
+    {
+        const char* what;
+        int32_t path, mode;
+        DepthTextureRequest request;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        { "forward, no request, a shadowed light", kRenderPathForward, 0, { true, false, false }, shadowsOn ? kDepthTextureDepth : 0 },
+        { "forward, no request, no shadowed light", kRenderPathForward, 0, { false, false, false }, 0 },
+        { "forward, a replacement shader suppresses it", kRenderPathForward, 0, { true, true, false }, 0 },
+        { "forward, depth-normals asked", kRenderPathForward, kDepthTextureDepthNormals, { false, false, false }, kDepthTextureDepthNormals },
+        { "deferred, depth-normals asked", kRenderPathDeferred, kDepthTextureDepthNormals, { false, false, false }, kDepthTextureDepth },
+        { "deferred, the G-buffer gives depth", kRenderPathDeferred, kDepthTextureDepth, { false, false, true }, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        camera.SetRenderingPath(c.path);
+        camera.SetDepthTextureMode(c.mode);
+        EXPECT_EQ(CalculateCameraDepthTextures(camera, c.request), c.expected);
+    }
+    caps.hasRenderingPath3 = deferredSupported;
+    SetGameManager(kQualitySettingsSlot, previousQuality);
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+}
+
+TEST_F(CameraRenderTexturesFixture, CubeOperationsRefuseWithoutTheirShadersAndASizeOneBlurCopiesNothing)
+{
+    RenderTexture* cube = Texture(kTexDimCube);
+    EXPECT_FALSE(CubeBlend(cube, cube, cube, 0.5f));
+    EXPECT_EQ(CubeBlur(cube, cube, 0, 0x3F, 0, 8, true), -1);
+    for (const char* name : { "Hidden/CubeBlur", "Hidden/CubeCopy" })
+        environment->mapper->mapper->AddShader(objects.MakeShader(shadertest::ShaderWith(name, { { shadertest::SimplePass("") } })), core::string(name));
+    RenderTexture* one = objects.Keep(Object::Produce<RenderTexture>());
+    one->SetWidth(1);
+    one->SetHeight(1);
+    one->SetDimension(kTexDimCube);
+    EXPECT_EQ(CubeBlur(one, cube, 0, 0x3F, 0, 8, true), 0);
+    EXPECT_EQ(device.Calls("ImmEnd"), 0);
+    EXPECT_EQ(CubeBlur(nullptr, cube, 0, 0x3F, 0, 8, true), -1);
+}

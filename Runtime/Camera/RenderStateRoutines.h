@@ -1,0 +1,32 @@
+// The small device-state routines that blits, cube operations and screen-space drawing share:
+// a scope that puts the device's world, view and projection matrices back, and the matrix and
+// viewport set-ups for drawing over the unit square, a pixel rectangle or the screen. Main thread.
+#pragma once
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+
+class GfxDevice;
+
+// Records the device's world, view and projection matrices and restores them when it ends.
+class GfxDeviceMatrixScope
+{
+public:
+    explicit GfxDeviceMatrixScope(GfxDevice& device);
+    ~GfxDeviceMatrixScope();
+    GfxDeviceMatrixScope(const GfxDeviceMatrixScope&) = delete;
+    GfxDeviceMatrixScope& operator=(const GfxDeviceMatrixScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_World, m_View, m_Projection;
+};
+
+// Orthographic projection over 0..1 x 0..1 with the given depth range; identity view and world.
+void LoadOrthoMatrices(GfxDevice& device, float zNear, float zFar);
+// Orthographic projection over the rectangle (near -1, far 100); identity view when asked.
+void LoadPixelMatrix(GfxDevice& device, const Rectf& rect, bool setIdentityView);
+// The viewport becomes the rectangle (rounded to pixels).
+void SetViewportFromRect(GfxDevice& device, const Rectf& rect);
+// The viewport becomes the screen (width x height pixels), with the pixel matrices over it.
+void SetScreenViewport(GfxDevice& device, int32_t width, int32_t height);
