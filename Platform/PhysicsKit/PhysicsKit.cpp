@@ -157,6 +157,8 @@ KitPhysics::KitPhysics(const PxTolerancesScale& tolerances) : scale(tolerances)
 
 KitPhysics::~KitPhysics()
 {
+    while (!joints.empty())
+        joints.back()->AsJoint().release();
     while (!scenes.empty())
         scenes.back()->release();
     while (!actors.empty())

@@ -9,8 +9,9 @@
 // with combine modes, a per-shape-pair filter shader, touch found / persists / lost from a
 // per-step diff, trigger found / lost, raycast / sweep / overlap with pre- and post-filter
 // and any-hit, cooking of triangle and convex meshes to streams, height fields.
-// Not done here: joints, articulations, particles, cloth, vehicles, character controllers,
-// visual debugger transport, GPU work.
+// Joints (fixed, revolute, distance, six-DoF) over Bullet constraints, breaking on impulse, and
+// the character controller manager with capsule controllers (our sweep and slide).
+// Not done here: articulations, particles, cloth, vehicles, visual debugger transport, GPU work.
 #pragma once
 
 #include <atomic>
@@ -467,6 +468,7 @@ enum Enum
 }
 
 class PxScene;
+class PxPhysics;
 class PxRigidActor;
 
 class PxShape
@@ -643,6 +645,7 @@ struct PxTriggerPair
     uint8_t flags = 0;
 };
 
+// A broken joint as the event callback receives it: externalReference is the joint's userData.
 struct PxConstraintInfo
 {
     void* externalReference = nullptr;
@@ -769,6 +772,228 @@ PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, fl
 PxU32 raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry, const PxTransform& pose, float maxDist, PxU32 hitFlags,
               PxU32 maxHits, PxRaycastHit* rayHits, bool anyHit = false);
 } // namespace PxGeometryQuery
+
+
+// ---- Joints ---------------------------------------------------------------------------------
+// A joint ties actor 0 to actor 1 (null: the world) at two local frames (relative to each
+// actor's pose, or to the world for a null actor). It simulates while each non-null actor is a
+// dynamic actor in a scene with simulating shapes or a static actor. After every step whose
+// impulse exceeds the break force (or torque) x the step, the kit flags it eBROKEN, stops
+// simulating it and reports it to the scene's event callback inside fetchResults. Releasing an
+// actor takes it out of its joints' slots; such a joint stays inert until new actors are set.
+namespace PxJointActorIndex
+{
+enum Enum
+{
+    eACTOR0 = 0,
+    eACTOR1 = 1,
+};
+}
+namespace PxConstraintFlag
+{
+enum Enum : PxU32
+{
+    eBROKEN = 1,
+    ePROJECT_TO_ACTOR0 = 2,
+    ePROJECT_TO_ACTOR1 = 4,
+    ePROJECTION = 6,
+    eCOLLISION_ENABLED = 8,
+    eVISUALIZATION = 32,
+    eDISABLE_PREPROCESSING = 512,
+};
+}
+
+class PxConstraint
+{
+public:
+    // The force and torque of the last step (its impulse over the step), on actor 0.
+    virtual void getForce(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual PxU32 getFlags() const = 0;
+    virtual void setMinResponseThreshold(float threshold) = 0;
+    virtual float getMinResponseThreshold() const = 0;
+
+protected:
+    virtual ~PxConstraint() = default;
+};
+
+class PxJoint
+{
+public:
+    virtual void release() = 0;
+    virtual void setActors(PxRigidActor* actor0, PxRigidActor* actor1) = 0;
+    virtual void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const = 0;
+    virtual void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& pose) = 0;
+    virtual PxTransform getLocalPose(PxJointActorIndex::Enum actor) const = 0;
+    virtual void setBreakForce(float force, float torque) = 0;
+    virtual void getBreakForce(float& force, float& torque) const = 0;
+    virtual void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getConstraintFlags() const = 0;
+    virtual PxConstraint* getConstraint() const = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxJoint() = default;
+};
+
+struct PxJointLimitParameters
+{
+    float restitution = 0.0f;
+    float bounceThreshold = 0.0f;
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    float contactDistance = 0.0f;
+};
+struct PxJointLinearLimit : PxJointLimitParameters
+{
+    float value = 3.4028235e38f;
+    PxJointLinearLimit() = default;
+    PxJointLinearLimit(float extent, float distance) : value(extent) { contactDistance = distance; }
+};
+struct PxJointAngularLimitPair : PxJointLimitParameters
+{
+    float upper = 1.5707964f, lower = -1.5707964f;
+    PxJointAngularLimitPair() = default;
+    PxJointAngularLimitPair(float lowerLimit, float upperLimit, float distance = -1.0f) : upper(upperLimit), lower(lowerLimit)
+    {
+        contactDistance = distance >= 0.0f ? distance : 0.01f;
+    }
+};
+struct PxJointLimitCone : PxJointLimitParameters
+{
+    float yAngle = 1.5707964f, zAngle = 1.5707964f;
+    PxJointLimitCone() = default;
+    PxJointLimitCone(float y, float z, float distance = -1.0f) : yAngle(y), zAngle(z) { contactDistance = distance >= 0.0f ? distance : 0.01f; }
+};
+
+class PxFixedJoint : public PxJoint
+{
+};
+
+namespace PxRevoluteJointFlag
+{
+enum Enum : PxU32
+{
+    eLIMIT_ENABLED = 1,
+    eDRIVE_ENABLED = 2,
+    eDRIVE_FREESPIN = 4,
+};
+}
+// Turns about the x axis of the frames.
+class PxRevoluteJoint : public PxJoint
+{
+public:
+    virtual void setLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getLimit() const = 0;
+    virtual void setDriveVelocity(float velocity) = 0;
+    virtual float getDriveVelocity() const = 0;
+    virtual void setDriveForceLimit(float limit) = 0;
+    virtual float getDriveForceLimit() const = 0;
+    virtual void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getRevoluteJointFlags() const = 0;
+};
+
+namespace PxDistanceJointFlag
+{
+enum Enum : PxU32
+{
+    eMAX_DISTANCE_ENABLED = 2,
+    eMIN_DISTANCE_ENABLED = 4,
+    eSPRING_ENABLED = 8,
+};
+}
+class PxDistanceJoint : public PxJoint
+{
+public:
+    virtual void setMinDistance(float distance) = 0;
+    virtual float getMinDistance() const = 0;
+    virtual void setMaxDistance(float distance) = 0;
+    virtual float getMaxDistance() const = 0;
+    virtual void setStiffness(float stiffness) = 0;
+    virtual float getStiffness() const = 0;
+    virtual void setDamping(float damping) = 0;
+    virtual float getDamping() const = 0;
+    virtual void setTolerance(float tolerance) = 0;
+    virtual float getTolerance() const = 0;
+    virtual void setDistanceJointFlags(PxU32 flags) = 0;
+    virtual PxU32 getDistanceJointFlags() const = 0;
+};
+
+namespace PxD6Axis
+{
+enum Enum
+{
+    eX = 0,
+    eY = 1,
+    eZ = 2,
+    eTWIST = 3,
+    eSWING1 = 4,
+    eSWING2 = 5,
+    eCOUNT = 6
+};
+}
+namespace PxD6Motion
+{
+enum Enum
+{
+    eLOCKED = 0,
+    eLIMITED = 1,
+    eFREE = 2,
+};
+}
+namespace PxD6Drive
+{
+enum Enum
+{
+    eX = 0,
+    eY = 1,
+    eZ = 2,
+    eSWING = 3,
+    eTWIST = 4,
+    eSLERP = 5,
+    eCOUNT = 6
+};
+}
+struct PxD6JointDrive
+{
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    float forceLimit = 3.4028235e38f;
+    PxU32 flags = 0;
+    PxD6JointDrive() = default;
+    PxD6JointDrive(float s, float d, float limit, PxU32 f = 0) : stiffness(s), damping(d), forceLimit(limit), flags(f) {}
+};
+// All six motions locked when made.
+class PxD6Joint : public PxJoint
+{
+public:
+    virtual void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion) = 0;
+    virtual PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const = 0;
+    virtual void setLinearLimit(const PxJointLinearLimit& limit) = 0;
+    virtual PxJointLinearLimit getLinearLimit() const = 0;
+    virtual void setTwistLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getTwistLimit() const = 0;
+    virtual void setSwingLimit(const PxJointLimitCone& limit) = 0;
+    virtual PxJointLimitCone getSwingLimit() const = 0;
+    virtual void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) = 0;
+    virtual PxD6JointDrive getDrive(PxD6Drive::Enum index) const = 0;
+    virtual void setDrivePosition(const PxTransform& pose) = 0;
+    virtual PxTransform getDrivePosition() const = 0;
+    virtual void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) = 0;
+    virtual void getDriveVelocity(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setProjectionLinearTolerance(float tolerance) = 0;
+    virtual float getProjectionLinearTolerance() const = 0;
+    virtual void setProjectionAngularTolerance(float tolerance) = 0;
+    virtual float getProjectionAngularTolerance() const = 0;
+};
+
+// Null (with an error) when both actors are null or an actor belongs to another physics object.
+PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                 const PxTransform& frame1);
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                       const PxTransform& frame1);
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                       const PxTransform& frame1);
+PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1, const PxTransform& frame1);
 
 // ---- Scene ----------------------------------------------------------------------------------
 namespace PxSceneFlag

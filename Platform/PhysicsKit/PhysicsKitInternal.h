@@ -303,6 +303,55 @@ public:
     PxTransform target;
 };
 
+// What every kit joint keeps, and its Bullet constraint. The scene brings the constraint in
+// step with the joint before each step (made again when the joint or its bodies changed) and
+// measures it after the step for the break test.
+class KitJointBase : public PxConstraint
+{
+public:
+    virtual ~KitJointBase();
+    virtual PxJoint& AsJoint() = 0;
+    // The Bullet constraint for bodies a (frame fa) and b (frame fb); a is never the fixed body.
+    virtual std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb,
+                                                              bool swapped) = 0;
+    // Work of the joint's own before the solver (the distance joint's spring).
+    virtual void ApplyForces(float) {}
+    void getForce(PxVec3& linear, PxVec3& angular) const override
+    {
+        linear = force;
+        angular = torque;
+    }
+    PxU32 getFlags() const override { return constraintFlags; }
+    void setMinResponseThreshold(float threshold) override { minResponse = threshold; }
+    float getMinResponseThreshold() const override { return minResponse; }
+
+    KitScene* SceneOf() const;
+    void Changed() { dirty = true; }
+    void DropConstraint();
+    void BeforeStep(KitScene& scene, float dt);
+    // False when the step broke the joint.
+    bool AfterStep(float dt);
+    void ForgetActor(const KitActorBase* actor);
+    // The world pose of a local frame of one slot (the world for a null actor).
+    PxTransform WorldFrame(int slot) const;
+
+    class KitPhysics* physics = nullptr;
+    KitActorBase* actors[2] = { nullptr, nullptr };
+    PxTransform local[2];
+    float breakForce = 3.4028235e38f, breakTorque = 3.4028235e38f;
+    PxU32 constraintFlags = 0;
+    float minResponse = 0.0f;
+    PxVec3 force, torque;
+    bool dirty = true;
+    bool inert = false; // an actor was released: nothing simulates until setActors
+    // The constraint in the world and what it was made for.
+    std::unique_ptr<btTypedConstraint> constraint;
+    KitScene* constraintScene = nullptr;
+    btRigidBody* madeFor[2] = { nullptr, nullptr };
+    bool swapped = false;
+    btJointFeedback feedback;
+};
+
 // A shape pair, the lower address first.
 struct ShapePairKey
 {
@@ -396,6 +445,7 @@ public:
     std::vector<TouchRecord> pendingLost; // touches of removed shapes, reported at the next fetch
     std::unordered_map<ShapePairKey, StepTouch, ShapePairHash> stepTouches; // the report's pairs, kept for their storage
     std::vector<std::pair<ShapePairKey, StepTouch*>> stepOrder;
+    std::vector<void*> brokenJoints; // user data of the joints the last step broke
 
     // The step in flight.
     class StepTask* stepTask = nullptr;
@@ -431,7 +481,11 @@ public:
     // Actors not released yet: released with the physics object.
     std::vector<KitActorBase*> actors;
     std::vector<KitScene*> scenes;
+    std::vector<KitJointBase*> joints;
 };
+
+// Takes a released actor out of its joints' slots.
+void ForgetJointsOf(KitActorBase& actor);
 
 // Mesh streams: our own versioned format (docs/physics-kit.md).
 bool WriteTriangleMeshStream(const KitTriangleMesh& mesh, PxOutputStream& stream);

@@ -395,6 +395,7 @@ PxScene* KitRigidStatic::getScene() const { return scene; }
 
 void KitRigidStatic::release()
 {
+    ForgetJointsOf(*this);
     if (scene != nullptr)
         scene->removeActor(*this);
     delete this;
@@ -450,6 +451,7 @@ PxScene* KitRigidDynamic::getScene() const { return scene; }
 
 void KitRigidDynamic::release()
 {
+    ForgetJointsOf(*this);
     if (scene != nullptr)
         scene->removeActor(*this);
     delete this;
@@ -773,6 +775,9 @@ KitScene::KitScene(KitPhysics& owner, const PxSceneDesc& desc)
 
 KitScene::~KitScene()
 {
+    for (KitJointBase* joint : physics.joints)
+        if (joint->constraintScene == this)
+            joint->DropConstraint();
     while (!actors.empty())
         removeActor(*actors.back()->AsActor());
 }
@@ -931,10 +936,20 @@ void KitScene::StepNow()
             iterations = std::max(iterations, a->dynamic->positionIterations);
         }
     world->getSolverInfo().m_numIterations = int(iterations);
+    for (KitJointBase* joint : physics.joints)
+        if (joint->SceneOf() == this)
+            joint->BeforeStep(*this, stepDt);
+        else if (joint->constraintScene == this)
+            joint->DropConstraint(); // its actors left the scene
+
     world->stepSimulation(stepDt, 0, stepDt);
     for (KitActorBase* a : actors)
         if (a->dynamic != nullptr)
             a->dynamic->AfterStep();
+    for (KitJointBase* joint : physics.joints)
+        if (joint->SceneOf() == this)
+            if (!joint->AfterStep(stepDt))
+                brokenJoints.push_back(joint->AsJoint().userData);
 }
 
 bool KitScene::fetchResults(bool block)
@@ -1112,6 +1127,15 @@ void KitScene::DeliverReports()
     }
     if (callback != nullptr && !triggerPairs.empty())
         callback->onTrigger(triggerPairs.data(), PxU32(triggerPairs.size()));
+    if (!brokenJoints.empty())
+    {
+        std::vector<PxConstraintInfo> infos(brokenJoints.size());
+        for (size_t i = 0; i < brokenJoints.size(); ++i)
+            infos[i].externalReference = brokenJoints[i];
+        brokenJoints.clear();
+        if (callback != nullptr)
+            callback->onConstraintBreak(infos.data(), PxU32(infos.size()));
+    }
     stepTouches.swap(now);
     stepOrder.swap(order);
 }

@@ -142,6 +142,13 @@ void RegisterPhysics3DClasses()
     RegisterObjectClass<Rigidbody>("Rigidbody", Rigidbody::kClassID, WithInitialize(&Rigidbody::InitializeClass));
     RegisterObjectClass<Collider>("Collider", Collider::kClassID, WithInitialize(&Collider::InitializeClass, nullptr, true));
     RegisterObjectClass<BoxCollider>("BoxCollider", BoxCollider::kClassID);
+    RegisterObjectClass<Orvex::Joint>("Joint", Orvex::Joint::kClassID, WithInitialize(nullptr, nullptr, true));
+    RegisterObjectClass<Orvex::HingeJoint>("HingeJoint", Orvex::HingeJoint::kClassID);
+    RegisterObjectClass<Orvex::FixedJoint>("FixedJoint", Orvex::FixedJoint::kClassID);
+    RegisterObjectClass<Orvex::CharacterJoint>("CharacterJoint", Orvex::CharacterJoint::kClassID);
+    RegisterObjectClass<Orvex::SpringJoint>("SpringJoint", Orvex::SpringJoint::kClassID);
+    RegisterObjectClass<Orvex::ConfigurableJoint>("ConfigurableJoint", Orvex::ConfigurableJoint::kClassID);
+    RegisterObjectClass<ConstantForce>("ConstantForce", ConstantForce::kClassID);
     // Last: its initialisation starts the kit, which the other classes' objects use.
     RegisterObjectClass<PhysicsManager>("PhysicsManager", PhysicsManager::kClassID,
                                         WithInitialize(&PhysicsManager::InitializeClass, &PhysicsManager::CleanupClass));
