@@ -5,6 +5,7 @@
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 namespace jointtests
@@ -53,6 +54,21 @@ void ExpectNear(const Vector3f& expected, const Vector3f& actual, float toleranc
     EXPECT_NEAR(expected.y, actual.y, tolerance);
     EXPECT_NEAR(expected.z, actual.z, tolerance);
 }
+
+// A limit as version 1 data stored it.
+struct LegacyLimit
+{
+    float limit, bounciness, spring, damper;
+    static const char* GetTypeString() { return "SoftJointLimit_Orvex4"; }
+    template<class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(limit, "limit");
+        t.Transfer(bounciness, "bounciness");
+        t.Transfer(spring, "spring");
+        t.Transfer(damper, "damper");
+    }
+};
 
 // Takes the game object's body away without the component rules, as a stored scene can.
 void RemoveBody(GameObject& go)
@@ -221,4 +237,149 @@ TEST(Joint, AJointWithoutItsBodyOrWithADestroyedConnectedBodyMakesNoKitJoint)
     bodiless->Activate();
     EXPECT_EQ(nullptr, lone->GetKitJoint());
     scene.Step(2);
+}
+
+// What each joint kind hands the kit for its settings.
+TEST(Joint, EachKindHandsTheKitItsLimitsDrivesAndMotions)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(PhysicsTestScene&, GameObject*)> check;
+    };
+    constexpr float kDegree = 3.14159265f / 180.0f;
+    const Case cases[] = {
+        { "hinge limits turn into the kit's opposite sense",
+          [&](PhysicsTestScene& scene, GameObject* go) {
+              auto* hinge = scene.Add<Orvex::HingeJoint>(go);
+              Orvex::JointLimits limits;
+              limits.min = -30.0f;
+              limits.max = 60.0f;
+              hinge->SetLimits(limits);
+              hinge->SetUseLimits(true);
+              auto* revolute = dynamic_cast<PxRevoluteJoint*>(hinge->GetKitJoint());
+              ASSERT_NE(nullptr, revolute);
+              EXPECT_NEAR(-60.0f * kDegree, revolute->getLimit().lower, 1e-5f);
+              EXPECT_NEAR(30.0f * kDegree, revolute->getLimit().upper, 1e-5f);
+              EXPECT_GE(revolute->getLimit().contactDistance, 0.2f);
+              limits.min = -200.0f;
+              limits.max = 200.0f;
+              limits.bounciness = 0.5f;
+              hinge->SetLimits(limits);
+              revolute = dynamic_cast<PxRevoluteJoint*>(hinge->GetKitJoint());
+              EXPECT_NEAR(-177.0f * kDegree, revolute->getLimit().lower, 1e-5f);
+              EXPECT_NEAR(177.0f * kDegree, revolute->getLimit().upper, 1e-5f);
+              EXPECT_EQ(1e-5f, revolute->getLimit().contactDistance);
+          } },
+        { "hinge motor wins over its spring; the spring alone drives a six-DoF twist",
+          [&](PhysicsTestScene& scene, GameObject* go) {
+              auto* hinge = scene.Add<Orvex::HingeJoint>(go);
+              Orvex::JointSpring spring;
+              spring.spring = 5.0f;
+              hinge->SetSpring(spring);
+              hinge->SetUseSpring(true);
+              hinge->SetUseMotor(true);
+              auto* revolute = dynamic_cast<PxRevoluteJoint*>(hinge->GetKitJoint());
+              ASSERT_NE(nullptr, revolute);
+              EXPECT_NE(0u, revolute->getRevoluteJointFlags() & PxRevoluteJointFlag::eDRIVE_ENABLED);
+              hinge->SetUseMotor(false);
+              auto* d6 = dynamic_cast<PxD6Joint*>(hinge->GetKitJoint());
+              ASSERT_NE(nullptr, d6);
+              EXPECT_TRUE(hinge->IsDriveVariant());
+              EXPECT_EQ(PxD6Motion::eLOCKED, d6->getMotion(PxD6Axis::eSWING1));
+              EXPECT_EQ(PxD6Motion::eFREE, d6->getMotion(PxD6Axis::eTWIST));
+              EXPECT_EQ(5.0f, d6->getDrive(PxD6Drive::eTWIST).stiffness);
+          } },
+        { "spring joint limits move without crossing",
+          [&](PhysicsTestScene& scene, GameObject* go) {
+              auto* spring = scene.Add<Orvex::SpringJoint>(go);
+              spring->SetDistances(6.0f, 8.0f);
+              spring->SetDistances(1.0f, 3.0f);
+              auto* distance = dynamic_cast<PxDistanceJoint*>(spring->GetKitJoint());
+              ASSERT_NE(nullptr, distance);
+              EXPECT_EQ(1.0f, distance->getMinDistance());
+              EXPECT_EQ(3.0f, distance->getMaxDistance());
+              EXPECT_EQ(14u, distance->getDistanceJointFlags() & 14u);
+          } },
+        { "character joint after reset",
+          [&](PhysicsTestScene& scene, GameObject* go) {
+              auto* character = scene.Add<Orvex::CharacterJoint>(go);
+              auto* d6 = dynamic_cast<PxD6Joint*>(character->GetKitJoint());
+              ASSERT_NE(nullptr, d6);
+              EXPECT_NEAR(-20.0f * kDegree, d6->getTwistLimit().lower, 1e-5f);
+              EXPECT_NEAR(70.0f * kDegree, d6->getTwistLimit().upper, 1e-5f);
+              EXPECT_NEAR(40.0f * kDegree, d6->getSwingLimit().yAngle, 1e-5f);
+              EXPECT_NEAR(40.0f * kDegree, d6->getSwingLimit().zAngle, 1e-5f);
+              EXPECT_EQ(PxD6Motion::eLOCKED, d6->getMotion(PxD6Axis::eX));
+          } },
+        { "character swing and twist clamps",
+          [&](PhysicsTestScene& scene, GameObject* go) {
+              auto* character = scene.Add<Orvex::CharacterJoint>(go);
+              character->m_Swing1Limit.limit = 1.0f;
+              character->m_Swing2Limit.limit = 0.0f;
+              character->m_LowTwistLimit.limit = 50.0f;
+              character->m_HighTwistLimit.limit = 10.0f;
+              character->CheckConsistency();
+              character->Create();
+              EXPECT_EQ(3.0f, character->m_Swing1Limit.limit);
+              EXPECT_EQ(10.0f, character->m_LowTwistLimit.limit);
+              EXPECT_EQ(50.0f, character->m_HighTwistLimit.limit);
+              auto* d6 = static_cast<PxD6Joint*>(character->GetKitJoint());
+              EXPECT_EQ(PxD6Motion::eLOCKED, d6->getMotion(PxD6Axis::eSWING2));
+              EXPECT_EQ(PxD6Motion::eLIMITED, d6->getMotion(PxD6Axis::eSWING1));
+          } },
+        { "configurable joint: a zero linear limit locks, slerp mode drives alone, swapped bodies keep frames paired",
+          [&](PhysicsTestScene& scene, GameObject* go) {
+              auto* joint = scene.Add<Orvex::ConfigurableJoint>(go);
+              joint->m_XMotion = 1;
+              joint->m_RotationDriveMode = 1;
+              joint->m_SlerpDrive.positionSpring = 4.0f;
+              joint->m_AngularXDrive.positionSpring = 9.0f;
+              joint->m_SwapBodies = true;
+              joint->SetAnchor(Vector3f(0, 1, 0));
+              joint->Create();
+              auto* d6 = static_cast<PxD6Joint*>(joint->GetKitJoint());
+              EXPECT_EQ(PxD6Motion::eLOCKED, d6->getMotion(PxD6Axis::eX));
+              EXPECT_EQ(PxD6Motion::eFREE, d6->getMotion(PxD6Axis::eY));
+              EXPECT_EQ(4.0f, d6->getDrive(PxD6Drive::eSLERP).stiffness);
+              EXPECT_EQ(0.0f, d6->getDrive(PxD6Drive::eTWIST).stiffness);
+              PxRigidActor* a0;
+              PxRigidActor* a1;
+              d6->getActors(a0, a1);
+              EXPECT_EQ(nullptr, a0);
+              EXPECT_EQ(go->QueryComponent<Rigidbody>()->GetActor(), a1);
+              // Set up again: the own body's frame stays in its slot.
+              joint->SetAnchor(Vector3f(0, 2, 0));
+              ExpectNear(Vector3f(0, 2, 0), FromKit(d6->getLocalPose(PxJointActorIndex::eACTOR1).p));
+              joint->m_TargetRotation = Quaternionf(NAN, 0, 0, 1);
+              joint->CheckConsistency();
+              EXPECT_EQ(1.0f, joint->m_TargetRotation.w);
+          } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PhysicsTestScene scene;
+        GameObject* go = nullptr;
+        scene.BoxBody("Jointed", Vector3f(0, 3, 0), nullptr, &go);
+        c.check(scene, go);
+        scene.Step(2);
+    }
+}
+
+TEST(Joint, VersionOneCharacterLimitsShareTheLargerSpring)
+{
+    PhysicsTestScene scene;
+    Object* object = ReadStored("CharacterJoint", Stored(1, [](auto& t) {
+                                    LegacyLimit low{ -10.0f, 0.5f, 3.0f, 1.0f }, high{ 20.0f, 0.0f, 7.0f, 0.5f };
+                                    t.Transfer(low, "m_LowTwistLimit");
+                                    t.Transfer(high, "m_HighTwistLimit");
+                                }));
+    auto* joint = static_cast<Orvex::CharacterJoint*>(object);
+    EXPECT_EQ(7.0f, joint->m_TwistLimitSpring.spring);
+    EXPECT_EQ(1.0f, joint->m_TwistLimitSpring.damper);
+    EXPECT_EQ(-10.0f, joint->m_LowTwistLimit.limit);
+    EXPECT_EQ(0.5f, joint->m_LowTwistLimit.bounciness);
+    EXPECT_EQ(20.0f, joint->m_HighTwistLimit.limit);
+    Object::DestroyAndFree(object);
 }
