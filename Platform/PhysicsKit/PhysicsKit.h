@@ -1075,6 +1075,191 @@ protected:
     virtual ~PxScene() = default;
 };
 
+
+// ---- Character controllers --------------------------------------------------------------------
+// A controller is a kinematic actor with one capsule (upright) in the manager's scene, moved only
+// by move(): a sweep and slide in three passes (up by the step offset and any upward motion,
+// sideways, down by the step taken and any downward motion). A hit whose normal is steeper than
+// the slope limit blocks like a wall and is never climbed. Hits reach the report callback during
+// the move, in the order found.
+struct PxExtendedVec3
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    PxExtendedVec3() = default;
+    PxExtendedVec3(double inX, double inY, double inZ) : x(inX), y(inY), z(inZ) {}
+};
+namespace PxControllerCollisionFlag
+{
+enum Enum : PxU32
+{
+    eCOLLISION_SIDES = 1,
+    eCOLLISION_UP = 2,
+    eCOLLISION_DOWN = 4,
+};
+}
+namespace PxControllerShapeType
+{
+enum Enum
+{
+    eBOX = 0,
+    eCAPSULE = 1,
+    eFORCE_DWORD = 0x7fffffff
+};
+}
+namespace PxControllerNonWalkableMode
+{
+enum Enum
+{
+    ePREVENT_CLIMBING = 0,
+    ePREVENT_CLIMBING_AND_FORCE_SLIDING = 1,
+};
+}
+namespace PxCapsuleClimbingMode
+{
+enum Enum
+{
+    eEASY = 0,
+    eCONSTRAINED = 1,
+};
+}
+
+class PxController;
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    float length = 0.0f;
+};
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFFu;
+};
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~PxUserControllerHitReport() = default;
+};
+// Asked for two controllers that meet: false lets them pass through each other.
+class PxControllerFilterCallback
+{
+public:
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+    virtual ~PxControllerFilterCallback() = default;
+};
+struct PxControllerFilters
+{
+    const PxFilterData* mFilterData = nullptr;
+    PxQueryFilterCallback* mFilterCallback = nullptr;
+    PxU32 mFilterFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+    PxControllerFilterCallback* mCCTFilterCallback = nullptr;
+    PxControllerFilters() = default;
+    PxControllerFilters(const PxFilterData* data, PxQueryFilterCallback* callback, PxControllerFilterCallback* cct)
+        : mFilterData(data), mFilterCallback(callback), mCCTFilterCallback(cct)
+    {
+    }
+};
+class PxObstacleContext;
+
+class PxControllerDesc
+{
+public:
+    PxExtendedVec3 position;
+    PxVec3 upDirection{ 0.0f, 1.0f, 0.0f };
+    float slopeLimit = 0.707f; // cosine of the steepest walkable slope
+    float invisibleWallHeight = 0.0f;
+    float maxJumpHeight = 0.0f;
+    float contactOffset = 0.1f;
+    float stepOffset = 0.5f;
+    float density = 10.0f;
+    float scaleCoeff = 0.8f;
+    float volumeGrowth = 1.5f;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    PxUserControllerHitReport* callback = nullptr; // deprecated: moved into reportCallback
+    void* behaviorCallback = nullptr;
+    PxControllerNonWalkableMode::Enum nonWalkableMode = PxControllerNonWalkableMode::ePREVENT_CLIMBING;
+    PxMaterial* material = nullptr;
+    bool registerDeletionListener = true;
+    void* userData = nullptr;
+    PxControllerShapeType::Enum getType() const { return mType; }
+    virtual bool isValid() const;
+    virtual ~PxControllerDesc() = default;
+
+protected:
+    explicit PxControllerDesc(PxControllerShapeType::Enum type) : mType(type) {}
+    PxControllerShapeType::Enum mType;
+};
+class PxCapsuleControllerDesc : public PxControllerDesc
+{
+public:
+    PxCapsuleControllerDesc() : PxControllerDesc(PxControllerShapeType::eCAPSULE) {}
+    float radius = 0.0f;
+    float height = 0.0f; // between the two cap centres
+    PxCapsuleClimbingMode::Enum climbingMode = PxCapsuleClimbingMode::eEASY;
+    bool isValid() const override;
+};
+
+class PxController
+{
+public:
+    virtual void release() = 0;
+    virtual PxControllerShapeType::Enum getType() const = 0;
+    // Returns the collision flags of the move.
+    virtual PxU32 move(const PxVec3& disp, float minDist, float elapsedTime, const PxControllerFilters& filters,
+                       const PxObstacleContext* obstacles = nullptr) = 0;
+    virtual bool setPosition(const PxExtendedVec3& position) = 0;
+    virtual const PxExtendedVec3& getPosition() const = 0;
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void setStepOffset(float offset) = 0;
+    virtual float getStepOffset() const = 0;
+    virtual float getContactOffset() const = 0;
+    virtual float getSlopeLimit() const = 0;
+    virtual void invalidateCache() = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxController() = default;
+};
+class PxCapsuleController : public PxController
+{
+public:
+    virtual float getRadius() const = 0;
+    virtual bool setRadius(float radius) = 0;
+    virtual float getHeight() const = 0;
+    virtual bool setHeight(float height) = 0;
+};
+// Owns the controllers it makes; releasing it releases them.
+class PxControllerManager
+{
+public:
+    virtual void release() = 0;
+    virtual PxScene& getScene() const = 0;
+    virtual PxU32 getNbControllers() const = 0;
+    virtual PxController* getController(PxU32 index) = 0;
+    // Null (with an error) for a descriptor that is not valid.
+    virtual PxController* createController(const PxControllerDesc& desc) = 0;
+
+protected:
+    virtual ~PxControllerManager() = default;
+};
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
 // ---- Cooking --------------------------------------------------------------------------------
 struct PxBoundedData
 {

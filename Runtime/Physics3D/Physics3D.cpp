@@ -148,6 +148,7 @@ void RegisterPhysics3DClasses()
     RegisterObjectClass<Orvex::CharacterJoint>("CharacterJoint", Orvex::CharacterJoint::kClassID);
     RegisterObjectClass<Orvex::SpringJoint>("SpringJoint", Orvex::SpringJoint::kClassID);
     RegisterObjectClass<Orvex::ConfigurableJoint>("ConfigurableJoint", Orvex::ConfigurableJoint::kClassID);
+    RegisterObjectClass<CharacterController>("CharacterController", CharacterController::kClassID, WithInitialize(&CharacterController::InitializeClass));
     RegisterObjectClass<ConstantForce>("ConstantForce", ConstantForce::kClassID);
     // Last: its initialisation starts the kit, which the other classes' objects use.
     RegisterObjectClass<PhysicsManager>("PhysicsManager", PhysicsManager::kClassID,
