@@ -9,9 +9,10 @@
 // with combine modes, a per-shape-pair filter shader, touch found / persists / lost from a
 // per-step diff, trigger found / lost, raycast / sweep / overlap with pre- and post-filter
 // and any-hit, cooking of triangle and convex meshes to streams, height fields.
-// Joints (fixed, revolute, distance, six-DoF) over Bullet constraints, breaking on impulse, and
-// the character controller manager with capsule controllers (our sweep and slide).
-// Not done here: articulations, particles, cloth, vehicles, visual debugger transport, GPU work.
+// Joints (fixed, revolute, distance, six-DoF) over Bullet constraints, breaking on impulse, the
+// character controller manager with capsule controllers (our sweep and slide), batched ray casts
+// and no-drive vehicles (ours).
+// Not done here: articulations, particles, cloth, visual debugger transport, GPU work.
 #pragma once
 
 #include <atomic>
@@ -1259,6 +1260,230 @@ protected:
     virtual ~PxControllerManager() = default;
 };
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
+
+// ---- Batched ray casts ----------------------------------------------------------------------------
+struct PxRaycastQueryResult
+{
+    PxRaycastHit block;
+    bool hasBlock = false;
+    PxU32 nbTouches = 0;
+};
+// Decides a hit from the ray's filter data (query) and the shape's query filter data (object).
+typedef PxQueryHitType::Enum (*PxBatchQueryPreFilterShader)(PxFilterData queryFilterData, PxFilterData objectFilterData, const void* constantBlock,
+                                                            PxU32 constantBlockSize, PxU32& hitFlags);
+struct PxBatchQueryDesc
+{
+    PxU32 maxRaycasts = 0;
+    PxRaycastQueryResult* raycastResults = nullptr; // maxRaycasts records
+    PxBatchQueryPreFilterShader preFilterShader = nullptr;
+    const void* filterShaderData = nullptr;
+    PxU32 filterShaderDataSize = 0;
+};
+// Rays queued by raycast() run against the scene's query shapes at execute(), each result in
+// the order queued; rays beyond maxRaycasts are refused with an error.
+class PxBatchQuery
+{
+public:
+    virtual void release() = 0;
+    virtual void raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, const PxFilterData& filterData) = 0;
+    virtual void execute() = 0;
+    virtual PxU32 getNbQueued() const = 0;
+
+protected:
+    virtual ~PxBatchQuery() = default;
+};
+PxBatchQuery* PxCreateBatchQuery(PxScene& scene, const PxBatchQueryDesc& desc);
+
+// ---- Vehicles --------------------------------------------------------------------------------------
+// A no-drive vehicle on a dynamic actor: per wheel a suspension ray (from the wheel centre at
+// full compression along the travel direction), a spring carrying the wheel's sprung mass, and
+// a tire whose forces come from the vehicle's tire-force shader; the wheels spin under the tire
+// torque and their damping. Drive and brake torques and steer angles are zero at rest.
+struct PxVehicleWheelData
+{
+    float mRadius = 0.0f, mWidth = 0.0f, mMass = 20.0f, mMOI = 0.0f, mDampingRate = 0.25f;
+    float mMaxBrakeTorque = 1500.0f, mMaxHandBrakeTorque = 0.0f, mMaxSteer = 0.0f, mToeAngle = 0.0f;
+};
+struct PxVehicleSuspensionData
+{
+    float mSpringStrength = 0.0f, mSpringDamperRate = 0.0f, mMaxCompression = 0.3f, mMaxDroop = 0.1f, mSprungMass = 0.0f;
+    float mCamberAtRest = 0.0f, mCamberAtMaxCompression = 0.0f, mCamberAtMaxDroop = 0.0f;
+};
+struct PxVehicleTireData
+{
+    float mLatStiffX = 2.0f, mLatStiffY = 17.95f, mLongitudinalStiffnessPerUnitGravity = 1000.0f, mCamberStiffnessPerUnitGravity = 5.72958f;
+    float mFrictionVsSlipGraph[3][2] = { { 0.0f, 1.0f }, { 0.1f, 1.0f }, { 1.0f, 1.0f } };
+    PxU32 mType = 0;
+};
+struct PxVehicleTireLoadFilterData
+{
+    float mMinNormalisedLoad = 0.0f, mMinFilteredNormalisedLoad = 0.2308f, mMaxNormalisedLoad = 3.0f, mMaxFilteredNormalisedLoad = 3.0f;
+};
+// One wheel's tire forces: wheel torque, longitudinal and lateral force, aligning moment.
+typedef void (*PxVehicleComputeTireForce)(const void* shaderData, float tireFriction, float longSlip, float latSlip, float camber, float wheelOmega,
+                                          float wheelRadius, float recipWheelRadius, float restTireLoad, float normalisedTireLoad, float tireLoad,
+                                          float gravity, float recipGravity, float& wheelTorque, float& tireLongForceMag, float& tireLatForceMag,
+                                          float& tireAlignMoment);
+
+class PxVehicleWheelsSimData
+{
+public:
+    static PxVehicleWheelsSimData* allocate(PxU32 nbWheels);
+    void free();
+    PxU32 getNbWheels() const { return mNbWheels; }
+    void setWheelData(PxU32 i, const PxVehicleWheelData& d);
+    const PxVehicleWheelData& getWheelData(PxU32 i) const;
+    void setSuspensionData(PxU32 i, const PxVehicleSuspensionData& d);
+    const PxVehicleSuspensionData& getSuspensionData(PxU32 i) const;
+    void setTireData(PxU32 i, const PxVehicleTireData& d);
+    const PxVehicleTireData& getTireData(PxU32 i) const;
+    void setSuspTravelDirection(PxU32 i, const PxVec3& d);
+    const PxVec3& getSuspTravelDirection(PxU32 i) const;
+    void setWheelCentreOffset(PxU32 i, const PxVec3& o);
+    const PxVec3& getWheelCentreOffset(PxU32 i) const;
+    void setSuspForceAppPointOffset(PxU32 i, const PxVec3& o);
+    const PxVec3& getSuspForceAppPointOffset(PxU32 i) const;
+    void setTireForceAppPointOffset(PxU32 i, const PxVec3& o);
+    const PxVec3& getTireForceAppPointOffset(PxU32 i) const;
+    void setSceneQueryFilterData(PxU32 i, const PxFilterData& d);
+    const PxFilterData& getSceneQueryFilterData(PxU32 i) const;
+    void setWheelShapeMapping(PxU32 i, int32_t shape);
+    void enableWheel(PxU32 i);
+    void disableWheel(PxU32 i);
+    bool getIsWheelDisabled(PxU32 i) const;
+    void setSubStepCount(float thresholdLongitudinalSpeed, PxU32 lowForwardSpeedSubStepCount, PxU32 highForwardSpeedSubStepCount);
+    void setMinLongSlipDenominator(float denominator) { mMinLongSlipDenominator = denominator; }
+    float getMinLongSlipDenominator() const { return mMinLongSlipDenominator; }
+    void setTireLoadFilterData(const PxVehicleTireLoadFilterData& d) { mTireLoadFilter = d; }
+    const PxVehicleTireLoadFilterData& getTireLoadFilterData() const { return mTireLoadFilter; }
+    // Wheel srcWheel of src into wheel: wheel, suspension and tire data, direction, offsets.
+    void copy(const PxVehicleWheelsSimData& src, PxU32 srcWheel, PxU32 wheel);
+
+    struct Wheel
+    {
+        PxVehicleWheelData wheel;
+        PxVehicleSuspensionData suspension;
+        PxVehicleTireData tire;
+        PxVec3 travel{ 0.0f, -1.0f, 0.0f }, centre, suspensionForcePoint, tireForcePoint;
+        PxFilterData queryFilter;
+        int32_t shapeMapping = -1;
+        bool disabled = false;
+    };
+    Wheel* mWheels = nullptr;
+    PxU32 mNbWheels = 0;
+    float mSubStepThreshold = 5.0f;
+    PxU32 mLowSubSteps = 3, mHighSubSteps = 1;
+    float mMinLongSlipDenominator = 4.0f;
+    PxVehicleTireLoadFilterData mTireLoadFilter;
+};
+
+class PxVehicleWheelsDynData
+{
+public:
+    void setWheelRotationSpeed(PxU32 i, float speed);
+    float getWheelRotationSpeed(PxU32 i) const;
+    void setWheelRotationAngle(PxU32 i, float angle);
+    float getWheelRotationAngle(PxU32 i) const;
+    void setTireForceShaderData(PxU32 i, const void* data);
+    const void* getTireForceShaderData(PxU32 i) const;
+    void setTireForceShaderFunction(PxVehicleComputeTireForce shader) { mShader = shader; }
+    PxVehicleComputeTireForce getTireForceShaderFunction() const { return mShader; }
+    void setUserData(PxU32 i, void* data);
+    void* getUserData(PxU32 i) const;
+
+    struct Wheel
+    {
+        float speed = 0.0f, angle = 0.0f, jounce = 0.0f;
+        bool hadJounce = false;
+        const void* shaderData = nullptr;
+        void* userData = nullptr;
+        float drive = 0.0f, brake = 0.0f, steer = 0.0f;
+        // The last suspension ray's blocking hit.
+        bool hit = false;
+        PxRaycastHit rayHit;
+        PxVec3 rayStart, rayDir;
+        float rayLength = 0.0f;
+    };
+    Wheel* mWheels = nullptr;
+    PxU32 mNbWheels = 0;
+    PxVehicleComputeTireForce mShader = nullptr;
+};
+
+class PxVehicleWheels
+{
+public:
+    PxRigidDynamic* getRigidDynamicActor() const { return mActor; }
+    PxU32 getNbWheels() const { return mWheelsSimData.getNbWheels(); }
+    PxVehicleWheelsSimData mWheelsSimData;
+    PxVehicleWheelsDynData mWheelsDynData;
+
+protected:
+    PxRigidDynamic* mActor = nullptr;
+};
+
+class PxVehicleNoDrive : public PxVehicleWheels
+{
+public:
+    static PxVehicleNoDrive* allocate(PxU32 nbWheels);
+    void free();
+    void setup(PxPhysics* physics, PxRigidDynamic* actor, const PxVehicleWheelsSimData& wheelsData);
+    // Torques and steer zero, wheels still, and the actor at rest unless it is kinematic.
+    void setToRestState();
+    void setDriveTorque(PxU32 i, float torque);
+    void setBrakeTorque(PxU32 i, float torque);
+    void setSteerAngle(PxU32 i, float angle);
+    float getDriveTorque(PxU32 i) const;
+    float getBrakeTorque(PxU32 i) const;
+    float getSteerAngle(PxU32 i) const;
+};
+
+struct PxWheelQueryResult
+{
+    PxVec3 suspLineStart, suspLineDir;
+    float suspLineLength = 0.0f;
+    bool isInAir = true;
+    PxRigidActor* tireContactActor = nullptr;
+    PxShape* tireContactShape = nullptr;
+    const PxMaterial* tireSurfaceMaterial = nullptr;
+    PxU32 tireSurfaceType = 0xFFFFFFFFu;
+    PxVec3 tireContactPoint, tireContactNormal;
+    float tireFriction = 0.0f, suspJounce = 0.0f, suspSpringForce = 0.0f;
+    PxVec3 tireLongitudinalDir, tireLateralDir;
+    float longitudinalSlip = 0.0f, lateralSlip = 0.0f, steerAngle = 0.0f;
+    PxTransform localPose;
+};
+struct PxVehicleWheelQueryResult
+{
+    PxWheelQueryResult* wheelQueryResults = nullptr;
+    PxU32 nbWheelQueryResults = 0;
+};
+
+// One tire type and one surface type is all this kit needs: the friction is handed to the
+// tire-force shader.
+class PxVehicleDrivableSurfaceToTireFrictionPairs
+{
+public:
+    static PxVehicleDrivableSurfaceToTireFrictionPairs* allocate(PxU32 nbTireTypes, PxU32 nbSurfaceTypes);
+    void setup(PxU32 nbTireTypes, PxU32 nbSurfaceTypes, const PxMaterial** materials, const PxU32* surfaceTypes);
+    void release();
+    float getTypePairFriction(PxU32, PxU32) const { return 1.0f; }
+    PxU32 mNbTireTypes = 0, mNbSurfaceTypes = 0;
+};
+
+bool PxInitVehicleSDK(PxPhysics& physics);
+void PxCloseVehicleSDK();
+// One ray per enabled wheel of the vehicles, in order, through the batch (results: the
+// batch's result array of nbSceneQueryResults records).
+void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 nbVehicles, PxVehicleWheels** vehicles, PxU32 nbSceneQueryResults,
+                                 PxRaycastQueryResult* results);
+// Suspension, tire and wheel-spin update of the vehicles from their last rays.
+void PxVehicleUpdates(float timestep, const PxVec3& gravity, const PxVehicleDrivableSurfaceToTireFrictionPairs& frictionPairs, PxU32 nbVehicles,
+                      PxVehicleWheels** vehicles, PxVehicleWheelQueryResult* wheelQueryResults);
+// Masses at the coordinates (relative to the centre of mass) that sum to the total and balance
+// about the centre of mass in the plane across the gravity axis (0 x, 1 y, 2 z).
+void PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMassCoordinates, const PxVec3& centreOfMass, float totalMass,
+                                  PxU32 gravityDirection, float* sprungMasses);
 
 // ---- Cooking --------------------------------------------------------------------------------
 struct PxBoundedData

@@ -123,11 +123,17 @@ public:
 
 Physics3DModule s_Module;
 
-void InitializeModule() { SetPhysicsModule(&s_Module); }
+void InitializeModule()
+{
+    SetPhysicsModule(&s_Module);
+    SetVehiclesModule(&GetVehicles3D());
+}
 void CleanupModule()
 {
     if (GetPhysicsModule() == &s_Module)
         SetPhysicsModule(nullptr);
+    if (GetVehiclesModule() == &GetVehicles3D())
+        SetVehiclesModule(nullptr);
 }
 void RegisterModuleTypes() {}
 } // namespace physics3d_detail
@@ -149,6 +155,7 @@ void RegisterPhysics3DClasses()
     RegisterObjectClass<Orvex::SpringJoint>("SpringJoint", Orvex::SpringJoint::kClassID);
     RegisterObjectClass<Orvex::ConfigurableJoint>("ConfigurableJoint", Orvex::ConfigurableJoint::kClassID);
     RegisterObjectClass<CharacterController>("CharacterController", CharacterController::kClassID, WithInitialize(&CharacterController::InitializeClass));
+    RegisterObjectClass<WheelCollider>("WheelCollider", WheelCollider::kClassID);
     RegisterObjectClass<ConstantForce>("ConstantForce", ConstantForce::kClassID);
     // Last: its initialisation starts the kit, which the other classes' objects use.
     RegisterObjectClass<PhysicsManager>("PhysicsManager", PhysicsManager::kClassID,

@@ -1,7 +1,7 @@
 // The 3D physics over the physics kit (Platform/PhysicsKit): the physics manager with the kit
 // scene, its fixed step, pose write-back and interpolation, the contact, trigger and joint-break
 // messages, the scene queries behind the engine's raycast interface, physic materials, the kit
-// glue, rigid bodies and colliders, joints, character controllers, constant forces, and the physics module through which other engine code
+// glue, rigid bodies and colliders, joints, character controllers, constant forces, wheel colliders and vehicles, and the physics module through which other engine code
 // reaches them. Stands on the object model, the player loop and serialization. Main thread,
 // except the kit's simulation, which runs on the engine's job workers.
 #pragma once
@@ -17,6 +17,7 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsQueries.h"
 #include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 
 // Registers the 3D classes (hand it to AddClassRegistrationFunction before the object model
 // starts); the manager's class initialisation starts the kit.

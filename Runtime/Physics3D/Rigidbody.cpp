@@ -5,6 +5,7 @@
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/Physics3DTransfer.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTreeEditing.h"
 
@@ -42,7 +43,7 @@ PxForceMode::Enum KitForceMode(int32_t mode)
 
 Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
 
-Rigidbody::~Rigidbody() = default;
+Rigidbody::~Rigidbody() { delete[] m_VehicleState.results; }
 
 void Rigidbody::InitializeClass()
 {
@@ -242,6 +243,11 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     {
         dynamic_array<Collider*> colliders(kMemTempAlloc);
         CollectColliders(colliders);
+        // Wheel colliders own no shape: the vehicle's slots name them.
+        if (VehiclesModule* vehicles = GetVehiclesModule())
+            for (int32_t slot = 0; m_VehicleState.vehicle != nullptr && slot < int32_t(m_VehicleState.vehicle->getNbWheels()); ++slot)
+                if (Collider* wheel = vehicles->GetWheelCollider(*this, slot))
+                    colliders.push_back(wheel);
         for (Collider* collider : colliders)
             collider->Cleanup();
         if (m_InScene)
@@ -305,6 +311,8 @@ void Rigidbody::SetMass(float mass)
         UpdateMassDistribution();
     else
         m_Actor->setMass(m_Mass);
+    if (VehiclesModule* vehicles = GetVehiclesModule(); vehicles != nullptr && m_VehicleState.vehicle != nullptr)
+        vehicles->UpdateSprungMasses(*this);
 }
 
 void Rigidbody::SetDrag(float drag)

@@ -43,6 +43,16 @@ enum ForceMode3D : int32_t
     kForceMode3DAcceleration = 5,
 };
 
+// The vehicle the body's wheel colliders make (WheelCollider.h): the kit vehicle, one wheel
+// query record per slot, and the vehicle's index in the vehicles module's list.
+struct RigidbodyVehicleState
+{
+    physx::PxVehicleNoDrive* vehicle = nullptr;
+    physx::PxWheelQueryResult* results = nullptr;
+    uint32_t resultCount = 0;
+    int32_t index = -1;
+};
+
 // The previous pose of an interpolated body and whether its pose was assigned since the step.
 struct RigidbodyInterpolationRecord
 {
@@ -136,6 +146,7 @@ public:
     void CollectColliders(dynamic_array<Collider*>& colliders) const;
 
     void OnTransformChanged(uint32_t mask);
+    RigidbodyVehicleState& GetVehicleState() { return m_VehicleState; }
 
 private:
     void UpdateInterpolationRegistration();
@@ -163,4 +174,5 @@ private:
     bool m_InterpolationLinked = false;
     RigidbodyInterpolationRecord m_Interpolation;
     int32_t m_DepthList = -1;
+    RigidbodyVehicleState m_VehicleState;
 };
