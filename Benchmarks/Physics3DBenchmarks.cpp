@@ -1,7 +1,9 @@
 // 3D physics: 120 fixed steps of 1,000 Rigidbody unit boxes settling on a static floor through
 // the physics manager's FixedUpdate (the kit's step, the write-back of poses, the reports),
 // against the same boxes stepped by Bullet directly; and RaycastAll through 500 box colliders
-// through the raycast interface, against Bullet's own ray test collecting every hit.
+// through the raycast interface, against Bullet's own ray test collecting every hit; and the
+// 80 suspension rays of 20 four-wheeled vehicles through the kit's batch, against the same 80
+// rays cast one by one through the kit scene with the same filter.
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -250,6 +252,135 @@ static void BM_RaycastAllPeer(benchmark::State& state)
 }
 BENCHMARK(BM_RaycastAllPeer)->Name("RaycastAll/peer")->Unit(benchmark::kMicrosecond);
 
+
+namespace physics3dbenchmarks_detail
+{
+constexpr int kVehicles = 20;
+
+// 20 bodies on four wheel colliders each over a floor and a row of kerbs, the vehicles module
+// installed for the scene's life.
+struct VehicleScene
+{
+    VehicleScene()
+    {
+        SetVehiclesModule(&GetVehicles3D());
+        GetVehicles3D().CreateSceneResources();
+        GameObject* floor = CreateGameObject("Floor", "Transform", nullptr);
+        floor->GetTransform().SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
+        static_cast<BoxCollider*>(AddComponent(*floor, BoxCollider::GetTypeStatic()))->SetSize(Vector3f(200.0f, 1.0f, 200.0f));
+        objects.push_back(floor);
+        for (int v = 0; v < kVehicles; ++v)
+        {
+            GameObject* car = CreateGameObject("Car", "Transform", nullptr);
+            car->GetTransform().SetPosition(Vector3f(float(v % 5) * 6.0f, 0.8f, float(v / 5) * 6.0f));
+            bodies.push_back(static_cast<Rigidbody*>(AddComponent(*car, Rigidbody::GetTypeStatic())));
+            objects.push_back(car);
+            for (float x : { -0.8f, 0.8f })
+                for (float z : { -1.2f, 1.2f })
+                {
+                    GameObject* wheel = CreateGameObject("Wheel", "Transform", nullptr);
+                    wheel->GetTransform().SetParent(&car->GetTransform());
+                    wheel->GetTransform().SetLocalPosition(Vector3f(x, 0.0f, z));
+                    AddComponent(*wheel, WheelCollider::GetTypeStatic());
+                }
+        }
+        for (Rigidbody* body : bodies)
+            vehicles.push_back(body->GetVehicleState().vehicle);
+        results.assign(kVehicles * 4, physx::PxRaycastQueryResult());
+        physx::PxBatchQueryDesc desc;
+        desc.maxRaycasts = physx::PxU32(results.size());
+        desc.raycastResults = results.data();
+        desc.preFilterShader = &WheelRaycastFilter;
+        batch = physx::PxCreateBatchQuery(*GetPhysicsScene(), desc);
+        GetVehicles3D().Update(kFixedStep); // the shape tags
+    }
+    ~VehicleScene()
+    {
+        batch->release();
+        for (GameObject* go : objects)
+            DestroyObjectHighLevel(go, true);
+        GetVehicles3D().ReleaseSceneResources();
+        SetVehiclesModule(nullptr);
+    }
+    VehicleScene(const VehicleScene&) = delete;
+    VehicleScene& operator=(const VehicleScene&) = delete;
+    std::vector<GameObject*> objects;
+    std::vector<Rigidbody*> bodies;
+    std::vector<physx::PxVehicleWheels*> vehicles;
+    std::vector<physx::PxRaycastQueryResult> results;
+    physx::PxBatchQuery* batch = nullptr;
+};
+
+// The batch's shader as a scene query filter, for the one-by-one rays.
+struct ShaderAsFilter final : physx::PxQueryFilterCallback
+{
+    physx::PxQueryHitType::Enum preFilter(const physx::PxFilterData&, const physx::PxShape* shape, const physx::PxRigidActor*,
+                                          physx::PxU32& flags) override
+    {
+        return WheelRaycastFilter(ray, shape->getQueryFilterData(), nullptr, 0, flags);
+    }
+    physx::PxQueryHitType::Enum postFilter(const physx::PxFilterData&, const physx::PxQueryHit&) override { return physx::PxQueryHitType::eBLOCK; }
+    physx::PxFilterData ray;
+};
+} // namespace physics3dbenchmarks_detail
+
+static void BM_SuspensionRaysBatch(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    VehicleScene scene;
+    for (auto _ : state)
+    {
+        physx::PxVehicleSuspensionRaycasts(scene.batch, physx::PxU32(scene.vehicles.size()), scene.vehicles.data(), physx::PxU32(scene.results.size()),
+                                           scene.results.data());
+        benchmark::DoNotOptimize(scene.results.data());
+    }
+    int hits = 0;
+    for (const physx::PxRaycastQueryResult& r : scene.results)
+        hits += r.hasBlock ? 1 : 0;
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_SuspensionRaysBatch)->Name("SuspensionRays/ours")->Unit(benchmark::kMicrosecond);
+
+static void BM_SuspensionRaysSingle(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    VehicleScene scene;
+    // The rays the batch casts: from each wheel at full compression along its travel.
+    physx::PxVehicleSuspensionRaycasts(scene.batch, physx::PxU32(scene.vehicles.size()), scene.vehicles.data(), physx::PxU32(scene.results.size()),
+                                       scene.results.data());
+    struct Ray
+    {
+        physx::PxVec3 start, dir;
+        float length;
+        physx::PxFilterData data;
+    };
+    std::vector<Ray> rays;
+    for (physx::PxVehicleWheels* vehicle : scene.vehicles)
+        for (physx::PxU32 k = 0; k < vehicle->getNbWheels(); ++k)
+        {
+            const auto& dyn = vehicle->mWheelsDynData.mWheels[k];
+            rays.push_back(Ray{ dyn.rayStart, dyn.rayDir, dyn.rayLength, vehicle->mWheelsSimData.getSceneQueryFilterData(k) });
+        }
+    physx::PxScene& kitScene = *GetPhysicsScene();
+    ShaderAsFilter filter;
+    const physx::PxQueryFilterData data(physx::PxFilterData(), physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC | physx::PxQueryFlag::ePREFILTER);
+    int hits = 0;
+    for (auto _ : state)
+    {
+        hits = 0;
+        for (const Ray& ray : rays)
+        {
+            filter.ray = ray.data;
+            physx::PxRaycastBuffer hit;
+            kitScene.raycast(ray.start, ray.dir, ray.length, hit, physx::PxHitFlag::eDEFAULT, data, &filter);
+            hits += hit.hasBlock ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_SuspensionRaysSingle)->Name("SuspensionRays/peer")->Unit(benchmark::kMicrosecond);
+
 namespace physics3dbenchmarks_detail
 {
 void PrintRatios(const RatioReporter& reporter)
@@ -262,6 +393,10 @@ void PrintRatios(const RatioReporter& reporter)
     const double rayPeer = reporter.Time("RaycastAll/peer");
     if (rayOurs > 0 && rayPeer > 0)
         std::printf("RaycastAll through 500 colliders / Bullet's ray test (target at most 1.5): %.2f\n", rayOurs / rayPeer);
+    const double suspensionOurs = reporter.Time("SuspensionRays/ours");
+    const double suspensionPeer = reporter.Time("SuspensionRays/peer");
+    if (suspensionOurs > 0 && suspensionPeer > 0)
+        std::printf("80 suspension rays, the batch / single kit raycasts (target at most 1.0): %.2f\n", suspensionOurs / suspensionPeer);
 }
 } // namespace physics3dbenchmarks_detail
 

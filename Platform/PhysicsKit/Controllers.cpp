@@ -73,7 +73,6 @@ private:
     PxExtendedVec3 position;
     PxVec3 upDirection;
     float slopeLimit, contactOffset, stepOffset, radius, height;
-    PxControllerNonWalkableMode::Enum nonWalkableMode;
     PxUserControllerHitReport* report;
 };
 
@@ -136,7 +135,7 @@ private:
 KitCapsuleController::KitCapsuleController(KitControllerManager& owner, const PxCapsuleControllerDesc& desc, PxRigidDynamic& body, PxShape& capsule)
     : manager(owner), actor(&body), shape(&capsule), position(desc.position), upDirection(desc.upDirection), slopeLimit(desc.slopeLimit),
       contactOffset(desc.contactOffset), stepOffset(desc.stepOffset), radius(desc.radius), height(desc.height),
-      nonWalkableMode(desc.nonWalkableMode), report(desc.reportCallback != nullptr ? desc.reportCallback : desc.callback)
+      report(desc.reportCallback != nullptr ? desc.reportCallback : desc.callback)
 {
     userData = desc.userData;
 }

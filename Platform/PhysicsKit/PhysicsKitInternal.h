@@ -418,6 +418,16 @@ public:
     bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall, const PxQueryFilterData& filterData,
                  PxQueryFilterCallback* filterCall = nullptr) const override;
 
+    // Rays against the scene's query shapes, whose poses and boxes are taken once for all the
+    // rays; the shader decides each ray's candidates. Closest blocking hit per ray.
+    struct BatchRay
+    {
+        PxVec3 origin, dir;
+        float distance;
+        PxFilterData filterData;
+    };
+    void RaycastBatch(const BatchRay* rays, size_t count, PxBatchQueryPreFilterShader shader, const void* shaderData, PxU32 shaderDataSize,
+                      PxRaycastQueryResult* results) const;
     // The filter shader's verdict on a shape pair, asked once until a shape changes.
     const PairFilter& FilterPair(const KitShape* x, const KitShape* y);
     // Forgets the shape's pair verdicts; a removed shape's touches become lost reports.

@@ -23,51 +23,20 @@ public:
             PXKIT_ERROR(PxErrorCode::eINVALID_OPERATION, "PxBatchQuery::raycast: more rays than the batch holds");
             return;
         }
-        queued.push_back(Ray{ origin, unitDir, distance, filterData });
+        queued.push_back(kit::KitScene::BatchRay{ origin, unitDir, distance, filterData });
     }
     void execute() override
     {
-        ShaderFilter filter(desc);
-        for (size_t i = 0; i < queued.size(); ++i)
-        {
-            const Ray& ray = queued[i];
-            filter.rayData = ray.filterData;
-            PxRaycastBuffer hit;
-            // The rays' own data is the shader's business, not the shared-bit rule's.
-            const PxQueryFilterData data(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER);
-            scene.raycast(ray.origin, ray.dir, ray.distance, hit, PxHitFlag::eDEFAULT, data, &filter);
-            PxRaycastQueryResult& out = desc.raycastResults[i];
-            out.hasBlock = hit.hasBlock;
-            out.block = hit.block;
-            out.nbTouches = 0;
-        }
+        static_cast<kit::KitScene&>(scene).RaycastBatch(queued.data(), queued.size(), desc.preFilterShader, desc.filterShaderData,
+                                                        desc.filterShaderDataSize, desc.raycastResults);
         queued.clear();
     }
     PxU32 getNbQueued() const override { return PxU32(queued.size()); }
 
 private:
-    struct Ray
-    {
-        PxVec3 origin, dir;
-        float distance;
-        PxFilterData filterData;
-    };
-    struct ShaderFilter final : PxQueryFilterCallback
-    {
-        explicit ShaderFilter(const PxBatchQueryDesc& d) : desc(d) {}
-        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor*, PxU32& flags) override
-        {
-            if (desc.preFilterShader == nullptr)
-                return PxQueryHitType::eBLOCK;
-            return desc.preFilterShader(rayData, shape->getQueryFilterData(), desc.filterShaderData, desc.filterShaderDataSize, flags);
-        }
-        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eBLOCK; }
-        const PxBatchQueryDesc& desc;
-        PxFilterData rayData;
-    };
     PxScene& scene;
     PxBatchQueryDesc desc;
-    std::vector<Ray> queued;
+    std::vector<kit::KitScene::BatchRay> queued;
 };
 
 template<class T>
@@ -316,7 +285,6 @@ void PxVehicleUpdates(float dt, const PxVec3& gravity, const PxVehicleDrivableSu
             const float moi = std::max(sim.wheel.mMOI, 1e-6f);
             const float maxTravel = sim.suspension.mMaxCompression + sim.suspension.mMaxDroop;
             const bool grounded = dyn.hit && dyn.rayHit.distance - radius <= maxTravel;
-            float wheelTorqueTotal = 0.0f;
             if (grounded)
             {
                 float jounce = sim.suspension.mMaxCompression - (dyn.rayHit.distance - radius);
@@ -351,7 +319,6 @@ void PxVehicleUpdates(float dt, const PxVec3& gravity, const PxVehicleDrivableSu
                     dyn.speed += h * (dyn.drive + brake + wheelTorque - sim.wheel.mDampingRate * dyn.speed) / moi;
                     longForceSum += longForce;
                     latForceSum += latForce;
-                    wheelTorqueTotal += wheelTorque;
                 }
                 if (moving)
                 {
