@@ -3,7 +3,9 @@
 // against the same boxes stepped by Bullet directly; and RaycastAll through 500 box colliders
 // through the raycast interface, against Bullet's own ray test collecting every hit; and the
 // 80 suspension rays of 20 four-wheeled vehicles through the kit's batch, against the same 80
-// rays cast one by one through the kit scene with the same filter.
+// rays cast one by one through the kit scene with the same filter; and one frame of a hanging
+// 32 x 32 cloth (1,024 particles) through the kit's cloth scene, against a plain loop doing the
+// same integration and constraint passes over the same arrays.
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -383,6 +386,150 @@ BENCHMARK(BM_SuspensionRaysSingle)->Name("SuspensionRays/peer")->Unit(benchmark:
 
 namespace physics3dbenchmarks_detail
 {
+constexpr int kClothSide = 32;
+constexpr float kClothFrequency = 120.0f;
+
+physx::PxU32 ClothSceneShader(physx::PxU32, physx::PxFilterData, physx::PxU32, physx::PxFilterData, physx::PxU32& pairFlags)
+{
+    pairFlags = physx::PxPairFlag::eCONTACT_DEFAULT;
+    return physx::PxFilterFlag::eDEFAULT;
+}
+
+// The grid's particles (top row fixed) and its triangles.
+struct ClothGridData
+{
+    ClothGridData()
+    {
+        for (int y = 0; y < kClothSide; ++y)
+            for (int x = 0; x < kClothSide; ++x)
+                particles.emplace_back(physx::PxVec3(float(x) * 0.1f, float(-y) * 0.1f, 0.0f), y == 0 ? 0.0f : 1.0f);
+        for (int y = 0; y + 1 < kClothSide; ++y)
+            for (int x = 0; x + 1 < kClothSide; ++x)
+            {
+                const uint16_t a = uint16_t(y * kClothSide + x), b = uint16_t(a + 1), c = uint16_t(a + kClothSide), d = uint16_t(c + 1);
+                for (uint16_t i : { a, b, c, b, d, c })
+                    indices.push_back(i);
+            }
+    }
+    std::vector<physx::PxClothParticle> particles;
+    std::vector<uint16_t> indices;
+};
+} // namespace physics3dbenchmarks_detail
+
+static void BM_ClothFrameOurs(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    physx::PxPhysics& physics = *GetPhysicsObject();
+    physx::PxSceneDesc sceneDesc(physics.getTolerancesScale());
+    sceneDesc.gravity = physx::PxVec3(0, -9.81f, 0);
+    sceneDesc.filterShader = &ClothSceneShader;
+    physx::PxScene* clothScene = physics.createScene(sceneDesc);
+    ClothGridData grid;
+    physx::PxClothMeshDesc desc;
+    desc.points = physx::PxBoundedData{ &grid.particles[0].pos, sizeof(physx::PxClothParticle), physx::PxU32(grid.particles.size()) };
+    desc.invMasses = physx::PxBoundedData{ &grid.particles[0].invWeight, sizeof(physx::PxClothParticle), physx::PxU32(grid.particles.size()) };
+    desc.triangles = physx::PxBoundedData{ grid.indices.data(), 6, physx::PxU32(grid.indices.size() / 3) };
+    desc.flags = physx::PxMeshFlag::e16_BIT_INDICES;
+    physx::PxClothFabric* fabric = physx::PxClothFabricCreate(physics, desc, physx::PxVec3(0, -1, 0), true);
+    physx::PxCloth* cloth = physics.createCloth(physx::PxTransform(), *fabric, grid.particles.data(), 0);
+    cloth->setSolverFrequency(kClothFrequency);
+    cloth->setTetherConfig(physx::PxClothTetherConfig(1.0f, 1.0f));
+    clothScene->addActor(*cloth);
+    for (auto _ : state)
+    {
+        clothScene->simulate(1.0f / 60.0f);
+        clothScene->fetchResults(true);
+    }
+    cloth->release();
+    fabric->release();
+    clothScene->release();
+}
+BENCHMARK(BM_ClothFrameOurs)->Name("ClothFrame/ours")->Unit(benchmark::kMicrosecond);
+
+static void BM_ClothFramePeer(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    ClothGridData grid;
+    // The same constraints as the fabric: every triangle edge once, the bending pairs across
+    // shared edges, a tether from each free particle to its nearest fixed one.
+    struct Edge
+    {
+        uint32_t a, b;
+        float rest;
+    };
+    std::vector<Edge> edges, bends, tethers;
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> opposite;
+    for (size_t t = 0; t < grid.indices.size(); t += 3)
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t a = grid.indices[t + size_t(k)], b = grid.indices[t + size_t((k + 1) % 3)], o = grid.indices[t + size_t((k + 2) % 3)];
+            opposite[{ std::min(a, b), std::max(a, b) }].push_back(o);
+        }
+    auto rest = [&](uint32_t a, uint32_t b) { return (grid.particles[b].pos - grid.particles[a].pos).magnitude(); };
+    for (const auto& [edge, corners] : opposite)
+    {
+        edges.push_back(Edge{ edge.first, edge.second, rest(edge.first, edge.second) });
+        if (corners.size() == 2)
+            bends.push_back(Edge{ corners[0], corners[1], rest(corners[0], corners[1]) });
+    }
+    for (uint32_t i = kClothSide; i < uint32_t(grid.particles.size()); ++i)
+    {
+        uint32_t best = 0;
+        for (uint32_t f = 0; f < uint32_t(kClothSide); ++f)
+            if (rest(i, f) < rest(i, best))
+                best = f;
+        tethers.push_back(Edge{ i, best, rest(i, best) });
+    }
+    std::vector<physx::PxClothParticle> current = grid.particles, previous = grid.particles;
+    const int steps = int(std::ceil(kClothFrequency / 60.0f - 1e-4f));
+    const float h = 1.0f / 60.0f / float(steps);
+    const physx::PxVec3 push = physx::PxVec3(0, -9.81f, 0) * (h * h);
+    auto solve = [&](const std::vector<Edge>& list) {
+        for (const Edge& e : list)
+        {
+            physx::PxClothParticle& a = current[e.a];
+            physx::PxClothParticle& b = current[e.b];
+            const float w = a.invWeight + b.invWeight;
+            if (w <= 0.0f)
+                continue;
+            const physx::PxVec3 d = b.pos - a.pos;
+            const float length = std::sqrt(d.dot(d));
+            if (length < 1e-9f)
+                continue;
+            const physx::PxVec3 c = d * ((length - e.rest) / (length * w));
+            a.pos = a.pos + c * a.invWeight;
+            b.pos = b.pos - c * b.invWeight;
+        }
+    };
+    for (auto _ : state)
+    {
+        for (int s = 0; s < steps; ++s)
+        {
+            for (size_t i = 0; i < current.size(); ++i)
+            {
+                if (current[i].invWeight <= 0.0f)
+                    continue;
+                const physx::PxVec3 p = current[i].pos;
+                current[i].pos = p + (p - previous[i].pos) + push;
+                previous[i].pos = p;
+            }
+            solve(edges);
+            solve(bends);
+            for (const Edge& t : tethers)
+            {
+                const physx::PxVec3 d = current[t.a].pos - current[t.b].pos;
+                const float length = d.magnitude();
+                if (length > t.rest)
+                    current[t.a].pos = current[t.a].pos - d * ((length - t.rest) / length);
+            }
+        }
+        benchmark::DoNotOptimize(current.data());
+    }
+}
+BENCHMARK(BM_ClothFramePeer)->Name("ClothFrame/peer")->Unit(benchmark::kMicrosecond);
+
+namespace physics3dbenchmarks_detail
+{
 void PrintRatios(const RatioReporter& reporter)
 {
     const double settleOurs = reporter.Time("SettleBoxes/ours/iterations:3");
@@ -397,6 +544,10 @@ void PrintRatios(const RatioReporter& reporter)
     const double suspensionPeer = reporter.Time("SuspensionRays/peer");
     if (suspensionOurs > 0 && suspensionPeer > 0)
         std::printf("80 suspension rays, the batch / single kit raycasts (target at most 1.0): %.2f\n", suspensionOurs / suspensionPeer);
+    const double clothOurs = reporter.Time("ClothFrame/ours");
+    const double clothPeer = reporter.Time("ClothFrame/peer");
+    if (clothOurs > 0 && clothPeer > 0)
+        std::printf("A 1,024-particle cloth frame, the kit / a plain loop (target at most 1.5): %.2f\n", clothOurs / clothPeer);
 }
 } // namespace physics3dbenchmarks_detail
 

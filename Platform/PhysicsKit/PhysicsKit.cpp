@@ -159,6 +159,8 @@ KitPhysics::~KitPhysics()
 {
     while (!joints.empty())
         joints.back()->AsJoint().release();
+    while (!cloths.empty())
+        cloths.back()->release();
     while (!scenes.empty())
         scenes.back()->release();
     while (!actors.empty())

@@ -11,8 +11,8 @@
 // and any-hit, cooking of triangle and convex meshes to streams, height fields.
 // Joints (fixed, revolute, distance, six-DoF) over Bullet constraints, breaking on impulse, the
 // character controller manager with capsule controllers (our sweep and slide), batched ray casts
-// and no-drive vehicles (ours).
-// Not done here: articulations, particles, cloth, visual debugger transport, GPU work.
+// and no-drive vehicles (ours), position-based cloth (ours) in scenes of its own.
+// Not done here: articulations, particles, visual debugger transport, GPU work.
 #pragma once
 
 #include <atomic>
@@ -432,6 +432,7 @@ enum Enum
 {
     eRIGID_STATIC = 0,
     eRIGID_DYNAMIC = 1,
+    eCLOTH = 5,
 };
 }
 namespace PxActorTypeFlag
@@ -440,6 +441,7 @@ enum Enum : PxU32
 {
     eRIGID_STATIC = 1,
     eRIGID_DYNAMIC = 2,
+    eCLOTH = 32,
 };
 }
 namespace PxActorFlag
@@ -996,6 +998,167 @@ PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0,
                                        const PxTransform& frame1);
 PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1, const PxTransform& frame1);
 
+
+// Count items of stride bytes each from data (cloth meshes, cooking).
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+
+// ---- Cloth ------------------------------------------------------------------------------------------
+// Position-based cloth in the cloth's own frame (its global pose): particles with inverse weights
+// (0 fixed), the fabric's distance phases, tethers to the fixed particles, motion constraints
+// (stay inside a sphere), separation constraints (stay outside one), collision spheres and
+// capsules (with virtual particles on the triangles), damping, friction, inertia scale towards
+// the target pose, gravity and an external acceleration, sleeping below a speed. A scene steps
+// its cloth actors after its rigid bodies, in solver-frequency sub-steps; cloth and rigid bodies
+// never touch each other.
+struct PxClothParticle
+{
+    PxVec3 pos;
+    float invWeight = 0.0f;
+    PxClothParticle() = default;
+    PxClothParticle(const PxVec3& p, float w) : pos(p), invWeight(w) {}
+};
+struct PxClothParticleMotionConstraint
+{
+    PxVec3 pos;
+    float radius = 0.0f;
+};
+struct PxClothParticleSeparationConstraint
+{
+    PxVec3 pos;
+    float radius = 0.0f;
+};
+struct PxClothCollisionSphere
+{
+    PxVec3 pos;
+    float radius = 0.0f;
+};
+namespace PxClothFabricPhaseType
+{
+enum Enum
+{
+    eINVALID = 0,
+    eVERTICAL = 1,
+    eHORIZONTAL = 2,
+    eBENDING = 3,
+    eSHEARING = 4,
+    eCOUNT = 5
+};
+}
+namespace PxClothFlag
+{
+enum Enum : PxU32
+{
+    eGPU = 1,
+    eSWEPT_CONTACT = 2,
+    eSCENE_COLLISION = 4,
+};
+}
+struct PxClothStretchConfig
+{
+    float stiffness = 1.0f, stiffnessMultiplier = 1.0f, compressionLimit = 1.0f, stretchLimit = 1.0f;
+};
+struct PxClothTetherConfig
+{
+    float stiffness = 1.0f, stretchLimit = 1.0f;
+    PxClothTetherConfig() = default;
+    PxClothTetherConfig(float s, float limit) : stiffness(s), stretchLimit(limit) {}
+};
+struct PxClothMeshDesc
+{
+    PxBoundedData points;    // PxVec3 at the stride
+    PxBoundedData invMasses; // float at the stride
+    PxBoundedData triangles; // three indices at the stride
+    PxBoundedData quads;
+    PxU32 flags = 0; // PxMeshFlag::e16_BIT_INDICES for 16-bit indices
+};
+// Distance constraints by phase: stretch along gravity (vertical), across it (horizontal), and
+// bending between the far corners of triangles sharing an edge; tethers from each free particle
+// to its nearest fixed one.
+class PxClothFabric
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbParticles() const = 0;
+    virtual PxU32 getNbPhases() const = 0;
+    virtual PxClothFabricPhaseType::Enum getPhaseType(PxU32 phase) const = 0;
+    virtual PxU32 getNbConstraints(PxU32 phase) const = 0;
+    virtual PxU32 getNbTethers() const = 0;
+
+protected:
+    virtual ~PxClothFabric() = default;
+};
+// Null for a description without points or with an index out of range.
+PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDirection, bool useGeodesicTether);
+
+class PxClothParticleData
+{
+public:
+    PxClothParticle* particles = nullptr;
+    PxClothParticle* previousParticles = nullptr;
+    virtual void unlock() = 0;
+
+protected:
+    virtual ~PxClothParticleData() = default;
+};
+
+class PxCloth : public PxActor
+{
+public:
+    virtual PxClothFabric* getFabric() const = 0;
+    virtual PxU32 getNbParticles() const = 0;
+    virtual void setParticles(const PxClothParticle* current, const PxClothParticle* previous) = 0;
+    // Null when the data is locked already.
+    virtual PxClothParticleData* lockParticleData() = 0;
+    virtual void setMotionConstraints(const PxClothParticleMotionConstraint* constraints) = 0;
+    virtual bool getMotionConstraints(PxClothParticleMotionConstraint* out) const = 0;
+    virtual PxU32 getNbMotionConstraints() const = 0;
+    virtual void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints) = 0;
+    virtual PxU32 getNbSeparationConstraints() const = 0;
+    virtual void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count) = 0;
+    virtual PxU32 getNbCollisionSpheres() const = 0;
+    virtual void addCollisionCapsule(PxU32 first, PxU32 second) = 0;
+    virtual PxU32 getNbCollisionCapsules() const = 0;
+    // Each virtual particle: three particle indices and a weight-table index.
+    virtual void setVirtualParticles(PxU32 count, const PxU32* indices, PxU32 weightCount, const PxVec3* weights) = 0;
+    virtual PxU32 getNbVirtualParticles() const = 0;
+    virtual void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config) = 0;
+    virtual PxClothStretchConfig getStretchConfig(PxClothFabricPhaseType::Enum type) const = 0;
+    virtual void setTetherConfig(const PxClothTetherConfig& config) = 0;
+    virtual PxClothTetherConfig getTetherConfig() const = 0;
+    virtual void setDampingCoefficient(const PxVec3& damping) = 0;
+    virtual PxVec3 getDampingCoefficient() const = 0;
+    virtual void setFrictionCoefficient(float friction) = 0;
+    virtual float getFrictionCoefficient() const = 0;
+    virtual void setCollisionMassScale(float scale) = 0;
+    virtual float getCollisionMassScale() const = 0;
+    virtual void setLinearInertiaScale(const PxVec3& scale) = 0;
+    virtual void setAngularInertiaScale(const PxVec3& scale) = 0;
+    virtual void setExternalAcceleration(const PxVec3& acceleration) = 0;
+    virtual PxVec3 getExternalAcceleration() const = 0;
+    virtual void setSolverFrequency(float frequency) = 0;
+    virtual float getSolverFrequency() const = 0;
+    virtual void setSleepLinearVelocity(float threshold) = 0;
+    virtual float getSleepLinearVelocity() const = 0;
+    virtual bool isSleeping() const = 0;
+    virtual void wakeUp() = 0;
+    virtual void putToSleep() = 0;
+    virtual void setClothFlag(PxClothFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getClothFlags() const = 0;
+    virtual void setActorFlag(PxActorFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getActorFlags() const = 0;
+    virtual void setGlobalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getGlobalPose() const = 0;
+    // The pose the cloth's frame moves to over the next step.
+    virtual void setTargetPose(const PxTransform& pose) = 0;
+    virtual void clearInterpolation() = 0;
+    virtual PxBounds3 getWorldBounds(float inflation = 1.01f) const = 0;
+};
+
 // ---- Scene ----------------------------------------------------------------------------------
 namespace PxSceneFlag
 {
@@ -1054,6 +1217,8 @@ public:
     virtual void setSimulationEventCallback(PxSimulationEventCallback* callback) = 0;
     virtual PxSimulationEventCallback* getSimulationEventCallback() const = 0;
     virtual PxU32 getNbActors(PxU32 typeFlags) const = 0;
+    // The actors of the types, in the order they were added (rigid actors first).
+    virtual PxU32 getActors(PxU32 typeFlags, PxActor** buffer, PxU32 size, PxU32 start = 0) const = 0;
     virtual void getSimulationStatistics(PxSimulationStatistics& stats) const = 0;
     virtual PxU32 getFlags() const = 0;
     // Starts one step of dt on the dispatcher; the completion task (may be null) is the step's
@@ -1486,12 +1651,6 @@ void PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMass
                                   PxU32 gravityDirection, float* sprungMasses);
 
 // ---- Cooking --------------------------------------------------------------------------------
-struct PxBoundedData
-{
-    const void* data = nullptr;
-    PxU32 stride = 0;
-    PxU32 count = 0;
-};
 namespace PxConvexFlag
 {
 enum Enum : PxU32
@@ -1575,6 +1734,8 @@ public:
     virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
     virtual const PxTolerancesScale& getTolerancesScale() const = 0;
     virtual bool registerHeightFields() = 0;
+    // A cloth of the fabric's particles at the pose (its frame); flags PxClothFlag.
+    virtual PxCloth* createCloth(const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags) = 0;
 
 protected:
     virtual ~PxPhysics() = default;

@@ -34,6 +34,12 @@ inline btTransform ToBt(const PxTransform& t) { return btTransform(ToBt(t.q), To
 inline PxVec3 ToPx(const btVector3& v) { return PxVec3(v.x(), v.y(), v.z()); }
 inline PxQuat ToPx(const btQuaternion& q) { return PxQuat(q.x(), q.y(), q.z(), q.w()); }
 inline PxTransform ToPx(const btTransform& t) { return PxTransform(ToPx(t.getOrigin()), ToPx(t.getRotation())); }
+// The unit vector along v; zero for a vector too short to have a direction.
+inline PxVec3 SafeNormal(const PxVec3& v)
+{
+    const float m = v.magnitude();
+    return m > 1e-9f ? v * (1.0f / m) : PxVec3();
+}
 
 // Objects shapes hold: released by their owner's release() and by the last shape using them.
 class RefCounted
@@ -352,6 +358,15 @@ public:
     btJointFeedback feedback;
 };
 
+// A cloth actor as the scene steps it (Cloth.cpp).
+class KitClothBase : public PxCloth
+{
+public:
+    virtual void Step(float dt, const PxVec3& gravity) = 0;
+    KitScene* scene = nullptr;
+    class KitPhysics* physics = nullptr;
+};
+
 // A shape pair, the lower address first.
 struct ShapePairKey
 {
@@ -406,6 +421,7 @@ public:
     void setSimulationEventCallback(PxSimulationEventCallback* callback) override { eventCallback = callback; }
     PxSimulationEventCallback* getSimulationEventCallback() const override { return eventCallback; }
     PxU32 getNbActors(PxU32 typeFlags) const override;
+    PxU32 getActors(PxU32 typeFlags, PxActor** buffer, PxU32 size, PxU32 start = 0) const override;
     void getSimulationStatistics(PxSimulationStatistics& stats) const override;
     PxU32 getFlags() const override { return flags; }
     void simulate(float dt, PxBaseTask* completionTask = nullptr) override;
@@ -456,6 +472,7 @@ public:
     std::unordered_map<ShapePairKey, StepTouch, ShapePairHash> stepTouches; // the report's pairs, kept for their storage
     std::vector<std::pair<ShapePairKey, StepTouch*>> stepOrder;
     std::vector<void*> brokenJoints; // user data of the joints the last step broke
+    std::vector<KitClothBase*> cloths;
 
     // The step in flight.
     class StepTask* stepTask = nullptr;
@@ -483,6 +500,7 @@ public:
     PxHeightField* createHeightField(const PxHeightFieldDesc& desc) override;
     const PxTolerancesScale& getTolerancesScale() const override { return scale; }
     bool registerHeightFields() override { return true; }
+    PxCloth* createCloth(const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags) override;
 
     void Unlist(KitMaterial* material);
 
@@ -492,6 +510,7 @@ public:
     std::vector<KitActorBase*> actors;
     std::vector<KitScene*> scenes;
     std::vector<KitJointBase*> joints;
+    std::vector<KitClothBase*> cloths; // not released yet
 };
 
 // Takes a released actor out of its joints' slots.

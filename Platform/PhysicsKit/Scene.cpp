@@ -780,6 +780,8 @@ KitScene::~KitScene()
             joint->DropConstraint();
     while (!actors.empty())
         removeActor(*actors.back()->AsActor());
+    while (!cloths.empty())
+        removeActor(*cloths.back());
 }
 
 void KitScene::release()
@@ -792,6 +794,18 @@ void KitScene::release()
 
 void KitScene::addActor(PxActor& actor)
 {
+    if (actor.getType() == PxActorType::eCLOTH)
+    {
+        KitClothBase* cloth = static_cast<KitClothBase*>(static_cast<PxCloth*>(&actor));
+        if (cloth->scene != nullptr)
+        {
+            PXKIT_ERROR(PxErrorCode::eINVALID_OPERATION, "addActor: the actor is in a scene already");
+            return;
+        }
+        cloth->scene = this;
+        cloths.push_back(cloth);
+        return;
+    }
     KitActorBase* a = actor.getType() == PxActorType::eRIGID_DYNAMIC ? static_cast<KitActorBase*>(static_cast<KitRigidDynamic*>(&actor))
                                                                       : static_cast<KitActorBase*>(static_cast<KitRigidStatic*>(&actor));
     if (a->scene != nullptr)
@@ -808,6 +822,15 @@ void KitScene::addActor(PxActor& actor)
 
 void KitScene::removeActor(PxActor& actor, bool)
 {
+    if (actor.getType() == PxActorType::eCLOTH)
+    {
+        KitClothBase* cloth = static_cast<KitClothBase*>(static_cast<PxCloth*>(&actor));
+        if (cloth->scene != this)
+            return;
+        cloths.erase(std::find(cloths.begin(), cloths.end(), cloth));
+        cloth->scene = nullptr;
+        return;
+    }
     KitActorBase* a = actor.getType() == PxActorType::eRIGID_DYNAMIC ? static_cast<KitActorBase*>(static_cast<KitRigidDynamic*>(&actor))
                                                                       : static_cast<KitActorBase*>(static_cast<KitRigidStatic*>(&actor));
     if (a->scene != this)
@@ -837,7 +860,25 @@ PxU32 KitScene::getNbActors(PxU32 typeFlags) const
     for (const KitActorBase* a : actors)
         if (typeFlags & (a->dynamic != nullptr ? PxActorTypeFlag::eRIGID_DYNAMIC : PxActorTypeFlag::eRIGID_STATIC))
             ++n;
+    if (typeFlags & PxActorTypeFlag::eCLOTH)
+        n += PxU32(cloths.size());
     return n;
+}
+
+PxU32 KitScene::getActors(PxU32 typeFlags, PxActor** buffer, PxU32 size, PxU32 start) const
+{
+    PxU32 seen = 0, written = 0;
+    auto take = [&](PxActor* actor) {
+        if (seen++ >= start && written < size)
+            buffer[written++] = actor;
+    };
+    for (KitActorBase* a : actors)
+        if (typeFlags & (a->dynamic != nullptr ? PxActorTypeFlag::eRIGID_DYNAMIC : PxActorTypeFlag::eRIGID_STATIC))
+            take(a->AsActor());
+    if (typeFlags & PxActorTypeFlag::eCLOTH)
+        for (KitClothBase* c : cloths)
+            take(c);
+    return written;
 }
 
 void KitScene::getSimulationStatistics(PxSimulationStatistics& stats) const
@@ -950,6 +991,8 @@ void KitScene::StepNow()
         if (joint->SceneOf() == this)
             if (!joint->AfterStep(stepDt))
                 brokenJoints.push_back(joint->AsJoint().userData);
+    for (KitClothBase* cloth : cloths)
+        cloth->Step(stepDt, gravity);
 }
 
 bool KitScene::fetchResults(bool block)

@@ -57,11 +57,6 @@ struct VehicleFrame
     PxVec3 Direction(const PxVec3& d) const { return pose.q.rotate(d); }
 };
 
-PxVec3 Normalised(const PxVec3& v)
-{
-    const float m = v.magnitude();
-    return m > 1e-9f ? v * (1.0f / m) : PxVec3();
-}
 } // namespace
 
 PxBatchQuery* PxCreateBatchQuery(PxScene& scene, const PxBatchQueryDesc& desc)
@@ -228,7 +223,7 @@ void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 nbVehicles, PxV
             if (sim.disabled || queued >= nbSceneQueryResults)
                 continue;
             dyn.rayStart = frame.Point(sim.centre - sim.travel * sim.suspension.mMaxCompression);
-            dyn.rayDir = Normalised(frame.Direction(sim.travel));
+            dyn.rayDir = kit::SafeNormal(frame.Direction(sim.travel));
             dyn.rayLength = sim.suspension.mMaxCompression + sim.suspension.mMaxDroop + sim.wheel.mRadius;
             batchQuery->raycast(dyn.rayStart, dyn.rayDir, dyn.rayLength, sim.queryFilter);
             ++queued;
@@ -296,7 +291,7 @@ void PxVehicleUpdates(float dt, const PxVec3& gravity, const PxVehicleDrivableSu
                                                   sim.suspension.mSpringDamperRate * jounceSpeed,
                                               0.0f);
                 const PxVec3 n = dyn.rayHit.normal;
-                const PxVec3 forward = Normalised(frame.Direction(PxVec3(0, 0, 1)) - n * frame.Direction(PxVec3(0, 0, 1)).dot(n));
+                const PxVec3 forward = kit::SafeNormal(frame.Direction(PxVec3(0, 0, 1)) - n * frame.Direction(PxVec3(0, 0, 1)).dot(n));
                 const PxVec3 lateral = n.cross(forward);
                 const PxVec3 tirePoint = frame.Point(sim.tireForcePoint);
                 const btVector3 velocity = body.body->getVelocityInLocalPoint(kit::ToBt(tirePoint) - body.body->getCenterOfMassPosition());
@@ -323,7 +318,7 @@ void PxVehicleUpdates(float dt, const PxVec3& gravity, const PxVehicleDrivableSu
                 if (moving)
                 {
                     body.body->activate(true);
-                    const PxVec3 up = -Normalised(frame.Direction(sim.travel));
+                    const PxVec3 up = -kit::SafeNormal(frame.Direction(sim.travel));
                     const PxVec3 suspensionPoint = frame.Point(sim.suspensionForcePoint);
                     body.body->applyForce(kit::ToBt(up * spring), kit::ToBt(suspensionPoint) - body.body->getCenterOfMassPosition());
                     const PxVec3 tireForce = forward * (longForceSum / float(steps)) + lateral * (latForceSum / float(steps));
