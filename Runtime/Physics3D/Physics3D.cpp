@@ -127,6 +127,7 @@ void InitializeModule()
 {
     SetPhysicsModule(&s_Module);
     SetVehiclesModule(&GetVehicles3D());
+    SetClothModule(&Orvex::GetClothModule3D());
 }
 void CleanupModule()
 {
@@ -134,6 +135,8 @@ void CleanupModule()
         SetPhysicsModule(nullptr);
     if (GetVehiclesModule() == &GetVehicles3D())
         SetVehiclesModule(nullptr);
+    if (GetClothModule() == &Orvex::GetClothModule3D())
+        SetClothModule(nullptr);
 }
 void RegisterModuleTypes() {}
 } // namespace physics3d_detail
@@ -156,6 +159,7 @@ void RegisterPhysics3DClasses()
     RegisterObjectClass<Orvex::ConfigurableJoint>("ConfigurableJoint", Orvex::ConfigurableJoint::kClassID);
     RegisterObjectClass<CharacterController>("CharacterController", CharacterController::kClassID, WithInitialize(&CharacterController::InitializeClass));
     RegisterObjectClass<WheelCollider>("WheelCollider", WheelCollider::kClassID);
+    RegisterObjectClass<Orvex::Cloth>("Cloth", Orvex::Cloth::kClassID);
     RegisterObjectClass<ConstantForce>("ConstantForce", ConstantForce::kClassID);
     // Last: its initialisation starts the kit, which the other classes' objects use.
     RegisterObjectClass<PhysicsManager>("PhysicsManager", PhysicsManager::kClassID,

@@ -1,13 +1,14 @@
 // The 3D physics over the physics kit (Platform/PhysicsKit): the physics manager with the kit
 // scene, its fixed step, pose write-back and interpolation, the contact, trigger and joint-break
 // messages, the scene queries behind the engine's raycast interface, physic materials, the kit
-// glue, rigid bodies and colliders, joints, character controllers, constant forces, wheel colliders and vehicles, and the physics module through which other engine code
+// glue, rigid bodies and colliders, joints, character controllers, constant forces, wheel colliders and vehicles, cloth, and the physics module through which other engine code
 // reaches them. Stands on the object model, the player loop and serialization. Main thread,
 // except the kit's simulation, which runs on the engine's job workers.
 #pragma once
 
 #include "Runtime/Physics3D/BoxCollider.h"
 #include "Runtime/Physics3D/CharacterController.h"
+#include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/ConfigurableJoint.h"
 #include "Runtime/Physics3D/ConstantForce.h"
