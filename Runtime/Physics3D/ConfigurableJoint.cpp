@@ -20,21 +20,6 @@ namespace
 {
 constexpr float kPi = 3.14159265358979f;
 
-// A limit as version 1 stored it, with a spring of its own.
-struct LegacySoftJointLimit
-{
-    float limit = 0.0f, bounciness = 0.0f, spring = 0.0f, damper = 0.0f;
-    static const char* GetTypeString() { return "SoftJointLimit_Orvex4"; }
-    template<class TF>
-    void Transfer(TF& t)
-    {
-        t.Transfer(limit, "limit");
-        t.Transfer(bounciness, "bounciness");
-        t.Transfer(spring, "spring");
-        t.Transfer(damper, "damper");
-    }
-};
-
 // A limit spring and its one or two limits; version 1 data holds the limits alone, each with
 // its spring, and the shared spring takes the larger values.
 template<class TF>
@@ -44,7 +29,7 @@ void TransferLimits(TF& t, SoftJointLimitSpring& spring, const char* springName,
     if constexpr (physics3d_transfer::kIsSafeRead<TF>)
         if (t.StoredVersionIs(1))
         {
-            LegacySoftJointLimit la, lb;
+            SoftJointLimitVersion1 la, lb;
             t.Transfer(la, aName);
             a = SoftJointLimit{ la.limit, la.bounciness, 0.0f };
             spring = SoftJointLimitSpring{ la.spring, la.damper };
@@ -170,18 +155,11 @@ void CharacterJoint::SetSwingAxis(const Vector3f& axis)
 
 void CharacterJoint::Create()
 {
-    if (!PrepareCreate())
+    bool made = false;
+    if (!PrepareKitJoint(&KitJointFactoryOf<&PxD6JointCreate>, &made))
         return;
-    if (m_Joint == nullptr)
-    {
-        PxRigidActor* own;
-        PxRigidActor* connected;
-        CreationActors(own, connected);
-        m_Joint = PxD6JointCreate(*GetPhysicsObject(), own, PxTransform(), connected, PxTransform());
-        if (m_Joint == nullptr)
-            return;
+    if (made)
         m_Joint->setConstraintFlag(PxConstraintFlag::eVISUALIZATION, true);
-    }
     PxD6Joint& d6 = *static_cast<PxD6Joint*>(m_Joint);
     for (PxD6Axis::Enum a : { PxD6Axis::eX, PxD6Axis::eY, PxD6Axis::eZ })
         d6.setMotion(a, PxD6Motion::eLOCKED);
@@ -317,17 +295,8 @@ void ConfigurableJoint::GetGlobalAnchorAndAxes(Vector3f& anchor, Vector3f& axis,
 
 void ConfigurableJoint::Create()
 {
-    if (!PrepareCreate())
+    if (!PrepareKitJoint(&KitJointFactoryOf<&PxD6JointCreate>))
         return;
-    if (m_Joint == nullptr)
-    {
-        PxRigidActor* own;
-        PxRigidActor* connected;
-        CreationActors(own, connected);
-        m_Joint = PxD6JointCreate(*GetPhysicsObject(), own, PxTransform(), connected, PxTransform());
-        if (m_Joint == nullptr)
-            return;
-    }
     PxD6Joint& d6 = *static_cast<PxD6Joint*>(m_Joint);
     auto motion = [](int32_t m) { return PxD6Motion::Enum(m); };
     d6.setMotion(PxD6Axis::eX, motion(m_XMotion));

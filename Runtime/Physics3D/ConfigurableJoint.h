@@ -35,6 +35,21 @@ struct SoftJointLimit
     }
 };
 
+// A limit as version 1 data stored it, with a spring of its own (read only).
+struct SoftJointLimitVersion1
+{
+    float limit = 0.0f, bounciness = 0.0f, spring = 0.0f, damper = 0.0f;
+    static const char* GetTypeString() { return "SoftJointLimit_Orvex4"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(limit, "limit");
+        transfer.Transfer(bounciness, "bounciness");
+        transfer.Transfer(spring, "spring");
+        transfer.Transfer(damper, "damper");
+    }
+};
+
 struct JointDrive
 {
     float positionSpring = 0.0f;

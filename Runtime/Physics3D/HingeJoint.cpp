@@ -49,16 +49,8 @@ void FixedJoint::ResetToDefaults()
 
 void FixedJoint::Create()
 {
-    if (!PrepareCreate())
-        return;
-    if (m_Joint == nullptr)
-    {
-        PxRigidActor* own;
-        PxRigidActor* connected;
-        CreationActors(own, connected);
-        m_Joint = PxFixedJointCreate(*GetPhysicsObject(), own, PxTransform(), connected, PxTransform());
-    }
-    FinalizeCreateJoint(0);
+    if (PrepareKitJoint(&KitJointFactoryOf<&PxFixedJointCreate>))
+        FinalizeCreateJoint(0);
 }
 
 template<class TransferFunction>
@@ -260,17 +252,8 @@ void SpringJoint::CheckConsistency()
 
 void SpringJoint::Create()
 {
-    if (!PrepareCreate())
+    if (!PrepareKitJoint(&KitJointFactoryOf<&PxDistanceJointCreate>))
         return;
-    if (m_Joint == nullptr)
-    {
-        PxRigidActor* own;
-        PxRigidActor* connected;
-        CreationActors(own, connected);
-        m_Joint = PxDistanceJointCreate(*GetPhysicsObject(), own, PxTransform(), connected, PxTransform());
-        if (m_Joint == nullptr)
-            return;
-    }
     PxDistanceJoint& joint = *static_cast<PxDistanceJoint*>(m_Joint);
     joint.setStiffness(m_Spring);
     joint.setDamping(m_Damper);

@@ -277,6 +277,24 @@ bool Joint::PrepareCreate()
     return true;
 }
 
+bool Joint::PrepareKitJoint(KitJointFactory factory, bool* made)
+{
+    if (made != nullptr)
+        *made = false;
+    if (!PrepareCreate())
+        return false;
+    if (m_Joint == nullptr)
+    {
+        PxRigidActor* own;
+        PxRigidActor* connected;
+        CreationActors(own, connected);
+        m_Joint = factory(*GetPhysicsObject(), own, PxTransform(), connected, PxTransform());
+        if (made != nullptr)
+            *made = m_Joint != nullptr;
+    }
+    return m_Joint != nullptr;
+}
+
 void Joint::CreationActors(PxRigidActor*& own, PxRigidActor*& connected) const
 {
     const Rigidbody* body = GetGameObject().QueryComponent<Rigidbody>();

@@ -92,6 +92,11 @@ protected:
     // none can be made (no Rigidbody on the game object, a connected body that no longer
     // exists, no kit).
     bool PrepareCreate();
+    // PrepareCreate, then a new kit joint from the factory (identity frames) when there is none;
+    // true when a kit joint exists afterwards, made telling whether it is new.
+    typedef physx::PxJoint* (*KitJointFactory)(physx::PxPhysics&, physx::PxRigidActor*, const physx::PxTransform&, physx::PxRigidActor*,
+                                               const physx::PxTransform&);
+    bool PrepareKitJoint(KitJointFactory factory, bool* made = nullptr);
     // The own body's actor and the connected one (null for the world), for a new kit joint.
     void CreationActors(physx::PxRigidActor*& own, physx::PxRigidActor*& connected) const;
     // Axis and secondary vector made orthonormal (the fixed perpendicular for a degenerate
@@ -113,6 +118,14 @@ protected:
     int32_t m_ConnectedBody = 0; // instance ID of a Rigidbody
     int32_t m_OwnActorIndex = 0; // the kit actor slot of the own body
 };
+
+// One of the kit's joint creation functions as a Joint::KitJointFactory.
+template<auto Create>
+physx::PxJoint* KitJointFactoryOf(physx::PxPhysics& physics, physx::PxRigidActor* a0, const physx::PxTransform& f0, physx::PxRigidActor* a1,
+                                  const physx::PxTransform& f1)
+{
+    return Create(physics, a0, f0, a1, f1);
+}
 
 // The unit rotation whose matrix has the columns x, y, x x y.
 Quaternionf JointFrameRotation(const Vector3f& x, const Vector3f& y);

@@ -55,20 +55,6 @@ void ExpectNear(const Vector3f& expected, const Vector3f& actual, float toleranc
     EXPECT_NEAR(expected.z, actual.z, tolerance);
 }
 
-// A limit as version 1 data stored it.
-struct LegacyLimit
-{
-    float limit, bounciness, spring, damper;
-    static const char* GetTypeString() { return "SoftJointLimit_Orvex4"; }
-    template<class TF>
-    void Transfer(TF& t)
-    {
-        t.Transfer(limit, "limit");
-        t.Transfer(bounciness, "bounciness");
-        t.Transfer(spring, "spring");
-        t.Transfer(damper, "damper");
-    }
-};
 
 // Takes the game object's body away without the component rules, as a stored scene can.
 void RemoveBody(GameObject& go)
@@ -371,7 +357,7 @@ TEST(Joint, VersionOneCharacterLimitsShareTheLargerSpring)
 {
     PhysicsTestScene scene;
     Object* object = ReadStored("CharacterJoint", Stored(1, [](auto& t) {
-                                    LegacyLimit low{ -10.0f, 0.5f, 3.0f, 1.0f }, high{ 20.0f, 0.0f, 7.0f, 0.5f };
+                                    Orvex::SoftJointLimitVersion1 low{ -10.0f, 0.5f, 3.0f, 1.0f }, high{ 20.0f, 0.0f, 7.0f, 0.5f };
                                     t.Transfer(low, "m_LowTwistLimit");
                                     t.Transfer(high, "m_HighTwistLimit");
                                 }));
