@@ -158,7 +158,7 @@ void RegisterPhysics3DClasses()
     RegisterObjectClass<Orvex::SpringJoint>("SpringJoint", Orvex::SpringJoint::kClassID);
     RegisterObjectClass<Orvex::ConfigurableJoint>("ConfigurableJoint", Orvex::ConfigurableJoint::kClassID);
     RegisterObjectClass<CharacterController>("CharacterController", CharacterController::kClassID, WithInitialize(&CharacterController::InitializeClass));
-    RegisterObjectClass<WheelCollider>("WheelCollider", WheelCollider::kClassID);
+    RegisterObjectClass<WheelCollider>("WheelCollider", WheelCollider::kClassID, WithInitialize(&WheelCollider::InitializeClass));
     RegisterObjectClass<Orvex::Cloth>("Cloth", Orvex::Cloth::kClassID);
     RegisterObjectClass<ConstantForce>("ConstantForce", ConstantForce::kClassID);
     // Last: its initialisation starts the kit, which the other classes' objects use.

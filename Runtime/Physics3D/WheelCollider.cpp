@@ -43,6 +43,23 @@ WheelCollider::WheelCollider(MemLabelIdentifier label, ObjectCreationMode mode) 
 
 WheelCollider::~WheelCollider() = default;
 
+void WheelCollider::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(
+        GetTypeStatic(), Messages::kLayersChanged, [](void* receiver, int32_t, MessageData&) { static_cast<WheelCollider*>(receiver)->WheelLayerChanged(); },
+        nullptr);
+}
+
+void WheelCollider::WheelLayerChanged()
+{
+    PxVehicleNoDrive* vehicle = LiveVehicle();
+    if (vehicle == nullptr)
+        return;
+    PxFilterData data = vehicle->mWheelsSimData.getSceneQueryFilterData(PxU32(m_WheelIndex));
+    data.word0 = GetGameObject().GetLayer();
+    vehicle->mWheelsSimData.setSceneQueryFilterData(PxU32(m_WheelIndex), data);
+}
+
 void WheelCollider::CleanupBeforeDestroy()
 {
     Cleanup();

@@ -39,6 +39,9 @@ public:
 
     explicit WheelCollider(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~WheelCollider() override;
+    static void InitializeClass();
+    // The game object's layer into the slot's ray filter data.
+    void WheelLayerChanged();
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;

@@ -54,6 +54,8 @@ TEST(WheelCollider, SlotsPerBodyAndTheirReuse)
     ASSERT_NE(nullptr, vehicle);
     EXPECT_EQ(3u, vehicle->getNbWheels());
     EXPECT_EQ(1, wheels[1]->GetWheelIndex());
+    wheels[2]->GetGameObject().SetLayer(5);
+    EXPECT_EQ(5u, vehicle->mWheelsSimData.getSceneQueryFilterData(2).word0);
     wheels[1]->SetEnabled(false);
     EXPECT_EQ(-1, wheels[1]->GetWheelIndex());
     EXPECT_EQ(vehicle, body->GetVehicleState().vehicle);
