@@ -457,7 +457,7 @@ void KitJointBase::BeforeStep(KitScene& scene, float dt)
     const bool swap = moving[0] == nullptr;
     const int first = swap ? 1 : 0, second = 1 - first;
     btRigidBody& a = *moving[first]->body;
-    btRigidBody& b = moving[second] != nullptr ? *moving[second]->body : btTypedConstraint::getFixedBody();
+    btRigidBody& b = moving[second] != nullptr ? *moving[second]->body : scene.FixedBody();
     const btTransform fa = ToBt(moving[first]->cmass.getInverse() * local[first]);
     const btTransform fb = moving[second] != nullptr ? ToBt(moving[second]->cmass.getInverse() * local[second]) : ToBt(WorldFrame(second));
     if (dirty || constraintScene != &scene || madeFor[0] != &a || madeFor[1] != &b || swapped != swap)
@@ -499,6 +499,16 @@ bool KitJointBase::AfterStep(float dt)
     constraintFlags |= PxConstraintFlag::eBROKEN;
     DropConstraint();
     return false;
+}
+
+btRigidBody& KitScene::FixedBody()
+{
+    if (!fixedBody)
+    {
+        fixedBody = std::make_unique<btRigidBody>(0.0f, nullptr, nullptr);
+        fixedBody->setMassProps(0.0f, btVector3(0, 0, 0));
+    }
+    return *fixedBody;
 }
 
 void ForgetJointsOf(KitActorBase& actor)

@@ -473,6 +473,10 @@ public:
     std::vector<std::pair<ShapePairKey, StepTouch*>> stepOrder;
     std::vector<void*> brokenJoints; // user data of the joints the last step broke
     std::vector<KitClothBase*> cloths;
+    // The world side of the joints tied to no moving body. The scene's own (not Bullet's shared
+    // one), so that its blocks go with the scene while the allocator lives.
+    btRigidBody& FixedBody();
+    std::unique_ptr<btRigidBody> fixedBody;
 
     // The step in flight.
     class StepTask* stepTask = nullptr;

@@ -112,7 +112,12 @@ struct Event
 class RecordingEvents final : public PxSimulationEventCallback
 {
 public:
-    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            broken.push_back(constraints[i].externalReference);
+    }
+    std::vector<void*> broken;
     void onWake(PxActor**, PxU32) override {}
     void onSleep(PxActor**, PxU32) override {}
     void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 count) override
@@ -999,4 +1004,51 @@ TEST_F(PhysicsKitTest, ClothConstraintsAndSleep)
     EXPECT_FALSE(cloth->isSleeping());
     cloth->release();
     grid.fabric->release();
+}
+
+TEST_F(PhysicsKitTest, AJointBreaksOnItsStepsImpulseAndReportsItsUserData)
+{
+    PxRigidDynamic* held = Box(PxVec3(0, 5, 0));
+    PxRigidDynamic* weak = Box(PxVec3(4, 5, 0));
+    PxFixedJoint* strong = PxFixedJointCreate(*physics, held, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+    PxFixedJoint* breaking = PxFixedJointCreate(*physics, weak, PxTransform(), nullptr, PxTransform(PxVec3(4, 5, 0)));
+    ASSERT_NE(nullptr, strong);
+    ASSERT_NE(nullptr, breaking);
+    int marker = 0;
+    breaking->userData = &marker;
+    breaking->setBreakForce(1.0f, 3.4028235e38f);
+    Step(1);
+    ASSERT_EQ(1u, events.broken.size());
+    EXPECT_EQ(&marker, events.broken[0]);
+    EXPECT_NE(0u, breaking->getConstraintFlags() & PxConstraintFlag::eBROKEN);
+    // The force is the step's impulse over the step: one unit of mass against gravity.
+    PxVec3 force, torque;
+    strong->getConstraint()->getForce(force, torque);
+    EXPECT_NEAR(9.81f, force.magnitude(), 1.0f);
+    Step(60);
+    EXPECT_NEAR(5.0f, held->getGlobalPose().p.y, 0.05f);
+    EXPECT_LT(weak->getGlobalPose().p.y, 3.0f);
+    EXPECT_EQ(1u, events.broken.size());
+    strong->release();
+    breaking->release();
+}
+
+// A released actor leaves its joints: they hold nothing (not the world) until given actors.
+TEST_F(PhysicsKitTest, AReleasedActorLeavesItsJointsInert)
+{
+    PxRigidDynamic* hanging = Box(PxVec3(0, 5, 0));
+    PxRigidDynamic* anchor = Box(PxVec3(2, 5, 0));
+    anchor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    PxD6Joint* joint = PxD6JointCreate(*physics, hanging, PxTransform(PxVec3(1, 0, 0)), anchor, PxTransform(PxVec3(-1, 0, 0)));
+    Step(10);
+    EXPECT_NEAR(5.0f, hanging->getGlobalPose().p.y, 0.05f);
+    anchor->release();
+    PxRigidActor* a0;
+    PxRigidActor* a1;
+    joint->getActors(a0, a1);
+    EXPECT_EQ(hanging, a0);
+    EXPECT_EQ(nullptr, a1);
+    Step(30);
+    EXPECT_LT(hanging->getGlobalPose().p.y, 4.0f);
+    joint->release();
 }
