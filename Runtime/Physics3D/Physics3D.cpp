@@ -123,25 +123,48 @@ public:
 
 Physics3DModule s_Module;
 
-void InitializeModule()
-{
-    SetPhysicsModule(&s_Module);
-    SetVehiclesModule(&GetVehicles3D());
-    SetClothModule(&Orvex::GetClothModule3D());
-}
-void CleanupModule()
-{
-    if (GetPhysicsModule() == &s_Module)
-        SetPhysicsModule(nullptr);
-    if (GetVehiclesModule() == &GetVehicles3D())
-        SetVehiclesModule(nullptr);
-    if (GetClothModule() == &Orvex::GetClothModule3D())
-        SetClothModule(nullptr);
-}
+void InitializeModule() { InstallPhysicsModules(); }
+void CleanupModule() { UninstallPhysicsModules(); }
 void RegisterModuleTypes() {}
 } // namespace physics3d_detail
 
 PhysicsModule& GetPhysics3DModule() { return physics3d_detail::s_Module; }
+
+void InstallPhysicsModules()
+{
+    SetPhysicsModule(&physics3d_detail::s_Module);
+    SetVehiclesModule(&GetVehicles3D());
+    SetClothModule(&Orvex::GetClothModule3D());
+    // The kit starts with the object model, before the engine's modules: what the physics manager
+    // would have asked of the two modules then, they do now.
+    if (GetPhysicsObject() != nullptr)
+    {
+        GetVehicles3D().Initialize();
+        if (GetPhysicsScene() != nullptr)
+            GetVehicles3D().CreateSceneResources();
+        Orvex::GetClothModule3D().Initialize();
+    }
+}
+
+void UninstallPhysicsModules()
+{
+    if (GetPhysicsModule() == &physics3d_detail::s_Module)
+        SetPhysicsModule(nullptr);
+    if (GetVehiclesModule() == &GetVehicles3D())
+    {
+        if (GetPhysicsObject() != nullptr)
+        {
+            GetVehicles3D().ReleaseSceneResources();
+            GetVehicles3D().Shutdown();
+        }
+        SetVehiclesModule(nullptr);
+    }
+    if (GetClothModule() == &Orvex::GetClothModule3D())
+    {
+        Orvex::GetClothModule3D().ReleaseScene();
+        SetClothModule(nullptr);
+    }
+}
 
 void RegisterPhysics3DClasses()
 {

@@ -26,5 +26,9 @@ void RegisterPhysics3DClasses();
 // The module: its initialise installs the physics module interface, its cleanup removes it
 // (hand it to the engine's module list).
 void RegisterPhysicsModule();
+// The module's initialise and cleanup: the physics, vehicles and cloth module interfaces, and
+// what the vehicles and cloth modules set up when the kit started before them.
+void InstallPhysicsModules();
+void UninstallPhysicsModules();
 // The physics module interface object (installed by the module's initialise).
 PhysicsModule& GetPhysics3DModule();

@@ -646,6 +646,8 @@ void Vehicles3D::CreateSceneResources()
     m_RetagBits.assign(256, false);
     m_WheelSlotTotal = 0;
     MakeBatch(128);
+    if (m_Friction != nullptr)
+        m_Friction->release();
     m_Friction = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(1, 1);
     const PxMaterial* materials[1] = { nullptr };
     const PxU32 types[1] = { 0 };

@@ -1,6 +1,7 @@
 #include "Runtime/Physics3D/WheelCollider.h"
 
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <cmath>
 
@@ -152,4 +153,21 @@ TEST(WheelCollider, FourWheelsCarryTheBodyOnTheirSuspensionsAndStayPut)
     EXPECT_NEAR(0.0f, position.z, 0.05f);
     EXPECT_LT(Magnitude(body->GetVelocity()), 0.1f);
     EXPECT_FALSE(body->GetVehicleState().results[0].isInAir);
+}
+
+// The kit starts with the object model, before the engine installs its modules: the vehicles
+// and cloth modules still get their scene resources and frame hooks.
+TEST(PhysicsModules, InstalledAfterTheKitStartedTheyStillSetUpTheirScenesAndHooks)
+{
+    PhysicsTestScene scene;
+    GetPlayerLoopCallbacks()[kPlayerLoopClothBeginUpdate] = nullptr;
+    InstallPhysicsModules();
+    EXPECT_EQ(&GetVehicles3D(), GetVehiclesModule());
+    EXPECT_EQ(128u, GetVehicles3D().GetRaycastCapacity());
+    EXPECT_NE(nullptr, GetPlayerLoopCallbacks()[kPlayerLoopClothBeginUpdate]);
+    EXPECT_NE(nullptr, GetPlayerLoopCallbacks()[kPlayerLoopClothEndUpdate]);
+    UninstallPhysicsModules();
+    EXPECT_EQ(nullptr, GetVehiclesModule());
+    EXPECT_EQ(0u, GetVehicles3D().GetRaycastCapacity());
+    EXPECT_EQ(nullptr, GetPhysicsModule());
 }
