@@ -79,6 +79,26 @@ Transform* RootOf(GameObject& go)
     return go.FindTransform();
 }
 
+// The collider's kit sphere or capsule and its world pose; false for another shape or none.
+bool SphereOf(int32_t instanceID, PxSphereGeometry& sphere, PxTransform& pose)
+{
+    const Collider* collider = PPtr<Collider>::Dereference(instanceID);
+    const PxShape* shape = collider != nullptr ? collider->GetShape() : nullptr;
+    if (shape == nullptr || !shape->getSphereGeometry(sphere) || shape->getActor() == nullptr)
+        return false;
+    pose = shape->getActor()->getGlobalPose() * shape->getLocalPose();
+    return true;
+}
+bool CapsuleOf(int32_t instanceID, PxCapsuleGeometry& capsule, PxTransform& pose)
+{
+    const Collider* collider = PPtr<Collider>::Dereference(instanceID);
+    const PxShape* shape = collider != nullptr ? collider->GetShape() : nullptr;
+    if (shape == nullptr || !shape->getCapsuleGeometry(capsule) || shape->getActor() == nullptr)
+        return false;
+    pose = shape->getActor()->getGlobalPose() * shape->getLocalPose();
+    return true;
+}
+
 void BeginClothFrameSlot() { s_Module.BeginClothFrame(); }
 void EndClothFrameSlot() { s_Module.EndClothFrameIfRendering(); }
 void ClothFrameJob(void*) { s_Module.RunFrameJob(); }
@@ -88,7 +108,10 @@ void SetClothRendererHooks(const ClothRendererHooks& hooks) { s_Hooks = hooks; }
 const ClothRendererHooks& GetClothRendererHooks() { return s_Hooks; }
 ClothModule3D& GetClothModule3D() { return s_Module; }
 
-Cloth::Cloth(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode), m_Coefficients(label), m_LateNode(this) {}
+Cloth::Cloth(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_Coefficients(label), m_CapsuleColliders(label), m_SphereColliders(label), m_LateNode(this)
+{
+}
 
 Cloth::~Cloth()
 {
@@ -245,6 +268,7 @@ void Cloth::BuildFromWeldedMesh(ClothWeldedMesh mesh, const Vector3f& rootScale,
     if (m_Cloth == nullptr)
         return;
     m_Cloth->setGlobalPose(PxTransform(ToKit(rootPosition), ToKit(rootRotation)));
+    SetupCollisionShapes();
     m_Cloth->userData = this;
     if (scene != nullptr)
         scene->addActor(*m_Cloth);
@@ -498,6 +522,69 @@ void Cloth::WriteBackVertices()
     data->unlock();
 }
 
+void Cloth::SetupCollisionShapes()
+{
+    m_SphereColliderIDs.clear();
+    std::vector<std::pair<PxU32, PxU32>> capsules;
+    PxSphereGeometry sphere;
+    PxTransform pose;
+    auto indexOf = [this](int32_t id) {
+        return PxU32(std::find(m_SphereColliderIDs.begin(), m_SphereColliderIDs.end(), id) - m_SphereColliderIDs.begin());
+    };
+    for (const ClothSphereColliderPair& pair : m_SphereColliders)
+    {
+        const int32_t firstID = pair.first.GetInstanceID(), secondID = pair.second.GetInstanceID();
+        const bool firstLive = SphereOf(firstID, sphere, pose);
+        const PxU32 first = indexOf(firstID);
+        if (firstLive && first == m_SphereColliderIDs.size())
+            m_SphereColliderIDs.push_back(firstID);
+        const bool secondLive = SphereOf(secondID, sphere, pose);
+        const PxU32 second = indexOf(secondID);
+        if (secondLive && second == m_SphereColliderIDs.size())
+            m_SphereColliderIDs.push_back(secondID);
+        if (firstLive && secondLive && firstID != secondID)
+            capsules.emplace_back(first, second);
+    }
+    PxU32 next = PxU32(m_SphereColliderIDs.size());
+    PxCapsuleGeometry capsule;
+    for (const PPtr<Collider>& collider : m_CapsuleColliders)
+        if (CapsuleOf(collider.GetInstanceID(), capsule, pose))
+        {
+            capsules.emplace_back(next, next + 1);
+            next += 2;
+        }
+    UpdateCollisionSpheres();
+    for (const auto& [a, b] : capsules)
+        m_Cloth->addCollisionCapsule(a, b);
+}
+
+void Cloth::UpdateCollisionSpheres()
+{
+    if (m_Cloth == nullptr)
+        return;
+    Vector3f rootPosition;
+    Quaternionf rootRotation;
+    RootOf(GetGameObject())->GetPositionAndRotation(rootPosition, rootRotation);
+    const PxTransform toCloth = PxTransform(ToKit(rootPosition), ToKit(rootRotation)).getInverse();
+    std::vector<PxClothCollisionSphere> spheres;
+    PxSphereGeometry sphere;
+    PxCapsuleGeometry capsule;
+    PxTransform pose;
+    for (int32_t id : m_SphereColliderIDs)
+        if (SphereOf(id, sphere, pose))
+            spheres.push_back(PxClothCollisionSphere{ toCloth.transform(pose.p), sphere.radius });
+    for (const PPtr<Collider>& collider : m_CapsuleColliders)
+        if (CapsuleOf(collider.GetInstanceID(), capsule, pose))
+        {
+            // The kit capsule lies along its frame's x axis.
+            const PxTransform m = toCloth * pose;
+            const PxVec3 axis = m.q.rotate(PxVec3(1, 0, 0));
+            spheres.push_back(PxClothCollisionSphere{ m.p + axis * capsule.halfHeight, capsule.radius });
+            spheres.push_back(PxClothCollisionSphere{ m.p - axis * capsule.halfHeight, capsule.radius });
+        }
+    m_Cloth->setCollisionSpheres(spheres.data(), PxU32(spheres.size()));
+}
+
 void Cloth::ChangeSleepRequests(bool add)
 {
     m_SleepRequests += add ? 1 : -1;
@@ -588,6 +675,8 @@ void Cloth::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_SleepThreshold, "m_SleepThreshold");
     transfer.Transfer(m_Coefficients, "m_Coefficients", 1);
     transfer.Align();
+    transfer.Transfer(m_CapsuleColliders, "m_CapsuleColliders");
+    transfer.Transfer(m_SphereColliders, "m_SphereColliders");
 }
 ORVEX_DEFINE_BINARY_TRANSFERS(Cloth)
 

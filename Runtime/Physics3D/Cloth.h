@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+class Collider;
 class Transform;
 
 namespace Orvex
@@ -31,6 +32,20 @@ struct ClothConstrainCoefficients
     {
         transfer.Transfer(maxDistance, "maxDistance");
         transfer.Transfer(collisionSphereDistance, "collisionSphereDistance");
+    }
+};
+
+// Two sphere colliders whose spheres the cloth joins into a capsule ("first" and "second").
+struct ClothSphereColliderPair
+{
+    PPtr<Collider> first;
+    PPtr<Collider> second;
+    static const char* GetTypeString() { return "pair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
     }
 };
 
@@ -100,6 +115,11 @@ public:
     void ComputeParticleNormals();
     bool RecreateIfMeshChanged(Component& renderer);
     void ChangeSleepRequests(bool add);
+    // The distinct sphere colliders of the pairs, then a capsule per pair of two and per capsule
+    // collider, on a new kit cloth.
+    void SetupCollisionShapes();
+    // The spheres of the sphere colliders, then two per capsule collider, in the cloth frame.
+    void UpdateCollisionSpheres();
 
     physx::PxCloth* GetKitCloth() const { return m_Cloth; }
     bool HasFixedParticles() const { return m_HasFixedParticles; }
@@ -125,6 +145,9 @@ public:
     float m_SolverFrequency = 120.0f;
     float m_SleepThreshold = 0.1f;
     dynamic_array<ClothConstrainCoefficients> m_Coefficients;
+    // Colliders with a capsule shape, and pairs of colliders with a sphere shape.
+    dynamic_array<PPtr<Collider>> m_CapsuleColliders;
+    dynamic_array<ClothSphereColliderPair> m_SphereColliders;
 
 private:
     physx::PxCloth* m_Cloth = nullptr;
@@ -135,6 +158,7 @@ private:
     std::vector<uint16_t> m_Triangles;
     std::vector<Vector3f> m_ParticlePositions;
     std::vector<Vector3f> m_ParticleNormals;
+    std::vector<int32_t> m_SphereColliderIDs; // the distinct sphere colliders of the pairs
     float m_BoundsExtentLength = 0.0f;
     void* m_OutPositions = nullptr;
     void* m_OutNormals = nullptr;
@@ -160,7 +184,7 @@ public:
     void SetSkinnedVertices(Cloth& cloth, void* positions, void* normals, void* tangents, int32_t stride, bool finishNow) override;
     bool RecreateIfMeshChanged(Cloth& cloth, Component& renderer) override;
     void EndClothFrame() override;
-    void UpdateCollisionSpheres(Cloth&) override {}
+    void UpdateCollisionSpheres(Cloth& cloth) override { cloth.UpdateCollisionSpheres(); }
     void Initialize() override;
     void ForgetScene() override;
     void ReleaseScene() override;

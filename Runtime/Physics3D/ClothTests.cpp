@@ -19,7 +19,29 @@ public:
 };
 ORVEX_DEFINE_OBJECT_CLASS(FakeSkinnedRenderer)
 
-void RegisterClothTestClasses() { RegisterObjectClass<FakeSkinnedRenderer>("FakeSkinnedRenderer", 99380); }
+// A collider with a sphere shape of radius 0.5 (the sphere collider comes with the primitive
+// colliders).
+class TestSphereCollider : public Collider
+{
+    ORVEX_DECLARE_OBJECT_CLASS(TestSphereCollider, Collider)
+public:
+    explicit TestSphereCollider(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Collider(label, mode) {}
+    void Create(const Rigidbody* ignoreBody) override
+    {
+        if (m_Shape != nullptr)
+            Cleanup();
+        if (GetPhysicsObject() != nullptr)
+            CreateWithGeometry(PxSphereGeometry(0.5f), ignoreBody);
+    }
+    void ScaleChanged() override {}
+};
+ORVEX_DEFINE_OBJECT_CLASS(TestSphereCollider)
+
+void RegisterClothTestClasses()
+{
+    RegisterObjectClass<FakeSkinnedRenderer>("FakeSkinnedRenderer", 99380);
+    RegisterObjectClass<TestSphereCollider>("TestSphereCollider", 99381);
+}
 ORVEX_TEST_CLASS_REGISTRATION(RegisterClothTestClasses);
 
 constexpr int kSide = 4;
@@ -165,4 +187,30 @@ TEST(Cloth, TheFramePipelineRunsOnlyOnRenderedFramesAndDropsAnEmptyScene)
     EXPECT_NE(nullptr, cloth->GetKitCloth());
     EXPECT_NE(nullptr, module.PeekScene());
     SetIsRenderingFrame(true);
+}
+
+TEST(Cloth, CollisionShapesComeFromDistinctSpheresAndLiveCapsules)
+{
+    PhysicsTestScene scene;
+    FakeRendererHooks hooks;
+    GameObject* ball = scene.Make("Ball", Vector3f(1, -1, 0.5f));
+    TestSphereCollider* sphere = scene.Add<TestSphereCollider>(ball);
+    ASSERT_NE(nullptr, sphere->GetShape());
+    GameObject* pole = scene.Make("Pole", Vector3f(2, -2, 1));
+    CharacterController* capsule = scene.Add<CharacterController>(pole);
+    ASSERT_NE(nullptr, capsule->GetShape());
+    GameObject* go = scene.Make("Draped");
+    scene.Add<FakeSkinnedRenderer>(go);
+    Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+    // A pair naming one collider twice, a pair whose second is gone, a live and a gone capsule.
+    cloth->m_SphereColliders.push_back(Orvex::ClothSphereColliderPair{ PPtr<Collider>(sphere), PPtr<Collider>(sphere) });
+    cloth->m_SphereColliders.push_back(Orvex::ClothSphereColliderPair{ PPtr<Collider>(sphere), PPtr<Collider>(987654) });
+    cloth->m_CapsuleColliders.push_back(PPtr<Collider>(987655));
+    cloth->m_CapsuleColliders.push_back(PPtr<Collider>(capsule));
+    cloth->ReleaseCloth();
+    cloth->CreateCloth();
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
+    // One sphere for the ball, two for the capsule; one capsule, between the capsule's spheres.
+    EXPECT_EQ(3u, cloth->GetKitCloth()->getNbCollisionSpheres());
+    EXPECT_EQ(1u, cloth->GetKitCloth()->getNbCollisionCapsules());
 }
