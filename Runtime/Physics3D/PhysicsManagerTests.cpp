@@ -245,7 +245,8 @@ TEST(PhysicsManager, SeedCorpusGenerator)
     if (dir == nullptr)
         GTEST_SKIP() << "ORVEX_PHYSICS3D_CORPUS_DIR not set";
     PhysicsTestScene scene;
-    const char* const classes[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider" };
+    const char* const classes[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider", "FixedJoint", "HingeJoint", "SpringJoint",
+                                    "CharacterJoint", "ConfigurableJoint", "ConstantForce", "CharacterController", "WheelCollider", "Cloth" };
     for (size_t index = 0; index < sizeof(classes) / sizeof(classes[0]); ++index)
     {
         Object* object = Object::Produce(GetTypeRegistry().FindTypeByName(classes[index]));
