@@ -263,10 +263,13 @@ void Cloth::BuildFromWeldedMesh(ClothWeldedMesh mesh, const Vector3f& rootScale,
         ErrorStringObject("Cannot initialize Cloth: Could not create PhysX PxClothFabric", GetInstanceID());
         return;
     }
+    // The component keeps the fabric's first reference: ReleaseKitCloth drops it after the cloth.
     m_Cloth = physics->createCloth(PxTransform(), *fabric, particles.data(), 0);
-    fabric->release(); // the cloth keeps its own reference
     if (m_Cloth == nullptr)
+    {
+        fabric->release();
         return;
+    }
     m_Cloth->setGlobalPose(PxTransform(ToKit(rootPosition), ToKit(rootRotation)));
     SetupCollisionShapes();
     m_Cloth->userData = this;
