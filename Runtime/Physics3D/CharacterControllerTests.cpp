@@ -16,8 +16,11 @@ public:
     explicit ControllerHitReceiver(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
     static void OnHit(void* receiver, int32_t, MessageData&)
     {
+        ControllerHitReceiver& self = *static_cast<ControllerHitReceiver*>(receiver);
         if (const ControllerColliderHitRecord* hit = CharacterController::GetDeliveredHit())
-            static_cast<ControllerHitReceiver*>(receiver)->hits.push_back(*hit);
+            self.hits.push_back(*hit);
+        if (self.disableInHandler != nullptr)
+            self.disableInHandler->SetEnabled(false);
     }
     static void InitializeClass()
     {
@@ -25,6 +28,7 @@ public:
                                                     Messages::kControllerColliderHit.parameterType);
     }
     std::vector<ControllerColliderHitRecord> hits;
+    Collider* disableInHandler = nullptr;
 };
 ORVEX_DEFINE_OBJECT_CLASS(ControllerHitReceiver)
 
@@ -203,4 +207,24 @@ TEST(CharacterController, RootMotionMovesTurnsAndMarksTheMotionHandled)
     move.handled = false;
     go->SendMessage(Messages::kAnimatorMoveBuiltin, data);
     EXPECT_FALSE(move.handled);
+}
+
+// A script that disables the controller from its hit message stops the move's other hits; nothing
+// of the released kit controller is touched afterwards.
+TEST(CharacterController, DisabledFromItsHitMessageTheMoveDeliversNoMoreHits)
+{
+    PhysicsTestScene scene;
+    scene.StaticBox("Ground", Vector3f(0, -0.5f, 0), Vector3f(40, 1, 40));
+    scene.StaticBox("Wall", Vector3f(0, 1, 1.5f), Vector3f(40, 2, 1));
+    GameObject* go = nullptr;
+    CharacterController* controller = Player(scene, "Player", Vector3f(0, 0.2f, 0), &go);
+    ControllerHitReceiver* receiver = scene.Add<ControllerHitReceiver>(go);
+    receiver->disableInHandler = controller;
+    const Vector3f before = go->GetTransform().GetPosition();
+    controller->Move(Vector3f(0, -0.5f, 2));
+    EXPECT_EQ(1u, receiver->hits.size());
+    EXPECT_EQ(nullptr, controller->GetKitController());
+    // The move ended before placing the Transform.
+    EXPECT_EQ(before.z, go->GetTransform().GetPosition().z);
+    EXPECT_EQ(0, controller->Move(Vector3f(0, 0, 1)));
 }
