@@ -79,24 +79,22 @@ Transform* RootOf(GameObject& go)
     return go.FindTransform();
 }
 
-// The collider's kit sphere or capsule and its world pose; false for another shape or none.
-bool SphereOf(int32_t instanceID, PxSphereGeometry& sphere, PxTransform& pose)
+// The collider's kit geometry of the kind (read by the shape's getter) and its world pose; false
+// for another kind or no shape.
+template<class Geometry>
+bool GeometryOf(int32_t instanceID, bool (PxShape::*get)(Geometry&) const, Geometry& geometry, PxTransform& pose)
 {
     const Collider* collider = PPtr<Collider>::Dereference(instanceID);
     const PxShape* shape = collider != nullptr ? collider->GetShape() : nullptr;
-    if (shape == nullptr || !shape->getSphereGeometry(sphere) || shape->getActor() == nullptr)
+    if (shape == nullptr || !(shape->*get)(geometry) || shape->getActor() == nullptr)
         return false;
     pose = shape->getActor()->getGlobalPose() * shape->getLocalPose();
     return true;
 }
+bool SphereOf(int32_t instanceID, PxSphereGeometry& sphere, PxTransform& pose) { return GeometryOf(instanceID, &PxShape::getSphereGeometry, sphere, pose); }
 bool CapsuleOf(int32_t instanceID, PxCapsuleGeometry& capsule, PxTransform& pose)
 {
-    const Collider* collider = PPtr<Collider>::Dereference(instanceID);
-    const PxShape* shape = collider != nullptr ? collider->GetShape() : nullptr;
-    if (shape == nullptr || !shape->getCapsuleGeometry(capsule) || shape->getActor() == nullptr)
-        return false;
-    pose = shape->getActor()->getGlobalPose() * shape->getLocalPose();
-    return true;
+    return GeometryOf(instanceID, &PxShape::getCapsuleGeometry, capsule, pose);
 }
 
 void BeginClothFrameSlot() { s_Module.BeginClothFrame(); }

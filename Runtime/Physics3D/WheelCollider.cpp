@@ -351,6 +351,15 @@ void WheelCollider::Cleanup()
     m_AttachedBody = nullptr;
 }
 
+template<class Edit>
+void WheelCollider::EditWheelData(Edit&& edit)
+{
+    PxVehicleWheelsSimData& sim = LiveVehicle()->mWheelsSimData;
+    PxVehicleWheelData wheel = sim.getWheelData(PxU32(m_WheelIndex));
+    edit(wheel);
+    sim.setWheelData(PxU32(m_WheelIndex), wheel);
+}
+
 void WheelCollider::UpdateForceApplicationPoints()
 {
     PxVehicleNoDrive* vehicle = LiveVehicle();
@@ -392,11 +401,10 @@ void WheelCollider::SetRadius(float radius)
     if (LiveVehicle() == nullptr)
         return;
     UpdateForceApplicationPoints();
-    PxVehicleWheelsSimData& sim = LiveVehicle()->mWheelsSimData;
-    PxVehicleWheelData wheel = sim.getWheelData(PxU32(m_WheelIndex));
-    wheel.mRadius = ScaledRadius();
-    wheel.mMOI = 0.5f * wheel.mMass * wheel.mRadius * wheel.mRadius;
-    sim.setWheelData(PxU32(m_WheelIndex), wheel);
+    EditWheelData([this](PxVehicleWheelData& wheel) {
+        wheel.mRadius = ScaledRadius();
+        wheel.mMOI = 0.5f * wheel.mMass * wheel.mRadius * wheel.mRadius;
+    });
     Wake();
 }
 
@@ -452,11 +460,10 @@ void WheelCollider::SetMass(float mass)
     m_Mass = mass;
     if (LiveVehicle() == nullptr)
         return;
-    PxVehicleWheelsSimData& sim = LiveVehicle()->mWheelsSimData;
-    PxVehicleWheelData wheel = sim.getWheelData(PxU32(m_WheelIndex));
-    wheel.mMass = m_Mass;
-    wheel.mMOI = 0.5f * m_Mass * ScaledRadius() * ScaledRadius();
-    sim.setWheelData(PxU32(m_WheelIndex), wheel);
+    EditWheelData([this](PxVehicleWheelData& wheel) {
+        wheel.mMass = m_Mass;
+        wheel.mMOI = 0.5f * m_Mass * ScaledRadius() * ScaledRadius();
+    });
     Wake();
 }
 
@@ -468,10 +475,7 @@ void WheelCollider::SetWheelDampingRate(float rate)
     m_WheelDampingRate = rate;
     if (LiveVehicle() == nullptr)
         return;
-    PxVehicleWheelsSimData& sim = LiveVehicle()->mWheelsSimData;
-    PxVehicleWheelData wheel = sim.getWheelData(PxU32(m_WheelIndex));
-    wheel.mDampingRate = m_WheelDampingRate;
-    sim.setWheelData(PxU32(m_WheelIndex), wheel);
+    EditWheelData([this](PxVehicleWheelData& wheel) { wheel.mDampingRate = m_WheelDampingRate; });
     Wake();
 }
 
@@ -503,11 +507,10 @@ void WheelCollider::TransformChanged(uint32_t mask)
     GetVehicles3D().ComputeSprungMasses(*vehicle, m_AttachedBody->GetMass());
     if (mask & kColliderScaleChanged)
     {
-        PxVehicleWheelsSimData& sim = vehicle->mWheelsSimData;
-        PxVehicleWheelData wheel = sim.getWheelData(PxU32(m_WheelIndex));
-        wheel.mRadius = ScaledRadius();
-        wheel.mMOI = 0.5f * wheel.mMass * wheel.mRadius * wheel.mRadius;
-        sim.setWheelData(PxU32(m_WheelIndex), wheel);
+        EditWheelData([this](PxVehicleWheelData& wheel) {
+            wheel.mRadius = ScaledRadius();
+            wheel.mMOI = 0.5f * wheel.mMass * wheel.mRadius * wheel.mRadius;
+        });
         ApplyTravel();
     }
     Wake();

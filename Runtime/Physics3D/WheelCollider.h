@@ -98,6 +98,9 @@ private:
     // The body's vehicle when the wheel is attached to a body with an actor and a vehicle.
     physx::PxVehicleNoDrive* LiveVehicle() const;
     void UpdateForceApplicationPoints();
+    // Reads the slot's wheel data, lets edit change it and writes it back (live vehicle only).
+    template<class Edit>
+    void EditWheelData(Edit&& edit);
     void ApplyTravel();
     void Wake() const;
     void ApplyAllSetters();
