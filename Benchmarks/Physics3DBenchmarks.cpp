@@ -1,7 +1,11 @@
 // 3D physics: 120 fixed steps of 1,000 Rigidbody unit boxes settling on a static floor through
 // the physics manager's FixedUpdate (the kit's step, the write-back of poses, the reports),
 // against the same boxes stepped by Bullet directly; and RaycastAll through 500 box colliders
-// through the raycast interface, against Bullet's own ray test collecting every hit.
+// through the raycast interface, against Bullet's own ray test collecting every hit; and the
+// 80 suspension rays of 20 four-wheeled vehicles through the kit's batch, against the same 80
+// rays cast one by one through the kit scene with the same filter; and one frame of a hanging
+// 32 x 32 cloth (1,024 particles) through the kit's cloth scene, against a plain loop doing the
+// same integration and constraint passes over the same arrays.
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -18,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -250,6 +255,279 @@ static void BM_RaycastAllPeer(benchmark::State& state)
 }
 BENCHMARK(BM_RaycastAllPeer)->Name("RaycastAll/peer")->Unit(benchmark::kMicrosecond);
 
+
+namespace physics3dbenchmarks_detail
+{
+constexpr int kVehicles = 20;
+
+// 20 bodies on four wheel colliders each over a floor and a row of kerbs, the vehicles module
+// installed for the scene's life.
+struct VehicleScene
+{
+    VehicleScene()
+    {
+        SetVehiclesModule(&GetVehicles3D());
+        GetVehicles3D().CreateSceneResources();
+        GameObject* floor = CreateGameObject("Floor", "Transform", nullptr);
+        floor->GetTransform().SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
+        static_cast<BoxCollider*>(AddComponent(*floor, BoxCollider::GetTypeStatic()))->SetSize(Vector3f(200.0f, 1.0f, 200.0f));
+        objects.push_back(floor);
+        for (int v = 0; v < kVehicles; ++v)
+        {
+            GameObject* car = CreateGameObject("Car", "Transform", nullptr);
+            car->GetTransform().SetPosition(Vector3f(float(v % 5) * 6.0f, 0.8f, float(v / 5) * 6.0f));
+            bodies.push_back(static_cast<Rigidbody*>(AddComponent(*car, Rigidbody::GetTypeStatic())));
+            objects.push_back(car);
+            for (float x : { -0.8f, 0.8f })
+                for (float z : { -1.2f, 1.2f })
+                {
+                    GameObject* wheel = CreateGameObject("Wheel", "Transform", nullptr);
+                    wheel->GetTransform().SetParent(&car->GetTransform());
+                    wheel->GetTransform().SetLocalPosition(Vector3f(x, 0.0f, z));
+                    AddComponent(*wheel, WheelCollider::GetTypeStatic());
+                }
+        }
+        for (Rigidbody* body : bodies)
+            vehicles.push_back(body->GetVehicleState().vehicle);
+        results.assign(kVehicles * 4, physx::PxRaycastQueryResult());
+        physx::PxBatchQueryDesc desc;
+        desc.maxRaycasts = physx::PxU32(results.size());
+        desc.raycastResults = results.data();
+        desc.preFilterShader = &WheelRaycastFilter;
+        batch = physx::PxCreateBatchQuery(*GetPhysicsScene(), desc);
+        GetVehicles3D().Update(kFixedStep); // the shape tags
+    }
+    ~VehicleScene()
+    {
+        batch->release();
+        for (GameObject* go : objects)
+            DestroyObjectHighLevel(go, true);
+        GetVehicles3D().ReleaseSceneResources();
+        SetVehiclesModule(nullptr);
+    }
+    VehicleScene(const VehicleScene&) = delete;
+    VehicleScene& operator=(const VehicleScene&) = delete;
+    std::vector<GameObject*> objects;
+    std::vector<Rigidbody*> bodies;
+    std::vector<physx::PxVehicleWheels*> vehicles;
+    std::vector<physx::PxRaycastQueryResult> results;
+    physx::PxBatchQuery* batch = nullptr;
+};
+
+// The batch's shader as a scene query filter, for the one-by-one rays.
+struct ShaderAsFilter final : physx::PxQueryFilterCallback
+{
+    physx::PxQueryHitType::Enum preFilter(const physx::PxFilterData&, const physx::PxShape* shape, const physx::PxRigidActor*,
+                                          physx::PxU32& flags) override
+    {
+        return WheelRaycastFilter(ray, shape->getQueryFilterData(), nullptr, 0, flags);
+    }
+    physx::PxQueryHitType::Enum postFilter(const physx::PxFilterData&, const physx::PxQueryHit&) override { return physx::PxQueryHitType::eBLOCK; }
+    physx::PxFilterData ray;
+};
+} // namespace physics3dbenchmarks_detail
+
+static void BM_SuspensionRaysBatch(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    VehicleScene scene;
+    for (auto _ : state)
+    {
+        physx::PxVehicleSuspensionRaycasts(scene.batch, physx::PxU32(scene.vehicles.size()), scene.vehicles.data(), physx::PxU32(scene.results.size()),
+                                           scene.results.data());
+        benchmark::DoNotOptimize(scene.results.data());
+    }
+    int hits = 0;
+    for (const physx::PxRaycastQueryResult& r : scene.results)
+        hits += r.hasBlock ? 1 : 0;
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_SuspensionRaysBatch)->Name("SuspensionRays/ours")->Unit(benchmark::kMicrosecond);
+
+static void BM_SuspensionRaysSingle(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    VehicleScene scene;
+    // The rays the batch casts: from each wheel at full compression along its travel.
+    physx::PxVehicleSuspensionRaycasts(scene.batch, physx::PxU32(scene.vehicles.size()), scene.vehicles.data(), physx::PxU32(scene.results.size()),
+                                       scene.results.data());
+    struct Ray
+    {
+        physx::PxVec3 start, dir;
+        float length;
+        physx::PxFilterData data;
+    };
+    std::vector<Ray> rays;
+    for (physx::PxVehicleWheels* vehicle : scene.vehicles)
+        for (physx::PxU32 k = 0; k < vehicle->getNbWheels(); ++k)
+        {
+            const auto& dyn = vehicle->mWheelsDynData.mWheels[k];
+            rays.push_back(Ray{ dyn.rayStart, dyn.rayDir, dyn.rayLength, vehicle->mWheelsSimData.getSceneQueryFilterData(k) });
+        }
+    physx::PxScene& kitScene = *GetPhysicsScene();
+    ShaderAsFilter filter;
+    const physx::PxQueryFilterData data(physx::PxFilterData(), physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC | physx::PxQueryFlag::ePREFILTER);
+    int hits = 0;
+    for (auto _ : state)
+    {
+        hits = 0;
+        for (const Ray& ray : rays)
+        {
+            filter.ray = ray.data;
+            physx::PxRaycastBuffer hit;
+            kitScene.raycast(ray.start, ray.dir, ray.length, hit, physx::PxHitFlag::eDEFAULT, data, &filter);
+            hits += hit.hasBlock ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_SuspensionRaysSingle)->Name("SuspensionRays/peer")->Unit(benchmark::kMicrosecond);
+
+namespace physics3dbenchmarks_detail
+{
+constexpr int kClothSide = 32;
+constexpr float kClothFrequency = 120.0f;
+
+physx::PxU32 ClothSceneShader(physx::PxU32, physx::PxFilterData, physx::PxU32, physx::PxFilterData, physx::PxU32& pairFlags)
+{
+    pairFlags = physx::PxPairFlag::eCONTACT_DEFAULT;
+    return physx::PxFilterFlag::eDEFAULT;
+}
+
+// The grid's particles (top row fixed) and its triangles.
+struct ClothGridData
+{
+    ClothGridData()
+    {
+        for (int y = 0; y < kClothSide; ++y)
+            for (int x = 0; x < kClothSide; ++x)
+                particles.emplace_back(physx::PxVec3(float(x) * 0.1f, float(-y) * 0.1f, 0.0f), y == 0 ? 0.0f : 1.0f);
+        for (int y = 0; y + 1 < kClothSide; ++y)
+            for (int x = 0; x + 1 < kClothSide; ++x)
+            {
+                const uint16_t a = uint16_t(y * kClothSide + x), b = uint16_t(a + 1), c = uint16_t(a + kClothSide), d = uint16_t(c + 1);
+                for (uint16_t i : { a, b, c, b, d, c })
+                    indices.push_back(i);
+            }
+    }
+    std::vector<physx::PxClothParticle> particles;
+    std::vector<uint16_t> indices;
+};
+} // namespace physics3dbenchmarks_detail
+
+static void BM_ClothFrameOurs(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    physx::PxPhysics& physics = *GetPhysicsObject();
+    physx::PxSceneDesc sceneDesc(physics.getTolerancesScale());
+    sceneDesc.gravity = physx::PxVec3(0, -9.81f, 0);
+    sceneDesc.filterShader = &ClothSceneShader;
+    physx::PxScene* clothScene = physics.createScene(sceneDesc);
+    ClothGridData grid;
+    physx::PxClothMeshDesc desc;
+    desc.points = physx::PxBoundedData{ &grid.particles[0].pos, sizeof(physx::PxClothParticle), physx::PxU32(grid.particles.size()) };
+    desc.invMasses = physx::PxBoundedData{ &grid.particles[0].invWeight, sizeof(physx::PxClothParticle), physx::PxU32(grid.particles.size()) };
+    desc.triangles = physx::PxBoundedData{ grid.indices.data(), 6, physx::PxU32(grid.indices.size() / 3) };
+    desc.flags = physx::PxMeshFlag::e16_BIT_INDICES;
+    physx::PxClothFabric* fabric = physx::PxClothFabricCreate(physics, desc, physx::PxVec3(0, -1, 0), true);
+    physx::PxCloth* cloth = physics.createCloth(physx::PxTransform(), *fabric, grid.particles.data(), 0);
+    cloth->setSolverFrequency(kClothFrequency);
+    cloth->setTetherConfig(physx::PxClothTetherConfig(1.0f, 1.0f));
+    clothScene->addActor(*cloth);
+    for (auto _ : state)
+    {
+        clothScene->simulate(1.0f / 60.0f);
+        clothScene->fetchResults(true);
+    }
+    cloth->release();
+    fabric->release();
+    clothScene->release();
+}
+BENCHMARK(BM_ClothFrameOurs)->Name("ClothFrame/ours")->Unit(benchmark::kMicrosecond);
+
+static void BM_ClothFramePeer(benchmark::State& state)
+{
+    using namespace physics3dbenchmarks_detail;
+    ClothGridData grid;
+    // The same constraints as the fabric: every triangle edge once, the bending pairs across
+    // shared edges, a tether from each free particle to its nearest fixed one.
+    struct Edge
+    {
+        uint32_t a, b;
+        float rest;
+    };
+    std::vector<Edge> edges, bends, tethers;
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> opposite;
+    for (size_t t = 0; t < grid.indices.size(); t += 3)
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t a = grid.indices[t + size_t(k)], b = grid.indices[t + size_t((k + 1) % 3)], o = grid.indices[t + size_t((k + 2) % 3)];
+            opposite[{ std::min(a, b), std::max(a, b) }].push_back(o);
+        }
+    auto rest = [&](uint32_t a, uint32_t b) { return (grid.particles[b].pos - grid.particles[a].pos).magnitude(); };
+    for (const auto& [edge, corners] : opposite)
+    {
+        edges.push_back(Edge{ edge.first, edge.second, rest(edge.first, edge.second) });
+        if (corners.size() == 2)
+            bends.push_back(Edge{ corners[0], corners[1], rest(corners[0], corners[1]) });
+    }
+    for (uint32_t i = kClothSide; i < uint32_t(grid.particles.size()); ++i)
+    {
+        uint32_t best = 0;
+        for (uint32_t f = 0; f < uint32_t(kClothSide); ++f)
+            if (rest(i, f) < rest(i, best))
+                best = f;
+        tethers.push_back(Edge{ i, best, rest(i, best) });
+    }
+    std::vector<physx::PxClothParticle> current = grid.particles, previous = grid.particles;
+    const int steps = int(std::ceil(kClothFrequency / 60.0f - 1e-4f));
+    const float h = 1.0f / 60.0f / float(steps);
+    const physx::PxVec3 push = physx::PxVec3(0, -9.81f, 0) * (h * h);
+    auto solve = [&](const std::vector<Edge>& list) {
+        for (const Edge& e : list)
+        {
+            physx::PxClothParticle& a = current[e.a];
+            physx::PxClothParticle& b = current[e.b];
+            const float w = a.invWeight + b.invWeight;
+            if (w <= 0.0f)
+                continue;
+            const physx::PxVec3 d = b.pos - a.pos;
+            const float length = std::sqrt(d.dot(d));
+            if (length < 1e-9f)
+                continue;
+            const physx::PxVec3 c = d * ((length - e.rest) / (length * w));
+            a.pos = a.pos + c * a.invWeight;
+            b.pos = b.pos - c * b.invWeight;
+        }
+    };
+    for (auto _ : state)
+    {
+        for (int s = 0; s < steps; ++s)
+        {
+            for (size_t i = 0; i < current.size(); ++i)
+            {
+                if (current[i].invWeight <= 0.0f)
+                    continue;
+                const physx::PxVec3 p = current[i].pos;
+                current[i].pos = p + (p - previous[i].pos) + push;
+                previous[i].pos = p;
+            }
+            solve(edges);
+            solve(bends);
+            for (const Edge& t : tethers)
+            {
+                const physx::PxVec3 d = current[t.a].pos - current[t.b].pos;
+                const float length = d.magnitude();
+                if (length > t.rest)
+                    current[t.a].pos = current[t.a].pos - d * ((length - t.rest) / length);
+            }
+        }
+        benchmark::DoNotOptimize(current.data());
+    }
+}
+BENCHMARK(BM_ClothFramePeer)->Name("ClothFrame/peer")->Unit(benchmark::kMicrosecond);
+
 namespace physics3dbenchmarks_detail
 {
 void PrintRatios(const RatioReporter& reporter)
@@ -262,6 +540,14 @@ void PrintRatios(const RatioReporter& reporter)
     const double rayPeer = reporter.Time("RaycastAll/peer");
     if (rayOurs > 0 && rayPeer > 0)
         std::printf("RaycastAll through 500 colliders / Bullet's ray test (target at most 1.5): %.2f\n", rayOurs / rayPeer);
+    const double suspensionOurs = reporter.Time("SuspensionRays/ours");
+    const double suspensionPeer = reporter.Time("SuspensionRays/peer");
+    if (suspensionOurs > 0 && suspensionPeer > 0)
+        std::printf("80 suspension rays, the batch / single kit raycasts (target at most 1.0): %.2f\n", suspensionOurs / suspensionPeer);
+    const double clothOurs = reporter.Time("ClothFrame/ours");
+    const double clothPeer = reporter.Time("ClothFrame/peer");
+    if (clothOurs > 0 && clothPeer > 0)
+        std::printf("A 1,024-particle cloth frame, the kit / a plain loop (target at most 1.5): %.2f\n", clothOurs / clothPeer);
 }
 } // namespace physics3dbenchmarks_detail
 

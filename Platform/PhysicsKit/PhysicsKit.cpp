@@ -151,6 +151,10 @@ KitPhysics::KitPhysics(const PxTolerancesScale& tolerances) : scale(tolerances)
 
 KitPhysics::~KitPhysics()
 {
+    while (!joints.empty())
+        joints.back()->AsJoint().release();
+    while (!cloths.empty())
+        cloths.back()->release();
     while (!scenes.empty())
         scenes.back()->release();
     while (!actors.empty())

@@ -9,8 +9,10 @@
 // with combine modes, a per-shape-pair filter shader, touch found / persists / lost from a
 // per-step diff, trigger found / lost, raycast / sweep / overlap with pre- and post-filter
 // and any-hit, cooking of triangle and convex meshes to streams, height fields.
-// Not done here: joints, articulations, particles, cloth, vehicles, character controllers,
-// visual debugger transport, GPU work.
+// Joints (fixed, revolute, distance, six-DoF) over Bullet constraints, breaking on impulse, the
+// character controller manager with capsule controllers (our sweep and slide), batched ray casts
+// and no-drive vehicles (ours), position-based cloth (ours) in scenes of its own.
+// Not done here: articulations, particles, visual debugger transport, GPU work.
 #pragma once
 
 #include <atomic>
@@ -443,6 +445,7 @@ enum Enum
 {
     eRIGID_STATIC = 0,
     eRIGID_DYNAMIC = 1,
+    eCLOTH = 5,
 };
 }
 namespace PxActorTypeFlag
@@ -451,6 +454,7 @@ enum Enum : PxU32
 {
     eRIGID_STATIC = 1,
     eRIGID_DYNAMIC = 2,
+    eCLOTH = 32,
 };
 }
 namespace PxActorFlag
@@ -480,6 +484,7 @@ enum Enum
 }
 
 class PxScene;
+class PxPhysics;
 class PxRigidActor;
 
 class PxShape
@@ -656,6 +661,7 @@ struct PxTriggerPair
     uint8_t flags = 0;
 };
 
+// A broken joint as the event callback receives it: externalReference is the joint's userData.
 struct PxConstraintInfo
 {
     void* externalReference = nullptr;
@@ -783,6 +789,389 @@ PxU32 raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geo
               PxU32 maxHits, PxRaycastHit* rayHits, bool anyHit = false);
 } // namespace PxGeometryQuery
 
+
+// ---- Joints ---------------------------------------------------------------------------------
+// A joint ties actor 0 to actor 1 (null: the world) at two local frames (relative to each
+// actor's pose, or to the world for a null actor). It simulates while each non-null actor is a
+// dynamic actor in a scene with simulating shapes or a static actor. After every step whose
+// impulse exceeds the break force (or torque) x the step, the kit flags it eBROKEN, stops
+// simulating it and reports it to the scene's event callback inside fetchResults. Releasing an
+// actor takes it out of its joints' slots; such a joint stays inert until new actors are set.
+namespace PxJointActorIndex
+{
+enum Enum
+{
+    eACTOR0 = 0,
+    eACTOR1 = 1,
+};
+}
+namespace PxConstraintFlag
+{
+enum Enum : PxU32
+{
+    eBROKEN = 1,
+    ePROJECT_TO_ACTOR0 = 2,
+    ePROJECT_TO_ACTOR1 = 4,
+    ePROJECTION = 6,
+    eCOLLISION_ENABLED = 8,
+    eVISUALIZATION = 32,
+    eDISABLE_PREPROCESSING = 512,
+};
+}
+
+class PxConstraint
+{
+public:
+    // The force and torque of the last step (its impulse over the step), on actor 0.
+    virtual void getForce(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual PxU32 getFlags() const = 0;
+    virtual void setMinResponseThreshold(float threshold) = 0;
+    virtual float getMinResponseThreshold() const = 0;
+
+protected:
+    virtual ~PxConstraint() = default;
+};
+
+class PxJoint
+{
+public:
+    virtual void release() = 0;
+    virtual void setActors(PxRigidActor* actor0, PxRigidActor* actor1) = 0;
+    virtual void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const = 0;
+    virtual void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& pose) = 0;
+    virtual PxTransform getLocalPose(PxJointActorIndex::Enum actor) const = 0;
+    virtual void setBreakForce(float force, float torque) = 0;
+    virtual void getBreakForce(float& force, float& torque) const = 0;
+    virtual void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getConstraintFlags() const = 0;
+    virtual PxConstraint* getConstraint() const = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxJoint() = default;
+};
+
+struct PxJointLimitParameters
+{
+    float restitution = 0.0f;
+    float bounceThreshold = 0.0f;
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    float contactDistance = 0.0f;
+};
+struct PxJointLinearLimit : PxJointLimitParameters
+{
+    float value = 3.4028235e38f;
+    PxJointLinearLimit() = default;
+    PxJointLinearLimit(float extent, float distance) : value(extent) { contactDistance = distance; }
+};
+struct PxJointAngularLimitPair : PxJointLimitParameters
+{
+    float upper = 1.5707964f, lower = -1.5707964f;
+    PxJointAngularLimitPair() = default;
+    PxJointAngularLimitPair(float lowerLimit, float upperLimit, float distance = -1.0f) : upper(upperLimit), lower(lowerLimit)
+    {
+        contactDistance = distance >= 0.0f ? distance : 0.01f;
+    }
+};
+struct PxJointLimitCone : PxJointLimitParameters
+{
+    float yAngle = 1.5707964f, zAngle = 1.5707964f;
+    PxJointLimitCone() = default;
+    PxJointLimitCone(float y, float z, float distance = -1.0f) : yAngle(y), zAngle(z) { contactDistance = distance >= 0.0f ? distance : 0.01f; }
+};
+
+class PxFixedJoint : public PxJoint
+{
+};
+
+namespace PxRevoluteJointFlag
+{
+enum Enum : PxU32
+{
+    eLIMIT_ENABLED = 1,
+    eDRIVE_ENABLED = 2,
+    eDRIVE_FREESPIN = 4,
+};
+}
+// Turns about the x axis of the frames.
+class PxRevoluteJoint : public PxJoint
+{
+public:
+    virtual void setLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getLimit() const = 0;
+    virtual void setDriveVelocity(float velocity) = 0;
+    virtual float getDriveVelocity() const = 0;
+    virtual void setDriveForceLimit(float limit) = 0;
+    virtual float getDriveForceLimit() const = 0;
+    virtual void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getRevoluteJointFlags() const = 0;
+};
+
+namespace PxDistanceJointFlag
+{
+enum Enum : PxU32
+{
+    eMAX_DISTANCE_ENABLED = 2,
+    eMIN_DISTANCE_ENABLED = 4,
+    eSPRING_ENABLED = 8,
+};
+}
+class PxDistanceJoint : public PxJoint
+{
+public:
+    virtual void setMinDistance(float distance) = 0;
+    virtual float getMinDistance() const = 0;
+    virtual void setMaxDistance(float distance) = 0;
+    virtual float getMaxDistance() const = 0;
+    virtual void setStiffness(float stiffness) = 0;
+    virtual float getStiffness() const = 0;
+    virtual void setDamping(float damping) = 0;
+    virtual float getDamping() const = 0;
+    virtual void setTolerance(float tolerance) = 0;
+    virtual float getTolerance() const = 0;
+    virtual void setDistanceJointFlags(PxU32 flags) = 0;
+    virtual PxU32 getDistanceJointFlags() const = 0;
+};
+
+namespace PxD6Axis
+{
+enum Enum
+{
+    eX = 0,
+    eY = 1,
+    eZ = 2,
+    eTWIST = 3,
+    eSWING1 = 4,
+    eSWING2 = 5,
+    eCOUNT = 6
+};
+}
+namespace PxD6Motion
+{
+enum Enum
+{
+    eLOCKED = 0,
+    eLIMITED = 1,
+    eFREE = 2,
+};
+}
+namespace PxD6Drive
+{
+enum Enum
+{
+    eX = 0,
+    eY = 1,
+    eZ = 2,
+    eSWING = 3,
+    eTWIST = 4,
+    eSLERP = 5,
+    eCOUNT = 6
+};
+}
+struct PxD6JointDrive
+{
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    float forceLimit = 3.4028235e38f;
+    PxU32 flags = 0;
+    PxD6JointDrive() = default;
+    PxD6JointDrive(float s, float d, float limit, PxU32 f = 0) : stiffness(s), damping(d), forceLimit(limit), flags(f) {}
+};
+// All six motions locked when made.
+class PxD6Joint : public PxJoint
+{
+public:
+    virtual void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion) = 0;
+    virtual PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const = 0;
+    virtual void setLinearLimit(const PxJointLinearLimit& limit) = 0;
+    virtual PxJointLinearLimit getLinearLimit() const = 0;
+    virtual void setTwistLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getTwistLimit() const = 0;
+    virtual void setSwingLimit(const PxJointLimitCone& limit) = 0;
+    virtual PxJointLimitCone getSwingLimit() const = 0;
+    virtual void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) = 0;
+    virtual PxD6JointDrive getDrive(PxD6Drive::Enum index) const = 0;
+    virtual void setDrivePosition(const PxTransform& pose) = 0;
+    virtual PxTransform getDrivePosition() const = 0;
+    virtual void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) = 0;
+    virtual void getDriveVelocity(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setProjectionLinearTolerance(float tolerance) = 0;
+    virtual float getProjectionLinearTolerance() const = 0;
+    virtual void setProjectionAngularTolerance(float tolerance) = 0;
+    virtual float getProjectionAngularTolerance() const = 0;
+};
+
+// Null (with an error) when both actors are null or an actor belongs to another physics object.
+PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                 const PxTransform& frame1);
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                       const PxTransform& frame1);
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                       const PxTransform& frame1);
+PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1, const PxTransform& frame1);
+
+
+// Count items of stride bytes each from data (cloth meshes, cooking).
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+
+// ---- Cloth ------------------------------------------------------------------------------------------
+// Position-based cloth in the cloth's own frame (its global pose): particles with inverse weights
+// (0 fixed), the fabric's distance phases, tethers to the fixed particles, motion constraints
+// (stay inside a sphere), separation constraints (stay outside one), collision spheres and
+// capsules (with virtual particles on the triangles), damping, friction, inertia scale towards
+// the target pose, gravity and an external acceleration, sleeping below a speed. A scene steps
+// its cloth actors after its rigid bodies, in solver-frequency sub-steps; cloth and rigid bodies
+// never touch each other.
+struct PxClothParticle
+{
+    PxVec3 pos;
+    float invWeight = 0.0f;
+    PxClothParticle() = default;
+    PxClothParticle(const PxVec3& p, float w) : pos(p), invWeight(w) {}
+};
+struct PxClothParticleMotionConstraint
+{
+    PxVec3 pos;
+    float radius = 0.0f;
+};
+struct PxClothParticleSeparationConstraint
+{
+    PxVec3 pos;
+    float radius = 0.0f;
+};
+struct PxClothCollisionSphere
+{
+    PxVec3 pos;
+    float radius = 0.0f;
+};
+namespace PxClothFabricPhaseType
+{
+enum Enum
+{
+    eINVALID = 0,
+    eVERTICAL = 1,
+    eHORIZONTAL = 2,
+    eBENDING = 3,
+    eSHEARING = 4,
+    eCOUNT = 5
+};
+}
+namespace PxClothFlag
+{
+enum Enum : PxU32
+{
+    eGPU = 1,
+    eSWEPT_CONTACT = 2,
+    eSCENE_COLLISION = 4,
+};
+}
+struct PxClothStretchConfig
+{
+    float stiffness = 1.0f, stiffnessMultiplier = 1.0f, compressionLimit = 1.0f, stretchLimit = 1.0f;
+};
+struct PxClothTetherConfig
+{
+    float stiffness = 1.0f, stretchLimit = 1.0f;
+    PxClothTetherConfig() = default;
+    PxClothTetherConfig(float s, float limit) : stiffness(s), stretchLimit(limit) {}
+};
+struct PxClothMeshDesc
+{
+    PxBoundedData points;    // PxVec3 at the stride
+    PxBoundedData invMasses; // float at the stride
+    PxBoundedData triangles; // three indices at the stride
+    PxBoundedData quads;
+    PxU32 flags = 0; // PxMeshFlag::e16_BIT_INDICES for 16-bit indices
+};
+// Distance constraints by phase: stretch along gravity (vertical), across it (horizontal), and
+// bending between the far corners of triangles sharing an edge; tethers from each free particle
+// to its nearest fixed one.
+class PxClothFabric
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbParticles() const = 0;
+    virtual PxU32 getNbPhases() const = 0;
+    virtual PxClothFabricPhaseType::Enum getPhaseType(PxU32 phase) const = 0;
+    virtual PxU32 getNbConstraints(PxU32 phase) const = 0;
+    virtual PxU32 getNbTethers() const = 0;
+
+protected:
+    virtual ~PxClothFabric() = default;
+};
+// Null for a description without points or with an index out of range.
+PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDirection, bool useGeodesicTether);
+
+class PxClothParticleData
+{
+public:
+    PxClothParticle* particles = nullptr;
+    PxClothParticle* previousParticles = nullptr;
+    virtual void unlock() = 0;
+
+protected:
+    virtual ~PxClothParticleData() = default;
+};
+
+class PxCloth : public PxActor
+{
+public:
+    virtual PxClothFabric* getFabric() const = 0;
+    virtual PxU32 getNbParticles() const = 0;
+    virtual void setParticles(const PxClothParticle* current, const PxClothParticle* previous) = 0;
+    // Null when the data is locked already.
+    virtual PxClothParticleData* lockParticleData() = 0;
+    virtual void setMotionConstraints(const PxClothParticleMotionConstraint* constraints) = 0;
+    virtual bool getMotionConstraints(PxClothParticleMotionConstraint* out) const = 0;
+    virtual PxU32 getNbMotionConstraints() const = 0;
+    virtual void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints) = 0;
+    virtual PxU32 getNbSeparationConstraints() const = 0;
+    virtual void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count) = 0;
+    virtual PxU32 getNbCollisionSpheres() const = 0;
+    virtual void addCollisionCapsule(PxU32 first, PxU32 second) = 0;
+    virtual PxU32 getNbCollisionCapsules() const = 0;
+    // Each virtual particle: three particle indices and a weight-table index.
+    virtual void setVirtualParticles(PxU32 count, const PxU32* indices, PxU32 weightCount, const PxVec3* weights) = 0;
+    virtual PxU32 getNbVirtualParticles() const = 0;
+    virtual void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config) = 0;
+    virtual PxClothStretchConfig getStretchConfig(PxClothFabricPhaseType::Enum type) const = 0;
+    virtual void setTetherConfig(const PxClothTetherConfig& config) = 0;
+    virtual PxClothTetherConfig getTetherConfig() const = 0;
+    virtual void setDampingCoefficient(const PxVec3& damping) = 0;
+    virtual PxVec3 getDampingCoefficient() const = 0;
+    virtual void setFrictionCoefficient(float friction) = 0;
+    virtual float getFrictionCoefficient() const = 0;
+    virtual void setCollisionMassScale(float scale) = 0;
+    virtual float getCollisionMassScale() const = 0;
+    virtual void setLinearInertiaScale(const PxVec3& scale) = 0;
+    virtual void setAngularInertiaScale(const PxVec3& scale) = 0;
+    virtual void setExternalAcceleration(const PxVec3& acceleration) = 0;
+    virtual PxVec3 getExternalAcceleration() const = 0;
+    virtual void setSolverFrequency(float frequency) = 0;
+    virtual float getSolverFrequency() const = 0;
+    virtual void setSleepLinearVelocity(float threshold) = 0;
+    virtual float getSleepLinearVelocity() const = 0;
+    virtual bool isSleeping() const = 0;
+    virtual void wakeUp() = 0;
+    virtual void putToSleep() = 0;
+    virtual void setClothFlag(PxClothFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getClothFlags() const = 0;
+    virtual void setActorFlag(PxActorFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getActorFlags() const = 0;
+    virtual void setGlobalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getGlobalPose() const = 0;
+    // The pose the cloth's frame moves to over the next step.
+    virtual void setTargetPose(const PxTransform& pose) = 0;
+    virtual void clearInterpolation() = 0;
+    virtual PxBounds3 getWorldBounds(float inflation = 1.01f) const = 0;
+};
+
 // ---- Scene ----------------------------------------------------------------------------------
 namespace PxSceneFlag
 {
@@ -841,6 +1230,8 @@ public:
     virtual void setSimulationEventCallback(PxSimulationEventCallback* callback) = 0;
     virtual PxSimulationEventCallback* getSimulationEventCallback() const = 0;
     virtual PxU32 getNbActors(PxU32 typeFlags) const = 0;
+    // The actors of the types, in the order they were added (rigid actors first).
+    virtual PxU32 getActors(PxU32 typeFlags, PxActor** buffer, PxU32 size, PxU32 start = 0) const = 0;
     virtual void getSimulationStatistics(PxSimulationStatistics& stats) const = 0;
     virtual PxU32 getFlags() const = 0;
     // Starts one step of dt on the dispatcher; the completion task (may be null) is the step's
@@ -863,13 +1254,416 @@ protected:
     virtual ~PxScene() = default;
 };
 
-// ---- Cooking --------------------------------------------------------------------------------
-struct PxBoundedData
+
+// ---- Character controllers --------------------------------------------------------------------
+// A controller is a kinematic actor with one capsule (upright) in the manager's scene, moved only
+// by move(): a sweep and slide in three passes (up by the step offset and any upward motion,
+// sideways, down by the step taken and any downward motion). A hit whose normal is steeper than
+// the slope limit blocks like a wall and is never climbed. Hits reach the report callback during
+// the move, in the order found.
+struct PxExtendedVec3
 {
-    const void* data = nullptr;
-    PxU32 stride = 0;
-    PxU32 count = 0;
+    double x = 0.0, y = 0.0, z = 0.0;
+    PxExtendedVec3() = default;
+    PxExtendedVec3(double inX, double inY, double inZ) : x(inX), y(inY), z(inZ) {}
 };
+namespace PxControllerCollisionFlag
+{
+enum Enum : PxU32
+{
+    eCOLLISION_SIDES = 1,
+    eCOLLISION_UP = 2,
+    eCOLLISION_DOWN = 4,
+};
+}
+namespace PxControllerShapeType
+{
+enum Enum
+{
+    eBOX = 0,
+    eCAPSULE = 1,
+    eFORCE_DWORD = 0x7fffffff
+};
+}
+namespace PxControllerNonWalkableMode
+{
+enum Enum
+{
+    ePREVENT_CLIMBING = 0,
+    ePREVENT_CLIMBING_AND_FORCE_SLIDING = 1,
+};
+}
+namespace PxCapsuleClimbingMode
+{
+enum Enum
+{
+    eEASY = 0,
+    eCONSTRAINED = 1,
+};
+}
+
+class PxController;
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    float length = 0.0f;
+};
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFFu;
+};
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~PxUserControllerHitReport() = default;
+};
+// Asked for two controllers that meet: false lets them pass through each other.
+class PxControllerFilterCallback
+{
+public:
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+    virtual ~PxControllerFilterCallback() = default;
+};
+struct PxControllerFilters
+{
+    const PxFilterData* mFilterData = nullptr;
+    PxQueryFilterCallback* mFilterCallback = nullptr;
+    PxU32 mFilterFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+    PxControllerFilterCallback* mCCTFilterCallback = nullptr;
+    PxControllerFilters() = default;
+    PxControllerFilters(const PxFilterData* data, PxQueryFilterCallback* callback, PxControllerFilterCallback* cct)
+        : mFilterData(data), mFilterCallback(callback), mCCTFilterCallback(cct)
+    {
+    }
+};
+class PxObstacleContext;
+
+class PxControllerDesc
+{
+public:
+    PxExtendedVec3 position;
+    PxVec3 upDirection{ 0.0f, 1.0f, 0.0f };
+    float slopeLimit = 0.707f; // cosine of the steepest walkable slope
+    float invisibleWallHeight = 0.0f;
+    float maxJumpHeight = 0.0f;
+    float contactOffset = 0.1f;
+    float stepOffset = 0.5f;
+    float density = 10.0f;
+    float scaleCoeff = 0.8f;
+    float volumeGrowth = 1.5f;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    PxUserControllerHitReport* callback = nullptr; // deprecated: moved into reportCallback
+    void* behaviorCallback = nullptr;
+    PxControllerNonWalkableMode::Enum nonWalkableMode = PxControllerNonWalkableMode::ePREVENT_CLIMBING;
+    PxMaterial* material = nullptr;
+    bool registerDeletionListener = true;
+    void* userData = nullptr;
+    PxControllerShapeType::Enum getType() const { return mType; }
+    virtual bool isValid() const;
+    virtual ~PxControllerDesc() = default;
+
+protected:
+    explicit PxControllerDesc(PxControllerShapeType::Enum type) : mType(type) {}
+    PxControllerShapeType::Enum mType;
+};
+class PxCapsuleControllerDesc : public PxControllerDesc
+{
+public:
+    PxCapsuleControllerDesc() : PxControllerDesc(PxControllerShapeType::eCAPSULE) {}
+    float radius = 0.0f;
+    float height = 0.0f; // between the two cap centres
+    PxCapsuleClimbingMode::Enum climbingMode = PxCapsuleClimbingMode::eEASY;
+    bool isValid() const override;
+};
+
+class PxController
+{
+public:
+    virtual void release() = 0;
+    virtual PxControllerShapeType::Enum getType() const = 0;
+    // Returns the collision flags of the move.
+    virtual PxU32 move(const PxVec3& disp, float minDist, float elapsedTime, const PxControllerFilters& filters,
+                       const PxObstacleContext* obstacles = nullptr) = 0;
+    virtual bool setPosition(const PxExtendedVec3& position) = 0;
+    virtual const PxExtendedVec3& getPosition() const = 0;
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void setStepOffset(float offset) = 0;
+    virtual float getStepOffset() const = 0;
+    virtual float getContactOffset() const = 0;
+    virtual float getSlopeLimit() const = 0;
+    virtual void invalidateCache() = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxController() = default;
+};
+class PxCapsuleController : public PxController
+{
+public:
+    virtual float getRadius() const = 0;
+    virtual bool setRadius(float radius) = 0;
+    virtual float getHeight() const = 0;
+    virtual bool setHeight(float height) = 0;
+};
+// Owns the controllers it makes; releasing it releases them.
+class PxControllerManager
+{
+public:
+    virtual void release() = 0;
+    virtual PxScene& getScene() const = 0;
+    virtual PxU32 getNbControllers() const = 0;
+    virtual PxController* getController(PxU32 index) = 0;
+    // Null (with an error) for a descriptor that is not valid.
+    virtual PxController* createController(const PxControllerDesc& desc) = 0;
+
+protected:
+    virtual ~PxControllerManager() = default;
+};
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
+
+// ---- Batched ray casts ----------------------------------------------------------------------------
+struct PxRaycastQueryResult
+{
+    PxRaycastHit block;
+    bool hasBlock = false;
+    PxU32 nbTouches = 0;
+};
+// Decides a hit from the ray's filter data (query) and the shape's query filter data (object).
+typedef PxQueryHitType::Enum (*PxBatchQueryPreFilterShader)(PxFilterData queryFilterData, PxFilterData objectFilterData, const void* constantBlock,
+                                                            PxU32 constantBlockSize, PxU32& hitFlags);
+struct PxBatchQueryDesc
+{
+    PxU32 maxRaycasts = 0;
+    PxRaycastQueryResult* raycastResults = nullptr; // maxRaycasts records
+    PxBatchQueryPreFilterShader preFilterShader = nullptr;
+    const void* filterShaderData = nullptr;
+    PxU32 filterShaderDataSize = 0;
+};
+// Rays queued by raycast() run against the scene's query shapes at execute(), each result in
+// the order queued; rays beyond maxRaycasts are refused with an error.
+class PxBatchQuery
+{
+public:
+    virtual void release() = 0;
+    virtual void raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, const PxFilterData& filterData) = 0;
+    virtual void execute() = 0;
+    virtual PxU32 getNbQueued() const = 0;
+
+protected:
+    virtual ~PxBatchQuery() = default;
+};
+PxBatchQuery* PxCreateBatchQuery(PxScene& scene, const PxBatchQueryDesc& desc);
+
+// ---- Vehicles --------------------------------------------------------------------------------------
+// A no-drive vehicle on a dynamic actor: per wheel a suspension ray (from the wheel centre at
+// full compression along the travel direction), a spring carrying the wheel's sprung mass, and
+// a tire whose forces come from the vehicle's tire-force shader; the wheels spin under the tire
+// torque and their damping. Drive and brake torques and steer angles are zero at rest.
+struct PxVehicleWheelData
+{
+    float mRadius = 0.0f, mWidth = 0.0f, mMass = 20.0f, mMOI = 0.0f, mDampingRate = 0.25f;
+    float mMaxBrakeTorque = 1500.0f, mMaxHandBrakeTorque = 0.0f, mMaxSteer = 0.0f, mToeAngle = 0.0f;
+};
+struct PxVehicleSuspensionData
+{
+    float mSpringStrength = 0.0f, mSpringDamperRate = 0.0f, mMaxCompression = 0.3f, mMaxDroop = 0.1f, mSprungMass = 0.0f;
+    float mCamberAtRest = 0.0f, mCamberAtMaxCompression = 0.0f, mCamberAtMaxDroop = 0.0f;
+};
+struct PxVehicleTireData
+{
+    float mLatStiffX = 2.0f, mLatStiffY = 17.95f, mLongitudinalStiffnessPerUnitGravity = 1000.0f, mCamberStiffnessPerUnitGravity = 5.72958f;
+    float mFrictionVsSlipGraph[3][2] = { { 0.0f, 1.0f }, { 0.1f, 1.0f }, { 1.0f, 1.0f } };
+    PxU32 mType = 0;
+};
+struct PxVehicleTireLoadFilterData
+{
+    float mMinNormalisedLoad = 0.0f, mMinFilteredNormalisedLoad = 0.2308f, mMaxNormalisedLoad = 3.0f, mMaxFilteredNormalisedLoad = 3.0f;
+};
+// One wheel's tire forces: wheel torque, longitudinal and lateral force, aligning moment.
+typedef void (*PxVehicleComputeTireForce)(const void* shaderData, float tireFriction, float longSlip, float latSlip, float camber, float wheelOmega,
+                                          float wheelRadius, float recipWheelRadius, float restTireLoad, float normalisedTireLoad, float tireLoad,
+                                          float gravity, float recipGravity, float& wheelTorque, float& tireLongForceMag, float& tireLatForceMag,
+                                          float& tireAlignMoment);
+
+class PxVehicleWheelsSimData
+{
+public:
+    static PxVehicleWheelsSimData* allocate(PxU32 nbWheels);
+    void free();
+    PxU32 getNbWheels() const { return mNbWheels; }
+    void setWheelData(PxU32 i, const PxVehicleWheelData& d);
+    const PxVehicleWheelData& getWheelData(PxU32 i) const;
+    void setSuspensionData(PxU32 i, const PxVehicleSuspensionData& d);
+    const PxVehicleSuspensionData& getSuspensionData(PxU32 i) const;
+    void setTireData(PxU32 i, const PxVehicleTireData& d);
+    const PxVehicleTireData& getTireData(PxU32 i) const;
+    void setSuspTravelDirection(PxU32 i, const PxVec3& d);
+    const PxVec3& getSuspTravelDirection(PxU32 i) const;
+    void setWheelCentreOffset(PxU32 i, const PxVec3& o);
+    const PxVec3& getWheelCentreOffset(PxU32 i) const;
+    void setSuspForceAppPointOffset(PxU32 i, const PxVec3& o);
+    const PxVec3& getSuspForceAppPointOffset(PxU32 i) const;
+    void setTireForceAppPointOffset(PxU32 i, const PxVec3& o);
+    const PxVec3& getTireForceAppPointOffset(PxU32 i) const;
+    void setSceneQueryFilterData(PxU32 i, const PxFilterData& d);
+    const PxFilterData& getSceneQueryFilterData(PxU32 i) const;
+    void setWheelShapeMapping(PxU32 i, int32_t shape);
+    void enableWheel(PxU32 i);
+    void disableWheel(PxU32 i);
+    bool getIsWheelDisabled(PxU32 i) const;
+    void setSubStepCount(float thresholdLongitudinalSpeed, PxU32 lowForwardSpeedSubStepCount, PxU32 highForwardSpeedSubStepCount);
+    void setMinLongSlipDenominator(float denominator) { mMinLongSlipDenominator = denominator; }
+    float getMinLongSlipDenominator() const { return mMinLongSlipDenominator; }
+    void setTireLoadFilterData(const PxVehicleTireLoadFilterData& d) { mTireLoadFilter = d; }
+    const PxVehicleTireLoadFilterData& getTireLoadFilterData() const { return mTireLoadFilter; }
+    // Wheel srcWheel of src into wheel: wheel, suspension and tire data, direction, offsets.
+    void copy(const PxVehicleWheelsSimData& src, PxU32 srcWheel, PxU32 wheel);
+
+    struct Wheel
+    {
+        PxVehicleWheelData wheel;
+        PxVehicleSuspensionData suspension;
+        PxVehicleTireData tire;
+        PxVec3 travel{ 0.0f, -1.0f, 0.0f }, centre, suspensionForcePoint, tireForcePoint;
+        PxFilterData queryFilter;
+        int32_t shapeMapping = -1;
+        bool disabled = false;
+    };
+    Wheel* mWheels = nullptr;
+    PxU32 mNbWheels = 0;
+    float mSubStepThreshold = 5.0f;
+    PxU32 mLowSubSteps = 3, mHighSubSteps = 1;
+    float mMinLongSlipDenominator = 4.0f;
+    PxVehicleTireLoadFilterData mTireLoadFilter;
+};
+
+class PxVehicleWheelsDynData
+{
+public:
+    void setWheelRotationSpeed(PxU32 i, float speed);
+    float getWheelRotationSpeed(PxU32 i) const;
+    void setWheelRotationAngle(PxU32 i, float angle);
+    float getWheelRotationAngle(PxU32 i) const;
+    void setTireForceShaderData(PxU32 i, const void* data);
+    const void* getTireForceShaderData(PxU32 i) const;
+    void setTireForceShaderFunction(PxVehicleComputeTireForce shader) { mShader = shader; }
+    PxVehicleComputeTireForce getTireForceShaderFunction() const { return mShader; }
+    void setUserData(PxU32 i, void* data);
+    void* getUserData(PxU32 i) const;
+
+    struct Wheel
+    {
+        float speed = 0.0f, angle = 0.0f, jounce = 0.0f;
+        bool hadJounce = false;
+        const void* shaderData = nullptr;
+        void* userData = nullptr;
+        float drive = 0.0f, brake = 0.0f, steer = 0.0f;
+        // The last suspension ray's blocking hit.
+        bool hit = false;
+        PxRaycastHit rayHit;
+        PxVec3 rayStart, rayDir;
+        float rayLength = 0.0f;
+    };
+    Wheel* mWheels = nullptr;
+    PxU32 mNbWheels = 0;
+    PxVehicleComputeTireForce mShader = nullptr;
+};
+
+class PxVehicleWheels
+{
+public:
+    PxRigidDynamic* getRigidDynamicActor() const { return mActor; }
+    PxU32 getNbWheels() const { return mWheelsSimData.getNbWheels(); }
+    PxVehicleWheelsSimData mWheelsSimData;
+    PxVehicleWheelsDynData mWheelsDynData;
+
+protected:
+    PxRigidDynamic* mActor = nullptr;
+};
+
+class PxVehicleNoDrive : public PxVehicleWheels
+{
+public:
+    static PxVehicleNoDrive* allocate(PxU32 nbWheels);
+    void free();
+    void setup(PxPhysics* physics, PxRigidDynamic* actor, const PxVehicleWheelsSimData& wheelsData);
+    // Torques and steer zero, wheels still, and the actor at rest unless it is kinematic.
+    void setToRestState();
+    void setDriveTorque(PxU32 i, float torque);
+    void setBrakeTorque(PxU32 i, float torque);
+    void setSteerAngle(PxU32 i, float angle);
+    float getDriveTorque(PxU32 i) const;
+    float getBrakeTorque(PxU32 i) const;
+    float getSteerAngle(PxU32 i) const;
+};
+
+struct PxWheelQueryResult
+{
+    PxVec3 suspLineStart, suspLineDir;
+    float suspLineLength = 0.0f;
+    bool isInAir = true;
+    PxRigidActor* tireContactActor = nullptr;
+    PxShape* tireContactShape = nullptr;
+    const PxMaterial* tireSurfaceMaterial = nullptr;
+    PxU32 tireSurfaceType = 0xFFFFFFFFu;
+    PxVec3 tireContactPoint, tireContactNormal;
+    float tireFriction = 0.0f, suspJounce = 0.0f, suspSpringForce = 0.0f;
+    PxVec3 tireLongitudinalDir, tireLateralDir;
+    float longitudinalSlip = 0.0f, lateralSlip = 0.0f, steerAngle = 0.0f;
+    PxTransform localPose;
+};
+struct PxVehicleWheelQueryResult
+{
+    PxWheelQueryResult* wheelQueryResults = nullptr;
+    PxU32 nbWheelQueryResults = 0;
+};
+
+// One tire type and one surface type is all this kit needs: the friction is handed to the
+// tire-force shader.
+class PxVehicleDrivableSurfaceToTireFrictionPairs
+{
+public:
+    static PxVehicleDrivableSurfaceToTireFrictionPairs* allocate(PxU32 nbTireTypes, PxU32 nbSurfaceTypes);
+    void setup(PxU32 nbTireTypes, PxU32 nbSurfaceTypes, const PxMaterial** materials, const PxU32* surfaceTypes);
+    void release();
+    float getTypePairFriction(PxU32, PxU32) const { return 1.0f; }
+    PxU32 mNbTireTypes = 0, mNbSurfaceTypes = 0;
+};
+
+bool PxInitVehicleSDK(PxPhysics& physics);
+void PxCloseVehicleSDK();
+// One ray per enabled wheel of the vehicles, in order, through the batch (results: the
+// batch's result array of nbSceneQueryResults records).
+void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 nbVehicles, PxVehicleWheels** vehicles, PxU32 nbSceneQueryResults,
+                                 PxRaycastQueryResult* results);
+// Suspension, tire and wheel-spin update of the vehicles from their last rays.
+void PxVehicleUpdates(float timestep, const PxVec3& gravity, const PxVehicleDrivableSurfaceToTireFrictionPairs& frictionPairs, PxU32 nbVehicles,
+                      PxVehicleWheels** vehicles, PxVehicleWheelQueryResult* wheelQueryResults);
+// Masses at the coordinates (relative to the centre of mass) that sum to the total and balance
+// about the centre of mass in the plane across the gravity axis (0 x, 1 y, 2 z).
+void PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMassCoordinates, const PxVec3& centreOfMass, float totalMass,
+                                  PxU32 gravityDirection, float* sprungMasses);
+
+// ---- Cooking --------------------------------------------------------------------------------
 namespace PxConvexFlag
 {
 enum Enum : PxU32
@@ -953,6 +1747,8 @@ public:
     virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
     virtual const PxTolerancesScale& getTolerancesScale() const = 0;
     virtual bool registerHeightFields() = 0;
+    // A cloth of the fabric's particles at the pose (its frame); flags PxClothFlag.
+    virtual PxCloth* createCloth(const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags) = 0;
 
 protected:
     virtual ~PxPhysics() = default;

@@ -34,6 +34,12 @@ inline btTransform ToBt(const PxTransform& t) { return btTransform(ToBt(t.q), To
 inline PxVec3 ToPx(const btVector3& v) { return PxVec3(v.x(), v.y(), v.z()); }
 inline PxQuat ToPx(const btQuaternion& q) { return PxQuat(q.x(), q.y(), q.z(), q.w()); }
 inline PxTransform ToPx(const btTransform& t) { return PxTransform(ToPx(t.getOrigin()), ToPx(t.getRotation())); }
+// The unit vector along v; zero for a vector too short to have a direction.
+inline PxVec3 SafeNormal(const PxVec3& v)
+{
+    const float m = v.magnitude();
+    return m > 1e-9f ? v * (1.0f / m) : PxVec3();
+}
 
 // Objects shapes hold: released by their owner's release() and by the last shape using them.
 class RefCounted
@@ -303,6 +309,64 @@ public:
     PxTransform target;
 };
 
+// What every kit joint keeps, and its Bullet constraint. The scene brings the constraint in
+// step with the joint before each step (made again when the joint or its bodies changed) and
+// measures it after the step for the break test.
+class KitJointBase : public PxConstraint
+{
+public:
+    virtual ~KitJointBase();
+    virtual PxJoint& AsJoint() = 0;
+    // The Bullet constraint for bodies a (frame fa) and b (frame fb); a is never the fixed body.
+    virtual std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb,
+                                                              bool swapped) = 0;
+    // Work of the joint's own before the solver (the distance joint's spring).
+    virtual void ApplyForces(float) {}
+    void getForce(PxVec3& linear, PxVec3& angular) const override
+    {
+        linear = force;
+        angular = torque;
+    }
+    PxU32 getFlags() const override { return constraintFlags; }
+    void setMinResponseThreshold(float threshold) override { minResponse = threshold; }
+    float getMinResponseThreshold() const override { return minResponse; }
+
+    KitScene* SceneOf() const;
+    void Changed() { dirty = true; }
+    void DropConstraint();
+    void BeforeStep(KitScene& scene, float dt);
+    // False when the step broke the joint.
+    bool AfterStep(float dt);
+    void ForgetActor(const KitActorBase* actor);
+    // The world pose of a local frame of one slot (the world for a null actor).
+    PxTransform WorldFrame(int slot) const;
+
+    class KitPhysics* physics = nullptr;
+    KitActorBase* actors[2] = { nullptr, nullptr };
+    PxTransform local[2];
+    float breakForce = 3.4028235e38f, breakTorque = 3.4028235e38f;
+    PxU32 constraintFlags = 0;
+    float minResponse = 0.0f;
+    PxVec3 force, torque;
+    bool dirty = true;
+    bool inert = false; // an actor was released: nothing simulates until setActors
+    // The constraint in the world and what it was made for.
+    std::unique_ptr<btTypedConstraint> constraint;
+    KitScene* constraintScene = nullptr;
+    btRigidBody* madeFor[2] = { nullptr, nullptr };
+    bool swapped = false;
+    btJointFeedback feedback;
+};
+
+// A cloth actor as the scene steps it (Cloth.cpp).
+class KitClothBase : public PxCloth
+{
+public:
+    virtual void Step(float dt, const PxVec3& gravity) = 0;
+    KitScene* scene = nullptr;
+    class KitPhysics* physics = nullptr;
+};
+
 // A shape pair, the lower address first.
 struct ShapePairKey
 {
@@ -357,6 +421,7 @@ public:
     void setSimulationEventCallback(PxSimulationEventCallback* callback) override { eventCallback = callback; }
     PxSimulationEventCallback* getSimulationEventCallback() const override { return eventCallback; }
     PxU32 getNbActors(PxU32 typeFlags) const override;
+    PxU32 getActors(PxU32 typeFlags, PxActor** buffer, PxU32 size, PxU32 start = 0) const override;
     void getSimulationStatistics(PxSimulationStatistics& stats) const override;
     PxU32 getFlags() const override { return flags; }
     void simulate(float dt, PxBaseTask* completionTask = nullptr) override;
@@ -369,6 +434,16 @@ public:
     bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall, const PxQueryFilterData& filterData,
                  PxQueryFilterCallback* filterCall = nullptr) const override;
 
+    // Rays against the scene's query shapes, whose poses and boxes are taken once for all the
+    // rays; the shader decides each ray's candidates. Closest blocking hit per ray.
+    struct BatchRay
+    {
+        PxVec3 origin, dir;
+        float distance;
+        PxFilterData filterData;
+    };
+    void RaycastBatch(const BatchRay* rays, size_t count, PxBatchQueryPreFilterShader shader, const void* shaderData, PxU32 shaderDataSize,
+                      PxRaycastQueryResult* results) const;
     // The filter shader's verdict on a shape pair, asked once until a shape changes.
     const PairFilter& FilterPair(const KitShape* x, const KitShape* y);
     // Forgets the shape's pair verdicts; a removed shape's touches become lost reports.
@@ -396,6 +471,12 @@ public:
     std::vector<TouchRecord> pendingLost; // touches of removed shapes, reported at the next fetch
     std::unordered_map<ShapePairKey, StepTouch, ShapePairHash> stepTouches; // the report's pairs, kept for their storage
     std::vector<std::pair<ShapePairKey, StepTouch*>> stepOrder;
+    std::vector<void*> brokenJoints; // user data of the joints the last step broke
+    std::vector<KitClothBase*> cloths;
+    // The world side of the joints tied to no moving body. The scene's own (not Bullet's shared
+    // one), so that its blocks go with the scene while the allocator lives.
+    btRigidBody& FixedBody();
+    std::unique_ptr<btRigidBody> fixedBody;
 
     // The step in flight.
     class StepTask* stepTask = nullptr;
@@ -423,6 +504,7 @@ public:
     PxHeightField* createHeightField(const PxHeightFieldDesc& desc) override;
     const PxTolerancesScale& getTolerancesScale() const override { return scale; }
     bool registerHeightFields() override { return true; }
+    PxCloth* createCloth(const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags) override;
 
     void Unlist(KitMaterial* material);
 
@@ -431,7 +513,12 @@ public:
     // Actors not released yet: released with the physics object.
     std::vector<KitActorBase*> actors;
     std::vector<KitScene*> scenes;
+    std::vector<KitJointBase*> joints;
+    std::vector<KitClothBase*> cloths; // not released yet
 };
+
+// Takes a released actor out of its joints' slots.
+void ForgetJointsOf(KitActorBase& actor);
 
 // Mesh streams: our own versioned format (docs/physics-kit.md).
 bool WriteTriangleMeshStream(const KitTriangleMesh& mesh, PxOutputStream& stream);

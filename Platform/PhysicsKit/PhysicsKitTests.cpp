@@ -112,7 +112,12 @@ struct Event
 class RecordingEvents final : public PxSimulationEventCallback
 {
 public:
-    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            broken.push_back(constraints[i].externalReference);
+    }
+    std::vector<void*> broken;
     void onWake(PxActor**, PxU32) override {}
     void onSleep(PxActor**, PxU32) override {}
     void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 count) override
@@ -851,4 +856,199 @@ TEST_F(PhysicsKitTest, AThreadedStepDeliversItsReportsOnTheFetchingThread)
     ASSERT_FALSE(events.events.empty());
     for (const Event& e : events.events)
         EXPECT_EQ(e.thread, std::this_thread::get_id());
+}
+
+namespace PhysicsKitTestsFile
+{
+// A square grid of size x size particles one unit apart in the x-y plane, the top row fixed
+// when asked.
+struct ClothGrid
+{
+    ClothGrid(PxPhysics& physics, int size, bool fixTop, const PxVec3& gravity = PxVec3(0, -1, 0))
+    {
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                particles.emplace_back(PxVec3(float(x), float(-y), 0.0f), fixTop && y == 0 ? 0.0f : 1.0f);
+        for (int y = 0; y + 1 < size; ++y)
+            for (int x = 0; x + 1 < size; ++x)
+            {
+                const uint16_t a = uint16_t(y * size + x), b = uint16_t(a + 1), c = uint16_t(a + size), d = uint16_t(c + 1);
+                for (uint16_t i : { a, b, c, b, d, c })
+                    indices.push_back(i);
+            }
+        PxClothMeshDesc desc;
+        desc.points = PxBoundedData{ &particles[0].pos, sizeof(PxClothParticle), PxU32(particles.size()) };
+        desc.invMasses = PxBoundedData{ &particles[0].invWeight, sizeof(PxClothParticle), PxU32(particles.size()) };
+        desc.triangles = PxBoundedData{ indices.data(), 6, PxU32(indices.size() / 3) };
+        desc.flags = PxMeshFlag::e16_BIT_INDICES;
+        fabric = PxClothFabricCreate(physics, desc, gravity, true);
+    }
+    std::vector<PxClothParticle> particles;
+    std::vector<uint16_t> indices;
+    PxClothFabric* fabric = nullptr;
+};
+
+float MaxStretch(const PxClothParticle* p, int size)
+{
+    float worst = 0.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x + 1 < size; ++x)
+            worst = std::max(worst, (p[y * size + x + 1].pos - p[y * size + x].pos).magnitude() - 1.0f);
+    return worst;
+}
+} // namespace PhysicsKitTestsFile
+
+TEST_F(PhysicsKitTest, TheFabricCookerMakesStretchBendingAndTetherConstraints)
+{
+    ClothGrid grid(*physics, 2, true);
+    ASSERT_NE(nullptr, grid.fabric);
+    ASSERT_EQ(3u, grid.fabric->getNbPhases());
+    EXPECT_EQ(PxClothFabricPhaseType::eVERTICAL, grid.fabric->getPhaseType(0));
+    EXPECT_EQ(2u, grid.fabric->getNbConstraints(0));                // the two sides along gravity
+    EXPECT_EQ(3u, grid.fabric->getNbConstraints(1));                // top, bottom and the diagonal
+    EXPECT_EQ(PxClothFabricPhaseType::eBENDING, grid.fabric->getPhaseType(2));
+    EXPECT_EQ(1u, grid.fabric->getNbConstraints(2));                // across the shared diagonal
+    EXPECT_EQ(2u, grid.fabric->getNbTethers());                     // the two free particles
+    grid.fabric->release();
+
+    std::vector<uint16_t> bad = { 0, 1, 9 };
+    ClothGrid source(*physics, 2, false);
+    PxClothMeshDesc desc;
+    desc.points = PxBoundedData{ &source.particles[0].pos, sizeof(PxClothParticle), 4 };
+    desc.triangles = PxBoundedData{ bad.data(), 6, 1 };
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    EXPECT_EQ(nullptr, PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0), true));
+    source.fabric->release();
+}
+
+TEST_F(PhysicsKitTest, AHangingClothFallsHeldByItsFabricAndStopsAtCollisionSpheres)
+{
+    constexpr int kSize = 8;
+    ClothGrid grid(*physics, kSize, true, PxVec3(0, -1, 0));
+    PxCloth* cloth = physics->createCloth(PxTransform(PxVec3(0, 10, 0)), *grid.fabric, grid.particles.data(), 0);
+    ASSERT_NE(nullptr, cloth);
+    cloth->setSolverFrequency(240.0f);
+    cloth->setTetherConfig(PxClothTetherConfig(1.0f, 1.0f));
+    scene->addActor(*cloth);
+    EXPECT_EQ(1u, scene->getNbActors(PxActorTypeFlag::eCLOTH));
+    EXPECT_EQ(0u, scene->getNbActors(PxActorTypeFlag::eRIGID_STATIC | PxActorTypeFlag::eRIGID_DYNAMIC));
+    PxActor* listed = nullptr;
+    EXPECT_EQ(1u, scene->getActors(PxActorTypeFlag::eCLOTH, &listed, 1));
+    EXPECT_EQ(cloth, listed);
+    // A sphere in front of the lower half: the cloth swings down onto it and stays outside it.
+    const PxClothCollisionSphere sphere{ PxVec3(3.5f, -5.0f, 1.2f), 1.0f };
+    cloth->setCollisionSpheres(&sphere, 1);
+    for (int i = 0; i < 120; ++i)
+    {
+        scene->simulate(1.0f / 60.0f);
+        scene->fetchResults(true);
+    }
+    PxClothParticleData* data = cloth->lockParticleData();
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ(nullptr, cloth->lockParticleData());
+    for (int x = 0; x < kSize; ++x)
+        EXPECT_EQ(0.0f, data->particles[x].pos.y) << "the top row is fixed";
+    EXPECT_LT(MaxStretch(data->particles, kSize), 0.1f);
+    for (int i = 0; i < kSize * kSize; ++i)
+        EXPECT_GE((data->particles[i].pos - sphere.pos).magnitude(), sphere.radius - 1e-3f);
+    EXPECT_LT(data->particles[kSize * kSize - 1].pos.y, -6.0f);
+    data->unlock();
+    const PxBounds3 bounds = cloth->getWorldBounds(1.0f);
+    EXPECT_NEAR(10.0f, bounds.maximum.y, 1e-4f);
+    cloth->release();
+    EXPECT_EQ(0u, scene->getNbActors(PxActorTypeFlag::eCLOTH));
+    grid.fabric->release();
+}
+
+TEST_F(PhysicsKitTest, ClothConstraintsAndSleep)
+{
+    constexpr int kSize = 3;
+    ClothGrid grid(*physics, kSize, false);
+    PxCloth* cloth = physics->createCloth(PxTransform(), *grid.fabric, grid.particles.data(), 0);
+    scene->addActor(*cloth);
+    // Motion constraints: particle 0 fixed at its place, the others within 0.1 of theirs.
+    std::vector<PxClothParticleMotionConstraint> motion(kSize * kSize);
+    for (int i = 0; i < kSize * kSize; ++i)
+        motion[i] = PxClothParticleMotionConstraint{ grid.particles[i].pos, i == 0 ? 0.0f : 0.1f };
+    cloth->setMotionConstraints(motion.data());
+    // Separation: particle 4 kept 0.5 away from a point just behind it.
+    std::vector<PxClothParticleSeparationConstraint> separation(kSize * kSize);
+    separation[4] = PxClothParticleSeparationConstraint{ grid.particles[4].pos + PxVec3(0, 0, -0.45f), 0.5f };
+    cloth->setSeparationConstraints(separation.data());
+    for (int i = 0; i < 30; ++i)
+    {
+        scene->simulate(1.0f / 60.0f);
+        scene->fetchResults(true);
+    }
+    PxClothParticleData* data = cloth->lockParticleData();
+    EXPECT_EQ(grid.particles[0].pos.y, data->particles[0].pos.y);
+    for (int i = 1; i < kSize * kSize; ++i)
+        EXPECT_LE((data->particles[i].pos - grid.particles[i].pos).magnitude(), 0.1f + 1e-4f);
+    EXPECT_GE((data->particles[4].pos - separation[4].pos).magnitude(), 0.5f - 1e-4f);
+    data->unlock();
+
+    // Without gravity and motion, the cloth falls asleep and stays put until woken.
+    cloth->setMotionConstraints(nullptr);
+    cloth->setSeparationConstraints(nullptr);
+    EXPECT_EQ(0u, cloth->getNbMotionConstraints());
+    cloth->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    cloth->setDampingCoefficient(PxVec3(1, 1, 1));
+    cloth->setSleepLinearVelocity(0.1f);
+    for (int i = 0; i < 12 && !cloth->isSleeping(); ++i)
+    {
+        scene->simulate(1.0f / 60.0f);
+        scene->fetchResults(true);
+    }
+    EXPECT_TRUE(cloth->isSleeping());
+    cloth->wakeUp();
+    EXPECT_FALSE(cloth->isSleeping());
+    cloth->release();
+    grid.fabric->release();
+}
+
+TEST_F(PhysicsKitTest, AJointBreaksOnItsStepsImpulseAndReportsItsUserData)
+{
+    PxRigidDynamic* held = Box(PxVec3(0, 5, 0));
+    PxRigidDynamic* weak = Box(PxVec3(4, 5, 0));
+    PxFixedJoint* strong = PxFixedJointCreate(*physics, held, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+    PxFixedJoint* breaking = PxFixedJointCreate(*physics, weak, PxTransform(), nullptr, PxTransform(PxVec3(4, 5, 0)));
+    ASSERT_NE(nullptr, strong);
+    ASSERT_NE(nullptr, breaking);
+    int marker = 0;
+    breaking->userData = &marker;
+    breaking->setBreakForce(1.0f, 3.4028235e38f);
+    Step(1);
+    ASSERT_EQ(1u, events.broken.size());
+    EXPECT_EQ(&marker, events.broken[0]);
+    EXPECT_NE(0u, breaking->getConstraintFlags() & PxConstraintFlag::eBROKEN);
+    // The force is the step's impulse over the step: one unit of mass against gravity.
+    PxVec3 force, torque;
+    strong->getConstraint()->getForce(force, torque);
+    EXPECT_NEAR(9.81f, force.magnitude(), 1.0f);
+    Step(60);
+    EXPECT_NEAR(5.0f, held->getGlobalPose().p.y, 0.05f);
+    EXPECT_LT(weak->getGlobalPose().p.y, 3.0f);
+    EXPECT_EQ(1u, events.broken.size());
+    strong->release();
+    breaking->release();
+}
+
+// A released actor leaves its joints: they hold nothing (not the world) until given actors.
+TEST_F(PhysicsKitTest, AReleasedActorLeavesItsJointsInert)
+{
+    PxRigidDynamic* hanging = Box(PxVec3(0, 5, 0));
+    PxRigidDynamic* anchor = Box(PxVec3(2, 5, 0));
+    anchor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    PxD6Joint* joint = PxD6JointCreate(*physics, hanging, PxTransform(PxVec3(1, 0, 0)), anchor, PxTransform(PxVec3(-1, 0, 0)));
+    Step(10);
+    EXPECT_NEAR(5.0f, hanging->getGlobalPose().p.y, 0.05f);
+    anchor->release();
+    PxRigidActor* a0;
+    PxRigidActor* a1;
+    joint->getActors(a0, a1);
+    EXPECT_EQ(hanging, a0);
+    EXPECT_EQ(nullptr, a1);
+    Step(30);
+    EXPECT_LT(hanging->getGlobalPose().p.y, 4.0f);
+    joint->release();
 }

@@ -494,6 +494,56 @@ bool KitScene::raycast(const PxVec3& origin, const PxVec3& unitDir, float distan
     return Deliver(hitCall, touches, hasBlock ? &block : nullptr);
 }
 
+
+void KitScene::RaycastBatch(const BatchRay* rays, size_t count, PxBatchQueryPreFilterShader shader, const void* shaderData, PxU32 shaderDataSize,
+                            PxRaycastQueryResult* results) const
+{
+    struct Candidate
+    {
+        QueryShape shape;
+        PxBounds3 bounds;
+    };
+    std::vector<Candidate> candidates;
+    const PxQueryFilterData all(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC);
+    ForEachCandidate(actors, all, nullptr, [&](const QueryShape& c, PxQueryHitType::Enum) {
+        candidates.push_back(Candidate{ c, PxGeometryQuery::getWorldBounds(c.shape->geometry.any(), c.pose, 1.0f) });
+        return true;
+    });
+    for (size_t r = 0; r < count; ++r)
+    {
+        const BatchRay& ray = rays[r];
+        PxRaycastQueryResult& out = results[r];
+        out.hasBlock = false;
+        out.nbTouches = 0;
+        if (!ray.origin.isFinite() || !ray.dir.isFinite() || !(ray.distance >= 0.0f))
+            continue;
+        const PxVec3 end = ray.origin + ray.dir * ray.distance;
+        const PxVec3 lo(std::min(ray.origin.x, end.x), std::min(ray.origin.y, end.y), std::min(ray.origin.z, end.z));
+        const PxVec3 hi(std::max(ray.origin.x, end.x), std::max(ray.origin.y, end.y), std::max(ray.origin.z, end.z));
+        for (const Candidate& c : candidates)
+        {
+            // The ray's box misses the shape's: no test.
+            if (hi.x < c.bounds.minimum.x || lo.x > c.bounds.maximum.x || hi.y < c.bounds.minimum.y || lo.y > c.bounds.maximum.y ||
+                hi.z < c.bounds.minimum.z || lo.z > c.bounds.maximum.z)
+                continue;
+            PxU32 flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+            if (shader != nullptr && shader(ray.filterData, c.shape.shape->queryData, shaderData, shaderDataSize, flags) != PxQueryHitType::eBLOCK)
+                continue;
+            const float limit = out.hasBlock ? out.block.distance : ray.distance;
+            PxRaycastHit hit;
+            if (!RayShape(ray.origin, ray.dir, c.shape.shape->geometry.any(), c.shape.pose, c.shape.shape->bt.shape.get(), c.shape.btPose, limit,
+                          PxHitFlag::eDEFAULT, hit))
+                continue;
+            if (out.hasBlock && hit.distance >= out.block.distance)
+                continue;
+            hit.shape = c.shape.shape;
+            hit.actor = c.shape.actor;
+            out.block = hit;
+            out.hasBlock = true;
+        }
+    }
+}
+
 bool KitScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxSweepCallback& hitCall,
                      PxU32 hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, float inflation) const
 {

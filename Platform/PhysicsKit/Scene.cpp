@@ -395,6 +395,7 @@ PxScene* KitRigidStatic::getScene() const { return scene; }
 
 void KitRigidStatic::release()
 {
+    ForgetJointsOf(*this);
     if (scene != nullptr)
         scene->removeActor(*this);
     delete this;
@@ -450,6 +451,7 @@ PxScene* KitRigidDynamic::getScene() const { return scene; }
 
 void KitRigidDynamic::release()
 {
+    ForgetJointsOf(*this);
     if (scene != nullptr)
         scene->removeActor(*this);
     delete this;
@@ -773,8 +775,13 @@ KitScene::KitScene(KitPhysics& owner, const PxSceneDesc& desc)
 
 KitScene::~KitScene()
 {
+    for (KitJointBase* joint : physics.joints)
+        if (joint->constraintScene == this)
+            joint->DropConstraint();
     while (!actors.empty())
         removeActor(*actors.back()->AsActor());
+    while (!cloths.empty())
+        removeActor(*cloths.back());
 }
 
 void KitScene::release()
@@ -787,6 +794,18 @@ void KitScene::release()
 
 void KitScene::addActor(PxActor& actor)
 {
+    if (actor.getType() == PxActorType::eCLOTH)
+    {
+        KitClothBase* cloth = static_cast<KitClothBase*>(static_cast<PxCloth*>(&actor));
+        if (cloth->scene != nullptr)
+        {
+            PXKIT_ERROR(PxErrorCode::eINVALID_OPERATION, "addActor: the actor is in a scene already");
+            return;
+        }
+        cloth->scene = this;
+        cloths.push_back(cloth);
+        return;
+    }
     KitActorBase* a = actor.getType() == PxActorType::eRIGID_DYNAMIC ? static_cast<KitActorBase*>(static_cast<KitRigidDynamic*>(&actor))
                                                                       : static_cast<KitActorBase*>(static_cast<KitRigidStatic*>(&actor));
     if (a->scene != nullptr)
@@ -803,6 +822,15 @@ void KitScene::addActor(PxActor& actor)
 
 void KitScene::removeActor(PxActor& actor, bool)
 {
+    if (actor.getType() == PxActorType::eCLOTH)
+    {
+        KitClothBase* cloth = static_cast<KitClothBase*>(static_cast<PxCloth*>(&actor));
+        if (cloth->scene != this)
+            return;
+        cloths.erase(std::find(cloths.begin(), cloths.end(), cloth));
+        cloth->scene = nullptr;
+        return;
+    }
     KitActorBase* a = actor.getType() == PxActorType::eRIGID_DYNAMIC ? static_cast<KitActorBase*>(static_cast<KitRigidDynamic*>(&actor))
                                                                       : static_cast<KitActorBase*>(static_cast<KitRigidStatic*>(&actor));
     if (a->scene != this)
@@ -832,7 +860,25 @@ PxU32 KitScene::getNbActors(PxU32 typeFlags) const
     for (const KitActorBase* a : actors)
         if (typeFlags & (a->dynamic != nullptr ? PxActorTypeFlag::eRIGID_DYNAMIC : PxActorTypeFlag::eRIGID_STATIC))
             ++n;
+    if (typeFlags & PxActorTypeFlag::eCLOTH)
+        n += PxU32(cloths.size());
     return n;
+}
+
+PxU32 KitScene::getActors(PxU32 typeFlags, PxActor** buffer, PxU32 size, PxU32 start) const
+{
+    PxU32 seen = 0, written = 0;
+    auto take = [&](PxActor* actor) {
+        if (seen++ >= start && written < size)
+            buffer[written++] = actor;
+    };
+    for (KitActorBase* a : actors)
+        if (typeFlags & (a->dynamic != nullptr ? PxActorTypeFlag::eRIGID_DYNAMIC : PxActorTypeFlag::eRIGID_STATIC))
+            take(a->AsActor());
+    if (typeFlags & PxActorTypeFlag::eCLOTH)
+        for (KitClothBase* c : cloths)
+            take(c);
+    return written;
 }
 
 void KitScene::getSimulationStatistics(PxSimulationStatistics& stats) const
@@ -931,10 +977,22 @@ void KitScene::StepNow()
             iterations = std::max(iterations, a->dynamic->positionIterations);
         }
     world->getSolverInfo().m_numIterations = int(iterations);
+    for (KitJointBase* joint : physics.joints)
+        if (joint->SceneOf() == this)
+            joint->BeforeStep(*this, stepDt);
+        else if (joint->constraintScene == this)
+            joint->DropConstraint(); // its actors left the scene
+
     world->stepSimulation(stepDt, 0, stepDt);
     for (KitActorBase* a : actors)
         if (a->dynamic != nullptr)
             a->dynamic->AfterStep();
+    for (KitJointBase* joint : physics.joints)
+        if (joint->SceneOf() == this)
+            if (!joint->AfterStep(stepDt))
+                brokenJoints.push_back(joint->AsJoint().userData);
+    for (KitClothBase* cloth : cloths)
+        cloth->Step(stepDt, gravity);
 }
 
 bool KitScene::fetchResults(bool block)
@@ -1112,6 +1170,15 @@ void KitScene::DeliverReports()
     }
     if (callback != nullptr && !triggerPairs.empty())
         callback->onTrigger(triggerPairs.data(), PxU32(triggerPairs.size()));
+    if (!brokenJoints.empty())
+    {
+        std::vector<PxConstraintInfo> infos(brokenJoints.size());
+        for (size_t i = 0; i < brokenJoints.size(); ++i)
+            infos[i].externalReference = brokenJoints[i];
+        brokenJoints.clear();
+        if (callback != nullptr)
+            callback->onConstraintBreak(infos.data(), PxU32(infos.size()));
+    }
     stepTouches.swap(now);
     stepOrder.swap(order);
 }

@@ -56,9 +56,6 @@ ORVEX_DEFINE_OBJECT_CLASS(RuleTestComponent)
     };                                                                                                                   \
     ORVEX_DEFINE_OBJECT_CLASS(Name)
 
-RULE_TEST_CLASS(CharacterController, RuleTestComponent)
-RULE_TEST_CLASS(Joint, RuleTestComponent)
-RULE_TEST_CLASS(HingeJoint, Joint)
 RULE_TEST_CLASS(TextMesh, RuleTestComponent)
 RULE_TEST_CLASS(Light, RuleTestComponent)
 RULE_TEST_CLASS(RuleTestAsset, NamedObject)
@@ -67,9 +64,6 @@ void RegisterAddComponentTestsClasses()
 {
     RegisterObjectClass<RuleTestComponent>("RuleTestComponent", 93000,
                                            ObjectClassOptions{ .initializeClass = &RuleTestComponent::InitializeClass });
-    RegisterObjectClass<CharacterController>("CharacterController", 143);
-    RegisterObjectClass<Joint>("Joint", 57, ObjectClassOptions{ .isAbstract = true });
-    RegisterObjectClass<HingeJoint>("HingeJoint", 59);
     RegisterObjectClass<TextMesh>("TextMesh", 102);
     RegisterObjectClass<Light>("Light", 108);
     RegisterObjectClass<RuleTestAsset>("RuleTestAsset", 93001);

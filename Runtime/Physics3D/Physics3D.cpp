@@ -205,22 +205,51 @@ Physics3DModule s_Module;
 ScriptObject* CollisionToScriptObject(void* collision) { return s_Module.ConvertCollisionToScript(collision); }
 PhysicsModuleInterface s_ScriptServices{ &CollisionToScriptObject };
 
-void InitializeModule()
-{
-    SetPhysicsModule(&s_Module);
-    SetPhysicsServices(&s_ScriptServices);
-}
-void CleanupModule()
-{
-    if (GetPhysicsModule() == &s_Module)
-        SetPhysicsModule(nullptr);
-    if (GetPhysicsServices() == &s_ScriptServices)
-        SetPhysicsServices(nullptr);
-}
+void InitializeModule() { InstallPhysicsModules(); }
+void CleanupModule() { UninstallPhysicsModules(); }
 void RegisterModuleTypes() {}
 } // namespace physics3d_detail
 
 PhysicsModule& GetPhysics3DModule() { return physics3d_detail::s_Module; }
+
+void InstallPhysicsModules()
+{
+    SetPhysicsModule(&physics3d_detail::s_Module);
+    SetPhysicsServices(&physics3d_detail::s_ScriptServices);
+    SetVehiclesModule(&GetVehicles3D());
+    SetClothModule(&Orvex::GetClothModule3D());
+    // The kit starts with the object model, before the engine's modules: what the physics manager
+    // would have asked of the two modules then, they do now.
+    if (GetPhysicsObject() != nullptr)
+    {
+        GetVehicles3D().Initialize();
+        if (GetPhysicsScene() != nullptr)
+            GetVehicles3D().CreateSceneResources();
+        Orvex::GetClothModule3D().Initialize();
+    }
+}
+
+void UninstallPhysicsModules()
+{
+    if (GetPhysicsModule() == &physics3d_detail::s_Module)
+        SetPhysicsModule(nullptr);
+    if (GetPhysicsServices() == &physics3d_detail::s_ScriptServices)
+        SetPhysicsServices(nullptr);
+    if (GetVehiclesModule() == &GetVehicles3D())
+    {
+        if (GetPhysicsObject() != nullptr)
+        {
+            GetVehicles3D().ReleaseSceneResources();
+            GetVehicles3D().Shutdown();
+        }
+        SetVehiclesModule(nullptr);
+    }
+    if (GetClothModule() == &Orvex::GetClothModule3D())
+    {
+        Orvex::GetClothModule3D().ReleaseScene();
+        SetClothModule(nullptr);
+    }
+}
 
 void RegisterPhysics3DClasses()
 {
@@ -233,6 +262,16 @@ void RegisterPhysics3DClasses()
     RegisterObjectClass<SphereCollider>("SphereCollider", SphereCollider::kClassID);
     RegisterObjectClass<CapsuleCollider>("CapsuleCollider", CapsuleCollider::kClassID);
     RegisterObjectClass<MeshCollider>("MeshCollider", MeshCollider::kClassID, WithInitialize(&MeshCollider::InitializeClass));
+    RegisterObjectClass<Orvex::Joint>("Joint", Orvex::Joint::kClassID, WithInitialize(nullptr, nullptr, true));
+    RegisterObjectClass<Orvex::HingeJoint>("HingeJoint", Orvex::HingeJoint::kClassID);
+    RegisterObjectClass<Orvex::FixedJoint>("FixedJoint", Orvex::FixedJoint::kClassID);
+    RegisterObjectClass<Orvex::CharacterJoint>("CharacterJoint", Orvex::CharacterJoint::kClassID);
+    RegisterObjectClass<Orvex::SpringJoint>("SpringJoint", Orvex::SpringJoint::kClassID);
+    RegisterObjectClass<Orvex::ConfigurableJoint>("ConfigurableJoint", Orvex::ConfigurableJoint::kClassID);
+    RegisterObjectClass<CharacterController>("CharacterController", CharacterController::kClassID, WithInitialize(&CharacterController::InitializeClass));
+    RegisterObjectClass<WheelCollider>("WheelCollider", WheelCollider::kClassID, WithInitialize(&WheelCollider::InitializeClass));
+    RegisterObjectClass<Orvex::Cloth>("Cloth", Orvex::Cloth::kClassID);
+    RegisterObjectClass<ConstantForce>("ConstantForce", ConstantForce::kClassID);
     // Last: its initialisation starts the kit, which the other classes' objects use.
     RegisterObjectClass<PhysicsManager>("PhysicsManager", PhysicsManager::kClassID,
                                         WithInitialize(&PhysicsManager::InitializeClass, &PhysicsManager::CleanupClass));

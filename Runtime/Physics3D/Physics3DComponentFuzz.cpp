@@ -29,7 +29,8 @@
 
 namespace physics3dcomponentfuzz
 {
-const char* const kClasses[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider" };
+// New classes join at the end: a corpus file names its class by index.
+const char* const kClasses[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider", "FixedJoint", "HingeJoint", "SpringJoint", "CharacterJoint", "ConfigurableJoint", "ConstantForce", "CharacterController", "WheelCollider", "Cloth" };
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 
 const RuntimeTypeInfo* s_Types[kClassCount] = {};

@@ -161,6 +161,7 @@ TEST(PhysicsJobDispatcher, RunsKitTasksAsJobsAndTheCompletionTaskWaitsHelping)
         void setSimulationEventCallback(PxSimulationEventCallback*) override {}
         PxSimulationEventCallback* getSimulationEventCallback() const override { return nullptr; }
         PxU32 getNbActors(PxU32) const override { return 0; }
+        PxU32 getActors(PxU32, PxActor**, PxU32, PxU32) const override { return 0; }
         void getSimulationStatistics(PxSimulationStatistics&) const override {}
         PxU32 getFlags() const override { return 0; }
         void simulate(float, PxBaseTask*) override {}

@@ -6,6 +6,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/CollisionMeshCooking.h"
 #include "Runtime/Physics3D/MeshCollider.h"
@@ -120,6 +121,7 @@ void PhysicsManager::InitializeClass()
     params.meshSizePerformanceTradeOff = 0.55f;
     s_Kit.cooking = PxCreateCooking(PX_PHYSICS_VERSION, *s_Kit.foundation, params);
     CreatePhysicsScene(false, true);
+    CreateControllerManager();
     if (VehiclesModule* vehicles = GetVehiclesModule())
         vehicles->Initialize();
     if (ClothModule* cloth = GetClothModule())
@@ -154,6 +156,7 @@ void PhysicsManager::CleanupClass()
         s_Kit = PhysicsKitState();
         return;
     }
+    ReleaseControllerManager();
     dynamic_array<Object*> materials(kMemTempAlloc);
     CollectMaterials(materials);
     for (Object* material : materials)
@@ -188,6 +191,8 @@ void PhysicsManager::CreatePhysicsScene(bool adaptiveForce, bool pcm)
     desc.wakeCounterResetValue = 0.4f;
     s_Kit.scene = s_Kit.physics->createScene(desc);
     // The kit has no visual-debugger transport: no connection is attempted.
+    // Controllers of the old scene would name freed kit objects: they move to the new one.
+    RecreateControllerManager();
     if (s_Kit.scene != nullptr)
         s_Kit.scene->setGravity(ToKit(kDefaultGravity));
     if (VehiclesModule* vehicles = GetVehiclesModule())

@@ -248,7 +248,7 @@ TEST(PhysicsManager, SeedCorpusGenerator)
         GTEST_SKIP() << "ORVEX_PHYSICS3D_CORPUS_DIR not set";
     PhysicsTestScene scene;
     // The fuzz target's class list, in its order.
-    const char* const classes[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider" };
+    const char* const classes[] = { "PhysicsManager", "PhysicMaterial", "Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider", "FixedJoint", "HingeJoint", "SpringJoint", "CharacterJoint", "ConfigurableJoint", "ConstantForce", "CharacterController", "WheelCollider", "Cloth" };
     for (size_t index = 0; index < sizeof(classes) / sizeof(classes[0]); ++index)
     {
         Object* object = Object::Produce(GetTypeRegistry().FindTypeByName(classes[index]));

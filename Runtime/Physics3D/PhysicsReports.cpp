@@ -4,6 +4,7 @@
 // that give "OnTriggerStay" each step and let "OnTriggerExit" reach the colliders a removed
 // shape belonged to.
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Joint.h"
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -252,7 +253,13 @@ void PhysicsManager::DispatchReports()
         if (joint == nullptr || joint->GetGameObjectPtr() == nullptr || !joint->GetGameObject().IsActive())
             continue;
         const uint32_t saved = SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | 1u);
-        const float force = 0.0f; // the joints' reported forces come with the joint components
+        float force = 0.0f;
+        if (const Orvex::Joint* kitJoint = dynamic_pptr_cast<Orvex::Joint>(joint))
+        {
+            Vector3f linear, angular;
+            kitJoint->GetCurrentForces(linear, angular);
+            force = Magnitude(linear);
+        }
         int32_t bits;
         static_assert(sizeof(bits) == sizeof(force));
         std::memcpy(&bits, &force, sizeof(bits));

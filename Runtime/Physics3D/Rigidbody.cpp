@@ -52,7 +52,11 @@ PxForceMode::Enum KitForceMode(int32_t mode)
 
 Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode), m_MeshColliders(label) {}
 
-Rigidbody::~Rigidbody() { UnregisterAllMeshColliders(); }
+Rigidbody::~Rigidbody()
+{
+    UnregisterAllMeshColliders();
+    delete[] m_VehicleState.results;
+}
 
 void Rigidbody::RegisterMeshCollider(MeshCollider& collider)
 {

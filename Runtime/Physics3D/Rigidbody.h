@@ -45,6 +45,16 @@ enum ForceMode3D : int32_t
     kForceMode3DAcceleration = 5,
 };
 
+// The vehicle the body's wheel colliders make (WheelCollider.h): the kit vehicle, one wheel
+// query record per slot, and the vehicle's index in the vehicles module's list.
+struct RigidbodyVehicleState
+{
+    physx::PxVehicleNoDrive* vehicle = nullptr;
+    physx::PxWheelQueryResult* results = nullptr;
+    uint32_t resultCount = 0;
+    int32_t index = -1;
+};
+
 // The previous pose of an interpolated body and whether its pose was assigned since the step.
 struct RigidbodyInterpolationRecord
 {
@@ -153,6 +163,7 @@ public:
     // Root motion: a kinematic body moves by it, a simulated one takes it as its velocity (the
     // vertical part shared with the simulation by the gravity weight).
     void OnAnimatorMove(AnimatorMoveData& move);
+    RigidbodyVehicleState& GetVehicleState() { return m_VehicleState; }
 
 private:
     void UpdateInterpolationRegistration();
@@ -185,4 +196,5 @@ private:
     RigidbodyInterpolationRecord m_Interpolation;
     int32_t m_DepthList = -1;
     dynamic_array<MeshCollider*> m_MeshColliders;
+    RigidbodyVehicleState m_VehicleState;
 };

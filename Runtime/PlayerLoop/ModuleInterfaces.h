@@ -17,6 +17,7 @@ struct BehaviourGUIState;
 struct ScriptMethod;
 struct ScriptObject;
 class Collider;
+class Component;
 class GameObject;
 class Matrix4x4f;
 class Mesh;
@@ -91,11 +92,32 @@ public:
     virtual int32_t GetNumOutputDrivers() { return 0; }
     virtual bool IsAudioDisabled() { return true; }
 };
-// The cloth module, as the 3D physics calls it around its kit scene's life.
+// The cloth module: the hooks through which the 3D physics (around its kit scene's life) and the
+// skinned mesh renderer (per frame) reach the cloth. Operations in slot order.
+namespace Orvex
+{
+class Cloth;
+}
+namespace physx
+{
+class PxScene;
+}
 class ClothModule
 {
 public:
     virtual ~ClothModule() = default;
+    // The scene of every cloth actor, made on first request.
+    virtual physx::PxScene* GetScene() { return nullptr; }
+    virtual void SetGravity(const Vector3f& /*gravity*/) {}
+    // Positions and normals (or null) in the cloth frame, one per mesh vertex at the stride;
+    // finishNow writes the simulated vertices back at once.
+    virtual void SetSkinnedVertices(Orvex::Cloth& /*cloth*/, void* /*positions*/, void* /*normals*/, void* /*tangents*/, int32_t /*stride*/,
+                                    bool /*finishNow*/)
+    {
+    }
+    virtual bool RecreateIfMeshChanged(Orvex::Cloth& /*cloth*/, Component& /*renderer*/) { return false; }
+    virtual void EndClothFrame() {}
+    virtual void UpdateCollisionSpheres(Orvex::Cloth& /*cloth*/) {}
     virtual void Initialize() {}
     // The 3D physics made a new kit scene: cloth made for the old one is forgotten.
     virtual void ForgetScene() {}
