@@ -2,8 +2,9 @@
 // rows per game type through the lightweight database requests (75 add or update a row,
 // answered with 200 and the row identifier for a new row; 76 query, answered with 78 or 79;
 // 77 remove), each with the table name and the client's three version bytes first; it
-// records every request's identifier and version. A row has 13 columns: its own four (sender address, GUID, row identifier, update
-// count), the 8 host cells as sent, and a host text. Serviced by its owner's loop.
+// records every request's identifier and version. A row has 13 columns: its own four (sender
+// address, GUID, row identifier, update count), the 8 host cells as sent, and a host text.
+// Serviced by its owner's loop.
 #pragma once
 
 #include "Platform/NetKit/LightweightDatabase.h"
