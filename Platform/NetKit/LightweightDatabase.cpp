@@ -158,13 +158,19 @@ bool LightweightDatabaseClient::Send(const BitStream& message, const SystemAddre
     return m_Peer != nullptr && m_Peer->Send(message, kPriorityHigh, kReliableOrdered, 0, to, false);
 }
 
-bool LightweightDatabaseClient::UpdateRow(const char* table, const char* password, uint8_t mode, bool hasRowID, uint32_t rowID,
-                                          const std::vector<DatabaseCell>& cells, const SystemAddress& to)
+void LightweightDatabaseClient::WriteHeader(BitStream& m, uint8_t identifier, const char* table, const DatabaseVersion& version, const char* password)
+{
+    m.WriteUInt8(identifier);
+    m.WriteCompressedText(table);
+    m.WriteBytes(version.data(), version.size());
+    m.WriteCompressedText(password);
+}
+
+bool LightweightDatabaseClient::UpdateRow(const char* table, const DatabaseVersion& version, const char* password, uint8_t mode, bool hasRowID,
+                                          uint32_t rowID, const std::vector<DatabaseCell>& cells, const SystemAddress& to)
 {
     BitStream m;
-    m.WriteUInt8(kKitDatabaseUpdateRow);
-    m.WriteCompressedText(table);
-    m.WriteCompressedText(password);
+    WriteHeader(m, kKitDatabaseUpdateRow, table, version, password);
     m.WriteUInt8(mode);
     m.WriteBit(hasRowID);
     if (hasRowID)
@@ -175,24 +181,21 @@ bool LightweightDatabaseClient::UpdateRow(const char* table, const char* passwor
     return Send(m, to);
 }
 
-bool LightweightDatabaseClient::QueryTable(const char* table, const char* password, const SystemAddress& to)
+bool LightweightDatabaseClient::QueryTable(const char* table, const DatabaseVersion& version, const char* password, const SystemAddress& to)
 {
     BitStream m;
-    m.WriteUInt8(kKitDatabaseQuery);
-    m.WriteCompressedText(table);
-    m.WriteCompressedText(password);
+    WriteHeader(m, kKitDatabaseQuery, table, version, password);
     m.WriteUInt8(0); // columns: all
     m.WriteUInt8(0); // filters: none
     m.WriteUInt8(0); // rows: all
     return Send(m, to);
 }
 
-bool LightweightDatabaseClient::RemoveRow(const char* table, const char* password, uint32_t rowID, const SystemAddress& to)
+bool LightweightDatabaseClient::RemoveRow(const char* table, const DatabaseVersion& version, const char* password, uint32_t rowID,
+                                          const SystemAddress& to)
 {
     BitStream m;
-    m.WriteUInt8(kKitDatabaseRemoveRow);
-    m.WriteCompressedText(table);
-    m.WriteCompressedText(password);
+    WriteHeader(m, kKitDatabaseRemoveRow, table, version, password);
     m.WriteUInt32(rowID);
     return Send(m, to);
 }

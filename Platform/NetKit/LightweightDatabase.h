@@ -7,6 +7,7 @@
 
 #include "Platform/NetKit/Peer.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ enum DatabaseCellKind : uint8_t
     kCellText = 2,
     kCellBinary = 3,
 };
+
+// The caller's protocol version, three bytes that follow the table name in every request so
+// that the keeper can refuse requests of a version it does not speak.
+using DatabaseVersion = std::array<uint8_t, 3>;
 
 struct DatabaseCell
 {
@@ -73,14 +78,15 @@ public:
     void Detach() { m_Peer = nullptr; }
     bool IsAttached() const { return m_Peer != nullptr; }
     // Mode 1 adds the row when it has no identifier or the keeper does not know it.
-    bool UpdateRow(const char* table, const char* password, uint8_t mode, bool hasRowID, uint32_t rowID, const std::vector<DatabaseCell>& cells,
-                   const SystemAddress& to);
+    bool UpdateRow(const char* table, const DatabaseVersion& version, const char* password, uint8_t mode, bool hasRowID, uint32_t rowID,
+                   const std::vector<DatabaseCell>& cells, const SystemAddress& to);
     // All columns, no filter, no row list.
-    bool QueryTable(const char* table, const char* password, const SystemAddress& to);
-    bool RemoveRow(const char* table, const char* password, uint32_t rowID, const SystemAddress& to);
+    bool QueryTable(const char* table, const DatabaseVersion& version, const char* password, const SystemAddress& to);
+    bool RemoveRow(const char* table, const DatabaseVersion& version, const char* password, uint32_t rowID, const SystemAddress& to);
 
 private:
     bool Send(const BitStream& message, const SystemAddress& to);
+    static void WriteHeader(BitStream& m, uint8_t identifier, const char* table, const DatabaseVersion& version, const char* password);
     Peer* m_Peer = nullptr;
 };
 } // namespace netkit

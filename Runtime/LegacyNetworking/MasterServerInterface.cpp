@@ -133,7 +133,7 @@ void MasterServerInterface::RegisterHost(const char* gameType, const char* gameN
 void MasterServerInterface::SendRow(bool withRowID)
 {
     m_RegistrationClient.Attach(Manager()->GetPeer());
-    m_RegistrationClient.UpdateRow(m_GameType.c_str(), "", masterserver_detail::kUpdateRowMode, withRowID, m_RowID, m_HostRow, m_MasterServerAddress);
+    m_RegistrationClient.UpdateRow(m_GameType.c_str(), m_ProtocolVersion, "", masterserver_detail::kUpdateRowMode, withRowID, m_RowID, m_HostRow, m_MasterServerAddress);
 }
 
 void MasterServerInterface::SendHostUpdate()
@@ -176,7 +176,7 @@ void MasterServerInterface::QueryHostList(const char* gameType)
     if (m_QueryPeer->IsActive() && m_QueryPeer->IsConnected(m_MasterServerAddress))
     {
         m_QueryClient.Attach(*m_QueryPeer);
-        m_QueryClient.QueryTable(m_GameType.c_str(), "", m_MasterServerAddress);
+        m_QueryClient.QueryTable(m_GameType.c_str(), m_ProtocolVersion, "", m_MasterServerAddress);
         return;
     }
     if (!m_QueryPeer->IsActive() && !m_QueryPeer->Startup(1, 0))
@@ -206,7 +206,7 @@ void MasterServerInterface::UnregisterHost()
     if (manager != nullptr && manager->GetPeer().IsConnected(m_MasterServerAddress) && m_RowID != uint32_t(-1))
     {
         m_RegistrationClient.Attach(manager->GetPeer());
-        m_RegistrationClient.RemoveRow(m_GameType.c_str(), "", m_RowID, m_MasterServerAddress);
+        m_RegistrationClient.RemoveRow(m_GameType.c_str(), m_ProtocolVersion, "", m_RowID, m_MasterServerAddress);
     }
     if (manager != nullptr && manager->GetPeerType() == kServer)
         m_RegistrationClient.Detach();

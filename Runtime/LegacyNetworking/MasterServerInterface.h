@@ -113,6 +113,7 @@ private:
     bool m_Registered = false;
     double m_LastUpdateTime = 0.0;
     netkit::SystemAddress m_MasterServerAddress{ 0xFFFFFFFFu, kDefaultMasterServerPort };
+    const netkit::DatabaseVersion m_ProtocolVersion{ 2, 0, 0 };
     std::string m_DefaultHost = "127.0.0.1";
     int32_t m_UpdateInterval = 10;
     std::vector<netkit::DatabaseCell> m_HostRow;

@@ -45,6 +45,7 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     m_Peer->RegisterNamedCall("__RPCNetworkDestroy", [this](const uint8_t* p, uint32_t bits, const SystemAddress& sender, Peer&, uint64_t) {
         NetworkDestroyRPC(p, bits, sender);
     });
+    RegisterKnownRPCNames();
     Disconnect(0, true);
 }
 

@@ -257,6 +257,8 @@ public:
     // ---- remote procedure calls ----
     // Registers a script method name with the peer as a call OnRPCReceived answers.
     void RegisterRPCName(const char* name);
+    // Registers every name the script host reported before this manager existed.
+    void RegisterKnownRPCNames();
     void OnRPCReceived(const char* name, const uint8_t* parameters, uint32_t bitCount, const netkit::SystemAddress& sender, uint64_t timestamp);
     void RelayRPC(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group, uint64_t timestamp,
                   const netkit::SystemAddress& sender, const netkit::BitStream& parameters);

@@ -3,6 +3,7 @@
 #include "Platform/NetKit/KitClock.h"
 
 #include "Runtime/LegacyNetworking/NetworkMessages.h"
+#include "Runtime/LegacyNetworking/NetworkRPC.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -111,6 +112,39 @@ TEST(NetworkManager, MessageIdentifierOfTimeStampedMessages)
         SCOPED_TRACE(c.bytes.size());
         EXPECT_EQ(c.id, GetMessageIdentifier(c.bytes.data(), c.bytes.size()));
     }
+}
+
+// Script classes are cached before game manager 13 exists as well as after: a name met at
+// either time answers the calls made to it.
+TEST(NetworkManager, RPCNamesReachTheManagerWhicheverComesFirst)
+{
+    EnsureObjectModel();
+    Object* const saved = GetGameManager(kNetworkManagerSlot);
+    SetGameManager(kNetworkManagerSlot, nullptr);
+    RegisterRPCNameWithManager("MetBeforeTheManager", nullptr);
+    {
+        NetworkManager manager(kMemDefault);
+        SetGameManager(kNetworkManagerSlot, &manager);
+        RegisterRPCNameWithManager("MetWithTheManager", nullptr);
+        LogCapture log;
+        struct Case
+        {
+            const char* name;
+            bool answered;
+        };
+        for (const Case& c : { Case{ "MetBeforeTheManager", true }, Case{ "MetWithTheManager", true }, Case{ "NeverMet", false } })
+        {
+            SCOPED_TRACE(c.name);
+            netkit::BitStream call;
+            netkit::EncodeNamedCall(call, c.name, nullptr, 0);
+            netkit::Packet packet;
+            packet.data = const_cast<uint8_t*>(call.GetData());
+            packet.length = uint32_t(call.GetNumberOfBytesUsed());
+            EXPECT_EQ(c.answered, manager.GetPeer().HandleNamedCall(packet) == nullptr);
+        }
+        SetGameManager(kNetworkManagerSlot, nullptr);
+    }
+    SetGameManager(kNetworkManagerSlot, saved);
 }
 
 TEST(NetworkManager, DisconnectReturnsToTheStartValuesAndTellsScriptsWhenConnected)

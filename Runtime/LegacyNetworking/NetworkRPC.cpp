@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -52,10 +53,31 @@ bool ReadMode(netkit::BitStream& stream, int32_t& mode)
 
 // ---- arrival -----------------------------------------------------------------------------------
 
+namespace networkrpc_detail
+{
+// Every name the script host reported, in the order met: script classes are often cached
+// before game manager 13 is loaded, and a name that reached no peer would leave its calls
+// unanswerable. Main thread only, like the hook.
+std::vector<std::string>& KnownRPCNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+} // namespace networkrpc_detail
+
 void RegisterRPCNameWithManager(const char* name, ScriptMethod*)
 {
+    std::vector<std::string>& names = networkrpc_detail::KnownRPCNames();
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.emplace_back(name);
     if (NetworkManager* manager = GetNetworkManagerIfExists())
         manager->RegisterRPCName(name);
+}
+
+void NetworkManager::RegisterKnownRPCNames()
+{
+    for (const std::string& name : networkrpc_detail::KnownRPCNames())
+        RegisterRPCName(name.c_str());
 }
 
 void NetworkManager::RegisterRPCName(const char* name)

@@ -33,7 +33,8 @@ enum RPCMode : int32_t
 // A stream of exactly the bits given (a byte-wise copy would round the count up).
 netkit::BitStream CopyParameterBits(const uint8_t* data, size_t bitCount);
 
-// The script host's RPC-name hook: registers the name with game manager 13's peer.
+// The script host's RPC-name hook: registers the name with game manager 13's peer, and keeps
+// it for every network manager constructed later (RegisterKnownRPCNames).
 void RegisterRPCNameWithManager(const char* name, ScriptMethod* method);
 
 // What one call hands each behaviour it tries.

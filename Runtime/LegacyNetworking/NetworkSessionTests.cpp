@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 using namespace networksessiontest;
 
@@ -986,9 +987,11 @@ TEST(NetworkSessionViews, AScopeIndexGivenOutAgainStartsWithoutTheInitialState)
     EXPECT_TRUE(view.IsPlayerInScope(server, 5));
     EXPECT_EQ(6u, view.GetScopeBits().Size());
     EXPECT_TRUE(view.GetScopeBits().Test(5));
-    // A disconnect frees the initial-state bits.
+    // A disconnect frees the initial-state bits and forgets the owner.
+    view.SetOwnerAddress(networksessiontest::Loopback(5001));
     server.Disconnect(0, false);
     EXPECT_EQ(0u, view.GetInitialStateBits().Size());
+    EXPECT_EQ(0u, view.GetOwnerAddress().binaryAddress);
 }
 
 // ---- instantiation -----------------------------------------------------------------------------
@@ -1478,6 +1481,15 @@ TEST(NetworkSessionMasterServer, AServerRegistersAndKeepsItsRowUpToDate)
     set.query.QueryHostList("race");
     ASSERT_TRUE(session.Pump([&] { return CountHeard("OnMasterServerEvent", 4) == 2; }));
     EXPECT_TRUE(set.query.GetHostList().empty());
+
+    // Every request, of each of the three kinds, carried the client's version.
+    std::set<uint8_t> kinds;
+    for (const networksessiontest::FakeMasterServer::Request& request : set.master.Requests())
+    {
+        kinds.insert(request.identifier);
+        EXPECT_EQ((netkit::DatabaseVersion{ 2, 0, 0 }), request.version) << "request " << int(request.identifier);
+    }
+    EXPECT_EQ((std::set<uint8_t>{ netkit::kKitDatabaseUpdateRow, netkit::kKitDatabaseQuery, netkit::kKitDatabaseRemoveRow }), kinds);
 }
 
 TEST(NetworkSessionMasterServer, HostListsAndTextsAreReadWithinTheirMessage)

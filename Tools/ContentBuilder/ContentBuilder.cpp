@@ -33,6 +33,7 @@
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PreloadData.h"
@@ -514,6 +515,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         { kRuntimeInitializeOnLoadManagerSlot, made.Asset<RuntimeInitializeOnLoadManager>() },
         { kScriptMapperSlot, mapper },
         { kNetworkManagerSlot, made.Asset<NetworkManager>() },
+        { kMasterServerInterfaceSlot, made.Asset<MasterServerInterface>() },
         { kPhysicsManagerSlot, made.Asset<PhysicsManager>() },
         { kPhysics2DSettingsSlot, made.Asset<Physics2DSettings>() },
         { kAudioManagerSlot, made.Asset<AudioManager>() },

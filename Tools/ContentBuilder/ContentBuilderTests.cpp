@@ -3,6 +3,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
+#include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -129,6 +131,9 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     SetElapsedSecondsFunction(&PlayerClock);
     headlessplayer::Launch(bundle.Path());
     ASSERT_NE(GetGameManager(kBuildSettingsSlot), nullptr);
+    // The session's two managers load from their slots.
+    EXPECT_NE(dynamic_pptr_cast<NetworkManager>(GetGameManager(kNetworkManagerSlot)), nullptr);
+    EXPECT_NE(dynamic_pptr_cast<MasterServerInterface>(GetGameManager(kMasterServerInterfaceSlot)), nullptr);
     ASSERT_EQ(GetCameraManager().GetOnscreenCameras().size(), 1u) << console.Text();
     // The engine's error shader and the shaders of the name map load and run on the device.
     ASSERT_NE(Shader::GetLoadedErrorShader(), nullptr);

@@ -1,8 +1,10 @@
 // A master server for the tests, over the peer kit on 127.0.0.1: it keeps one table of host
 // rows per game type through the lightweight database requests (75 add or update a row,
 // answered with 200 and the row identifier for a new row; 76 query, answered with 78 or 79;
-// 77 remove). A row has 13 columns: its own four (sender address, GUID, row identifier, update
-// count), the 8 host cells as sent, and a host text. Serviced by its owner's loop.
+// 77 remove), each with the table name and the client's three version bytes first; it
+// records every request's identifier and version. A row has 13 columns: its own four (sender
+// address, GUID, row identifier, update count), the 8 host cells as sent, and a host text.
+// Serviced by its owner's loop.
 #pragma once
 
 #include "Platform/NetKit/LightweightDatabase.h"
@@ -30,6 +32,12 @@ public:
     }
     size_t UpdateCount() const { return m_Updates; }
     size_t QueryCount() const { return m_Queries; }
+    struct Request
+    {
+        uint8_t identifier;
+        netkit::DatabaseVersion version;
+    };
+    const std::vector<Request>& Requests() const { return m_Requests; }
     const std::vector<netkit::DatabaseRow>& Rows(const std::string& table) { return m_Tables[table]; }
 
     void Service()
@@ -59,19 +67,22 @@ private:
 
     void Handle(const netkit::Packet& p)
     {
-        if (p.length == 0)
+        if (p.length == 0 || p.data[0] < netkit::kKitDatabaseUpdateRow || p.data[0] > netkit::kKitDatabaseRemoveRow)
             return;
         netkit::BitStream in(p.data, p.length, false);
         in.IgnoreBits(8);
         std::string table, password;
+        netkit::DatabaseVersion version{};
+        ReadText(in, table);
+        in.ReadBytes(version.data(), version.size());
+        ReadText(in, password);
+        m_Requests.push_back(Request{ p.data[0], version });
         if (p.data[0] == netkit::kKitDatabaseUpdateRow)
         {
             ++m_Updates;
             uint8_t mode = 0, count = 0;
             bool hasRow = false;
             uint32_t rowID = 0;
-            ReadText(in, table);
-            ReadText(in, password);
             in.ReadUInt8(mode);
             in.ReadBit(hasRow);
             if (hasRow)
@@ -102,7 +113,6 @@ private:
         if (p.data[0] == netkit::kKitDatabaseQuery)
         {
             ++m_Queries;
-            ReadText(in, table);
             netkit::BitStream reply;
             auto found = m_Tables.find(table);
             if (found == m_Tables.end())
@@ -118,8 +128,6 @@ private:
         if (p.data[0] == netkit::kKitDatabaseRemoveRow)
         {
             uint32_t rowID = 0;
-            ReadText(in, table);
-            ReadText(in, password);
             in.ReadUInt32(rowID);
             std::vector<netkit::DatabaseRow>& rows = m_Tables[table];
             for (size_t i = 0; i < rows.size(); ++i)
@@ -134,5 +142,6 @@ private:
     uint32_t m_NextRow = 1;
     size_t m_Updates = 0;
     size_t m_Queries = 0;
+    std::vector<Request> m_Requests;
 };
 } // namespace networksessiontest
