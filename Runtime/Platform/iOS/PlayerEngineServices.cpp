@@ -48,6 +48,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -682,6 +683,8 @@ void InstallPlayerEngineServices()
     loop.applyPendingScreenSize = &ApplyScreenChanges;
     loop.anyCameraRequestsTextureBit4 = &AnyCameraWantsMotionVectors;
     loop.prepareCamerasForFrame = &ResetPreviousViewProjections;
+    // Renderers on moved objects are culled and drawn where the objects now are.
+    loop.updateRenderNodeStates = &UpdateRendererSceneTransforms;
     loop.batchModeRender = &BatchModeCameraUpdate;
     loop.renderManagerEndFrame = &DestroyCameraIntermediateRenderers;
     SetPlayerLoopServices(loop);
