@@ -7,6 +7,8 @@
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Bindings/PhysicsBindingsCommon.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/ScriptSerializer.h"
+#include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/CollisionScripting.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
