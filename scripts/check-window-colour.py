@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Checks that a screenshot of the Player's window shows the first scene: the camera's clear
-colour in the four corners and the colour of the description's mesh in the centre (the mesh
-lies in front of the camera, in the middle of its view).
+colour in the four corners, the colour of the description's mesh in the centre (the mesh
+lies in front of the camera, in the middle of its view), and each coloured falling box (a
+box3d line with body=on and colour=) resting on the static box below it: its colour where
+its resting centre shows, the clear colour where it started.
 
 Usage: check-window-colour.py <screenshot.png> <content description> [tolerance]
 The clear colour is the solid background of the description's camera line, the centre colour
 the colour of its first mesh line (the clear colour without one); each checked pixel must be
-within the tolerance (default 2) of its colour in each channel.
+within the tolerance (default 2) of its colour in each channel. The camera looks along +z from
+its position with a vertical field of view of 60 degrees; the Player must have run long enough
+for the boxes to settle (e.g. 150 frames of --frame-time 1/60).
 """
+import math
 import re
 import struct
 import sys
@@ -73,6 +78,49 @@ def mesh_colour(description):
     return None
 
 
+def floats(line, key, default):
+    m = re.search(r'\b' + key + r'=([-\d.,]+)', line)
+    return [float(v) for v in m.group(1).split(",")] if m else default
+
+
+def camera_position(description):
+    for line in open(description):
+        if re.match(r'\s*camera\s', line):
+            return floats(line, "position", [0.0, 0.0, 0.0])
+    return [0.0, 0.0, 0.0]
+
+
+def falling_boxes(description):
+    """(name, colour, start, resting centre) of each coloured box on a body, resting on the
+    highest static box under it."""
+    boxes = []
+    for line in open(description):
+        m = re.match(r'\s*box3d\s+"([^"]*)"', line)
+        if m:
+            boxes.append((m.group(1), line, floats(line, "position", [0.0, 0.0, 0.0]), floats(line, "size", [1.0, 1.0, 1.0])))
+    result = []
+    for name, line, position, size in boxes:
+        colour = floats(line, "colour", None)
+        if colour is None or not re.search(r'\bbody=on\b', line):
+            continue
+        tops = [p[1] + s[1] / 2 for n, l, p, s in boxes if not re.search(r'\bbody=on\b', l) and
+                abs(position[0] - p[0]) <= s[0] / 2 and abs(position[2] - p[2]) <= s[2] / 2 and p[1] + s[1] / 2 <= position[1]]
+        if not tops:
+            raise ValueError("nothing under the falling box " + name)
+        resting = [position[0], max(tops) + size[1] / 2, position[2]]
+        result.append((name, [int(round(v * 255)) for v in colour[:3]], position, resting))
+    return result
+
+
+def project(point, camera, width, height):
+    depth = point[2] - camera[2]
+    half_height = depth * math.tan(math.radians(30.0))
+    half_width = half_height * width / height
+    x = (0.5 + 0.5 * (point[0] - camera[0]) / half_width) * width
+    y = (0.5 - 0.5 * (point[1] - camera[1]) / half_height) * height
+    return min(max(int(x), 0), width - 1), min(max(int(y), 0), height - 1)
+
+
 def main():
     shot, description = sys.argv[1], sys.argv[2]
     tolerance = int(sys.argv[3]) if len(sys.argv) > 3 else 2
@@ -81,6 +129,10 @@ def main():
     width, height, channels, rows = read_png_rgb(shot)
     points = [("centre", width // 2, height // 2, centre), ("top left", 0, 0, clear), ("top right", width - 1, 0, clear),
               ("bottom left", 0, height - 1, clear), ("bottom right", width - 1, height - 1, clear)]
+    camera = camera_position(description)
+    for name, colour, start, resting in falling_boxes(description):
+        points.append((name + " at rest", *project(resting, camera, width, height), colour))
+        points.append((name + "'s start", *project(start, camera, width, height), clear))
     failed = False
     for name, x, y, expected in points:
         pixel = list(rows[y][x * channels:x * channels + 3])
@@ -89,7 +141,8 @@ def main():
             failed = True
     if failed:
         return 1
-    print(f"window check: {width} x {height} pixels show {centre} in the centre and the clear colour {clear} in the corners")
+    print(f"window check: {width} x {height} pixels show {centre} in the centre, the clear colour {clear} in the corners"
+          f" and {len(points) - 5} points of the falling boxes")
     return 0
 
 

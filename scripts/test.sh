@@ -70,13 +70,14 @@ cmake --build build/test -j "$jobs"
 step "plain tests"
 (cd build/test && ctest -j "$jobs" --output-on-failure --timeout 300 --no-tests=error)
 
-# The Player in a window on a virtual X server: after 30 frames its window must show the first
-# scene's clear colour (read back from the window, written as PNG, checked pixel by pixel).
+# The Player in a window on a virtual X server: after 150 frames of 1/60 s its window must show
+# the first scene, its falling cube at rest (read back from the window, written as PNG, checked
+# pixel by pixel).
 step "window check"
 shot=build/test/window-check.png
 rm -f "$shot"
 if ! timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" build/test/Classes/Player --data build/test/Content/Data \
-    --frames 30 --screenshot "$shot" > build/test/window-check.log 2>&1 || grep -q "no window" build/test/window-check.log; then
+    --frames 150 --frame-time 0.0166667 --screenshot "$shot" > build/test/window-check.log 2>&1 || grep -q "no window" build/test/window-check.log; then
   tail -40 build/test/window-check.log
   echo "window check: the Player did not run in a window" >&2
   exit 1

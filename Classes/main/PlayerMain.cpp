@@ -2,13 +2,15 @@
 // and drives it with the frame driver, in an SDL2 window when a display is present, otherwise
 // headless (surfaceless OpenGL ES).
 //
-//   Player --data <folder> [--headless] [--frames N] [--screenshot <file.png>] [--audio-wav <file.wav>]
-//          [engine options]
+//   Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>]
+//          [--audio-wav <file.wav>] [engine options]
 //
-// --frames N runs N frames and quits with status 0; --screenshot writes what the window shows
-// after the last frame; --audio-wav sends the audio kit's mix to that WAV file (32-bit float
-// stereo, written in real time) in place of any output. Every other argument ("-batchmode", "-force-gfx-direct", ...) goes to
-// the engine's command line.
+// --frames N runs N frames and quits with status 0; --frame-time S advances the game clock S
+// seconds each frame, however long it took (a run that shows the same on any machine);
+// --screenshot writes what the window shows after the last frame; --audio-wav sends the audio
+// kit's mix to that WAV file (32-bit float stereo, written in real time) in place of any
+// output. Every other argument ("-batchmode", "-force-gfx-direct", ...) goes to the engine's
+// command line.
 #include "Classes/OrvexAppController.h"
 #include "Classes/main/PlayerWiring.h"
 #include "Platform/AudioKit/AudioKit.h"
@@ -29,6 +31,7 @@ struct Options
     std::string data;
     bool headless = false;
     long frames = 0;
+    double frameTime = 0.0;
     std::string screenshot;
     std::string audioWav;
     std::vector<const char*> engineArguments;
@@ -55,12 +58,22 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
         }
+        else if (std::strcmp(a, "--frame-time") == 0 && hasValue)
+        {
+            char* end = nullptr;
+            options.frameTime = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(options.frameTime > 0.0 && options.frameTime <= 1.0))
+            {
+                std::fprintf(stderr, "Player: --frame-time takes seconds above 0, at most 1, not '%s'\n", argv[i]);
+                return false;
+            }
+        }
         else if (std::strcmp(a, "--screenshot") == 0 && hasValue)
             options.screenshot = argv[++i];
         else if (std::strcmp(a, "--audio-wav") == 0 && hasValue)
             options.audioWav = argv[++i];
-        else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--screenshot") == 0 ||
-                 std::strcmp(a, "--audio-wav") == 0)
+        else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--frame-time") == 0 ||
+                 std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--audio-wav") == 0)
         {
             std::fprintf(stderr, "Player: %s needs a value\n", a);
             return false;
@@ -70,7 +83,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--screenshot <file.png>] [--audio-wav <file.wav>] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>] [--audio-wav <file.wav>] [engine options]\n");
         return false;
     }
     return true;
@@ -95,6 +108,7 @@ int main(int argc, char** argv)
     if (!options.audioWav.empty())
         AudioKit::SetWavOutputPath(options.audioWav.c_str());
     wiring.frames = options.frames;
+    wiring.frameTime = options.frameTime;
     wiring.screenshotPath = options.screenshot;
     PlayerBundle bundle;
     if (!MakePlayerBundle(options.data, bundle))

@@ -20,6 +20,7 @@
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
 
 #include <GLES3/gl3.h>
@@ -61,6 +62,9 @@ void RunEngineFrame()
         ShellQuitApplication();
     }
 }
+
+// The game clock of a run with a fixed frame time: the frames run so far, each that long.
+double FrameClock() { return 1.0 + static_cast<double>(s_FramesRun) * s_Options.frameTime; }
 
 bool CreateDevice()
 {
@@ -205,6 +209,8 @@ bool MakePlayerBundle(const std::string& dataFolder, PlayerBundle& bundle)
 void WirePlayer(const PlayerWiringOptions& options)
 {
     s_Options = options;
+    if (options.frameTime > 0.0)
+        SetElapsedSecondsFunction(&FrameClock);
     InstallPlayerEngineServices();
     AddScriptClassRegistration(&RegisterScriptApiClasses);
     AddScriptClassRegistration(&RegisterEngineBindings);

@@ -14,6 +14,9 @@ struct PlayerWiringOptions
     std::string dataFolder;
     bool windowed = false;
     long frames = 0; // 0: until the window closes or the engine quits
+    // > 0: the game clock advances this many seconds each frame, however long the frame took,
+    // so that a run shows the same frames on any machine.
+    double frameTime = 0.0;
     std::string screenshotPath;
 };
 

@@ -68,7 +68,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "PlayerLoopServices.setAsyncUploadSettings", "no asynchronous texture upload yet (the preload queue's uploads are synchronous)" },
     { "PlayerLoopServices.captureScreenshot", "the script API's screenshot capture is not built (the Player's --screenshot reads the window)" },
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
-    { "PlayerLoopServices.updateRenderNodeStates", "no render manager yet" },
     { "PlayerLoopServices.renderManagerUpdate", "no render manager yet" },
     { "PlayerLoopServices.renderTargetsFrameUpdate", "no render textures yet" },
     { "PlayerLoopServices.proceduralMaterialUpdate", "no procedural materials" },

@@ -7,6 +7,8 @@
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Bindings/PhysicsBindingsCommon.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/ScriptSerializer.h"
+#include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/CollisionScripting.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -34,7 +36,7 @@ void INTERNAL_get_gravity(Vector3f* out)
 
 ScriptArray* RaycastAll(const Vector3f* origin, const Vector3f* direction, float maxDistance, int32_t layerMask, int32_t triggerInteraction)
 {
-    ScriptClass* hitClass = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "RaycastHit");
+    ScriptClass* hitClass = GetRaycastHitScriptClass();
     if (hitClass == nullptr)
         return nullptr;
     dynamic_array<RaycastHit> hits(kMemTempAlloc);
@@ -152,6 +154,33 @@ void RegisterPhysicsScriptClasses()
     field(collision, "m_Rigidbody", ScriptType{ kScriptTypeClass, ScriptClassFromName(image, ns, "Rigidbody") }, 40);
     field(collision, "m_Collider", ScriptType{ kScriptTypeClass, collider }, 48);
     field(collision, "m_Contacts", ScriptType{ kScriptTypeSzArray, ScriptArrayClassOf(contact) }, 56);
+
+    // The static class with the two ray casts other systems call through the script runtime:
+    // Raycast (origin, direction, max distance, layer mask, trigger interaction) answers whether
+    // anything is hit, RaycastAll returns every hit.
+    ScriptClass* physics = ScriptClassFromName(image, ns, "Physics");
+    if (physics == nullptr)
+    {
+        physics = ScriptRegisterClass(image, ns, "Physics", nullptr, int32_t(sizeof(ScriptObject)));
+        physics->typeFlags |= kScriptTypeAttrAbstract | kScriptTypeAttrSealed;
+    }
+    const std::vector<ScriptType> rayParameters = { v, v, f, i, i };
+    if (FindScriptingMethodInClass(physics, "Raycast", 5, 0) == nullptr)
+        ScriptAddMethod(physics, "Raycast", rayParameters, ScriptType{ kScriptTypeBoolean, corlib.boolean }, kScriptMethodStatic,
+                        [](void*, void** args) {
+                            const int32_t hit = physics_bindings::Internal_RaycastTest(
+                                static_cast<const Vector3f*>(args[0]), static_cast<const Vector3f*>(args[1]), *static_cast<float*>(args[2]),
+                                *static_cast<int32_t*>(args[3]), *static_cast<int32_t*>(args[4]));
+                            const bool value = hit != 0;
+                            return ScriptValueBox(ScriptGetCorlibClasses().boolean, &value);
+                        });
+    if (FindScriptingMethodInClass(physics, "RaycastAll", 5, 0) == nullptr)
+        ScriptAddMethod(physics, "RaycastAll", rayParameters, ScriptType{ kScriptTypeSzArray, ScriptArrayClassOf(hit) }, kScriptMethodStatic,
+                        [](void*, void** args) {
+                            return ScriptRef<ScriptObject>::Adopt(physics_bindings::RaycastAll(
+                                static_cast<const Vector3f*>(args[0]), static_cast<const Vector3f*>(args[1]), *static_cast<float*>(args[2]),
+                                *static_cast<int32_t*>(args[3]), *static_cast<int32_t*>(args[4])));
+                        });
 }
 
 void RegisterPhysicsBindings()

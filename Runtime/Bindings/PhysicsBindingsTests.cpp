@@ -3,6 +3,7 @@
 #include "Runtime/Bindings/PhysicsBindingsCommon.h"
 
 #include "Runtime/Physics3D/CollisionScripting.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 
 #include <limits>
@@ -216,5 +217,51 @@ TEST(PhysicsBindings, TheCollisionObjectCarriesTheOtherSideAndItsContacts)
     const ScriptContactPoint& contact = *GetScriptingArrayElementPtr<ScriptContactPoint>(contacts, 0);
     EXPECT_EQ(floor->GetInstanceID(), contact.thisCollider);
     EXPECT_EQ(-1.0f, contact.normal.y);
+}
+
+// Other systems cast rays through the script class Physics: the cache finds its two methods
+// once the engine classes are registered, and calling them runs the queries.
+TEST(PhysicsBindings, TheCachedPhysicsMethodsCastRays)
+{
+    BindingsScope host;
+    PhysicsTestScene scene;
+    scene.StaticBox("Box", Vector3f(3, 0, 0), Vector3f(1, 1, 1));
+    LogCapture log;
+    ScriptMethod* raycast = GetPhysicsRaycastScriptMethod();
+    ScriptMethod* raycastAll = GetPhysicsRaycastAllScriptMethod();
+    ASSERT_NE(nullptr, raycast);
+    ASSERT_NE(nullptr, raycastAll);
+    EXPECT_EQ(EngineClass("RaycastHit"), GetRaycastHitScriptClass());
+    EXPECT_FALSE(log.Contains("Unable to find"));
+    struct Case
+    {
+        const char* name;
+        Vector3f direction;
+        bool hits;
+    };
+    const Case cases[] = { { "towards the box", Vector3f(1, 0, 0), true }, { "away", Vector3f(-1, 0, 0), false }, { "zero", Vector3f(0, 0, 0), false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Vector3f origin(0, 0, 0), direction = c.direction;
+        float maxDistance = 100.0f;
+        int32_t layerMask = -1, triggers = 0;
+        void* args[] = { &origin, &direction, &maxDistance, &layerMask, &triggers };
+        ScriptRef<ScriptException> exception;
+        ScriptRef<ScriptObject> any = ScriptRuntimeInvoke(raycast, nullptr, args, &exception);
+        ASSERT_FALSE(exception);
+        ASSERT_TRUE(any);
+        EXPECT_EQ(c.hits, *static_cast<const bool*>(ScriptObjectUnbox(any.Get())));
+        ScriptRef<ScriptObject> all = ScriptRuntimeInvoke(raycastAll, nullptr, args, &exception);
+        ASSERT_FALSE(exception);
+        ASSERT_TRUE(all);
+        ASSERT_EQ(c.hits ? 1u : 0u, ScriptArrayLength(static_cast<ScriptArray*>(all.Get())));
+        if (c.hits)
+        {
+            ScriptRaycastHit& hit = *GetScriptingArrayElementPtr<ScriptRaycastHit>(static_cast<ScriptArray*>(all.Get()), 0);
+            EXPECT_NEAR(2.5f, hit.distance, 1e-5f);
+            EXPECT_NE(nullptr, hit.collider);
+        }
+    }
 }
 } // namespace physicsbindingstests

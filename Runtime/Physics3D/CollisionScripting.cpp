@@ -18,6 +18,9 @@ struct ScriptClasses
     bool built = false;
     ScriptClass* collision = nullptr;
     ScriptClass* contactPoint = nullptr;
+    ScriptClass* raycastHit = nullptr;
+    ScriptMethod* raycast = nullptr;
+    ScriptMethod* raycastAll = nullptr;
 };
 ScriptClasses s_Classes;
 // The host hands the message handlers a plain pointer: the object lives until the next one.
@@ -29,6 +32,9 @@ void Build()
     if (s_Classes.collision == nullptr)
         ErrorString(FormatString("Unable to find type [%s]%s.%s", "OrvexEngine.dll", "OrvexEngine", "Collision").c_str());
     s_Classes.contactPoint = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "ContactPoint");
+    s_Classes.raycast = FindRequiredScriptingMethod("OrvexEngine.dll", "OrvexEngine", "Physics", "Raycast");
+    s_Classes.raycastAll = FindRequiredScriptingMethod("OrvexEngine.dll", "OrvexEngine", "Physics", "RaycastAll");
+    s_Classes.raycastHit = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "RaycastHit");
     s_Classes.built = true;
 }
 
@@ -116,4 +122,11 @@ ScriptObject* ConvertCollisionToScript(const CollisionReport& report)
     }
     s_LastCollision.ref = object;
     return object.Get();
+}
+
+ScriptClass* GetRaycastHitScriptClass() { return ScriptRuntimeIsStarted() ? collisionscripting_detail::Classes().raycastHit : nullptr; }
+ScriptMethod* GetPhysicsRaycastScriptMethod() { return ScriptRuntimeIsStarted() ? collisionscripting_detail::Classes().raycast : nullptr; }
+ScriptMethod* GetPhysicsRaycastAllScriptMethod()
+{
+    return ScriptRuntimeIsStarted() ? collisionscripting_detail::Classes().raycastAll : nullptr;
 }

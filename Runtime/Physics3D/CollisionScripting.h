@@ -1,7 +1,8 @@
 // The script side of the 3D collision messages: a collision report as the receiving side sees
 // it (the other body and collider, the contacts from its own side), and the script "Collision"
-// object made of it with its ContactPoint array. The script classes are looked up by name once
-// per script domain. Main thread.
+// object made of it with its ContactPoint array. The script classes the physics makes objects
+// of, and the script methods other systems call to cast rays (Physics.Raycast, RaycastAll), are
+// looked up by name once per script domain, a missing required one logged then. Main thread.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -12,6 +13,8 @@
 class Collider;
 class Rigidbody;
 struct CollisionReport;
+struct ScriptClass;
+struct ScriptMethod;
 struct ScriptObject;
 
 // The script side's contact: 36 bytes.
@@ -39,3 +42,9 @@ void BuildCollisionView(const CollisionReport& report, CollisionView& view);
 // The script Collision object of the report (kept alive until the next one is made), or null
 // without a script runtime or a "Collision" class (which logs once per domain).
 ScriptObject* ConvertCollisionToScript(const CollisionReport& report);
+
+// The cached "RaycastHit" class (null without one) and the methods "Raycast" and "RaycastAll"
+// of the script class "Physics" (null when missing).
+ScriptClass* GetRaycastHitScriptClass();
+ScriptMethod* GetPhysicsRaycastScriptMethod();
+ScriptMethod* GetPhysicsRaycastAllScriptMethod();

@@ -63,6 +63,9 @@ using contenttext::Fail;
 using contenttext::ParseFloat;
 using contenttext::SplitWords;
 
+// The built-in mesh a coloured box3d object is drawn with, scaled to the box's size.
+constexpr const char* kDrawnBoxMesh = "Cube.fbx";
+
 bool ParseColor(const std::string& text, ColorRGBA& out)
 {
     float values[4];
@@ -161,6 +164,12 @@ bool ParseBox3DProperty(SceneObjectDescription& object, const std::string& key, 
     if (key == "body" && (value == "on" || value == "off"))
     {
         object.body = value == "on";
+        return true;
+    }
+    // A coloured box is drawn: the built-in unit cube with the colour's unlit material.
+    if (key == "colour" && ParseColor(value, object.colour))
+    {
+        object.meshName = kDrawnBoxMesh;
         return true;
     }
     return false;
@@ -603,8 +612,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         return nullptr;
     };
 
-    // The mesh objects' materials, stored in "sharedassets0.assets" after the clips: the unlit
-    // colour shader with the object's colour.
+    // The drawn objects' materials (mesh objects and coloured boxes), stored in
+    // "sharedassets0.assets" after the clips: the unlit colour shader with the object's colour.
     std::vector<Material*> materials;
     Shader* unlit = nullptr;
     for (size_t i = 0; i < shaders.size(); ++i)
@@ -612,7 +621,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             unlit = shaders[i];
     for (const SceneObjectDescription& object : description.objects)
     {
-        if (object.kind != SceneObjectDescription::kMesh)
+        if (object.meshName.empty())
             continue;
         Material* material = made.Asset<Material>();
         material->SetName((object.name + " Material").c_str());
@@ -634,6 +643,21 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         for (size_t i = 0; i < builtinMeshes.size(); ++i)
             writer.MapExternalObject(builtinMeshes[i]->GetInstanceID(), 3, GetContentBuiltinMeshes()[i].localIdentifier);
         size_t nextMaterial = 0;
+        // A MeshFilter with the object's built-in mesh and a MeshRenderer with its material.
+        auto addMeshComponents = [&](GameObject& go, const SceneObjectDescription& object, std::vector<Component*>& out) {
+            MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(go, MeshFilter::GetTypeStatic()));
+            MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponent(go, MeshRenderer::GetTypeStatic()));
+            const ContentBuiltinMesh* builtin = FindContentBuiltinMesh(object.meshName);
+            if (filter != nullptr && renderer != nullptr && builtin != nullptr)
+            {
+                filter->SetSharedMesh(builtinMeshes[static_cast<size_t>(builtin - GetContentBuiltinMeshes().data())]);
+                renderer->SetMaterialCount(1);
+                renderer->SetMaterial(materials[nextMaterial], 0);
+            }
+            ++nextMaterial;
+            out.push_back(filter);
+            out.push_back(renderer);
+        };
         for (size_t i = 0; i < clips.size(); ++i)
             writer.MapExternalObject(clips[i]->GetInstanceID(), 2, firstClipLocal + static_cast<int64_t>(i));
         for (size_t i = 0; i < scriptAssets.size(); ++i)
@@ -644,8 +668,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             GameObject* go = CreateGameObject(object.name.c_str(), "Transform", nullptr);
             made.gameObjects.push_back(go);
             go->GetTransform().SetPosition(Vector3f(object.position[0], object.position[1], object.position[2]));
-            Component* component = nullptr;
-            Component* second = nullptr;
+            std::vector<Component*> components; // in the order they are written
             if (object.kind == SceneObjectDescription::kBody2D)
             {
                 Rigidbody2D* body = static_cast<Rigidbody2D*>(AddComponent(*go, Rigidbody2D::GetTypeStatic()));
@@ -655,8 +678,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                     body->SetBodyType(static_cast<RigidbodyType2D>(object.bodyType));
                     box->SetSize(Vector2f(object.size[0], object.size[1]));
                 }
-                component = body;
-                second = box;
+                components.push_back(body);
+                components.push_back(box);
             }
             else if (object.kind == SceneObjectDescription::kEdge2D)
             {
@@ -668,32 +691,28 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                         points.push_back(Vector2f(object.points[i], object.points[i + 1]));
                     edge->SetPoints(points.data(), points.size());
                 }
-                component = edge;
+                components.push_back(edge);
             }
             else if (object.kind == SceneObjectDescription::kMesh)
-            {
-                MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(*go, MeshFilter::GetTypeStatic()));
-                MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponent(*go, MeshRenderer::GetTypeStatic()));
-                const ContentBuiltinMesh* builtin = FindContentBuiltinMesh(object.meshName);
-                if (filter != nullptr && renderer != nullptr && builtin != nullptr)
-                {
-                    filter->SetSharedMesh(builtinMeshes[static_cast<size_t>(builtin - GetContentBuiltinMeshes().data())]);
-                    renderer->SetMaterialCount(1);
-                    renderer->SetMaterial(materials[nextMaterial], 0);
-                }
-                ++nextMaterial;
-                component = filter;
-                second = renderer;
-            }
+                addMeshComponents(*go, object, components);
             else if (object.kind == SceneObjectDescription::kBox3D)
             {
                 // The body first: the box then builds its shape on the body's actor.
-                if (object.body)
-                    second = AddComponent(*go, Rigidbody::GetTypeStatic());
+                Component* body = object.body ? AddComponent(*go, Rigidbody::GetTypeStatic()) : nullptr;
                 BoxCollider* box = static_cast<BoxCollider*>(AddComponent(*go, BoxCollider::GetTypeStatic()));
+                const Vector3f size(object.size3D[0], object.size3D[1], object.size3D[2]);
+                // A drawn box is the unit cube scaled to its size: the transform carries the
+                // size, for the collider and the mesh alike.
+                const bool drawn = !object.meshName.empty();
                 if (box != nullptr)
-                    box->SetSize(Vector3f(object.size3D[0], object.size3D[1], object.size3D[2]));
-                component = box;
+                    box->SetSize(drawn ? Vector3f(1.0f, 1.0f, 1.0f) : size);
+                if (drawn)
+                    go->GetTransform().SetLocalScale(size);
+                components.push_back(box);
+                if (object.body)
+                    components.push_back(body);
+                if (drawn)
+                    addMeshComponents(*go, object, components);
             }
             else if (object.kind == SceneObjectDescription::kCamera)
             {
@@ -701,7 +720,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 camera->SetClearFlags(object.clearFlags);
                 camera->SetBackgroundColor(object.background);
                 camera->SetDepth(object.depth);
-                component = camera;
+                components.push_back(camera);
             }
             else
             {
@@ -713,18 +732,17 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 }
                 MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(AddComponent(*go, MonoBehaviour::GetTypeStatic()));
                 behaviour->SetScriptClass(klass);
-                component = behaviour;
+                components.push_back(behaviour);
             }
-            if (component == nullptr)
+            if (std::find(components.begin(), components.end(), nullptr) != components.end())
             {
-                ok = Fail(error, "cannot add the component of " + object.name);
+                ok = Fail(error, "cannot add the components of " + object.name);
                 break;
             }
             writer.AddObject(*go, local++);
             writer.AddObject(*go->FindTransform(), local++);
-            writer.AddObject(*component, local++);
-            if (second != nullptr)
-                writer.AddObject(*second, local++);
+            for (Component* component : components)
+                writer.AddObject(*component, local++);
             for (const AudioDescription& audio : description.audio)
             {
                 if (audio.object != object.name)

@@ -25,7 +25,7 @@ struct SceneObjectDescription
         kBody2D, // a Rigidbody2D with a BoxCollider2D
         kEdge2D, // a static EdgeCollider2D
         kMesh,   // a MeshFilter with a built-in mesh and a MeshRenderer with an unlit colour material
-        kBox3D,  // a BoxCollider, with a Rigidbody when it has a body
+        kBox3D,  // a BoxCollider, with a Rigidbody when it has a body, drawn as kMesh when coloured
     };
     Kind kind = kCamera;
     std::string name;
@@ -35,7 +35,8 @@ struct SceneObjectDescription
     float depth = 0.0f;
     // Script.
     std::string scriptClass;
-    // Mesh: the built-in mesh's name and the material's colour.
+    // Mesh, and a box drawn with the built-in cube (box3d with colour=): the built-in mesh's
+    // name (empty: nothing drawn) and the material's colour.
     std::string meshName;
     ColorRGBA colour{ 1.0f, 1.0f, 1.0f, 1.0f };
     // Every object's position; 2D physics objects: the body type (0 dynamic, 1 kinematic, 2 static), the

@@ -63,6 +63,9 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "box3d Cube size=1,0,1\n", false, "line 1: bad property \"size=1,0,1\"", 0 },
         { "box3d Cube body=maybe\n", false, "line 1: bad property \"body=maybe\"", 0 },
         { "box3d Cube box=1,1\n", false, "line 1: bad property \"box=1,1\"", 0 },
+        { "box3d Cube body=on colour=0,1,0,1\n", true, "", 1 },
+        { "box3d Cube colour=0,1,0\n", false, "line 1: bad property \"colour=0,1,0\"", 0 },
+        { "box3d Cube source=Quad.fbx\n", false, "line 1: bad property \"source=Quad.fbx\"", 0 },
         { "audio Cam sound=Tone volume=0.5 loop=on awake=off\n", true, "", 0 },
         { "audio Cam volume=0.5\n", false, "line 1: an audio line needs sound=<name>", 0 },
         { "audio Cam sound=Tone volume=2\n", false, "line 1: bad property \"volume=2\"", 0 },
@@ -101,6 +104,13 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
     const SceneObjectDescription& floor = description.objects[1];
     EXPECT_EQ(floor.kind, SceneObjectDescription::kEdge2D);
     EXPECT_EQ(floor.points, (std::vector<float>{ -1.0f, 0.0f, 1.0f, 0.5f }));
+
+    // A coloured box is drawn with the built-in cube; one without a colour is not drawn.
+    ASSERT_TRUE(ParseContentDescription("box3d Cube colour=0,1,0,1 size=1,2,1\nbox3d Floor size=4,0.5,4\n", description, nullptr));
+    EXPECT_EQ(description.objects[0].meshName, "Cube.fbx");
+    EXPECT_EQ(description.objects[0].colour, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(description.objects[0].size3D[1], 2.0f);
+    EXPECT_EQ(description.objects[1].meshName, "");
 }
 
 namespace
@@ -208,11 +218,20 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     EXPECT_NEAR(cubePosition.y, -0.75f + 0.5f, 0.03f) << console.Text();
     EXPECT_NEAR(cubePosition.x, -3.0f, 1e-3f);
     EXPECT_NEAR(cube->GetVelocity().y, 0.0f, 0.05f);
+    // The green cube is drawn where its resting centre projects; where it started only the
+    // clear colour is left.
+    dynamic_array<Object*> cameras(kMemTempAlloc);
+    Object::FindObjectsOfType(Camera::GetTypeStatic(), cameras);
+    ASSERT_EQ(cameras.size(), 1u);
+    const Camera& camera = *static_cast<Camera*>(cameras[0]);
+    const Vector3f resting = camera.WorldToScreenPoint(cubePosition);
+    const Vector3f start = camera.WorldToScreenPoint(Vector3f(-3.0f, 2.0f, 6.0f));
     EXPECT_EQ(GetContentFramesCounted(), frames) << console.Text();
     EXPECT_EQ(log.Count("FrameCounter: frame "), static_cast<size_t>(frames));
     EXPECT_TRUE(log.Contains("FrameCounter: frame 150"));
     EXPECT_EQ(headlessplayer::GetDisplay().presents, frames);
-    // The camera clears to (0.25, 0.5, 0.75, 1) and draws the content's red cube in the middle.
+    // The camera clears to (0.25, 0.5, 0.75, 1) and draws the content's red cube in the middle
+    // and the green one on the floor, to the left.
     struct Expected
     {
         const char* where;
@@ -221,6 +240,8 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     };
     const int last = headlessplayer::kDisplaySize - 1;
     const Expected expected[] = { { "centre", last / 2, last / 2, { 255, 0, 0 } },
+                                  { "falling cube at rest", static_cast<int>(resting.x), static_cast<int>(resting.y), { 0, 255, 0 } },
+                                  { "falling cube's start", static_cast<int>(start.x), static_cast<int>(start.y), { 64, 128, 191 } },
                                   { "bottom left", 0, 0, { 64, 128, 191 } },
                                   { "bottom right", last, 0, { 64, 128, 191 } },
                                   { "top left", 0, last, { 64, 128, 191 } },
@@ -228,6 +249,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     for (const Expected& e : expected)
     {
         SCOPED_TRACE(e.where);
+        ASSERT_TRUE(e.x >= 0 && e.x <= last && e.y >= 0 && e.y <= last) << e.x << ", " << e.y;
         const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(e.x, e.y);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(pixel[c], e.rgb[c], 2) << "channel " << c;

@@ -119,9 +119,22 @@ TEST(PlayerProgram, DataFolderWithoutManagersEndsStartUpWithExitCode1)
     EXPECT_NE(run.output.find("   engine intialization failed\n"), std::string::npos) << run.output;
 }
 
+namespace playerprogramtests
+{
+// The pixel (top row first) of a w x h picture where a world point shows through the content's
+// camera: at (0, 0, -3), looking along +z with a vertical field of view of 60 degrees.
+void ProjectThroughContentCamera(float x, float y, float z, uint32_t w, uint32_t h, uint32_t& px, uint32_t& py)
+{
+    const float depth = z + 3.0f, halfHeight = depth * std::tan(30.0f * 3.14159265f / 180.0f);
+    const float halfWidth = halfHeight * static_cast<float>(w) / static_cast<float>(h);
+    px = static_cast<uint32_t>((0.5f + 0.5f * x / halfWidth) * static_cast<float>(w));
+    py = static_cast<uint32_t>((0.5f - 0.5f * y / halfHeight) * static_cast<float>(h));
+}
+} // namespace playerprogramtests
+
 // What the frame shows headless needs the shell's display surface for the window-less run;
 // until the shell makes one the screenshot cannot be taken and the check waits for it.
-TEST(PlayerProgram, FrameShowsTheCubeOverTheCameraClearColour)
+TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
 {
     const Paths paths;
     ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
@@ -129,7 +142,9 @@ TEST(PlayerProgram, FrameShowsTheCubeOverTheCameraClearColour)
     const int fd = mkstemp(shot);
     ASSERT_GE(fd, 0);
     close(fd);
-    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "30", "--screenshot", shot });
+    // 150 frames of 1/60 s: the falling cube has come to rest on its floor.
+    const ProgramRun run =
+        Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "150", "--frame-time", "0.0166667", "--screenshot", shot });
     std::ifstream in(shot, std::ios::binary);
     std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     unlink(shot);
@@ -143,7 +158,8 @@ TEST(PlayerProgram, FrameShowsTheCubeOverTheCameraClearColour)
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     ASSERT_GT(image.width, 0u);
-    // The content's camera clears to (0.25, 0.5, 0.75) and its red cube fills the middle.
+    // The content's camera clears to (0.25, 0.5, 0.75), its red cube fills the middle and the
+    // green one rests on its floor at (-3, -0.25, 6), fallen from (-3, 2, 6).
     auto at = [&](uint32_t x, uint32_t y) { return pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4; };
     struct Expected
     {
@@ -152,8 +168,15 @@ TEST(PlayerProgram, FrameShowsTheCubeOverTheCameraClearColour)
         uint8_t rgb[3];
     };
     const uint32_t w = image.width - 1, h = image.height - 1;
-    const Expected expected[] = { { "centre", w / 2, h / 2, { 255, 0, 0 } }, { "top left", 0, 0, { 64, 128, 191 } },
-                                  { "top right", w, 0, { 64, 128, 191 } },  { "bottom left", 0, h, { 64, 128, 191 } },
+    uint32_t restX = 0, restY = 0, startX = 0, startY = 0;
+    ProjectThroughContentCamera(-3.0f, -0.25f, 6.0f, image.width, image.height, restX, restY);
+    ProjectThroughContentCamera(-3.0f, 2.0f, 6.0f, image.width, image.height, startX, startY);
+    const Expected expected[] = { { "centre", w / 2, h / 2, { 255, 0, 0 } },
+                                  { "falling cube at rest", restX, restY, { 0, 255, 0 } },
+                                  { "falling cube's start", startX, startY, { 64, 128, 191 } },
+                                  { "top left", 0, 0, { 64, 128, 191 } },
+                                  { "top right", w, 0, { 64, 128, 191 } },
+                                  { "bottom left", 0, h, { 64, 128, 191 } },
                                   { "bottom right", w, h, { 64, 128, 191 } } };
     for (const Expected& e : expected)
     {

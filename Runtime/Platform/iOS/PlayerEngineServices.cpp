@@ -49,6 +49,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoading.h"
@@ -686,6 +687,8 @@ void InstallPlayerEngineServices()
     loop.applyPendingScreenSize = &ApplyScreenChanges;
     loop.anyCameraRequestsTextureBit4 = &AnyCameraWantsMotionVectors;
     loop.prepareCamerasForFrame = &ResetPreviousViewProjections;
+    // Renderers on moved objects are culled and drawn where the objects now are.
+    loop.updateRenderNodeStates = &UpdateRendererSceneTransforms;
     loop.batchModeRender = &BatchModeCameraUpdate;
     loop.renderManagerEndFrame = &DestroyCameraIntermediateRenderers;
     SetPlayerLoopServices(loop);
