@@ -1,5 +1,7 @@
 #include "Runtime/Navigation/NavMeshObstacleShapes.h"
 
+#include "Runtime/Core/DynamicArray.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,8 +64,17 @@ int CalculateConvexHull(const Vector2f* points, int count, Vector2f* out)
 {
     if (count <= 0)
         return 0;
-    Vector2f sorted[kBoxSlabMaxPoints + 8];
-    const int n = std::min(count, int(sizeof(sorted) / sizeof(sorted[0])));
+    // Box slabs fit the stack buffer; carving hands over the welded points of whole detail
+    // meshes, which must all count.
+    Vector2f local[kBoxSlabMaxPoints + 8];
+    dynamic_array<Vector2f> heap(kMemAI);
+    Vector2f* sorted = local;
+    if (count > int(sizeof(local) / sizeof(local[0])))
+    {
+        heap.resize_uninitialized(size_t(count));
+        sorted = heap.data();
+    }
+    const int n = count;
     std::copy(points, points + n, sorted);
     std::sort(sorted, sorted + n, [](const Vector2f& a, const Vector2f& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     int k = 0;

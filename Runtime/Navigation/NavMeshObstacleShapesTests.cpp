@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace navshapes_tests
@@ -58,6 +59,16 @@ TEST(NavMeshObstacleShapes, ConvexHullsDropInnerAndCollinearPoints)
         const Vector2f& r = out[(i + 2) % 4];
         EXPECT_GT((q.y - p.y) * (r.x - p.x) - (q.x - p.x) * (r.y - p.y), 0.0f);
     }
+
+    // Many points (carving hulls welded detail vertices): the corners listed last still count.
+    Vector2f many[104], manyOut[105];
+    for (int i = 0; i < 100; ++i)
+        many[i] = Vector2f(0.5f + 0.001f * float(i % 10), 0.5f + 0.001f * float(i / 10));
+    const Vector2f corners[] = { { 0, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } };
+    std::copy(corners, corners + 4, many + 100);
+    ASSERT_EQ(4, CalculateConvexHull(many, 104, manyOut));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(std::fabs(manyOut[i].x - 1.0f) == 1.0f && std::fabs(manyOut[i].y - 1.0f) == 1.0f);
 }
 
 TEST(NavMeshObstacleShapes, PenetrationOfAgentsIntoBoxesAndCapsules)
