@@ -6,6 +6,7 @@
 // named-object fields only. Main thread.
 #pragma once
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/StateMachineBehaviourVectorDescription.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ObjectUserList.h"
@@ -14,7 +15,6 @@
 class AnimationClip;
 class MonoBehaviour;
 struct AnimationSetBindings;
-struct AnimationClipOverride;
 namespace vudarav
 {
 struct ControllerConstant;

@@ -1,5 +1,7 @@
 #include "Runtime/Navigation/DynamicMesh.h"
 
+#include "Runtime/Navigation/NavMeshGeometry.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -9,11 +11,6 @@ namespace
 // Sixteen bits, so that hulls of more than 127 planes keep their plane numbers apart.
 constexpr uint16_t kPlaneTag = 0x8000;
 
-// (q.z - p.z)(r.x - p.x) - (q.x - p.x)(r.z - p.z): positive where a clockwise outline turns.
-inline float Turn(const Vector3f& p, const Vector3f& q, const Vector3f& r)
-{
-    return (q.z - p.z) * (r.x - p.x) - (q.x - p.x) * (r.z - p.z);
-}
 
 bool AddTriangle(const Vector3f& a, const Vector3f& b, const Vector3f& c, dynamic_array<DynamicMeshPiece>& pieces)
 {
@@ -166,9 +163,9 @@ bool MergeConvex(const DynamicMeshPiece& a, const DynamicMeshPiece& b, DynamicMe
             }
     if (ea == -1)
         return false;
-    if (!(Turn(a.points[(ea + na - 1) % na], a.points[ea], b.points[(eb + 2) % nb]) > 0.0f))
+    if (!(NavTurn2D(a.points[(ea + na - 1) % na], a.points[ea], b.points[(eb + 2) % nb]) > 0.0f))
         return false;
-    if (!(Turn(a.points[(ea + 1) % na], a.points[(ea + 2) % na], b.points[(eb + nb - 1) % nb]) > 0.0f))
+    if (!(NavTurn2D(a.points[(ea + 1) % na], a.points[(ea + 2) % na], b.points[(eb + nb - 1) % nb]) > 0.0f))
         return false;
     DynamicMeshPiece out;
     out.count = 0;
@@ -177,7 +174,7 @@ bool MergeConvex(const DynamicMeshPiece& a, const DynamicMeshPiece& b, DynamicMe
     for (int k = 0; k < nb - 1; ++k)
         out.points[out.count++] = b.points[(eb + 1 + k) % nb];
     for (int k = 0; k < out.count; ++k)
-        if (!(Turn(out.points[(k + out.count - 1) % out.count], out.points[k], out.points[(k + 1) % out.count]) > 0.01f))
+        if (!(NavTurn2D(out.points[(k + out.count - 1) % out.count], out.points[k], out.points[(k + 1) % out.count]) > 0.01f))
             return false;
     merged = out;
     return true;
@@ -309,7 +306,7 @@ void DynamicMesh::RemoveSlivers()
             {
                 reach = std::max(reach, SqrMagnitude(m_Vertices[poly.vertices[k]] - v0));
                 if (k + 1 < poly.vertexCount)
-                    area += Turn(v0, m_Vertices[poly.vertices[k]], m_Vertices[poly.vertices[k + 1]]);
+                    area += NavTurn2D(v0, m_Vertices[poly.vertices[k]], m_Vertices[poly.vertices[k + 1]]);
             }
             sliver = area <= 0.0f || area * area <= areaTolerance * areaTolerance * reach;
         }

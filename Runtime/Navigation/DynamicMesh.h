@@ -52,6 +52,8 @@ public:
     int GetPolygonCount() const { return int(m_Polygons.size()); }
     const DynamicPolygon& GetPolygon(int i) const { return m_Polygons[i]; }
     const dynamic_array<Vector3f>& GetVertices() const { return m_Vertices; }
+    // Moves a vertex without re-welding it (heights, once clipping is done).
+    void SetVertex(int i, const Vector3f& p) { m_Vertices[i] = p; }
     int32_t GetData(int i) const { return m_Data[i]; }
 
 private:

@@ -20,19 +20,10 @@ Vector2f Direction2D(const Vector2f& p, const Vector2f& q)
     return len > 0.00001f ? d * (1.0f / len) : Vector2f(0.0f, 0.0f);
 }
 
-// The outward vertical plane of the clockwise outline edge p -> q.
-Plane EdgePlane(const Vector2f& p, const Vector2f& q)
-{
-    const float dx = q.x - p.x, dz = q.y - p.y;
-    const float len = std::sqrt(dx * dx + dz * dz);
-    const Vector3f n = len > 0.00001f ? Vector3f(-dz / len, 0.0f, dx / len) : Vector3f(0.0f, 0.0f, 0.0f);
-    return Plane(n, -Dot(n, Lift(p)));
-}
-
 void AppendEdgePlanes(dynamic_array<Plane>& planes, const dynamic_array<Vector2f>& outline)
 {
     for (size_t i = 0; i < outline.size(); ++i)
-        planes.push_back(EdgePlane(outline[i], outline[(i + 1) % outline.size()]));
+        planes.push_back(CarveEdgePlane(Lift(outline[i]), Lift(outline[(i + 1) % outline.size()])));
 }
 
 // The clockwise convex outline of the points' x and z.
@@ -50,6 +41,14 @@ bool Overlaps2D(const Vector3f& amin, const Vector3f& amax, const Vector3f& bmin
 {
     return amin.x <= bmax.x && amax.x >= bmin.x && amin.z <= bmax.z && amax.z >= bmin.z;
 }
+}
+
+Plane CarveEdgePlane(const Vector3f& p, const Vector3f& q)
+{
+    const float dx = q.x - p.x, dz = q.z - p.z;
+    const float len = std::sqrt(dx * dx + dz * dz);
+    const Vector3f n = len > 0.00001f ? Vector3f(-dz / len, 0.0f, dx / len) : Vector3f(0.0f, 0.0f, 0.0f);
+    return Plane(n, -Dot(n, p));
 }
 
 int GetCarveShapePoints(const NavMeshCarveShape& shape, const Vector3f& tileCentre, Vector3f points[kCarveShapeMaxPoints])

@@ -42,6 +42,9 @@ Vector3f GetCarveCapAxis(const NavMeshCarveShape& shape);
 // footprint collapses to fewer than 3 outline points. shape.bounds are in the surface frame.
 bool CalculateCarveHull(dynamic_array<Plane>& planes, const NavMeshCarveShape& shape, const Vector3f& tileCentre, const Vector3f* points, int count,
     float agentHeight, float agentRadius);
+// The outward vertical plane of the clockwise outline edge p -> q (x and z; zero normal for an
+// edge not longer than 0.00001).
+Plane CarveEdgePlane(const Vector3f& p, const Vector3f& q);
 // Removes nearly collinear vertices (closer than tolerance to their neighbours' segment).
 void SimplifyHull2D(dynamic_array<Vector2f>& points, float tolerance);
 // Keeps the part of a convex polygon inside every plane (distance <= 0).
