@@ -56,6 +56,8 @@ TEST(NavMeshManager, AWrongFormatTileFailsTheWholeSurface)
 
 TEST(NavMeshManager, DestroyingLoadedDataRemovesItsSurfacesAndScenesFirst)
 {
+    EnsureObjectModel();
+    const bool running = GetNavMeshManager() != nullptr;
     CreateNavMeshManager();
     NavMeshManager& manager = *GetNavMeshManager();
     {
@@ -72,8 +74,8 @@ TEST(NavMeshManager, DestroyingLoadedDataRemovesItsSurfacesAndScenesFirst)
         EXPECT_EQ(2, manager.GetSceneData()[0].scene);
     }
     EXPECT_TRUE(manager.GetSurfaces().empty());
-    DestroyNavMeshManager();
-    EXPECT_EQ(nullptr, GetNavMeshManager());
+    if (!running)
+        DestroyNavMeshManager();
 }
 
 TEST(NavMeshManager, TileOperations)

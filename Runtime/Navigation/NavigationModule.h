@@ -2,5 +2,6 @@
 // Main thread, once, in the engine's class-registration step.
 #pragma once
 
-// NavMeshProjectSettings, then NavMeshData.
+// NavMeshProjectSettings, NavMeshData, then NavMeshSettings (whose class hooks own the
+// navigation manager).
 void RegisterNavigationClasses();
