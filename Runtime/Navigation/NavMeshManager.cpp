@@ -4,6 +4,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Navigation/CrowdManager.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
+#include "Runtime/Navigation/NavMeshBuildManager.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshCarving.h"
 #include "Runtime/Navigation/NavMeshData.h"
@@ -47,7 +48,10 @@ void DestroyNavMeshManager()
         ORVEX_DELETE(manager, kMemAI);
 }
 
-NavMeshManager::NavMeshManager() : m_Surfaces(kMemDynamicArray), m_SceneData(kMemDynamicArray) {}
+NavMeshManager::NavMeshManager() : m_Surfaces(kMemDynamicArray), m_SceneData(kMemDynamicArray)
+{
+    m_BuildManager = ORVEX_NEW(NavMeshBuildManager, kMemAI)(*this);
+}
 
 NavMeshManager::~NavMeshManager()
 {
@@ -56,6 +60,7 @@ NavMeshManager::~NavMeshManager()
         ORVEX_DELETE(m_Carving, kMemAI);
     if (m_Crowd != nullptr)
         ORVEX_DELETE(m_Crowd, kMemAI);
+    ORVEX_DELETE(m_BuildManager, kMemAI);
 }
 
 bool NavMeshManager::CreateMesh()
@@ -296,6 +301,7 @@ void NavMeshManager::PurgeData(const NavMeshData* data)
         else
             ++i;
     }
+    m_BuildManager->Purge(data);
 }
 
 void NavMeshManager::OnSceneUnloaded(SceneHandle scene)

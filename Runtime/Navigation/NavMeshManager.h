@@ -16,6 +16,7 @@
 class CrowdManager;
 class HeightMeshQuery;
 class NavMesh;
+class NavMeshBuildManager;
 class NavMeshCarving;
 class NavMeshData;
 class NavMeshQuery;
@@ -61,6 +62,7 @@ public:
     HeightMeshQuery* GetHeightQuery() const { return m_HeightQuery; }
     CrowdManager* GetCrowd() const { return m_Crowd; }
     NavMeshCarving* GetCarving() const { return m_Carving; }
+    NavMeshBuildManager* GetBuildManager() const { return m_BuildManager; }
 
     // Surfaces and loading.
     void AddSceneData(SceneHandle scene, NavMeshData* data);
@@ -104,6 +106,7 @@ private:
     Vector3f m_FallbackExtents{ 0.5f, 0.4f, 0.5f };
     CrowdManager* m_Crowd = nullptr;
     NavMeshCarving* m_Carving = nullptr;
+    NavMeshBuildManager* m_BuildManager = nullptr;
     NavMesh* m_Mesh = nullptr;
     NavMeshQuery* m_Query = nullptr;
     HeightMeshQuery* m_HeightQuery = nullptr;

@@ -1,5 +1,7 @@
 #include "Runtime/Navigation/NavMeshManager.h"
 
+#include "Runtime/Navigation/NavMeshBuildManager.h"
+
 #include "Runtime/Navigation/Testing/NavMeshDataFixture.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -135,4 +137,67 @@ TEST(NavMeshManager, QueryExtentsFallBackToTheDataLoadedLast)
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(Vector3f(0.25f, 0.4f, 0.25f), manager.GetQueryExtents(7));
     EXPECT_EQ(1u, log.Count("NavMeshBuildSettings for agent type ID: 7 wasn't found"));
+}
+
+namespace navbuild_tests
+{
+// An operation as a builder would leave it: finished, with a removed tile and a new one.
+NavMeshBuildOperation* FinishedBuild(NavMeshData* target, int* completions)
+{
+    NavMeshBuildData* build = ORVEX_NEW(NavMeshBuildData, kMemAI)();
+    build->settings = target->m_NavMeshBuildSettings;
+    build->settings.agentRadius = 0.3f;
+    build->removedTiles.push_back(1);
+    const std::vector<unsigned char> blob = WriteTile(MakeGridTile(7, 0, 10.0f, 1, 0.0f, false));
+    build->newTiles.push_back().m_MeshData.assign(blob.begin(), blob.end());
+    NavMeshBuildOperation* operation = new NavMeshBuildOperation(target, build, AABB(Vector3f(75, 0, 5), Vector3f(5, 1, 5)));
+    // No object to resume: the clean-up alone runs on completion, which is what is counted.
+    operation->SetCompletionCallback([](Object*, void*) { return int32_t(0); }, nullptr, completions, [](void* count) { ++*static_cast<int*>(count); });
+    operation->MarkDone();
+    return operation;
+}
+}
+
+TEST(NavMeshBuildManager, FinishedBuildsReplaceTilesOfTheDataAndItsSurfaces)
+{
+    DataFixture data(3);
+    NavMeshManager manager;
+    const int32_t surface = manager.LoadData(data.data);
+    ASSERT_NE(0, surface);
+    const PolygonRef kept = manager.GetSurfaces()[0].tileRefs[2];
+    int completions = 0;
+    NavMeshBuildManager& builds = *manager.GetBuildManager();
+    builds.AddOperation(navbuild_tests::FinishedBuild(data.data, &completions));
+    builds.Update();
+    EXPECT_EQ(0u, builds.GetOperationCount());
+    EXPECT_EQ(1, completions);
+    ASSERT_EQ(3u, data.data->m_NavMeshTiles.size());
+    EXPECT_FLOAT_EQ(0.3f, data.data->m_NavMeshBuildSettings.agentRadius);
+    EXPECT_EQ(Vector3f(75, 0, 5), data.data->m_SourceBounds.m_Center);
+    const NavMeshManager::LoadedSurface& s = manager.GetSurfaces()[0];
+    ASSERT_EQ(3u, s.tileRefs.size());
+    EXPECT_EQ(kept, s.tileRefs[1]);
+    EXPECT_TRUE(HoldsBakedTile(manager, surface, 2));
+    EXPECT_EQ(7, manager.GetNavMesh()->GetTileByRef(s.tileRefs[2])->header->x);
+    EXPECT_FLOAT_EQ(0.3f, manager.GetNavMesh()->GetSurface(surface)->settings.agentRadius);
+}
+
+TEST(NavMeshBuildManager, PurgedDataCancelsItsBuildsWhichCompleteWithoutIntegration)
+{
+    DataFixture data(3);
+    NavMeshManager manager;
+    manager.LoadData(data.data);
+    int completions = 0;
+    NavMeshBuildOperation* operation = navbuild_tests::FinishedBuild(data.data, &completions);
+    operation->Retain();
+    manager.GetBuildManager()->AddOperation(operation);
+    manager.PurgeData(data.data);
+    EXPECT_TRUE(operation->GetBuild()->cancel.load());
+    EXPECT_EQ(nullptr, operation->GetTarget());
+    manager.GetBuildManager()->Update();
+    EXPECT_EQ(1, completions);
+    EXPECT_EQ(3u, data.data->m_NavMeshTiles.size());
+    EXPECT_EQ(0.5f, data.data->m_NavMeshBuildSettings.agentRadius);
+    EXPECT_EQ(nullptr, operation->GetBuild());
+    operation->Release();
 }
