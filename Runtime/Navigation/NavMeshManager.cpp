@@ -8,8 +8,10 @@
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshCarving.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,19 +38,25 @@ NavMeshManager* GetNavMeshManager()
 
 void CreateNavMeshManager()
 {
-    if (s_NavMeshManager == nullptr)
-        s_NavMeshManager = ORVEX_NEW(NavMeshManager, kMemAI)();
+    if (s_NavMeshManager != nullptr)
+        return;
+    s_NavMeshManager = ORVEX_NEW(NavMeshManager, kMemAI)();
+    GetPlayerLoopCallbacks()[kPlayerLoopNavMeshUpdateObstacles] = [] {
+        if (s_NavMeshManager != nullptr)
+            s_NavMeshManager->UpdateObstacles();
+    };
 }
 
 void DestroyNavMeshManager()
 {
     NavMeshManager* manager = s_NavMeshManager;
     s_NavMeshManager = nullptr;
+    GetPlayerLoopCallbacks()[kPlayerLoopNavMeshUpdateObstacles] = nullptr;
     if (manager != nullptr)
         ORVEX_DELETE(manager, kMemAI);
 }
 
-NavMeshManager::NavMeshManager() : m_Surfaces(kMemDynamicArray), m_SceneData(kMemDynamicArray)
+NavMeshManager::NavMeshManager() : m_Surfaces(kMemDynamicArray), m_SceneData(kMemDynamicArray), m_Obstacles(kMemDynamicArray)
 {
     m_BuildManager = ORVEX_NEW(NavMeshBuildManager, kMemAI)(*this);
 }
@@ -115,6 +123,8 @@ bool NavMeshManager::CreateMesh()
     }
     if (m_Carving == nullptr)
         m_Carving = ORVEX_NEW(NavMeshCarving, kMemAI)(*this);
+    for (RegisteredObstacle& o : m_Obstacles)
+        o.obstacle->OnNavMeshChanged();
     return true;
 }
 
@@ -123,6 +133,8 @@ void NavMeshManager::Cleanup()
     // A running carve job reads the surfaces' baked data: finish it before anything goes.
     if (m_Carving != nullptr && m_Mesh != nullptr)
         m_Carving->ApplyResults();
+    for (RegisteredObstacle& o : m_Obstacles)
+        o.obstacle->OnNavMeshCleanup();
     if (m_Crowd != nullptr && m_Mesh != nullptr)
         m_Crowd->SetNavMesh(nullptr, nullptr, 0);
     if (m_HeightQuery != nullptr)
@@ -143,6 +155,81 @@ void NavMeshManager::CleanupIfUnused()
 {
     if (m_Mesh != nullptr && m_Surfaces.empty() && m_Mesh->GetFirstOffMeshConnection() == nullptr)
         Cleanup();
+}
+
+void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int32_t& index)
+{
+    if (m_Mesh == nullptr)
+        CreateMesh();
+    index = int32_t(m_Obstacles.size());
+    m_Obstacles.push_back(RegisteredObstacle{ &obstacle, -1, 0 });
+}
+
+void NavMeshManager::UnregisterObstacle(int32_t& index)
+{
+    if (index < 0 || size_t(index) >= m_Obstacles.size())
+    {
+        index = -1;
+        return;
+    }
+    RegisteredObstacle& o = m_Obstacles[index];
+    if (o.carvingHandle != -1 && m_Carving != nullptr)
+        m_Carving->RemoveObstacle(o.carvingHandle);
+    if (o.crowdHandle != 0 && m_Crowd != nullptr)
+        m_Crowd->RemoveObstacle(o.crowdHandle);
+    m_Obstacles[index] = m_Obstacles.back();
+    m_Obstacles.pop_back();
+    if (size_t(index) < m_Obstacles.size())
+        m_Obstacles[index].obstacle->SetManagerHandle(index);
+    index = -1;
+    CleanupIfUnused();
+}
+
+void NavMeshManager::SyncObstacles()
+{
+    for (RegisteredObstacle& o : m_Obstacles)
+    {
+        NavMeshObstacle& obstacle = *o.obstacle;
+        obstacle.UpdateState();
+        const bool carves = obstacle.m_Carve && !obstacle.IsMoving();
+        if (m_Carving != nullptr)
+        {
+            if (carves && o.carvingHandle == -1)
+                m_Carving->AddObstacle(obstacle, o.carvingHandle);
+            else if (!carves && o.carvingHandle != -1)
+                m_Carving->RemoveObstacle(o.carvingHandle);
+        }
+        if (m_Crowd == nullptr)
+            continue;
+        if (carves)
+        {
+            if (o.crowdHandle != 0)
+                m_Crowd->RemoveObstacle(o.crowdHandle);
+            o.crowdHandle = 0;
+            continue;
+        }
+        if (o.crowdHandle == 0)
+            o.crowdHandle = m_Crowd->AddObstacle();
+        Vector3f centre, xAxis, yAxis, zAxis;
+        obstacle.GetWorldCenterAndAxes(centre, xAxis, yAxis, zAxis);
+        m_Crowd->SetObstaclePositionVelocity(o.crowdHandle, centre, obstacle.GetVelocity());
+        if (obstacle.m_Shape == NavMeshObstacle::kShapeBox)
+            m_Crowd->SetObstacleBox(o.crowdHandle, obstacle.GetWorldExtents(), xAxis, yAxis, zAxis);
+        else
+            m_Crowd->SetObstacleCapsule(o.crowdHandle, obstacle.GetWorldExtents(), xAxis, yAxis, zAxis);
+    }
+}
+
+void NavMeshManager::UpdateObstacles()
+{
+    SyncObstacles();
+    if (m_Carving == nullptr)
+        return;
+    m_Carving->Prepare();
+    m_Carving->Schedule();
+    // While the world plays the jobs run on until the next navigation update applies them.
+    if (!IsWorldPlaying())
+        m_Carving->ApplyResults();
 }
 
 NavMeshManager::LoadedSurface* NavMeshManager::FindSurface(int32_t surfaceID)
@@ -194,6 +281,7 @@ void NavMeshManager::RefreshCarving(int32_t surfaceID)
     if (m_Carving == nullptr)
         return;
     m_Carving->ApplyResults();
+    SyncObstacles();
     m_Carving->AddSurface(surfaceID);
     m_Carving->Prepare();
     m_Carving->Schedule();

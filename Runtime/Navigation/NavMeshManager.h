@@ -19,6 +19,7 @@ class NavMesh;
 class NavMeshBuildManager;
 class NavMeshCarving;
 class NavMeshData;
+class NavMeshObstacle;
 class NavMeshQuery;
 struct NavMeshTileData;
 
@@ -40,6 +41,12 @@ public:
         NavMeshData* data = nullptr;
         dynamic_array<PolygonRef> tileRefs; // by the data's tile index; 0: not loaded
         dynamic_array<PolygonRef> offMeshRefs;
+    };
+    struct RegisteredObstacle
+    {
+        NavMeshObstacle* obstacle;
+        int32_t carvingHandle; // -1: no carving slot
+        uint64_t crowdHandle;  // 0: no crowd obstacle
     };
     struct SceneNavMeshData
     {
@@ -79,6 +86,17 @@ public:
     // Instance IDs of the data of every loaded surface: never unloaded as unused.
     void GetUsedDataInstanceIDs(dynamic_array<int32_t>& out) const;
 
+    // Obstacle components, from activation to deactivation; index is the obstacle's place in
+    // the registry (-1 when out).
+    void RegisterObstacle(NavMeshObstacle& obstacle, int32_t& index);
+    void UnregisterObstacle(int32_t& index);
+    const dynamic_array<RegisteredObstacle>& GetObstacles() const { return m_Obstacles; }
+    // Obstacle states into the crowd and into carving.
+    void SyncObstacles();
+    // The obstacle step (player-loop slot 59): sync, then carving prepared and started (and
+    // applied at once while the world is not playing).
+    void UpdateObstacles();
+
     // Tile operations of carving and builds; an unknown surface ID does nothing (or gives null).
     // GetTileData and GetSurfaceBuildSettings are also read by the carve jobs.
     void GetTileBounds(dynamic_array<TileBounds>& out) const;
@@ -112,6 +130,7 @@ private:
     HeightMeshQuery* m_HeightQuery = nullptr;
     dynamic_array<LoadedSurface> m_Surfaces;
     dynamic_array<SceneNavMeshData> m_SceneData;
+    dynamic_array<RegisteredObstacle> m_Obstacles;
 };
 
 // Null before CreateNavMeshManager and after DestroyNavMeshManager.

@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/NavigationModule.h"
 
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 
@@ -12,4 +13,7 @@ void RegisterNavigationClasses()
     settings.initializeClass = &NavMeshSettings::InitializeClass;
     settings.cleanupClass = &NavMeshSettings::CleanupClass;
     RegisterObjectClass<NavMeshSettings>("NavMeshSettings", NavMeshSettings::kClassID, settings);
+    ObjectClassOptions obstacle;
+    obstacle.initializeClass = &NavMeshObstacle::InitializeClass;
+    RegisterObjectClass<NavMeshObstacle>("NavMeshObstacle", NavMeshObstacle::kClassID, obstacle);
 }

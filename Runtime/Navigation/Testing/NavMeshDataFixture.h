@@ -1,5 +1,5 @@
-// NavMeshData assets over written tiles and a manager to load them, for the manager and
-// carving tests: a data asset of tiles in a row along x, 10 units each, 2 x 2 quads.
+// NavMeshData assets over written tiles and a manager to load them, for the manager, carving
+// and component tests (with a safe read of stored records): a data asset of tiles in a row along x, 10 units each, 2 x 2 quads.
 #pragma once
 
 #include "Runtime/Navigation/NavMesh.h"
@@ -7,6 +7,9 @@
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/Testing/NavMeshTileWriter.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <vector>
 
@@ -43,6 +46,20 @@ struct DataFixture
     DataFixture(const DataFixture&) = delete;
     DataFixture& operator=(const DataFixture&) = delete;
 };
+
+// Reads an object from a stored record's bytes and type tree through the safe reader (older
+// versions and other layouts).
+template<class Stored>
+void ReadStoredSafe(Object& object, Stored& stored)
+{
+    TypeTree tree;
+    transfertest::GenerateTree(stored, tree);
+    const auto bytes = transfertest::WriteStreamed(stored);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader reader(data);
+    ReadObjectSafe(object, tree, reader, 0, data.size(), 0);
+}
 
 // Whether the loaded tile of a surface is the data's own baked blob (not a carved one).
 inline bool HoldsBakedTile(const NavMeshManager& manager, int32_t surfaceID, int32_t tileIndex)
