@@ -137,8 +137,10 @@ void NavMeshObstacle::CheckConsistency()
 {
     if (m_Shape != kShapeBox)
         m_Shape = kShapeCapsule;
+    // Written so that NaN from a file also becomes the smallest size.
     for (int i = 0; i < 3; ++i)
-        m_Extents[i] = std::max(m_Extents[i], 0.00001f);
+        if (!(m_Extents[i] >= 0.00001f))
+            m_Extents[i] = 0.00001f;
     if (!(m_MoveThreshold > 0.0f))
         m_MoveThreshold = 0.0f;
     if (!(m_TimeToStationary > 0.0f))

@@ -74,8 +74,14 @@ int CalculateConvexHull(const Vector2f* points, int count, Vector2f* out)
         heap.resize_uninitialized(size_t(count));
         sorted = heap.data();
     }
-    const int n = count;
-    std::copy(points, points + n, sorted);
+    // A point that is not finite has no place in an ordering (the sort would run off its
+    // range): it is left out.
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        if (std::isfinite(points[i].x) && std::isfinite(points[i].y))
+            sorted[n++] = points[i];
+    if (n == 0)
+        return 0;
     std::sort(sorted, sorted + n, [](const Vector2f& a, const Vector2f& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     int k = 0;
     for (int i = 0; i < n; ++i)

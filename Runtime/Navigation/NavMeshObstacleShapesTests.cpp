@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace navshapes_tests
 {
@@ -67,6 +68,10 @@ TEST(NavMeshObstacleShapes, ConvexHullsDropInnerAndCollinearPoints)
     const Vector2f corners[] = { { 0, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } };
     std::copy(corners, corners + 4, many + 100);
     ASSERT_EQ(4, CalculateConvexHull(many, 104, manyOut));
+    // Points that are not finite are left out rather than sorted.
+    many[3] = Vector2f(std::numeric_limits<float>::quiet_NaN(), 0.5f);
+    many[7] = Vector2f(0.5f, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(4, CalculateConvexHull(many, 104, manyOut));
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(std::fabs(manyOut[i].x - 1.0f) == 1.0f && std::fabs(manyOut[i].y - 1.0f) == 1.0f);
 }

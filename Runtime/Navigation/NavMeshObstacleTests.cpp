@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace navtest;
 
 namespace navobstacle_tests
@@ -116,7 +118,7 @@ TEST(NavMeshObstacle, ConsistencyAndWorldShape)
     EnsureObjectModel();
     NavMeshObstacle* obstacle = Object::Produce<NavMeshObstacle>();
     obstacle->m_Shape = 7;
-    obstacle->m_Extents = Vector3f(0, -1, 2);
+    obstacle->m_Extents = Vector3f(0, std::numeric_limits<float>::quiet_NaN(), 2);
     obstacle->m_MoveThreshold = -3.0f;
     obstacle->CheckConsistency();
     EXPECT_EQ(NavMeshObstacle::kShapeCapsule, obstacle->m_Shape);
