@@ -11,6 +11,8 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <algorithm>
@@ -41,6 +43,10 @@ void CreateNavMeshManager()
     if (s_NavMeshManager != nullptr)
         return;
     s_NavMeshManager = ORVEX_NEW(NavMeshManager, kMemAI)();
+    GetPlayerLoopCallbacks()[kPlayerLoopNavMeshUpdate] = [] {
+        if (s_NavMeshManager != nullptr)
+            s_NavMeshManager->Update();
+    };
     GetPlayerLoopCallbacks()[kPlayerLoopNavMeshUpdateObstacles] = [] {
         if (s_NavMeshManager != nullptr)
             s_NavMeshManager->UpdateObstacles();
@@ -51,6 +57,7 @@ void DestroyNavMeshManager()
 {
     NavMeshManager* manager = s_NavMeshManager;
     s_NavMeshManager = nullptr;
+    GetPlayerLoopCallbacks()[kPlayerLoopNavMeshUpdate] = nullptr;
     GetPlayerLoopCallbacks()[kPlayerLoopNavMeshUpdateObstacles] = nullptr;
     if (manager != nullptr)
         ORVEX_DELETE(manager, kMemAI);
@@ -218,6 +225,17 @@ void NavMeshManager::SyncObstacles()
         else
             m_Crowd->SetObstacleCapsule(o.crowdHandle, obstacle.GetWorldExtents(), xAxis, yAxis, zAxis);
     }
+}
+
+void NavMeshManager::Update()
+{
+    if (ScriptRuntimeIsStarted())
+        if (NavMeshScriptingClasses* classes = GetNavMeshScriptingClasses(); classes != nullptr && classes->preUpdate != nullptr)
+            ScriptMethodCall(classes->preUpdate).Invoke();
+    // Carving started by the previous obstacle step becomes visible now.
+    if (m_Mesh != nullptr && m_Carving != nullptr)
+        m_Carving->ApplyResults();
+    m_BuildManager->Update();
 }
 
 void NavMeshManager::UpdateObstacles()

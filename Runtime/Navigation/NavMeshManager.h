@@ -86,6 +86,10 @@ public:
     // Instance IDs of the data of every loaded surface: never unloaded as unused.
     void GetUsedDataInstanceIDs(dynamic_array<int32_t>& out) const;
 
+    // The navigation update (player-loop slot 52): the script-side pre-update, carving results
+    // installed, then finished background builds completed.
+    void Update();
+
     // Obstacle components, from activation to deactivation; index is the obstacle's place in
     // the registry (-1 when out).
     void RegisterObstacle(NavMeshObstacle& obstacle, int32_t& index);

@@ -1,9 +1,35 @@
 #include "Runtime/Navigation/NavigationModule.h"
 
+#include "Runtime/Core/EngineCallbacks.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+
+namespace navigationmodule_detail
+{
+NavMeshScriptingClasses* s_ScriptingClasses = nullptr;
+
+void ClearScriptingClasses()
+{
+    if (s_ScriptingClasses != nullptr)
+        ORVEX_DELETE(s_ScriptingClasses, kMemScriptManager);
+    s_ScriptingClasses = nullptr;
+}
+
+void BuildScriptingClasses()
+{
+    ClearScriptingClasses();
+    s_ScriptingClasses = ORVEX_NEW(NavMeshScriptingClasses, kMemScriptManager)();
+    s_ScriptingClasses->preUpdate = FindRequiredScriptingMethod("OrvexEngine.dll", "OrvexEngine.AI", "NavMesh", "Internal_CallOnNavMeshPreUpdate");
+}
+
+void NothingToDo() {}
+}
+
+using namespace navigationmodule_detail;
 
 void RegisterNavigationClasses()
 {
@@ -16,4 +42,22 @@ void RegisterNavigationClasses()
     ObjectClassOptions obstacle;
     obstacle.initializeClass = &NavMeshObstacle::InitializeClass;
     RegisterObjectClass<NavMeshObstacle>("NavMeshObstacle", NavMeshObstacle::kClassID, obstacle);
+}
+
+void RegisterNavigationModule()
+{
+    EngineCallbacks& callbacks = GetEngineCallbacks();
+    callbacks.moduleTypeRegistration.Register(&NothingToDo);
+    callbacks.initializeModules.Register(&NothingToDo);
+    callbacks.cleanupModules.Register(&NothingToDo);
+}
+
+NavMeshScriptingClasses* GetNavMeshScriptingClasses()
+{
+    if (s_ScriptingClasses == nullptr)
+    {
+        BuildScriptingClasses();
+        RegisterScriptingClassCallbacks(&BuildScriptingClasses, &ClearScriptingClasses);
+    }
+    return s_ScriptingClasses;
 }
