@@ -1,5 +1,7 @@
 #include "Runtime/Navigation/NavMeshCarveHulls.h"
 
+#include "Runtime/Navigation/Testing/NavMeshFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,18 +9,7 @@
 
 namespace carvehulls_tests
 {
-NavMeshCarveShape UprightBox(const Vector3f& centre, const Vector3f& extents)
-{
-    NavMeshCarveShape s;
-    s.shape = kCarveShapeBox;
-    s.center = centre;
-    s.extents = extents;
-    s.xAxis = Vector3f(1, 0, 0);
-    s.yAxis = Vector3f(0, 1, 0);
-    s.zAxis = Vector3f(0, 0, 1);
-    s.bounds = MinMaxAABB(centre - extents, centre + extents);
-    return s;
-}
+using navtest::UprightBoxShape;
 
 bool Inside(const dynamic_array<Plane>& planes, const Vector3f& p)
 {
@@ -80,7 +71,7 @@ using namespace carvehulls_tests;
 TEST(NavMeshCarveHulls, ZeroThicknessBoxCarvesARectangle)
 {
     // Its footprint is a segment from x = -1 to 1: each end is bevelled into two points.
-    const NavMeshCarveShape box = UprightBox(Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0));
+    const NavMeshCarveShape box = UprightBoxShape(Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0));
     Vector3f points[kCarveShapeMaxPoints];
     const int n = GetCarveShapePoints(box, Vector3f(0, 0, 0), points);
     ASSERT_EQ(8, n);
@@ -122,7 +113,7 @@ TEST(NavMeshCarveHulls, CornersAreMitredUpToAboutNinetyDegrees)
         { "90.2 degrees: bevelled", 0.014f, 6 },
         { "square: four mitres", -1.0f, 4 },
     };
-    const NavMeshCarveShape box = UprightBox(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    const NavMeshCarveShape box = UprightBoxShape(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -145,7 +136,7 @@ TEST(NavMeshCarveHulls, TiltedObstaclesGetHorizontalCaps)
     // Lean a plate about x until its cap axis reaches 0.9848077 (10 degrees) exactly, and
     // find the next more upright one.
     // Unequal weights (x and y short, z long), or the cap axis stays upright whatever the lean.
-    NavMeshCarveShape plate = UprightBox(Vector3f(0, 0, 0), Vector3f(0.1f, 0.1f, 1));
+    NavMeshCarveShape plate = UprightBoxShape(Vector3f(0, 0, 0), Vector3f(0.1f, 0.1f, 1));
     auto lean = [&plate](float s) {
         const float c = std::sqrt(1.0f - s * s);
         plate.yAxis = Vector3f(0, c, s);
@@ -227,7 +218,7 @@ TEST(NavMeshCarveHulls, DetailHullsFollowTheSurfaceTheyCover)
     mesh.triangles.push_back(NavMeshDetailTriangle{ { 0, 1, 2 }, 0 });
     mesh.polygons.push_back(DetailMeshPolygon{ base, 3, 4, 1, 0, 0 });
 
-    const NavMeshCarveShape box = UprightBox(Vector3f(2, 0.5f, 0.5f), Vector3f(0.5f, 0.5f, 2));
+    const NavMeshCarveShape box = UprightBoxShape(Vector3f(2, 0.5f, 0.5f), Vector3f(0.5f, 0.5f, 2));
     Vector3f points[kCarveShapeMaxPoints];
     const int n = GetCarveShapePoints(box, Vector3f(0, 0, 0), points);
     dynamic_array<DynamicMesh::DetailHull> hulls(kMemAI);

@@ -16,18 +16,7 @@ namespace carvetile_tests
 {
 const float kAgentHeight = 2.0f, kAgentRadius = 0.5f, kWeld = 0.2f / 64.0f;
 
-NavMeshCarveShape Box(const Vector3f& centre, const Vector3f& extents)
-{
-    NavMeshCarveShape s;
-    s.shape = kCarveShapeBox;
-    s.center = centre;
-    s.extents = extents;
-    s.xAxis = Vector3f(1, 0, 0);
-    s.yAxis = Vector3f(0, 1, 0);
-    s.zAxis = Vector3f(0, 0, 1);
-    s.bounds = MinMaxAABB(centre - extents, centre + extents);
-    return s;
-}
+NavMeshCarveShape Box(const Vector3f& centre, const Vector3f& extents) { return UprightBoxShape(centre, extents); }
 
 // The carved blob (empty when none) and the status.
 struct Carved

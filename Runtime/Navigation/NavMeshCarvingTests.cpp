@@ -2,6 +2,7 @@
 
 #include "Runtime/Navigation/NavMeshTileFormat.h"
 #include "Runtime/Navigation/Testing/NavMeshDataFixture.h"
+#include "Runtime/Navigation/Testing/NavMeshFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,7 @@ struct FakeObstacle : NavMeshCarvingObstacle
     explicit FakeObstacle(const Vector3f& centre) { MoveTo(centre); }
     void MoveTo(const Vector3f& centre)
     {
-        shape.shape = kCarveShapeBox;
-        shape.center = centre;
-        shape.extents = Vector3f(0.5f, 0.5f, 0.5f);
-        shape.xAxis = Vector3f(1, 0, 0);
-        shape.yAxis = Vector3f(0, 1, 0);
-        shape.zAxis = Vector3f(0, 0, 1);
-        shape.bounds = MinMaxAABB(centre - shape.extents, centre + shape.extents);
+        shape = UprightBoxShape(centre, Vector3f(0.5f, 0.5f, 0.5f));
         ++version;
     }
     int32_t GetCarvingVersion() const override { return version; }
@@ -28,6 +23,23 @@ struct FakeObstacle : NavMeshCarvingObstacle
 
     NavMeshCarveShape shape;
     int32_t version = 0;
+};
+
+// A manager with its mesh, one obstacle registered with carving, then a surface loaded.
+struct CarvedSurface
+{
+    DataFixture data;
+    NavMeshManager manager;
+    FakeObstacle obstacle;
+    int32_t handle = -1;
+    int32_t surface = 0;
+    explicit CarvedSurface(const Vector3f& at) : obstacle(at)
+    {
+        EXPECT_TRUE(manager.CreateMesh());
+        manager.GetCarving()->AddObstacle(obstacle, handle);
+        surface = manager.LoadData(data.data);
+        EXPECT_NE(0, surface);
+    }
 };
 
 void RunCarving(NavMeshCarving& carving)
@@ -52,16 +64,11 @@ using namespace navcarving_tests;
 
 TEST(NavMeshCarving, SurfacesLoadedUnderObstaclesAreCarvedAtOnce)
 {
-    DataFixture data;
-    NavMeshManager manager;
-    ASSERT_TRUE(manager.CreateMesh());
-    FakeObstacle inA(Vector3f(3, 0.5f, 3));
-    int32_t handle = -1;
-    manager.GetCarving()->AddObstacle(inA, handle);
+    CarvedSurface c(Vector3f(3, 0.5f, 3));
+    NavMeshManager& manager = c.manager;
+    const int32_t surface = c.surface;
+    int32_t& handle = c.handle;
     EXPECT_EQ(0, handle);
-
-    const int32_t surface = manager.LoadData(data.data);
-    ASSERT_NE(0, surface);
     EXPECT_TRUE(HoldsCarvedTile(manager, surface, 0));
     EXPECT_TRUE(HoldsBakedTile(manager, surface, 1));
     EXPECT_TRUE(manager.GetCarving()->GetNewSurfaces().empty());
@@ -83,13 +90,9 @@ TEST(NavMeshCarving, SurfacesLoadedUnderObstaclesAreCarvedAtOnce)
 
 TEST(NavMeshCarving, AMovingObstacleRebuildsTheTileItLeftAndTheOneItEnters)
 {
-    DataFixture data;
-    NavMeshManager manager;
-    ASSERT_TRUE(manager.CreateMesh());
-    FakeObstacle obstacle(Vector3f(3, 0.5f, 3));
-    int32_t handle = -1;
-    manager.GetCarving()->AddObstacle(obstacle, handle);
-    const int32_t surface = manager.LoadData(data.data);
+    CarvedSurface c(Vector3f(3, 0.5f, 3));
+    NavMeshManager& manager = c.manager;
+    const int32_t surface = c.surface;
     ASSERT_TRUE(HoldsCarvedTile(manager, surface, 0));
     const PolygonRef carvedA = manager.GetSurfaces()[0].tileRefs[0];
 
@@ -98,7 +101,7 @@ TEST(NavMeshCarving, AMovingObstacleRebuildsTheTileItLeftAndTheOneItEnters)
     carving.Prepare();
     EXPECT_TRUE(carving.GetScheduledTiles().empty());
 
-    obstacle.MoveTo(Vector3f(17, 0.5f, 3));
+    c.obstacle.MoveTo(Vector3f(17, 0.5f, 3));
     carving.Prepare();
     ASSERT_EQ(2u, carving.GetScheduledTiles().size());
     EXPECT_EQ(0, carving.GetScheduledTiles()[0].tileIndex);
@@ -115,14 +118,9 @@ TEST(NavMeshCarving, AMovingObstacleRebuildsTheTileItLeftAndTheOneItEnters)
 
 TEST(NavMeshCarving, ANewSurfaceUnderNoObstacleSchedulesNothing)
 {
-    DataFixture data;
-    NavMeshManager manager;
-    ASSERT_TRUE(manager.CreateMesh());
-    FakeObstacle far(Vector3f(100, 0.5f, 100));
-    int32_t handle = -1;
-    manager.GetCarving()->AddObstacle(far, handle);
-    const int32_t surface = manager.LoadData(data.data);
-    ASSERT_NE(0, surface);
+    CarvedSurface c(Vector3f(100, 0.5f, 100)); // far from every tile
+    NavMeshManager& manager = c.manager;
+    const int32_t surface = c.surface;
     EXPECT_TRUE(HoldsBakedTile(manager, surface, 0));
     EXPECT_TRUE(HoldsBakedTile(manager, surface, 1));
 

@@ -9,6 +9,7 @@
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Serialize/Testing/FuzzReadSupport.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 
@@ -101,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool initialised = [] {
         AddLogListener(&Silence, nullptr);
         SetConsoleHook(&SwallowConsole);
+        // The obstacle component stands on the player loop's behaviour classes.
+        AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
         AddClassRegistrationFunction(&RegisterNavigationClasses);
         InitializeObjectModel();
         RegisterBuiltinConverters();

@@ -13,6 +13,7 @@
 #include "Runtime/Navigation/NavMeshTileFormat.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/Testing/FuzzReadSupport.h"
@@ -113,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool initialised = [] {
         AddLogListener(&Silence, nullptr);
         SetConsoleHook(&SwallowConsole);
+        // The obstacle component stands on the player loop's behaviour classes.
+        AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
         AddClassRegistrationFunction(&RegisterNavigationClasses);
         InitializeObjectModel();
         RegisterBuiltinConverters();

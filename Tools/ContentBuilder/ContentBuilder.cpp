@@ -24,6 +24,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
@@ -475,6 +476,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         { kScriptMapperSlot, mapper },
         { kNetworkManagerSlot, made.Asset<NetworkManager>() },
         { kPhysics2DSettingsSlot, made.Asset<Physics2DSettings>() },
+        { kNavMeshProjectSettingsSlot, made.Asset<NavMeshProjectSettings>() },
         { kAudioManagerSlot, made.Asset<AudioManager>() },
     };
     bool ok = true;
