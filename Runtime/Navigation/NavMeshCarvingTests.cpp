@@ -10,7 +10,7 @@ using namespace navtest;
 
 namespace navcarving_tests
 {
-struct FakeObstacle : NavMeshCarvingObstacle
+struct FakeObstacle final : NavMeshCarvingObstacle
 {
     explicit FakeObstacle(const Vector3f& centre) { MoveTo(centre); }
     void MoveTo(const Vector3f& centre)

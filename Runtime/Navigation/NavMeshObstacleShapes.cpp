@@ -83,17 +83,20 @@ int CalculateConvexHull(const Vector2f* points, int count, Vector2f* out)
     if (n == 0)
         return 0;
     std::sort(sorted, sorted + n, [](const Vector2f& a, const Vector2f& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    // A turn that is not clearly clockwise (NaN included, from differences that overflow)
+    // drops the point: with a turn test that never drops, the two chains would hold up to
+    // 2n - 1 points, past the n + 1 the caller provides. The limit guards the rest.
     int k = 0;
     for (int i = 0; i < n; ++i)
     {
-        while (k >= 2 && Cross2(out[k - 2], out[k - 1], sorted[i]) <= 0.0f)
+        while (k >= 2 && !(Cross2(out[k - 2], out[k - 1], sorted[i]) > 0.0f))
             --k;
         out[k++] = sorted[i];
     }
     const int forward = k;
-    for (int i = n - 2; i >= 0; --i)
+    for (int i = n - 2; i >= 0 && k <= n; --i)
     {
-        while (k > forward && Cross2(out[k - 2], out[k - 1], sorted[i]) <= 0.0f)
+        while (k > forward && !(Cross2(out[k - 2], out[k - 1], sorted[i]) > 0.0f))
             --k;
         out[k++] = sorted[i];
     }
