@@ -4,6 +4,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Navigation/CrowdManager.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshBuildManager.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshCarving.h"
@@ -13,7 +14,12 @@
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,7 +69,8 @@ void DestroyNavMeshManager()
         ORVEX_DELETE(manager, kMemAI);
 }
 
-NavMeshManager::NavMeshManager() : m_Surfaces(kMemDynamicArray), m_SceneData(kMemDynamicArray), m_Obstacles(kMemDynamicArray)
+NavMeshManager::NavMeshManager()
+    : m_Surfaces(kMemDynamicArray), m_SceneData(kMemDynamicArray), m_Obstacles(kMemDynamicArray), m_Agents(kMemDynamicArray)
 {
     m_BuildManager = ORVEX_NEW(NavMeshBuildManager, kMemAI)(*this);
 }
@@ -140,6 +147,8 @@ void NavMeshManager::Cleanup()
     // A running carve job reads the surfaces' baked data: finish it before anything goes.
     if (m_Carving != nullptr && m_Mesh != nullptr)
         m_Carving->ApplyResults();
+    for (NavMeshAgent* agent : m_Agents)
+        agent->RemoveFromCrowd();
     for (RegisteredObstacle& o : m_Obstacles)
         o.obstacle->OnNavMeshCleanup();
     if (m_Crowd != nullptr && m_Mesh != nullptr)
@@ -170,6 +179,10 @@ void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int32_t& index)
         CreateMesh();
     index = int32_t(m_Obstacles.size());
     m_Obstacles.push_back(RegisteredObstacle{ &obstacle, -1, 0 });
+    if (GameObject* go = obstacle.GetGameObjectPtr())
+        if (const NavMeshAgent* agent = go->QueryComponent<NavMeshAgent>(); agent != nullptr && agent->GetManagerIndex() != -1)
+            WarningStringObject("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.",
+                go->GetInstanceID());
 }
 
 void NavMeshManager::UnregisterObstacle(int32_t& index)
@@ -232,10 +245,114 @@ void NavMeshManager::Update()
     if (ScriptRuntimeIsStarted())
         if (NavMeshScriptingClasses* classes = GetNavMeshScriptingClasses(); classes != nullptr && classes->preUpdate != nullptr)
             ScriptMethodCall(classes->preUpdate).Invoke();
-    // Carving started by the previous obstacle step becomes visible now.
-    if (m_Mesh != nullptr && m_Carving != nullptr)
-        m_Carving->ApplyResults();
+    if (m_Mesh != nullptr)
+    {
+        // Carving started by the previous obstacle step becomes visible now.
+        if (m_Carving != nullptr)
+            m_Carving->ApplyResults();
+        const TimeManager* time = GetTimeManagerIfExists();
+        UpdateCrowd(time != nullptr ? time->GetDeltaTime() : 0.0f);
+    }
     m_BuildManager->Update();
+}
+
+void NavMeshManager::RegisterAgent(NavMeshAgent& agent, int32_t& index)
+{
+    index = int32_t(m_Agents.size());
+    m_Agents.push_back(&agent);
+    if (GameObject* go = agent.GetGameObjectPtr())
+        if (const NavMeshObstacle* obstacle = go->QueryComponent<NavMeshObstacle>(); obstacle != nullptr && obstacle->GetManagerHandle() != -1)
+            WarningStringObject("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.",
+                go->GetInstanceID());
+}
+
+void NavMeshManager::UnregisterAgent(int32_t& index)
+{
+    if (index < 0 || size_t(index) >= m_Agents.size())
+    {
+        index = -1;
+        return;
+    }
+    m_Agents[index] = m_Agents.back();
+    m_Agents.pop_back();
+    if (size_t(index) < m_Agents.size())
+        m_Agents[index]->SetManagerIndex(index);
+    index = -1;
+}
+
+void NavMeshManager::ReattachComponents()
+{
+    for (NavMeshAgent* agent : m_Agents)
+        agent->AddToCrowdIfMissing();
+}
+
+int NavMeshManager::SplitAgentRuns(int agentCount, int runs[16])
+{
+    if (agentCount <= 0)
+        return 0;
+    const int jobs = std::min(agentCount / 10 + 1, 16);
+    int left = agentCount;
+    for (int k = 0; k < jobs; ++k)
+    {
+        runs[k] = left / (jobs - k);
+        left -= runs[k];
+    }
+    return jobs;
+}
+
+namespace
+{
+struct TransformSyncJob
+{
+    NavMeshAgent* const* agents;
+    Transform** transforms;
+    uint32_t* flags;
+    int first[16];
+    int count[16];
+    float deltaTime;
+};
+
+void RunTransformSyncJob(void* userData, unsigned index)
+{
+    TransformSyncJob& job = *static_cast<TransformSyncJob*>(userData);
+    for (int i = job.first[index], end = job.first[index] + job.count[index]; i < end; ++i)
+        job.flags[i] = job.agents[i]->UpdateTransformFromCrowd(job.deltaTime, job.transforms[i]);
+}
+}
+
+void NavMeshManager::UpdateCrowd(float deltaTime)
+{
+    if (deltaTime == 0.0f || m_Agents.empty() || m_Crowd == nullptr)
+        return;
+    m_Crowd->Update(deltaTime);
+    SyncAgentTransforms(deltaTime);
+}
+
+void NavMeshManager::SyncAgentTransforms(float deltaTime)
+{
+    const int n = int(m_Agents.size());
+    if (n == 0)
+        return;
+    dynamic_array<Transform*> transforms(size_t(n), nullptr, kMemTempAlloc);
+    dynamic_array<uint32_t> flags(size_t(n), 0u, kMemTempAlloc);
+    TransformSyncJob job;
+    job.agents = m_Agents.data();
+    job.transforms = transforms.data();
+    job.flags = flags.data();
+    job.deltaTime = deltaTime;
+    const int jobs = SplitAgentRuns(n, job.count);
+    for (int k = 0, first = 0; k < jobs; first += job.count[k++])
+        job.first[k] = first;
+    JobFence fence;
+    ScheduleJobForEach(fence, &RunTransformSyncJob, &job, jobs, nullptr);
+    CompleteJobFence(fence);
+    // The agents' own writes reach every other listener, not the agents themselves.
+    MessageHandler& messages = GetMessageHandler();
+    messages.SetMessageEnabled(NavMeshAgent::GetTypeStatic(), Messages::kTransformChanged, false);
+    for (int i = 0; i < n; ++i)
+        if (flags[i] != 0 && transforms[i] != nullptr)
+            transforms[i]->SetChangedAndDispatch(flags[i]);
+    messages.SetMessageEnabled(NavMeshAgent::GetTypeStatic(), Messages::kTransformChanged, true);
 }
 
 void NavMeshManager::UpdateObstacles()
@@ -291,6 +408,7 @@ int32_t NavMeshManager::LoadData(NavMeshData* data)
         return 0;
     }
     RefreshCarving(surfaceID);
+    ReattachComponents();
     return surfaceID;
 }
 
@@ -513,6 +631,8 @@ void NavMeshManager::RestoreTile(int32_t surfaceID, int32_t tileIndex)
     if (!baked.m_MeshData.empty() &&
         NavStatusFailed(m_Mesh->AddTile(baked.m_MeshData.data(), int32_t(baked.m_MeshData.size()), 0, surfaceID, &ref)))
         ref = 0;
+    if (ref != 0)
+        ReattachComponents();
 }
 
 void NavMeshManager::ReplaceTile(int32_t surfaceID, int32_t tileIndex, unsigned char* blob, int32_t size)
@@ -531,6 +651,8 @@ void NavMeshManager::ReplaceTile(int32_t surfaceID, int32_t tileIndex, unsigned 
         ref = 0;
     }
     surface->tileRefs[tileIndex] = ref;
+    if (ref != 0)
+        ReattachComponents();
 }
 
 void NavMeshManager::UpdateSurfaceTiles(int32_t surfaceID, const NavMeshBuildSettings& settings, const dynamic_array<int32_t>& addedTileIndices)
@@ -571,6 +693,7 @@ void NavMeshManager::UpdateSurfaceTiles(int32_t surfaceID, const NavMeshBuildSet
     surface->tileRefs.swap(refs);
     m_Mesh->SetSurfaceSettings(surfaceID, settings);
     RefreshCarving(surfaceID);
+    ReattachComponents();
 }
 
 Vector3f NavMeshManager::GetQueryExtents(int32_t agentTypeID) const

@@ -17,6 +17,7 @@ class CrowdManager;
 class HeightMeshQuery;
 class NavMesh;
 class NavMeshBuildManager;
+class NavMeshAgent;
 class NavMeshCarving;
 class NavMeshData;
 class NavMeshObstacle;
@@ -90,6 +91,19 @@ public:
     // installed, then finished background builds completed.
     void Update();
 
+    // Agent components, from activation to deactivation (registering makes no mesh).
+    void RegisterAgent(NavMeshAgent& agent, int32_t& index);
+    void UnregisterAgent(int32_t& index);
+    const dynamic_array<NavMeshAgent*>& GetAgents() const { return m_Agents; }
+    // The crowd step: the crowd updated by the frame's delta time, then every agent's transform
+    // written back in parallel jobs and the changes dispatched on this thread.
+    void UpdateCrowd(float deltaTime);
+    void SyncAgentTransforms(float deltaTime);
+    // The runs the write-back cuts n agents into: at most 16, longer ones last. Returns the count.
+    static int SplitAgentRuns(int agentCount, int runs[16]);
+    // Agents not yet in the crowd try again (a surface or tile arrived).
+    void ReattachComponents();
+
     // Obstacle components, from activation to deactivation; index is the obstacle's place in
     // the registry (-1 when out).
     void RegisterObstacle(NavMeshObstacle& obstacle, int32_t& index);
@@ -135,6 +149,7 @@ private:
     dynamic_array<LoadedSurface> m_Surfaces;
     dynamic_array<SceneNavMeshData> m_SceneData;
     dynamic_array<RegisteredObstacle> m_Obstacles;
+    dynamic_array<NavMeshAgent*> m_Agents;
 };
 
 // Null before CreateNavMeshManager and after DestroyNavMeshManager.

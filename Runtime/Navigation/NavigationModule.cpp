@@ -3,6 +3,7 @@
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
@@ -35,6 +36,9 @@ void RegisterNavigationClasses()
 {
     RegisterObjectClass<NavMeshProjectSettings>("NavMeshProjectSettings", NavMeshProjectSettings::kClassID);
     RegisterObjectClass<NavMeshData>("NavMeshData", NavMeshData::kClassID);
+    ObjectClassOptions agent;
+    agent.initializeClass = &NavMeshAgent::InitializeClass;
+    RegisterObjectClass<NavMeshAgent>("NavMeshAgent", NavMeshAgent::kClassID, agent);
     ObjectClassOptions settings;
     settings.initializeClass = &NavMeshSettings::InitializeClass;
     settings.cleanupClass = &NavMeshSettings::CleanupClass;

@@ -5,8 +5,8 @@
 
 struct ScriptMethod;
 
-// NavMeshProjectSettings, NavMeshData, NavMeshSettings (whose class hooks own the navigation
-// manager), then NavMeshObstacle.
+// NavMeshProjectSettings, NavMeshData, NavMeshAgent, NavMeshSettings (whose class hooks own the
+// navigation manager), then NavMeshObstacle.
 void RegisterNavigationClasses();
 // One empty hook each into the second-phase, initialise and cleanup lists of the engine
 // callbacks: the manager's life hangs on NavMeshSettings' class hooks instead.
