@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace navtest;
@@ -150,4 +151,25 @@ TEST(NavMeshAgent, AnAgentBesideAnObstacleIsWarnedAboutOnce)
     AddComponent(*go, NavMeshObstacle::GetTypeStatic());
     EXPECT_EQ(1u, log.Count("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior."));
     DestroyObjectHighLevel(go, true);
+}
+
+TEST(NavMeshAgentThreads, WriteBackRunsOnTheWorkersForDisjointAgents)
+{
+    LoadedSurface s;
+    std::vector<std::unique_ptr<AgentObject>> agents;
+    for (int i = 0; i < 25; ++i)
+        agents.emplace_back(new AgentObject(Vector3f(0.5f + float(i % 5) * 1.8f, 0.3f, 0.5f + float(i / 5) * 1.8f)));
+    for (auto& a : agents)
+    {
+        ASSERT_NE(0u, a->agent->GetCrowdHandle());
+        a->agent->m_BaseOffset = 0.25f;
+    }
+    // 25 agents: 3 jobs of 8, 8 and 9; every transform lands on its agent, lifted by its offset.
+    GetNavMeshManager()->SyncAgentTransforms(0.1f);
+    for (auto& a : agents)
+    {
+        const CrowdAgent* crowdAgent = GetNavMeshManager()->GetCrowd()->GetAgent(a->agent->GetCrowdHandle());
+        EXPECT_NEAR(crowdAgent->position.y + 0.25f, a->go->GetTransform().GetPosition().y, 1e-4f);
+        EXPECT_NEAR(crowdAgent->position.x, a->go->GetTransform().GetPosition().x, 1e-4f);
+    }
 }
