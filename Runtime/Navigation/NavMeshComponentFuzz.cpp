@@ -1,10 +1,11 @@
 // Fuzz target for the navigation components' stored forms. Byte 0: bits 0-1 pick the class
-// (0 NavMeshObstacle, 1 NavMeshSettings), bits 2-3 the reader (0 streamed, 1 streamed
+// (0 NavMeshObstacle, 1 NavMeshSettings, 2 NavMeshAgent), bits 2-3 the reader (0 streamed, 1 streamed
 // byte-swapped, 2 name-checked against a stored tree, 3 that byte-swapped), bits 4-5 the stored
 // tree of a name-checked read (an obstacle's version 1, 2 or its current form). The object read
 // is then used as the engine uses it: checked for consistency, asked for its world shape and
 // carve shape, and stepped through its change tracking.
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Navigation/NavigationModule.h"
@@ -55,6 +56,7 @@ struct StoredObstacleV2
 
 TypeTree* s_ObstacleTrees[3] = {};
 TypeTree* s_SettingsTree = nullptr;
+TypeTree* s_AgentTree = nullptr;
 
 template<class Stored>
 TypeTree* TreeOf()
@@ -90,6 +92,13 @@ void UseObstacle(NavMeshObstacle& obstacle)
     CalculateCarveHull(planes, shape, shape.center, points, count, 2.0f, 0.5f);
 }
 
+void UseAgent(NavMeshAgent& agent)
+{
+    agent.CheckConsistency();
+    agent.MakeCrowdParams();
+    agent.UpdateCrowdParams();
+}
+
 void UseSettings(NavMeshSettings& settings)
 {
     settings.HasContent();
@@ -111,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s_ObstacleTrees[1] = TreeOf<StoredObstacleV2>();
         s_ObstacleTrees[2] = TreeOfObject<NavMeshObstacle>();
         s_SettingsTree = TreeOfObject<NavMeshSettings>();
+        s_AgentTree = TreeOfObject<NavMeshAgent>();
         return true;
     }();
     (void)initialised;
@@ -134,6 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadObjectWithFuzzedReaderOf4(*settings, *s_SettingsTree, bytes, reader);
         UseSettings(*settings);
         Object::DestroyAndFree(settings);
+    }
+    else if (kind == 2)
+    {
+        NavMeshAgent* agent = Object::Produce<NavMeshAgent>();
+        ReadObjectWithFuzzedReaderOf4(*agent, *s_AgentTree, bytes, reader);
+        UseAgent(*agent);
+        Object::DestroyAndFree(agent);
     }
     return 0;
 }
