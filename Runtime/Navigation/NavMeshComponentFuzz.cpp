@@ -1,7 +1,8 @@
 // Fuzz target for the navigation components' stored forms. Byte 0: bits 0-1 pick the class
-// (0 NavMeshObstacle, 1 NavMeshSettings, 2 NavMeshAgent), bits 2-3 the reader (0 streamed, 1 streamed
+// (0 NavMeshObstacle, 1 NavMeshSettings, 2 NavMeshAgent, 3 OffMeshLink), bits 2-3 the reader (0 streamed, 1 streamed
 // byte-swapped, 2 name-checked against a stored tree, 3 that byte-swapped), bits 4-5 the stored
-// tree of a name-checked read (an obstacle's version 1, 2 or its current form). The object read
+// tree of a name-checked read (an obstacle's version 1, 2 or its current form; a link's version
+// 2 or its current form). The object read
 // is then used as the engine uses it: checked for consistency, asked for its world shape and
 // carve shape, and stepped through its change tracking.
 #include "Runtime/Core/Logging.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Serialize/Testing/FuzzReadSupport.h"
@@ -57,6 +59,19 @@ struct StoredObstacleV2
 TypeTree* s_ObstacleTrees[3] = {};
 TypeTree* s_SettingsTree = nullptr;
 TypeTree* s_AgentTree = nullptr;
+TypeTree* s_LinkTrees[2] = {};
+
+struct StoredLinkV2
+{
+    uint32_t layer = 3;
+    static const char* GetTypeString() { return "OffMeshLink"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(layer, "m_NavMeshLayer");
+    }
+};
 
 template<class Stored>
 TypeTree* TreeOf()
@@ -121,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s_ObstacleTrees[2] = TreeOfObject<NavMeshObstacle>();
         s_SettingsTree = TreeOfObject<NavMeshSettings>();
         s_AgentTree = TreeOfObject<NavMeshAgent>();
+        s_LinkTrees[0] = TreeOf<StoredLinkV2>();
+        s_LinkTrees[1] = TreeOfObject<OffMeshLink>();
         return true;
     }();
     (void)initialised;
@@ -151,6 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadObjectWithFuzzedReaderOf4(*agent, *s_AgentTree, bytes, reader);
         UseAgent(*agent);
         Object::DestroyAndFree(agent);
+    }
+    else
+    {
+        OffMeshLink* link = Object::Produce<OffMeshLink>();
+        ReadObjectWithFuzzedReaderOf4(*link, *s_LinkTrees[version & 1], bytes, reader);
+        link->HasMoved();
+        link->UpdateLink();
+        Object::DestroyAndFree(link);
     }
     return 0;
 }

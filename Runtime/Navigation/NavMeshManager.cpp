@@ -12,6 +12,7 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Objects/GameObject.h"
@@ -70,7 +71,8 @@ void DestroyNavMeshManager()
 }
 
 NavMeshManager::NavMeshManager()
-    : m_Surfaces(kMemDynamicArray), m_SceneData(kMemDynamicArray), m_Obstacles(kMemDynamicArray), m_Agents(kMemDynamicArray)
+    : m_Surfaces(kMemDynamicArray), m_SceneData(kMemDynamicArray), m_Obstacles(kMemDynamicArray), m_Agents(kMemDynamicArray),
+      m_OffMeshLinks(kMemDynamicArray)
 {
     m_BuildManager = ORVEX_NEW(NavMeshBuildManager, kMemAI)(*this);
 }
@@ -149,6 +151,8 @@ void NavMeshManager::Cleanup()
         m_Carving->ApplyResults();
     for (NavMeshAgent* agent : m_Agents)
         agent->RemoveFromCrowd();
+    for (OffMeshLink* link : m_OffMeshLinks)
+        link->RemoveLink();
     for (RegisteredObstacle& o : m_Obstacles)
         o.obstacle->OnNavMeshCleanup();
     if (m_Crowd != nullptr && m_Mesh != nullptr)
@@ -169,7 +173,7 @@ void NavMeshManager::Cleanup()
 
 void NavMeshManager::CleanupIfUnused()
 {
-    if (m_Mesh != nullptr && m_Surfaces.empty() && m_Mesh->GetFirstOffMeshConnection() == nullptr)
+    if (m_Mesh != nullptr && m_Surfaces.empty() && m_OffMeshLinks.empty() && m_Mesh->GetFirstOffMeshConnection() == nullptr)
         Cleanup();
 }
 
@@ -250,6 +254,13 @@ void NavMeshManager::Update()
         // Carving started by the previous obstacle step becomes visible now.
         if (m_Carving != nullptr)
             m_Carving->ApplyResults();
+        for (size_t i = 0; i < m_OffMeshLinks.size(); ++i)
+        {
+            if (IsWorldPlaying())
+                m_OffMeshLinks[i]->UpdateIfMoved();
+            else
+                m_OffMeshLinks[i]->UpdateLink();
+        }
         const TimeManager* time = GetTimeManagerIfExists();
         UpdateCrowd(time != nullptr ? time->GetDeltaTime() : 0.0f);
     }
@@ -284,6 +295,87 @@ void NavMeshManager::ReattachComponents()
 {
     for (NavMeshAgent* agent : m_Agents)
         agent->AddToCrowdIfMissing();
+    for (OffMeshLink* link : m_OffMeshLinks)
+        link->AddIfMissing();
+}
+
+void NavMeshManager::RegisterOffMeshLink(OffMeshLink& link, int32_t& index)
+{
+    if (m_Mesh == nullptr)
+        CreateMesh();
+    index = int32_t(m_OffMeshLinks.size());
+    m_OffMeshLinks.push_back(&link);
+}
+
+void NavMeshManager::UnregisterOffMeshLink(int32_t& index)
+{
+    if (index < 0 || size_t(index) >= m_OffMeshLinks.size())
+    {
+        index = -1;
+        return;
+    }
+    m_OffMeshLinks[index] = m_OffMeshLinks.back();
+    m_OffMeshLinks.pop_back();
+    if (size_t(index) < m_OffMeshLinks.size())
+        m_OffMeshLinks[index]->SetManagerIndex(index);
+    index = -1;
+    CleanupIfUnused();
+}
+
+PolygonRef NavMeshManager::AddOffMeshConnection(const Vector3f& start, const Vector3f& end, int32_t userID, int32_t bidirectional, uint32_t area,
+    int32_t agentTypeID)
+{
+    if (m_Mesh == nullptr)
+        return 0;
+    OffMeshConnectionParams p{};
+    p.start = start;
+    p.end = end;
+    p.up = Vector3f(0.0f, 1.0f, 0.0f);
+    p.width = 0.0f;
+    p.costModifier = -1.0f;
+    p.bidirectional = uint8_t(bidirectional);
+    p.flags = 1u << (area & 31);
+    p.area = uint8_t(area);
+    p.linkType = 0;
+    p.userID = userID;
+    p.agentTypeID = agentTypeID;
+    const Vector3f extents = GetQueryExtents(agentTypeID);
+    return m_Mesh->AddOffMeshConnection(p, extents.x, extents.y);
+}
+
+void NavMeshManager::RemoveOffMeshConnection(PolygonRef ref)
+{
+    if (m_Mesh != nullptr)
+        m_Mesh->RemoveOffMeshConnection(ref);
+}
+
+void NavMeshManager::SetOffMeshConnectionCostModifier(PolygonRef ref, float cost)
+{
+    if (m_Mesh != nullptr)
+        m_Mesh->SetOffMeshConnectionCostModifier(ref, cost);
+}
+
+void NavMeshManager::SetOffMeshConnectionActivated(PolygonRef ref, bool activated)
+{
+    if (m_Mesh == nullptr)
+        return;
+    uint32_t flags = 0;
+    uint8_t area = 0;
+    m_Mesh->GetPolyFlagsAndArea(ref, &flags, &area);
+    if (activated && flags == 0)
+        m_Mesh->SetOffMeshConnectionFlags(ref, 1u << (area & 31));
+    else if (!activated && flags != 0)
+        m_Mesh->SetOffMeshConnectionFlags(ref, 0);
+}
+
+bool NavMeshManager::GetOffMeshConnectionEndPoints(PolygonRef ref, Vector3f& start, Vector3f& end) const
+{
+    const OffMeshConnection* connection = m_Mesh != nullptr ? m_Mesh->GetOffMeshConnection(ref) : nullptr;
+    if (connection == nullptr)
+        return false;
+    start = connection->ends[0].position;
+    end = connection->ends[1].position;
+    return true;
 }
 
 int NavMeshManager::SplitAgentRuns(int agentCount, int runs[16])

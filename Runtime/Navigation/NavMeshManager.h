@@ -18,6 +18,7 @@ class HeightMeshQuery;
 class NavMesh;
 class NavMeshBuildManager;
 class NavMeshAgent;
+class OffMeshLink;
 class NavMeshCarving;
 class NavMeshData;
 class NavMeshObstacle;
@@ -104,6 +105,19 @@ public:
     // Agents not yet in the crowd try again (a surface or tile arrived).
     void ReattachComponents();
 
+    // Off-mesh link components (registering makes an empty mesh when there is none; registered
+    // links keep it alive) and the connection operations they use; without a mesh each does
+    // nothing and gives 0 or false.
+    void RegisterOffMeshLink(OffMeshLink& link, int32_t& index);
+    void UnregisterOffMeshLink(int32_t& index);
+    const dynamic_array<OffMeshLink*>& GetOffMeshLinks() const { return m_OffMeshLinks; }
+    PolygonRef AddOffMeshConnection(const Vector3f& start, const Vector3f& end, int32_t userID, int32_t bidirectional, uint32_t area,
+        int32_t agentTypeID);
+    void RemoveOffMeshConnection(PolygonRef ref);
+    void SetOffMeshConnectionCostModifier(PolygonRef ref, float cost);
+    void SetOffMeshConnectionActivated(PolygonRef ref, bool activated);
+    bool GetOffMeshConnectionEndPoints(PolygonRef ref, Vector3f& start, Vector3f& end) const;
+
     // Obstacle components, from activation to deactivation; index is the obstacle's place in
     // the registry (-1 when out).
     void RegisterObstacle(NavMeshObstacle& obstacle, int32_t& index);
@@ -150,6 +164,7 @@ private:
     dynamic_array<SceneNavMeshData> m_SceneData;
     dynamic_array<RegisteredObstacle> m_Obstacles;
     dynamic_array<NavMeshAgent*> m_Agents;
+    dynamic_array<OffMeshLink*> m_OffMeshLinks;
 };
 
 // Null before CreateNavMeshManager and after DestroyNavMeshManager.

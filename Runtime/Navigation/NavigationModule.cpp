@@ -8,6 +8,7 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 
 namespace navigationmodule_detail
 {
@@ -43,6 +44,7 @@ void RegisterNavigationClasses()
     settings.initializeClass = &NavMeshSettings::InitializeClass;
     settings.cleanupClass = &NavMeshSettings::CleanupClass;
     RegisterObjectClass<NavMeshSettings>("NavMeshSettings", NavMeshSettings::kClassID, settings);
+    RegisterObjectClass<OffMeshLink>("OffMeshLink", OffMeshLink::kClassID);
     ObjectClassOptions obstacle;
     obstacle.initializeClass = &NavMeshObstacle::InitializeClass;
     RegisterObjectClass<NavMeshObstacle>("NavMeshObstacle", NavMeshObstacle::kClassID, obstacle);

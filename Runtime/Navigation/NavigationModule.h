@@ -6,7 +6,7 @@
 struct ScriptMethod;
 
 // NavMeshProjectSettings, NavMeshData, NavMeshAgent, NavMeshSettings (whose class hooks own the
-// navigation manager), then NavMeshObstacle.
+// navigation manager), OffMeshLink, then NavMeshObstacle.
 void RegisterNavigationClasses();
 // One empty hook each into the second-phase, initialise and cleanup lists of the engine
 // callbacks: the manager's life hangs on NavMeshSettings' class hooks instead.
