@@ -215,6 +215,22 @@ void NavMeshAgent::SetBaseOffset(float value)
         GetGameObject().GetTransform().SetPositionForLocalPoint(agent->position, Vector3f(0, -value, 0));
 }
 
+PolygonRef NavMeshAgent::GetCurrentOffMeshLinkHandle() const
+{
+    CrowdManager* crowd = Crowd();
+    if (m_CrowdHandle == 0 || crowd == nullptr)
+        return 0;
+    const CrowdAgent* agent = crowd->GetAgent(m_CrowdHandle);
+    AgentLinkState* link = crowd->GetAgentLinkState(m_CrowdHandle);
+    return agent != nullptr && link != nullptr && agent->OnLink() ? link->reference : 0;
+}
+
+void NavMeshAgent::SetCurrentOffMeshLinkHandle(PolygonRef reference)
+{
+    if (CrowdManager* crowd = Crowd(); crowd != nullptr && m_CrowdHandle != 0)
+        crowd->SetAgentLinkReference(m_CrowdHandle, reference);
+}
+
 void NavMeshAgent::OnTransformChanged(int32_t mask)
 {
     CrowdManager* crowd = Crowd();

@@ -43,6 +43,10 @@ public:
     void UpdateCrowdParams();
     CrowdAgentParams MakeCrowdParams() const;
     void SetBaseOffset(float value);
+    // The off-mesh connection the agent traverses (0 when none or not in the crowd), and the
+    // manager's re-pointing of it when the link component made its connection again.
+    PolygonRef GetCurrentOffMeshLinkHandle() const;
+    void SetCurrentOffMeshLinkHandle(PolygonRef reference);
     // Change bits (kTransformPositionChanged, kTransformRotationChanged) and the transform
     // written, without notifying anyone: the manager dispatches afterwards on the main thread.
     uint32_t UpdateTransformFromCrowd(float deltaTime, Transform*& written);

@@ -254,6 +254,20 @@ void NavMeshManager::Update()
         // Carving started by the previous obstacle step becomes visible now.
         if (m_Carving != nullptr)
             m_Carving->ApplyResults();
+        // Agents halfway along a link follow it when its component makes the connection again.
+        struct OnLink
+        {
+            size_t agent;
+            int32_t userID;
+        };
+        dynamic_array<OnLink> onLinks(kMemTempAlloc);
+        for (size_t i = 0; i < m_Agents.size(); ++i)
+        {
+            int32_t userID = 0;
+            const PolygonRef current = m_Agents[i]->GetCurrentOffMeshLinkHandle();
+            if (current != 0 && !NavStatusFailed(m_Mesh->GetOffMeshConnectionUserID(current, userID)) && userID != 0)
+                onLinks.push_back(OnLink{ i, userID });
+        }
         for (size_t i = 0; i < m_OffMeshLinks.size(); ++i)
         {
             if (IsWorldPlaying())
@@ -261,6 +275,9 @@ void NavMeshManager::Update()
             else
                 m_OffMeshLinks[i]->UpdateLink();
         }
+        for (const OnLink& entry : onLinks)
+            if (const OffMeshLink* link = dynamic_pptr_cast<OffMeshLink>(Object::IDToPointer(entry.userID)); link != nullptr && link->GetConnection() != 0)
+                m_Agents[entry.agent]->SetCurrentOffMeshLinkHandle(link->GetConnection());
         const TimeManager* time = GetTimeManagerIfExists();
         UpdateCrowd(time != nullptr ? time->GetDeltaTime() : 0.0f);
     }

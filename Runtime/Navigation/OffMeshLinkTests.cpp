@@ -1,5 +1,7 @@
 #include "Runtime/Navigation/OffMeshLink.h"
 
+#include "Runtime/Navigation/CrowdManager.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/Testing/NavMeshDataFixture.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -134,4 +136,25 @@ TEST(OffMeshLink, ARegisteredLinkKeepsAnEmptyMeshAlive)
     EXPECT_NE(nullptr, manager.GetNavMesh());
     DestroyObjectHighLevel(go, true);
     EXPECT_EQ(nullptr, manager.GetNavMesh());
+}
+
+TEST(OffMeshLink, AnAgentOnTheLinkFollowsItsNewConnection)
+{
+    LinkScene s;
+    GameObject* walker = CreateGameObject("Walker", "Transform", nullptr);
+    walker->GetTransform().SetPosition(Vector3f(2, 0, 2));
+    NavMeshAgent* agent = static_cast<NavMeshAgent*>(AddComponent(*walker, NavMeshAgent::GetTypeStatic()));
+    CrowdManager& crowd = *GetNavMeshManager()->GetCrowd();
+    ASSERT_NE(0u, agent->GetCrowdHandle());
+    crowd.GetAgent(agent->GetCrowdHandle())->agentState = kCrowdAgentOnLink;
+    crowd.GetAgentLinkState(agent->GetCrowdHandle())->reference = s.link->GetConnection();
+    const PolygonRef old = s.link->GetConnection();
+    EXPECT_EQ(old, agent->GetCurrentOffMeshLinkHandle());
+
+    s.link->m_AutoUpdatePositions = true;
+    s.end->GetTransform().SetPosition(Vector3f(8, 0, 5));
+    GetNavMeshManager()->Update();
+    ASSERT_NE(old, s.link->GetConnection());
+    EXPECT_EQ(s.link->GetConnection(), agent->GetCurrentOffMeshLinkHandle());
+    DestroyObjectHighLevel(walker, true);
 }
