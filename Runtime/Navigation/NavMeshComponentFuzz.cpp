@@ -10,9 +10,9 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Navigation/Testing/NavMeshFuzzSupport.h"
 #include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Objects/ObjectModel.h"
-#include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Serialize/Testing/FuzzReadSupport.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 
@@ -20,15 +20,6 @@
 
 namespace navmeshcomponentfuzz
 {
-bool Silence(const LogEntry&, void*)
-{
-    return false;
-}
-bool SwallowConsole(int32_t, const char*, va_list)
-{
-    return false;
-}
-
 // The obstacle's older stored forms, as their trees describe them.
 struct StoredObstacleV1
 {
@@ -61,17 +52,7 @@ TypeTree* s_SettingsTree = nullptr;
 TypeTree* s_AgentTree = nullptr;
 TypeTree* s_LinkTrees[2] = {};
 
-struct StoredLinkV2
-{
-    uint32_t layer = 3;
-    static const char* GetTypeString() { return "OffMeshLink"; }
-    template<class T>
-    void Transfer(T& t)
-    {
-        t.SetVersion(2);
-        t.Transfer(layer, "m_NavMeshLayer");
-    }
-};
+
 
 template<class Stored>
 TypeTree* TreeOf()
@@ -124,19 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace navmeshcomponentfuzz;
     static bool initialised = [] {
-        AddLogListener(&Silence, nullptr);
-        SetConsoleHook(&SwallowConsole);
-        // The obstacle component stands on the player loop's behaviour classes.
-        AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
-        AddClassRegistrationFunction(&RegisterNavigationClasses);
-        InitializeObjectModel();
-        RegisterBuiltinConverters();
+        navtest::InitializeNavigationForFuzzing();
         s_ObstacleTrees[0] = TreeOf<StoredObstacleV1>();
         s_ObstacleTrees[1] = TreeOf<StoredObstacleV2>();
         s_ObstacleTrees[2] = TreeOfObject<NavMeshObstacle>();
         s_SettingsTree = TreeOfObject<NavMeshSettings>();
         s_AgentTree = TreeOfObject<NavMeshAgent>();
-        s_LinkTrees[0] = TreeOf<StoredLinkV2>();
+        s_LinkTrees[0] = TreeOf<navtest::StoredLinkV2>();
         s_LinkTrees[1] = TreeOfObject<OffMeshLink>();
         return true;
     }();

@@ -4,6 +4,7 @@
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/Testing/NavMeshDataFixture.h"
+#include "Runtime/Navigation/Testing/NavMeshFuzzSupport.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -15,18 +16,6 @@ using namespace navtest;
 
 namespace offmeshlink_tests
 {
-struct StoredLinkV2
-{
-    uint32_t layer = 3;
-    static const char* GetTypeString() { return "OffMeshLink"; }
-    template<class T>
-    void Transfer(T& t)
-    {
-        t.SetVersion(2);
-        t.Transfer(layer, "m_NavMeshLayer");
-    }
-};
-
 NavMeshManager& ProcessManager()
 {
     EnsureObjectModel();
