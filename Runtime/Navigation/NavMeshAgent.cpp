@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/RendererBounds.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -69,6 +70,37 @@ void NavMeshAgent::ResetToDefaults()
     m_AutoTraverseOffMeshLink = true;
     m_AutoBraking = true;
     m_AutoRepath = true;
+}
+
+void NavMeshAgent::ResetFromContext()
+{
+    Vector3f c(0, 0, 0), e(0, 0, 0);
+    float radius = 0.5f, height = 2.0f, offset = 0.0f;
+    if (GetGameObjectPtr() != nullptr && GetLocalRendererBounds(GetGameObject(), c, e))
+    {
+        offset = c.y + e.y;
+        radius = std::max(c.x + e.x, c.z + e.z);
+        height = 2.0f * (c.y + e.y);
+    }
+    SetBaseOffset(offset);
+    Vector3f s(1, 1, 1);
+    if (GetGameObjectPtr() != nullptr)
+        s = GetGameObject().GetTransform().GetLossyScale();
+    const float hs = std::max(std::fabs(s.x), std::fabs(s.z)), vs = std::fabs(s.y);
+    m_AgentTypeID = 0;
+    const NavMeshProjectSettings* project = GetNavMeshProjectSettings();
+    float best = 0.0f;
+    for (int i = 0; project != nullptr && i < project->GetSettingsCount(); ++i)
+    {
+        const NavMeshBuildSettings& type = *project->GetSettingsByIndex(i);
+        const float dr = type.agentRadius - radius * hs;
+        const float score = dr * dr + std::fabs(type.agentHeight - height * vs);
+        if (i == 0 || score < best)
+        {
+            best = score;
+            m_AgentTypeID = type.agentTypeID;
+        }
+    }
 }
 
 void NavMeshAgent::InitializeClass()

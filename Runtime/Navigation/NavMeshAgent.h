@@ -27,6 +27,8 @@ public:
     void AwakeAfterLoad(int32_t awakeMode) override;
     void CheckConsistency() override;
     void ResetToDefaults() override;
+    // Fits the base offset to the renderer's bounds and picks the nearest agent type.
+    void ResetFromContext() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 

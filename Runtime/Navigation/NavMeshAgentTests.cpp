@@ -3,6 +3,7 @@
 #include "Runtime/Navigation/CrowdManager.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
+#include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/Testing/NavMeshDataFixture.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -172,4 +173,35 @@ TEST(NavMeshAgentThreads, WriteBackRunsOnTheWorkersForDisjointAgents)
         EXPECT_NEAR(crowdAgent->position.y + 0.25f, a->go->GetTransform().GetPosition().y, 1e-4f);
         EXPECT_NEAR(crowdAgent->position.x, a->go->GetTransform().GetPosition().x, 1e-4f);
     }
+}
+
+TEST(NavMeshAgent, FittingPicksTheNearestAgentType)
+{
+    EnsureObjectModel();
+    NavMeshProjectSettings* project = Object::Produce<NavMeshProjectSettings>();
+    project->ResetToDefaults();
+    NavMeshBuildSettings small = project->m_Settings[0];
+    small.agentTypeID = 7;
+    small.agentRadius = 0.25f;
+    small.agentHeight = 1.0f;
+    project->m_Settings.push_back(small);
+    SetGameManager(kNavMeshProjectSettingsSlot, project);
+    struct Case
+    {
+        Vector3f scale;
+        int32_t agentType;
+    };
+    // No renderer: radius 0.5 and height 2 against (0.5, 2) of type 0 and (0.25, 1) of type 7.
+    for (const Case& c : { Case{ { 1, 1, 1 }, 0 }, Case{ { 0.5f, 0.5f, 0.5f }, 7 } })
+    {
+        SCOPED_TRACE(c.scale.x);
+        AgentObject a(Vector3f(0, 0, 0), c.scale);
+        a.agent->m_BaseOffset = 3.0f;
+        a.agent->ResetFromContext();
+        EXPECT_EQ(c.agentType, a.agent->m_AgentTypeID);
+        EXPECT_EQ(0.0f, a.agent->m_BaseOffset);
+        EXPECT_EQ(0.5f, a.agent->m_Radius); // radius and height are left alone
+    }
+    SetGameManager(kNavMeshProjectSettingsSlot, nullptr);
+    Object::DestroyAndFree(project);
 }
