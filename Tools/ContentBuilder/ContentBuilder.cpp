@@ -25,6 +25,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
@@ -659,6 +660,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             if (!ok)
                 break;
         }
+        // The scene's navigation settings (level manager 28): the Player's scene has no baked data.
+        if (ok)
+            writer.AddObject(*made.Asset<NavMeshSettings>(), local++);
         if (ok)
             ok = WriteFile(writer, folder, "level0", error);
     }

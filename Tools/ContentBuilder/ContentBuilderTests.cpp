@@ -4,20 +4,23 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/PlayerLoop/TimeManager.h"
-#include "Runtime/Transform/Transform.h"
-#include "Runtime/Testing/LogCapture.h"
-#include "Tools/ContentBuilder/ContentShaders.h"
-#include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ScriptMapper.h"
-#include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tools/ContentBuilder/ContentShaders.h"
+#include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +127,14 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndClearsToTheCameraColour)
     SetElapsedSecondsFunction(&PlayerClock);
     headlessplayer::Launch(bundle.Path());
     ASSERT_NE(GetGameManager(kBuildSettingsSlot), nullptr);
+    // Navigation: the project settings load, the scene brings its settings without baked data,
+    // and the manager runs with no mesh.
+    EXPECT_NE(GetNavMeshProjectSettings(), nullptr);
+    const NavMeshSettings* navigation = dynamic_pptr_cast<NavMeshSettings>(FindGameManager(kNavMeshSettingsSlot));
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_FALSE(navigation->HasContent());
+    ASSERT_NE(GetNavMeshManager(), nullptr);
+    EXPECT_EQ(GetNavMeshManager()->GetNavMesh(), nullptr);
     ASSERT_EQ(GetCameraManager().GetOnscreenCameras().size(), 1u) << console.Text();
     // The engine's error shader and the shaders of the name map load and run on the device.
     ASSERT_NE(Shader::GetLoadedErrorShader(), nullptr);
