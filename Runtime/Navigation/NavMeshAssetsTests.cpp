@@ -3,6 +3,7 @@
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/NavMeshTypes.h"
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Navigation/Testing/NavMeshDataFixture.h"
 #include "Runtime/Navigation/Testing/NavMeshTileWriter.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Serialize/CacheReader.h"
@@ -51,15 +52,7 @@ std::vector<uint8_t> WriteSwapped(Object& object, TypeTree& tree)
     return swapped;
 }
 
-template<class Stored>
-void ReadStoredSafe(Object& object, Stored& stored)
-{
-    TypeTree tree;
-    transfertest::GenerateTree(stored, tree);
-    dynamic_array<uint8_t> data = Bytes(transfertest::WriteStreamed(stored));
-    MemoryCacheReader reader(data);
-    ReadObjectSafe(object, tree, reader, 0, data.size(), 0);
-}
+using navtest::ReadStoredSafe;
 
 NavMeshTileData Tile(const std::vector<uint8_t>& blob, uint64_t hash)
 {

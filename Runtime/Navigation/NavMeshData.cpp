@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/NavMeshData.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshTileFormat.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -141,4 +142,11 @@ void NavMeshData::UpdateTiles(const dynamic_array<int32_t>& removedIndices, dyna
         m_NavMeshTiles.push_back(std::move(tile));
     }
     newTiles.clear();
+}
+
+void NavMeshData::CleanupBeforeDestroy()
+{
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->PurgeData(this);
+    Super::CleanupBeforeDestroy();
 }

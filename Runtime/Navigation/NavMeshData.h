@@ -115,7 +115,7 @@ public:
 
     // Unloads every surface made from this data, so nothing points into its arrays; without a
     // navigation manager there is none.
-    void CleanupBeforeDestroy() override {}
+    void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t) override {}
 
     // Version 2, after "m_Name": "m_NavMeshTiles", "m_NavMeshBuildSettings", "m_Heightmaps",

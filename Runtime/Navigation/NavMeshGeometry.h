@@ -21,6 +21,11 @@ inline Vector3f NavRotate(const Quaternionf& q, const Vector3f& v)
 inline Vector3f NavInverseRotate(const Quaternionf& q, const Vector3f& v) { return NavRotate(Conjugate(q), v); }
 
 inline float NavPerp2D(const Vector3f& u, const Vector3f& v) { return u.z * v.x - u.x * v.z; }
+// NavPerp2D(q - p, r - p): positive where a clockwise outline (x right, z up) turns at q.
+inline float NavTurn2D(const Vector3f& p, const Vector3f& q, const Vector3f& r)
+{
+    return (q.z - p.z) * (r.x - p.x) - (q.x - p.x) * (r.z - p.z);
+}
 inline float NavDot2D(const Vector3f& u, const Vector3f& v) { return u.x * v.x + u.z * v.z; }
 inline float NavDistSqr2D(const Vector3f& a, const Vector3f& b)
 {

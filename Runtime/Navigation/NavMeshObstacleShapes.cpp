@@ -1,5 +1,7 @@
 #include "Runtime/Navigation/NavMeshObstacleShapes.h"
 
+#include "Runtime/Core/DynamicArray.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,21 +64,39 @@ int CalculateConvexHull(const Vector2f* points, int count, Vector2f* out)
 {
     if (count <= 0)
         return 0;
-    Vector2f sorted[kBoxSlabMaxPoints + 8];
-    const int n = std::min(count, int(sizeof(sorted) / sizeof(sorted[0])));
-    std::copy(points, points + n, sorted);
+    // Box slabs fit the stack buffer; carving hands over the welded points of whole detail
+    // meshes, which must all count.
+    Vector2f local[kBoxSlabMaxPoints + 8];
+    dynamic_array<Vector2f> heap(kMemAI);
+    Vector2f* sorted = local;
+    if (count > int(sizeof(local) / sizeof(local[0])))
+    {
+        heap.resize_uninitialized(size_t(count));
+        sorted = heap.data();
+    }
+    // A point that is not finite has no place in an ordering (the sort would run off its
+    // range): it is left out.
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        if (std::isfinite(points[i].x) && std::isfinite(points[i].y))
+            sorted[n++] = points[i];
+    if (n == 0)
+        return 0;
     std::sort(sorted, sorted + n, [](const Vector2f& a, const Vector2f& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    // A turn that is not clearly clockwise (NaN included, from differences that overflow)
+    // drops the point: with a turn test that never drops, the two chains would hold up to
+    // 2n - 1 points, past the n + 1 the caller provides. The limit guards the rest.
     int k = 0;
     for (int i = 0; i < n; ++i)
     {
-        while (k >= 2 && Cross2(out[k - 2], out[k - 1], sorted[i]) <= 0.0f)
+        while (k >= 2 && !(Cross2(out[k - 2], out[k - 1], sorted[i]) > 0.0f))
             --k;
         out[k++] = sorted[i];
     }
     const int forward = k;
-    for (int i = n - 2; i >= 0; --i)
+    for (int i = n - 2; i >= 0 && k <= n; --i)
     {
-        while (k > forward && Cross2(out[k - 2], out[k - 1], sorted[i]) <= 0.0f)
+        while (k > forward && !(Cross2(out[k - 2], out[k - 1], sorted[i]) > 0.0f))
             --k;
         out[k++] = sorted[i];
     }

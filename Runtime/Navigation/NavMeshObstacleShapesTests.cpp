@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace navshapes_tests
 {
@@ -58,6 +60,31 @@ TEST(NavMeshObstacleShapes, ConvexHullsDropInnerAndCollinearPoints)
         const Vector2f& r = out[(i + 2) % 4];
         EXPECT_GT((q.y - p.y) * (r.x - p.x) - (q.x - p.x) * (r.y - p.y), 0.0f);
     }
+
+    // Many points (carving hulls welded detail vertices): the corners listed last still count.
+    Vector2f many[104], manyOut[105];
+    for (int i = 0; i < 100; ++i)
+        many[i] = Vector2f(0.5f + 0.001f * float(i % 10), 0.5f + 0.001f * float(i / 10));
+    const Vector2f corners[] = { { 0, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } };
+    std::copy(corners, corners + 4, many + 100);
+    ASSERT_EQ(4, CalculateConvexHull(many, 104, manyOut));
+    // Points that are not finite are left out rather than sorted.
+    many[3] = Vector2f(std::numeric_limits<float>::quiet_NaN(), 0.5f);
+    many[7] = Vector2f(0.5f, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(4, CalculateConvexHull(many, 104, manyOut));
+
+    // Coordinates whose differences overflow make the turns NaN: the outline still fits the
+    // count + 1 points the caller provides.
+    const Vector2f huge[] = { { -3e38f, -3e38f }, { -3e38f, 3e38f }, { 3e38f, -3e38f }, { 3e38f, 3e38f } };
+    Vector2f hugeOut[5 + 8];
+    const Vector2f sentinel(12345.0f, 12345.0f);
+    for (Vector2f& p : hugeOut)
+        p = sentinel;
+    EXPECT_LE(CalculateConvexHull(huge, 4, hugeOut), 5);
+    for (int i = 5; i < 5 + 8; ++i)
+        EXPECT_EQ(sentinel, hugeOut[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(std::fabs(manyOut[i].x - 1.0f) == 1.0f && std::fabs(manyOut[i].y - 1.0f) == 1.0f);
 }
 
 TEST(NavMeshObstacleShapes, PenetrationOfAgentsIntoBoxesAndCapsules)

@@ -12,6 +12,7 @@
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/NavMeshTileFormat.h"
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Navigation/Testing/NavMeshFuzzSupport.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -23,16 +24,6 @@
 
 namespace navmeshtilefuzz
 {
-bool Silence(const LogEntry&, void*)
-{
-    return false;
-}
-// Corrupt data is expected here: its messages stay off standard output.
-bool SwallowConsole(int32_t, const char*, va_list)
-{
-    return false;
-}
-
 TypeTree* s_DataTree = nullptr;
 TypeTree* s_SettingsTree = nullptr;
 
@@ -111,11 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace navmeshtilefuzz;
     static bool initialised = [] {
-        AddLogListener(&Silence, nullptr);
-        SetConsoleHook(&SwallowConsole);
-        AddClassRegistrationFunction(&RegisterNavigationClasses);
-        InitializeObjectModel();
-        RegisterBuiltinConverters();
+        navtest::InitializeNavigationForFuzzing();
         NavMeshData* navData = Object::Produce<NavMeshData>();
         s_DataTree = new TypeTree();
         GenerateTypeTree(*navData, *s_DataTree, 0);

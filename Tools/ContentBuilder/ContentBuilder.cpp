@@ -26,6 +26,8 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics3D/Physics3D.h"
@@ -527,6 +529,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         { kMasterServerInterfaceSlot, made.Asset<MasterServerInterface>() },
         { kPhysicsManagerSlot, made.Asset<PhysicsManager>() },
         { kPhysics2DSettingsSlot, made.Asset<Physics2DSettings>() },
+        { kNavMeshProjectSettingsSlot, made.Asset<NavMeshProjectSettings>() },
         { kAudioManagerSlot, made.Asset<AudioManager>() },
     };
     bool ok = true;
@@ -770,6 +773,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             if (!ok)
                 break;
         }
+        // The scene's navigation settings (level manager 28): the Player's scene has no baked data.
+        if (ok)
+            writer.AddObject(*made.Asset<NavMeshSettings>(), local++);
         if (ok)
             ok = WriteFile(writer, folder, "level0", error);
     }

@@ -6,21 +6,24 @@
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/PlayerLoop/TimeManager.h"
-#include "Runtime/Transform/Transform.h"
-#include "Runtime/Testing/LogCapture.h"
-#include "Tools/ContentBuilder/ContentShaders.h"
-#include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ScriptMapper.h"
-#include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Physics3D/Physics3D.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tools/ContentBuilder/ContentShaders.h"
+#include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,14 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     // The session's two managers load from their slots.
     EXPECT_NE(dynamic_pptr_cast<NetworkManager>(GetGameManager(kNetworkManagerSlot)), nullptr);
     EXPECT_NE(dynamic_pptr_cast<MasterServerInterface>(GetGameManager(kMasterServerInterfaceSlot)), nullptr);
+    // Navigation: the project settings load, the scene brings its settings without baked data,
+    // and the manager runs with no mesh.
+    EXPECT_NE(GetNavMeshProjectSettings(), nullptr);
+    const NavMeshSettings* navigation = dynamic_pptr_cast<NavMeshSettings>(FindGameManager(kNavMeshSettingsSlot));
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_FALSE(navigation->HasContent());
+    ASSERT_NE(GetNavMeshManager(), nullptr);
+    EXPECT_EQ(GetNavMeshManager()->GetNavMesh(), nullptr);
     ASSERT_EQ(GetCameraManager().GetOnscreenCameras().size(), 1u) << console.Text();
     // The engine's error shader and the shaders of the name map load and run on the device.
     ASSERT_NE(Shader::GetLoadedErrorShader(), nullptr);

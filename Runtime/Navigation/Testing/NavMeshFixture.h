@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshCarveHulls.h"
 #include "Runtime/Navigation/Testing/NavMeshTileWriter.h"
 
 #include <vector>
@@ -19,6 +20,20 @@ inline NavMeshBuildSettings TestSettings(int32_t agentTypeID = 0)
     s.tileSize = 50;
     s.agentRadius = 0.5f;
     s.agentClimb = 0.4f;
+    return s;
+}
+
+// An upright box carve shape (world axes) with its bounds.
+inline NavMeshCarveShape UprightBoxShape(const Vector3f& centre, const Vector3f& extents)
+{
+    NavMeshCarveShape s;
+    s.shape = kCarveShapeBox;
+    s.center = centre;
+    s.extents = extents;
+    s.xAxis = Vector3f(1, 0, 0);
+    s.yAxis = Vector3f(0, 1, 0);
+    s.zAxis = Vector3f(0, 0, 1);
+    s.bounds = MinMaxAABB(centre - extents, centre + extents);
     return s;
 }
 

@@ -30,6 +30,7 @@
 #include "Runtime/Objects/CanvasModule.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Physics2D/Physics2D.h"
 #include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Platform/iOS/DeviceQueries.h"
@@ -167,7 +168,7 @@ const MessageIdentifier* ApplicationMessage(const char* name)
 // ---- Start-up --------------------------------------------------------------------------------
 // The engine modules above the core, in their fixed order; each registers its initialise and
 // cleanup functions into the engine callbacks.
-const EngineModuleFunction kEngineModules[] = { &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule };
+const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule };
 
 bool InitializeEngineModules()
 {
@@ -569,6 +570,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
     AddClassRegistrationFunction(&RegisterPhysics2DClasses);
     AddClassRegistrationFunction(&RegisterAudioClasses);
+    AddClassRegistrationFunction(&RegisterNavigationClasses);
     AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
 
     // Field lists that live above the classes they describe.

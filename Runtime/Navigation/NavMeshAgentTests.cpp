@@ -1,0 +1,207 @@
+#include "Runtime/Navigation/NavMeshAgent.h"
+
+#include "Runtime/Navigation/CrowdManager.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
+#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Testing/NavMeshDataFixture.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace navtest;
+
+namespace navagent_tests
+{
+NavMeshManager& ProcessManager()
+{
+    EnsureObjectModel();
+    if (GetNavMeshManager() == nullptr)
+        CreateNavMeshManager();
+    return *GetNavMeshManager();
+}
+
+// A game object with an agent, over a loaded surface when asked.
+struct AgentObject
+{
+    GameObject* go;
+    NavMeshAgent* agent;
+    explicit AgentObject(const Vector3f& position, const Vector3f& scale = Vector3f(1, 1, 1))
+    {
+        ProcessManager();
+        go = CreateGameObject("Agent", "Transform", nullptr);
+        go->GetTransform().SetPosition(position);
+        go->GetTransform().SetLocalScale(scale);
+        agent = static_cast<NavMeshAgent*>(AddComponent(*go, NavMeshAgent::GetTypeStatic()));
+    }
+    ~AgentObject() { DestroyObjectHighLevel(go, true); }
+};
+
+struct LoadedSurface
+{
+    DataFixture data;
+    int32_t surface;
+    LoadedSurface() : surface(ProcessManager().LoadData(data.data)) {}
+    ~LoadedSurface() { GetNavMeshManager()->RemoveSurface(surface); }
+};
+}
+
+using namespace navagent_tests;
+
+TEST(NavMeshAgent, TransformWriteBackRunsSplitIntoJobs)
+{
+    struct Case
+    {
+        int agents;
+        std::vector<int> runs;
+    };
+    std::vector<int> twoHundred(8, 12);
+    twoHundred.insert(twoHundred.end(), 8, 13);
+    const Case cases[] = { { 0, {} }, { 9, { 9 } }, { 10, { 5, 5 } }, { 25, { 8, 8, 9 } }, { 200, twoHundred } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.agents);
+        int runs[16];
+        const int jobs = NavMeshManager::SplitAgentRuns(c.agents, runs);
+        EXPECT_EQ(c.runs, std::vector<int>(runs, runs + jobs));
+    }
+}
+
+TEST(NavMeshAgent, SettingsBecomeCrowdParameters)
+{
+    EnsureObjectModel();
+    NavMeshAgent* agent = Object::Produce<NavMeshAgent>();
+    agent->m_AvoidancePriority = 120;
+    agent->m_Speed = -2.0f;
+    agent->m_Radius = 0.0f;
+    agent->m_AngularSpeed = -5.0f;
+    agent->CheckConsistency();
+    EXPECT_EQ(99, agent->m_AvoidancePriority);
+    EXPECT_EQ(0.0f, agent->m_Speed);
+    EXPECT_EQ(0.00001f, agent->m_Radius);
+    EXPECT_EQ(0.0f, agent->m_AngularSpeed);
+    EXPECT_EQ(0, agent->MakeCrowdParams().priority);
+    Object::DestroyAndFree(agent);
+
+    AgentObject scaled(Vector3f(0, 0, 0), Vector3f(2, 3, 1));
+    const CrowdAgentParams p = scaled.agent->MakeCrowdParams();
+    EXPECT_FLOAT_EQ(2 * 0.5f, p.radius);
+    EXPECT_FLOAT_EQ(3 * 2.0f, p.height);
+    EXPECT_EQ(49, p.priority);
+}
+
+TEST(NavMeshAgent, WithoutAMeshTheAgentStaysOutOfTheCrowd)
+{
+    ASSERT_EQ(nullptr, ProcessManager().GetNavMesh());
+    LogCapture log;
+    AgentObject a(Vector3f(5, 0, 5));
+    EXPECT_EQ(0u, a.agent->GetCrowdHandle());
+    EXPECT_EQ(1u, log.Count("Failed to create agent because there is no valid NavMesh"));
+    a.agent->AddToCrowd();
+    EXPECT_EQ(2u, log.Count("Failed to create agent because there is no valid NavMesh"));
+    // A surface arriving brings it in.
+    LoadedSurface s;
+    EXPECT_NE(0u, a.agent->GetCrowdHandle());
+}
+
+TEST(NavMeshAgent, TheTransformFollowsTheCrowdAgent)
+{
+    LoadedSurface s;
+    AgentObject a(Vector3f(5, 0, 5), Vector3f(1, 2, 1));
+    ASSERT_NE(0u, a.agent->GetCrowdHandle());
+    a.agent->m_BaseOffset = 1.0f;
+    Transform* written = nullptr;
+    EXPECT_NE(0u, a.agent->UpdateTransformFromCrowd(0.1f, written));
+    EXPECT_EQ(&a.go->GetTransform(), written);
+    EXPECT_NEAR(2.0f, a.go->GetTransform().GetPosition().y, 1e-4f); // 1 x the vertical scale
+
+    // Half a turn at 120 degrees a second takes at least 1.5 seconds (the turn eases off as the
+    // heading nears the velocity).
+    CrowdAgent* crowdAgent = GetNavMeshManager()->GetCrowd()->GetAgent(a.agent->GetCrowdHandle());
+    crowdAgent->velocity = Vector3f(0, 0, -1);
+    float seconds = 0.0f;
+    for (int i = 0; i < 100 && Dot(a.go->GetTransform().TransformDirection(Vector3f(0, 0, 1)), Vector3f(0, 0, -1)) < 0.9999f; ++i)
+    {
+        a.agent->UpdateTransformFromCrowd(0.05f, written);
+        crowdAgent->velocity = Vector3f(0, 0, -1);
+        seconds += 0.05f;
+    }
+    EXPECT_GE(seconds, 1.5f - 1e-3f);
+    EXPECT_LT(seconds, 4.9f); // and it does get there
+
+    // No time passes: neither the crowd nor the transform moves.
+    const Vector3f before = a.go->GetTransform().GetPosition();
+    crowdAgent->position += Vector3f(1, 0, 0);
+    GetNavMeshManager()->UpdateCrowd(0.0f);
+    EXPECT_EQ(before, a.go->GetTransform().GetPosition());
+}
+
+TEST(NavMeshAgent, AnAgentBesideAnObstacleIsWarnedAboutOnce)
+{
+    ProcessManager();
+    LogCapture log;
+    GameObject* go = CreateGameObject("Both", "Transform", nullptr);
+    AddComponent(*go, NavMeshAgent::GetTypeStatic());
+    AddComponent(*go, NavMeshObstacle::GetTypeStatic());
+    EXPECT_EQ(1u, log.Count("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior."));
+    DestroyObjectHighLevel(go, true);
+}
+
+TEST(NavMeshAgentThreads, WriteBackRunsOnTheWorkersForDisjointAgents)
+{
+    LoadedSurface s;
+    std::vector<std::unique_ptr<AgentObject>> agents;
+    for (int i = 0; i < 25; ++i)
+        agents.emplace_back(new AgentObject(Vector3f(0.5f + float(i % 5) * 1.8f, 0.3f, 0.5f + float(i / 5) * 1.8f)));
+    for (auto& a : agents)
+    {
+        ASSERT_NE(0u, a->agent->GetCrowdHandle());
+        a->agent->m_BaseOffset = 0.25f;
+    }
+    // 25 agents: 3 jobs of 8, 8 and 9; every transform lands on its agent, lifted by its offset.
+    GetNavMeshManager()->SyncAgentTransforms(0.1f);
+    for (auto& a : agents)
+    {
+        const CrowdAgent* crowdAgent = GetNavMeshManager()->GetCrowd()->GetAgent(a->agent->GetCrowdHandle());
+        EXPECT_NEAR(crowdAgent->position.y + 0.25f, a->go->GetTransform().GetPosition().y, 1e-4f);
+        EXPECT_NEAR(crowdAgent->position.x, a->go->GetTransform().GetPosition().x, 1e-4f);
+    }
+}
+
+TEST(NavMeshAgent, FittingPicksTheNearestAgentType)
+{
+    EnsureObjectModel();
+    NavMeshProjectSettings* project = Object::Produce<NavMeshProjectSettings>();
+    project->ResetToDefaults();
+    NavMeshBuildSettings small = project->m_Settings[0];
+    small.agentTypeID = 7;
+    small.agentRadius = 0.25f;
+    small.agentHeight = 1.0f;
+    project->m_Settings.push_back(small);
+    SetGameManager(kNavMeshProjectSettingsSlot, project);
+    struct Case
+    {
+        Vector3f scale;
+        int32_t agentType;
+    };
+    // No renderer: radius 0.5 and height 2 against (0.5, 2) of type 0 and (0.25, 1) of type 7.
+    for (const Case& c : { Case{ { 1, 1, 1 }, 0 }, Case{ { 0.5f, 0.5f, 0.5f }, 7 } })
+    {
+        SCOPED_TRACE(c.scale.x);
+        AgentObject a(Vector3f(0, 0, 0), c.scale);
+        a.agent->m_BaseOffset = 3.0f;
+        a.agent->ResetFromContext();
+        EXPECT_EQ(c.agentType, a.agent->m_AgentTypeID);
+        EXPECT_EQ(0.0f, a.agent->m_BaseOffset);
+        EXPECT_EQ(0.5f, a.agent->m_Radius); // radius and height are left alone
+    }
+    SetGameManager(kNavMeshProjectSettingsSlot, nullptr);
+    Object::DestroyAndFree(project);
+}
