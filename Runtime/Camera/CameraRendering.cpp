@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -310,9 +311,11 @@ void Camera::RenderSkybox()
     // No skybox material exists yet: clear flags 1 clear like a solid colour.
 }
 
-void Camera::UpdateDepthTextures(CullResults&)
+void Camera::UpdateDepthTextures(CullResults& results)
 {
-    // The camera's depth and depth-normals textures are made here by the render textures work.
+    // The cull finds no lights yet, so no shadow caster asks for a depth texture, and no deferred
+    // G-buffer supplies one.
+    UpdateCameraDepthTextures(*this, results, DepthTextureRequest());
 }
 
 // ---- The render -------------------------------------------------------------------------------
