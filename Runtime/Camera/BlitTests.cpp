@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ public:
     {
         ProgramDevice::Clear(flags, color, depth, stencil);
         clearTargets.push_back(targets.empty() ? nullptr : targets.back().color[0]);
+        clearFlags.push_back(flags);
+    }
+    void CopyTextureRegion(TextureID source, int, int, int x, int y, int w, int h, TextureID destination, int, int, int, int) override
+    {
+        regionCopies.push_back(RegionCopy{ source, destination, RectInt{ x, y, w, h } });
     }
     void ApplyRenderTargets(const RenderTargetBinding& binding) override { targets.push_back(binding); }
     void CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int w, int h) override
@@ -78,6 +84,13 @@ public:
     std::vector<RenderTargetBinding> targets;
     std::vector<RenderSurfaceBase*> clearTargets, quadTargets;
     std::vector<Matrix4x4f> projections;
+    struct RegionCopy
+    {
+        TextureID source, destination;
+        RectInt region;
+    };
+    std::vector<RegionCopy> regionCopies;
+    std::vector<uint32_t> clearFlags;
     PrimitiveTopology topology = kPrimitiveTriangles;
     float u = 0, v = 0;
     int quads = 0;
@@ -468,6 +481,61 @@ TEST_F(ImageFilterFixture, AStackThatNeedsAnIntermediateRendersIntoItAndTheLastC
         for (RenderSurfaceBase* target : device.quadTargets)
             EXPECT_EQ(target, backBuffer) << "the resolve writes the real target";
         EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the stack gave its intermediate back";
+    }
+}
+
+// A stack's first camera that keeps the image beneath it but draws into an intermediate starts
+// from the final target's image: a render texture of its antialiasing is copied region to region,
+// the back buffer is grabbed into a temporary that is blitted in. Clear flags 4 also clear depth
+// and stencil there (3 does so itself); a camera that clears its colour copies nothing. A texture
+// target needs HDR for an intermediate.
+TEST_F(ImageFilterFixture, AFirstCameraThatDoesNotClearStartsFromTheFinalTargetsImage)
+{
+    cameratest::ScopedScreen screen(32, 16);
+    struct Case
+    {
+        const char* what;
+        bool texture;
+        uint32_t clearFlags;
+        size_t regionCopies;
+        bool grabbed;
+        size_t depthStencilClears;
+    };
+    const Case cases[] = {
+        { "a solid colour clear", false, kCameraClearSolidColor, 0, false, 0 },
+        { "depth only over the back buffer", false, kCameraClearDepth, 0, true, 1 },
+        { "nothing over a render texture", true, kCameraClearNothing, 1, false, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cameratest::CameraObjects cameras;
+        Camera& camera = cameras.Make(0);
+        camera.SetHDR(c.texture);
+        camera.SetForceIntoRT(true);
+        camera.SetClearFlags(c.clearFlags);
+        RenderTexture* target = c.texture ? Target() : nullptr;
+        if (target != nullptr)
+            camera.SetTargetTexture(target);
+        device.regionCopies.clear();
+        device.clearFlags.clear();
+        device.grabbedInto = nullptr;
+        if (target != nullptr)
+            GetCameraManager().RenderOffscreenCameras();
+        else
+            GetCameraManager().RenderCameras(0);
+        ASSERT_EQ(device.regionCopies.size(), c.regionCopies);
+        if (c.regionCopies != 0)
+        {
+            EXPECT_EQ(device.regionCopies[0].source, target->GetTextureID());
+            EXPECT_NE(device.regionCopies[0].destination, target->GetTextureID());
+            EXPECT_EQ(device.regionCopies[0].region, (RectInt{ 0, 0, 8, 4 }));
+        }
+        EXPECT_EQ(device.grabbedInto != nullptr, c.grabbed);
+        if (c.grabbed)
+            EXPECT_EQ(device.grab, (RectInt{ 0, 0, 32, 16 }));
+        EXPECT_EQ(static_cast<size_t>(std::count(device.clearFlags.begin(), device.clearFlags.end(), 6u)), c.depthStencilClears);
+        EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
     }
 }
 

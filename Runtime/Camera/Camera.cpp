@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/Logging.h"
@@ -289,6 +290,8 @@ void Camera::CleanupBeforeDestroy()
 {
     Behaviour::CleanupBeforeDestroy();
     m_Callbacks.clear();
+    // Its depth textures go back to the pool, or they would stay taken for good.
+    ReleaseCameraDepthTextures(*this);
     auto it = std::find(s_AllCameras.begin(), s_AllCameras.end(), this);
     if (it != s_AllCameras.end())
     {

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -48,8 +49,6 @@ std::map<int32_t, DepthTextures>& CameraDepthTextures()
     static std::map<int32_t, DepthTextures>* textures = new std::map<int32_t, DepthTextures>();
     return *textures;
 }
-
-CameraDepthPassRenderer s_DepthPassRenderer = nullptr;
 
 const float kFaceRows[6][3][3] = {
     { { 0, 0, -1 }, { 0, -1, 0 }, { -1, 0, 0 } }, { { 0, 0, 1 }, { 0, -1, 0 }, { 1, 0, 0 } },  { { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } },
@@ -129,7 +128,7 @@ struct DepthTarget
     const char* last;
 };
 
-RenderTexture* RenderDepthTarget(Camera& camera, int32_t& slot, const DepthTarget& target, Shader* replacement)
+RenderTexture* RenderDepthTarget(Camera& camera, CullResults& results, int32_t& slot, const DepthTarget& target, Shader* replacement)
 {
     if (RenderTexture* previous = ResolveTexture(slot))
         GetTempRenderTextureManager().ReleaseTempBuffer(previous);
@@ -146,8 +145,17 @@ RenderTexture* RenderDepthTarget(Camera& camera, int32_t& slot, const DepthTarge
     texture->SetFilterMode(kTexFilterNearest);
     RenderTexture::SetActive(texture);
     device->Clear(7, target.clear, 1.0f, 0);
-    if (s_DepthPassRenderer != nullptr)
-        s_DepthPassRenderer(camera, target.kind, replacement);
+    // The texture keeps the viewport its activation gave it; only the matrices are the camera's.
+    camera.SetupRender(0);
+    GlobalShaderContext& context = GetGlobalShaderContext();
+    const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+    if (SharedRendererScene* scene = results.GetOrCreateSharedRendererScene())
+    {
+        if (target.kind == 0)
+            RenderDepthPassForQueue(*scene, ReplacementShaderData{ results.replacementShader, results.replacementTag }, 0, context, view);
+        else
+            RenderReplacementPassForQueue(*scene, replacement, "RenderType", context, view);
+    }
     device->SetOddNegativeScale(false);
     Publish(target.current, target.last, texture);
     return texture;
@@ -265,7 +273,7 @@ int32_t CalculateCameraDepthTextures(const Camera& camera, const DepthTextureReq
     return wanted;
 }
 
-void UpdateCameraDepthTextures(Camera& camera, const DepthTextureRequest& request)
+void UpdateCameraDepthTextures(Camera& camera, CullResults& results, const DepthTextureRequest& request)
 {
     GlobalShaderContext& context = GetGlobalShaderContext();
     const int32_t softKeyword = SoftParticlesKeyword();
@@ -281,19 +289,19 @@ void UpdateCameraDepthTextures(Camera& camera, const DepthTextureRequest& reques
     if ((wanted & kDepthTextureDepth) != 0 && soft)
         context.keywords.Enable(softKeyword);
     if ((wanted & kDepthTextureDepth) != 0)
-        RenderCameraDepthTexture(camera);
+        RenderCameraDepthTexture(camera, results);
     if ((wanted & kDepthTextureDepthNormals) != 0)
-        RenderCameraDepthNormalsTexture(camera);
+        RenderCameraDepthNormalsTexture(camera, results);
 }
 
-RenderTexture* RenderCameraDepthTexture(Camera& camera)
+RenderTexture* RenderCameraDepthTexture(Camera& camera, CullResults& results)
 {
     static const DepthTarget kDepth = { 0, RenderTexture::kFormatDepth, "Camera DepthTexture", { 1.0f, 1.0f, 1.0f, 1.0f }, "_CameraDepthTexture",
                                         "_LastCameraDepthTexture" };
-    return RenderDepthTarget(camera, CameraDepthTextures()[camera.GetInstanceID()].depth, kDepth, nullptr);
+    return RenderDepthTarget(camera, results, CameraDepthTextures()[camera.GetInstanceID()].depth, kDepth, nullptr);
 }
 
-RenderTexture* RenderCameraDepthNormalsTexture(Camera& camera)
+RenderTexture* RenderCameraDepthNormalsTexture(Camera& camera, CullResults& results)
 {
     const GraphicsSettings* settings = GetGraphicsSettings();
     const BuiltinShaderSettings* depthNormals = settings != nullptr ? &settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals) : nullptr;
@@ -303,7 +311,7 @@ RenderTexture* RenderCameraDepthNormalsTexture(Camera& camera)
     // Cleared to the encoding of a far surface facing the camera.
     static const DepthTarget kDepthNormals = { 1, RenderTexture::kFormatARGB32, "Camera DepthNormalsTexture", { 0.5f, 0.5f, 1.0f, 1.0f },
                                                "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture" };
-    return RenderDepthTarget(camera, CameraDepthTextures()[camera.GetInstanceID()].depthNormals, kDepthNormals, shader);
+    return RenderDepthTarget(camera, results, CameraDepthTextures()[camera.GetInstanceID()].depthNormals, kDepthNormals, shader);
 }
 
 void ReleaseCameraDepthTextures(Camera& camera)
@@ -327,8 +335,6 @@ RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera)
     auto it = CameraDepthTextures().find(camera.GetInstanceID());
     return it != CameraDepthTextures().end() ? ResolveTexture(it->second.depthNormals) : nullptr;
 }
-
-void SetCameraDepthPassRenderer(CameraDepthPassRenderer renderer) { s_DepthPassRenderer = renderer; }
 
 // ---- Cubemaps ------------------------------------------------------------------------------------
 void GetCubeFaceViewRows(int32_t face, float rows[3][3])

@@ -4,14 +4,14 @@
 // faces of a cubemap, and the three cube operations reflection probes use (blend, blur, copy of
 // mips over "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy"). Main thread.
 //
-// The depth and depth-normals passes themselves belong to the render loops: they reach this unit
-// through SetCameraDepthPassRenderer, the one call point; without one the textures are made,
-// cleared and published but nothing is drawn into them.
+// The depth texture is drawn by the render loops' depth pass and the depth-normals texture by
+// their replacement pass, both over the whole render node queue of the camera's cull.
 #pragma once
 
 #include <cstdint>
 
 class Camera;
+class CullResults;
 class GfxDevice;
 class Material;
 class RenderTexture;
@@ -60,18 +60,16 @@ struct DepthTextureRequest
 };
 // The depth texture mode bits the camera renders this frame (before the device's support).
 int32_t CalculateCameraDepthTextures(const Camera& camera, const DepthTextureRequest& request);
-// The whole step: keywords, the textures, their passes, the published properties.
-void UpdateCameraDepthTextures(Camera& camera, const DepthTextureRequest& request);
-RenderTexture* RenderCameraDepthTexture(Camera& camera);
-RenderTexture* RenderCameraDepthNormalsTexture(Camera& camera);
+// The whole step: keywords, the textures, their passes over the cull's render node queue, the
+// published properties.
+void UpdateCameraDepthTextures(Camera& camera, CullResults& results, const DepthTextureRequest& request);
+// The depth pass honours the cull's replacement shader; the depth-normals texture replaces with
+// the graphics settings' depth-normals shader by "RenderType" (null when that shader is unset).
+RenderTexture* RenderCameraDepthTexture(Camera& camera, CullResults& results);
+RenderTexture* RenderCameraDepthNormalsTexture(Camera& camera, CullResults& results);
 void ReleaseCameraDepthTextures(Camera& camera);
 RenderTexture* GetCameraDepthTexture(const Camera& camera);
 RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera);
-
-// Draws the camera's depth pass (kind 0) or depth-normals replacement pass (kind 1, with the
-// replacement shader and the "RenderType" tag) into the active texture.
-typedef void (*CameraDepthPassRenderer)(Camera& camera, int32_t kind, Shader* replacement);
-void SetCameraDepthPassRenderer(CameraDepthPassRenderer renderer);
 
 // ---- Cubemaps
 // Renders the faces of the mask into a Cubemap or a cube RenderTexture; false (with the reason

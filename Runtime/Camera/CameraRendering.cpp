@@ -3,7 +3,9 @@
 // render; the stand-alone render.
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -12,15 +14,19 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -56,6 +62,55 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 {
     if (GameObject* go = camera.GetGameObjectPtr())
         go->SendMessage(message);
+}
+
+// A stack's first camera that keeps the image beneath it (clear flags 3 or 4) but draws into the
+// stack's intermediate would otherwise start from whatever the intermediate last held: the final
+// target's image under the camera's rectangle is copied into it first.
+void CopyFinalTargetIntoIntermediate(Camera& camera, CameraStackRenderingState& stack)
+{
+    RenderTexture* intermediate = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture());
+    Texture* finalTarget = GetStackFinalTarget(stack);
+    if (intermediate == nullptr || static_cast<Texture*>(intermediate) == finalTarget || !IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = *GetMainGfxDevice();
+    RenderTexture* previous = RenderTexture::GetActive();
+    RectInt region = RoundRectToRectInt(camera.GetPixelRect());
+    if (finalTarget != nullptr && GetGraphicsCapabilities().usesOpenGLTextureCoords)
+        region.y = finalTarget->GetDataHeight() - region.y - region.height;
+    RenderTexture* finalTexture = dynamic_pptr_cast<RenderTexture>(finalTarget);
+    if (finalTexture != nullptr && finalTexture->GetAntiAliasing() == intermediate->GetAntiAliasing())
+    {
+        intermediate->Create();
+        device.CopyTextureRegion(finalTexture->GetTextureID(), 0, 0, region.x, region.y, region.width, region.height, intermediate->GetTextureID(), 0, 0,
+                                 0, 0);
+    }
+    else
+    {
+        RenderTextureDesc desc;
+        desc.width = region.width;
+        desc.height = region.height;
+        desc.colorFormat = intermediate->GetColorFormat();
+        desc.samples = finalTexture != nullptr ? finalTexture->GetAntiAliasing() : 1;
+        if (RenderTexture* copy = GetTempRenderTextureManager().GetTempBuffer(desc))
+        {
+            // Only a render texture (or the back buffer) can be read back from the device.
+            if (finalTexture != nullptr || finalTarget == nullptr)
+            {
+                RenderTexture::SetActive(finalTexture);
+                copy->GrabPixels(region.x, region.y, region.width, region.height);
+                Graphics::Blit(GetGlobalShaderContext(), copy, intermediate, 0, false);
+            }
+            GetTempRenderTextureManager().ReleaseTempBuffer(copy);
+        }
+    }
+    if (camera.GetClearFlags() == kCameraClearNothing)
+    {
+        RenderTexture::SetActive(intermediate);
+        const float black[4] = { 0, 0, 0, 0 };
+        device.Clear(6, black, 1.0f, 0);
+    }
+    RenderTexture::SetActive(previous);
 }
 } // namespace camerarendering_detail
 
@@ -310,9 +365,11 @@ void Camera::RenderSkybox()
     // No skybox material exists yet: clear flags 1 clear like a solid colour.
 }
 
-void Camera::UpdateDepthTextures(CullResults&)
+void Camera::UpdateDepthTextures(CullResults& results)
 {
-    // The camera's depth and depth-normals textures are made here by the render textures work.
+    // The cull finds no lights yet, so no shadow caster asks for a depth texture, and no deferred
+    // G-buffer supplies one.
+    UpdateCameraDepthTextures(*this, results, DepthTextureRequest());
 }
 
 // ---- The render -------------------------------------------------------------------------------
@@ -369,6 +426,10 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     if (IsValidToRender())
     {
         CreateRenderLoopContext(*this, results, *m_RenderLoopHolder);
+        if (CameraStackRenderingState* stack = manager.GetCurrentStack())
+            if (stack->targetMode != kCameraTargetTexture && stack->targetMode != kCameraTargetBackBuffer && stack->firstCamera == GetInstanceID() &&
+                (m_ClearFlags == kCameraClearDepth || m_ClearFlags == kCameraClearNothing))
+                CopyFinalTargetIntoIntermediate(*this, *stack);
         (perform != nullptr ? *perform : DefaultPerformRenderFunction()).Perform(*this, results.sceneCullParameters.renderPath, results);
         if (messages)
             SendToGameObject(*this, Messages::kPostRender);

@@ -9,7 +9,8 @@
 // Done here: items, their sort keys and orders, the job split, the draws with batching of equal
 // draw states (depth) and one by one (replacement). Not done here: the shadow keywords of the
 // depth pass (the lights issue's), the depth and depth-normals step into the textures the
-// deferred paths return (no deferred path and no render textures exist yet).
+// deferred paths return (no deferred path exists yet). The camera's own depth and depth-normals
+// textures call the queue forms (Runtime/Camera/CameraRenderTextures.cpp).
 #pragma once
 
 #include "Runtime/RenderLoops/RenderLoopContext.h"

@@ -1,8 +1,14 @@
 #include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
 
+#include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 
@@ -39,6 +45,20 @@ struct Culled
     CullResults results;
     SharedRendererScene* scene = nullptr;
     Matrix4x4f view;
+};
+
+// Knows which render texture each draw went into (null: the camera's own target).
+class TargetDevice : public RenderLoopDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* buffer, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t flags) override
+    {
+        RenderLoopDevice::DrawBuffers(buffer, streams, streamCount, ranges, rangeCount, declaration, flags);
+        targets.insert(targets.end(), static_cast<size_t>(rangeCount), RenderTexture::GetActive());
+    }
+    size_t DrawsInto(const RenderTexture* texture) const { return static_cast<size_t>(std::count(targets.begin(), targets.end(), texture)); }
+    std::vector<const RenderTexture*> targets;
 };
 } // namespace depthpass_tests
 
@@ -123,4 +143,61 @@ TEST(DepthPass, SortKeyPutsSubShaderFirstAndUnbatchedKeysHigh)
     EXPECT_EQ((key >> 16) & 0xFFu, 7u);
     EXPECT_EQ(key & 0xFFFFu, 0x2345u);
     EXPECT_EQ((MakeDepthSortKey(0, true, 0x12345, 1.0f, 0, 0) >> 42) & 0x3FFFu, 0x2345u & 0x3FFFu);
+}
+
+// A camera asking for both textures draws them from its own cull before its forward render: the
+// depth pass leaves out the object in queue 2501, the depth-normals replacement (by "RenderType")
+// draws every object it has a subshader for, and the camera's target still gets both objects.
+TEST(CameraDepthTextures, TheCameraDrawsItsDepthAndDepthNormalsTexturesFromItsCull)
+{
+    TargetDevice device;
+    Scene scene;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool depthSupported = caps.renderTextureFormatSupported[RenderTexture::kFormatDepth];
+    caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = true;
+    SerializedShader depthNormalsForm = shadertest::ShaderWith("DepthNormals", { { NamedPass("depth-normals", nullptr) } });
+    depthNormalsForm.m_SubShaders[0].m_Tags.tags[kShaderTagRenderType] = GetShaderTagID("Opaque");
+    GraphicsSettings* settings = scene.shaders.Keep(Object::Produce<GraphicsSettings>());
+    settings->ResetToDefaults();
+    settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderDepthNormals).m_Shader = PPtr<Shader>(scene.shaders.MakeShader(depthNormalsForm));
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    SetGameManager(kGraphicsSettingsSlot, settings);
+
+    Shader* caster = scene.shaders.MakeShader(Tagged("Caster", { NamedPass("colour", nullptr), NamedPass("caster", "SHADOWCASTER") }, "Opaque"));
+    Mesh* mesh = scene.MakeMesh(1);
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(caster) });
+    Material* queued = scene.shaders.MakeMaterial(caster);
+    queued->SetCustomRenderQueue(2501);
+    scene.MakeRenderer(mesh, { queued });
+    scene.camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureDepthNormals);
+    scene.Render();
+
+    RenderTexture* depth = GetCameraDepthTexture(*scene.camera);
+    RenderTexture* depthNormals = GetCameraDepthNormalsTexture(*scene.camera);
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NE(depthNormals, nullptr);
+    EXPECT_STREQ(depth->GetName(), "Camera DepthTexture");
+    EXPECT_STREQ(depthNormals->GetName(), "Camera DepthNormalsTexture");
+    EXPECT_EQ(device.DrawsInto(depth), 1u) << "queue 2501 stays out of the depth texture";
+    EXPECT_EQ(device.DrawsInto(depthNormals), 2u);
+    EXPECT_EQ(device.DrawsInto(nullptr), 2u);
+    EXPECT_EQ(std::count(device.applied.begin(), device.applied.end(), std::string("caster")), 1);
+    EXPECT_EQ(std::count(device.applied.begin(), device.applied.end(), std::string("depth-normals")), 2);
+
+    // Without the mode bits the camera makes no new textures and draws only its target.
+    scene.camera->SetDepthTextureMode(0);
+    device.targets.clear();
+    scene.Render();
+    EXPECT_EQ(device.DrawsInto(nullptr), 2u);
+    EXPECT_EQ(device.targets.size(), 2u);
+
+    // A destroyed camera gives its textures back to the pool.
+    const int32_t taken = GetTempRenderTextureManager().GetTakenCount();
+    DestroyObjectHighLevel(scene.camera->GetGameObjectPtr(), true);
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), taken - 2);
+
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+    caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = depthSupported;
+    RenderTexture::SetActive(nullptr);
+    GetTempRenderTextureManager().Cleanup();
 }
