@@ -113,6 +113,9 @@ TEST(NavMeshManager, TileOperations)
     dynamic_array<NavMeshTileData> fresh(kMemTempAlloc);
     const std::vector<unsigned char> blob = WriteTile(MakeGridTile(5, 0, 10.0f, 1, 0.0f, false));
     fresh.push_back().m_MeshData.assign(blob.begin(), blob.end());
+    // As a finished build integrates: the mesh lets go of the removed tiles before the data frees
+    // their blobs.
+    manager.RemoveTiles(surface, removed);
     data.data->UpdateTiles(removed, fresh, added);
     NavMeshBuildSettings settings = data.data->m_NavMeshBuildSettings;
     settings.agentRadius = 0.3f;

@@ -86,7 +86,8 @@ public:
     RenderLoopContext* context = nullptr; // one reference
     dynamic_array<RenderObjectData> objects{ kMemTempJobAlloc };
     dynamic_array<uint32_t> lightOffsets{ kMemTempJobAlloc };
-    dynamic_array<uint8_t> lightBuffer{ kMemTempJobAlloc };
+    // Blocks are read in place: the buffer and every block in it start at the block's alignment.
+    dynamic_array<uint8_t, alignof(ForwardLightsBlock)> lightBuffer{ kMemTempJobAlloc };
     dynamic_array<RenderPassData> passes{ kMemTempJobAlloc };
     dynamic_array<ForwardSortKey> sortKeys{ kMemTempJobAlloc };
     uint32_t loopFlags = 0; // bit 1 dynamic batching, bit 2 always
@@ -446,6 +447,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
             block.lastVertexLightFade = 1.0f;
             const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&block);
             loop->lightBuffer.insert(loop->lightBuffer.end(), bytes, bytes + block.GetSize());
+            const size_t aligned = (loop->lightBuffer.size() + alignof(ForwardLightsBlock) - 1) & ~(alignof(ForwardLightsBlock) - 1);
+            loop->lightBuffer.resize_initialized(aligned, 0);
         }
         if (runtime == nullptr)
             continue;
