@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Checks that a screenshot of the Player's window shows the first scene: the camera's clear
 colour in the four corners, the colour of the description's mesh in the centre (the mesh
-lies in front of the camera, in the middle of its view), and each coloured falling box (a
-box3d line with body=on and colour=) resting on the static box below it: its colour where
-its resting centre shows, the clear colour where it started.
+lies in front of the camera, in the middle of its view), and each coloured box on a body (a
+box3d line with body=on and colour=): one held by a joint (joint=fixed) shows its colour where
+it started; one over a static box rests on it, its colour where its resting centre shows, the
+clear colour where it started; one with nothing below fell out of view, the clear colour where
+it started.
 
 Usage: check-window-colour.py <screenshot.png> <content description> [tolerance]
 The clear colour is the solid background of the description's camera line, the centre colour
@@ -91,8 +93,9 @@ def camera_position(description):
 
 
 def falling_boxes(description):
-    """(name, colour, start, resting centre) of each coloured box on a body, resting on the
-    highest static box under it."""
+    """(name, colour, start, resting centre) of each coloured box on a body: the resting centre
+    is on the highest static box under it, its start for a box held by a joint, None for a box
+    with nothing under it."""
     boxes = []
     for line in open(description):
         m = re.match(r'\s*box3d\s+"([^"]*)"', line)
@@ -103,12 +106,14 @@ def falling_boxes(description):
         colour = floats(line, "colour", None)
         if colour is None or not re.search(r'\bbody=on\b', line):
             continue
+        rgb = [int(round(v * 255)) for v in colour[:3]]
+        if re.search(r'\bjoint=fixed\b', line):
+            result.append((name, rgb, position, position))
+            continue
         tops = [p[1] + s[1] / 2 for n, l, p, s in boxes if not re.search(r'\bbody=on\b', l) and
                 abs(position[0] - p[0]) <= s[0] / 2 and abs(position[2] - p[2]) <= s[2] / 2 and p[1] + s[1] / 2 <= position[1]]
-        if not tops:
-            raise ValueError("nothing under the falling box " + name)
-        resting = [position[0], max(tops) + size[1] / 2, position[2]]
-        result.append((name, [int(round(v * 255)) for v in colour[:3]], position, resting))
+        resting = [position[0], max(tops) + size[1] / 2, position[2]] if tops else None
+        result.append((name, rgb, position, resting))
     return result
 
 
@@ -131,7 +136,11 @@ def main():
               ("bottom left", 0, height - 1, clear), ("bottom right", width - 1, height - 1, clear)]
     camera = camera_position(description)
     for name, colour, start, resting in falling_boxes(description):
-        points.append((name + " at rest", *project(resting, camera, width, height), colour))
+        if resting is start:
+            points.append((name + " held at its start", *project(start, camera, width, height), colour))
+            continue
+        if resting is not None:
+            points.append((name + " at rest", *project(resting, camera, width, height), colour))
         points.append((name + "'s start", *project(start, camera, width, height), clear))
     failed = False
     for name, x, y, expected in points:
@@ -142,7 +151,7 @@ def main():
     if failed:
         return 1
     print(f"window check: {width} x {height} pixels show {centre} in the centre, the clear colour {clear} in the corners"
-          f" and {len(points) - 5} points of the falling boxes")
+          f" and {len(points) - 5} points of the boxes on bodies")
     return 0
 
 

@@ -155,6 +155,18 @@ void RegisterPhysicsScriptClasses()
     field(collision, "m_Collider", ScriptType{ kScriptTypeClass, collider }, 48);
     field(collision, "m_Contacts", ScriptType{ kScriptTypeSzArray, ScriptArrayClassOf(contact) }, 56);
 
+    // A reference class: the moving controller, the hit collider, point, normal, move
+    // direction, move length and push.
+    ScriptClass* controller = ensure("CharacterController", collider, 24);
+    ScriptClass* controllerHit = ensure("ControllerColliderHit", corlib.object, 80);
+    field(controllerHit, "m_Controller", ScriptType{ kScriptTypeClass, controller }, 16);
+    field(controllerHit, "m_Collider", ScriptType{ kScriptTypeClass, collider }, 24);
+    field(controllerHit, "m_Point", v, 32);
+    field(controllerHit, "m_Normal", v, 44);
+    field(controllerHit, "m_MoveDirection", v, 56);
+    field(controllerHit, "m_MoveLength", f, 68);
+    field(controllerHit, "m_Push", ScriptType{ kScriptTypeBoolean, corlib.boolean }, 72);
+
     // The static class with the two ray casts other systems call through the script runtime:
     // Raycast (origin, direction, max distance, layer mask, trigger interaction) answers whether
     // anything is hit, RaycastAll returns every hit.

@@ -2,10 +2,12 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Bindings/PhysicsBindingsCommon.h"
 
+#include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/CollisionScripting.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 
+#include <cstring>
 #include <limits>
 
 using namespace bindingstest;
@@ -263,5 +265,76 @@ TEST(PhysicsBindings, TheCachedPhysicsMethodsCastRays)
             EXPECT_NE(nullptr, hit.collider);
         }
     }
+}
+
+// What a script's "OnControllerColliderHit" received, read while the call lasts.
+struct ReceivedControllerHit
+{
+    int calls = 0;
+    ScriptClass* klass = nullptr;
+    Object* controller = nullptr;
+    Object* collider = nullptr;
+    Vector3f point, normal, moveDirection;
+    float moveLength = 0.0f;
+    bool push = true;
+};
+ReceivedControllerHit s_ControllerHit;
+
+ScriptClass* ControllerHitListener()
+{
+    ScriptClass* hitClass = EngineClass("ControllerColliderHit");
+    ScriptClass* klass = ScriptClassFromName(scripthosttest::Classes().image, "", "ControllerHitListener");
+    if (klass != nullptr)
+        return klass;
+    klass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "ControllerHitListener");
+    ScriptAddMethod(klass, "OnControllerColliderHit", { ScriptType{ kScriptTypeClass, hitClass } }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
+                    [](void*, void** args) {
+                        ReceivedControllerHit& r = s_ControllerHit;
+                        ++r.calls;
+                        ScriptObject* hit = static_cast<ScriptObject*>(args[0]);
+                        if (hit == nullptr)
+                            return ScriptRef<ScriptObject>();
+                        r.klass = hit->m_Class;
+                        auto at = [&](const char* name) { return reinterpret_cast<char*>(hit) + ScriptClassGetField(hit->m_Class, name)->offset; };
+                        ScriptObject* managed = nullptr;
+                        std::memcpy(&managed, at("m_Controller"), sizeof(managed));
+                        r.controller = OptionalNative(managed);
+                        std::memcpy(&managed, at("m_Collider"), sizeof(managed));
+                        r.collider = OptionalNative(managed);
+                        std::memcpy(&r.point, at("m_Point"), sizeof(r.point));
+                        std::memcpy(&r.normal, at("m_Normal"), sizeof(r.normal));
+                        std::memcpy(&r.moveDirection, at("m_MoveDirection"), sizeof(r.moveDirection));
+                        std::memcpy(&r.moveLength, at("m_MoveLength"), sizeof(r.moveLength));
+                        std::memcpy(&r.push, at("m_Push"), sizeof(r.push));
+                        return ScriptRef<ScriptObject>();
+                    });
+    return klass;
+}
+
+// A script on a character controller's object hears of each hit of a move with a
+// ControllerColliderHit object: the controller, what it hit, where and how it moved.
+TEST(PhysicsBindings, AControllerHitReachesScriptsAsAControllerColliderHit)
+{
+    BindingsScope host;
+    PhysicsTestScene scene;
+    BoxCollider* ground = scene.StaticBox("Ground", Vector3f(0, -0.5f, 0), Vector3f(40, 1, 40));
+    GameObject* go = scene.Make("Player", Vector3f(0, 1.5f, 0));
+    CharacterController* controller = scene.Add<CharacterController>(go);
+    AddScript(*go, ControllerHitListener());
+    LogCapture log;
+    s_ControllerHit = ReceivedControllerHit();
+    controller->Move(Vector3f(0, -2, 0));
+    EXPECT_FALSE(log.Contains("Unable to find"));
+    ASSERT_EQ(1, s_ControllerHit.calls);
+    EXPECT_EQ(EngineClass("ControllerColliderHit"), s_ControllerHit.klass);
+    EXPECT_EQ(controller, s_ControllerHit.controller);
+    EXPECT_EQ(ground, s_ControllerHit.collider);
+    EXPECT_NEAR(1.0f, s_ControllerHit.normal.y, 1e-3f);
+    EXPECT_NEAR(0.0f, s_ControllerHit.point.y, 0.1f);
+    EXPECT_NEAR(-1.0f, s_ControllerHit.moveDirection.y, 1e-3f);
+    // Added from code without a renderer the capsule is 0.5 wide and 2 high: its bottom starts
+    // 0.5 above the ground and stops the skin width short of it.
+    EXPECT_NEAR(0.5f - 0.08f, s_ControllerHit.moveLength, 1e-3f);
+    EXPECT_FALSE(s_ControllerHit.push);
 }
 } // namespace physicsbindingstests

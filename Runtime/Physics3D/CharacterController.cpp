@@ -5,6 +5,7 @@
 #include "Runtime/Objects/AnimatorMoveData.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics3D/CollisionScripting.h"
 #include "Runtime/Physics3D/Physics3DTransfer.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -266,6 +267,33 @@ void CharacterController::ScaleChanged()
     m_Controller->setHeight(KitHeight());
 }
 
+void CharacterController::ResetFromContext()
+{
+    Vector3f center, extents;
+    if (GetRendererLocalBounds(center, extents))
+    {
+        SetRadius(std::max(center.x + extents.x, center.z + extents.z));
+        SetHeight(2.0f * (center.y + extents.y));
+    }
+    else
+    {
+        SetRadius(0.5f);
+        SetHeight(2.0f);
+    }
+}
+
+void CharacterController::GetBounds(Vector3f& center, Vector3f& extents) const
+{
+    if (m_Controller == nullptr)
+    {
+        Collider::GetBounds(center, extents);
+        return;
+    }
+    const float r = m_Controller->getRadius(), h = m_Controller->getHeight();
+    center = GetTransformPtr()->TransformPoint(m_Center);
+    extents = Vector3f(r, r + 0.5f * h, r);
+}
+
 void CharacterController::SetRadius(float radius)
 {
     m_Radius = radius;
@@ -334,9 +362,10 @@ int32_t CharacterController::Move(const Vector3f& motion)
     bool lostController = false;
     for (const ControllerColliderHitRecord& hit : hits)
     {
-        // The script object comes with the script bindings; native receivers read the record.
+        // Scripts get the hit's script object; native receivers read the record.
         s_Delivered = &hit;
-        MessageData data(&BuiltinTypes::MonoObject, 0);
+        const ScriptRef<ScriptObject> object = ConvertControllerHitToScript(hit);
+        MessageData data(&BuiltinTypes::MonoObject, reinterpret_cast<intptr_t>(object.Get()));
         GetGameObject().SendMessage(Messages::kControllerColliderHit, data);
         s_Delivered = nullptr;
         if (m_Controller == nullptr)

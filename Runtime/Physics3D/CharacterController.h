@@ -47,6 +47,10 @@ public:
 
     void AwakeAfterLoad(int32_t awakeMode) override;
     void ResetToDefaults() override;
+    // Fits the capsule around the renderer's local bounds (radius 0.5, height 2 without one).
+    void ResetFromContext() override;
+    // With a kit controller, the kit capsule's box about the centre; otherwise the collider's.
+    void GetBounds(Vector3f& center, Vector3f& extents) const override;
     bool SupportsMaterial() const override { return false; }
     bool SupportsIsTrigger() const override { return false; }
     // Refuses true with "A Character Controller cannot be a trigger.".

@@ -40,13 +40,17 @@ void RegisterControllerTestClasses()
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterControllerTestClasses);
 
-// A controller standing with its feet at the position (default capsule: 2 high).
+// A controller standing with its feet at the position, with the default capsule (2 high): added
+// from code it first fits a renderer, so it is set back to its defaults.
 CharacterController* Player(PhysicsTestScene& scene, const char* name, const Vector3f& feet, GameObject** made = nullptr)
 {
     GameObject* go = scene.Make(name, feet + Vector3f(0, 1.0f + 0.1f, 0));
     if (made != nullptr)
         *made = go;
-    return scene.Add<CharacterController>(go);
+    CharacterController* controller = scene.Add<CharacterController>(go);
+    controller->ResetToDefaults();
+    controller->Create(nullptr);
+    return controller;
 }
 } // namespace charactercontrollertests
 
@@ -65,6 +69,13 @@ TEST(CharacterController, CapsuleSizeAndRefusedSettings)
     EXPECT_FLOAT_EQ(0.9f, controller->GetKitController()->getRadius());
     EXPECT_NEAR(0.2f, controller->GetKitController()->getHeight(), 1e-5f);
     go->GetTransform().SetLocalScale(Vector3f(1, 1, 1));
+    // Bounds: the kit capsule about the centre; the collider's (a point) without a controller.
+    controller->m_Center = Vector3f(0, 0.5f, 0);
+    Vector3f center, extents;
+    controller->GetBounds(center, extents);
+    EXPECT_NEAR(0.0f, Magnitude(center - Vector3f(0, 1.6f, 0)), 1e-5f);
+    EXPECT_NEAR(0.0f, Magnitude(extents - Vector3f(0.3f, 1.0f, 0.3f)), 1e-5f);
+    controller->m_Center = Vector3f(0, 0, 0);
 
     {
         LogCapture log;
@@ -92,6 +103,9 @@ TEST(CharacterController, CapsuleSizeAndRefusedSettings)
         EXPECT_EQ(1u, log.Count(c.message));
         EXPECT_EQ(nullptr, controller->GetKitController());
         EXPECT_EQ(0, controller->Move(Vector3f(1, 0, 0)));
+        controller->GetBounds(center, extents);
+        EXPECT_EQ(go->GetTransform().GetPosition(), center);
+        EXPECT_EQ(Vector3f(0, 0, 0), extents);
     }
 }
 

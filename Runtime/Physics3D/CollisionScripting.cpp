@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptSerializer.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -18,6 +19,7 @@ struct ScriptClasses
     bool built = false;
     ScriptClass* collision = nullptr;
     ScriptClass* contactPoint = nullptr;
+    ScriptClass* controllerHit = nullptr;
     ScriptClass* raycastHit = nullptr;
     ScriptMethod* raycast = nullptr;
     ScriptMethod* raycastAll = nullptr;
@@ -26,12 +28,19 @@ ScriptClasses s_Classes;
 // The host hands the message handlers a plain pointer: the object lives until the next one.
 ScriptStatic<ScriptObject> s_LastCollision;
 
+ScriptClass* FindRequiredClass(const char* name)
+{
+    ScriptClass* klass = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", name);
+    if (klass == nullptr)
+        ErrorString(FormatString("Unable to find type [%s]%s.%s", "OrvexEngine.dll", "OrvexEngine", name).c_str());
+    return klass;
+}
+
 void Build()
 {
-    s_Classes.collision = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "Collision");
-    if (s_Classes.collision == nullptr)
-        ErrorString(FormatString("Unable to find type [%s]%s.%s", "OrvexEngine.dll", "OrvexEngine", "Collision").c_str());
+    s_Classes.collision = FindRequiredClass("Collision");
     s_Classes.contactPoint = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "ContactPoint");
+    s_Classes.controllerHit = FindRequiredClass("ControllerColliderHit");
     s_Classes.raycast = FindRequiredScriptingMethod("OrvexEngine.dll", "OrvexEngine", "Physics", "Raycast");
     s_Classes.raycastAll = FindRequiredScriptingMethod("OrvexEngine.dll", "OrvexEngine", "Physics", "RaycastAll");
     s_Classes.raycastHit = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "RaycastHit");
@@ -122,6 +131,28 @@ ScriptObject* ConvertCollisionToScript(const CollisionReport& report)
     }
     s_LastCollision.ref = object;
     return object.Get();
+}
+
+ScriptRef<ScriptObject> ConvertControllerHitToScript(const ControllerColliderHitRecord& hit)
+{
+    using namespace collisionscripting_detail;
+    if (!ScriptRuntimeIsStarted())
+        return ScriptRef<ScriptObject>();
+    ScriptClass* klass = Classes().controllerHit;
+    if (klass == nullptr)
+        return ScriptRef<ScriptObject>();
+    ScriptRef<ScriptObject> object = ScriptObjectNew(klass);
+    if (!object)
+        return object;
+    WriteObjectField(object.Get(), klass, "m_Controller", hit.controller);
+    WriteObjectField(object.Get(), klass, "m_Collider", hit.collider);
+    WriteField(object.Get(), klass, "m_Point", hit.point);
+    WriteField(object.Get(), klass, "m_Normal", hit.normal);
+    WriteField(object.Get(), klass, "m_MoveDirection", hit.moveDirection);
+    WriteField(object.Get(), klass, "m_MoveLength", hit.moveLength);
+    // The controller never pushes what it hits.
+    WriteField(object.Get(), klass, "m_Push", false);
+    return object;
 }
 
 ScriptClass* GetRaycastHitScriptClass() { return ScriptRuntimeIsStarted() ? collisionscripting_detail::Classes().raycastHit : nullptr; }

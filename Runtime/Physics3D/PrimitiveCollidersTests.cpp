@@ -1,6 +1,7 @@
 #include "Runtime/Physics3D/Physics3D.h"
 
 #include "Runtime/Objects/RendererBounds.h"
+#include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 
 #include <cmath>
@@ -208,6 +209,7 @@ TEST(PrimitiveColliders, ResetFromContextFitsTheRendererOrFallsBackToTheDefaults
     BoxCollider* box = scene.Add<BoxCollider>(go);
     SphereCollider* sphere = scene.Add<SphereCollider>(go);
     CapsuleCollider* capsule = scene.Add<CapsuleCollider>(go);
+    CharacterController* controller = scene.Add<CharacterController>(go);
     const RendererBoundsServices previous = GetRendererBoundsServices();
     for (bool withRenderer : { true, false })
     {
@@ -223,6 +225,7 @@ TEST(PrimitiveColliders, ResetFromContextFitsTheRendererOrFallsBackToTheDefaults
         box->ResetFromContext();
         sphere->ResetFromContext();
         capsule->ResetFromContext();
+        controller->ResetFromContext();
         EXPECT_EQ(withRenderer ? Vector3f(1, 2, 4) : Vector3f(1, 1, 1), box->GetSize());
         EXPECT_EQ(withRenderer ? Vector3f(1, 2, 3) : Vector3f(0, 0, 0), box->GetCenter());
         EXPECT_EQ(withRenderer ? 2.0f : 0.5f, sphere->GetRadius());
@@ -230,6 +233,9 @@ TEST(PrimitiveColliders, ResetFromContextFitsTheRendererOrFallsBackToTheDefaults
         EXPECT_EQ(withRenderer ? 2.0f : 0.5f, capsule->GetRadius());
         EXPECT_EQ(withRenderer ? 2.0f : 1.0f, capsule->GetHeight());
         EXPECT_EQ(1, capsule->GetDirection());
+        // The controller reaches the bounds' far sides from its object's origin.
+        EXPECT_EQ(withRenderer ? 5.0f : 0.5f, controller->m_Radius);
+        EXPECT_EQ(withRenderer ? 6.0f : 2.0f, controller->m_Height);
         // Without a renderer that draws a combined mesh there is nothing to warn about.
         EXPECT_FALSE(box->GetStaticCombineMessage().linked);
     }

@@ -30,6 +30,7 @@
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics3D/HingeJoint.h"
 #include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
@@ -166,6 +167,12 @@ bool ParseBox3DProperty(SceneObjectDescription& object, const std::string& key, 
     if (key == "body" && (value == "on" || value == "off"))
     {
         object.body = value == "on";
+        return true;
+    }
+    // A fixed joint without a connected body holds the box where it starts.
+    if (key == "joint" && (value == "fixed" || value == "none"))
+    {
+        object.fixedJoint = value == "fixed";
         return true;
     }
     // A coloured box is drawn: the built-in unit cube with the colour's unlit material.
@@ -435,6 +442,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             return Fail(error, where + "a script needs class=<name>");
         if (object.kind == SceneObjectDescription::kEdge2D && object.points.empty())
             return Fail(error, where + "an edge needs points=<x,y,x,y...>");
+        if (object.kind == SceneObjectDescription::kBox3D && object.fixedJoint && !object.body)
+            return Fail(error, where + "a joint needs body=on");
         if (object.kind == SceneObjectDescription::kMesh && FindContentBuiltinMesh(object.meshName) == nullptr)
             return Fail(error, where + "a mesh needs source=<built-in mesh name>");
         out.objects.push_back(object);
@@ -714,6 +723,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 components.push_back(box);
                 if (object.body)
                     components.push_back(body);
+                if (object.fixedJoint)
+                    components.push_back(AddComponent(*go, Orvex::FixedJoint::GetTypeStatic()));
                 if (drawn)
                     addMeshComponents(*go, object, components);
             }

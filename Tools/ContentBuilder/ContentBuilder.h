@@ -45,9 +45,11 @@ struct SceneObjectDescription
     int32_t bodyType = 0;
     float size[2] = { 1.0f, 1.0f };
     std::vector<float> points; // x, y pairs
-    // 3D boxes: the box's size and whether a Rigidbody carries it (the position is above).
+    // 3D boxes: the box's size, whether a Rigidbody carries it (the position is above) and
+    // whether a FixedJoint ties that body to the world.
     float size3D[3] = { 1.0f, 1.0f, 1.0f };
     bool body = false;
+    bool fixedJoint = false;
 };
 
 // An animation asset baked from a source file of the content folder (Tools/ContentBuilder/

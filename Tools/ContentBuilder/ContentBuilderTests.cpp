@@ -67,6 +67,10 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "box3d Cube body=maybe\n", false, "line 1: bad property \"body=maybe\"", 0 },
         { "box3d Cube box=1,1\n", false, "line 1: bad property \"box=1,1\"", 0 },
         { "box3d Cube body=on colour=0,1,0,1\n", true, "", 1 },
+        { "box3d Held body=on joint=fixed\nbox3d Free body=on joint=none\n", true, "", 2 },
+        { "box3d Held joint=fixed\n", false, "line 1: a joint needs body=on", 0 },
+        { "box3d Held body=on joint=hinge\n", false, "line 1: bad property \"joint=hinge\"", 0 },
+        { "mesh Cube source=Cube.fbx joint=fixed\n", false, "line 1: bad property \"joint=fixed\"", 0 },
         { "box3d Cube colour=0,1,0\n", false, "line 1: bad property \"colour=0,1,0\"", 0 },
         { "box3d Cube source=Quad.fbx\n", false, "line 1: bad property \"source=Quad.fbx\"", 0 },
         { "audio Cam sound=Tone volume=0.5 loop=on awake=off\n", true, "", 0 },
@@ -205,12 +209,19 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         if (std::string(static_cast<Rigidbody2D*>(o)->GetGameObject().GetName()) == "Falling Crate")
             crate = static_cast<Rigidbody2D*>(o);
     ASSERT_NE(crate, nullptr) << console.Text();
-    Rigidbody* cube = nullptr;
     Object::FindObjectsOfType(Rigidbody::GetTypeStatic(), bodies);
-    for (Object* o : bodies)
-        if (std::string(static_cast<Rigidbody*>(o)->GetGameObject().GetName()) == "Falling Cube")
-            cube = static_cast<Rigidbody*>(o);
+    auto body3D = [&](const char* name) {
+        for (Object* o : bodies)
+            if (std::string(static_cast<Rigidbody*>(o)->GetGameObject().GetName()) == name)
+                return static_cast<Rigidbody*>(o);
+        return static_cast<Rigidbody*>(nullptr);
+    };
+    Rigidbody* cube = body3D("Falling Cube");
+    Rigidbody* held = body3D("Held Cube");
+    Rigidbody* freeCube = body3D("Free Cube");
     ASSERT_NE(cube, nullptr) << console.Text();
+    ASSERT_NE(held, nullptr) << console.Text();
+    ASSERT_NE(freeCube, nullptr) << console.Text();
     ASSERT_NE(GetPhysicsManagerPtr(), nullptr);
     for (int i = 0; i < frames; ++i)
     {
@@ -229,6 +240,11 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     EXPECT_NEAR(cubePosition.y, -0.75f + 0.5f, 0.03f) << console.Text();
     EXPECT_NEAR(cubePosition.x, -3.0f, 1e-3f);
     EXPECT_NEAR(cube->GetVelocity().y, 0.0f, 0.05f);
+    // The cube its fixed joint ties to the world stays where it started; the free one, with
+    // nothing below, fell out of view.
+    const Vector3f heldStart(3.0f, 2.0f, 6.0f), freeStart(3.0f, -2.0f, 6.0f);
+    EXPECT_NEAR(Magnitude(held->GetGameObject().GetTransform().GetPosition() - heldStart), 0.0f, 0.01f);
+    EXPECT_LT(freeCube->GetGameObject().GetTransform().GetPosition().y, -10.0f);
     // The green cube is drawn where its resting centre projects; where it started only the
     // clear colour is left.
     dynamic_array<Object*> cameras(kMemTempAlloc);
@@ -237,12 +253,13 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     const Camera& camera = *static_cast<Camera*>(cameras[0]);
     const Vector3f resting = camera.WorldToScreenPoint(cubePosition);
     const Vector3f start = camera.WorldToScreenPoint(Vector3f(-3.0f, 2.0f, 6.0f));
+    const Vector3f heldPixel = camera.WorldToScreenPoint(heldStart), freePixel = camera.WorldToScreenPoint(freeStart);
     EXPECT_EQ(GetContentFramesCounted(), frames) << console.Text();
     EXPECT_EQ(log.Count("FrameCounter: frame "), static_cast<size_t>(frames));
     EXPECT_TRUE(log.Contains("FrameCounter: frame 150"));
     EXPECT_EQ(headlessplayer::GetDisplay().presents, frames);
-    // The camera clears to (0.25, 0.5, 0.75, 1) and draws the content's red cube in the middle
-    // and the green one on the floor, to the left.
+    // The camera clears to (0.25, 0.5, 0.75, 1) and draws the content's red cube in the middle,
+    // the green one on the floor, to the left, and the held yellow one up to the right.
     struct Expected
     {
         const char* where;
@@ -253,6 +270,8 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     const Expected expected[] = { { "centre", last / 2, last / 2, { 255, 0, 0 } },
                                   { "falling cube at rest", static_cast<int>(resting.x), static_cast<int>(resting.y), { 0, 255, 0 } },
                                   { "falling cube's start", static_cast<int>(start.x), static_cast<int>(start.y), { 64, 128, 191 } },
+                                  { "held cube", static_cast<int>(heldPixel.x), static_cast<int>(heldPixel.y), { 255, 255, 0 } },
+                                  { "free cube's start", static_cast<int>(freePixel.x), static_cast<int>(freePixel.y), { 64, 128, 191 } },
                                   { "bottom left", 0, 0, { 64, 128, 191 } },
                                   { "bottom right", last, 0, { 64, 128, 191 } },
                                   { "top left", 0, last, { 64, 128, 191 } },
