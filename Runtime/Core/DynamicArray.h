@@ -37,6 +37,13 @@ public:
     {
         assign(items.begin(), items.end());
     }
+    // A memory label in braces names the array's label: without this, `dynamic_array<int> a{ kMemFoo }`
+    // would take the list constructor and make a one-element array holding the label's value.
+    template<class U, std::enable_if_t<std::is_same<U, std::decay_t<decltype(kMemDefault)>>::value, int> = 0>
+    explicit dynamic_array(std::initializer_list<U> label) noexcept : dynamic_array(static_cast<MemLabelIdentifier>(*label.begin()))
+    {
+        assert(label.size() == 1);
+    }
     // Wraps count elements of storage the array does not own.
     dynamic_array(T* external, size_t count, MemLabelIdentifier label) : dynamic_array(label) { assign_external(external, external + count); }
 

@@ -61,6 +61,24 @@ TEST(DynamicArray, CopyTakesLabelAndExactSize)
     EXPECT_EQ(std::vector<int>(a.begin(), a.end()), std::vector<int>(b.begin(), b.end()));
 }
 
+// A label in braces is the array's label, for element types a label converts to as well; a
+// braced list of values is still a list.
+TEST(DynamicArray, ALabelInBracesNamesTheLabelAndValuesInBracesAreAList)
+{
+    dynamic_array<uint32_t> offsets{ kMemTempJobAlloc };
+    dynamic_array<uint8_t, 8> bytes{ kMemUtility };
+    dynamic_array<float> samples{ kMemAudio };
+    EXPECT_TRUE(offsets.empty());
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(samples.empty());
+    EXPECT_EQ(kMemTempJobAlloc, offsets.get_memory_label());
+    EXPECT_EQ(kMemUtility, bytes.get_memory_label());
+    EXPECT_EQ(kMemAudio, samples.get_memory_label());
+    dynamic_array<int> values{ 3, 4 };
+    EXPECT_EQ((std::vector<int>{ 3, 4 }), std::vector<int>(values.begin(), values.end()));
+    EXPECT_EQ(kMemDynamicArray, values.get_memory_label());
+}
+
 TEST(DynamicArray, PushBackOfOwnElementSurvivesGrowth)
 {
     dynamic_array<core::string> a;
