@@ -256,7 +256,31 @@ struct SortJob
     {
         SortJob& job = *static_cast<SortJob*>(data);
         dynamic_array<RenderPassData>& passes = job.loop->passes;
-        SortRenderPassData(passes.data(), passes.data() + passes.size(), job.order);
+        if (!job.order.opaque)
+        {
+            SortRenderPassData(passes.data(), passes.data() + passes.size(), job.order);
+            return;
+        }
+        // The opaque order sorts the passes' packed keys, then puts the passes in their order.
+        struct Entry
+        {
+            ForwardOpaqueOrderKey key;
+            uint32_t pass;
+        };
+        dynamic_array<Entry> entries(kMemTempJobAlloc);
+        entries.resize_uninitialized(passes.size());
+        for (size_t i = 0; i < passes.size(); ++i)
+        {
+            const RenderPassData& p = passes[i];
+            entries[i].key = MakeForwardOpaqueOrderKey(job.order.objects[p.objectIndex], job.order.keys[p.objectIndex], p, job.order.frontToBack);
+            entries[i].pass = static_cast<uint32_t>(i);
+        }
+        SortRenderPassData(entries.data(), entries.data() + entries.size(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        dynamic_array<RenderPassData> sorted(kMemTempJobAlloc);
+        sorted.resize_uninitialized(passes.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            sorted[i] = passes[entries[i].pass];
+        passes.swap(sorted);
     }
 };
 } // namespace forwardloop_detail
@@ -334,31 +358,42 @@ void FillForwardSortKeys(const RenderObjectData* objects, size_t count, const Re
     }
 }
 
+ForwardOpaqueOrderKey MakeForwardOpaqueOrderKey(const RenderObjectData& object, const ForwardSortKey& key, const RenderPassData& pass, bool frontToBack)
+{
+    // Signed fields are offset so that unsigned word order is their order; descending fields are
+    // complemented.
+    const uint64_t notFirst = (pass.passWord & kPassWordFirstPass) != 0 ? 0u : 1u;
+    const uint64_t notBatched = key.staticBatched != 0 ? 0u : 1u;
+    ForwardOpaqueOrderKey k;
+    k.words[0] = static_cast<uint64_t>(object.layering) << 32 | static_cast<uint64_t>(static_cast<uint16_t>(object.queue) ^ 0x8000u) << 16 |
+                 notFirst << 15 | notBatched << 14;
+    if (key.staticBatched != 0)
+    {
+        // Batched passes: state key, batch key and first submesh, then equal.
+        k.words[1] = static_cast<uint64_t>(object.stateKey) << 32 | (key.staticBatchKey ^ 0x80000000u);
+        k.words[2] = key.firstSubMesh;
+        k.words[3] = 0;
+        k.words[4] = 0;
+        return k;
+    }
+    if (frontToBack)
+        k.words[0] |= TopByte(object.distance);
+    k.words[1] = static_cast<uint64_t>(key.lightmapWord) << 32 | (static_cast<uint32_t>(ShaderID(object)) ^ 0x80000000u);
+    k.words[2] = static_cast<uint64_t>(object.stateKey) << 32 | (pass.passWord & kPassWordIndexMask);
+    // Farther first within equal keys: the distance descends (0 and -0 are one distance).
+    const float distance = object.distance == 0.0f ? 0.0f : object.distance;
+    uint32_t bits;
+    std::memcpy(&bits, &distance, 4);
+    const uint32_t ascending = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    k.words[3] = static_cast<uint64_t>(~object.staticBatchWord) << 32 | ~ascending;
+    k.words[4] = static_cast<uint64_t>(0xFFFFu - (static_cast<uint16_t>(key.batchOrder) ^ 0x8000u)) << 32 | pass.objectIndex;
+    return k;
+}
+
 bool ForwardPassOrder::OpaqueLess(const RenderPassData& pa, const RenderPassData& pb) const
 {
-    const RenderObjectData& a = objects[pa.objectIndex];
-    const RenderObjectData& b = objects[pb.objectIndex];
-    const ForwardSortKey& na = keys[pa.objectIndex];
-    const ForwardSortKey& nb = keys[pb.objectIndex];
-    ORVEX_ORDER(a.layering, b.layering);
-    ORVEX_ORDER(a.queue, b.queue);
-    const bool fa = (pa.passWord & kPassWordFirstPass) != 0, fb = (pb.passWord & kPassWordFirstPass) != 0;
-    if (fa != fb)
-        return fa;
-    const int batched = StaticBatchOrder(a, b, na, nb);
-    if (batched != 2)
-        return batched == 1;
-    if (frontToBack)
-        ORVEX_ORDER(TopByte(a.distance), TopByte(b.distance));
-    ORVEX_ORDER(na.lightmapWord, nb.lightmapWord);
-    if (a.shader != b.shader)
-        ORVEX_ORDER(ShaderID(a), ShaderID(b));
-    ORVEX_ORDER(a.stateKey, b.stateKey);
-    ORVEX_ORDER(pa.passWord & kPassWordIndexMask, pb.passWord & kPassWordIndexMask);
-    ORVEX_ORDER(b.staticBatchWord, a.staticBatchWord);
-    ORVEX_ORDER(b.distance, a.distance);
-    ORVEX_ORDER(nb.batchOrder, na.batchOrder);
-    return pa.objectIndex < pb.objectIndex;
+    return MakeForwardOpaqueOrderKey(objects[pa.objectIndex], keys[pa.objectIndex], pa, frontToBack) <
+           MakeForwardOpaqueOrderKey(objects[pb.objectIndex], keys[pb.objectIndex], pb, frontToBack);
 }
 
 bool ForwardPassOrder::TransparentLess(const RenderPassData& pa, const RenderPassData& pb) const
