@@ -37,7 +37,6 @@ constexpr int kSlotVertex = 0, kSlotVertexLM = 1, kSlotForward = 2;
 // Object flags of the pass selection.
 constexpr uint32_t kObjectLightmapped = 1u << 0, kObjectVertexLit = 1u << 1, kObjectNoForwardAdd = 1u << 3,
                    kObjectOnlyDirectional = 1u << 4, kObjectProbeLit = 1u << 2;
-constexpr size_t kLightBytesPerObject = 168;
 constexpr int kMinPassesPerJob = 128;
 
 struct ObjectBuiltins
@@ -122,6 +121,8 @@ struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommandArgs
 
 bool SameLightBlocks(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
 {
+    if (&a == &b)
+        return true;
     auto near = [](float x, float y) { return std::fabs(x - y) < 1e-6f; };
     if (a.mainLight != b.mainLight || !near(a.mainLightOcclusion, b.mainLightOcclusion) || a.additionalLightCount != b.additionalLightCount ||
         a.vertexLightCount != b.vertexLightCount || !near(a.lastAdditionalLightFade, b.lastAdditionalLightFade) ||
@@ -454,12 +455,27 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->opaque = opaque;
     loop->objects.assign(objects.begin(), objects.end());
     loop->lightOffsets.resize_uninitialized(objects.size());
-    loop->lightBuffer.reserve(objects.size() * kLightBytesPerObject);
     loop->passes.reserve(objects.size());
 
     float ambient[27] = {};
     if (s_AmbientProbe != nullptr)
         s_AmbientProbe(ambient);
+
+    {
+        // The light block: no lights are assigned (no lights exist in the scene yet), so every
+        // object has the same block, written once; the ambient spherical harmonics go to
+        // forward-base passes.
+        ForwardLightsBlock block;
+        std::memcpy(block.sh, ambient, sizeof(block.sh));
+        block.mainLight = nullptr;
+        block.mainLightOcclusion = 1.0f;
+        block.additionalLightCount = 0;
+        block.vertexLightCount = 0;
+        block.lastAdditionalLightFade = 1.0f;
+        block.lastVertexLightFade = 1.0f;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&block);
+        loop->lightBuffer.assign(bytes, bytes + block.GetSize());
+    }
 
     const RenderNode* nodes = context.m_Queue != nullptr ? context.m_Queue->GetNodes() : nullptr;
     for (uint32_t o = 0; o < loop->objects.size(); ++o)
@@ -467,21 +483,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         RenderObjectData& object = loop->objects[o];
         const RenderNode& node = nodes[object.nodeIndex];
         const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
-        loop->lightOffsets[o] = static_cast<uint32_t>(loop->lightBuffer.size());
-        {
-            // The light block: no lights are assigned (no lights exist in the scene yet); the
-            // ambient spherical harmonics go to forward-base passes.
-            ForwardLightsBlock block;
-            std::memcpy(block.sh, ambient, sizeof(block.sh));
-            block.mainLight = nullptr;
-            block.mainLightOcclusion = 1.0f;
-            block.additionalLightCount = 0;
-            block.vertexLightCount = 0;
-            block.lastAdditionalLightFade = 1.0f;
-            block.lastVertexLightFade = 1.0f;
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&block);
-            loop->lightBuffer.insert(loop->lightBuffer.end(), bytes, bytes + block.GetSize());
-        }
+        loop->lightOffsets[o] = 0; // every object shares the one block
         if (runtime == nullptr)
             continue;
         uint32_t objectFlags = 0;
