@@ -519,32 +519,26 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
 
         const ForwardLightsBlock& block = loop->Block(o);
         const SharedMaterialData* material = node.materials[object.materialIndex].shared;
-        // Accepted passes are counted first (up to 2): every entry of a multi-pass object says so.
-        int acceptedCount = 0;
-        for (int32_t p = 0; p < sub->GetPassCount() && acceptedCount < 2; ++p)
-        {
-            const ShaderLab::Pass* pass = sub->GetPass(p);
-            if (IsPassAccepted(softVegetation, pass->flags, pass->state.passType, lightmapped, rgbmLightmaps, (objectFlags & kObjectVertexLit) != 0,
-                               block.additionalLightCount > 0, material))
-                ++acceptedCount;
-        }
-        bool firstAppended = false;
+        // Every entry of a multi-pass object says so: the flag goes onto the object's entries
+        // once its passes are known.
+        const size_t firstEntry = loop->passes.size();
+        const bool vertexLit = (objectFlags & kObjectVertexLit) != 0;
+        uint32_t objectWord = kPassWordFirstPass;
+        if ((objectFlags & (kObjectLightmapped | kObjectProbeLit)) != 0)
+            objectWord |= kPassWordLightmappedOrProbes;
         for (int32_t p = 0; p < sub->GetPassCount(); ++p)
         {
             const ShaderLab::Pass* pass = sub->GetPass(p);
-            if (!IsPassAccepted(softVegetation, pass->flags, pass->state.passType, lightmapped, rgbmLightmaps, (objectFlags & kObjectVertexLit) != 0,
-                                block.additionalLightCount > 0, material))
+            if (!IsPassAccepted(softVegetation, pass->flags, pass->state.passType, lightmapped, rgbmLightmaps, vertexLit, block.additionalLightCount > 0,
+                                material))
                 continue;
-            uint32_t word = static_cast<uint32_t>(p) | static_cast<uint32_t>(pass->state.passType) << kPassWordTypeShift;
-            if (!firstAppended)
-                word |= kPassWordFirstPass;
-            if (acceptedCount > 1)
-                word |= kPassWordMultiPass;
-            if ((objectFlags & (kObjectLightmapped | kObjectProbeLit)) != 0)
-                word |= kPassWordLightmappedOrProbes;
-            firstAppended = true;
+            const uint32_t word = static_cast<uint32_t>(p) | static_cast<uint32_t>(pass->state.passType) << kPassWordTypeShift | objectWord;
+            objectWord &= ~kPassWordFirstPass;
             loop->passes.push_back(RenderPassData{ pass, o, word });
         }
+        if (loop->passes.size() - firstEntry > 1)
+            for (size_t e = firstEntry; e < loop->passes.size(); ++e)
+                loop->passes[e].passWord |= kPassWordMultiPass;
     }
 
     // Sort on a job and wait for it before drawing.
