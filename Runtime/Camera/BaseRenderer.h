@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class Camera;
+class GameObject;
 class RenderNodeQueue;
 class Transform;
 
@@ -60,6 +61,8 @@ public:
     // The component's instance ID for types 1-8, and its game object's.
     virtual int32_t GetRendererInstanceID() const { return 0; }
     virtual int32_t GetOwnerGameObjectID() const { return 0; }
+    // The game object of a renderer component (null for renderers that are not components).
+    virtual const GameObject* GetOwnerGameObject() const { return nullptr; }
 
     int32_t FillRenderNode(RenderNode* nodes, const VisibleRendererRecord& record);
     // The material step in the form preparation jobs use: looks materials up without loading or

@@ -241,8 +241,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         const uint32_t type = renderer->GetRendererType();
         if (type < kRendererTypeCount && callbacks.rendererTypeCallbacks[type].GetCount() > 0)
             byType[type].push_back(renderer);
-        const Renderer* component = dynamic_cast<const Renderer*>(renderer);
-        const GameObject* go = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+        const GameObject* go = renderer->GetOwnerGameObject();
         if (go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
             results.willRenderObjects.push_back(renderer);
     }

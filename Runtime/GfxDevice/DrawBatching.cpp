@@ -488,16 +488,21 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
         const BatchPair& pair = run.pairs[p];
         const RenderNode& n = nodes[pair.nodeIndex];
         const SharedMeshData* mesh = BatchMeshOf(n);
-        MeshBuffers buffers;
-        if (mesh == nullptr || context.prepareMeshDrawBuffers == nullptr || !context.prepareMeshDrawBuffers(n, channelFlags, buffers, context.userData))
+        if (mesh == nullptr || context.prepareMeshDrawBuffers == nullptr)
         {
             DrawBatchNodeAlone(context, pair, channelFlags);
             ++p;
             continue;
         }
+        // A node whose buffers cannot be prepared draws alone. The buffers are prepared only
+        // where a batch needs them: a node drawn alone prepares its own in its draw callback.
+        MeshBuffers buffers;
+        const auto prepare = [&]() { return context.prepareMeshDrawBuffers(n, channelFlags, buffers, context.userData); };
         const SubMesh* s = BatchSubMeshOf(*mesh, pair.subMeshIndex);
         if (s == nullptr || s->indexCount == 0 || s->vertexCount == 0)
         {
+            if (!prepare())
+                DrawBatchNodeAlone(context, pair, channelFlags);
             ++p;
             continue;
         }
@@ -505,6 +510,12 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
         const uint32_t indices = BatchIndexCountOf(*s);
         if (BatchIsStatic(n))
         {
+            if (!prepare())
+            {
+                DrawBatchNodeAlone(context, pair, channelFlags);
+                ++p;
+                continue;
+            }
             int end = p + 1;
             uint32_t total = indices + (topology == kPrimitiveTriangleStrip ? 3u : 0u);
             while (end < run.count)
@@ -528,7 +539,7 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
         }
         const bool dynamic = run.allowDynamicBatching && !BatchHasOddNegativeScale(n) && !BatchIsSkinned(n) && topology != kPrimitiveLineStrip &&
                              indices <= 31999 && IsMeshBatchable(*mesh, mask);
-        if (dynamic)
+        if (dynamic && prepare())
         {
             int end = p + 1;
             uint32_t vertices = static_cast<uint32_t>(s->vertexCount);

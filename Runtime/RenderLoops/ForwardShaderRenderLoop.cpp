@@ -37,7 +37,6 @@ constexpr int kSlotVertex = 0, kSlotVertexLM = 1, kSlotForward = 2;
 // Object flags of the pass selection.
 constexpr uint32_t kObjectLightmapped = 1u << 0, kObjectVertexLit = 1u << 1, kObjectNoForwardAdd = 1u << 3,
                    kObjectOnlyDirectional = 1u << 4, kObjectProbeLit = 1u << 2;
-constexpr size_t kLightBytesPerObject = 168;
 constexpr int kMinPassesPerJob = 128;
 
 struct ObjectBuiltins
@@ -123,6 +122,8 @@ struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommandArgs
 
 bool SameLightBlocks(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
 {
+    if (&a == &b)
+        return true;
     auto near = [](float x, float y) { return std::fabs(x - y) < 1e-6f; };
     if (a.mainLight != b.mainLight || !near(a.mainLightOcclusion, b.mainLightOcclusion) || a.additionalLightCount != b.additionalLightCount ||
         a.vertexLightCount != b.vertexLightCount || !near(a.lastAdditionalLightFade, b.lastAdditionalLightFade) ||
@@ -257,7 +258,31 @@ struct SortJob
     {
         SortJob& job = *static_cast<SortJob*>(data);
         dynamic_array<RenderPassData>& passes = job.loop->passes;
-        SortRenderPassData(passes.data(), passes.data() + passes.size(), job.order);
+        if (!job.order.opaque)
+        {
+            SortRenderPassData(passes.data(), passes.data() + passes.size(), job.order);
+            return;
+        }
+        // The opaque order sorts the passes' packed keys, then puts the passes in their order.
+        struct Entry
+        {
+            ForwardOpaqueOrderKey key;
+            uint32_t pass;
+        };
+        dynamic_array<Entry> entries(kMemTempJobAlloc);
+        entries.resize_uninitialized(passes.size());
+        for (size_t i = 0; i < passes.size(); ++i)
+        {
+            const RenderPassData& p = passes[i];
+            entries[i].key = MakeForwardOpaqueOrderKey(job.order.objects[p.objectIndex], job.order.keys[p.objectIndex], p, job.order.frontToBack);
+            entries[i].pass = static_cast<uint32_t>(i);
+        }
+        SortRenderPassData(entries.data(), entries.data() + entries.size(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        dynamic_array<RenderPassData> sorted(kMemTempJobAlloc);
+        sorted.resize_uninitialized(passes.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            sorted[i] = passes[entries[i].pass];
+        passes.swap(sorted);
     }
 };
 } // namespace forwardloop_detail
@@ -335,31 +360,42 @@ void FillForwardSortKeys(const RenderObjectData* objects, size_t count, const Re
     }
 }
 
+ForwardOpaqueOrderKey MakeForwardOpaqueOrderKey(const RenderObjectData& object, const ForwardSortKey& key, const RenderPassData& pass, bool frontToBack)
+{
+    // Signed fields are offset so that unsigned word order is their order; descending fields are
+    // complemented.
+    const uint64_t notFirst = (pass.passWord & kPassWordFirstPass) != 0 ? 0u : 1u;
+    const uint64_t notBatched = key.staticBatched != 0 ? 0u : 1u;
+    ForwardOpaqueOrderKey k;
+    k.words[0] = static_cast<uint64_t>(object.layering) << 32 | static_cast<uint64_t>(static_cast<uint16_t>(object.queue) ^ 0x8000u) << 16 |
+                 notFirst << 15 | notBatched << 14;
+    if (key.staticBatched != 0)
+    {
+        // Batched passes: state key, batch key and first submesh, then equal.
+        k.words[1] = static_cast<uint64_t>(object.stateKey) << 32 | (key.staticBatchKey ^ 0x80000000u);
+        k.words[2] = key.firstSubMesh;
+        k.words[3] = 0;
+        k.words[4] = 0;
+        return k;
+    }
+    if (frontToBack)
+        k.words[0] |= TopByte(object.distance);
+    k.words[1] = static_cast<uint64_t>(key.lightmapWord) << 32 | (static_cast<uint32_t>(ShaderID(object)) ^ 0x80000000u);
+    k.words[2] = static_cast<uint64_t>(object.stateKey) << 32 | (pass.passWord & kPassWordIndexMask);
+    // Farther first within equal keys: the distance descends (0 and -0 are one distance).
+    const float distance = object.distance == 0.0f ? 0.0f : object.distance;
+    uint32_t bits;
+    std::memcpy(&bits, &distance, 4);
+    const uint32_t ascending = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    k.words[3] = static_cast<uint64_t>(~object.staticBatchWord) << 32 | ~ascending;
+    k.words[4] = static_cast<uint64_t>(0xFFFFu - (static_cast<uint16_t>(key.batchOrder) ^ 0x8000u)) << 32 | pass.objectIndex;
+    return k;
+}
+
 bool ForwardPassOrder::OpaqueLess(const RenderPassData& pa, const RenderPassData& pb) const
 {
-    const RenderObjectData& a = objects[pa.objectIndex];
-    const RenderObjectData& b = objects[pb.objectIndex];
-    const ForwardSortKey& na = keys[pa.objectIndex];
-    const ForwardSortKey& nb = keys[pb.objectIndex];
-    ORVEX_ORDER(a.layering, b.layering);
-    ORVEX_ORDER(a.queue, b.queue);
-    const bool fa = (pa.passWord & kPassWordFirstPass) != 0, fb = (pb.passWord & kPassWordFirstPass) != 0;
-    if (fa != fb)
-        return fa;
-    const int batched = StaticBatchOrder(a, b, na, nb);
-    if (batched != 2)
-        return batched == 1;
-    if (frontToBack)
-        ORVEX_ORDER(TopByte(a.distance), TopByte(b.distance));
-    ORVEX_ORDER(na.lightmapWord, nb.lightmapWord);
-    if (a.shader != b.shader)
-        ORVEX_ORDER(ShaderID(a), ShaderID(b));
-    ORVEX_ORDER(a.stateKey, b.stateKey);
-    ORVEX_ORDER(pa.passWord & kPassWordIndexMask, pb.passWord & kPassWordIndexMask);
-    ORVEX_ORDER(b.staticBatchWord, a.staticBatchWord);
-    ORVEX_ORDER(b.distance, a.distance);
-    ORVEX_ORDER(nb.batchOrder, na.batchOrder);
-    return pa.objectIndex < pb.objectIndex;
+    return MakeForwardOpaqueOrderKey(objects[pa.objectIndex], keys[pa.objectIndex], pa, frontToBack) <
+           MakeForwardOpaqueOrderKey(objects[pb.objectIndex], keys[pb.objectIndex], pb, frontToBack);
 }
 
 bool ForwardPassOrder::TransparentLess(const RenderPassData& pa, const RenderPassData& pb) const
@@ -420,12 +456,27 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->opaque = opaque;
     loop->objects.assign(objects.begin(), objects.end());
     loop->lightOffsets.resize_uninitialized(objects.size());
-    loop->lightBuffer.reserve(objects.size() * kLightBytesPerObject);
     loop->passes.reserve(objects.size());
 
     float ambient[27] = {};
     if (s_AmbientProbe != nullptr)
         s_AmbientProbe(ambient);
+
+    {
+        // The light block: no lights are assigned (no lights exist in the scene yet), so every
+        // object has the same block, written once; the ambient spherical harmonics go to
+        // forward-base passes.
+        ForwardLightsBlock block;
+        std::memcpy(block.sh, ambient, sizeof(block.sh));
+        block.mainLight = nullptr;
+        block.mainLightOcclusion = 1.0f;
+        block.additionalLightCount = 0;
+        block.vertexLightCount = 0;
+        block.lastAdditionalLightFade = 1.0f;
+        block.lastVertexLightFade = 1.0f;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&block);
+        loop->lightBuffer.assign(bytes, bytes + block.GetSize());
+    }
 
     const RenderNode* nodes = context.m_Queue != nullptr ? context.m_Queue->GetNodes() : nullptr;
     for (uint32_t o = 0; o < loop->objects.size(); ++o)
@@ -433,23 +484,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         RenderObjectData& object = loop->objects[o];
         const RenderNode& node = nodes[object.nodeIndex];
         const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
-        loop->lightOffsets[o] = static_cast<uint32_t>(loop->lightBuffer.size());
-        {
-            // The light block: no lights are assigned (no lights exist in the scene yet); the
-            // ambient spherical harmonics go to forward-base passes.
-            ForwardLightsBlock block;
-            std::memcpy(block.sh, ambient, sizeof(block.sh));
-            block.mainLight = nullptr;
-            block.mainLightOcclusion = 1.0f;
-            block.additionalLightCount = 0;
-            block.vertexLightCount = 0;
-            block.lastAdditionalLightFade = 1.0f;
-            block.lastVertexLightFade = 1.0f;
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&block);
-            loop->lightBuffer.insert(loop->lightBuffer.end(), bytes, bytes + block.GetSize());
-            const size_t aligned = (loop->lightBuffer.size() + alignof(ForwardLightsBlock) - 1) & ~(alignof(ForwardLightsBlock) - 1);
-            loop->lightBuffer.resize_initialized(aligned, 0);
-        }
+        loop->lightOffsets[o] = 0; // every object shares the one block
         if (runtime == nullptr)
             continue;
         uint32_t objectFlags = 0;
@@ -485,32 +520,26 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
 
         const ForwardLightsBlock& block = loop->Block(o);
         const SharedMaterialData* material = node.materials[object.materialIndex].shared;
-        // Accepted passes are counted first (up to 2): every entry of a multi-pass object says so.
-        int acceptedCount = 0;
-        for (int32_t p = 0; p < sub->GetPassCount() && acceptedCount < 2; ++p)
-        {
-            const ShaderLab::Pass* pass = sub->GetPass(p);
-            if (IsPassAccepted(softVegetation, pass->flags, pass->state.passType, lightmapped, rgbmLightmaps, (objectFlags & kObjectVertexLit) != 0,
-                               block.additionalLightCount > 0, material))
-                ++acceptedCount;
-        }
-        bool firstAppended = false;
+        // Every entry of a multi-pass object says so: the flag goes onto the object's entries
+        // once its passes are known.
+        const size_t firstEntry = loop->passes.size();
+        const bool vertexLit = (objectFlags & kObjectVertexLit) != 0;
+        uint32_t objectWord = kPassWordFirstPass;
+        if ((objectFlags & (kObjectLightmapped | kObjectProbeLit)) != 0)
+            objectWord |= kPassWordLightmappedOrProbes;
         for (int32_t p = 0; p < sub->GetPassCount(); ++p)
         {
             const ShaderLab::Pass* pass = sub->GetPass(p);
-            if (!IsPassAccepted(softVegetation, pass->flags, pass->state.passType, lightmapped, rgbmLightmaps, (objectFlags & kObjectVertexLit) != 0,
-                                block.additionalLightCount > 0, material))
+            if (!IsPassAccepted(softVegetation, pass->flags, pass->state.passType, lightmapped, rgbmLightmaps, vertexLit, block.additionalLightCount > 0,
+                                material))
                 continue;
-            uint32_t word = static_cast<uint32_t>(p) | static_cast<uint32_t>(pass->state.passType) << kPassWordTypeShift;
-            if (!firstAppended)
-                word |= kPassWordFirstPass;
-            if (acceptedCount > 1)
-                word |= kPassWordMultiPass;
-            if ((objectFlags & (kObjectLightmapped | kObjectProbeLit)) != 0)
-                word |= kPassWordLightmappedOrProbes;
-            firstAppended = true;
+            const uint32_t word = static_cast<uint32_t>(p) | static_cast<uint32_t>(pass->state.passType) << kPassWordTypeShift | objectWord;
+            objectWord &= ~kPassWordFirstPass;
             loop->passes.push_back(RenderPassData{ pass, o, word });
         }
+        if (loop->passes.size() - firstEntry > 1)
+            for (size_t e = firstEntry; e < loop->passes.size(); ++e)
+                loop->passes[e].passWord |= kPassWordMultiPass;
     }
 
     // Sort on a job and wait for it before drawing.

@@ -84,6 +84,23 @@ struct ForwardSortKey
 };
 void FillForwardSortKeys(const RenderObjectData* objects, size_t count, const RenderNode* nodes, ForwardSortKey* out);
 
+// The opaque order of one pass as five words compared in turn: everything the order reads of the
+// pass, its object and the object's sort key, packed so that sorting a pass list compares words
+// and never reaches the objects. Two statically batched passes of one state key, batch key and
+// first submesh have equal keys (the order leaves them as the sort finds them).
+struct ForwardOpaqueOrderKey
+{
+    uint64_t words[5];
+    bool operator<(const ForwardOpaqueOrderKey& other) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (words[i] != other.words[i])
+                return words[i] < other.words[i];
+        return words[4] < other.words[4];
+    }
+};
+ForwardOpaqueOrderKey MakeForwardOpaqueOrderKey(const RenderObjectData& object, const ForwardSortKey& key, const RenderPassData& pass, bool frontToBack);
+
 // The two orders of the pass list over the loop's objects and their sort keys.
 struct ForwardPassOrder
 {

@@ -53,6 +53,7 @@ public:
     int32_t GetSubsetIndex(int32_t materialIndex) const override;
     int32_t GetRendererInstanceID() const override { return GetInstanceID(); }
     int32_t GetOwnerGameObjectID() const override { return GetGameObjectInstanceID(); }
+    const GameObject* GetOwnerGameObject() const override { return GetGameObjectPtr(); }
 
     // ---- Materials: slots keep their material instance IDs, new ones are empty (0).
     void ResizeMaterials(int32_t count);

@@ -1,5 +1,6 @@
 #include "Runtime/Renderers/Renderer.h"
 
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -99,6 +100,39 @@ TEST_F(RendererTest, CullKeepsRenderersWhoseWorldBoundsTouchThePlanes)
     EXPECT_TRUE(has(inside));
     EXPECT_TRUE(has(touching));
     EXPECT_FALSE(has(outside));
+}
+
+TEST_F(RendererTest, CullTestsEachOfSixPlanes)
+{
+    // The cube -1 <= x, y, z <= 1: the planes go four at a time, the last two in a short group.
+    const Plane planes[] = {
+        Plane(Vector3f(1, 0, 0), 1), Plane(Vector3f(-1, 0, 0), 1), Plane(Vector3f(0, 1, 0), 1),
+        Plane(Vector3f(0, -1, 0), 1), Plane(Vector3f(0, 0, 1), 1), Plane(Vector3f(0, 0, -1), 1),
+    };
+    const struct
+    {
+        Vector3f position;
+        bool inside;
+    } cases[] = {
+        { Vector3f(0, 0, 0), true },
+        { Vector3f(1.5f, 0, 0), true }, // touches x = 1
+        { Vector3f(1.75f, 0, 0), false },
+        { Vector3f(0, -1.75f, 0), false },
+        { Vector3f(0, 0, -1.75f), false }, // beyond the fifth plane only
+        { Vector3f(0, 0, 1.75f), false },  // beyond the last plane only
+        { Vector3f(0, 0, -1.5f), true },   // touches z = -1
+    };
+    std::vector<TestRenderer*> renderers;
+    for (const auto& c : cases)
+        renderers.push_back(Make(c.position));
+    std::vector<BaseRenderer*> visible;
+    GetRendererScene().Cull(planes, 6, visible);
+    for (size_t i = 0; i < renderers.size(); ++i)
+    {
+        const bool found = std::find(visible.begin(), visible.end(), renderers[i]) != visible.end();
+        EXPECT_EQ(found, cases[i].inside) << i;
+        EXPECT_EQ(found, AABBInsidePlanes(renderers[i]->GetRendererData().worldAABB, planes, 6)) << i;
+    }
 }
 
 TEST_F(RendererTest, StaticBatchMapsMaterialSlotsOntoItsSubmeshes)
