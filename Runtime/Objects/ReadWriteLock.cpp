@@ -27,7 +27,9 @@ void ReadWriteLock::ReadLock()
 void ReadWriteLock::ReadUnlock()
 {
     using namespace rwlock_detail;
-    const int64_t old = m_Counts.fetch_sub(1, std::memory_order_release);
+    // Acquire too: the last reader out wakes a waiting writer through the semaphore, and the
+    // writer must see what every earlier reader did, not only the last one.
+    const int64_t old = m_Counts.fetch_sub(1, std::memory_order_acq_rel);
     if (Active(old) == 1 && Writers(old) > 0)
         m_WriterSemaphore.Signal();
 }
