@@ -209,6 +209,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         if (std::string(static_cast<Rigidbody2D*>(o)->GetGameObject().GetName()) == "Falling Crate")
             crate = static_cast<Rigidbody2D*>(o);
     ASSERT_NE(crate, nullptr) << console.Text();
+    bodies.clear(); // the search appends
     Object::FindObjectsOfType(Rigidbody::GetTypeStatic(), bodies);
     auto body3D = [&](const char* name) {
         for (Object* o : bodies)
