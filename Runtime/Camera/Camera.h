@@ -325,7 +325,6 @@ public:
 
     // ---- Render marks (set by the render steps)
     bool IsRendering() const { return m_IsRendering; }
-    void SetIsRendering(bool on) { m_IsRendering = on; }
     bool IsRenderingStereo() const { return m_IsRenderingStereo; }
     void SetIsRenderingStereo(bool on) { m_IsRenderingStereo = on; }
     bool IsCulling() const { return m_IsCulling; }

@@ -90,11 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < kClassCount; ++i)
         {
             s_Types[i] = GetTypeRegistry().FindTypeByName(kClasses[i]);
-            Object* object = Object::Produce(s_Types[i]);
-            object->ResetToDefaults();
-            s_Trees[i] = new TypeTree();
-            GenerateTypeTree(*object, *s_Trees[i], 0);
-            Object::DestroyAndFree(object);
+            s_Trees[i] = MakeDefaultsTypeTree(s_Types[i]);
         }
         return true;
     }();

@@ -33,3 +33,15 @@ inline void ReadObjectWithFuzzedReaderOf4(Object& object, const TypeTree& stored
     MemoryCacheReader cache(bytes);
     ReadObjectSafe(object, storedTree, cache, 0, bytes.size(), reader == 3 ? kByteSwapped : 0);
 }
+
+// The stored tree a class's name-checked reads go by: the tree of one object of the class at its
+// defaults (made and destroyed here). The caller owns the tree.
+inline TypeTree* MakeDefaultsTypeTree(const RuntimeTypeInfo* type)
+{
+    Object* object = Object::Produce(type);
+    object->ResetToDefaults();
+    TypeTree* tree = new TypeTree();
+    GenerateTypeTree(*object, *tree, 0);
+    Object::DestroyAndFree(object);
+    return tree;
+}
