@@ -164,11 +164,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     // UnloadSceneObjectsHooks
     { "UnloadSceneObjectsHooks.completePendingGfxJobs", "graphics jobs are off in the Player" },
     { "UnloadSceneObjectsHooks.dropUnloadedScenes", "nothing in the Player calls UnloadAllSceneObjects yet" },
-    // RendererBoundsServices
-    { "RendererBoundsServices.rendererType", "no renderers yet (meshes are not built)" },
-    { "RendererBoundsServices.getWorldAABB", "no renderers yet (meshes are not built)" },
-    { "RendererBoundsServices.getTransformInfo", "no renderers yet (meshes are not built)" },
-    { "RendererBoundsServices.getTransform", "no renderers yet (meshes are not built)" },
     // NativePluginDeviceHooks
     { "NativePluginDeviceHooks.deviceExists", "no native rendering plug-ins in the Player" },
     { "NativePluginDeviceHooks.pluginEventPrologue", "no native rendering plug-ins in the Player" },

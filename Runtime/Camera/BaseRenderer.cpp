@@ -144,8 +144,18 @@ int32_t BaseRenderer::FillRenderNode(RenderNode* nodes, const VisibleRendererRec
     node.instanceID = GetRendererType() <= kRendererBillboard ? GetRendererInstanceID() : 0;
     node.renderer = this;
 
+    if (record.jobSafe)
+    {
+        if (!FillRenderNodeMaterialsJobSafe(node, *record.queue))
+        {
+            if (ShaderPropertySheet* sheet = node.data.customProperties)
+                sheet->Release(sheet->GetMemLabel());
+            return -1;
+        }
+    }
+    else
+        FillRenderNodeMaterials(node, *record.queue);
     FillRenderNodeLighting(node);
-    FillRenderNodeMaterials(node, *record.queue);
 
     node.customData = nullptr;
     node.drawCallback = nullptr;
@@ -234,19 +244,14 @@ bool BaseRenderer::FillRenderNodeMaterialsJobSafe(RenderNode& node, RenderNodeQu
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t id = GetMaterial(i);
-        if (id == 0)
-        {
-            slots[i] = baserenderer_detail::FallbackMaterialSlot();
-            continue;
-        }
-        Material* material = dynamic_pptr_cast<Material>(Object::IDToPointer(id));
+        Material* material = id != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(id)) : Material::GetDefaultMaterialIfMade();
         SharedMaterialData* shared = material != nullptr ? material->TryAcquireSharedMaterialData() : nullptr;
         if (shared == nullptr)
         {
             baserenderer_detail::ReleaseSlots(slots, i);
             return false;
         }
-        slots[i] = RenderNodeMaterial{ shared, material->GetCustomRenderQueue(), 0 };
+        slots[i] = RenderNodeMaterial{ shared, id != 0 ? material->GetCustomRenderQueue() : -1, 0 };
     }
     node.materials = slots;
     return true;

@@ -36,6 +36,9 @@ struct VisibleRendererRecord
     float lodFade = 0.0f;
     uint32_t nodeIndex = 0;
     RenderNodeQueue* queue = nullptr; // its per-node data pages serve the fill
+    // On a preparation job: materials are only looked up (FillRenderNodeMaterialsJobSafe); a
+    // fill whose materials are not ready queues nothing and returns -1.
+    bool jobSafe = false;
 };
 
 class BaseRenderer
@@ -50,14 +53,17 @@ public:
     virtual int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) { return FillRenderNode(nodes, record); }
     // Runs the prepare list of this renderer's type for it alone.
     virtual void PrepareForRendering();
-    virtual void RendererBecameVisible() { m_RendererData.node.flags |= kRendererVisible; }
-    virtual void RendererBecameInvisible() { m_RendererData.node.flags &= ~kRendererVisible; }
+    // The culling scene's visibility passes: set and clear the visible bit (renderer components
+    // also tell their game object).
+    virtual void NotifyVisible() { m_RendererData.node.flags |= kRendererVisible; }
+    virtual void NotifyInvisible() { m_RendererData.node.flags &= ~kRendererVisible; }
     virtual int32_t GetLayer() const = 0;
     virtual int32_t GetMaterialCount() const = 0;
     virtual int32_t GetMaterial(int32_t index) const = 0; // a material instance ID
     virtual int32_t GetSubsetIndex(int32_t materialIndex) const { return materialIndex; }
     virtual uint32_t GetStaticBatchIndex() const { return 0; }
-    virtual void UpdatePreviousFrameData() { m_RendererData.previousWorldMatrix = m_RendererData.worldMatrix; }
+    // The renderer did not move since its last transform update: no motion from here on.
+    virtual void SnapshotPreviousMatrix() { m_RendererData.previousWorldMatrix = m_RendererData.worldMatrix; }
     // The component's instance ID for types 1-8, and its game object's.
     virtual int32_t GetRendererInstanceID() const { return 0; }
     virtual int32_t GetOwnerGameObjectID() const { return 0; }
@@ -89,6 +95,11 @@ public:
     int32_t GetSceneIndex() const { return m_SceneIndex; }
     void SetSceneIndex(int32_t index) { m_SceneIndex = index; }
 
+    // The transform update frame in which the transform state was last recomputed; -1 from
+    // entering the culling scene until the first update.
+    int32_t GetTransformUpdateFrame() const { return m_TransformUpdateFrame; }
+    void SetTransformUpdateFrame(int32_t frame) { m_TransformUpdateFrame = frame; }
+
 protected:
     // Places the renderer: the world matrices, the transform type and the world bounds of the
     // local bounds already set.
@@ -100,6 +111,7 @@ protected:
     int32_t m_LightProbeVolumeOverride = 0;
     int32_t m_ProbeAnchor = 0;
     int32_t m_SceneIndex = -1;
+    int32_t m_TransformUpdateFrame = -1;
 };
 
 // The transform a probe anchor names, or null (0, dead or not a transform).

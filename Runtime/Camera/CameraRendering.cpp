@@ -224,6 +224,8 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     for (BaseRenderer* renderer : visible)
         if ((mask & (1u << (renderer->GetLayer() & 31))) != 0)
             results.visibleRenderers.push_back(renderer);
+    // Seen by this camera: "OnBecameVisible" once per frame however many cameras see it.
+    GetRendererScene().MarkVisibleRenderers(results.visibleRenderers.data(), results.visibleRenderers.size());
 
     // Post-cull split: the renderers whose game objects want "OnWillRenderObject", and each
     // renderer type's list for its prepare callbacks.

@@ -41,7 +41,7 @@ IntermediateRenderer::IntermediateRenderer() : BaseRenderer(kRendererIntermediat
 
 IntermediateRenderer::~IntermediateRenderer()
 {
-    RendererBecameInvisible();
+    NotifyInvisible();
     // The base releases its reference on the sheet; this one is the renderer's own.
     if (m_OwnProperties != nullptr)
         m_OwnProperties->Release(m_OwnProperties->GetMemLabel());
@@ -59,7 +59,7 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& world, const AABB& local
         flags |= kRendererReceiveShadows;
     m_RendererData.localAABB = localBounds;
     SetWorldMatrices(world, world);
-    RendererBecameVisible();
+    NotifyVisible();
 }
 
 void IntermediateRenderer::SetPropertyBlock(const ShaderPropertySheet& sheet)

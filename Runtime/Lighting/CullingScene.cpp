@@ -1,39 +1,229 @@
 #include "Runtime/Lighting/CullingScene.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Renderers/Renderer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-void CullingScene::Add(BaseRenderer& renderer)
+CullingScene::CullingScene()
+    : m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_Visibility(kMemRenderer), m_PendingAdds(kMemRenderer), m_PendingRemovals(kMemRenderer)
 {
-    assert(renderer.GetSceneIndex() == -1 && "a renderer joins the scene once");
-    renderer.SetSceneIndex(static_cast<int32_t>(m_Renderers.size()));
-    m_Renderers.push_back(&renderer);
 }
 
-void CullingScene::Remove(BaseRenderer& renderer)
+CullingScene::~CullingScene() = default;
+
+SceneHandle CullingScene::AppendNode(BaseRenderer* renderer, int32_t layer)
 {
-    const int32_t index = renderer.GetSceneIndex();
-    if (index < 0 || static_cast<size_t>(index) >= m_Renderers.size() || m_Renderers[index] != &renderer)
+    const SceneHandle handle = static_cast<SceneHandle>(m_Nodes.size());
+    SceneNode node;
+    node.renderer = renderer;
+    node.layer = layer;
+    m_Nodes.push_back(node);
+    m_Bounds.push_back(AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+    m_Visibility.push_back(0);
+    return handle;
+}
+
+SceneHandle CullingScene::AddRenderer(BaseRenderer& renderer)
+{
+    if (!IsLocked())
+        return AppendNode(&renderer, renderer.GetLayer());
+    PendingAdd* entry = nullptr;
+    for (PendingAdd& add : m_PendingAdds)
+        if (add.renderer == &renderer)
+            entry = &add;
+    if (entry == nullptr)
+    {
+        m_PendingAdds.push_back(PendingAdd{ &renderer, 1 });
+        entry = &m_PendingAdds.back();
+    }
+    entry->flag = 1;
+    // Re-added after a removal in the same pass: it must wait until that node is gone.
+    for (SceneHandle removed : m_PendingRemovals)
+        if (m_Nodes[removed].renderer == &renderer)
+            entry->flag = 0;
+    return -1;
+}
+
+void CullingScene::ForgetPendingAdd(BaseRenderer& renderer)
+{
+    for (PendingAdd& add : m_PendingAdds)
+        if (add.renderer == &renderer)
+            add.renderer = nullptr;
+}
+
+BaseRenderer* CullingScene::RemoveRenderer(SceneHandle handle)
+{
+    if (handle < 0 || static_cast<size_t>(handle) >= m_Nodes.size())
+    {
+        ErrorString("Invalid SceneHandle");
+        return nullptr;
+    }
+    BaseRenderer* renderer = m_Nodes[handle].renderer;
+    if (IsLocked())
+    {
+        if (renderer != nullptr)
+            ForgetPendingAdd(*renderer);
+        m_Nodes[handle].flags |= kSceneNodePendingRemoval;
+        if (std::find(m_PendingRemovals.begin(), m_PendingRemovals.end(), handle) == m_PendingRemovals.end())
+            m_PendingRemovals.push_back(handle);
+        return renderer;
+    }
+    RemoveUnlocked(handle);
+    return renderer;
+}
+
+void CullingScene::RemoveUnlocked(SceneHandle handle)
+{
+    if (handle < m_StaticNodeCount)
+    {
+        // Static nodes keep their index: it is the occlusion object's.
+        m_Nodes[handle].renderer = nullptr;
+        m_Nodes[handle].flags &= ~kSceneNodePendingRemoval;
+        m_Visibility[handle] = 0;
         return;
-    BaseRenderer* last = m_Renderers.back();
-    m_Renderers[index] = last;
-    last->SetSceneIndex(index);
-    m_Renderers.pop_back();
-    renderer.SetSceneIndex(-1);
+    }
+    const SceneHandle last = static_cast<SceneHandle>(m_Nodes.size()) - 1;
+    if (handle != last)
+    {
+        m_Nodes[handle] = m_Nodes[last];
+        m_Bounds[handle] = m_Bounds[last];
+        m_Visibility[handle] = m_Visibility[last];
+        // A node waiting for removal belongs to no renderer any more.
+        if (m_Nodes[handle].renderer != nullptr && (m_Nodes[handle].flags & kSceneNodePendingRemoval) == 0)
+            m_Nodes[handle].renderer->SetSceneIndex(handle);
+    }
+    m_Nodes.pop_back();
+    m_Bounds.pop_back();
+    m_Visibility.pop_back();
+}
+
+void CullingScene::RefreshPendingAdd(BaseRenderer* renderer)
+{
+    if (Renderer* component = dynamic_cast<Renderer*>(renderer))
+        component->RefreshRenderState();
+}
+
+void CullingScene::ProcessPending()
+{
+    if (IsLocked())
+        return;
+    // The refreshes below may queue nothing (the scene is unlocked), but they run renderer code:
+    // walk copies so that the lists may change underneath.
+    dynamic_array<PendingAdd> adds(kMemTempAlloc);
+    adds.swap(m_PendingAdds);
+    for (const PendingAdd& add : adds)
+        if (add.flag == 1 && add.renderer != nullptr)
+            RefreshPendingAdd(add.renderer);
+    // Highest handle first, so that moving the last node into a gap never moves a node that is
+    // still to be removed.
+    std::sort(m_PendingRemovals.begin(), m_PendingRemovals.end());
+    dynamic_array<SceneHandle> removals(kMemTempAlloc);
+    removals.swap(m_PendingRemovals);
+    for (size_t i = removals.size(); i-- > 0;)
+        if (removals[i] < static_cast<SceneHandle>(m_Nodes.size()))
+            RemoveUnlocked(removals[i]);
+    for (const PendingAdd& add : adds)
+        if (add.flag == 0 && add.renderer != nullptr)
+            RefreshPendingAdd(add.renderer);
+}
+
+void CullingScene::MarkVisible(const int32_t* staticIndices, size_t staticCount, const int32_t* dynamicIndices, size_t dynamicCount)
+{
+    const size_t count = m_Nodes.size();
+    for (size_t i = 0; i < staticCount; ++i)
+        if (staticIndices[i] >= 0 && static_cast<size_t>(staticIndices[i]) < count)
+            m_Visibility[staticIndices[i]] |= kSceneVisibleThisFrame;
+    for (size_t i = 0; i < dynamicCount; ++i)
+    {
+        const size_t node = static_cast<size_t>(m_StaticNodeCount) + static_cast<size_t>(dynamicIndices[i]);
+        if (dynamicIndices[i] >= 0 && node < count)
+            m_Visibility[node] |= kSceneVisibleThisFrame;
+    }
+    // Handlers may enable, disable or destroy renderers: the scene stays as it is meanwhile.
+    SetLocked(true);
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        if (m_Visibility[i] != kSceneVisibleThisFrame)
+            continue;
+        m_Visibility[i] |= kSceneNotifiedThisFrame;
+        // A node waiting for removal may hold a renderer that is gone.
+        if (m_Nodes[i].renderer != nullptr && (m_Nodes[i].flags & kSceneNodePendingRemoval) == 0)
+            m_Nodes[i].renderer->NotifyVisible();
+    }
+    SetLocked(false);
+}
+
+void CullingScene::MarkVisibleRenderers(BaseRenderer* const* renderers, size_t count)
+{
+    dynamic_array<int32_t> dynamicIndices(kMemTempAlloc);
+    dynamicIndices.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SceneHandle handle = renderers[i]->GetSceneIndex();
+        if (handle >= m_StaticNodeCount && static_cast<size_t>(handle) < m_Nodes.size() && m_Nodes[handle].renderer == renderers[i])
+            dynamicIndices.push_back(handle - m_StaticNodeCount);
+    }
+    MarkVisible(nullptr, 0, dynamicIndices.data(), dynamicIndices.size());
+}
+
+void CullingScene::EndFrameVisibility()
+{
+    SetLocked(true);
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        if (m_Visibility[i] == kSceneVisibleLastFrame && m_Nodes[i].renderer != nullptr && (m_Nodes[i].flags & kSceneNodePendingRemoval) == 0)
+            m_Nodes[i].renderer->NotifyInvisible();
+        m_Visibility[i] = static_cast<uint8_t>((m_Visibility[i] & kSceneVisibleThisFrame) << 1);
+    }
+    SetLocked(false);
+    ProcessPending();
+}
+
+void CullingScene::RequestOcclusionRebuild()
+{
+    m_RebuildRequested = true;
+}
+
+void CullingScene::RebuildOcclusionData()
+{
+    // Removals would only queue while a pass runs: the request waits for the next render.
+    if (IsLocked())
+        return;
+    m_RebuildRequested = false;
+    m_StaticNodeCount = 0;
+    for (SceneNode& node : m_Nodes)
+        node.occlusionIndex = -1;
+    // The empty nodes that held the static part go; restart at the same index after each move.
+    for (size_t i = 0; i < m_Nodes.size();)
+    {
+        if (m_Nodes[i].renderer == nullptr)
+            RemoveRenderer(static_cast<SceneHandle>(i));
+        else
+            ++i;
+    }
+    // No occlusion module binds data: the scene keeps no static part.
+}
+
+void CullingScene::SnapshotPreviousMatrices(int32_t frame)
+{
+    for (const SceneNode& node : m_Nodes)
+        if (node.renderer != nullptr && (node.flags & kSceneNodePendingRemoval) == 0 && node.renderer->GetTransformUpdateFrame() == frame)
+            node.renderer->SnapshotPreviousMatrix();
 }
 
 bool CullingScene::Contains(const BaseRenderer& renderer) const
 {
-    const int32_t index = renderer.GetSceneIndex();
-    return index >= 0 && static_cast<size_t>(index) < m_Renderers.size() && m_Renderers[index] == &renderer;
+    const SceneHandle handle = renderer.GetSceneIndex();
+    return handle >= 0 && static_cast<size_t>(handle) < m_Nodes.size() && m_Nodes[handle].renderer == &renderer &&
+           (m_Nodes[handle].flags & kSceneNodePendingRemoval) == 0;
 }
 
 void CullingScene::Cull(const Plane* planes, int planeCount, std::vector<BaseRenderer*>& visible) const
@@ -70,9 +260,12 @@ void CullingScene::Cull(const Plane* planes, int planeCount, std::vector<BaseRen
                                _mm_loadu_ps(lanes[4]), _mm_loadu_ps(lanes[5]), _mm_loadu_ps(lanes[6]) };
         }
         const __m128 zero = _mm_setzero_ps();
-        for (BaseRenderer* renderer : m_Renderers)
+        for (size_t i = 0; i < m_Nodes.size(); ++i)
         {
-            const AABB& box = renderer->GetRendererData().worldAABB;
+            BaseRenderer* renderer = m_Nodes[i].renderer;
+            if (renderer == nullptr || (m_Nodes[i].flags & kSceneNodePendingRemoval) != 0)
+                continue;
+            const AABB& box = m_Bounds[i];
             const __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y), cz = _mm_set1_ps(box.m_Center.z);
             const __m128 ex = _mm_set1_ps(box.m_Extent.x), ey = _mm_set1_ps(box.m_Extent.y), ez = _mm_set1_ps(box.m_Extent.z);
             __m128 outside = zero;
@@ -92,9 +285,12 @@ void CullingScene::Cull(const Plane* planes, int planeCount, std::vector<BaseRen
         return;
     }
 #endif
-    for (BaseRenderer* renderer : m_Renderers)
-        if (AABBInsidePlanes(renderer->GetRendererData().worldAABB, planes, planeCount))
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        BaseRenderer* renderer = m_Nodes[i].renderer;
+        if (renderer != nullptr && (m_Nodes[i].flags & kSceneNodePendingRemoval) == 0 && AABBInsidePlanes(m_Bounds[i], planes, planeCount))
             visible.push_back(renderer);
+    }
 }
 
 CullingScene& GetRendererScene()

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
 
@@ -17,33 +18,237 @@ RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label)
 
 RenderNodeQueue::~RenderNodeQueue() { Clear(); }
 
+namespace rendernodequeue_detail
+{
+RenderNodeKindCallbacks s_KindCallbacks[kRenderNodeKindCount];
+
+// The page of the preparation job running on this thread, for its queue.
+thread_local PageBuffer* t_JobPages = nullptr;
+thread_local const RenderNodeQueue* t_JobQueue = nullptr;
+
+constexpr size_t kMinEntriesPerJob = 128;
+constexpr int kMaxJobs = 16;
+
+void* AllocateFromPages(PageBuffer& pages, size_t size)
+{
+    const uint32_t rounded = static_cast<uint32_t>((size + 7) & ~size_t(7));
+    if (pages.data == nullptr || pages.used + rounded > pages.pageSize)
+        pages.AcquirePage(std::max(rounded, kMinPageSize));
+    if (pages.data == nullptr)
+        return nullptr;
+    void* block = pages.data + pages.used;
+    pages.used += rounded;
+    return block;
+}
+
+uint32_t KindOf(const RenderNodePrepareEntry& entry)
+{
+    return entry.renderer != nullptr ? entry.renderer->GetRendererType() % kRenderNodeKindCount : 0u;
+}
+
+// Kinds without a worker prepare: every entry of the run goes to the main thread.
+void DefaultPrepareRenderNodesJob(RenderNodePrepareContext& context)
+{
+    const uint32_t kind = KindOf(context.entries[context.position]);
+    for (; context.position < context.end && KindOf(context.entries[context.position]) == kind; ++context.position)
+        if (context.entries[context.position].renderer != nullptr)
+            HandRendererToMainThread(context);
+}
+
+void DefaultPrepareRenderNodesMainThread(RenderNodePrepareContext& context)
+{
+    const uint32_t kind = KindOf(context.entries[context.position]);
+    for (; context.position < context.end && KindOf(context.entries[context.position]) == kind; ++context.position)
+    {
+        const RenderNodePrepareEntry& entry = context.entries[context.position];
+        if (entry.renderer == nullptr)
+            continue;
+        VisibleRendererRecord record;
+        record.renderer = entry.renderer;
+        record.lodFade = entry.lodFade;
+        record.nodeIndex = static_cast<uint32_t>(context.fillCount);
+        record.queue = context.queue;
+        const int32_t index = entry.renderer->AddAsRenderNode(context.nodes, record);
+        if (index >= 0)
+            context.fillCount = static_cast<size_t>(index) + 1;
+    }
+}
+} // namespace rendernodequeue_detail
+
+// One preparation: the entries split into ranges, each range's output and handed-back entries.
+struct RenderNodePreparation
+{
+    struct Slot
+    {
+        size_t start = 0;
+        size_t size = 0;
+        size_t produced = 0;
+        dynamic_array<size_t> deferred{ kMemTempJobAlloc };
+    };
+
+    RenderNodeQueue* queue = nullptr;
+    const RenderNodePrepareEntry* entries = nullptr;
+    RenderNode* nodes = nullptr;
+    Slot slots[rendernodequeue_detail::kMaxJobs];
+    int slotCount = 0;
+    size_t jobNodeCount = 0;
+    void* contexts[kRenderNodeKindCount] = {};
+
+    // A range on a job thread: written from the range's start on.
+    static void Job(void* userData, unsigned jobIndex)
+    {
+        using namespace rendernodequeue_detail;
+        RenderNodePreparation& prep = *static_cast<RenderNodePreparation*>(userData);
+        Slot& slot = prep.slots[jobIndex];
+        PageBuffer pages(prep.queue->m_PageAllocator);
+        PageBuffer* const outerPages = t_JobPages;
+        const RenderNodeQueue* const outerQueue = t_JobQueue;
+        t_JobPages = &pages;
+        t_JobQueue = prep.queue;
+
+        RenderNodePrepareContext context;
+        context.entries = prep.entries;
+        context.position = slot.start;
+        context.end = slot.start + slot.size;
+        context.nodes = prep.nodes;
+        context.fillCount = slot.start;
+        context.queue = prep.queue;
+        context.deferred = &slot.deferred;
+        while (context.position < context.end)
+        {
+            const size_t before = context.position;
+            const uint32_t kind = KindOf(prep.entries[before]);
+            context.kindContext = prep.contexts[kind];
+            const RenderNodeKindCallbacks& callbacks = s_KindCallbacks[kind];
+            (callbacks.worker != nullptr ? callbacks.worker : &DefaultPrepareRenderNodesJob)(context);
+            // A prepare that took nothing would stall the walk: its entry is the main thread's.
+            if (context.position == before)
+            {
+                HandRendererToMainThread(context);
+                ++context.position;
+            }
+        }
+        slot.produced = context.fillCount - slot.start;
+        t_JobPages = outerPages;
+        t_JobQueue = outerQueue;
+    }
+
+    // After all ranges: each range's empty tail takes nodes from the end of the last non-empty
+    // later range, so the nodes lie together from index 0.
+    static void Compact(void* userData)
+    {
+        RenderNodePreparation& prep = *static_cast<RenderNodePreparation*>(userData);
+        int last = prep.slotCount - 1;
+        for (int j = 0; j < prep.slotCount; ++j)
+        {
+            Slot& slot = prep.slots[j];
+            while (slot.produced < slot.size)
+            {
+                while (last > j && prep.slots[last].produced == 0)
+                    --last;
+                if (last <= j)
+                    break;
+                Slot& from = prep.slots[last];
+                --from.produced;
+                prep.nodes[slot.start + slot.produced] = prep.nodes[from.start + from.produced];
+                ++slot.produced;
+            }
+        }
+        size_t total = 0;
+        for (int j = 0; j < prep.slotCount; ++j)
+            total += prep.slots[j].produced;
+        prep.jobNodeCount = total;
+    }
+};
+
+void HandRendererToMainThread(RenderNodePrepareContext& context)
+{
+    if (context.deferred != nullptr)
+        context.deferred->push_back(context.position);
+}
+
 void RenderNodeQueue::AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count)
 {
-    size_t filled = m_Nodes.size();
-    m_Nodes.resize_uninitialized(filled + count);
+    dynamic_array<RenderNodePrepareEntry> entries(kMemTempJobAlloc);
+    entries.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)
     {
-        VisibleRendererRecord record;
-        record.renderer = renderers[i];
-        record.lodFade = lodFades != nullptr ? lodFades[i] : 0.0f;
-        record.nodeIndex = static_cast<uint32_t>(filled);
-        record.queue = this;
-        if (renderers[i]->AddAsRenderNode(m_Nodes.data(), record) >= 0)
-            ++filled;
+        RenderNodePrepareEntry entry;
+        entry.renderer = renderers[i];
+        entry.lodFade = lodFades != nullptr ? lodFades[i] : 0.0f;
+        entries[i] = entry;
     }
-    m_Nodes.resize_uninitialized(filled);
+    PrepareRenderNodes(entries.data(), count);
+}
+
+void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count)
+{
+    using namespace rendernodequeue_detail;
+    m_JobNodeCount = 0;
+    if (count == 0)
+        return;
+    const size_t base = m_Nodes.size();
+    m_Nodes.resize_uninitialized(base + count);
+
+    RenderNodePreparation prep;
+    prep.queue = this;
+    prep.entries = entries;
+    prep.nodes = m_Nodes.data() + base;
+    for (uint32_t kind = 0; kind < kRenderNodeKindCount; ++kind)
+        if (s_KindCallbacks[kind].createContext != nullptr)
+            prep.contexts[kind] = s_KindCallbacks[kind].createContext();
+
+    const int workers = HasJobQueue() ? GetJobWorkerCount() : 0;
+    const int jobCount = std::min(CalculateJobCount(workers, static_cast<int>(count), static_cast<int>(kMinEntriesPerJob)), kMaxJobs);
+    BlockRange ranges[kMaxJobs];
+    prep.slotCount = ConfigureBlockRanges(ranges, static_cast<int>(count), jobCount);
+    for (int j = 0; j < prep.slotCount; ++j)
+    {
+        prep.slots[j].start = static_cast<size_t>(ranges[j].startIndex);
+        prep.slots[j].size = static_cast<size_t>(ranges[j].rangeSize);
+    }
+    if (workers == 0 || prep.slotCount == 1)
+    {
+        for (int j = 0; j < prep.slotCount; ++j)
+            RenderNodePreparation::Job(&prep, static_cast<unsigned>(j));
+        RenderNodePreparation::Compact(&prep);
+    }
+    else
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, &RenderNodePreparation::Job, &prep, prep.slotCount, &RenderNodePreparation::Compact);
+        CompleteJobFence(fence);
+    }
+
+    // The handed-back entries, range by range, after the jobs' nodes.
+    RenderNodePrepareContext context;
+    context.entries = entries;
+    context.nodes = prep.nodes;
+    context.fillCount = prep.jobNodeCount;
+    context.queue = this;
+    for (int j = 0; j < prep.slotCount; ++j)
+        for (size_t position : prep.slots[j].deferred)
+        {
+            const uint32_t kind = KindOf(entries[position]);
+            context.position = position;
+            context.end = position + 1;
+            context.kindContext = prep.contexts[kind];
+            const RenderNodePrepareFunction prepare = s_KindCallbacks[kind].mainThread;
+            (prepare != nullptr ? prepare : &DefaultPrepareRenderNodesMainThread)(context);
+        }
+    m_JobNodeCount = prep.jobNodeCount;
+    m_Nodes.resize_uninitialized(base + context.fillCount);
+
+    for (uint32_t kind = 0; kind < kRenderNodeKindCount; ++kind)
+        if (prep.contexts[kind] != nullptr && s_KindCallbacks[kind].destroyContext != nullptr)
+            s_KindCallbacks[kind].destroyContext(prep.contexts[kind]);
 }
 
 void* RenderNodeQueue::AllocateRenderNodeData(size_t size)
 {
-    const uint32_t rounded = static_cast<uint32_t>((size + 7) & ~size_t(7));
-    if (m_Pages.data == nullptr || m_Pages.used + rounded > m_Pages.pageSize)
-        m_Pages.AcquirePage(std::max(rounded, rendernodequeue_detail::kMinPageSize));
-    if (m_Pages.data == nullptr)
-        return nullptr;
-    void* block = m_Pages.data + m_Pages.used;
-    m_Pages.used += rounded;
-    return block;
+    using namespace rendernodequeue_detail;
+    PageBuffer& pages = (t_JobQueue == this && t_JobPages != nullptr) ? *t_JobPages : m_Pages;
+    return AllocateFromPages(pages, size);
 }
 
 void RenderNodeQueue::ReleaseNode(uint32_t index)
@@ -69,19 +274,15 @@ void RenderNodeQueue::Clear()
     m_Pages.pageSize = 0;
 }
 
-namespace rendernodequeue_detail
+void RegisterRenderNodeKindCallbacks(uint32_t kind, RenderNodePrepareFunction mainThread, RenderNodePrepareFunction worker,
+                                     RenderNodeCreateContextFunction createContext, RenderNodeDestroyContextFunction destroyContext)
 {
-RenderNodePrepareCallbacks s_PrepareCallbacks[kRendererTypeCount];
+    if (kind < kRenderNodeKindCount)
+        rendernodequeue_detail::s_KindCallbacks[kind] = RenderNodeKindCallbacks{ mainThread, worker, createContext, destroyContext };
 }
 
-void SetRenderNodePrepareCallbacks(uint32_t rendererType, const RenderNodePrepareCallbacks& callbacks)
+const RenderNodeKindCallbacks& GetRenderNodeKindCallbacks(uint32_t kind)
 {
-    if (rendererType < kRendererTypeCount)
-        rendernodequeue_detail::s_PrepareCallbacks[rendererType] = callbacks;
-}
-
-const RenderNodePrepareCallbacks& GetRenderNodePrepareCallbacks(uint32_t rendererType)
-{
-    static const RenderNodePrepareCallbacks kNone;
-    return rendererType < kRendererTypeCount ? rendernodequeue_detail::s_PrepareCallbacks[rendererType] : kNone;
+    static const RenderNodeKindCallbacks kNone;
+    return kind < kRenderNodeKindCount ? rendernodequeue_detail::s_KindCallbacks[kind] : kNone;
 }

@@ -1,8 +1,12 @@
-// The render nodes of one camera's frame: one RenderNode per visible renderer, filled on the
-// main thread through each renderer's AddAsRenderNode, and the per-node data pages the fills take
-// their material slots and renderer-kind data from. Destroying (or clearing) the queue runs each
-// node's clean-up callback, then drops the node's references on its property sheet and
-// materials. Filled on the main thread; read-only for the render jobs afterwards.
+// The render nodes of one camera's frame: one RenderNode per visible renderer, and the per-node
+// data pages the fills take their material slots and renderer-kind data from. A preparation
+// splits the visible renderers into job ranges of at least 128: on job threads each renderer
+// kind's worker prepare fills the nodes it can (reading renderer and asset state only) and hands
+// the rest back; the ranges are then compacted and, on the main thread, the handed-back entries
+// are filled by the kinds' main-thread prepare (or the renderer's AddAsRenderNode). Destroying
+// (or clearing) the queue runs each node's clean-up callback, then drops the node's references
+// on its property sheet and materials. Prepared from the main thread; read-only for the render
+// jobs afterwards.
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -12,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct RenderNodePrepareEntry;
+
 class RenderNodeQueue
 {
 public:
@@ -20,12 +26,17 @@ public:
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
 
-    // One AddAsRenderNode per visible renderer, in order; lodFades may be null (no fade).
-    // Renderers that queue nothing leave no gap. Appends to the nodes already queued.
+    // Prepares one node per visible renderer (lodFades may be null: no fade), appended to the
+    // nodes already queued. Renderers that queue nothing leave no gap. The nodes the jobs made
+    // come first; their order across ranges is not kept.
     void AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count);
+    void PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count);
+    // How many of the last preparation's nodes the worker jobs made.
+    size_t GetJobNodeCount() const { return m_JobNodeCount; }
 
     // Per-node memory for the frame: the size rounded up to 8 bytes, from the current page, or
     // from a new page of max(size, 32768) bytes when it lacks room. Freed with the queue only.
+    // Inside a preparation job the job's own page serves (any thread).
     void* AllocateRenderNodeData(size_t size);
     const PageBuffer& GetPageBuffer() const { return m_Pages; }
 
@@ -40,21 +51,25 @@ public:
 private:
     void ReleaseNode(uint32_t index);
 
+    friend struct RenderNodePreparation;
+
     dynamic_array<RenderNode> m_Nodes;
     PageAllocator m_PageAllocator;
     PageBuffer m_Pages;
+    size_t m_JobNodeCount = 0;
 };
 
-// ---- Per-type node preparation
-// The queue builder hands each renderer type its run of visible entries (in type order) in one
-// call: the callback fills nodes from the position on, stops at the first entry of another type
-// and leaves the position there. Main-thread callbacks may upload and build; job callbacks hand
-// entries that need that to the main thread through the deferred list instead.
+// ---- Per-kind node preparation
+// A prepare function gets a run of visible entries: it fills nodes from the position on, stops
+// at the first entry of another kind and leaves the position there. Main-thread functions may
+// upload and build; worker functions (job threads) only read renderer and asset state and hand
+// the entries that need more to the main thread (HandRendererToMainThread).
 struct RenderNodePrepareEntry
 {
     BaseRenderer* renderer = nullptr;
     uint32_t lodWord = 0; // bit 29: culled by its LOD group; low 28 bits: index into the group's data
     uint8_t lodMask = 0;
+    float lodFade = 0.0f;
 };
 
 struct RenderNodePrepareContext
@@ -62,18 +77,41 @@ struct RenderNodePrepareContext
     const RenderNodePrepareEntry* entries = nullptr;
     size_t position = 0;
     size_t end = 0;
-    RenderNode* nodes = nullptr; // room for every entry of the run
-    size_t fillCount = 0;
+    RenderNode* nodes = nullptr; // room for every entry of the preparation
+    size_t fillCount = 0;        // the next node to fill
     RenderNodeQueue* queue = nullptr; // the per-node data pages
     uint32_t cullFlags = 0;           // bit 1: probe data wanted
-    dynamic_array<size_t>* deferred = nullptr; // entry positions the main thread must fill
+    dynamic_array<size_t>* deferred = nullptr; // entry positions the main thread must fill (null on it)
+    void* kindContext = nullptr;               // the kind's context for this preparation
 };
 
 typedef void (*RenderNodePrepareFunction)(RenderNodePrepareContext& context);
+typedef void* (*RenderNodeCreateContextFunction)();
+typedef void (*RenderNodeDestroyContextFunction)(void* context);
+
+// Indexed by the renderer kind (the flag word's low 6 bits, 16 entries); all optional. A kind
+// without prepare functions is filled on the main thread through AddAsRenderNode.
+struct RenderNodeKindCallbacks
+{
+    RenderNodePrepareFunction mainThread = nullptr;
+    RenderNodePrepareFunction worker = nullptr;
+    RenderNodeCreateContextFunction createContext = nullptr;
+    RenderNodeDestroyContextFunction destroyContext = nullptr;
+};
+constexpr uint32_t kRenderNodeKindCount = 16;
+void RegisterRenderNodeKindCallbacks(uint32_t kind, RenderNodePrepareFunction mainThread, RenderNodePrepareFunction worker,
+                                     RenderNodeCreateContextFunction createContext = nullptr, RenderNodeDestroyContextFunction destroyContext = nullptr);
+const RenderNodeKindCallbacks& GetRenderNodeKindCallbacks(uint32_t kind);
+// A worker prepare's current entry goes to the main thread.
+void HandRendererToMainThread(RenderNodePrepareContext& context);
+
+// The registration in its first form, for kinds written against it: main thread and job.
 struct RenderNodePrepareCallbacks
 {
     RenderNodePrepareFunction mainThread = nullptr;
     RenderNodePrepareFunction job = nullptr;
 };
-void SetRenderNodePrepareCallbacks(uint32_t rendererType, const RenderNodePrepareCallbacks& callbacks);
-const RenderNodePrepareCallbacks& GetRenderNodePrepareCallbacks(uint32_t rendererType);
+inline void SetRenderNodePrepareCallbacks(uint32_t kind, const RenderNodePrepareCallbacks& callbacks)
+{
+    RegisterRenderNodeKindCallbacks(kind, callbacks.mainThread, callbacks.job);
+}

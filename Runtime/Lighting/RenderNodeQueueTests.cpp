@@ -5,6 +5,7 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -261,4 +262,127 @@ TEST(BaseRenderer, PrepareForRenderingRunsItsTypesListForItAlone)
     EXPECT_EQ(s_Prepared[0].userData, &tag);
     EXPECT_EQ(s_Prepared[1].camera, kFakeCamera);
     EXPECT_EQ(s_Prepared[1].translationX, 4.0f);
+}
+
+namespace rendernodequeue_tests
+{
+// A renderer kind of the tests' own (no engine kind uses 12): its worker prepare fills the
+// entries it may and hands the others back, as a kind that loads or builds on demand does.
+constexpr uint32_t kTestKind = 12;
+const int kWorkerMade = 1;
+
+class KindRenderer : public BaseRenderer
+{
+public:
+    KindRenderer() : BaseRenderer(static_cast<RendererType>(kTestKind)) {}
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterial(int32_t) const override { return 0; }
+    bool handBack = false;
+};
+
+void PrepareTestKind(RenderNodePrepareContext& context, bool worker)
+{
+    for (; context.position < context.end; ++context.position)
+    {
+        const RenderNodePrepareEntry& entry = context.entries[context.position];
+        if (entry.renderer->GetRendererType() != kTestKind)
+            return;
+        KindRenderer& renderer = static_cast<KindRenderer&>(*entry.renderer);
+        if (worker && renderer.handBack)
+        {
+            HandRendererToMainThread(context);
+            continue;
+        }
+        VisibleRendererRecord record;
+        record.renderer = &renderer;
+        record.nodeIndex = static_cast<uint32_t>(context.fillCount);
+        record.queue = context.queue;
+        record.jobSafe = worker;
+        const int32_t index = renderer.FillRenderNode(context.nodes, record);
+        ASSERT_GE(index, 0);
+        RenderNode& node = context.nodes[index];
+        // Worker nodes carry their renderer in a block of the job's own page.
+        if (worker)
+        {
+            auto* block = static_cast<BaseRenderer**>(context.queue->AllocateRenderNodeData(sizeof(BaseRenderer*)));
+            *block = &renderer;
+            node.customData = block;
+            node.reserved = kWorkerMade;
+        }
+        else
+            node.customData = nullptr;
+        context.fillCount = static_cast<size_t>(index) + 1;
+    }
+}
+void PrepareTestKindWorker(RenderNodePrepareContext& context) { PrepareTestKind(context, true); }
+void PrepareTestKindMainThread(RenderNodePrepareContext& context) { PrepareTestKind(context, false); }
+
+// The job queue of a test: its own workers, the previous queue back afterwards.
+struct PreparationWorkers
+{
+    int previous = HasJobQueue() ? GetJobWorkerCount() : 0;
+    explicit PreparationWorkers(int workers)
+    {
+        if (HasJobQueue())
+            DestroyJobQueue();
+        CreateJobQueue("Render node test jobs", "Worker Thread", workers);
+    }
+    ~PreparationWorkers()
+    {
+        DestroyJobQueue();
+        if (previous > 0)
+            CreateJobQueue("Render node test jobs", "Worker Thread", previous);
+    }
+};
+} // namespace rendernodequeue_tests
+
+// 1,000 visible renderers over eight job ranges of 125: the first two ranges hand every entry
+// back and every third entry elsewhere goes back too; the worker nodes close up from index 0,
+// the main thread's follow, and each renderer has exactly one node.
+TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
+{
+    RegisterRenderNodeKindCallbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
+    PreparationWorkers workers(3);
+    constexpr size_t kCount = 1000;
+    std::vector<KindRenderer> renderers(kCount);
+    std::vector<BaseRenderer*> list;
+    size_t handedBack = 0;
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        renderers[i].handBack = i < 250 || i % 3 == 0;
+        handedBack += renderers[i].handBack;
+        list.push_back(&renderers[i]);
+    }
+    RenderNodeQueue queue(kMemDefault);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        queue.AddVisibleRenderers(list.data(), nullptr, kCount);
+        ASSERT_EQ(queue.GetNodeCount(), kCount);
+        EXPECT_EQ(queue.GetJobNodeCount(), kCount - handedBack);
+        std::vector<int> seen(kCount, 0);
+        for (size_t n = 0; n < kCount; ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            const size_t index = static_cast<size_t>(static_cast<KindRenderer*>(node.renderer) - renderers.data());
+            ASSERT_LT(index, kCount);
+            ++seen[index];
+            const bool worker = n < queue.GetJobNodeCount();
+            EXPECT_EQ(node.reserved == static_cast<uint32_t>(kWorkerMade), worker) << n;
+            EXPECT_EQ(renderers[index].handBack, !worker) << n;
+            if (worker)
+            {
+                EXPECT_EQ(*static_cast<BaseRenderer* const*>(node.customData), node.renderer);
+            }
+        }
+        for (size_t i = 0; i < kCount; ++i)
+            EXPECT_EQ(seen[i], 1) << i;
+        queue.Clear();
+    }
+    // No visible renderer: nothing scheduled, the queue as it was.
+    queue.AddVisibleRenderers(list.data(), nullptr, 3);
+    queue.AddVisibleRenderers(nullptr, nullptr, 0);
+    EXPECT_EQ(queue.GetNodeCount(), 3u);
+    RegisterRenderNodeKindCallbacks(kTestKind, nullptr, nullptr);
 }

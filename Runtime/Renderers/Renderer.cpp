@@ -4,6 +4,8 @@
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
+#include "Runtime/Objects/RendererBounds.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shading/Material.h"
@@ -29,7 +31,9 @@ Renderer::~Renderer()
 {
     // Normally gone already (deactivated before destruction); no messages from a dying object.
     if (IsInScene())
-        GetRendererScene().Remove(*this);
+        GetRendererScene().RemoveRenderer(GetSceneIndex());
+    else
+        GetRendererScene().ForgetPendingAdd(*this);
 }
 
 // ---- Stored form -----------------------------------------------------------------------------
@@ -131,76 +135,122 @@ void Renderer::SetSorting(int16_t layer, int16_t order)
         (static_cast<uint32_t>(static_cast<uint16_t>(layer) ^ 0x8000u) << 16) | (static_cast<uint32_t>(static_cast<uint16_t>(order) ^ 0x8000u));
 }
 
-void Renderer::ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame)
-{
-    Matrix4x4f previous = m_RendererData.previousWorldMatrix;
-    if (m_LastUpdateFrame != frame)
-    {
-        previous = m_LastUpdateFrame == -1 ? world : m_RendererData.worldMatrix;
-        m_LastUpdateFrame = frame;
-    }
-    SetWorldMatrices(world, previous);
-}
-
 void Renderer::AwakeAfterLoad(int32_t awakeMode)
 {
     Component::AwakeAfterLoad(awakeMode);
-    UpdateSceneMembership();
+    RefreshRenderState();
+}
+
+void Renderer::CheckConsistency()
+{
+    Component::CheckConsistency();
+    RendererNodeBlock& node = m_RendererData.node;
+    node.staticBatchSubMeshCount = static_cast<uint16_t>(std::min<size_t>(node.staticBatchSubMeshCount, m_Materials.size()));
 }
 
 void Renderer::Deactivate(int32_t operation)
 {
     Component::Deactivate(operation);
-    RemoveFromScene();
+    if (IsInScene())
+        RemoveFromScene();
+    else
+        GetRendererScene().ForgetPendingAdd(*this);
+}
+
+void Renderer::ApplyMessageMask(uint32_t mask)
+{
+    Component::ApplyMessageMask(mask);
+    if (!IsInScene())
+        return;
+    SceneNode& node = GetRendererScene().GetNode(GetSceneIndex());
+    node.flags = (mask & Messages::kWillRenderObject.GetMaskBit()) != 0 ? node.flags | kSceneNodeWillRenderObject : node.flags & ~kSceneNodeWillRenderObject;
 }
 
 void Renderer::SetEnabled(bool enabled)
 {
-    if (enabled == m_Enabled)
-        return;
     m_Enabled = enabled;
-    UpdateSceneMembership();
+    RefreshSceneMembership();
 }
 
-void Renderer::UpdateSceneMembership()
+void Renderer::RefreshSceneMembership()
 {
-    if (m_Enabled && IsActive())
+    const bool belongs = m_Enabled && GetGameObjectPtr() != nullptr && IsActive();
+    if (belongs && !IsInScene())
         AddToScene();
-    else
+    else if (!belongs && IsInScene())
         RemoveFromScene();
+}
+
+void Renderer::RefreshRenderState()
+{
+    RefreshSceneMembership();
+    UpdateSortingKey();
+    if (IsInScene())
+        GetRendererScene().GetNode(GetSceneIndex()).SetCastShadows(m_RendererData.node.GetShadowCastingMode());
 }
 
 void Renderer::AddToScene()
 {
-    if (IsInScene())
+    CullingScene& scene = GetRendererScene();
+    const SceneHandle handle = scene.AddRenderer(*this);
+    SetSceneIndex(handle);
+    // Locked: the scene refreshes this renderer when it processes its pending work.
+    if (handle == -1)
         return;
-    UpdateTransformInfo();
-    GetRendererScene().Add(*this);
+    SceneNode& node = scene.GetNode(handle);
+    const GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && (go->GetSupportedMessages() & Messages::kWillRenderObject.GetMaskBit()) != 0)
+        node.flags |= kSceneNodeWillRenderObject;
+    node.SetCastShadows(m_RendererData.node.GetShadowCastingMode());
+    UpdateSceneNodeLOD();
+    SetTransformUpdateFrame(-1);
+    GetRendererKindUpdateTable().EnableTracking(*this);
     OnAddedToScene();
 }
 
 void Renderer::RemoveFromScene()
 {
-    if (!IsInScene())
-        return;
-    if (IsVisible())
-        RendererBecameInvisible();
-    GetRendererScene().Remove(*this);
+    GetRendererKindUpdateTable().DisableTracking(*this);
+    const bool wasVisible = IsVisible();
+    const SceneHandle handle = GetSceneIndex();
+    const bool valid = handle >= 0 && static_cast<size_t>(handle) < GetRendererScene().GetNodeCount();
+    GetRendererScene().RemoveRenderer(handle);
+    SetSceneIndex(-1);
+    // Told at once, after its node is gone: the end-of-frame pass no longer sees it.
+    if (wasVisible && valid)
+        NotifyInvisible();
     OnRemovedFromScene();
 }
 
-void Renderer::RendererBecameVisible()
+void Renderer::UpdateSortingKey()
 {
-    BaseRenderer::RendererBecameVisible();
+    SetSorting(GetSortingLayer(), GetSortingOrder());
+}
+
+void Renderer::UpdateSceneNodeLOD()
+{
+    if (!IsInScene())
+        return;
+    SceneNode& node = GetRendererScene().GetNode(GetSceneIndex());
+    node.lodDataIndex = 0;
+    node.lodMask = 0;
+    node.flags &= ~kSceneNodeLODGroupMask;
+}
+
+void Renderer::NotifyVisible()
+{
+    BaseRenderer::NotifyVisible();
+    Object::InvokeEvent(this, 0);
     if (GetGameObjectPtr() != nullptr)
         SendMessage(Messages::kBecameVisible);
 }
 
-void Renderer::RendererBecameInvisible()
+void Renderer::NotifyInvisible()
 {
-    BaseRenderer::RendererBecameInvisible();
+    BaseRenderer::NotifyInvisible();
     if (GetGameObjectPtr() != nullptr)
         SendMessage(Messages::kBecameInvisible);
+    Object::InvokeEvent(this, 1);
 }
 
 int32_t Renderer::GetLayer() const
@@ -212,14 +262,21 @@ int32_t Renderer::GetLayer() const
 int32_t Renderer::GetSubsetIndex(int32_t materialIndex) const
 {
     const RendererNodeBlock& block = m_RendererData.node;
-    if (block.staticBatchSubMeshCount == 0)
-        return materialIndex;
-    return block.staticBatchFirstSubMesh + std::min<int32_t>(materialIndex, block.staticBatchSubMeshCount - 1);
+    const int32_t count = block.staticBatchSubMeshCount;
+    if (count == 0 || count > materialIndex)
+        return block.staticBatchFirstSubMesh + materialIndex;
+    return block.staticBatchFirstSubMesh + count - 1;
 }
 
 void Renderer::ResizeMaterials(int32_t count)
 {
-    m_Materials.resize_initialized(static_cast<size_t>(std::max(count, 0)), 0);
+    const size_t size = static_cast<size_t>(std::max(count, 0));
+    if (size == m_Materials.size())
+        return;
+    m_Materials.resize_initialized(size, 0);
+    RendererNodeBlock& node = m_RendererData.node;
+    node.staticBatchSubMeshCount = static_cast<uint16_t>(std::min<size_t>(node.staticBatchSubMeshCount, size));
+    MarkTransformDirtyIfInScene();
 }
 
 void Renderer::SetMaterial(Material* material, int32_t index) { SetMaterialID(material != nullptr ? material->GetInstanceID() : 0, index); }
@@ -237,26 +294,112 @@ void Renderer::SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount)
     m_RendererData.node.staticBatchSubMeshCount = subMeshCount;
 }
 
+void Renderer::ClearStaticBatchInfo()
+{
+    SetStaticBatchInfo(0, 0);
+    MarkTransformDirtyIfInScene();
+}
+
+// ---- Transform state -------------------------------------------------------------------------
 void Renderer::SetLocalAABB(const AABB& bounds)
 {
     m_RendererData.localAABB = bounds;
-    if (m_HasTransformInfo)
-        m_RendererData.worldAABB = TransformAABB(bounds, m_RendererData.worldMatrix);
+    MarkTransformDirtyIfInScene();
 }
 
-void Renderer::UpdateTransformInfo()
+void Renderer::UpdateTransformInfo() { GetRendererKindUpdateTable().UpdateSingle(*this, true); }
+void Renderer::EnsureTransformStateCurrent() { GetRendererKindUpdateTable().UpdateSingle(*this, false); }
+void Renderer::MarkTransformDirty() { GetRendererKindUpdateTable().MarkTransformDirty(*this); }
+
+void Renderer::MarkTransformDirtyIfInScene()
 {
-    const Transform* transform = GetGameObjectPtr() != nullptr ? GetTransformPtr() : nullptr;
+    if (IsInScene())
+        MarkTransformDirty();
+}
+
+AABB Renderer::GetWorldBounds()
+{
+    EnsureTransformStateCurrent();
+    return m_RendererData.worldAABB;
+}
+
+AABB Renderer::GetLocalBounds()
+{
+    EnsureTransformStateCurrent();
+    return m_RendererData.localAABB;
+}
+
+const RendererData& Renderer::GetTransformState()
+{
+    EnsureTransformStateCurrent();
+    return m_RendererData;
+}
+
+Transform* Renderer::GetRenderTransform() const
+{
+    if (!IsStaticBatched())
+        return GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    // Job threads call this: look the root up, never load it.
+    return m_StaticBatchRoot != 0 ? dynamic_pptr_cast<Transform>(Object::IDToPointer(m_StaticBatchRoot)) : nullptr;
+}
+
+void Renderer::ApplyTransformUpdate(const RendererUpdateData& data)
+{
     Matrix4x4f world;
-    if (transform != nullptr)
+    if (const Transform* transform = GetRenderTransform())
         world = transform->GetLocalToWorldMatrix();
     else
         world.SetIdentity();
-    SetWorldMatrices(world, m_HasTransformInfo ? m_RendererData.worldMatrix : world);
-    m_HasTransformInfo = true;
+    Matrix4x4f previous = m_RendererData.previousWorldMatrix;
+    if (GetTransformUpdateFrame() != data.frame)
+    {
+        previous = GetTransformUpdateFrame() == -1 ? world : m_RendererData.worldMatrix;
+        SetTransformUpdateFrame(data.frame);
+    }
+    SetWorldMatrices(world, previous);
+    const SceneHandle handle = GetSceneIndex();
+    if (data.nodeBounds != nullptr && handle >= 0)
+        data.nodeBounds[handle] = m_RendererData.worldAABB;
 }
+
+// ---- Class -----------------------------------------------------------------------------------
+namespace renderer_detail
+{
+AABB WorldBoundsOf(Component& component) { return static_cast<Renderer&>(component).GetWorldBounds(); }
+
+// The renderer's matrix relative to its game object's transform: the identity, except for a
+// static batch placed by its root.
+void TransformInfoOf(Component& component, Matrix4x4f& matrix, AABB& localBounds)
+{
+    Renderer& renderer = static_cast<Renderer&>(component);
+    const RendererData& state = renderer.GetTransformState();
+    localBounds = state.localAABB;
+    matrix.SetIdentity();
+    const Transform* own = renderer.GetGameObject().QueryComponent<Transform>();
+    if (renderer.IsStaticBatched() && own != nullptr)
+        matrix = own->GetWorldToLocalMatrix() * state.worldMatrix;
+}
+
+Transform* TransformOf(Component& component) { return component.GetGameObject().QueryComponent<Transform>(); }
+} // namespace renderer_detail
+
+void Renderer::InitializeClass()
+{
+    RendererKindUpdateTable& table = GetRendererKindUpdateTable();
+    for (uint32_t kind = kRendererMesh; kind <= kRendererBillboard; ++kind)
+        table.RegisterKind(kind, &UpdateRendererTransforms, &MakeDefaultRendererBatchData, &MakeDefaultRendererSingleData, &ReleaseDefaultRendererData);
+    RendererBoundsServices services;
+    services.rendererType = Renderer::GetTypeStatic();
+    services.getWorldAABB = &renderer_detail::WorldBoundsOf;
+    services.getTransformInfo = &renderer_detail::TransformInfoOf;
+    services.getTransform = &renderer_detail::TransformOf;
+    SetRendererBoundsServices(services);
+}
+
+void Renderer::CleanupClass() { SetRendererBoundsServices(RendererBoundsServices()); }
 
 void RegisterRendererClasses()
 {
-    RegisterObjectClass<Renderer>("Renderer", Renderer::kClassID, ObjectClassOptions{ .isAbstract = true });
+    RegisterObjectClass<Renderer>("Renderer", Renderer::kClassID,
+                                  ObjectClassOptions{ .isAbstract = true, .initializeClass = &Renderer::InitializeClass, .cleanupClass = &Renderer::CleanupClass });
 }

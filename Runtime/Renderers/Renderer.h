@@ -1,14 +1,17 @@
 // The renderer component: the part of every drawing component (mesh, skinned mesh, sprite,
 // trail, line, particle and billboard renderers) that lives on a game object: its materials,
-// its static batch placement and its membership of the renderer scene, which it joins while it
+// its static batch placement and its membership of the culling scene, which it joins while it
 // is enabled on an active game object. Its second base, BaseRenderer, is what culling and the
-// render loops read. Main thread.
+// render loops read. Main thread (the transform update runs in job batches while the main
+// thread waits, RendererSceneUpdate.h).
 //
 // Done here: the material list, the static batch fields and submesh mapping, the enabled flag
-// and scene membership, world data taken from the transform, visibility messages, the stored
-// form (the renderer's fields after the component's; the concrete renderers append theirs).
-// Not done here: sorting by layer name, the renderer update system that runs the renderers'
-// transform change jobs (the mesh renderer's job is MeshRendererTransformChangeJob).
+// and scene membership (deferred while the scene is locked), the transform state recomputed
+// through the kind's update function (in batches, or on demand), the visibility messages and
+// object events, the stored form (the renderer's fields after the component's; the concrete
+// renderers append theirs), the renderer bounds services of the object model.
+// Not done here: sorting by layer name and sorting groups, LOD groups (every node has LOD data
+// 0), the re-parenting hook the sorting groups use, material instances and property blocks.
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Objects/Component.h"
 
 class Material;
+struct RendererUpdateData;
 
 class Renderer : public Component, public BaseRenderer
 {
@@ -29,7 +33,9 @@ public:
 
     // ---- Component
     void AwakeAfterLoad(int32_t awakeMode) override;
+    void CheckConsistency() override;
     void Deactivate(int32_t operation) override;
+    void ApplyMessageMask(uint32_t mask) override;
     bool SupportsEnabledFlag() const override { return true; }
     bool GetEnabled() const override { return m_Enabled; }
     void SetEnabled(bool enabled) override;
@@ -43,19 +49,22 @@ public:
     void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
 
     // ---- BaseRenderer
-    void RendererBecameVisible() override;
-    void RendererBecameInvisible() override;
+    // Sets the visible bit, fires object event 0 and sends "OnBecameVisible".
+    void NotifyVisible() override;
+    // Clears it, sends "OnBecameInvisible" and fires object event 1.
+    void NotifyInvisible() override;
     int32_t GetLayer() const override;
     int32_t GetMaterialCount() const override { return static_cast<int32_t>(m_Materials.size()); }
     int32_t GetMaterial(int32_t index) const override { return m_Materials[index]; }
-    // Statically batched: first submesh + index, the indices past the batch's submeshes taking
+    // First submesh + index; statically batched, the indices past the batch's submeshes take
     // its last one.
     int32_t GetSubsetIndex(int32_t materialIndex) const override;
     int32_t GetRendererInstanceID() const override { return GetInstanceID(); }
     int32_t GetOwnerGameObjectID() const override { return GetGameObjectInstanceID(); }
     const GameObject* GetOwnerGameObject() const override { return GetGameObjectPtr(); }
 
-    // ---- Materials: slots keep their material instance IDs, new ones are empty (0).
+    // ---- Materials: slots keep their material instance IDs, new ones are empty (0). A new
+    // count also bounds the static batch's submesh count and marks the bounds changed.
     void ResizeMaterials(int32_t count);
     void SetMaterialCount(int32_t count) { ResizeMaterials(count); }
     void SetMaterial(Material* material, int32_t index);
@@ -63,21 +72,50 @@ public:
 
     // ---- Static batching ("m_StaticBatchInfo").
     void SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount);
-    void ClearStaticBatchInfo() { SetStaticBatchInfo(0, 0); }
+    void ClearStaticBatchInfo();
     bool IsStaticBatched() const { return m_RendererData.node.staticBatchSubMeshCount != 0; }
     uint16_t GetStaticBatchFirstSubMesh() const { return m_RendererData.node.staticBatchFirstSubMesh; }
     uint16_t GetStaticBatchSubMeshCount() const { return m_RendererData.node.staticBatchSubMeshCount; }
 
-    // Takes the world matrix, transform type and world bounds from the transform and the local
-    // bounds; kept the previous frame's matrix when the renderer had data before.
+    // ---- Transform state
+    // Recomputes the transform state now through the kind's update function, pending change or
+    // not (tools and tests that place renderers without running a frame).
     void UpdateTransformInfo();
+    // Stores the local bounds; the world bounds follow at the next update.
     void SetLocalAABB(const AABB& bounds);
-    // A transform change job's result: the world matrix, its type and the world bounds; the
-    // previous frame's matrix moves on once per frame (the first update makes it the new one).
-    void ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame);
-    int32_t GetLastUpdateFrame() const { return m_LastUpdateFrame; }
+    // Recomputes the state when the transform has a pending change for the kind (or is not
+    // watched: a renderer outside the scene is recomputed on every query).
+    void EnsureTransformStateCurrent();
+    AABB GetWorldBounds();
+    AABB GetLocalBounds();
+    const RendererData& GetTransformState();
+    // Marks the transform changed for the renderer systems, so the next update recomputes the
+    // state (after bounds or material-dependent data changed).
+    void MarkTransformDirty();
+    void MarkTransformDirtyIfInScene();
+    // The kind update's contract for this renderer: the world matrix of the render transform,
+    // the world bounds, the transform type; the previous matrix moves on once per update frame
+    // (the first update after entering the scene makes it the new one); the node bounds at the
+    // renderer's handle. Runs on job threads.
+    void ApplyTransformUpdate(const RendererUpdateData& data);
+    // The game object's transform; statically batched, the batch root's, or null (world space)
+    // when that root is gone.
+    Transform* GetRenderTransform() const;
 
+    // ---- Scene membership
     bool IsInScene() const { return GetSceneIndex() != -1; }
+    // Visible to a camera this frame and in the scene (the animation system animates only these).
+    bool IsVisibleInScene() const { return IsVisible() && IsInScene(); }
+    // In the scene exactly when enabled on an active game object.
+    void RefreshSceneMembership();
+    // After loading, and for renderers whose scene change the locked scene deferred.
+    void RefreshRenderState();
+    void AddToScene();
+    void RemoveFromScene();
+    // The sorting key from the stored layer and order.
+    void UpdateSortingKey();
+    // No LOD groups yet: the node's LOD data index and mask are 0.
+    void UpdateSceneNodeLOD();
 
     int32_t GetStaticBatchRootID() const { return m_StaticBatchRoot; }
     void SetStaticBatchRootID(int32_t transformID) { m_StaticBatchRoot = transformID; }
@@ -99,17 +137,17 @@ protected:
     void Transfer(TransferFunction& transfer);
 
 private:
-    void UpdateSceneMembership();
-    void AddToScene();
-    void RemoveFromScene();
+    static void InitializeClass();
+    static void CleanupClass();
+    friend void RegisterRendererClasses();
 
     dynamic_array<int32_t> m_Materials;
     bool m_Enabled = true;
-    bool m_HasTransformInfo = false;
     int32_t m_StaticBatchRoot = 0; // transform instance ID
-    int32_t m_LastUpdateFrame = -1; // -1: never updated by a transform change job
     int32_t m_SortingLayerID = 0;
 };
 
-// Registers Renderer; the concrete renderers register themselves after it.
+// Registers Renderer; the concrete renderers register themselves after it. Its class
+// initialisation gives the component renderer kinds the shared transform update (a kind may
+// register its own after) and installs the renderer bounds services of the object model.
 void RegisterRendererClasses();

@@ -1,11 +1,14 @@
 #include "Runtime/Renderers/Renderer.h"
 
+#include "Runtime/Renderers/RendererSceneUpdate.h"
+
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/RendererBounds.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace renderer_tests
 {
@@ -53,9 +57,33 @@ protected:
         go->QueryComponent<Transform>()->SetPosition(position);
         auto* renderer = static_cast<TestRenderer*>(AddComponent(*go, TestRenderer::GetTypeStatic()));
         renderer->SetLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)));
+        Object::AddEvent(renderer, &CountEvent, &m_Events[renderer]);
+        UpdateFrame();
         return renderer;
     }
+public:
+    // One frame's transform update, as the player loop runs it while cameras render.
+    static void UpdateFrame()
+    {
+        GetRendererKindUpdateTable().AdvanceFrame();
+        GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
+    }
+    struct Events
+    {
+        int visible = 0;
+        int invisible = 0;
+    };
+    // Object events 0 and 1 come with "OnBecameVisible" and "OnBecameInvisible".
+    static void CountEvent(void* userData, Object*, int32_t kind)
+    {
+        Events& events = *static_cast<Events*>(userData);
+        events.visible += kind == 0;
+        events.invisible += kind == 1;
+    }
+    Events& EventsOf(TestRenderer* renderer) { return m_Events[renderer]; }
+
     std::vector<GameObject*> m_Made;
+    std::map<TestRenderer*, Events> m_Events;
 };
 } // namespace renderer_tests
 
@@ -145,7 +173,8 @@ TEST_F(RendererTest, StaticBatchMapsMaterialSlotsOntoItsSubmeshes)
         int32_t expected[5];
     };
     // Three submeshes, five slots: slots 2-4 all take the third.
-    const Case cases[] = { { 0, 0, { 0, 1, 2, 3, 4 } }, { 0, 3, { 0, 1, 2, 2, 2 } }, { 4, 3, { 4, 5, 6, 6, 6 } }, { 2, 1, { 2, 2, 2, 2, 2 } } };
+    const Case cases[] = { { 0, 0, { 0, 1, 2, 3, 4 } }, { 2, 0, { 2, 3, 4, 5, 6 } }, { 0, 3, { 0, 1, 2, 2, 2 } },
+                           { 4, 3, { 4, 5, 6, 6, 6 } }, { 2, 1, { 2, 2, 2, 2, 2 } }, { 2, 3, { 2, 3, 4, 4, 4 } } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.first * 10 + c.count);
@@ -170,4 +199,175 @@ TEST_F(RendererTest, ResizingMaterialsKeepsTheSlotsThatRemain)
     renderer->ResizeMaterials(1);
     EXPECT_EQ(renderer->GetMaterialCount(), 1);
     EXPECT_EQ(renderer->GetMaterial(0), 11);
+    // Fewer slots than the static batch's submeshes: the batch shrinks with them.
+    renderer->ResizeMaterials(4);
+    renderer->SetStaticBatchInfo(1, 4);
+    renderer->ResizeMaterials(2);
+    EXPECT_EQ(renderer->GetStaticBatchSubMeshCount(), 2);
+}
+
+// Scene events and what the renderers hear of them.
+TEST_F(RendererTest, VisibilityAndTransformsFollowTheSceneEvents)
+{
+    CullingScene& scene = GetRendererScene();
+    struct Case
+    {
+        const char* name;
+        void (*run)(RendererTest& test, TestRenderer& renderer, CullingScene& scene);
+    };
+    const Case cases[] = {
+        { "two cameras in one frame: one became-visible, the became-invisible at the end of the first frame no camera sees it",
+          [](RendererTest& test, TestRenderer& r, CullingScene& scene) {
+              BaseRenderer* list[] = { &r };
+              scene.MarkVisibleRenderers(list, 1);
+              scene.MarkVisibleRenderers(list, 1);
+              EXPECT_EQ(test.EventsOf(&r).visible, 1);
+              EXPECT_TRUE(r.IsVisibleInScene());
+              scene.EndFrameVisibility();
+              scene.MarkVisibleRenderers(list, 1); // seen again the next frame: nothing new
+              scene.EndFrameVisibility();
+              EXPECT_EQ(test.EventsOf(&r).visible, 1);
+              EXPECT_EQ(test.EventsOf(&r).invisible, 0);
+              scene.EndFrameVisibility();
+              EXPECT_EQ(test.EventsOf(&r).invisible, 1);
+              EXPECT_FALSE(r.IsVisible());
+              scene.EndFrameVisibility();
+              EXPECT_EQ(test.EventsOf(&r).invisible, 1);
+          } },
+        { "disabling a visible renderer: became-invisible at once and once",
+          [](RendererTest& test, TestRenderer& r, CullingScene& scene) {
+              BaseRenderer* list[] = { &r };
+              scene.MarkVisibleRenderers(list, 1);
+              r.SetEnabled(false);
+              EXPECT_EQ(test.EventsOf(&r).invisible, 1);
+              EXPECT_FALSE(r.IsVisible());
+              scene.EndFrameVisibility();
+              scene.EndFrameVisibility();
+              EXPECT_EQ(test.EventsOf(&r).invisible, 1);
+          } },
+        { "enabled while the scene is locked: out of the scene until the pass ends, then in",
+          [](RendererTest&, TestRenderer& r, CullingScene& scene) {
+              r.SetEnabled(false);
+              scene.SetLocked(true);
+              r.SetEnabled(true);
+              EXPECT_FALSE(r.IsInScene());
+              scene.SetLocked(false);
+              scene.ProcessPending();
+              EXPECT_TRUE(scene.Contains(r));
+          } },
+        { "removed and added again in one locked pass: a fresh node",
+          [](RendererTest&, TestRenderer& r, CullingScene& scene) {
+              const size_t before = scene.GetNodeCount();
+              scene.SetLocked(true);
+              r.SetEnabled(false);
+              r.SetEnabled(true);
+              scene.SetLocked(false);
+              scene.ProcessPending();
+              EXPECT_TRUE(scene.Contains(r));
+              EXPECT_EQ(scene.GetNodeCount(), before);
+          } },
+        { "added and removed in one locked pass: not in the scene",
+          [](RendererTest&, TestRenderer& r, CullingScene& scene) {
+              r.SetEnabled(false);
+              scene.SetLocked(true);
+              r.SetEnabled(true);
+              r.SetEnabled(false);
+              scene.SetLocked(false);
+              scene.ProcessPending();
+              EXPECT_FALSE(r.IsInScene());
+              EXPECT_EQ(scene.GetPendingAddCount(), 0u);
+          } },
+        { "the previous world matrix is the new one at the first update after entering the scene",
+          [](RendererTest&, TestRenderer& r, CullingScene&) {
+              r.SetEnabled(false);
+              r.GetGameObject().GetTransform().SetPosition(Vector3f(5, 0, 0));
+              r.SetEnabled(true);
+              UpdateFrame();
+              EXPECT_EQ(r.GetRendererData().worldMatrix.GetPosition(), Vector3f(5, 0, 0));
+              EXPECT_EQ(r.GetRendererData().previousWorldMatrix.GetPosition(), Vector3f(5, 0, 0));
+              // Moving: last frame's matrix; standing still the next frame: no motion.
+              r.GetGameObject().GetTransform().SetPosition(Vector3f(6, 0, 0));
+              UpdateFrame();
+              EXPECT_EQ(r.GetRendererData().previousWorldMatrix.GetPosition(), Vector3f(5, 0, 0));
+              EXPECT_EQ(r.GetRendererData().worldAABB.m_Center, Vector3f(6, 0, 0));
+              UpdateFrame();
+              EXPECT_EQ(r.GetRendererData().previousWorldMatrix.GetPosition(), Vector3f(6, 0, 0));
+          } },
+        { "new local bounds reach the culled bounds at the next update",
+          [](RendererTest&, TestRenderer& r, CullingScene& scene) {
+              r.SetLocalAABB(AABB(Vector3f(0, 1, 0), Vector3f(2, 2, 2)));
+              UpdateFrame();
+              EXPECT_EQ(scene.GetBounds()[r.GetSceneIndex()].m_Extent, Vector3f(2, 2, 2));
+              EXPECT_EQ(r.GetWorldBounds().m_Center, Vector3f(0, 1, 0));
+          } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestRenderer* renderer = Make(Vector3f(0, 0, 0));
+        c.run(*this, *renderer, scene);
+    }
+}
+
+// A renderer outside the scene is recomputed on every query; one inside only when it changed.
+TEST_F(RendererTest, BoundsQueriesBringTheTransformStateUpToDate)
+{
+    TestRenderer* renderer = Make(Vector3f(1, 2, 3));
+    renderer->GetGameObject().GetTransform().SetPosition(Vector3f(4, 0, 0));
+    EXPECT_EQ(renderer->GetWorldBounds().m_Center, Vector3f(4, 0, 0));
+    renderer->SetEnabled(false);
+    renderer->GetGameObject().GetTransform().SetPosition(Vector3f(-2, 0, 0));
+    EXPECT_EQ(renderer->GetWorldBounds().m_Center, Vector3f(-2, 0, 0));
+    // Through the object model's renderer bounds services.
+    AABB bounds;
+    ASSERT_TRUE(GetRendererWorldAABB(renderer->GetGameObject(), bounds));
+    EXPECT_EQ(bounds.m_Center, Vector3f(-2, 0, 0));
+    Vector3f centre, extents;
+    ASSERT_TRUE(GetLocalRendererBounds(renderer->GetGameObject(), centre, extents));
+    EXPECT_EQ(extents, Vector3f(0.5f, 0.5f, 0.5f));
+}
+
+namespace renderer_tests
+{
+class NodeRenderer : public BaseRenderer
+{
+public:
+    NodeRenderer() : BaseRenderer(kRendererIntermediate) {}
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterial(int32_t) const override { return 0; }
+};
+} // namespace renderer_tests
+
+TEST(CullingScene, LockedRemovalsGoHighestHandleFirstAndBadHandlesAreRefused)
+{
+    CullingScene scene;
+    NodeRenderer renderers[8];
+    for (NodeRenderer& r : renderers)
+        r.SetSceneIndex(scene.AddRenderer(r));
+    scene.SetLocked(true);
+    scene.RemoveRenderer(3);
+    renderers[3].SetSceneIndex(-1);
+    scene.RemoveRenderer(7);
+    renderers[7].SetSceneIndex(-1);
+    scene.RemoveRenderer(3); // once only
+    EXPECT_EQ(scene.GetNodeCount(), 8u);
+    scene.SetLocked(false);
+    scene.ProcessPending();
+    // 7 first (the last node), then 3, which the last node left fills.
+    ASSERT_EQ(scene.GetNodeCount(), 6u);
+    const int expected[] = { 0, 1, 2, 6, 4, 5 };
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(scene.GetRenderer(i), &renderers[expected[i]]) << i;
+        EXPECT_EQ(renderers[expected[i]].GetSceneIndex(), i);
+    }
+
+    for (const SceneHandle bad : { -1, 6, 100 })
+    {
+        LogCapture log;
+        EXPECT_EQ(scene.RemoveRenderer(bad), nullptr);
+        EXPECT_TRUE(log.Contains("Invalid SceneHandle")) << bad;
+        EXPECT_EQ(scene.GetNodeCount(), 6u);
+    }
 }

@@ -372,6 +372,8 @@ Material* Material::GetDefaultMaterial()
     return s_DefaultMaterial;
 }
 
+Material* Material::GetDefaultMaterialIfMade() { return s_DefaultMaterial; }
+
 Material* Material::GetStencilWriteMaterial()
 {
     if (s_StencilWriteMaterial == nullptr)

@@ -113,6 +113,8 @@ public:
     static Material* GetInstantiatedMaterial(Material* material, const Object& renderer, bool allowInEditMode);
     void CopyPropertiesFromMaterial(Material& other);
     static Material* GetDefaultMaterial();
+    // Null until GetDefaultMaterial made it: job threads take it only when it exists.
+    static Material* GetDefaultMaterialIfMade();
     static Material* GetStencilWriteMaterial();
     static Material* GetBlankMaterial();
 

@@ -5,11 +5,11 @@
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Transform/TransformHierarchy.h"
 
 #include <algorithm>
 
@@ -119,48 +119,6 @@ int32_t MeshRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRendererRe
     return FillMeshRenderNode(*this, nodes, record, *m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID());
 }
 
-namespace meshrenderer_detail
-{
-Matrix4x4f WorldMatrixOf(const TransformAccess& access)
-{
-    Matrix4x4f world;
-    world.SetIdentity();
-    const TransformHierarchy* h = access.hierarchy;
-    if (h == nullptr)
-        return world;
-    for (int32_t node = static_cast<int32_t>(access.index); node >= 0; node = h->parentIndices[node])
-    {
-        const TransformTRS& trs = h->localTRS[node];
-        Matrix4x4f local;
-        local.SetTranslationRotationScale(trs.GetPosition(), trs.GetRotation(), trs.GetScale());
-        world = local * world;
-    }
-    return world;
-}
-} // namespace meshrenderer_detail
-
-void MeshRendererTransformChangeJob(void* userData, unsigned /*jobIndex*/, const TransformAccess* batch, unsigned count)
-{
-    const int32_t frame = userData != nullptr ? *static_cast<const int32_t*>(userData) : 0;
-    for (unsigned i = 0; i < count; ++i)
-    {
-        const TransformAccess& access = batch[i];
-        const Transform* transform = access.hierarchy != nullptr ? access.hierarchy->transforms[access.index] : nullptr;
-        const GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        MeshRenderer* renderer = go != nullptr ? go->QueryComponent<MeshRenderer>() : nullptr;
-        if (renderer == nullptr)
-            continue;
-        TransformAccess place = access;
-        if (renderer->IsStaticBatched())
-        {
-            // A static batch's combined mesh lives in its root's space.
-            const Transform* root = PPtr<Transform>::Dereference(renderer->GetStaticBatchRootID());
-            place = root != nullptr ? root->GetTransformAccess() : TransformAccess();
-        }
-        renderer->ApplyWorldMatrix(meshrenderer_detail::WorldMatrixOf(place), frame);
-    }
-}
-
 void MeshRenderer::PrepareNodes(RenderNodePrepareContext& context, bool mainThread)
 {
     constexpr uint32_t kCulledByLOD = 1u << 29;
@@ -170,38 +128,54 @@ void MeshRenderer::PrepareNodes(RenderNodePrepareContext& context, bool mainThre
         const RenderNodePrepareEntry& entry = context.entries[context.position];
         if (entry.renderer == nullptr || entry.renderer->GetRendererType() != kRendererMesh)
             return; // the next type's run starts here
-        MeshRenderer& renderer = static_cast<MeshRenderer&>(*static_cast<Renderer*>(entry.renderer));
-        if ((entry.lodWord & kCulledByLOD) != 0 || renderer.m_CachedMesh == nullptr)
+        if ((entry.lodWord & kCulledByLOD) != 0)
+            continue;
+        MeshRenderer* cast = dynamic_cast<MeshRenderer*>(entry.renderer);
+        if (cast == nullptr)
+        {
+            // Another class drawing as a mesh: its own fill, on the main thread.
+            if (!mainThread)
+                HandRendererToMainThread(context);
+            else
+            {
+                VisibleRendererRecord record;
+                record.renderer = entry.renderer;
+                record.lodFade = entry.lodFade;
+                record.nodeIndex = static_cast<uint32_t>(context.fillCount);
+                record.queue = context.queue;
+                const int32_t index = entry.renderer->AddAsRenderNode(context.nodes, record);
+                if (index >= 0)
+                    context.fillCount = static_cast<size_t>(index) + 1;
+            }
+            continue;
+        }
+        MeshRenderer& renderer = *cast;
+        if (renderer.m_CachedMesh == nullptr)
             continue;
         Mesh* additional = renderer.m_CachedAdditionalStreams;
         const bool needsUpload = (renderer.m_CachedMesh->GetMeshFlags() & kNeedsUpload) != 0 ||
                                  (additional != nullptr && (additional->GetMeshFlags() & kNeedsUpload) != 0);
-        if (!mainThread)
+        if (!mainThread && needsUpload)
         {
-            // A job uploads nothing and builds no material: such entries go to the main thread.
-            bool materialsReady = false;
-            if (!needsUpload)
-            {
-                RenderNode scratch;
-                materialsReady = renderer.FillRenderNodeMaterialsJobSafe(scratch, *context.queue);
-                for (int32_t i = 0; materialsReady && scratch.materials != nullptr && i < scratch.materialCount; ++i)
-                    if (scratch.materials[i].shared != nullptr)
-                        scratch.materials[i].shared->Release(kMemMaterial);
-            }
-            if (!materialsReady)
-            {
-                if (context.deferred != nullptr)
-                    context.deferred->push_back(context.position);
-                continue;
-            }
+            // A job uploads nothing: such entries go to the main thread.
+            HandRendererToMainThread(context);
+            continue;
         }
-        else if (needsUpload && additional != nullptr && (additional->GetMeshFlags() & kNeedsUpload) != 0)
+        if (mainThread && needsUpload && additional != nullptr && (additional->GetMeshFlags() & kNeedsUpload) != 0)
             additional->CreateDeviceBuffers();
         VisibleRendererRecord record;
         record.renderer = entry.renderer;
+        record.lodFade = entry.lodFade;
         record.nodeIndex = static_cast<uint32_t>(context.fillCount);
         record.queue = context.queue;
+        record.jobSafe = !mainThread;
         const int32_t index = FillMeshRenderNode(renderer, context.nodes, record, *renderer.m_CachedMesh, additional, renderer.GetInstanceID());
+        if (index < 0)
+        {
+            // A job builds no material either.
+            HandRendererToMainThread(context);
+            continue;
+        }
         RenderNode& node = context.nodes[index];
         if (!renderer.m_BatchingExcluded)
             node.drawFlags |= kRenderNodeMayBatch;
@@ -231,10 +205,9 @@ void MeshRenderer::InitializeClass()
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMeshBounds, &OnMeshModified, nullptr);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMesh, &OnMeshModified, nullptr);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMeshDelete, &OnMeshDeleted, Mesh::GetTypeStatic());
-    RenderNodePrepareCallbacks prepare;
-    prepare.mainThread = &PrepareNodesMainThread;
-    prepare.job = &PrepareNodesJob;
-    SetRenderNodePrepareCallbacks(kRendererMesh, prepare);
+    RegisterRenderNodeKindCallbacks(kRendererMesh, &PrepareNodesMainThread, &PrepareNodesJob);
+    GetRendererKindUpdateTable().RegisterKind(kRendererMesh, &UpdateRendererTransforms, &MakeDefaultRendererBatchData, &MakeDefaultRendererSingleData,
+                                              &ReleaseDefaultRendererData);
 }
 
 void RegisterMeshRendererClasses()

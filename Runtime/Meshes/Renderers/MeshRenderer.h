@@ -17,7 +17,6 @@
 
 class Mesh;
 struct RenderNodePrepareContext;
-struct TransformAccess;
 
 class MeshRenderer : public Renderer
 {
@@ -77,12 +76,6 @@ private:
     int32_t m_MeshID = 0;
     PPtr<Mesh> m_AdditionalVertexStreams;
 };
-
-// The transform change job of mesh renderers (a TransformChangeBatchCallback; userData points at
-// the current frame number as int32_t): each changed transform's mesh renderer takes the world
-// matrix of its transform (of its static batch root when statically batched; the identity when
-// that root is gone), built by walking the hierarchy to its root.
-void MeshRendererTransformChangeJob(void* userData, unsigned jobIndex, const TransformAccess* batch, unsigned count);
 
 // Registers MeshFilter and MeshRenderer (after Renderer); hand it to AddClassRegistrationFunction.
 void RegisterMeshRendererClasses();

@@ -1,4 +1,5 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
@@ -300,9 +301,9 @@ TEST_F(MeshRendererTest, TheStoredFormRoundTripsEveryField)
     EXPECT_LT(below, written->GetRendererData().node.sortingKey);
 }
 
-// The transform change job: the world matrix from the hierarchy walk (parent scale and child
-// position), the world bounds, the previous matrix moving on once per frame, and a statically
-// batched renderer placed by its batch root.
+// The transform update of mesh renderers: the world matrix from the hierarchy (parent scale and
+// child position), the world bounds, the previous matrix moving on once per frame, and a
+// statically batched renderer placed by its batch root.
 TEST_F(MeshRendererTest, TheTransformChangeJobPlacesTheRendererFromItsHierarchy)
 {
     GameObject* parent = CreateGameObject("parent", "Transform", nullptr);
@@ -317,8 +318,11 @@ TEST_F(MeshRendererTest, TheTransformChangeJobPlacesTheRendererFromItsHierarchy)
     MeshRenderer* renderer = Add<MeshRenderer>();
 
     const TransformAccess access = child->GetTransformAccess();
-    int32_t frame = 5;
-    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    RendererUpdateData update;
+    int32_t& frame = update.frame;
+    frame = 5;
+    renderer->SetTransformUpdateFrame(-1);
+    UpdateRendererTransforms(&update, 0, &access, 1);
     const RendererData& data = renderer->GetRendererData();
     EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 2.0f) << "the child's position scaled by its parent";
     EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 0), 2.0f);
@@ -330,12 +334,12 @@ TEST_F(MeshRendererTest, TheTransformChangeJobPlacesTheRendererFromItsHierarchy)
 
     child->SetLocalPosition(Vector3f(3, 0, 0));
     frame = 6;
-    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    UpdateRendererTransforms(&update, 0, &access, 1);
     EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 6.0f);
     EXPECT_FLOAT_EQ(data.previousWorldMatrix.Get(0, 3), 2.0f);
     // A second change in the same frame keeps the frame's previous matrix.
     child->SetLocalPosition(Vector3f(4, 0, 0));
-    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    UpdateRendererTransforms(&update, 0, &access, 1);
     EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 8.0f);
     EXPECT_FLOAT_EQ(data.previousWorldMatrix.Get(0, 3), 2.0f);
 
@@ -343,11 +347,11 @@ TEST_F(MeshRendererTest, TheTransformChangeJobPlacesTheRendererFromItsHierarchy)
     renderer->SetStaticBatchInfo(0, 2);
     renderer->SetStaticBatchRootID(parentTransform->GetInstanceID());
     frame = 7;
-    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    UpdateRendererTransforms(&update, 0, &access, 1);
     EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 3), 0.0f);
     EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 0), 2.0f);
     renderer->SetStaticBatchRootID(0);
-    MeshRendererTransformChangeJob(&frame, 0, &access, 1);
+    UpdateRendererTransforms(&update, 0, &access, 1);
     EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 0), 1.0f);
     ASSERT_TRUE(SetParent(*child, nullptr, kSetParentKeepLocal));
     DestroyObjectHighLevel(parent, true);
@@ -394,9 +398,9 @@ TEST_F(MeshRendererTest, SeedCorpusGenerator)
 // main thread.
 TEST_F(MeshRendererTest, ThePreparationCallbacksFillOneRunOfMeshRenderers)
 {
-    const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererMesh);
+    const RenderNodeKindCallbacks& callbacks = GetRenderNodeKindCallbacks(kRendererMesh);
     ASSERT_NE(callbacks.mainThread, nullptr);
-    ASSERT_NE(callbacks.job, nullptr);
+    ASSERT_NE(callbacks.worker, nullptr);
     MeshScope mesh;
     MakeFourSubMeshes(*mesh.mesh);
     std::vector<GameObject*> objects;
@@ -463,7 +467,7 @@ TEST_F(MeshRendererTest, ThePreparationCallbacksFillOneRunOfMeshRenderers)
     job.end = 1;
     job.fillCount = 0;
     job.deferred = &deferred;
-    callbacks.job(job);
+    callbacks.worker(job);
     EXPECT_EQ(job.fillCount, 0u);
     ASSERT_EQ(deferred.size(), 1u);
     EXPECT_EQ(deferred[0], 0u);

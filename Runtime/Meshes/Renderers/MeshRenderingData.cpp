@@ -96,6 +96,8 @@ int32_t FillMeshRenderNode(BaseRenderer& renderer, RenderNode* nodes, const Visi
     if (mesh.GetMeshFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty))
         mesh.CreateDeviceBuffers();
     const int32_t index = renderer.FillRenderNode(nodes, record);
+    if (index < 0)
+        return index;
     RenderNode& node = nodes[index];
     node.staticBatchKey = mesh.GetMeshID();
     auto* data = static_cast<MeshRenderingData*>(record.queue->AllocateRenderNodeData(sizeof(MeshRenderingData)));

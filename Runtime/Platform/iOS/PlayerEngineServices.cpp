@@ -50,6 +50,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/SceneManager/PreloadManager.h"
@@ -692,7 +693,11 @@ void InstallPlayerEngineServices()
     // Renderers on moved objects are culled and drawn where the objects now are.
     loop.updateRenderNodeStates = &UpdateRendererSceneTransforms;
     loop.batchModeRender = &BatchModeCameraUpdate;
-    loop.renderManagerEndFrame = &DestroyCameraIntermediateRenderers;
+    loop.renderManagerEndFrame = [] {
+        DestroyCameraIntermediateRenderers();
+        // Renderers no camera saw this frame hear "OnBecameInvisible".
+        GetRendererScene().EndFrameVisibility();
+    };
     SetPlayerLoopServices(loop);
 
     // Cameras size themselves by the screen; a new screen size gives them a new aspect.
