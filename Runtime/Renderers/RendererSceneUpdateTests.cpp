@@ -7,10 +7,14 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 // A renderer on a moving object is culled where the object is after the frame's update, and
 // keeps where it was as its previous-frame matrix; one outside the scene is left alone.
@@ -45,4 +49,52 @@ TEST(RendererSceneUpdate, RenderersOnMovedObjectsTakeTheirNewWorldData)
 
     DestroyObjectHighLevel(go, true);
     DestroyObjectHighLevel(off, true);
+}
+
+// The batch update over the job threads: 300 moved renderers, each on a hierarchy of its own
+// (so the dispatch splits them over several jobs), all take their new world data, the scene's
+// node bounds included, and the ones that did not move keep theirs.
+TEST(RendererTransformUpdateJobs, EveryMovedRendererTakesItsWorldDataOnce)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    const int previousWorkers = HasJobQueue() ? GetJobWorkerCount() : 0;
+    if (HasJobQueue())
+        DestroyJobQueue();
+    CreateJobQueue("Renderer update test jobs", "Worker Thread", 3);
+    RendererKindUpdateTable& table = GetRendererKindUpdateTable();
+    CullingScene& scene = GetRendererScene();
+    std::vector<GameObject*> objects;
+    std::vector<Renderer*> renderers;
+    for (int i = 0; i < 300; ++i)
+    {
+        GameObject* go = CreateGameObject("moving", "Transform", "MeshRenderer", nullptr);
+        objects.push_back(go);
+        renderers.push_back(go->QueryComponent<MeshRenderer>());
+        renderers.back()->SetLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    }
+    table.AdvanceFrame();
+    table.ProcessTransformChanges(scene);
+    for (int i = 0; i < 300; ++i)
+        if (i % 2 == 0)
+            objects[i]->GetTransform().SetPosition(Vector3f(static_cast<float>(i), 1, 0));
+    table.AdvanceFrame();
+    table.ProcessTransformChanges(scene);
+    for (int i = 0; i < 300; ++i)
+    {
+        const Vector3f expected = i % 2 == 0 ? Vector3f(static_cast<float>(i), 1, 0) : Vector3f(0, 0, 0);
+        const RendererData& data = renderers[i]->GetRendererData();
+        ASSERT_TRUE(renderers[i]->IsInScene());
+        EXPECT_EQ(data.worldAABB.m_Center, expected) << i;
+        EXPECT_EQ(scene.GetBounds()[renderers[i]->GetSceneIndex()].m_Center, expected) << i;
+        EXPECT_EQ(data.previousWorldMatrix.GetPosition(), Vector3f(0, 0, 0)) << i;
+        EXPECT_EQ(renderers[i]->GetTransformUpdateFrame(), table.GetCurrentFrame() - (i % 2 == 0 ? 0 : 1)) << i;
+    }
+    for (GameObject* go : objects)
+        DestroyObjectHighLevel(go, true);
+    DestroyJobQueue();
+    if (previousWorkers > 0)
+        CreateJobQueue("Renderer update test jobs", "Worker Thread", previousWorkers);
 }
