@@ -10,10 +10,78 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 ORVEX_DEFINE_OBJECT_CLASS(Renderer)
+
+namespace renderer_detail
+{
+// Per game object, how many of its renderers are in the culling scene: its transform's
+// re-parenting interest is switched once, however many renderers it has.
+std::unordered_map<int32_t, int32_t>& CountByGameObject()
+{
+    static std::unordered_map<int32_t, int32_t> s_Counts;
+    return s_Counts;
+}
+int32_t s_HierarchySystem = -1;
+const TransformHierarchyChangeDispatch* s_HierarchyDispatch = nullptr;
+RendererSortingGroupHook s_SortingGroupHook = nullptr;
+
+void OnReparented(const TransformAccess* nodes, unsigned count)
+{
+    const RuntimeTypeInfo* rendererType = Renderer::GetTypeStatic();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const Transform* transform = nodes[i].hierarchy->transforms[nodes[i].index];
+        const GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        for (size_t c = 0; go != nullptr && c < go->GetComponentCount(); ++c)
+            if (go->GetComponentAtIndex(c).IsDerivedFrom(rendererType) && s_SortingGroupHook != nullptr)
+                s_SortingGroupHook(static_cast<Renderer&>(go->GetComponentAtIndex(c)));
+    }
+}
+
+// The re-parenting system of the current hierarchy dispatch (it comes and goes with the
+// transform class), -1 without one.
+int32_t HierarchySystem()
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch();
+    if (dispatch != s_HierarchyDispatch)
+    {
+        s_HierarchyDispatch = dispatch;
+        s_HierarchySystem = dispatch != nullptr ? dispatch->RegisterHierarchySystem(kHierarchyChangeReparented, &OnReparented) : -1;
+    }
+    return s_HierarchySystem;
+}
+
+void SetReparentInterest(GameObject* go, bool interested)
+{
+    const int32_t system = HierarchySystem();
+    Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    if (system < 0 || transform == nullptr || transform->GetTransformAccess().hierarchy == nullptr)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    GetTransformHierarchyChangeDispatch()->SetHierarchySystemInterested(*access.hierarchy, access.index, system, interested);
+}
+
+void OnLayersChanged(void* receiver, int32_t, MessageData&)
+{
+    Renderer& renderer = *static_cast<Renderer*>(receiver);
+    if (renderer.IsInScene())
+        GetRendererScene().GetNode(renderer.GetSceneIndex()).layer = renderer.GetLayer();
+}
+} // namespace renderer_detail
+
+void SetRendererSortingGroupHook(RendererSortingGroupHook hook) { renderer_detail::s_SortingGroupHook = hook; }
+
+bool IsRendererReparentWatched(const Transform& transform)
+{
+    const int32_t system = renderer_detail::HierarchySystem();
+    const TransformAccess access = transform.GetTransformAccess();
+    return system >= 0 && access.hierarchy != nullptr && (access.hierarchy->hierarchySystems[access.index] & (1u << system)) != 0;
+}
 
 Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode, RendererType type)
     : Component(label, mode), BaseRenderer(type), m_Materials(label)
@@ -205,6 +273,9 @@ void Renderer::AddToScene()
     UpdateSceneNodeLOD();
     SetTransformUpdateFrame(-1);
     GetRendererKindUpdateTable().EnableTracking(*this);
+    int32_t& count = renderer_detail::CountByGameObject()[GetGameObjectInstanceID()];
+    if (++count == 1)
+        renderer_detail::SetReparentInterest(GetGameObjectPtr(), true);
     OnAddedToScene();
 }
 
@@ -219,12 +290,22 @@ void Renderer::RemoveFromScene()
     // Told at once, after its node is gone: the end-of-frame pass no longer sees it.
     if (wasVisible && valid)
         NotifyInvisible();
+    auto& counts = renderer_detail::CountByGameObject();
+    auto it = counts.find(GetGameObjectInstanceID());
+    if (it != counts.end() && --it->second <= 0)
+    {
+        renderer_detail::SetReparentInterest(GetGameObjectPtr(), false);
+        counts.erase(it);
+    }
     OnRemovedFromScene();
 }
 
 void Renderer::UpdateSortingKey()
 {
     SetSorting(GetSortingLayer(), GetSortingOrder());
+    // In a sorting group: the group re-sorts (or lets the renderer go).
+    if (m_RendererData.node.sortingGroupKey < 0xFFFFF000u && renderer_detail::s_SortingGroupHook != nullptr)
+        renderer_detail::s_SortingGroupHook(*this);
 }
 
 void Renderer::UpdateSceneNodeLOD()
@@ -385,6 +466,8 @@ Transform* TransformOf(Component& component) { return component.GetGameObject().
 
 void Renderer::InitializeClass()
 {
+    GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kLayersChanged, &renderer_detail::OnLayersChanged, nullptr);
+    renderer_detail::HierarchySystem();
     RendererKindUpdateTable& table = GetRendererKindUpdateTable();
     for (uint32_t kind = kRendererMesh; kind <= kRendererBillboard; ++kind)
         table.RegisterKind(kind, &UpdateRendererTransforms, &MakeDefaultRendererBatchData, &MakeDefaultRendererSingleData, &ReleaseDefaultRendererData);

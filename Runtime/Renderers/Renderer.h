@@ -11,7 +11,8 @@
 // object events, the stored form (the renderer's fields after the component's; the concrete
 // renderers append theirs), the renderer bounds services of the object model.
 // Not done here: sorting by layer name and sorting groups, LOD groups (every node has LOD data
-// 0), the re-parenting hook the sorting groups use, material instances and property blocks.
+// 0), material instances and property blocks, the identity transform game object (a static
+// batch without its root is placed in world space directly).
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -146,6 +147,14 @@ private:
     int32_t m_StaticBatchRoot = 0; // transform instance ID
     int32_t m_SortingLayerID = 0;
 };
+
+// Sorting groups: run for a renderer in a group when its sorting key changes, and for every
+// renderer of a game object whose transform got a new parent (only game objects with a renderer
+// in the scene are watched). Installed by the sorting groups; none: nothing runs.
+typedef void (*RendererSortingGroupHook)(Renderer& renderer);
+void SetRendererSortingGroupHook(RendererSortingGroupHook hook);
+// Whether the transform's re-parenting is watched for its renderers.
+bool IsRendererReparentWatched(const Transform& transform);
 
 // Registers Renderer; the concrete renderers register themselves after it. Its class
 // initialisation gives the component renderer kinds the shared transform update (a kind may

@@ -293,6 +293,22 @@ TEST_F(RendererTest, VisibilityAndTransformsFollowTheSceneEvents)
               UpdateFrame();
               EXPECT_EQ(r.GetRendererData().previousWorldMatrix.GetPosition(), Vector3f(6, 0, 0));
           } },
+        { "destroyed while the scene is locked: its node waits, unseen by the passes, then goes",
+          [](RendererTest& test, TestRenderer& r, CullingScene& scene) {
+              const size_t before = scene.GetNodeCount();
+              GameObject* go = &r.GetGameObject();
+              test.m_Made.erase(std::find(test.m_Made.begin(), test.m_Made.end(), go));
+              scene.SetLocked(true);
+              DestroyObjectHighLevel(go, true);
+              EXPECT_EQ(scene.GetNodeCount(), before);
+              scene.SetLocked(false);
+              std::vector<BaseRenderer*> visible;
+              const Plane everywhere(Vector3f(1, 0, 0), 1e9f);
+              scene.Cull(&everywhere, 1, visible);
+              scene.MarkVisibleRenderers(visible.data(), visible.size());
+              scene.EndFrameVisibility();
+              EXPECT_EQ(scene.GetNodeCount(), before - 1);
+          } },
         { "new local bounds reach the culled bounds at the next update",
           [](RendererTest&, TestRenderer& r, CullingScene& scene) {
               r.SetLocalAABB(AABB(Vector3f(0, 1, 0), Vector3f(2, 2, 2)));
@@ -325,6 +341,23 @@ TEST_F(RendererTest, BoundsQueriesBringTheTransformStateUpToDate)
     Vector3f centre, extents;
     ASSERT_TRUE(GetLocalRendererBounds(renderer->GetGameObject(), centre, extents));
     EXPECT_EQ(extents, Vector3f(0.5f, 0.5f, 0.5f));
+}
+
+// The re-parenting interest is on while the game object has a renderer in the scene; the node's
+// layer follows the game object's.
+TEST_F(RendererTest, ReparentInterestAndLayerFollowTheGameObject)
+{
+    TestRenderer* first = Make(Vector3f(0, 0, 0));
+    GameObject& go = first->GetGameObject();
+    const Transform& transform = go.GetTransform();
+    EXPECT_TRUE(IsRendererReparentWatched(transform));
+    first->SetEnabled(false);
+    EXPECT_FALSE(IsRendererReparentWatched(transform));
+    first->SetEnabled(true);
+    EXPECT_TRUE(IsRendererReparentWatched(transform));
+
+    go.SetLayer(9);
+    EXPECT_EQ(GetRendererScene().GetNode(first->GetSceneIndex()).layer, 9);
 }
 
 namespace renderer_tests
