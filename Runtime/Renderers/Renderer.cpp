@@ -369,6 +369,50 @@ void Renderer::SetMaterialID(int32_t materialID, int32_t index)
     m_Materials[index] = materialID;
 }
 
+Material* Renderer::GetMaterialInstance(int32_t index, int32_t flags)
+{
+    const bool allowOutsidePlay = (flags & 1) != 0;
+    const int32_t count = GetMaterialCount();
+    Material* instance = nullptr;
+    if (index >= 0 && index < count)
+    {
+        Material* material = PPtr<Material>::Dereference(m_Materials[index]);
+        instance = Material::GetInstantiatedMaterial(material, *this, allowOutsidePlay);
+        if (instance == material)
+            return instance;
+    }
+    else if (index >= 0)
+        instance = Material::GetInstantiatedMaterial(nullptr, *this, allowOutsidePlay);
+    if (instance == nullptr)
+        return nullptr;
+    ResizeMaterials(std::max(count, index + 1));
+    m_Materials[index] = instance->GetInstanceID();
+    return instance;
+}
+
+ShaderPropertySheet* Renderer::GetPropertySheetForWrite()
+{
+    ShaderPropertySheet* sheet = m_RendererData.node.customProperties;
+    if (sheet != nullptr && sheet->GetRefCount() == 1)
+        return sheet;
+    ShaderPropertySheet* own = ShaderPropertySheet::Create(kMemShader);
+    if (sheet != nullptr)
+        own->CopyFrom(*sheet);
+    SetCustomProperties(own);
+    own->Release(own->GetMemLabel()); // the renderer's reference is the one SetCustomProperties took
+    return own;
+}
+
+void Renderer::SetPropertyBlock(const ShaderPropertySheet& properties)
+{
+    const ShaderPropertySheet* sheet = m_RendererData.node.customProperties;
+    if (sheet != nullptr && sheet->GetHash() == properties.CalculateHash())
+        return;
+    ShaderPropertySheet* own = GetPropertySheetForWrite();
+    own->CopyFrom(properties);
+    own->ComputeHash();
+}
+
 void Renderer::SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount)
 {
     m_RendererData.node.staticBatchFirstSubMesh = firstSubMesh;

@@ -11,8 +11,8 @@
 // object events, the stored form (the renderer's fields after the component's; the concrete
 // renderers append theirs), the renderer bounds services of the object model.
 // Not done here: sorting by layer name and sorting groups, LOD groups (every node has LOD data
-// 0), material instances and property blocks, the identity transform game object (a static
-// batch without its root is placed in world space directly).
+// 0), the identity transform game object (a static batch without its root is placed in world
+// space directly), the script-facing calls (registered by the bindings).
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -70,6 +70,17 @@ public:
     void SetMaterialCount(int32_t count) { ResizeMaterials(count); }
     void SetMaterial(Material* material, int32_t index);
     void SetMaterialID(int32_t materialID, int32_t index);
+    // The material this renderer owns for the slot, made on first use: a copy (named
+    // "<source> (Instance)") of the slot's material, or of the default material for an empty
+    // slot or one past the end (the list grows to hold it). Flag bit 0: allowed outside play.
+    Material* GetMaterialInstance(int32_t index, int32_t flags);
+
+    // ---- Custom properties (copy on write: render nodes share the sheet they were filled with)
+    // The renderer's own unshared sheet: kept when it holds the only reference, else a copy.
+    ShaderPropertySheet* GetPropertySheetForWrite();
+    // Copies the properties in, unless the renderer's sheet already has the same hash.
+    void SetPropertyBlock(const ShaderPropertySheet& properties);
+    void ClearPropertyBlock() { SetCustomProperties(nullptr); }
 
     // ---- Static batching ("m_StaticBatchInfo").
     void SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount);

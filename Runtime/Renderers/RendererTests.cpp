@@ -1,6 +1,9 @@
 #include "Runtime/Renderers/Renderer.h"
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Testing/ShaderTestSupport.h"
 
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/CullingScene.h"
@@ -358,6 +361,52 @@ TEST_F(RendererTest, ReparentInterestAndLayerFollowTheGameObject)
 
     go.SetLayer(9);
     EXPECT_EQ(GetRendererScene().GetNode(first->GetSceneIndex()).layer, 9);
+}
+
+// A slot's material becomes the renderer's own copy on first access, once; past the end the
+// list grows to hold a copy of the default.
+TEST_F(RendererTest, MaterialInstancesAreMadeOnceAndTakeTheirSlot)
+{
+    shadertest::Objects objects;
+    Material* shared = objects.MakeMaterial(objects.MakeShader(shadertest::ShaderWith("Tests/RendererInstance", { { shadertest::SimplePass("P") } })));
+    shared->SetName("Felt");
+    TestRenderer* renderer = Make(Vector3f(0, 0, 0));
+    renderer->ResizeMaterials(3);
+    renderer->SetMaterial(shared, 0);
+    Material* instance = renderer->GetMaterialInstance(0, 1);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance, shared);
+    EXPECT_STREQ(instance->GetName(), "Felt (Instance)");
+    EXPECT_EQ(renderer->GetMaterial(0), instance->GetInstanceID());
+    EXPECT_EQ(renderer->GetMaterialCount(), 3);
+    EXPECT_EQ(renderer->GetMaterialInstance(0, 1), instance);
+    DestroyObjectHighLevel(instance, true);
+}
+
+// The renderer writes only a sheet it holds alone: a node's reference makes the next write a
+// copy, and the node keeps what it was filled with.
+TEST_F(RendererTest, PropertySheetsAreCopiedOnWriteOnceShared)
+{
+    TestRenderer* renderer = Make(Vector3f(0, 0, 0));
+    ShaderPropertySheet* own = renderer->GetPropertySheetForWrite();
+    EXPECT_EQ(renderer->GetPropertySheetForWrite(), own);
+    own->Retain(); // a queued node's reference
+    ShaderPropertySheet* copy = renderer->GetPropertySheetForWrite();
+    EXPECT_NE(copy, own);
+    EXPECT_EQ(own->GetRefCount(), 1);
+    own->Release(own->GetMemLabel());
+
+    ShaderPropertySheet* block = ShaderPropertySheet::Create(kMemDefault);
+    block->SetFloat(FastPropertyName("_Glow"), 2.0f);
+    block->ComputeHash();
+    renderer->SetPropertyBlock(*block);
+    ShaderPropertySheet* set = renderer->GetRendererData().node.customProperties;
+    EXPECT_EQ(set->GetHash(), block->GetHash());
+    renderer->SetPropertyBlock(*block); // the same properties: kept as they are
+    EXPECT_EQ(renderer->GetRendererData().node.customProperties, set);
+    renderer->ClearPropertyBlock();
+    EXPECT_EQ(renderer->GetRendererData().node.customProperties, nullptr);
+    block->Release(block->GetMemLabel());
 }
 
 namespace renderer_tests
