@@ -59,19 +59,8 @@ void DefaultPrepareRenderNodesMainThread(RenderNodePrepareContext& context)
 {
     const uint32_t kind = KindOf(context.entries[context.position]);
     for (; context.position < context.end && KindOf(context.entries[context.position]) == kind; ++context.position)
-    {
-        const RenderNodePrepareEntry& entry = context.entries[context.position];
-        if (entry.renderer == nullptr)
-            continue;
-        VisibleRendererRecord record;
-        record.renderer = entry.renderer;
-        record.lodFade = entry.lodFade;
-        record.nodeIndex = static_cast<uint32_t>(context.fillCount);
-        record.queue = context.queue;
-        const int32_t index = entry.renderer->AddAsRenderNode(context.nodes, record);
-        if (index >= 0)
-            context.fillCount = static_cast<size_t>(index) + 1;
-    }
+        if (context.entries[context.position].renderer != nullptr)
+            FillRenderNodeOnMainThread(context);
 }
 } // namespace rendernodequeue_detail
 
@@ -160,6 +149,19 @@ struct RenderNodePreparation
         prep.jobNodeCount = total;
     }
 };
+
+void FillRenderNodeOnMainThread(RenderNodePrepareContext& context)
+{
+    const RenderNodePrepareEntry& entry = context.entries[context.position];
+    VisibleRendererRecord record;
+    record.renderer = entry.renderer;
+    record.lodFade = entry.lodFade;
+    record.nodeIndex = static_cast<uint32_t>(context.fillCount);
+    record.queue = context.queue;
+    const int32_t index = entry.renderer->AddAsRenderNode(context.nodes, record);
+    if (index >= 0)
+        context.fillCount = static_cast<size_t>(index) + 1;
+}
 
 void HandRendererToMainThread(RenderNodePrepareContext& context)
 {

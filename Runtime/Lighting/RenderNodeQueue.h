@@ -104,6 +104,9 @@ void RegisterRenderNodeKindCallbacks(uint32_t kind, RenderNodePrepareFunction ma
 const RenderNodeKindCallbacks& GetRenderNodeKindCallbacks(uint32_t kind);
 // A worker prepare's current entry goes to the main thread.
 void HandRendererToMainThread(RenderNodePrepareContext& context);
+// Main thread: the current entry's node through its renderer's AddAsRenderNode (the fill of
+// kinds without prepare functions).
+void FillRenderNodeOnMainThread(RenderNodePrepareContext& context);
 
 // The registration in its first form, for kinds written against it: main thread and job.
 struct RenderNodePrepareCallbacks

@@ -134,19 +134,10 @@ void MeshRenderer::PrepareNodes(RenderNodePrepareContext& context, bool mainThre
         if (cast == nullptr)
         {
             // Another class drawing as a mesh: its own fill, on the main thread.
-            if (!mainThread)
-                HandRendererToMainThread(context);
+            if (mainThread)
+                FillRenderNodeOnMainThread(context);
             else
-            {
-                VisibleRendererRecord record;
-                record.renderer = entry.renderer;
-                record.lodFade = entry.lodFade;
-                record.nodeIndex = static_cast<uint32_t>(context.fillCount);
-                record.queue = context.queue;
-                const int32_t index = entry.renderer->AddAsRenderNode(context.nodes, record);
-                if (index >= 0)
-                    context.fillCount = static_cast<size_t>(index) + 1;
-            }
+                HandRendererToMainThread(context);
             continue;
         }
         MeshRenderer& renderer = *cast;

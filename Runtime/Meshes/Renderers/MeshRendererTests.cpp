@@ -2,6 +2,7 @@
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 
 #include "Runtime/GfxDevice/DrawBatching.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
@@ -13,11 +14,13 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTreeEditing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -473,4 +476,64 @@ TEST_F(MeshRendererTest, ThePreparationCallbacksFillOneRunOfMeshRenderers)
     EXPECT_EQ(deferred[0], 0u);
     for (GameObject* go : objects)
         DestroyObjectHighLevel(go, true);
+}
+
+// Mesh renderers prepared on the job threads: those whose materials a job can look up become
+// nodes there, those with an empty slot go to the main thread (the default material may still
+// have to be made), and every renderer ends with one node of its mesh.
+TEST_F(MeshRendererTest, RenderNodePreparationJobsFillMeshNodesOnWorkers)
+{
+    const int previousWorkers = HasJobQueue() ? GetJobWorkerCount() : 0;
+    if (HasJobQueue())
+        DestroyJobQueue();
+    CreateJobQueue("Mesh renderer test jobs", "Worker Thread", 3);
+    gfxtest::DrawRecordingDevice device;
+    // The mesh uploads to this device and is gone before the previous one is back.
+    struct MainDevice
+    {
+        GfxDevice* previous = GetMainGfxDevice();
+        explicit MainDevice(GfxDevice& d) { SetMainGfxDevice(&d); }
+        ~MainDevice() { SetMainGfxDevice(previous); }
+    } mainDevice(device);
+    MeshScope mesh;
+    MakeFourSubMeshes(*mesh.mesh);
+    mesh.mesh->CreateDeviceBuffers();
+    std::vector<GameObject*> objects;
+    std::vector<BaseRenderer*> visible;
+    size_t withSlot = 0;
+    for (int i = 0; i < 600; ++i)
+    {
+        GameObject* go = CreateGameObject("prepared", "Transform", nullptr);
+        objects.push_back(go);
+        static_cast<MeshFilter*>(AddComponent(*go, MeshFilter::GetTypeStatic()))->SetSharedMesh(mesh.mesh);
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*go, MeshRenderer::GetTypeStatic()));
+        if (i % 5 == 0)
+        {
+            renderer->ResizeMaterials(1);
+            ++withSlot;
+        }
+        visible.push_back(renderer);
+    }
+    {
+        LogCapture quiet;
+        RenderNodeQueue queue(kMemDefault);
+        queue.AddVisibleRenderers(visible.data(), nullptr, visible.size());
+        ASSERT_EQ(queue.GetNodeCount(), visible.size());
+        EXPECT_GE(queue.GetJobNodeCount(), visible.size() - withSlot);
+        std::vector<int> seen(visible.size(), 0);
+        for (size_t n = 0; n < queue.GetNodeCount(); ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            EXPECT_EQ(node.staticBatchKey, mesh.mesh->GetMeshID());
+            const auto it = std::find(visible.begin(), visible.end(), node.renderer);
+            ASSERT_NE(it, visible.end());
+            ++seen[static_cast<size_t>(it - visible.begin())];
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(visible.size()));
+    }
+    for (GameObject* go : objects)
+        DestroyObjectHighLevel(go, true);
+    DestroyJobQueue();
+    if (previousWorkers > 0)
+        CreateJobQueue("Mesh renderer test jobs", "Worker Thread", previousWorkers);
 }
