@@ -226,8 +226,15 @@ bool CullingScene::Contains(const BaseRenderer& renderer) const
            (m_Nodes[handle].flags & kSceneNodePendingRemoval) == 0;
 }
 
-void CullingScene::Cull(const Plane* planes, int planeCount, std::vector<BaseRenderer*>& visible) const
+size_t CullingScene::CullRange(const Plane* planes, int planeCount, uint32_t layerMask, size_t begin, size_t end, int32_t* visible) const
 {
+    end = std::min(end, m_Nodes.size());
+    size_t count = 0;
+    // Empty nodes, nodes waiting for removal and layers outside the mask are never visible.
+    auto candidate = [&](size_t i) {
+        const SceneNode& node = m_Nodes[i];
+        return node.renderer != nullptr && (node.flags & kSceneNodePendingRemoval) == 0 && (layerMask & (1u << (node.layer & 31))) != 0;
+    };
 #if defined(__SSE2__)
     // Four planes a step. Each lane makes the one-plane test's operations in the same order
     // (the dot product, then the distance and the three extent terms added in turn), so that a
@@ -260,10 +267,9 @@ void CullingScene::Cull(const Plane* planes, int planeCount, std::vector<BaseRen
                                _mm_loadu_ps(lanes[4]), _mm_loadu_ps(lanes[5]), _mm_loadu_ps(lanes[6]) };
         }
         const __m128 zero = _mm_setzero_ps();
-        for (size_t i = 0; i < m_Nodes.size(); ++i)
+        for (size_t i = begin; i < end; ++i)
         {
-            BaseRenderer* renderer = m_Nodes[i].renderer;
-            if (renderer == nullptr || (m_Nodes[i].flags & kSceneNodePendingRemoval) != 0)
+            if (!candidate(i))
                 continue;
             const AABB& box = m_Bounds[i];
             const __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y), cz = _mm_set1_ps(box.m_Center.z);
@@ -280,17 +286,24 @@ void CullingScene::Cull(const Plane* planes, int planeCount, std::vector<BaseRen
                 outside = _mm_or_ps(outside, _mm_cmplt_ps(distance, zero));
             }
             if (_mm_movemask_ps(outside) == 0)
-                visible.push_back(renderer);
+                visible[count++] = static_cast<int32_t>(i);
         }
-        return;
+        return count;
     }
 #endif
-    for (size_t i = 0; i < m_Nodes.size(); ++i)
-    {
-        BaseRenderer* renderer = m_Nodes[i].renderer;
-        if (renderer != nullptr && (m_Nodes[i].flags & kSceneNodePendingRemoval) == 0 && AABBInsidePlanes(m_Bounds[i], planes, planeCount))
-            visible.push_back(renderer);
-    }
+    for (size_t i = begin; i < end; ++i)
+        if (candidate(i) && AABBInsidePlanes(m_Bounds[i], planes, planeCount))
+            visible[count++] = static_cast<int32_t>(i);
+    return count;
+}
+
+void CullingScene::Cull(const Plane* planes, int planeCount, std::vector<BaseRenderer*>& visible) const
+{
+    dynamic_array<int32_t> indices(kMemTempAlloc);
+    indices.resize_uninitialized(m_Nodes.size());
+    const size_t count = CullRange(planes, planeCount, 0xFFFFFFFFu, 0, m_Nodes.size(), indices.data());
+    for (size_t i = 0; i < count; ++i)
+        visible.push_back(m_Nodes[indices[i]].renderer);
 }
 
 CullingScene& GetRendererScene()

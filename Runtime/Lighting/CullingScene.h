@@ -8,9 +8,10 @@
 //
 // Done here: nodes, bounds and visibility, the locked add and remove queues, the visibility
 // passes that send the became-visible and became-invisible notifications once per frame, the
-// previous-matrix snapshot of the transform updates, the plane cull the cameras use.
+// previous-matrix snapshot of the transform updates, the plane and layer cull over node ranges.
 // Not done here: binding occlusion culling data (no occlusion module: the static part is empty
-// and a rebuild stops after dropping the empty nodes), the occlusion-aware range culls.
+// and a rebuild stops after dropping the empty nodes), the occlusion-aware range culls, the
+// culling jobs themselves (the cameras cull the whole list on the main thread).
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -120,8 +121,13 @@ public:
     BaseRenderer* GetRenderer(size_t index) const { return m_Nodes[index].renderer; }
     bool Contains(const BaseRenderer& renderer) const;
 
-    // Appends the renderers whose node bounds are not wholly outside any plane (n . p + d >= 0
-    // is inside), in node order; empty nodes and nodes waiting for removal are skipped.
+    // The frustum and layer cull of the nodes [begin, end): the indices of those whose bounds
+    // are not wholly outside any plane (n . p + d >= 0 is inside) and whose layer is in the
+    // mask, in node order, into visible (room for end - begin); returns their number. Empty
+    // nodes and nodes waiting for removal are skipped. Ranges may be culled on job threads
+    // while the main thread waits.
+    size_t CullRange(const Plane* planes, int planeCount, uint32_t layerMask, size_t begin, size_t end, int32_t* visible) const;
+    // The renderers of the whole scene's visible nodes, appended in node order (every layer).
     void Cull(const Plane* planes, int planeCount, std::vector<BaseRenderer*>& visible) const;
 
 private:

@@ -415,9 +415,10 @@ class NodeRenderer : public BaseRenderer
 {
 public:
     NodeRenderer() : BaseRenderer(kRendererIntermediate) {}
-    int32_t GetLayer() const override { return 0; }
+    int32_t GetLayer() const override { return layer; }
     int32_t GetMaterialCount() const override { return 0; }
     int32_t GetMaterial(int32_t) const override { return 0; }
+    int32_t layer = 0;
 };
 } // namespace renderer_tests
 
@@ -444,6 +445,16 @@ TEST(CullingScene, LockedRemovalsGoHighestHandleFirstAndBadHandlesAreRefused)
         EXPECT_EQ(scene.GetRenderer(i), &renderers[expected[i]]) << i;
         EXPECT_EQ(renderers[expected[i]].GetSceneIndex(), i);
     }
+
+    // The range cull: a node range and a layer mask.
+    renderers[4].layer = 3;
+    scene.GetNode(4).layer = 3;
+    const Plane everywhere(Vector3f(1, 0, 0), 1e9f);
+    int32_t visible[6];
+    ASSERT_EQ(scene.CullRange(&everywhere, 1, ~(1u << 3), 2, 6, visible), 3u);
+    EXPECT_EQ(visible[0], 2);
+    EXPECT_EQ(visible[1], 3);
+    EXPECT_EQ(visible[2], 5);
 
     for (const SceneHandle bad : { -1, 6, 100 })
     {
