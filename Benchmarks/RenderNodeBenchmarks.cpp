@@ -92,7 +92,7 @@ void PrepareSingleThreaded(benchmark::State& state)
 
 void PrintRatios(const RatioReporter& reporter)
 {
-    const double workers = reporter.Time("Prepare/Workers4"), single = reporter.Time("Prepare/SingleThreaded");
+    const double workers = reporter.Time("Prepare/Workers4/real_time"), single = reporter.Time("Prepare/SingleThreaded/real_time");
     if (workers > 0 && single > 0)
         std::printf("\nsingle-threaded time / 4-worker time (fastest repetition)\n%-52s %8.2f (target at least 2.5x)\n",
                     "20,000 mesh renderers: single-threaded vs 4 workers", single / workers);

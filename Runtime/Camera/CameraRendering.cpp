@@ -224,8 +224,6 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     for (BaseRenderer* renderer : visible)
         if ((mask & (1u << (renderer->GetLayer() & 31))) != 0)
             results.visibleRenderers.push_back(renderer);
-    // Seen by this camera: "OnBecameVisible" once per frame however many cameras see it.
-    GetRendererScene().MarkVisibleRenderers(results.visibleRenderers.data(), results.visibleRenderers.size());
 
     // Post-cull split: the renderers whose game objects want "OnWillRenderObject", and each
     // renderer type's list for its prepare callbacks.
@@ -260,6 +258,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         if (!byType[type].empty())
             callbacks.rendererTypeCallbacks[type].Invoke(byType[type].data(), static_cast<uint32_t>(byType[type].size()), this, worldToCamera);
 
+    // Seen by this camera: "OnBecameVisible" once per frame however many cameras see it (last,
+    // after the cull's own use of the renderer pointers: the handlers run script code).
+    GetRendererScene().MarkVisibleRenderers(results.visibleRenderers.data(), results.visibleRenderers.size());
     results.isValid = true;
     m_IsCulling = false;
 }
