@@ -259,6 +259,9 @@ void Renderer::RefreshRenderState()
 
 void Renderer::AddToScene()
 {
+    // One node per renderer.
+    if (IsInScene())
+        return;
     CullingScene& scene = GetRendererScene();
     const SceneHandle handle = scene.AddRenderer(*this);
     SetSceneIndex(handle);
