@@ -7,6 +7,9 @@
 // (or clearing) the queue runs each node's clean-up callback, then drops the node's references
 // on its property sheet and materials. Prepared from the main thread; read-only for the render
 // jobs afterwards.
+//
+// Not done here: projector nodes after the renderers' (no projectors yet), LOD fades from the
+// LOD groups' data (the caller passes the fades), the shared lighting data of a preparation.
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
