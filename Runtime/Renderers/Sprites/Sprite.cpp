@@ -48,7 +48,9 @@ struct OutlineRequest
 // mesh, the outline's bounds and the texture-coordinate transform, as asked.
 void GenerateOutline(const OutlineRequest& r)
 {
-    if (r.texture == nullptr)
+    // A rectangle read from a file may hold anything: only pixel windows that can exist are traced.
+    const float limit = 1e8f;
+    if (r.texture == nullptr || !(std::fabs(r.rect.x) < limit && std::fabs(r.rect.y) < limit && std::fabs(r.rect.width) < limit && std::fabs(r.rect.height) < limit))
         return;
     const int32_t texWidth = r.texture->GetDataWidth(), texHeight = r.texture->GetDataHeight();
     int32_t x0 = static_cast<int32_t>(std::floor(r.rect.x)), y0 = static_cast<int32_t>(std::floor(r.rect.y));

@@ -260,7 +260,7 @@ void DrawSpriteRenderNode(const BatchRunContext& context, int nodeIndex, uint32_
     uint32_t posStride = 0, uvStride = 0, normalStride = 0, tangentStride = 0;
     const uint8_t* pos = v.GetChannelPointer(kShaderChannelVertex, 0, &posStride);
     const uint8_t* uv = v.GetChannelPointer(kShaderChannelTexCoord0, 0, &uvStride);
-    if (pos == nullptr || uv == nullptr || posStride != uvStride)
+    if (pos == nullptr || uv == nullptr || !HasSpriteVertexLayout(v) || !StreamsInsideVertexData(v))
         return;
     const uint8_t* normal = v.GetChannelPointer(kShaderChannelNormal, 0, &normalStride);
     const uint8_t* tangent = v.GetChannelPointer(kShaderChannelTangent, 0, &tangentStride);

@@ -34,6 +34,26 @@ struct SpriteVertex
 constexpr uint32_t kSpriteChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
 } // namespace spriterenderdata_detail
 
+bool HasSpriteVertexLayout(const VertexData& v)
+{
+    const ChannelInfo& position = v.GetChannel(kShaderChannelVertex);
+    const ChannelInfo& uv = v.GetChannel(kShaderChannelTexCoord0);
+    return position.format == kChannelFormatFloat && position.dimension == 3 && uv.format == kChannelFormatFloat && uv.dimension == 2;
+}
+
+bool StreamsInsideVertexData(const VertexData& v)
+{
+    const uint32_t vertexCount = v.GetVertexCount();
+    for (int s = 0; vertexCount != 0 && s < kMaxVertexStreams; ++s)
+    {
+        const VertexStreamInfo& stream = v.GetStream(s);
+        if (stream.channelMask != 0 &&
+            (v.GetDataPtr() == nullptr || static_cast<uint64_t>(stream.offset) + static_cast<uint64_t>(stream.stride) * vertexCount > v.GetDataSize()))
+            return false;
+    }
+    return true;
+}
+
 void ResizeSpriteVertices(SharedMeshData& mesh, uint32_t vertexCount)
 {
     using spriterenderdata_detail::kSpriteChannels;
@@ -141,7 +161,8 @@ void SpriteRenderData::UpdateUVs(bool force, const Vector2f& pivot, const Rectf&
     uint32_t posStride = 0, uvStride = 0;
     const uint8_t* pos = v.GetChannelPointer(kShaderChannelVertex, 0, &posStride);
     uint8_t* uv = v.GetChannelPointer(kShaderChannelTexCoord0, 0, &uvStride);
-    for (uint32_t i = 0; rotation <= 4 && pos != nullptr && uv != nullptr && i < v.GetVertexCount(); ++i)
+    const bool layout = HasSpriteVertexLayout(v) && StreamsInsideVertexData(v);
+    for (uint32_t i = 0; layout && rotation <= 4 && pos != nullptr && uv != nullptr && i < v.GetVertexCount(); ++i)
     {
         float p[2];
         std::memcpy(p, pos + static_cast<size_t>(i) * posStride, sizeof(p));
@@ -186,7 +207,8 @@ void SpriteRenderData::UpdateGPUBuffers()
     SharedMeshData* mesh = AcquireReadOnly();
     const VertexData& v = mesh->m_VertexData;
     const uint32_t vertexCount = v.GetVertexCount();
-    if (device != nullptr)
+    // A mesh whose streams lie outside its data (refused when it was read) uploads nothing.
+    if (device != nullptr && StreamsInsideVertexData(v))
     {
         for (int s = 0; s < kMaxVertexStreams; ++s)
         {
@@ -238,19 +260,9 @@ bool SpriteRenderData::ValidateMesh()
     for (const SubMesh& s : mesh.m_SubMeshes)
         ok = ok && (s.firstByte & 1u) == 0 && static_cast<uint64_t>(s.firstByte) + static_cast<uint64_t>(s.indexCount) * 2 <= mesh.m_IndexBuffer.size() &&
              static_cast<uint64_t>(s.firstVertex) + s.vertexCount <= vertexCount;
+    // Drawing and the coordinate update read positions and coordinates as floats.
     if (ok && vertexCount != 0)
-    {
-        for (int s = 0; ok && s < kMaxVertexStreams; ++s)
-        {
-            const VertexStreamInfo& stream = v.GetStream(s);
-            if (stream.channelMask != 0)
-                ok = v.GetDataPtr() != nullptr && static_cast<uint64_t>(stream.offset) + static_cast<uint64_t>(stream.stride) * vertexCount <= v.GetDataSize();
-        }
-        // Drawing and the coordinate update read these as floats.
-        const ChannelInfo& position = v.GetChannel(kShaderChannelVertex);
-        const ChannelInfo& uv = v.GetChannel(kShaderChannelTexCoord0);
-        ok = ok && position.format == kChannelFormatFloat && position.dimension == 3 && uv.format == kChannelFormatFloat && uv.dimension == 2;
-    }
+        ok = StreamsInsideVertexData(v) && HasSpriteVertexLayout(v);
     if (!ok)
         mesh.m_SubMeshes.clear();
     return ok;

@@ -109,6 +109,12 @@ private:
     bool m_NeedsBufferUpdate = true;
 };
 
+// Positions as three floats and first texture coordinates as two: what drawing and the
+// coordinate update read.
+bool HasSpriteVertexLayout(const VertexData& vertices);
+// Every stream's vertices inside the vertex block.
+bool StreamsInsideVertexData(const VertexData& vertices);
+
 // The vertex layout every generated sprite mesh has: positions and first texture coordinates
 // in one stream. Resizes the mesh's vertices to count with exactly those channels.
 void ResizeSpriteVertices(SharedMeshData& mesh, uint32_t vertexCount);

@@ -56,7 +56,7 @@ void TilingMeshJob(void* userData)
         if (neededVertices > allocatedVertices || neededIndices > allocatedIndices)
         {
             ErrorString(FormatString("Only allocated %d,%d but needs %d, %d for Sprite tiling generation", static_cast<int>(allocatedVertices),
-                                     static_cast<int>(allocatedIndices), static_cast<int>(neededVertices), static_cast<int>(neededIndices))
+                                     static_cast<int>(allocatedIndices), static_cast<int>(std::min(neededVertices, 2e9)), static_cast<int>(std::min(neededIndices, 2e9)))
                             .c_str());
             break;
         }
@@ -115,7 +115,8 @@ void CountSpriteTilingGeometry(float threshold, int32_t drawMode, bool adaptive,
             }
         }
         // Large layouts saturate: anything past the 16-bit limit is refused anyway.
-        const double tiles = std::min(static_cast<double>(countX) * static_cast<double>(countY), 1e12);
+        double tiles = static_cast<double>(countX) * static_cast<double>(countY);
+        tiles = tiles >= 0 ? std::min(tiles, 1e12) : 0.0; // NaN sizes count as nothing
         v += static_cast<uint64_t>(tiles) * 4;
         i += static_cast<uint64_t>(tiles) * 6;
     }
