@@ -104,7 +104,7 @@ void DrawBatch(GfxDevice& device, const BatchRunContext& context, const BatchRun
         const RenderNode& node = context.nodes[run.pairs[i].nodeIndex];
         const SpriteRenderNodeRecord& r = *RecordOf(node);
         device.AddMeshToDynamicBatch(node.worldMatrix, r.mesh->m_VertexData, 0, r.mesh->GetVertexCount(), r.mesh->GetIndexData(), r.mesh->GetIndexCount(),
-                                     TransformFlagsFor(r, wanted), PackSpriteVertexColor(r.head.color));
+                                     TransformFlagsFor(r, wanted), r.packedColor);
     }
     device.CloseDynamicBatch(0);
 }
@@ -216,6 +216,7 @@ int32_t FillSpriteRenderNode(SpriteRenderer& renderer, RenderNode* nodes, const 
     r->head.color[1] = c.g;
     r->head.color[2] = c.b;
     r->head.color[3] = c.a;
+    r->packedColor = PackSpriteVertexColor(r->head.color);
     r->head.flipX = renderer.GetFlipX() ? 1 : 0;
     r->head.flipY = renderer.GetFlipY() ? 1 : 0;
     node.customData = r;
@@ -273,7 +274,7 @@ void DrawSpriteRenderNode(const BatchRunContext& context, int nodeIndex, uint32_
     identity.SetIdentity();
     TransformVertices(chunk.vertexData, identity, vertexCount, pos, normal != nullptr ? static_cast<int>(normal - pos) : -1,
                       tangent != nullptr ? static_cast<int>(tangent - pos) : -1, posStride, uv, MakeExtraStrideAndSize(uvStride, 8),
-                      MakeTransformFlags(flags, PackSpriteVertexColor(r->head.color)));
+                      MakeTransformFlags(flags, r->packedColor));
     vbo->CommitChunk(&chunk, vertexCount, indexCount);
     ApplyNodeProperties(device, node);
     vbo->DrawChunkRanges(chunk, channelFlags, format->GetChannelMask(), format->GetVertexDeclaration(device, format->GetChannelMask()), nullptr, 0);
@@ -310,8 +311,6 @@ void DrawSpriteRenderNodeBatch(const BatchRunContext& context, const BatchRun& r
     const uint32_t wanted = MakeChannelMaskContiguous(channelFlags);
     const uint32_t channelCount = static_cast<uint32_t>(std::popcount(wanted));
     constexpr uint32_t kCompared = kColor | kShaderChannelsTexCoords;
-    // Flips are per mesh in a batch; the generated channels must agree.
-    constexpr uint32_t kMirrors = kTransformMirrorX | kTransformMirrorY;
     int i = 0;
     while (i < run.count)
     {
@@ -336,8 +335,10 @@ void DrawSpriteRenderNodeBatch(const BatchRunContext& context, const BatchRun& r
                 if (o == nullptr || o->mesh == nullptr || o->mesh->GetVertexCount() == 0 || o->mesh->GetIndexCount() == 0)
                     break;
                 const uint32_t v = totalVertices + o->mesh->GetVertexCount(), n = totalIndices + o->mesh->GetIndexCount();
-                if (v > 65535 || n > kMaxDynamicBatchIndices || !ChannelFormatsMatch(mesh, *o->mesh, kCompared) ||
-                    (o->mesh->m_VertexData.GetChannelMask() & wanted) != mask || (TransformFlagsFor(*o, wanted) & ~kMirrors) != (TransformFlagsFor(*r, wanted) & ~kMirrors))
+                // The same channels (within the wanted ones) also generate the same normals and
+                // tangents; flips are per mesh.
+                if (v > 65535 || n > kMaxDynamicBatchIndices || (o->mesh != &mesh && !ChannelFormatsMatch(mesh, *o->mesh, kCompared)) ||
+                    (o->mesh->m_VertexData.GetChannelMask() & wanted) != mask)
                     break;
                 totalVertices = v;
                 totalIndices = n;

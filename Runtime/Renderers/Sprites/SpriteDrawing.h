@@ -21,6 +21,7 @@ struct SpriteRenderNodeRecord
     RenderNodeSpriteRecord head; // meshKey: the mesh record; rect: the uvTransform
     SharedMeshRenderingData* gpu = nullptr;
     SharedMeshData* mesh = nullptr;
+    uint32_t packedColor = 0xFFFFFFFFu; // the colour as the vertices carry it, made at the fill
 };
 
 // Registers the two preparation callbacks for renderer kind 3 (called by the sprite renderer's

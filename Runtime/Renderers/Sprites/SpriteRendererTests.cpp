@@ -16,6 +16,7 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Threads/JobSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -366,5 +367,41 @@ TEST_F(SpriteRendererTest, TooMuchGeometryLogsAndDrawsOneQuad)
     std::memcpy(corner, mesh.m_VertexData.GetChannelPointer(kShaderChannelVertex, 2, &stride), sizeof(corner));
     EXPECT_NEAR(corner[0], 200.0f, 1e-4f);
     EXPECT_NEAR(corner[1], 100.0f, 1e-4f);
+}
+// Mesh jobs on worker threads: renderers rebuilt while their previous jobs may still run, and
+// render nodes that keep the mesh they were filled with while a new one is written.
+using SpriteTilingJobs = SpriteRendererTest;
+TEST_F(SpriteTilingJobs, RebuildsOnWorkersLeaveQueuedNodesTheirOwnMesh)
+{
+    const bool ownQueue = !HasJobQueue();
+    if (ownQueue)
+        CreateJobQueue("Sprite test jobs", "Worker Thread", 3);
+    Sprite* s = MakeSprite(Rectf(0, 0, 100, 100), Vector2f(0.5f, 0.5f), 100, Vector4f(25, 25, 25, 25));
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 40; ++i)
+    {
+        SpriteRenderer* r = MakeRenderer(s);
+        r->SetDrawMode(i % 2 == 0 ? kSpriteDrawSliced : kSpriteDrawTiled);
+        r->SetSize(Vector2f(2, 2));
+        renderers.push_back(r);
+    }
+    RenderNodeQueue queue(kMemDefault);
+    std::vector<BaseRenderer*> list(renderers.begin(), renderers.end());
+    queue.AddVisibleRenderers(list.data(), nullptr, list.size());
+    ASSERT_EQ(queue.GetNodeCount(), renderers.size());
+    // Rebuilt at another size while the nodes hold the meshes of the first layout.
+    for (SpriteRenderer* r : renderers)
+        r->SetSize(Vector2f(0.4f, 0.4f));
+    for (size_t i = 0; i < renderers.size(); ++i)
+    {
+        const auto* record = static_cast<const SpriteRenderNodeRecord*>(queue.GetNode(i).customData);
+        // Sliced 2 x 2: nine quads; tiled: the centre 1.5 / 0.5 = 3 x 3 tiles, the four edges
+        // three each, the corners one.
+        EXPECT_EQ(record->mesh->GetVertexCount(), i % 2 == 0 ? 36u : 4u * (9 + 12 + 4)) << i;
+        EXPECT_EQ(renderers[i]->GetDrawnRenderData()->GetMesh().GetVertexCount(), 16u) << i;
+    }
+    queue.Clear();
+    if (ownQueue)
+        DestroyJobQueue();
 }
 } // namespace spriterenderer_tests
