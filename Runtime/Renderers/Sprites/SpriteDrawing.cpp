@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuInstancing.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
@@ -361,7 +362,13 @@ void CleanupSpriteRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex)
     if (r->mesh != nullptr)
         r->mesh->Release();
     if (r->gpu != nullptr)
+    {
+        // The last holder of buffers its sprite has replaced since frees them.
+        if (r->gpu->GetRefCount() == 1)
+            if (GfxDevice* device = GetMainGfxDevice())
+                r->gpu->ReleaseBuffers(*device);
         r->gpu->Release();
+    }
     r->mesh = nullptr;
     r->gpu = nullptr;
 }

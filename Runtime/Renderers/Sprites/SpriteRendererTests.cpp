@@ -9,7 +9,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/ColliderTilingExtension.h"
+#include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Renderers/Sprites/SpriteDrawing.h"
 #include "Runtime/Renderers/Sprites/SpriteTiling.h"
@@ -368,6 +370,29 @@ TEST_F(SpriteRendererTest, TooMuchGeometryLogsAndDrawsOneQuad)
     EXPECT_NEAR(corner[0], 200.0f, 1e-4f);
     EXPECT_NEAR(corner[1], 100.0f, 1e-4f);
 }
+// The 2D colliders on the renderer's game object follow its tiling: the renderer tells them
+// through "OnSpriteTilingPropertyChange" whenever it rebuilds.
+TEST_F(SpriteRendererTest, CollidersOfTheGameObjectReceiveTheTilingProperty)
+{
+    physics2dtestscene::Physics2DTestScene scene;
+    GameObject* go = scene.Make("tiled");
+    auto* r = scene.Add<SpriteRenderer>(go);
+    auto* box = scene.Add<BoxCollider2D>(go);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(box, nullptr);
+    box->SetAutoTiling(true);
+    r->SetSprite(MakeSprite(Rectf(0, 0, 100, 100), Vector2f(0.5f, 0.5f), 100, Vector4f(25, 25, 25, 25)));
+    r->SetDrawMode(kSpriteDrawSliced);
+    r->SetSize(Vector2f(3, 1));
+    const SpriteTilingProperty& p = box->GetSpriteTilingProperty();
+    EXPECT_EQ(p.drawMode, kSpriteDrawSliced);
+    EXPECT_NEAR(p.newSize.x, 3.0f, 1e-6f);
+    EXPECT_NEAR(p.oldSize.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(p.border.x, 0.25f, 1e-6f);
+    EXPECT_NEAR(p.pivot.x, 0.5f, 1e-6f);
+    EXPECT_TRUE(box->IsTilingActive());
+}
+
 // Mesh jobs on worker threads: renderers rebuilt while their previous jobs may still run, and
 // render nodes that keep the mesh they were filled with while a new one is written.
 using SpriteTilingJobs = SpriteRendererTest;
