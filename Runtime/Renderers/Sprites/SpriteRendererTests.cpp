@@ -2,7 +2,9 @@
 
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -23,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -370,6 +374,77 @@ TEST_F(SpriteRendererTest, TooMuchGeometryLogsAndDrawsOneQuad)
     EXPECT_NEAR(corner[0], 200.0f, 1e-4f);
     EXPECT_NEAR(corner[1], 100.0f, 1e-4f);
 }
+// A device whose buffers exist, with their names.
+class BufferDevice : public DrawRecordingDevice
+{
+public:
+    std::map<const GfxBuffer*, std::string> names;
+    GfxBuffer* CreateBuffer(const BufferDesc& desc, const void*, uint32_t) override
+    {
+        GfxBuffer* b = new GfxBuffer();
+        b->m_Desc = desc;
+        return b;
+    }
+    void SetBufferName(GfxBuffer* buffer, const char* name) override { names[buffer] = name; }
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        names.erase(buffer);
+        delete buffer;
+    }
+};
+
+TEST_F(SpriteRendererTest, GPUBuffersAndTheInstancedDrawBuffers)
+{
+    BufferDevice device;
+    SetMainGfxDevice(&device);
+    Sprite* s = MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16);
+    s->PrepareRenderData();
+    ASSERT_TRUE(s->IsRenderDataReady());
+    const SharedMeshRenderingData& gpu = *s->GetRenderData().GetGPUData();
+    ASSERT_NE(gpu.vertexStreams[0].buffer, nullptr);
+    EXPECT_EQ(gpu.vertexStreams[0].buffer->m_Desc.size, 4u * 20u);
+    EXPECT_EQ(gpu.vertexStreams[1].buffer, nullptr);
+    EXPECT_EQ(device.names[gpu.vertexStreams[0].buffer], "Sprite-Mesh-VB");
+    ASSERT_NE(gpu.indexBuffer, nullptr);
+    EXPECT_EQ(gpu.indexBuffer->m_Desc.size, 12u);
+    EXPECT_EQ(device.names[gpu.indexBuffer], "Sprite-Mesh-IB");
+
+    struct Case
+    {
+        uint32_t wanted;
+        int streams;
+    };
+    const uint32_t base = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
+    // A device that feeds normals and tangents by default streams.
+    struct CapsScope
+    {
+        GraphicsCaps saved = GetGraphicsCapabilities();
+        ~CapsScope() { GetGraphicsCapabilities() = saved; }
+    } caps;
+    GetGraphicsCapabilities().defaultChannelMask |= (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+    const Case cases[] = {
+        { base, 1 },
+        { base | (1u << kShaderChannelNormal), 2 },
+        { base | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent), 2 }, // one stream serves both
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.wanted);
+        MeshBuffers buffers;
+        ASSERT_TRUE(GetSpriteDrawBuffers(gpu, s->GetRenderData().GetMesh(), c.wanted, buffers));
+        EXPECT_EQ(buffers.streamCount, c.streams);
+        EXPECT_EQ(buffers.indexBuffer, gpu.indexBuffer);
+    }
+
+    // Without indices the update leaves no index buffer.
+    s->GetRenderData().GetWritableMesh().m_IndexBuffer.clear();
+    s->GetRenderData().SetNeedsBufferUpdate();
+    s->PrepareRenderData();
+    EXPECT_EQ(s->GetRenderData().GetGPUData()->indexBuffer, nullptr);
+    s->GetRenderData().ReleaseGPUBuffers();
+    SetMainGfxDevice(nullptr);
+}
+
 // The 2D colliders on the renderer's game object follow its tiling: the renderer tells them
 // through "OnSpriteTilingPropertyChange" whenever it rebuilds.
 TEST_F(SpriteRendererTest, CollidersOfTheGameObjectReceiveTheTilingProperty)
