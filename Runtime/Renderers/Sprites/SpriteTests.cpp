@@ -4,7 +4,9 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
+#include "Runtime/Serialize/Testing/FuzzReadSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Textures.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterSpriteClasses);
@@ -200,6 +203,7 @@ TEST_F(SpriteTest, ReadRenderDataOutsideItsRangesLogsAndClearsTheSubMeshes)
         { "submesh past the vertices", [](SharedMeshData& m) { m.m_SubMeshes[0].vertexCount = 5; }, false },
         { "odd first byte", [](SharedMeshData& m) { m.m_SubMeshes[0].firstByte = 1; }, false },
     };
+    std::unique_ptr<TypeTree> tree(MakeDefaultsTypeTree(Sprite::GetTypeStatic()));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -208,14 +212,18 @@ TEST_F(SpriteTest, ReadRenderDataOutsideItsRangesLogsAndClearsTheSubMeshes)
         c.corrupt(source.GetRenderData().GetWritableMesh());
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         ASSERT_TRUE(WriteObjectToVector(source, bytes, 0));
-        Sprite* read = Object::Produce<Sprite>();
-        m_Made.push_back(read);
-        LogCapture log;
-        for (bool swapped : { false })
-            ReadObjectFromVector(*read, bytes, 0, swapped);
-        EXPECT_EQ(log.Contains("Incomplete mesh data in Sprite 'Broken'"), !c.valid);
-        EXPECT_EQ(read->GetRenderData().GetMesh().m_SubMeshes.size(), c.valid ? 1u : 0u);
-        EXPECT_TRUE(read->GetRenderData().NeedsBufferUpdate());
+        // The streamed reader and the name-checked one (over the class's own tree).
+        for (int reader : { 0, 2 })
+        {
+            SCOPED_TRACE(reader);
+            Sprite* read = Object::Produce<Sprite>();
+            m_Made.push_back(read);
+            LogCapture log;
+            ReadObjectWithFuzzedReaderOf4(*read, *tree, bytes, reader);
+            EXPECT_EQ(log.Contains("Incomplete mesh data in Sprite 'Broken'"), !c.valid);
+            EXPECT_EQ(read->GetRenderData().GetMesh().m_SubMeshes.size(), c.valid ? 1u : 0u);
+            EXPECT_TRUE(read->GetRenderData().NeedsBufferUpdate());
+        }
     }
 }
 
