@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/ColliderTilingExtension.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Renderers/Sprites/SpriteDrawing.h"
 #include "Runtime/Renderers/Sprites/SpriteTiling.h"
@@ -321,7 +322,8 @@ void SpriteRenderer::Rebuild(bool adjustSize)
         m_TilingData->ReleaseGPUBuffers();
     }
     SetLocalAABB(GetLocalBounds(IsTiledOrSliced() ? m_DrawMode : 0));
-    if (!(IsTiledOrSliced() && sprite == nullptr))
+    // Only the 2D physics module's colliders listen.
+    if (!(IsTiledOrSliced() && sprite == nullptr) && GetPhysics2DManager() != nullptr)
     {
         SpriteTilingProperty property;
         GetSpriteTilingProperty(property);
