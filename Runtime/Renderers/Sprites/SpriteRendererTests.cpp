@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/ColliderTilingExtension.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
@@ -466,6 +467,33 @@ TEST_F(SpriteRendererTest, CollidersOfTheGameObjectReceiveTheTilingProperty)
     EXPECT_NEAR(p.border.x, 0.25f, 1e-6f);
     EXPECT_NEAR(p.pivot.x, 0.5f, 1e-6f);
     EXPECT_TRUE(box->IsTilingActive());
+}
+
+// A polygon collider reset on a sprite's game object takes the sprite's traced outline, in units
+// around the pivot.
+TEST_F(SpriteRendererTest, PolygonColliderTakesTheSpritesOutline)
+{
+    physics2dtestscene::Physics2DTestScene scene;
+    std::vector<Color32> pixels(128 * 128, Color32(0, 0, 0, 0));
+    for (int y = 48; y < 80; ++y)
+        for (int x = 48; x < 80; ++x)
+            pixels[static_cast<size_t>(y) * 128 + x] = Color32(255, 255, 255, 255);
+    m_Texture->SetPixels32(0, pixels.data(), pixels.size());
+    GameObject* go = scene.Make("outlined");
+    auto* r = scene.Add<SpriteRenderer>(go);
+    r->SetSprite(MakeSprite(Rectf(0, 0, 128, 128), Vector2f(0.5f, 0.5f), 64));
+    auto* polygon = scene.Add<PolygonCollider2D>(go);
+    ASSERT_NE(polygon, nullptr);
+    polygon->ResetFromContext();
+    const PolygonPathSet& paths = polygon->GetPoints();
+    ASSERT_EQ(paths.GetPathCount(), 1u);
+    ASSERT_GE(paths.GetPath(0).size(), 4u);
+    for (const Vector2f& p : paths.GetPath(0))
+    {
+        // The 32-pixel square (0.25 units either side) grown by at most two pixels.
+        EXPECT_LE(std::fabs(p.x), 18.0f / 64) << p.x;
+        EXPECT_GE(std::fabs(p.x), 15.0f / 64) << p.x;
+    }
 }
 
 // Mesh jobs on worker threads: renderers rebuilt while their previous jobs may still run, and
