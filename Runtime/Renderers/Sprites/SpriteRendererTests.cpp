@@ -375,6 +375,56 @@ TEST_F(SpriteRendererTest, TooMuchGeometryLogsAndDrawsOneQuad)
     EXPECT_NEAR(corner[0], 200.0f, 1e-4f);
     EXPECT_NEAR(corner[1], 100.0f, 1e-4f);
 }
+// The queue builder's preparation: the main-thread variant makes every sprite ready and fills
+// it; the worker variant fills only ready ones, hands the rest to the main thread and stops at
+// the first renderer of another kind.
+TEST_F(SpriteRendererTest, WorkerPreparationHandsUnreadySpritesToTheMainThread)
+{
+    Sprite* ready = MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16);
+    ready->PrepareRenderData();
+    SpriteRenderer* a = MakeRenderer(ready);
+    SpriteRenderer* b = MakeRenderer(MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16));
+    SpriteRenderer* sliced = MakeRenderer(ready);
+    sliced->SetDrawMode(kSpriteDrawSliced); // its own mesh still needs its buffers
+    for (bool mainThread : { false, true })
+    {
+        SCOPED_TRACE(mainThread);
+        RenderNodeQueue queue(kMemDefault);
+        RenderNodePrepareEntry entries[4];
+        entries[0].renderer = a;
+        entries[1].renderer = b;
+        entries[2].renderer = sliced;
+        entries[3].renderer = nullptr; // the next kind's run
+        RenderNode nodes[4];
+        dynamic_array<size_t> deferred(kMemTempAlloc);
+        RenderNodePrepareContext context;
+        context.entries = entries;
+        context.end = 4;
+        context.nodes = nodes;
+        context.queue = &queue;
+        context.deferred = &deferred;
+        (mainThread ? PrepareSpriteRenderNodes : PrepareSpriteRenderNodesThreaded)(context);
+        EXPECT_EQ(context.position, 3u);
+        EXPECT_EQ(context.fillCount, mainThread ? 3u : 1u);
+        EXPECT_EQ(std::vector<size_t>(deferred.begin(), deferred.end()), mainThread ? std::vector<size_t>{} : (std::vector<size_t>{ 1, 2 }));
+        for (size_t i = 0; i < context.fillCount; ++i)
+        {
+            auto* r = static_cast<SpriteRenderNodeRecord*>(nodes[i].customData);
+            if (r->mesh != nullptr)
+                r->mesh->Release();
+            if (r->gpu != nullptr)
+                r->gpu->Release();
+            r->mesh = nullptr;
+            r->gpu = nullptr;
+            if (ShaderPropertySheet* sheet = nodes[i].data.customProperties)
+                sheet->Release(sheet->GetMemLabel());
+            for (int32_t m = 0; nodes[i].materials != nullptr && m < nodes[i].materialCount; ++m)
+                if (nodes[i].materials[m].shared != nullptr)
+                    nodes[i].materials[m].shared->Release(kMemMaterial);
+        }
+    }
+}
+
 // A device whose buffers exist, with their names.
 class BufferDevice : public DrawRecordingDevice
 {
