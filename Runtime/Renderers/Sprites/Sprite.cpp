@@ -430,3 +430,11 @@ Sprite* CreateSpriteFromScript(Texture2D* texture, const Rectf& rect, const Vect
     sprite->AwakeAfterLoad(kDefaultAwakeFromLoad);
     return sprite;
 }
+
+Rectf GetSpriteTextureRectForScript(const Sprite& sprite)
+{
+    const SpriteRenderData& rd = sprite.GetRenderData();
+    if (rd.IsPacked() && !rd.IsRectPacked())
+        RaiseOrvexException("Sprite is not rectangle-packed. TextureRect is invalid.");
+    return rd.textureRect;
+}

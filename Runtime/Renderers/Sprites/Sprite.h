@@ -92,5 +92,9 @@ void MarkAllSpritesDirty();
 Sprite* CreateSpriteFromScript(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit, uint32_t extrude, uint32_t meshType,
                                const Vector4f& border);
 
+// The script-side textureRect: raises OrvexException "Sprite is not rectangle-packed.
+// TextureRect is invalid." for a tightly packed sprite, whose rectangle means nothing.
+Rectf GetSpriteTextureRectForScript(const Sprite& sprite);
+
 // Registers Sprite and SpriteRenderer; hand it to AddClassRegistrationFunction.
 void RegisterSpriteClasses();

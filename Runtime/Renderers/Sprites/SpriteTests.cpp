@@ -93,6 +93,32 @@ TEST_F(SpriteTest, CreateChecksTheRectangleAndThePixelsPerUnit)
     EXPECT_EQ(CreateSpriteFromScript(nullptr, Rectf(0, 0, 1, 1), Vector2f(0, 0), 1, 0, 0, Vector4f(0, 0, 0, 0)), nullptr);
 }
 
+TEST_F(SpriteTest, TextureRectOfATightlyPackedSpriteRaises)
+{
+    Sprite& s = *Make(Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 32);
+    struct Case
+    {
+        uint32_t settings;
+        bool raises;
+    };
+    const Case cases[] = { { 0, false }, { kSpritePacked | kSpritePackingModeRect, false }, { kSpritePacked, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.settings);
+        s.GetRenderData().settingsRaw = c.settings;
+        try
+        {
+            EXPECT_EQ(GetSpriteTextureRectForScript(s).width, 32.0f);
+            EXPECT_FALSE(c.raises);
+        }
+        catch (const ScriptExceptionError& e)
+        {
+            EXPECT_TRUE(c.raises);
+            EXPECT_EQ(ScriptStringToUtf8(e.GetException()->m_Message.Get()), "Sprite is not rectangle-packed. TextureRect is invalid.");
+        }
+    }
+}
+
 TEST_F(SpriteTest, QuadMeshSitsAroundThePivotInUnits)
 {
     // 100 x 50 pixels at 100 per unit, pivot at the lower-left corner.
