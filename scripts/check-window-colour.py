@@ -5,7 +5,7 @@ lies in front of the camera, in the middle of its view), and each coloured box o
 box3d line with body=on and colour=): one held by a joint (joint=fixed) shows its colour where
 it started; one over a static box rests on it, its colour where its resting centre shows, the
 clear colour where it started; one with nothing below fell out of view, the clear colour where
-it started.
+it started; and each sprite (a sprite line) shows the centre pixel of its PNG at its position.
 
 Usage: check-window-colour.py <screenshot.png> <content description> [tolerance]
 The clear colour is the solid background of the description's camera line, the centre colour
@@ -15,6 +15,7 @@ its position with a vertical field of view of 60 degrees; the Player must have r
 for the boxes to settle (e.g. 150 frames of --frame-time 1/60).
 """
 import math
+import os
 import re
 import struct
 import sys
@@ -117,6 +118,19 @@ def falling_boxes(description):
     return result
 
 
+def sprites(description):
+    """(name, colour, position) of each sprite line: the colour of its PNG's centre pixel."""
+    result = []
+    folder = os.path.dirname(os.path.abspath(description))
+    for line in open(description):
+        m = re.match(r'\s*sprite\s+"([^"]*)".*\bsource=(\S+)', line)
+        if m:
+            width, height, channels, rows = read_png_rgb(os.path.join(folder, m.group(2)))
+            x, y = width // 2, height // 2
+            result.append((m.group(1), list(rows[y][x * channels:x * channels + 3]), floats(line, "position", [0.0, 0.0, 0.0])))
+    return result
+
+
 def project(point, camera, width, height):
     depth = point[2] - camera[2]
     half_height = depth * math.tan(math.radians(30.0))
@@ -142,6 +156,8 @@ def main():
         if resting is not None:
             points.append((name + " at rest", *project(resting, camera, width, height), colour))
         points.append((name + "'s start", *project(start, camera, width, height), clear))
+    for name, colour, position in sprites(description):
+        points.append(("sprite " + name, *project(position, camera, width, height), colour))
     failed = False
     for name, x, y, expected in points:
         pixel = list(rows[y][x * channels:x * channels + 3])
@@ -151,7 +167,7 @@ def main():
     if failed:
         return 1
     print(f"window check: {width} x {height} pixels show {centre} in the centre, the clear colour {clear} in the corners"
-          f" and {len(points) - 5} points of the boxes on bodies")
+          f" and {len(points) - 5} points of the boxes on bodies and the sprites")
     return 0
 
 

@@ -160,7 +160,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "TransformSceneHooks.activeScene", "no per-scene transform root lists yet" },
     // RectTransformHooks
     { "RectTransformHooks.sendReapplyDrivenProperties", "no UI layout driving rect transforms yet" },
-    { "RectTransformHooks.getSpriteOfGameObject", "no sprite renderers yet" },
     // UnloadSceneObjectsHooks
     { "UnloadSceneObjectsHooks.completePendingGfxJobs", "graphics jobs are off in the Player" },
     { "UnloadSceneObjectsHooks.dropUnloadedScenes", "nothing in the Player calls UnloadAllSceneObjects yet" },

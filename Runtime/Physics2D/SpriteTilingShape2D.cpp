@@ -4,6 +4,7 @@
 // the paths it gets. Any thread (the colliders run it inline and wait, as for a job).
 #include "Runtime/Physics2D/ColliderTilingExtension.h"
 
+#include "Runtime/Geometry/NineSlice.h"
 #include "Runtime/Geometry/PolygonPathSet.h"
 
 #include <algorithm>
@@ -12,93 +13,10 @@
 
 namespace spritetilingshape2d_detail
 {
-struct NineSlice
-{
-    int32_t index;
-    Vector2f sourceOffset;
-    Vector2f sourceSize;
-    Vector2f targetPosition;
-    Vector2f targetSize;
-};
-
-struct Band
-{
-    float sourceSize;
-    float targetSize;
-};
-
-// The nine cells of the border grid laid out for target size T from a source of size S.
-int32_t ComputeNineSlices(const Vector4f& border, const Vector2f& origin, const Vector2f& T, const Vector2f& S, NineSlice (&out)[9])
-{
-    const float absX = std::fabs(T.x), absY = std::fabs(T.y);
-    const float sumX = border.x + border.z, sumY = border.y + border.w;
-    const float scaleX = sumX > absX && sumX > 0.0f ? absX / sumX : 1.0f;
-    const float scaleY = sumY > absY && sumY > 0.0f ? absY / sumY : 1.0f;
-    const Band columns[3] = { { border.x, scaleX * border.x }, { S.x - sumX, absX - sumX }, { border.z, scaleX * border.z } };
-    const Band rows[3] = { { border.y, scaleY * border.y }, { S.y - sumY, absY - sumY }, { border.w, scaleY * border.w } };
-    float columnSource[3], columnTarget[3], rowSource[3], rowTarget[3];
-    bool columnPresent[3], rowPresent[3];
-    float source = 0.0f, target = 0.0f;
-    for (int c = 0; c < 3; ++c)
-    {
-        columnSource[c] = source;
-        columnTarget[c] = target;
-        columnPresent[c] = columns[c].sourceSize > 0.0f && columns[c].targetSize > 0.0f;
-        source += std::max(columns[c].sourceSize, 0.0f);
-        target += std::max(columns[c].targetSize, 0.0f);
-    }
-    source = target = 0.0f;
-    for (int r = 0; r < 3; ++r)
-    {
-        rowSource[r] = source;
-        rowTarget[r] = target;
-        rowPresent[r] = rows[r].sourceSize > 0.0f && rows[r].targetSize > 0.0f;
-        source += std::max(rows[r].sourceSize, 0.0f);
-        target += std::max(rows[r].targetSize, 0.0f);
-    }
-    int32_t count = 0;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-        {
-            if (!rowPresent[r] || !columnPresent[c])
-                continue;
-            NineSlice& s = out[count++];
-            s.index = r * 3 + c;
-            s.sourceOffset = Vector2f(columnSource[c], rowSource[r]);
-            s.sourceSize = Vector2f(columns[c].sourceSize, rows[r].sourceSize);
-            s.targetPosition = Vector2f(origin.x + columnTarget[c] + (T.x < 0.0f ? T.x : 0.0f), origin.y + rowTarget[r] + (T.y < 0.0f ? T.y : 0.0f));
-            s.targetSize = Vector2f(columns[c].targetSize, rows[r].targetSize);
-        }
-    return count;
-}
-
 // Tile counts (fractional in continuous tiling) and tile size of one slice.
 void TileLayout(const SpriteTilingProperty& p, const NineSlice& slice, float& countX, float& countY, float& tileX, float& tileY)
 {
-    if (p.drawMode != kSpriteDrawTiled)
-    {
-        countX = countY = 1.0f;
-        tileX = slice.targetSize.x;
-        tileY = slice.targetSize.y;
-        return;
-    }
-    const float ratioX = slice.targetSize.x / slice.sourceSize.x, ratioY = slice.targetSize.y / slice.sourceSize.y;
-    if (p.adaptiveTiling)
-    {
-        auto count = [&](float ratio, float sourceSize) {
-            const float whole = std::floor(ratio);
-            return std::max(1.0f, ratio - whole > sourceSize * p.adaptiveTilingThreshold ? whole + 1.0f : whole);
-        };
-        countX = count(ratioX, slice.sourceSize.x);
-        countY = count(ratioY, slice.sourceSize.y);
-        tileX = slice.targetSize.x / countX;
-        tileY = slice.targetSize.y / countY;
-        return;
-    }
-    countX = ratioX;
-    countY = ratioY;
-    tileX = slice.sourceSize.x;
-    tileY = slice.sourceSize.y;
+    ComputeSliceTiles(p.drawMode, p.adaptiveTiling, p.adaptiveTilingThreshold, slice, countX, countY, tileX, tileY);
 }
 
 // The old layout's grid.

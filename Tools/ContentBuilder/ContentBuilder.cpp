@@ -45,7 +45,10 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Renderers/Sprites/Sprite.h"
+#include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureImageLoading.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/ContentBuilder/ContentMeshes.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
@@ -184,6 +187,25 @@ bool ParseBox3DProperty(SceneObjectDescription& object, const std::string& key, 
     return false;
 }
 
+bool ParseSpriteProperty(SceneObjectDescription& object, const std::string& key, const std::string& value)
+{
+    if (key == "source" && !value.empty())
+    {
+        object.spriteSource = value;
+        return true;
+    }
+    if (key == "ppu")
+        return ParseFloat(value, object.pixelsPerUnit) && object.pixelsPerUnit > 0.0f;
+    if (key == "mesh" && (value == "quad" || value == "tight"))
+    {
+        object.tightMesh = value == "tight";
+        return true;
+    }
+    if (key == "border")
+        return ParseFloats(value, object.border, 4) && object.border[0] >= 0 && object.border[1] >= 0 && object.border[2] >= 0 && object.border[3] >= 0;
+    return false;
+}
+
 bool ParseProperty(SceneObjectDescription& object, const std::string& key, const std::string& value, std::string& why)
 {
     if (object.kind == SceneObjectDescription::kBox3D && ParseBox3DProperty(object, key, value))
@@ -199,6 +221,8 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         return true;
     }
     if (object.kind == SceneObjectDescription::kMesh && key == "colour" && ParseColor(value, object.colour))
+        return true;
+    if (object.kind == SceneObjectDescription::kSprite && ParseSpriteProperty(object, key, value))
         return true;
     const bool camera = object.kind == SceneObjectDescription::kCamera;
     if (camera && key == "clear" && ParseClearFlags(value, object.clearFlags))
@@ -337,6 +361,48 @@ bool BuildAnimationAssets(const ContentDescription& description, BuildObjects& m
         }
     return true;
 }
+// The sprites' material (the first asset, when there is a sprite), then per sprite object its
+// texture read from its PNG and the sprite cut from the whole texture, pivot in the centre.
+bool BuildSprites(const ContentDescription& description, BuildObjects& made, const std::vector<Shader*>& shaders, std::vector<Object*>& assets,
+                  std::vector<Sprite*>& sprites, std::string* error)
+{
+    const std::string folder = description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(ORVEX_CONTENT_DESCRIPTION).c_str())
+                                                                 : description.sourceFolder;
+    for (const SceneObjectDescription& object : description.objects)
+    {
+        if (object.kind != SceneObjectDescription::kSprite)
+            continue;
+        if (assets.empty())
+        {
+            Shader* shader = nullptr;
+            for (size_t i = 0; i < shaders.size(); ++i)
+                if (GetContentMappedShaderSources()[i].name == kContentSpritesShaderName)
+                    shader = shaders[i];
+            Material* material = made.Asset<Material>();
+            material->SetName("Sprites-Default");
+            material->SetShader(shader);
+            assets.push_back(material);
+        }
+        const core::string path = JoinPath(core::string(folder.c_str()), object.spriteSource.c_str());
+        core::string bytes;
+        if (!ReadStringFromFile(&bytes, path))
+            return Fail(error, std::string("cannot read ") + path.c_str());
+        Texture2D* texture = made.Asset<Texture2D>();
+        texture->SetName(object.name.c_str());
+        if (bytes.empty() || static_cast<uint8_t>(bytes[0]) != 0x89 ||
+            !LoadImageIntoTexture(*texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
+            return Fail(error, std::string(path.c_str()) + ": not a PNG image");
+        Sprite* sprite = made.Asset<Sprite>();
+        sprite->SetName(object.name.c_str());
+        const Rectf rect(0, 0, static_cast<float>(texture->GetDataWidth()), static_cast<float>(texture->GetDataHeight()));
+        sprite->Initialize(texture, rect, Vector2f(0.5f, 0.5f), 0, object.tightMesh ? 1u : 0u,
+                           Vector4f(object.border[0], object.border[1], object.border[2], object.border[3]), false, object.pixelsPerUnit, -1.0f, nullptr);
+        assets.push_back(texture);
+        assets.push_back(sprite);
+        sprites.push_back(sprite);
+    }
+    return true;
+}
 } // namespace contentbuilder_detail
 
 using namespace contentbuilder_detail;
@@ -428,6 +494,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kMesh;
         else if (words[0] == "box3d")
             object.kind = SceneObjectDescription::kBox3D;
+        else if (words[0] == "sprite")
+            object.kind = SceneObjectDescription::kSprite;
         else
             return Fail(error, where + "unknown kind \"" + words[0] + "\"");
         if (words.size() < 2 || words[1].empty())
@@ -444,6 +512,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             return Fail(error, where + "an edge needs points=<x,y,x,y...>");
         if (object.kind == SceneObjectDescription::kBox3D && object.fixedJoint && !object.body)
             return Fail(error, where + "a joint needs body=on");
+        if (object.kind == SceneObjectDescription::kSprite && object.spriteSource.empty())
+            return Fail(error, where + "a sprite needs source=<PNG file>");
         if (object.kind == SceneObjectDescription::kMesh && FindContentBuiltinMesh(object.meshName) == nullptr)
             return Fail(error, where + "a mesh needs source=<built-in mesh name>");
         out.objects.push_back(object);
@@ -643,6 +713,14 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     }
     const int64_t firstMaterialLocal = firstClipLocal + static_cast<int64_t>(clips.size());
 
+    // The sprites, stored in "sharedassets0.assets" after the content's textures: one material
+    // of the sprites' shader, then each sprite's texture (its PNG) and the sprite.
+    std::vector<Object*> spriteAssets;
+    std::vector<Sprite*> sprites; // one per sprite object, in order
+    if (ok)
+        ok = BuildSprites(description, made, shaders, spriteAssets, sprites, error);
+    const int64_t firstSpriteLocal = firstMaterialLocal + static_cast<int64_t>(materials.size() + GetContentTextureSources().size());
+
     // "level0": each object a game object with its transform and its components.
     if (ok)
     {
@@ -672,6 +750,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         };
         for (size_t i = 0; i < clips.size(); ++i)
             writer.MapExternalObject(clips[i]->GetInstanceID(), 2, firstClipLocal + static_cast<int64_t>(i));
+        for (size_t i = 0; i < spriteAssets.size(); ++i)
+            writer.MapExternalObject(spriteAssets[i]->GetInstanceID(), 2, firstSpriteLocal + static_cast<int64_t>(i));
+        size_t nextSprite = 0;
         for (size_t i = 0; i < scriptAssets.size(); ++i)
             writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
         int64_t local = 1;
@@ -707,6 +788,18 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             }
             else if (object.kind == SceneObjectDescription::kMesh)
                 addMeshComponents(*go, object, components);
+            else if (object.kind == SceneObjectDescription::kSprite)
+            {
+                SpriteRenderer* renderer = static_cast<SpriteRenderer*>(AddComponent(*go, SpriteRenderer::GetTypeStatic()));
+                if (renderer != nullptr)
+                {
+                    renderer->SetMaterialCount(1);
+                    renderer->SetMaterial(static_cast<Material*>(spriteAssets[0]), 0);
+                    renderer->SetSprite(sprites[nextSprite]);
+                }
+                ++nextSprite;
+                components.push_back(renderer);
+            }
             else if (object.kind == SceneObjectDescription::kBox3D)
             {
                 // The body first: the box then builds its shape on the body's actor.
@@ -827,6 +920,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         const int64_t firstTextureLocal = firstMaterialLocal + static_cast<int64_t>(materials.size());
         for (size_t i = 0; i < textures.size(); ++i)
             writer.AddObject(*textures[i], firstTextureLocal + static_cast<int64_t>(i));
+        for (size_t i = 0; i < spriteAssets.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(spriteAssets[i]));
+            writer.AddObject(*spriteAssets[i], firstSpriteLocal + static_cast<int64_t>(i));
+        }
         if (ok)
             ok = WriteFile(writer, folder, "sharedassets0.assets", error);
     }

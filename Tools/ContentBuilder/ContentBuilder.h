@@ -3,8 +3,8 @@
 // (the global managers at their slot + 1, the shader name map among them), "globalgamemanagers.assets"
 // (the preload data, the script assets and the mapped shaders), "orvex default resources" (the
 // error shader and the built-in meshes), "level0" (the scene's game objects) and
-// "sharedassets0.assets" (the baked animation clips and controllers and the content's textures,
-// preloaded). Needs the engine's classes registered and the script runtime running
+// "sharedassets0.assets" (the baked animation clips and controllers, the content's textures and
+// the sprites with their textures and material, preloaded). Needs the engine's classes registered and the script runtime running
 // (StartContentBuilderEngine).
 // Main thread.
 #pragma once
@@ -26,6 +26,7 @@ struct SceneObjectDescription
         kEdge2D, // a static EdgeCollider2D
         kMesh,   // a MeshFilter with a built-in mesh and a MeshRenderer with an unlit colour material
         kBox3D,  // a BoxCollider, with a Rigidbody when it has a body, drawn as kMesh when coloured
+        kSprite, // a SpriteRenderer drawing a Sprite made from a PNG of the content folder
     };
     Kind kind = kCamera;
     std::string name;
@@ -50,6 +51,12 @@ struct SceneObjectDescription
     float size3D[3] = { 1.0f, 1.0f, 1.0f };
     bool body = false;
     bool fixedJoint = false;
+    // Sprites: the PNG (relative to the content folder), the pixels per unit, a tight mesh
+    // instead of the quad, the 9-slice border in pixels (left, bottom, right, top).
+    std::string spriteSource;
+    float pixelsPerUnit = 100.0f;
+    bool tightMesh = false;
+    float border[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
 };
 
 // An animation asset baked from a source file of the content folder (Tools/ContentBuilder/

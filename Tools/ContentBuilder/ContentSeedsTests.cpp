@@ -2,10 +2,12 @@
 // ORVEX_GEOMETRY_CORPUS_DIR (meshes and textures) or ORVEX_SHADING_CORPUS_DIR (shaders, materials,
 // program blobs) names the source root: each seed is the target's selector byte followed by a
 // stored object (the built-in meshes, compressed or not, their vertex data, the content's texture,
-// an array and a volume; the content's shaders and a material), or a program blob as its target
+// an array and a volume, a sprite and a sprite renderer; the content's shaders and a material), or a program blob as its target
 // reads it.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Renderers/Sprites/Sprite.h"
+#include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shading/Material.h"
@@ -121,6 +123,26 @@ TEST(ContentSeeds, GeometryFuzzCorpora)
         Save(textures + "volume-streamed", 6, bytes);
         Save(textures + "volume-safe", 8, bytes);
         Object::DestroyAndFree(volume);
+    }
+    // SpriteFuzz: bits 0-1 the reader (0 streamed, 2 safe), bit 2 a sprite (else a renderer).
+    {
+        const std::string sprites = std::string(root) + "/Runtime/Renderers/Sprites/Testing/SpriteFuzzCorpus/";
+        Texture2D* texture = MakeContentTexture(GetContentTextureSources().at(0));
+        Sprite* quad = Object::Produce<Sprite>();
+        quad->Initialize(texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(8, 8, 8, 8), false, 32, -1.0f, nullptr);
+        const dynamic_array<uint8_t> sprite = Stored(*quad);
+        Save(sprites + "quad-sprite-streamed", 4, sprite);
+        Save(sprites + "quad-sprite-safe", 6, sprite);
+        SpriteRenderer* renderer = Object::Produce<SpriteRenderer>();
+        renderer->ResetToDefaults();
+        renderer->SetDrawMode(1);
+        renderer->SetColor(ColorRGBA(1, 0, 0, 0.5f));
+        const dynamic_array<uint8_t> sliced = Stored(*renderer);
+        Save(sprites + "sliced-renderer-streamed", 0, sliced);
+        Save(sprites + "sliced-renderer-safe", 2, sliced);
+        Object::DestroyAndFree(renderer);
+        Object::DestroyAndFree(quad);
+        Object::DestroyAndFree(texture);
     }
 }
 

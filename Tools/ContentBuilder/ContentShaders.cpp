@@ -7,6 +7,7 @@
 #include <cstring>
 
 const char* const kContentDepthNormalsShaderName = "Hidden/Internal-DepthNormalsTexture";
+const char* const kContentSpritesShaderName = "Sprites/Default";
 
 namespace contentshaders_detail
 {
@@ -344,6 +345,20 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         blended.destBlend = 10;
         transparent.passes.push_back(blended);
         list.push_back(transparent);
+
+        // The sprites' default: the sprite renderer hands its sprite's texture in as _MainTex,
+        // blended by its alpha, both faces drawn.
+        ContentShaderSource sprites;
+        sprites.name = kContentSpritesShaderName;
+        sprites.properties = { contentshaders_detail::Texture("_MainTex", "Sprite Texture", "white") };
+        sprites.tags = { { "RenderType", "Transparent" }, { "Queue", "Transparent" } };
+        ContentShaderPass spritePass = Pass("", "", { { "", "TEX2D(_MainTex, uv)" } });
+        spritePass.cull = 0;
+        spritePass.zWrite = 0;
+        spritePass.srcBlend = 5;
+        spritePass.destBlend = 10;
+        sprites.passes.push_back(spritePass);
+        list.push_back(sprites);
         for (const ContentShaderSource& copy : BlitCopyShaderSources())
             list.push_back(copy);
         for (const ContentShaderSource& cube : CubeShaderSources())

@@ -57,6 +57,8 @@ struct ContentShaderSource
 const ContentShaderSource& GetContentErrorShaderSource();
 const std::vector<ContentShaderSource>& GetContentMappedShaderSources();
 // The name of the shader the cameras' depth-normals texture is drawn with.
+// The shader of the sprite renderers' material.
+extern const char* const kContentSpritesShaderName;
 extern const char* const kContentDepthNormalsShaderName;
 
 // The GLSL text of one variant for OpenGL ES 3 (es3) or 2: the common declarations with a

@@ -16,6 +16,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/Sprites/Sprite.h"
+#include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
@@ -34,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -249,6 +252,121 @@ TEST(ContentShaders, TheUnlitShaderDrawsTheMaterialsColourAndItsEmissionVariant)
         device->DestroySurface(color);
         device->DestroySurface(depth);
     }
+}
+
+// Sprites through the camera on OpenGL ES 3 with the sprites' default shader: a simple red sprite
+// at (0, 0.9), a sliced one (yellow border, green middle) stretched to 1.5 x 0.75 at the origin
+// and a tiled one (left half blue, right half white) repeated twice across 1 x 0.5 at (0, -0.9),
+// seen by a camera at (0, 0, -3); each reads back its texture's colours where they fall.
+TEST_F(ContentShadersGLES3, SimpleSlicedAndTiledSpritesShowTheirTextures)
+{
+    GfxDeviceGLES* device = m_Scope->Device();
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(device);
+    constexpr int kSize = 128;
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->SetDepthFormat(24);
+
+    LogCapture log;
+    std::vector<Object*> made;
+    Shader* shader = MakeContentShader(ContentSource(kContentSpritesShaderName));
+    Material* source = Object::Produce<Material>();
+    source->SetShader(shader);
+    const LoadedFromFile loaded = LoadFromFile(*shader, *source);
+    made.insert(made.end(), { loaded.material, loaded.shader, source, shader });
+    ASSERT_NE(loaded.material, nullptr);
+    // A texture of w x h texels coloured by texel, point sampled.
+    auto texture = [&](int w, int h, Color32 (*colour)(int x, int y, int w, int h)) {
+        Texture2D* t = Object::Produce<Texture2D>();
+        t->InitTexture(w, h, kTexFormatRGBA32, 0);
+        std::vector<Color32> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.push_back(colour(x, y, w, h));
+        t->SetPixels32(0, pixels.data(), pixels.size());
+        t->GetSettingsForWrite().m_FilterMode = 0;
+        t->Apply(false, false);
+        made.push_back(t);
+        return t;
+    };
+    Texture2D* red = texture(16, 16, [](int, int, int, int) { return Color32(255, 0, 0, 255); });
+    Texture2D* framed = texture(32, 32, [](int x, int y, int w, int h) {
+        const bool border = x < 8 || y < 8 || x >= w - 8 || y >= h - 8;
+        return border ? Color32(255, 255, 0, 255) : Color32(0, 255, 0, 255);
+    });
+    Texture2D* halves = texture(16, 16, [](int x, int, int w, int) { return x < w / 2 ? Color32(0, 0, 255, 255) : Color32(255, 255, 255, 255); });
+    std::vector<GameObject*> objects;
+    auto sprite = [&](Texture2D* t, const Vector4f& border, const Vector3f& position, int32_t drawMode, const Vector2f& size) {
+        Sprite* s = Object::Produce<Sprite>();
+        s->Initialize(t, Rectf(0, 0, static_cast<float>(t->GetDataWidth()), static_cast<float>(t->GetDataHeight())), Vector2f(0.5f, 0.5f), 0, 0,
+                      border, false, 32, -1.0f, nullptr);
+        made.push_back(s);
+        GameObject* go = CreateGameObject("sprite", "Transform", nullptr);
+        go->GetTransform().SetPosition(position);
+        objects.push_back(go);
+        SpriteRenderer* r = static_cast<SpriteRenderer*>(AddComponent(*go, SpriteRenderer::GetTypeStatic()));
+        r->SetMaterialCount(1);
+        r->SetMaterial(loaded.material, 0);
+        r->SetSprite(s);
+        r->SetDrawMode(drawMode);
+        r->SetSize(size);
+        r->UpdateTransformInfo();
+    };
+    sprite(red, Vector4f(0, 0, 0, 0), Vector3f(0, 0.9f, 0), 0, Vector2f(0.5f, 0.5f));
+    sprite(framed, Vector4f(8, 8, 8, 8), Vector3f(0, 0, 0), 1, Vector2f(1.5f, 0.75f));
+    sprite(halves, Vector4f(0, 0, 0, 0), Vector3f(0, -0.9f, 0), 2, Vector2f(1, 0.5f));
+    GameObject* cameraObject = CreateGameObject("Camera", "Transform", nullptr);
+    cameraObject->GetTransform().SetPosition(Vector3f(0, 0, -3));
+    Camera* camera = static_cast<Camera*>(AddComponent(*cameraObject, Camera::GetTypeStatic()));
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(0.25f, 0.5f, 0.75f, 1));
+    camera->SetTargetTexture(target);
+    GetCameraManager().RenderOffscreenCameras();
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    const std::vector<uint8_t> pixels = ReadActive(*device, kSize, kSize);
+    // A world point at z 0 seen 3 units away through the 60-degree view: 36.95 pixels a unit.
+    auto at = [&](float x, float y) {
+        const float perUnit = kSize / 2 / std::tan(30.0f * 3.14159265f / 180.0f) / 3.0f;
+        const int px = static_cast<int>(kSize / 2 + x * perUnit), py = static_cast<int>(kSize / 2 + y * perUnit);
+        return pixels.data() + (static_cast<size_t>(py) * kSize + px) * 4;
+    };
+    struct Expected
+    {
+        const char* where;
+        float x, y;
+        uint8_t rgb[3];
+    };
+    const Expected expected[] = {
+        { "simple", 0, 0.9f, { 255, 0, 0 } },
+        { "sliced middle", 0, 0, { 0, 255, 0 } },
+        { "sliced left border, kept its width", -0.65f, 0, { 255, 255, 0 } },
+        { "sliced middle starts one border width in (stretched whole it would be border)", -0.45f, 0, { 0, 255, 0 } },
+        { "first tile, left half", -0.375f, -0.9f, { 0, 0, 255 } },
+        { "first tile, right half", -0.125f, -0.9f, { 255, 255, 255 } },
+        { "second tile, left half", 0.125f, -0.9f, { 0, 0, 255 } },
+        { "second tile, right half", 0.375f, -0.9f, { 255, 255, 255 } },
+        { "clear colour", 1.5f, 1.5f, { 64, 128, 191 } },
+    };
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(e.where);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(at(e.x, e.y)[c], e.rgb[c], 2) << "channel " << c;
+    }
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(log.Entries().size(), 0u) << log.Entries()[0].message;
+
+    RenderTexture::SetActive(nullptr);
+    for (GameObject* go : objects)
+        DestroyObjectHighLevel(go, true);
+    DestroyObjectHighLevel(cameraObject, true);
+    GetCameraManager().Clear();
+    made.push_back(target);
+    for (Object* o : made)
+        DestroyObjectHighLevel(o, true);
+    SetMainGfxDevice(previous);
 }
 
 // The camera manager's off-screen cameras on OpenGL ES 3: a camera at (0, 0, -3) clears its render

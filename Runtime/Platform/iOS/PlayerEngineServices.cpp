@@ -22,6 +22,7 @@
 #include "Runtime/LegacyNetworking/NetworkScriptClasses.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Mono/BehaviourGUIPass.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHost.h"
@@ -566,6 +567,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterMeshClasses);
     AddClassRegistrationFunction(&RegisterRendererClasses);
     AddClassRegistrationFunction(&RegisterMeshRendererClasses);
+    AddClassRegistrationFunction(&RegisterSpriteClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
