@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/VRDevice.h"
 
+#include <utility>
 #include <vector>
 
 namespace gfxtest
@@ -25,6 +26,9 @@ public:
 
     std::vector<const Camera*> added, removed, submitted;
     std::vector<int32_t> eyes;
+    // The stereo renders begun (their combined flags) and the eyes ended (whether drawn).
+    std::vector<bool> stereoRenders;
+    std::vector<std::pair<int32_t, bool>> endedEyes;
 
     bool IsPresent() const override { return true; }
     bool IsActiveForRendering() const override { return active; }
@@ -50,6 +54,8 @@ public:
     void SubmitFrame(Camera& camera) override { submitted.push_back(&camera); }
     void AddCamera(Camera& camera, int32_t) override { added.push_back(&camera); }
     void RemoveCamera(Camera& camera) override { removed.push_back(&camera); }
+    void BeginStereoRendering(Camera&, bool combined) override { stereoRenders.push_back(combined); }
+    void EndEye(Camera&, int32_t eye, bool rendered) override { endedEyes.emplace_back(eye, rendered); }
 };
 
 // Installs the device as the process's VR device until the scope ends.
