@@ -161,6 +161,19 @@ protected:
         EXPECT_TRUE(device.ReadPixelsToImage(image, 0, 0, width, height, 0, 0));
         return pixels;
     }
+    // A camera on its own game object clearing a new 4 x 4 render texture to orange.
+    static Camera* MakeOrangeCameraOnTarget(RenderTexture*& target, GameObject*& go)
+    {
+        target = Object::Produce<RenderTexture>();
+        target->SetWidth(4);
+        target->SetHeight(4);
+        go = CreateGameObject("Camera", "Transform", nullptr);
+        Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
+        camera->SetTargetTexture(target);
+        return camera;
+    }
     std::unique_ptr<gfxtest::GLESLevelScope> m_Scope;
 };
 } // namespace contentshaderstests_detail
@@ -413,14 +426,9 @@ TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTa
         settings->GetTierSettingsForWrite(tier).useHDR = true;
     SetGameManager(kGraphicsSettingsSlot, settings);
 
-    RenderTexture* target = Object::Produce<RenderTexture>();
-    target->SetWidth(4);
-    target->SetHeight(4);
-    GameObject* go = CreateGameObject("Camera", "Transform", nullptr);
-    Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
-    camera->SetTargetTexture(target);
+    RenderTexture* target = nullptr;
+    GameObject* go = nullptr;
+    MakeOrangeCameraOnTarget(target, go);
     GetCameraManager().RenderOffscreenCameras();
 
     ASSERT_TRUE(RenderTexture::SetActive(target));
@@ -454,14 +462,9 @@ TEST_F(ContentShadersGLES3, ACamerasImageEffectWritesWhatItsTargetShows)
     LoadedBlitCopy copy(*device);
     ASSERT_NE(copy.GetShader(), nullptr);
     LogCapture log;
-    RenderTexture* target = Object::Produce<RenderTexture>();
-    target->SetWidth(4);
-    target->SetHeight(4);
-    GameObject* go = CreateGameObject("Camera", "Transform", nullptr);
-    Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
-    camera->SetTargetTexture(target);
+    RenderTexture* target = nullptr;
+    GameObject* go = nullptr;
+    Camera* camera = MakeOrangeCameraOnTarget(target, go);
     static int s_Calls = 0;
     s_Calls = 0;
     ImageFilter effect;
