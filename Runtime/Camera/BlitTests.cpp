@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,15 @@ public:
         grabbedInto = color;
         grab = RectInt{ x, y, w, h };
     }
+    // The scale and offset of each texture of the values a draw is given, by property name.
+    void SetShaderValuesByCopy(const ShaderPropertySheet& sheet) override
+    {
+        ProgramDevice::SetShaderValuesByCopy(sheet);
+        scaleOffsets.clear();
+        for (int i = sheet.GetRangeBegin(kShaderPropTexture); i < sheet.GetRangeEnd(kShaderPropTexture); ++i)
+            if (const float* st = sheet.GetTextureCompanion(i, 0))
+                scaleOffsets[sheet.GetName(i).index] = std::vector<float>(st, st + 4);
+    }
     void SetProjectionMatrix(const Matrix4x4f& m) override
     {
         ProgramDevice::SetProjectionMatrix(m);
@@ -98,6 +109,7 @@ public:
     };
     std::vector<RegionCopy> regionCopies;
     std::vector<uint32_t> clearFlags;
+    std::map<int32_t, std::vector<float>> scaleOffsets;
     PrimitiveTopology topology = kPrimitiveTriangles;
     float u = 0, v = 0;
     int quads = 0;
@@ -225,6 +237,36 @@ TEST_F(BlitFixture, PassMinusOneDrawsEveryPassInOrderAndABadPassDrawsNothing)
         EXPECT_EQ(device.quads, 0);
         EXPECT_TRUE(device.targets.empty()) << "the device is left untouched";
     }
+}
+
+// With a VR device the eye textures a blit samples are scaled to the part the eyes render into:
+// the source as "_MainTex" and the material's own eye textures; other textures keep theirs.
+TEST_F(BlitFixture, EyeTexturesAreSampledAtTheVRViewportScale)
+{
+    SerializedShader parsed = shadertest::ShaderWith("Test/Eyes", { { shadertest::SimplePass("") } });
+    for (const char* name : { "_MainTex", "_Eye", "_Plain" })
+        shadertest::AddProperty(parsed, name, 4, 0);
+    Material* material = objects.MakeMaterial(objects.MakeShader(parsed));
+    RenderTexture* eye = Target();
+    eye->SetVRUsage(1);
+    RenderTexture* plain = Target();
+    for (RenderTexture* t : { eye, plain })
+        ASSERT_TRUE(t->Create());
+    material->SetTexture(FastPropertyName::IndexOf("_Eye"), eye);
+    material->SetTexture(FastPropertyName::IndexOf("_Plain"), plain);
+    material->SetTextureScaleAndOffset(FastPropertyName::IndexOf("_Plain"), Vector2f(2, 2), Vector2f(0.5f, 0));
+    RenderTexture* source = Target();
+    source->SetVRUsage(1);
+    gfxtest::ScopedTestVRDevice vr;
+    vr.device.renderViewportScale = 0.5f;
+    Graphics::Blit(Context(), source, Target(), 0, *material, 0, MakeBlitFlags(kBlitSetRenderTarget, -1), Vector2f(1, 1), Vector2f(0.5f, 0));
+    auto scaleOffset = [this](const char* name) {
+        const auto it = device.scaleOffsets.find(FastPropertyName::IndexOf(name).index);
+        return it != device.scaleOffsets.end() ? it->second : std::vector<float>();
+    };
+    EXPECT_EQ(scaleOffset("_MainTex"), (std::vector<float>{ 0.5f, 0.5f, 0.25f, 0.0f }));
+    EXPECT_EQ(scaleOffset("_Eye"), (std::vector<float>{ 0.5f, 0.5f, 0.0f, 0.0f }));
+    EXPECT_TRUE(scaleOffset("_Plain").empty()) << "the material's own values stand";
 }
 
 TEST_F(BlitFixture, ABlitOntoItselfDoesNothingAndANullSourceGrabsTheFramebuffer)

@@ -13,6 +13,7 @@ class TestVRDevice : public VRDevice
 {
 public:
     bool active = true;
+    float renderViewportScale = 1.0f;
     int32_t stereoRenderingMode = 0;
     int32_t eyeWidth = 0, eyeHeight = 0;
     int32_t eyeTextureKind = 2;
@@ -32,6 +33,7 @@ public:
 
     bool IsPresent() const override { return true; }
     bool IsActiveForRendering() const override { return active; }
+    float GetRenderViewportScale() const override { return renderViewportScale; }
     int32_t GetStereoRenderingMode() const override { return stereoRenderingMode; }
     void GetEyeTextureSize(int32_t& width, int32_t& height) const override
     {
