@@ -223,12 +223,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     visible.reserve(scene.GetCount());
     scene.Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, visible);
     const uint32_t mask = parameters.camera.cullingMask;
-    if (mask == ~0u)
-        results.visibleRenderers.assign(visible.data(), visible.data() + visible.size()); // every layer passes
-    else
-        for (BaseRenderer* renderer : visible)
-            if ((mask & (1u << (renderer->GetLayer() & 31))) != 0)
-                results.visibleRenderers.push_back(renderer);
+    for (BaseRenderer* renderer : visible)
+        if ((mask & (1u << (renderer->GetLayer() & 31))) != 0)
+            results.visibleRenderers.push_back(renderer);
 
     // Post-cull split: the renderers whose game objects want "OnWillRenderObject", and each
     // renderer type's list for its prepare callbacks.

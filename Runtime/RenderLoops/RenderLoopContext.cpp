@@ -269,7 +269,6 @@ void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage)
     if (context == nullptr || context->m_Camera == nullptr || stack == nullptr)
         return;
     Camera& camera = *context->m_Camera;
-    // Camera events 12/13 (opaque) and 18/19 (final) come with the command buffers.
     RenderTexture* image = ImageFilters::RenderImageFilters(*stack, opaqueStage ? holder.m_OpaqueEffects : holder.m_FinalEffects, opaqueStage);
     camera.SetCurrentTargetTexture(image);
     if (IsGfxDeviceCreated())

@@ -138,6 +138,20 @@ private:
     LoadedFromFile m_Loaded;
     ScriptMapper* m_Mapper = nullptr;
 };
+// A camera on its own game object that clears a new 4 x 4 render texture to the colour.
+Camera* MakeClearingCamera(const ColorRGBA& colour, RenderTexture*& target, GameObject*& go)
+{
+    target = Object::Produce<RenderTexture>();
+    target->SetWidth(4);
+    target->SetHeight(4);
+    go = CreateGameObject("Camera", "Transform", nullptr);
+    Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(colour);
+    camera->SetTargetTexture(target);
+    return camera;
+}
+
 // The content's engine started and an OpenGL ES 3 device made for each test; skipped without EGL.
 class ContentShadersGLES3 : public testing::Test
 {
@@ -160,19 +174,6 @@ protected:
         ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
         EXPECT_TRUE(device.ReadPixelsToImage(image, 0, 0, width, height, 0, 0));
         return pixels;
-    }
-    // A camera on its own game object clearing a new 4 x 4 render texture to orange.
-    static Camera* MakeOrangeCameraOnTarget(RenderTexture*& target, GameObject*& go)
-    {
-        target = Object::Produce<RenderTexture>();
-        target->SetWidth(4);
-        target->SetHeight(4);
-        go = CreateGameObject("Camera", "Transform", nullptr);
-        Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetBackgroundColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
-        camera->SetTargetTexture(target);
-        return camera;
     }
     std::unique_ptr<gfxtest::GLESLevelScope> m_Scope;
 };
@@ -428,7 +429,7 @@ TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTa
 
     RenderTexture* target = nullptr;
     GameObject* go = nullptr;
-    MakeOrangeCameraOnTarget(target, go);
+    MakeClearingCamera(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f), target, go);
     GetCameraManager().RenderOffscreenCameras();
 
     ASSERT_TRUE(RenderTexture::SetActive(target));
@@ -464,7 +465,7 @@ TEST_F(ContentShadersGLES3, ACamerasImageEffectWritesWhatItsTargetShows)
     LogCapture log;
     RenderTexture* target = nullptr;
     GameObject* go = nullptr;
-    Camera* camera = MakeOrangeCameraOnTarget(target, go);
+    Camera* camera = MakeClearingCamera(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f), target, go);
     static int s_Calls = 0;
     s_Calls = 0;
     ImageFilter effect;
