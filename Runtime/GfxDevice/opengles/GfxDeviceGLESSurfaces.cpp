@@ -415,11 +415,6 @@ bool GfxDeviceGLES::CreateColorSurfaceOnDevice(RenderSurfaceBase* base, RenderTe
 {
     RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(base);
     const GraphicsCapabilities& caps = GetGraphicsCapabilities();
-    // "Default" (7) and "default HDR" (9) name no GL format: they are the device's target formats.
-    if (format == 7)
-        format = GetDefaultTargetFormat();
-    else if (format == 9)
-        format = GetDefaultHdrTargetFormat();
     s->formatIndex = std::max(0, m_GL.RenderFormatIndexOf(format, (s->flags & kSurfaceCreateSRGB) != 0));
     s->refCount = new std::atomic<int32_t>(1);
     s->samples = std::max(1, std::min(s->samples, caps.gl.maxSamples));
