@@ -152,6 +152,30 @@ Camera* MakeClearingCamera(const ColorRGBA& colour, RenderTexture*& target, Game
     return camera;
 }
 
+// Graphics settings whose every tier allows HDR, installed until the scope ends.
+class HDRGraphicsSettings
+{
+public:
+    HDRGraphicsSettings() : m_Previous(GetGameManager(kGraphicsSettingsSlot)), m_Settings(Object::Produce<GraphicsSettings>())
+    {
+        m_Settings->ResetToDefaults();
+        for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            m_Settings->GetTierSettingsForWrite(tier).useHDR = true;
+        SetGameManager(kGraphicsSettingsSlot, m_Settings);
+    }
+    ~HDRGraphicsSettings()
+    {
+        SetGameManager(kGraphicsSettingsSlot, m_Previous);
+        DestroyObjectHighLevel(m_Settings, true);
+    }
+    HDRGraphicsSettings(const HDRGraphicsSettings&) = delete;
+    HDRGraphicsSettings& operator=(const HDRGraphicsSettings&) = delete;
+
+private:
+    Object* m_Previous;
+    GraphicsSettings* m_Settings;
+};
+
 // The content's engine started and an OpenGL ES 3 device made for each test; skipped without EGL.
 class ContentShadersGLES3 : public testing::Test
 {
@@ -420,12 +444,7 @@ TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTa
     LoadedBlitCopy copy(*device);
     ASSERT_NE(copy.GetShader(), nullptr);
     LogCapture log;
-    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
-    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
-    settings->ResetToDefaults();
-    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
-        settings->GetTierSettingsForWrite(tier).useHDR = true;
-    SetGameManager(kGraphicsSettingsSlot, settings);
+    HDRGraphicsSettings hdr;
 
     RenderTexture* target = nullptr;
     GameObject* go = nullptr;
@@ -449,23 +468,26 @@ TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTa
     RenderTexture::SetActive(nullptr);
     DestroyObjectHighLevel(go, true);
     GetCameraManager().Clear();
-    SetGameManager(kGraphicsSettingsSlot, previousSettings);
-    for (Object* object : std::initializer_list<Object*>{ target, settings })
-        DestroyObjectHighLevel(object, true);
+    DestroyObjectHighLevel(target, true);
 }
 
 // A camera's image effect, registered as the script host registers a behaviour's "OnRenderImage":
-// it gets the camera's image and what it writes is what the camera's target shows. This one copies
-// the image with the content's copy shader and paints half of it green.
+// it gets the camera's image (here the HDR intermediate the camera drew into) and what it writes
+// is what the camera's target shows. This one copies the image with the content's copy shader
+// and paints half of it green.
 TEST_F(ContentShadersGLES3, ACamerasImageEffectWritesWhatItsTargetShows)
 {
     GfxDeviceGLES* device = m_Scope->Device();
+    if (!GetGraphicsCapabilities().renderTextureFormatSupported[RenderTexture::kFormatARGBHalf])
+        GTEST_SKIP() << "no half-float render textures";
     LoadedBlitCopy copy(*device);
     ASSERT_NE(copy.GetShader(), nullptr);
     LogCapture log;
+    HDRGraphicsSettings hdr;
     RenderTexture* target = nullptr;
     GameObject* go = nullptr;
     Camera* camera = MakeClearingCamera(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f), target, go);
+    camera->SetHDR(true);
     static int s_Calls = 0;
     s_Calls = 0;
     ImageFilter effect;
