@@ -74,7 +74,8 @@ void SetBlitRenderTarget(GfxDevice& device, RenderTexture* destination, uint32_t
     RenderTexture::SetActive(destination, 0, face, slice, activation);
 }
 
-void SetBlitTextureScaleOffset(ShaderPropertySheet& sheet, Texture* source, uint32_t flags, const Vector2f& scale, const Vector2f& offset)
+void SetBlitTextureScaleOffset(ShaderPropertySheet& sheet, const ShaderPropertySheet& materialProperties, Texture* source, uint32_t flags,
+                               const Vector2f& scale, const Vector2f& offset)
 {
     const VRDevice* vr = GetVRDevice();
     const float s = vr != nullptr && vr->IsActiveForRendering() ? vr->GetRenderViewportScale() : 1.0f;
@@ -84,6 +85,19 @@ void SetBlitTextureScaleOffset(ShaderPropertySheet& sheet, Texture* source, uint
         const float sc[2] = { scale.x * (vrSource ? s : 1.0f), scale.y * (vrSource ? s : 1.0f) };
         const float of[2] = { offset.x * (vrSource ? s : 1.0f), offset.y * (vrSource ? s : 1.0f) };
         sheet.SetTextureScaleOffset(FastPropertyName::IndexOf("_MainTex"), sc, of);
+    }
+    // The material's textures that are eye textures sample the part the eyes render into; the
+    // temporary sheet takes the texture with that scale.
+    const float eyeScale[2] = { s, s }, noOffset[2] = { 0.0f, 0.0f };
+    for (int i = materialProperties.GetRangeBegin(kShaderPropTexture), end = materialProperties.GetRangeEnd(kShaderPropTexture); i < end; ++i)
+    {
+        const SheetTextureValue& value = materialProperties.GetTextureValue(i);
+        const Texture* texture = value.scaleOffsetIndex >= 0 ? Texture::FindTextureByID(value.binding.textureID) : nullptr;
+        const FastPropertyName name = materialProperties.GetName(i);
+        if (texture == nullptr || !texture->GetAuxiliaryFlag() || ((flags & kBlitSetMainTexture) != 0 && name == FastPropertyName::IndexOf("_MainTex")))
+            continue; // the source is the blit's "_MainTex"
+        sheet.CopyTextureProperty(materialProperties, name);
+        sheet.SetTextureScaleOffset(name, eyeScale, noOffset);
     }
     const float st[4] = { s, s, 0.0f, 0.0f };
     for (const char* name : { "_CameraDepthTexture_ST", "_CameraDepthNormalsTexture_ST", "_LastCameraDepthTexture_ST", "_LastCameraDepthNormalsTexture_ST" })
@@ -204,7 +218,7 @@ void Graphics::DrawBlitPasses(GlobalShaderContext& context, Texture* source, Ren
     ShaderPropertySheet sheet(kMemTempAlloc);
     if ((flags & kBlitSetMainTexture) != 0)
         sheet.SetTexture(FastPropertyName::IndexOf("_MainTex"), source);
-    SetBlitTextureScaleOffset(sheet, source, flags, scale, offset);
+    SetBlitTextureScaleOffset(sheet, material.properties, source, flags, scale, offset);
 
     for (int32_t p = first; p <= last; ++p)
     {

@@ -1,7 +1,8 @@
 // Graphics::Blit on a recording null device: the built-in copy material for each kind of
 // source, pass selection and the invalid-pass message, the blit onto itself, the framebuffer
-// grab, the restored keywords and matrices, and the quad itself; the image-effect chain and its
-// temporaries; the temporary render texture pool.
+// grab, the restored keywords and matrices, and the quad itself; the image-effect chain, its
+// temporaries and the cameras' effect lists with the script behaviours that fill them; the
+// temporary render texture pool.
 #include "Runtime/Camera/Blit.h"
 
 #include "Runtime/Camera/CameraManager.h"
@@ -11,8 +12,14 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/Testing/TestVRDevice.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
@@ -20,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +81,15 @@ public:
         grabbedInto = color;
         grab = RectInt{ x, y, w, h };
     }
+    // The scale and offset of each texture of the values a draw is given, by property name.
+    void SetShaderValuesByCopy(const ShaderPropertySheet& sheet) override
+    {
+        ProgramDevice::SetShaderValuesByCopy(sheet);
+        scaleOffsets.clear();
+        for (int i = sheet.GetRangeBegin(kShaderPropTexture); i < sheet.GetRangeEnd(kShaderPropTexture); ++i)
+            if (const float* st = sheet.GetTextureCompanion(i, 0))
+                scaleOffsets[sheet.GetName(i).index] = std::vector<float>(st, st + 4);
+    }
     void SetProjectionMatrix(const Matrix4x4f& m) override
     {
         ProgramDevice::SetProjectionMatrix(m);
@@ -91,6 +109,7 @@ public:
     };
     std::vector<RegionCopy> regionCopies;
     std::vector<uint32_t> clearFlags;
+    std::map<int32_t, std::vector<float>> scaleOffsets;
     PrimitiveTopology topology = kPrimitiveTriangles;
     float u = 0, v = 0;
     int quads = 0;
@@ -220,6 +239,36 @@ TEST_F(BlitFixture, PassMinusOneDrawsEveryPassInOrderAndABadPassDrawsNothing)
     }
 }
 
+// With a VR device the eye textures a blit samples are scaled to the part the eyes render into:
+// the source as "_MainTex" and the material's own eye textures; other textures keep theirs.
+TEST_F(BlitFixture, EyeTexturesAreSampledAtTheVRViewportScale)
+{
+    SerializedShader parsed = shadertest::ShaderWith("Test/Eyes", { { shadertest::SimplePass("") } });
+    for (const char* name : { "_MainTex", "_Eye", "_Plain" })
+        shadertest::AddProperty(parsed, name, 4, 0);
+    Material* material = objects.MakeMaterial(objects.MakeShader(parsed));
+    RenderTexture* eye = Target();
+    eye->SetVRUsage(1);
+    RenderTexture* plain = Target();
+    for (RenderTexture* t : { eye, plain })
+        ASSERT_TRUE(t->Create());
+    material->SetTexture(FastPropertyName::IndexOf("_Eye"), eye);
+    material->SetTexture(FastPropertyName::IndexOf("_Plain"), plain);
+    material->SetTextureScaleAndOffset(FastPropertyName::IndexOf("_Plain"), Vector2f(2, 2), Vector2f(0.5f, 0));
+    RenderTexture* source = Target();
+    source->SetVRUsage(1);
+    gfxtest::ScopedTestVRDevice vr;
+    vr.device.renderViewportScale = 0.5f;
+    Graphics::Blit(Context(), source, Target(), 0, *material, 0, MakeBlitFlags(kBlitSetRenderTarget, -1), Vector2f(1, 1), Vector2f(0.5f, 0));
+    auto scaleOffset = [this](const char* name) {
+        const auto it = device.scaleOffsets.find(FastPropertyName::IndexOf(name).index);
+        return it != device.scaleOffsets.end() ? it->second : std::vector<float>();
+    };
+    EXPECT_EQ(scaleOffset("_MainTex"), (std::vector<float>{ 0.5f, 0.5f, 0.25f, 0.0f }));
+    EXPECT_EQ(scaleOffset("_Eye"), (std::vector<float>{ 0.5f, 0.5f, 0.0f, 0.0f }));
+    EXPECT_TRUE(scaleOffset("_Plain").empty()) << "the material's own values stand";
+}
+
 TEST_F(BlitFixture, ABlitOntoItselfDoesNothingAndANullSourceGrabsTheFramebuffer)
 {
     RenderTexture* texture = Target();
@@ -301,8 +350,10 @@ struct EffectCall
 std::vector<EffectCall> s_Calls;
 
 // The effect's "component" is a texture whose instance ID numbers it.
-void RecordEffect(Object* userData, RenderTexture* source, RenderTexture* destination)
+void RecordEffect(Object* userData, Object* sourceObject, Object* destinationObject)
 {
+    RenderTexture* source = static_cast<RenderTexture*>(sourceObject);
+    RenderTexture* destination = static_cast<RenderTexture*>(destinationObject);
     s_Calls.push_back(EffectCall{ userData->GetInstanceID(), source, destination, destination != nullptr ? destination->GetColorFormat() : -1,
                                   destination != nullptr ? destination->GetName() : "" });
 }
@@ -409,6 +460,167 @@ TEST_F(ImageFilterFixture, WithoutEffectsTheChainCopiesUnlessSourceAndDestinatio
     GetGraphicsCapabilities().gl.npotSupport = 0;
     ImageFilters::DoRender(Context(), source, source, Effects({ false }));
     EXPECT_TRUE(s_Calls.empty());
+}
+
+namespace blittests
+{
+void NoEffect(Object*, Object*, Object*) {}
+
+// Behaviours with an "OnRenderImage" (one of them marked to run after the opaque objects) that
+// record which behaviour was called with which two textures. The engine assembly's texture and
+// attribute classes they name come with the script API in the full program.
+struct RenderImageCall
+{
+    ScriptObject* behaviour;
+    Object* source;
+    Object* destination;
+};
+std::vector<RenderImageCall> s_RenderImageCalls;
+
+ScriptClass* ImageEffectScriptClass(bool opaque)
+{
+    static const std::array<ScriptClass*, 2> classes = [] {
+        scripthosttest::Classes();
+        ScriptImage* engine = GetEngineScriptImage();
+        const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+        ScriptClass* object = ScriptClassFromName(engine, "OrvexEngine", "Object");
+        ScriptClass* texture = placeholders_detail::Ensure(engine, "OrvexEngine", "Texture", object, 24);
+        ScriptClass* renderTexture = placeholders_detail::Ensure(engine, "OrvexEngine", "RenderTexture", texture, 24);
+        ScriptClass* opaqueAttribute = placeholders_detail::Ensure(engine, "OrvexEngine", "ImageEffectOpaque", c.attribute, 16);
+        placeholders_detail::Ensure(engine, "OrvexEngine", "ImageEffectTransformsToLDR", c.attribute, 16);
+        ScriptClass* made[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            made[i] = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), i == 0 ? "FinalImageEffect" : "OpaqueImageEffect");
+            ScriptMethod* method = ScriptAddMethod(made[i], "OnRenderImage", { ScriptTypeOf(renderTexture), ScriptTypeOf(renderTexture) },
+                                                   ScriptTypeOf(c.voidClass), 0, [](void* target, void** args) {
+                                                       s_RenderImageCalls.push_back(RenderImageCall{
+                                                           static_cast<ScriptObject*>(target),
+                                                           GetNativeObjectOfWrapper(static_cast<ScriptObject*>(args[0])),
+                                                           GetNativeObjectOfWrapper(static_cast<ScriptObject*>(args[1])) });
+                                                       return ScriptRef<ScriptObject>();
+                                                   });
+            if (i == 1)
+                method->attributes.push_back(opaqueAttribute);
+        }
+        return std::array<ScriptClass*, 2>{ made[0], made[1] };
+    }();
+    return classes[opaque ? 1 : 0];
+}
+
+MonoBehaviour* AddScript(Camera& camera, ScriptClass* klass)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(AddComponent(camera.GetGameObject(), MonoBehaviour::GetTypeStatic()));
+    behaviour->SetScriptClass(klass);
+    return behaviour;
+}
+
+// The camera services the script host registers its behaviours' effects through, for a scope.
+class CameraServicesScope
+{
+public:
+    CameraServicesScope() : m_Saved(GetCameraServices()) { SetCameraServices(GetCameraManagerScriptServices()); }
+    ~CameraServicesScope() { SetCameraServices(m_Saved); }
+    CameraServicesScope(const CameraServicesScope&) = delete;
+    CameraServicesScope& operator=(const CameraServicesScope&) = delete;
+
+private:
+    const CameraModuleInterface* m_Saved;
+};
+} // namespace blittests
+
+// A camera's effects sit in the order of their components on its game object, once each; the
+// opaque flag picks the list, and removing takes an effect out of both.
+TEST_F(ImageFilterFixture, ACamerasEffectsFollowTheComponentOrderOnceEach)
+{
+    scripthosttest::ScriptHostScope host;
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    Object* parts[3];
+    for (Object*& part : parts)
+        part = AddComponent(camera.GetGameObject(), MonoBehaviour::GetTypeStatic());
+    auto effect = [](Object* component, bool opaque) {
+        ImageFilter filter;
+        filter.component = component;
+        filter.callback = &NoEffect;
+        filter.afterOpaque = opaque;
+        return filter;
+    };
+    auto components = [](const ImageFilterList& list) {
+        std::vector<Object*> out;
+        for (const ImageFilter& f : list)
+            out.push_back(f.component);
+        return out;
+    };
+    RenderLoopHolder& holder = camera.GetRenderLoopHolder();
+    for (int i : { 2, 0, 1, 1 })
+        camera.AddImageEffect(effect(parts[i], false));
+    EXPECT_EQ(components(holder.m_FinalEffects), (std::vector<Object*>{ parts[0], parts[1], parts[2] }));
+    camera.AddImageEffect(effect(parts[1], true));
+    EXPECT_EQ(components(holder.m_FinalEffects), (std::vector<Object*>{ parts[0], parts[2] }));
+    EXPECT_EQ(components(holder.m_OpaqueEffects), (std::vector<Object*>{ parts[1] }));
+    camera.RemoveImageEffect(effect(parts[1], false));
+    camera.RemoveImageEffect(effect(parts[2], false));
+    EXPECT_TRUE(holder.m_OpaqueEffects.empty());
+    EXPECT_EQ(components(holder.m_FinalEffects), (std::vector<Object*>{ parts[0] }));
+    EXPECT_TRUE(camera.HasImageEffects());
+}
+
+// A behaviour with "OnRenderImage" on a camera registers its effect when enabled: the camera's
+// stack then renders into an intermediate, the final effect gets it and writes the screen, an
+// opaque one (marked by its attribute) runs in the opaque stage into a chain temporary that is
+// copied back. Disabled, the effects are gone and the camera draws straight to the screen again.
+TEST_F(ImageFilterFixture, AScriptsOnRenderImageRunsInItsCamerasRender)
+{
+    ScriptClass* finalEffect = ImageEffectScriptClass(false);
+    ScriptClass* opaqueEffect = ImageEffectScriptClass(true);
+    scripthosttest::ScriptHostScope host;
+    BuildEngineScriptClassTable();
+    CameraServicesScope services;
+    cameratest::ScopedScreen screen(32, 16);
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    camera.SetHDR(false);
+    RenderSurfaceBase* backBuffer = device.GetBackBufferColor();
+
+    MonoBehaviour* last = AddScript(camera, finalEffect);
+    ASSERT_TRUE(camera.HasImageEffects()) << "enabling the behaviour registered its effect";
+    s_RenderImageCalls.clear();
+    device.clearTargets.clear();
+    device.quads = 0;
+    GetCameraManager().RenderCameras(0);
+    ASSERT_EQ(s_RenderImageCalls.size(), 1u);
+    EXPECT_EQ(s_RenderImageCalls[0].behaviour, last->GetInstance());
+    RenderTexture* intermediate = dynamic_pptr_cast<RenderTexture>(s_RenderImageCalls[0].source);
+    ASSERT_NE(intermediate, nullptr);
+    EXPECT_EQ(intermediate->GetColorSurface(), device.clearTargets.at(0)) << "the camera drew into what the effect read";
+    EXPECT_EQ(s_RenderImageCalls[0].destination, nullptr) << "the back buffer";
+    EXPECT_EQ(device.quads, 0) << "the effect, not a copy, filled the screen";
+
+    MonoBehaviour* first = AddScript(camera, opaqueEffect);
+    s_RenderImageCalls.clear();
+    device.quadTargets.clear();
+    GetCameraManager().RenderCameras(0);
+    ASSERT_EQ(s_RenderImageCalls.size(), 2u);
+    EXPECT_EQ(s_RenderImageCalls[0].behaviour, first->GetInstance());
+    RenderTexture* temporary = dynamic_pptr_cast<RenderTexture>(s_RenderImageCalls[0].destination);
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_STREQ(temporary->GetName(), kImageEffectsTempName);
+    ASSERT_EQ(device.quadTargets.size(), 1u);
+    EXPECT_EQ(device.quadTargets[0], dynamic_pptr_cast<RenderTexture>(s_RenderImageCalls[0].source)->GetColorSurface())
+        << "the temporary went back into the camera's image";
+    EXPECT_EQ(s_RenderImageCalls[1].behaviour, last->GetInstance());
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
+
+    first->SetEnabled(false);
+    last->SetEnabled(false);
+    EXPECT_FALSE(camera.HasImageEffects());
+    s_RenderImageCalls.clear();
+    device.clearTargets.clear();
+    GetCameraManager().RenderCameras(0);
+    EXPECT_TRUE(s_RenderImageCalls.empty());
+    ASSERT_EQ(device.clearTargets.size(), 1u);
+    EXPECT_EQ(device.clearTargets[0], backBuffer);
 }
 
 TEST(TempRenderTextureManager, ReleasedTexturesAreReusedByDescriptionAndAgeOut)
@@ -533,7 +745,9 @@ TEST_F(ImageFilterFixture, AFirstCameraThatDoesNotClearStartsFromTheFinalTargets
         }
         EXPECT_EQ(device.grabbedInto != nullptr, c.grabbed);
         if (c.grabbed)
+        {
             EXPECT_EQ(device.grab, (RectInt{ 0, 0, 32, 16 }));
+        }
         EXPECT_EQ(static_cast<size_t>(std::count(device.clearFlags.begin(), device.clearFlags.end(), 6u)), c.depthStencilClears);
         EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
     }

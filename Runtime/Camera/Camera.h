@@ -11,8 +11,9 @@
 // device, target textures and buffers, camera callbacks; culling and rendering
 // (CameraRendering.cpp): the cull of the renderer scene, messages, device set-up, the clear
 // (skybox clears like a solid colour: there is no skybox yet) and the render loops.
-// Not done here: command buffers, intermediate renderers, depth textures, image effects,
-// stereo rendering through the VR device, occlusion, shadow-caster and light culling.
+// Image effects (ImageFilters.cpp) and stereo rendering through the VR device
+// (CameraStereoRendering.cpp). Not done here: command buffers, occlusion, shadow-caster and light
+// culling.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
@@ -32,6 +33,7 @@ class GfxDevice;
 class RenderLoopHolder;
 class Shader;
 struct CameraCullingParameters;
+struct ImageFilter;
 struct CullingRequest;
 class Texture;
 struct RenderSurfaceBase;
@@ -274,6 +276,20 @@ public:
         virtual void Perform(Camera& camera, int32_t renderPath, CullResults& results) = 0;
     };
     static PerformRenderFunction& DefaultPerformRenderFunction();
+    // What a stereo render hands each eye to (the eye's matrices set); true when it drew the eye.
+    // The default renders the camera with the default perform-render function.
+    class PerformEyeRenderFunction
+    {
+    public:
+        virtual ~PerformEyeRenderFunction() = default;
+        virtual bool Perform(Camera& camera, CullResults& results, uint32_t renderFlags) = 0;
+    };
+    static PerformEyeRenderFunction& DefaultPerformEyeRenderFunction();
+    // The camera's render through the VR device (CameraStereoRendering.cpp): one cull for both
+    // eyes or one per eye, then each eye of its target eyes (eye 0 alone in mirror mode) with the
+    // device's view and projection; the camera's own matrices, aspect and viewport come back
+    // afterwards. Nothing without a VR device or a perform-eye function.
+    void RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, PerformEyeRenderFunction* perform);
     // The cull of a request (recursive culls of one camera are refused with an error).
     void CustomCull(const CullingRequest& request, CullResults& results);
     // The camera manager's cull (extra flags are request flags), and a script's stand-alone one.
@@ -294,6 +310,12 @@ public:
     // Gives the camera its depth textures for this render; the render textures work fills it.
     void UpdateDepthTextures(CullResults& results);
     RenderLoopHolder& GetRenderLoopHolder() { return *m_RenderLoopHolder; }
+    // Image effects (ImageFilters.cpp): an effect joins the opaque-stage or the final list by its
+    // flag, after the effects whose components come before or with its own on the game object;
+    // adding one again (same component and callback) moves it. Removing takes it from both.
+    void AddImageEffect(const ImageFilter& filter);
+    void RemoveImageEffect(const ImageFilter& filter);
+    bool HasImageEffects() const;
     bool GetTransparentUsesMainProjection() const { return m_TransparentUsesMainProjection; }
 
     // ---- Targets

@@ -107,9 +107,8 @@ void MergeIntoStack(CameraStack& stack, const Camera& camera, const CameraStackK
 {
     stack.cameras.push_back(camera.GetInstanceID());
     stack.key = key;
-    // Image effects come with the render loops; until then only the camera's own request asks
-    // for an intermediate texture.
-    stack.needsIntermediate = stack.needsIntermediate || camera.GetForceIntoRT();
+    // Image effects work from one texture to another: the stack renders into an intermediate.
+    stack.needsIntermediate = stack.needsIntermediate || camera.HasImageEffects() || camera.GetForceIntoRT();
     stack.hdr = stack.hdr || camera.GetHDR();
     const int32_t path = camera.CalculateRenderingPath();
     stack.deferred = stack.deferred || path == kRenderPathLegacyDeferred || path == kRenderPathDeferred;
@@ -531,6 +530,9 @@ const CameraModuleInterface* GetCameraManagerScriptServices()
     static const CameraModuleInterface s_Services = [] {
         CameraModuleInterface services;
         services.addToRenderObjectList = [](BehaviourListNode& node) { GetCameraManager().AddToRenderObjectList(node); };
+        // The host finds the component by the camera's type.
+        services.addImageFilter = [](Component& camera, const ImageFilter& filter) { static_cast<Camera&>(camera).AddImageEffect(filter); };
+        services.removeImageFilter = [](Component& camera, const ImageFilter& filter) { static_cast<Camera&>(camera).RemoveImageEffect(filter); };
         return services;
     }();
     return &s_Services;
@@ -643,18 +645,9 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
             VRDevice* vr = GetVRDevice();
             if (onscreen && camera->GetStereoEnabled() && vr != nullptr && vr->IsActiveForRendering())
             {
-                // Each eye in turn; the device chooses where the eye's draws land.
-                camera->SetIsRenderingStereo(true);
-                for (int32_t eye = kVREyeLeft; eye <= kVREyeRight; ++eye)
-                {
-                    if ((camera->GetTargetEye() & (1 << eye)) == 0)
-                        continue;
-                    state.currentEye = eye;
-                    vr->SetCurrentEye(eye);
-                    camera->UpdateStereoWorldToClip(eye);
-                    RenderCameraInStack(*camera, state);
-                }
-                camera->SetIsRenderingStereo(false);
+                camera->RenderStereo(Camera::kRenderSetViewport, 0, &Camera::DefaultPerformEyeRenderFunction());
+                if (state.currentCamera == state.lastCamera)
+                    ResolveStackIntermediate(state);
             }
             else
             {

@@ -188,5 +188,6 @@ private:
 };
 
 CameraManager& GetCameraManager();
-// What the script host asks of the cameras (SetCameraServices): the render-object list.
+// What the script host asks of the cameras (SetCameraServices): the render-object list and the
+// cameras' image effects.
 const CameraModuleInterface* GetCameraManagerScriptServices();

@@ -387,6 +387,11 @@ TEST(CameraManager, TheScriptSideCameraCallbacksGetTheCameraObject)
         ScriptObject* wrapper = GetOrCreateScriptingWrapper(&camera);
         ASSERT_NE(wrapper, nullptr);
         EXPECT_EQ(s_Calls, (std::vector<std::pair<int, ScriptObject*>>{ { 0, wrapper }, { 1, wrapper }, { 2, wrapper } }));
+        // A camera's render calls them in that order.
+        ClearRecordingDevice device;
+        s_Calls.clear();
+        GetCameraManager().RenderCameras(0);
+        EXPECT_EQ(s_Calls, (std::vector<std::pair<int, ScriptObject*>>{ { 0, wrapper }, { 1, wrapper }, { 2, wrapper } }));
     }
     for (int i = 0; i < 3; ++i)
         methods[i]->invoker = saved[i];

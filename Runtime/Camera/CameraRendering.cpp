@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraRenderTextures.h"
+#include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -188,6 +189,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     Camera* previousCamera = manager.GetCurrentCamera();
     CameraStackRenderingState* previousStack = manager.GetCurrentStack();
     SendToGameObject(*this, Messages::kPreCull);
+    InvokeCameraScriptCallback(*this, kCameraScriptPreCull);
     if ((request.flags & kCullEvenIfDisabled) == 0 && !CameraCanCull(*this))
         return;
     if (manager.GetCurrentCamera() != previousCamera)
@@ -403,6 +405,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         SendToGameObject(*this, Messages::kPreRender);
         if (target != m_CurrentTargetTexture)
             SetupRender(renderFlags | kRenderSetViewport);
+        InvokeCameraScriptCallback(*this, kCameraScriptPreRender);
     }
     if (!IsValidToRender())
     {
@@ -434,7 +437,10 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
                 CopyFinalTargetIntoIntermediate(*this, *stack);
         (perform != nullptr ? *perform : DefaultPerformRenderFunction()).Perform(*this, results.sceneCullParameters.renderPath, results);
         if (messages)
+        {
             SendToGameObject(*this, Messages::kPostRender);
+            InvokeCameraScriptCallback(*this, kCameraScriptPostRender);
+        }
         if (device != nullptr)
             device->SetOddNegativeScale(false);
         // Shaders found unsupported while this camera drew are repaired before the next one.

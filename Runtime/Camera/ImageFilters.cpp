@@ -5,11 +5,15 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Textures/Texture.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 const char* const kImageEffectsTempName = "ImageEffects Temp";
@@ -42,10 +46,45 @@ void ReleaseUnlessStart(RenderTexture* texture, RenderTexture* start)
         GetTempRenderTextureManager().ReleaseTempBuffer(texture);
 }
 
+// An effect's place among the components of its game object; effects that are not components of
+// one go after those that are.
+int32_t ComponentOrder(Object* component)
+{
+    const Component* c = dynamic_pptr_cast<Component>(component);
+    const GameObject* go = c != nullptr ? c->GetGameObjectPtr() : nullptr;
+    const int32_t index = go != nullptr ? go->GetComponentIndex(c) : -1;
+    return index >= 0 ? index : INT32_MAX;
+}
+
+void EraseEffect(ImageFilterList& list, const ImageFilter& filter)
+{
+    list.erase(std::remove_if(list.begin(), list.end(), [&filter](const ImageFilter& f) { return f.SameEffect(filter); }), list.end());
+}
+
 int32_t SliceFor(const RenderTexture* destination) { return destination != nullptr && destination->GetDimension() == kTexDim2DArray ? -1 : 0; }
 } // namespace imagefilters_detail
 
 using namespace imagefilters_detail;
+
+void Camera::AddImageEffect(const ImageFilter& filter)
+{
+    RemoveImageEffect(filter);
+    ImageFilterList& list = filter.afterOpaque ? m_RenderLoopHolder->m_OpaqueEffects : m_RenderLoopHolder->m_FinalEffects;
+    const int32_t order = ComponentOrder(filter.component);
+    size_t at = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (ComponentOrder(list[i].component) <= order)
+            at = i + 1;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), filter);
+}
+
+void Camera::RemoveImageEffect(const ImageFilter& filter)
+{
+    EraseEffect(m_RenderLoopHolder->m_OpaqueEffects, filter);
+    EraseEffect(m_RenderLoopHolder->m_FinalEffects, filter);
+}
+
+bool Camera::HasImageEffects() const { return !m_RenderLoopHolder->m_OpaqueEffects.empty() || !m_RenderLoopHolder->m_FinalEffects.empty(); }
 
 RenderTexture* GetImageEffectsTemp(const RenderTextureDesc& model, bool hdr)
 {

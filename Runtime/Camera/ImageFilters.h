@@ -1,30 +1,22 @@
 // The image-effect chain: a camera's image effects run one after another, each from a source to
 // a destination, with the intermediate render textures ("ImageEffects Temp") handed out between
 // them from the temporary pool; at most two are held at a time. The lists themselves belong to
-// the camera's render loop; RenderImageFilters runs one of them for the camera being rendered in
-// its stack. Main thread.
+// the camera's render-loop holder (Camera::AddImageEffect keeps them); RenderImageFilters runs one
+// of them for the camera being rendered in its stack. Main thread.
 #pragma once
+
+#include "Runtime/Mono/ScriptHostModules.h"
 
 #include <cstdint>
 #include <vector>
 
-class Object;
 class RenderTexture;
 struct CameraStackRenderingState;
 struct GlobalShaderContext;
 struct RenderTextureDesc;
 
-// One effect of a camera's lists. The component is also the callback's user data; the
-// callback gets (user data, source or null, destination or null; null is the back buffer).
-struct ImageFilter
-{
-    typedef void (*Callback)(Object* userData, RenderTexture* source, RenderTexture* destination);
-
-    Object* component = nullptr;
-    Callback callback = nullptr;
-    bool transformsToLDR = false; // HDR input becomes LDR output
-    bool afterOpaque = false;     // a member of the opaque-stage list
-};
+// The effects of one of a camera's lists, in the order of their components on its game object.
+// The record (ImageFilter) is the one the script host registers its behaviours with.
 typedef std::vector<ImageFilter> ImageFilterList;
 
 extern const char* const kImageEffectsTempName;

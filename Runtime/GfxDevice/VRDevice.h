@@ -80,4 +80,23 @@ public:
     virtual void RemoveCamera(Camera& /*camera*/) {}
     // The camera's normalized viewport the next passes draw into.
     virtual void SetViewport(const Rectf& /*viewport*/) {}
+
+    // ---- A camera's stereo render (Camera::RenderStereo, main thread)
+    // The aspect an eye renders with for the camera's normalized viewport: that share of the eye
+    // texture (1 without one).
+    virtual float GetStereoAspect(const Rectf& viewport, int32_t /*eye*/) const
+    {
+        int32_t width = 0, height = 0;
+        GetEyeTextureSize(width, height);
+        const float w = static_cast<float>(width) * viewport.width, h = static_cast<float>(height) * viewport.height;
+        return w > 0.0f && h > 0.0f ? w / h : 1.0f;
+    }
+    // The camera's stereo render begins; combined: one cull serves both eyes.
+    virtual void BeginStereoRendering(Camera& /*camera*/, bool /*combined*/) {}
+    // The view and projection of the one cull that serves both eyes (the left eye's by default).
+    virtual Matrix4x4f GetCombinedCullingViewMatrix(const Camera& camera) const { return GetStereoViewMatrix(camera, kVREyeLeft); }
+    virtual Matrix4x4f GetCombinedCullingProjectionMatrix(const Camera& camera) const { return GetStereoProjectionMatrix(camera, kVREyeLeft); }
+    // Around one eye's render; rendered says whether the camera drew the eye.
+    virtual void BeginEye(Camera& /*camera*/, int32_t eye) { SetCurrentEye(eye); }
+    virtual void EndEye(Camera& /*camera*/, int32_t /*eye*/, bool /*rendered*/) {}
 };

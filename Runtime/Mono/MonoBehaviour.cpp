@@ -295,11 +295,8 @@ void MonoBehaviour::RemoveFromManager()
 {
     RemoveFromBehaviourLists();
     ScriptRef<ScriptObject> instance(GetInstance());
-    if (instance && GetMethod(kSlotOnRenderImage) && GetGameObjectPtr() != nullptr)
-        if (const CameraModuleInterface* cameras = GetCameraServices())
-            if (Component* camera = GetGameObjectPtr()->FindComponentOfType(monobehaviour_detail::CameraType()))
-                if (cameras->removeImageFilter != nullptr)
-                    cameras->removeImageFilter(*reinterpret_cast<Camera*>(camera), this, &MonoBehaviour::ImageEffectFilterCallback);
+    if (instance)
+        RemoveImageEffect();
     if ((m_ScriptCache && m_ScriptCache->isStateMachineBehaviour) || !instance)
         return;
     if (m_DidAwake && GetMethod(kSlotOnDisable))
@@ -370,19 +367,36 @@ void MonoBehaviour::AddImageEffect()
     if (cameras == nullptr || cameras->addImageFilter == nullptr || camera == nullptr)
         return;
     const EngineScriptClassTable& table = GetEngineScriptClassTable();
-    ImageFilterRecord record{ this, &MonoBehaviour::ImageEffectFilterCallback, false, false };
+    ImageFilter filter;
+    filter.component = this;
+    filter.callback = &MonoBehaviour::ImageEffectFilterCallback;
     for (ScriptClass* attribute : method->attributes)
     {
         if (table.ImageEffectOpaque != nullptr && attribute == table.ImageEffectOpaque)
-            record.opaque = true;
+            filter.afterOpaque = true;
         if (table.ImageEffectTransformsToLDR != nullptr && attribute == table.ImageEffectTransformsToLDR)
-            record.transformsToLDR = true;
+            filter.transformsToLDR = true;
     }
-    cameras->addImageFilter(*reinterpret_cast<Camera*>(camera), record);
+    cameras->addImageFilter(*camera, filter);
 }
 
-void MonoBehaviour::ImageEffectFilterCallback(MonoBehaviour& behaviour, Object* source, Object* destination)
+void MonoBehaviour::RemoveImageEffect()
 {
+    if (GetMethod(kSlotOnRenderImage) == nullptr || GetGameObjectPtr() == nullptr)
+        return;
+    const CameraModuleInterface* cameras = GetCameraServices();
+    Component* camera = GetGameObjectPtr()->FindComponentOfType(monobehaviour_detail::CameraType());
+    if (cameras == nullptr || cameras->removeImageFilter == nullptr || camera == nullptr)
+        return;
+    ImageFilter filter;
+    filter.component = this;
+    filter.callback = &MonoBehaviour::ImageEffectFilterCallback;
+    cameras->removeImageFilter(*camera, filter);
+}
+
+void MonoBehaviour::ImageEffectFilterCallback(Object* userData, Object* source, Object* destination)
+{
+    MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(userData);
     if ((behaviour.m_ScriptCache && behaviour.m_ScriptCache->isStateMachineBehaviour) || !behaviour.IsInstanceAlive())
         return;
     ScriptRef<ScriptObject> instance(behaviour.GetInstance());

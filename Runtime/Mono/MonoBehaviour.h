@@ -142,12 +142,14 @@ private:
     void AddToBehaviourLists();
     void RemoveFromBehaviourLists();
     void AddImageEffect();
+    void RemoveImageEffect();
     void SetAudioFilterBypass(bool bypass);
     bool Survived(ScriptObject* instance) const;
     ScriptObject* GetInstanceThroughRuntime() const;
     bool IsGameObjectActive() const;
     static int32_t DelayedStartCall(Object* object, void* userData);
-    static void ImageEffectFilterCallback(MonoBehaviour& behaviour, Object* source, Object* destination);
+    // The image effect's callback: "OnRenderImage" with the two textures' script objects.
+    static void ImageEffectFilterCallback(Object* userData, Object* source, Object* destination);
 
 public:
     int32_t m_Script = 0; // PPtr<MonoScript>

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class Camera;
+class Component;
 class MonoBehaviour;
 class Object;
 struct BehaviourListNode;
@@ -38,20 +38,29 @@ struct AudioModuleInterface
 const AudioModuleInterface* GetAudioServices();
 void SetAudioServices(const AudioModuleInterface* module);
 
-// Cameras: the OnRenderObject list and image filters of a camera.
-typedef void (*ImageEffectCallback)(MonoBehaviour& behaviour, Object* source, Object* destination);
-struct ImageFilterRecord
+// Cameras: the OnRenderObject list and the image effects of a camera.
+// One image effect of a camera: the cameras keep two lists of these (opaque stage and final) and
+// run them through their image-effect chain; the host registers each behaviour's
+// "OnRenderImage" as one. The component is also the callback's user data; source and
+// destination are the chain's render textures, null for the back buffer.
+struct ImageFilter
 {
-    MonoBehaviour* behaviour;
-    ImageEffectCallback callback;
-    bool transformsToLDR;
-    bool opaque;
+    typedef void (*Callback)(Object* userData, Object* source, Object* destination);
+
+    Object* component = nullptr;
+    Callback callback = nullptr;
+    bool transformsToLDR = false; // HDR input becomes LDR output
+    bool afterOpaque = false;     // a member of the opaque-stage list
+
+    // Entries are the same effect when component and callback are.
+    bool SameEffect(const ImageFilter& other) const { return component == other.component && callback == other.callback; }
 };
 struct CameraModuleInterface
 {
     void (*addToRenderObjectList)(BehaviourListNode& node) = nullptr;
-    void (*addImageFilter)(Camera& camera, const ImageFilterRecord& filter) = nullptr;
-    void (*removeImageFilter)(Camera& camera, MonoBehaviour* behaviour, ImageEffectCallback callback) = nullptr;
+    // The camera component of the behaviour's game object.
+    void (*addImageFilter)(Component& camera, const ImageFilter& filter) = nullptr;
+    void (*removeImageFilter)(Component& camera, const ImageFilter& filter) = nullptr;
 };
 const CameraModuleInterface* GetCameraServices();
 void SetCameraServices(const CameraModuleInterface* module);

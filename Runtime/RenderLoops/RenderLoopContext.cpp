@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
@@ -20,8 +21,6 @@
 
 namespace renderloopcontext_detail
 {
-ImageEffectChain s_ImageEffectChain = nullptr;
-
 // The value of a tag for an object: the material's override, else its shader's active subshader.
 ShaderTagID ObjectTagValue(Shader* shader, ShaderTagID tag, const SharedMaterialData* material)
 {
@@ -263,14 +262,16 @@ void SetCameraMatrices(Camera& camera, bool mainProjection)
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
 }
 
-void SetImageEffectChain(ImageEffectChain chain) { s_ImageEffectChain = chain; }
-
 void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage)
 {
     RenderLoopContext* context = holder.m_Context;
-    if (context == nullptr || context->m_Camera == nullptr)
+    CameraStackRenderingState* stack = GetCameraManager().GetCurrentStack();
+    if (context == nullptr || context->m_Camera == nullptr || stack == nullptr)
         return;
-    // Camera events 12/13 (opaque) and 18/19 (final) come with the command buffers.
-    if (s_ImageEffectChain != nullptr && !(opaqueStage ? holder.m_OpaqueEffects : holder.m_FinalEffects).empty())
-        s_ImageEffectChain(*context->m_Camera, holder, opaqueStage);
+    Camera& camera = *context->m_Camera;
+    RenderTexture* image = ImageFilters::RenderImageFilters(*stack, opaqueStage ? holder.m_OpaqueEffects : holder.m_FinalEffects, opaqueStage);
+    camera.SetCurrentTargetTexture(image);
+    if (IsGfxDeviceCreated())
+        ActivateCameraTarget(camera);
+    camera.SetupRender(Camera::kRenderSetViewport);
 }

@@ -7,10 +7,11 @@
 // reference on.
 //
 // Done here: the lists, distances, replacement subshaders, the forward and vertex-lit paths,
-// the image-effect hook points. Not done here: the deferred and legacy deferred loops (those
+// the image-effect stages. Not done here: the deferred and legacy deferred loops (those
 // paths draw forward until they exist), motion vectors, the skybox draw, the shadow-map cache.
 #pragma once
 
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -106,15 +107,6 @@ private:
     friend class ThreadSharedObject;
 };
 
-// An image effect of a camera: a behaviour's image method in one of the two stages.
-struct ImageEffectEntry
-{
-    int32_t behaviour = 0; // instance ID
-    void (*invoke)(int32_t behaviour, void* source, void* destination) = nullptr;
-    bool transformsToLDR = false;
-    bool opaque = false;
-};
-
 // One per camera, made and freed with it.
 class RenderLoopHolder
 {
@@ -127,8 +119,9 @@ public:
     RenderLoopContext* GetContext() const { return m_Context; }
 
     RenderLoopContext* m_Context = nullptr;
-    dynamic_array<ImageEffectEntry> m_OpaqueEffects{ kMemRenderer };
-    dynamic_array<ImageEffectEntry> m_FinalEffects{ kMemRenderer };
+    // The camera's image effects (Camera::AddImageEffect keeps them in component order).
+    ImageFilterList m_OpaqueEffects;
+    ImageFilterList m_FinalEffects;
 };
 
 RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results, RenderLoopHolder& holder);
@@ -146,8 +139,7 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
 // and then its view matrix.
 void SetCameraMatrices(Camera& camera, bool mainProjection);
 
-// The image-effect chain of the two stages (opaque or final) runs through this hook, which the
-// blit and image-effect code installs; without one, the stage only runs its camera events.
-typedef void (*ImageEffectChain)(Camera& camera, RenderLoopHolder& holder, bool opaqueStage);
-void SetImageEffectChain(ImageEffectChain chain);
+// One stage of the camera's image effects (opaque or final) through the image-effect chain: the
+// image it leaves becomes the camera's current target, made active with the camera's viewport.
+// The final stage also resolves a stack's intermediate into the last camera's real target.
 void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage);

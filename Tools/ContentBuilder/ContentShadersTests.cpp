@@ -5,6 +5,8 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
@@ -139,6 +141,44 @@ private:
     LoadedFromFile m_Loaded;
     ScriptMapper* m_Mapper = nullptr;
 };
+// A camera on its own game object that clears a new 4 x 4 render texture to the colour.
+Camera* MakeClearingCamera(const ColorRGBA& colour, RenderTexture*& target, GameObject*& go)
+{
+    target = Object::Produce<RenderTexture>();
+    target->SetWidth(4);
+    target->SetHeight(4);
+    go = CreateGameObject("Camera", "Transform", nullptr);
+    Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(colour);
+    camera->SetTargetTexture(target);
+    return camera;
+}
+
+// Graphics settings whose every tier allows HDR, installed until the scope ends.
+class HDRGraphicsSettings
+{
+public:
+    HDRGraphicsSettings() : m_Previous(GetGameManager(kGraphicsSettingsSlot)), m_Settings(Object::Produce<GraphicsSettings>())
+    {
+        m_Settings->ResetToDefaults();
+        for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            m_Settings->GetTierSettingsForWrite(tier).useHDR = true;
+        SetGameManager(kGraphicsSettingsSlot, m_Settings);
+    }
+    ~HDRGraphicsSettings()
+    {
+        SetGameManager(kGraphicsSettingsSlot, m_Previous);
+        DestroyObjectHighLevel(m_Settings, true);
+    }
+    HDRGraphicsSettings(const HDRGraphicsSettings&) = delete;
+    HDRGraphicsSettings& operator=(const HDRGraphicsSettings&) = delete;
+
+private:
+    Object* m_Previous;
+    GraphicsSettings* m_Settings;
+};
+
 // The content's engine started and an OpenGL ES 3 device made for each test; skipped without EGL.
 class ContentShadersGLES3 : public testing::Test
 {
@@ -522,21 +562,11 @@ TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTa
     LoadedBlitCopy copy(*device);
     ASSERT_NE(copy.GetShader(), nullptr);
     LogCapture log;
-    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
-    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
-    settings->ResetToDefaults();
-    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
-        settings->GetTierSettingsForWrite(tier).useHDR = true;
-    SetGameManager(kGraphicsSettingsSlot, settings);
+    HDRGraphicsSettings hdr;
 
-    RenderTexture* target = Object::Produce<RenderTexture>();
-    target->SetWidth(4);
-    target->SetHeight(4);
-    GameObject* go = CreateGameObject("Camera", "Transform", nullptr);
-    Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
-    camera->SetTargetTexture(target);
+    RenderTexture* target = nullptr;
+    GameObject* go = nullptr;
+    MakeClearingCamera(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f), target, go);
     GetCameraManager().RenderOffscreenCameras();
 
     ASSERT_TRUE(RenderTexture::SetActive(target));
@@ -556,9 +586,66 @@ TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTa
     RenderTexture::SetActive(nullptr);
     DestroyObjectHighLevel(go, true);
     GetCameraManager().Clear();
-    SetGameManager(kGraphicsSettingsSlot, previousSettings);
-    for (Object* object : std::initializer_list<Object*>{ target, settings })
-        DestroyObjectHighLevel(object, true);
+    DestroyObjectHighLevel(target, true);
+}
+
+// A camera's image effect, registered as the script host registers a behaviour's "OnRenderImage":
+// it gets the camera's image (here the HDR intermediate the camera drew into) and what it writes
+// is what the camera's target shows. This one copies the image with the content's copy shader
+// and paints half of it green.
+TEST_F(ContentShadersGLES3, ACamerasImageEffectWritesWhatItsTargetShows)
+{
+    GfxDeviceGLES* device = m_Scope->Device();
+    if (!GetGraphicsCapabilities().renderTextureFormatSupported[RenderTexture::kFormatARGBHalf])
+        GTEST_SKIP() << "no half-float render textures";
+    LoadedBlitCopy copy(*device);
+    ASSERT_NE(copy.GetShader(), nullptr);
+    LogCapture log;
+    HDRGraphicsSettings hdr;
+    RenderTexture* target = nullptr;
+    GameObject* go = nullptr;
+    Camera* camera = MakeClearingCamera(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f), target, go);
+    camera->SetHDR(true);
+    static int s_Calls = 0;
+    s_Calls = 0;
+    ImageFilter effect;
+    effect.component = camera;
+    effect.callback = [](Object*, Object* source, Object* destination) {
+        ++s_Calls;
+        RenderTexture* to = static_cast<RenderTexture*>(destination);
+        Graphics::Blit(GetGlobalShaderContext(), static_cast<RenderTexture*>(source), to, 0, false);
+        RenderTexture::SetActive(to);
+        GfxDevice& d = *GetMainGfxDevice();
+        d.SetScissorRect(RectInt{ 0, 0, 4, 2 });
+        const float green[4] = { 0, 1, 0, 1 };
+        d.Clear(1, green, 1.0f, 0);
+        d.DisableScissor();
+    };
+    camera->AddImageEffect(effect);
+    GetCameraManager().RenderOffscreenCameras();
+    EXPECT_EQ(s_Calls, 1);
+
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    const std::vector<uint8_t> pixels = ReadActive(*device, 4, 4);
+    int green = 0, orange = 0;
+    for (int i = 0; i < 16; ++i)
+    {
+        const uint8_t* p = &pixels[static_cast<size_t>(i) * 4];
+        green += p[0] == 0 && p[1] == 255 && p[2] == 0;
+        orange += p[0] == 255 && std::abs(p[1] - 128) <= 1 && p[2] == 0;
+        // Whole rows: the effect painted two of them.
+        EXPECT_EQ(p[1], pixels[static_cast<size_t>(i / 4) * 16 + 1]) << "pixel " << i;
+    }
+    EXPECT_EQ(green, 8);
+    EXPECT_EQ(orange, 8) << "the rest is the camera's image, copied by the effect";
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+    RenderTexture::SetActive(nullptr);
+    DestroyObjectHighLevel(go, true);
+    GetCameraManager().Clear();
+    DestroyObjectHighLevel(target, true);
 }
 
 // The cube blend with the content's shader: a red and a blue cubemap blended a quarter of the way

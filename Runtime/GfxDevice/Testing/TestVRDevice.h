@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/VRDevice.h"
 
+#include <utility>
 #include <vector>
 
 namespace gfxtest
@@ -12,6 +13,7 @@ class TestVRDevice : public VRDevice
 {
 public:
     bool active = true;
+    float renderViewportScale = 1.0f;
     int32_t stereoRenderingMode = 0;
     int32_t eyeWidth = 0, eyeHeight = 0;
     int32_t eyeTextureKind = 2;
@@ -25,9 +27,13 @@ public:
 
     std::vector<const Camera*> added, removed, submitted;
     std::vector<int32_t> eyes;
+    // The stereo renders begun (their combined flags) and the eyes ended (whether drawn).
+    std::vector<bool> stereoRenders;
+    std::vector<std::pair<int32_t, bool>> endedEyes;
 
     bool IsPresent() const override { return true; }
     bool IsActiveForRendering() const override { return active; }
+    float GetRenderViewportScale() const override { return renderViewportScale; }
     int32_t GetStereoRenderingMode() const override { return stereoRenderingMode; }
     void GetEyeTextureSize(int32_t& width, int32_t& height) const override
     {
@@ -50,6 +56,8 @@ public:
     void SubmitFrame(Camera& camera) override { submitted.push_back(&camera); }
     void AddCamera(Camera& camera, int32_t) override { added.push_back(&camera); }
     void RemoveCamera(Camera& camera) override { removed.push_back(&camera); }
+    void BeginStereoRendering(Camera&, bool combined) override { stereoRenders.push_back(combined); }
+    void EndEye(Camera&, int32_t eye, bool rendered) override { endedEyes.emplace_back(eye, rendered); }
 };
 
 // Installs the device as the process's VR device until the scope ends.

@@ -1,0 +1,132 @@
+// A camera's stereo render through a test VR device: which eyes render, with which matrices and
+// culls, and that the camera's own matrices and aspect come back afterwards.
+#include "Runtime/Camera/Camera.h"
+
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/Testing/TestVRDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace camerastereotests
+{
+// What each eye's render was handed: the camera's matrices then, and the cull.
+struct RecordingEyes : Camera::PerformEyeRenderFunction
+{
+    bool Perform(Camera& camera, CullResults& results, uint32_t renderFlags) override
+    {
+        views.push_back(camera.GetWorldToCameraMatrix());
+        projections.push_back(camera.GetProjectionMatrix());
+        culls.push_back(&results);
+        valid.push_back(results.isValid);
+        flags.push_back(renderFlags);
+        return culls.size() == 1; // the first eye drew, the second did not
+    }
+    std::vector<Matrix4x4f> views, projections;
+    std::vector<const CullResults*> culls;
+    std::vector<bool> valid;
+    std::vector<uint32_t> flags;
+};
+
+Matrix4x4f Translation(float x)
+{
+    Matrix4x4f m;
+    m.SetTranslate(Vector3f(x, 0, 0));
+    return m;
+}
+} // namespace camerastereotests
+
+using namespace camerastereotests;
+
+TEST(CameraStereoRendering, TheTargetEyesRenderWithTheDevicesMatricesAndTheCameraGetsItsOwnBack)
+{
+    cameratest::ScopedScreen screen(64, 32);
+    gfxtest::ScopedTestVRDevice vr;
+    vr.device.eyeWidth = 100;
+    vr.device.eyeHeight = 50;
+    vr.device.viewMatrices[0] = Translation(1);
+    vr.device.viewMatrices[1] = Translation(-1);
+    vr.device.projectionMatrices[0].SetScale(Vector3f(2, 2, -1));
+    vr.device.projectionMatrices[1].SetScale(Vector3f(3, 3, -1));
+    struct Case
+    {
+        const char* what;
+        int32_t targetEye;
+        bool mirror;
+        bool ownStereoMatrices;
+        std::vector<int32_t> eyes;
+        bool combined;
+    };
+    const Case cases[] = {
+        { "both eyes share one cull", 3, false, false, { 0, 1 }, true },
+        { "the left eye alone", 1, false, false, { 0 }, false },
+        { "the right eye alone", 2, false, false, { 1 }, false },
+        { "mirror mode renders eye 0", 3, true, false, { 0 }, true },
+        { "both eyes with the camera's own stereo matrices cull each", 3, false, true, { 0, 1 }, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cameratest::CameraObjects cameras;
+        Camera& camera = cameras.Make(0);
+        camera.SetTargetEye(c.targetEye);
+        camera.SetStereoMirrorMode(c.mirror);
+        Matrix4x4f eyeViews[2] = { vr.device.viewMatrices[0], vr.device.viewMatrices[1] };
+        if (c.ownStereoMatrices)
+            for (int32_t eye = 0; eye < 2; ++eye)
+            {
+                eyeViews[eye] = Translation(5.0f + static_cast<float>(eye));
+                camera.SetStereoViewMatrix(eye, eyeViews[eye]);
+            }
+        const Matrix4x4f ownView = camera.GetWorldToCameraMatrix();
+        const Matrix4x4f ownProjection = camera.GetProjectionMatrix();
+        const float ownAspect = camera.GetAspect();
+        vr.device.eyes.clear();
+        vr.device.endedEyes.clear();
+        vr.device.stereoRenders.clear();
+        RecordingEyes eyes;
+        camera.RenderStereo(Camera::kRenderSetViewport, 0, &eyes);
+
+        EXPECT_EQ(vr.device.stereoRenders, std::vector<bool>{ c.combined });
+        EXPECT_EQ(vr.device.eyes, c.eyes);
+        ASSERT_EQ(eyes.views.size(), c.eyes.size());
+        std::vector<std::pair<int32_t, bool>> ended;
+        for (size_t i = 0; i < c.eyes.size(); ++i)
+        {
+            const int32_t eye = c.eyes[i];
+            EXPECT_TRUE(CompareApproximately(eyes.views[i], eyeViews[eye], 1e-6f)) << "eye " << eye;
+            EXPECT_TRUE(CompareApproximately(eyes.projections[i], vr.device.projectionMatrices[eye], 1e-6f)) << "eye " << eye;
+            EXPECT_TRUE(eyes.valid[i]);
+            EXPECT_EQ(eyes.flags[i], Camera::kRenderSetViewport);
+            ended.emplace_back(eye, i == 0);
+        }
+        EXPECT_EQ(vr.device.endedEyes, ended);
+        if (c.eyes.size() == 2)
+        {
+            EXPECT_EQ(eyes.culls[0] == eyes.culls[1], c.combined);
+        }
+
+        EXPECT_FALSE(camera.IsRenderingStereo());
+        EXPECT_TRUE(CompareApproximately(camera.GetWorldToCameraMatrix(), ownView, 1e-6f));
+        EXPECT_TRUE(CompareApproximately(camera.GetProjectionMatrix(), ownProjection, 1e-6f));
+        EXPECT_FLOAT_EQ(camera.GetAspect(), ownAspect);
+        EXPECT_TRUE(camera.IsImplicitAspect());
+    }
+}
+
+TEST(CameraStereoRendering, NothingHappensWithoutADeviceOrAnEyeFunction)
+{
+    cameratest::ScopedScreen screen(64, 32);
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    RecordingEyes eyes;
+    camera.RenderStereo(Camera::kRenderSetViewport, 0, &eyes);
+    EXPECT_TRUE(eyes.views.empty());
+    gfxtest::ScopedTestVRDevice vr;
+    camera.SetTargetEye(3);
+    camera.RenderStereo(Camera::kRenderSetViewport, 0, nullptr);
+    EXPECT_TRUE(vr.device.eyes.empty());
+    EXPECT_FALSE(camera.IsRenderingStereo());
+}
