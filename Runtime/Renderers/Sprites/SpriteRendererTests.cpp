@@ -19,6 +19,7 @@
 #include "Runtime/Renderers/Sprites/SpriteDrawing.h"
 #include "Runtime/Renderers/Sprites/SpriteTiling.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Testing/ShaderTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -386,6 +387,11 @@ TEST_F(SpriteRendererTest, WorkerPreparationHandsUnreadySpritesToTheMainThread)
     SpriteRenderer* b = MakeRenderer(MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16));
     SpriteRenderer* sliced = MakeRenderer(ready);
     sliced->SetDrawMode(kSpriteDrawSliced); // its own mesh still needs its buffers
+    // A job only looks materials up (it never makes the default one): give the three a real one.
+    shadertest::Objects objects;
+    Material* material = objects.MakeMaterial(objects.MakeShader(shadertest::ShaderWith("Tests/SpriteJobs", { { shadertest::SimplePass("P") } })));
+    for (SpriteRenderer* r : { a, b, sliced })
+        r->SetMaterial(material, 0);
     for (bool mainThread : { false, true })
     {
         SCOPED_TRACE(mainThread);
