@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
@@ -242,13 +243,21 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
 
     // The deferred loops are not built: their paths draw the opaque list forward, as any other
     // path does (Camera::CalculateRenderingPath only gives them when the device can).
+    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardOpaque);
     DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, true, 0);
+    ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardOpaque);
 
+    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeSkybox);
     camera.RenderSkybox();
+    ExecuteCameraCommandBuffers(camera, kCameraEventAfterSkybox);
+    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeImageEffectsOpaque);
     RenderImageEffects(holder, true);
+    ExecuteCameraCommandBuffers(camera, kCameraEventAfterImageEffectsOpaque);
     SetCameraMatrices(camera, camera.GetTransparentUsesMainProjection());
 
+    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardAlpha);
     DoForwardShaderRenderLoop(*context, context->m_Transparent, results, false, false, false, 0);
+    ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardAlpha);
     // The depth and depth-normals step for the transparent list draws only into the textures the
     // deferred paths return: none here.
     SetCameraMatrices(camera, true);
@@ -270,7 +279,6 @@ void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage)
     RenderLoopContext* context = holder.m_Context;
     if (context == nullptr || context->m_Camera == nullptr)
         return;
-    // Camera events 12/13 (opaque) and 18/19 (final) come with the command buffers.
     if (s_ImageEffectChain != nullptr && !(opaqueStage ? holder.m_OpaqueEffects : holder.m_FinalEffects).empty())
         s_ImageEffectChain(*context->m_Camera, holder, opaqueStage);
 }
