@@ -16,6 +16,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
@@ -485,4 +487,53 @@ TEST_F(ContentShadersGLES3, TheCubeBlendShaderBlendsTwoCubemapsIntoEveryFace)
     RenderTexture::SetActive(nullptr);
     for (Object* object : std::initializer_list<Object*>{ destination, cubes[1], cubes[0] })
         DestroyObjectHighLevel(object, true);
+}
+
+// A camera event replays a command buffer on the real device: it takes a temporary texture,
+// clears it to a colour and blits it into the camera's target over the camera's own clear; the
+// temporary is back in the pool once the camera has rendered.
+TEST_F(ContentShadersGLES3, ACameraEventReplaysABufferThatClearsATemporaryAndBlitsItToTheTarget)
+{
+    using namespace commandstreamtest;
+    GfxDeviceGLES* device = m_Scope->Device();
+    LoadedBlitCopy copy(*device);
+    ASSERT_NE(copy.GetShader(), nullptr);
+    LogCapture log;
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(4);
+    target->SetHeight(4);
+    GameObject* go = CreateGameObject("Camera", "Transform", nullptr);
+    Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f));
+    camera->SetTargetTexture(target);
+
+    const int32_t name = FastPropertyName::IndexOf("_CommandBufferTarget").index;
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("clear and blit");
+    Record(*buffer, GetTemporaryRT(name, 4, 4));
+    Record(*buffer, SetRenderTarget(TargetByName(name)));
+    Record(*buffer, ClearRenderTarget(1.0f, 0.0f, 0.0f, 1.0f));
+    Record(*buffer, Blit(TargetByName(name), TargetBuiltin(kRenderTargetCameraTarget)));
+    camera->GetCommandBuffers().AddCommandBuffer(kCameraEventAfterForwardAlpha, buffer);
+    GetCameraManager().RenderOffscreenCameras();
+
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    const std::vector<uint8_t> pixels = ReadActive(*device, 4, 4);
+    for (int i = 0; i < 16; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "pixel " << i);
+        EXPECT_EQ(pixels[i * 4 + 0], 255);
+        EXPECT_EQ(pixels[i * 4 + 1], 0);
+        EXPECT_EQ(pixels[i * 4 + 2], 0) << "the buffer's blit covers the camera's blue";
+    }
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the buffer's temporary went back to the pool";
+    EXPECT_EQ(buffer->m_ActiveTempRTs, nullptr);
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+    RenderTexture::SetActive(nullptr);
+    buffer->Release();
+    DestroyObjectHighLevel(go, true);
+    GetCameraManager().Clear();
+    DestroyObjectHighLevel(target, true);
 }
