@@ -301,6 +301,28 @@ void BlendBytes4(uint8_t* d, const uint8_t* u, const uint8_t* l, int32_t n, uint
         std::memcpy(&v, row + static_cast<size_t>(index) * 4, 4);
         return v;
     };
+    // Halving across (every mip step, half-size scales): each sample sits halfway between two
+    // pixels, so the horizontal blend is the floor average of the pair, four bytes at once; the
+    // same bytes as the general loop below.
+    if (step == 0x20000u && (x & 0xFFFFu) == 0x8000u && static_cast<int64_t>(x >> 16) + 2 * static_cast<int64_t>(n) <= w)
+    {
+        auto average = [](uint32_t a, uint32_t b) { return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu); };
+        const uint8_t* up = u + static_cast<size_t>(x >> 16) * 4;
+        const uint8_t* lp = l + static_cast<size_t>(x >> 16) * 4;
+        for (int32_t i = 0; i < n; ++i, d += 4)
+        {
+            const uint32_t hu = average(pixel(up, 2 * i), pixel(up, 2 * i + 1));
+            const uint32_t hl = average(pixel(lp, 2 * i), pixel(lp, 2 * i + 1));
+            uint32_t result;
+            if (fy == 128)
+                result = average(hu, hl);
+            else
+                result = ((((hl & 0x00FF00FFu) * fy + (hu & 0x00FF00FFu) * gy) >> 8) & 0x00FF00FFu) |
+                         ((((hl >> 8) & 0x00FF00FFu) * fy + ((hu >> 8) & 0x00FF00FFu) * gy) & 0xFF00FF00u);
+            std::memcpy(d, &result, 4);
+        }
+        return;
+    }
     for (int32_t i = 0; i < n; ++i, x += step, d += 4)
     {
         const int32_t x0 = static_cast<int32_t>(x >> 16), x1 = x0 + 1 < w ? x0 + 1 : w - 1;

@@ -446,6 +446,19 @@ TEST(ImageReference, ScalingSamplesTheMappedPositions)
         EXPECT_EQ(c.expected, got);
     }
 
+    // The four-byte halving row (8 -> 4 across, 3 -> 2 down: lower-row weight 64 and 192) gives
+    // the general blender's bytes, which RGB24 runs.
+    Image argb(8, 3, kTexFormatARGB32);
+    for (int i = 0; i < 8 * 3 * 4; ++i)
+        argb.pixels[i] = uint8_t(i * 37 + 11);
+    Image rgb(8, 3, kTexFormatRGB24);
+    rgb.BlitImage(argb);
+    Image halvedArgb(4, 2, kTexFormatARGB32), halvedRgb(4, 2, kTexFormatRGB24), back(4, 2, kTexFormatRGB24);
+    halvedArgb.BlitImage(argb, kBlitBilinear);
+    halvedRgb.BlitImage(rgb, kBlitBilinear);
+    back.BlitImage(halvedArgb);
+    EXPECT_EQ(0, std::memcmp(back.pixels, halvedRgb.pixels, 4 * 2 * 3));
+
     // Nearest 4 -> 2 through a working format: ARGB32 into RGB565 picks pixels 1 and 3.
     Image row(4, 1, kTexFormatARGB32);
     for (int x = 0; x < 4; ++x)
