@@ -7,6 +7,7 @@
 #include "Runtime/Images/Image.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Images/PixelBytes.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -68,17 +69,8 @@ struct Argb
     uint8_t a, r, g, b;
 };
 
-inline uint32_t Load16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void Store16(uint8_t* p, uint32_t v)
-{
-    const uint16_t s = static_cast<uint16_t>(v);
-    std::memcpy(p, &s, 2);
-}
+using pixelbytes::Load16;
+using pixelbytes::Store16;
 inline uint8_t Widen5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 inline uint8_t Widen6(uint32_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 inline uint8_t Widen4(uint32_t v) { return static_cast<uint8_t>(v * 17); }

@@ -1,6 +1,7 @@
 #include "Runtime/Images/PixelFormatConversion.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Images/PixelBytes.h"
 #include "Runtime/Math/Half.h"
 
 #include <algorithm>
@@ -24,17 +25,8 @@ inline uint32_t ToBits(float v, uint32_t maxValue)
     return static_cast<uint32_t>(c * static_cast<float>(maxValue) + 0.5f);
 }
 
-inline uint16_t Load16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void Store16(uint8_t* p, uint32_t v)
-{
-    const uint16_t s = static_cast<uint16_t>(v);
-    std::memcpy(p, &s, 2);
-}
+using pixelbytes::Load16;
+using pixelbytes::Store16;
 inline float LoadFloat(const uint8_t* p, int i)
 {
     float f;

@@ -138,6 +138,20 @@ private:
     LoadedFromFile m_Loaded;
     ScriptMapper* m_Mapper = nullptr;
 };
+// A camera on its own game object that clears a new 4 x 4 render texture to the colour.
+Camera* MakeClearingCamera(const ColorRGBA& colour, RenderTexture*& target, GameObject*& go)
+{
+    target = Object::Produce<RenderTexture>();
+    target->SetWidth(4);
+    target->SetHeight(4);
+    go = CreateGameObject("Camera", "Transform", nullptr);
+    Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(colour);
+    camera->SetTargetTexture(target);
+    return camera;
+}
+
 // The content's engine started and an OpenGL ES 3 device made for each test; skipped without EGL.
 class ContentShadersGLES3 : public testing::Test
 {
@@ -413,14 +427,9 @@ TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTa
         settings->GetTierSettingsForWrite(tier).useHDR = true;
     SetGameManager(kGraphicsSettingsSlot, settings);
 
-    RenderTexture* target = Object::Produce<RenderTexture>();
-    target->SetWidth(4);
-    target->SetHeight(4);
-    GameObject* go = CreateGameObject("Camera", "Transform", nullptr);
-    Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
-    camera->SetTargetTexture(target);
+    RenderTexture* target = nullptr;
+    GameObject* go = nullptr;
+    MakeClearingCamera(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f), target, go);
     GetCameraManager().RenderOffscreenCameras();
 
     ASSERT_TRUE(RenderTexture::SetActive(target));
@@ -499,14 +508,9 @@ TEST_F(ContentShadersGLES3, ACameraEventReplaysABufferThatClearsATemporaryAndBli
     LoadedBlitCopy copy(*device);
     ASSERT_NE(copy.GetShader(), nullptr);
     LogCapture log;
-    RenderTexture* target = Object::Produce<RenderTexture>();
-    target->SetWidth(4);
-    target->SetHeight(4);
-    GameObject* go = CreateGameObject("Camera", "Transform", nullptr);
-    Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f));
-    camera->SetTargetTexture(target);
+    RenderTexture* target = nullptr;
+    GameObject* go = nullptr;
+    Camera* camera = MakeClearingCamera(ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f), target, go);
 
     const int32_t name = FastPropertyName::IndexOf("_CommandBufferTarget").index;
     RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("clear and blit");
