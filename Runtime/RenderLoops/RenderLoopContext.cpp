@@ -243,8 +243,11 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
 
     // The deferred loops are not built: their paths draw the opaque list forward, as any other
     // path does (Camera::CalculateRenderingPath only gives them when the device can).
+    // The camera's clear comes before the first command-buffer event, so that what a buffer
+    // draws there stays.
+    camera.ClearNoSkybox(false);
     ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardOpaque);
-    DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, true, 0);
+    DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, false, 0);
     ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardOpaque);
 
     ExecuteCameraCommandBuffers(camera, kCameraEventBeforeSkybox);

@@ -500,44 +500,48 @@ TEST_F(ContentShadersGLES3, TheCubeBlendShaderBlendsTwoCubemapsIntoEveryFace)
 
 // A camera event replays a command buffer on the real device: it takes a temporary texture,
 // clears it to a colour and blits it into the camera's target over the camera's own clear; the
-// temporary is back in the pool once the camera has rendered.
+// temporary is back in the pool once the camera has rendered. The first event comes after the
+// camera's clear, the last after everything.
 TEST_F(ContentShadersGLES3, ACameraEventReplaysABufferThatClearsATemporaryAndBlitsItToTheTarget)
 {
     using namespace commandstreamtest;
     GfxDeviceGLES* device = m_Scope->Device();
     LoadedBlitCopy copy(*device);
     ASSERT_NE(copy.GetShader(), nullptr);
-    LogCapture log;
-    RenderTexture* target = nullptr;
-    GameObject* go = nullptr;
-    Camera* camera = MakeClearingCamera(ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f), target, go);
-
     const int32_t name = FastPropertyName::IndexOf("_CommandBufferTarget").index;
     RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("clear and blit");
     Record(*buffer, GetTemporaryRT(name, 4, 4));
     Record(*buffer, SetRenderTarget(TargetByName(name)));
     Record(*buffer, ClearRenderTarget(1.0f, 0.0f, 0.0f, 1.0f));
     Record(*buffer, Blit(TargetByName(name), TargetBuiltin(kRenderTargetCameraTarget)));
-    camera->GetCommandBuffers().AddCommandBuffer(kCameraEventAfterForwardAlpha, buffer);
-    GetCameraManager().RenderOffscreenCameras();
-
-    ASSERT_TRUE(RenderTexture::SetActive(target));
-    const std::vector<uint8_t> pixels = ReadActive(*device, 4, 4);
-    for (int i = 0; i < 16; ++i)
+    for (const int32_t event : { kCameraEventBeforeForwardOpaque, kCameraEventAfterForwardAlpha, kCameraEventAfterEverything })
     {
-        SCOPED_TRACE(testing::Message() << "pixel " << i);
-        EXPECT_EQ(pixels[i * 4 + 0], 255);
-        EXPECT_EQ(pixels[i * 4 + 1], 0);
-        EXPECT_EQ(pixels[i * 4 + 2], 0) << "the buffer's blit covers the camera's blue";
-    }
-    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the buffer's temporary went back to the pool";
-    EXPECT_EQ(buffer->m_ActiveTempRTs, nullptr);
-    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+        SCOPED_TRACE(testing::Message() << "event " << event);
+        LogCapture log;
+        RenderTexture* target = nullptr;
+        GameObject* go = nullptr;
+        Camera* camera = MakeClearingCamera(ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f), target, go);
+        camera->GetCommandBuffers().AddCommandBuffer(event, buffer);
+        GetCameraManager().RenderOffscreenCameras();
 
-    RenderTexture::SetActive(nullptr);
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        const std::vector<uint8_t> pixels = ReadActive(*device, 4, 4);
+        for (int i = 0; i < 16; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "pixel " << i);
+            EXPECT_EQ(pixels[i * 4 + 0], 255);
+            EXPECT_EQ(pixels[i * 4 + 1], 0);
+            EXPECT_EQ(pixels[i * 4 + 2], 0) << "the buffer's blit covers the camera's blue";
+        }
+        EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the buffer's temporary went back to the pool";
+        EXPECT_EQ(buffer->m_ActiveTempRTs, nullptr);
+        EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+        RenderTexture::SetActive(nullptr);
+        DestroyObjectHighLevel(go, true);
+        GetCameraManager().Clear();
+        DestroyObjectHighLevel(target, true);
+    }
     buffer->Release();
-    DestroyObjectHighLevel(go, true);
-    GetCameraManager().Clear();
-    DestroyObjectHighLevel(target, true);
 }
