@@ -138,6 +138,18 @@ private:
     LoadedFromFile m_Loaded;
     ScriptMapper* m_Mapper = nullptr;
 };
+// Every RGBA32 pixel's red, green and blue within the tolerance.
+void ExpectEveryPixel(const std::vector<uint8_t>& pixels, int r, int g, int b, int tolerance)
+{
+    for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
+    {
+        SCOPED_TRACE(testing::Message() << "pixel " << i / 4);
+        EXPECT_NEAR(pixels[i + 0], r, tolerance);
+        EXPECT_NEAR(pixels[i + 1], g, tolerance);
+        EXPECT_NEAR(pixels[i + 2], b, tolerance);
+    }
+}
+
 // A camera on its own game object that clears a new 4 x 4 render texture to the colour.
 Camera* MakeClearingCamera(const ColorRGBA& colour, RenderTexture*& target, GameObject*& go)
 {
@@ -433,14 +445,7 @@ TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTa
     GetCameraManager().RenderOffscreenCameras();
 
     ASSERT_TRUE(RenderTexture::SetActive(target));
-    const std::vector<uint8_t> pixels = ReadActive(*device, 4, 4);
-    for (int i = 0; i < 16; ++i)
-    {
-        SCOPED_TRACE(testing::Message() << "pixel " << i);
-        EXPECT_EQ(pixels[i * 4 + 0], 255);
-        EXPECT_NEAR(pixels[i * 4 + 1], 128, 1);
-        EXPECT_EQ(pixels[i * 4 + 2], 0);
-    }
+    ExpectEveryPixel(ReadActive(*device, 4, 4), 255, 128, 0, 1);
     EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the intermediate went back to the pool";
     EXPECT_GE(GetTempRenderTextureManager().GetFreeCount(), 1) << "the stack rendered through an intermediate";
     EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -525,14 +530,7 @@ TEST_F(ContentShadersGLES3, ACameraEventReplaysABufferThatClearsATemporaryAndBli
         GetCameraManager().RenderOffscreenCameras();
 
         ASSERT_TRUE(RenderTexture::SetActive(target));
-        const std::vector<uint8_t> pixels = ReadActive(*device, 4, 4);
-        for (int i = 0; i < 16; ++i)
-        {
-            SCOPED_TRACE(testing::Message() << "pixel " << i);
-            EXPECT_EQ(pixels[i * 4 + 0], 255);
-            EXPECT_EQ(pixels[i * 4 + 1], 0);
-            EXPECT_EQ(pixels[i * 4 + 2], 0) << "the buffer's blit covers the camera's blue";
-        }
+        ExpectEveryPixel(ReadActive(*device, 4, 4), 255, 0, 0, 0); // the buffer's red over the camera's blue
         EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the buffer's temporary went back to the pool";
         EXPECT_EQ(buffer->m_ActiveTempRTs, nullptr);
         EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
