@@ -19,6 +19,8 @@
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Shading/Shader.h"
 
 #include <cstring>
 #include <new>
@@ -230,6 +232,8 @@ private:
         return ResolveRenderTarget(m_Buffer, ref.builtinType, ref.tempName, label, texture);
     }
     void Perform(uint32_t kind, const uint8_t* command, size_t at);
+    template<class Draw>
+    void DrawWithMaterial(const char* command, int32_t materialID, int32_t pass, int32_t blockIndex, const float matrix[16], Draw draw);
     void SetRenderTarget(const SetRenderTargetCommand& c);
     void SetMultipleRenderTargets(const SetMultipleRenderTargetsCommand& c);
     void CopyTexture(const CopyTextureCommand& c);
@@ -346,6 +350,49 @@ void Replay::Run(uint32_t flags)
         Restore();
     else
         m_PassState.executingCommandBuffer = m_Saved.replaying;
+}
+
+// The material draws' common part: the material's data held until the buffer is released, the
+// pass range (an out-of-range pass logs once and draws nothing), its keywords around the draws,
+// the property block handed over after each pass.
+template<class Draw>
+void Replay::DrawWithMaterial(const char* command, int32_t materialID, int32_t pass, int32_t blockIndex, const float matrix[16], Draw draw)
+{
+    Material* material = PPtr<Material>::Dereference(materialID);
+    if (material == nullptr || m_Device == nullptr)
+        return;
+    Shader* shader = material->GetShader();
+    ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    ShaderLab::SubShader* sub = runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
+    if (sub == nullptr)
+        return;
+    SharedMaterialData* shared = material->AcquireSharedMaterialData();
+    m_Buffer.m_MaterialsInUse.push_back(shared);
+    int32_t first = 0, last = sub->GetPassCount() - 1;
+    if (pass != -1)
+    {
+        if (pass < 0 || pass > last)
+        {
+            LogMessageOnce(FormatString("RenderingCommandBuffer: invalid pass index %i in %s", pass, command), kLogModeError, 0);
+            return;
+        }
+        first = last = pass;
+    }
+    const ShaderPropertySheet* block =
+        blockIndex >= 0 && static_cast<size_t>(blockIndex) < m_Buffer.GetPropertyBlockCount() ? m_Buffer.GetPropertyBlock(static_cast<size_t>(blockIndex)) : nullptr;
+    m_Device->SetWorldMatrixAndType(MatrixFrom(matrix), 1);
+    const ShaderKeywordSet saved = m_PassState.keywords;
+    m_PassState.keywords.Union(shared->keywords);
+    for (int32_t p = first; p <= last; ++p)
+    {
+        ShaderLab::SubProgram* chosen[ShaderLab::kStageCount];
+        if (sub->GetPass(p)->ApplyPass(shared->stateKey, &shared->properties, m_PassState, shader, nullptr, chosen) < 0)
+            continue;
+        if (block != nullptr)
+            m_Device->SetShaderValuesByCopy(*block);
+        draw();
+    }
+    m_PassState.keywords = saved;
 }
 
 void Replay::SetRenderTarget(const SetRenderTargetCommand& c)
@@ -489,6 +536,22 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
 {
     switch (kind)
     {
+    case kRenderingCommandDrawProcedural:
+    {
+        const DrawProceduralCommand c = ReadAt<DrawProceduralCommand>(command, 0);
+        DrawWithMaterial("DrawProcedural", c.material, c.pass, c.propertyBlock, c.matrix, [&] {
+            m_Device->DrawWithoutVertices(static_cast<PrimitiveTopology>(c.topology), c.vertexCount, c.instanceCount);
+        });
+        break;
+    }
+    case kRenderingCommandDrawProceduralIndirect:
+    {
+        const DrawProceduralIndirectCommand c = ReadAt<DrawProceduralIndirectCommand>(command, 0);
+        DrawWithMaterial("DrawProceduralIndirect", c.material, c.pass, c.propertyBlock, c.matrix, [&] {
+            m_Device->DrawWithoutVerticesIndirect(static_cast<PrimitiveTopology>(c.topology), static_cast<ComputeBufferID>(c.argumentBuffer), c.argumentOffset);
+        });
+        break;
+    }
     case kRenderingCommandSetRenderTarget: SetRenderTarget(ReadAt<SetRenderTargetCommand>(command, 0)); break;
     case kRenderingCommandSetMultipleRenderTargets: SetMultipleRenderTargets(ReadAt<SetMultipleRenderTargetsCommand>(command, 0)); break;
     case kRenderingCommandSetViewport:
@@ -587,7 +650,7 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
             m_Device->IssuePluginEvent(record.callback, static_cast<int>(record.eventID));
         }
         break;
-    default: break; // the draw and compute kinds, the shadow sampling mode and the markers
+    default: break; // the node-taking draws, the compute kinds, the shadow sampling mode and the markers
     }
 }
 } // namespace renderingcommandbuffer_detail

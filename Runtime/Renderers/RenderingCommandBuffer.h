@@ -11,11 +11,12 @@
 // inside the process write streams; never a file or the network.
 //
 // Done here: the object, copies, the event lists, the walk with its bound check, target
-// resolution, SetRenderTarget, SetMultipleRenderTargets, SetViewport, CopyTexture, Blit,
-// ClearRenderTarget, GetTemporaryRT, the SetGlobal kinds, SetViewProjection, SetGlobalDepthBias,
-// SetShaderKeyword, IssuePluginEvent, the markers, and the restore step. Not done here: the draw
-// kinds (0-5: their render-node slots), the compute kinds (6-10) and SetShadowSamplingMode, which
-// are walked over and do nothing.
+// resolution, DrawProcedural and DrawProceduralIndirect, SetRenderTarget, SetMultipleRenderTargets,
+// SetViewport, CopyTexture, Blit, ClearRenderTarget, GetTemporaryRT, the SetGlobal kinds,
+// SetViewProjection, SetGlobalDepthBias, SetShaderKeyword, IssuePluginEvent, the markers, and the
+// restore step. Not done here: the node-taking draws (DrawRenderer, DrawMesh, DrawMeshInstanced,
+// DrawMeshInstancedIndirect: their render-node slots), the compute kinds (6-10) and
+// SetShadowSamplingMode, which are walked over and do nothing.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
@@ -68,6 +69,32 @@ struct RenderTargetRef
 static_assert(sizeof(RenderTargetRef) == 12, "RenderTargetRef is 12 bytes in the stream");
 
 // The kinds with a plain record start with their kind word; the offsets are the stream's.
+struct DrawProceduralCommand
+{
+    uint32_t kind;
+    float matrix[16];
+    int32_t material;
+    int32_t pass; // -1: every pass
+    int32_t topology;
+    int32_t vertexCount, instanceCount;
+    int32_t propertyBlock; // -1: none
+};
+static_assert(sizeof(DrawProceduralCommand) == 92 && offsetof(DrawProceduralCommand, material) == 68 && offsetof(DrawProceduralCommand, propertyBlock) == 88,
+              "DrawProcedural layout");
+
+struct DrawProceduralIndirectCommand
+{
+    uint32_t kind;
+    float matrix[16];
+    int32_t material;
+    int32_t pass;
+    int32_t topology;
+    uint32_t argumentBuffer, argumentOffset;
+    int32_t propertyBlock;
+};
+static_assert(sizeof(DrawProceduralIndirectCommand) == 92 && offsetof(DrawProceduralIndirectCommand, argumentBuffer) == 80,
+              "DrawProceduralIndirect layout");
+
 struct SetRenderTargetCommand
 {
     uint32_t kind;

@@ -48,8 +48,13 @@ public:
         RenderSurfaceBase* target;
         float color[4];
     };
+    void DrawWithoutVertices(PrimitiveTopology topology, int vertexCount, int instanceCount) override
+    {
+        draws.push_back({ int(topology), vertexCount, instanceCount });
+    }
     RenderTargetBinding bound;
     std::vector<RenderTargetBinding> bindings;
+    std::vector<std::vector<int>> draws;
     std::vector<Cleared> clears;
 };
 
@@ -332,4 +337,44 @@ TEST(RenderEventCommandBuffers, CopiesKeepTheBuffersAndMasksPickWhichRun)
     EXPECT_EQ(1, b->GetRefCount());
     a->Release();
     b->Release();
+}
+
+TEST_F(CommandBufferFixture, ProceduralDrawsRunTheSelectedPassesAndHoldTheirMaterial)
+{
+    Shader* shader = objects.MakeShader(shadertest::ShaderWith("Tests/Procedural", { { shadertest::SimplePass("A"), shadertest::SimplePass("B") } }));
+    Material* material = objects.MakeMaterial(shader);
+    struct Case
+    {
+        int32_t pass;
+        size_t draws;
+    };
+    const Case cases[] = { { -1, 2 }, { 1, 1 }, { 7, 0 }, { -3, 0 } };
+    ClearLogMessageOnceSet();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pass);
+        RenderingCommandBuffer& buffer = Buffer("procedural");
+        DrawProceduralCommand draw{};
+        draw.kind = kRenderingCommandDrawProcedural;
+        draw.matrix[0] = draw.matrix[5] = draw.matrix[10] = draw.matrix[15] = 1.0f;
+        draw.material = material->GetInstanceID();
+        draw.pass = c.pass;
+        draw.topology = kPrimitiveTriangles;
+        draw.vertexCount = 6;
+        draw.instanceCount = 2;
+        draw.propertyBlock = -1;
+        Record(buffer, draw);
+        device.draws.clear();
+        LogCapture log;
+        Run(buffer);
+        Run(buffer);
+        EXPECT_EQ(2 * c.draws, device.draws.size()) << "both replays";
+        if (c.draws != 0)
+            EXPECT_EQ((std::vector<int>{ int(kPrimitiveTriangles), 6, 2 }), device.draws[0]);
+        else
+            EXPECT_EQ(1u, log.Count(std::string("RenderingCommandBuffer: invalid pass index ") + std::to_string(c.pass) + " in DrawProcedural"));
+        EXPECT_EQ(2u, buffer.m_MaterialsInUse.size()) << "one material reference a replay";
+        buffer.ReleaseExecutionState();
+        EXPECT_TRUE(buffer.m_MaterialsInUse.empty());
+    }
 }
