@@ -378,3 +378,55 @@ TEST_F(CommandBufferFixture, ProceduralDrawsRunTheSelectedPassesAndHoldTheirMate
         EXPECT_TRUE(buffer.m_MaterialsInUse.empty());
     }
 }
+
+namespace renderingcommandbuffertests
+{
+std::vector<int> s_PluginEvents;
+void RecordPluginEvent(int eventID) { s_PluginEvents.push_back(eventID); }
+
+// IssuePluginEvent's pointer sits at the first 8-byte aligned offset after the kind word, which
+// depends on where the command starts.
+void RecordPluginEvent(RenderingCommandBuffer& buffer, uint32_t eventID)
+{
+    const uint32_t kind = kRenderingCommandIssuePluginEvent;
+    const PluginEventRecord record{ &RecordPluginEvent, eventID, 0 };
+    RecordCommand(buffer, &kind, 4, &record, sizeof(record));
+}
+} // namespace renderingcommandbuffertests
+
+TEST_F(CommandBufferFixture, GlobalValuesAndPluginEventsReadTheirArgumentsWhereverTheCommandStarts)
+{
+    RenderingCommandBuffer& buffer = Buffer("values");
+    RecordPluginEvent(buffer, 7);                                                          // at 0: P = 8
+    Record(buffer, SetGlobalFloatCommand{ kRenderingCommandSetGlobalFloat, Name("_CommandBufferFloat"), 2.5f }); // at 24
+    RecordPluginEvent(buffer, 9);                                                          // at 36: P = 40
+    const int32_t builtinVector = int32_t(FastPropertyName::kBuiltinVectorTag | kBuiltinVectorProjectionParams);
+    Record(buffer, SetGlobalVectorCommand{ kRenderingCommandSetGlobalVector, builtinVector, { 1, 2, 3, 4 } });
+    Record(buffer, SetGlobalDepthBiasCommand{ kRenderingCommandSetGlobalDepthBias, 3.0f, 4.0f });
+    SetViewProjectionCommand viewProjection{};
+    viewProjection.kind = kRenderingCommandSetViewProjection;
+    for (int i = 0; i < 16; ++i)
+        viewProjection.projection[i] = viewProjection.view[i] = float(i + 1);
+    viewProjection.setProjection = viewProjection.setView = 1;
+    Record(buffer, viewProjection);
+
+    s_PluginEvents.clear();
+    const Matrix4x4f viewBefore = device.GetViewMatrix();
+    device.SetGlobalDepthBias(0.0f, 0.0f);
+    Run(buffer);
+    EXPECT_EQ((std::vector<int>{ 7, 9 }), s_PluginEvents);
+    const ShaderPropertySheet& globals = GetGlobalShaderContext().properties;
+    const int index = globals.FindPropertyIndex(FastPropertyName(Name("_CommandBufferFloat")), kShaderPropFloat);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(2.5f, globals.GetFloat(index));
+    EXPECT_EQ(3.0f, device.GetBuiltinParamValues().GetVector(kBuiltinVectorProjectionParams)[2]) << "a built-in vector goes to the device";
+    float bias, slope;
+    device.GetGlobalDepthBias(bias, slope);
+    EXPECT_EQ(0.0f, bias) << "the depth bias is restored";
+    EXPECT_EQ(0, std::memcmp(viewBefore.GetPtr(), device.GetViewMatrix().GetPtr(), 64)) << "the view matrix is restored";
+
+    Run(buffer, kCommandBufferKeepState);
+    device.GetGlobalDepthBias(bias, slope);
+    EXPECT_EQ(3.0f, bias);
+    EXPECT_EQ(0, std::memcmp(viewProjection.view, device.GetViewMatrix().GetPtr(), 64));
+}
