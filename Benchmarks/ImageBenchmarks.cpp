@@ -1,7 +1,9 @@
 // The images library beside plain peers: 2048 x 2048 PNG and JPEG decodes through the engine's
 // decoders (as texture loads run them: bottom-up rows, RGBA32 and RGB24) against libpng's
 // simplified reader (png_image_finish_read) and TurboJPEG's tjDecompress2 on the same bytes,
-// and CreateMipMap of a 2048 x 2048 RGBA32 chain against a plain 2 x 2 box-filter loop.
+// CreateMipMap of a 2048 x 2048 RGBA32 chain against a plain 2 x 2 box-filter loop, and the blit's
+// ARGB32 to RGB24 conversion and bilinear half-size scale of 2048 x 2048 against pixman
+// (megapixels of the source per second).
 #include "Runtime/Images/ImageDecoder.h"
 #include "Runtime/Images/ImageEncoder.h"
 #include "Runtime/Images/MipMap.h"
@@ -9,6 +11,7 @@
 #include "Benchmarks/Common/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 #include <png.h>
 #include <turbojpeg.h>
 
@@ -69,7 +72,8 @@ void DecodeOurs(ImageDecoder& decoder, const ImageByteBuffer& bytes, std::vector
     decoder.Decode(out.data(), kSide * bpp, true, format);
 }
 
-// Levels 1 and up of a square power-of-two RGBA32 chain, each texel the rounded 2 x 2 average.
+// Levels 1 and up of a square power-of-two RGBA32 chain, each texel the 2 x 2 average the way the
+// bilinear blit makes it: each row's pair averaged, then the two rows, the half dropped each time.
 void BoxFilterChain(uint8_t* chain, int side)
 {
     uint8_t* level = chain;
@@ -84,7 +88,7 @@ void BoxFilterChain(uint8_t* chain, int side)
             uint8_t* d = next + size_t(y) * size_t(n) * 4;
             for (int x = 0; x < n; ++x)
                 for (int c = 0; c < 4; ++c)
-                    d[x * 4 + c] = uint8_t((r0[x * 8 + c] + r0[x * 8 + 4 + c] + r1[x * 8 + c] + r1[x * 8 + 4 + c] + 2) >> 2);
+                    d[x * 4 + c] = uint8_t((((r0[x * 8 + c] + r0[x * 8 + 4 + c]) >> 1) + ((r1[x * 8 + c] + r1[x * 8 + 4 + c]) >> 1)) >> 1);
         }
         level = next;
     }
@@ -187,10 +191,99 @@ BENCHMARK(BM_BoxFilterPeer)->Name("MipChain2048/peer")->Unit(benchmark::kMillise
 
 namespace imagebenchmarks_detail
 {
+// The picture in the blit's ARGB32 (bytes A, R, G, B: pixman's b8g8r8a8 on this machine).
+const Image& ArgbPicture()
+{
+    static Image argb(kSide, kSide, kTexFormatARGB32);
+    static bool made = false;
+    if (!made)
+    {
+        argb.BlitImage(Picture());
+        made = true;
+    }
+    return argb;
+}
+
+void CountSourceMegapixels(benchmark::State& state)
+{
+    state.counters["MP/s"] = benchmark::Counter(double(state.iterations()) * kSide * kSide / 1e6, benchmark::Counter::kIsRate);
+}
+
+pixman_image_t* Wrap(pixman_format_code_t format, const ImageReference& image)
+{
+    return pixman_image_create_bits_no_clear(format, image.width, image.height, reinterpret_cast<uint32_t*>(image.pixels), image.rowBytes);
+}
+} // namespace imagebenchmarks_detail
+
+static void BM_ConvertToRGB24(benchmark::State& state)
+{
+    Image out(kSide, kSide, kTexFormatRGB24);
+    for (auto _ : state)
+    {
+        out.BlitImage(ArgbPicture(), kBlitCopy);
+        benchmark::DoNotOptimize(out.pixels);
+    }
+    CountSourceMegapixels(state);
+}
+BENCHMARK(BM_ConvertToRGB24)->Name("ARGB32ToRGB24/ours")->Unit(benchmark::kMillisecond);
+
+static void BM_ConvertToRGB24Peer(benchmark::State& state)
+{
+    // Pixman rows are 4-byte aligned: 2048 x 3 bytes already are.
+    Image out(kSide, kSide, kTexFormatRGB24);
+    pixman_image_t* source = Wrap(PIXMAN_b8g8r8a8, ArgbPicture());
+    pixman_image_t* destination = Wrap(PIXMAN_b8g8r8, out);
+    for (auto _ : state)
+    {
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, destination, 0, 0, 0, 0, 0, 0, kSide, kSide);
+        benchmark::DoNotOptimize(out.pixels);
+    }
+    pixman_image_unref(destination);
+    pixman_image_unref(source);
+    CountSourceMegapixels(state);
+}
+BENCHMARK(BM_ConvertToRGB24Peer)->Name("ARGB32ToRGB24/peer")->Unit(benchmark::kMillisecond);
+
+static void BM_BilinearHalf(benchmark::State& state)
+{
+    Image out(kSide / 2, kSide / 2, kTexFormatARGB32);
+    for (auto _ : state)
+    {
+        out.BlitImage(ArgbPicture(), kBlitBilinear);
+        benchmark::DoNotOptimize(out.pixels);
+    }
+    CountSourceMegapixels(state);
+}
+BENCHMARK(BM_BilinearHalf)->Name("BilinearHalf2048/ours")->Unit(benchmark::kMillisecond);
+
+static void BM_BilinearHalfPeer(benchmark::State& state)
+{
+    // a8r8g8b8, the layout of pixman's own bilinear fast paths; four byte channels either way.
+    Image out(kSide / 2, kSide / 2, kTexFormatARGB32);
+    pixman_image_t* source = Wrap(PIXMAN_a8r8g8b8, ArgbPicture());
+    pixman_image_t* destination = Wrap(PIXMAN_a8r8g8b8, out);
+    pixman_transform_t scale;
+    pixman_transform_init_scale(&scale, pixman_double_to_fixed(2.0), pixman_double_to_fixed(2.0));
+    pixman_image_set_transform(source, &scale);
+    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+    for (auto _ : state)
+    {
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, destination, 0, 0, 0, 0, 0, 0, kSide / 2, kSide / 2);
+        benchmark::DoNotOptimize(out.pixels);
+    }
+    pixman_image_unref(destination);
+    pixman_image_unref(source);
+    CountSourceMegapixels(state);
+}
+BENCHMARK(BM_BilinearHalfPeer)->Name("BilinearHalf2048/peer")->Unit(benchmark::kMillisecond);
+
+namespace imagebenchmarks_detail
+{
 void PrintRatios(const RatioReporter& reporter)
 {
     std::printf("\nour time / peer time (below 1 is faster):\n");
-    for (const char* name : { "PngDecode2048", "JpegDecode2048", "MipChain2048" })
+    for (const char* name : { "PngDecode2048", "JpegDecode2048", "MipChain2048", "ARGB32ToRGB24", "BilinearHalf2048" })
     {
         const double ours = reporter.Time(std::string(name) + "/ours"), peer = reporter.Time(std::string(name) + "/peer");
         if (ours > 0 && peer > 0)

@@ -17,6 +17,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Settings/PlayerSettings.h"
@@ -172,6 +173,7 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(la
 Camera::~Camera()
 {
     ORVEX_DELETE(m_RenderLoopHolder, kMemRenderer);
+    ORVEX_DELETE(m_CommandBuffers, kMemRenderer);
     // A camera destroyed without its clean-up still leaves the list of live cameras.
     auto it = std::find(s_AllCameras.begin(), s_AllCameras.end(), this);
     if (it != s_AllCameras.end())
@@ -919,6 +921,13 @@ Texture* Camera::GetTargetTexture() const { return dynamic_pptr_cast<Texture>(Ob
 Texture* Camera::GetTargetBufferOwner(int32_t index) const
 {
     return dynamic_pptr_cast<Texture>(Object::IDToPointer(m_TargetBuffersOwners[index & (kMaxTargetBuffers - 1)]));
+}
+
+RenderEventCommandBuffers& Camera::GetCommandBuffers()
+{
+    if (m_CommandBuffers == nullptr)
+        m_CommandBuffers = ORVEX_NEW(RenderEventCommandBuffers, kMemRenderer)(kCameraEventCount);
+    return *m_CommandBuffers;
 }
 
 Texture* Camera::GetCurrentTargetTexture() const { return dynamic_pptr_cast<Texture>(Object::IDToPointer(m_CurrentTargetTexture)); }

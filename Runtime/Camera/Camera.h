@@ -11,9 +11,9 @@
 // device, target textures and buffers, camera callbacks; culling and rendering
 // (CameraRendering.cpp): the cull of the renderer scene, messages, device set-up, the clear
 // (skybox clears like a solid colour: there is no skybox yet) and the render loops.
-// Image effects (ImageFilters.cpp) and stereo rendering through the VR device
-// (CameraStereoRendering.cpp). Not done here: command buffers, occlusion, shadow-caster and light
-// culling.
+// Image effects (ImageFilters.cpp), stereo rendering through the VR device
+// (CameraStereoRendering.cpp) and the command buffers replayed at the camera's events. Not done
+// here: occlusion, shadow-caster and light culling.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
@@ -30,6 +30,7 @@
 
 class CullResults;
 class GfxDevice;
+class RenderEventCommandBuffers;
 class RenderLoopHolder;
 class Shader;
 struct CameraCullingParameters;
@@ -340,6 +341,11 @@ public:
     Shader* GetReplacementShader() const;
     const core::string& GetReplacementTag() const { return m_ReplacementTag; }
 
+    // ---- Command buffers (RenderingCommandBuffer.h), one list per camera event
+    RenderEventCommandBuffers& GetCommandBuffers();
+    // Null until a list was asked for: most cameras never hold a buffer.
+    RenderEventCommandBuffers* GetCommandBuffersIfAny() const { return m_CommandBuffers; }
+
     // ---- Callbacks
     void AddCameraCallback(CameraCallback function, void* userData, int32_t stage);
     void RemoveCameraCallback(CameraCallback function, void* userData, int32_t stage);
@@ -406,6 +412,7 @@ private:
     Matrix4x4f m_StereoWorldToClip[2];
     mutable Matrix4x4f m_CullingMatrix;
     PPtr<Texture> m_TargetTexture;
+    RenderEventCommandBuffers* m_CommandBuffers = nullptr;
     RenderSurfaceBase* m_TargetColorBuffers[kMaxTargetBuffers];
     int32_t m_TargetColorBufferCount;
     RenderSurfaceBase* m_TargetDepthBuffer;

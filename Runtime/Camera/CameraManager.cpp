@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Shader.h"
@@ -113,6 +114,8 @@ void MergeIntoStack(CameraStack& stack, const Camera& camera, const CameraStackK
     const int32_t path = camera.CalculateRenderingPath();
     stack.deferred = stack.deferred || path == kRenderPathLegacyDeferred || path == kRenderPathDeferred;
     stack.msaa = stack.msaa || camera.GetAllowMSAA();
+    const RenderEventCommandBuffers* buffers = camera.GetCommandBuffersIfAny();
+    stack.hasCommandBuffers = stack.hasCommandBuffers || (buffers != nullptr && buffers->TotalCount() != 0);
 }
 
 // What the stack wants, as far as the tier and the device allow it.

@@ -23,6 +23,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
@@ -450,8 +451,12 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     {
         if (results.replacementShader == nullptr)
             manager.InvokeRenderObjectCallbacks();
+        ExecuteCameraCommandBuffers(*this, kCameraEventBeforeImageEffects);
         RenderImageEffects(*m_RenderLoopHolder, false);
+        ExecuteCameraCommandBuffers(*this, kCameraEventAfterImageEffects);
+        ExecuteCameraCommandBuffers(*this, kCameraEventAfterEverything);
     }
+    ReleaseCameraCommandBuffers(*this);
     if (!m_IsRenderingStereo)
         SetCurrentTargetTexture(GetTargetTexture());
     m_IsRendering = false;

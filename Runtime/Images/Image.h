@@ -1,7 +1,8 @@
 // Image buffers: ImageReference, a view of uncompressed pixels someone else owns, and Image, the
-// same with owned pixels; clipping, flipping, clearing and the blit dispatcher (copy with format
-// conversion, nearest, bilinear and high-quality resampling). Stands on the format table and the
-// pixel converters of this library. An image is used by one thread at a time.
+// same with owned pixels; clipping, flipping, clearing and the blit (ImageBlit.cpp: row functions
+// chosen by format for conversion, point and bilinear scaling, ARGB32 as the pivot; the
+// high-quality resampler is ImageResample.cpp). Stands on the format table of this library. An
+// image is used by one thread at a time.
 #pragma once
 
 #include "Runtime/Images/TextureFormat.h"
@@ -19,14 +20,11 @@ enum BlitMode : int32_t
     kBlitHighQuality = 3,
 };
 
-// Channel bits of ClearImage's mask.
+// ClearImage's mask: the colour channels (luminance included), the alpha channel.
 enum : uint32_t
 {
-    kClearRed = 1,
-    kClearGreen = 2,
-    kClearBlue = 4,
-    kClearAlpha = 8,
-    kClearAll = 15,
+    kClearColor = 1,
+    kClearAlpha = 2,
 };
 
 // The fields are public because the device back ends fill views of their own buffers; the
@@ -44,11 +42,19 @@ public:
     // Sub-rectangle view, clamped to the image; an empty result carries no pixels.
     ImageReference ClipImage(int32_t x, int32_t y, int32_t clipWidth, int32_t clipHeight) const;
     void FlipImageY();
-    void ClearImage(const ColorRGBA32& color, uint32_t channelMask = kClearAll);
+    // Each pixel's masked channels become the colour's (fitted into the format's channels by
+    // their top bits); float and half images are refused with an error.
+    void ClearImage(const ColorRGBA32& color, uint32_t channelMask = kClearColor | kClearAlpha);
 
-    void BlitImage(const ImageReference& source, BlitMode mode = kBlitCopy) { BlitImage(0, 0, source, mode, false); }
-    void BlitImage(int32_t x, int32_t y, const ImageReference& source) { BlitImage(x, y, source, kBlitCopy, false); }
-    void BlitImage(int32_t x, int32_t y, const ImageReference& source, BlitMode mode, bool flip);
+    // The source into this image: mode 0 copies and converts the overlapping top-left region;
+    // modes 1 and 2 scale when the sizes differ; mode 3 resamples (ImageResample.cpp). Pairs of
+    // formats without a converter copy nothing.
+    void BlitImage(const ImageReference& source, BlitMode mode = kBlitCopy);
+    // The source's top-left pixel at (x, y), both images clipped to their intersection, mode 0.
+    void BlitImageAt(const ImageReference& source, int32_t x, int32_t y);
+    // The same with the source read bottom-up.
+    void BlitImageFlipped(const ImageReference& source, BlitMode mode = kBlitCopy);
+    void BlitImageAtFlipped(const ImageReference& source, int32_t x, int32_t y);
 
     TextureFormat format = kTexFormatRGBA32;
     int32_t width = 0;
@@ -90,10 +96,12 @@ void PadImageBorder(ImageReference& image, int32_t usedWidth, int32_t usedHeight
 // The bottom-up view of an image: pointer on the last row, row bytes negated.
 ImageReference FlippedView(const ImageReference& image);
 
-// Modes 0-2 between two images with pixels (flip: read the source bottom-up).
-void BlitCopy(const ImageReference& source, ImageReference& destination);
-void BlitNearest(const ImageReference& source, ImageReference& destination);
-void BlitBilinear(const ImageReference& source, ImageReference& destination);
+// The formats whose pixels the blit converts and scales: the integer formats 1001, 1, 7, 3, 1002,
+// 2, 5, 8, 1000, 13, 14, 4 and the float formats 18, 19, 23, 20, 6, 15, 16, 17. Between two
+// images of one other format the blit only copies.
+bool IsBlitImageFormat(TextureFormat format);
+// Mode 3 between two images with pixels.
+void BlitImageHighQuality(const ImageReference& source, ImageReference& destination);
 // Mode 3's working format for a pair of formats, or 0 when there is none.
 TextureFormat ChooseResampleWorkingFormat(TextureFormat source, TextureFormat destination);
 // Resamples between two images of the same working format (one of 1, 3, 8, 4, 14, 5, 23, 6, 20);

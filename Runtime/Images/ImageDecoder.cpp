@@ -162,13 +162,12 @@ void PngDecoder::Decode(uint8_t* destination, int32_t rowStride, bool flip, int3
 
 // ---- JPEG ----------------------------------------------------------------------------------------
 
-enum { kJpegInputBufferSize = 65536 };
-
 struct JpegDecoderState
 {
     jpeg_decompress_struct info;
     jpeg_error_mgr error;
     jmp_buf jump;
+    JpegStreamReader reader;
     bool created;
 };
 
@@ -176,14 +175,13 @@ namespace imagedecoder_jpeg
 {
 enum { kFormatRGB24 = 3, kFormatRGBA32 = 4, kFormatARGB32 = 5, kFormatBGR24 = 8, kFormatBGRA32 = 14 };
 
-// The source manager: the library's own pool holds this record and its input buffer.
+// The source record: the library's permanent pool holds it, the input buffer included, so it
+// lives exactly as long as the decompressor.
 struct Source
 {
     jpeg_source_mgr base;
-    JpegDecoderState* state;
-    ImageDecoderReadFunction read;
-    void* context;
-    JOCTET* buffer;
+    const JpegStreamReader* reader;
+    JOCTET buffer[kJpegStreamBufferSize + 2]; // two spare bytes for the end-of-image marker
 };
 
 void ErrorExit(j_common_ptr info)
@@ -201,8 +199,9 @@ void TermSource(j_decompress_ptr) {}
 boolean FillInputBuffer(j_decompress_ptr info)
 {
     Source* source = reinterpret_cast<Source*>(info->src);
-    size_t got = source->read ? source->read(source->context, source->buffer, kJpegInputBufferSize) : 0;
-    if (got < kJpegInputBufferSize)
+    const JpegStreamReader* reader = source->reader;
+    size_t got = reader != nullptr && reader->read != nullptr ? reader->read(reader->context, source->buffer, kJpegStreamBufferSize) : 0;
+    if (got < kJpegStreamBufferSize)
     {
         source->buffer[got] = 0xFF;
         source->buffer[got + 1] = JPEG_EOI;
@@ -227,6 +226,26 @@ void SkipInputData(j_decompress_ptr info, long count)
     source->base.bytes_in_buffer -= size_t(count);
 }
 } // namespace imagedecoder_jpeg
+
+void AttachJpegStreamSource(jpeg_decompress_struct* info, const JpegStreamReader* reader)
+{
+    using namespace imagedecoder_jpeg;
+    // Only a record of our own is reused: one another source manager left there has another
+    // size and would be written past its end.
+    Source* source = info->src != nullptr && info->src->fill_input_buffer == &FillInputBuffer ? reinterpret_cast<Source*>(info->src) : nullptr;
+    if (source == nullptr)
+    {
+        source = static_cast<Source*>((*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(Source)));
+        info->src = &source->base;
+    }
+    source->reader = reader;
+    source->base.init_source = &InitSource;
+    source->base.fill_input_buffer = &FillInputBuffer;
+    source->base.skip_input_data = &SkipInputData;
+    source->base.resync_to_restart = &jpeg_resync_to_restart;
+    source->base.term_source = &TermSource;
+    FillInputBuffer(info);
+}
 
 JpegDecoder::~JpegDecoder()
 {
@@ -268,22 +287,9 @@ void JpegDecoder::ReadHeader()
     jpeg_CreateDecompress(&m_State->info, 62, sizeof(jpeg_decompress_struct));
     m_State->created = true;
 
-    Source* source = static_cast<Source*>(
-        (*m_State->info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&m_State->info), JPOOL_PERMANENT, sizeof(Source)));
-    // Two spare bytes for the end-of-image marker a short read appends.
-    source->buffer = static_cast<JOCTET*>(
-        (*m_State->info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&m_State->info), JPOOL_PERMANENT, kJpegInputBufferSize + 2));
-    source->state = m_State;
-    source->read = m_ReadFunction;
-    source->context = m_ReadContext;
-    source->base.init_source = &InitSource;
-    source->base.fill_input_buffer = &FillInputBuffer;
-    source->base.skip_input_data = &SkipInputData;
-    source->base.resync_to_restart = &jpeg_resync_to_restart;
-    source->base.term_source = &TermSource;
-    source->base.next_input_byte = nullptr;
-    source->base.bytes_in_buffer = 0;
-    m_State->info.src = &source->base;
+    m_State->reader.read = m_ReadFunction;
+    m_State->reader.context = m_ReadContext;
+    AttachJpegStreamSource(&m_State->info, &m_State->reader);
 
     const int result = jpeg_read_header(&m_State->info, TRUE);
     if (result != JPEG_HEADER_OK || m_State->info.image_height == 0)

@@ -11,6 +11,7 @@
 struct png_struct_def;
 struct png_info_def;
 struct JpegDecoderState;
+struct jpeg_decompress_struct;
 
 // (read context, destination, byte count) -> bytes delivered.
 typedef size_t (*ImageDecoderReadFunction)(void* context, void* destination, size_t count);
@@ -23,6 +24,20 @@ struct ImageMemorySource
 };
 // Copies min(requested, remaining) bytes and advances the source.
 size_t MemorySourceRead(void* source, void* destination, size_t count);
+
+// The JPEG source manager's reader: the read function and its context, kept by the caller for
+// as long as the decompressor reads.
+struct JpegStreamReader
+{
+    ImageDecoderReadFunction read;
+    void* context;
+};
+enum : size_t { kJpegStreamBufferSize = 65536 };
+// Gives a created decompressor our source manager: its record (from the decompressor's permanent
+// pool, reused when the decompressor already holds one of ours) takes the reader, then the
+// buffer is filled once so the header bytes are there. A fill asks for up to 64 KiB; a short one
+// (none included) is followed by an end-of-image marker, so a truncated stream still ends.
+void AttachJpegStreamSource(jpeg_decompress_struct* info, const JpegStreamReader* reader);
 
 class ImageDecoder
 {

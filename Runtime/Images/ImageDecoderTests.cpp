@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 using namespace imagetest;
 
@@ -301,4 +305,114 @@ TEST(JpegDecoder, TruncatedFileEndsWithoutHangingAndKeepsItsSize)
     EXPECT_EQ(64, decoder.GetWidth());
     std::vector<uint8_t> pixels(64 * 64 * 3);
     decoder.Decode(pixels.data(), 64 * 3, false, 3); // what the library makes of the rest is its own
+}
+
+// ---- The JPEG stream source ----------------------------------------------------------------------
+
+namespace imagedecodertests
+{
+// A decompressor with the library's own error manager: these cases never make it report.
+struct Decompressor
+{
+    Decompressor()
+    {
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+};
+
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(i % 251);
+    return bytes;
+}
+
+bool EndsWithMarkerAt(const jpeg_source_mgr& source, size_t at)
+{
+    return source.bytes_in_buffer == at + 2 && source.next_input_byte[at] == 0xFF && source.next_input_byte[at + 1] == JPEG_EOI;
+}
+} // namespace imagedecodertests
+
+TEST(JpegStreamSource, FillsAtAttachAndMarksEveryShortRead)
+{
+    struct Case
+    {
+        size_t inputSize;
+        size_t firstFill;  // bytes of input in the first buffer
+        bool firstMarked;  // the marker follows them
+        size_t secondFill; // input bytes in the next buffer (always marked when short)
+    };
+    const Case cases[] = {
+        { 0, 0, true, 0 },
+        { 10, 10, true, 0 },
+        { 65535, 65535, true, 0 },
+        { 65536, 65536, false, 0 },
+        { 65536 + 100, 65536, false, 100 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.inputSize);
+        const std::vector<uint8_t> input = Pattern(c.inputSize);
+        ImageMemorySource memory{ input.data(), input.size() };
+        JpegStreamReader reader{ &MemorySourceRead, &memory };
+        Decompressor d;
+        AttachJpegStreamSource(&d.info, &reader);
+        ASSERT_NE(nullptr, d.info.src);
+        if (c.firstMarked)
+            EXPECT_TRUE(EndsWithMarkerAt(*d.info.src, c.firstFill));
+        else
+            EXPECT_EQ(c.firstFill, d.info.src->bytes_in_buffer);
+        EXPECT_TRUE(std::equal(input.begin(), input.begin() + long(c.firstFill), d.info.src->next_input_byte));
+        if (c.firstMarked)
+            continue;
+        ASSERT_TRUE(d.info.src->fill_input_buffer(&d.info));
+        EXPECT_TRUE(EndsWithMarkerAt(*d.info.src, c.secondFill));
+        EXPECT_TRUE(std::equal(input.begin() + 65536, input.end(), d.info.src->next_input_byte));
+    }
+}
+
+TEST(JpegStreamSource, SkipPastTheBufferRefillsAndLandsOnTheByte)
+{
+    const std::vector<uint8_t> input = Pattern(150000);
+    ImageMemorySource memory{ input.data(), input.size() };
+    JpegStreamReader reader{ &MemorySourceRead, &memory };
+    Decompressor d;
+    AttachJpegStreamSource(&d.info, &reader);
+    d.info.src->skip_input_data(&d.info, 0);
+    d.info.src->skip_input_data(&d.info, -5);
+    EXPECT_EQ(65536u, d.info.src->bytes_in_buffer);
+    d.info.src->skip_input_data(&d.info, 140000);
+    EXPECT_EQ(input[140000], *d.info.src->next_input_byte);
+    // The third block holds the last 18,928 bytes and the marker.
+    EXPECT_EQ(150000u - 140000u + 2u, d.info.src->bytes_in_buffer);
+}
+
+TEST(JpegStreamSource, AttachReusesItsOwnRecordButNotAForeignOne)
+{
+    const std::vector<uint8_t> first = Pattern(20), second = { 7, 8, 9 };
+    ImageMemorySource memoryA{ first.data(), first.size() }, memoryB{ second.data(), second.size() };
+    JpegStreamReader readerA{ &MemorySourceRead, &memoryA }, readerB{ &MemorySourceRead, &memoryB };
+    Decompressor d;
+    AttachJpegStreamSource(&d.info, &readerA);
+    jpeg_source_mgr* record = d.info.src;
+    AttachJpegStreamSource(&d.info, &readerB);
+    EXPECT_EQ(record, d.info.src);
+    EXPECT_TRUE(EndsWithMarkerAt(*d.info.src, 3));
+    EXPECT_EQ(7, d.info.src->next_input_byte[0]);
+
+    // The library's memory source is smaller than ours: a new record must take its place.
+    Decompressor other;
+    const uint8_t bytes[4] = { 1, 2, 3, 4 };
+    jpeg_mem_src(&other.info, bytes, sizeof(bytes));
+    jpeg_source_mgr* foreign = other.info.src;
+    ImageMemorySource memoryC{ first.data(), first.size() };
+    JpegStreamReader readerC{ &MemorySourceRead, &memoryC };
+    AttachJpegStreamSource(&other.info, &readerC);
+    EXPECT_NE(foreign, other.info.src);
+    EXPECT_TRUE(EndsWithMarkerAt(*other.info.src, 20));
 }

@@ -187,16 +187,15 @@ bool EncodeRGB24(const ImageReference& image, ImageByteBuffer& output, int32_t q
 
 namespace imageencoder_detail
 {
-// The image itself when it already has the format, else a copy blit of it into converted; an
-// invalid view when the format has no unpacker (the blit would leave the copy unwritten).
+// The image itself when it already has the format, else a copy of it in that format through the
+// pixel converters; an invalid view when the format has no converter.
 ImageReference ConvertedView(const ImageReference& image, TextureFormat format, Image& converted)
 {
     if (image.format == format)
         return image;
-    if (!CanUnpackPixel(image.format))
-        return ImageReference();
     converted.SetImage(image.width, image.height, format, true);
-    converted.BlitImage(image, kBlitCopy);
+    if (!ConvertImagePixels(image, converted))
+        return ImageReference();
     return converted;
 }
 } // namespace imageencoder_detail

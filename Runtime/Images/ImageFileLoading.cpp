@@ -32,13 +32,10 @@ bool EncodeImageToPNG(const uint8_t* pixels, int32_t width, int32_t height, int3
     if (textureFormat != target)
     {
         // A format without an unpacker would leave the converted image unwritten.
-        if (!CanUnpackPixel(textureFormat))
-            return false;
         const ImageReference from(width, height, rowStride, textureFormat, const_cast<uint8_t*>(pixels));
         converted.SetImage(width, height, target, true);
-        if (!converted.IsValidImage() || !from.IsValidImage())
+        if (!ConvertImagePixels(from, converted))
             return false;
-        converted.BlitImage(from, kBlitCopy);
         source = converted.pixels;
         stride = converted.rowBytes;
     }

@@ -91,3 +91,38 @@ bool ResampleImage(const ImageReference& source, ImageReference& destination)
 }
 
 uint64_t GetResampleCallCount() { return imageresample_detail::g_ResampleCalls.load(std::memory_order_relaxed); }
+
+void BlitImageHighQuality(const ImageReference& source, ImageReference& destination)
+{
+    const TextureFormat work = ChooseResampleWorkingFormat(source.format, destination.format);
+    if (work == 0 || !source.IsValidImage() || !destination.IsValidImage())
+        return;
+    if (source.width == destination.width && source.height == destination.height)
+    {
+        destination.BlitImage(source, kBlitCopy);
+        return;
+    }
+    // Conversions into and out of the working format are mode-0 blits around the resampler.
+    if (work != source.format && work != destination.format)
+    {
+        Image converted(source.width, source.height, work);
+        Image resampled(destination.width, destination.height, work);
+        converted.BlitImage(source, kBlitCopy);
+        ResampleImage(converted, resampled);
+        destination.BlitImage(resampled, kBlitCopy);
+    }
+    else if (work == source.format && work != destination.format)
+    {
+        Image resampled(destination.width, destination.height, work);
+        ResampleImage(source, resampled);
+        destination.BlitImage(resampled, kBlitCopy);
+    }
+    else if (work != source.format)
+    {
+        Image converted(source.width, source.height, work);
+        converted.BlitImage(source, kBlitCopy);
+        ResampleImage(converted, destination);
+    }
+    else
+        ResampleImage(source, destination);
+}

@@ -1,6 +1,7 @@
 #include "Runtime/Images/Image.h"
 
 #include "Runtime/Images/PixelFormatConversion.h"
+#include "Runtime/Math/Half.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -171,7 +172,7 @@ TEST(ImageReference, FlipAndFlippedBlit)
 
     // A flipped copy reads the source bottom-up.
     Image destination(2, 3, kTexFormatRGBA32);
-    destination.BlitImage(0, 0, image, kBlitCopy, true);
+    destination.BlitImageFlipped(image);
     EXPECT_EQ(PixelAt(destination, 0, 0)[1], 0);
     EXPECT_EQ(PixelAt(destination, 0, 2)[1], 2);
 
@@ -196,7 +197,7 @@ TEST(ImageReference, BlitCopyConvertsTheOverlap)
     // Offset copy at (1, 1) into a 3 x 3: the 2 x 2 that fits.
     Image target(3, 3, kTexFormatRGBA32);
     std::memset(target.pixels, 0, 36);
-    target.BlitImage(1, 1, source);
+    target.BlitImageAt(source, 1, 1);
     EXPECT_EQ(PixelAt(target, 0, 0)[3], 0);
     EXPECT_EQ(PixelAt(target, 1, 1)[3], 255);
     EXPECT_EQ(PixelAt(target, 2, 2)[0], 1);
@@ -212,13 +213,13 @@ TEST(ImageReference, BlitCopyConvertsTheOverlap)
     EXPECT_EQ(bytes.pixels[1], 0);
     EXPECT_EQ(bytes.pixels[2], 128);
 
-    // Formats with no converter log once and write nothing.
+    // A pair without a converter copies nothing, quietly.
     LogCapture log;
-    Image r16(1, 1, kTexFormatR8);
-    r16.pixels[0] = 5;
-    bytes.BlitImage(r16);
+    Image r8(1, 1, kTexFormatR8);
+    r8.pixels[0] = 5;
+    bytes.BlitImage(r8);
     EXPECT_EQ(bytes.pixels[0], 255);
-    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST(ImageReference, NearestAndBilinearScaling)
@@ -311,21 +312,220 @@ TEST(ImageReference, HighQualityResample)
     }
 }
 
-TEST(ImageReference, ClearImage)
+TEST(ImageReference, ClearImageWritesTheMaskedChannelsOfEachLayout)
 {
-    Image image(2, 2, kTexFormatRGBA32);
-    std::memset(image.pixels, 7, 16);
-    image.ClearImage(ColorRGBA32(1, 2, 3, 4), kClearRed | kClearAlpha);
-    EXPECT_EQ(image.pixels[0], 1);
-    EXPECT_EQ(image.pixels[1], 7);
-    EXPECT_EQ(image.pixels[3], 4);
-    image.ClearImage(ColorRGBA32(1, 2, 3, 4));
-    EXPECT_EQ(image.pixels[13], 2);
+    struct Case
+    {
+        TextureFormat format;
+        ColorRGBA32 colour;
+        uint32_t mask;
+        uint32_t before, after; // one pixel, little-endian
+    };
+    const Case cases[] = {
+        { kTexFormatRGB565, ColorRGBA32(255, 128, 0, 255), kClearColor, 0x1234, 0xFC00 },
+        { kTexFormatRGB565, ColorRGBA32(255, 128, 0, 255), kClearAlpha, 0x1234, 0x1234 }, // no alpha to write
+        { kTexFormatRGBA32, ColorRGBA32(1, 2, 3, 4), kClearAlpha, 0x07070707, 0x04070707 },
+        { kTexFormatRGBA32, ColorRGBA32(1, 2, 3, 4), kClearColor, 0x07070707, 0x07030201 },
+        { kTexFormatARGB32, ColorRGBA32(1, 2, 3, 4), kClearColor | kClearAlpha, 0, 0x03020104 },
+        { kTexFormatARGB4444, ColorRGBA32(0xF0, 0x80, 0x10, 0x70), kClearColor | kClearAlpha, 0, 0x7F81 },
+        { kTexFormatARGB1555, ColorRGBA32(0, 0, 0, 0x80), kClearAlpha, 0x7FFF, 0xFFFF },
+        { kTexFormatRGB24, ColorRGBA32(9, 8, 7, 0), kClearColor, 0, 0x070809 },
+        // A luminance image cleared before any blit has run still gets the true luminance.
+        { kTexFormatLuminance8, ColorRGBA32(255, 255, 255, 255), kClearColor, 0, 254 },
+        { kTexFormatLuminance8, ColorRGBA32(255, 255, 255, 255), kClearAlpha, 5, 5 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " mask " << c.mask);
+        Image image(2, 2, c.format);
+        const int32_t bpp = GetBytesFromTextureFormat(c.format);
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(image.pixels + i * bpp, &c.before, size_t(bpp));
+        image.ClearImage(c.colour, c.mask);
+        for (int i = 0; i < 4; ++i)
+        {
+            uint32_t after = 0;
+            std::memcpy(&after, image.pixels + i * bpp, size_t(bpp));
+            EXPECT_EQ(c.after, after) << "pixel " << i;
+        }
+    }
 
     LogCapture log;
     Image floats(1, 1, kTexFormatRGBAHalf);
     floats.ClearImage(ColorRGBA32(1, 2, 3, 4));
     EXPECT_TRUE(log.Contains("Clearing float images not supported in player"));
+}
+
+TEST(ImageReference, ConvertersKeepTheChannelRules)
+{
+    struct Case
+    {
+        TextureFormat from, to;
+        std::vector<uint8_t> pixel, expected;
+    };
+    const Case cases[] = {
+        { kTexFormatARGB1555, kTexFormatARGB32, { 0x00, 0x80 }, { 0xC0, 0, 0, 0 } }, // the alpha bit widens to 192
+        { kTexFormatRGB24, kTexFormatLuminance8, { 255, 255, 255 }, { 254 } },       // 76 + 149 + 29
+        { kTexFormatAlpha8, kTexFormatARGB32, { 77 }, { 77, 0, 0, 0 } },
+        { kTexFormatARGB32, kTexFormatAlpha8, { 77, 1, 2, 3 }, { 77 } },
+        { kTexFormatLuminance8, kTexFormatRGBA32, { 9 }, { 9, 9, 9, 255 } },
+        { kTexFormatRGB565, kTexFormatRGB24, { 0x10, 0x84 }, { 132, 130, 132 } },    // 5 and 6 bits widen by their high bits
+        { kTexFormatARGB4444, kTexFormatRGB565, { 0x8F, 0x1F }, { 0x5F, 0xFC } },     // 4 to 5 and 6 bits directly
+        { kTexFormatRGBA4444, kTexFormatARGB1555, { 0x0F, 0xF0 }, { 0x00, 0xFC } },   // through ARGB32
+        { kTexFormatBGRA32, kTexFormatABGR32, { 1, 2, 3, 4 }, { 4, 1, 2, 3 } },
+        { kTexFormatRGBAFloat, kTexFormatRGB24, {}, { 255, 0, 128 } },               // clamped, x 255 + 0.5
+        { kTexFormatRFloat, kTexFormatARGB32, {}, { 255, 128, 255, 255 } },           // missing channels give 255
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        Image source(1, 1, c.from);
+        if (c.from == kTexFormatRGBAFloat)
+        {
+            const float values[4] = { 2.0f, -1.0f, 0.5f, 1.0f };
+            std::memcpy(source.pixels, values, 16);
+        }
+        else if (c.from == kTexFormatRFloat)
+        {
+            const float half = 0.5f;
+            std::memcpy(source.pixels, &half, 4);
+        }
+        else
+            std::memcpy(source.pixels, c.pixel.data(), c.pixel.size());
+        Image destination(1, 1, c.to);
+        destination.BlitImage(source);
+        EXPECT_EQ(c.expected, std::vector<uint8_t>(destination.pixels, destination.pixels + c.expected.size()));
+    }
+}
+
+TEST(ImageReference, ScalingSamplesTheMappedPositions)
+{
+    // Mode 0 converts the overlapping top-left region only.
+    Image big(4, 4, kTexFormatARGB32);
+    for (int i = 0; i < 16; ++i)
+        big.pixels[i * 4 + 1] = uint8_t(i);
+    Image small(2, 2, kTexFormatRGB24);
+    small.BlitImage(big, kBlitCopy);
+    EXPECT_EQ(small.pixels[0], 0);
+    EXPECT_EQ(small.pixels[3], 1);
+    EXPECT_EQ(small.pixels[6], 4);
+    EXPECT_EQ(small.pixels[9], 5);
+
+    // Bilinear 2 -> 4 samples at 0, 21845, 43690, 65535 (16.16): the first exact, the last
+    // 255/256 of the second pixel.
+    Image two(2, 1, kTexFormatAlpha8);
+    two.pixels[0] = 0, two.pixels[1] = 200;
+    Image four(4, 1, kTexFormatAlpha8);
+    four.BlitImage(two, kBlitBilinear);
+    EXPECT_EQ(four.pixels[0], 0);
+    EXPECT_EQ(four.pixels[1], 66);  // 200 x 85 / 256
+    EXPECT_EQ(four.pixels[2], 132); // 200 x 170 / 256
+    EXPECT_EQ(four.pixels[3], 199);
+
+    // Each packed format blends with its own weights; 2 -> 1 halves them.
+    struct Case
+    {
+        TextureFormat format;
+        uint16_t a, b, expected;
+    };
+    const Case packed[] = {
+        { kTexFormatRGB565, 0xF800, 0x001F, 0x780F }, // 31 and 0 average to 15 each way
+        { kTexFormatARGB4444, 0xF000, 0x0FFF, 0x7777 },
+        { kTexFormatRGBA4444, 0x0001, 0x0003, 0x0002 },
+    };
+    for (const Case& c : packed)
+    {
+        SCOPED_TRACE(c.format);
+        Image pair(2, 1, c.format);
+        std::memcpy(pair.pixels, &c.a, 2);
+        std::memcpy(pair.pixels + 2, &c.b, 2);
+        Image one(1, 1, c.format);
+        one.BlitImage(pair, kBlitBilinear);
+        uint16_t got;
+        std::memcpy(&got, one.pixels, 2);
+        EXPECT_EQ(c.expected, got);
+    }
+
+    // The four-byte halving row (8 -> 4 across, 3 -> 2 down: lower-row weight 64 and 192) gives
+    // the general blender's bytes, which RGB24 runs.
+    Image argb(8, 3, kTexFormatARGB32);
+    for (int i = 0; i < 8 * 3 * 4; ++i)
+        argb.pixels[i] = uint8_t(i * 37 + 11);
+    Image rgb(8, 3, kTexFormatRGB24);
+    rgb.BlitImage(argb);
+    Image halvedArgb(4, 2, kTexFormatARGB32), halvedRgb(4, 2, kTexFormatRGB24), back(4, 2, kTexFormatRGB24);
+    halvedArgb.BlitImage(argb, kBlitBilinear);
+    halvedRgb.BlitImage(rgb, kBlitBilinear);
+    back.BlitImage(halvedArgb);
+    EXPECT_EQ(0, std::memcmp(back.pixels, halvedRgb.pixels, 4 * 2 * 3));
+
+    // Nearest 4 -> 2 through a working format: ARGB32 into RGB565 picks pixels 1 and 3.
+    Image row(4, 1, kTexFormatARGB32);
+    for (int x = 0; x < 4; ++x)
+        row.pixels[x * 4] = 255, row.pixels[x * 4 + 1] = uint8_t(x * 80);
+    Image nearest(2, 1, kTexFormatRGB565);
+    nearest.BlitImage(row, kBlitNearest);
+    uint16_t first, second;
+    std::memcpy(&first, nearest.pixels, 2);
+    std::memcpy(&second, nearest.pixels + 2, 2);
+    EXPECT_EQ(first >> 11, 80 >> 3);
+    EXPECT_EQ(second >> 11, 240 >> 3);
+}
+
+TEST(ImageReference, FloatScalingNeedsOneFormat)
+{
+    Image floats(2, 2, kTexFormatRGBAFloat);
+    const float values[16] = { 0.5f, 0, 0, 1, 0.5f, 0, 0, 1, 0.5f, 0, 0, 1, 0.5f, 0, 0, 1 };
+    std::memcpy(floats.pixels, values, sizeof(values));
+    Image halves(4, 4, kTexFormatRHalf);
+    std::memset(halves.pixels, 0, 32);
+    {
+        LogCapture log;
+        halves.BlitImage(floats, kBlitBilinear);
+        EXPECT_TRUE(log.Contains("Bilinear floating-point blitter is not supported for different pixel formats"));
+        EXPECT_EQ(0, halves.pixels[0]);
+    }
+    halves.BlitImage(floats, kBlitCopy); // no scaling: converted
+    uint16_t h;
+    std::memcpy(&h, halves.pixels, 2);
+    EXPECT_EQ(0.5f, HalfToFloat(h));
+
+    Image wide(4, 2, kTexFormatRGBAFloat);
+    wide.BlitImage(floats, kBlitBilinear);
+    float r;
+    std::memcpy(&r, wide.pixels + 3 * 16, 4);
+    EXPECT_EQ(0.5f, r);
+}
+
+TEST(ImageReference, BlitAtClipsBothImages)
+{
+    Image source(3, 3, kTexFormatRGBA32);
+    FillGradient(source);
+    struct Case
+    {
+        int32_t x, y;
+        int destinationX, destinationY; // a pixel that is written
+        int sourceX, sourceY;          // the source pixel it takes
+    };
+    const Case cases[] = {
+        { -1, -1, 0, 0, 1, 1 }, { 2, -2, 2, 0, 0, 2 }, { -2, 1, 0, 1, 2, 0 }, { 1, 1, 2, 2, 1, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        Image target(3, 3, kTexFormatRGBA32);
+        std::memset(target.pixels, 0xEE, 36);
+        target.BlitImageAt(source, c.x, c.y);
+        EXPECT_EQ(0, std::memcmp(PixelAt(target, c.destinationX, c.destinationY), PixelAt(source, c.sourceX, c.sourceY), 4));
+    }
+    Image target(3, 3, kTexFormatRGBA32);
+    std::memset(target.pixels, 0xEE, 36);
+    target.BlitImageAt(source, 3, 0); // no overlap
+    target.BlitImageAt(source, -3, -3);
+    EXPECT_EQ(PixelAt(target, 0, 0)[0], 0xEE);
+    target.BlitImageAtFlipped(source, -1, 0); // flipped: row 0 takes the source's last row
+    EXPECT_EQ(PixelAt(target, 0, 0)[1], 2);
+    EXPECT_EQ(PixelAt(target, 0, 0)[0], 1);
 }
 
 TEST(ImageReference, PadImageBorderReplicatesEdges)

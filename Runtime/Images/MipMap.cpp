@@ -3,7 +3,6 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Images/Image.h"
-#include "Runtime/Images/PixelFormatConversion.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -65,7 +64,7 @@ void CreateMipMap(uint8_t* pixels, int32_t width, int32_t height, int32_t depth,
         levels = std::min(levels, levelCount);
     // The blits would write nothing (and log per level) for the rest; the slice averaging must
     // not run over unwritten slices either.
-    if (levels < 2 || pixels == nullptr || !IsPlainImageFormat(format) || !CanUnpackPixel(format) || !CanPackPixelFromColor(format))
+    if (levels < 2 || pixels == nullptr || !IsPlainImageFormat(format) || !IsBlitImageFormat(format))
         return;
     const size_t bpp = static_cast<size_t>(GetBytesFromTextureFormat(format));
     if (static_cast<int64_t>(width) * static_cast<int64_t>(bpp) > INT32_MAX)
@@ -90,7 +89,7 @@ void CreateMipMap(uint8_t* pixels, int32_t width, int32_t height, int32_t depth,
         if (d < 2)
         {
             ImageReference to = SliceView(next, nw, nh, format);
-            BlitBilinear(SliceView(level, w, h, format), to);
+            to.BlitImage(SliceView(level, w, h, format), kBlitBilinear);
         }
         else
         {
@@ -99,8 +98,8 @@ void CreateMipMap(uint8_t* pixels, int32_t width, int32_t height, int32_t depth,
             for (int32_t j = 0; j < nd; ++j)
             {
                 ImageReference to = SliceView(next + nextSlice * static_cast<size_t>(j), nw, nh, format);
-                BlitBilinear(SliceView(level + slice * static_cast<size_t>(2 * j), w, h, format), to);
-                BlitBilinear(SliceView(level + slice * static_cast<size_t>(2 * j + 1), w, h, format), scratch);
+                to.BlitImage(SliceView(level + slice * static_cast<size_t>(2 * j), w, h, format), kBlitBilinear);
+                scratch.BlitImage(SliceView(level + slice * static_cast<size_t>(2 * j + 1), w, h, format), kBlitBilinear);
                 AverageSlices(to.pixels, temporary, nextSlice, format);
             }
         }

@@ -12,5 +12,5 @@
 // level the bilinear 2:1 reduction of the one above (3D levels also average slice pairs). A
 // buffer that holds fewer levels passes their count as levelCount (0: the full chain); levels
 // past it are never written. Zero width or height warns and writes nothing; formats the blit
-// cannot convert (9, 21, 62, 63, compressed) are left unchanged.
+// does not convert (9, 21, 22, 62, 63, compressed) are left unchanged.
 void CreateMipMap(uint8_t* pixels, int32_t width, int32_t height, int32_t depth, TextureFormat format, int32_t levelCount = 0);

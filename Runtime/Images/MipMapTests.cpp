@@ -54,10 +54,10 @@ TEST(CreateMipMap, TwoDimensionalLevelsAreBoxAverages)
     EXPECT_EQ(chain[84], 0xCD) << "written past the chain";
 }
 
-TEST(CreateMipMap, HalvingRoundsTheExactAverage)
+TEST(CreateMipMap, HalvingAveragesPairsTruncatingEachStep)
 {
-    // Random 2:1 steps in every byte format with each axis halved or kept: the rounded average of
-    // the 4, 2 or 1 bytes under each destination byte.
+    // Random 2:1 steps in every byte format with each axis halved or kept: the bilinear blenders
+    // average the horizontal pair of each row, then the two rows, dropping the half at each step.
     std::mt19937 random(7);
     struct Case
     {
@@ -81,12 +81,14 @@ TEST(CreateMipMap, HalvingRoundsTheExactAverage)
             for (int x = 0; x < c.dw; ++x)
                 for (int b = 0; b < bpp; ++b)
                 {
-                    int sum = 0;
+                    int rows[2] = { 0, 0 };
                     for (int j = 0; j < fy; ++j)
-                        for (int i = 0; i < fx; ++i)
-                            sum += source.GetRowPtr(y * fy + j)[(x * fx + i) * bpp + b];
-                    const int n = fx * fy;
-                    ASSERT_EQ(destination.GetRowPtr(y)[x * bpp + b], (sum + n / 2) / n) << "pixel " << x << "," << y << " byte " << b;
+                    {
+                        const uint8_t* row = source.GetRowPtr(y * fy + j);
+                        rows[j] = fx == 2 ? (row[(x * 2) * bpp + b] + row[(x * 2 + 1) * bpp + b]) >> 1 : row[x * bpp + b];
+                    }
+                    const int expected = fy == 2 ? (rows[0] + rows[1]) >> 1 : rows[0];
+                    ASSERT_EQ(destination.GetRowPtr(y)[x * bpp + b], expected) << "pixel " << x << "," << y << " byte " << b;
                 }
     }
 }

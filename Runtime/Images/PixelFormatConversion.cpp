@@ -1,11 +1,13 @@
 #include "Runtime/Images/PixelFormatConversion.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Images/PixelBytes.h"
 #include "Runtime/Math/Half.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 // The formats with an unpacker.
 #define ORVEX_UNPACKED_FORMATS(X) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(22) X(23)
@@ -23,17 +25,8 @@ inline uint32_t ToBits(float v, uint32_t maxValue)
     return static_cast<uint32_t>(c * static_cast<float>(maxValue) + 0.5f);
 }
 
-inline uint16_t Load16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void Store16(uint8_t* p, uint32_t v)
-{
-    const uint16_t s = static_cast<uint16_t>(v);
-    std::memcpy(p, &s, 2);
-}
+using pixelbytes::Load16;
+using pixelbytes::Store16;
 inline float LoadFloat(const uint8_t* p, int i)
 {
     float f;
@@ -68,21 +61,24 @@ ColorRGBA32 ConvertColorToRGBA32(const ColorRGBA& c)
 
 uint32_t PackRGB9e5(float r, float g, float b)
 {
-    const float kMax = 65408.0f; // (2^9 - 1) / 2^9 * 2^16
-    auto clampChannel = [kMax](float v) { return !(v > 0.0f) ? 0.0f : std::min(v, kMax); };
+    // 511 x 2^7, the largest value the word holds; NaN, zero and negatives give 0.
+    auto clampChannel = [](float v) { return v > 0.0f ? std::min(v, 65408.0f) : 0.0f; };
     const float rc = clampChannel(r), gc = clampChannel(g), bc = clampChannel(b);
     const float maxc = std::max({ rc, gc, bc });
-    int exponent = std::max(-16, maxc > 0.0f ? static_cast<int>(std::floor(std::log2(maxc))) : -16) + 1 + 15;
-    double scale = std::ldexp(1.0, exponent - 15 - 9);
-    if (static_cast<int>(std::floor(maxc / scale + 0.5)) == 512)
+    uint32_t bits;
+    std::memcpy(&bits, &maxc, 4);
+    const int exponent = std::max(static_cast<int>((bits >> 23) & 0xFF) - 127, -16);
+    float step = std::ldexp(1.0f, exponent - 8);
+    uint32_t stored = static_cast<uint32_t>(exponent + 16);
+    if (std::floor(maxc / step + 0.5f) == 512.0f)
     {
-        ++exponent;
-        scale *= 2.0;
+        step *= 2.0f;
+        ++stored;
     }
-    const uint32_t rs = static_cast<uint32_t>(std::floor(rc / scale + 0.5));
-    const uint32_t gs = static_cast<uint32_t>(std::floor(gc / scale + 0.5));
-    const uint32_t bs = static_cast<uint32_t>(std::floor(bc / scale + 0.5));
-    return (rs & 511u) | ((gs & 511u) << 9) | ((bs & 511u) << 18) | (static_cast<uint32_t>(exponent & 31) << 27);
+    const uint32_t rs = static_cast<uint32_t>(std::floor(rc / step + 0.5f));
+    const uint32_t gs = static_cast<uint32_t>(std::floor(gc / step + 0.5f));
+    const uint32_t bs = static_cast<uint32_t>(std::floor(bc / step + 0.5f));
+    return rs | (gs << 9) | (bs << 18) | (stored << 27);
 }
 
 void UnpackRGB9e5(uint32_t packed, float& r, float& g, float& b)
@@ -351,3 +347,32 @@ ColorRGBA GetImagePixel(const ImageReference& image, int32_t x, int32_t y)
 }
 
 #undef ORVEX_UNPACKED_FORMATS
+
+bool ConvertImagePixels(const ImageReference& source, ImageReference& destination)
+{
+    const bool floatPath = IsHDRTextureFormat(source.format) || IsHDRTextureFormat(destination.format);
+    if (!source.IsValidImage() || !destination.IsValidImage() || !CanUnpackPixel(source.format) ||
+        !(floatPath ? CanPackPixelFromColor(destination.format) : CanPackPixelFromRGBA32(destination.format)))
+        return false;
+    const int32_t w = std::min(source.width, destination.width), h = std::min(source.height, destination.height);
+    const int32_t bpp = GetBytesFromTextureFormat(destination.format);
+    std::vector<ColorRGBA> colours(floatPath ? static_cast<size_t>(w) : 0);
+    std::vector<ColorRGBA32> bytes(floatPath ? 0 : static_cast<size_t>(w));
+    for (int32_t y = 0; y < h; ++y)
+    {
+        uint8_t* row = destination.GetRowPtr(y);
+        if (floatPath)
+        {
+            UnpackPixelRowToColor(source.GetRowPtr(y), source.format, w, colours.data());
+            for (int32_t x = 0; x < w; ++x)
+                PackPixelFromColor(row + x * bpp, colours[static_cast<size_t>(x)], destination.format);
+        }
+        else
+        {
+            UnpackPixelRowToRGBA32(source.GetRowPtr(y), source.format, w, bytes.data());
+            for (int32_t x = 0; x < w; ++x)
+                PackPixelFromRGBA32(row + x * bpp, bytes[static_cast<size_t>(x)], destination.format);
+        }
+    }
+    return true;
+}

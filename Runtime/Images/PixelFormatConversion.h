@@ -19,6 +19,13 @@ ColorRGBA UnpackPixelToColor(const uint8_t* source, TextureFormat format);
 void UnpackPixelRowToColor(const uint8_t* source, TextureFormat format, int32_t count, ColorRGBA* out);
 void UnpackPixelRowToRGBA32(const uint8_t* source, TextureFormat format, int32_t count, ColorRGBA32* out);
 
+// The source's pixels into the destination (the overlapping top-left region) through the
+// single-pixel converters above: through float colours when either side is an HDR format, else
+// through 8-bit colours. The file encoders convert by these rules (Alpha8 reads as white), not
+// the blit's. False, writing nothing, when the source has no unpacker or the destination no
+// packer.
+bool ConvertImagePixels(const ImageReference& source, ImageReference& destination);
+
 // Clamp, x 255, + 0.5, truncate.
 ColorRGBA32 ConvertColorToRGBA32(const ColorRGBA& color);
 

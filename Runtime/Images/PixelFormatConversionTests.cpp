@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -143,6 +145,31 @@ TEST(PixelFormatConversion, RGB9e5)
         EXPECT_EQ(back.g, c.eg);
         EXPECT_EQ(back.b, c.eb);
         EXPECT_EQ(back.a, 1.0f);
+    }
+}
+
+TEST(PixelFormatConversion, PackRGB9e5Words)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float r, g, b;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        { 1.0f, 1.0f, 1.0f, 0x84020100u },       // mantissas 256, exponent 16
+        { 0.0f, 0.0f, 0.0f, 0u },
+        { 65408.0f, 0.0f, 0.0f, 0xF80001FFu },   // the largest value
+        { 1e30f, 0.0f, 0.0f, 0xF80001FFu },      // larger values clamp to it
+        { infinity, 0.0f, 0.0f, 0xF80001FFu },
+        { -1.0f, std::nanf(""), infinity, 0xFFFC0000u },
+        { 1.999f, 0.0f, 0.0f, 0x88000100u },     // the mantissa rounds to 512: the step doubles
+        { std::ldexp(1.0f, -20), 0.0f, 0.0f, 0x00000010u }, // exponent 0, step 2^-24
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b);
+        EXPECT_EQ(c.word, PackRGB9e5(c.r, c.g, c.b));
     }
 }
 

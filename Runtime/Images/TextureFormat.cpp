@@ -32,7 +32,7 @@ int32_t GetBytesFromTextureFormat(TextureFormat format)
 {
     switch (format)
     {
-    case kTexFormatAlpha8: case kTexFormatR8: return 1;
+    case kTexFormatAlpha8: case kTexFormatR8: case kTexFormatLuminance8: return 1;
     case kTexFormatARGB4444: case kTexFormatRGB565: case kTexFormatR16: case kTexFormatRGBA4444: case kTexFormatRHalf:
     case kTexFormatYUY2: case kTexFormatRG16: case kTexFormatARGB1555: return 2;
     case kTexFormatRGB24: case kTexFormatBGR24: return 3;
@@ -57,7 +57,7 @@ bool IsCompressedTextureFormat(TextureFormat format)
 
 bool IsPlainImageFormat(TextureFormat format)
 {
-    return (format >= 1 && format <= 8) || (format >= 13 && format <= 23) || format == 62 || format == 63 || format == 1000;
+    return (format >= 1 && format <= 8) || (format >= 13 && format <= 23) || format == 62 || format == 63 || (format >= 1000 && format <= 1002);
 }
 
 bool HasAlphaTextureFormat(TextureFormat format)

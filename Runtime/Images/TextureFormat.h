@@ -73,6 +73,7 @@ enum : TextureFormat
     kTexFormatTableCount = 64,
     // Image-only layouts beyond the texture table (never a texture's format).
     kTexFormatABGR32 = 1000,
+    kTexFormatLuminance8 = 1001,
     kTexFormatARGB1555 = 1002,
 };
 
@@ -83,7 +84,7 @@ int32_t GetBytesFromTextureFormat(TextureFormat format);
 bool IsValidTextureFormat(TextureFormat format);
 // Block-compressed: 10-12, 24-36, 41-59.
 bool IsCompressedTextureFormat(TextureFormat format);
-// Formats an ImageReference may carry pixels for: 1-8, 13-23, 62, 63 and 1000.
+// Formats an ImageReference may carry pixels for: 1-8, 13-23, 62, 63 and 1000-1002.
 bool IsPlainImageFormat(TextureFormat format);
 bool HasAlphaTextureFormat(TextureFormat format);
 bool IsHalfTextureFormat(TextureFormat format);  // 15-17

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
@@ -241,13 +242,24 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
 
     // The deferred loops are not built: their paths draw the opaque list forward, as any other
     // path does (Camera::CalculateRenderingPath only gives them when the device can).
-    DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, true, 0);
+    // The camera's clear comes before the first command-buffer event, so that what a buffer
+    // draws there stays.
+    camera.ClearNoSkybox(false);
+    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardOpaque);
+    DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, false, 0);
+    ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardOpaque);
 
+    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeSkybox);
     camera.RenderSkybox();
+    ExecuteCameraCommandBuffers(camera, kCameraEventAfterSkybox);
+    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeImageEffectsOpaque);
     RenderImageEffects(holder, true);
+    ExecuteCameraCommandBuffers(camera, kCameraEventAfterImageEffectsOpaque);
     SetCameraMatrices(camera, camera.GetTransparentUsesMainProjection());
 
+    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardAlpha);
     DoForwardShaderRenderLoop(*context, context->m_Transparent, results, false, false, false, 0);
+    ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardAlpha);
     // The depth and depth-normals step for the transparent list draws only into the textures the
     // deferred paths return: none here.
     SetCameraMatrices(camera, true);

@@ -21,6 +21,7 @@ struct GlobalShaderContext
     ShaderPropertySheet properties;
     bool stencilEnabled = true;    // false: passes leave the stencil state alone
     bool jobifiedRendering = false; // render jobs on workers: unsupported variants are only listed
+    bool executingCommandBuffer = false; // set while a command buffer replays
 
     void CopyTo(GlobalShaderContext& destination) const;
 };

@@ -182,8 +182,8 @@ TEST(Texture2D, ApplyBuildsMipsUploadsAndCanDropTheCopy)
     EXPECT_EQ(texture->GetTextureID(), upload.id);
     EXPECT_EQ(2, upload.mipCount);
     ASSERT_EQ(20u, upload.bytes.size());
-    // The 1 x 1 level is the rounded box average.
-    EXPECT_EQ((std::vector<uint8_t>{ 25, 50, 10, 64 }), std::vector<uint8_t>(upload.bytes.begin() + 16, upload.bytes.end()));
+    // The 1 x 1 level averages each row's pair, then the rows, dropping the half at each step.
+    EXPECT_EQ((std::vector<uint8_t>{ 25, 50, 10, 63 }), std::vector<uint8_t>(upload.bytes.begin() + 16, upload.bytes.end()));
     EXPECT_TRUE(texture->IsUploaded());
     EXPECT_NE(nullptr, texture->GetNativeTexturePtr());
     EXPECT_TRUE(texture->IsReadable());

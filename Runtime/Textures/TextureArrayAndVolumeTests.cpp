@@ -120,8 +120,8 @@ TEST(Texture2DArray, SizesAndUploadOfEveryLayer)
     EXPECT_EQ(array->GetSliceSize(), upload.elementSize);
     for (int layer = 0; layer < 3; ++layer)
         EXPECT_EQ(10 + layer, upload.bytes[size_t(layer) * upload.elementSize]);
-    // The rebuilt level 1 of layer 0 averages its first 2 x 2 block.
-    EXPECT_EQ((10 + 255 * 3 + 2) / 4, upload.bytes[32 * 4]);
+    // The rebuilt level 1 of layer 0 averages its first 2 x 2 block (pairs, then rows, truncated).
+    EXPECT_EQ(((10 + 255) / 2 + 255) / 2, upload.bytes[32 * 4]);
     EXPECT_TRUE(array->IsUploaded());
     EXPECT_EQ(kTexDim2DArray, scope.device.LastSampling(array->GetTextureID())->dim);
     EXPECT_EQ(array.texture, Texture::FindTextureByID(array->GetTextureID()));

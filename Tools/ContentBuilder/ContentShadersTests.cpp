@@ -20,6 +20,8 @@
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
@@ -141,6 +143,18 @@ private:
     LoadedFromFile m_Loaded;
     ScriptMapper* m_Mapper = nullptr;
 };
+// Every RGBA32 pixel's red, green and blue within the tolerance.
+void ExpectEveryPixel(const std::vector<uint8_t>& pixels, int r, int g, int b, int tolerance)
+{
+    for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
+    {
+        SCOPED_TRACE(testing::Message() << "pixel " << i / 4);
+        EXPECT_NEAR(pixels[i + 0], r, tolerance);
+        EXPECT_NEAR(pixels[i + 1], g, tolerance);
+        EXPECT_NEAR(pixels[i + 2], b, tolerance);
+    }
+}
+
 // A camera on its own game object that clears a new 4 x 4 render texture to the colour.
 Camera* MakeClearingCamera(const ColorRGBA& colour, RenderTexture*& target, GameObject*& go)
 {
@@ -570,14 +584,7 @@ TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTa
     GetCameraManager().RenderOffscreenCameras();
 
     ASSERT_TRUE(RenderTexture::SetActive(target));
-    const std::vector<uint8_t> pixels = ReadActive(*device, 4, 4);
-    for (int i = 0; i < 16; ++i)
-    {
-        SCOPED_TRACE(testing::Message() << "pixel " << i);
-        EXPECT_EQ(pixels[i * 4 + 0], 255);
-        EXPECT_NEAR(pixels[i * 4 + 1], 128, 1);
-        EXPECT_EQ(pixels[i * 4 + 2], 0);
-    }
+    ExpectEveryPixel(ReadActive(*device, 4, 4), 255, 128, 0, 1);
     EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the intermediate went back to the pool";
     EXPECT_GE(GetTempRenderTextureManager().GetFreeCount(), 1) << "the stack rendered through an intermediate";
     EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -690,4 +697,45 @@ TEST_F(ContentShadersGLES3, TheCubeBlendShaderBlendsTwoCubemapsIntoEveryFace)
     RenderTexture::SetActive(nullptr);
     for (Object* object : std::initializer_list<Object*>{ destination, cubes[1], cubes[0] })
         DestroyObjectHighLevel(object, true);
+}
+
+// A camera event replays a command buffer on the real device: it takes a temporary texture,
+// clears it to a colour and blits it into the camera's target over the camera's own clear; the
+// temporary is back in the pool once the camera has rendered. The first event comes after the
+// camera's clear, the last after everything.
+TEST_F(ContentShadersGLES3, ACameraEventReplaysABufferThatClearsATemporaryAndBlitsItToTheTarget)
+{
+    using namespace commandstreamtest;
+    GfxDeviceGLES* device = m_Scope->Device();
+    LoadedBlitCopy copy(*device);
+    ASSERT_NE(copy.GetShader(), nullptr);
+    const int32_t name = FastPropertyName::IndexOf("_CommandBufferTarget").index;
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("clear and blit");
+    Record(*buffer, GetTemporaryRT(name, 4, 4));
+    Record(*buffer, SetRenderTarget(TargetByName(name)));
+    Record(*buffer, ClearRenderTarget(1.0f, 0.0f, 0.0f, 1.0f));
+    Record(*buffer, Blit(TargetByName(name), TargetBuiltin(kRenderTargetCameraTarget)));
+    for (const int32_t event : { kCameraEventBeforeForwardOpaque, kCameraEventAfterForwardAlpha, kCameraEventAfterEverything })
+    {
+        SCOPED_TRACE(testing::Message() << "event " << event);
+        LogCapture log;
+        RenderTexture* target = nullptr;
+        GameObject* go = nullptr;
+        Camera* camera = MakeClearingCamera(ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f), target, go);
+        camera->GetCommandBuffers().AddCommandBuffer(event, buffer);
+        GetCameraManager().RenderOffscreenCameras();
+
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        ExpectEveryPixel(ReadActive(*device, 4, 4), 255, 0, 0, 0); // the buffer's red over the camera's blue
+        EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0) << "the buffer's temporary went back to the pool";
+        EXPECT_EQ(buffer->m_ActiveTempRTs, nullptr);
+        EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+        RenderTexture::SetActive(nullptr);
+        DestroyObjectHighLevel(go, true);
+        GetCameraManager().Clear();
+        DestroyObjectHighLevel(target, true);
+    }
+    buffer->Release();
 }

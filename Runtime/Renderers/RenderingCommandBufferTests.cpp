@@ -1,0 +1,432 @@
+// Rendering command buffers on a recording null device: command sizes and placement, the walk's
+// unknown kinds and its bound check (the restore step still runs), temporary textures and their
+// lookup, the restore of render targets and what a replay leaves set, event lists (copies,
+// masks, counts).
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
+
+#include "Runtime/Camera/Testing/BlitTestSupport.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Renderers/Testing/CommandStreamRecording.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using cameratest::RegisterTestCameraClasses;
+ORVEX_TEST_CLASS_REGISTRATION(RegisterTestCameraClasses);
+
+namespace renderingcommandbuffertests
+{
+using namespace commandstreamtest;
+
+// Keeps the bound render targets, so that saving and restoring them can be seen.
+class TargetDevice : public shadertest::ProgramDevice
+{
+public:
+    TargetDevice() : ProgramDevice(kRendererNone) {}
+    void ApplyRenderTargets(const RenderTargetBinding& binding) override
+    {
+        bound = binding;
+        bindings.push_back(binding);
+    }
+    RenderSurfaceBase* GetActiveColorTarget(int index) override { return index < bound.colorCount ? bound.color[index] : nullptr; }
+    RenderSurfaceBase* GetActiveDepthTarget() override { return bound.depth; }
+    int GetActiveTargetCount() override { return bound.colorCount; }
+    void Clear(uint32_t flags, const float color[4], float, int) override
+    {
+        clears.push_back(Cleared{ flags, bound.color[0], { color[0], color[1], color[2], color[3] } });
+    }
+    struct Cleared
+    {
+        uint32_t flags;
+        RenderSurfaceBase* target;
+        float color[4];
+    };
+    void DrawWithoutVertices(PrimitiveTopology topology, int vertexCount, int instanceCount) override
+    {
+        draws.push_back({ int(topology), vertexCount, instanceCount });
+    }
+    RenderTargetBinding bound;
+    std::vector<RenderTargetBinding> bindings;
+    std::vector<std::vector<int>> draws;
+    std::vector<Cleared> clears;
+};
+
+class CommandBufferFixture : public testing::Test
+{
+protected:
+    void SetUp() override { environment.reset(new blittest::BlitEnvironment(device, objects)); }
+    void TearDown() override
+    {
+        for (RenderingCommandBuffer* buffer : buffers)
+            buffer->Release();
+        environment.reset();
+    }
+    RenderingCommandBuffer& Buffer(const char* name)
+    {
+        buffers.push_back(RenderingCommandBuffer::Create(name));
+        return *buffers.back();
+    }
+    RenderTexture* Target()
+    {
+        RenderTexture* texture = objects.Keep(Object::Produce<RenderTexture>());
+        texture->SetWidth(8);
+        texture->SetHeight(4);
+        return texture;
+    }
+    void Run(RenderingCommandBuffer& buffer, uint32_t flags = 0) { ExecuteCommandBuffer(buffer, GetGlobalShaderContext(), nullptr, flags); }
+
+    TargetDevice device;
+    shadertest::Objects objects;
+    std::unique_ptr<blittest::BlitEnvironment> environment;
+    std::vector<RenderingCommandBuffer*> buffers;
+};
+
+int32_t Name(const char* text) { return FastPropertyName::IndexOf(text).index; }
+} // namespace renderingcommandbuffertests
+
+using namespace renderingcommandbuffertests;
+
+TEST(RenderingCommandStream, SizesFollowTheKindCountsAndPointerAlignment)
+{
+    struct Case
+    {
+        uint32_t kind;
+        size_t at;
+        int32_t count;
+        int64_t size;
+    };
+    const Case cases[] = {
+        { kRenderingCommandSetGlobalFloatArray, 0, 3, 24 },
+        { kRenderingCommandSetGlobalVectorArray, 0, 2, 44 },
+        { kRenderingCommandSetGlobalMatrixArray, 0, 1, 76 },
+        { kRenderingCommandSetComputeParamBytes, 0, 5, 21 },
+        { kRenderingCommandSetGlobalFloatArray, 0, -1, -1 },
+        { kRenderingCommandCopyCounterValue, 4, 0, 28 },  // P = 8, ends at 32
+        { kRenderingCommandCopyCounterValue, 8, 0, 32 },  // P = 16, ends at 40
+        { kRenderingCommandIssuePluginEvent, 0, 0, 24 },  // P = 8
+        { kRenderingCommandMarkerA, 12, 0, 12 },          // P = 16
+        { kRenderingCommandBlit, 0, 0, 36 },
+        { kRenderingCommandGetTemporaryRT, 0, 0, 56 },
+        { 33, 0, 0, -1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.at);
+        EXPECT_EQ(c.size, GetRenderingCommandSize(c.kind, c.at, c.count));
+    }
+    EXPECT_STREQ("SetGlobalFloatArray", GetRenderingCommandName(kRenderingCommandSetGlobalFloatArray));
+    EXPECT_EQ(nullptr, GetRenderingCommandName(33));
+
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("sizes");
+    const float values[3] = { 1, 2, 3 };
+    Record(*buffer, SetGlobalArrayCommand{ kRenderingCommandSetGlobalFloatArray, Name("_Values"), 3 }, values, sizeof(values));
+    Record(*buffer, SetShaderKeyword(3, true));
+    EXPECT_EQ(36u, buffer->GetStream().GetSize()) << "the next command begins 24 bytes after the array's start";
+    uint32_t second;
+    std::memcpy(&second, buffer->GetStream().GetData() + 24, 4);
+    EXPECT_EQ(uint32_t(kRenderingCommandSetShaderKeyword), second);
+    buffer->Release();
+}
+
+TEST_F(CommandBufferFixture, ABadStreamStopsWithItsErrorOnceAndTheTargetsAreRestored)
+{
+    RenderTexture* before = Target();
+    RenderTexture* other = Target();
+    struct Case
+    {
+        const char* what;
+        void (*record)(RenderingCommandBuffer& buffer, int32_t otherID);
+        std::string message;
+    };
+    const Case cases[] = {
+        { "unknown first kind",
+          [](RenderingCommandBuffer& b, int32_t) {
+              const uint32_t kind = 40;
+              b.GetStream().Append(&kind, 4, 4);
+          },
+          "Unknown RenderingCommandBuffer command: 40 (previous command: 33) in bad" },
+        { "unknown after a target switch",
+          [](RenderingCommandBuffer& b, int32_t id) {
+              Record(b, SetRenderTarget(TargetByID(id)));
+              const uint32_t kind = 77;
+              b.GetStream().Append(&kind, 4, 4);
+          },
+          "Unknown RenderingCommandBuffer command: 77 (previous command: 11) in bad" },
+        { "last command cut short",
+          [](RenderingCommandBuffer& b, int32_t id) {
+              Record(b, SetRenderTarget(TargetByID(id)));
+              Record(b, SetRenderTarget(TargetByID(id)));
+              b.GetStream().Truncate(b.GetStream().GetSize() - 4);
+          },
+          "RenderingCommandBuffer command 11 (SetRenderTarget) does not fit in the 24 bytes left in bad" },
+        { "negative count",
+          [](RenderingCommandBuffer& b, int32_t id) {
+              Record(b, SetRenderTarget(TargetByID(id)));
+              Record(b, SetGlobalArrayCommand{ kRenderingCommandSetGlobalVectorArray, Name("_V"), -2 });
+          },
+          "RenderingCommandBuffer command 24 (SetGlobalVectorArray) does not fit in the 12 bytes left in bad" },
+        { "count past the end",
+          [](RenderingCommandBuffer& b, int32_t id) {
+              Record(b, SetRenderTarget(TargetByID(id)));
+              const float one[4] = { 1, 1, 1, 1 };
+              Record(b, SetGlobalArrayCommand{ kRenderingCommandSetGlobalVectorArray, Name("_V"), 1000000 }, one, sizeof(one));
+          },
+          "RenderingCommandBuffer command 24 (SetGlobalVectorArray) does not fit in the 28 bytes left in bad" },
+        { "count word itself missing",
+          [](RenderingCommandBuffer& b, int32_t) {
+              const uint32_t head[2] = { kRenderingCommandSetGlobalMatrixArray, uint32_t(Name("_M")) };
+              b.GetStream().Append(head, sizeof(head), 4);
+          },
+          "RenderingCommandBuffer command 25 (SetGlobalMatrixArray) does not fit in the 8 bytes left in bad" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ClearLogMessageOnceSet();
+        RenderTexture::SetActive(before);
+        device.bindings.clear();
+        RenderingCommandBuffer& buffer = Buffer("bad");
+        c.record(buffer, other->GetInstanceID());
+        const float biasBefore = 0.25f;
+        device.SetGlobalDepthBias(biasBefore, 0.5f);
+        LogCapture log;
+        Run(buffer);
+        Run(buffer);
+        EXPECT_EQ(1u, log.Count(c.message)) << "logged once per text";
+        EXPECT_EQ(1u, log.Entries().size());
+        EXPECT_EQ(before, RenderTexture::GetActive()) << "the restore step ran";
+        EXPECT_EQ(before->GetColorSurface(), device.bound.color[0]);
+        float bias, slope;
+        device.GetGlobalDepthBias(bias, slope);
+        EXPECT_EQ(biasBefore, bias);
+        EXPECT_FALSE(GetGlobalShaderContext().executingCommandBuffer);
+    }
+}
+
+TEST_F(CommandBufferFixture, AnEmptyStreamOrABadFirstKindLeavesTheDeviceUntouched)
+{
+    RenderTexture* before = Target();
+    RenderTexture::SetActive(before);
+    device.bindings.clear();
+    RenderingCommandBuffer& empty = Buffer("empty");
+    Run(empty);
+    EXPECT_TRUE(device.bindings.empty());
+    EXPECT_EQ(nullptr, empty.m_ActiveTempRTs) << "an empty stream is not even set up";
+
+    RenderingCommandBuffer& bad = Buffer("bad first");
+    const uint32_t kind = 40;
+    bad.GetStream().Append(&kind, 4, 4);
+    LogCapture log;
+    Run(bad);
+    EXPECT_TRUE(device.bindings.empty()) << "no target was changed, so none is rebound";
+    EXPECT_TRUE(device.clears.empty());
+    EXPECT_EQ(before, RenderTexture::GetActive());
+}
+
+TEST_F(CommandBufferFixture, TargetsComeBackUnlessTheCallerKeepsThem)
+{
+    RenderTexture* before = Target();
+    RenderTexture* inside = Target();
+    RenderingCommandBuffer& buffer = Buffer("switch");
+    Record(buffer, SetRenderTarget(TargetByID(inside->GetInstanceID())));
+    Record(buffer, ClearRenderTarget(0.5f, 0.25f, 1.0f, 1.0f));
+
+    RenderTexture::SetActive(before);
+    Run(buffer);
+    ASSERT_EQ(1u, device.clears.size());
+    EXPECT_EQ(inside->GetColorSurface(), device.clears[0].target) << "the clear went to the buffer's target";
+    EXPECT_EQ(0.25f, device.clears[0].color[1]);
+    EXPECT_EQ(before, RenderTexture::GetActive());
+
+    RenderTexture::SetActive(before);
+    Run(buffer, kCommandBufferKeepState);
+    EXPECT_EQ(inside, RenderTexture::GetActive());
+}
+
+TEST_F(CommandBufferFixture, TemporariesAreFoundByTheirOwnBufferUntilReleased)
+{
+    const int32_t name = Name("_CommandBufferTemp");
+    RenderingCommandBuffer& owner = Buffer("owner");
+    Record(owner, GetTemporaryRT(name, 16, 16));
+    Record(owner, GetTemporaryRT(name, 32, 32));
+    Record(owner, SetRenderTarget(TargetByName(name)));
+    RenderingCommandBuffer& stranger = Buffer("stranger");
+    Record(stranger, SetRenderTarget(TargetByName(name)));
+
+    LogCapture log;
+    EXPECT_EQ(nullptr, owner.FindTempRT(name));
+    EXPECT_TRUE(log.Contains("CommandBuffer owner FindTempRT _CommandBufferTemp called while command buffer is not setup for execution"));
+    log.Clear();
+
+    ClearLogMessageOnceSet();
+    Run(owner);
+    ASSERT_EQ(2u, owner.m_TempRTs.size());
+    EXPECT_EQ(owner.m_TempRTs[0].texture, owner.FindTempRT(name)) << "the first of two with one name";
+    EXPECT_EQ(16, owner.FindTempRT(name)->GetDataWidth());
+    EXPECT_EQ(2, GetTempRenderTextureManager().GetTakenCount());
+    Run(stranger);
+    EXPECT_TRUE(log.Contains("CommandBuffer: temporary render texture _CommandBufferTemp not found while executing stranger (SetRenderTarget)"));
+    log.Clear();
+    Run(owner); // the same buffer again before the release: its own temporaries are still there
+    EXPECT_FALSE(log.Contains("not found"));
+
+    owner.ReleaseExecutionState();
+    EXPECT_EQ(0, GetTempRenderTextureManager().GetTakenCount()) << "every temporary went back to the pool";
+    EXPECT_EQ(nullptr, owner.m_ActiveTempRTs);
+}
+
+TEST_F(CommandBufferFixture, KeywordsSetByABufferStayAndBuiltinTypesResolve)
+{
+    RenderingCommandBuffer& buffer = Buffer("keywords");
+    Record(buffer, SetShaderKeyword(200, true));
+    Record(buffer, SetRenderTarget(TargetBuiltin(7)));
+    GetGlobalShaderContext().keywords.Disable(200);
+    LogCapture log;
+    ClearLogMessageOnceSet();
+    Run(buffer);
+    EXPECT_TRUE(GetGlobalShaderContext().keywords.IsEnabled(200));
+    EXPECT_TRUE(log.Contains("CommandBuffer: built-in render texture type 7 not found while executing keywords (SetRenderTarget)"));
+    RenderTexture* texture = nullptr;
+    EXPECT_TRUE(ResolveRenderTarget(buffer, kRenderTargetCameraTarget, -1, "test", texture)) << "a null camera target is the back buffer";
+    EXPECT_EQ(nullptr, texture);
+    GetGlobalShaderContext().keywords.Disable(200);
+}
+
+TEST(RenderEventCommandBuffers, CopiesKeepTheBuffersAndMasksPickWhichRun)
+{
+    RenderingCommandBuffer* a = RenderingCommandBuffer::Create("a");
+    RenderingCommandBuffer* b = RenderingCommandBuffer::Create("b");
+    Record(*a, SetShaderKeyword(5, true));
+    {
+        RenderEventCommandBuffers lists(kLightEventCount);
+        lists.AddCommandBuffer(0, a, 1u << 6);
+        lists.AddCommandBuffer(0, b, 1u << 10);
+        lists.AddCommandBuffer(3, a);
+        lists.AddCommandBuffer(kLightEventCount, b); // out of range: ignored
+        EXPECT_EQ(3u, lists.TotalCount());
+        EXPECT_EQ(3, a->GetRefCount());
+
+        RenderEventCommandBuffers copy(lists);
+        EXPECT_EQ(a, copy.GetBuffer(0, 0)) << "the copy holds the very buffers";
+        EXPECT_EQ(b, copy.GetBuffer(0, 1));
+        EXPECT_NE(a, lists.GetBuffer(0, 0)) << "the source holds duplicates";
+        EXPECT_EQ(a->GetStream().GetSize(), lists.GetBuffer(0, 0)->GetStream().GetSize());
+        EXPECT_STREQ("a", lists.GetBuffer(0, 0)->GetName().c_str());
+        EXPECT_EQ(lists.TotalCount(), copy.TotalCount());
+
+        // Only the buffer whose mask shares a bit runs: a's keyword appears, b has nothing.
+        GlobalShaderContext state;
+        copy.ExecuteEvent(0, 1u << 10, state, nullptr);
+        EXPECT_FALSE(state.keywords.IsEnabled(5));
+        copy.ExecuteEvent(0, 960, state, nullptr); // every cascade bit of a directional light
+        EXPECT_TRUE(state.keywords.IsEnabled(5));
+
+        copy.RemoveCommandBuffer(0, a);
+        EXPECT_EQ(1u, copy.GetCount(0));
+        copy.RemoveEvent(3);
+        EXPECT_EQ(1u, copy.TotalCount());
+    }
+    EXPECT_EQ(1, a->GetRefCount()) << "every list let go of its references";
+    EXPECT_EQ(1, b->GetRefCount());
+    a->Release();
+    b->Release();
+}
+
+TEST_F(CommandBufferFixture, ProceduralDrawsRunTheSelectedPassesAndHoldTheirMaterial)
+{
+    Shader* shader = objects.MakeShader(shadertest::ShaderWith("Tests/Procedural", { { shadertest::SimplePass("A"), shadertest::SimplePass("B") } }));
+    Material* material = objects.MakeMaterial(shader);
+    struct Case
+    {
+        int32_t pass;
+        size_t draws;
+    };
+    const Case cases[] = { { -1, 2 }, { 1, 1 }, { 7, 0 }, { -3, 0 } };
+    ClearLogMessageOnceSet();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pass);
+        RenderingCommandBuffer& buffer = Buffer("procedural");
+        DrawProceduralCommand draw{};
+        draw.kind = kRenderingCommandDrawProcedural;
+        draw.matrix[0] = draw.matrix[5] = draw.matrix[10] = draw.matrix[15] = 1.0f;
+        draw.material = material->GetInstanceID();
+        draw.pass = c.pass;
+        draw.topology = kPrimitiveTriangles;
+        draw.vertexCount = 6;
+        draw.instanceCount = 2;
+        draw.propertyBlock = -1;
+        Record(buffer, draw);
+        device.draws.clear();
+        LogCapture log;
+        Run(buffer);
+        Run(buffer);
+        EXPECT_EQ(2 * c.draws, device.draws.size()) << "both replays";
+        if (c.draws != 0)
+            EXPECT_EQ((std::vector<int>{ int(kPrimitiveTriangles), 6, 2 }), device.draws[0]);
+        else
+            EXPECT_EQ(1u, log.Count(std::string("RenderingCommandBuffer: invalid pass index ") + std::to_string(c.pass) + " in DrawProcedural"));
+        EXPECT_EQ(2u, buffer.m_MaterialsInUse.size()) << "one material reference a replay";
+        buffer.ReleaseExecutionState();
+        EXPECT_TRUE(buffer.m_MaterialsInUse.empty());
+    }
+}
+
+namespace renderingcommandbuffertests
+{
+std::vector<int> s_PluginEvents;
+void RecordPluginEvent(int eventID) { s_PluginEvents.push_back(eventID); }
+
+// IssuePluginEvent's pointer sits at the first 8-byte aligned offset after the kind word, which
+// depends on where the command starts.
+void RecordPluginEvent(RenderingCommandBuffer& buffer, uint32_t eventID)
+{
+    const uint32_t kind = kRenderingCommandIssuePluginEvent;
+    const PluginEventRecord record{ &RecordPluginEvent, eventID, 0 };
+    RecordCommand(buffer, &kind, 4, &record, sizeof(record));
+}
+} // namespace renderingcommandbuffertests
+
+TEST_F(CommandBufferFixture, GlobalValuesAndPluginEventsReadTheirArgumentsWhereverTheCommandStarts)
+{
+    RenderingCommandBuffer& buffer = Buffer("values");
+    RecordPluginEvent(buffer, 7);                                                          // at 0: P = 8
+    Record(buffer, SetGlobalFloatCommand{ kRenderingCommandSetGlobalFloat, Name("_CommandBufferFloat"), 2.5f }); // at 24
+    RecordPluginEvent(buffer, 9);                                                          // at 36: P = 40
+    const int32_t builtinVector = int32_t(FastPropertyName::kBuiltinVectorTag | kBuiltinVectorProjectionParams);
+    Record(buffer, SetGlobalVectorCommand{ kRenderingCommandSetGlobalVector, builtinVector, { 1, 2, 3, 4 } });
+    Record(buffer, SetGlobalDepthBiasCommand{ kRenderingCommandSetGlobalDepthBias, 3.0f, 4.0f });
+    SetViewProjectionCommand viewProjection{};
+    viewProjection.kind = kRenderingCommandSetViewProjection;
+    for (int i = 0; i < 16; ++i)
+        viewProjection.projection[i] = viewProjection.view[i] = float(i + 1);
+    viewProjection.setProjection = viewProjection.setView = 1;
+    Record(buffer, viewProjection);
+
+    s_PluginEvents.clear();
+    const Matrix4x4f viewBefore = device.GetViewMatrix();
+    device.SetGlobalDepthBias(0.0f, 0.0f);
+    Run(buffer);
+    EXPECT_EQ((std::vector<int>{ 7, 9 }), s_PluginEvents);
+    const ShaderPropertySheet& globals = GetGlobalShaderContext().properties;
+    const int index = globals.FindPropertyIndex(FastPropertyName(Name("_CommandBufferFloat")), kShaderPropFloat);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(2.5f, globals.GetFloat(index));
+    EXPECT_EQ(3.0f, device.GetBuiltinParamValues().GetVector(kBuiltinVectorProjectionParams)[2]) << "a built-in vector goes to the device";
+    float bias, slope;
+    device.GetGlobalDepthBias(bias, slope);
+    EXPECT_EQ(0.0f, bias) << "the depth bias is restored";
+    EXPECT_EQ(0, std::memcmp(viewBefore.GetPtr(), device.GetViewMatrix().GetPtr(), 64)) << "the view matrix is restored";
+
+    Run(buffer, kCommandBufferKeepState);
+    device.GetGlobalDepthBias(bias, slope);
+    EXPECT_EQ(3.0f, bias);
+    EXPECT_EQ(0, std::memcmp(viewProjection.view, device.GetViewMatrix().GetPtr(), 64));
+}
