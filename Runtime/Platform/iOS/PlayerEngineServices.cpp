@@ -38,6 +38,7 @@
 #include "Runtime/Platform/iOS/KeyboardBridge.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
 #include "Runtime/Platform/iOS/RemoteNotifications.h"
+#include "Runtime/Platform/iOS/RenderingSurfaces.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/StreamedBundleDownload.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -48,6 +49,7 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
@@ -182,6 +184,8 @@ bool InitializeEngineModules()
     InitAsyncReadManager();
     CreateManagedAttributeManager();
     CreateScreenManager();
+    // Before the graphics device: its start-up may already render through temporaries.
+    TempRenderTextureManager::Create();
     GetEngineCallbacks().initializeModules.Invoke();
     return true;
 }
@@ -275,6 +279,9 @@ void CleanupEngine()
 {
     if (GfxDevice* device = Device())
         device->Finish();
+    // Every pooled texture goes with the engine objects; the pool's bookkeeping after them.
+    if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())
+        pool->ReleaseAll();
     CleanupAllObjects();
     DestroyManagedAttributeManager();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
@@ -285,6 +292,7 @@ void CleanupEngine()
     // The read and bundle-cache threads are joined here, not left to the process exit.
     CleanupAsyncReadManager();
     CleanupCachingManager();
+    TempRenderTextureManager::Destroy();
 }
 
 bool InitializeEngineGraphics()
@@ -600,6 +608,9 @@ void InstallPlayerEngineServices()
     GetGfxDeviceSetupServices().systemMemoryMB = [] { return static_cast<int>(GetSystemMemoryMB()); };
     GetGfxDeviceSetupServices().releaseShaderGfxResources = &CleanupShadingGraphics;
     GetGfxDeviceSetupServices().setBackBufferActive = [] { RenderTexture::SetActive(nullptr); };
+    // The final blit to the display samples the lower-resolution surface through the screen's
+    // blit texture.
+    GetRenderingSurfaceServices().lowerResBlitTexture = &GetLowerResBlitTextureID;
 
     // Received notifications and the push registration's result land in the engine's queues.
     InstallNotificationReceivers();
@@ -635,6 +646,10 @@ void InstallPlayerEngineServices()
     player.setTimePaused = &SetTimePaused;
     player.invalidateDeviceState = &InvalidateDeviceState;
     player.reapplyQualityLevel = &ReapplyQualityLevel;
+    player.collectTempRenderTextures = [] {
+        if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())
+            pool->GarbageCollect(0);
+    };
     player.collectScriptGarbage = [] {
         if (ScriptRuntimeIsStarted())
             CollectScriptGarbage();
@@ -667,7 +682,10 @@ void InstallPlayerEngineServices()
     loop.resetFrameStats = &DeviceResetFrameStats;
     loop.presentFrame = &LoopPresent;
     loop.renderFrame = &LoopRender;
-    loop.ageTempRenderTextures = [](int32_t frameLimit) { GetTempRenderTextureManager().GarbageCollect(frameLimit); };
+    loop.ageTempRenderTextures = [](int32_t frameLimit) {
+        if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())
+            pool->GarbageCollect(frameLimit);
+    };
     loop.getAsyncUploadSettings = &AsyncUploadSettings;
     loop.platformPendingEvents = &DispatchDeferredShellMessages;
     loop.preloadManagerUpdate = &PreloadUpdate;
