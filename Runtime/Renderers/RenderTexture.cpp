@@ -81,7 +81,11 @@ void ForgetSurface(RenderSurfaceBase* surface)
         SurfaceRegistry().erase(surface);
 }
 
-void ClearRegistry() { SurfaceRegistry().clear(); }
+void ReleaseAllBeforeDeviceGoes()
+{
+    RenderTexture::ReleaseAll();
+    SurfaceRegistry().clear();
+}
 
 // Whether render targets share the sampled textures' origin (the OpenGL convention), so that
 // nothing renders upside down or samples flipped; devices with the other origin invert the
@@ -542,6 +546,9 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* nativeColor, RenderSurface
     }
 
     m_DepthIsSampled = depthSampled;
+    // A created texture is in the global list, so that ReleaseAll reaches its surfaces.
+    if (!m_Linked)
+        LinkFirst();
     m_AccountedMemory = EstimateMemorySize();
     device->AddRenderTextureMemory(m_AccountedMemory);
     RegisterTextureID(m_TexID);
@@ -827,10 +834,10 @@ void RegisterRenderTextureClass()
     options.initializeClass = [] {
         GetGfxDeviceServices().recreateAllRenderTextures = &RecreateAllRenderTextures;
         SetVRDeviceShutdownHook(&ShutdownVRDeviceRenderTextures);
-        // The surfaces belong to the device: its registry entries go with it.
+        // The surfaces belong to the device: they and their registry entries go before it does.
         static bool registered = false;
         if (!registered)
-            g_GfxDeviceDestroyingCallbacks.Register(&ClearRegistry);
+            g_GfxDeviceDestroyingCallbacks.Register(&ReleaseAllBeforeDeviceGoes);
         registered = true;
     };
     options.cleanupClass = [] {

@@ -308,3 +308,23 @@ TEST(SparseTexture, ReleasingTheDeviceTextureDeletesItOnceAndOnlyWhenCreated)
     SetMainGfxDevice(previous);
 }
 } // namespace
+
+namespace
+{
+TEST(RenderTexture, EveryCreatedTextureLetsGoOfItsSurfacesBeforeTheDeviceGoes)
+{
+    GFX_REQUIRE_EGL();
+    cameratest::EnsureCameraObjectModel();
+    Textures textures;
+    RenderTexture* texture = textures.Make(16, 16);
+    {
+        gfxtest::DeviceScope scope(3);
+        if (scope.Device() == nullptr)
+            GTEST_SKIP() << "no OpenGL ES 3 context";
+        ASSERT_TRUE(texture->Create());
+        RenderTexture::SetActive(texture);
+    }
+    EXPECT_FALSE(texture->IsCreated()) << "no surface handle outlives its device";
+    EXPECT_EQ(texture->GetColorSurface(), nullptr);
+}
+} // namespace
