@@ -328,3 +328,32 @@ TEST(RenderTexture, EveryCreatedTextureLetsGoOfItsSurfacesBeforeTheDeviceGoes)
     EXPECT_EQ(texture->GetColorSurface(), nullptr);
 }
 } // namespace
+
+namespace
+{
+// A device whose colour surfaces fail to get storage.
+class FailingColorDevice : public gfxtest::CountingGfxDevice
+{
+public:
+    bool CreateColorSurfaceOnDevice(RenderSurfaceBase*, RenderTextureFormat) override { return false; }
+};
+
+TEST(RenderTexture, ASurfaceTheDeviceCouldNotMakeFailsCreationAndLeavesNothingBehind)
+{
+    cameratest::EnsureCameraObjectModel();
+    FailingColorDevice device;
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    {
+        Textures textures;
+        RenderTexture* texture = textures.Make(16, 16);
+        LogCapture log;
+        EXPECT_FALSE(texture->Create());
+        EXPECT_EQ(log.Count("RenderTexture.Create failed"), 1u);
+        EXPECT_FALSE(texture->IsCreated());
+        EXPECT_EQ(device.GetRenderTextureMemory(), 0);
+        EXPECT_EQ(device.Calls("DestroySurfaceOnDevice"), 1) << "the colour surface made so far is destroyed";
+    }
+    SetMainGfxDevice(previous);
+}
+} // namespace
