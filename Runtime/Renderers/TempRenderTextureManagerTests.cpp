@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/VRDevice.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Renderers/MetaPassRenderTargets.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/StereoRenderTexture.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -283,6 +284,56 @@ TEST(TempRenderTextureManager, TheVRDeviceShutDownDestroysTheFreeTexturesWhileAD
     EXPECT_EQ(pool.GetTakenCount(), 1) << "handed-out textures stay";
     EXPECT_FLOAT_EQ(GetVREyeTextureScale(), 1.0f) << "no VR device";
     pool.ReleaseTempBuffer(taken);
+    pool.ReleaseAll();
+    SetMainGfxDevice(previous);
+}
+} // namespace
+
+namespace
+{
+// The meta-pass services with only their render-target entries real.
+class RenderTargetsOnly : public MetaPassRenderTargets
+{
+public:
+    bool IsInsideFrame() const override { return true; }
+    void BeginFrame() override {}
+    void EndFrame() override {}
+    bool GetSRGBWrite() const override { return false; }
+    void SetSRGBWrite(bool) override {}
+    void Clear(uint32_t, const ColorRGBA&, float, uint32_t) override {}
+    Matrix4x4f GetWorldMatrix() const override { return Matrix4x4f::identity; }
+    Matrix4x4f GetViewMatrix() const override { return Matrix4x4f::identity; }
+    Matrix4x4f GetProjectionMatrix() const override { return Matrix4x4f::identity; }
+    void SetWorldMatrix(const Matrix4x4f&) override {}
+    void SetViewMatrix(const Matrix4x4f&) override {}
+    void SetProjectionMatrix(const Matrix4x4f&) override {}
+    void SetInvertProjectionMatrix(bool) override {}
+    bool GetWireframe() const override { return false; }
+    void SetWireframe(bool) override {}
+    bool ReadbackImage(Image&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return true; }
+    void RenderMetaPassObjects(uint32_t, const void*, int32_t) override {}
+};
+
+TEST(MetaPassRenderTargets, TheReadbackTargetComesFromThePoolAndGoesBackToIt)
+{
+    cameratest::EnsureCameraObjectModel();
+    gfxtest::CountingGfxDevice device;
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    TempRenderTextureManager& pool = GetTempRenderTextureManager();
+    RenderTargetsOnly services;
+    RenderTexture* target = static_cast<RenderTexture*>(services.GetTempBuffer(32, 16, 24, 0, 0, 1, 2, 1));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetDepthFormat(), kDepthFormat24) << "24 depth bits";
+    EXPECT_EQ(target->GetFlags() & RenderTexture::kFlagSRGB, 0u) << "linear read and write";
+    EXPECT_EQ(pool.GetTakenCount(), 1);
+    services.SetActiveRenderTarget(target, 0, -1, 0, 0);
+    EXPECT_EQ(RenderTexture::GetActive(), target);
+    services.SetActiveRenderTarget(nullptr, 0, -1, 0, 0);
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    services.ReleaseTempBuffer(target);
+    EXPECT_EQ(pool.GetTakenCount(), 0);
+    EXPECT_EQ(pool.GetFreeCount(), 1);
     pool.ReleaseAll();
     SetMainGfxDevice(previous);
 }
