@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/MetaPassRenderTargets.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -168,6 +169,32 @@ TEST_F(TempPoolFixture, ARelativeSizeComesFromTheCurrentCamera)
         EXPECT_EQ(d.height, c.expectedHeight);
     }
     GetCameraManager().SetCurrentCamera(nullptr);
+}
+
+TEST_F(TempPoolFixture, TheSRGBFlagSurvivesOnlyInALinearProjectAndNotForTheSecondDefaultFormat)
+{
+    struct Case
+    {
+        int space;
+        int32_t format;
+        bool kept;
+    };
+    static int s_Space = 0;
+    SetColorSpaceQuery([] { return s_Space; });
+    const int32_t secondDefault = device.GetDefaultHdrTargetFormat();
+    for (const Case& c : { Case{ 0, 0, false }, Case{ 1, 0, true }, Case{ 1, RenderTexture::kFormatDefaultHDR, false }, Case{ 1, secondDefault, false } })
+    {
+        SCOPED_TRACE(testing::Message() << "space " << c.space << " format " << c.format);
+        s_Space = c.space;
+        RenderTextureDesc d = Desc(16, 16, RenderTextureDesc::kFlagSRGB);
+        d.colorFormat = c.format;
+        RenderTexture* texture = pool.GetTempBuffer(d);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ((d.flags & RenderTextureDesc::kFlagSRGB) != 0, c.kept);
+        EXPECT_EQ(texture->GetSRGBReadWrite(), c.kept);
+        EXPECT_EQ(d.colorFormat, c.format) << "the request keeps its format";
+    }
+    SetColorSpaceQuery(nullptr);
 }
 
 TEST_F(TempPoolFixture, ReleasingATextureTwiceOrOneNotFromThePoolIsRefusedOnce)
