@@ -1,5 +1,6 @@
 #include "Runtime/Renderers/LowerResBlitTexture.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(LowerResBlitTexture)
@@ -8,9 +9,12 @@ LowerResBlitTexture::LowerResBlitTexture(MemLabelIdentifier label, ObjectCreatio
 
 void LowerResBlitTexture::CleanupBeforeDestroy()
 {
-    // The table exists only while the main device does; its writer lock guards the render
-    // thread's reads.
-    if (GetTextureIdMapTable() != nullptr)
+    // The record the display blit made under this ID borrows the shell's buffer: the device
+    // drops the record (under the table's writer lock, which guards the render thread's reads)
+    // and leaves the buffer alone.
+    if (GfxDevice* device = Device())
+        device->ReleaseNativeTexture(m_TexID);
+    else if (GetTextureIdMapTable() != nullptr)
         EraseTextureRecord(m_TexID);
     Texture::CleanupBeforeDestroy();
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
 #include "Runtime/Renderers/LowerResBlitTexture.h"
@@ -159,6 +160,11 @@ TEST_F(RenderingSurfacesGLES, AnOffscreenTargetIsBlittedIntoTheSystemFramebuffer
     EXPECT_NE(GLESGetBackBufferBlitProgram(), nullptr);
     EXPECT_EQ(GetOrCreateLowerResBlitTexture()->GetDataWidth(), 16);
     EXPECT_EQ(GetOrCreateLowerResBlitTexture()->GetDataHeight(), 8);
+    // The blit texture's record goes with it; the shell's buffer it borrowed stays.
+    const TextureID blit = GetLowerResBlitTextureID();
+    ASSERT_NE(QueryTextureRecord(blit), nullptr);
+    DestroyObjectHighLevel(GetOrCreateLowerResBlitTexture(), true);
+    EXPECT_EQ(QueryTextureRecord(blit), nullptr);
     services = saved;
     LogCapture log;
     m_Device->DestroySurface(target);
