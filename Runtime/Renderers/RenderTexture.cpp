@@ -81,9 +81,15 @@ void ForgetSurface(RenderSurfaceBase* surface)
         SurfaceRegistry().erase(surface);
 }
 
+// While the device is going nothing is bound again: its back buffer may already be gone.
+bool s_DeviceGoing = false;
+
 void ReleaseAllBeforeDeviceGoes()
 {
-    RenderTexture::ReleaseAll();
+    s_DeviceGoing = true;
+    for (RenderTexture* texture = s_First; texture != nullptr; texture = texture->GetNextInList())
+        texture->Release();
+    s_DeviceGoing = false;
     SurfaceRegistry().clear();
 }
 
@@ -582,7 +588,7 @@ void RenderTexture::ReleaseSurface(RenderSurfaceBase*& surface)
 void RenderTexture::Release()
 {
     GfxDevice* device = Device();
-    if (device != nullptr && IsCreated() && OwnsSurface(device->GetActiveColorTarget(0)))
+    if (device != nullptr && !s_DeviceGoing && IsCreated() && OwnsSurface(device->GetActiveColorTarget(0)))
     {
         WarningStringObject("Releasing render texture that is set to be RenderTexture.active!", GetInstanceID());
         SetActive(nullptr);

@@ -116,6 +116,8 @@ public:
     // Releases every render texture, the back buffer made current first (before the device is
     // reset or goes).
     static void ReleaseAll();
+    // The next texture of the global list (newest first).
+    RenderTexture* GetNextInList() const { return m_Next; }
     RenderSurfaceBase* GetColorSurface() const { return m_ColorHandle; }
     RenderSurfaceBase* GetResolvedColorSurface() const { return m_ResolvedColorHandle; }
     RenderSurfaceBase* GetDepthSurface() const { return m_DepthHandle; }
