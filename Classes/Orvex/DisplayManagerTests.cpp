@@ -4,15 +4,22 @@
 #include "Classes/Orvex/GlesHelper.h"
 #include "Classes/Orvex/RenderPluginDelegate.h"
 #include "Classes/Orvex/DisplayTestSupport.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
+#include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/Renderers/LowerResBlitTexture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+
+// The display blit samples through a texture object of the rendering classes.
+using cameratest::RegisterTestCameraClasses;
+ORVEX_TEST_CLASS_REGISTRATION(RegisterTestCameraClasses);
 
 namespace
 {
@@ -102,6 +109,9 @@ protected:
     {
         m_API = api;
         InstallGLESContextHooks();
+        // The blit to the display samples through the screen's lower-resolution blit texture.
+        cameratest::EnsureCameraObjectModel();
+        GetRenderingSurfaceServices().lowerResBlitTexture = &GetLowerResBlitTextureID;
         m_Scope = std::make_unique<gfxtest::DeviceScope>(api);
         m_Device = m_Scope->Device();
         if (m_Device == nullptr)
@@ -135,6 +145,7 @@ protected:
         GetGLESShellHooks() = GLESShellHooks();
         SetGLExtensionOverride(nullptr);
         ResetEngineInterfaceForTests();
+        GetRenderingSurfaceServices().lowerResBlitTexture = nullptr;
     }
 
     void Recreate(int msaa, int w, int h, int srgb = 0, int disableDepth = 0, int cache = 0)

@@ -116,7 +116,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "RenderingSurfaceServices.screenshotRequested", "RenderingSurfaceServices is never installed yet: no script screenshot capture" },
     { "RenderingSurfaceServices.captureScreenshot", "RenderingSurfaceServices is never installed yet: no script screenshot capture" },
     { "RenderingSurfaceServices.releaseCamerasTargeting", "RenderingSurfaceServices is never installed yet: no render textures, cameras target the back buffer" },
-    { "RenderingSurfaceServices.lowerResBlitTexture", "RenderingSurfaceServices is never installed yet: no lower-resolution blit" },
     { "RenderingSurfaceServices.setBlitTextureSize", "RenderingSurfaceServices is never installed yet: no lower-resolution blit" },
     { "RenderingSurfaceServices.createMetalDummySurface", "filled only when the shell starts Metal rendering (InitRenderingMTL); the Player renders through OpenGL ES" },
     // GLESShellDisplay

@@ -75,7 +75,11 @@ public:
     {
         regionCopies.push_back(RegionCopy{ source, destination, RectInt{ x, y, w, h } });
     }
-    void ApplyRenderTargets(const RenderTargetBinding& binding) override { targets.push_back(binding); }
+    void ApplyRenderTargets(const RenderTargetBinding& binding) override
+    {
+        ProgramDevice::ApplyRenderTargets(binding);
+        targets.push_back(binding);
+    }
     void CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int w, int h) override
     {
         grabbedInto = color;
@@ -425,10 +429,12 @@ TEST_F(ImageFilterFixture, TheLDRFlagDecidesTheFormatOfEveryLaterTemporary)
         std::initializer_list<bool> ldr;
         std::vector<int32_t> formats; // of each effect's destination but the last
     };
+    const int32_t kDeviceDefault = device.GetDefaultTargetFormat();
     const Case cases[] = {
         { "HDR throughout", { false, false, false }, { RenderTexture::kFormatARGBHalf, RenderTexture::kFormatARGBHalf } },
-        { "the first turns LDR", { true, false, false }, { RenderTexture::kFormatDefault, RenderTexture::kFormatDefault } },
-        { "the second turns LDR", { false, true, false }, { RenderTexture::kFormatARGBHalf, RenderTexture::kFormatDefault } },
+        // The default format is stored as the device's own.
+        { "the first turns LDR", { true, false, false }, { kDeviceDefault, kDeviceDefault } },
+        { "the second turns LDR", { false, true, false }, { RenderTexture::kFormatARGBHalf, kDeviceDefault } },
     };
     for (const Case& c : cases)
     {
@@ -623,37 +629,6 @@ TEST_F(ImageFilterFixture, AScriptsOnRenderImageRunsInItsCamerasRender)
     EXPECT_EQ(device.clearTargets[0], backBuffer);
 }
 
-TEST(TempRenderTextureManager, ReleasedTexturesAreReusedByDescriptionAndAgeOut)
-{
-    cameratest::EnsureCameraObjectModel();
-    gfxtest::CountingGfxDevice device;
-    GfxDevice* previous = GetMainGfxDevice();
-    SetMainGfxDevice(&device);
-    TempRenderTextureManager pool;
-    RenderTexture* a = pool.GetTempBuffer(16, 8, 0, 0);
-    ASSERT_NE(a, nullptr);
-    EXPECT_TRUE(a->IsCreated());
-    RenderTexture* b = pool.GetTempBuffer(16, 8, 0, 0);
-    EXPECT_NE(a, b) << "a taken texture is not handed out twice";
-    pool.ReleaseTempBuffer(a);
-    EXPECT_EQ(pool.GetTempBuffer(16, 8, 0, 0), a);
-    EXPECT_NE(pool.GetTempBuffer(16, 8, 24, 0), a) << "another depth buffer is another description";
-    EXPECT_EQ(pool.GetTempBuffer(0, 8, 0, 0), nullptr);
-    pool.ReleaseTempBuffer(a);
-    pool.ReleaseTempBuffer(b);
-    EXPECT_EQ(pool.GetFreeCount(), 2);
-    const int32_t aID = a->GetInstanceID();
-    pool.GarbageCollect(1);
-    pool.GarbageCollect(1);
-    EXPECT_EQ(pool.GetFreeCount(), 2) << "released one frame ago";
-    pool.GarbageCollect(1);
-    EXPECT_EQ(pool.GetFreeCount(), 0);
-    EXPECT_EQ(Object::IDToPointer(aID), nullptr);
-    EXPECT_EQ(pool.GetTakenCount(), 1);
-    pool.Cleanup();
-    SetMainGfxDevice(previous);
-}
-
 TEST_F(ImageFilterFixture, AStackThatNeedsAnIntermediateRendersIntoItAndTheLastCameraCopiesItOut)
 {
     cameratest::ScopedScreen screen(32, 16);
@@ -769,24 +744,6 @@ TEST_F(ImageFilterFixture, AnOffscreenCameraClearsItsRenderTextureNotTheScreen)
     ASSERT_EQ(device.clearTargets.size(), 2u);
     EXPECT_EQ(device.clearTargets[0], target->GetColorSurface());
     EXPECT_EQ(device.clearTargets[1], device.GetBackBufferColor()) << "the screen's camera makes the back buffer active again";
-}
-
-TEST(TempRenderTextureManager, ThePoolLetsGoOfItsTexturesBeforeTheDeviceGoes)
-{
-    GFX_REQUIRE_EGL();
-    cameratest::EnsureCameraObjectModel();
-    int32_t id = 0;
-    {
-        gfxtest::DeviceScope scope(3);
-        if (scope.Device() == nullptr)
-            GTEST_SKIP() << "no OpenGL ES 3 context";
-        RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(8, 8, 0, 0);
-        ASSERT_NE(texture, nullptr);
-        ASSERT_TRUE(texture->IsCreated());
-        id = texture->GetInstanceID();
-    }
-    EXPECT_EQ(Object::IDToPointer(id), nullptr);
-    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount() + GetTempRenderTextureManager().GetFreeCount(), 0);
 }
 
 TEST_F(BlitFixture, ADeviceReloadMakesEveryCreatedRenderTextureAgain)

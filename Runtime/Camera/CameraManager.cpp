@@ -315,7 +315,7 @@ RenderTexture* StackIntermediate(CameraStackRenderingState& state)
     }
     desc.samples = state.msaa ? GetCameraMSAASamples() : 1;
     desc.colorFormat = ChooseCameraTargetFormat(state.hdr, state.deferred, true);
-    desc.depthBufferBits = 24;
+    desc.depthFormat = kDepthFormat24;
     desc.flags = state.targetMode == kCameraTargetStereoIntermediateMSAA ? kStereoMSAAIntermediateFlags : kIntermediateFlags;
     RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(desc);
     state.intermediate[eye] = texture != nullptr ? texture->GetInstanceID() : 0;

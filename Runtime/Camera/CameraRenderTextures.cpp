@@ -134,7 +134,7 @@ RenderTexture* RenderDepthTarget(Camera& camera, CullResults& results, int32_t& 
         GetTempRenderTextureManager().ReleaseTempBuffer(previous);
     slot = 0;
     RenderTextureDesc desc = CameraSizedDesc(camera);
-    desc.depthBufferBits = 24;
+    desc.depthFormat = kDepthFormat24;
     desc.colorFormat = target.colorFormat;
     RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(desc);
     GfxDevice* device = Device();
@@ -202,7 +202,7 @@ RenderTexture* GetTemporaryBuiltinRenderTexture(CameraStackRenderingState& state
     RenderTextureDesc desc;
     desc.width = width;
     desc.height = height;
-    desc.depthBufferBits = depthBits;
+    desc.depthFormat = DepthFormatFromBits(depthBits);
     desc.colorFormat = colorFormat;
     desc.flags = flags;
     desc.samples = std::max(antiAliasing, 1);
@@ -397,7 +397,7 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask)
     const int32_t size = target->GetDataWidth();
     RenderTextureDesc desc;
     desc.width = desc.height = size;
-    desc.depthBufferBits = 24;
+    desc.depthFormat = kDepthFormat24;
     desc.colorFormat = renderTexture != nullptr ? renderTexture->GetColorFormat() : RenderTexture::kFormatARGB32;
     desc.samples = renderTexture != nullptr ? renderTexture->GetAntiAliasing() : 1;
     RenderTexture* temporary = GetTempRenderTextureManager().GetTempBuffer(desc);

@@ -90,7 +90,7 @@ RenderTexture* GetImageEffectsTemp(const RenderTextureDesc& model, bool hdr)
 {
     RenderTextureDesc desc = model;
     desc.samples = 1;
-    desc.depthBufferBits = 0;
+    desc.depthFormat = kDepthFormatNone;
     desc.colorFormat = ChooseCameraTargetFormat(hdr, false, true);
     return FinishTemp(GetTempRenderTextureManager().GetTempBuffer(desc));
 }

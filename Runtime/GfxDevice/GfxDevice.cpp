@@ -370,10 +370,15 @@ void GfxDevice::CopySurfaceRecord(RenderSurfaceBase* destination, const RenderSu
     std::memcpy(destination, source, SurfaceRecordSize(source->colorSurface != 0));
 }
 
-bool GfxDevice::IsTargetSizeSupported(int width, int height) const
+int GfxDevice::GetMaxTargetSize()
 {
     const GfxDeviceServices& s = GetGfxDeviceServices();
-    const int maxSize = s.maxRenderTextureSize != nullptr ? s.maxRenderTextureSize() : GetGraphicsCapabilities().maxRenderTextureSize;
+    return s.maxRenderTextureSize != nullptr ? s.maxRenderTextureSize() : GetGraphicsCapabilities().maxRenderTextureSize;
+}
+
+bool GfxDevice::IsTargetSizeSupported(int width, int height) const
+{
+    const int maxSize = GetMaxTargetSize();
     return width <= maxSize && height <= maxSize;
 }
 

@@ -276,6 +276,11 @@ public:
     virtual void CopySurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     virtual void AliasSurfaceOnDevice(RenderSurfaceBase* /*surface*/, TextureID /*previous*/) {}
     virtual bool IsTargetSizeSupported(int width, int height) const;
+    // The largest side a render target may have (the installed answer, else the capabilities').
+    static int GetMaxTargetSize();
+    // The bytes the render textures estimate they hold on this device.
+    void AddRenderTextureMemory(int64_t bytes) { m_RenderTextureBytes += bytes; }
+    int64_t GetRenderTextureMemory() const { return m_RenderTextureBytes; }
     virtual void SetSurfaceFlags(RenderSurfaceBase* /*surface*/, uint32_t /*flags*/) {}
 
     // ---- Textures (109-125)
@@ -529,6 +534,7 @@ protected:
     float m_GlobalSlopeDepthBias = 0.0f;
     int m_GlobalStencilRefBits = 0;
     bool m_InvertProjectionMatrix = false;
+    int64_t m_RenderTextureBytes = 0;
     bool m_InvertCulling = false;
     int m_CullModeOverride = -1;
     uint32_t m_ChangeMask = 0; // bit 0 view changed, bit 1 projection changed

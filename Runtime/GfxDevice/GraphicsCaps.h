@@ -57,13 +57,29 @@ struct GraphicsCaps
     bool textureFormatSupported[kTextureFormatCount] = {};
     // Compressed textures need power-of-two sides on devices with restricted NPOT support.
     bool compressedTexturesNeedPOT = false;
-    bool renderTextureFormatSupported[kRenderTextureFormatCount] = {};
+    bool renderTextureFormatSupported[kRenderTextureFormatCount] = { true }; // ARGB32 renders everywhere
     bool randomWriteFormatSupported[kRenderTextureFormatCount] = {};
     RenderTextureFormat defaultRenderTextureFormat = 0;
     // Multisampling per format: bit (1 << n) set when n samples (2, 4, 8) can be used, for each
     // entry of the render-texture formats (linear, sRGB) and of the three depth formats.
     uint32_t renderTextureSampleMask[2][kRenderTextureFormatCount] = {};
     uint32_t depthSampleMask[3] = {};
+    // What render textures may be: non-power-of-two sides (0 none, 1 restricted, 2 full); the
+    // dimensions that can be targets (volumes perhaps only for random writes); formats 1 and 3
+    // rendered as real depth textures; multisampled 2D arrays, and the device resolving
+    // multisampled 2D textures or arrays by itself; mip maps, and volumes without them.
+    int32_t npotRenderTextureSupport = 2;
+    bool hasRenderToCubemap = true;
+    bool hasRenderTo3D = true;
+    bool hasRenderTo3DOnlyRandomWrite = false;
+    bool hasRenderTo2DArray = true;
+    bool hasRenderToCubeArray = true;
+    bool hasNativeDepthTexture = true;
+    bool hasMultiSample2DArray = false;
+    bool hasMultiSampleAutoResolve = false;
+    bool hasMultiSampleAutoResolve2DArray = false;
+    bool hasRenderTextureMipMaps = true;
+    bool hasVolumeRenderTextureWithoutMipMaps = false;
     // Instancing's world-to-object arrays are computed on the CPU (no back end derives them in
     // its shaders).
     bool instancingNeedsWorldToObject = true;

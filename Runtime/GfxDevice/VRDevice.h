@@ -50,6 +50,9 @@ public:
     virtual bool IsActiveForRendering() const { return false; }
     // The share of the eye texture the cameras render into.
     virtual float GetRenderViewportScale() const { return 1.0f; }
+    // The scale of the eye textures' resolution: the viewport share of render textures that are
+    // not eye textures while a camera renders in stereo.
+    virtual float GetEyeTextureResolutionScale() const { return 1.0f; }
     // 0 multi-pass, 2 single-pass (both eyes in one pass).
     virtual int32_t GetStereoRenderingMode() const { return 0; }
     // The texture of an eye (null: none); its size, kind (2 a 2D texture, 5 a 2D array) and
@@ -100,3 +103,10 @@ public:
     virtual void BeginEye(Camera& /*camera*/, int32_t eye) { SetCurrentEye(eye); }
     virtual void EndEye(Camera& /*camera*/, int32_t /*eye*/, bool /*rendered*/) {}
 };
+
+// The installed device's eye-texture scale; 1 without a device.
+inline float GetVREyeTextureScale()
+{
+    const VRDevice* vr = GetVRDevice();
+    return vr != nullptr ? vr->GetEyeTextureResolutionScale() : 1.0f;
+}

@@ -112,6 +112,7 @@ void PlayerAfterSceneLoad()
     Call(s_Services.collectScriptGarbage);
     if (DelayedCallManager* delayed = GetDelayedCallManagerIfExists())
         delayed->Update(16);
+    Call(s_Services.collectTempRenderTextures);
     Call(s_Services.reapplyQualityLevel);
 }
 

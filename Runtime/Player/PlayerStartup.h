@@ -53,6 +53,7 @@ struct PlayerServices
     // After a scene replaced the loaded ones.
     void (*invalidateDeviceState)() = nullptr; // the main device forgets its cached state
     void (*collectScriptGarbage)() = nullptr;  // a full collection of the script runtime
+    void (*collectTempRenderTextures)() = nullptr; // the free temporary render textures go
     void (*reapplyQualityLevel)() = nullptr;
 
     // Quit: set the input manager's two quit flags, read them back after the message,
@@ -99,8 +100,8 @@ void SetPauseFromFocus(bool fromFocus);
 bool CheckPauseCalledOnMainThread();
 void PlayerHandleLowMemory();
 // Called by scene loading once a scene replaced the loaded ones: the device's cached state goes,
-// the script runtime collects, the delayed calls of the level change run (mode 16) and the
-// quality level is applied again.
+// the script runtime collects, the delayed calls of the level change run (mode 16), the free
+// temporary render textures are destroyed and the quality level is applied again.
 void PlayerAfterSceneLoad();
 
 // Start-up.

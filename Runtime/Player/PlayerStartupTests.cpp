@@ -509,15 +509,17 @@ TEST(PlayerShutdown, CleanupDestroysRootsInTwoPassesAndCollectsTheSceneObjects)
 }
 
 // After a scene replaced the loaded ones: the device forgets its cached state, the script
-// runtime collects, and the quality level in force is applied again last.
+// runtime collects, the free temporary render textures go, and the quality level in force is
+// applied again last.
 TEST(PlayerStartup, AfterASceneLoadTheQualityLevelIsAppliedAgainLast)
 {
     PlayerFixture fixture;
     PlayerServices services = GetPlayerServices();
     services.invalidateDeviceState = [] { Record("invalidate device state"); };
     services.collectScriptGarbage = [] { Record("collect garbage"); };
+    services.collectTempRenderTextures = [] { Record("collect temporary render textures"); };
     services.reapplyQualityLevel = [] { Record("apply quality level"); };
     SetPlayerServices(services);
     PlayerAfterSceneLoad();
-    EXPECT_EQ(s_Events, (std::vector<std::string>{ "invalidate device state", "collect garbage", "apply quality level" }));
+    EXPECT_EQ(s_Events, (std::vector<std::string>{ "invalidate device state", "collect garbage", "collect temporary render textures", "apply quality level" }));
 }

@@ -70,6 +70,17 @@ UmbraModule* GetUmbraModule() { return s_Umbra.Get(); }
 void SetUmbraModule(UmbraModule* module) { s_Umbra.Set(module); }
 VRDevice* GetVRDevice() { return s_VR.Get(); }
 void SetVRDevice(VRDevice* device) { s_VR.Set(device); }
+namespace moduleinterfaces_detail
+{
+void (*s_VRShutdownHook)() = nullptr;
+}
+void SetVRDeviceShutdownHook(void (*hook)()) { s_VRShutdownHook = hook; }
+void ShutdownVRDevice()
+{
+    if (s_VRShutdownHook != nullptr)
+        s_VRShutdownHook();
+    s_VR.Set(nullptr);
+}
 VehiclesModule* GetVehiclesModule() { return s_Vehicles.Get(); }
 void SetVehiclesModule(VehiclesModule* module) { s_Vehicles.Set(module); }
 VideoManager* GetVideoManager() { return s_Video.Get(); }

@@ -385,6 +385,10 @@ UmbraModule* GetUmbraModule();
 void SetUmbraModule(UmbraModule* module);
 VRDevice* GetVRDevice();
 void SetVRDevice(VRDevice* device);
+// The VR layer's shut-down: runs the installed hook (the render textures' clean-up while the
+// graphics device exists), then uninstalls the device.
+void ShutdownVRDevice();
+void SetVRDeviceShutdownHook(void (*hook)());
 VehiclesModule* GetVehiclesModule();
 void SetVehiclesModule(VehiclesModule* module);
 VideoManager* GetVideoManager();

@@ -199,5 +199,5 @@ TEST(CameraDepthTextures, TheCameraDrawsItsDepthAndDepthNormalsTexturesFromItsCu
     SetGameManager(kGraphicsSettingsSlot, previousSettings);
     caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = depthSupported;
     RenderTexture::SetActive(nullptr);
-    GetTempRenderTextureManager().Cleanup();
+    GetTempRenderTextureManager().ReleaseAll();
 }

@@ -73,6 +73,21 @@ bool SharedTextureData::GetImageReference(ImageReference& out, int32_t image, in
     return out.IsValidImage();
 }
 
+void SharedTextureData::AdoptExternalData(uint8_t* begin, uint8_t* end)
+{
+    if (begin == nullptr || end < begin)
+        begin = end = nullptr;
+    m_Data.assign_external(begin, end);
+}
+
+ImageReference SharedTextureData::GetImageReferenceOrEmpty(int32_t image, int32_t mip) const
+{
+    ImageReference out;
+    if (!GetImageReference(out, image, mip))
+        out = ImageReference();
+    return out;
+}
+
 int32_t SharedTextureData::PickMipLevel(int32_t destinationWidth, int32_t destinationHeight) const
 {
     const int32_t level =

@@ -30,8 +30,16 @@ public:
 
     void Release() { ThreadSharedObject::Release(m_Label); }
 
-    // (image, mip) as a view; false for compressed formats, a level outside the chain or no data.
+    // Frees the owned bytes and refers to [begin, end) without owning them: texture data read in
+    // place from a loaded file, which outlives this record. A copy owns its bytes again.
+    void AdoptExternalData(uint8_t* begin, uint8_t* end);
+    bool OwnsData() const { return m_Data.owns_data(); }
+
+    // (image, mip) as a view; false (out untouched) for compressed formats, a level outside the
+    // chain or no data.
     bool GetImageReference(ImageReference& out, int32_t image, int32_t mip) const;
+    // The same, an all-zero reference when it fails.
+    ImageReference GetImageReferenceOrEmpty(int32_t image, int32_t mip) const;
     // The level that best fits the destination (pickMip) or level 0 of the image, into the
     // destination: blit mode 0 copies and repeats the last column and row outwards, the others
     // scale. Compressed levels are decoded first; false when they cannot be.

@@ -123,7 +123,7 @@ public:
     ~LoadedBlitCopy()
     {
         RenderTexture::SetActive(nullptr);
-        GetTempRenderTextureManager().Cleanup();
+        GetTempRenderTextureManager().ReleaseAll();
         CleanupBlitMaterials();
         SetGameManager(kScriptMapperSlot, m_PreviousMapper);
         for (Object* object : std::initializer_list<Object*>{ m_Mapper, m_Loaded.material, m_Loaded.shader, m_MadeMaterial, m_Made })

@@ -42,7 +42,7 @@ public:
     {
         CleanupBlitMaterials();
         RenderTexture::SetActive(nullptr);
-        GetTempRenderTextureManager().Cleanup();
+        GetTempRenderTextureManager().ReleaseAll();
         mapper.reset();
         SetMainGfxDevice(m_Previous);
     }

@@ -64,9 +64,14 @@ public:
     void DeleteBuffer(GfxBuffer* /*buffer*/) override { Count("DeleteBuffer"); }
     void ResolveColorTarget(RenderSurfaceBase* /*source*/, RenderSurfaceBase* /*destination*/) override { Count("ResolveColorTarget"); }
     void DiscardContents(RenderSurfaceBase*& /*surface*/) override { Count("DiscardContents"); }
-    RenderSurfaceBase* GetActiveColorTarget(int /*index*/) override { Count("GetActiveColorTarget"); return nullptr; }
-    RenderSurfaceBase* GetActiveDepthTarget() override { Count("GetActiveDepthTarget"); return nullptr; }
-    int GetActiveTargetCount() override { Count("GetActiveTargetCount"); return {}; }
+    // The last binding applied answers which targets are active, as a device's would.
+    RenderSurfaceBase* GetActiveColorTarget(int index) override
+    {
+        Count("GetActiveColorTarget");
+        return index >= 0 && index < bound.colorCount ? bound.color[index] : nullptr;
+    }
+    RenderSurfaceBase* GetActiveDepthTarget() override { Count("GetActiveDepthTarget"); return bound.depth; }
+    int GetActiveTargetCount() override { Count("GetActiveTargetCount"); return bound.colorCount; }
     int SurfaceRecordSize(bool /*color*/) const override { CountConst("SurfaceRecordSize"); return static_cast<int>(sizeof(RenderSurfaceBase)); }
     bool CreateColorSurfaceOnDevice(RenderSurfaceBase* /*surface*/, RenderTextureFormat /*format*/) override { Count("CreateColorSurfaceOnDevice"); return true; }
     bool CreateDepthSurfaceOnDevice(RenderSurfaceBase* /*surface*/, DepthBufferFormat /*format*/) override { Count("CreateDepthSurfaceOnDevice"); return true; }
@@ -88,6 +93,11 @@ public:
     void PrepareStateForDraw() override { Count("PrepareStateForDraw"); }
     void RecreateDeviceResources() override { Count("RecreateDeviceResources"); }
     DynamicVBO* CreateDynamicVBO() override { Count("CreateDynamicVBO"); return nullptr; }
-    void ApplyRenderTargets(const RenderTargetBinding& /*binding*/) override { Count("ApplyRenderTargets"); }
+    void ApplyRenderTargets(const RenderTargetBinding& binding) override
+    {
+        Count("ApplyRenderTargets");
+        bound = binding;
+    }
+    RenderTargetBinding bound;
 };
 } // namespace gfxtest

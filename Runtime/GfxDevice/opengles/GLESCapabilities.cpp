@@ -293,6 +293,20 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
     c.hasMRT = !es2 || extAlways("WEBGL_draw_buffers") || (extAlways("GL_NV_draw_buffers") && extAlways("GL_NV_fbo_color_attachments"));
     caps.maxMRTs = c.hasMRT ? std::max(1, std::min(g.GetInteger(GL_MAX_COLOR_ATTACHMENTS), 8)) : 1;
     c.hasFboRenderMipmap = !es2 || extAlways("GL_OES_fbo_render_mipmap");
+    // Render textures: a multisampled colour surface is a renderbuffer that a separate texture
+    // receives the resolve of, unless the render-to-texture extension resolves by itself.
+    caps.npotRenderTextureSupport = c.npotSupport;
+    caps.hasRenderToCubemap = true;
+    caps.hasRenderTo3D = c.has3DTextures && !es2;
+    caps.hasRenderTo3DOnlyRandomWrite = false;
+    caps.hasRenderTo2DArray = c.has2DArrayTextures;
+    caps.hasRenderToCubeArray = c.hasCubeArrayTextures;
+    caps.hasNativeDepthTexture = c.hasDepthTextures;
+    caps.hasMultiSample2DArray = false;
+    caps.hasMultiSampleAutoResolve = c.hasMSAARenderToTexture;
+    caps.hasMultiSampleAutoResolve2DArray = false;
+    caps.hasRenderTextureMipMaps = c.hasFboRenderMipmap;
+    caps.hasVolumeRenderTextureWithoutMipMaps = false;
     c.hasImplementationReadFormat = !desktop || ((level >= 8 || ext("GL_ARB_ES2_compatibility")) && !c.isIntel);
     c.hasMapBuffer = desktop || ext("GL_OES_mapbuffer") || ext("GL_ARB_vertex_buffer_object");
     c.hasMapBufferRange = !es2 || ext("GL_EXT_map_buffer_range") || ext("GL_ARB_map_buffer_range");
@@ -469,4 +483,15 @@ void DetectRenderTextureFormats(GLInterfaceGLES& g, GraphicsCapabilities& caps)
     f[10] = f[23] = norm16;
     f[24] = level > 1;
     f[25] = rg && f[19];
+    // Every renderable format and depth format takes the sample counts up to the device's
+    // maximum (the renderbuffers are made the same way for all of them).
+    uint32_t samples = 0;
+    for (int count : { 2, 4, 8 })
+        if (c.hasMSAA && count <= c.maxSamples)
+            samples |= 1u << count;
+    for (auto& table : caps.renderTextureSampleMask)
+        for (int i = 0; i < kRenderTextureFormatCount; ++i)
+            table[i] = f[i] ? samples : 0u;
+    for (uint32_t& mask : caps.depthSampleMask)
+        mask = samples;
 }

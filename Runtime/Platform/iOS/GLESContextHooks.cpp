@@ -85,7 +85,6 @@ void GLESReleaseContext() { EAGLSetCurrentContext(nullptr); }
 void GLESDestroyBlitProgram()
 {
     using namespace glescontexthooks_detail;
-    ForgetBackBufferBlitTexture();
     if (s_BackBufferBlit == nullptr)
         return;
     if (GfxDeviceGLES* device = GetExecutingGfxDeviceGLES())

@@ -39,6 +39,7 @@
 #include "Runtime/Platform/iOS/KeyboardBridge.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
 #include "Runtime/Platform/iOS/RemoteNotifications.h"
+#include "Runtime/Platform/iOS/RenderingSurfaces.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/StreamedBundleDownload.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -49,6 +50,7 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Lighting/CullingScene.h"
@@ -184,6 +186,8 @@ bool InitializeEngineModules()
     InitAsyncReadManager();
     CreateManagedAttributeManager();
     CreateScreenManager();
+    // Before the graphics device: its start-up may already render through temporaries.
+    TempRenderTextureManager::Create();
     GetEngineCallbacks().initializeModules.Invoke();
     return true;
 }
@@ -277,6 +281,9 @@ void CleanupEngine()
 {
     if (GfxDevice* device = Device())
         device->Finish();
+    // Every pooled texture goes with the engine objects; the pool's bookkeeping after them.
+    if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())
+        pool->ReleaseAll();
     CleanupAllObjects();
     DestroyManagedAttributeManager();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
@@ -287,6 +294,7 @@ void CleanupEngine()
     // The read and bundle-cache threads are joined here, not left to the process exit.
     CleanupAsyncReadManager();
     CleanupCachingManager();
+    TempRenderTextureManager::Destroy();
 }
 
 bool InitializeEngineGraphics()
@@ -603,6 +611,9 @@ void InstallPlayerEngineServices()
     GetGfxDeviceSetupServices().systemMemoryMB = [] { return static_cast<int>(GetSystemMemoryMB()); };
     GetGfxDeviceSetupServices().releaseShaderGfxResources = &CleanupShadingGraphics;
     GetGfxDeviceSetupServices().setBackBufferActive = [] { RenderTexture::SetActive(nullptr); };
+    // The final blit to the display samples the lower-resolution surface through the screen's
+    // blit texture.
+    GetRenderingSurfaceServices().lowerResBlitTexture = &GetLowerResBlitTextureID;
 
     // Received notifications and the push registration's result land in the engine's queues.
     InstallNotificationReceivers();
@@ -638,6 +649,10 @@ void InstallPlayerEngineServices()
     player.setTimePaused = &SetTimePaused;
     player.invalidateDeviceState = &InvalidateDeviceState;
     player.reapplyQualityLevel = &ReapplyQualityLevel;
+    player.collectTempRenderTextures = [] {
+        if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())
+            pool->GarbageCollect(0);
+    };
     player.collectScriptGarbage = [] {
         if (ScriptRuntimeIsStarted())
             CollectScriptGarbage();
@@ -670,7 +685,10 @@ void InstallPlayerEngineServices()
     loop.resetFrameStats = &DeviceResetFrameStats;
     loop.presentFrame = &LoopPresent;
     loop.renderFrame = &LoopRender;
-    loop.ageTempRenderTextures = [](int32_t frameLimit) { GetTempRenderTextureManager().GarbageCollect(frameLimit); };
+    loop.ageTempRenderTextures = [](int32_t frameLimit) {
+        if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())
+            pool->GarbageCollect(frameLimit);
+    };
     loop.getAsyncUploadSettings = &AsyncUploadSettings;
     loop.platformPendingEvents = &DispatchDeferredShellMessages;
     loop.preloadManagerUpdate = &PreloadUpdate;

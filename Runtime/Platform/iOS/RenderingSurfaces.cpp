@@ -16,16 +16,11 @@ int SelectedAPI()
     return s.selectedRenderingAPI != nullptr ? s.selectedRenderingAPI() : 0;
 }
 
-// Stands in for the screen manager's blit texture until one is installed.
-TextureID s_BlitTexture = 0;
+// The screen manager's lower-resolution blit texture; 0 when none is installed.
 TextureID BlitTexture()
 {
     const RenderingSurfaceServices& s = GetRenderingSurfaceServices();
-    if (s.lowerResBlitTexture != nullptr)
-        return s.lowerResBlitTexture();
-    if (s_BlitTexture == 0 && GetMainGfxDevice() != nullptr)
-        s_BlitTexture = GetMainGfxDevice()->CreateTextureID();
-    return s_BlitTexture;
+    return s.lowerResBlitTexture != nullptr ? s.lowerResBlitTexture() : 0;
 }
 
 void ResetDummy(RenderSurfaceBase* s, bool color, const RenderSurfaceDesc& desc)
@@ -162,8 +157,6 @@ void EngineReleaseSurfaceFromCameras(RenderSurfaceBase* color, RenderSurfaceBase
         s.releaseCamerasTargeting(color, depth);
 }
 
-void ForgetBackBufferBlitTexture() { renderingsurfaces_detail::s_BlitTexture = 0; }
-
 void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
 {
     using namespace renderingsurfaces_detail;
@@ -174,7 +167,10 @@ void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* system
     source = main->GetDeviceSurface(source);
     systemColor = main->GetDeviceSurface(systemColor);
     systemDepth = main->GetDeviceSurface(systemDepth);
+    // Without the blit texture there is nothing to sample the source through.
     const TextureID blit = BlitTexture();
+    if (blit == 0)
+        return;
     TextureRecordGLES* blitRecord = QueryTextureRecordAs<TextureRecordGLES>(blit);
     if (blitRecord == nullptr)
     {

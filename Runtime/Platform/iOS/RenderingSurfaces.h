@@ -47,7 +47,4 @@ RenderSurfaceBase* EngineCreateDummySurface(RenderSurfaceBase* surface, bool col
 void EngineDestroyRenderSurface(RenderSurfaceBase* surface);
 void EngineSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 void EngineReleaseSurfaceFromCameras(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-// Forgets the texture ID the back-buffer blit samples through: it belongs to the device being
-// destroyed (the GLES device's blit-program hook calls it).
-void ForgetBackBufferBlitTexture();
 void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth);

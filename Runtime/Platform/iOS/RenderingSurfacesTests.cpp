@@ -2,7 +2,10 @@
 
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
+#include "Runtime/Renderers/LowerResBlitTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,12 @@ TEST_F(RenderingSurfacesGLES, AFrameClearedAndPresentedReadsBackFromTheSystemFra
 
 TEST_F(RenderingSurfacesGLES, AnOffscreenTargetIsBlittedIntoTheSystemFramebuffer)
 {
+    // The blit samples the source through the screen's lower-resolution blit texture.
+    EnsureObjectModel();
+    RenderingSurfaceServices& services = GetRenderingSurfaceServices();
+    const RenderingSurfaceServices saved = services;
+    services.lowerResBlitTexture = &GetLowerResBlitTextureID;
+    services.setBlitTextureSize = &SetLowerResBlitTextureSize;
     RenderSurfaceBase* target = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 16, 8, 1, 1, kTexDim2D, 0, 0);
     RenderTargetBinding b;
     b.color[0] = target;
@@ -149,6 +158,14 @@ TEST_F(RenderingSurfacesGLES, AnOffscreenTargetIsBlittedIntoTheSystemFramebuffer
     EXPECT_EQ(pixel[1], 0);
     EXPECT_EQ(pixel[2], 0);
     EXPECT_NE(GLESGetBackBufferBlitProgram(), nullptr);
+    EXPECT_EQ(GetOrCreateLowerResBlitTexture()->GetDataWidth(), 16);
+    EXPECT_EQ(GetOrCreateLowerResBlitTexture()->GetDataHeight(), 8);
+    // The blit texture's record goes with it; the shell's buffer it borrowed stays.
+    const TextureID blit = GetLowerResBlitTextureID();
+    ASSERT_NE(QueryTextureRecord(blit), nullptr);
+    DestroyObjectHighLevel(GetOrCreateLowerResBlitTexture(), true);
+    EXPECT_EQ(QueryTextureRecord(blit), nullptr);
+    services = saved;
     LogCapture log;
     m_Device->DestroySurface(target);
 }
