@@ -495,9 +495,9 @@ void Replay::GetTemporaryRT(const GetTemporaryRTCommand& c)
     desc.samples = c.desc.samples;
     desc.volumeDepth = c.desc.volumeDepth;
     desc.colorFormat = c.desc.colorFormat;
-    desc.depthBufferBits = c.desc.depthBufferBits;
+    desc.depthFormat = c.desc.depthFormat;
     desc.dimension = c.desc.dimension;
-    desc.shadowSamplingMode = c.desc.shadowSamplingMode;
+    desc.depthSamplingMode = c.desc.depthSamplingMode;
     desc.vrUsage = c.desc.vrUsage;
     desc.flags = c.desc.flags;
     // No VR device here: the default eye usage is none.

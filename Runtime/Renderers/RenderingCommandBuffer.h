@@ -161,7 +161,7 @@ static_assert(sizeof(ClearRenderTargetCommand) == 32 && offsetof(ClearRenderTarg
 // The temporary pool's description as the stream carries it (40 bytes, the pool's field order).
 struct StreamRenderTextureDesc
 {
-    int32_t width, height, samples, volumeDepth, colorFormat, depthBufferBits, dimension, shadowSamplingMode, vrUsage;
+    int32_t width, height, samples, volumeDepth, colorFormat, depthFormat, dimension, depthSamplingMode, vrUsage;
     uint32_t flags;
 };
 static_assert(sizeof(StreamRenderTextureDesc) == 40, "the pool's description is 40 bytes in the stream");
