@@ -6,11 +6,13 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace sortinggrouptests
@@ -211,4 +213,29 @@ TEST_F(SortingGroupTest, ANestedGroupMovedOutBecomesOutermost)
     UpdateSortingGroups();
     EXPECT_EQ(nested->GetParentGroup(), SortingGroup::kNoGroup);
     EXPECT_EQ(Word(renderer), (nested->GetGroupNumber() << 12) | 1u);
+}
+
+TEST_F(SortingGroupTest, TheStoredFormRoundTrips)
+{
+    SortingGroup* stored = AddGroup(Object(nullptr), -7);
+    stored->SetSortingLayer(12345, 3);
+    TypeTree tree;
+    GenerateTypeTree(*stored, tree, 0);
+    std::vector<std::string> names, types;
+    for (TypeTreeIterator i = tree.Root().FirstChild(); !i.IsNull(); i = i.NextSibling())
+    {
+        names.push_back(i.Name());
+        types.push_back(i.Type());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{ "m_GameObject", "m_Enabled", "m_SortingLayerID", "m_SortingLayer", "m_SortingOrder" }));
+    EXPECT_EQ(std::vector<std::string>(types.begin() + 2, types.end()), (std::vector<std::string>{ "int", "SInt16", "SInt16" }));
+
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*stored, bytes, 0));
+    EXPECT_EQ(bytes.size() % 4, 0u) << "aligned after the order";
+    SortingGroup* read = AddGroup(Object(nullptr), 0);
+    ASSERT_TRUE(ReadObjectFromVector(*read, bytes, 0));
+    EXPECT_EQ(read->GetSortingLayerID(), 12345);
+    EXPECT_EQ(read->GetSortingOrder(), -7);
+    EXPECT_EQ(read->GetSortingKey(), MakeSortingKey(3, -7));
 }
