@@ -1,7 +1,7 @@
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
@@ -17,7 +17,8 @@
 
 #include <cstdlib>
 
-ORVEX_TEST_CLASS_REGISTRATION(RegisterCameraClasses);
+using cameratest::RegisterTestCameraClasses;
+ORVEX_TEST_CLASS_REGISTRATION(RegisterTestCameraClasses);
 
 namespace playerengineservicestests
 {
@@ -150,4 +151,28 @@ TEST(PlayerRenderingSettings, SurfaceQueriesAnswerFromTheirOwners)
         EXPECT_FALSE(EngineDisableDepthAndStencilBuffers());
         EXPECT_FALSE(EngineSRGBRequested());
     }
+}
+
+// A display going away: the cameras drawing into its colour or depth surface go back to the
+// back buffer, the others keep their targets.
+TEST(PlayerRenderingSettings, CamerasOnASurfaceThatGoesAwayDrawToTheBackBuffer)
+{
+    RenderingSettingsScope scope;
+    cameratest::ScopedScreen screen(64, 32);
+    cameratest::CameraObjects cameras;
+    RenderSurfaceBase colorA{}, depthA{}, colorB{}, depthB{};
+    RenderSurfaceBase* const colorsA[1] = { &colorA };
+    RenderSurfaceBase* const colorsB[1] = { &colorB };
+    Camera& onColor = cameras.Make(0);
+    Camera& onDepth = cameras.Make(1);
+    Camera& elsewhere = cameras.Make(2);
+    onColor.SetTargetBuffers(colorsA, 1, &depthB, nullptr);
+    onDepth.SetTargetBuffers(colorsB, 1, &depthA, nullptr);
+    elsewhere.SetTargetBuffers(colorsB, 1, &depthB, nullptr);
+    EngineReleaseSurfaceFromCameras(&colorA, &depthA);
+    EXPECT_EQ(onColor.GetTargetColorBuffer(0), nullptr);
+    EXPECT_EQ(onColor.GetTargetDepthBuffer(), nullptr);
+    EXPECT_EQ(onDepth.GetTargetColorBuffer(0), nullptr);
+    EXPECT_EQ(elsewhere.GetTargetColorBuffer(0), &colorB);
+    EXPECT_EQ(elsewhere.GetTargetDepthBuffer(), &depthB);
 }
