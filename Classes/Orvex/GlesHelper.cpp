@@ -502,6 +502,10 @@ void PreparePresentGLES(OrvexDisplaySurfaceGLES* surface)
         BindFramebuffer(0, surface->systemFramebuffer);
         Invalidate(surface->context, FramebufferTarget(0), 2, depthStencil);
     }
+    // The resolve and the discards bound framebuffers behind the device's caches: without this
+    // the next frame draws into the system framebuffer and the resolve covers it with the
+    // multisampled picture of the frame before.
+    ForgetDeviceBindings();
 }
 
 void PresentScreenGLES(OrvexDisplaySurfaceGLES* surface)

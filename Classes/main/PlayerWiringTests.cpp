@@ -12,7 +12,8 @@
 #include "Classes/OrvexAppController.h"
 #include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Bindings/PlatformInputServices.h"
-#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/RenderGlue/Screenshot.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -32,6 +33,7 @@
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/Serialize/ScriptLoadingHooks.h"
 #include "Runtime/Settings/NativePluginEvents.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
@@ -41,6 +43,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -109,14 +112,7 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "GfxDeviceServices.destroyDynamicVBO", "no dynamic vertex buffers in use yet" },
     { "GfxDeviceServices.createDynamicVBO", "no dynamic vertex buffers in use yet" },
     // RenderingSurfaceServices
-    { "RenderingSurfaceServices.disableDepthAndStencilBuffers", "RenderingSurfaceServices is never installed yet: the player setting is not read" },
-    { "RenderingSurfaceServices.hasQualitySettings", "RenderingSurfaceServices is never installed yet: the quality settings issue wires it" },
-    { "RenderingSurfaceServices.qualityAntiAliasing", "RenderingSurfaceServices is never installed yet: the quality settings issue wires it" },
-    { "RenderingSurfaceServices.linearColorSpace", "RenderingSurfaceServices is never installed yet (the GL glue answers through GLESShellDisplay.linearColorSpace)" },
-    { "RenderingSurfaceServices.screenshotRequested", "RenderingSurfaceServices is never installed yet: no script screenshot capture" },
-    { "RenderingSurfaceServices.captureScreenshot", "RenderingSurfaceServices is never installed yet: no script screenshot capture" },
-    { "RenderingSurfaceServices.releaseCamerasTargeting", "RenderingSurfaceServices is never installed yet: no render textures, cameras target the back buffer" },
-    { "RenderingSurfaceServices.setBlitTextureSize", "RenderingSurfaceServices is never installed yet: no lower-resolution blit" },
+    { "RenderingSurfaceServices.captureScreenshot", "the script API's screenshot capture is not built (the Player's --screenshot reads the window)" },
     { "RenderingSurfaceServices.createMetalDummySurface", "filled only when the shell starts Metal rendering (InitRenderingMTL); the Player renders through OpenGL ES" },
     // GLESShellDisplay
     { "GLESShellDisplay.refreshCameras", "no camera state depends on the surface yet" },
@@ -204,7 +200,7 @@ std::vector<Table> Tables()
         Of("KeyboardShellServices", "Runtime/Platform/iOS/KeyboardBridge.h", GetKeyboardShellServices()),
         Of("ScreenShellServices", "Runtime/Platform/iOS/ScreenManagerIPhone.h", GetScreenShellServices()),
         Of("ShellDeviceServices", "Runtime/Platform/iOS/ShellSettings.h", GetShellDeviceServices()),
-        Of("QualitySettingsServices", "Runtime/Camera/QualitySettings.h", GetQualitySettingsServices()),
+        Of("QualitySettingsServices", "Runtime/Renderers/QualitySettings.h", GetQualitySettingsServices()),
         Of("RuntimeInitializeOnLoadServices", "Runtime/Settings/RuntimeInitializeOnLoadManager.h", GetRuntimeInitializeOnLoadServices()),
         Of("SceneLoadingHooks", "Runtime/SceneManager/SceneLoading.h", GetSceneLoadingHooks()),
         Of("ScriptLoadingHooks", "Runtime/Serialize/ScriptLoadingHooks.h", GetScriptLoadingHooks()),
@@ -233,8 +229,39 @@ struct Snapshot
 std::vector<Snapshot> s_Snapshots;
 void (*s_PlayerFrame)() = nullptr;
 
+// The shell's surface queries at the first frame, beside what their owners hold then.
+struct SurfaceAnswers
+{
+    bool taken = false;
+    bool disableDepth = false, expectedDisableDepth = true;
+    int samples = -1, expectedSamples = -2;
+    bool sRGB = false, expectedSRGB = true;
+    bool screenshotBefore = true, screenshotAfterRequest = false;
+};
+SurfaceAnswers s_Surface;
+
+void TakeSurfaceAnswers()
+{
+    SurfaceAnswers& a = s_Surface;
+    a.taken = true;
+    const PlayerSettings* player = FindPlayerSettings();
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    a.disableDepth = EngineDisableDepthAndStencilBuffers();
+    a.expectedDisableDepth = player != nullptr && player->disableDepthAndStencilBuffers;
+    a.samples = EngineDesiredMSAASampleCount(3);
+    a.expectedSamples = quality != nullptr ? std::max(0, std::min(4, static_cast<int>(quality->GetCurrent().antiAliasing))) : 3;
+    a.sRGB = EngineSRGBRequested();
+    a.expectedSRGB = player != nullptr && player->GetActiveColorSpace() == 1;
+    a.screenshotBefore = EngineIsScreenshotRequested();
+    renderglue::RequestScreenshot("/tmp/orvex-wiring-unused.png", 1);
+    a.screenshotAfterRequest = EngineIsScreenshotRequested();
+    renderglue::RequestScreenshot(nullptr, 0);
+}
+
 void SnapshotThenRunFrame()
 {
+    if (!s_Surface.taken)
+        TakeSurfaceAnswers();
     if (s_Snapshots.empty())
         for (const Table& table : Tables())
         {
@@ -366,6 +393,14 @@ TEST(PlayerWiring, LeavesNoServiceEntryEmptyThatIsNotNamedWithItsReason)
     for (const auto& [entry, reason] : kEmptyOnPurpose)
         if (empty.count(entry) == 0)
             filledNow.push_back(entry + " (" + reason + ")");
+
+    // The surface settings reach the shell from the loaded player settings and quality level.
+    ASSERT_TRUE(s_Surface.taken);
+    EXPECT_EQ(s_Surface.disableDepth, s_Surface.expectedDisableDepth);
+    EXPECT_EQ(s_Surface.samples, s_Surface.expectedSamples);
+    EXPECT_EQ(s_Surface.sRGB, s_Surface.expectedSRGB);
+    EXPECT_FALSE(s_Surface.screenshotBefore);
+    EXPECT_TRUE(s_Surface.screenshotAfterRequest);
 
     EXPECT_TRUE(forgotten.empty()) << "Entries start-up leaves empty, not named in kEmptyOnPurpose:\n"
                                    << Join(forgotten) << "Install each where its subsystem starts, or name it in kEmptyOnPurpose with the reason.";

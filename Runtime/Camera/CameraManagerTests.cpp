@@ -4,7 +4,7 @@
 #include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Objects/GameManager.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Objects/GameManager.h"

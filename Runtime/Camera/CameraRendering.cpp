@@ -8,7 +8,7 @@
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"

@@ -437,10 +437,12 @@ void PlayerRenderFrame(bool presentNow)
     {
         if (display != 0) // only display 0 renders on this platform
             continue;
+        Call(s_Services.selectDisplay, display);
         Call(s_Services.renderCameras, display);
         GetPlayerLoopCallbacks().CallIndexedHook(kPlayerLoopCanvasDisplayRenderHook, display);
         RenderDisplayOverlays(display);
     }
+    Call(s_Services.selectDisplay, 0);
     SetFramePendingPresent(true);
     if (presentNow)
     {

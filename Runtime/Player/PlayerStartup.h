@@ -80,6 +80,8 @@ struct PlayerServices
     void (*presentFrame)() = nullptr;
     bool (*vrPresentsFrame)() = nullptr; // none: false
     int32_t (*displayCount)() = nullptr; // none: 1
+    // The screen manager's display selection: each display before it renders, 0 after the frame.
+    void (*selectDisplay)(int32_t display) = nullptr;
     void (*presentHook)(int32_t beforePresent) = nullptr; // 1 before presenting, 0 after
 };
 

@@ -78,6 +78,7 @@ struct PlayerFixture
         services.beginFrame = [] { Record("begin frame"); };
         services.endFrame = [] { Record("end frame"); };
         services.renderCameras = [](int32_t display) { Record("render cameras " + std::to_string(display)); };
+        services.selectDisplay = [](int32_t display) { Record("select display " + std::to_string(display)); };
         services.presentFrame = [] { Record("present"); };
         services.presentHook = [](int32_t before) { Record(before == 1 ? "hook before" : "hook after"); };
         SetPlayerServices(services);
@@ -431,8 +432,10 @@ TEST(PlayerRender, LostDeviceSkipsTheFrameUntilItRecovers)
         bool logged;
     };
     const Case cases[] = {
-        { "valid", true, false, { "begin frame", "render cameras 0", "end frame", "present" }, false },
-        { "lost, recovers", false, true, { "recover", "begin frame", "render cameras 0", "end frame", "present" }, false },
+        // The display is selected before it renders and display 0 again after the frame.
+        { "valid", true, false, { "begin frame", "select display 0", "render cameras 0", "select display 0", "end frame", "present" }, false },
+        { "lost, recovers", false, true,
+          { "recover", "begin frame", "select display 0", "render cameras 0", "select display 0", "end frame", "present" }, false },
         { "lost", false, false, { "recover" }, true },
     };
     for (const Case& c : cases)

@@ -8,7 +8,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
@@ -20,6 +19,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkScriptClasses.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
@@ -51,16 +51,20 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/LowerResBlitTexture.h"
+#include "Runtime/RenderGlue/Screenshot.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
+#include "Runtime/Renderers/SortingGroup.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Settings/BuiltinResources.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
 #include "Runtime/Shading/Shading.h"
@@ -334,6 +338,23 @@ void ReapplyQualityLevel()
 }
 int32_t ReadIntPreference(const char* key, int32_t defaultValue) { return PlayerPrefsStore::GetInt(core::string(key), defaultValue); }
 
+// A display going away takes its surfaces: cameras drawing into them draw to the back buffer.
+void ReleaseCamerasTargeting(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    dynamic_array<Object*> cameras(kMemTempAlloc);
+    Object::FindObjectsOfType(Camera::GetTypeStatic(), cameras);
+    for (Object* object : cameras)
+    {
+        Camera& camera = static_cast<Camera&>(*object);
+        bool targets = camera.GetTargetColorBufferCount() > 0 && camera.GetTargetColorBuffer(0) == color && color != nullptr;
+        targets = targets || (depth != nullptr && camera.GetTargetDepthBuffer() == depth);
+        if (const RenderTexture* texture = dynamic_pptr_cast<RenderTexture>(camera.GetTargetTexture()))
+            targets = targets || (color != nullptr && texture->GetColorSurface() == color) || (depth != nullptr && texture->GetDepthSurface() == depth);
+        if (targets)
+            camera.SetTargetTexture(nullptr);
+    }
+}
+
 void TimeLevelLoaded()
 {
     if (TimeManager* time = GetTimeManagerIfExists())
@@ -488,7 +509,15 @@ int32_t GraphicsAPIs(int32_t* out, int32_t maxCount)
 }
 
 void SendApplicationPause(bool paused) { SendMessageToEveryGameObject("OnApplicationPause", true, paused); }
-bool CreateDevice() { return CreateMainGfxDevice(0) != nullptr; }
+bool CreateDevice()
+{
+    if (CreateMainGfxDevice(0) == nullptr)
+        return false;
+    // The screen's blit texture is made once the device exists, so the first present finds it.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->GetLowerResBlitTexture();
+    return true;
+}
 void DestroyDevice()
 {
     if (IsGfxDeviceCreated())
@@ -559,6 +588,38 @@ void SendMessageToEveryGameObject(const char* message, bool hasArgument, bool ar
     }
 }
 
+void InstallRenderingSettingsServices()
+{
+    using namespace playerengineservices_detail;
+    // The stored quality preference overrides the stored level; a level's texture entries reach
+    // the process-wide texture state (the LOD entries stay with their owner).
+    QualitySettingsServices quality = GetQualitySettingsServices();
+    quality.readIntPreference = &ReadIntPreference;
+    quality.setAnisotropicFiltering = [](int32_t mode) { Texture::SetAnisotropicFiltering(mode, false); };
+    quality.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
+    SetQualitySettingsServices(quality);
+
+    // What the shell's display surfaces are made with: the player settings, the level in force
+    // and the script's screenshot request.
+    RenderingSurfaceServices& surfaces = GetRenderingSurfaceServices();
+    surfaces.disableDepthAndStencilBuffers = [] {
+        const PlayerSettings* settings = FindPlayerSettings();
+        return settings != nullptr && settings->disableDepthAndStencilBuffers;
+    };
+    surfaces.hasQualitySettings = [] { return GetQualitySettingsIfExists() != nullptr; };
+    surfaces.qualityAntiAliasing = [] {
+        const QualitySettings* settings = GetQualitySettingsIfExists();
+        return settings != nullptr ? static_cast<int>(settings->GetCurrent().antiAliasing) : 0;
+    };
+    surfaces.linearColorSpace = [] { return GetColorSpace() == 1; };
+    surfaces.screenshotRequested = &renderglue::IsScreenshotRequested;
+    surfaces.releaseCamerasTargeting = &ReleaseCamerasTargeting;
+    // The final blit to the display samples the lower-resolution surface through the screen's
+    // blit texture, which takes the size the shell made that surface with.
+    surfaces.lowerResBlitTexture = &GetLowerResBlitTextureID;
+    surfaces.setBlitTextureSize = &SetLowerResBlitTextureSize;
+}
+
 void InstallPlayerEngineServices()
 {
     if (s_Installed)
@@ -576,6 +637,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterRendererClasses);
     AddClassRegistrationFunction(&RegisterMeshRendererClasses);
     AddClassRegistrationFunction(&RegisterSpriteClasses);
+    AddClassRegistrationFunction(&RegisterSortingGroupClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
@@ -611,20 +673,11 @@ void InstallPlayerEngineServices()
     GetGfxDeviceSetupServices().systemMemoryMB = [] { return static_cast<int>(GetSystemMemoryMB()); };
     GetGfxDeviceSetupServices().releaseShaderGfxResources = &CleanupShadingGraphics;
     GetGfxDeviceSetupServices().setBackBufferActive = [] { RenderTexture::SetActive(nullptr); };
-    // The final blit to the display samples the lower-resolution surface through the screen's
-    // blit texture.
-    GetRenderingSurfaceServices().lowerResBlitTexture = &GetLowerResBlitTextureID;
 
     // Received notifications and the push registration's result land in the engine's queues.
     InstallNotificationReceivers();
 
-    // The stored quality preference overrides the stored level; a level's texture entries reach
-    // the process-wide texture state (the LOD entries stay with their owner).
-    QualitySettingsServices quality = GetQualitySettingsServices();
-    quality.readIntPreference = &ReadIntPreference;
-    quality.setAnisotropicFiltering = [](int32_t mode) { Texture::SetAnisotropicFiltering(mode, false); };
-    quality.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
-    SetQualitySettingsServices(quality);
+    InstallRenderingSettingsServices();
     // The texture-ID map lives from module start-up to module cleanup.
     GetEngineCallbacks().initializeModules.Register(&CreateTextureObjectIDMap);
     GetEngineCallbacks().cleanupModules.Register(&DestroyTextureObjectIDMap);
@@ -675,6 +728,10 @@ void InstallPlayerEngineServices()
     player.endFrame = &DeviceEndFrame;
     player.renderOffscreenCameras = &RenderOffscreenCameras;
     player.renderCameras = &RenderOnscreenCameras;
+    player.selectDisplay = [](int32_t display) {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            screen->SelectDisplay(display);
+    };
     player.presentFrame = &DevicePresent;
     SetPlayerServices(player);
 

@@ -18,6 +18,12 @@
 // scene-loading and shell-default services. Idempotent.
 void InstallPlayerEngineServices();
 
+// The quality settings' services (the stored preference, the textures' state) and the display
+// surfaces' settings (player settings, the level's anti-aliasing, colour space, screenshot
+// request, cameras on a surface going away), as the Player installs them. Part of
+// InstallPlayerEngineServices.
+void InstallRenderingSettingsServices();
+
 // Script classes the program's own code (the game) registers with the script runtime once it
 // has started and before the managers' assemblies are looked up. At most 16.
 void AddScriptClassRegistration(void (*registerClasses)());

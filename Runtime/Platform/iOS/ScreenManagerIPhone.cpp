@@ -13,7 +13,6 @@ namespace screenmanager_detail
 {
 ScreenStateIPhone s_ScreenState;
 ScreenShellServices s_ScreenShell;
-ScreenManager* s_ScreenManager = nullptr;
 bool s_IdleTimerDisabled = false;
 
 bool IsPortrait(int32_t o) { return o == kPortrait || o == kPortraitUpsideDown; }
@@ -26,65 +25,6 @@ ScreenStateIPhone& GetScreenStateIPhone() { return s_ScreenState; }
 void SetScreenShellServices(const ScreenShellServices& services) { s_ScreenShell = services; }
 const ScreenShellServices& GetScreenShellServices() { return s_ScreenShell; }
 
-// ---- Base --------------------------------------------------------------------------------------
-void ScreenManager::RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
-{
-    m_RequestedWidth = width;
-    m_RequestedHeight = height;
-    m_RequestedFullScreen = fullScreen ? 1 : 0;
-    m_RequestedRefreshRate = refreshRate;
-}
-
-bool ScreenManager::ApplyPendingResolution()
-{
-    if (m_RequestedWidth == -1 && m_RequestedHeight == -1 && m_RequestedFullScreen == -1 && m_RequestedRefreshRate == -1)
-        return false;
-    const ScreenResolution current = GetCurrentResolution();
-    const int32_t width = m_RequestedWidth != -1 ? m_RequestedWidth : current.width;
-    const int32_t height = m_RequestedHeight != -1 ? m_RequestedHeight : current.height;
-    const bool fullScreen = m_RequestedFullScreen != -1 ? m_RequestedFullScreen != 0 : GetIsFullScreen();
-    const int32_t rate = m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : current.refreshRate;
-    SetResolutionImmediate(width, height, fullScreen, rate);
-    m_FullScreen = fullScreen;
-    m_RequestedWidth = m_RequestedHeight = m_RequestedFullScreen = m_RequestedRefreshRate = -1;
-    return true;
-}
-
-bool ScreenManager::SetResolutionImmediate(int32_t, int32_t, bool, int32_t) { return true; }
-
-ScreenResolution ScreenManager::GetCurrentResolution() const { return ScreenResolution{ GetWidth(), GetHeight(), 0 }; }
-
-void ScreenManager::UpdateCursorInsideWindow(bool inside)
-{
-    m_CursorInside = inside;
-    if (GetAllowCursorHide())
-        SetCursorVisibleState(GetCursorLockMode() != 1);
-}
-
-void ScreenManager::ReapplyResolution()
-{
-    const ScreenResolution current = GetCurrentResolution();
-    RequestResolution(m_RequestedWidth != -1 ? m_RequestedWidth : current.width, m_RequestedHeight != -1 ? m_RequestedHeight : current.height,
-                      m_RequestedFullScreen != -1 ? m_RequestedFullScreen != 0 : GetIsFullScreen(),
-                      m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : current.refreshRate);
-}
-
-void ScreenManager::SetAllowedOrientation(uint32_t bit, bool enabled)
-{
-    if (enabled)
-        m_AutoRotationMask |= bit;
-    else
-        m_AutoRotationMask &= ~bit;
-    if (s_ScreenShell.refreshSupportedOrientations != nullptr)
-        s_ScreenShell.refreshSupportedOrientations();
-}
-
-void ScreenManager::SetLockCursor(bool locked)
-{
-    m_CursorLocked = locked;
-    SetCursorLockMode(locked ? 1 : 0);
-}
-
 // ---- This platform -----------------------------------------------------------------------------
 void FitRequestToOrientation(int32_t orientation)
 {
@@ -95,7 +35,7 @@ void FitRequestToOrientation(int32_t orientation)
         std::swap(s.requestedWidth, s.requestedHeight);
 }
 
-void ScreenManagerIPhone::RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
+void ScreenManagerIPhone::RequestResolution(int32_t width, int32_t height, int32_t fullScreen, int32_t refreshRate)
 {
     ScreenManager::RequestResolution(width, height, fullScreen, refreshRate);
     s_ScreenState.requestedWidth = width;
@@ -130,19 +70,18 @@ void ScreenManagerIPhone::RequestOrientation(int32_t orientation)
 
 void ScreenManagerIPhone::SetScreenOrientation(int32_t) { PrintToConsole("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n"); }
 
+void ScreenManagerIPhone::SetAllowedOrientation(uint32_t bit, bool allowed)
+{
+    ScreenManager::SetAllowedOrientation(bit, allowed);
+    if (s_ScreenShell.refreshSupportedOrientations != nullptr)
+        s_ScreenShell.refreshSupportedOrientations();
+}
+
 void CreateScreenManager()
 {
-    if (s_ScreenManager == nullptr)
-        s_ScreenManager = new ScreenManagerIPhone();
+    if (GetScreenManagerPtr() == nullptr)
+        SetScreenManager(new ScreenManagerIPhone());
 }
-
-void DestroyScreenManager()
-{
-    delete s_ScreenManager;
-    s_ScreenManager = nullptr;
-}
-
-ScreenManager* GetScreenManagerPtr() { return s_ScreenManager; }
 
 void SetScreenSizeFromSurface(int32_t width, int32_t height)
 {
@@ -155,13 +94,15 @@ void SetScreenSizeFromSurface(int32_t width, int32_t height)
 void ApplyStartupOrientation(bool portrait, bool portraitUpsideDown, bool landscapeRight, bool landscapeLeft, int32_t defaultOrientation)
 {
     CreateScreenManager();
-    s_ScreenManager->SetAllowedOrientation(1, portrait);
-    s_ScreenManager->SetAllowedOrientation(2, portraitUpsideDown);
-    s_ScreenManager->SetAllowedOrientation(8, landscapeRight);
-    s_ScreenManager->SetAllowedOrientation(4, landscapeLeft);
-    static const int32_t kRequested[] = { kPortrait, kPortraitUpsideDown, kLandscapeRight, kLandscapeLeft, kAutoRotation };
-    if (defaultOrientation >= 0 && defaultOrientation <= 4)
-        s_ScreenManager->RequestOrientation(kRequested[defaultOrientation]);
+    ScreenManager& screen = *GetScreenManagerPtr();
+    screen.SetAllowedOrientation(1, portrait);
+    screen.SetAllowedOrientation(2, portraitUpsideDown);
+    screen.SetAllowedOrientation(8, landscapeRight);
+    screen.SetAllowedOrientation(4, landscapeLeft);
+    if (defaultOrientation == 4)
+        screen.RequestOrientation(kAutoRotation);
+    else
+        screen.RequestDefaultOrientation(defaultOrientation);
 }
 
 bool IsIdleTimerDisabled() { return s_IdleTimerDisabled; }
@@ -278,8 +219,9 @@ void EngineClearOrientationRequest()
 
 bool EngineIsOrientationEnabled(int orientation)
 {
-    if (s_ScreenManager == nullptr || orientation < 1 || orientation > 5)
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr || orientation < 1 || orientation > 5)
         return false;
-    return (s_ScreenManager->GetAutoRotationMask() & (1u << (orientation - 1))) != 0;
+    return (screen->GetAutoRotationMask() & (1u << (orientation - 1))) != 0;
 }
 }

@@ -1,10 +1,18 @@
-#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Renderers/Testing/QualitySettingsTestSupport.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+ORVEX_TEST_CLASS_REGISTRATION(RegisterCameraClasses);
 
 namespace qualitysettingstests
 {
@@ -180,4 +188,97 @@ TEST(QualitySettings, ShadowDistanceIsNeverNegative)
     settings.SetShadowDistance(42.0f);
     EXPECT_EQ(settings.GetShadowDistance(), 42.0f);
     EXPECT_EQ(settings.m_QualitySettings[5].shadowDistance, 42.0f);
+}
+
+namespace qualitysettingstests
+{
+// Reads the stored form into a QualitySettings by name, as an old file is read.
+using qualitysettingstest::StoredLevelV1;
+using qualitysettingstest::StoredSettings;
+
+QualitySettings* ReadStored(StoredSettings& stored)
+{
+    TypeTree tree;
+    qualitysettingstest::MakeStoredTree(stored, tree);
+    const std::vector<uint8_t> bytes = transfertest::WriteStreamed(stored);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader reader(data);
+    EnsureObjectModel();
+    QualitySettings* settings = Object::Produce<QualitySettings>();
+    ReadObjectSafe(*settings, tree, reader, 0, data.size(), 0);
+    return settings;
+}
+} // namespace qualitysettingstests
+
+TEST(QualitySettings, OldDataReadsIntoTheCurrentForm)
+{
+    struct Case
+    {
+        const char* name;
+        int16_t version;
+        int32_t levelCount;
+        bool syncToVBL;
+        int32_t mobileDefault;
+        int32_t expectedVSync;     // of level 0
+        int32_t expectedProjection; // of level 0
+        int32_t expectedCurrent;
+        int32_t expectedPixelLights; // of level 0: the stored value read over the level
+    };
+    const Case cases[] = {
+        { "version-1 levels, sync off", 4, 6, false, 0, 0, 1, 0, 7 },
+        { "version-1 levels, sync on", 4, 6, true, 0, 1, 1, 0, 7 },
+        { "the mobile default is in force", 4, 6, false, 1, 0, 1, 1, 7 },
+        // Not six levels: no names are given, the stored name stays.
+        { "three levels at version 4", 4, 3, true, 2, 1, 1, 2, 7 },
+        // Named fields over the built-in levels; version 2 also loses the shadow projection.
+        { "named fields at version 3", 3, 6, true, 0, 1, 1, 0, 7 },
+        { "named fields at version 2", 2, 6, true, 0, 1, 0, 0, 7 },
+        { "two named fields at version 3", 3, 2, true, 4, 1, 1, 4, 7 },
+    };
+    const char* const names[] = { "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic" };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StoredSettings stored;
+        stored.version = c.version;
+        stored.mobileDefault = c.mobileDefault;
+        stored.stripped = 3;
+        stored.levels.resize(static_cast<size_t>(c.levelCount));
+        for (StoredLevelV1& level : stored.levels)
+            level.syncToVBL = c.syncToVBL;
+        QualitySettings* settings = ReadStored(stored);
+        const size_t count = c.version >= 4 ? static_cast<size_t>(c.levelCount) : 6u;
+        ASSERT_EQ(settings->m_QualitySettings.size(), count);
+        const QualitySetting& first = settings->m_QualitySettings[0];
+        EXPECT_EQ(first.vSyncCount, c.expectedVSync);
+        EXPECT_EQ(first.shadowProjection, c.expectedProjection);
+        EXPECT_EQ(first.pixelLightCount, c.expectedPixelLights);
+        EXPECT_EQ(settings->m_CurrentQuality, c.expectedCurrent);
+        EXPECT_EQ(settings->m_StrippedMaximumLODLevel, 3) << "read last in every version";
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_STREQ(settings->m_QualitySettings[i].name.c_str(), count == 6 ? names[i] : "Stored");
+        if (c.version < 4)
+        {
+            EXPECT_EQ(settings->m_QualitySettings[5].particleRaycastBudget, 4096) << "a level not stored keeps its built-in values";
+        }
+        Object::DestroyAndFree(settings);
+    }
+}
+
+TEST(QualitySettings, TheStoredTreeCarriesTheNodeFlags)
+{
+    EnsureObjectModel();
+    QualitySettings* settings = Object::Produce<QualitySettings>();
+    settings->ResetToDefaults();
+    TypeTree tree;
+    GenerateTypeTree(*settings, tree, 0);
+    const TypeTreeIterator level = tree.Root().FindByPath("m_QualitySettings.Array.data");
+    ASSERT_FALSE(level.IsNull());
+    EXPECT_EQ(level.GetNode().m_Version, 2);
+    EXPECT_EQ(level.FindByPath("shadowCascade4Split").GetNode().m_MetaFlag & kTransferAsArrayEntryNameInMetaFiles, kTransferAsArrayEntryNameInMetaFiles);
+    EXPECT_EQ(level.FindByPath("softVegetation").GetNode().m_MetaFlag & kHideInEditorMask, kHideInEditorMask);
+    EXPECT_EQ(level.FindByPath("softParticles").GetNode().m_MetaFlag & kHideInEditorMask, 0u);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 5);
+    Object::DestroyAndFree(settings);
 }

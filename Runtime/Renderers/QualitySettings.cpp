@@ -1,4 +1,4 @@
-#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
 
 #include <algorithm>
 
@@ -96,6 +96,35 @@ void QualitySettings::ResetToDefaults()
         m_QualitySettings.push_back(GetBuiltinQualityLevel(i));
     m_CurrentQuality = 5;
     m_StrippedMaximumLODLevel = 0;
+}
+
+void QualitySettings::ReadOldLevels(transfer::SafeRead& transfer)
+{
+    static const char* const kLevelNames[6] = { "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic" };
+    // Of the per-platform defaults (standalone, web player, mobile) and the editor's level only
+    // the mobile one decides the level in force here.
+    int32_t mobile = 2;
+    transfer.Transfer(mobile, "m_DefaultMobileQuality");
+    if (transfer.StoredVersionAtMost(3))
+    {
+        dynamic_array<QualitySetting> levels(kMemManager);
+        for (int32_t i = 0; i < 6; ++i)
+        {
+            levels.push_back(GetBuiltinQualityLevel(i));
+            transfer.Transfer(levels.back(), kLevelNames[i]);
+        }
+        // Data of version 2 and below predates the projection choice: projection 0.
+        if (transfer.StoredVersionAtMost(2))
+            for (QualitySetting& level : levels)
+                level.shadowProjection = 0;
+        m_QualitySettings = std::move(levels);
+    }
+    else
+        transfer.Transfer(m_QualitySettings, "m_QualitySettings");
+    m_CurrentQuality = mobile;
+    if (m_QualitySettings.size() == 6)
+        for (size_t i = 0; i < 6; ++i)
+            m_QualitySettings[i].name = kLevelNames[i];
 }
 
 void QualitySettings::CheckConsistency()

@@ -1,16 +1,19 @@
 // QualitySettings: the global game manager (slot 11) holding the project's quality levels and
-// the index of the level in force. Kept here beside the cameras until the renderers have their
-// own library. Offers the stored form, the consistency clamps, the level chosen at load (the
-// stored preference "OrvexGraphicsQuality" overrides the stored index) and applying it: the
-// values other systems cache (textures, LOD groups) are pushed through QualitySettingsServices,
-// which the player installs. Main thread.
+// the index of the level in force. Offers the stored form (with the reads of older data), the
+// consistency clamps, the level chosen at load (the stored preference "OrvexGraphicsQuality"
+// overrides the stored index) and applying it: the values other systems cache (textures, LOD
+// groups) are pushed through QualitySettingsServices, which the player installs. Main thread.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TransferUtility.h"
+
+#include <type_traits>
 
 struct QualitySetting
 {
@@ -54,17 +57,25 @@ struct QualitySetting
         transfer.Transfer(shadowDistance, "shadowDistance");
         transfer.Transfer(shadowNearPlaneOffset, "shadowNearPlaneOffset");
         transfer.Transfer(shadowCascade2Split, "shadowCascade2Split");
-        transfer.Transfer(shadowCascade4Split, "shadowCascade4Split");
+        transfer.Transfer(shadowCascade4Split, "shadowCascade4Split", kTransferAsArrayEntryNameInMetaFiles);
         transfer.Transfer(blendWeights, "blendWeights");
         transfer.Transfer(textureQuality, "textureQuality");
         transfer.Transfer(anisotropicTextures, "anisotropicTextures");
         transfer.Transfer(antiAliasing, "antiAliasing");
         transfer.Transfer(softParticles, "softParticles");
-        transfer.Transfer(softVegetation, "softVegetation");
+        transfer.Transfer(softVegetation, "softVegetation", kHideInEditorMask);
         transfer.Transfer(realtimeReflectionProbes, "realtimeReflectionProbes");
         transfer.Transfer(billboardsFaceCameraPosition, "billboardsFaceCameraPosition");
         transfer.Align();
         transfer.Transfer(vSyncCount, "vSyncCount");
+        if constexpr (std::is_same_v<TransferFunction, transfer::SafeRead>)
+            if (transfer.StoredVersionAtMost(1))
+            {
+                // Version 1 kept a plain switch: on is one sync per frame.
+                bool syncToVBL = false;
+                transfer.Transfer(syncToVBL, "syncToVBL");
+                vSyncCount = syncToVBL ? 1 : 0;
+            }
         transfer.Transfer(lodBias, "lodBias");
         transfer.Transfer(maximumLODLevel, "maximumLODLevel");
         transfer.Transfer(particleRaycastBudget, "particleRaycastBudget");
@@ -126,11 +137,21 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(5);
+        if constexpr (std::is_same_v<TransferFunction, transfer::SafeRead>)
+            if (transfer.StoredVersionAtMost(4))
+            {
+                ReadOldLevels(transfer);
+                transfer.Transfer(m_StrippedMaximumLODLevel, "m_StrippedMaximumLODLevel");
+                return;
+            }
         transfer.Transfer(m_CurrentQuality, "m_CurrentQuality");
         transfer.Transfer(m_QualitySettings, "m_QualitySettings");
         transfer.Transfer(m_StrippedMaximumLODLevel, "m_StrippedMaximumLODLevel");
     }
     ORVEX_IMPLEMENT_BINARY_TRANSFERS()
+    // Data of version 4 and below: per-platform default levels (the mobile one is in force),
+    // and up to version 3 the six levels as six named fields over the built-in ones.
+    void ReadOldLevels(transfer::SafeRead& transfer);
 
     // The level in force; the built-in default record when the list is empty or the index is
     // out of range (bad data must not index past the list).
