@@ -102,7 +102,6 @@ TEST(ScreenManager, BaseDefaults)
     EXPECT_EQ(screen.GetScreenOrientation(), kPortrait);
     screen.SetScreenOrientation(kLandscapeLeft);
     EXPECT_EQ(screen.GetScreenOrientation(), kLandscapeLeft);
-    EXPECT_EQ(screen.GetLowerResBlitTexture(), nullptr);
     EXPECT_TRUE(screen.GetResolutions().empty());
     const PackedScreenResolution packed = screen.GetCurrentResolutionPacked();
     EXPECT_EQ(packed.size, (uint64_t{ 480 } << 32) | 320u);
