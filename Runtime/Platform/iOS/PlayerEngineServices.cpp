@@ -48,6 +48,7 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
@@ -565,6 +566,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterMeshClasses);
     AddClassRegistrationFunction(&RegisterRendererClasses);
     AddClassRegistrationFunction(&RegisterMeshRendererClasses);
+    AddClassRegistrationFunction(&RegisterLineRendererClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
