@@ -109,10 +109,9 @@ LineVertex* WriteRoundCorner(uint64_t i, LineVertex* out, const Matrix4x4f& toWo
 }
 } // namespace linebuilder_detail
 
-using namespace linebuilder_detail;
 
-float LineCos(float angle) { return TurnPolynomial(angle / kTwoPi); }
-float LineSin(float angle) { return TurnPolynomial(angle / kTwoPi - 0.25f); }
+float LineCos(float angle) { return linebuilder_detail::TurnPolynomial(angle / linebuilder_detail::kTwoPi); }
+float LineSin(float angle) { return linebuilder_detail::TurnPolynomial(angle / linebuilder_detail::kTwoPi - 0.25f); }
 
 float LineAtan2(float y, float x)
 {
@@ -120,11 +119,11 @@ float LineAtan2(float y, float x)
         return 0.0f;
     float angle;
     if (std::fabs(x) >= std::fabs(y))
-        angle = Atan(std::fabs(y) / std::fabs(x));
+        angle = linebuilder_detail::Atan(std::fabs(y) / std::fabs(x));
     else
-        angle = kPi * 0.5f - Atan(std::fabs(x) / std::fabs(y));
+        angle = linebuilder_detail::kPi * 0.5f - linebuilder_detail::Atan(std::fabs(x) / std::fabs(y));
     if (x < 0.0f)
-        angle = kPi - angle;
+        angle = linebuilder_detail::kPi - angle;
     return std::copysign(angle, y);
 }
 
@@ -161,10 +160,10 @@ LineVec2 ComputeCornerOffset(LineVec2 a, LineVec2 b)
         const float x = (kb - ka) / (sa - sb);
         const float y = ka + sa * x;
         const LineVec2 diff{ a.x - b.x, a.y - b.y }, sum{ a.x + b.x, a.y + b.y };
-        const float f = std::min(std::clamp(50.0f * LengthSquared(diff), 0.0f, 1.0f), std::clamp(50.0f * LengthSquared(sum), 0.0f, 1.0f));
+        const float f = std::min(std::clamp(50.0f * linebuilder_detail::LengthSquared(diff), 0.0f, 1.0f), std::clamp(50.0f * linebuilder_detail::LengthSquared(sum), 0.0f, 1.0f));
         r = LineVec2{ a.x + (x - a.x) * f, a.y + (y - a.y) * f };
     }
-    const float l2 = LengthSquared(r);
+    const float l2 = linebuilder_detail::LengthSquared(r);
     if (l2 > 16.0f)
     {
         const float scale = 4.0f / std::sqrt(l2);
@@ -195,15 +194,15 @@ float PrepareLinePoints(LineBuildRecord& record, const Matrix4x4f& toAlignment, 
     for (uint64_t i = 0; i < P; ++i)
     {
         const uint64_t j = std::max<uint64_t>(i, 1);
-        const Vector3f e = Sub(record.points[j - 1], record.points[j]);
-        float length = std::sqrt(LengthSquared(e));
+        const Vector3f e = linebuilder_detail::Sub(record.points[j - 1], record.points[j]);
+        float length = std::sqrt(linebuilder_detail::LengthSquared(e));
         if ((!loop && i == 0) || (loop && (i <= 1 || i == P - 1)))
             length = 0.0f;
         record.lengths[i] = length;
         total += length;
 
         Vector3f d;
-        if (LengthSquared(e) >= 1e-6f)
+        if (linebuilder_detail::LengthSquared(e) >= 1e-6f)
         {
             d = e;
             remembered = e;
@@ -211,8 +210,8 @@ float PrepareLinePoints(LineBuildRecord& record, const Matrix4x4f& toAlignment, 
         }
         else
         {
-            const Vector3f next = j < P - 1 ? Sub(record.points[j], record.points[j + 1]) : e;
-            if (LengthSquared(next) >= 1e-6f)
+            const Vector3f next = j < P - 1 ? linebuilder_detail::Sub(record.points[j], record.points[j + 1]) : e;
+            if (linebuilder_detail::LengthSquared(next) >= 1e-6f)
             {
                 d = next;
                 remembered = next;
@@ -224,11 +223,11 @@ float PrepareLinePoints(LineBuildRecord& record, const Matrix4x4f& toAlignment, 
 
         const Vector4f& p = record.points[i];
         Vector3f v = record.alignment == kLineAlignTransformZ ? Vector3f(0, 0, -1) : Vector3f(p.x, p.y, p.z);
-        v = Vector3f(AwayFromZero(v.x), AwayFromZero(v.y), AwayFromZero(v.z));
+        v = Vector3f(linebuilder_detail::AwayFromZero(v.x), linebuilder_detail::AwayFromZero(v.y), linebuilder_detail::AwayFromZero(v.z));
         if (record.alignment == kLineAlignTransformZ)
             d.z = 0.0f;
         const LineVec2 cross{ v.y * d.z - v.z * d.y, v.z * d.x - v.x * d.z };
-        const float l2 = LengthSquared(cross);
+        const float l2 = linebuilder_detail::LengthSquared(cross);
         // A segment aimed straight along the view vector has no normal of its own: it keeps the
         // previous point's, so the strip stays finite.
         if (l2 > 1e-30f && std::isfinite(l2))
@@ -258,7 +257,7 @@ LineVertex* WriteLinePointVertices(uint64_t i, LineVertex* out, const Matrix4x4f
     if (i > 0 && i < P - 1)
     {
         if (record.cornerVertices >= 1)
-            return WriteRoundCorner(i, out, toWorld, record, h, u, color);
+            return linebuilder_detail::WriteRoundCorner(i, out, toWorld, record, h, u, color);
         LineVec2 o = record.corners[i - 1];
         if (h > record.lengths[i + 1] && i < P - 2)
         {
@@ -274,12 +273,12 @@ LineVertex* WriteLinePointVertices(uint64_t i, LineVertex* out, const Matrix4x4f
         return WriteLineVertex(out, toWorld, Vector3f(p.x - h * o.x, p.y - h * o.y, p.z), color, u, 0.0f);
     }
     if (record.capVertices >= 1 && i == 0)
-        out = WriteRoundCap(i, out, toWorld, record, h, u, color, 0);
+        out = linebuilder_detail::WriteRoundCap(i, out, toWorld, record, h, u, color, 0);
     const LineVec2 n = record.normals[std::min<uint64_t>(i + 1, P - 1)];
     out = WriteLineVertex(out, toWorld, Vector3f(p.x - n.x * h, p.y - n.y * h, p.z), color, u, 1.0f);
     out = WriteLineVertex(out, toWorld, Vector3f(p.x + n.x * h, p.y + n.y * h, p.z), color, u, 0.0f);
     if (record.capVertices >= 1 && i == P - 1)
-        out = WriteRoundCap(i, out, toWorld, record, h, u, color, 1);
+        out = linebuilder_detail::WriteRoundCap(i, out, toWorld, record, h, u, color, 1);
     return out;
 }
 

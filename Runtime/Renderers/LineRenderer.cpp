@@ -153,10 +153,9 @@ void BuildGeometryJob(void* data)
 void FreeGeometryJobData(void* block) { FreeMemory(block, kMemTempJobAlloc); }
 } // namespace linerenderer_detail
 
-using namespace linerenderer_detail;
 
-void LineRenderer::SetStartColor(const ColorRGBA& color) { GetParametersForWrite().SetStartColor(Quantised(color)); }
-void LineRenderer::SetEndColor(const ColorRGBA& color) { GetParametersForWrite().SetEndColor(Quantised(color)); }
+void LineRenderer::SetStartColor(const ColorRGBA& color) { GetParametersForWrite().SetStartColor(linerenderer_detail::Quantised(color)); }
+void LineRenderer::SetEndColor(const ColorRGBA& color) { GetParametersForWrite().SetEndColor(linerenderer_detail::Quantised(color)); }
 
 uint32_t LineRenderer::GetVertexCount() const
 {
@@ -189,14 +188,14 @@ void LineRenderer::UpdateBounds()
     const AABB box((hi + lo) * 0.5f, (hi - lo) * 0.5f + Vector3f(grow, grow, grow));
     if (m_UseWorldSpace)
     {
-        const Matrix4x4f inverse = Inverse3x3(world);
-        SetLocalAABB(TransformBox(box, inverse, inverse.MultiplyVector3(box.m_Center - world.GetPosition())));
+        const Matrix4x4f inverse = linerenderer_detail::Inverse3x3(world);
+        SetLocalAABB(linerenderer_detail::TransformBox(box, inverse, inverse.MultiplyVector3(box.m_Center - world.GetPosition())));
         m_RendererData.worldAABB = box;
     }
     else
     {
         SetLocalAABB(box);
-        m_RendererData.worldAABB = TransformBox(box, world, world.MultiplyPoint3(box.m_Center));
+        m_RendererData.worldAABB = linerenderer_detail::TransformBox(box, world, world.MultiplyPoint3(box.m_Center));
     }
 }
 
@@ -277,9 +276,9 @@ void LineRenderer::PrepareGeometryJobs(BaseRenderer* const* renderers, uint32_t 
         return;
     // One block: the records, then the pointers the device takes (one per record and the block
     // itself last, for the clean-up).
-    const size_t recordBytes = (sizeof(LineJobRecord) * count + 15) & ~size_t(15);
+    const size_t recordBytes = (sizeof(linerenderer_detail::LineJobRecord) * count + 15) & ~size_t(15);
     uint8_t* block = static_cast<uint8_t*>(AllocateMemory(recordBytes + sizeof(void*) * (count + 1), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
-    LineJobRecord* records = reinterpret_cast<LineJobRecord*>(block);
+    linerenderer_detail::LineJobRecord* records = reinterpret_cast<linerenderer_detail::LineJobRecord*>(block);
     void** pointers = reinterpret_cast<void**>(block + recordBytes);
     Matrix4x4f cameraToWorld;
     Matrix4x4f::InvertAffine(worldToCamera, cameraToWorld);
@@ -295,7 +294,7 @@ void LineRenderer::PrepareGeometryJobs(BaseRenderer* const* renderers, uint32_t 
         const uint32_t n = static_cast<uint32_t>(line.m_Points->positions.size());
         if (n < 2)
             continue;
-        LineJobRecord& r = *new (&records[recorded]) LineJobRecord();
+        linerenderer_detail::LineJobRecord& r = *new (&records[recorded]) linerenderer_detail::LineJobRecord();
         line.m_Points->Retain();
         line.m_Parameters->Retain();
         r.parameters = line.m_Parameters;
@@ -337,7 +336,7 @@ void LineRenderer::PrepareGeometryJobs(BaseRenderer* const* renderers, uint32_t 
     }
     pointers[recorded] = block;
     DynamicVBOChunkHandle chunk;
-    device->StartChunkGeometryJobs(&BuildGeometryJob, &FreeGeometryJobData, nullptr, pointers, recorded, kPrimitiveTriangleStrip, &chunk);
+    device->StartChunkGeometryJobs(&linerenderer_detail::BuildGeometryJob, &linerenderer_detail::FreeGeometryJobData, nullptr, pointers, recorded, kPrimitiveTriangleStrip, &chunk);
     for (uint32_t i = 0; i < recorded; ++i)
         recordedLines[i]->m_Chunk = chunk;
 }
