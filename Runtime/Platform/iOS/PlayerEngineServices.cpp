@@ -49,6 +49,8 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/BillboardAsset.h"
+#include "Runtime/Renderers/LODGroup.h"
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -569,6 +571,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterMeshRendererClasses);
     AddClassRegistrationFunction(&RegisterLineRendererClasses);
     AddClassRegistrationFunction(&RegisterBillboardClasses);
+    AddClassRegistrationFunction(&RegisterLODGroupClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
@@ -615,6 +618,7 @@ void InstallPlayerEngineServices()
     quality.setAnisotropicFiltering = [](int32_t mode) { Texture::SetAnisotropicFiltering(mode, false); };
     quality.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
     SetQualitySettingsServices(quality);
+    InstallLODGroupQualityServices();
     // The texture-ID map lives from module start-up to module cleanup.
     GetEngineCallbacks().initializeModules.Register(&CreateTextureObjectIDMap);
     GetEngineCallbacks().cleanupModules.Register(&DestroyTextureObjectIDMap);
