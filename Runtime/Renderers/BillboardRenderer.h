@@ -14,6 +14,8 @@
 #include "Runtime/Objects/ObjectUserList.h"
 #include "Runtime/Renderers/BillboardAsset.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -124,6 +126,6 @@ BillboardCameraAxes ComputeBillboardCameraAxes(const Matrix4x4f& worldToCamera);
 
 void RegisterBillboardRendererClasses();
 
-class BuiltinShaderParamValues;
+struct BuiltinShaderParamValues;
 // Writes the three camera vectors of a view into the device's built-in values.
 void SetBillboardCameraParams(BuiltinShaderParamValues& values, const Matrix4x4f& worldToCamera, const Vector3f& cameraPosition);

@@ -129,6 +129,10 @@ float LineAtan2(float y, float x)
 
 uint32_t LineStripVertexCount(uint32_t n, int32_t c, int32_t k, bool loop)
 {
+    // The same clamp as the builder's: parameters that skipped their consistency check must not
+    // size a buffer smaller than what is written into it.
+    c = std::clamp(c, 0, LineParameters::kMaxCornerOrCapVertices);
+    k = std::clamp(k, 0, LineParameters::kMaxCornerOrCapVertices);
     uint32_t count = 2 * n + (loop ? 2u : 0u);
     if (c > 0)
         count += 2u * static_cast<uint32_t>(c) * (loop ? n : (n >= 2 ? n - 2 : 0u));
@@ -297,8 +301,8 @@ LineVertex* BuildLineStrip(LineVertex* out, const LineParameters& parameters, co
     record.lengths = reinterpret_cast<float*>(block + P * sizeof(Vector4f));
     record.normals = reinterpret_cast<LineVec2*>(block + P * (sizeof(Vector4f) + sizeof(float)));
     record.corners = reinterpret_cast<LineVec2*>(block + P * (sizeof(Vector4f) + sizeof(float) + sizeof(LineVec2)));
-    record.cornerVertices = parameters.numCornerVertices;
-    record.capVertices = parameters.numCapVertices;
+    record.cornerVertices = std::clamp(parameters.numCornerVertices, 0, LineParameters::kMaxCornerOrCapVertices);
+    record.capVertices = std::clamp(parameters.numCapVertices, 0, LineParameters::kMaxCornerOrCapVertices);
     record.pointCount = P;
     record.alignment = parameters.alignment;
     record.loop = loop;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
 #include <cstdint>
