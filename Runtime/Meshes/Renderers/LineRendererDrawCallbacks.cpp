@@ -52,20 +52,19 @@ void DrawRanges(GfxDevice& device, const DynamicVBOChunkHandle& chunk, const Dyn
 }
 } // namespace linedraw_detail
 
-using namespace linedraw_detail;
 
 void DrawDynamicGeometryNode(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int /*subMesh*/)
 {
     const RenderNode& node = context.nodes[nodeIndex];
-    const DynamicGeometryNodeData* data = DataOf(node);
+    const DynamicGeometryNodeData* data = linedraw_detail::DataOf(node);
     if (data == nullptr || data->vertexCount == 0)
         return;
     GfxDevice& device = *context.device;
-    SetIdentityWorld(device);
+    linedraw_detail::SetIdentityWorld(device);
     if (node.data.customProperties != nullptr)
         device.SetShaderValuesShared(*node.data.customProperties);
-    const DynamicVBODrawRange range = RangeOf(*data);
-    DrawRanges(device, data->chunk, &range, 1, channelFlags);
+    const DynamicVBODrawRange range = linedraw_detail::RangeOf(*data);
+    linedraw_detail::DrawRanges(device, data->chunk, &range, 1, channelFlags);
 }
 
 void DrawDynamicGeometryNodeBatch(const BatchRunContext& context, const BatchRun& run, uint32_t channelFlags)
@@ -73,7 +72,7 @@ void DrawDynamicGeometryNodeBatch(const BatchRunContext& context, const BatchRun
     if (run.count <= 0)
         return;
     GfxDevice& device = *context.device;
-    SetIdentityWorld(device);
+    linedraw_detail::SetIdentityWorld(device);
     // The run shares one property sheet (the loops join only nodes with the same one).
     const RenderNode& first = context.nodes[run.pairs[0].nodeIndex];
     if (first.data.customProperties != nullptr)
@@ -93,18 +92,18 @@ void DrawDynamicGeometryNodeBatch(const BatchRunContext& context, const BatchRun
     const DynamicGeometryNodeData* chunkOwner = nullptr;
     for (int i = 0; i < run.count; ++i)
     {
-        const DynamicGeometryNodeData* data = DataOf(context.nodes[run.pairs[i].nodeIndex]);
+        const DynamicGeometryNodeData* data = linedraw_detail::DataOf(context.nodes[run.pairs[i].nodeIndex]);
         if (data == nullptr || data->vertexCount == 0)
             continue;
         if (chunkOwner != nullptr && data->chunk.identity != chunkOwner->chunk.identity)
         {
-            DrawRanges(device, chunkOwner->chunk, ranges, pending, channelFlags);
+            linedraw_detail::DrawRanges(device, chunkOwner->chunk, ranges, pending, channelFlags);
             pending = 0;
         }
         if (pending == 0)
             chunkOwner = data;
-        ranges[pending++] = RangeOf(*data);
+        ranges[pending++] = linedraw_detail::RangeOf(*data);
     }
     if (chunkOwner != nullptr)
-        DrawRanges(device, chunkOwner->chunk, ranges, pending, channelFlags);
+        linedraw_detail::DrawRanges(device, chunkOwner->chunk, ranges, pending, channelFlags);
 }
