@@ -1,5 +1,6 @@
 #include "Runtime/Renderers/LineRenderer.h"
 
+#include "Runtime/Assets/GenericPropertyBinding.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/LineRendererDrawCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Renderers/LineBuilder.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Transform/Transform.h"
@@ -151,6 +153,21 @@ void BuildGeometryJob(void* data)
 }
 
 void FreeGeometryJobData(void* block) { FreeMemory(block, kMemTempJobAlloc); }
+
+// Clips animate the width multiplier (no clamp, no bounds update: the next change of points
+// takes the new width).
+constexpr int32_t kWidthBindingType = 29;
+GenericPropertyBinding* s_WidthBinding = nullptr;
+float WidthGetter(Object& target, const BoundCurve&)
+{
+    const LineRenderer* line = dynamic_pptr_cast<LineRenderer>(&target);
+    return line != nullptr ? line->GetParameters().widthMultiplier : 0.0f;
+}
+void WidthSetter(Object& target, const BoundCurve&, float value)
+{
+    if (LineRenderer* line = dynamic_pptr_cast<LineRenderer>(&target))
+        line->GetParametersForWrite().widthMultiplier = value;
+}
 } // namespace linerenderer_detail
 
 
@@ -349,9 +366,26 @@ void LineRenderer::InitializeClass()
     prepare.job = &PrepareNodesJob;
     SetRenderNodePrepareCallbacks(kRendererLine, prepare);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererLine].Register(&PrepareGeometryJobs);
+    if (VudaravAnimation* animation = GetVudaravAnimation(); animation != nullptr && linerenderer_detail::s_WidthBinding == nullptr)
+    {
+        linerenderer_detail::s_WidthBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
+        linerenderer_detail::s_WidthBinding->Register("m_Parameters.widthMultiplier", &BuiltinTypes::Float, &linerenderer_detail::WidthGetter,
+                                                      &linerenderer_detail::WidthSetter);
+        animation->RegisterCustomBinding(GetTypeStatic(), linerenderer_detail::kWidthBindingType, linerenderer_detail::s_WidthBinding);
+    }
 }
 
-void LineRenderer::CleanupClass() { GetGlobalCallbacks().rendererTypeCallbacks[kRendererLine].Unregister(&PrepareGeometryJobs); }
+void LineRenderer::CleanupClass()
+{
+    GetGlobalCallbacks().rendererTypeCallbacks[kRendererLine].Unregister(&PrepareGeometryJobs);
+    if (linerenderer_detail::s_WidthBinding != nullptr)
+    {
+        if (VudaravAnimation* animation = GetVudaravAnimation())
+            animation->UnregisterCustomBinding(linerenderer_detail::kWidthBindingType);
+        ORVEX_DELETE(linerenderer_detail::s_WidthBinding, kMemAnimation);
+        linerenderer_detail::s_WidthBinding = nullptr;
+    }
+}
 
 void RegisterLineRendererClasses()
 {

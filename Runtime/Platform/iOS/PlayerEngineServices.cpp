@@ -53,6 +53,7 @@
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -619,6 +620,9 @@ void InstallPlayerEngineServices()
     quality.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
     SetQualitySettingsServices(quality);
     InstallLODGroupQualityServices();
+    // The renderer bindings of the animation module, once the modules exist.
+    GetEngineCallbacks().initializeModules.Register(&InitializeRendererAnimationBindings);
+    GetEngineCallbacks().cleanupModules.Register(&CleanupRendererAnimationBindings);
     // The texture-ID map lives from module start-up to module cleanup.
     GetEngineCallbacks().initializeModules.Register(&CreateTextureObjectIDMap);
     GetEngineCallbacks().cleanupModules.Register(&DestroyTextureObjectIDMap);
