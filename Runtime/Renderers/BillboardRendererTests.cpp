@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shading/Material.h"
@@ -336,3 +337,60 @@ TEST_P(BillboardBatchJobs, ARunOfNodesDrawsOneChunkPerAssetFilledByJobs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, BillboardBatchJobs, ::testing::Bool());
+
+namespace billboard_tests
+{
+// An asset as version 1 stored it: the rotation flags apart from the rectangles.
+struct StoredBillboardV1
+{
+    core::string name = "old";
+    float width = 1, bottom = 0, height = 1;
+    dynamic_array<Vector4f> images{ kMemTempAlloc };
+    dynamic_array<bool> rotated{ kMemTempAlloc };
+    dynamic_array<Vector2f> vertices{ kMemTempAlloc };
+    dynamic_array<uint16_t> indices{ kMemTempAlloc };
+    PPtr<Material> material;
+    static const char* GetTypeString() { return "BillboardAsset"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(name, "m_Name");
+        t.Transfer(width, "width");
+        t.Transfer(bottom, "bottom");
+        t.Transfer(height, "height");
+        t.Transfer(images, "imageTexCoords");
+        t.Transfer(rotated, "rotated");
+        t.Transfer(vertices, "vertices");
+        t.Transfer(indices, "indices");
+        t.Align();
+        t.Transfer(material, "material");
+    }
+};
+} // namespace billboard_tests
+
+TEST_F(BillboardTest, VersionOneRotationFlagsNegateTheRotatedImages)
+{
+    StoredBillboardV1 stored;
+    stored.images.push_back(Vector4f(0.5f, 0.5f, 0.25f, 0.25f));
+    stored.images.push_back(Vector4f(0, 0, 0.5f, 0.5f));
+    stored.rotated.push_back(true);
+    stored.vertices.push_back(Vector2f(0, 0));
+    stored.indices.push_back(0);
+    TypeTree tree;
+    transfertest::GenerateTree(stored, tree);
+    const std::vector<uint8_t> bytes = transfertest::WriteStreamed(stored);
+    BillboardAsset* asset = Object::Produce<BillboardAsset>();
+    m_Objects.push_back(asset->GetInstanceID());
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader reader(data);
+    ReadObjectSafe(*asset, tree, reader, 0, data.size(), 0);
+    const dynamic_array<Vector4f>& images = asset->GetData().imageTexCoords;
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].z, -0.25f);
+    EXPECT_EQ(images[0].w, -0.25f);
+    EXPECT_EQ(images[0].x, 0.5f);
+    EXPECT_EQ(images[1].z, 0.5f);
+    EXPECT_EQ(images[1].w, 0.5f);
+}

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <unordered_map>
 
 ORVEX_DEFINE_OBJECT_CLASS(LODGroup)
@@ -68,6 +69,24 @@ struct StoredLOD
         transfer.Transfer(renderers, "renderers");
     }
 };
+
+// A level as version 1 stored it, with a fade mode of its own.
+struct StoredLOD50
+{
+    float screenRelativeHeight = 0.0f;
+    int32_t fadeMode = 0;
+    float fadeTransitionWidth = 0.0f;
+    dynamic_array<StoredRenderer> renderers{ kMemTempAlloc };
+    static const char* GetTypeString() { return "LODStruct50"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(screenRelativeHeight, "screenRelativeHeight");
+        transfer.Transfer(fadeMode, "fadeMode");
+        transfer.Transfer(fadeTransitionWidth, "fadeTransitionWidth");
+        transfer.Transfer(renderers, "renderers");
+    }
+};
 } // namespace lodgroup_detail
 
 LODGroup* GetRendererLODGroup(const Renderer& renderer)
@@ -107,7 +126,32 @@ void LODGroup::Transfer(TransferFunction& transfer)
         for (size_t r = 0; r < m_LODs[i].renderers.size(); ++r)
             stored[i].renderers[r].renderer.SetInstanceID(m_LODs[i].renderers[r].renderer);
     }
-    transfer.Transfer(stored, "m_LODs");
+    bool oldLevels = false;
+    if constexpr (std::is_same_v<TransferFunction, transfer::SafeRead>)
+        oldLevels = transfer.StoredVersionAtMost(1);
+    if (oldLevels)
+    {
+        // Version 1 kept a fade mode per level; the first level's becomes the group's, with the
+        // two fading modes' numbers swapped.
+        dynamic_array<StoredLOD50> old(kMemTempAlloc);
+        transfer.Transfer(old, "m_LODs");
+        if (!old.empty())
+        {
+            stored.resize(old.size());
+            for (size_t i = 0; i < old.size(); ++i)
+            {
+                stored[i].screenRelativeHeight = old[i].screenRelativeHeight;
+                stored[i].fadeTransitionWidth = old[i].fadeTransitionWidth;
+                stored[i].renderers.assign(old[i].renderers.begin(), old[i].renderers.end());
+            }
+            if (old[0].fadeMode == 1)
+                m_FadeMode = 2;
+            else if (old[0].fadeMode == 2)
+                m_FadeMode = 1;
+        }
+    }
+    else
+        transfer.Transfer(stored, "m_LODs");
     m_LODs.resize(stored.size());
     for (size_t i = 0; i < stored.size(); ++i)
     {

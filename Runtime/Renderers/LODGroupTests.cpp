@@ -5,6 +5,9 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +121,80 @@ TEST_F(LODGroupTest, ConsistencyKeepsEightLevelsAndTheContextResetGivesThree)
     ASSERT_EQ(group->GetLODs().size(), 3u);
     EXPECT_EQ(group->GetLOD(0).screenRelativeHeight, 0.6f);
     EXPECT_EQ(group->GetLOD(2).screenRelativeHeight, 0.1f);
+}
+
+namespace lodgroup_tests
+{
+// A group as version 1 stored it: one fade mode per level.
+struct StoredLODGroupV1
+{
+    struct Level
+    {
+        float screenRelativeHeight = 0.5f;
+        int32_t fadeMode = 0;
+        float fadeTransitionWidth = 0.25f;
+        dynamic_array<int32_t> renderers{ kMemTempAlloc };
+        static const char* GetTypeString() { return "LODStruct50"; }
+        template<class T>
+        void Transfer(T& t)
+        {
+            t.Transfer(screenRelativeHeight, "screenRelativeHeight");
+            t.Transfer(fadeMode, "fadeMode");
+            t.Transfer(fadeTransitionWidth, "fadeTransitionWidth");
+            dynamic_array<PPtr<Renderer>> refs(kMemTempAlloc);
+            t.Transfer(refs, "renderers");
+        }
+    };
+    PPtr<GameObject> owner;
+    Vector3f point{ 0, 0, 0 };
+    float size = 1.0f;
+    int32_t fadeMode = 0;
+    bool animate = false;
+    dynamic_array<Level> lods{ kMemTempAlloc };
+    bool enabled = true;
+    static const char* GetTypeString() { return "LODGroup"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(owner, "m_GameObject");
+        t.Transfer(point, "m_LocalReferencePoint");
+        t.Transfer(size, "m_Size");
+        t.Transfer(fadeMode, "m_FadeMode");
+        t.Transfer(animate, "m_AnimateCrossFading");
+        t.Align();
+        t.Transfer(lods, "m_LODs");
+        t.Transfer(enabled, "m_Enabled");
+        t.Align();
+    }
+};
+} // namespace lodgroup_tests
+
+TEST_F(LODGroupTest, VersionOneLevelsGiveTheGroupTheFirstLevelsFadeModeWithTheModesSwapped)
+{
+    struct Case
+    {
+        int32_t levelFadeMode, storedGroupMode, expected;
+    } cases[] = { { 1, 0, 2 }, { 2, 0, 1 }, { 0, 1, 1 } };
+    for (const Case& c : cases)
+    {
+        StoredLODGroupV1 stored;
+        stored.fadeMode = c.storedGroupMode;
+        stored.lods.resize(2);
+        stored.lods[0].fadeMode = c.levelFadeMode;
+        stored.lods[1].screenRelativeHeight = 0.125f;
+        TypeTree tree;
+        transfertest::GenerateTree(stored, tree);
+        const std::vector<uint8_t> bytes = transfertest::WriteStreamed(stored);
+        LODGroup* group = Object::Produce<LODGroup>();
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.assign(bytes.begin(), bytes.end());
+        MemoryCacheReader reader(data);
+        ReadObjectSafe(*group, tree, reader, 0, data.size(), 0);
+        EXPECT_EQ(group->GetFadeMode(), c.expected) << c.levelFadeMode;
+        ASSERT_EQ(group->GetLODs().size(), 2u);
+        EXPECT_EQ(group->GetLOD(0).fadeTransitionWidth, 0.25f);
+        EXPECT_EQ(group->GetLOD(1).screenRelativeHeight, 0.125f);
+        Object::DestroyAndFree(group);
+    }
 }
