@@ -8,6 +8,7 @@
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Renderers/BillboardAsset.h"
 #include "Runtime/Renderers/LineBuilder.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterLineRendererClasses);
@@ -218,3 +222,48 @@ TEST_P(LineGeometryJobs, OneChunkHoldsEveryVisibleLineAndItsNodesDrawTheirRanges
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, LineGeometryJobs, ::testing::Bool());
+
+// Writes the seed corpora of the line and billboard fuzz targets (Runtime/Renderers/Testing)
+// into the directory the variable names; skipped without it.
+TEST_F(LineRendererTest, SeedCorpusGenerator)
+{
+    const char* dir = std::getenv("ORVEX_RENDERER_FUZZ_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_RENDERER_FUZZ_CORPUS_DIR not set";
+    auto save = [dir](Object& object, const std::string& name, uint8_t reader) {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(object, bytes, 0));
+        FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputc(reader, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    BillboardAsset* asset = Object::Produce<BillboardAsset>();
+    SharedBillboardData& d = asset->GetDataForWrite();
+    d.width = 2;
+    d.height = 4;
+    d.bottom = 1;
+    const Vector2f corners[4] = { Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1) };
+    d.vertices.assign(corners, corners + 4);
+    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    d.indices.assign(indices, indices + 6);
+    d.imageTexCoords.push_back(Vector4f(0, 0, 0.5f, 0.5f));
+    d.imageTexCoords.push_back(Vector4f(0.5f, 0, 0.5f, -0.5f));
+    save(*asset, "BillboardAssetFuzzCorpus/quad-0", 0);
+    save(*asset, "BillboardAssetFuzzCorpus/quad-2", 2);
+    d.indices.resize_uninitialized(3);
+    save(*asset, "BillboardAssetFuzzCorpus/triangle-1", 1);
+    Object::DestroyAndFree(asset);
+
+    LineRenderer* line = MakeLine({ Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(2, 1, 1), Vector3f(2, 2, 2) });
+    save(*line, "LineRendererFuzzCorpus/line-0", 0);
+    line->GetParametersForWrite().numCornerVertices = 3;
+    line->GetParametersForWrite().numCapVertices = 2;
+    line->SetLoop(true);
+    save(*line, "LineRendererFuzzCorpus/loop-2", 2);
+    line->SetLoop(false);
+    line->GetParametersForWrite().alignment = kLineAlignTransformZ;
+    line->GetParametersForWrite().textureMode = kLineTextureRepeatPerSegment;
+    save(*line, "LineRendererFuzzCorpus/caps-3", 3);
+}
