@@ -26,6 +26,7 @@ struct SceneObjectDescription
         kEdge2D, // a static EdgeCollider2D
         kMesh,   // a MeshFilter with a built-in mesh and a MeshRenderer with an unlit colour material
         kBox3D,  // a BoxCollider, with a Rigidbody when it has a body, drawn as kMesh when coloured
+        kLine,   // a LineRenderer in world space with an unlit colour material
     };
     Kind kind = kCamera;
     std::string name;
@@ -50,6 +51,9 @@ struct SceneObjectDescription
     float size3D[3] = { 1.0f, 1.0f, 1.0f };
     bool body = false;
     bool fixedJoint = false;
+    // Lines: the points (x, y, z triples, world space) and the width.
+    std::vector<float> linePoints;
+    float lineWidth = 0.1f;
 };
 
 // An animation asset baked from a source file of the content folder (Tools/ContentBuilder/
