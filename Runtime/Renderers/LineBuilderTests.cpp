@@ -59,6 +59,10 @@ TEST(LineStrip, VertexCountsFollowPointsCornersCapsAndLoops)
         { 5, 3, 2, true, 42 },  // 10 + 2 + 2*3*5: no caps on a loop
         { 3, 0, 1, false, 18 }, // one cap vertex adds 6 per cap
         { 4, 0, 0, true, 10 },
+        // Counts that skipped their consistency check size the buffer as the builder clamps
+        // them (90), so nothing is written past it.
+        { 3, 1000, 0, false, 186 },
+        { 3, 0, 5000, false, 4 * 90 + 8 + 6 },
     };
     for (const Case& c : cases)
     {
