@@ -5,7 +5,8 @@ lies in front of the camera, in the middle of its view), and each coloured box o
 box3d line with body=on and colour=): one held by a joint (joint=fixed) shows its colour where
 it started; one over a static box rests on it, its colour where its resting centre shows, the
 clear colour where it started; one with nothing below fell out of view, the clear colour where
-it started; and each sprite (a sprite line) shows the centre pixel of its PNG at its position.
+it started; each sprite (a sprite line) shows the centre pixel of its PNG at its position; and
+each line shows its colour in the middle of its first segment.
 
 Usage: check-window-colour.py <screenshot.png> <content description> [tolerance]
 The clear colour is the solid background of the description's camera line, the centre colour
@@ -131,6 +132,19 @@ def sprites(description):
     return result
 
 
+def lines(description):
+    """(name, colour, midpoint) of each line: its first two points' middle shows its colour."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*line\s+"([^"]*)"', line)
+        if m:
+            p = floats(line, "points", None)
+            colour = floats(line, "colour", [1.0, 1.0, 1.0])
+            if p and len(p) >= 6:
+                result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], [(p[i] + p[i + 3]) / 2 for i in range(3)]))
+    return result
+
+
 def project(point, camera, width, height):
     depth = point[2] - camera[2]
     half_height = depth * math.tan(math.radians(30.0))
@@ -156,8 +170,12 @@ def main():
         if resting is not None:
             points.append((name + " at rest", *project(resting, camera, width, height), colour))
         points.append((name + "'s start", *project(start, camera, width, height), clear))
+    boxes = len(points) - 5
     for name, colour, position in sprites(description):
         points.append(("sprite " + name, *project(position, camera, width, height), colour))
+    drawn = len(points)
+    for name, colour, middle in lines(description):
+        points.append((name + "'s middle", *project(middle, camera, width, height), colour))
     failed = False
     for name, x, y, expected in points:
         pixel = list(rows[y][x * channels:x * channels + 3])
@@ -167,7 +185,7 @@ def main():
     if failed:
         return 1
     print(f"window check: {width} x {height} pixels show {centre} in the centre, the clear colour {clear} in the corners"
-          f" and {len(points) - 5} points of the boxes on bodies and the sprites")
+          f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites and {len(points) - drawn} of the lines")
     return 0
 
 

@@ -132,9 +132,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     // ShellDeviceServices
     { "ShellDeviceServices.openURL", "none: the engine starts the desktop's opener, which is the Player's answer" },
     // QualitySettingsServices
-    { "QualitySettingsServices.lodGroupManagerExists", "no LOD groups yet (none: false)" },
-    { "QualitySettingsServices.setLODBias", "no LOD groups yet" },
-    { "QualitySettingsServices.setMaximumLODLevel", "no LOD groups yet" },
     { "QualitySettingsServices.isWorldPlaying", "none: the object model's answer, which is the Player's" },
     // SceneLoadingHooks
     // ScriptLoadingHooks

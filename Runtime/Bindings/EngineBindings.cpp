@@ -49,6 +49,7 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterPhysicsBindings,
     &RegisterRigidbodyBindings,
     &RegisterColliderBindings,
+    &RegisterLineRendererBindings,
 };
 
 // A class of the engine image with at least the given size; a class registered earlier as a

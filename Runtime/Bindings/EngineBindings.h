@@ -58,6 +58,7 @@ void RegisterPhysics2DScriptClasses();
 void RegisterPhysicsBindings();
 void RegisterRigidbodyBindings();
 void RegisterColliderBindings();
+void RegisterLineRendererBindings();
 // The managed classes of the 3D queries and collision messages (RaycastHit, ContactPoint,
 // Collision) and of the 3D physics components, ensured with their fields.
 void RegisterPhysicsScriptClasses();

@@ -25,10 +25,16 @@ class Rigidbody;
 
 // The interfaces hold virtual operations only; each module's own code lists its operations
 // after the destructor, in the order core code and module agree on.
+class IAnimationBinding;
+struct RuntimeTypeInfo;
 class VudaravAnimation
 {
 public:
     virtual ~VudaravAnimation() = default;
+    // Custom bindings by binding type number, for a class and its subclasses (the binding stays
+    // its registrant's; unregistering forgets it).
+    virtual void RegisterCustomBinding(const RuntimeTypeInfo* /*type*/, int32_t /*bindingType*/, IAnimationBinding* /*binding*/) {}
+    virtual void UnregisterCustomBinding(int32_t /*bindingType*/) {}
 };
 // One animation state as networking packs it: enabled flag, the state's first float and its
 // time.

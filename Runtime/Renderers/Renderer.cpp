@@ -478,13 +478,23 @@ void Renderer::ApplyTransformUpdate(const RendererUpdateData& data)
         world = transform->GetLocalToWorldMatrix();
     else
         world.SetIdentity();
+    ApplyWorldMatrix(world, data.frame);
+    StoreNodeBounds(data);
+}
+
+void Renderer::ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame)
+{
     Matrix4x4f previous = m_RendererData.previousWorldMatrix;
-    if (GetTransformUpdateFrame() != data.frame)
+    if (GetTransformUpdateFrame() != frame)
     {
         previous = GetTransformUpdateFrame() == -1 ? world : m_RendererData.worldMatrix;
-        SetTransformUpdateFrame(data.frame);
+        SetTransformUpdateFrame(frame);
     }
     SetWorldMatrices(world, previous);
+}
+
+void Renderer::StoreNodeBounds(const RendererUpdateData& data) const
+{
     const SceneHandle handle = GetSceneIndex();
     if (data.nodeBounds != nullptr && handle >= 0)
         data.nodeBounds[handle] = m_RendererData.worldAABB;

@@ -108,8 +108,9 @@ public:
     // The kind update's contract for this renderer: the world matrix of the render transform,
     // the world bounds, the transform type; the previous matrix moves on once per update frame
     // (the first update after entering the scene makes it the new one); the node bounds at the
-    // renderer's handle. Runs on job threads.
-    void ApplyTransformUpdate(const RendererUpdateData& data);
+    // renderer's handle. Runs on job threads. A kind whose world matrix is not its render
+    // transform's (billboards keep scale and translation only) overrides it.
+    virtual void ApplyTransformUpdate(const RendererUpdateData& data);
     // The game object's transform; statically batched, the batch root's, or null (world space)
     // when that root is gone.
     Transform* GetRenderTransform() const;
@@ -141,6 +142,10 @@ protected:
     // Called when the renderer joined or left the scene.
     virtual void OnAddedToScene() {}
     virtual void OnRemovedFromScene() {}
+    // The transform update's two halves: the world matrix with the previous one moved on once
+    // per update frame, and the world bounds stored at the renderer's scene handle.
+    void ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame);
+    void StoreNodeBounds(const RendererUpdateData& data) const;
 
 protected:
     // The renderer's fields, in every back end's one list; the concrete renderers append theirs.

@@ -38,6 +38,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
@@ -220,7 +221,12 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         object.meshName = value;
         return true;
     }
-    if (object.kind == SceneObjectDescription::kMesh && key == "colour" && ParseColor(value, object.colour))
+    const bool drawnFlat = object.kind == SceneObjectDescription::kMesh || object.kind == SceneObjectDescription::kLine;
+    if (drawnFlat && key == "colour" && ParseColor(value, object.colour))
+        return true;
+    if (object.kind == SceneObjectDescription::kLine && key == "points")
+        return ParseFloats(value, nullptr, 0, &object.linePoints) && object.linePoints.size() % 3 == 0;
+    if (object.kind == SceneObjectDescription::kLine && key == "width" && ParseFloat(value, object.lineWidth))
         return true;
     if (object.kind == SceneObjectDescription::kSprite && ParseSpriteProperty(object, key, value))
         return true;
@@ -496,6 +502,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kBox3D;
         else if (words[0] == "sprite")
             object.kind = SceneObjectDescription::kSprite;
+        else if (words[0] == "line")
+            object.kind = SceneObjectDescription::kLine;
         else
             return Fail(error, where + "unknown kind \"" + words[0] + "\"");
         if (words.size() < 2 || words[1].empty())
@@ -516,6 +524,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             return Fail(error, where + "a sprite needs source=<PNG file>");
         if (object.kind == SceneObjectDescription::kMesh && FindContentBuiltinMesh(object.meshName) == nullptr)
             return Fail(error, where + "a mesh needs source=<built-in mesh name>");
+        if (object.kind == SceneObjectDescription::kLine && object.linePoints.size() < 6)
+            return Fail(error, where + "a line needs points=<x,y,z,x,y,z...> (two or more)");
         out.objects.push_back(object);
     }
     return true;
@@ -703,7 +713,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             unlit = shaders[i];
     for (const SceneObjectDescription& object : description.objects)
     {
-        if (object.meshName.empty())
+        if (object.meshName.empty() && object.kind != SceneObjectDescription::kLine)
             continue;
         Material* material = made.Asset<Material>();
         material->SetName((object.name + " Material").c_str());
@@ -799,6 +809,22 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 }
                 ++nextSprite;
                 components.push_back(renderer);
+            }
+            else if (object.kind == SceneObjectDescription::kLine)
+            {
+                LineRenderer* line = static_cast<LineRenderer*>(AddComponent(*go, LineRenderer::GetTypeStatic()));
+                if (line != nullptr)
+                {
+                    dynamic_array<Vector3f> points(kMemTempAlloc);
+                    for (size_t i = 0; i + 2 < object.linePoints.size(); i += 3)
+                        points.push_back(Vector3f(object.linePoints[i], object.linePoints[i + 1], object.linePoints[i + 2]));
+                    line->SetPositions(points.data(), points.size());
+                    line->GetParametersForWrite().widthMultiplier = object.lineWidth;
+                    line->SetMaterialCount(1);
+                    line->SetMaterial(materials[nextMaterial], 0);
+                }
+                ++nextMaterial;
+                components.push_back(line);
             }
             else if (object.kind == SceneObjectDescription::kBox3D)
             {

@@ -27,6 +27,7 @@ struct SceneObjectDescription
         kMesh,   // a MeshFilter with a built-in mesh and a MeshRenderer with an unlit colour material
         kBox3D,  // a BoxCollider, with a Rigidbody when it has a body, drawn as kMesh when coloured
         kSprite, // a SpriteRenderer drawing a Sprite made from a PNG of the content folder
+        kLine,   // a LineRenderer in world space with an unlit colour material
     };
     Kind kind = kCamera;
     std::string name;
@@ -57,6 +58,9 @@ struct SceneObjectDescription
     float pixelsPerUnit = 100.0f;
     bool tightMesh = false;
     float border[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    // Lines: the points (x, y, z triples, world space) and the width.
+    std::vector<float> linePoints;
+    float lineWidth = 0.1f;
 };
 
 // An animation asset baked from a source file of the content folder (Tools/ContentBuilder/

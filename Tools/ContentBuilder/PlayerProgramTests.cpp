@@ -160,7 +160,8 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     ASSERT_GT(image.width, 0u);
     // The content's camera clears to (0.25, 0.5, 0.75), its red cube fills the middle and the
     // green one rests on its floor at (-3, -0.25, 6), fallen from (-3, 2, 6); the green sprite
-    // (32 x 32 pixels at 32 per unit) stands beside the red cube at (1.5, 0, 0).
+    // (32 x 32 pixels at 32 per unit) stands beside the red cube at (1.5, 0, 0) and the white line
+    // runs above the cube through (0, 1.2, 0).
     auto at = [&](uint32_t x, uint32_t y) { return pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4; };
     struct Expected
     {
@@ -173,10 +174,13 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     ProjectThroughContentCamera(1.5f, 0.0f, 0.0f, image.width, image.height, spriteX, spriteY);
     ProjectThroughContentCamera(-3.0f, -0.25f, 6.0f, image.width, image.height, restX, restY);
     ProjectThroughContentCamera(-3.0f, 2.0f, 6.0f, image.width, image.height, startX, startY);
+    uint32_t lineX = 0, lineY = 0;
+    ProjectThroughContentCamera(0.0f, 1.2f, 0.0f, image.width, image.height, lineX, lineY);
     const Expected expected[] = { { "centre", w / 2, h / 2, { 255, 0, 0 } },
                                   { "falling cube at rest", restX, restY, { 0, 255, 0 } },
                                   { "falling cube's start", startX, startY, { 64, 128, 191 } },
                                   { "sprite", spriteX, spriteY, { 0, 255, 0 } },
+                                  { "line's middle", lineX, lineY, { 255, 255, 255 } },
                                   { "top left", 0, 0, { 64, 128, 191 } },
                                   { "top right", w, 0, { 64, 128, 191 } },
                                   { "bottom left", 0, h, { 64, 128, 191 } },

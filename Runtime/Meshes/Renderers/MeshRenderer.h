@@ -13,9 +13,9 @@
 #include "Runtime/Objects/ObjectUserList.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/Renderer.h"
 
-class Mesh;
 struct RenderNodePrepareContext;
 
 class MeshRenderer : public Renderer

@@ -50,10 +50,15 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
-#include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/RenderGlue/Screenshot.h"
-#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/BillboardAsset.h"
+#include "Runtime/Renderers/LODGroup.h"
+#include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
@@ -638,6 +643,9 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterMeshRendererClasses);
     AddClassRegistrationFunction(&RegisterSpriteClasses);
     AddClassRegistrationFunction(&RegisterSortingGroupClasses);
+    AddClassRegistrationFunction(&RegisterLineRendererClasses);
+    AddClassRegistrationFunction(&RegisterBillboardClasses);
+    AddClassRegistrationFunction(&RegisterLODGroupClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
@@ -678,6 +686,10 @@ void InstallPlayerEngineServices()
     InstallNotificationReceivers();
 
     InstallRenderingSettingsServices();
+    InstallLODGroupQualityServices();
+    // The renderer bindings of the animation module, once the modules exist.
+    GetEngineCallbacks().initializeModules.Register(&InitializeRendererAnimationBindings);
+    GetEngineCallbacks().cleanupModules.Register(&CleanupRendererAnimationBindings);
     // The texture-ID map lives from module start-up to module cleanup.
     GetEngineCallbacks().initializeModules.Register(&CreateTextureObjectIDMap);
     GetEngineCallbacks().cleanupModules.Register(&DestroyTextureObjectIDMap);

@@ -1,0 +1,163 @@
+#include "Runtime/Renderers/RendererAnimationBindings.h"
+
+#include "Runtime/Assets/GenericPropertyBinding.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <map>
+
+namespace rendereranim_tests
+{
+struct RecordingAnimation : VudaravAnimation
+{
+    std::map<int32_t, IAnimationBinding*> bindings;
+    void RegisterCustomBinding(const RuntimeTypeInfo*, int32_t type, IAnimationBinding* binding) override { bindings[type] = binding; }
+    void UnregisterCustomBinding(int32_t type) override { bindings.erase(type); }
+};
+
+class RendererAnimationBindingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+        m_Object = CreateGameObject("r", "Transform", nullptr);
+        m_Renderer = static_cast<LineRenderer*>(AddComponent(*m_Object, LineRenderer::GetTypeStatic()));
+    }
+    void TearDown() override { DestroyObjectHighLevel(m_Object, true); }
+    BoundCurve Bound(uint32_t attribute) const
+    {
+        BoundCurve b;
+        b.targetObject = m_Renderer;
+        b.attribute = attribute;
+        return b;
+    }
+    GameObject* m_Object = nullptr;
+    LineRenderer* m_Renderer = nullptr;
+};
+} // namespace rendereranim_tests
+
+using namespace rendereranim_tests;
+
+TEST(RendererAnimationBindings, MaterialPathsParseIntoPropertyComponentAndKind)
+{
+    const uint32_t crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>("_Color"), 6)) & 0x0FFFFFFFu;
+    struct Case
+    {
+        const char* path;
+        bool pptr;
+        bool accepted;
+        uint32_t attribute;
+    } cases[] = {
+        { "material._Color.a", false, true, crc | (3u << 28) | (1u << 30) },
+        { "material._Color.w", false, true, crc | (3u << 28) },
+        { "material._Color.g", false, true, crc | (1u << 28) | (1u << 30) },
+        { "material._Color", false, true, crc | 0x80000000u },
+        { "material._Color.rgb", false, false, 0 },
+        { "material._Color.q", false, false, 0 },
+        { "material._Color.a", true, false, 0 },
+        { "materials._Color", false, false, 0 },
+    };
+    RendererMaterialAnimationBinding binding;
+    for (const Case& c : cases)
+    {
+        GenericBinding out;
+        EXPECT_EQ(binding.GenerateBinding(c.path, c.pptr, out), c.accepted) << c.path;
+        if (c.accepted)
+        {
+            EXPECT_EQ(out.attribute, c.attribute) << c.path;
+        }
+    }
+    GenericBinding empty;
+    ASSERT_TRUE(binding.GenerateBinding("material.", false, empty));
+    EXPECT_EQ(empty.attribute, 0x80000000u | (static_cast<uint32_t>(crc32(0L, Z_NULL, 0)) & 0x0FFFFFFFu));
+}
+
+TEST_F(RendererAnimationBindingsTest, MaterialSlotCurvesBindOnlyReferenceCurvesAndExistingSlots)
+{
+    RendererAnimationBinding binding;
+    GenericBinding parsed;
+    EXPECT_FALSE(binding.GenerateBinding("m_Materials.Array.data[2]", false, parsed));
+    ASSERT_TRUE(binding.GenerateBinding("m_Materials.Array.data[2]", true, parsed));
+    EXPECT_FALSE(binding.GenerateBinding("m_Materials.Array.data[-1]", true, parsed));
+    ASSERT_TRUE(binding.GenerateBinding("m_Materials.Array.data[1]", true, parsed));
+    m_Renderer->SetMaterialCount(2);
+    BoundCurve bound;
+    binding.BindValue(*m_Renderer, parsed, bound);
+    bound.targetObject = m_Renderer;
+    binding.SetPPtrValue(bound, 77);
+    EXPECT_EQ(binding.GetPPtrValue(bound), 77);
+    const BoundCurve beyond = Bound(2);
+    binding.SetPPtrValue(beyond, 99); // two slots: slot 2 does not exist
+    EXPECT_EQ(m_Renderer->GetMaterialCount(), 2);
+    EXPECT_EQ(binding.GetPPtrValue(beyond), 0);
+}
+
+TEST_F(RendererAnimationBindingsTest, AnAnimatedAlphaAloneGivesASheetColourOfZerosAndTheAlpha)
+{
+    RendererMaterialAnimationBinding binding;
+    GenericBinding parsed;
+    ASSERT_TRUE(binding.GenerateBinding("material._TintColor.a", false, parsed));
+    BoundCurve bound;
+    binding.BindValue(*m_Renderer, parsed, bound);
+    bound.targetObject = m_Renderer;
+    EXPECT_EQ(FastPropertyName(static_cast<int32_t>(bound.attribute & 0x0FFFFFFFu)), FastPropertyName("_TintColor"));
+    binding.SetFloatValue(bound, 0.5f);
+    const ShaderPropertySheet* sheet = m_Renderer->GetRendererData().node.customProperties;
+    ASSERT_NE(sheet, nullptr);
+    const int index = sheet->FindPropertyIndex(FastPropertyName("_TintColor"), kShaderPropVector);
+    ASSERT_GE(index, 0);
+    float v[4];
+    sheet->GetVector(index, v);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(v[2], 0.0f);
+    EXPECT_FLOAT_EQ(v[3], 0.5f);
+    EXPECT_FLOAT_EQ(binding.GetFloatValue(bound), 0.5f);
+
+    // A sheet a node still holds is copied before the next write.
+    ShaderPropertySheet* held = const_cast<ShaderPropertySheet*>(sheet);
+    held->Retain();
+    GenericBinding floatPath;
+    ASSERT_TRUE(binding.GenerateBinding("material._Glossiness", false, floatPath));
+    BoundCurve glossiness;
+    binding.BindValue(*m_Renderer, floatPath, glossiness);
+    glossiness.targetObject = m_Renderer;
+    binding.SetFloatValue(glossiness, 0.25f);
+    EXPECT_NE(m_Renderer->GetRendererData().node.customProperties, held);
+    EXPECT_LT(held->FindPropertyIndex(FastPropertyName("_Glossiness"), kShaderPropFloat), 0);
+    EXPECT_FLOAT_EQ(binding.GetFloatValue(glossiness), 0.25f);
+    held->Release(kMemShader);
+}
+
+TEST_F(RendererAnimationBindingsTest, BindingsRegisterOnlyWithTheAnimationModuleAndReceiveShadowsTogglesTheFlag)
+{
+    InitializeRendererAnimationBindings(); // no module: nothing happens
+    RecordingAnimation animation;
+    SetVudaravAnimation(&animation);
+    InitializeRendererAnimationBindings();
+    ASSERT_EQ(animation.bindings.size(), 3u);
+    IAnimationBinding* generic = animation.bindings[26];
+    GenericBinding parsed;
+    ASSERT_TRUE(generic->GenerateBinding("m_ReceiveShadows", false, parsed));
+    BoundCurve bound;
+    ASSERT_NE(generic->BindValue(*m_Renderer, parsed, bound), nullptr);
+    bound.targetObject = m_Renderer;
+    generic->SetFloatValue(bound, 0.0005f);
+    EXPECT_EQ(generic->GetFloatValue(bound), 0.0f);
+    generic->SetFloatValue(bound, -0.5f);
+    EXPECT_EQ(generic->GetFloatValue(bound), 1.0f);
+    CleanupRendererAnimationBindings();
+    EXPECT_TRUE(animation.bindings.empty());
+    SetVudaravAnimation(nullptr);
+}
