@@ -6,6 +6,8 @@
 
 #include "Runtime/Threads/JobTypes.h"
 
+#include <cstddef>
+
 class AtomicQueue;
 class AtomicStack;
 class JobQueue;
