@@ -9,6 +9,7 @@
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Geometry/Hash.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/HttpFixture.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
@@ -17,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
