@@ -59,6 +59,16 @@ std::vector<rapidjson::Document> Posts(FakeWebConnection& connection)
     return posts;
 }
 
+// The web request module over a stand-in connection, with the services installed.
+class CrashReporterTest : public ::testing::Test
+{
+protected:
+    WebRequestModuleScope m_Module;
+    FakeWebConnection m_Connection;
+    ServicesScope m_Services;
+    const core::string m_Url{ "https://127.0.0.1/api/events" };
+};
+
 bool WaitForPosts(FakeWebConnection& connection, size_t count)
 {
     PumpUntil([&] { return connection.Requests().size() >= count; });
@@ -114,12 +124,10 @@ TEST(ExceptionReport, TheKeyHashesTheMessagesStartAndTheTracesFirst4096Bytes)
     EXPECT_EQ(ExceptionReport::ReportKey(core::string(""), core::string("")).first, CityHash64("", 0));
 }
 
-TEST(CrashReporter, TheFirstOccurrenceIsPostedAtOnceAndRepeatsAtTheFlush)
+TEST_F(CrashReporterTest, TheFirstOccurrenceIsPostedAtOnceAndRepeatsAtTheFlush)
 {
-    WebRequestModuleScope module;
-    FakeWebConnection connection;
-    ServicesScope services;
-    CrashReporter reporter(core::string("https://127.0.0.1/api/events"), core::string("proj"), 7);
+    FakeWebConnection& connection = m_Connection;
+    CrashReporter reporter(m_Url, core::string("proj"), 7);
     for (int i = 0; i < 3; ++i)
         GetGlobalCallbacks().logMessageReceived.Invoke(core::string("Boom"), core::string("at A()"), kLogTypeException, true);
     reporter.OnLogMessage(core::string("Error"), core::string(""), kLogTypeError);
@@ -135,20 +143,18 @@ TEST(CrashReporter, TheFirstOccurrenceIsPostedAtOnceAndRepeatsAtTheFlush)
     EXPECT_EQ(reporter.Flush(), 0) << "the flush forgot them";
 }
 
-TEST(CrashReporter, TheLimitsShutItDownAndItsFlushPostsThePendingCounts)
+TEST_F(CrashReporterTest, TheLimitsShutItDownAndItsFlushPostsThePendingCounts)
 {
-    WebRequestModuleScope module;
-    FakeWebConnection connection;
-    ServicesScope services;
+    FakeWebConnection& connection = m_Connection;
     {
-        CrashReporter reporter(core::string("https://127.0.0.1/api/events"), core::string("proj"), 1);
+        CrashReporter reporter(m_Url, core::string("proj"), 1);
         for (int i = 0; i < 101; ++i)
             reporter.OnLogMessage(core::string(("E" + std::to_string(i)).c_str()), core::string(""), kLogTypeException);
         EXPECT_FALSE(reporter.IsActive());
         reporter.OnLogMessage(core::string("Later"), core::string(""), kLogTypeException);
         ASSERT_TRUE(WaitForPosts(connection, 101));
     }
-    CrashReporter repeated(core::string("https://127.0.0.1/api/events"), core::string("proj"), 1);
+    CrashReporter repeated(m_Url, core::string("proj"), 1);
     for (int i = 0; i < 10002; ++i)
         repeated.OnLogMessage(core::string("Again"), core::string(""), kLogTypeException);
     EXPECT_FALSE(repeated.IsActive());
@@ -156,12 +162,9 @@ TEST(CrashReporter, TheLimitsShutItDownAndItsFlushPostsThePendingCounts)
     EXPECT_EQ(Posts(connection)[102]["counter"].GetUint(), 10001u);
 }
 
-TEST(CrashReportManager, AReporterExistsOnlyForASessionWithAProjectIdAndReportingEnabled)
+TEST_F(CrashReporterTest, AManagersReporterExistsOnlyForASessionWithAProjectIdAndReportingEnabled)
 {
     EnsureObjectModel();
-    WebRequestModuleScope module;
-    FakeWebConnection connection;
-    ServicesScope services;
     CrashReportManager manager(kMemDefault);
     manager.SetRuntimeTypeIndex(manager.GetRuntimeType()->runtimeTypeIndex);
     SetGameManager(kCrashReportManagerSlot, &manager);
