@@ -14,6 +14,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "Runtime/WebRequest/TransportiPhone.h"
+#include "Runtime/WebRequest/WWW.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,10 @@ protected:
     void TearDown() override
     {
         m_Handler.Stop();
+        // A post still running is released while the connection table can still tell when
+        // its connection has ended.
+        m_Handler.GetRestClient().Reset();
+        WaitUntil([] { return GetLiveWWWCount() == 0; });
         SetWebConnectionFunctions(WebConnectionFunctions());
         SetWWWTransportCallbacks(WWWTransportCallbacks());
     }

@@ -233,7 +233,10 @@ void WWWRestClient::Poll()
     WWW* request = m_Request.load();
     if (m_Downloader == nullptr || request == nullptr)
         return;
-    if (!request->IsDone() && request->GetError().empty())
+    // An error text can come before the request is done (the transport reports it, then
+    // finishes): the outcome is read only once it is done, else a refused post would be taken
+    // for a failure without a status and retried.
+    if (!request->IsDone())
         return;
     ParseOnce();
     RestDownloader* downloader = m_Downloader;
