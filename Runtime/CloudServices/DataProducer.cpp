@@ -6,12 +6,6 @@ namespace CloudWebService
 {
 namespace
 {
-struct AddEventJob : CloudServiceAllocated
-{
-    DataProducer* producer;
-    CloudEventRecord* record;
-};
-
 struct TimerCloseJob : CloudServiceAllocated
 {
     DataProducer* producer;
@@ -104,16 +98,16 @@ bool DataProducer::QueueEvent(CloudEventRecord* record)
     m_PendingJobs.fetch_add(1);
     record->owner = this;
     record->AddRef();
-    AddEventJob* job = new AddEventJob{ {}, this, record };
+    // The record is the job's data: its owner is this producer.
     m_Scheduler->ScheduleJob(
         [](void* data) {
-            AddEventJob* job = static_cast<AddEventJob*>(data);
-            job->producer->AddEvent(job->record);
-            job->record->Release();
-            job->producer->m_PendingJobs.fetch_sub(1);
-            delete job;
+            CloudEventRecord* record = static_cast<CloudEventRecord*>(data);
+            DataProducer* producer = static_cast<DataProducer*>(record->owner);
+            producer->AddEvent(record);
+            record->Release();
+            producer->m_PendingJobs.fetch_sub(1);
         },
-        job);
+        record);
     return true;
 }
 
