@@ -271,6 +271,9 @@ bool LoadBlock(EventDataBlock& block, const core::string& folderName, char* buff
 bool DeleteBlockFolder(EventDataBlock& block, const core::string& folderName)
 {
     block.folderLocked = block.eventsGone = block.eventsLocked = block.headerGone = block.headerLocked = 0;
+    // A block never saved has no folder; an empty name would name the archive itself.
+    if (folderName.empty())
+        return true;
     const core::string folder = Join(block.archiveFolder, folderName.c_str());
     DeletePathRecursive(folder);
     if (IsPathCreated(folder))

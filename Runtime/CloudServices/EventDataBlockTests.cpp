@@ -168,4 +168,7 @@ TEST_F(EventArchive, DeletingAFolderRemovesItAndLoadingAMissingOneFails)
 
     RemoveFirstEvents(m_Block, 5);
     EXPECT_TRUE(m_Block.events.empty());
+    // A block that was never saved names no folder: the archive stays.
+    EXPECT_TRUE(DeleteBlockFolder(m_Block, core::string()));
+    EXPECT_TRUE(IsDirectoryCreated(core::string(m_Archive.c_str())));
 }
