@@ -257,6 +257,16 @@ void Asset::Load()
             track.naturalWidth = p->width;
             track.naturalHeight = p->height;
         }
+        if (p->codec_tag != 0)
+        {
+            // The container's tag is stored little-endian; the subtype reads as written.
+            const uint32_t tag = p->codec_tag;
+            FormatDescription description;
+            description.mediaSubType = ((tag & 0xFF) << 24) | ((tag & 0xFF00) << 8) | ((tag >> 8) & 0xFF00) | (tag >> 24);
+            description.hasDepth = track.video && p->bits_per_coded_sample > 0;
+            description.depth = p->bits_per_coded_sample;
+            track.formatDescriptions.push_back(description);
+        }
         m_Tracks.push_back(track);
         if (avcodec_find_decoder(p->codec_id) != nullptr)
             m_Playable = true;
@@ -650,4 +660,13 @@ void PostAudioRouteChange()
 }
 
 void SetAudioSessionActive(bool) {}
+
+bool VideoTrackHasAlpha(const AssetTrack& track)
+{
+    if (track.formatDescriptions.empty())
+        return false;
+    const FormatDescription& first = track.formatDescriptions.front();
+    return first.hasDepth && first.mediaSubType == 0x61703468u && first.depth == 32;
+}
+
 } // namespace avf

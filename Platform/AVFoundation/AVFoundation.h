@@ -83,12 +83,26 @@ struct Error
     std::string localizedFailureReason;
 };
 
+// A track's format: its media subtype as a big-endian four-character code and, when the
+// container records it, the depth extension (bits per pixel).
+struct FormatDescription
+{
+    uint32_t mediaSubType = 0;
+    bool hasDepth = false;
+    int32_t depth = 0;
+};
+
 struct AssetTrack
 {
     int32_t trackID = 0;
     bool video = false;
     double naturalWidth = 0, naturalHeight = 0;
+    std::vector<FormatDescription> formatDescriptions;
 };
+
+// ProRes 4444 ("ap4h") at depth 32 is the one video format that carries alpha; only the
+// track's first format description counts.
+bool VideoTrackHasAlpha(const AssetTrack& track);
 
 enum KeyValueStatus { kKeyValueUnknown = 0, kKeyValueLoading = 1, kKeyValueLoaded = 2, kKeyValueFailed = 3 };
 

@@ -88,6 +88,9 @@ TEST_F(MediaKitTest, PlayerShowsEveryFrameAtItsTimeAndReportsTheEndOnce)
     ASSERT_TRUE(asset->Playable());
     ASSERT_EQ(asset->VideoTracks().size(), 1u);
     EXPECT_EQ(asset->VideoTracks()[0].naturalWidth, 64);
+    ASSERT_EQ(asset->VideoTracks()[0].formatDescriptions.size(), 1u);
+    EXPECT_EQ(asset->VideoTracks()[0].formatDescriptions[0].mediaSubType, 0x6D703476u); // 'mp4v', read as written
+    EXPECT_FALSE(avf::VideoTrackHasAlpha(asset->VideoTracks()[0]));
     EXPECT_NEAR(asset->Duration().Seconds(), 1.0, 1e-3);
 
     auto item = std::make_shared<avf::PlayerItem>(asset);
@@ -196,3 +199,29 @@ TEST_F(MediaKitTest, StatusObserversOfADroppedItemAreNotCalled)
     EXPECT_EQ(calls, 0);
 }
 } // namespace
+
+TEST(VideoTrackAlpha, OnlyProRes4444AtDepth32InTheFirstDescriptionHasAlpha)
+{
+    struct Case
+    {
+        std::vector<avf::FormatDescription> descriptions;
+        bool alpha;
+    };
+    const uint32_t kProRes4444 = 0x61703468; // 'ap4h'
+    const uint32_t kH264 = 0x61766331;       // 'avc1'
+    const Case cases[] = {
+        { {}, false },
+        { { { kProRes4444, true, 32 } }, true },
+        { { { kProRes4444, true, 24 } }, false },
+        { { { kProRes4444, false, 32 } }, false },
+        { { { kH264, true, 32 } }, false },
+        { { { kH264, true, 24 }, { kProRes4444, true, 32 } }, false },
+    };
+    for (const Case& c : cases)
+    {
+        avf::AssetTrack track;
+        track.video = true;
+        track.formatDescriptions = c.descriptions;
+        EXPECT_EQ(avf::VideoTrackHasAlpha(track), c.alpha);
+    }
+}

@@ -40,6 +40,12 @@ void SetCommonStringTable(const char* begin, const char* end, CommonStringLookup
     sharedstring_detail::s_Lookup = lookup;
 }
 
+CommonStringTableInstall GetCommonStringTableInstall()
+{
+    using namespace sharedstring_detail;
+    return CommonStringTableInstall{ s_TableBegin, s_TableEnd, s_Lookup };
+}
+
 bool IsInCommonStringTable(const char* text)
 {
     using namespace sharedstring_detail;
@@ -53,7 +59,7 @@ SharedString::SharedString() : m_text(sharedstring_detail::EmptyText())
 void SharedString::Assign(const char* text, size_t length, MemLabelIdentifier label)
 {
     using namespace sharedstring_detail;
-    Release();
+    Clear();
     if (length == 0)
         return;
     if (s_Lookup != nullptr)
@@ -72,7 +78,7 @@ void SharedString::Assign(const char* text, size_t length, MemLabelIdentifier la
     m_text = characters;
 }
 
-void SharedString::Copy(const SharedString& other)
+void SharedString::Assign(const SharedString& other)
 {
     if (m_text == other.m_text)
         return;
@@ -80,11 +86,11 @@ void SharedString::Copy(const SharedString& other)
     if (!IsInCommonStringTable(other.m_text))
         sharedstring_detail::HeaderOf(other.m_text)->count.fetch_add(1, std::memory_order_relaxed);
     const char* text = other.m_text;
-    Release();
+    Clear();
     m_text = text;
 }
 
-void SharedString::Release()
+void SharedString::Clear()
 {
     using namespace sharedstring_detail;
     if (m_text != nullptr && !IsInCommonStringTable(m_text))

@@ -15,28 +15,37 @@
 typedef const char* (*CommonStringLookup)(const char* text, size_t length);
 void SetCommonStringTable(const char* begin, const char* end, CommonStringLookup lookup);
 bool IsInCommonStringTable(const char* text);
+// What SetCommonStringTable installed, so that a test can put it back.
+struct CommonStringTableInstall
+{
+    const char* begin;
+    const char* end;
+    CommonStringLookup lookup;
+};
+CommonStringTableInstall GetCommonStringTableInstall();
 
 class SharedString
 {
 public:
     SharedString();
     SharedString(const char* text, MemLabelIdentifier label) : SharedString() { Assign(text, std::strlen(text), label); }
-    SharedString(const SharedString& other) : SharedString() { Copy(other); }
+    SharedString(const SharedString& other) : SharedString() { Assign(other); }
     SharedString& operator=(const SharedString& other)
     {
-        Copy(other);
+        Assign(other);
         return *this;
     }
-    ~SharedString() { Release(); }
+    ~SharedString() { Clear(); }
 
     // Releases the current text; takes the common-table entry equal to text when there is one,
-    // otherwise a new block under label with count 1.
+    // otherwise a new block under label with count 1 (length + 9 bytes: count, label, the
+    // characters and a NUL).
     void Assign(const char* text, size_t length, MemLabelIdentifier label);
     void Assign(const char* text, MemLabelIdentifier label) { Assign(text, std::strlen(text), label); }
-    // Releases the current text and shares the other's.
-    void Copy(const SharedString& other);
-    // Drops this reference; the text becomes the empty text.
-    void Release();
+    // Releases the current text and shares the other's (counted unless it is a table text).
+    void Assign(const SharedString& other);
+    // Drops this reference; the text becomes the empty text that ends the common table.
+    void Clear();
 
     const char* c_str() const { return m_text; }
     size_t size() const { return std::strlen(m_text); }

@@ -19,8 +19,9 @@ const char* LookupInTable(const char* text, size_t length)
 
 struct CommonTableScope
 {
-    CommonTableScope() { SetCommonStringTable(kTable, kTable + sizeof(kTable), &LookupInTable); }
-    ~CommonTableScope() { SetCommonStringTable(nullptr, nullptr, nullptr); }
+    CommonTableScope() : saved(GetCommonStringTableInstall()) { SetCommonStringTable(kTable, kTable + sizeof(kTable), &LookupInTable); }
+    ~CommonTableScope() { SetCommonStringTable(saved.begin, saved.end, saved.lookup); }
+    CommonStringTableInstall saved;
 };
 }
 
@@ -42,7 +43,7 @@ TEST(SharedString, CountsSharedBlocksAndFreesAtZero)
     SharedString c("other", kMemTempAlloc);
     c = a; // the old block of c is freed, a's is shared
     EXPECT_EQ(2, a.RefCount());
-    a.Release();
+    a.Clear();
     EXPECT_TRUE(a.empty());
     EXPECT_EQ(1, c.RefCount());
     EXPECT_STREQ("a name that is not common", c.c_str());
@@ -65,7 +66,7 @@ TEST(SharedString, CommonTableTextsAreNeverCounted)
     EXPECT_EQ(0, a.RefCount());
     SharedString b(a);
     EXPECT_EQ(a.c_str(), b.c_str());
-    b.Release();
+    b.Clear();
     EXPECT_STREQ("m_Name", a.c_str());
 
     SharedString empty;

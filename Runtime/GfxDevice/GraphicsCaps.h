@@ -84,6 +84,12 @@ struct GraphicsCaps
     // its shaders).
     bool instancingNeedsWorldToObject = true;
     std::string rendererString, vendorString, versionString, deviceVersionString, driverVersionString;
+    // What the driver reports of the device itself (the device-info event sends them); 0 where it
+    // reports nothing: OpenGL ES has no query for the PCI ids, and memory only through vendor
+    // extensions.
+    int32_t vendorID = 0, rendererID = 0;
+    int32_t graphicsMemoryMB = 0;
+    bool supportsShadows = false;
 
     // OpenGL and OpenGL ES.
     struct GL

@@ -65,6 +65,8 @@ TEST(GraphicsCaps, ARecordStartsWithTheDefaultsTheShaderCodeReads)
     EXPECT_FALSE(fresh.hasRenderingPath2);
     EXPECT_FALSE(fresh.hasRenderingPath3);
     EXPECT_TRUE(fresh.rendererString.empty());
+    EXPECT_EQ(fresh.vendorID + fresh.rendererID + fresh.graphicsMemoryMB, 0);
+    EXPECT_FALSE(fresh.supportsShadows);
     EXPECT_EQ(fresh.gl.glLevel, 0);
 }
 

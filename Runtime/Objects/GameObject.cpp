@@ -138,7 +138,7 @@ GameObject::GameObject(MemLabelIdentifier label, ObjectCreationMode mode)
 GameObject::~GameObject()
 {
     m_ActiveGONode.RemoveFromList();
-    m_Name.Release();
+    m_Name.Clear();
     m_Component.clear_dealloc();
 }
 
@@ -450,7 +450,7 @@ void GameObject::CopyStateFrom(const GameObject& source)
     m_Tag = source.m_Tag;
     m_IsActive = source.m_IsActive;
     m_IsActiveCached = 255;
-    m_Name.Copy(source.m_Name);
+    m_Name.Assign(source.m_Name);
 }
 
 void GameObject::CheckConsistency()

@@ -1,6 +1,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/SharedString.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Serialize/BoundedReader.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
@@ -146,6 +148,94 @@ int32_t CommonStringTable::FindOffset(const char* name)
     const auto& offsets = typetree_detail::GetTable().offsets;
     const auto found = offsets.find(std::string_view(name));
     return found == offsets.end() ? -1 : found->second;
+}
+
+// --- CommonStringIndex ----------------------------------------------------------------
+
+namespace typetree_detail
+{
+CommonStringIndex* s_CommonStringIndex = nullptr;
+
+const char* LookupCommonString(const char* text, size_t length)
+{
+    return s_CommonStringIndex != nullptr ? s_CommonStringIndex->Find(text, length) : nullptr;
+}
+
+StaticInitCleanupRegistration s_CommonStringIndexRegistration([](void*) { InstallCommonStringIndex(); },
+                                                              [](void*) { RemoveCommonStringIndex(); }, 0);
+} // namespace typetree_detail
+
+uint32_t CommonStringIndex::Hash(const char* text, size_t length)
+{
+    uint32_t hash = 0x811C9DC5u;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<uint8_t>(text[i])) * 16777619u;
+    return hash;
+}
+
+CommonStringIndex::CommonStringIndex()
+{
+    const char* begin = CommonStringTable::GetBuffer();
+    const char* end = begin + CommonStringTable::GetBufferSize();
+    // Counted first, so that each bucket holds exactly its entries.
+    size_t counts[kBucketCount] = {};
+    for (const char* name = begin; name < end && *name != 0; name += std::strlen(name) + 1)
+        ++counts[Hash(name, std::strlen(name)) % kBucketCount];
+    for (uint32_t i = 0; i < kBucketCount; ++i)
+    {
+        m_Buckets[i].set_memory_label(kMemString);
+        m_Buckets[i].reserve(counts[i]);
+    }
+    for (const char* name = begin; name < end && *name != 0; name += std::strlen(name) + 1)
+    {
+        const uint32_t hash = Hash(name, std::strlen(name));
+        m_Buckets[hash % kBucketCount].push_back(Entry{ hash, name });
+    }
+}
+
+const char* CommonStringIndex::Find(const char* text) const
+{
+    return text != nullptr ? Find(text, std::strlen(text)) : nullptr;
+}
+
+const char* CommonStringIndex::Find(const char* text, size_t length) const
+{
+    if (text == nullptr)
+        return nullptr;
+    const char* begin = CommonStringTable::GetBuffer();
+    const char* end = begin + CommonStringTable::GetBufferSize();
+    if (text >= begin && text < end)
+        return text;
+    if (length == 0)
+        return end - 1;
+    const uint32_t hash = Hash(text, length);
+    for (const Entry& entry : m_Buckets[hash % kBucketCount])
+        if (entry.hash == hash && std::strncmp(entry.text, text, length) == 0 && entry.text[length] == 0)
+            return entry.text;
+    return nullptr;
+}
+
+const CommonStringIndex* GetCommonStringIndex()
+{
+    return typetree_detail::s_CommonStringIndex;
+}
+
+void InstallCommonStringIndex()
+{
+    using namespace typetree_detail;
+    if (s_CommonStringIndex == nullptr)
+        s_CommonStringIndex = ORVEX_NEW(CommonStringIndex, kMemString)();
+    const char* begin = CommonStringTable::GetBuffer();
+    SetCommonStringTable(begin, begin + CommonStringTable::GetBufferSize(), &LookupCommonString);
+}
+
+void RemoveCommonStringIndex()
+{
+    using namespace typetree_detail;
+    if (GetCommonStringTableInstall().lookup == &LookupCommonString)
+        SetCommonStringTable(nullptr, nullptr, nullptr);
+    ORVEX_DELETE(s_CommonStringIndex, kMemString);
+    s_CommonStringIndex = nullptr;
 }
 
 // --- TypeTree -------------------------------------------------------------------------

@@ -33,6 +33,38 @@ size_t GetBufferSize();
 int32_t FindOffset(const char* name);
 } // namespace CommonStringTable
 
+// A hash index over the built-in names for SharedString: 20 buckets of (32-bit FNV-1a hash,
+// entry in the table), built once at static initialisation, which also hands the table and
+// this lookup to SharedString; destroyed at static cleanup. Read-only once built.
+class CommonStringIndex
+{
+public:
+    static constexpr uint32_t kBucketCount = 20;
+
+    CommonStringIndex();
+    // The table's own copy of text, or null. A text already in the table comes back as it is;
+    // the empty text is the table's last byte.
+    const char* Find(const char* text) const;
+    const char* Find(const char* text, size_t length) const;
+    size_t BucketSize(uint32_t bucket) const { return m_Buckets[bucket].size(); }
+
+    static uint32_t Hash(const char* text, size_t length);
+
+private:
+    struct Entry
+    {
+        uint32_t hash;
+        const char* text;
+    };
+    dynamic_array<Entry> m_Buckets[kBucketCount];
+};
+// Null outside the static initialisation's lifetime.
+const CommonStringIndex* GetCommonStringIndex();
+// What the static initialisation runs: builds the index and installs it into SharedString,
+// and the reverse.
+void InstallCommonStringIndex();
+void RemoveCommonStringIndex();
+
 class TypeTree;
 
 class TypeTreeIterator

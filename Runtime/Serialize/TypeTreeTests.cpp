@@ -1,10 +1,12 @@
 #include "Runtime/Serialize/TypeTree.h"
 
+#include "Runtime/Core/SharedString.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -230,4 +232,54 @@ TEST(TypeTree, IteratorsAndComparison)
     copy.NodeAt(2).m_MetaFlag = 0x1234; // other bits and the index are not compared
     copy.NodeAt(2).m_Index = 99;
     EXPECT_TRUE(CompareTypeTrees(tree, copy));
+}
+
+TEST(CommonStringIndex, FindsTheTablesOwnCopiesAndSharedStringsPointIntoTheTable)
+{
+    const CommonStringIndex index;
+    const char* table = CommonStringTable::GetBuffer();
+    size_t names = 0;
+    for (uint32_t bucket = 0; bucket < CommonStringIndex::kBucketCount; ++bucket)
+        names += index.BucketSize(bucket);
+    EXPECT_EQ(names, 101u);
+    EXPECT_EQ(CommonStringIndex::Hash("", 0), 0x811C9DC5u);
+    EXPECT_EQ(CommonStringIndex::Hash("a", 1), 0xE40C292Cu);
+    struct Case
+    {
+        const char* text;
+        bool found;
+    };
+    const Case cases[] = { { "m_Name", true }, { "PPtr<GameObject>", true }, { "Type*", true }, { "m_Nam", false }, { "m_Name2", false }, { "AABB ", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string copy(c.text); // not the literal the table was built from
+        const char* found = index.Find(copy.c_str());
+        ASSERT_EQ(found != nullptr, c.found);
+        if (found != nullptr)
+        {
+            EXPECT_STREQ(found, c.text);
+            EXPECT_EQ(table + CommonStringTable::FindOffset(c.text), found);
+            EXPECT_EQ(index.Find(found), found) << "a table pointer comes back as it is";
+        }
+    }
+    EXPECT_EQ(index.Find(nullptr), nullptr);
+    EXPECT_EQ(index.Find(""), table + CommonStringTable::GetBufferSize() - 1);
+
+    const CommonStringTableInstall saved = GetCommonStringTableInstall();
+    InstallCommonStringIndex();
+    {
+        SharedString common("m_Name", kMemTempAlloc);
+        EXPECT_EQ(common.c_str(), table + CommonStringTable::FindOffset("m_Name"));
+        EXPECT_EQ(common.RefCount(), 0);
+        SharedString other("not a built-in name", kMemTempAlloc);
+        SharedString shared;
+        shared.Assign(other);
+        EXPECT_EQ(other.RefCount(), 2);
+        shared.Clear();
+        EXPECT_EQ(shared.c_str(), table + CommonStringTable::GetBufferSize() - 1) << "the empty text ends the table";
+        EXPECT_EQ(other.RefCount(), 1);
+    }
+    RemoveCommonStringIndex();
+    SetCommonStringTable(saved.begin, saved.end, saved.lookup);
 }

@@ -265,6 +265,18 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
     c.noDepthCubemap = es2 && c.isAdreno && !g.HasExtension("GL_OES_depth_texture_cube_map");
     c.hasDepthStencilTextures = c.hasDepthTextures && !c.noDepthCubemap && c.hasPackedDepthStencil;
     c.hasDepth24 = !es2 || extAlways("GL_OES_depth24");
+    // Shadow maps need a depth texture the shaders can compare against.
+    caps.supportsShadows = c.hasDepthTextures && c.hasShadowSamplers;
+    // Dedicated memory in KiB (NVX), else the free texture memory's first word in KiB (ATI);
+    // Mesa's software rasteriser reports neither, which leaves 0.
+    if (extAlways("GL_NVX_gpu_memory_info"))
+        caps.graphicsMemoryMB = g.GetInteger(0x9047) / 1024; // GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX
+    else if (extAlways("GL_ATI_meminfo") && g.gl.glGetIntegerv != nullptr)
+    {
+        GLint free[4] = {}; // the query writes four words
+        g.gl.glGetIntegerv(0x87FC, free); // TEXTURE_FREE_MEMORY_ATI
+        caps.graphicsMemoryMB = free[0] / 1024;
+    }
 
     // Render targets and buffers.
     c.hasMSAARenderToTexture = ext("GL_EXT_multisampled_render_to_texture") || ext("GL_IMG_multisampled_render_to_texture");

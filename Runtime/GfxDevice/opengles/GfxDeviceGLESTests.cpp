@@ -258,6 +258,14 @@ TEST_P(GfxDeviceGLESTest, StartsAtTheLevelOfItsAPIAndNamesIt)
     EXPECT_EQ(GetGfxThreadingMode(), 0) << "OpenGL ES devices are always direct";
     EXPECT_EQ(GetMainGfxDevice(), m_Device);
     EXPECT_TRUE(caps.renderTextureFormatSupported[0]);
+    // llvmpipe reports no ids and no memory extension; both contexts have depth textures with
+    // comparison samplers (ES 3 always, ES 2 through Mesa's extensions).
+    EXPECT_EQ(caps.vendorID, 0);
+    EXPECT_EQ(caps.rendererID, 0);
+    EXPECT_EQ(caps.graphicsMemoryMB, 0);
+    EXPECT_EQ(caps.supportsShadows, caps.gl.hasDepthTextures && caps.gl.hasShadowSamplers);
+    if (GetParam() == 3)
+        EXPECT_TRUE(caps.supportsShadows);
 }
 
 TEST_P(GfxDeviceGLESTest, ARenderTextureClearedToAColourReadsBackThoseBytes)

@@ -1,0 +1,44 @@
+#include "Runtime/CloudServices/CloudServiceCommon.h"
+
+#include "Runtime/Core/LaunchClock.h"
+
+#include <ctime>
+
+namespace OrvexEngine
+{
+namespace CloudWebService
+{
+namespace
+{
+CloudServiceClock s_Clock;
+}
+
+void SetCloudServiceClock(const CloudServiceClock& clock)
+{
+    s_Clock = clock;
+}
+
+uint64_t GetWallClockSeconds()
+{
+    if (s_Clock.wallSeconds != nullptr)
+        return s_Clock.wallSeconds();
+    return static_cast<uint64_t>(std::time(nullptr));
+}
+
+uint64_t GetWallClockMilliseconds()
+{
+    if (s_Clock.wallSeconds != nullptr)
+        return s_Clock.wallSeconds() * 1000;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec / 1000000);
+}
+
+uint32_t GetSecondsSinceLaunch()
+{
+    if (s_Clock.launchSeconds != nullptr)
+        return s_Clock.launchSeconds();
+    return static_cast<uint32_t>(GetElapsedSecondsSinceLaunch());
+}
+} // namespace CloudWebService
+} // namespace OrvexEngine

@@ -1,0 +1,174 @@
+// The event archive on a fake clock: block folder names, the files of a saved block, records
+// with flags, long lines read back in small chunks, overlong lines skipped, and folder
+// deletion.
+#include "Runtime/CloudServices/EventDataBlock.h"
+
+#include "Runtime/CloudServices/Testing/CloudServicesTestSupport.h"
+#include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Geometry/Hash.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace OrvexEngine::CloudWebService;
+using namespace cloudservicestest;
+
+namespace eventdatablocktest
+{
+class EventArchive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_Data.root.empty());
+        m_Archive = m_Data.root + "/ArchivedEvents";
+        ASSERT_TRUE(CreateDirectoryRecursive(core::string(m_Archive.c_str())));
+        m_Block.archiveFolder = m_Archive.c_str();
+    }
+
+    void Add(EventDataBlock& block, const std::string& text, uint32_t flags)
+    {
+        block.AppendRecord(CloudEventRecord::Create(text.c_str(), text.size(), flags, 0));
+        block.dirty = 1;
+    }
+
+    std::string Read(const std::string& path)
+    {
+        core::string text;
+        ReadStringFromFile(&text, core::string(path.c_str()));
+        return std::string(text.c_str(), text.size());
+    }
+
+    ScratchDataFolder m_Data;
+    FakeCloudClock m_Clock{ 1700000000 };
+    std::string m_Archive;
+    EventDataBlock m_Block;
+};
+
+// Reads the events text fed in pieces of the given size.
+std::vector<std::pair<uint32_t, std::string>> ReadLines(const std::string& text, size_t piece, size_t* skipped = nullptr)
+{
+    EventDataBlock block;
+    EventsFileReader reader(block);
+    for (size_t at = 0; at < text.size(); at += piece)
+        reader.Feed(text.data() + at, std::min(piece, text.size() - at));
+    std::vector<std::pair<uint32_t, std::string>> lines;
+    for (const CloudEventRecord* record : block.events)
+        lines.emplace_back(record->flags, std::string(record->text.c_str(), record->text.size()));
+    if (skipped != nullptr)
+        *skipped = reader.SkippedLines();
+    return lines;
+}
+} // namespace eventdatablocktest
+
+using namespace eventdatablocktest;
+
+TEST_F(EventArchive, ASavedBlockIsAFolderOfItsIdAndHeaderHashWithItsFiles)
+{
+    m_Block.sessionHeader = "{\"sessionid\":7}";
+    m_Block.headerDirty = 1;
+    Add(m_Block, "{\"a\":1}", 0);
+    Add(m_Block, "{\"b\":2}", 3);
+    m_Block.AssignBlockId();
+    EXPECT_EQ(m_Block.creationTime, 1700000000u);
+    EXPECT_EQ(m_Block.blockId, 1700000000ull * 100000 + m_Block.counter);
+    ASSERT_TRUE(SaveBlock(m_Block));
+    const uint32_t hash = XxHash32(m_Block.sessionHeader.c_str(), m_Block.sessionHeader.size(), 0x8F37154B);
+    const core::string expected = FormatString("%llu.%08x", static_cast<unsigned long long>(m_Block.blockId), hash);
+    EXPECT_STREQ(expected.c_str(), m_Block.folderName.c_str());
+    const std::string folder = m_Archive + "/" + m_Block.folderName.c_str();
+    EXPECT_EQ(Read(folder + "/s"), "{\"sessionid\":7}");
+    EXPECT_EQ(Read(folder + "/e"), "{\"a\":1}\n(3){\"b\":2}\n");
+    EXPECT_FALSE(IsFileCreated(core::string((folder + "/g").c_str()))) << "no group key, no g";
+    EXPECT_FALSE(m_Block.dirty || m_Block.headerDirty);
+
+    // A group key is saved beside them; the block reads back with its flags.
+    EventDataBlock grouped;
+    grouped.archiveFolder = m_Archive.c_str();
+    grouped.groupKey = "2";
+    grouped.headerDirty = 1;
+    Add(grouped, "{\"c\":3}", 0);
+    ASSERT_TRUE(SaveBlock(grouped));
+    EXPECT_EQ(Read(m_Archive + "/" + grouped.folderName.c_str() + "/g"), "2");
+
+    EventDataBlock loaded;
+    loaded.archiveFolder = m_Archive.c_str();
+    char buffer[2048];
+    ASSERT_TRUE(LoadBlock(loaded, m_Block.folderName, buffer, sizeof(buffer)));
+    EXPECT_EQ(loaded.blockId, m_Block.blockId);
+    EXPECT_EQ(loaded.creationTime, 1700000000u);
+    ASSERT_EQ(loaded.events.size(), 2u);
+    EXPECT_EQ(loaded.events[1]->flags, 3u);
+    EXPECT_STREQ(loaded.events[1]->text.c_str(), "{\"b\":2}");
+    EXPECT_EQ(loaded.flaggedCount, 1u);
+    EXPECT_STREQ(loaded.sessionHeader.c_str(), "{\"sessionid\":7}");
+    EXPECT_TRUE(loaded.groupKey.empty());
+}
+
+TEST_F(EventArchive, LinesLongerThanTheReadBufferComeBackWhole)
+{
+    const std::string longLine = "{\"x\":\"" + std::string(5000 - 8, 'q') + "\"}";
+    ASSERT_EQ(longLine.size(), 5000u);
+    Add(m_Block, "{\"first\":1}", 0);
+    Add(m_Block, longLine, 1);
+    Add(m_Block, "{\"last\":1}", 0);
+    ASSERT_TRUE(SaveBlock(m_Block));
+    EventDataBlock loaded;
+    loaded.archiveFolder = m_Archive.c_str();
+    char buffer[2048];
+    ASSERT_TRUE(LoadBlock(loaded, m_Block.folderName, buffer, sizeof(buffer)));
+    ASSERT_EQ(loaded.events.size(), 3u);
+    EXPECT_EQ(std::string(loaded.events[1]->text.c_str(), loaded.events[1]->text.size()), longLine);
+    EXPECT_EQ(loaded.events[1]->flags, 1u);
+    EXPECT_STREQ(loaded.events[2]->text.c_str(), "{\"last\":1}");
+}
+
+TEST(EventsFileReader, LinesSplitAtLineFeedsWhateverThePieceSize)
+{
+    const std::string overlong(kMaxEventLineLength + 1, 'z');
+    struct Case
+    {
+        std::string text;
+        std::vector<std::pair<uint32_t, std::string>> expected;
+        size_t skipped;
+    };
+    const Case cases[] = {
+        { "{a}\n\n(2){b}\n", { { 0, "{a}" }, { 2, "{b}" } }, 0 },
+        { "(7)\n(x){c}\n()d\n(4\n", { { 7, "" }, { 0, "(x){c}" }, { 0, "()d" }, { 0, "(4" } }, 0 },
+        { "{a}\n{partial", { { 0, "{a}" } }, 0 },                          // bytes after the last line feed
+        { "{a}\n" + overlong + "\n{b}\n", { { 0, "{a}" }, { 0, "{b}" } }, 1 }, // over the limit: skipped whole
+    };
+    for (const Case& c : cases)
+        for (size_t piece : { size_t(1), size_t(3), size_t(2048), c.text.size() })
+        {
+            SCOPED_TRACE(testing::Message() << c.text.substr(0, 20) << " in pieces of " << piece);
+            size_t skipped = 0;
+            EXPECT_EQ(ReadLines(c.text, piece, &skipped), c.expected);
+            EXPECT_EQ(skipped, c.skipped);
+        }
+}
+
+TEST_F(EventArchive, DeletingAFolderRemovesItAndLoadingAMissingOneFails)
+{
+    Add(m_Block, "{\"a\":1}", 0);
+    m_Block.headerDirty = 1;
+    ASSERT_TRUE(SaveBlock(m_Block));
+    const core::string name = m_Block.folderName;
+    EXPECT_TRUE(DeleteBlockFolder(m_Block, name));
+    EXPECT_FALSE(IsPathCreated(core::string((m_Archive + "/" + name.c_str()).c_str())));
+    EXPECT_EQ(m_Block.folderLocked + m_Block.eventsLocked + m_Block.headerLocked, 0);
+    EventDataBlock loaded;
+    loaded.archiveFolder = m_Archive.c_str();
+    char buffer[64];
+    EXPECT_FALSE(LoadBlock(loaded, name, buffer, sizeof(buffer)));
+
+    RemoveFirstEvents(m_Block, 5);
+    EXPECT_TRUE(m_Block.events.empty());
+    // A block that was never saved names no folder: the archive stays.
+    EXPECT_TRUE(DeleteBlockFolder(m_Block, core::string()));
+    EXPECT_TRUE(IsDirectoryCreated(core::string(m_Archive.c_str())));
+}

@@ -1,0 +1,98 @@
+#include "Runtime/Connect/AppInfoProvider.h"
+
+#include "Runtime/Core/LocalFileSystem.h"
+#include "Runtime/Platform/iOS/DeviceQueries.h"
+#include "Runtime/Settings/PlayerSettings.h"
+
+const core::string& AppInfoProvider::GetBundleIdentifier()
+{
+    if (m_BundleIdentifier.empty() && m_Sources.bundleIdentifier != nullptr)
+        m_BundleIdentifier = m_Sources.bundleIdentifier();
+    return m_BundleIdentifier;
+}
+
+const core::string& AppInfoProvider::GetAppVersion()
+{
+    if (m_AppVersion.empty())
+    {
+        if (m_Sources.shortVersion != nullptr)
+            m_AppVersion = m_Sources.shortVersion();
+        if (m_AppVersion.empty() && m_Sources.bundleVersion != nullptr)
+            m_AppVersion = m_Sources.bundleVersion();
+    }
+    return m_AppVersion;
+}
+
+int32_t AppInfoProvider::ComputeInstallMode(const core::string& bundlePath)
+{
+    const std::unique_ptr<PropertyListValue> profile = ReadProvisioningProfile(std::string(bundlePath.c_str(), bundlePath.size()));
+    if (profile == nullptr)
+        return kInstallStore;
+    const PropertyListValue* all = profile->Find("ProvisionsAllDevices");
+    if (all != nullptr && all->kind == PropertyListValue::Kind::Boolean && all->boolean)
+        return kInstallEnterprise;
+    const PropertyListValue* devices = profile->Find("ProvisionedDevices");
+    if (devices == nullptr || devices->kind != PropertyListValue::Kind::Array || devices->array.empty())
+        return kInstallStore;
+    const PropertyListValue* entitlements = profile->Find("Entitlements");
+    const PropertyListValue* taskAllow = entitlements != nullptr ? entitlements->Find("get-task-allow") : nullptr;
+    return taskAllow != nullptr && taskAllow->kind == PropertyListValue::Kind::Boolean && taskAllow->boolean ? kInstallDevelopment : kInstallAdHoc;
+}
+
+int32_t AppInfoProvider::GetInstallMode()
+{
+    std::call_once(m_InstallModeOnce, [this] {
+        m_InstallMode = ComputeInstallMode(m_Sources.bundlePath != nullptr ? m_Sources.bundlePath() : core::string());
+    });
+    return m_InstallMode;
+}
+
+const core::string& AppInfoProvider::GetInstallStore()
+{
+    if (m_InstallStore.empty() && GetInstallMode() == kInstallStore)
+        m_InstallStore = "Apple Store";
+    return m_InstallStore;
+}
+
+bool AppInfoProvider::IsRooted()
+{
+    // Nothing on this platform marks a modified system: the probe finds none.
+    if (m_Rooted == 0)
+        m_Rooted = 2;
+    return m_Rooted == 1;
+}
+
+const char* AppInfoProvider::InstallModeText(int32_t mode)
+{
+    switch (mode)
+    {
+    case kInstallStore:
+        return "store";
+    case kInstallDevelopment:
+        return "dev_release";
+    case kInstallAdHoc:
+        return "adhoc";
+    case kInstallEnterprise:
+        return "enterprise";
+    case kInstallEditor:
+        return "editor";
+    default:
+        return "";
+    }
+}
+
+AppInfoProvider& GetAppInfoProvider()
+{
+    static AppInfoProvider s_Provider([] {
+        AppInfoProvider::Sources sources;
+        // The player settings stand for the bundle's info dictionary: no identifier field, the
+        // version as the short version.
+        sources.shortVersion = [] {
+            const PlayerSettings* settings = FindPlayerSettings();
+            return settings != nullptr ? settings->bundleVersion : core::string();
+        };
+        sources.bundlePath = [] { return GetMainBundlePath(); };
+        return sources;
+    }());
+    return s_Provider;
+}

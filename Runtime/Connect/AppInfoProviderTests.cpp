@@ -1,0 +1,78 @@
+// The application facts: install modes from written provisioning profiles, the store that
+// goes with them, the version's fallback, and the mode texts.
+#include "Runtime/Connect/AppInfoProvider.h"
+
+#include "Runtime/CloudServices/Testing/CloudServicesTestSupport.h"
+#include "Runtime/Core/FileUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace appinfoprovidertest
+{
+std::string s_AppBundle;
+const char* s_AppShortVersion = "";
+
+std::string Profile(const std::string& body)
+{
+    // Binary signature bytes around the property list, as a real profile has.
+    return std::string("\x30\x82\x01\x02junk") + "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + body + "</dict></plist>" + "\x00\x01tail";
+}
+} // namespace appinfoprovidertest
+
+using namespace appinfoprovidertest;
+
+TEST(AppInfoProvider, TheProvisioningProfileDecidesTheInstallModeAndTheStore)
+{
+    cloudservicestest::ScratchDataFolder data;
+    s_AppBundle = data.root;
+    const std::string devices = "<key>ProvisionedDevices</key><array><string>a1</string></array>";
+    struct Case
+    {
+        const char* name;
+        bool withProfile;
+        std::string body;
+        int32_t mode;
+    };
+    const Case cases[] = {
+        { "no profile", false, "", AppInfoProvider::kInstallStore },
+        { "all devices", true, "<key>ProvisionsAllDevices</key><true/>" + devices, AppInfoProvider::kInstallEnterprise },
+        { "debuggable", true, devices + "<key>Entitlements</key><dict><key>get-task-allow</key><true/></dict>", AppInfoProvider::kInstallDevelopment },
+        { "not debuggable", true, devices + "<key>Entitlements</key><dict><key>get-task-allow</key><false/></dict>", AppInfoProvider::kInstallAdHoc },
+        { "empty device list", true, "<key>ProvisionedDevices</key><array/>", AppInfoProvider::kInstallStore },
+    };
+    const core::string path((s_AppBundle + "/embedded.mobileprovision").c_str());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DeleteIfExists(path, false);
+        if (c.withProfile)
+        {
+            const std::string text = Profile(c.body);
+            ASSERT_TRUE(WriteBytesToFile(text.data(), text.size(), path));
+        }
+        AppInfoProvider::Sources sources;
+        sources.bundlePath = [] { return core::string(s_AppBundle.c_str()); };
+        AppInfoProvider provider(sources);
+        EXPECT_EQ(provider.GetInstallMode(), c.mode);
+        EXPECT_STREQ(provider.GetInstallStore().c_str(), c.mode == AppInfoProvider::kInstallStore ? "Apple Store" : "");
+        EXPECT_FALSE(provider.IsRooted());
+    }
+}
+
+TEST(AppInfoProvider, TheVersionFallsBackToTheBundleVersionAndModesHaveTheirTexts)
+{
+    AppInfoProvider::Sources sources;
+    sources.shortVersion = [] { return core::string(s_AppShortVersion); };
+    sources.bundleVersion = [] { return core::string("42"); };
+    AppInfoProvider withoutShort(sources);
+    EXPECT_STREQ(withoutShort.GetAppVersion().c_str(), "42");
+    s_AppShortVersion = "1.2.3";
+    AppInfoProvider withShort(sources);
+    EXPECT_STREQ(withShort.GetAppVersion().c_str(), "1.2.3");
+    s_AppShortVersion = "";
+    const char* texts[] = { "", "store", "dev_release", "adhoc", "enterprise", "editor", "" };
+    for (int32_t mode = 0; mode < 7; ++mode)
+        EXPECT_STREQ(AppInfoProvider::InstallModeText(mode), texts[mode]);
+}

@@ -1,0 +1,120 @@
+// The connect settings: defaults of every record, settings data holding only "m_Enabled",
+// what a reset keeps, a streamed round trip, and the legacy analytics user id.
+#include "Runtime/Connect/OrvexConnectSettings.h"
+
+#include "Runtime/CloudServices/Testing/CloudServicesTestSupport.h"
+#include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Settings/Testing/SettingsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+ORVEX_TEST_CLASS_REGISTRATION(RegisterConnectSettingsClass);
+
+namespace orvexconnectsettingstest
+{
+OrvexConnectSettings* MakeConnectSettings()
+{
+    EnsureObjectModel();
+    return static_cast<OrvexConnectSettings*>(Object::Produce(OrvexConnectSettings::GetTypeStatic()));
+}
+
+void ExpectOnlyEnabledSet(const OrvexConnectSettings& settings, bool enabled)
+{
+    EXPECT_EQ(settings.m_Enabled, enabled);
+    EXPECT_FALSE(settings.m_TestMode);
+    EXPECT_EQ(settings.m_TestInitMode, 0);
+    EXPECT_FALSE(settings.m_CrashReportingSettings.m_Enabled);
+    EXPECT_FALSE(settings.m_OrvexPurchasingSettings.m_Enabled || settings.m_OrvexPurchasingSettings.m_TestMode);
+    EXPECT_FALSE(settings.m_OrvexAnalyticsSettings.m_Enabled || settings.m_OrvexAnalyticsSettings.m_TestMode);
+    EXPECT_TRUE(settings.m_OrvexAnalyticsSettings.m_InitializeOnStartup);
+    EXPECT_FALSE(settings.m_OrvexAdsSettings.m_Enabled || settings.m_OrvexAdsSettings.m_TestMode);
+    EXPECT_TRUE(settings.m_OrvexAdsSettings.m_InitializeOnStartup);
+    EXPECT_EQ(settings.m_OrvexAdsSettings.m_EnabledPlatforms, 0xFFFFFFFFu);
+    EXPECT_FALSE(settings.m_PerformanceReportingSettings.m_Enabled);
+}
+} // namespace orvexconnectsettingstest
+
+using namespace orvexconnectsettingstest;
+
+TEST(OrvexConnectSettings, DataHoldingOnlyEnabledLeavesEveryOtherDefault)
+{
+    OrvexConnectSettings* settings = MakeConnectSettings();
+    ASSERT_NE(settings, nullptr);
+    ExpectOnlyEnabledSet(*settings, false);
+    for (int32_t i = 0; i < OrvexConnectSettings::kRecordCount; ++i)
+        EXPECT_EQ(settings->Record(i)->GetOwner(), settings);
+
+    TypeTree tree;
+    tree.SetNodeString(tree.NodeAt(0).m_TypeStrOffset, "OrvexConnectSettings");
+    tree.SetNodeString(tree.NodeAt(0).m_NameStrOffset, "Base");
+    const TypeTreeIterator field = tree.AddChildNode(tree.Root());
+    TypeTreeNode& node = tree.NodeAt(field.GetPosition());
+    tree.SetNodeString(node.m_TypeStrOffset, "bool");
+    tree.SetNodeString(node.m_NameStrOffset, "m_Enabled");
+    node.m_ByteSize = 1;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.push_back(1);
+    SafeReadWithTree(*settings, tree, data);
+    ExpectOnlyEnabledSet(*settings, true);
+    Object::DestroyAndFree(settings);
+}
+
+TEST(OrvexConnectSettings, AResetKeepsTheTestUrlsAndAStreamedCopyKeepsEverything)
+{
+    OrvexConnectSettings* settings = MakeConnectSettings();
+    settings->m_Enabled = settings->m_TestMode = true;
+    settings->m_TestEventUrl = "https://127.0.0.1/events";
+    settings->m_TestConfigUrl = "https://127.0.0.1/config";
+    settings->m_TestInitMode = 3;
+    settings->m_CrashReportingSettings.m_EventUrl = "https://127.0.0.1/crash";
+    settings->m_CrashReportingSettings.m_Enabled = true;
+    settings->m_OrvexAdsSettings.m_EnabledPlatforms = 5;
+    settings->m_OrvexAdsSettings.m_IosGameId = "ios";
+    settings->m_OrvexAnalyticsSettings.m_InitializeOnStartup = false;
+    settings->m_OrvexAnalyticsSettings.m_TestEventUrl = "https://127.0.0.1/a";
+
+    OrvexConnectSettings* copy = StreamedCopy(*settings);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->m_Enabled && copy->m_TestMode);
+    EXPECT_EQ(copy->m_TestInitMode, 3);
+    EXPECT_STREQ(copy->m_TestConfigUrl.c_str(), "https://127.0.0.1/config");
+    EXPECT_STREQ(copy->m_CrashReportingSettings.m_EventUrl.c_str(), "https://127.0.0.1/crash");
+    EXPECT_EQ(copy->m_OrvexAdsSettings.m_EnabledPlatforms, 5u);
+    EXPECT_STREQ(copy->m_OrvexAdsSettings.m_IosGameId.c_str(), "ios");
+    EXPECT_FALSE(copy->m_OrvexAnalyticsSettings.m_InitializeOnStartup);
+    Object::DestroyAndFree(copy);
+
+    settings->ResetToDefaults();
+    ExpectOnlyEnabledSet(*settings, false);
+    EXPECT_STREQ(settings->m_TestEventUrl.c_str(), "https://127.0.0.1/events");
+    EXPECT_STREQ(settings->m_CrashReportingSettings.m_EventUrl.c_str(), "https://127.0.0.1/crash");
+    EXPECT_STREQ(settings->m_OrvexAnalyticsSettings.m_TestEventUrl.c_str(), "https://127.0.0.1/a");
+    EXPECT_TRUE(settings->m_OrvexAdsSettings.m_IosGameId.empty());
+    Object::DestroyAndFree(settings);
+}
+
+TEST(OrvexAnalyticsSettings, TheLegacyUserIdIsTheTextBetweenItsQuotesInTheFirstValuesFile)
+{
+    cloudservicestest::ScratchDataFolder data;
+    const core::string root(data.root.c_str());
+    auto write = [&](const std::string& folder, const std::string& text) {
+        CreateDirectoryRecursive(core::string((data.root + folder).c_str()));
+        WriteBytesToFile(text.data(), text.size(), core::string((data.root + folder + "/values").c_str()));
+    };
+    EXPECT_TRUE(OrvexAnalyticsSettings::GetLegacyAnalyticsUserId(root, core::string("p1")).empty());
+    write("/Orvex/p1/Cloud/Analytics", "{\"userid\":\"second\"}");
+    EXPECT_STREQ(OrvexAnalyticsSettings::GetLegacyAnalyticsUserId(root, core::string("p1")).c_str(), "second");
+    write("/Orvex/p1/Analytics", "{\"a\":1,\"userid\":\"abc\",\"b\":\"x\"}");
+    EXPECT_STREQ(OrvexAnalyticsSettings::GetLegacyAnalyticsUserId(root, core::string("p1")).c_str(), "abc");
+    write("/Orvex/p1/Analytics", "{\"userid\": \"abc\"}");
+    EXPECT_TRUE(OrvexAnalyticsSettings::GetLegacyAnalyticsUserId(root, core::string("p1")).empty()) << "only the first file is read";
+    // An id that would climb out of the data folder is not looked up.
+    // "<root>/sub/Orvex/../Analytics" would name "<root>/sub/Analytics".
+    write("/sub/Orvex", "");
+    write("/sub/Analytics", "{\"userid\":\"abc\"}");
+    EXPECT_TRUE(OrvexAnalyticsSettings::GetLegacyAnalyticsUserId(core::string((data.root + "/sub").c_str()), core::string("..")).empty());
+}
