@@ -104,9 +104,12 @@ SortingGroup::~SortingGroup() = default;
 void SortingGroup::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &OnTransformChanged, &BuiltinTypes::Int);
+    // A renderer whose sorting key changed or whose game object moved under another parent
+    // finds its enclosing group again.
+    SetRendererSortingGroupHook(&UpdateRendererSortingGroup);
 }
 
-void SortingGroup::CleanupClass() {}
+void SortingGroup::CleanupClass() { SetRendererSortingGroupHook(nullptr); }
 
 template<class TransferFunction>
 void SortingGroup::Transfer(TransferFunction& transfer)

@@ -215,6 +215,20 @@ TEST_F(SortingGroupTest, ANestedGroupMovedOutBecomesOutermost)
     EXPECT_EQ(Word(renderer), (nested->GetGroupNumber() << 12) | 1u);
 }
 
+// A renderer's own re-parenting (not its group's) takes it out of the group at once.
+TEST_F(SortingGroupTest, ARendererMovedOutOfItsGroupLeavesIt)
+{
+    GameObject* groupObject = Object(nullptr);
+    AddGroup(groupObject, 0);
+    GroupTestRenderer* renderer = AddRenderer(groupObject, 0);
+    UpdateSortingGroups();
+    ASSERT_LT(Word(renderer), 0xFFFFF000u);
+    GameObject& go = renderer->GetGameObject();
+    go.QueryComponent<Transform>()->SetParent(nullptr);
+    m_Roots.push_back(&go);
+    EXPECT_EQ(Word(renderer) >> 12, SortingGroup::kNoGroup);
+}
+
 TEST_F(SortingGroupTest, TheStoredFormRoundTrips)
 {
     SortingGroup* stored = AddGroup(Object(nullptr), -7);
