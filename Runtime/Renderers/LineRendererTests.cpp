@@ -140,7 +140,7 @@ TEST_F(LineRendererTest, OldWorldSpaceFieldLoadsIntoUseWorldSpace)
             tree.SetNodeString(node.m_NameStrOffset, "m_WorldSpace");
     LineRenderer* copy = MakeLine({});
     MemoryCacheReader cache(data);
-    ReadObjectSafe(*copy, tree, cache, 0, data.size(), 0);
+    ReadObjectSafe(*copy, tree, cache, 0, data.size(), kSkipOwnerReference); // the copy keeps its own game object
     EXPECT_FALSE(copy->GetUseWorldSpace());
     EXPECT_EQ(copy->GetPositions().size(), 2u);
 }
