@@ -317,6 +317,21 @@ uint8_t LODGroup::GetRendererLODMask(const Renderer& renderer) const
     return it != links.end() && it->second.group == this ? it->second.mask : 0;
 }
 
+void LODGroup::RemoveRenderer(const Renderer& renderer)
+{
+    const int32_t id = renderer.GetInstanceID();
+    auto& links = lodgroup_detail::Links();
+    if (const auto it = links.find(id); it != links.end() && it->second.group == this)
+        links.erase(it);
+    for (size_t i = 0; i < m_RegisteredRenderers.size(); ++i)
+        if (m_RegisteredRenderers[i] == id)
+        {
+            m_RegisteredRenderers[i] = m_RegisteredRenderers.back();
+            m_RegisteredRenderers.pop_back();
+            return;
+        }
+}
+
 void LODGroup::OnTransformChanged(uint32_t changes)
 {
     LODGroupManager* manager = GetLODGroupManager();

@@ -66,6 +66,8 @@ public:
     void SetRecordIndex(int32_t index) { m_RecordIndex = index; }
     // The level mask of a renderer (bit i: listed in level i) and the group's record index.
     uint8_t GetRendererLODMask(const Renderer& renderer) const;
+    // Forgets a renderer that is going away; nothing when the group does not hold it.
+    void RemoveRenderer(const Renderer& renderer);
 
     const dynamic_array<LOD>& GetLODs() const { return m_LODs; }
     void SetLODs(const LOD* lods, size_t count);

@@ -5,6 +5,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/RendererBounds.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -195,6 +197,12 @@ template void Renderer::Transfer(transfer::StreamedReadSwapped&);
 
 // The key orders by layer, then order, compared as one unsigned number: both are stored with
 // their top bit inverted.
+int32_t Renderer::GetSortingLayerUniqueID() const
+{
+    const TagManager* tags = GetTagManagerPtr();
+    return tags != nullptr ? static_cast<int32_t>(tags->GetSortingLayerUniqueIDFromValue(GetSortingLayer())) : 0;
+}
+
 int16_t Renderer::GetSortingLayer() const { return static_cast<int16_t>(static_cast<uint16_t>(m_RendererData.node.sortingKey >> 16) ^ 0x8000u); }
 int16_t Renderer::GetSortingOrder() const { return static_cast<int16_t>(static_cast<uint16_t>(m_RendererData.node.sortingKey & 0xFFFFu) ^ 0x8000u); }
 void Renderer::SetSorting(int16_t layer, int16_t order)
@@ -214,6 +222,15 @@ void Renderer::CheckConsistency()
     Component::CheckConsistency();
     RendererNodeBlock& node = m_RendererData.node;
     node.staticBatchSubMeshCount = static_cast<uint16_t>(std::min<size_t>(node.staticBatchSubMeshCount, m_Materials.size()));
+}
+
+void Renderer::ResetFromContext() { ResizeMaterials(1); }
+
+void Renderer::CleanupBeforeDestroy()
+{
+    // The group would otherwise keep a link to an instance ID that no longer names a renderer.
+    if (LODGroup* group = GetRendererLODGroup(*this))
+        group->RemoveRenderer(*this);
 }
 
 void Renderer::Deactivate(int32_t operation)

@@ -35,6 +35,10 @@ public:
     // ---- Component
     void AwakeAfterLoad(int32_t awakeMode) override;
     void CheckConsistency() override;
+    // A renderer added in the editor starts with one empty material slot.
+    void ResetFromContext() override;
+    // Leaves the LOD group that lists it.
+    void CleanupBeforeDestroy() override;
     void Deactivate(int32_t operation) override;
     void ApplyMessageMask(uint32_t mask) override;
     bool SupportsEnabledFlag() const override { return true; }
@@ -133,6 +137,9 @@ public:
     int32_t GetStaticBatchRootID() const { return m_StaticBatchRoot; }
     void SetStaticBatchRootID(int32_t transformID) { m_StaticBatchRoot = transformID; }
     int32_t GetSortingLayerID() const { return m_SortingLayerID; }
+    // The unique ID of the layer the renderer sorts by now (its layer value), 0 when that value
+    // names no layer; the stored ID may be stale after layers were removed.
+    int32_t GetSortingLayerUniqueID() const;
     // Layer value and order inside it, both packed into the sorting key.
     int16_t GetSortingLayer() const;
     int16_t GetSortingOrder() const;

@@ -1,6 +1,7 @@
 #include "Runtime/Renderers/Renderer.h"
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/RendererBounds.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -39,6 +41,7 @@ void RegisterRendererTestsClasses()
     RegisterObjectClass<TestRenderer>("RendererTestRenderer", 93100);
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererTestsClasses);
+ORVEX_TEST_CLASS_REGISTRATION(RegisterLODGroupClasses);
 
 class RendererTest : public ::testing::Test
 {
@@ -207,6 +210,93 @@ TEST_F(RendererTest, ResizingMaterialsKeepsTheSlotsThatRemain)
     renderer->SetStaticBatchInfo(1, 4);
     renderer->ResizeMaterials(2);
     EXPECT_EQ(renderer->GetStaticBatchSubMeshCount(), 2);
+}
+
+TEST_F(RendererTest, ContextResetLeavesOneSlot)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t slots;
+        int32_t expectedSlot0;
+    };
+    const Case cases[] = { { "no slots: one empty slot", 0, 0 }, { "three slots: the first is kept", 3, 11 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestRenderer* renderer = Make(Vector3f(0, 0, 0));
+        renderer->ResizeMaterials(c.slots);
+        renderer->SetMaterialID(11, 0);
+        renderer->ResetFromContext();
+        ASSERT_EQ(renderer->GetMaterialCount(), 1);
+        EXPECT_EQ(renderer->GetMaterial(0), c.expectedSlot0);
+    }
+}
+
+// The layer ID answered is the one of the layer the renderer sorts by, never the stored ID
+// (stale once layers were removed or reordered).
+TEST_F(RendererTest, SortingLayerUniqueIDFollowsTheLayerValue)
+{
+    TestRenderer* renderer = Make(Vector3f(0, 0, 0));
+    Object* previous = GetTagManagerPtr();
+    SetGameManager(kTagManagerSlot, nullptr);
+    renderer->SetSorting(1, 0);
+    EXPECT_EQ(renderer->GetSortingLayerUniqueID(), 0); // no tag manager
+
+    TagManager* tags = Object::Produce<TagManager>();
+    TagManagerStoredData data;
+    data.hasSortingLayers = true;
+    data.sortingLayers = { SortingLayerEntry("Back", 7), SortingLayerEntry("Default", 0), SortingLayerEntry("Front", 9) };
+    tags->ApplyStoredData(data);
+    SetGameManager(kTagManagerSlot, tags);
+    struct Case
+    {
+        int16_t layer;
+        int32_t uniqueID;
+    };
+    const Case cases[] = { { -1, 7 }, { 0, 0 }, { 1, 9 }, { 2, 0 }, { -2, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.layer);
+        renderer->SetSorting(c.layer, 3);
+        EXPECT_EQ(renderer->GetSortingLayerUniqueID(), c.uniqueID);
+        EXPECT_EQ(renderer->GetSortingLayerID(), 0);
+    }
+    SetGameManager(kTagManagerSlot, previous);
+    Object::DestroyAndFree(tags);
+}
+
+TEST_F(RendererTest, ARendererGoingAwayLeavesItsLODGroup)
+{
+    TestRenderer* leaving = Make(Vector3f(0, 0, 0));
+    TestRenderer* staying = Make(Vector3f(0, 0, 0));
+    TestRenderer* last = Make(Vector3f(0, 0, 0));
+    GameObject* go = CreateGameObject("group", "Transform", nullptr);
+    m_Made.push_back(go);
+    LODGroup* group = static_cast<LODGroup*>(AddComponent(*go, LODGroup::GetTypeStatic()));
+    LOD lods[2];
+    lods[0].screenRelativeHeight = 0.5f;
+    lods[0].renderers.push_back(LODRendererEntry{ leaving->GetInstanceID() });
+    lods[0].renderers.push_back(LODRendererEntry{ staying->GetInstanceID() });
+    lods[1].screenRelativeHeight = 0.25f;
+    lods[1].renderers.push_back(LODRendererEntry{ leaving->GetInstanceID() });
+    lods[1].renderers.push_back(LODRendererEntry{ last->GetInstanceID() });
+    group->SetLODs(lods, 2);
+    group->AwakeAfterLoad(0);
+    ASSERT_EQ(GetRendererLODGroup(*leaving), group);
+    ASSERT_EQ(group->GetRendererLODMask(*leaving), 3);
+
+    leaving->CleanupBeforeDestroy();
+    EXPECT_EQ(GetRendererLODGroup(*leaving), nullptr);
+    EXPECT_EQ(group->GetRendererLODMask(*leaving), 0);
+    EXPECT_EQ(GetRendererLODGroup(*staying), group);
+    EXPECT_EQ(group->GetRendererLODMask(*staying), 1);
+    EXPECT_EQ(group->GetRendererLODMask(*last), 2);
+    // A second clean-up finds nothing to remove; the group's unregistering still frees the rest.
+    leaving->CleanupBeforeDestroy();
+    group->Unregister();
+    EXPECT_EQ(GetRendererLODGroup(*staying), nullptr);
+    EXPECT_EQ(GetRendererLODGroup(*last), nullptr);
 }
 
 // Scene events and what the renderers hear of them.

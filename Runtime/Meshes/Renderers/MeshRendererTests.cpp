@@ -507,11 +507,9 @@ TEST_F(MeshRendererTest, RenderNodePreparationJobsFillMeshNodesOnWorkers)
         objects.push_back(go);
         static_cast<MeshFilter*>(AddComponent(*go, MeshFilter::GetTypeStatic()))->SetSharedMesh(mesh.mesh);
         auto* renderer = static_cast<MeshRenderer*>(AddComponent(*go, MeshRenderer::GetTypeStatic()));
-        if (i % 5 == 0)
-        {
-            renderer->ResizeMaterials(1);
-            ++withSlot;
-        }
+        // A renderer is added with one empty slot; four in five drop it.
+        renderer->ResizeMaterials(i % 5 == 0 ? 1 : 0);
+        withSlot += i % 5 == 0;
         visible.push_back(renderer);
     }
     {

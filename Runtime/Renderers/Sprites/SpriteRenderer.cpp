@@ -3,6 +3,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Objects/GameObject.h"
@@ -423,6 +424,8 @@ int32_t SpriteRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRenderer
 void SpriteRenderer::InitializeClass()
 {
     RegisterSpriteRenderNodeCallbacks();
+    // The renderers' own meshes hold device buffers: they let go while the device can free them.
+    g_GfxDeviceDestroyingCallbacks.Register(&ReleaseAllSpriteTilingGPUBuffers);
     SpriteRendererPhysicsServices physics;
     physics.spriteRendererType = GetTypeStatic();
     physics.getSpriteTilingProperty = &GetTilingPropertyService;
@@ -436,6 +439,7 @@ void SpriteRenderer::InitializeClass()
 
 void SpriteRenderer::CleanupClass()
 {
+    g_GfxDeviceDestroyingCallbacks.Unregister(&ReleaseAllSpriteTilingGPUBuffers);
     SetSpriteRendererPhysicsServices(SpriteRendererPhysicsServices());
     RectTransformHooks hooks = GetRectTransformHooks();
     hooks.getSpriteOfGameObject = nullptr;

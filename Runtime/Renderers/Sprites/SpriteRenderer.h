@@ -104,6 +104,6 @@ private:
     int32_t m_PreviousDrawMode = 0;
 };
 
-// Every sliced or tiled renderer's render data gives up its GPU buffers (after a device loss or
-// a texture quality change).
+// Every sliced or tiled renderer's render data gives up its GPU buffers (run before the graphics
+// device is destroyed; they are uploaded again at their next draw).
 void ReleaseAllSpriteTilingGPUBuffers();

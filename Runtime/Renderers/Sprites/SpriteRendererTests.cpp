@@ -23,6 +23,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -500,6 +501,59 @@ TEST_F(SpriteRendererTest, GPUBuffersAndTheInstancedDrawBuffers)
     EXPECT_EQ(s->GetRenderData().GetGPUData()->indexBuffer, nullptr);
     s->GetRenderData().ReleaseGPUBuffers();
     SetMainGfxDevice(nullptr);
+}
+
+// The renderers' own sliced meshes give their buffers back when the device is about to go, and
+// upload again at their next draw.
+TEST_F(SpriteRendererTest, SlicedMeshesLetGoOfTheirBuffersBeforeTheDeviceGoes)
+{
+    BufferDevice device;
+    SetMainGfxDevice(&device);
+    SpriteRenderer* r = MakeRenderer(MakeSprite(Rectf(0, 0, 100, 100), Vector2f(0.5f, 0.5f), 100, Vector4f(25, 25, 25, 25)));
+    r->SetDrawMode(kSpriteDrawSliced);
+    r->SetSize(Vector2f(2, 2));
+    ASSERT_TRUE(r->PrepareRenderData(false));
+    ASSERT_TRUE(r->PrepareRenderData(true));
+    SpriteRenderData* data = r->GetDrawnRenderData();
+    ASSERT_NE(data->GetGPUData()->indexBuffer, nullptr);
+    const size_t buffersBefore = device.names.size();
+
+    g_GfxDeviceDestroyingCallbacks.Invoke();
+    EXPECT_EQ(data->GetGPUData()->indexBuffer, nullptr);
+    EXPECT_EQ(data->GetGPUData()->vertexStreams[0].buffer, nullptr);
+    EXPECT_EQ(device.names.size(), buffersBefore - 2);
+    EXPECT_FALSE(r->PrepareRenderData(true));
+
+    ASSERT_TRUE(r->PrepareRenderData(false));
+    EXPECT_TRUE(r->PrepareRenderData(true));
+    EXPECT_NE(data->GetGPUData()->indexBuffer, nullptr);
+    data->ReleaseGPUBuffers();
+    SetMainGfxDevice(nullptr);
+}
+
+// A mirrored sprite renderer's transform type is the scale class of its matrix alone, without
+// the odd-negative-scale bit (4).
+TEST_F(SpriteRendererTest, MirroredSpritesKeepThePlainScaleClass)
+{
+    struct Case
+    {
+        Vector3f scale;
+        uint32_t transformType;
+    };
+    const Case cases[] = {
+        { Vector3f(-1, 1, 1), kNoScaleTransform },
+        { Vector3f(-2, -2, -2), kUniformScaleTransform },
+        { Vector3f(-1, 3, 1), kNonUniformScaleTransform },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.scale.x * 10 + c.scale.y);
+        SpriteRenderer* r = MakeRenderer(MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16));
+        r->GetGameObject().QueryComponent<Transform>()->SetLocalScale(c.scale);
+        const RendererData& state = r->GetTransformState();
+        EXPECT_EQ(state.transformType, c.transformType);
+        EXPECT_FLOAT_EQ(state.worldMatrix.Get(0, 0), c.scale.x);
+    }
 }
 
 // The 2D colliders on the renderer's game object follow its tiling: the renderer tells them
