@@ -1,5 +1,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 
+#include "Runtime/Renderers/SortingGroup.h"
+
 #include <new>
 
 SharedRendererScene* SharedRendererScene::Create(BaseRenderer* const* visible, const float* lodFades, size_t count)
@@ -9,5 +11,7 @@ SharedRendererScene* SharedRendererScene::Create(BaseRenderer* const* visible, c
         return nullptr;
     SharedRendererScene* scene = new (block) SharedRendererScene();
     scene->m_Queue.AddVisibleRenderers(visible, lodFades, count);
+    if (const SortingGroupManager* groups = GetSortingGroupManager())
+        groups->CopySortData(scene->m_SortingGroups);
     return scene;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/SortingGroup.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
@@ -134,6 +135,7 @@ RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results,
         context->m_SharedScene = scene;
         context->m_Queue = &scene->GetRenderNodeQueue();
         context->m_SecondQueue = &scene->GetSecondRenderNodeQueue();
+        context->m_SortingGroups = &scene->GetSortingGroups();
     }
     const CameraStackRenderingState* stack = GetCameraManager().GetCurrentStack();
     context->m_TargetMode = stack != nullptr ? stack->targetMode : kCameraTargetBackBuffer;
@@ -158,16 +160,26 @@ void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShaderD
         return;
     const RenderNodeQueue& queue = *context.m_Queue;
     const size_t count = queue.GetNodeCount();
+    const size_t groupCount = context.m_SortingGroups != nullptr ? context.m_SortingGroups->size() : 0;
     context.m_Opaque.reserve(count);
     for (size_t n = 0; n < count; ++n)
     {
         const RenderNode& node = queue.GetNode(n);
         if (node.data.GetShadowCastingMode() == 3)
             continue; // shadows only
-        // Sorting groups join the shared scene with the renderer base issue; each node keeps its
-        // own bounds and layering value until then.
-        const SortDistances distances = ComputeSortDistances(context.m_ViewMatrix, context.m_CameraPosition, context.m_SortMode, context.m_SortAxis,
-                                                             node.worldAABB.m_Center, node.sortingFudge);
+        // A member of a sorting group sorts at its outermost group's place with the group's
+        // layering, so the group's members stay together; the group word orders them inside.
+        Vector3f center = node.worldAABB.m_Center;
+        uint32_t layering = node.data.sortingKey;
+        const uint32_t group = node.data.sortingGroupKey >> 12;
+        if (group != SortingGroup::kNoGroup && group < groupCount)
+        {
+            const SortingGroupSortData& entry = (*context.m_SortingGroups)[group];
+            center = entry.center;
+            layering = entry.sortingKey;
+        }
+        const SortDistances distances =
+            ComputeSortDistances(context.m_ViewMatrix, context.m_CameraPosition, context.m_SortMode, context.m_SortAxis, center, node.sortingFudge);
         const bool staticBatched = node.data.staticBatchSubMeshCount != 0;
         for (int32_t slot = 0; slot < node.materialCount; ++slot)
         {
@@ -199,7 +211,7 @@ void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShaderD
             object.distance = distances.distance;
             object.viewDistance = distances.viewDistance;
             object.staticBatchWord = (node.staticBatchKey & 0xFFFFu) << 16 | object.submesh;
-            object.layering = node.data.sortingKey;
+            object.layering = layering;
             object.sortingGroupWord = node.data.sortingGroupKey;
             (renderQueue <= kLastOpaqueRenderQueue ? context.m_Opaque : context.m_Transparent).push_back(object);
         }

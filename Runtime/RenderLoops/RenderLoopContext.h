@@ -16,6 +16,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector.h"
+#include "Runtime/Renderers/SortingGroupSortData.h"
 #include "Runtime/Shading/ShaderTags.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
@@ -96,6 +97,8 @@ public:
     SharedRendererScene* m_SharedScene = nullptr; // one reference
     RenderNodeQueue* m_Queue = nullptr;
     RenderNodeQueue* m_SecondQueue = nullptr;
+    // The shared scene's sorting-group snapshot (null: no node sorts with a group).
+    const dynamic_array<SortingGroupSortData>* m_SortingGroups = nullptr;
     dynamic_array<RenderObjectData> m_Opaque{ kMemTempJobAlloc };
     dynamic_array<RenderObjectData> m_Transparent{ kMemTempJobAlloc };
     ReplacementShaderData m_DepthReplacement;

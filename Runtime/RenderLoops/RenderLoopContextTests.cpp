@@ -3,12 +3,15 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Renderers/SortingGroup.h"
 #include "Runtime/Shading/Material.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -122,11 +125,16 @@ struct Lists
 {
     std::vector<RenderObjectData> opaque, transparent;
 };
-Lists Build(std::vector<BaseRenderer*> renderers, const ReplacementShaderData& replacement = ReplacementShaderData())
+// The camera at the origin with the identity view, perspective sort; groups replaces the
+// scene's sorting-group snapshot when given.
+Lists Build(std::vector<BaseRenderer*> renderers, const ReplacementShaderData& replacement = ReplacementShaderData(),
+            const dynamic_array<SortingGroupSortData>* groups = nullptr)
 {
     SharedRendererScene* scene = SharedRendererScene::Create(renderers.data(), nullptr, renderers.size());
     RenderLoopContext* context = RenderLoopContext::Create();
     context->m_Queue = &scene->GetRenderNodeQueue();
+    context->m_SortingGroups = groups != nullptr ? groups : &scene->GetSortingGroups();
+    context->m_ViewMatrix.SetIdentity();
     BuildRenderObjectLists(*context, replacement);
     Lists lists{ { context->m_Opaque.begin(), context->m_Opaque.end() }, { context->m_Transparent.begin(), context->m_Transparent.end() } };
     context->Release();
@@ -181,6 +189,52 @@ TEST(RenderLoopContext, ListsSplitByQueueAndMapStaticBatchSlots)
             EXPECT_EQ(lists.opaque[i].submesh, expected[i]);
             EXPECT_EQ(lists.opaque[i].staticBatchWord & 0xFFFFu, expected[i]);
         }
+    }
+}
+
+// A member of a sorting group takes its group's centre (for the distances) and layering, keeping
+// its own group word; a group number outside the snapshot, or none, keeps the node's own.
+TEST(RenderLoopContext, SortingGroupMembersSortAtTheirGroup)
+{
+    renderlooptest::Scene scene;
+    Material* material = scene.shaders.Keep(Object::Produce<Material>());
+    material->SetCustomRenderQueue(3000);
+    dynamic_array<SortingGroupSortData> groups(kMemTempJobAlloc);
+    groups.push_back(SortingGroupSortData{ Vector3f(0, 0, 9), Vector3f(1, 1, 1), 0x11111111u });
+    groups.push_back(SortingGroupSortData{ Vector3f(0, 0, 4), Vector3f(1, 1, 1), 0x12345678u });
+    struct Case
+    {
+        const char* name;
+        uint32_t word;
+        float distance;
+        uint32_t layering;
+    };
+    const Case cases[] = {
+        { "member of group 1", 1u << 12 | 2u, -16.0f, 0x12345678u },
+        { "member of group 0", 0u << 12 | 7u, -81.0f, 0x11111111u },
+        { "group number beyond the snapshot", 2u << 12 | 1u, -4.0f, 0x80008001u },
+        { "no group", 0xFFFFF000u, -4.0f, 0x80008001u },
+    };
+    std::vector<std::unique_ptr<SlotRenderer>> renderers;
+    std::vector<BaseRenderer*> visible;
+    for (const Case& c : cases)
+    {
+        renderers.push_back(std::make_unique<SlotRenderer>(std::vector<int32_t>{ material->GetInstanceID() }));
+        RendererData& data = renderers.back()->GetRendererData();
+        data.worldAABB.m_Center = Vector3f(0, 0, 2);
+        data.node.sortingKey = 0x80008001u;
+        data.node.sortingGroupKey = c.word;
+        visible.push_back(renderers.back().get());
+    }
+    const Lists lists = Build(visible, ReplacementShaderData(), &groups);
+    ASSERT_EQ(lists.transparent.size(), std::size(cases));
+    for (const RenderObjectData& o : lists.transparent)
+    {
+        const Case& c = cases[o.nodeIndex];
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(o.distance, c.distance);
+        EXPECT_EQ(o.layering, c.layering);
+        EXPECT_EQ(o.sortingGroupWord, c.word);
     }
 }
 

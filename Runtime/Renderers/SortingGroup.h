@@ -10,6 +10,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
+#include "Runtime/Renderers/SortingGroupSortData.h"
 
 #include <cstdint>
 
@@ -91,14 +92,6 @@ private:
     uint16_t m_SortIndex = 0; // 12 bits used; the top 4 are kept
     uint32_t m_GroupNumber = kNoGroup;
     BehaviourListNode m_DirtyNode;
-};
-
-// What the render loop takes from each outermost group for its members' nodes.
-struct SortingGroupSortData
-{
-    Vector3f center;
-    Vector3f extent;
-    uint32_t sortingKey;
 };
 
 class SortingGroupManager

@@ -18,6 +18,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/SortingGroup.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
@@ -308,31 +309,51 @@ TEST(ContentShaders, TheUnlitShaderDrawsTheMaterialsColourAndItsEmissionVariant)
     }
 }
 
-// Sprites through the camera on OpenGL ES 3 with the sprites' default shader: a simple red sprite
-// at (0, 0.9), a sliced one (yellow border, green middle) stretched to 1.5 x 0.75 at the origin
-// and a tiled one (left half blue, right half white) repeated twice across 1 x 0.5 at (0, -0.9),
-// seen by a camera at (0, 0, -3); each reads back its texture's colours where they fall.
-TEST_F(ContentShadersGLES3, SimpleSlicedAndTiledSpritesShowTheirTextures)
+namespace contentshaderstests_detail
 {
-    GfxDeviceGLES* device = m_Scope->Device();
-    GfxDevice* previous = GetMainGfxDevice();
-    SetMainGfxDevice(device);
-    constexpr int kSize = 128;
-    RenderTexture* target = Object::Produce<RenderTexture>();
-    target->SetWidth(kSize);
-    target->SetHeight(kSize);
-    target->SetDepthFormat(24);
-
-    LogCapture log;
-    std::vector<Object*> made;
-    Shader* shader = MakeContentShader(ContentSource(kContentSpritesShaderName));
-    Material* source = Object::Produce<Material>();
-    source->SetShader(shader);
-    const LoadedFromFile loaded = LoadFromFile(*shader, *source);
-    made.insert(made.end(), { loaded.material, loaded.shader, source, shader });
-    ASSERT_NE(loaded.material, nullptr);
+// Sprites drawn by a camera at (0, 0, -3) into a 128 x 128 render texture with the sprites'
+// default shader, from point-sampled textures at 32 pixels per unit.
+class ContentSpritesGLES3 : public ContentShadersGLES3
+{
+protected:
+    static constexpr int kSize = 128;
+    void SetUp() override
+    {
+        ContentShadersGLES3::SetUp();
+        if (IsSkipped())
+            return;
+        m_Previous = GetMainGfxDevice();
+        SetMainGfxDevice(m_Scope->Device());
+        m_Target = Object::Produce<RenderTexture>();
+        m_Target->SetWidth(kSize);
+        m_Target->SetHeight(kSize);
+        m_Target->SetDepthFormat(24);
+        m_Made.push_back(m_Target);
+        Shader* shader = MakeContentShader(ContentSource(kContentSpritesShaderName));
+        Material* source = Object::Produce<Material>();
+        source->SetShader(shader);
+        const LoadedFromFile loaded = LoadFromFile(*shader, *source);
+        m_Made.insert(m_Made.end(), { loaded.material, loaded.shader, source, shader });
+        m_Material = loaded.material;
+        ASSERT_NE(m_Material, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_Scope != nullptr && m_Scope->Device() != nullptr)
+        {
+            RenderTexture::SetActive(nullptr);
+            for (GameObject* go : m_Objects)
+                DestroyObjectHighLevel(go, true);
+            GetCameraManager().Clear();
+            for (Object* o : m_Made)
+                DestroyObjectHighLevel(o, true);
+            SetMainGfxDevice(m_Previous);
+        }
+        ContentShadersGLES3::TearDown();
+    }
     // A texture of w x h texels coloured by texel, point sampled.
-    auto texture = [&](int w, int h, Color32 (*colour)(int x, int y, int w, int h)) {
+    Texture2D* MakeTexture(int w, int h, Color32 (*colour)(int x, int y, int w, int h))
+    {
         Texture2D* t = Object::Produce<Texture2D>();
         t->InitTexture(w, h, kTexFormatRGBA32, 0);
         std::vector<Color32> pixels;
@@ -342,56 +363,96 @@ TEST_F(ContentShadersGLES3, SimpleSlicedAndTiledSpritesShowTheirTextures)
         t->SetPixels32(0, pixels.data(), pixels.size());
         t->GetSettingsForWrite().m_FilterMode = 0;
         t->Apply(false, false);
-        made.push_back(t);
+        m_Made.push_back(t);
         return t;
-    };
-    Texture2D* red = texture(16, 16, [](int, int, int, int) { return Color32(255, 0, 0, 255); });
-    Texture2D* framed = texture(32, 32, [](int x, int y, int w, int h) {
-        const bool border = x < 8 || y < 8 || x >= w - 8 || y >= h - 8;
-        return border ? Color32(255, 255, 0, 255) : Color32(0, 255, 0, 255);
-    });
-    Texture2D* halves = texture(16, 16, [](int x, int, int w, int) { return x < w / 2 ? Color32(0, 0, 255, 255) : Color32(255, 255, 255, 255); });
-    std::vector<GameObject*> objects;
-    auto sprite = [&](Texture2D* t, const Vector4f& border, const Vector3f& position, int32_t drawMode, const Vector2f& size) {
+    }
+    GameObject* MakeObject(const Vector3f& position, GameObject* parent)
+    {
+        GameObject* go = CreateGameObject("sprite", "Transform", nullptr);
+        if (parent != nullptr)
+            go->GetTransform().SetParent(&parent->GetTransform());
+        else
+            m_Objects.push_back(go);
+        go->GetTransform().SetPosition(position);
+        return go;
+    }
+    SpriteRenderer* AddSprite(Texture2D* t, const Vector4f& border, const Vector3f& position, int32_t drawMode, const Vector2f& size,
+                              GameObject* parent = nullptr)
+    {
         Sprite* s = Object::Produce<Sprite>();
         s->Initialize(t, Rectf(0, 0, static_cast<float>(t->GetDataWidth()), static_cast<float>(t->GetDataHeight())), Vector2f(0.5f, 0.5f), 0, 0,
                       border, false, 32, -1.0f, nullptr);
-        made.push_back(s);
-        GameObject* go = CreateGameObject("sprite", "Transform", nullptr);
-        go->GetTransform().SetPosition(position);
-        objects.push_back(go);
+        m_Made.push_back(s);
+        GameObject* go = MakeObject(position, parent);
         SpriteRenderer* r = static_cast<SpriteRenderer*>(AddComponent(*go, SpriteRenderer::GetTypeStatic()));
         r->SetMaterialCount(1);
-        r->SetMaterial(loaded.material, 0);
+        r->SetMaterial(m_Material, 0);
         r->SetSprite(s);
         r->SetDrawMode(drawMode);
         r->SetSize(size);
         r->UpdateTransformInfo();
-    };
-    sprite(red, Vector4f(0, 0, 0, 0), Vector3f(0, 0.9f, 0), 0, Vector2f(0.5f, 0.5f));
-    sprite(framed, Vector4f(8, 8, 8, 8), Vector3f(0, 0, 0), 1, Vector2f(1.5f, 0.75f));
-    sprite(halves, Vector4f(0, 0, 0, 0), Vector3f(0, -0.9f, 0), 2, Vector2f(1, 0.5f));
-    GameObject* cameraObject = CreateGameObject("Camera", "Transform", nullptr);
-    cameraObject->GetTransform().SetPosition(Vector3f(0, 0, -3));
-    Camera* camera = static_cast<Camera*>(AddComponent(*cameraObject, Camera::GetTypeStatic()));
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBA(0.25f, 0.5f, 0.75f, 1));
-    camera->SetTargetTexture(target);
-    GetCameraManager().RenderOffscreenCameras();
-    ASSERT_TRUE(RenderTexture::SetActive(target));
-    const std::vector<uint8_t> pixels = ReadActive(*device, kSize, kSize);
-    // A world point at z 0 seen 3 units away through the 60-degree view: 36.95 pixels a unit.
-    auto at = [&](float x, float y) {
-        const float perUnit = kSize / 2 / std::tan(30.0f * 3.14159265f / 180.0f) / 3.0f;
-        const int px = static_cast<int>(kSize / 2 + x * perUnit), py = static_cast<int>(kSize / 2 + y * perUnit);
-        return pixels.data() + (static_cast<size_t>(py) * kSize + px) * 4;
-    };
+        return r;
+    }
+    Camera* AddCamera()
+    {
+        GameObject* go = MakeObject(Vector3f(0, 0, -3), nullptr);
+        Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBA(0.25f, 0.5f, 0.75f, 1));
+        camera->SetTargetTexture(m_Target);
+        return camera;
+    }
+    std::vector<uint8_t> RenderAndRead()
+    {
+        GetCameraManager().RenderOffscreenCameras();
+        EXPECT_TRUE(RenderTexture::SetActive(m_Target));
+        return ReadActive(*m_Scope->Device(), kSize, kSize);
+    }
     struct Expected
     {
         const char* where;
         float x, y;
         uint8_t rgb[3];
     };
+    // Each expected colour within 2 at the pixel that toPixel maps its world point to.
+    template<size_t N, class ToPixel>
+    static void ExpectColours(const std::vector<uint8_t>& pixels, const Expected (&expected)[N], ToPixel toPixel)
+    {
+        for (const Expected& e : expected)
+        {
+            SCOPED_TRACE(e.where);
+            const int px = static_cast<int>(toPixel(e.x)), py = static_cast<int>(toPixel(e.y));
+            const uint8_t* at = pixels.data() + (static_cast<size_t>(py) * kSize + px) * 4;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(at[c], e.rgb[c], 2) << "channel " << c;
+        }
+    }
+
+    GfxDevice* m_Previous = nullptr;
+    RenderTexture* m_Target = nullptr;
+    Material* m_Material = nullptr;
+    std::vector<Object*> m_Made;
+    std::vector<GameObject*> m_Objects;
+};
+} // namespace contentshaderstests_detail
+
+// A simple red sprite at (0, 0.9), a sliced one (yellow border, green middle) stretched to
+// 1.5 x 0.75 at the origin and a tiled one (left half blue, right half white) repeated twice
+// across 1 x 0.5 at (0, -0.9); each reads back its texture's colours where they fall.
+TEST_F(ContentSpritesGLES3, SimpleSlicedAndTiledSpritesShowTheirTextures)
+{
+    LogCapture log;
+    Texture2D* red = MakeTexture(16, 16, [](int, int, int, int) { return Color32(255, 0, 0, 255); });
+    Texture2D* framed = MakeTexture(32, 32, [](int x, int y, int w, int h) {
+        const bool border = x < 8 || y < 8 || x >= w - 8 || y >= h - 8;
+        return border ? Color32(255, 255, 0, 255) : Color32(0, 255, 0, 255);
+    });
+    Texture2D* halves = MakeTexture(16, 16, [](int x, int, int w, int) { return x < w / 2 ? Color32(0, 0, 255, 255) : Color32(255, 255, 255, 255); });
+    AddSprite(red, Vector4f(0, 0, 0, 0), Vector3f(0, 0.9f, 0), 0, Vector2f(0.5f, 0.5f));
+    AddSprite(framed, Vector4f(8, 8, 8, 8), Vector3f(0, 0, 0), 1, Vector2f(1.5f, 0.75f));
+    AddSprite(halves, Vector4f(0, 0, 0, 0), Vector3f(0, -0.9f, 0), 2, Vector2f(1, 0.5f));
+    AddCamera();
+    const std::vector<uint8_t> pixels = RenderAndRead();
     const Expected expected[] = {
         { "simple", 0, 0.9f, { 255, 0, 0 } },
         { "sliced middle", 0, 0, { 0, 255, 0 } },
@@ -403,24 +464,54 @@ TEST_F(ContentShadersGLES3, SimpleSlicedAndTiledSpritesShowTheirTextures)
         { "second tile, right half", 0.375f, -0.9f, { 255, 255, 255 } },
         { "clear colour", 1.5f, 1.5f, { 64, 128, 191 } },
     };
-    for (const Expected& e : expected)
-    {
-        SCOPED_TRACE(e.where);
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(at(e.x, e.y)[c], e.rgb[c], 2) << "channel " << c;
-    }
-    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // A world point at z 0 seen 3 units away through the 60-degree view: 36.95 pixels a unit.
+    const float perUnit = kSize / 2 / std::tan(30.0f * 3.14159265f / 180.0f) / 3.0f;
+    ExpectColours(pixels, expected, [&](float v) { return kSize / 2 + v * perUnit; });
+    EXPECT_EQ(m_Scope->Device()->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(log.Entries().size(), 0u) << log.Entries()[0].message;
+}
 
-    RenderTexture::SetActive(nullptr);
-    for (GameObject* go : objects)
-        DestroyObjectHighLevel(go, true);
-    DestroyObjectHighLevel(cameraObject, true);
-    GetCameraManager().Clear();
-    made.push_back(target);
-    for (Object* o : made)
-        DestroyObjectHighLevel(o, true);
-    SetMainGfxDevice(previous);
+// Overlapping sprites seen by an orthographic camera (one unit = 64 pixels). A group at the
+// origin holds red (order 0, z 1) and green (order 1, z -1); blue stands alone at z 0.5, behind
+// the group's position but in front of red; a second group at z -2 with order -1 holds white,
+// whose own order is 5. Each group draws as one unit at its own place and layering, so blue lies
+// under the first group's red and over the second group's white, and green, its group's later
+// member, covers red.
+TEST_F(ContentSpritesGLES3, GroupedOverlappingSpritesDrawInGroupOrder)
+{
+    LogCapture log;
+    CreateSortingGroupManager();
+    auto solid = [&](int size, Color32 (*colour)(int, int, int, int)) { return MakeTexture(size, size, colour); };
+    Texture2D* red = solid(32, [](int, int, int, int) { return Color32(255, 0, 0, 255); });
+    Texture2D* green = solid(32, [](int, int, int, int) { return Color32(0, 255, 0, 255); });
+    Texture2D* blue = solid(32, [](int, int, int, int) { return Color32(0, 0, 255, 255); });
+    Texture2D* white = solid(16, [](int, int, int, int) { return Color32(255, 255, 255, 255); });
+    const Vector4f none(0, 0, 0, 0);
+    GameObject* front = MakeObject(Vector3f(0, 0, 0), nullptr);
+    static_cast<SortingGroup*>(AddComponent(*front, SortingGroup::GetTypeStatic()))->SetSortingOrder(0);
+    AddSprite(red, none, Vector3f(-0.3f, 0, 1), 0, Vector2f(1, 1), front)->SetSorting(0, 0);
+    AddSprite(green, none, Vector3f(0.3f, 0, -1), 0, Vector2f(1, 1), front)->SetSorting(0, 1);
+    AddSprite(blue, none, Vector3f(0, 0.45f, 0.5f), 0, Vector2f(1, 1));
+    GameObject* back = MakeObject(Vector3f(0.6f, 0.75f, -2), nullptr);
+    static_cast<SortingGroup*>(AddComponent(*back, SortingGroup::GetTypeStatic()))->SetSortingOrder(-1);
+    AddSprite(white, none, Vector3f(0.6f, 0.75f, -2), 0, Vector2f(0.5f, 0.5f), back)->SetSorting(0, 5);
+    Camera* camera = AddCamera();
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1);
+    UpdateSortingGroups();
+    const std::vector<uint8_t> pixels = RenderAndRead();
+    const Expected expected[] = {
+        { "red alone", -0.6f, -0.3f, { 255, 0, 0 } },
+        { "red over blue: its group stands in front of blue", -0.35f, 0.3f, { 255, 0, 0 } },
+        { "green over red: the later member of the group", 0, -0.3f, { 0, 255, 0 } },
+        { "green over red and blue", 0, 0.3f, { 0, 255, 0 } },
+        { "blue alone", -0.1f, 0.8f, { 0, 0, 255 } },
+        { "blue over white: white's group sorts first", 0.42f, 0.75f, { 0, 0, 255 } },
+        { "white alone", 0.7f, 0.75f, { 255, 255, 255 } },
+    };
+    ExpectColours(pixels, expected, [](float v) { return kSize / 2 + v * kSize / 2; });
+    EXPECT_EQ(m_Scope->Device()->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(log.Entries().size(), 0u) << log.Entries()[0].message;
 }
 
 // The camera manager's off-screen cameras on OpenGL ES 3: a camera at (0, 0, -3) clears its render
