@@ -327,7 +327,7 @@ protected:
         m_Target = Object::Produce<RenderTexture>();
         m_Target->SetWidth(kSize);
         m_Target->SetHeight(kSize);
-        m_Target->SetDepthFormat(24);
+        m_Target->SetDepthFormat(DepthFormatFromBits(24));
         m_Made.push_back(m_Target);
         Shader* shader = MakeContentShader(ContentSource(kContentSpritesShaderName));
         Material* source = Object::Produce<Material>();
@@ -526,7 +526,7 @@ TEST_F(ContentShadersGLES3, ATransparentQuadInFrontBlendsOverTheCube)
     RenderTexture* target = Object::Produce<RenderTexture>();
     target->SetWidth(kSize);
     target->SetHeight(kSize);
-    target->SetDepthFormat(24);
+    target->SetDepthFormat(DepthFormatFromBits(24));
 
     LogCapture log;
     std::vector<Object*> made;
