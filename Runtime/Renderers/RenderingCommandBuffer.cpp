@@ -262,12 +262,15 @@ private:
     void GetTemporaryRT(const GetTemporaryRTCommand& c);
     void SetGlobalArray(uint32_t kind, const uint8_t* command);
     void SetViewProjection(const SetViewProjectionCommand& c);
+    void SetShadowSamplingMode(const SetShadowSamplingModeCommand& c);
 
     RenderingCommandBuffer& m_Buffer;
     GlobalShaderContext& m_PassState;
     GfxDevice* m_Device;
     RenderNodeQueue* m_Queue;
     uint32_t m_NextSlot = 0, m_SlotEnd = 0;
+    RenderTexture* m_ShadowMap = nullptr; // the last one SetShadowSamplingMode touched
+    int32_t m_ShadowMapFilter = 0;        // its filter mode before the replay touched it
     SavedDeviceState m_Saved;
     bool m_TargetChanged = false;
 };
@@ -305,6 +308,11 @@ void Replay::Save()
 
 void Replay::Restore()
 {
+    if (m_ShadowMap != nullptr)
+    {
+        m_ShadowMap->SetDepthSamplingMode(0);
+        m_ShadowMap->SetFilterMode(m_ShadowMapFilter);
+    }
     m_PassState.executingCommandBuffer = m_Saved.replaying;
     if (m_Device == nullptr)
         return;
@@ -704,6 +712,21 @@ void Replay::SetViewProjection(const SetViewProjectionCommand& c)
     m_Device->UpdateViewProjectionMatrix();
 }
 
+void Replay::SetShadowSamplingMode(const SetShadowSamplingModeCommand& c)
+{
+    RenderTexture* texture = nullptr;
+    if (!Resolve(c.shadowMap, "Shadowmap", texture) || texture == nullptr || texture->GetColorFormat() != RenderTexture::kFormatShadowmap)
+        return;
+    // A texture touched again keeps the filter it had before the first touch, or the restore
+    // would leave the point filter of the first.
+    if (texture != m_ShadowMap)
+        m_ShadowMapFilter = texture->GetFilterMode();
+    m_ShadowMap = texture;
+    texture->SetDepthSamplingMode(c.mode);
+    if (c.mode == 1)
+        texture->SetFilterMode(kTexFilterNearest);
+}
+
 void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
 {
     switch (kind)
@@ -803,6 +826,7 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
     case kRenderingCommandSetGlobalVectorArray:
     case kRenderingCommandSetGlobalMatrixArray: SetGlobalArray(kind, command); break;
     case kRenderingCommandSetViewProjection: SetViewProjection(ReadAt<SetViewProjectionCommand>(command, 0)); break;
+    case kRenderingCommandSetShadowSamplingMode: SetShadowSamplingMode(ReadAt<SetShadowSamplingModeCommand>(command, 0)); break;
     case kRenderingCommandSetGlobalDepthBias:
         if (m_Device != nullptr)
         {
@@ -830,7 +854,7 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
             m_Device->IssuePluginEvent(record.callback, static_cast<int>(record.eventID));
         }
         break;
-    default: break; // the compute kinds, the shadow sampling mode and the markers
+    default: break; // the compute kinds and the markers
     }
 }
 } // namespace renderingcommandbuffer_detail

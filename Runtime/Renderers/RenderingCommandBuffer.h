@@ -15,9 +15,8 @@
 // each in a render-node slot reserved before the walk; DrawProcedural and
 // DrawProceduralIndirect), SetRenderTarget, SetMultipleRenderTargets, SetViewport, CopyTexture,
 // Blit, ClearRenderTarget, GetTemporaryRT, the SetGlobal kinds, SetViewProjection,
-// SetGlobalDepthBias, SetShaderKeyword, IssuePluginEvent, the markers, and the restore step. Not
-// done here: the compute kinds (6-10) and SetShadowSamplingMode, which are walked over and do
-// nothing.
+// SetShadowSamplingMode, SetGlobalDepthBias, SetShaderKeyword, IssuePluginEvent, the markers, and
+// the restore step. Not done here: the compute kinds (6-10), which are walked over and do nothing.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
@@ -289,6 +288,14 @@ struct SetViewProjectionCommand
 static_assert(sizeof(SetViewProjectionCommand) == 136 && offsetof(SetViewProjectionCommand, view) == 68 &&
                   offsetof(SetViewProjectionCommand, setProjection) == 132,
               "SetViewProjection layout");
+
+struct SetShadowSamplingModeCommand
+{
+    uint32_t kind;
+    RenderTargetRef shadowMap;
+    int32_t mode;
+};
+static_assert(sizeof(SetShadowSamplingModeCommand) == 20 && offsetof(SetShadowSamplingModeCommand, mode) == 16, "SetShadowSamplingMode layout");
 
 struct SetGlobalDepthBiasCommand
 {

@@ -449,7 +449,7 @@ TEST_F(CommandBufferFixture, GlobalValuesAndPluginEventsReadTheirArgumentsWherev
     RecordPluginEvent(buffer, 7);                                                          // at 0: P = 8
     Record(buffer, SetGlobalFloatCommand{ kRenderingCommandSetGlobalFloat, Name("_CommandBufferFloat"), 2.5f }); // at 24
     RecordPluginEvent(buffer, 9);                                                          // at 36: P = 40
-    const int32_t builtinVector = int32_t(FastPropertyName::kBuiltinVectorTag | kBuiltinVectorProjectionParams);
+    const int32_t builtinVector = int32_t(uint32_t(FastPropertyName::kBuiltinVectorTag) | uint32_t(kBuiltinVectorProjectionParams));
     Record(buffer, SetGlobalVectorCommand{ kRenderingCommandSetGlobalVector, builtinVector, { 1, 2, 3, 4 } });
     Record(buffer, SetGlobalDepthBiasCommand{ kRenderingCommandSetGlobalDepthBias, 3.0f, 4.0f });
     SetViewProjectionCommand viewProjection{};
@@ -669,4 +669,27 @@ TEST_F(NodeDrawFixture, InstancedDrawsTakeTheirSlotsAndOnlyTheDirectOneNeedsInst
     EXPECT_NE(nullptr, queue.GetNode(1).customData);
     EXPECT_EQ((std::vector<std::vector<int>>{ { 9, 16 }, { 9, 16 } }), device.indirectDraws) << "pass 0 once a replay";
     buffer.ReleaseExecutionState();
+}
+
+TEST_F(CommandBufferFixture, ShadowSamplingModeLastsForTheReplayOnShadowMapsOnly)
+{
+    RenderTexture* shadowMap = Target();
+    shadowMap->SetColorFormat(RenderTexture::kFormatShadowmap);
+    RenderTexture* colour = Target();
+    ASSERT_EQ(int32_t(RenderTexture::kFormatShadowmap), shadowMap->GetColorFormat());
+    RenderingCommandBuffer& buffer = Buffer("shadows");
+    for (RenderTexture* texture : { shadowMap, shadowMap, colour })
+        Record(buffer, SetShadowSamplingModeCommand{ kRenderingCommandSetShadowSamplingMode, TargetByID(texture->GetInstanceID()), 1 });
+    for (RenderTexture* texture : { shadowMap, colour })
+        texture->SetFilterMode(kTexFilterBilinear);
+
+    Run(buffer, kCommandBufferKeepState);
+    EXPECT_EQ(1, shadowMap->GetDepthSamplingMode());
+    EXPECT_EQ(int32_t(kTexFilterNearest), shadowMap->GetFilterMode()) << "mode 1 samples with point filtering";
+    EXPECT_EQ(int32_t(kTexFilterBilinear), colour->GetFilterMode()) << "not a shadow map";
+
+    shadowMap->SetFilterMode(kTexFilterBilinear);
+    Run(buffer);
+    EXPECT_EQ(0, shadowMap->GetDepthSamplingMode());
+    EXPECT_EQ(int32_t(kTexFilterBilinear), shadowMap->GetFilterMode()) << "touched twice, the filter from before the first touch comes back";
 }
