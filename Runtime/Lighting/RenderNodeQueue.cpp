@@ -276,6 +276,13 @@ void RenderNodeQueue::Clear()
     m_Pages.pageSize = 0;
 }
 
+uint32_t RenderNodeQueue::ReserveNodes(uint32_t count)
+{
+    const uint32_t first = static_cast<uint32_t>(m_Nodes.size());
+    m_Nodes.resize_initialized(first + count); // value-initialised: zero callbacks, payload and references
+    return first;
+}
+
 void RegisterRenderNodeKindCallbacks(uint32_t kind, RenderNodePrepareFunction mainThread, RenderNodePrepareFunction worker,
                                      RenderNodeCreateContextFunction createContext, RenderNodeDestroyContextFunction destroyContext)
 {

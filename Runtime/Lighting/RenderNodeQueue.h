@@ -46,6 +46,13 @@ public:
     // Runs the clean-up callbacks and drops every reference and page.
     void Clear();
 
+    // A command buffer's replay takes every slot it may fill in one step, before any is filled:
+    // count empty nodes (no callbacks, payload or references) at the end; the first one's index.
+    // The node array may move, so node pointers taken before do not survive it.
+    uint32_t ReserveNodes(uint32_t count);
+    // Empties a reserved node again after a fill that gave up (and so holds nothing).
+    void ClearReservedNode(uint32_t index) { m_Nodes[index] = RenderNode{}; }
+
     size_t GetNodeCount() const { return m_Nodes.size(); }
     RenderNode& GetNode(size_t index) { return m_Nodes[index]; }
     const RenderNode& GetNode(size_t index) const { return m_Nodes[index]; }

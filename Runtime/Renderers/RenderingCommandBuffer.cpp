@@ -2,6 +2,7 @@
 // event lists; cameras.
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
@@ -9,17 +10,25 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuInstancing.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/Shader.h"
 
 #include <cstring>
@@ -215,8 +224,8 @@ struct SavedDeviceState
 class Replay
 {
 public:
-    Replay(RenderingCommandBuffer& buffer, GlobalShaderContext& passState, GfxDevice* device)
-        : m_Buffer(buffer), m_PassState(passState), m_Device(device)
+    Replay(RenderingCommandBuffer& buffer, GlobalShaderContext& passState, GfxDevice* device, RenderNodeQueue* queue)
+        : m_Buffer(buffer), m_PassState(passState), m_Device(device), m_Queue(queue)
     {
     }
 
@@ -232,8 +241,20 @@ private:
         return ResolveRenderTarget(m_Buffer, ref.builtinType, ref.tempName, label, texture);
     }
     void Perform(uint32_t kind, const uint8_t* command, size_t at);
+    // The world matrix is set once the pass is known to be valid; keyword -1: none of its own.
     template<class Draw>
-    void DrawWithMaterial(const char* command, int32_t materialID, int32_t pass, int32_t blockIndex, const float matrix[16], Draw draw);
+    void DrawPasses(const char* command, Material& material, int32_t pass, int32_t blockIndex, const Matrix4x4f& world, uint32_t transformType,
+                    int32_t keyword, Draw draw);
+    // The next reserved node slot, -1 when there is none (no queue, or more node-taking commands
+    // than the buffer counted: those draw nothing rather than write past the reservation).
+    int32_t TakeNodeSlot();
+    // A mesh command's slot: the mesh's render data from the queue's pages, its clean-up, the
+    // matrix. False when the pages are exhausted.
+    bool FillMeshSlot(uint32_t slot, Mesh& mesh, const Matrix4x4f& world, uint32_t transformType);
+    BatchRunContext NodeContext() const;
+    void DrawRenderer(const DrawRendererCommand& c);
+    void DrawMesh(const DrawMeshCommand& c);
+    void DrawMeshInstanced(uint32_t kind, const uint8_t* command);
     void SetRenderTarget(const SetRenderTargetCommand& c);
     void SetMultipleRenderTargets(const SetMultipleRenderTargetsCommand& c);
     void CopyTexture(const CopyTextureCommand& c);
@@ -241,10 +262,15 @@ private:
     void GetTemporaryRT(const GetTemporaryRTCommand& c);
     void SetGlobalArray(uint32_t kind, const uint8_t* command);
     void SetViewProjection(const SetViewProjectionCommand& c);
+    void SetShadowSamplingMode(const SetShadowSamplingModeCommand& c);
 
     RenderingCommandBuffer& m_Buffer;
     GlobalShaderContext& m_PassState;
     GfxDevice* m_Device;
+    RenderNodeQueue* m_Queue;
+    uint32_t m_NextSlot = 0, m_SlotEnd = 0;
+    RenderTexture* m_ShadowMap = nullptr; // the last one SetShadowSamplingMode touched
+    int32_t m_ShadowMapFilter = 0;        // its filter mode before the replay touched it
     SavedDeviceState m_Saved;
     bool m_TargetChanged = false;
 };
@@ -282,6 +308,11 @@ void Replay::Save()
 
 void Replay::Restore()
 {
+    if (m_ShadowMap != nullptr)
+    {
+        m_ShadowMap->SetDepthSamplingMode(0);
+        m_ShadowMap->SetFilterMode(m_ShadowMapFilter);
+    }
     m_PassState.executingCommandBuffer = m_Saved.replaying;
     if (m_Device == nullptr)
         return;
@@ -305,6 +336,11 @@ void Replay::Run(uint32_t flags)
 {
     FillBuiltinTable();
     Save();
+    if (m_Queue != nullptr && m_Buffer.GetRenderNodeCount() != 0)
+    {
+        m_NextSlot = m_Queue->ReserveNodes(m_Buffer.GetRenderNodeCount());
+        m_SlotEnd = m_NextSlot + m_Buffer.GetRenderNodeCount();
+    }
     const uint8_t* stream = m_Buffer.GetStream().GetData();
     const size_t used = m_Buffer.GetStream().GetSize();
     uint32_t previous = kRenderingCommandKindCount; // reads 33 before the first command
@@ -353,20 +389,21 @@ void Replay::Run(uint32_t flags)
 }
 
 // The material draws' common part: the material's data held until the buffer is released, the
-// pass range (an out-of-range pass logs once and draws nothing), its keywords around the draws,
-// the property block handed over after each pass.
+// pass range (an out-of-range pass logs once and draws nothing), its keywords (and the command's
+// own) around the draws, the property block handed over after each pass. draw gets the applied
+// pass's vertex channels and chosen programs.
 template<class Draw>
-void Replay::DrawWithMaterial(const char* command, int32_t materialID, int32_t pass, int32_t blockIndex, const float matrix[16], Draw draw)
+void Replay::DrawPasses(const char* command, Material& material, int32_t pass, int32_t blockIndex, const Matrix4x4f& world, uint32_t transformType,
+                        int32_t keyword, Draw draw)
 {
-    Material* material = PPtr<Material>::Dereference(materialID);
-    if (material == nullptr || m_Device == nullptr)
+    if (m_Device == nullptr)
         return;
-    Shader* shader = material->GetShader();
+    Shader* shader = material.GetShader();
     ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     ShaderLab::SubShader* sub = runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
     if (sub == nullptr)
         return;
-    SharedMaterialData* shared = material->AcquireSharedMaterialData();
+    SharedMaterialData* shared = material.AcquireSharedMaterialData();
     m_Buffer.m_MaterialsInUse.push_back(shared);
     int32_t first = 0, last = sub->GetPassCount() - 1;
     if (pass != -1)
@@ -380,19 +417,162 @@ void Replay::DrawWithMaterial(const char* command, int32_t materialID, int32_t p
     }
     const ShaderPropertySheet* block =
         blockIndex >= 0 && static_cast<size_t>(blockIndex) < m_Buffer.GetPropertyBlockCount() ? m_Buffer.GetPropertyBlock(static_cast<size_t>(blockIndex)) : nullptr;
-    m_Device->SetWorldMatrixAndType(MatrixFrom(matrix), 1);
+    m_Device->SetWorldMatrixAndType(world, transformType);
     const ShaderKeywordSet saved = m_PassState.keywords;
     m_PassState.keywords.Union(shared->keywords);
+    if (keyword >= 0)
+        m_PassState.keywords.Enable(keyword);
     for (int32_t p = first; p <= last; ++p)
     {
-        ShaderLab::SubProgram* chosen[ShaderLab::kStageCount];
-        if (sub->GetPass(p)->ApplyPass(shared->stateKey, &shared->properties, m_PassState, shader, nullptr, chosen) < 0)
+        ShaderLab::SubProgram* chosen[ShaderLab::kStageCount] = {};
+        const int32_t channels = sub->GetPass(p)->ApplyPass(shared->stateKey, &shared->properties, m_PassState, shader, nullptr, chosen);
+        if (channels < 0)
             continue;
         if (block != nullptr)
             m_Device->SetShaderValuesByCopy(*block);
-        draw();
+        draw(static_cast<uint32_t>(channels), chosen, block);
     }
     m_PassState.keywords = saved;
+}
+
+int32_t Replay::TakeNodeSlot()
+{
+    if (m_Queue == nullptr || m_NextSlot >= m_SlotEnd)
+        return -1;
+    return static_cast<int32_t>(m_NextSlot++);
+}
+
+bool Replay::FillMeshSlot(uint32_t slot, Mesh& mesh, const Matrix4x4f& world, uint32_t transformType)
+{
+    if (mesh.GetMeshFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty))
+        mesh.CreateDeviceBuffers();
+    auto* data = static_cast<MeshRenderingData*>(m_Queue->AllocateRenderNodeData(sizeof(MeshRenderingData)));
+    if (data == nullptr)
+        return false;
+    data->Init(mesh, nullptr, 0, nullptr, nullptr);
+    RenderNode& node = m_Queue->GetNode(slot);
+    node.customData = data;
+    node.drawFlags = kRenderNodeHasMeshRecord;
+    node.cleanupCallback = &CleanupMeshNode;
+    node.worldMatrix = world;
+    node.previousWorldMatrix = world;
+    node.transformType = transformType;
+    node.localAABB = mesh.GetBounds();
+    return true;
+}
+
+BatchRunContext Replay::NodeContext() const
+{
+    BatchRunContext context;
+    context.device = m_Device;
+    context.nodes = m_Queue->GetNodes();
+    context.prepareMeshDrawBuffers = &PrepareMeshNodeBuffers;
+    return context;
+}
+
+void Replay::DrawRenderer(const DrawRendererCommand& c)
+{
+    const int32_t slot = TakeNodeSlot();
+    Renderer* component = PPtr<Renderer>::Dereference(c.renderer);
+    Material* material = PPtr<Material>::Dereference(c.material);
+    if (slot < 0 || component == nullptr || material == nullptr || m_Device == nullptr)
+        return;
+    BaseRenderer& renderer = *component;
+    renderer.PrepareForRendering();
+    VisibleRendererRecord record;
+    record.renderer = &renderer;
+    record.nodeIndex = static_cast<uint32_t>(slot);
+    record.queue = m_Queue;
+    const int32_t index = renderer.AddAsRenderNode(&m_Queue->GetNode(0), record);
+    if (index < 0)
+    {
+        m_Queue->ClearReservedNode(static_cast<uint32_t>(slot));
+        return;
+    }
+    const RenderNode& node = m_Queue->GetNode(static_cast<size_t>(index));
+    int32_t subMesh = static_cast<int16_t>(c.subMeshAndPass & 0xFFFFu);
+    const int32_t count = node.data.staticBatchSubMeshCount;
+    if (count != 0 && subMesh >= count)
+        subMesh = count - 1;
+    subMesh += node.data.staticBatchFirstSubMesh;
+    const uint32_t passWord = c.subMeshAndPass >> 16;
+    const BatchRunContext context = NodeContext();
+    DrawPasses("DrawRenderer", *material, passWord == 0xFFFFu ? -1 : static_cast<int32_t>(passWord), -1, node.worldMatrix, node.transformType, -1,
+               [&](uint32_t channels, ShaderLab::SubProgram* const*, const ShaderPropertySheet*) {
+                   if (node.drawCallback != nullptr)
+                       node.drawCallback(context, index, channels, subMesh);
+               });
+}
+
+void Replay::DrawMesh(const DrawMeshCommand& c)
+{
+    const int32_t slot = TakeNodeSlot();
+    Mesh* mesh = PPtr<Mesh>::Dereference(c.mesh);
+    Material* material = PPtr<Material>::Dereference(c.material);
+    const Matrix4x4f world = MatrixFrom(c.matrix);
+    const uint32_t transformType = ComputeTransformType(world, 0.00001f);
+    if (slot < 0 || mesh == nullptr || material == nullptr || m_Device == nullptr || !FillMeshSlot(static_cast<uint32_t>(slot), *mesh, world, transformType))
+        return;
+    const BatchRunContext context = NodeContext();
+    DrawPasses("DrawMesh", *material, c.pass, c.propertyBlock, world, transformType, -1,
+               [&](uint32_t channels, ShaderLab::SubProgram* const*, const ShaderPropertySheet*) { DrawMeshNode(context, slot, channels, c.subMesh); });
+}
+
+// Both instanced kinds share their first 16 bytes (mesh, material, submesh, pass).
+void Replay::DrawMeshInstanced(uint32_t kind, const uint8_t* command)
+{
+    const bool indirect = kind == kRenderingCommandDrawMeshInstancedIndirect;
+    const DrawMeshInstancedCommand direct = ReadAt<DrawMeshInstancedCommand>(command, 0);
+    DrawMeshInstancedIndirectCommand args{};
+    if (indirect)
+        args = ReadAt<DrawMeshInstancedIndirectCommand>(command, 0);
+    const int32_t slot = TakeNodeSlot();
+    Mesh* mesh = PPtr<Mesh>::Dereference(direct.mesh);
+    Material* material = PPtr<Material>::Dereference(direct.material);
+    if (slot < 0 || mesh == nullptr || material == nullptr || m_Device == nullptr)
+        return;
+    if (!indirect && !material->GetEnableInstancingVariants())
+    {
+        LogMessageOnce(FormatString("CommandBuffer: material '%s' cannot be used with DrawMeshInstanced because it doesn't enable instancing.", material->GetName()),
+                       kLogModeError, material->GetInstanceID());
+        return;
+    }
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    if (!FillMeshSlot(static_cast<uint32_t>(slot), *mesh, identity, 0))
+        return;
+    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(m_Queue->GetNode(static_cast<size_t>(slot)).customData);
+    const int32_t subMesh = direct.subMesh;
+    GfxDevice& device = *m_Device;
+    DrawPasses(indirect ? "DrawMeshInstancedIndirect" : "DrawMeshInstanced", *material, direct.pass, indirect ? args.propertyBlock : direct.propertyBlock,
+               identity, 0, indirect ? 26 : 25, [&](uint32_t channels, ShaderLab::SubProgram* const* chosen, const ShaderPropertySheet* block) {
+                   MeshBuffers buffers;
+                   DrawRange range;
+                   if (!data->GetSubMeshDrawRange(device, channels, subMesh, buffers, range, false))
+                       return;
+                   if (indirect)
+                   {
+                       device.DrawBuffersIndirect(buffers.indexBuffer, buffers.streams, buffers.streamCount, buffers.vertexDeclaration, range.topology,
+                                                  static_cast<ComputeBufferID>(args.argumentBuffer), args.argumentOffset, channels);
+                       return;
+                   }
+                   if (block == nullptr)
+                       return;
+                   const ProgramParamLayout* programs[kShaderTypeCount] = {};
+                   for (int stage = 0; stage < kShaderTypeCount && stage < ShaderLab::kStageCount; ++stage)
+                       if (chosen[stage] != nullptr)
+                           programs[stage] = &chosen[stage]->GetParameters();
+                   InstancingLayout layout;
+                   layout.Build(programs);
+                   InstancedMeshBuffers instanced;
+                   instanced.indices = buffers.indexBuffer;
+                   for (int i = 0; i < buffers.streamCount; ++i)
+                       instanced.streams[i] = buffers.streams[i];
+                   instanced.streamCount = buffers.streamCount;
+                   instanced.declaration = buffers.vertexDeclaration;
+                   instanced.range = range;
+                   DrawMeshInstancedWithProperties(device, layout, *block, instanced, channels);
+               });
 }
 
 void Replay::SetRenderTarget(const SetRenderTargetCommand& c)
@@ -532,24 +712,47 @@ void Replay::SetViewProjection(const SetViewProjectionCommand& c)
     m_Device->UpdateViewProjectionMatrix();
 }
 
+void Replay::SetShadowSamplingMode(const SetShadowSamplingModeCommand& c)
+{
+    RenderTexture* texture = nullptr;
+    if (!Resolve(c.shadowMap, "Shadowmap", texture) || texture == nullptr || texture->GetColorFormat() != RenderTexture::kFormatShadowmap)
+        return;
+    // A texture touched again keeps the filter it had before the first touch, or the restore
+    // would leave the point filter of the first.
+    if (texture != m_ShadowMap)
+        m_ShadowMapFilter = texture->GetFilterMode();
+    m_ShadowMap = texture;
+    texture->SetDepthSamplingMode(c.mode);
+    if (c.mode == 1)
+        texture->SetFilterMode(kTexFilterNearest);
+}
+
 void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
 {
     switch (kind)
     {
+    case kRenderingCommandDrawRenderer: DrawRenderer(ReadAt<DrawRendererCommand>(command, 0)); break;
+    case kRenderingCommandDrawMesh: DrawMesh(ReadAt<DrawMeshCommand>(command, 0)); break;
+    case kRenderingCommandDrawMeshInstanced:
+    case kRenderingCommandDrawMeshInstancedIndirect: DrawMeshInstanced(kind, command); break;
     case kRenderingCommandDrawProcedural:
     {
         const DrawProceduralCommand c = ReadAt<DrawProceduralCommand>(command, 0);
-        DrawWithMaterial("DrawProcedural", c.material, c.pass, c.propertyBlock, c.matrix, [&] {
-            m_Device->DrawWithoutVertices(static_cast<PrimitiveTopology>(c.topology), c.vertexCount, c.instanceCount);
-        });
+        if (Material* material = PPtr<Material>::Dereference(c.material))
+            DrawPasses("DrawProcedural", *material, c.pass, c.propertyBlock, MatrixFrom(c.matrix), 1, -1, [&](uint32_t, ShaderLab::SubProgram* const*, const ShaderPropertySheet*) {
+                m_Device->DrawWithoutVertices(static_cast<PrimitiveTopology>(c.topology), c.vertexCount, c.instanceCount);
+            });
         break;
     }
     case kRenderingCommandDrawProceduralIndirect:
     {
         const DrawProceduralIndirectCommand c = ReadAt<DrawProceduralIndirectCommand>(command, 0);
-        DrawWithMaterial("DrawProceduralIndirect", c.material, c.pass, c.propertyBlock, c.matrix, [&] {
-            m_Device->DrawWithoutVerticesIndirect(static_cast<PrimitiveTopology>(c.topology), static_cast<ComputeBufferID>(c.argumentBuffer), c.argumentOffset);
-        });
+        if (Material* material = PPtr<Material>::Dereference(c.material))
+            DrawPasses("DrawProceduralIndirect", *material, c.pass, c.propertyBlock, MatrixFrom(c.matrix), 1, -1,
+                       [&](uint32_t, ShaderLab::SubProgram* const*, const ShaderPropertySheet*) {
+                           m_Device->DrawWithoutVerticesIndirect(static_cast<PrimitiveTopology>(c.topology), static_cast<ComputeBufferID>(c.argumentBuffer),
+                                                                 c.argumentOffset);
+                       });
         break;
     }
     case kRenderingCommandSetRenderTarget: SetRenderTarget(ReadAt<SetRenderTargetCommand>(command, 0)); break;
@@ -623,6 +826,7 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
     case kRenderingCommandSetGlobalVectorArray:
     case kRenderingCommandSetGlobalMatrixArray: SetGlobalArray(kind, command); break;
     case kRenderingCommandSetViewProjection: SetViewProjection(ReadAt<SetViewProjectionCommand>(command, 0)); break;
+    case kRenderingCommandSetShadowSamplingMode: SetShadowSamplingMode(ReadAt<SetShadowSamplingModeCommand>(command, 0)); break;
     case kRenderingCommandSetGlobalDepthBias:
         if (m_Device != nullptr)
         {
@@ -650,18 +854,18 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
             m_Device->IssuePluginEvent(record.callback, static_cast<int>(record.eventID));
         }
         break;
-    default: break; // the node-taking draws, the compute kinds, the shadow sampling mode and the markers
+    default: break; // the compute kinds and the markers
     }
 }
 } // namespace renderingcommandbuffer_detail
 
-void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, GlobalShaderContext& passState, RenderNodeQueue* /*queue*/, uint32_t flags,
+void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, GlobalShaderContext& passState, RenderNodeQueue* queue, uint32_t flags,
                           TempRenderTextureList* tempList)
 {
     if (buffer.GetStream().GetSize() == 0)
         return;
     buffer.m_ActiveTempRTs = tempList != nullptr ? tempList : &buffer.m_TempRTs;
-    Replay replay(buffer, passState, IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr);
+    Replay replay(buffer, passState, IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr, queue);
     replay.Run(flags);
 }
 

@@ -11,12 +11,12 @@
 // inside the process write streams; never a file or the network.
 //
 // Done here: the object, copies, the event lists, the walk with its bound check, target
-// resolution, DrawProcedural and DrawProceduralIndirect, SetRenderTarget, SetMultipleRenderTargets,
-// SetViewport, CopyTexture, Blit, ClearRenderTarget, GetTemporaryRT, the SetGlobal kinds,
-// SetViewProjection, SetGlobalDepthBias, SetShaderKeyword, IssuePluginEvent, the markers, and the
-// restore step. Not done here: the node-taking draws (DrawRenderer, DrawMesh, DrawMeshInstanced,
-// DrawMeshInstancedIndirect: their render-node slots), the compute kinds (6-10) and
-// SetShadowSamplingMode, which are walked over and do nothing.
+// resolution, the draws (DrawRenderer, DrawMesh, DrawMeshInstanced and DrawMeshInstancedIndirect
+// each in a render-node slot reserved before the walk; DrawProcedural and
+// DrawProceduralIndirect), SetRenderTarget, SetMultipleRenderTargets, SetViewport, CopyTexture,
+// Blit, ClearRenderTarget, GetTemporaryRT, the SetGlobal kinds, SetViewProjection,
+// SetShadowSamplingMode, SetGlobalDepthBias, SetShaderKeyword, IssuePluginEvent, the markers, and
+// the restore step. Not done here: the compute kinds (6-10), which are walked over and do nothing.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
@@ -69,6 +69,56 @@ struct RenderTargetRef
 static_assert(sizeof(RenderTargetRef) == 12, "RenderTargetRef is 12 bytes in the stream");
 
 // The kinds with a plain record start with their kind word; the offsets are the stream's.
+struct DrawRendererCommand
+{
+    uint32_t kind;
+    int32_t renderer;
+    int32_t material;
+    uint32_t subMeshAndPass; // low 16 bits the submesh (signed), high 16 the pass (0xFFFF: every pass)
+};
+static_assert(sizeof(DrawRendererCommand) == 16 && offsetof(DrawRendererCommand, subMeshAndPass) == 12, "DrawRenderer layout");
+
+struct DrawMeshCommand
+{
+    uint32_t kind;
+    float matrix[16];
+    int32_t mesh;
+    int32_t material;
+    int16_t subMesh;
+    int16_t pass; // -1: every pass
+    int32_t propertyBlock; // -1: none
+};
+static_assert(sizeof(DrawMeshCommand) == 84 && offsetof(DrawMeshCommand, mesh) == 68 && offsetof(DrawMeshCommand, subMesh) == 76 &&
+                  offsetof(DrawMeshCommand, pass) == 78 && offsetof(DrawMeshCommand, propertyBlock) == 80,
+              "DrawMesh layout");
+
+struct DrawMeshInstancedCommand
+{
+    uint32_t kind;
+    int32_t mesh;
+    int32_t material;
+    int16_t subMesh;
+    int16_t pass;
+    int32_t propertyBlock; // required: it carries the instances
+};
+static_assert(sizeof(DrawMeshInstancedCommand) == 20 && offsetof(DrawMeshInstancedCommand, subMesh) == 12 &&
+                  offsetof(DrawMeshInstancedCommand, propertyBlock) == 16,
+              "DrawMeshInstanced layout");
+
+struct DrawMeshInstancedIndirectCommand
+{
+    uint32_t kind;
+    int32_t mesh;
+    int32_t material;
+    int16_t subMesh;
+    int16_t pass;
+    uint32_t argumentBuffer, argumentOffset;
+    int32_t propertyBlock;
+};
+static_assert(sizeof(DrawMeshInstancedIndirectCommand) == 28 && offsetof(DrawMeshInstancedIndirectCommand, argumentBuffer) == 16 &&
+                  offsetof(DrawMeshInstancedIndirectCommand, propertyBlock) == 24,
+              "DrawMeshInstancedIndirect layout");
+
 struct DrawProceduralCommand
 {
     uint32_t kind;
@@ -238,6 +288,14 @@ struct SetViewProjectionCommand
 static_assert(sizeof(SetViewProjectionCommand) == 136 && offsetof(SetViewProjectionCommand, view) == 68 &&
                   offsetof(SetViewProjectionCommand, setProjection) == 132,
               "SetViewProjection layout");
+
+struct SetShadowSamplingModeCommand
+{
+    uint32_t kind;
+    RenderTargetRef shadowMap;
+    int32_t mode;
+};
+static_assert(sizeof(SetShadowSamplingModeCommand) == 20 && offsetof(SetShadowSamplingModeCommand, mode) == 16, "SetShadowSamplingMode layout");
 
 struct SetGlobalDepthBiasCommand
 {

@@ -1,12 +1,18 @@
 // Rendering command buffers on a recording null device: command sizes and placement, the walk's
 // unknown kinds and its bound check (the restore step still runs), temporary textures and their
 // lookup, the restore of render targets and what a replay leaves set, event lists (copies,
-// masks, counts).
+// masks, counts), and the draws that take render-node slots (DrawMesh, DrawRenderer).
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Renderers/Testing/CommandStreamRecording.h"
@@ -15,11 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 using cameratest::RegisterTestCameraClasses;
 ORVEX_TEST_CLASS_REGISTRATION(RegisterTestCameraClasses);
+ORVEX_TEST_CLASS_REGISTRATION(RegisterMeshRendererClasses);
 
 namespace renderingcommandbuffertests
 {
@@ -52,6 +61,46 @@ public:
     {
         draws.push_back({ int(topology), vertexCount, instanceCount });
     }
+    // Mesh buffers exist (so meshes upload) and their draws are kept with the world matrix.
+    struct MeshBuffer : GfxBuffer
+    {
+    };
+    class Declaration : public VertexDeclaration
+    {
+    };
+    GfxBuffer* CreateBuffer(const BufferDesc& desc, const void*, uint32_t) override
+    {
+        meshBuffers.push_back(std::make_unique<MeshBuffer>());
+        meshBuffers.back()->m_Desc = desc;
+        return meshBuffers.back().get();
+    }
+    void UpdateBuffer(GfxBuffer*, const void*, uint32_t) override {}
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        meshBuffers.erase(std::remove_if(meshBuffers.begin(), meshBuffers.end(), [buffer](const std::unique_ptr<MeshBuffer>& b) { return b.get() == buffer; }),
+                          meshBuffers.end());
+    }
+    VertexDeclaration* GetVertexDeclaration(const VertexLayoutKey&) override { return &declaration; }
+    struct MeshDraw
+    {
+        int32_t indexCount, firstIndexByte;
+        float worldX; // the world matrix's x translation
+    };
+    void DrawBuffers(GfxBuffer*, const VertexStreamBinding*, int, const DrawRange* ranges, int rangeCount, VertexDeclaration*, uint32_t) override
+    {
+        if (rangeCount > 0)
+            meshDraws.push_back(MeshDraw{ ranges[0].indexCount, ranges[0].firstIndexByte, GetWorldMatrix().Get(0, 3) });
+    }
+    void DrawBuffersIndirect(GfxBuffer*, const VertexStreamBinding*, int, VertexDeclaration*, PrimitiveTopology, ComputeBufferID args, uint32_t offset,
+                             uint32_t) override
+    {
+        indirectDraws.push_back({ int(args), int(offset) });
+    }
+    std::vector<std::vector<int>> indirectDraws;
+    std::vector<std::unique_ptr<MeshBuffer>> meshBuffers;
+    Declaration declaration;
+    std::vector<MeshDraw> meshDraws;
+
     RenderTargetBinding bound;
     std::vector<RenderTargetBinding> bindings;
     std::vector<std::vector<int>> draws;
@@ -400,7 +449,7 @@ TEST_F(CommandBufferFixture, GlobalValuesAndPluginEventsReadTheirArgumentsWherev
     RecordPluginEvent(buffer, 7);                                                          // at 0: P = 8
     Record(buffer, SetGlobalFloatCommand{ kRenderingCommandSetGlobalFloat, Name("_CommandBufferFloat"), 2.5f }); // at 24
     RecordPluginEvent(buffer, 9);                                                          // at 36: P = 40
-    const int32_t builtinVector = int32_t(FastPropertyName::kBuiltinVectorTag | kBuiltinVectorProjectionParams);
+    const int32_t builtinVector = int32_t(uint32_t(FastPropertyName::kBuiltinVectorTag) | uint32_t(kBuiltinVectorProjectionParams));
     Record(buffer, SetGlobalVectorCommand{ kRenderingCommandSetGlobalVector, builtinVector, { 1, 2, 3, 4 } });
     Record(buffer, SetGlobalDepthBiasCommand{ kRenderingCommandSetGlobalDepthBias, 3.0f, 4.0f });
     SetViewProjectionCommand viewProjection{};
@@ -429,4 +478,218 @@ TEST_F(CommandBufferFixture, GlobalValuesAndPluginEventsReadTheirArgumentsWherev
     device.GetGlobalDepthBias(bias, slope);
     EXPECT_EQ(3.0f, bias);
     EXPECT_EQ(0, std::memcmp(viewProjection.view, device.GetViewMatrix().GetPtr(), 64));
+}
+
+namespace renderingcommandbuffertests
+{
+// Two passes; submesh 0 has 6 indices, submesh 1 has 3, so each draw shows which one it drew.
+class NodeDrawFixture : public CommandBufferFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommandBufferFixture::SetUp();
+        shader = objects.MakeShader(shadertest::ShaderWith("Tests/NodeDraws", { { shadertest::SimplePass("A"), shadertest::SimplePass("B") } }));
+        material = objects.MakeMaterial(shader);
+        const Vector3f p[4] = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
+        mesh->SetVertices(p, 4);
+        mesh->SetSubMeshCount(2);
+        const uint16_t quad[6] = { 0, 1, 2, 0, 2, 3 };
+        mesh->SetIndices(quad, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        mesh->SetIndices(quad, 3, 1, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    }
+    void TearDown() override
+    {
+        queue.Clear();
+        CommandBufferFixture::TearDown();
+    }
+    void Replay(RenderingCommandBuffer& buffer)
+    {
+        device.meshDraws.clear();
+        ExecuteCommandBuffer(buffer, GetGlobalShaderContext(), &queue, 0);
+    }
+    static uint32_t SubMeshAndPass(int16_t subMesh, uint16_t pass) { return uint32_t(uint16_t(subMesh)) | (uint32_t(pass) << 16); }
+
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+    meshtest::MeshScope mesh;
+    RenderNodeQueue queue{ kMemDefault };
+};
+} // namespace renderingcommandbuffertests
+
+TEST_F(NodeDrawFixture, DrawMeshDrawsTheNamedSubmeshAtItsMatrixInItsOwnSlot)
+{
+    struct Case
+    {
+        const char* what;
+        bool withMesh;
+        int16_t subMesh, pass;
+        std::vector<int32_t> indexCounts; // one per draw
+    };
+    const Case cases[] = {
+        { "every pass of submesh 0", true, 0, -1, { 6, 6 } },
+        { "pass 1 of submesh 1", true, 1, 1, { 3 } },
+        { "a submesh past the last draws the last", true, 5, 0, { 3 } },
+        { "an invalid pass draws nothing", true, 0, 7, {} },
+        { "no mesh: the slot stays empty", false, 0, -1, {} },
+    };
+    ClearLogMessageOnceSet();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderingCommandBuffer& buffer = Buffer("meshes");
+        DrawMeshCommand draw{};
+        draw.kind = kRenderingCommandDrawMesh;
+        draw.matrix[0] = draw.matrix[5] = draw.matrix[10] = draw.matrix[15] = 1.0f;
+        draw.matrix[12] = 4.0f; // x translation
+        draw.mesh = c.withMesh ? mesh->GetInstanceID() : 0;
+        draw.material = material->GetInstanceID();
+        draw.subMesh = c.subMesh;
+        draw.pass = c.pass;
+        draw.propertyBlock = -1;
+        Record(buffer, draw);
+        buffer.AddRenderNodeCount(1);
+        const size_t slot = queue.GetNodeCount();
+        LogCapture log;
+        Replay(buffer);
+        ASSERT_EQ(slot + 1, queue.GetNodeCount()) << "one slot reserved for the command";
+        std::vector<int32_t> counts;
+        for (const TargetDevice::MeshDraw& d : device.meshDraws)
+        {
+            counts.push_back(d.indexCount);
+            EXPECT_EQ(4.0f, d.worldX);
+        }
+        EXPECT_EQ(c.indexCounts, counts);
+        const RenderNode& node = queue.GetNode(slot);
+        EXPECT_EQ(c.withMesh, node.customData != nullptr);
+        EXPECT_EQ(c.withMesh, node.cleanupCallback != nullptr);
+        if (c.pass == 7)
+        {
+            EXPECT_EQ(1u, log.Count("RenderingCommandBuffer: invalid pass index 7 in DrawMesh"));
+        }
+        buffer.ReleaseExecutionState();
+    }
+}
+
+TEST_F(NodeDrawFixture, DrawRendererDrawsTheRendererThroughItsNode)
+{
+    GameObject* go = CreateGameObject("drawn", "Transform", nullptr);
+    static_cast<MeshFilter*>(AddComponent(*go, MeshFilter::GetTypeStatic()))->SetSharedMesh(mesh.mesh);
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponent(*go, MeshRenderer::GetTypeStatic()));
+    struct Case
+    {
+        const char* what;
+        bool withRenderer;
+        uint16_t staticBatchCount; // 0: not statically batched
+        int16_t subMesh;
+        uint16_t pass;
+        std::vector<int32_t> indexCounts;
+    };
+    const Case cases[] = {
+        { "every pass (0xFFFF)", true, 0, 1, 0xFFFF, { 3, 3 } },
+        { "one pass of submesh 0", true, 0, 0, 1, { 6 } },
+        { "a request past the node's submesh count takes its last", true, 1, 1, 0, { 6 } },
+        { "an invalid pass draws nothing", true, 0, 0, 7, {} },
+        { "no renderer: the slot stays empty", false, 0, 0, 0xFFFF, {} },
+    };
+    ClearLogMessageOnceSet();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        renderer->SetStaticBatchInfo(0, c.staticBatchCount);
+        RenderingCommandBuffer& buffer = Buffer("renderers");
+        // A node-taking command before this one: each takes its own slot in order.
+        DrawMeshCommand missing{};
+        missing.kind = kRenderingCommandDrawMesh;
+        missing.propertyBlock = -1;
+        Record(buffer, missing);
+        Record(buffer, DrawRendererCommand{ kRenderingCommandDrawRenderer, c.withRenderer ? renderer->GetInstanceID() : 0, material->GetInstanceID(),
+                                            SubMeshAndPass(c.subMesh, c.pass) });
+        buffer.AddRenderNodeCount(2);
+        const size_t slot = queue.GetNodeCount();
+        LogCapture log;
+        Replay(buffer);
+        ASSERT_EQ(slot + 2, queue.GetNodeCount());
+        std::vector<int32_t> counts;
+        for (const TargetDevice::MeshDraw& d : device.meshDraws)
+            counts.push_back(d.indexCount);
+        EXPECT_EQ(c.indexCounts, counts);
+        EXPECT_EQ(nullptr, queue.GetNode(slot).customData) << "the first command's slot";
+        EXPECT_EQ(c.withRenderer, queue.GetNode(slot + 1).renderer == renderer) << "the renderer fills the second slot";
+        if (c.pass == 7)
+        {
+            EXPECT_EQ(1u, log.Count("RenderingCommandBuffer: invalid pass index 7 in DrawRenderer"));
+        }
+        buffer.ReleaseExecutionState();
+    }
+    queue.Clear();
+    DestroyObjectHighLevel(go, true);
+}
+
+// A stream with more node-taking commands than its count reserved: the extra ones draw nothing
+// instead of writing past the reservation.
+TEST_F(NodeDrawFixture, NodeCommandsBeyondTheCountedSlotsDrawNothing)
+{
+    RenderingCommandBuffer& buffer = Buffer("uncounted");
+    DrawMeshCommand draw{};
+    draw.kind = kRenderingCommandDrawMesh;
+    draw.matrix[0] = draw.matrix[5] = draw.matrix[10] = draw.matrix[15] = 1.0f;
+    draw.mesh = mesh->GetInstanceID();
+    draw.material = material->GetInstanceID();
+    draw.pass = 0;
+    draw.propertyBlock = -1;
+    Record(buffer, draw);
+    Record(buffer, draw);
+    buffer.AddRenderNodeCount(1);
+    Replay(buffer);
+    EXPECT_EQ(1u, queue.GetNodeCount());
+    EXPECT_EQ(1u, device.meshDraws.size());
+    buffer.ReleaseExecutionState();
+}
+
+// The instanced kinds take a slot each; DrawMeshInstanced refuses a material without instancing
+// (once per text, slot cleared), the indirect kind does not ask and draws from its argument buffer.
+TEST_F(NodeDrawFixture, InstancedDrawsTakeTheirSlotsAndOnlyTheDirectOneNeedsInstancing)
+{
+    RenderingCommandBuffer& buffer = Buffer("instanced");
+    Record(buffer, DrawMeshInstancedCommand{ kRenderingCommandDrawMeshInstanced, mesh->GetInstanceID(), material->GetInstanceID(), 0, -1, -1 });
+    Record(buffer, DrawMeshInstancedIndirectCommand{ kRenderingCommandDrawMeshInstancedIndirect, mesh->GetInstanceID(), material->GetInstanceID(), 1, 0,
+                                                     9u, 16u, -1 });
+    buffer.AddRenderNodeCount(2);
+    material->SetEnableInstancingVariants(false);
+    ClearLogMessageOnceSet();
+    LogCapture log;
+    Replay(buffer);
+    Replay(buffer);
+    const std::string refused = std::string("CommandBuffer: material '") + material->GetName() +
+                                "' cannot be used with DrawMeshInstanced because it doesn't enable instancing.";
+    EXPECT_EQ(1u, log.Count(refused.c_str()));
+    ASSERT_EQ(4u, queue.GetNodeCount());
+    EXPECT_EQ(nullptr, queue.GetNode(0).customData) << "the refused draw's slot is cleared";
+    EXPECT_NE(nullptr, queue.GetNode(1).customData);
+    EXPECT_EQ((std::vector<std::vector<int>>{ { 9, 16 }, { 9, 16 } }), device.indirectDraws) << "pass 0 once a replay";
+    buffer.ReleaseExecutionState();
+}
+
+TEST_F(CommandBufferFixture, ShadowSamplingModeLastsForTheReplayOnShadowMapsOnly)
+{
+    RenderTexture* shadowMap = Target();
+    shadowMap->SetColorFormat(RenderTexture::kFormatShadowmap);
+    RenderTexture* colour = Target();
+    ASSERT_EQ(int32_t(RenderTexture::kFormatShadowmap), shadowMap->GetColorFormat());
+    RenderingCommandBuffer& buffer = Buffer("shadows");
+    for (RenderTexture* texture : { shadowMap, shadowMap, colour })
+        Record(buffer, SetShadowSamplingModeCommand{ kRenderingCommandSetShadowSamplingMode, TargetByID(texture->GetInstanceID()), 1 });
+    for (RenderTexture* texture : { shadowMap, colour })
+        texture->SetFilterMode(kTexFilterBilinear);
+
+    Run(buffer, kCommandBufferKeepState);
+    EXPECT_EQ(1, shadowMap->GetDepthSamplingMode());
+    EXPECT_EQ(int32_t(kTexFilterNearest), shadowMap->GetFilterMode()) << "mode 1 samples with point filtering";
+    EXPECT_EQ(int32_t(kTexFilterBilinear), colour->GetFilterMode()) << "not a shadow map";
+
+    shadowMap->SetFilterMode(kTexFilterBilinear);
+    Run(buffer);
+    EXPECT_EQ(0, shadowMap->GetDepthSamplingMode());
+    EXPECT_EQ(int32_t(kTexFilterBilinear), shadowMap->GetFilterMode()) << "touched twice, the filter from before the first touch comes back";
 }
