@@ -22,6 +22,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -376,6 +377,9 @@ void Camera::SetCameraShaderProps()
     const Transform* transform = GetTransformPtr();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
     SetBuiltinVector(device, cameraPosition, position.x, position.y, position.z, 0.0f);
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    SetBillboardCameraParams(GetGlobalShaderContext().keywords, device.GetBuiltinParamValues(), quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition,
+                             GetWorldToCameraMatrix(), position);
 
     Plane planes[6];
     CalculateFrustumPlanes(planes);

@@ -2,9 +2,14 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -261,4 +266,33 @@ TEST(CameraRendering, CullingKeepsOnlyTheRenderersOfTheSelectedLODLevels)
         EXPECT_EQ(device.draws.size(), expected.size());
     }
     LODGroupManager::SetClock(nullptr);
+}
+
+// Setting a camera up publishes its view to billboard shaders, and the face-camera-position
+// keyword follows the quality level (off without quality settings), whatever was set before.
+TEST(CameraRendering, SettingUpACameraPublishesItsBillboardView)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    const int32_t keyword = ShaderKeywordRegistry::FindOrAdd("BILLBOARD_FACE_CAMERA_POS");
+    int params = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_BillboardCameraParams", &params));
+    ShaderKeywordSet& keywords = GetGlobalShaderContext().keywords;
+    const bool before = keywords.IsEnabled(keyword);
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    const bool wanted = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
+    if (wanted)
+        keywords.Disable(keyword);
+    else
+        keywords.Enable(keyword);
+    scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(1, 2, -3));
+    scene.camera->SetupRender(0);
+    EXPECT_EQ(keywords.IsEnabled(keyword), wanted);
+    const float* v = device.GetBuiltinParamValues().GetVector(params);
+    EXPECT_EQ(std::vector<float>(v, v + 3), (std::vector<float>{ 1, 2, -3 }));
+    EXPECT_FLOAT_EQ(v[3], ComputeBillboardCameraAxes(scene.camera->GetWorldToCameraMatrix()).angle);
+    if (before)
+        keywords.Enable(keyword);
+    else
+        keywords.Disable(keyword);
 }
