@@ -2,8 +2,10 @@
 
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Serialize/CacheReader.h"
