@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
@@ -294,6 +295,9 @@ void Camera::CleanupBeforeDestroy()
     m_Callbacks.clear();
     // Its depth textures go back to the pool, or they would stay taken for good.
     ReleaseCameraDepthTextures(*this);
+    // A later camera at the same address must not inherit this one's LOD selection.
+    if (LODGroupManager* lod = GetLODGroupManager())
+        lod->ForgetCamera(this);
     auto it = std::find(s_AllCameras.begin(), s_AllCameras.end(), this);
     if (it != s_AllCameras.end())
     {

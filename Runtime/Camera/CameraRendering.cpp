@@ -21,6 +21,9 @@
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Renderers/BillboardRenderer.h"
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
@@ -114,6 +117,46 @@ void CopyFinalTargetIntoIntermediate(Camera& camera, CameraStackRenderingState& 
     }
     RenderTexture::SetActive(previous);
 }
+
+// A renderer of a LOD group is drawn only when one of the levels listing it is among those its
+// group shows this camera; fade is then its share of a cross-fade. Without selection data for
+// its group (no such source or record) it is drawn as if outside any group.
+bool PassesLODSelection(const CullingScene& scene, const BaseRenderer& renderer, const dynamic_array<LODCameraData>& sets, float& fade)
+{
+    fade = 0.0f;
+    const SceneHandle handle = renderer.GetSceneIndex();
+    if (handle < 0 || static_cast<size_t>(handle) >= scene.GetNodeCount())
+        return true;
+    const SceneNode& node = scene.GetNode(handle);
+    const uint32_t group = node.flags & kSceneNodeLODGroupMask;
+    if (group == 0 || node.lodDataIndex >= sets.size())
+        return true;
+    const LODCameraData& set = sets[node.lodDataIndex];
+    if (set.masks == nullptr || group >= set.count)
+        return true;
+    if ((set.masks[group] & node.lodMask) == 0)
+        return false;
+    fade = CalculateLODFade(node.lodMask, set.masks[group], set.fades[group]);
+    return true;
+}
+
+// The selection of every LOD data source for the camera (only the global manager's here: the
+// terrain brings further sources). States of cameras gone idle are dropped meanwhile.
+void GatherLODData(const Camera& camera, const LODParameters& parameters, dynamic_array<LODCameraData>& out)
+{
+    out.clear();
+    LODGroupManager* manager = GetLODGroupManager();
+    if (manager == nullptr)
+        return;
+    LODCameraParameters lod;
+    lod.orthographic = parameters.isOrthographic;
+    lod.cameraPosition = parameters.cameraPosition;
+    lod.fieldOfView = parameters.fieldOfView;
+    lod.orthographicSize = parameters.orthoSize;
+    const TimeManager* time = GetTimeManagerIfExists();
+    out.push_back(manager->GetCameraLODData(lod, &camera, time != nullptr ? time->GetDeltaTime() : 0.0f));
+    manager->ExpireCameraStates();
+}
 } // namespace camerarendering_detail
 
 using namespace camerarendering_detail;
@@ -132,7 +175,10 @@ void CameraCullingParameters::InitFromPlanes(const Vector3f& origin, const Plane
     lodParameters.cameraPosition = origin;
 }
 
-CullResults::CullResults() : visibleRenderers(kMemTempJobAlloc), willRenderObjects(kMemTempJobAlloc) {}
+CullResults::CullResults()
+    : visibleRenderers(kMemTempJobAlloc), visibleLODFades(kMemTempJobAlloc), lodDataSets(kMemTempJobAlloc), willRenderObjects(kMemTempJobAlloc)
+{
+}
 
 CullResults::~CullResults()
 {
@@ -143,7 +189,10 @@ CullResults::~CullResults()
 SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
 {
     if (m_SharedScene == nullptr)
-        m_SharedScene = SharedRendererScene::Create(visibleRenderers.data(), nullptr, visibleRenderers.size());
+    {
+        const float* fades = visibleLODFades.size() == visibleRenderers.size() ? visibleLODFades.data() : nullptr;
+        m_SharedScene = SharedRendererScene::Create(visibleRenderers.data(), fades, visibleRenderers.size());
+    }
     return m_SharedScene;
 }
 
@@ -218,15 +267,23 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
 
     // The scene cull: the planes and the culling mask (the culling jobs and the per-layer
     // distances come with the lights issue's culling).
+    GatherLODData(*this, parameters.camera.lodParameters, results.lodDataSets);
     results.visibleRenderers.clear();
+    results.visibleLODFades.clear();
     const CullingScene& scene = GetRendererScene();
     std::vector<BaseRenderer*> visible;
     visible.reserve(scene.GetCount());
     scene.Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, visible);
     const uint32_t mask = parameters.camera.cullingMask;
     for (BaseRenderer* renderer : visible)
-        if ((mask & (1u << (renderer->GetLayer() & 31))) != 0)
+    {
+        float fade = 0.0f;
+        if ((mask & (1u << (renderer->GetLayer() & 31))) != 0 && PassesLODSelection(scene, *renderer, results.lodDataSets, fade))
+        {
             results.visibleRenderers.push_back(renderer);
+            results.visibleLODFades.push_back(fade);
+        }
+    }
 
     // Post-cull split: the renderers whose game objects want "OnWillRenderObject", and each
     // renderer type's list for its prepare callbacks.
@@ -320,6 +377,9 @@ void Camera::SetCameraShaderProps()
     const Transform* transform = GetTransformPtr();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
     SetBuiltinVector(device, cameraPosition, position.x, position.y, position.z, 0.0f);
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    SetBillboardCameraParams(GetGlobalShaderContext().keywords, device.GetBuiltinParamValues(), quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition,
+                             GetWorldToCameraMatrix(), position);
 
     Plane planes[6];
     CalculateFrustumPlanes(planes);

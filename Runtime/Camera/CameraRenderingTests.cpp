@@ -1,11 +1,20 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Renderers/BillboardRenderer.h"
+#include "Runtime/Renderers/LODGroup.h"
+#include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +54,7 @@ ORVEX_DEFINE_OBJECT_CLASS(CameraRenderingTestsListener)
 void RegisterCameraRenderingTestsClasses()
 {
     renderlooptest::RegisterRenderLoopTestClasses();
+    AddClassRegistrationFunction(&RegisterLODGroupClasses);
     AddClassRegistrationFunction([] {
         RegisterObjectClass<CameraRenderingTestsListener>("CameraRenderingTestsListener", 94102,
                                                           ObjectClassOptions{ .initializeClass = &CameraRenderingTestsListener::InitializeClass });
@@ -180,4 +190,109 @@ TEST(CameraRendering, CullingParametersCarryTheLayerDistances)
     EXPECT_EQ(spherical.layerCullMode, kLayerCullSpherical);
     EXPECT_EQ(spherical.layerCullDistances[0], 0.0f);
     EXPECT_EQ(spherical.layerCullDistances[3], 40.0f);
+}
+
+// A LOD group at the origin, size 1, level 0 (renderer A) used down to relative height 0.25 and
+// level 1 (renderer B) down to 0.01: with the default 60 degree camera level 0 holds up to
+// distance 3.46 and level 1 up to 86.6. The cull keeps only the renderers of the levels the
+// group shows this camera, and a cross-fade's share reaches each one's render node.
+TEST(CameraRendering, CullingKeepsOnlyTheRenderersOfTheSelectedLODLevels)
+{
+    struct Case
+    {
+        const char* name;
+        float cameraDistance;
+        float level0TransitionWidth; // fade mode 1 when above 0
+        bool aVisible, bVisible;
+        float aFade, bFade;
+    };
+    // Cross-fade: band 4 - 1 / (0.25 + 0.5 * 0.75) = 2.4, fade (4 - 3 * 1.1547) / 2.4.
+    const float crossFade = (4.0f - 3.0f * 2.0f * std::tan(3.1415927f / 6.0f)) / 2.4f;
+    const Case cases[] = {
+        { "near: level 0", 3.0f, 0.0f, true, false, 0.0f, 0.0f },
+        { "middle: level 1", 20.0f, 0.0f, false, true, 0.0f, 0.0f },
+        { "beyond the last level: culled", 100.0f, 0.0f, false, false, 0.0f, 0.0f },
+        { "near, fading into level 1: both", 3.0f, 0.5f, true, true, crossFade, 1.0f - crossFade },
+    };
+    static double s_Now = 0.0;
+    LODGroupManager::SetClock([] { return s_Now; });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Now += 10.0; // a fresh selection for every cull
+        renderlooptest::RenderLoopDevice device;
+        renderlooptest::Scene scene;
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+        // Materials of their own: each renderer is a draw of its own, not a dynamic batch.
+        MeshRenderer& a = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+        MeshRenderer& b = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+        LODGroup* group = static_cast<LODGroup*>(AddComponent(a.GetGameObject(), LODGroup::GetTypeStatic()));
+        LOD levels[2];
+        levels[0].screenRelativeHeight = 0.25f;
+        levels[0].fadeTransitionWidth = c.level0TransitionWidth;
+        levels[0].renderers.push_back(LODRendererEntry{ a.GetInstanceID() });
+        levels[1].screenRelativeHeight = 0.01f;
+        levels[1].renderers.push_back(LODRendererEntry{ b.GetInstanceID() });
+        group->SetLODs(levels, 2);
+        group->SetFadeMode(c.level0TransitionWidth > 0.0f ? 1 : 0);
+        group->AwakeAfterLoad(0);
+        scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -c.cameraDistance));
+
+        CullResults results;
+        scene.camera->Cull(results);
+        ASSERT_TRUE(results.isValid);
+        ASSERT_EQ(results.visibleLODFades.size(), results.visibleRenderers.size());
+        std::vector<const BaseRenderer*> expected;
+        std::vector<float> expectedFades;
+        if (c.aVisible)
+        {
+            expected.push_back(&a);
+            expectedFades.push_back(c.aFade);
+        }
+        if (c.bVisible)
+        {
+            expected.push_back(&b);
+            expectedFades.push_back(c.bFade);
+        }
+        ASSERT_EQ(std::vector<const BaseRenderer*>(results.visibleRenderers.begin(), results.visibleRenderers.end()), expected);
+        const RenderNodeQueue& queue = results.GetOrCreateSharedRendererScene()->GetRenderNodeQueue();
+        ASSERT_EQ(queue.GetNodeCount(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_NEAR(results.visibleLODFades[i], expectedFades[i], 1e-4f);
+            EXPECT_EQ(queue.GetNode(i).lodFade, results.visibleLODFades[i]);
+        }
+        scene.camera->Render(results, Camera::kRenderSetViewport);
+        EXPECT_EQ(device.draws.size(), expected.size());
+    }
+    LODGroupManager::SetClock(nullptr);
+}
+
+// Setting a camera up publishes its view to billboard shaders, and the face-camera-position
+// keyword follows the quality level (off without quality settings), whatever was set before.
+TEST(CameraRendering, SettingUpACameraPublishesItsBillboardView)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    const int32_t keyword = ShaderKeywordRegistry::FindOrAdd("BILLBOARD_FACE_CAMERA_POS");
+    int params = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_BillboardCameraParams", &params));
+    ShaderKeywordSet& keywords = GetGlobalShaderContext().keywords;
+    const bool before = keywords.IsEnabled(keyword);
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    const bool wanted = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
+    if (wanted)
+        keywords.Disable(keyword);
+    else
+        keywords.Enable(keyword);
+    scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(1, 2, -3));
+    scene.camera->SetupRender(0);
+    EXPECT_EQ(keywords.IsEnabled(keyword), wanted);
+    const float* v = device.GetBuiltinParamValues().GetVector(params);
+    EXPECT_EQ(std::vector<float>(v, v + 3), (std::vector<float>{ 1, 2, -3 }));
+    EXPECT_FLOAT_EQ(v[3], ComputeBillboardCameraAxes(scene.camera->GetWorldToCameraMatrix()).angle);
+    if (before)
+        keywords.Enable(keyword);
+    else
+        keywords.Disable(keyword);
 }

@@ -4,16 +4,19 @@
 // on the stack, filled by Camera::CustomCull, read by the render loops, destroyed after the
 // render. Main thread; the render loops keep the shared scene alive through its reference count.
 //
-// Done here: the camera culling parameters, one renderer list (the culling scene's), the
-// post-cull "OnWillRenderObject" list, the shadow distance the loops fade with. Not done here:
-// the culling jobs and their fences, occlusion output, visible lights and shadow casters, the
-// intermediate, terrain and LOD lists (the lights and shadows issues bring them).
+// Done here: the camera culling parameters, one renderer list (the culling scene's) with each
+// visible renderer's LOD fade, the LOD group manager's selection for the camera, the post-cull
+// "OnWillRenderObject" list, the shadow distance the loops fade with. Not done here: the culling
+// jobs and their fences, occlusion output, visible lights and shadow casters, the intermediate
+// and terrain lists and the terrain's LOD data sources (the lights, shadows and terrain issues
+// bring them).
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector.h"
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Shading/ShaderTags.h"
 
 #include <cstdint>
@@ -96,6 +99,11 @@ public:
 
     SceneCullingParameters sceneCullParameters;
     dynamic_array<BaseRenderer*> visibleRenderers;
+    // Beside visibleRenderers: each one's LOD fade (0 outside a cross-fade).
+    dynamic_array<float> visibleLODFades;
+    // Per LOD data source (a scene node's LOD data index), the selection for this camera;
+    // entry 0 is the global LOD group manager's.
+    dynamic_array<LODCameraData> lodDataSets;
     dynamic_array<BaseRenderer*> willRenderObjects; // their game objects hear "OnWillRenderObject"
     // The shadow distance the loops fade shadows and the occlusion offset with (0: no shadows).
     float shadowDistance = 0.0f;

@@ -11,6 +11,7 @@
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -418,23 +419,70 @@ BillboardCameraAxes ComputeBillboardCameraAxes(const Matrix4x4f& W)
     return BillboardCameraAxes{ t, n, angle };
 }
 
-void SetBillboardCameraParams(BuiltinShaderParamValues& values, const Matrix4x4f& worldToCamera, const Vector3f& p)
+namespace billboard_detail
 {
-    static int tangent = -1, normal = -1, params = -1;
-    if (params < 0)
+// The built-in vector indices of tangent, normal and camera parameters (-1: not registered).
+const int* CameraVectorIndices()
+{
+    static int indices[3] = { -1, -1, -1 };
+    if (indices[2] < 0)
     {
-        FindBuiltinVectorParam("orvex_BillboardTangent", &tangent);
-        FindBuiltinVectorParam("orvex_BillboardNormal", &normal);
-        FindBuiltinVectorParam("orvex_BillboardCameraParams", &params);
+        FindBuiltinVectorParam("orvex_BillboardTangent", &indices[0]);
+        FindBuiltinVectorParam("orvex_BillboardNormal", &indices[1]);
+        FindBuiltinVectorParam("orvex_BillboardCameraParams", &indices[2]);
     }
+    return indices;
+}
+
+int32_t FaceCameraPositionKeyword()
+{
+    static const int32_t keyword = ShaderKeywordRegistry::FindOrAdd("BILLBOARD_FACE_CAMERA_POS");
+    return keyword;
+}
+
+void SetFaceCameraPosition(ShaderKeywordSet& keywords, bool on)
+{
+    if (on)
+        keywords.Enable(FaceCameraPositionKeyword());
+    else
+        keywords.Disable(FaceCameraPositionKeyword());
+}
+} // namespace billboard_detail
+
+void SetBillboardCameraParams(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values, bool faceCameraPosition, const Matrix4x4f& worldToCamera,
+                              const Vector3f& p)
+{
+    billboard_detail::SetFaceCameraPosition(keywords, faceCameraPosition);
     const BillboardCameraAxes axes = ComputeBillboardCameraAxes(worldToCamera);
-    const float tv[4] = { axes.tangent.x, axes.tangent.y, axes.tangent.z, 0 };
-    const float nv[4] = { axes.normal.x, axes.normal.y, axes.normal.z, 0 };
-    const float pv[4] = { p.x, p.y, p.z, axes.angle };
-    if (tangent >= 0)
-        std::copy(tv, tv + 4, values.GetVector(tangent));
-    if (normal >= 0)
-        std::copy(nv, nv + 4, values.GetVector(normal));
-    if (params >= 0)
-        std::copy(pv, pv + 4, values.GetVector(params));
+    const float vectors[3][4] = { { axes.tangent.x, axes.tangent.y, axes.tangent.z, 0 }, { axes.normal.x, axes.normal.y, axes.normal.z, 0 }, { p.x, p.y, p.z, axes.angle } };
+    const int* indices = billboard_detail::CameraVectorIndices();
+    for (int i = 0; i < 3; ++i)
+        if (indices[i] >= 0)
+            std::copy(vectors[i], vectors[i] + 4, values.GetVector(indices[i]));
+}
+
+BillboardCameraParamsScope::BillboardCameraParamsScope(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values)
+    : m_Keywords(keywords), m_Values(values), m_SavedFaceCameraPosition(keywords.IsEnabled(billboard_detail::FaceCameraPositionKeyword())), m_SavedVectors{}
+{
+    const int* indices = billboard_detail::CameraVectorIndices();
+    for (int i = 0; i < 3; ++i)
+        if (indices[i] >= 0)
+            std::copy(values.GetVector(indices[i]), values.GetVector(indices[i]) + 4, m_SavedVectors[i]);
+}
+
+BillboardCameraParamsScope::~BillboardCameraParamsScope()
+{
+    if (!m_Modified)
+        return;
+    billboard_detail::SetFaceCameraPosition(m_Keywords, m_SavedFaceCameraPosition);
+    const int* indices = billboard_detail::CameraVectorIndices();
+    for (int i = 0; i < 3; ++i)
+        if (indices[i] >= 0)
+            std::copy(m_SavedVectors[i], m_SavedVectors[i] + 4, m_Values.GetVector(indices[i]));
+}
+
+void BillboardCameraParamsScope::Set(bool faceCameraPosition, const Matrix4x4f& worldToCamera, const Vector3f& cameraPosition)
+{
+    SetBillboardCameraParams(m_Keywords, m_Values, faceCameraPosition, worldToCamera, cameraPosition);
+    m_Modified = true;
 }

@@ -5,8 +5,9 @@
 // vertices written by geometry jobs. Main thread, except the vertex jobs (job threads).
 //
 // Done here: the asset link, bounds and the scale-and-yaw placement from the transform, the
-// node and its draw callbacks, batching, the camera vectors. Not done here: the renderer update
-// system's per-kind table (placement follows scene entry and asset changes).
+// node and its draw callbacks, batching, the camera vectors and keyword (with the scope that
+// restores them after a render from another view). Not done here: the renderer update system's
+// per-kind table (placement follows scene entry and asset changes).
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -128,5 +129,28 @@ BillboardCameraAxes ComputeBillboardCameraAxes(const Matrix4x4f& worldToCamera);
 void RegisterBillboardRendererClasses();
 
 struct BuiltinShaderParamValues;
-// Writes the three camera vectors of a view into the device's built-in values.
-void SetBillboardCameraParams(BuiltinShaderParamValues& values, const Matrix4x4f& worldToCamera, const Vector3f& cameraPosition);
+struct ShaderKeywordSet;
+// What billboard shaders read of the view they are drawn from: "BILLBOARD_FACE_CAMERA_POS" set in
+// the keyword set when they turn towards the camera's position rather than against its viewing
+// axis, and the three camera vectors in the device's built-in values.
+void SetBillboardCameraParams(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values, bool faceCameraPosition, const Matrix4x4f& worldToCamera,
+                              const Vector3f& cameraPosition);
+
+// For renders from another view inside a camera's (shadow maps): the camera's keyword bit and
+// vectors come back when the scope ends, if Set changed them.
+class BillboardCameraParamsScope
+{
+public:
+    BillboardCameraParamsScope(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values);
+    ~BillboardCameraParamsScope();
+    BillboardCameraParamsScope(const BillboardCameraParamsScope&) = delete;
+    BillboardCameraParamsScope& operator=(const BillboardCameraParamsScope&) = delete;
+    void Set(bool faceCameraPosition, const Matrix4x4f& worldToCamera, const Vector3f& cameraPosition);
+
+private:
+    ShaderKeywordSet& m_Keywords;
+    BuiltinShaderParamValues& m_Values;
+    bool m_SavedFaceCameraPosition;
+    float m_SavedVectors[3][4];
+    bool m_Modified = false;
+};

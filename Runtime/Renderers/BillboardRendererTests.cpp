@@ -1,17 +1,21 @@
 #include "Runtime/Renderers/BillboardRenderer.h"
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
@@ -259,6 +263,46 @@ TEST_F(BillboardTest, CameraAxesFaceTheViewAndAVerticalViewUsesItsOwnXAxis)
     axes = ComputeBillboardCameraAxes(down);
     EXPECT_FLOAT_EQ(axes.tangent.x, 0.6f);
     EXPECT_FLOAT_EQ(axes.tangent.z, 0.8f);
+}
+
+// A shadow-map render sets its own view inside the scope; the camera's keyword and vectors come
+// back at its end. A scope that set nothing restores nothing.
+TEST_F(BillboardTest, TheCameraParamsScopeRestoresTheCameraViewOnlyWhenItSetAnother)
+{
+    const int32_t keyword = ShaderKeywordRegistry::FindOrAdd("BILLBOARD_FACE_CAMERA_POS");
+    int tangent = -1, params = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_BillboardTangent", &tangent));
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_BillboardCameraParams", &params));
+    ShaderKeywordSet keywords;
+    BuiltinShaderParamValues values;
+    Matrix4x4f cameraView;
+    cameraView.SetIdentity();
+    SetBillboardCameraParams(keywords, values, true, cameraView, Vector3f(1, 2, 3));
+    const std::vector<float> cameraParams{ 1, 2, 3, 3.14159265f * 0.5f };
+    EXPECT_TRUE(keywords.IsEnabled(keyword));
+    EXPECT_EQ(std::vector<float>(values.GetVector(params), values.GetVector(params) + 4), cameraParams);
+    EXPECT_NEAR(values.GetVector(tangent)[0], -1.0f, 1e-6f);
+    {
+        BillboardCameraParamsScope scope(keywords, values);
+        Matrix4x4f lightView; // looking along x
+        lightView.SetIdentity();
+        lightView.Get(0, 0) = 0;
+        lightView.Get(0, 2) = -1;
+        lightView.Get(2, 0) = 1;
+        lightView.Get(2, 2) = 0;
+        scope.Set(false, lightView, Vector3f(9, 9, 9));
+        EXPECT_FALSE(keywords.IsEnabled(keyword));
+        EXPECT_EQ(values.GetVector(params)[0], 9.0f);
+        EXPECT_NEAR(values.GetVector(tangent)[2], 1.0f, 1e-6f);
+    }
+    EXPECT_TRUE(keywords.IsEnabled(keyword));
+    EXPECT_EQ(std::vector<float>(values.GetVector(params), values.GetVector(params) + 4), cameraParams);
+    EXPECT_NEAR(values.GetVector(tangent)[0], -1.0f, 1e-6f);
+    {
+        BillboardCameraParamsScope untouched(keywords, values);
+        keywords.Disable(keyword);
+    }
+    EXPECT_FALSE(keywords.IsEnabled(keyword));
 }
 
 TEST_F(BillboardTest, DeletingTheAssetLeavesTheRendererWithoutSlotsOrNodes)

@@ -285,11 +285,22 @@ void LODGroup::RegisterRenderers()
             else if (it->second.group == this)
                 it->second.mask = static_cast<uint8_t>(it->second.mask | bit);
             else
+            {
                 WarningStringObject(FormatString("Renderer '%s' is registered with more than one LODGroup ('%s' and '%s').", renderer->GetName(), GetName(),
                                                  it->second.group->GetName())
                                         .c_str(),
                                     entry.renderer);
+                continue;
+            }
+            renderer->UpdateSceneNodeLOD();
         }
+}
+
+void LODGroup::UpdateRegisteredSceneNodes() const
+{
+    for (int32_t id : m_RegisteredRenderers)
+        if (Renderer* renderer = dynamic_pptr_cast<Renderer>(Object::IDToPointer(id)))
+            renderer->UpdateSceneNodeLOD();
 }
 
 void LODGroup::Unregister()
@@ -303,6 +314,8 @@ void LODGroup::Unregister()
         if (it != links.end() && it->second.group == this)
             links.erase(it);
     }
+    // Unlinked: their nodes go back to "no group".
+    UpdateRegisteredSceneNodes();
     m_RegisteredRenderers.clear();
     if (m_RecordIndex > 0)
         if (LODGroupManager* manager = GetLODGroupManager())
@@ -310,11 +323,19 @@ void LODGroup::Unregister()
     m_RecordIndex = -1;
 }
 
-uint8_t LODGroup::GetRendererLODMask(const Renderer& renderer) const
+void LODGroup::SetRecordIndex(int32_t index)
+{
+    m_RecordIndex = index;
+    UpdateRegisteredSceneNodes();
+}
+
+LODGroup::RendererLODData LODGroup::GetRendererLODData(const Renderer& renderer) const
 {
     const auto& links = lodgroup_detail::Links();
     const auto it = links.find(renderer.GetInstanceID());
-    return it != links.end() && it->second.group == this ? it->second.mask : 0;
+    if (it == links.end() || it->second.group != this || m_RecordIndex < 0)
+        return RendererLODData();
+    return RendererLODData{ static_cast<uint32_t>(m_RecordIndex), it->second.mask };
 }
 
 void LODGroup::RemoveRenderer(const Renderer& renderer)

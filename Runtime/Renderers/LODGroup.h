@@ -4,10 +4,10 @@
 // most one group); culling then draws only the renderers of the level the manager chose for
 // the camera. Main thread.
 //
-// Done here: levels, the stored form (version 2), registration and the renderer links, the
-// record updates on transform changes, bounds of the listed renderers. Not done here: the
-// version-1 level records, the culling scene's per-renderer LOD fields (the renderer base
-// keeps none yet: the links and masks live with the groups, GetRendererLODGroup answers).
+// Done here: levels, the stored form (version 2), registration and the renderer links (kept
+// with the groups, GetRendererLODGroup answers; the renderers' scene nodes are rewritten through
+// Renderer::UpdateSceneNodeLOD whenever a link or the record index changes), the record updates
+// on transform changes, bounds of the listed renderers.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -63,9 +63,16 @@ public:
     void Unregister();
     // -1 unregistered; 0 registered without a record (disabled or the manager full).
     int32_t GetRecordIndex() const { return m_RecordIndex; }
-    void SetRecordIndex(int32_t index) { m_RecordIndex = index; }
-    // The level mask of a renderer (bit i: listed in level i) and the group's record index.
-    uint8_t GetRendererLODMask(const Renderer& renderer) const;
+    // The manager moved the group's record: its renderers' scene nodes follow.
+    void SetRecordIndex(int32_t index);
+    // What a linked renderer's scene node carries: the group's record index and the renderer's
+    // level mask (bit i: listed in level i); both 0 for a renderer this group does not hold.
+    struct RendererLODData
+    {
+        uint32_t recordIndex = 0;
+        uint8_t mask = 0;
+    };
+    RendererLODData GetRendererLODData(const Renderer& renderer) const;
     // Forgets a renderer that is going away; nothing when the group does not hold it.
     void RemoveRenderer(const Renderer& renderer);
 
@@ -92,6 +99,7 @@ public:
 
 private:
     void RegisterRenderers();
+    void UpdateRegisteredSceneNodes() const;
     void FillDescription(LODGroupDescription& out) const;
 
     Vector3f m_LocalReferencePoint{ 0, 0, 0 };

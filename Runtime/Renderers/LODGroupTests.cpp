@@ -1,8 +1,11 @@
 #include "Runtime/Renderers/LODGroup.h"
 
+#include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Serialize/CacheReader.h"
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterLODGroupClasses);
@@ -59,6 +63,16 @@ protected:
         group->AwakeAfterLoad(0);
         return group;
     }
+    // What culling reads of the renderer: its node's group index and level mask.
+    static std::pair<uint32_t, uint8_t> NodeLOD(const Renderer& renderer)
+    {
+        EXPECT_TRUE(renderer.IsInScene());
+        if (!renderer.IsInScene())
+            return { ~0u, 0 };
+        const SceneNode& node = GetRendererScene().GetNode(renderer.GetSceneIndex());
+        EXPECT_EQ(node.lodDataIndex, 0);
+        return { node.flags & kSceneNodeLODGroupMask, node.lodMask };
+    }
     std::vector<GameObject*> m_Objects;
 };
 } // namespace lodgroup_tests
@@ -72,10 +86,13 @@ TEST_F(LODGroupTest, ARendererInTwoLevelsGetsBothBitsAndItsGroupARecord)
     Renderer* middle = MakeRenderer("middle");
     LODGroup* group = MakeGroup("group", { { shared }, { middle }, { shared } });
     EXPECT_GT(group->GetRecordIndex(), 0);
-    EXPECT_EQ(group->GetRendererLODMask(*shared), 0b101);
-    EXPECT_EQ(group->GetRendererLODMask(*middle), 0b010);
+    EXPECT_EQ(group->GetRendererLODData(*shared).mask, 0b101);
+    EXPECT_EQ(group->GetRendererLODData(*middle).mask, 0b010);
     EXPECT_EQ(GetRendererLODGroup(*shared), group);
     EXPECT_EQ(GetLODGroupManager()->GetRecord(static_cast<uint32_t>(group->GetRecordIndex())).levelCount, 3);
+    const uint32_t index = static_cast<uint32_t>(group->GetRecordIndex());
+    EXPECT_EQ(NodeLOD(*shared), std::make_pair(index, uint8_t(0b101)));
+    EXPECT_EQ(NodeLOD(*middle), std::make_pair(index, uint8_t(0b010)));
 }
 
 TEST_F(LODGroupTest, ARendererOfTwoGroupsStaysWithTheFirstAndTheSecondWarns)
@@ -86,7 +103,7 @@ TEST_F(LODGroupTest, ARendererOfTwoGroupsStaysWithTheFirstAndTheSecondWarns)
     LODGroup* b = MakeGroup("B", { { r } });
     EXPECT_EQ(log.Count("Renderer 'tree' is registered with more than one LODGroup ('B' and 'A')."), 1u);
     EXPECT_EQ(GetRendererLODGroup(*r), a);
-    EXPECT_EQ(b->GetRendererLODMask(*r), 0);
+    EXPECT_EQ(b->GetRendererLODData(*r).mask, 0);
 }
 
 TEST_F(LODGroupTest, DisablingUnlinksAndRegistersWithoutARecordAndRemovalRenumbers)
@@ -104,9 +121,13 @@ TEST_F(LODGroupTest, DisablingUnlinksAndRegistersWithoutARecordAndRemovalRenumbe
     // The last record took the freed index.
     EXPECT_EQ(last->GetRecordIndex(), firstIndex);
     EXPECT_EQ(GetLODGroupManager()->GetRecord(static_cast<uint32_t>(firstIndex)).group, last);
+    // The disabled group's renderer is outside any selection; the moved record's renderer follows it.
+    EXPECT_EQ(NodeLOD(*r1), std::make_pair(0u, uint8_t(0b1)));
+    EXPECT_EQ(NodeLOD(*r2), std::make_pair(static_cast<uint32_t>(firstIndex), uint8_t(0b1)));
     first->Deactivate(0);
     EXPECT_EQ(first->GetRecordIndex(), -1);
     EXPECT_EQ(GetRendererLODGroup(*r1), nullptr);
+    EXPECT_EQ(NodeLOD(*r1), std::make_pair(0u, uint8_t(0)));
 }
 
 TEST_F(LODGroupTest, ConsistencyKeepsEightLevelsAndTheContextResetGivesThree)

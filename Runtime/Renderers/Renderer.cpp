@@ -333,9 +333,12 @@ void Renderer::UpdateSceneNodeLOD()
     if (!IsInScene())
         return;
     SceneNode& node = GetRendererScene().GetNode(GetSceneIndex());
+    // Group components are the global LOD manager's, LOD data source 0.
+    const LODGroup* group = GetRendererLODGroup(*this);
+    const LODGroup::RendererLODData data = group != nullptr ? group->GetRendererLODData(*this) : LODGroup::RendererLODData();
     node.lodDataIndex = 0;
-    node.lodMask = 0;
-    node.flags &= ~kSceneNodeLODGroupMask;
+    node.lodMask = data.mask;
+    node.flags = (node.flags & ~kSceneNodeLODGroupMask) | (data.recordIndex & kSceneNodeLODGroupMask);
 }
 
 void Renderer::NotifyVisible()

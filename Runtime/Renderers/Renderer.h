@@ -10,9 +10,9 @@
 // through the kind's update function (in batches, or on demand), the visibility messages and
 // object events, the stored form (the renderer's fields after the component's; the concrete
 // renderers append theirs), the renderer bounds services of the object model.
-// Not done here: sorting by layer name and sorting groups, LOD groups (every node has LOD data
-// 0), the identity transform game object (a static batch without its root is placed in world
-// space directly), the script-facing calls (registered by the bindings).
+// Not done here: sorting by layer name and sorting groups, the identity transform game object
+// (a static batch without its root is placed in world space directly), the script-facing calls
+// (registered by the bindings).
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -131,7 +131,8 @@ public:
     void RemoveFromScene();
     // The sorting key from the stored layer and order.
     void UpdateSortingKey();
-    // No LOD groups yet: the node's LOD data index and mask are 0.
+    // The node's LOD data: its group's record index and the mask of the levels listing it (0
+    // and 0 outside a group).
     void UpdateSceneNodeLOD();
 
     int32_t GetStaticBatchRootID() const { return m_StaticBatchRoot; }

@@ -284,14 +284,14 @@ TEST_F(RendererTest, ARendererGoingAwayLeavesItsLODGroup)
     group->SetLODs(lods, 2);
     group->AwakeAfterLoad(0);
     ASSERT_EQ(GetRendererLODGroup(*leaving), group);
-    ASSERT_EQ(group->GetRendererLODMask(*leaving), 3);
+    ASSERT_EQ(group->GetRendererLODData(*leaving).mask, 3);
 
     leaving->CleanupBeforeDestroy();
     EXPECT_EQ(GetRendererLODGroup(*leaving), nullptr);
-    EXPECT_EQ(group->GetRendererLODMask(*leaving), 0);
+    EXPECT_EQ(group->GetRendererLODData(*leaving).mask, 0);
     EXPECT_EQ(GetRendererLODGroup(*staying), group);
-    EXPECT_EQ(group->GetRendererLODMask(*staying), 1);
-    EXPECT_EQ(group->GetRendererLODMask(*last), 2);
+    EXPECT_EQ(group->GetRendererLODData(*staying).mask, 1);
+    EXPECT_EQ(group->GetRendererLODData(*last).mask, 2);
     // A second clean-up finds nothing to remove; the group's unregistering still frees the rest.
     leaving->CleanupBeforeDestroy();
     group->Unregister();
