@@ -14,6 +14,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace webrequesttest;
@@ -161,7 +162,11 @@ TEST_F(CrashReporterTest, TheLimitsShutItDownAndItsFlushPostsThePendingCounts)
         repeated.OnLogMessage(core::string("Again"), core::string(""), kLogTypeException);
     EXPECT_FALSE(repeated.IsActive());
     ASSERT_TRUE(WaitForPosts(connection, 103));
-    EXPECT_EQ(Posts(connection)[102]["counter"].GetUint(), 10001u);
+    // The first occurrence's post and the shutdown flush's run side by side: either may arrive first.
+    const auto posts = Posts(connection);
+    std::vector<uint32_t> counters{ posts[101]["counter"].GetUint(), posts[102]["counter"].GetUint() };
+    std::sort(counters.begin(), counters.end());
+    EXPECT_EQ(counters, (std::vector<uint32_t>{ 1u, 10001u }));
 }
 
 TEST_F(CrashReporterTest, AManagersReporterExistsOnlyForASessionWithAProjectIdAndReportingEnabled)
