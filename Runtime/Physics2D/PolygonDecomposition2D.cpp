@@ -299,6 +299,14 @@ bool DecomposePolygon(dynamic_array<b2Shape*>& shapes, const PolygonPathSet& pat
         b2PolygonShape* shape = new (world->GetBlockAllocator().Allocate(sizeof(b2PolygonShape))) b2PolygonShape();
         shape->m_radius = b2PolygonRadius();
         shape->SetHull(hull, n);
+        // The library's hull decides sidedness in double precision: a piece whose points the check
+        // above still saw as a thin triangle can come out as a segment. A segment is no piece.
+        if (shape->m_count < 3)
+        {
+            b2DestroyShape(shape, &world->GetBlockAllocator());
+            status = 2;
+            continue;
+        }
         shapes.push_back(shape);
     }
     return shapes.size() > first;
