@@ -170,6 +170,15 @@ Camera* MakeClearingCamera(const ColorRGBA& colour, RenderTexture*& target, Game
     return camera;
 }
 
+// Undoes MakeClearingCamera: the back buffer active again, the camera and its target gone.
+void DestroyClearingCamera(GameObject* go, RenderTexture* target)
+{
+    RenderTexture::SetActive(nullptr);
+    DestroyObjectHighLevel(go, true);
+    GetCameraManager().Clear();
+    DestroyObjectHighLevel(target, true);
+}
+
 // Graphics settings whose every tier allows HDR, installed until the scope ends.
 class HDRGraphicsSettings
 {
@@ -681,10 +690,7 @@ TEST_F(ContentShadersGLES3, AStackRendersIntoItsIntermediateAndResolvesIntoTheTa
     EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 
-    RenderTexture::SetActive(nullptr);
-    DestroyObjectHighLevel(go, true);
-    GetCameraManager().Clear();
-    DestroyObjectHighLevel(target, true);
+    DestroyClearingCamera(go, target);
 }
 
 // A camera's image effect, registered as the script host registers a behaviour's "OnRenderImage":
@@ -740,10 +746,7 @@ TEST_F(ContentShadersGLES3, ACamerasImageEffectWritesWhatItsTargetShows)
     EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 
-    RenderTexture::SetActive(nullptr);
-    DestroyObjectHighLevel(go, true);
-    GetCameraManager().Clear();
-    DestroyObjectHighLevel(target, true);
+    DestroyClearingCamera(go, target);
 }
 
 // The cube blend with the content's shader: a red and a blue cubemap blended a quarter of the way
@@ -823,10 +826,7 @@ TEST_F(ContentShadersGLES3, ACameraEventReplaysABufferThatClearsATemporaryAndBli
         EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 
-        RenderTexture::SetActive(nullptr);
-        DestroyObjectHighLevel(go, true);
-        GetCameraManager().Clear();
-        DestroyObjectHighLevel(target, true);
+        DestroyClearingCamera(go, target);
     }
     buffer->Release();
 }
