@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Threads/RetainBatch.h"
 
 #include <algorithm>
 
@@ -94,6 +95,8 @@ struct RenderNodePreparation
         const RenderNodeQueue* const outerQueue = t_JobQueue;
         t_JobPages = &pages;
         t_JobQueue = prep.queue;
+        // The range's nodes share few meshes and materials: their references come in bulk.
+        RetainBatch retains;
 
         RenderNodePrepareContext context;
         context.entries = prep.entries;

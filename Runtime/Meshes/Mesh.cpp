@@ -10,6 +10,7 @@
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/Threads/RetainBatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,7 +129,7 @@ void Mesh::UnshareRenderingData()
 
 SharedMeshData* Mesh::AcquireSharedMeshData()
 {
-    m_SharedMeshData->Retain();
+    RetainBatch::Retain(*m_SharedMeshData, m_SharedMeshData->GetMemoryLabel());
     return m_SharedMeshData;
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Shading/Serialized/SerializedShader.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Threads/RetainBatch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -608,7 +609,7 @@ SharedMaterialData* Material::TryAcquireSharedMaterialData()
     const uint8_t flags = m_SharedData->flags;
     if ((flags & SharedMaterialData::kPropertiesBuilt) == 0 || (flags & SharedMaterialData::kHashesOutOfDate) != 0)
         return nullptr;
-    m_SharedData->Retain();
+    RetainBatch::Retain(*m_SharedData, kMemMaterial);
     return m_SharedData;
 }
 

@@ -1,3 +1,4 @@
+#include "Runtime/Threads/RetainBatch.h"
 #include "Runtime/Threads/ScopedSpinLock.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 #include "Runtime/Threads/WeakPtr.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 namespace
 {
@@ -119,6 +121,105 @@ TEST(ThreadSharedObjectTest, ConcurrentRetainsAndReleasesKeepTheCount)
     EXPECT_EQ(0, destroyed);
     EXPECT_EQ(1, race.object->GetRefCount());
     race.object->Release(kMemAudio);
+    EXPECT_EQ(1, destroyed);
+}
+
+TEST(RetainBatchTest, HandsOutExactlyTheReferencesTakenAndGivesTheRestBack)
+{
+    struct Case
+    {
+        int objects;
+        int retainsEach;
+    };
+    // Past one reserve, and past the table's fill limit (the batch starts over).
+    const Case cases[] = { { 1, 1 }, { 3, RetainBatch::kReserve + 1 }, { 60, 2 }, { 100, RetainBatch::kReserve * 2 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.objects << " objects, " << c.retainsEach << " each");
+        int destroyed = 0;
+        std::vector<Counted*> objects;
+        for (int i = 0; i < c.objects; ++i)
+            objects.push_back(ORVEX_NEW(Counted, kMemAudio)(&destroyed));
+        {
+            RetainBatch batch;
+            for (int r = 0; r < c.retainsEach; ++r)
+                for (Counted* object : objects)
+                    RetainBatch::Retain(*object, kMemAudio);
+        }
+        for (Counted* object : objects)
+            EXPECT_EQ(1 + c.retainsEach, object->GetRefCount());
+        for (Counted* object : objects)
+            object->Release(1 + c.retainsEach, kMemAudio);
+        EXPECT_EQ(c.objects, destroyed);
+    }
+}
+
+TEST(RetainBatchTest, AnObjectReleasedByAllWhileTheBatchIsOpenIsFreedOnceWhenItCloses)
+{
+    int destroyed = 0;
+    Counted* object = ORVEX_NEW(Counted, kMemAudio)(&destroyed);
+    {
+        RetainBatch batch;
+        RetainBatch::Retain(*object, kMemAudio);
+        RetainBatch::Retain(*object, kMemAudio);
+        object->Release(kMemAudio);
+        object->Release(kMemAudio);
+        object->Release(kMemAudio); // the creator's: logically the last
+        EXPECT_EQ(0, destroyed);    // the unused reserve still holds it
+    }
+    EXPECT_EQ(1, destroyed);
+}
+
+TEST(RetainBatchTest, NestedBatchesAndNoBatchCountTheSame)
+{
+    int destroyed = 0;
+    Counted* object = ORVEX_NEW(Counted, kMemAudio)(&destroyed);
+    RetainBatch::Retain(*object, kMemAudio); // no batch open: a plain retain
+    EXPECT_EQ(2, object->GetRefCount());
+    {
+        RetainBatch outer;
+        RetainBatch::Retain(*object, kMemAudio);
+        {
+            RetainBatch inner;
+            RetainBatch::Retain(*object, kMemAudio);
+        }
+        RetainBatch::Retain(*object, kMemAudio); // the outer batch's again
+    }
+    EXPECT_EQ(5, object->GetRefCount());
+    object->Release(5, kMemAudio);
+    EXPECT_EQ(1, destroyed);
+}
+
+namespace
+{
+struct BatchRace
+{
+    Counted* object;
+    int retains;
+};
+
+void* RetainInBatch(void* data)
+{
+    BatchRace* race = static_cast<BatchRace*>(data);
+    RetainBatch batch;
+    for (int i = 0; i < race->retains; ++i)
+        RetainBatch::Retain(*race->object, kMemAudio);
+    return nullptr;
+}
+}
+
+TEST(RetainBatchThreadTest, BatchesOnSeveralThreadsAddUp)
+{
+    int destroyed = 0;
+    BatchRace race{ ORVEX_NEW(Counted, kMemAudio)(&destroyed), 1000 };
+    Thread threads[3];
+    for (Thread& t : threads)
+        t.Run(&RetainInBatch, &race);
+    RetainInBatch(&race);
+    for (Thread& t : threads)
+        t.WaitForExit();
+    EXPECT_EQ(1 + 4 * race.retains, race.object->GetRefCount());
+    race.object->Release(1 + 4 * race.retains, kMemAudio);
     EXPECT_EQ(1, destroyed);
 }
 

@@ -16,11 +16,13 @@ public:
     ThreadSharedObject(const ThreadSharedObject&) = delete;
     ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
 
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Retain(int32_t count = 1) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
     // The object must have been allocated through the memory manager under `label`.
-    void Release(MemLabelIdentifier label)
+    void Release(MemLabelIdentifier label) { Release(1, label); }
+    // Drops `count` references at once (at least one).
+    void Release(int32_t count, MemLabelIdentifier label)
     {
-        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_RefCount.fetch_sub(count, std::memory_order_acq_rel) == count)
         {
             void* block = dynamic_cast<void*>(this); // the start of the most-derived object
             this->~ThreadSharedObject();

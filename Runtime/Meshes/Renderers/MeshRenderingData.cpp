@@ -7,17 +7,18 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
+#include "Runtime/Threads/RetainBatch.h"
 
 void MeshRenderingData::Init(Mesh& meshAsset, Mesh* additionalStreams, int32_t instanceID, GfxBuffer* stream0, GfxBuffer* previousFrame)
 {
     mesh = meshAsset.AcquireSharedMeshData();
     renderingData = &meshAsset.GetRenderingData();
-    renderingData->Retain();
+    RetainBatch::Retain(*renderingData, renderingData->memoryLabel);
     if (additionalStreams != nullptr)
     {
         additionalStreamsMesh = additionalStreams->AcquireSharedMeshData();
         additionalRenderingData = &additionalStreams->GetRenderingData();
-        additionalRenderingData->Retain();
+        RetainBatch::Retain(*additionalRenderingData, additionalRenderingData->memoryLabel);
     }
     else
     {
