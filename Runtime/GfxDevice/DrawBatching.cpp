@@ -188,6 +188,35 @@ uint32_t PackDynamicBatchLayout(const ChannelInfo source[kShaderChannelCount], u
     return offset;
 }
 
+namespace drawbatching_detail
+{
+// The last single-call write decided on this thread. Whether the mesh's stream can go through
+// one TransformVertices call depends only on its channel layout, the packed layout and the
+// flags, and batches repeat one layout mesh after mesh: the decision is made once per layout.
+// Offsets are from the position pointer (the channels share its stream). Only the flags that
+// shape the layout are compared: mirroring and the like change per mesh and pass through.
+constexpr uint32_t kLayoutFlags = kTransformGenerateNormal | kTransformGenerateTangent | kTransformWriteColor | kTransformPadExtra;
+
+struct DirectWrite
+{
+    bool valid = false;
+    ChannelInfo source[kShaderChannelCount];
+    VertexLayoutKey layout;
+    uint32_t stride = 0;
+    uint32_t flags = 0;   // the layout flags asked for
+    uint32_t cleared = 0; // those of them the layout has no slot for
+    int normalOffset = -1, tangentOffset = -1, extraOffset = -1;
+    uint32_t extraSize = 0;
+
+    bool Matches(const VertexData& vertices, const VertexLayoutKey& outLayout, uint32_t outStride, uint32_t lowFlags) const
+    {
+        return valid && stride == outStride && flags == (lowFlags & kLayoutFlags) && layout == outLayout &&
+               std::memcmp(source, vertices.GetChannels(), sizeof(source)) == 0;
+    }
+};
+thread_local DirectWrite t_DirectWrite;
+} // namespace drawbatching_detail
+
 void WriteBatchVertices(uint8_t* destination, const VertexLayoutKey& outLayout, uint32_t outStride, const Matrix4x4f& matrix, const VertexData& vertices,
                         uint32_t firstVertex, uint32_t count, uint64_t flags)
 {
@@ -197,6 +226,15 @@ void WriteBatchVertices(uint8_t* destination, const VertexLayoutKey& outLayout, 
         return;
     uint32_t low = static_cast<uint32_t>(flags);
     const uint64_t color = flags >> 32;
+    DirectWrite& memo = t_DirectWrite;
+    if (memo.Matches(vertices, outLayout, outStride, low))
+    {
+        TransformVertices(destination, matrix, count, position, memo.normalOffset, memo.tangentOffset, stride,
+                          memo.extraOffset >= 0 ? position + memo.extraOffset : nullptr, MakeExtraStrideAndSize(stride, memo.extraSize),
+                          (color << 32) | (low & ~memo.cleared));
+        return;
+    }
+    const uint32_t flagsIn = low;
     const ChannelInfo* out = outLayout.channels;
     const auto source = [&](int c) -> const uint8_t* { return out[c].dimension != 0 ? vertices.GetChannelPointer(c, firstVertex, nullptr) : nullptr; };
     const uint8_t* normal = source(kShaderChannelNormal);
@@ -264,6 +302,16 @@ void WriteBatchVertices(uint8_t* destination, const VertexLayoutKey& outLayout, 
         const auto offsetOf = [&](const uint8_t* p) { return p != nullptr ? static_cast<int>(p - position) : -1; };
         TransformVertices(destination, matrix, count, position, offsetOf(normal), offsetOf(tangent), stride, extra, MakeExtraStrideAndSize(stride, extraSize),
                           (color << 32) | low);
+        memo.valid = true;
+        std::memcpy(memo.source, vertices.GetChannels(), sizeof(memo.source));
+        memo.layout = outLayout;
+        memo.stride = outStride;
+        memo.flags = flagsIn & kLayoutFlags;
+        memo.cleared = flagsIn & ~low;
+        memo.normalOffset = offsetOf(normal);
+        memo.tangentOffset = offsetOf(tangent);
+        memo.extraOffset = offsetOf(extra);
+        memo.extraSize = extraSize;
         return;
     }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <optional>
 
@@ -284,22 +285,36 @@ void GfxDevice::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const VertexData
     const bool join = strip && b.indexCount != 0 && indexCount != 0;
     const uint32_t indicesNeeded = indexCount + (join ? 2u : 0u) + (strip && (indexCount & 1u) ? 1u : 0u);
     // Channels the vertex transform makes (a colour, a generated normal or tangent) get their
-    // slot in the packed layout as if the mesh had them.
-    ChannelInfo channels[kShaderChannelCount];
-    std::copy(vertices.GetChannels(), vertices.GetChannels() + kShaderChannelCount, channels);
-    uint32_t generated = 0;
-    const auto generate = [&](uint32_t flag, int channel, uint8_t format, uint8_t dimension) {
-        if ((transformFlags & flag) && channels[channel].dimension == 0)
-        {
-            channels[channel] = ChannelInfo{ 0, 0, format, dimension };
-            generated |= 1u << channel;
-        }
-    };
-    generate(kTransformWriteColor, kShaderChannelColor, kChannelFormatUNorm8, 4);
-    generate(kTransformGenerateNormal, kShaderChannelNormal, kChannelFormatFloat, 3);
-    generate(kTransformGenerateTangent, kShaderChannelTangent, kChannelFormatFloat, 4);
-    VertexLayoutKey packed;
-    const uint32_t packedStride = PackDynamicBatchLayout(channels, b.channelsSupplied, packed);
+    // slot in the packed layout as if the mesh had them. A batch repeats one layout: the
+    // packing is kept for the next mesh with the same channels and flags.
+    DynamicBatchState::Packing& packing = b.lastPacking;
+    const uint32_t layoutFlags = transformFlags & (kTransformWriteColor | kTransformGenerateNormal | kTransformGenerateTangent);
+    if (!packing.valid || packing.transformFlags != layoutFlags || packing.channelsSupplied != b.channelsSupplied ||
+        std::memcmp(packing.source, vertices.GetChannels(), sizeof(packing.source)) != 0)
+    {
+        ChannelInfo channels[kShaderChannelCount];
+        std::copy(vertices.GetChannels(), vertices.GetChannels() + kShaderChannelCount, channels);
+        uint32_t generated = 0;
+        const auto generate = [&](uint32_t flag, int channel, uint8_t format, uint8_t dimension) {
+            if ((transformFlags & flag) && channels[channel].dimension == 0)
+            {
+                channels[channel] = ChannelInfo{ 0, 0, format, dimension };
+                generated |= 1u << channel;
+            }
+        };
+        generate(kTransformWriteColor, kShaderChannelColor, kChannelFormatUNorm8, 4);
+        generate(kTransformGenerateNormal, kShaderChannelNormal, kChannelFormatFloat, 3);
+        generate(kTransformGenerateTangent, kShaderChannelTangent, kChannelFormatFloat, 4);
+        std::memcpy(packing.source, vertices.GetChannels(), sizeof(packing.source));
+        packing.transformFlags = layoutFlags;
+        packing.channelsSupplied = b.channelsSupplied;
+        packing.generated = generated;
+        packing.stride = PackDynamicBatchLayout(channels, b.channelsSupplied, packing.layout);
+        packing.valid = true;
+    }
+    const VertexLayoutKey& packed = packing.layout;
+    const uint32_t packedStride = packing.stride;
+    const uint32_t generated = packing.generated;
     // The mesh must fit the chunk as it was reserved, read only vertices its streams hold, and
     // rebase into 16-bit indices.
     bool fits = packedStride <= b.stride && b.vertexCount + static_cast<uint64_t>(vertexCount) <= b.maxVertices &&

@@ -74,4 +74,12 @@ struct DynamicBatchState
     uint16_t lastIndex = 0;
     DynamicVBOChunkHandle chunk;
     std::chrono::steady_clock::time_point start;
+    // The packed layout of the last mesh added, by its channels and flags.
+    struct Packing
+    {
+        bool valid = false;
+        ChannelInfo source[kShaderChannelCount];
+        uint32_t transformFlags = 0, channelsSupplied = 0, generated = 0, stride = 0; // the flags that add channels
+        VertexLayoutKey layout;
+    } lastPacking;
 };

@@ -385,6 +385,49 @@ TEST(PerMeshDynamicBatch, TheFlagWordsColourAndMirrorTheVertices)
     }
 }
 
+TEST(PerMeshDynamicBatch, MeshesOfOtherLayoutsAndFlagsInOneBatchEachWriteTheirOwn)
+{
+    // The batch keeps the last mesh's layout decisions: a mesh in another stream layout, or
+    // with other flags, right after it must not reuse them.
+    VertexData layouts[2];
+    const VertexStreamMasks streams[2] = { kSingleStreamLayout, { { 0x1, 0x2, 0, 0 } } };
+    for (int l = 0; l < 2; ++l)
+    {
+        layouts[l].Resize(3, 0x3, 0, streams[l], GetDefaultChannelFormats());
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            reinterpret_cast<float*>(layouts[l].GetChannelPointer(kShaderChannelVertex, i, nullptr))[0] = static_cast<float>(i + 1);
+            reinterpret_cast<float*>(layouts[l].GetChannelPointer(kShaderChannelNormal, i, nullptr))[2] = 1.0f;
+        }
+    }
+    struct Add
+    {
+        int layout;
+        bool mirrored;
+    };
+    const Add adds[] = { { 0, false }, { 0, true }, { 1, false }, { 1, true }, { 0, false }, { 1, false }, { 0, true } };
+    const int count = static_cast<int>(sizeof(adds) / sizeof(adds[0]));
+    DrawRecordingDevice device;
+    const uint16_t indices[] = { 0, 1, 2 };
+    device.OpenDynamicBatch(0x3, 0x3, 24, nullptr, 3 * count, 3 * count, kPrimitiveTriangles);
+    for (int k = 0; k < count; ++k)
+        device.AddMeshToDynamicBatch(Moved(100.0f * static_cast<float>(k)), layouts[adds[k].layout], 0, 3, indices, 3,
+                                     adds[k].mirrored ? kTransformMirrorX : 0, 0);
+    device.CloseDynamicBatch(0);
+    ASSERT_EQ(device.VBO().chunks.size(), 1u);
+    const auto& chunk = *device.VBO().chunks[0];
+    ASSERT_EQ(chunk.committedVertices, 3 * count);
+    for (int k = 0; k < count; ++k)
+        for (uint32_t v = 0; v < 3; ++v)
+        {
+            SCOPED_TRACE(testing::Message() << "mesh " << k << ", vertex " << v);
+            const float* p = VertexAt(chunk, static_cast<uint32_t>(k) * 3 + v);
+            const float local = static_cast<float>(v + 1);
+            EXPECT_FLOAT_EQ(p[0], 100.0f * static_cast<float>(k) + (adds[k].mirrored ? -local : local));
+            EXPECT_FLOAT_EQ(p[5], 1.0f);
+        }
+}
+
 TEST(PerMeshDynamicBatch, AMeshThatDoesNotFitIsSkippedWithAnErrorAndTheRestIsDrawn)
 {
     struct Case

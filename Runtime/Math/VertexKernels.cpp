@@ -82,8 +82,10 @@ void TransformSprite(const void* sourceBegin, const void* sourceEnd, const Matri
     uint8_t* dst = static_cast<uint8_t*>(destination);
     while (src < end)
     {
-        float in[5];
-        std::memcpy(in, src, 20);
+        // The texture coordinates go straight from source to destination: staged through a
+        // local array, their 8-byte load straddles the array's narrower stores and stalls.
+        float in[3];
+        std::memcpy(in, src, 12);
         float p[3];
         m.Point(in, p);
         std::memcpy(dst, p, 12);
@@ -94,7 +96,7 @@ void TransformSprite(const void* sourceBegin, const void* sourceEnd, const Matri
             dst += 12;
         }
         std::memcpy(dst, &color, 4);
-        std::memcpy(dst + 4, in + 3, 8);
+        std::memcpy(dst + 4, src + 12, 8);
         dst += 12;
         if constexpr (Tangent)
         {
