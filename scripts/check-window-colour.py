@@ -5,8 +5,10 @@ lies in front of the camera, in the middle of its view), and each coloured box o
 box3d line with body=on and colour=): one held by a joint (joint=fixed) shows its colour where
 it started; one over a static box rests on it, its colour where its resting centre shows, the
 clear colour where it started; one with nothing below fell out of view, the clear colour where
-it started; each sprite (a sprite line) shows the centre pixel of its PNG at its position; and
-each line shows its colour in the middle of its first segment.
+it started; each sprite (a sprite line) shows the centre pixel of its PNG at its position, or,
+for a sprite on a dynamic body (body=dynamic) over a static edge (an edge2d line), where it
+rests on the highest such edge under it, with the clear colour where it started; and each line
+shows its colour in the middle of its first segment.
 
 Usage: check-window-colour.py <screenshot.png> <content description> [tolerance]
 The clear colour is the solid background of the description's camera line, the centre colour
@@ -119,16 +121,41 @@ def falling_boxes(description):
     return result
 
 
+def edges(description):
+    """(y, lowest x, highest x) of each edge2d line's segments, in world space."""
+    result = []
+    for line in open(description):
+        if re.match(r'\s*edge2d\s', line):
+            position = floats(line, "position", [0.0, 0.0, 0.0])
+            p = floats(line, "points", [])
+            for i in range(0, len(p) - 3, 2):
+                if p[i + 1] == p[i + 3]:
+                    result.append((position[1] + p[i + 1], position[0] + min(p[i], p[i + 2]), position[0] + max(p[i], p[i + 2])))
+    return result
+
+
 def sprites(description):
-    """(name, colour, position) of each sprite line: the colour of its PNG's centre pixel."""
+    """(name, colour, position, start) of each sprite line: the colour of its PNG's centre
+    pixel; a sprite on a dynamic body rests on the highest edge under it (start: where it
+    started), any other shows where it stands (start None)."""
     result = []
     folder = os.path.dirname(os.path.abspath(description))
+    floors = edges(description)
     for line in open(description):
         m = re.match(r'\s*sprite\s+"([^"]*)".*\bsource=(\S+)', line)
         if m:
             width, height, channels, rows = read_png_rgb(os.path.join(folder, m.group(2)))
             x, y = width // 2, height // 2
-            result.append((m.group(1), list(rows[y][x * channels:x * channels + 3]), floats(line, "position", [0.0, 0.0, 0.0])))
+            colour = list(rows[y][x * channels:x * channels + 3])
+            position = floats(line, "position", [0.0, 0.0, 0.0])
+            start = None
+            if re.search(r'\bbody=dynamic\b', line):
+                ppu = floats(line, "ppu", [100.0])[0]
+                tops = [e[0] for e in floors if e[1] <= position[0] <= e[2] and e[0] <= position[1]]
+                if tops:
+                    start = position
+                    position = [position[0], max(tops) + height / ppu / 2, position[2]]
+            result.append((m.group(1), colour, position, start))
     return result
 
 
@@ -171,8 +198,10 @@ def main():
             points.append((name + " at rest", *project(resting, camera, width, height), colour))
         points.append((name + "'s start", *project(start, camera, width, height), clear))
     boxes = len(points) - 5
-    for name, colour, position in sprites(description):
+    for name, colour, position, start in sprites(description):
         points.append(("sprite " + name, *project(position, camera, width, height), colour))
+        if start is not None:
+            points.append(("sprite " + name + "'s start", *project(start, camera, width, height), clear))
     drawn = len(points)
     for name, colour, middle in lines(description):
         points.append((name + "'s middle", *project(middle, camera, width, height), colour))

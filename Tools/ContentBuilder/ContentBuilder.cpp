@@ -140,21 +140,25 @@ bool ParseFloats(const std::string& text, float* out, size_t count, std::vector<
     return true;
 }
 
+// "dynamic", "kinematic" or "static" as the 2D body type.
+bool ParseBodyType2D(const std::string& value, int32_t& type)
+{
+    static const char* const kTypes[] = { "dynamic", "kinematic", "static" };
+    for (int32_t i = 0; i < 3; ++i)
+        if (value == kTypes[i])
+        {
+            type = i;
+            return true;
+        }
+    return false;
+}
+
 bool ParsePhysics2DProperty(SceneObjectDescription& object, const std::string& key, const std::string& value)
 {
     if (key == "position")
         return ParseFloats(value, object.position, 3);
     if (object.kind == SceneObjectDescription::kBody2D && key == "type")
-    {
-        static const char* const kTypes[] = { "dynamic", "kinematic", "static" };
-        for (int32_t i = 0; i < 3; ++i)
-            if (value == kTypes[i])
-            {
-                object.bodyType = i;
-                return true;
-            }
-        return false;
-    }
+        return ParseBodyType2D(value, object.bodyType);
     if (object.kind == SceneObjectDescription::kBody2D && key == "box")
         return ParseFloats(value, object.size, 2) && object.size[0] > 0.0f && object.size[1] > 0.0f;
     if (object.kind == SceneObjectDescription::kEdge2D && key == "points")
@@ -200,6 +204,11 @@ bool ParseSpriteProperty(SceneObjectDescription& object, const std::string& key,
     if (key == "mesh" && (value == "quad" || value == "tight"))
     {
         object.tightMesh = value == "tight";
+        return true;
+    }
+    if (key == "body" && ParseBodyType2D(value, object.bodyType))
+    {
+        object.spriteBody = true;
         return true;
     }
     if (key == "border")
@@ -807,8 +816,22 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                     renderer->SetMaterial(static_cast<Material*>(spriteAssets[0]), 0);
                     renderer->SetSprite(sprites[nextSprite]);
                 }
-                ++nextSprite;
                 components.push_back(renderer);
+                if (object.spriteBody)
+                {
+                    Rigidbody2D* body = static_cast<Rigidbody2D*>(AddComponent(*go, Rigidbody2D::GetTypeStatic()));
+                    BoxCollider2D* box = static_cast<BoxCollider2D*>(AddComponent(*go, BoxCollider2D::GetTypeStatic()));
+                    if (body != nullptr && box != nullptr)
+                    {
+                        body->SetBodyType(static_cast<RigidbodyType2D>(object.bodyType));
+                        const AABB bounds = sprites[nextSprite]->GetBounds();
+                        box->SetSize(Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y));
+                        box->SetOffset(Vector2f(bounds.m_Center.x, bounds.m_Center.y));
+                    }
+                    components.push_back(body);
+                    components.push_back(box);
+                }
+                ++nextSprite;
             }
             else if (object.kind == SceneObjectDescription::kLine)
             {

@@ -55,6 +55,7 @@ struct SceneObjectDescription
     // Sprites: the PNG (relative to the content folder), the pixels per unit, a tight mesh
     // instead of the quad, the 9-slice border in pixels (left, bottom, right, top).
     std::string spriteSource;
+    bool spriteBody = false; // a Rigidbody2D (bodyType) with a BoxCollider2D fitted to the sprite
     float pixelsPerUnit = 100.0f;
     bool tightMesh = false;
     float border[4] = { 0.0f, 0.0f, 0.0f, 0.0f };

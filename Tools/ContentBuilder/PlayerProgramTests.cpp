@@ -161,7 +161,8 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     // The content's camera clears to (0.25, 0.5, 0.75), its red cube fills the middle and the
     // green one rests on its floor at (-3, -0.25, 6), fallen from (-3, 2, 6); the green sprite
     // (32 x 32 pixels at 32 per unit) stands beside the red cube at (1.5, 0, 0) and the white line
-    // runs above the cube through (0, 1.2, 0).
+    // runs above the cube through (0, 1.2, 0); the yellow sprite (16 x 16 pixels, a dynamic 2D
+    // body) has fallen from (-1.5, 1, 0) onto its edge at y = -1, so its centre rests at y = -0.75.
     auto at = [&](uint32_t x, uint32_t y) { return pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4; };
     struct Expected
     {
@@ -174,12 +175,17 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     ProjectThroughContentCamera(1.5f, 0.0f, 0.0f, image.width, image.height, spriteX, spriteY);
     ProjectThroughContentCamera(-3.0f, -0.25f, 6.0f, image.width, image.height, restX, restY);
     ProjectThroughContentCamera(-3.0f, 2.0f, 6.0f, image.width, image.height, startX, startY);
+    uint32_t crateX = 0, crateY = 0, crateStartX = 0, crateStartY = 0;
+    ProjectThroughContentCamera(-1.5f, -0.75f, 0.0f, image.width, image.height, crateX, crateY);
+    ProjectThroughContentCamera(-1.5f, 1.0f, 0.0f, image.width, image.height, crateStartX, crateStartY);
     uint32_t lineX = 0, lineY = 0;
     ProjectThroughContentCamera(0.0f, 1.2f, 0.0f, image.width, image.height, lineX, lineY);
     const Expected expected[] = { { "centre", w / 2, h / 2, { 255, 0, 0 } },
                                   { "falling cube at rest", restX, restY, { 0, 255, 0 } },
                                   { "falling cube's start", startX, startY, { 64, 128, 191 } },
                                   { "sprite", spriteX, spriteY, { 0, 255, 0 } },
+                                  { "yellow sprite at rest", crateX, crateY, { 255, 255, 0 } },
+                                  { "yellow sprite's start", crateStartX, crateStartY, { 64, 128, 191 } },
                                   { "line's middle", lineX, lineY, { 255, 255, 255 } },
                                   { "top left", 0, 0, { 64, 128, 191 } },
                                   { "top right", w, 0, { 64, 128, 191 } },
