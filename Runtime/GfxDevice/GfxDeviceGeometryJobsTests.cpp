@@ -412,7 +412,7 @@ TEST(PerMeshDynamicBatch, MeshesOfOtherLayoutsAndFlagsInOneBatchEachWriteTheirOw
     device.OpenDynamicBatch(0x3, 0x3, 24, nullptr, 3 * count, 3 * count, kPrimitiveTriangles);
     for (int k = 0; k < count; ++k)
         device.AddMeshToDynamicBatch(Moved(100.0f * static_cast<float>(k)), layouts[adds[k].layout], 0, 3, indices, 3,
-                                     adds[k].mirrored ? kTransformMirrorX : 0, 0);
+                                     adds[k].mirrored ? static_cast<uint32_t>(kTransformMirrorX) : 0u, 0);
     device.CloseDynamicBatch(0);
     ASSERT_EQ(device.VBO().chunks.size(), 1u);
     const auto& chunk = *device.VBO().chunks[0];

@@ -23,7 +23,6 @@ void TileLayout(const SpriteTilingProperty& p, const NineSlice& slice, float& co
 struct Grid
 {
     float edges[2][4]; // per axis: outer low, inner low, inner high, outer high
-    int Cell(int axis, float v) const { return v >= edges[axis][2] ? 2 : v >= edges[axis][1] ? 1 : 0; }
     // The region's lower-left corner on the grid.
     float Origin(int axis, int cell) const { return edges[axis][cell]; }
 };
@@ -59,107 +58,6 @@ void AppendUnique(Path& path, const Vector2f& p)
     path.push_back(p);
 }
 
-// The edge a-b against the line through c-d: the point, when the edge parameter lies in
-// [-1e-5, 1.00001] and the lines are not near parallel.
-bool IntersectEdge(const Vector2f& a, const Vector2f& b, const Vector2f& c, const Vector2f& d, Vector2f& out)
-{
-    const float rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
-    const float det = rx * sy - ry * sx;
-    if (std::fabs(det) <= 1e-6f)
-        return false;
-    const float t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / det;
-    if (t < -1e-5f || t > 1.00001f)
-        return false;
-    out = Vector2f(a.x + t * rx, a.y + t * ry);
-    return true;
-}
-
-Vector2f ClampIntoRegion(const Grid& g, const Vector2f& p, int row, int column)
-{
-    auto clampAxis = [&](int axis, float v, int cell) {
-        // Outer cells are open towards the outside.
-        const float lo = cell == 0 ? -INFINITY : g.edges[axis][cell];
-        const float hi = cell == 2 ? INFINITY : g.edges[axis][cell + 1];
-        return std::clamp(v, lo, hi);
-    };
-    return Vector2f(clampAxis(0, p.x, column), clampAxis(1, p.y, row));
-}
-
-// Every input path cut into the nine regions: regions[r][path] (points relative to the region's
-// origin).
-void SplitPathsIntoNineRegions(const Grid& g, const PolygonPathSet& input, PathList (&regions)[9])
-{
-    for (PathList& region : regions)
-        region.assign(input.GetPathCount(), Path());
-    for (size_t pi = 0; pi < input.GetPathCount(); ++pi)
-    {
-        const Polygon2D& path = input.GetPath(pi);
-        const size_t n = path.size();
-        if (n == 0)
-            continue;
-        auto add = [&](int row, int column, const Vector2f& p) {
-            const int region = row * 3 + column;
-            AppendUnique(regions[region][pi], Vector2f(p.x - g.Origin(0, column), p.y - g.Origin(1, row)));
-        };
-        for (size_t i = 0; i < n; ++i)
-        {
-            const Vector2f a = path[(i + n - 1) % n], b = path[i];
-            const int ca = g.Cell(0, a.x), ra = g.Cell(1, a.y), cb = g.Cell(0, b.x), rb = g.Cell(1, b.y);
-            if (ca != cb || ra != rb)
-            {
-                struct Crossing
-                {
-                    float distance;
-                    int row, column;
-                    Vector2f point;
-                };
-                std::vector<Crossing> crossings;
-                for (int line = std::min(ca, cb) + 1; line <= std::max(ca, cb); ++line)
-                {
-                    const float x = g.edges[0][line];
-                    Vector2f c;
-                    if (!IntersectEdge(a, b, Vector2f(x, 0.0f), Vector2f(x, 1.0f), c))
-                        continue;
-                    const int row = g.Cell(1, c.y);
-                    for (int column : { line - 1, line })
-                        crossings.push_back({ DistanceSquared(a, c), row, column, ClampIntoRegion(g, c, row, column) });
-                }
-                for (int line = std::min(ra, rb) + 1; line <= std::max(ra, rb); ++line)
-                {
-                    const float y = g.edges[1][line];
-                    Vector2f c;
-                    if (!IntersectEdge(a, b, Vector2f(0.0f, y), Vector2f(1.0f, y), c))
-                        continue;
-                    const int column = g.Cell(0, c.x);
-                    for (int row : { line - 1, line })
-                        crossings.push_back({ DistanceSquared(a, c), row, column, ClampIntoRegion(g, c, row, column) });
-                }
-                std::stable_sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) { return l.distance < r.distance; });
-                for (const Crossing& c : crossings)
-                    add(c.row, c.column, c.point);
-            }
-            add(rb, cb, b);
-        }
-    }
-    for (PathList& region : regions)
-    {
-        bool usable = false;
-        for (const Path& p : region)
-            usable = usable || p.size() >= 2;
-        if (!usable)
-            region.clear();
-    }
-}
-
-void AppendMerged(Path& path, const Vector2f& p, float mergeDistance)
-{
-    const float d2 = mergeDistance * mergeDistance;
-    for (const Vector2f& q : path)
-        if (DistanceSquared(p, q) <= d2)
-            return;
-    path.push_back(p);
-}
-
 // Clips a closed path to x >= lo / x <= hi on an axis.
 Path ClipPath(const Path& path, int axis, float bound, bool keepBelow)
 {
@@ -181,6 +79,56 @@ Path ClipPath(const Path& path, int axis, float bound, bool keepBelow)
             out.push_back(b);
     }
     return out;
+}
+
+// Every input path cut into the nine regions: regions[r][path] (points relative to the region's
+// origin). Each path is clipped to each region, inner grid lines only (the outer cells are open
+// towards the outside), so a region the shape covers gets its share even when the outline
+// never passes through it, and a point on a grid line belongs to both cells it bounds.
+void SplitPathsIntoNineRegions(const Grid& g, const PolygonPathSet& input, PathList (&regions)[9])
+{
+    for (PathList& region : regions)
+        region.assign(input.GetPathCount(), Path());
+    for (size_t pi = 0; pi < input.GetPathCount(); ++pi)
+    {
+        const Polygon2D& source = input.GetPath(pi);
+        if (source.empty())
+            continue;
+        const Path path(source.begin(), source.end());
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+            {
+                Path piece = path;
+                if (column > 0)
+                    piece = ClipPath(piece, 0, g.edges[0][column], false);
+                if (column < 2)
+                    piece = ClipPath(piece, 0, g.edges[0][column + 1], true);
+                if (row > 0)
+                    piece = ClipPath(piece, 1, g.edges[1][row], false);
+                if (row < 2)
+                    piece = ClipPath(piece, 1, g.edges[1][row + 1], true);
+                Path& out = regions[row * 3 + column][pi];
+                for (const Vector2f& p : piece)
+                    AppendUnique(out, Vector2f(p.x - g.Origin(0, column), p.y - g.Origin(1, row)));
+            }
+    }
+    for (PathList& region : regions)
+    {
+        bool usable = false;
+        for (const Path& p : region)
+            usable = usable || p.size() >= 2;
+        if (!usable)
+            region.clear();
+    }
+}
+
+void AppendMerged(Path& path, const Vector2f& p, float mergeDistance)
+{
+    const float d2 = mergeDistance * mergeDistance;
+    for (const Vector2f& q : path)
+        if (DistanceSquared(p, q) <= d2)
+            return;
+    path.push_back(p);
 }
 
 // One slice's region paths laid into every tile of the slice; positions[tile] of the first
