@@ -12,6 +12,12 @@ PixelBlockTexture::~PixelBlockTexture()
     Unload();
 }
 
+bool PixelBlockTexture::DeviceMakesKind(bool glCapability)
+{
+    GfxDevice* device = Device();
+    return device == nullptr || device->GetRenderer() == kRendererMetal || glCapability;
+}
+
 void PixelBlockTexture::FreePixelData()
 {
     if (m_Block != nullptr)
@@ -68,8 +74,10 @@ void PixelBlockTexture::UploadBlock()
         return;
     // Read by reference: the device keeps the block until it has read it.
     m_Block->Retain();
-    SendBlockToDevice(*device);
+    const bool sent = SendBlockToDevice(*device);
     device->ReleaseTextureDataRef(m_Block);
+    if (!sent)
+        return;
     RegisterTextureID(m_TexID);
     m_Uploaded = true;
     ApplySettings();

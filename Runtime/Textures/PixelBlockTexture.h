@@ -50,9 +50,12 @@ public:
 protected:
     // Whether the device makes textures of the subclass's kind (true without a device).
     virtual bool DeviceMakesTextures() const = 0;
+    // The rule each kind's answer follows: no device (tools), the in-memory Metal device, or the
+    // OpenGL capability of the kind.
+    static bool DeviceMakesKind(bool glCapability);
     // The subclass's device upload of the block (the block stays valid during the call; the
-    // device keeps its own reference until it has read it).
-    virtual void SendBlockToDevice(GfxDevice& device) = 0;
+    // device keeps its own reference until it has read it); false when its shape cannot be sent.
+    virtual bool SendBlockToDevice(GfxDevice& device) = 0;
     void UploadBlock();
     void FreePixelData();
     // The instruction fields both kinds fill; chainSize is what the levels of the stored shape

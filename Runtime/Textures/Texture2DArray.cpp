@@ -15,11 +15,9 @@ ORVEX_DEFINE_OBJECT_CLASS(Texture2DArray)
 
 Texture2DArray::Texture2DArray(MemLabelIdentifier label, ObjectCreationMode mode) : PixelBlockTexture(label, mode) {}
 
-// Without a device (tools) arrays can be made; with one, only where it makes them.
-bool Texture2DArray::DeviceMakesTextures() const
+bool Texture2DArray::IsSupported()
 {
-    GfxDevice* device = Device();
-    return device == nullptr || device->GetRenderer() == kRendererMetal || GetGraphicsCapabilities().gl.has2DArrayTextures;
+    return DeviceMakesKind(GetGraphicsCapabilities().gl.has2DArrayTextures);
 }
 
 bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipChain)
@@ -78,10 +76,11 @@ bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, i
     return true;
 }
 
-void Texture2DArray::SendBlockToDevice(GfxDevice& device)
+bool Texture2DArray::SendBlockToDevice(GfxDevice& device)
 {
     device.UploadTexture2DArray(m_TexID, m_Block->GetData(), size_t(m_SliceSize), m_Width, m_Height, m_Depth, m_Format, m_MipCount, 1,
                                 static_cast<TextureColorSpace>(GetActiveColorSpace()));
+    return true;
 }
 
 void Texture2DArray::RebuildMipMaps()

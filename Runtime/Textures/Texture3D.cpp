@@ -25,10 +25,9 @@ uint64_t Texture3D::VolumeChainSize(int32_t width, int32_t height, int32_t depth
 
 Texture3D::Texture3D(MemLabelIdentifier label, ObjectCreationMode mode) : PixelBlockTexture(label, mode) {}
 
-bool Texture3D::DeviceMakesTextures() const
+bool Texture3D::IsSupported()
 {
-    GfxDevice* device = Device();
-    return device == nullptr || device->GetRenderer() == kRendererMetal || GetGraphicsCapabilities().gl.has3DTextures;
+    return DeviceMakesKind(GetGraphicsCapabilities().gl.has3DTextures);
 }
 
 bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipChain)
@@ -80,9 +79,10 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_
     return true;
 }
 
-void Texture3D::SendBlockToDevice(GfxDevice& device)
+bool Texture3D::SendBlockToDevice(GfxDevice& device)
 {
     device.UploadTexture3D(m_TexID, m_Block->GetData(), size_t(m_DataSize), m_Width, m_Height, m_Depth, m_Format, m_MipCount, 1);
+    return true;
 }
 
 void Texture3D::RebuildMipMaps()

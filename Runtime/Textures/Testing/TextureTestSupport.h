@@ -1,4 +1,5 @@
-// Helpers for the texture tests: a device that records texture uploads (2D, array, volume),
+// Helpers for the texture tests: a device that records texture uploads (2D, array, volume, cube,
+// cube array),
 // sampler settings, native-texture adoption, read-backs and the release of texture data it was
 // lent, installed as the main device for one scope with the capabilities restored after.
 #pragma once
@@ -28,9 +29,9 @@ public:
         TextureID id;
         int width, height, format, mipCount;
         std::vector<uint8_t> bytes;
-        int depth = 1;          // layers of an array, slices of a volume
-        char kind = '2';        // '2' 2D, 'a' array, '3' volume
-        size_t elementSize = 0; // one layer of an array
+        int depth = 1;          // layers of an array, slices of a volume, faces of a cube (array)
+        char kind = '2';        // '2' 2D, 'a' array, '3' volume, 'c' cube, 'C' cube array
+        size_t elementSize = 0; // one layer of an array, one face of a cube (array)
         uint32_t flags = 0;
     };
     struct Sampling
@@ -83,6 +84,26 @@ public:
         Upload upload{ id, width, height, format, mipCount, std::vector<uint8_t>(data, data + size) };
         upload.depth = depth;
         upload.kind = '3';
+        upload.flags = flags;
+        Record(std::move(upload));
+    }
+    void UploadTextureCube(TextureID id, const uint8_t* data, size_t faceDataSize, size_t size, int width, TextureFormat format, int mipCount,
+                           uint32_t flags, TextureColorSpace) override
+    {
+        Upload upload{ id, width, width, format, mipCount, std::vector<uint8_t>(data, data + size) };
+        upload.depth = 6;
+        upload.kind = 'c';
+        upload.elementSize = faceDataSize;
+        upload.flags = flags;
+        Record(std::move(upload));
+    }
+    void UploadTextureCubeArray(TextureID id, const uint8_t* data, size_t faceDataSize, int width, int cubeCount, TextureFormat format, int mipCount,
+                                uint32_t flags, TextureColorSpace) override
+    {
+        Upload upload{ id, width, width, format, mipCount, std::vector<uint8_t>(data, data + faceDataSize * size_t(cubeCount) * 6) };
+        upload.depth = cubeCount * 6;
+        upload.kind = 'C';
+        upload.elementSize = faceDataSize;
         upload.flags = flags;
         Record(std::move(upload));
     }
