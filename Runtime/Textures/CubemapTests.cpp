@@ -33,22 +33,6 @@ struct CubeArrayDeviceScope : TextureDeviceScope
     }
 };
 
-template<class T>
-std::vector<uint8_t> WriteObject(T& texture)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    EXPECT_TRUE(WriteObjectToVector(texture, data, 0));
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
-template<class T>
-void ReadObject(T& texture, const std::vector<uint8_t>& bytes)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    data.assign(bytes.begin(), bytes.end());
-    EXPECT_TRUE(ReadObjectFromVector(texture, data, 0));
-}
-
 std::vector<uint8_t> FaceBytes(const uint8_t* data, size_t size)
 {
     return std::vector<uint8_t>(data, data + size);
@@ -253,13 +237,13 @@ TEST(Cubemap, StoresItsFacesAndSixSourceReferences)
     ASSERT_TRUE(cube->InitTexture(2, 2, kTexFormatRGBA32, 0));
     for (int face = 0; face < Cubemap::kFaceCount; ++face)
         std::memset(cube->GetRawImageData(face), face + 1, cube->GetImageDataSize());
-    const std::vector<uint8_t> bytes = WriteObject(*cube);
+    const std::vector<uint8_t> bytes = WriteTexture(*cube);
     TextureScopeOf<Cubemap> copy;
-    ReadObject(*copy, bytes);
+    ReadTexture(*copy, bytes);
     EXPECT_EQ(6, copy->GetImageCount());
     EXPECT_EQ(FaceBytes(cube->GetRawImageData(0), cube->GetImageDataSize() * 6), FaceBytes(copy->GetRawImageData(0), copy->GetImageDataSize() * 6));
     EXPECT_EQ(6u, copy->GetSourceTextures().size());
-    EXPECT_EQ(bytes, WriteObject(*copy));
+    EXPECT_EQ(bytes, WriteTexture(*copy));
 }
 
 TEST(CubemapArray, InitTextureMakesWhiteFacesOfOneSquareSize)
@@ -383,15 +367,15 @@ TEST(CubemapArray, StoredFormRoundTripsAndHeadersMustFitTheirBytes)
         ASSERT_TRUE(cubes->InitTexture(4, 4, 2, kTexFormatRGBA32, true));
         for (size_t i = 0; i < cubes->GetDataSize(); ++i)
             cubes->GetWritablePixelData()[i] = uint8_t(i * 7);
-        const std::vector<uint8_t> bytes = WriteObject(*cubes);
+        const std::vector<uint8_t> bytes = WriteTexture(*cubes);
         TextureScopeOf<CubemapArray> copy;
-        ReadObject(*copy, bytes);
+        ReadTexture(*copy, bytes);
         EXPECT_EQ(2, copy->GetCubemapCount());
         EXPECT_EQ(3, copy->CountMipmaps());
         EXPECT_EQ(cubes->GetFaceSize(), copy->GetFaceSize());
         ASSERT_EQ(cubes->GetDataSize(), copy->GetDataSize());
         EXPECT_EQ(FaceBytes(cubes->GetPixelData(), size_t(cubes->GetDataSize())), FaceBytes(copy->GetPixelData(), size_t(copy->GetDataSize())));
-        EXPECT_EQ(bytes, WriteObject(*copy));
+        EXPECT_EQ(bytes, WriteTexture(*copy));
     }
     struct Case
     {
@@ -419,7 +403,7 @@ TEST(CubemapArray, StoredFormRoundTripsAndHeadersMustFitTheirBytes)
         stored.bytes.assign(c.byteCount, 0x42);
         TextureScopeOf<CubemapArray> cubes;
         LogCapture log;
-        ReadObject(*cubes, transfertest::WriteStreamed(stored));
+        ReadTexture(*cubes, transfertest::WriteStreamed(stored));
         EXPECT_EQ(c.kept, cubes->GetPixelData() != nullptr);
         EXPECT_EQ(c.kept, !log.Contains("do not fit its stored size"));
         // Uploading never reads beyond what is held.

@@ -1,7 +1,7 @@
 // Helpers for the texture tests: a device that records texture uploads (2D, array, volume, cube,
-// cube array),
-// sampler settings, native-texture adoption, read-backs and the release of texture data it was
-// lent, installed as the main device for one scope with the capabilities restored after.
+// cube array), sampler settings, native-texture adoption, read-backs and the release of texture
+// data it was lent, installed as the main device for one scope with the capabilities restored
+// after; and a texture's stored form written and read back.
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -10,6 +10,7 @@
 #include "Runtime/Images/PixelFormatConversion.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <gtest/gtest.h>
@@ -239,5 +240,22 @@ private:
     int32_t m_ID = 0;
 };
 using TextureScope = TextureScopeOf<Texture2D>;
+
+// The texture's stored (streamed) form, and a read of one into a texture.
+template<class T>
+std::vector<uint8_t> WriteTexture(T& texture)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    EXPECT_TRUE(WriteObjectToVector(texture, data, 0));
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+template<class T>
+void ReadTexture(T& texture, const std::vector<uint8_t>& bytes)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    EXPECT_TRUE(ReadObjectFromVector(texture, data, 0));
+}
 
 } // namespace texturetest
