@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Images/MipMap.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 
 #include <algorithm>
