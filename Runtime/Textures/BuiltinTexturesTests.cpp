@@ -166,9 +166,11 @@ TEST(BuiltinTextures, BuiltinPropertiesHoldTheirTextures)
 
 TEST(BuiltinTextures, WithoutTheOptionalKindsTheirPropertiesAndDefaultsAreEmpty)
 {
+    EnsureObjectModel(); // its start-up has messages of its own
     LogCapture log;
     BuiltinScope scope(false);
-    EXPECT_TRUE(log.Entries().empty());
+    for (const CapturedLog& entry : log.Entries())
+        ADD_FAILURE() << entry.message;
     const TextureBinding& dither = scope.Property("_DitherMaskLOD");
     EXPECT_EQ(0, dither.textureID);
     EXPECT_EQ(0, dither.dimension);
