@@ -62,10 +62,10 @@ TEST_F(CameraRenderTexturesFixture, RenderToCubemapRefusesTargetsThatCannotTakeF
 {
     Camera& camera = cameras.Make(0);
     Cubemap* unreadable = objects.Keep(Object::Produce<Cubemap>());
-    ASSERT_TRUE(unreadable->InitCubemap(8, kTexFormatRGBA32, false));
+    ASSERT_TRUE(unreadable->InitTexture(8, 8, kTexFormatRGBA32, 0));
     unreadable->SetIsReadable(false);
     Cubemap* wrongFormat = objects.Keep(Object::Produce<Cubemap>());
-    ASSERT_TRUE(wrongFormat->InitCubemap(8, kTexFormatRGB565, false));
+    ASSERT_TRUE(wrongFormat->InitTexture(8, 8, kTexFormatRGB565, 0));
     Texture2D* plain = objects.Keep(Object::Produce<Texture2D>());
     struct Case
     {

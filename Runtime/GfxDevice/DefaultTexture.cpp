@@ -11,6 +11,10 @@ namespace defaulttexture_detail
 constexpr int32_t kDimensionCount = 7;
 // Read by the render thread while the main thread may (re)create the built-in textures.
 std::atomic<TextureID> g_DefaultTextureIDs[kDimensionCount] = {};
+constexpr TextureBinding kEmptyBinding = { 0, 0, kTexDimAny, 0, -1 };
+// Written once when graphics start (main thread), read by the device afterwards.
+TextureBinding g_DefaultBindings[kDimensionCount] = { kEmptyBinding, kEmptyBinding, kEmptyBinding, kEmptyBinding,
+                                                      kEmptyBinding, kEmptyBinding, kEmptyBinding };
 
 void Set(float out[4], float x, float y, float z, float w)
 {
@@ -36,8 +40,25 @@ void SetDefaultTextureID(int32_t dimension, TextureID id)
 
 void ClearDefaultTextureIDs()
 {
-    for (int32_t d = 0; d < defaulttexture_detail::kDimensionCount; ++d)
+    using namespace defaulttexture_detail;
+    for (int32_t d = 0; d < kDimensionCount; ++d)
+    {
         SetDefaultTextureID(d, 0);
+        g_DefaultBindings[d] = kEmptyBinding;
+    }
+}
+
+const TextureBinding& GetDefaultTextureBinding(int32_t dimension)
+{
+    using namespace defaulttexture_detail;
+    return dimension >= 0 && dimension < kDimensionCount ? g_DefaultBindings[dimension] : kEmptyBinding;
+}
+
+void BindDefaultTextures(FastPropertyName name)
+{
+    using namespace defaulttexture_detail;
+    for (int32_t d = 0; d < kDimensionCount; ++d)
+        SetTextureBinding(g_DefaultBindings[d], GetDefaultTextureID(d), d, 0, name);
 }
 
 const char* GetTextureDimensionName(int32_t dimension)

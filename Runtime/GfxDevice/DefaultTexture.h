@@ -11,8 +11,13 @@
 
 TextureID GetDefaultTextureID(int32_t dimension);
 void SetDefaultTextureID(int32_t dimension, TextureID id);
-// Forgets every default (shutdown, tests).
+// Forgets every default and its binding (shutdown, tests).
 void ClearDefaultTextureIDs();
+// The "default TexEnvs" bindings, one per dimension: texture 0, dimension 0, declared dimension
+// 1 (any), until BindDefaultTextures binds each dimension's default ID and the dimension under
+// the name (ID 0 where a dimension has no default). Out-of-range dimensions read an empty one.
+const TextureBinding& GetDefaultTextureBinding(int32_t dimension);
+void BindDefaultTextures(FastPropertyName name);
 
 // "NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"; "unknown" beyond them.
 const char* GetTextureDimensionName(int32_t dimension);

@@ -5,8 +5,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/CubemapArray.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture2DArray.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Math/Color.h"
 
 #include <cmath>
@@ -25,6 +29,20 @@ struct Entry
 };
 std::vector<Entry> s_Textures;
 bool s_Initialized = false;
+
+void Remember(const char* name, Texture* texture)
+{
+    if (texture != nullptr)
+        s_Textures.push_back(Entry{ name, texture->GetInstanceID() });
+}
+
+Texture* Find(const char* name)
+{
+    for (const Entry& entry : s_Textures)
+        if (std::strcmp(entry.name, name) == 0)
+            return dynamic_pptr_cast<Texture>(Object::IDToPointer(entry.instanceID));
+    return nullptr;
+}
 
 // The generators write one pixel of level 0 at (x, y).
 typedef void (*Generator)(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* pixel, void* user);
@@ -65,7 +83,7 @@ Texture2D* Build(const char* name, int32_t width, int32_t height, int32_t format
         texture->UpdateImageData();
     else
         texture->UploadTexture();
-    s_Textures.push_back(Entry{ name, texture->GetInstanceID() });
+    Remember(name, texture);
     return texture;
 }
 
@@ -163,10 +181,92 @@ void DitherLayers(uint8_t layers[256])
         }
 }
 
+// A texture of class T made from code for the built-in set, under its name.
+template<class T>
+T* MakeHidden(const char* name)
+{
+    T* texture = Object::Produce<T>(0, kMemTexture);
+    if (texture == nullptr)
+        return nullptr;
+    texture->ResetToDefaults();
+    texture->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    texture->SetHideFlags(kHideAndDontSave);
+    texture->SetName(name);
+    texture->SetStoredColorSpace(1);
+    return texture;
+}
+
+// A 1 x 1 RGBA32 cube map of one colour on every face.
+Cubemap* MakeCube(const char* name, const uint8_t colour[4])
+{
+    Cubemap* cube = MakeHidden<Cubemap>(name);
+    if (cube == nullptr)
+        return nullptr;
+    if (!cube->InitTexture(1, 1, kTexFormatRGBA32, 0))
+    {
+        DestroyObjectHighLevel(cube, true);
+        return nullptr;
+    }
+    for (int32_t face = 0; face < Cubemap::kFaceCount; ++face)
+        std::memcpy(cube->GetRawImageData(face), colour, 4);
+    cube->SetWrapMode(kTexWrapClamp);
+    cube->UploadTexture();
+    Remember(name, cube);
+    return cube;
+}
+
+// A volume, array or cube-map array whose block is filled with bytes, uploaded without rebuilding
+// its mips; null when it cannot be made.
+template<class T, class Init>
+T* MakeBlock(const char* name, Init init, const uint8_t* bytes, size_t count)
+{
+    T* texture = MakeHidden<T>(name);
+    if (texture == nullptr)
+        return nullptr;
+    uint8_t* pixels = init(*texture) ? texture->GetWritablePixelData() : nullptr;
+    if (pixels == nullptr)
+    {
+        DestroyObjectHighLevel(texture, true);
+        return nullptr;
+    }
+    for (size_t at = 0; at + count <= size_t(texture->GetDataSize()); at += count)
+        std::memcpy(pixels + at, bytes, count);
+    texture->Apply(false);
+    Remember(name, texture);
+    return texture;
+}
+
 int32_t ScalarFormat()
 {
     const bool device = GetMainGfxDevice() != nullptr;
     return device && GetGraphicsCapabilities().textureFormatSupported[kFormatR16] ? kFormatR16 : kTexFormatAlpha8;
+}
+// The texture of each built-in texture property k (the device's built-in name list); entries
+// 21 and 22 (the second reflection probe, the probe volume) are bound by the lighting code.
+const char* const kPropertyTextures[] = {
+    "OrvexWhite",          "OrvexBlack",          "OrvexRed",          "OrvexGrey",          "OrvexGrey",          "OrvexGrayscaleRamp",
+    "OrvexGrayscaleRamp",  "OrvexNormalMap",      "OrvexBlackCube",    "OrvexBlack",         "OrvexBlack",         "OrvexBlack",
+    "OrvexWhite",          "OrvexBlack",          "OrvexBlack",        "OrvexBlack",         "OrvexDitherMask3D",  "OrvexDitherMask2D",
+    "OrvexRandomRotation", "OrvexNHxRoughness",   "OrvexBlackCube",
+};
+static_assert(sizeof(kPropertyTextures) / sizeof(kPropertyTextures[0]) <= kBuiltinTextureCount, "one texture per built-in name at most");
+
+// Binds each property to its texture (ID 0, dimension 0 where the texture does not exist), or
+// empties the entries again.
+void BindBuiltinTextureProperties(bool bind)
+{
+    GfxDevice* device = GetMainGfxDevice();
+    if (device == nullptr)
+        return;
+    BuiltinTextureEntry* entries = device->GetBuiltinParamValues().textures;
+    int32_t k = 0;
+    for (const char* name : kPropertyTextures)
+    {
+        Texture* texture = bind ? Find(name) : nullptr;
+        SetTextureBinding(entries[k], texture != nullptr ? texture->GetTextureID() : 0, texture != nullptr ? texture->GetDimension() : 0, 0,
+                          FastPropertyName(int32_t(FastPropertyName::kBuiltinTextureTag | uint32_t(k))));
+        ++k;
+    }
 }
 } // namespace builtintextures_detail
 
@@ -189,15 +289,31 @@ void InitializeBuiltinTextures()
     Texture2D* halo = Build("OrvexHalo", 64, 64, kTexFormatAlpha8, 0, false, &Halo, nullptr);
     int32_t scalar = ScalarFormat();
     Texture2D* attenuation = Build("OrvexAttenuation", 1024, 1, scalar, 0, false, &Attenuation, &scalar);
-    Texture2D* default2D = Build("OrvexDefault2D", 16, 16, kTexFormatRGBA32, 1, false, &Fill, mid);
     for (Texture2D* clamped : { ramp, halo, attenuation })
         if (clamped != nullptr)
         {
             clamped->SetWrapMode(kTexWrapClamp);
             clamped->ApplySettings();
         }
-    if (default2D != nullptr)
-        SetDefaultTextureID(kTexDim2D, default2D->GetTextureID());
+
+    // The defaults of every dimension; the optional kinds only where the device has them.
+    MakeCube("OrvexBlackCube", black);
+    const auto setDefault = [](TextureDimension dimension, Texture* texture) {
+        if (texture != nullptr)
+            SetDefaultTextureID(dimension, texture->GetTextureID());
+    };
+    setDefault(kTexDim2D, Build("OrvexDefault2D", 16, 16, kTexFormatRGBA32, 1, false, &Fill, mid));
+    if (Texture3D::IsSupported())
+        setDefault(kTexDim3D, MakeBlock<Texture3D>(
+                                  "OrvexDefault3D", [](Texture3D& t) { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); }, mid, 4));
+    if (Texture2DArray::IsSupported())
+        setDefault(kTexDim2DArray, MakeBlock<Texture2DArray>(
+                                       "OrvexDefault2DArray", [](Texture2DArray& t) { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); }, mid, 4));
+    if (CubemapArray::IsSupported())
+        setDefault(kTexDimCubeArray, MakeBlock<CubemapArray>(
+                                         "OrvexDefaultCubeArray", [](CubemapArray& t) { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); }, mid, 4));
+    setDefault(kTexDimCube, MakeCube("OrvexDefaultCube", mid));
+    BindDefaultTextures(FastPropertyName("default TexEnvs"));
 
     uint8_t layers[256];
     DitherLayers(layers);
@@ -211,11 +327,22 @@ void InitializeBuiltinTextures()
             dither->SetAnisoLevel(0);
             std::memcpy(dither->GetRawImageData(0), layers, sizeof(layers));
             dither->UploadTexture();
-            s_Textures.push_back(Entry{ "OrvexDitherMask2D", dither->GetInstanceID() });
+            Remember("OrvexDitherMask2D", dither);
         }
         else
             DestroyObjectHighLevel(dither, true);
     }
+    // Layer k is slice k: a volume's level 0 holds its slices one after another.
+    if (Texture3D::IsSupported())
+        MakeBlock<Texture3D>(
+            "OrvexDitherMask3D",
+            [](Texture3D& t) {
+                t.SetStoredColorSpaceNoDirty(0);
+                t.SetFilterMode(kTexFilterNearest);
+                t.SetAnisoLevel(0);
+                return t.InitTexture(4, 4, 16, kTexFormatAlpha8, false);
+            },
+            layers, sizeof(layers));
     Build("OrvexNHxRoughness", 256, 64, scalar, 0, false, &NHxRoughness, &scalar);
     if (Texture2D* roughness = GetBuiltinTexture("OrvexNHxRoughness"))
     {
@@ -224,6 +351,7 @@ void InitializeBuiltinTextures()
     }
 
     SetDefaultTextureID(kTexDimAny, GetDefaultTextureID(kTexDim2D));
+    BindBuiltinTextureProperties(true);
     // A device that lost its resources (a lost context) asks for the textures again through this.
     GetGfxDeviceServices().reloadAllTextures = &Texture::ReloadAll;
 }
@@ -233,6 +361,7 @@ void CleanupBuiltinTextures()
     using namespace builtintextures_detail;
     if (GetGfxDeviceServices().reloadAllTextures == &Texture::ReloadAll)
         GetGfxDeviceServices().reloadAllTextures = nullptr;
+    BindBuiltinTextureProperties(false);
     ClearDefaultTextureIDs();
     for (const Entry& entry : s_Textures)
         if (Object* object = Object::IDToPointer(entry.instanceID))
@@ -243,10 +372,12 @@ void CleanupBuiltinTextures()
 
 Texture2D* GetBuiltinTexture(const char* name)
 {
-    for (const builtintextures_detail::Entry& entry : builtintextures_detail::s_Textures)
-        if (std::strcmp(entry.name, name) == 0)
-            return dynamic_pptr_cast<Texture2D>(Object::IDToPointer(entry.instanceID));
-    return nullptr;
+    return dynamic_pptr_cast<Texture2D>(builtintextures_detail::Find(name));
+}
+
+Texture* FindBuiltinTexture(const char* name)
+{
+    return builtintextures_detail::Find(name);
 }
 
 Texture2D* GetWhiteTexture() { return GetBuiltinTexture("OrvexWhite"); }
@@ -262,4 +393,15 @@ TextureID GetBlackTextureID()
 {
     Texture2D* black = GetBlackTexture();
     return black != nullptr ? black->GetTextureID() : 0;
+}
+
+Cubemap* GetBlackCubeTexture()
+{
+    return dynamic_pptr_cast<Cubemap>(builtintextures_detail::Find("OrvexBlackCube"));
+}
+
+TextureID GetBlackCubeTextureID()
+{
+    Cubemap* cube = GetBlackCubeTexture();
+    return cube != nullptr ? cube->GetTextureID() : 0;
 }

@@ -50,14 +50,39 @@ public:
 protected:
     // Whether the device makes textures of the subclass's kind (true without a device).
     virtual bool DeviceMakesTextures() const = 0;
+    // The rule each kind's answer follows: no device (tools), the in-memory Metal device, or the
+    // OpenGL capability of the kind.
+    static bool DeviceMakesKind(bool glCapability);
     // The subclass's device upload of the block (the block stays valid during the call; the
-    // device keeps its own reference until it has read it).
-    virtual void SendBlockToDevice(GfxDevice& device) = 0;
+    // device keeps its own reference until it has read it); false when its shape cannot be sent.
+    virtual bool SendBlockToDevice(GfxDevice& device) = 0;
     void UploadBlock();
     void FreePixelData();
     // The instruction fields both kinds fill; chainSize is what the levels of the stored shape
     // take (crunched formats use the stream's size).
     void FillBlockAsyncUploadInstruction(AsyncUploadRequest& request, uint64_t chainSize);
+    // What both layered kinds (arrays, cube-map arrays) check before their layer count, each
+    // refusal logged under the kind's name: device support, a valid format, sides within the
+    // device's maximum.
+    bool CheckLayeredRequest(const char* kind, int32_t width, int32_t height, int32_t format) const;
+    // A layered kind's new storage of total bytes, every byte 0xFF, with its shape; refused (the
+    // old storage kept) at 2 GB or more or when the memory cannot be had.
+    bool MakeLayeredStorage(const char* kind, uint64_t total, int32_t width, int32_t height, int32_t layers, int32_t format, int32_t mipCount);
+    // Frees the old storage and device texture, then takes the new block (total bytes of
+    // pixels) and its shape.
+    void InstallBlock(TexturePixelBlock* block, uint64_t total, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount);
+    // Each of the depth layers (layerSize bytes apart) gets its mip chain rebuilt from level 0;
+    // nothing with one level or no pixels, the message for compressed formats.
+    void RebuildLayerMipMaps(uint64_t layerSize, const char* compressedMessage);
+    // The stored pixel count ("image data") and, writing, the bytes and the stream reference;
+    // true for a read, which goes on with the count (the old pixels and device texture gone).
+    template<class TransferFunction>
+    bool TransferBlockBytes(TransferFunction& transfer, uint32_t& size);
+    // After TransferBlockBytes on a read: the stored byte count as the data size and a block (with
+    // padding bytes after) holding them when they fit the stored shape; else the bytes are skipped
+    // with the message and the data size is 0. False when no block holds the pixels it read.
+    template<class TransferFunction>
+    bool ReadStoredBlock(TransferFunction& transfer, uint32_t size, bool fits, size_t padding);
     // A stored mip count within 1 and the full chain of the stored sides (chainDepth 1 for
     // layers, the depth for a volume), whether or not pixels came with it.
     void ClampStoredMipCount(int32_t chainDepth);

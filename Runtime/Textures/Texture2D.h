@@ -134,16 +134,23 @@ public:
     bool EncodeTo(dynamic_array<uint8_t>& output, int32_t encoder, int32_t option);
     bool Resize(int32_t width, int32_t height, int32_t format, bool hasMipMap);
 
-private:
+protected:
+    // What a kind built on these images (the cube map) needs of them.
     void ReleaseTextureData();
+    // Point filtering for half and float formats the device cannot filter linearly.
+    void ApplyFilterFallback();
+    SharedTextureData* GetSharedTextureData() { return m_TexData; }
+    void SetUploaded(bool uploaded) { m_Uploaded = uploaded; }
+    int32_t GetStoredImageSize() const { return m_CompleteImageSize; }
+    int32_t GetStoredImageCount() const { return m_ImageCount; }
+
+private:
     bool InitTextureInternal(int32_t width, int32_t height, int32_t format, size_t imageSize, int32_t imageCount, int32_t mipCount, uint32_t flags);
     // The two upload sources: the main one and the unscaled one (null when the storage itself
     // is the main source at its GL size). Each holds a reference the caller gives back.
     void PrepareUploadData(SharedTextureData*& main, SharedTextureData*& unscaled);
     void UploadLevels(TextureID texture, SharedTextureData& source, int32_t mipCount, uint32_t uploadFlags);
     void ApplySettingsTo(TextureID texture, bool isNPOT, bool hasMipMap);
-    // Point filtering for half and float formats the device cannot filter linearly.
-    void ApplyFilterFallback();
     bool IsPixelImageIndexValid(int32_t imageIndex, const char* operation) const;
     template<class Colour, class Reader>
     bool ReadPixelBlock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel, int32_t imageIndex, Colour* out, Reader read) const;

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Images/MipMap.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
-#include "Runtime/Textures/TextureTransferSupport.h"
+#include "Runtime/Textures/PixelBlockTextureTransfer.h"
 
 #include <algorithm>
 
@@ -15,89 +15,40 @@ ORVEX_DEFINE_OBJECT_CLASS(Texture2DArray)
 
 Texture2DArray::Texture2DArray(MemLabelIdentifier label, ObjectCreationMode mode) : PixelBlockTexture(label, mode) {}
 
-// Without a device (tools) arrays can be made; with one, only where it makes them.
-bool Texture2DArray::DeviceMakesTextures() const
+bool Texture2DArray::IsSupported()
 {
-    GfxDevice* device = Device();
-    return device == nullptr || device->GetRenderer() == kRendererMetal || GetGraphicsCapabilities().gl.has2DArrayTextures;
+    return DeviceMakesKind(GetGraphicsCapabilities().gl.has2DArrayTextures);
 }
 
 bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipChain)
 {
-    if (!DeviceMakesTextures())
-    {
-        ErrorStringObject("Texture2DArray is not supported on this platform/GPU", GetInstanceID());
+    const char* const kKind = "Texture2DArray";
+    if (!CheckLayeredRequest(kKind, width, height, format))
         return false;
-    }
-    if (!IsValidTextureFormat(format))
+    const int32_t maxLayers = GetGraphicsCapabilities().maxTextureArrayLayers;
+    if (depth < 1 || depth > maxLayers)
     {
-        ErrorStringObject(FormatString("Invalid texture format (%i) for Texture2DArray", format).c_str(), GetInstanceID());
-        return false;
-    }
-    const GraphicsCaps& caps = GetGraphicsCapabilities();
-    if (width < 1 || width > caps.maxTextureSize)
-    {
-        ErrorStringObject(FormatString("Texture2DArray has out of range width (got %i max supported %i)", width, caps.maxTextureSize).c_str(),
-                          GetInstanceID());
-        return false;
-    }
-    if (height < 1 || height > caps.maxTextureSize)
-    {
-        ErrorStringObject(FormatString("Texture2DArray has out of range height (got %i max supported %i)", height, caps.maxTextureSize).c_str(),
-                          GetInstanceID());
-        return false;
-    }
-    if (depth < 1 || depth > caps.maxTextureArrayLayers)
-    {
-        ErrorStringObject(FormatString("Texture2DArray has out of range depth (got %i max supported %i)", depth, caps.maxTextureArrayLayers).c_str(),
-                          GetInstanceID());
+        ErrorStringObject(FormatString("Texture2DArray has out of range depth (got %i max supported %i)", depth, maxLayers).c_str(), GetInstanceID());
         return false;
     }
     const int32_t mips = mipChain ? CalculateMipMapCount3D(width, height, 1) : 1;
     const uint64_t slice = CalculateImageMipMapSize(width, height, format, mips);
-    const uint64_t total = slice * uint64_t(depth);
-    if (total > 2147483647ull)
-    {
-        ErrorStringObject("Texture2DArray is too large; only support up to 2GB sizes", GetInstanceID());
+    if (!MakeLayeredStorage(kKind, slice * uint64_t(depth), width, height, depth, format, mips))
         return false;
-    }
-    TexturePixelBlock* block = TexturePixelBlock::Create(size_t(total), 0xFF);
-    if (block == nullptr)
-        return false;
-    FreePixelData();
-    Unload();
-    m_Width = width;
-    m_Height = height;
-    m_Depth = depth;
-    m_Format = format;
-    m_MipCount = mips;
-    m_Block = block;
-    m_DataSize = total;
     m_SliceSize = slice;
-    SetTexelSize(width, height);
     return true;
 }
 
-void Texture2DArray::SendBlockToDevice(GfxDevice& device)
+bool Texture2DArray::SendBlockToDevice(GfxDevice& device)
 {
     device.UploadTexture2DArray(m_TexID, m_Block->GetData(), size_t(m_SliceSize), m_Width, m_Height, m_Depth, m_Format, m_MipCount, 1,
                                 static_cast<TextureColorSpace>(GetActiveColorSpace()));
+    return true;
 }
 
 void Texture2DArray::RebuildMipMaps()
 {
-    if (m_MipCount <= 1 || m_Block == nullptr)
-        return;
-    if (IsCompressedTextureFormat(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
-        return;
-    }
-    uint8_t* data = GetWritablePixelData();
-    if (data == nullptr)
-        return;
-    for (int32_t slice = 0; slice < m_Depth; ++slice)
-        CreateMipMap(data + size_t(m_SliceSize) * size_t(slice), m_Width, m_Height, 1, m_Format, m_MipCount);
+    RebuildLayerMipMaps(m_SliceSize, "Rebuilding mipmaps of compressed 2DArray textures is not supported");
 }
 
 void Texture2DArray::FillAsyncUploadInstruction(AsyncUploadRequest& request)
@@ -126,40 +77,17 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_ColorSpace, "m_ColorSpace");
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Align();
-    uint32_t size = transfer.IsReading() ? 0 : static_cast<uint32_t>(m_Block != nullptr ? m_DataSize : 0);
-    transfer.TransferTypelessData(&size, "image data", kHideInEditorMask);
-    if (!transfer.IsReading())
-    {
-        transfer.TransferTypelessDataBytes(size, m_Block != nullptr ? m_Block->GetData() : nullptr);
-        transfer.Transfer(m_StreamData, "m_StreamData");
+    uint32_t size = 0;
+    if (!TransferBlockBytes(transfer, size))
         return;
-    }
-    FreePixelData();
-    Unload();
-    m_DataSize = size;
     m_SliceSize = size != 0 && m_Depth != 0 ? dataSize / uint32_t(std::max(m_Depth, 1)) : 0;
     // The upload reads slice size x depth bytes of levels of the stored shape: a header that asks
     // for more than the block holds drops the pixels.
     const bool shapeOK = IsValidTextureFormat(m_Format) && m_Width > 0 && m_Height > 0 && m_Depth > 0 && m_MipCount >= 1 && m_MipCount <= 32;
     const uint64_t sliceNeeds = shapeOK ? CalculateImageMipMapSize(m_Width, m_Height, m_Format, m_MipCount) : 0;
     const bool fits = size == 0 || (shapeOK && m_SliceSize >= sliceNeeds && m_SliceSize * uint64_t(m_Depth) <= size);
-    if (!fits || !texturetransfer::BytesCanBeRead(transfer, size))
-    {
-        ErrorStringObject(FormatString("Texture2DArray '%s' holds %u bytes that do not fit its stored size (%dx%dx%d, format %d, %d mips): its pixels are "
-                                       "dropped",
-                                       GetName(), size, m_Width, m_Height, m_Depth, m_Format, m_MipCount)
-                              .c_str(),
-                          GetInstanceID());
-        texturetransfer::ReadTypelessBytesThatFit(transfer, size, nullptr, 0);
-        m_DataSize = m_SliceSize = 0;
-    }
-    else if (size != 0)
-    {
-        m_Block = TexturePixelBlock::Create(size, -1);
-        texturetransfer::ReadTypelessBytesThatFit(transfer, size, m_Block != nullptr ? m_Block->GetData() : nullptr, size);
-        if (m_Block == nullptr)
-            m_DataSize = m_SliceSize = 0;
-    }
+    if (!ReadStoredBlock(transfer, size, fits, 0))
+        m_SliceSize = 0;
     ClampStoredMipCount(1);
     SetTexelSize(m_Width, m_Height);
     transfer.Transfer(m_StreamData, "m_StreamData");

@@ -32,9 +32,12 @@ public:
     bool InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipChain);
     uint64_t GetSliceSize() const { return m_SliceSize; }
 
+    // Whether the device makes textures of this kind (true without a device: tools).
+    static bool IsSupported();
+
 private:
-    bool DeviceMakesTextures() const override;
-    void SendBlockToDevice(GfxDevice& device) override;
+    bool DeviceMakesTextures() const override { return IsSupported(); }
+    bool SendBlockToDevice(GfxDevice& device) override;
 
     uint64_t m_SliceSize = 0;
 };

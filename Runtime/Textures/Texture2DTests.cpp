@@ -394,7 +394,6 @@ TEST(BuiltinTextures, DefaultTextureIdReachesTheDeviceLayer)
     ASSERT_NE(nullptr, fallback);
     EXPECT_EQ(fallback->GetTextureID(), GetDefaultTextureID(kTexDim2D));
     EXPECT_EQ(fallback->GetTextureID(), GetDefaultTextureID(kTexDimAny));
-    EXPECT_EQ(0, GetDefaultTextureID(kTexDim3D));
     ExpectColor(ColorRGBA(128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 128 / 255.0f), fallback->GetPixel(0, 3, 3));
 
     struct Case

@@ -7,7 +7,7 @@
 #include "Runtime/Images/MipMap.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/SharedTextureData.h"
-#include "Runtime/Textures/TextureTransferSupport.h"
+#include "Runtime/Textures/PixelBlockTextureTransfer.h"
 
 #include <algorithm>
 
@@ -25,10 +25,9 @@ uint64_t Texture3D::VolumeChainSize(int32_t width, int32_t height, int32_t depth
 
 Texture3D::Texture3D(MemLabelIdentifier label, ObjectCreationMode mode) : PixelBlockTexture(label, mode) {}
 
-bool Texture3D::DeviceMakesTextures() const
+bool Texture3D::IsSupported()
 {
-    GfxDevice* device = Device();
-    return device == nullptr || device->GetRenderer() == kRendererMetal || GetGraphicsCapabilities().gl.has3DTextures;
+    return DeviceMakesKind(GetGraphicsCapabilities().gl.has3DTextures);
 }
 
 bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipChain)
@@ -67,22 +66,14 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_
     TexturePixelBlock* block = TexturePixelBlock::Create(size_t(size) + size_t(GetBytesFromTextureFormat(format)), 0xCD);
     if (block == nullptr)
         return false;
-    FreePixelData();
-    Unload();
-    m_Width = width;
-    m_Height = height;
-    m_Depth = depth;
-    m_Format = format;
-    m_MipCount = mips;
-    m_Block = block;
-    m_DataSize = size;
-    SetTexelSize(width, height);
+    InstallBlock(block, size, width, height, depth, format, mips);
     return true;
 }
 
-void Texture3D::SendBlockToDevice(GfxDevice& device)
+bool Texture3D::SendBlockToDevice(GfxDevice& device)
 {
     device.UploadTexture3D(m_TexID, m_Block->GetData(), size_t(m_DataSize), m_Width, m_Height, m_Depth, m_Format, m_MipCount, 1);
+    return true;
 }
 
 void Texture3D::RebuildMipMaps()
@@ -133,38 +124,14 @@ void Texture3D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Align();
-    uint32_t size = transfer.IsReading() ? 0 : static_cast<uint32_t>(m_Block != nullptr ? m_DataSize : 0);
-    transfer.TransferTypelessData(&size, "image data", kHideInEditorMask);
-    if (!transfer.IsReading())
-    {
-        transfer.TransferTypelessDataBytes(size, m_Block != nullptr ? m_Block->GetData() : nullptr);
-        transfer.Transfer(m_StreamData, "m_StreamData");
+    uint32_t size = 0;
+    if (!TransferBlockBytes(transfer, size))
         return;
-    }
-    FreePixelData();
-    Unload();
-    m_DataSize = size;
     // The upload reads every level of the stored shape: a block short of that drops the pixels.
     const bool shapeOK = IsValidTextureFormat(m_Format) && !IsCompressedTextureFormat(m_Format) && m_Width > 0 && m_Height > 0 && m_Depth > 0 &&
                          m_Width <= kMaxSize && m_Height <= kMaxSize && m_Depth <= kMaxSize && m_MipCount >= 1 && m_MipCount <= 32;
     const bool fits = size == 0 || (shapeOK && VolumeChainSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount) <= size);
-    if (!fits || !texturetransfer::BytesCanBeRead(transfer, size))
-    {
-        ErrorStringObject(FormatString("Texture3D '%s' holds %u bytes that do not fit its stored size (%dx%dx%d, format %d, %d mips): its pixels are "
-                                       "dropped",
-                                       GetName(), size, m_Width, m_Height, m_Depth, m_Format, m_MipCount)
-                              .c_str(),
-                          GetInstanceID());
-        texturetransfer::ReadTypelessBytesThatFit(transfer, size, nullptr, 0);
-        m_DataSize = 0;
-    }
-    else if (size != 0)
-    {
-        m_Block = TexturePixelBlock::Create(size_t(size) + size_t(GetBytesFromTextureFormat(m_Format)), -1);
-        texturetransfer::ReadTypelessBytesThatFit(transfer, size, m_Block != nullptr ? m_Block->GetData() : nullptr, size);
-        if (m_Block == nullptr)
-            m_DataSize = 0;
-    }
+    ReadStoredBlock(transfer, size, fits, size_t(GetBytesFromTextureFormat(m_Format)));
     ClampStoredMipCount(m_Depth);
     SetTexelSize(m_Width, m_Height);
     transfer.Transfer(m_StreamData, "m_StreamData");

@@ -33,7 +33,10 @@ public:
     // Bytes of the levels of a volume: bytes per pixel x each side shifted by the level.
     static uint64_t VolumeChainSize(int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount);
 
+    // Whether the device makes textures of this kind (true without a device: tools).
+    static bool IsSupported();
+
 private:
-    bool DeviceMakesTextures() const override;
-    void SendBlockToDevice(GfxDevice& device) override;
+    bool DeviceMakesTextures() const override { return IsSupported(); }
+    bool SendBlockToDevice(GfxDevice& device) override;
 };

@@ -19,22 +19,6 @@ using namespace texturetest;
 
 namespace textureserializationtests
 {
-template<class T>
-std::vector<uint8_t> WriteObject(T& texture)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    EXPECT_TRUE(WriteObjectToVector(texture, data, 0));
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
-template<class T>
-void ReadObject(T& texture, const std::vector<uint8_t>& bytes)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    data.assign(bytes.begin(), bytes.end());
-    EXPECT_TRUE(ReadObjectFromVector(texture, data, 0));
-}
-
 void ReadObjectSafeFrom(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes)
 {
     dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -113,10 +97,10 @@ TEST(TextureSerialization, Texture2DRoundTripsItsPixelsAndSettings)
     source->GetSettingsForWrite().m_FilterMode = kTexFilterTrilinear;
     source->GetSettingsForWrite().m_Aniso = 4;
     source->SetUsageMode(3);
-    const std::vector<uint8_t> bytes = WriteObject(*source);
+    const std::vector<uint8_t> bytes = WriteTexture(*source);
 
     TextureScope copy;
-    ReadObject(*copy, bytes);
+    ReadTexture(*copy, bytes);
     EXPECT_STREQ("source", copy->GetName());
     EXPECT_EQ(8, copy->GetDataWidth());
     EXPECT_EQ(4, copy->GetDataHeight());
@@ -129,7 +113,7 @@ TEST(TextureSerialization, Texture2DRoundTripsItsPixelsAndSettings)
     ASSERT_EQ(source->GetImageDataSize(), copy->GetImageDataSize());
     EXPECT_EQ(std::vector<uint8_t>(data, data + source->GetImageDataSize() * 2),
               std::vector<uint8_t>(copy->GetRawImageData(0), copy->GetRawImageData(0) + copy->GetImageDataSize() * 2));
-    EXPECT_EQ(bytes, WriteObject(*copy)); // written again, the same bytes
+    EXPECT_EQ(bytes, WriteTexture(*copy)); // written again, the same bytes
 }
 
 TEST(TextureSerialization, AVersionOneMipFlagGivesTheChainOfTheGLSize)
@@ -200,7 +184,7 @@ TEST(TextureSerialization, Texture2DBytesThatDoNotMatchTheHeader)
         const std::vector<uint8_t> bytes = transfertest::WriteStreamed(stored);
         TextureScope texture;
         LogCapture log;
-        ReadObject(*texture, bytes);
+        ReadTexture(*texture, bytes);
         if (c.message != nullptr)
         {
             EXPECT_TRUE(log.Contains(c.message));
@@ -240,7 +224,7 @@ TEST(TextureSerialization, StreamedPixelsGetStorageOnlyWhenReadableAndWithinTheF
         stored.stream.path = "pixels.resS";
         stored.stream.size = c.streamSize;
         TextureScope texture;
-        ReadObject(*texture, transfertest::WriteStreamed(stored));
+        ReadTexture(*texture, transfertest::WriteStreamed(stored));
         EXPECT_EQ(c.storage, texture->HasPixelData() && texture->GetTextureData()->HasData());
         EXPECT_EQ(2, texture->GetDataWidth());
     }
@@ -258,29 +242,29 @@ TEST(TextureSerialization, ArraysAndVolumesRoundTrip)
         array->GetWritablePixelData()[i] = uint8_t(i * 3);
     array->SetName("array");
     TextureScopeOf<Texture2DArray> arrayCopy;
-    const std::vector<uint8_t> arrayBytes = WriteObject(*array);
-    ReadObject(*arrayCopy, arrayBytes);
+    const std::vector<uint8_t> arrayBytes = WriteTexture(*array);
+    ReadTexture(*arrayCopy, arrayBytes);
     EXPECT_EQ(3, arrayCopy->GetImageDepth());
     EXPECT_EQ(array->CountMipmaps(), arrayCopy->CountMipmaps());
     EXPECT_EQ(array->GetSliceSize(), arrayCopy->GetSliceSize());
     ASSERT_EQ(array->GetDataSize(), arrayCopy->GetDataSize());
     EXPECT_EQ(std::vector<uint8_t>(array->GetPixelData(), array->GetPixelData() + array->GetDataSize()),
               std::vector<uint8_t>(arrayCopy->GetPixelData(), arrayCopy->GetPixelData() + arrayCopy->GetDataSize()));
-    EXPECT_EQ(arrayBytes, WriteObject(*arrayCopy));
+    EXPECT_EQ(arrayBytes, WriteTexture(*arrayCopy));
 
     TextureScopeOf<Texture3D> volume;
     ASSERT_TRUE(volume->InitTexture(4, 4, 2, kTexFormatRGBA32, true));
     for (size_t i = 0; i < volume->GetDataSize(); ++i)
         volume->GetWritablePixelData()[i] = uint8_t(i * 5);
     TextureScopeOf<Texture3D> volumeCopy;
-    const std::vector<uint8_t> volumeBytes = WriteObject(*volume);
-    ReadObject(*volumeCopy, volumeBytes);
+    const std::vector<uint8_t> volumeBytes = WriteTexture(*volume);
+    ReadTexture(*volumeCopy, volumeBytes);
     EXPECT_EQ(2, volumeCopy->GetImageDepth());
     EXPECT_EQ(3, volumeCopy->CountMipmaps());
     ASSERT_EQ(volume->GetDataSize(), volumeCopy->GetDataSize());
     EXPECT_EQ(std::vector<uint8_t>(volume->GetPixelData(), volume->GetPixelData() + volume->GetDataSize()),
               std::vector<uint8_t>(volumeCopy->GetPixelData(), volumeCopy->GetPixelData() + volumeCopy->GetDataSize()));
-    EXPECT_EQ(volumeBytes, WriteObject(*volumeCopy));
+    EXPECT_EQ(volumeBytes, WriteTexture(*volumeCopy));
 }
 
 namespace textureserializationtests
@@ -333,7 +317,7 @@ TEST(TextureSerialization, StoredMipCountsStayWithinTheChainWithoutPixels)
         stored.mipCount = c.mipCount;
         stored.stream.path = "volume.resS";
         TextureScopeOf<Texture3D> volume;
-        ReadObject(*volume, transfertest::WriteStreamed(stored));
+        ReadTexture(*volume, transfertest::WriteStreamed(stored));
         EXPECT_EQ(c.expected, volume->CountMipmaps());
         EXPECT_EQ("volume.resS", volume->GetStreamData().path);
 
@@ -343,7 +327,7 @@ TEST(TextureSerialization, StoredMipCountsStayWithinTheChainWithoutPixels)
         empty.mipCount = c.mipCount;
         empty.bytes.clear();
         TextureScope texture;
-        ReadObject(*texture, transfertest::WriteStreamed(empty));
+        ReadTexture(*texture, transfertest::WriteStreamed(empty));
         EXPECT_EQ(1, texture->GetMipCount());
     }
 
@@ -353,7 +337,7 @@ TEST(TextureSerialization, StoredMipCountsStayWithinTheChainWithoutPixels)
     twenty.completeImageSize = int32_t(CalculateImageMipMapSize(2, 2, kTexFormatRGBA32, 20));
     twenty.bytes.assign(size_t(twenty.completeImageSize), 0x42);
     TextureScope texture;
-    ReadObject(*texture, transfertest::WriteStreamed(twenty));
+    ReadTexture(*texture, transfertest::WriteStreamed(twenty));
     EXPECT_EQ(2, texture->GetMipCount());
     EXPECT_TRUE(texture->HasPixelData());
 }

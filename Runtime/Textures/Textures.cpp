@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Textures.h"
 
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -36,5 +37,6 @@ void RegisterTextureClasses()
     RegisterObjectClass<Texture3D>("Texture3D", Texture3D::kClassID);
     RegisterObjectClass<Cubemap>("Cubemap", Cubemap::kClassID);
     RegisterObjectClass<Texture2DArray>("Texture2DArray", Texture2DArray::kClassID);
+    RegisterObjectClass<CubemapArray>("CubemapArray", CubemapArray::kClassID);
     SetSheetTextureDescriber(&textures_detail::DescribeTextureForSheet);
 }

@@ -2,8 +2,8 @@
 // ORVEX_GEOMETRY_CORPUS_DIR (meshes and textures) or ORVEX_SHADING_CORPUS_DIR (shaders, materials,
 // program blobs) names the source root: each seed is the target's selector byte followed by a
 // stored object (the built-in meshes, compressed or not, their vertex data, the content's texture,
-// an array and a volume, a sprite and a sprite renderer; the content's shaders and a material), or a program blob as its target
-// reads it.
+// an array, a volume, a cube map and a cube-map array, a sprite and a sprite renderer; the
+// content's shaders and a material), or a program blob as its target reads it.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
@@ -13,6 +13,8 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/ShaderProgramBlob.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -123,6 +125,28 @@ TEST(ContentSeeds, GeometryFuzzCorpora)
         Save(textures + "volume-streamed", 6, bytes);
         Save(textures + "volume-safe", 8, bytes);
         Object::DestroyAndFree(volume);
+    }
+    // CubemapFuzz: bit 0 picks the cube map (0) or the cube-map array (1), the rest the reader
+    // (0 streamed, 2 safe).
+    {
+        const std::string cubes = std::string(root) + "/Runtime/Textures/Testing/CubemapFuzzCorpus/";
+        Cubemap* cube = Object::Produce<Cubemap>();
+        ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, Texture2D::kInitMipmaps));
+        for (int face = 0; face < Cubemap::kFaceCount; ++face)
+            for (size_t i = 0; i < cube->GetImageDataSize(); ++i)
+                cube->GetRawImageData(face)[i] = uint8_t(i * 13 + size_t(face) * 41);
+        const dynamic_array<uint8_t> cubeBytes = Stored(*cube);
+        Save(cubes + "cube-streamed", 0, cubeBytes);
+        Save(cubes + "cube-safe", 4, cubeBytes);
+        Object::DestroyAndFree(cube);
+        CubemapArray* array = Object::Produce<CubemapArray>();
+        ASSERT_TRUE(array->InitTexture(4, 4, 2, kTexFormatRGBA32, true));
+        for (size_t i = 0; i < array->GetDataSize(); ++i)
+            array->GetWritablePixelData()[i] = uint8_t(i * 5);
+        const dynamic_array<uint8_t> arrayBytes = Stored(*array);
+        Save(cubes + "cubes-streamed", 1, arrayBytes);
+        Save(cubes + "cubes-safe", 5, arrayBytes);
+        Object::DestroyAndFree(array);
     }
     // SpriteFuzz: bits 0-1 the reader (0 streamed, 2 safe), bit 2 a sprite (else a renderer).
     {

@@ -763,7 +763,7 @@ TEST_F(ContentShadersGLES3, TheCubeBlendShaderBlendsTwoCubemapsIntoEveryFace)
     const Color32 colours[2] = { Color32(255, 0, 0, 255), Color32(0, 0, 255, 255) };
     for (int c = 0; c < 2; ++c)
     {
-        ASSERT_TRUE(cubes[c]->InitCubemap(4, kTexFormatRGBA32, false));
+        ASSERT_TRUE(cubes[c]->InitTexture(4, 4, kTexFormatRGBA32, 0));
         const std::vector<Color32> face(16, colours[c]);
         for (int f = 0; f < Cubemap::kFaceCount; ++f)
             std::memcpy(cubes[c]->GetRawImageData(f), face.data(), 16 * 4);

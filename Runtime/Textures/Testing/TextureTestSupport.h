@@ -1,6 +1,7 @@
-// Helpers for the texture tests: a device that records texture uploads (2D, array, volume),
-// sampler settings, native-texture adoption, read-backs and the release of texture data it was
-// lent, installed as the main device for one scope with the capabilities restored after.
+// Helpers for the texture tests: a device that records texture uploads (2D, array, volume, cube,
+// cube array), sampler settings, native-texture adoption, read-backs and the release of texture
+// data it was lent, installed as the main device for one scope with the capabilities restored
+// after; and a texture's stored form written and read back.
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Images/PixelFormatConversion.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +30,9 @@ public:
         TextureID id;
         int width, height, format, mipCount;
         std::vector<uint8_t> bytes;
-        int depth = 1;          // layers of an array, slices of a volume
-        char kind = '2';        // '2' 2D, 'a' array, '3' volume
-        size_t elementSize = 0; // one layer of an array
+        int depth = 1;          // layers of an array, slices of a volume, faces of a cube (array)
+        char kind = '2';        // '2' 2D, 'a' array, '3' volume, 'c' cube, 'C' cube array
+        size_t elementSize = 0; // one layer of an array, one face of a cube (array)
         uint32_t flags = 0;
     };
     struct Sampling
@@ -83,6 +85,26 @@ public:
         Upload upload{ id, width, height, format, mipCount, std::vector<uint8_t>(data, data + size) };
         upload.depth = depth;
         upload.kind = '3';
+        upload.flags = flags;
+        Record(std::move(upload));
+    }
+    void UploadTextureCube(TextureID id, const uint8_t* data, size_t faceDataSize, size_t size, int width, TextureFormat format, int mipCount,
+                           uint32_t flags, TextureColorSpace) override
+    {
+        Upload upload{ id, width, width, format, mipCount, std::vector<uint8_t>(data, data + size) };
+        upload.depth = 6;
+        upload.kind = 'c';
+        upload.elementSize = faceDataSize;
+        upload.flags = flags;
+        Record(std::move(upload));
+    }
+    void UploadTextureCubeArray(TextureID id, const uint8_t* data, size_t faceDataSize, int width, int cubeCount, TextureFormat format, int mipCount,
+                                uint32_t flags, TextureColorSpace) override
+    {
+        Upload upload{ id, width, width, format, mipCount, std::vector<uint8_t>(data, data + faceDataSize * size_t(cubeCount) * 6) };
+        upload.depth = cubeCount * 6;
+        upload.kind = 'C';
+        upload.elementSize = faceDataSize;
         upload.flags = flags;
         Record(std::move(upload));
     }
@@ -218,5 +240,22 @@ private:
     int32_t m_ID = 0;
 };
 using TextureScope = TextureScopeOf<Texture2D>;
+
+// The texture's stored (streamed) form, and a read of one into a texture.
+template<class T>
+std::vector<uint8_t> WriteTexture(T& texture)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    EXPECT_TRUE(WriteObjectToVector(texture, data, 0));
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+template<class T>
+void ReadTexture(T& texture, const std::vector<uint8_t>& bytes)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    EXPECT_TRUE(ReadObjectFromVector(texture, data, 0));
+}
 
 } // namespace texturetest
