@@ -27,8 +27,6 @@ int32_t gUserMinAniso = 1;
 int32_t gUserMaxAniso = 16;
 int32_t s_MasterTextureLimit = 0;
 TextureReloadHooks s_ReloadHooks;
-AsyncUploadManager* s_UploadManager = nullptr;
-int32_t s_UploadTimeBudget = 2;
 
 bool IsProceduralTexture(const Object& object)
 {
@@ -58,26 +56,6 @@ using namespace texture_detail;
 TextureReloadHooks& GetTextureReloadHooks()
 {
     return s_ReloadHooks;
-}
-
-AsyncUploadManager* GetAsyncUploadManager()
-{
-    return s_UploadManager;
-}
-
-void SetAsyncUploadManager(AsyncUploadManager* manager)
-{
-    s_UploadManager = manager;
-}
-
-void SetAsyncUploadTimeBudget(int32_t milliseconds)
-{
-    s_UploadTimeBudget = milliseconds;
-}
-
-int32_t GetAsyncUploadTimeBudget()
-{
-    return s_UploadTimeBudget;
 }
 
 void CreateTextureObjectIDMap()
@@ -326,9 +304,10 @@ bool Texture::AwaitAsyncUpload()
     AsyncUploadManager* manager = GetAsyncUploadManager();
     if (m_AsyncUpload != nullptr && manager != nullptr)
     {
+        // The device's order: the texture, the request, the sequence kept, the buffer budget.
         if (!manager->IsRequestDone(m_AsyncUpload, m_AsyncUploadFence))
             if (GfxDevice* device = Device())
-                device->FinishAsyncUploads(m_AsyncUploadFence, m_AsyncUpload, m_TexID, GetAsyncUploadTimeBudget());
+                device->FinishAsyncUploads(m_TexID, m_AsyncUpload, static_cast<int>(m_AsyncUploadFence), manager->GetBufferSizeMB());
         m_AsyncUpload = nullptr;
         m_AsyncUploadFence = 0;
         return true;
