@@ -57,7 +57,13 @@ bool DeviceMakes(const GfxDevice& device, bool glSupport)
     return device.GetRenderer() == kRendererMetal || glSupport;
 }
 
-AsyncUploadManager s_ProcessManager;
+// Made on first use rather than by a static constructor (its queues allocate), destroyed at
+// static clean-up.
+AsyncUploadManager& ProcessManager()
+{
+    static AsyncUploadManager manager;
+    return manager;
+}
 AsyncUploadManager* s_Manager = nullptr;
 
 void RunOnDevice(GfxDevice& device, int timeSliceMs, int bufferSizeMB, uint32_t awaited)
@@ -105,7 +111,7 @@ using namespace asyncupload_detail;
 
 AsyncUploadManager* GetAsyncUploadManager()
 {
-    return s_Manager != nullptr ? s_Manager : &s_ProcessManager;
+    return s_Manager != nullptr ? s_Manager : &ProcessManager();
 }
 
 AsyncUploadManager* SetAsyncUploadManager(AsyncUploadManager* manager)

@@ -200,7 +200,7 @@ private:
     AsyncReadManager* m_Reader = nullptr;
 };
 
-// The process's manager (made at static initialisation), or the one a test put in its place.
+// The process's manager (made on first use), or the one a test put in its place.
 AsyncUploadManager* GetAsyncUploadManager();
 // Returns the manager it replaces; null puts the process's back.
 AsyncUploadManager* SetAsyncUploadManager(AsyncUploadManager* manager);

@@ -370,6 +370,30 @@ TEST_F(AsyncUploadManagerTest, AConvertedRequestUploadsTheScaledImageAndThePadde
     EXPECT_EQ(pixel(device.uploads[0].bytes, 4, 0, 0), pixel(source, 3, 0, 0));
 }
 
+TEST_F(AsyncUploadManagerTest, AStreamedTextureThatWaitsForItsUploadHasItsPixelsOnTheDevice)
+{
+    texturetest::TextureDeviceScope scope;
+    SetAsyncUploadManager(&manager);
+    const GfxDeviceServices savedServices = GetGfxDeviceServices();
+    InstallAsyncUploadDeviceServices();
+    {
+        texturetest::TextureScopeOf<Texture2D> texture;
+        ASSERT_TRUE(texture->InitTexture(16, 16, kTexFormatRGBA32, 0));
+        StreamingInfo& stream = texture->GetStreamData();
+        stream.offset = file.Add(16 * 16 * 4, 9);
+        stream.size = 16 * 16 * 4;
+        stream.path = file.Path().c_str();
+        offsets.push_back(stream.offset);
+        texture->AwakeOnLoadingThread();
+        texture->AwaitAsyncUpload();
+        ASSERT_EQ(scope.device.uploads.size(), 1u);
+        EXPECT_EQ(scope.device.uploads[0].id, texture->GetTextureID());
+        EXPECT_EQ(scope.device.uploads[0].bytes, Expected(0, 16 * 16 * 4));
+    }
+    GetGfxDeviceServices() = savedServices;
+    SetAsyncUploadManager(nullptr);
+}
+
 // Requests queued from a loading thread while the device's thread of a threaded client runs the
 // uploads and the file reader's thread completes the reads, through a 1 MB ring that wraps.
 TEST(AsyncUploadManagerThreads, QueuedFromTheLoadingThreadUploadedOnTheDeviceThread)
