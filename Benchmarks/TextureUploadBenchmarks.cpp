@@ -3,13 +3,10 @@
 // with a 16 MB ring until every request is done, reads on the file reader's thread. The peer
 // reads each texture with pread and hands it to glTexImage2D in a bare loop on the same context.
 // Both end with glFinish. Reported: total time for the 32 textures and the frames it took.
-#include "Platform/EAGL/EAGL.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 
+#include "Benchmarks/Common/HeadlessGLES.h"
 #include "Benchmarks/Common/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -27,9 +24,6 @@ constexpr int kTextures = 32;
 constexpr int kSide = 1024;
 constexpr size_t kBytes = size_t(kSide) * kSide * 4;
 
-int SelectES3() { return 3; }
-bool QuietConsole(int32_t, const char*, va_list) { return false; }
-
 struct Setup
 {
     GfxDeviceGLES* device = nullptr;
@@ -39,19 +33,7 @@ Setup* s_Setup = nullptr;
 
 bool SetUp()
 {
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-    {
-        std::printf("no working EGL: %s\n", reason.c_str());
-        return false;
-    }
-    EAGLContext* context = EAGLCreateContext(kEAGLRenderingAPIOpenGLES3);
-    if (context == nullptr || !EAGLSetCurrentContext(context))
-        return false;
-    GetGfxDeviceSetupServices().selectedRenderingAPI = &SelectES3;
-    SetConsoleHook(&QuietConsole);
-    GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(CreateMainGfxDevice(0));
-    SetConsoleHook(nullptr);
+    GfxDeviceGLES* device = CreateHeadlessGLES3Device();
     if (device == nullptr)
         return false;
     char name[] = "/tmp/orvex-upload-bench-XXXXXX";

@@ -46,11 +46,6 @@ size_t RoundUpToPowerOfTwo(size_t n)
     return capacity;
 }
 
-bool IsPowerOfTwo(int32_t v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
-}
-
 // Metal makes every kind; an OpenGL device only what its extensions report.
 bool DeviceMakes(const GfxDevice& device, bool glSupport)
 {
@@ -539,7 +534,7 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
                 device.DeleteTexture(id);
                 device.UploadTexture2D(id, kTexDim2D, image.data, image.size, image.width, image.height, static_cast<TextureFormat>(image.format),
                                        image.mipCount, request.uploadFlags, usage, colorSpace);
-                apply(id, kTexDim2D, !IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height));
+                apply(id, kTexDim2D, !IsPowerOfTwoOrZero(image.width) || !IsPowerOfTwoOrZero(image.height));
             };
             if (flags & kAsyncUploadConvert)
             {
