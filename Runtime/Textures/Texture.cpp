@@ -274,7 +274,7 @@ Texture* Texture::FindTextureByID(TextureID id)
 void Texture::CreateAsyncUploadInstruction(int32_t argumentA, int32_t argumentB)
 {
     AsyncUploadManager* manager = GetAsyncUploadManager();
-    if (m_StreamData.path.empty() || manager == nullptr)
+    if (m_StreamData.path.empty())
         return;
     AsyncUploadRequest* request = manager->AllocateRequest(argumentA, argumentB);
     if (request == nullptr)
@@ -302,7 +302,7 @@ bool Texture::AwaitAsyncUpload()
         return false;
     RegisterTextureID(m_TexID);
     AsyncUploadManager* manager = GetAsyncUploadManager();
-    if (m_AsyncUpload != nullptr && manager != nullptr)
+    if (m_AsyncUpload != nullptr)
     {
         // The device's order: the texture, the request, the sequence kept, the buffer budget.
         if (!manager->IsRequestDone(m_AsyncUpload, m_AsyncUploadFence))
