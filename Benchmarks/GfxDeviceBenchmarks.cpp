@@ -11,6 +11,7 @@
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/Core/Logging.h"
 
+#include "Benchmarks/Common/HeadlessGLES.h"
 #include "Benchmarks/Common/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -24,8 +25,6 @@ namespace gfxdevicebenchmarks_detail
 {
 const int kDraws = 10000;
 
-int SelectES3() { return 3; }
-bool QuietConsole(int32_t, const char*, va_list) { return false; }
 
 struct Scene
 {
@@ -57,22 +56,11 @@ Scene* s_Scene = nullptr;
 
 bool SetUpScene()
 {
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-    {
-        std::printf("no working EGL: %s\n", reason.c_str());
+    GfxDeviceGLES* device = CreateHeadlessGLES3Device();
+    if (device == nullptr)
         return false;
-    }
-    EAGLContext* context = EAGLCreateContext(kEAGLRenderingAPIOpenGLES3);
-    if (context == nullptr || !EAGLSetCurrentContext(context))
-        return false;
-    GetGfxDeviceSetupServices().selectedRenderingAPI = &SelectES3;
-    SetConsoleHook(&QuietConsole);
     Scene* s = new Scene();
-    s->device = static_cast<GfxDeviceGLES*>(CreateMainGfxDevice(0));
-    SetConsoleHook(nullptr);
-    if (s->device == nullptr)
-        return false;
+    s->device = device;
     GfxDeviceGLES& d = *s->device;
     s->target = d.CreateColorSurface(d.CreateTextureID(), 64, 64, 1, 1, kTexDim2D, 0, 0);
     RenderTargetBinding b;

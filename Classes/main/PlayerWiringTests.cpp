@@ -68,7 +68,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "PlayerServices.displayCount", "one display (none: 1)" },
     { "PlayerServices.presentHook", "nothing runs around the present yet (the headless test player's read-back is a test's own)" },
     // PlayerLoopServices
-    { "PlayerLoopServices.setAsyncUploadSettings", "no asynchronous texture upload yet (the preload queue's uploads are synchronous)" },
     { "PlayerLoopServices.captureScreenshot", "the script API's screenshot capture is not built (the Player's --screenshot reads the window)" },
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
     { "PlayerLoopServices.renderManagerUpdate", "no render manager yet" },
@@ -138,9 +137,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "ScriptLoadingHooks.getRequiredComponents", "not installed by the script host yet: RequireComponent of script classes is not applied on load" },
     { "ScriptLoadingHooks.scriptObjectMadeByRead", "the loader's own rule (types derived from MonoBehaviour) is the script host's" },
     // PreloadGraphicsHooks
-    { "PreloadGraphicsHooks.getPendingUpload", "no asynchronous texture upload yet" },
-    { "PreloadGraphicsHooks.getUploadFence", "no asynchronous texture upload yet" },
-    { "PreloadGraphicsHooks.runAsyncUploads", "no asynchronous texture upload yet" },
     // UnusedAssetScriptHooks
     { "UnusedAssetScriptHooks.waitForHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },
     { "UnusedAssetScriptHooks.endHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },

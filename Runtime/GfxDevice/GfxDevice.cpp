@@ -503,6 +503,18 @@ void GfxDevice::RestoreState(const DeviceStateSnapshot& s)
     m_GlobalSlopeDepthBias = s.slopeDepthBias;
 }
 
+void GfxDevice::RunAsyncUploads(int timeSliceMs, int bufferSizeMB, uint32_t flags)
+{
+    if (auto run = GetGfxDeviceServices().runAsyncUploads)
+        run(*this, timeSliceMs, bufferSizeMB, flags);
+}
+
+void GfxDevice::FinishAsyncUploads(uint32_t flags, const AsyncUploadRequest* request, int stateBefore, int bufferSizeMB)
+{
+    if (auto finish = GetGfxDeviceServices().finishAsyncUploads)
+        finish(*this, flags, request, stateBefore, bufferSizeMB);
+}
+
 void GfxDevice::CopyStateFrom(GfxDevice& other)
 {
     DeviceStateSnapshot snapshot;

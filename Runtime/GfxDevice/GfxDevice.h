@@ -78,6 +78,11 @@ struct GfxDeviceServices
     void (*destroyDynamicVBO)(DynamicVBO* vbo) = nullptr;
     // The generic dynamic vertex buffer over a device's buffers (mode 1 simple, 2 chunked).
     DynamicVBO* (*createDynamicVBO)(class GfxDevice& device, int mode, uint32_t vertexBytes, uint32_t indexBytes) = nullptr;
+    // The texture layer's asynchronous upload manager, run with the executing device: one time-
+    // sliced step (flags: the awaited texture ID), and the wait for one request (flags: its
+    // texture ID; stateBefore: the sequence the texture keeps).
+    void (*runAsyncUploads)(class GfxDevice& device, int timeSliceMs, int bufferSizeMB, uint32_t flags) = nullptr;
+    void (*finishAsyncUploads)(class GfxDevice& device, uint32_t flags, const AsyncUploadRequest* request, int stateBefore, int bufferSizeMB) = nullptr;
 };
 GfxDeviceServices& GetGfxDeviceServices();
 
@@ -439,8 +444,9 @@ public:
     virtual bool SetActiveDisplay(int /*displayIndex*/) { return false; }
 
     // ---- Asynchronous uploads, job hooks and state copies (218-230)
-    virtual void RunAsyncUploads(int /*timeSliceMs*/, int /*bufferSizeMB*/, uint32_t /*flags*/) {}
-    virtual void FinishAsyncUploads(uint32_t /*flags*/, const AsyncUploadRequest* /*request*/, int /*stateBefore*/, int /*bufferSizeMB*/) {}
+    // Through GfxDeviceServices to the upload manager, on this device.
+    virtual void RunAsyncUploads(int timeSliceMs, int bufferSizeMB, uint32_t flags);
+    virtual void FinishAsyncUploads(uint32_t flags, const AsyncUploadRequest* request, int stateBefore, int bufferSizeMB);
     virtual bool UsesGraphicsJobsLocking() const { return false; }
     virtual bool DoesFrameEndInRender() const { return true; }
     virtual void SaveState(DeviceStateSnapshot& out) const;

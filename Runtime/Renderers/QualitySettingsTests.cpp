@@ -37,6 +37,7 @@ struct RecordingServices
         services.setMasterTextureLimit = [](int32_t limit, bool reload) {
             s_Pushed.push_back("limit " + std::to_string(limit) + (reload ? " reload" : ""));
         };
+        services.setAsyncUploadBufferSize = [](int32_t megabytes) { s_Pushed.push_back("upload " + std::to_string(megabytes)); };
         services.lodGroupManagerExists = [] { return s_LODGroups; };
         services.setLODBias = [](float bias) { s_Pushed.push_back("bias " + std::to_string(bias)); };
         services.setMaximumLODLevel = [](int32_t level) { s_Pushed.push_back("maxlod " + std::to_string(level)); };
@@ -143,7 +144,7 @@ TEST(QualitySettings, TheStoredPreferenceChoosesTheLevelAtLoad)
     }
 }
 
-TEST(QualitySettings, ApplyingPushesTheTextureAndLODValuesOfTheLevel)
+TEST(QualitySettings, ApplyingPushesTheTextureUploadAndLODValuesOfTheLevel)
 {
     struct Case
     {
@@ -154,11 +155,11 @@ TEST(QualitySettings, ApplyingPushesTheTextureAndLODValuesOfTheLevel)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        { true, false, 0, 2, { "aniso 2", "limit 3 reload", "bias 1.500000", "maxlod 0" } },
-        { true, true, 0, 2, { "aniso 2", "limit 3 reload", "bias 1.500000", "maxlod 2" } },
-        { true, true, 4, 2, { "aniso 2", "limit 3 reload", "bias 1.500000", "maxlod 4" } },
+        { true, false, 0, 2, { "aniso 2", "limit 3 reload", "upload 6", "bias 1.500000", "maxlod 0" } },
+        { true, true, 0, 2, { "aniso 2", "limit 3 reload", "upload 6", "bias 1.500000", "maxlod 2" } },
+        { true, true, 4, 2, { "aniso 2", "limit 3 reload", "upload 6", "bias 1.500000", "maxlod 4" } },
         // Without LOD groups only the textures hear of the level.
-        { false, true, 0, 2, { "aniso 2", "limit 3 reload" } },
+        { false, true, 0, 2, { "aniso 2", "limit 3 reload", "upload 6" } },
     };
     for (const Case& c : cases)
     {
@@ -170,6 +171,7 @@ TEST(QualitySettings, ApplyingPushesTheTextureAndLODValuesOfTheLevel)
         QualitySetting level;
         level.anisotropicTextures = 2;
         level.textureQuality = 3;
+        level.asyncUploadBufferSize = 6;
         level.lodBias = 1.5f;
         level.maximumLODLevel = c.maximumLOD;
         settings.m_QualitySettings.push_back(level);

@@ -27,8 +27,6 @@ int32_t gUserMinAniso = 1;
 int32_t gUserMaxAniso = 16;
 int32_t s_MasterTextureLimit = 0;
 TextureReloadHooks s_ReloadHooks;
-AsyncUploadManager* s_UploadManager = nullptr;
-int32_t s_UploadTimeBudget = 2;
 
 bool IsProceduralTexture(const Object& object)
 {
@@ -58,26 +56,6 @@ using namespace texture_detail;
 TextureReloadHooks& GetTextureReloadHooks()
 {
     return s_ReloadHooks;
-}
-
-AsyncUploadManager* GetAsyncUploadManager()
-{
-    return s_UploadManager;
-}
-
-void SetAsyncUploadManager(AsyncUploadManager* manager)
-{
-    s_UploadManager = manager;
-}
-
-void SetAsyncUploadTimeBudget(int32_t milliseconds)
-{
-    s_UploadTimeBudget = milliseconds;
-}
-
-int32_t GetAsyncUploadTimeBudget()
-{
-    return s_UploadTimeBudget;
 }
 
 void CreateTextureObjectIDMap()
@@ -296,7 +274,7 @@ Texture* Texture::FindTextureByID(TextureID id)
 void Texture::CreateAsyncUploadInstruction(int32_t argumentA, int32_t argumentB)
 {
     AsyncUploadManager* manager = GetAsyncUploadManager();
-    if (m_StreamData.path.empty() || manager == nullptr)
+    if (m_StreamData.path.empty())
         return;
     AsyncUploadRequest* request = manager->AllocateRequest(argumentA, argumentB);
     if (request == nullptr)
@@ -324,11 +302,12 @@ bool Texture::AwaitAsyncUpload()
         return false;
     RegisterTextureID(m_TexID);
     AsyncUploadManager* manager = GetAsyncUploadManager();
-    if (m_AsyncUpload != nullptr && manager != nullptr)
+    if (m_AsyncUpload != nullptr)
     {
+        // The device's order: the texture, the request, the sequence kept, the buffer budget.
         if (!manager->IsRequestDone(m_AsyncUpload, m_AsyncUploadFence))
             if (GfxDevice* device = Device())
-                device->FinishAsyncUploads(m_AsyncUploadFence, m_AsyncUpload, m_TexID, GetAsyncUploadTimeBudget());
+                device->FinishAsyncUploads(m_TexID, m_AsyncUpload, static_cast<int>(m_AsyncUploadFence), manager->GetBufferSizeMB());
         m_AsyncUpload = nullptr;
         m_AsyncUploadFence = 0;
         return true;

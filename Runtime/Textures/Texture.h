@@ -82,6 +82,13 @@ public:
     virtual bool GetAuxiliaryFlag() const { return false; }
     virtual void FillAsyncUploadInstruction(AsyncUploadRequest& /*request*/) {}
     virtual bool AwaitAsyncUpload();
+    // The upload request in flight for this texture and the sequence it is done after.
+    bool GetPendingAsyncUpload(AsyncUploadRequest*& request, uint32_t& sequence) const
+    {
+        request = m_AsyncUpload;
+        sequence = m_AsyncUploadFence;
+        return m_AsyncUpload != nullptr;
+    }
     virtual bool IsReadable() const { return true; }
     virtual void UnloadFromGfxDevice(bool forceUnloadAll) = 0;
     virtual void UploadToGfxDevice() = 0;

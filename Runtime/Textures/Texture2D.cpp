@@ -275,6 +275,28 @@ void Texture2D::MakeNoLongerReadable()
 
 // ---- Uploads ---------------------------------------------------------------------------------------------
 
+void BuildConvertedUploadImages(const SharedTextureData& source, SharedTextureData* scaled, SharedTextureData& padded)
+{
+    const TextureFormat format = source.GetFormat();
+    const int32_t width = padded.GetWidth(), height = padded.GetHeight();
+    for (int32_t image = 0; image < source.GetImageCount(); ++image)
+        for (int32_t level = 0; level < padded.GetMipCount(); ++level)
+        {
+            ImageReference target;
+            if (scaled != nullptr && scaled->GetImageReference(target, image, level))
+                source.ExtractImage(target, kBlitBilinear, true, image);
+            if (IsCompressedTextureFormat(format))
+            {
+                uint8_t* data = padded.GetImageData(image);
+                if (data != nullptr)
+                    source.CopyBlocksPadded(data + CalculateImageMipMapSize(width, height, format, level), GetMipLevelSide(width, level),
+                                            GetMipLevelSide(height, level), image);
+            }
+            else if (padded.GetImageReference(target, image, level))
+                source.ExtractImage(target, kBlitCopy, true, image);
+        }
+}
+
 void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& unscaled)
 {
     if (m_TextureDimension == kTexDimAny)
@@ -301,22 +323,7 @@ void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& 
     const bool alwaysPadded = m_LightmapFormat == kUsageAlwaysPadded;
     SharedTextureData* scaled = alwaysPadded ? nullptr : make(IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format);
     SharedTextureData* padded = make(format);
-    for (int32_t image = 0; image < images; ++image)
-        for (int32_t level = 0; level < levels; ++level)
-        {
-            ImageReference target;
-            if (scaled != nullptr && scaled->GetImageReference(target, image, level))
-                storage.ExtractImage(target, kBlitBilinear, true, image);
-            if (IsCompressedTextureFormat(format))
-            {
-                uint8_t* data = padded->GetImageData(image);
-                if (data != nullptr)
-                    storage.CopyBlocksPadded(data + CalculateImageMipMapSize(m_GLWidth, m_GLHeight, format, level), GetMipLevelSide(m_GLWidth, level),
-                                             GetMipLevelSide(m_GLHeight, level), image);
-            }
-            else if (padded->GetImageReference(target, image, level))
-                storage.ExtractImage(target, kBlitCopy, true, image);
-        }
+    BuildConvertedUploadImages(storage, scaled, *padded);
     if (alwaysPadded)
     {
         main = padded;

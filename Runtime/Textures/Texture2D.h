@@ -180,3 +180,7 @@ Texture2D* CreateTexture2DObject(int32_t awakeMode, MemLabelIdentifier label);
 // The formats ReadPixels reads into: RGB24, RGBA32, ARGB32, ARGBFloat, RGBAHalf, RGBAFloat, and
 // Alpha8 on OpenGL ES 2, OpenGL ES 3 and Metal.
 bool IsValidReadPixelsFormat(TextureFormat format);
+// The sources of an upload at the device size (padded's size and mip count): every level of
+// scaled (when given) blitted bilinearly from the best-fitting source level, and of padded
+// copied unscaled with its border repeated (blocks copied into the larger grid, padding cleared).
+void BuildConvertedUploadImages(const SharedTextureData& source, SharedTextureData* scaled, SharedTextureData& padded);

@@ -73,6 +73,8 @@
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
 #include "Runtime/Shading/Shading.h"
+#include "Runtime/SceneManager/AsyncOperation.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Textures.h"
@@ -468,6 +470,20 @@ void AsyncUploadSettings(int32_t* timeSlice, int32_t* bufferSize)
     *timeSlice = current.asyncUploadTimeSlice;
     *bufferSize = current.asyncUploadBufferSize;
 }
+// The graphics device's upload settings: one time-sliced step of the texture uploads on the
+// device that executes (recorded for the render thread when threaded), with the budget.
+void RunAsyncUploadsWith(int32_t timeSlice, int32_t bufferSize, int32_t flags)
+{
+    GetAsyncUploadManager()->SetBufferSizeMB(bufferSize);
+    if (GfxDevice* device = Device())
+        device->RunAsyncUploads(timeSlice, bufferSize, static_cast<uint32_t>(flags));
+}
+void RunAsyncUploadsAtQuality()
+{
+    int32_t timeSlice = 0, bufferSize = 0;
+    AsyncUploadSettings(&timeSlice, &bufferSize);
+    RunAsyncUploadsWith(timeSlice, bufferSize, 0);
+}
 void PreloadUpdate() { GetPreloadManager().UpdatePreloading(); }
 
 // ---- Script host ------------------------------------------------------------------------------
@@ -602,6 +618,7 @@ void InstallRenderingSettingsServices()
     quality.readIntPreference = &ReadIntPreference;
     quality.setAnisotropicFiltering = [](int32_t mode) { Texture::SetAnisotropicFiltering(mode, false); };
     quality.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
+    quality.setAsyncUploadBufferSize = [](int32_t megabytes) { GetAsyncUploadManager()->SetBufferSizeMB(megabytes); };
     SetQualitySettingsServices(quality);
 
     // What the shell's display surfaces are made with: the player settings, the level in force
@@ -759,6 +776,24 @@ void InstallPlayerEngineServices()
             pool->GarbageCollect(frameLimit);
     };
     loop.getAsyncUploadSettings = &AsyncUploadSettings;
+    loop.setAsyncUploadSettings = &RunAsyncUploadsWith;
+    InstallAsyncUploadDeviceServices();
+    // Loading holds a texture's integration until its upload has finished.
+    PreloadGraphicsHooks preload = GetPreloadGraphicsHooks();
+    preload.getPendingUpload = [](Object* object, uint64_t* handle, uint64_t* fence) {
+        AsyncUploadRequest* request = nullptr;
+        uint32_t sequence = 0;
+        if (!GetAsyncUploadManager()->GetTextureRequest(object, request, sequence))
+            return false;
+        *handle = reinterpret_cast<uintptr_t>(request);
+        *fence = sequence;
+        return true;
+    };
+    preload.getUploadFence = [](uint64_t handle) -> uint64_t {
+        return reinterpret_cast<const AsyncUploadRequest*>(static_cast<uintptr_t>(handle))->sequence.load();
+    };
+    preload.runAsyncUploads = &RunAsyncUploadsAtQuality;
+    SetPreloadGraphicsHooks(preload);
     loop.platformPendingEvents = &DispatchDeferredShellMessages;
     loop.preloadManagerUpdate = &PreloadUpdate;
     loop.platformQueueUpdate = &UpdateStreamedBundleDownloads;
