@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vertexkernels_detail
 {
 // The matrix kept in locals for the whole loop: the compiler holds it in registers.
@@ -109,11 +113,85 @@ void TransformSprite(const void* sourceBegin, const void* sourceEnd, const Matri
 template<bool Normal, bool Tangent>
 constexpr size_t kSkinVertexSize = 12 + (Normal ? 12 : 0) + (Tangent ? 16 : 0);
 
-template<bool Normal, bool Tangent>
-inline void SkinOne(const Columns& b, const uint8_t* src, uint8_t* dst)
+// The weighted sum of a vertex's bone matrices, kept as four columns. With SSE2 each column is
+// one register, and a vertex costs Bones x 4 multiply-adds for the blend and 4 per channel, no
+// matter the layout; elsewhere the same sums in scalar code, in the same order of additions.
+struct BlendedColumns
 {
-    float in[10];
-    float out[10];
+#if defined(__SSE2__)
+    __m128 c[4];
+
+    void Load(const Matrix4x4f& m)
+    {
+        for (int i = 0; i < 4; ++i)
+            c[i] = _mm_loadu_ps(m.m_Data + 4 * i);
+    }
+    template<int Bones, class Influence>
+    void Blend(const Matrix4x4f* bones, const Influence& inf)
+    {
+        const float* m0 = bones[inf.boneIndex[0]].m_Data;
+        const __m128 w0 = _mm_set1_ps(inf.weight[0]);
+        for (int i = 0; i < 4; ++i)
+            c[i] = _mm_mul_ps(w0, _mm_loadu_ps(m0 + 4 * i));
+        for (int k = 1; k < Bones; ++k)
+        {
+            const float* mk = bones[inf.boneIndex[k]].m_Data;
+            const __m128 wk = _mm_set1_ps(inf.weight[k]);
+            for (int i = 0; i < 4; ++i)
+                c[i] = _mm_add_ps(c[i], _mm_mul_ps(wk, _mm_loadu_ps(mk + 4 * i)));
+        }
+    }
+    // Writes four floats; the fourth is scratch the caller overwrites or drops.
+    void Point(const float* p, float* out) const
+    {
+        const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], _mm_set1_ps(p[0])), _mm_mul_ps(c[1], _mm_set1_ps(p[1]))),
+                                               _mm_mul_ps(c[2], _mm_set1_ps(p[2]))),
+                                    c[3]);
+        _mm_storeu_ps(out, r);
+    }
+    void Direction(const float* v, float* out) const
+    {
+        const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], _mm_set1_ps(v[0])), _mm_mul_ps(c[1], _mm_set1_ps(v[1]))),
+                                    _mm_mul_ps(c[2], _mm_set1_ps(v[2])));
+        _mm_storeu_ps(out, r);
+    }
+#else
+    float c[16];
+
+    void Load(const Matrix4x4f& m) { std::memcpy(c, m.m_Data, sizeof(c)); }
+    template<int Bones, class Influence>
+    void Blend(const Matrix4x4f* bones, const Influence& inf)
+    {
+        const float* m0 = bones[inf.boneIndex[0]].m_Data;
+        for (int e = 0; e < 16; ++e)
+            c[e] = inf.weight[0] * m0[e];
+        for (int k = 1; k < Bones; ++k)
+        {
+            const float* mk = bones[inf.boneIndex[k]].m_Data;
+            for (int e = 0; e < 16; ++e)
+                c[e] += inf.weight[k] * mk[e];
+        }
+    }
+    void Point(const float* p, float* out) const
+    {
+        for (int r = 0; r < 4; ++r)
+            out[r] = c[r] * p[0] + c[4 + r] * p[1] + c[8 + r] * p[2] + c[12 + r];
+    }
+    void Direction(const float* v, float* out) const
+    {
+        for (int r = 0; r < 4; ++r)
+            out[r] = c[r] * v[0] + c[4 + r] * v[1] + c[8 + r] * v[2];
+    }
+#endif
+};
+
+// One vertex of a skin layout through blended columns: position at 0, normal at 3, tangent at 6
+// (in floats). The locals have room for the four-float stores.
+template<bool Normal, bool Tangent>
+inline void SkinBlended(const BlendedColumns& b, const uint8_t* src, uint8_t* dst)
+{
+    float in[12];
+    float out[12];
     std::memcpy(in, src, kSkinVertexSize<Normal, Tangent>);
     b.Point(in, out);
     if constexpr (Normal)
@@ -126,36 +204,67 @@ inline void SkinOne(const Columns& b, const uint8_t* src, uint8_t* dst)
     std::memcpy(dst, out, kSkinVertexSize<Normal, Tangent>);
 }
 
-template<bool Normal, bool Tangent>
-void Skin1(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const int32_t* influences, void* destination)
-{
-    const uint8_t* src = static_cast<const uint8_t*>(sourceBegin);
-    const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
-    uint8_t* dst = static_cast<uint8_t*>(destination);
-    for (; src < end; src += kSkinVertexSize<Normal, Tangent>, dst += kSkinVertexSize<Normal, Tangent>, ++influences)
-        SkinOne<Normal, Tangent>(Columns(bones[*influences]), src, dst);
-}
-
 template<int Bones, class Influence, bool Normal, bool Tangent>
 void SkinN(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const Influence* influences, void* destination)
 {
     const uint8_t* src = static_cast<const uint8_t*>(sourceBegin);
     const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
     uint8_t* dst = static_cast<uint8_t*>(destination);
+    BlendedColumns b;
     for (; src < end; src += kSkinVertexSize<Normal, Tangent>, dst += kSkinVertexSize<Normal, Tangent>, ++influences)
     {
-        const Influence inf = *influences;
-        Matrix4x4f blended;
-        const float* m0 = bones[inf.boneIndex[0]].m_Data;
-        for (int e = 0; e < 16; ++e)
-            blended.m_Data[e] = inf.weight[0] * m0[e];
-        for (int k = 1; k < Bones; ++k)
+        b.Blend<Bones>(bones, *influences);
+        SkinBlended<Normal, Tangent>(b, src, dst);
+    }
+}
+
+template<bool Normal, bool Tangent>
+void Skin1(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const int32_t* influences, void* destination)
+{
+    const uint8_t* src = static_cast<const uint8_t*>(sourceBegin);
+    const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
+    uint8_t* dst = static_cast<uint8_t*>(destination);
+    BlendedColumns b;
+    for (; src < end; src += kSkinVertexSize<Normal, Tangent>, dst += kSkinVertexSize<Normal, Tangent>, ++influences)
+    {
+        b.Load(bones[*influences]);
+        SkinBlended<Normal, Tangent>(b, src, dst);
+    }
+}
+
+template<int Bones, class Influence>
+void SkinGeneral(const Matrix4x4f* bones, const Influence* influences, const SkinStridedLayout& layout)
+{
+    const uint8_t* src = static_cast<const uint8_t*>(layout.source);
+    uint8_t* dst = static_cast<uint8_t*>(layout.destination);
+    // Tangents are skinned only beside normals.
+    const bool normals = layout.normalOffset >= 0;
+    const bool tangents = normals && layout.tangentOffset >= 0;
+    BlendedColumns b;
+    for (uint32_t v = 0; v < layout.vertexCount; ++v, src += layout.sourceStride, dst += layout.destinationStride)
+    {
+        if constexpr (Bones == 1)
+            b.Load(bones[influences[v]]);
+        else
+            b.Blend<Bones>(bones, influences[v]);
+        float in[4];
+        float out[4];
+        std::memcpy(in, src, 12);
+        b.Point(in, out);
+        std::memcpy(dst, out, 12);
+        if (normals)
         {
-            const float* mk = bones[inf.boneIndex[k]].m_Data;
-            for (int e = 0; e < 16; ++e)
-                blended.m_Data[e] += inf.weight[k] * mk[e];
+            std::memcpy(in, src + layout.normalOffset, 12);
+            b.Direction(in, out);
+            std::memcpy(dst + layout.normalOffset, out, 12);
         }
-        SkinOne<Normal, Tangent>(Columns(blended), src, dst);
+        if (tangents)
+        {
+            std::memcpy(in, src + layout.tangentOffset, 16);
+            b.Direction(in, out);
+            out[3] = in[3];
+            std::memcpy(dst + layout.tangentOffset, out, 16);
+        }
     }
 }
 } // namespace vertexkernels_detail
@@ -180,3 +289,15 @@ void SkinVertices2BonesPosNormalTangent(const Matrix4x4f* m, const void* b, cons
 void SkinVertices4BonesPos(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence4* i, void* d) { vertexkernels_detail::SkinN<4, BoneInfluence4, false, false>(m, b, e, i, d); }
 void SkinVertices4BonesPosNormal(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence4* i, void* d) { vertexkernels_detail::SkinN<4, BoneInfluence4, true, false>(m, b, e, i, d); }
 void SkinVertices4BonesPosNormalTangent(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence4* i, void* d) { vertexkernels_detail::SkinN<4, BoneInfluence4, true, true>(m, b, e, i, d); }
+
+bool SkinVerticesGeneral(int bonesPerVertex, const Matrix4x4f* bones, const void* influences, const SkinStridedLayout& layout)
+{
+    using namespace vertexkernels_detail;
+    switch (bonesPerVertex)
+    {
+    case 1: SkinGeneral<1>(bones, static_cast<const int32_t*>(influences), layout); return true;
+    case 2: SkinGeneral<2>(bones, static_cast<const BoneInfluence2*>(influences), layout); return true;
+    case 4: SkinGeneral<4>(bones, static_cast<const BoneInfluence4*>(influences), layout); return true;
+    default: return false;
+    }
+}

@@ -1,0 +1,272 @@
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/Skinning.h"
+#include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformTreeEditing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+ORVEX_TEST_CLASS_REGISTRATION(RegisterSkinnedMeshRendererClass);
+
+namespace skinnedmeshrenderer_tests
+{
+// The mesh tests' buffer device, whose buffers can also be mapped for the skin jobs' writes,
+// with a pose buffer for GPU skinning that records what reaches it.
+class SkinDevice : public meshtest::BufferDevice
+{
+public:
+    struct Poses : GPUSkinPoseBuffer
+    {
+        int GetBoneCount() const override { return bones; }
+        int bones = 0;
+    };
+    Poses poses;
+    bool offerPoses = false;
+    int poseWrites = 0, gpuSkins = 0;
+    std::vector<Matrix4x4f> lastPoses;
+
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        Buffer* b = static_cast<Buffer*>(buffer);
+        if (b->bytes.size() < offset + size)
+            b->bytes.resize(offset + size);
+        return b->bytes.data() + offset;
+    }
+    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override { return offerPoses ? &poses : nullptr; }
+    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer*) override {}
+    void WriteSkinPoses(GPUSkinPoseBuffer*, const SkinningRequest& request) override
+    {
+        ++poseWrites;
+        lastPoses.assign(request.bones, request.bones + request.boneCount);
+        request.release(&request);
+    }
+    void SkinVerticesOnGPU(const VertexStreamBinding&, GfxBuffer*, GPUSkinPoseBuffer*, GfxBuffer*, int, int, uint32_t, bool) override { ++gpuSkins; }
+};
+
+class SkinnedMeshRendererTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+        m_Previous = GetMainGfxDevice();
+        SetMainGfxDevice(&m_Device);
+        m_Object = CreateGameObject("skinned", "Transform", nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_Object != nullptr)
+            DestroyObjectHighLevel(m_Object, true);
+        for (GameObject* bone : m_BoneObjects)
+            DestroyObjectHighLevel(bone, true);
+        SetMainGfxDevice(m_Previous);
+    }
+    SkinnedMeshRenderer* AddRenderer()
+    {
+        SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(AddComponent(*m_Object, SkinnedMeshRenderer::GetTypeStatic()));
+        r->SetMaterialCount(1);
+        return r;
+    }
+    // A quad at x, y = +-1 with normals; the vertices at x > 0 follow bone 1 and the others bone
+    // 0 (bone indices past the bind poses when asked). Identity bind poses.
+    void MakeQuad(Mesh& mesh, uint32_t bindPoses, int32_t rightBone = 1)
+    {
+        const Vector3f p[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0) };
+        const Vector3f n[4] = { Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1) };
+        mesh.SetVertices(p, 4);
+        mesh.SetNormals(n, 4);
+        const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+        mesh.SetSubMeshCount(1);
+        mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        BoneInfluence w[4];
+        for (int v = 0; v < 4; ++v)
+            w[v] = BoneInfluence{ { 1, 0, 0, 0 }, { p[v].x > 0 ? rightBone : 0, 0, 0, 0 } };
+        mesh.SetBoneWeights(w, 4);
+        mesh.GetBindPosesForWrite().resize_initialized(bindPoses, Matrix4x4f::identity);
+    }
+    void AddBones(SkinnedMeshRenderer& renderer, int count)
+    {
+        dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+        for (int b = 0; b < count; ++b)
+        {
+            m_BoneObjects.push_back(CreateGameObject("bone", "Transform", nullptr));
+            bones.push_back(PPtr<Transform>(&m_BoneObjects.back()->GetTransform()));
+        }
+        renderer.SetBones(bones);
+    }
+    static size_t QueuedNodes(SkinnedMeshRenderer& renderer)
+    {
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { &renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        return queue.GetNodeCount();
+    }
+    std::vector<float> Output(const SkinnedMeshRenderer& renderer) const
+    {
+        const meshtest::BufferDevice::Buffer* b = m_Device.Find(renderer.GetCurrentOutput());
+        if (b == nullptr)
+            return {};
+        std::vector<float> out(b->bytes.size() / 4);
+        std::memcpy(out.data(), b->bytes.data(), out.size() * 4);
+        return out;
+    }
+
+    SkinDevice m_Device;
+    GfxDevice* m_Previous = nullptr;
+    GameObject* m_Object = nullptr;
+    std::vector<GameObject*> m_BoneObjects;
+};
+} // namespace skinnedmeshrenderer_tests
+
+using namespace skinnedmeshrenderer_tests;
+
+// A two-bone quad with bone 1 turned 90 degrees about z: the right half turns, the left stays.
+TEST_F(SkinnedMeshRendererTest, SkinsTheQuadOnTheCpuIntoItsOutputBuffer)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetQuality(4);
+    r->SetMesh(mesh.mesh);
+    m_BoneObjects[1]->GetTransform().SetLocalRotation(Quaternionf(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)));
+    ASSERT_EQ(QueuedNodes(*r), 1u);
+    const std::vector<float> out = Output(*r);
+    ASSERT_EQ(out.size(), 4u * 6u);
+    const Vector3f expected[4] = { Vector3f(-1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0), Vector3f(-1, 1, 0) };
+    for (int v = 0; v < 4; ++v)
+    {
+        SCOPED_TRACE(v);
+        EXPECT_NEAR(out[size_t(v) * 6 + 0], expected[v].x, 1e-5f);
+        EXPECT_NEAR(out[size_t(v) * 6 + 1], expected[v].y, 1e-5f);
+        EXPECT_NEAR(out[size_t(v) * 6 + 5], 1.0f, 1e-5f); // normals keep pointing along z
+    }
+}
+
+TEST_F(SkinnedMeshRendererTest, BoneIndicesBeyondTheBindPosesDrawNothing)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 4, 5);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 4);
+    r->SetQuality(4);
+    r->SetMesh(mesh.mesh);
+    LogCapture log;
+    EXPECT_EQ(QueuedNodes(*r), 0u);
+    EXPECT_TRUE(log.Contains("Bone influences do not match bones."));
+    EXPECT_EQ(r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer), nullptr);
+}
+
+TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsAreCheckedAndTrailingSmallOnesDropped)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 0);
+    BlendShapeData& shapes = mesh->GetBlendShapeDataForWrite();
+    for (int s = 0; s < 3; ++s)
+    {
+        shapes.vertices.push_back(BlendShapeVertex{ Vector3f(1, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0 });
+        shapes.shapes.push_back(MeshBlendShape{ uint32_t(s), 1, false, false });
+        MeshBlendShapeChannel channel;
+        channel.frameIndex = s;
+        channel.frameCount = 1;
+        shapes.channels.push_back(channel);
+        shapes.fullWeights.push_back(100.0f);
+    }
+    SkinnedMeshRenderer* r = AddRenderer();
+    r->SetMesh(mesh.mesh);
+    {
+        LogCapture log;
+        r->SetBlendShapeWeight(7, 1.0f);
+        EXPECT_TRUE(log.Contains("Array index (7) is out of bounds (size=3)"));
+        EXPECT_EQ(r->GetBlendShapeWeight(7), 0.0f);
+    }
+    struct Case
+    {
+        float weights[3];
+        uint32_t applied;
+    };
+    const Case cases[] = {
+        { { 0.5f, 0.00005f, 0.0f }, 1 },
+        { { 0.0f, 0.0f, 0.0002f }, 3 },
+        { { 0.0001f, 0.0f, 0.0f }, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.applied);
+        for (uint32_t i = 0; i < 3; ++i)
+            r->SetBlendShapeWeight(i, c.weights[i]);
+        EXPECT_EQ(r->GetBlendShapeWeight(0), c.weights[0]);
+        SkinJob* job = r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->blendShapeCount, c.applied);
+        EXPECT_EQ(job->boneCount, 0u);
+        ReleaseSkinJob(job);
+    }
+}
+
+// The stored m_Quality reaches the kernels: counts none of them has read as 0.
+TEST_F(SkinnedMeshRendererTest, StoredQualityOutsideOneTwoFourReadsAsZero)
+{
+    SkinnedMeshRenderer* written = AddRenderer();
+    dynamic_array<uint8_t> one(kMemTempAlloc), two(kMemTempAlloc);
+    written->SetQuality(1);
+    ASSERT_TRUE(WriteObjectToVector(*written, one, 0));
+    written->SetQuality(2);
+    ASSERT_TRUE(WriteObjectToVector(*written, two, 0));
+    ASSERT_EQ(one.size(), two.size());
+    size_t at = one.size();
+    for (size_t i = 0; i < one.size(); ++i)
+        if (one[i] != two[i])
+        {
+            at = i;
+            break;
+        }
+    ASSERT_LT(at + 4, one.size());
+    for (int32_t stored : { 0, 1, 2, 4, 3, 8, -1 })
+    {
+        SCOPED_TRACE(stored);
+        std::memcpy(one.data() + at, &stored, 4);
+        GameObject* other = CreateGameObject("read", "Transform", nullptr);
+        SkinnedMeshRenderer* read = static_cast<SkinnedMeshRenderer*>(AddComponent(*other, SkinnedMeshRenderer::GetTypeStatic()));
+        ASSERT_TRUE(ReadObjectFromVector(*read, one, 0, false));
+        EXPECT_EQ(read->GetQuality(), stored == 1 || stored == 2 || stored == 4 ? stored : 0);
+        DestroyObjectHighLevel(other, true);
+    }
+}
+
+// A GPU job hands its poses and the skinning to the device and releases itself there.
+TEST_F(SkinnedMeshRendererTest, GpuJobsGoToThePoseBufferAndTheDevicesSkinning)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetQuality(2);
+    r->SetMesh(mesh.mesh);
+    m_BoneObjects[1]->GetTransform().SetLocalPosition(Vector3f(0, 3, 0));
+    SkinJob* job = r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer);
+    ASSERT_NE(job, nullptr);
+    job->onGpu = true;
+    dynamic_array<AsyncWriteRecord> records(kMemTempAlloc);
+    uint32_t handle = 0;
+    DispatchSkinJob(SkinDispatchTarget{ mesh.mesh, &m_Device.poses, nullptr, &handle }, job, true, m_Device, records);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(m_Device.poseWrites, 1);
+    EXPECT_EQ(m_Device.gpuSkins, 1);
+    ASSERT_EQ(m_Device.lastPoses.size(), 2u);
+    EXPECT_EQ(m_Device.lastPoses[1].GetPosition(), Vector3f(0, 3, 0));
+}
