@@ -6,7 +6,9 @@
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -269,4 +271,46 @@ TEST_F(SkinnedMeshRendererTest, GpuJobsGoToThePoseBufferAndTheDevicesSkinning)
     EXPECT_EQ(m_Device.gpuSkins, 1);
     ASSERT_EQ(m_Device.lastPoses.size(), 2u);
     EXPECT_EQ(m_Device.lastPoses[1].GetPosition(), Vector3f(0, 3, 0));
+}
+
+// m_Quality 0 takes the quality level's blend weights; a count no kernel has skips the renderer.
+TEST_F(SkinnedMeshRendererTest, QualityLevelBlendWeightsChooseTheKernelOrSkipTheRenderer)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetMesh(mesh.mesh);
+    Object* saved = FindGameManager(kQualitySettingsSlot);
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    quality->m_QualitySettings.resize_initialized(1, QualitySetting());
+    SetGameManager(kQualitySettingsSlot, quality);
+    struct Case
+    {
+        int32_t blendWeights;
+        bool skins;
+    };
+    for (const Case& c : { Case{ 1, true }, Case{ 2, true }, Case{ 4, true }, Case{ 3, false }, Case{ 0, false } })
+    {
+        SCOPED_TRACE(c.blendWeights);
+        quality->m_QualitySettings[0].blendWeights = c.blendWeights;
+        LogCapture log;
+        SkinJob* job = r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer);
+        EXPECT_EQ(job != nullptr, c.skins);
+        if (job != nullptr)
+        {
+            EXPECT_EQ(job->bonesPerVertex, c.blendWeights);
+            ReleaseSkinJob(job);
+            r->UpdateTransformInfo();
+            // Blended bones make the skinned vertices' space non-uniformly scaled.
+            EXPECT_EQ((r->GetTransformState().transformType & 2u) != 0, c.blendWeights != 1);
+        }
+        else
+        {
+            EXPECT_TRUE(log.Contains("bones per vertex is not supported"));
+            EXPECT_EQ(QueuedNodes(*r), 0u);
+        }
+    }
+    SetGameManager(kQualitySettingsSlot, saved);
+    Object::DestroyAndFree(quality);
 }
