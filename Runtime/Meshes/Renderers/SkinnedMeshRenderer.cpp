@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/Renderers/BlendShapeAnimationBinding.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Meshes/Renderers/Skinning.h"
@@ -577,12 +578,14 @@ void SkinnedMeshRenderer::InitializeClass()
                                               &ReleaseDefaultRendererData);
     RegisterFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
+    InitializeBlendShapeBinding();
     GetPlayerLoopCallbacks()[kPlayerLoopSkinnedMeshUpdate] = &UpdateAllForFrame;
 }
 
 void SkinnedMeshRenderer::CleanupClass()
 {
     GetPlayerLoopCallbacks()[kPlayerLoopSkinnedMeshUpdate] = nullptr;
+    CleanupBlendShapeBinding();
     DestroySkinnedMeshRendererManager();
 }
 
