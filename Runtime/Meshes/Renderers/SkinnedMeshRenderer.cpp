@@ -405,7 +405,15 @@ void SkinnedMeshRenderer::EndPendingSkinWrite()
 
 SkinJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
 {
-    m_NeedsSkinning = false;
+    SkinJob* job = PrepareSkinJob(flags);
+    // A renderer that could not be skinned is not drawn from an older output: its node fill
+    // tries again and, failing, leaves it out of the frame.
+    m_NeedsSkinning = job == nullptr;
+    return job;
+}
+
+SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
+{
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexCount() == 0)
         return nullptr;

@@ -98,6 +98,7 @@ public:
     static void CleanupClass();
 
 private:
+    SkinJob* PrepareSkinJob(uint32_t flags);
     void UpdateCachedMesh();
     void ReleaseOutputs();
     bool MakeOutputBuffer(bool forGpu);

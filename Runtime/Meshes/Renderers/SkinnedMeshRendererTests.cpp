@@ -310,6 +310,8 @@ TEST_F(SkinnedMeshRendererTest, QualityLevelBlendWeightsChooseTheKernelOrSkipThe
             EXPECT_TRUE(log.Contains("bones per vertex is not supported"));
             EXPECT_EQ(QueuedNodes(*r), 0u);
         }
+        // Each count draws from its own skinning or not at all, never from an earlier output.
+        EXPECT_EQ(QueuedNodes(*r), c.skins ? 1u : 0u);
     }
     SetGameManager(kQualitySettingsSlot, saved);
     Object::DestroyAndFree(quality);
