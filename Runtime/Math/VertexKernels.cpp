@@ -141,20 +141,14 @@ struct BlendedColumns
                 c[i] = _mm_add_ps(c[i], _mm_mul_ps(wk, _mm_loadu_ps(mk + 4 * i)));
         }
     }
-    // Writes four floats; the fourth is scratch the caller overwrites or drops.
-    void Point(const float* p, float* out) const
+    __m128 DirectionV(float x, float y, float z) const
     {
-        const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], _mm_set1_ps(p[0])), _mm_mul_ps(c[1], _mm_set1_ps(p[1]))),
-                                               _mm_mul_ps(c[2], _mm_set1_ps(p[2]))),
-                                    c[3]);
-        _mm_storeu_ps(out, r);
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], _mm_set1_ps(x)), _mm_mul_ps(c[1], _mm_set1_ps(y))), _mm_mul_ps(c[2], _mm_set1_ps(z)));
     }
-    void Direction(const float* v, float* out) const
-    {
-        const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], _mm_set1_ps(v[0])), _mm_mul_ps(c[1], _mm_set1_ps(v[1]))),
-                                    _mm_mul_ps(c[2], _mm_set1_ps(v[2])));
-        _mm_storeu_ps(out, r);
-    }
+    __m128 PointV(float x, float y, float z) const { return _mm_add_ps(DirectionV(x, y, z), c[3]); }
+    // Write four floats; the fourth is scratch the caller overwrites or drops.
+    void Point(const float* p, float* out) const { _mm_storeu_ps(out, PointV(p[0], p[1], p[2])); }
+    void Direction(const float* v, float* out) const { _mm_storeu_ps(out, DirectionV(v[0], v[1], v[2])); }
 #else
     float c[16];
 
@@ -185,12 +179,53 @@ struct BlendedColumns
 #endif
 };
 
-// One vertex of a skin layout through blended columns: position at 0, normal at 3, tangent at 6
-// (in floats). The locals have room for the four-float stores.
+inline float LoadFloat(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+
+// One vertex of a skin layout through blended columns: position at 0, normal at 12, tangent at
+// 24 bytes.
+#if defined(__SSE2__)
+// The results are packed in registers and stored without overlap, exactly the vertex's bytes:
+// overlapping stores read back as one would stall on every vertex.
 template<bool Normal, bool Tangent>
 inline void SkinBlended(const BlendedColumns& b, const uint8_t* src, uint8_t* dst)
 {
-    float in[12];
+    const __m128 p = b.PointV(LoadFloat(src), LoadFloat(src + 4), LoadFloat(src + 8));
+    if constexpr (!Normal)
+    {
+        _mm_storel_pi(reinterpret_cast<__m64*>(dst), p);
+        _mm_store_ss(reinterpret_cast<float*>(dst + 8), _mm_movehl_ps(p, p));
+        return;
+    }
+    else
+    {
+        const __m128 n = b.DirectionV(LoadFloat(src + 12), LoadFloat(src + 16), LoadFloat(src + 20));
+        // [p.x p.y p.z n.x]
+        const __m128 pz_nx = _mm_shuffle_ps(p, n, _MM_SHUFFLE(0, 0, 2, 2));
+        _mm_storeu_ps(reinterpret_cast<float*>(dst), _mm_shuffle_ps(p, pz_nx, _MM_SHUFFLE(2, 0, 1, 0)));
+        if constexpr (!Tangent)
+        {
+            _mm_storel_pi(reinterpret_cast<__m64*>(dst + 16), _mm_shuffle_ps(n, n, _MM_SHUFFLE(2, 2, 2, 1)));
+        }
+        else
+        {
+            const __m128 t = b.DirectionV(LoadFloat(src + 24), LoadFloat(src + 28), LoadFloat(src + 32));
+            // [n.y n.z t.x t.y], then [t.z, the input's t.w]
+            _mm_storeu_ps(reinterpret_cast<float*>(dst + 16), _mm_shuffle_ps(n, t, _MM_SHUFFLE(1, 0, 2, 1)));
+            const __m128 tz = _mm_shuffle_ps(t, t, _MM_SHUFFLE(2, 2, 2, 2));
+            _mm_storel_pi(reinterpret_cast<__m64*>(dst + 32), _mm_unpacklo_ps(tz, _mm_set_ss(LoadFloat(src + 36))));
+        }
+    }
+}
+#else
+template<bool Normal, bool Tangent>
+inline void SkinBlended(const BlendedColumns& b, const uint8_t* src, uint8_t* dst)
+{
+    float in[10];
     float out[12];
     std::memcpy(in, src, kSkinVertexSize<Normal, Tangent>);
     b.Point(in, out);
@@ -203,6 +238,7 @@ inline void SkinBlended(const BlendedColumns& b, const uint8_t* src, uint8_t* ds
     }
     std::memcpy(dst, out, kSkinVertexSize<Normal, Tangent>);
 }
+#endif
 
 template<int Bones, class Influence, bool Normal, bool Tangent>
 void SkinN(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const Influence* influences, void* destination)

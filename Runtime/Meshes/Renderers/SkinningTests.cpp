@@ -1,13 +1,27 @@
 #include "Runtime/Meshes/Renderers/Skinning.h"
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Math/VertexKernels.h"
 #include "Runtime/Meshes/BlendShape.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -250,4 +264,110 @@ TEST(SkinJobThreads, AsyncWritesSkinIntoMappedBuffersOnJobThreads)
         device.DeleteBuffer(b);
     if (ownQueue)
         DestroyJobQueue();
+}
+
+// ---- On the OpenGL ES 3 device, headless on Mesa: the same renderer skinned by the CPU jobs into
+// its mapped output and by the device's transform-feedback skinning reads back the same
+// vertices. The capability is forced on, as detection always clears it on this device.
+
+namespace skinninggles_detail
+{
+std::vector<float> MappedFloats(GfxBuffer* buffer, size_t floats)
+{
+    std::vector<float> out(floats, -999.0f);
+    DataBufferGLES* data = buffer != nullptr ? static_cast<BufferGLES*>(buffer)->m_Data : nullptr;
+    if (data == nullptr)
+        return out;
+    if (const void* p = data->Map(0, floats * 4, GL_MAP_READ_BIT))
+    {
+        std::memcpy(out.data(), p, floats * 4);
+        data->Unmap();
+    }
+    return out;
+}
+} // namespace skinninggles_detail
+
+TEST(SkinningGLES, ATwoBoneQuadTurnedAQuarterSkinsTheSameOnTheCpuAndTheGpu)
+{
+    GFX_REQUIRE_EGL();
+    gfxtest::GLESLevelScope scope(kGLLevelES30);
+    if (scope.Device() == nullptr)
+        GTEST_SKIP() << "no OpenGL ES 3 device on this machine";
+    scope.BindColorTarget(4, 4);
+    GfxDeviceGLES& device = *scope.Device();
+    const GraphicsCapabilities::GL savedCaps = GetGraphicsCapabilities().gl;
+    GetGraphicsCapabilities().gl.hasGPUSkinning = true;
+    GfxDevice* previousDevice = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    Mesh* mesh = Object::Produce<Mesh>();
+    const Vector3f p[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0) };
+    const Vector3f n[4] = { Vector3f(0, 0, 1), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1) };
+    mesh->SetVertices(p, 4);
+    mesh->SetNormals(n, 4);
+    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    BoneInfluence w[4];
+    for (int v = 0; v < 4; ++v)
+        w[v] = BoneInfluence{ { 1, 0, 0, 0 }, { p[v].x > 0 ? 1 : 0, 0, 0, 0 } };
+    mesh->SetBoneWeights(w, 4);
+    mesh->GetBindPosesForWrite().resize_initialized(2, Matrix4x4f::identity);
+    mesh->CreateDeviceBuffers();
+
+    GameObject* object = CreateGameObject("skinned", "Transform", nullptr);
+    GameObject* bones[2] = { CreateGameObject("bone0", "Transform", nullptr), CreateGameObject("bone1", "Transform", nullptr) };
+    bones[1]->GetTransform().SetLocalRotation(Quaternionf(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)));
+    SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(AddComponent(*object, SkinnedMeshRenderer::GetTypeStatic()));
+    dynamic_array<PPtr<Transform>> boneList(kMemTempAlloc);
+    for (GameObject* b : bones)
+        boneList.push_back(PPtr<Transform>(&b->GetTransform()));
+    r->SetBones(boneList);
+    r->SetQuality(2);
+    r->SetMesh(mesh);
+
+    // The CPU jobs, written into the renderer's mapped output.
+    ASSERT_TRUE(r->SkinNow());
+    r->EndPendingSkinWrite();
+    const std::vector<float> cpu = skinninggles_detail::MappedFloats(r->GetCurrentOutput(), 24);
+
+    // The device's skinning of the same job.
+    SkinJob* job = r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer);
+    ASSERT_NE(job, nullptr);
+    job->onGpu = true;
+    job->gpuBoneInfluences = mesh->GetBoneInfluenceBuffer(2);
+    ASSERT_NE(job->gpuBoneInfluences, nullptr);
+    GPUSkinPoseBuffer* poses = device.CreateSkinPoseBuffer();
+    ASSERT_NE(poses, nullptr);
+    BufferDesc desc;
+    desc.size = 24 * 4;
+    desc.target = kGfxBufferTargetVertex;
+    desc.updateMode = kGfxBufferModeGPUWritten;
+    GfxBuffer* output = device.CreateBuffer(desc, nullptr, 0);
+    dynamic_array<AsyncWriteRecord> records(kMemTempAlloc);
+    uint32_t handle = 0;
+    DispatchSkinJob(SkinDispatchTarget{ mesh, poses, output, &handle }, job, true, device, records);
+    EXPECT_TRUE(records.empty());
+    const std::vector<float> gpu = skinninggles_detail::MappedFloats(output, 24);
+
+    // Left vertices stay, right ones turn: (x, y) -> (-y, x); so do their normals.
+    const float expected[24] = { -1, -1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 0, -1, 1, 0, -1, 0, 0, -1, 1, 0, 0, 0, 1 };
+    for (size_t f = 0; f < 24; ++f)
+    {
+        SCOPED_TRACE(f);
+        EXPECT_NEAR(cpu[f], expected[f], 1e-5f);
+        EXPECT_NEAR(gpu[f], cpu[f], 1e-5f);
+    }
+
+    device.DeleteBuffer(output);
+    device.DeleteSkinPoseBuffer(poses);
+    DestroyObjectHighLevel(object, true);
+    for (GameObject* b : bones)
+        DestroyObjectHighLevel(b, true);
+    DestroyObjectHighLevel(mesh, true);
+    SetMainGfxDevice(previousDevice);
+    GetGraphicsCapabilities().gl = savedCaps;
 }
