@@ -316,3 +316,53 @@ TEST_F(SkinnedMeshRendererTest, QualityLevelBlendWeightsChooseTheKernelOrSkipThe
     SetGameManager(kQualitySettingsSlot, saved);
     Object::DestroyAndFree(quality);
 }
+
+namespace skinnedmeshrenderer_tests
+{
+// With worker threads: the frame's batch skins every visible renderer on the job threads, each
+// into its own output, and each node fill waits for its renderer's write.
+class SkinnedMeshRendererThreads : public SkinnedMeshRendererTest
+{
+};
+} // namespace skinnedmeshrenderer_tests
+
+TEST_F(SkinnedMeshRendererThreads, TheBatchSkinsEveryVisibleRendererOnJobThreads)
+{
+    const bool ownQueue = !HasJobQueue();
+    if (ownQueue)
+        CreateJobQueue("Skinned renderer tests", "Worker Thread", 3);
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    const int kRenderers = 12;
+    std::vector<GameObject*> objects;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        objects.push_back(CreateGameObject("skinned", "Transform", nullptr));
+        SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(AddComponent(*objects.back(), SkinnedMeshRenderer::GetTypeStatic()));
+        r->SetMaterialCount(1);
+        AddBones(*r, 2);
+        // Bone 1 of renderer i moves the right half up by i.
+        m_BoneObjects.back()->GetTransform().SetLocalPosition(Vector3f(0, float(i), 0));
+        r->SetQuality(i % 2 == 0 ? 4 : 2);
+        r->SetMesh(mesh.mesh);
+        r->NotifyVisible();
+        renderers.push_back(r);
+    }
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        SCOPED_TRACE(i);
+        SkinnedMeshRenderer& r = *renderers[size_t(i)];
+        ASSERT_NE(r.GetCurrentOutput(), nullptr) << "the batch skinned it";
+        ASSERT_EQ(QueuedNodes(r), 1u); // ends the pending write, skins nothing again
+        const std::vector<float> out = Output(r);
+        ASSERT_EQ(out.size(), 24u);
+        EXPECT_EQ(out[1], -1.0f);                 // vertex 0 follows bone 0
+        EXPECT_EQ(out[6 + 1], -1.0f + float(i)); // vertex 1 follows bone 1
+    }
+    for (GameObject* o : objects)
+        DestroyObjectHighLevel(o, true);
+    if (ownQueue)
+        DestroyJobQueue();
+}
