@@ -141,6 +141,13 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         MarkTransformDirtyIfInScene();
     }
     m_BlendShapeCount = m_CachedMesh != nullptr ? static_cast<uint32_t>(m_CachedMesh->GetBlendShapeData().channels.size()) : 0u;
+    UpdateDirtyAABB();
+}
+
+void SkinnedMeshRenderer::SetBones(const dynamic_array<PPtr<Transform>>& bones)
+{
+    m_Bones = bones;
+    UpdateDirtyAABB();
 }
 
 void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool update)
@@ -282,6 +289,40 @@ bool SkinnedMeshRenderer::CalculateBoundsFromBones(const Matrix4x4f* matrices, u
     return true;
 }
 
+void SkinnedMeshRenderer::UpdateDirtyAABB()
+{
+    if (!m_DirtyAABB)
+        return;
+    // The mesh's bone caches fill lazily: on the main thread, never in the transform jobs, which
+    // would race on a mesh that renderers share.
+    Transform* root = GetActualRootBone();
+    const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetMeshData().m_Skin.empty();
+    if (skinned)
+    {
+        const uint32_t count = m_CachedMesh != nullptr ? static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size()) : 0u;
+        Matrix4x4f toRoot;
+        if (root != nullptr)
+            toRoot = root->GetWorldToLocalMatrix();
+        else
+            toRoot.SetIdentity();
+        MatrixScratch scratch(std::max(count, 1u));
+        AABB bounds;
+        if (CalculateBoneMatrices(toRoot, scratch.data, count) && CalculateBoundsFromBones(scratch.data, count, bounds))
+        {
+            m_AABB = bounds;
+            m_DirtyAABB = false;
+        }
+        else
+            m_AABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    }
+    else
+    {
+        m_AABB = m_CachedMesh->GetBounds();
+        m_DirtyAABB = false;
+    }
+    MarkTransformDirtyIfInScene();
+}
+
 void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
 {
     Transform* root = GetActualRootBone();
@@ -299,32 +340,6 @@ void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
     const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetMeshData().m_Skin.empty();
     if (!skinned)
         world = full; // a blend-shape-only mesh keeps its root's scale in the world matrix
-    if (m_DirtyAABB)
-    {
-        if (skinned)
-        {
-            const uint32_t count = m_CachedMesh != nullptr ? static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size()) : 0u;
-            Matrix4x4f toRoot;
-            if (root != nullptr)
-                toRoot = root->GetWorldToLocalMatrix();
-            else
-                toRoot.SetIdentity();
-            MatrixScratch scratch(std::max(count, 1u));
-            AABB bounds;
-            if (CalculateBoneMatrices(toRoot, scratch.data, count) && CalculateBoundsFromBones(scratch.data, count, bounds))
-            {
-                m_AABB = bounds;
-                m_DirtyAABB = false;
-            }
-            else
-                m_AABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-        }
-        else
-        {
-            m_AABB = m_CachedMesh->GetBounds();
-            m_DirtyAABB = false;
-        }
-    }
     // m_AABB lies in the root's full local space; the world matrix may lack the scale.
     Matrix4x4f scalePart;
     Matrix4x4f worldInverse;
@@ -414,6 +429,7 @@ SkinJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
 
 SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
 {
+    UpdateDirtyAABB();
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexCount() == 0)
         return nullptr;
@@ -563,8 +579,8 @@ int32_t SkinnedMeshRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRen
 void SkinnedMeshRenderer::OnMeshModified(void* receiver, int32_t, MessageData&)
 {
     SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(receiver);
-    r->UpdateCachedMesh();
     r->m_DirtyAABB = true;
+    r->UpdateCachedMesh();
     r->MarkTransformDirtyIfInScene();
 }
 

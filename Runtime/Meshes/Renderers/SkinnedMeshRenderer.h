@@ -57,7 +57,7 @@ public:
     // ---- Setup
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
     void SetMesh(Mesh* mesh);
-    void SetBones(const dynamic_array<PPtr<Transform>>& bones) { m_Bones = bones; }
+    void SetBones(const dynamic_array<PPtr<Transform>>& bones);
     const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }
     void SetRootBone(Transform* root) { m_RootBone = root; }
     // The root bone when it is alive, else the renderer's own transform.
@@ -105,6 +105,8 @@ private:
     bool CanSkinOnGpu() const;
     // The bones' world matrices relative to `relative` (count of them); false when none exists.
     bool CalculateBoneMatrices(const Matrix4x4f& relative, Matrix4x4f* out, uint32_t count) const;
+    // m_AABB from the bones' boxes in the root's space while it is marked dirty. Main thread.
+    void UpdateDirtyAABB();
     // The union of the mesh's per-bone boxes under the matrices; false without usable boxes.
     bool CalculateBoundsFromBones(const Matrix4x4f* matrices, uint32_t count, AABB& out);
     static void UpdateAllForFrame();

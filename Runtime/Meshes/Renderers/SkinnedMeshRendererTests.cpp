@@ -366,3 +366,24 @@ TEST_F(SkinnedMeshRendererThreads, TheBatchSkinsEveryVisibleRendererOnJobThreads
     if (ownQueue)
         DestroyJobQueue();
 }
+
+// Bounds from the bones' boxes, in the root's space, placed by the root's position.
+TEST_F(SkinnedMeshRendererTest, StoredBoundsComeFromTheBonesAndFollowTheRoot)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    m_BoneObjects.push_back(CreateGameObject("bone", "Transform", nullptr));
+    m_BoneObjects.push_back(CreateGameObject("bone", "Transform", nullptr));
+    m_BoneObjects[1]->GetTransform().SetLocalPosition(Vector3f(0, 3, 0));
+    dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+    bones.push_back(PPtr<Transform>(&m_BoneObjects[0]->GetTransform()));
+    bones.push_back(PPtr<Transform>(&m_BoneObjects[1]->GetTransform()));
+    r->SetMesh(mesh.mesh);
+    r->SetBones(bones); // the right half now spans y 2 to 4
+    EXPECT_EQ(r->GetStoredAABB().m_Center, Vector3f(0, 1.5f, 0));
+    EXPECT_EQ(r->GetStoredAABB().m_Extent, Vector3f(1, 2.5f, 0));
+    m_Object->GetTransform().SetLocalPosition(Vector3f(10, 0, 0));
+    r->UpdateTransformInfo();
+    EXPECT_EQ(r->GetWorldBounds().m_Center, Vector3f(10, 1.5f, 0));
+}
