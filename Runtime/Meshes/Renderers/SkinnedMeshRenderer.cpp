@@ -118,6 +118,8 @@ void SkinnedMeshRenderer::AwakeAfterLoad(int32_t awakeMode)
     UpdateCachedMesh();
     if (m_ManagerIndex >= 0)
         GetSkinnedMeshRendererManager()->SetUpdateWhenOffscreen(m_ManagerIndex, m_UpdateWhenOffscreen);
+    // A pending write may still target it (the buffers swap for motion vectors).
+    EndPendingSkinWrite();
     if (m_PreviousOutput != nullptr && m_OutputDevice != nullptr)
         m_OutputDevice->DeleteBuffer(m_PreviousOutput);
     m_PreviousOutput = nullptr;
@@ -155,6 +157,12 @@ void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool update)
     m_UpdateWhenOffscreen = update;
     if (m_ManagerIndex >= 0)
         GetSkinnedMeshRendererManager()->SetUpdateWhenOffscreen(m_ManagerIndex, update);
+}
+
+void SkinnedMeshRenderer::SetRootBone(Transform* root)
+{
+    m_RootBone = root;
+    UpdateDirtyAABB();
 }
 
 Transform* SkinnedMeshRenderer::GetActualRootBone() const
@@ -391,7 +399,6 @@ bool SkinnedMeshRenderer::MakeOutputBuffer(bool forGpu)
         m_OutputDevice->DeleteBuffer(current);
     m_CurrentOutput = device->CreateBuffer(desc, nullptr, 0);
     m_OutputDevice = device;
-    m_OutputForGpu = forGpu;
     return m_CurrentOutput != nullptr;
 }
 

@@ -59,7 +59,7 @@ public:
     void SetMesh(Mesh* mesh);
     void SetBones(const dynamic_array<PPtr<Transform>>& bones);
     const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }
-    void SetRootBone(Transform* root) { m_RootBone = root; }
+    void SetRootBone(Transform* root);
     // The root bone when it is alive, else the renderer's own transform.
     Transform* GetActualRootBone() const;
     // 0 (the quality level's blend weights), 1, 2 or 4; any other value reads as 0.
@@ -132,7 +132,6 @@ private:
     GfxDevice* m_PoseDevice = nullptr;
     uint32_t m_AsyncWriteHandle = 0;
     bool m_NeedsSkinning = false;
-    bool m_OutputForGpu = false;
     ObjectUserLink m_MeshUser;
     int32_t m_ManagerIndex = -1;
 

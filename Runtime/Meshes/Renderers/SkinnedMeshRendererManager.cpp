@@ -1,5 +1,7 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 
+#include <cstddef>
+
 namespace skinnedmanager_detail
 {
 SkinnedMeshRendererManager* g_Manager = nullptr;

@@ -11,6 +11,7 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTreeEditing.h"
 
