@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterSkinnedMeshRendererClass);
@@ -387,4 +390,38 @@ TEST_F(SkinnedMeshRendererTest, StoredBoundsComeFromTheBonesAndFollowTheRoot)
     m_Object->GetTransform().SetLocalPosition(Vector3f(10, 0, 0));
     r->UpdateTransformInfo();
     EXPECT_EQ(r->GetWorldBounds().m_Center, Vector3f(10, 1.5f, 0));
+}
+
+// Writes the fuzz target's seeds (reader byte, then the stored renderer) when asked.
+TEST_F(SkinnedMeshRendererTest, SeedCorpusGenerator)
+{
+    const char* dir = std::getenv("ORVEX_SKINNED_MESH_RENDERER_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_SKINNED_MESH_RENDERER_CORPUS_DIR not set";
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    mesh->GetBlendShapeDataForWrite().channels.resize_initialized(2, MeshBlendShapeChannel());
+    SkinnedMeshRenderer* r = AddRenderer();
+    r->SetMesh(mesh.mesh);
+    r->SetBlendShapeWeight(0, 50.0f);
+    r->SetBlendShapeWeight(1, 0.5f);
+    auto save = [dir](Object& object, const std::string& name, uint8_t reader) {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(object, bytes, 0));
+        FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputc(reader, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    save(*r, "SkinnedMeshRendererFuzzCorpus/renderer-0", 0);
+    AddBones(*r, 2);
+    r->SetQuality(2);
+    save(*r, "SkinnedMeshRendererFuzzCorpus/renderer-1", 1);
+    r->SetQuality(4);
+    r->SetUpdateWhenOffscreen(true);
+    r->SetRootBone(&m_BoneObjects[0]->GetTransform());
+    save(*r, "SkinnedMeshRendererFuzzCorpus/renderer-2", 2);
+    r->SetSkinnedMotionVectors(false);
+    save(*r, "SkinnedMeshRendererFuzzCorpus/renderer-3", 3);
 }
