@@ -561,6 +561,21 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
         device->BeginAsyncBufferWrites(&RunSkinJob, records.data(), static_cast<int>(records.size()));
 }
 
+void SkinnedMeshRenderer::RefreshMovingRenderers(CullingScene&, int32_t)
+{
+    // A renderer is placed by its root bone and bounded by its bones, which move without its own
+    // transform: those with a root bone, and those that are visible or updated off screen, are
+    // refreshed every frame.
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
+    if (manager == nullptr)
+        return;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    manager->CollectRenderers(renderers);
+    for (SkinnedMeshRenderer* r : renderers)
+        if (r->m_RootBone.GetInstanceID() != 0 || r->m_UpdateWhenOffscreen || r->IsVisible())
+            r->MarkTransformDirty();
+}
+
 void SkinnedMeshRenderer::UpdateAllForFrame()
 {
     GfxDevice* device = GetMainGfxDevice();
@@ -607,6 +622,7 @@ void SkinnedMeshRenderer::InitializeClass()
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMeshDelete, &OnMeshDeleted, Mesh::GetTypeStatic());
     GetRendererKindUpdateTable().RegisterKind(kRendererSkinnedMesh, &UpdateRendererTransforms, &MakeDefaultRendererBatchData, &MakeDefaultRendererSingleData,
                                               &ReleaseDefaultRendererData);
+    GetRendererKindUpdateTable().SetPreCullHook(kRendererSkinnedMesh, &RefreshMovingRenderers);
     RegisterFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
     InitializeBlendShapeBinding();
@@ -616,6 +632,7 @@ void SkinnedMeshRenderer::InitializeClass()
 void SkinnedMeshRenderer::CleanupClass()
 {
     GetPlayerLoopCallbacks()[kPlayerLoopSkinnedMeshUpdate] = nullptr;
+    GetRendererKindUpdateTable().SetPreCullHook(kRendererSkinnedMesh, nullptr);
     CleanupBlendShapeBinding();
     DestroySkinnedMeshRendererManager();
 }

@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 
 struct SkinJob;
+class CullingScene;
 class GPUSkinPoseBuffer;
 class Transform;
 
@@ -110,6 +111,7 @@ private:
     // The union of the mesh's per-bone boxes under the matrices; false without usable boxes.
     bool CalculateBoundsFromBones(const Matrix4x4f* matrices, uint32_t count, AABB& out);
     static void UpdateAllForFrame();
+    static void RefreshMovingRenderers(CullingScene& scene, int32_t frame);
     static void OnMeshModified(void* receiver, int32_t, MessageData&);
     static void OnMeshDeleted(void* receiver, int32_t, MessageData&);
 

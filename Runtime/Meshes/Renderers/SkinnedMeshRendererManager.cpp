@@ -54,6 +54,14 @@ void SkinnedMeshRendererManager::CollectRenderersToSkin(std::vector<SkinnedMeshR
             out.push_back(s.renderer);
 }
 
+void SkinnedMeshRendererManager::CollectRenderers(std::vector<SkinnedMeshRenderer*>& out) const
+{
+    out.clear();
+    for (const Slot& s : m_Slots)
+        if (s.renderer != nullptr)
+            out.push_back(s.renderer);
+}
+
 SkinnedMeshRendererManager* GetSkinnedMeshRendererManager() { return skinnedmanager_detail::g_Manager; }
 
 void CreateSkinnedMeshRendererManager()

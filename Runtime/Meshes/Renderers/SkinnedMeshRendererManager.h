@@ -2,8 +2,9 @@
 // visible and update-when-offscreen bits that decide which renderers the frame's batch skins.
 // Main thread.
 //
-// Done here: slots, the two bits, the list of renderers a batch skins. Not done here: the
-// cached bone hierarchies, their dirty marks and the parallel bounds updates.
+// Done here: slots, the two bits, the list of renderers a batch skins, the lists the per-frame
+// transform refresh walks. Not done here: the cached bone hierarchies, their dirty marks and the
+// parallel bounds updates.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ public:
     void SetUpdateWhenOffscreen(int32_t index, bool update);
     // Renderers that are visible or updated off screen, in slot order.
     void CollectRenderersToSkin(std::vector<SkinnedMeshRenderer*>& out) const;
+    // Every registered renderer, in slot order.
+    void CollectRenderers(std::vector<SkinnedMeshRenderer*>& out) const;
     int32_t GetRendererCount() const { return m_Count; }
 
 private:

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -424,4 +425,24 @@ TEST_F(SkinnedMeshRendererTest, SeedCorpusGenerator)
     save(*r, "SkinnedMeshRendererFuzzCorpus/renderer-2", 2);
     r->SetSkinnedMotionVectors(false);
     save(*r, "SkinnedMeshRendererFuzzCorpus/renderer-3", 3);
+}
+
+// The root bone places the renderer: when only the bone moves, the frame's transform step still
+// moves the renderer's world matrix.
+TEST_F(SkinnedMeshRendererTest, TheFramesTransformStepFollowsAMovingRootBone)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetMesh(mesh.mesh);
+    r->SetRootBone(&m_BoneObjects[0]->GetTransform());
+    ASSERT_TRUE(r->IsInScene());
+    UpdateRendererSceneTransforms();
+    m_BoneObjects[0]->GetTransform().SetLocalPosition(Vector3f(5, 0, 0));
+    UpdateRendererSceneTransforms();
+    EXPECT_EQ(r->GetRendererData().worldMatrix.GetPosition(), Vector3f(5, 0, 0));
+    m_BoneObjects[0]->GetTransform().SetLocalPosition(Vector3f(7, 0, 0));
+    UpdateRendererSceneTransforms();
+    EXPECT_EQ(r->GetRendererData().worldMatrix.GetPosition(), Vector3f(7, 0, 0));
 }
