@@ -80,6 +80,7 @@ GfxDevice::~GfxDevice()
     // (they write into memory their buffers still own) and forget the slots.
     for (uint32_t i = 0; i < m_GeometryJobs->slots.size(); ++i)
         FinishGeometryJobSlot(i, false);
+    ForgetAsyncBufferWrites();
     delete m_GeometryJobs;
     m_GeometryJobs = nullptr;
     delete m_DynamicBatch;

@@ -139,6 +139,21 @@ struct GfxDeviceAsyncCommandArgs
 };
 typedef void (*GfxDeviceAsyncFunc)(GfxDeviceAsyncCommandArgs* args, void* userData);
 
+// Asynchronous buffer writes (GfxDeviceAsyncBufferWrites.cpp): a job fills a mapped buffer range
+// while the main thread goes on; the write ends before the buffer is drawn. The user data of
+// every record starts with the targets (GfxDeviceTypes.h) the device fills when it maps the ranges.
+typedef void (*AsyncBufferWriteFunc)(void* userData);
+struct AsyncWriteRecord
+{
+    uint32_t handle = 0; // from CreateAsyncWriteHandle
+    AsyncWriteTargets* userData = nullptr;
+    GfxBuffer* buffer = nullptr;
+    size_t offset = 0, size = 0;
+    GfxBuffer* secondBuffer = nullptr;
+    size_t secondOffset = 0, secondSize = 0;
+};
+struct PendingAsyncWrite;
+
 struct ImmediateModeState; // GfxDeviceImmediate.h
 struct GeometryJobTasks;   // GfxDeviceGeometryJobs.h
 struct DynamicBatchState;
@@ -453,6 +468,13 @@ public:
     virtual void RestoreState(const DeviceStateSnapshot& state);
     virtual void CopyStateFrom(GfxDevice& other);
     virtual void ExecuteAsync(int count, GfxDeviceAsyncFunc func, GfxDeviceAsyncCommandArgs** args, void* userData, const JobFence& depends);
+    // Main thread. A handle is never 0. Begin maps each record's ranges (BeginBufferWrite),
+    // stores them in the record's targets (null when a map fails) and schedules func on the job
+    // system; End waits for that job and ends the buffer writes. Ending an unknown or already
+    // ended handle does nothing.
+    uint32_t CreateAsyncWriteHandle();
+    virtual void BeginAsyncBufferWrites(AsyncBufferWriteFunc func, const AsyncWriteRecord* records, int count);
+    virtual void EndAsyncBufferWrite(uint32_t handle);
     virtual void* CreateUserRecord() { return nullptr; }
     virtual void InitUserRecord(void*& record, void* source, int /*value*/) { record = source; }
     virtual void FreeUserRecord(void*& record) { record = nullptr; }
@@ -553,12 +575,15 @@ protected:
     GeometryJobTasks* m_GeometryJobs = nullptr;
     DynamicBatchState* m_DynamicBatch = nullptr;
     std::vector<JobFence> m_AsyncFences;
+    std::vector<PendingAsyncWrite>* m_PendingAsyncWrites = nullptr; // made on first use
+    uint32_t m_NextAsyncWriteHandle = 0;
     std::vector<uint8_t> m_ParamBuffer;
     DynamicVBO* m_DynamicVBO = nullptr;
     GfxBuffer* m_BufferListSentinel = nullptr;
 
 private:
     void FinishGeometryJobSlot(uint32_t index, bool endWrites);
+    void ForgetAsyncBufferWrites();
 };
 
 class GfxThreadableDevice : public GfxDevice

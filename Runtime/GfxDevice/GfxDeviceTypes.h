@@ -278,3 +278,11 @@ struct GfxTextureBinding
 static_assert(sizeof(GfxTextureBinding) == 12, "a texture binding is 12 bytes");
 
 // A CPU image the readback writes into: ImageReference of the images library (included above).
+
+// The head of an asynchronous buffer write's user data: the mapped ranges the device stores
+// before the write's job runs (GfxDevice::BeginAsyncBufferWrites); null where a map failed.
+struct AsyncWriteTargets
+{
+    void* data[2];
+    size_t size[2];
+};

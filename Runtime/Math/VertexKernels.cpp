@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vertexkernels_detail
 {
 // The matrix kept in locals for the whole loop: the compiler holds it in registers.
@@ -111,11 +115,120 @@ void TransformSprite(const void* sourceBegin, const void* sourceEnd, const Matri
 template<bool Normal, bool Tangent>
 constexpr size_t kSkinVertexSize = 12 + (Normal ? 12 : 0) + (Tangent ? 16 : 0);
 
+// The weighted sum of a vertex's bone matrices, kept as four columns. With SSE2 each column is
+// one register, and a vertex costs Bones x 4 multiply-adds for the blend and 4 per channel, no
+// matter the layout; elsewhere the same sums in scalar code, in the same order of additions.
+struct BlendedColumns
+{
+#if defined(__SSE2__)
+    __m128 c[4];
+
+    void Load(const Matrix4x4f& m)
+    {
+        for (int i = 0; i < 4; ++i)
+            c[i] = _mm_loadu_ps(m.m_Data + 4 * i);
+    }
+    template<int Bones, class Influence>
+    void Blend(const Matrix4x4f* bones, const Influence& inf)
+    {
+        const float* m0 = bones[inf.boneIndex[0]].m_Data;
+        const __m128 w0 = _mm_set1_ps(inf.weight[0]);
+        for (int i = 0; i < 4; ++i)
+            c[i] = _mm_mul_ps(w0, _mm_loadu_ps(m0 + 4 * i));
+        for (int k = 1; k < Bones; ++k)
+        {
+            const float* mk = bones[inf.boneIndex[k]].m_Data;
+            const __m128 wk = _mm_set1_ps(inf.weight[k]);
+            for (int i = 0; i < 4; ++i)
+                c[i] = _mm_add_ps(c[i], _mm_mul_ps(wk, _mm_loadu_ps(mk + 4 * i)));
+        }
+    }
+    __m128 DirectionV(float x, float y, float z) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], _mm_set1_ps(x)), _mm_mul_ps(c[1], _mm_set1_ps(y))), _mm_mul_ps(c[2], _mm_set1_ps(z)));
+    }
+    __m128 PointV(float x, float y, float z) const { return _mm_add_ps(DirectionV(x, y, z), c[3]); }
+    // Write four floats; the fourth is scratch the caller overwrites or drops.
+    void Point(const float* p, float* out) const { _mm_storeu_ps(out, PointV(p[0], p[1], p[2])); }
+    void Direction(const float* v, float* out) const { _mm_storeu_ps(out, DirectionV(v[0], v[1], v[2])); }
+#else
+    float c[16];
+
+    void Load(const Matrix4x4f& m) { std::memcpy(c, m.m_Data, sizeof(c)); }
+    template<int Bones, class Influence>
+    void Blend(const Matrix4x4f* bones, const Influence& inf)
+    {
+        const float* m0 = bones[inf.boneIndex[0]].m_Data;
+        for (int e = 0; e < 16; ++e)
+            c[e] = inf.weight[0] * m0[e];
+        for (int k = 1; k < Bones; ++k)
+        {
+            const float* mk = bones[inf.boneIndex[k]].m_Data;
+            for (int e = 0; e < 16; ++e)
+                c[e] += inf.weight[k] * mk[e];
+        }
+    }
+    void Point(const float* p, float* out) const
+    {
+        for (int r = 0; r < 4; ++r)
+            out[r] = c[r] * p[0] + c[4 + r] * p[1] + c[8 + r] * p[2] + c[12 + r];
+    }
+    void Direction(const float* v, float* out) const
+    {
+        for (int r = 0; r < 4; ++r)
+            out[r] = c[r] * v[0] + c[4 + r] * v[1] + c[8 + r] * v[2];
+    }
+#endif
+};
+
+inline float LoadFloat(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+
+// One vertex of a skin layout through blended columns: position at 0, normal at 12, tangent at
+// 24 bytes.
+#if defined(__SSE2__)
+// The results are packed in registers and stored without overlap, exactly the vertex's bytes:
+// overlapping stores read back as one would stall on every vertex.
 template<bool Normal, bool Tangent>
-inline void SkinOne(const Columns& b, const uint8_t* src, uint8_t* dst)
+inline void SkinBlended(const BlendedColumns& b, const uint8_t* src, uint8_t* dst)
+{
+    const __m128 p = b.PointV(LoadFloat(src), LoadFloat(src + 4), LoadFloat(src + 8));
+    if constexpr (!Normal)
+    {
+        _mm_storel_pi(reinterpret_cast<__m64*>(dst), p);
+        _mm_store_ss(reinterpret_cast<float*>(dst + 8), _mm_movehl_ps(p, p));
+        return;
+    }
+    else
+    {
+        const __m128 n = b.DirectionV(LoadFloat(src + 12), LoadFloat(src + 16), LoadFloat(src + 20));
+        // [p.x p.y p.z n.x]
+        const __m128 pz_nx = _mm_shuffle_ps(p, n, _MM_SHUFFLE(0, 0, 2, 2));
+        _mm_storeu_ps(reinterpret_cast<float*>(dst), _mm_shuffle_ps(p, pz_nx, _MM_SHUFFLE(2, 0, 1, 0)));
+        if constexpr (!Tangent)
+        {
+            _mm_storel_pi(reinterpret_cast<__m64*>(dst + 16), _mm_shuffle_ps(n, n, _MM_SHUFFLE(2, 2, 2, 1)));
+        }
+        else
+        {
+            const __m128 t = b.DirectionV(LoadFloat(src + 24), LoadFloat(src + 28), LoadFloat(src + 32));
+            // [n.y n.z t.x t.y], then [t.z, the input's t.w]
+            _mm_storeu_ps(reinterpret_cast<float*>(dst + 16), _mm_shuffle_ps(n, t, _MM_SHUFFLE(1, 0, 2, 1)));
+            const __m128 tz = _mm_shuffle_ps(t, t, _MM_SHUFFLE(2, 2, 2, 2));
+            _mm_storel_pi(reinterpret_cast<__m64*>(dst + 32), _mm_unpacklo_ps(tz, _mm_set_ss(LoadFloat(src + 36))));
+        }
+    }
+}
+#else
+template<bool Normal, bool Tangent>
+inline void SkinBlended(const BlendedColumns& b, const uint8_t* src, uint8_t* dst)
 {
     float in[10];
-    float out[10];
+    float out[12];
     std::memcpy(in, src, kSkinVertexSize<Normal, Tangent>);
     b.Point(in, out);
     if constexpr (Normal)
@@ -127,16 +240,7 @@ inline void SkinOne(const Columns& b, const uint8_t* src, uint8_t* dst)
     }
     std::memcpy(dst, out, kSkinVertexSize<Normal, Tangent>);
 }
-
-template<bool Normal, bool Tangent>
-void Skin1(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const int32_t* influences, void* destination)
-{
-    const uint8_t* src = static_cast<const uint8_t*>(sourceBegin);
-    const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
-    uint8_t* dst = static_cast<uint8_t*>(destination);
-    for (; src < end; src += kSkinVertexSize<Normal, Tangent>, dst += kSkinVertexSize<Normal, Tangent>, ++influences)
-        SkinOne<Normal, Tangent>(Columns(bones[*influences]), src, dst);
-}
+#endif
 
 template<int Bones, class Influence, bool Normal, bool Tangent>
 void SkinN(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const Influence* influences, void* destination)
@@ -144,20 +248,61 @@ void SkinN(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceE
     const uint8_t* src = static_cast<const uint8_t*>(sourceBegin);
     const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
     uint8_t* dst = static_cast<uint8_t*>(destination);
+    BlendedColumns b;
     for (; src < end; src += kSkinVertexSize<Normal, Tangent>, dst += kSkinVertexSize<Normal, Tangent>, ++influences)
     {
-        const Influence inf = *influences;
-        Matrix4x4f blended;
-        const float* m0 = bones[inf.boneIndex[0]].m_Data;
-        for (int e = 0; e < 16; ++e)
-            blended.m_Data[e] = inf.weight[0] * m0[e];
-        for (int k = 1; k < Bones; ++k)
+        b.Blend<Bones>(bones, *influences);
+        SkinBlended<Normal, Tangent>(b, src, dst);
+    }
+}
+
+template<bool Normal, bool Tangent>
+void Skin1(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const int32_t* influences, void* destination)
+{
+    const uint8_t* src = static_cast<const uint8_t*>(sourceBegin);
+    const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
+    uint8_t* dst = static_cast<uint8_t*>(destination);
+    BlendedColumns b;
+    for (; src < end; src += kSkinVertexSize<Normal, Tangent>, dst += kSkinVertexSize<Normal, Tangent>, ++influences)
+    {
+        b.Load(bones[*influences]);
+        SkinBlended<Normal, Tangent>(b, src, dst);
+    }
+}
+
+template<int Bones, class Influence>
+void SkinGeneral(const Matrix4x4f* bones, const Influence* influences, const SkinStridedLayout& layout)
+{
+    const uint8_t* src = static_cast<const uint8_t*>(layout.source);
+    uint8_t* dst = static_cast<uint8_t*>(layout.destination);
+    // Tangents are skinned only beside normals.
+    const bool normals = layout.normalOffset >= 0;
+    const bool tangents = normals && layout.tangentOffset >= 0;
+    BlendedColumns b;
+    for (uint32_t v = 0; v < layout.vertexCount; ++v, src += layout.sourceStride, dst += layout.destinationStride)
+    {
+        if constexpr (Bones == 1)
+            b.Load(bones[influences[v]]);
+        else
+            b.Blend<Bones>(bones, influences[v]);
+        float in[4];
+        float out[4];
+        std::memcpy(in, src, 12);
+        b.Point(in, out);
+        std::memcpy(dst, out, 12);
+        if (normals)
         {
-            const float* mk = bones[inf.boneIndex[k]].m_Data;
-            for (int e = 0; e < 16; ++e)
-                blended.m_Data[e] += inf.weight[k] * mk[e];
+            std::memcpy(in, src + layout.normalOffset, 12);
+            b.Direction(in, out);
+            std::memcpy(dst + layout.normalOffset, out, 12);
         }
-        SkinOne<Normal, Tangent>(Columns(blended), src, dst);
+        if (tangents)
+        {
+            std::memcpy(in, src + layout.tangentOffset, 16);
+            b.Direction(in, out);
+            out[3] = in[3];
+            std::memcpy(dst + layout.tangentOffset, out, 16);
+        }
     }
 }
 } // namespace vertexkernels_detail
@@ -182,3 +327,15 @@ void SkinVertices2BonesPosNormalTangent(const Matrix4x4f* m, const void* b, cons
 void SkinVertices4BonesPos(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence4* i, void* d) { vertexkernels_detail::SkinN<4, BoneInfluence4, false, false>(m, b, e, i, d); }
 void SkinVertices4BonesPosNormal(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence4* i, void* d) { vertexkernels_detail::SkinN<4, BoneInfluence4, true, false>(m, b, e, i, d); }
 void SkinVertices4BonesPosNormalTangent(const Matrix4x4f* m, const void* b, const void* e, const BoneInfluence4* i, void* d) { vertexkernels_detail::SkinN<4, BoneInfluence4, true, true>(m, b, e, i, d); }
+
+bool SkinVerticesGeneral(int bonesPerVertex, const Matrix4x4f* bones, const void* influences, const SkinStridedLayout& layout)
+{
+    using namespace vertexkernels_detail;
+    switch (bonesPerVertex)
+    {
+    case 1: SkinGeneral<1>(bones, static_cast<const int32_t*>(influences), layout); return true;
+    case 2: SkinGeneral<2>(bones, static_cast<const BoneInfluence2*>(influences), layout); return true;
+    case 4: SkinGeneral<4>(bones, static_cast<const BoneInfluence4*>(influences), layout); return true;
+    default: return false;
+    }
+}

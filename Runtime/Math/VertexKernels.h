@@ -56,3 +56,19 @@ void SkinVertices2BonesPosNormalTangent(const Matrix4x4f* bones, const void* sou
 void SkinVertices4BonesPos(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const BoneInfluence4* influences, void* destination);
 void SkinVertices4BonesPosNormal(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const BoneInfluence4* influences, void* destination);
 void SkinVertices4BonesPosNormalTangent(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const BoneInfluence4* influences, void* destination);
+
+// The general CPU skinning kernel: any strides, channels at their offsets inside a vertex
+// (position at 0; an offset of -1 = no such channel; tangents are skinned only beside normals).
+// Writes exactly the skinned channels of each destination vertex. Influences as above for
+// bonesPerVertex 1, 2 or 4; any other count skins nothing and returns false.
+struct SkinStridedLayout
+{
+    const void* source = nullptr;
+    void* destination = nullptr;
+    uint32_t vertexCount = 0;
+    uint32_t sourceStride = 0;
+    uint32_t destinationStride = 0;
+    int32_t normalOffset = -1;
+    int32_t tangentOffset = -1;
+};
+bool SkinVerticesGeneral(int bonesPerVertex, const Matrix4x4f* bones, const void* influences, const SkinStridedLayout& layout);

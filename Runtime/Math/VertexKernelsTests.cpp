@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -233,6 +235,196 @@ TEST(VertexKernels, EverySkinKernelHandlesOneAndZeroVertices)
         c.run(bones, src, src, none.data(), one, two, four);
         EXPECT_EQ(none, std::vector<float>(4, -7.0f));
     }
+}
+
+namespace skinreference_detail
+{
+// The skinning maths written out plainly in double precision: the reference every kernel and
+// layout is held to.
+struct Influence
+{
+    float weight[4];
+    int32_t bone[4];
+};
+
+void SkinReference(const std::vector<Matrix4x4f>& bones, const Influence& inf, int count, const float* in, bool normal, bool tangent, float* out)
+{
+    double m[16] = {};
+    for (int k = 0; k < count; ++k)
+        for (int e = 0; e < 16; ++e)
+            m[e] += double(count == 1 ? 1.0f : inf.weight[k]) * bones[static_cast<size_t>(inf.bone[k])].m_Data[e];
+    for (int r = 0; r < 3; ++r)
+        out[r] = float(m[r] * in[0] + m[4 + r] * in[1] + m[8 + r] * in[2] + m[12 + r]);
+    if (normal)
+        for (int r = 0; r < 3; ++r)
+            out[3 + r] = float(m[r] * in[3] + m[4 + r] * in[4] + m[8 + r] * in[5]);
+    if (normal && tangent)
+    {
+        for (int r = 0; r < 3; ++r)
+            out[6 + r] = float(m[r] * in[6] + m[4 + r] * in[7] + m[8 + r] * in[8]);
+        out[9] = in[9];
+    }
+}
+
+float Next(uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) / float(1u << 24) * 2.0f - 1.0f;
+}
+} // namespace skinreference_detail
+
+// Every bones-per-vertex count and channel combination, through the packed kernels and through
+// the general kernel both packed and with the channels spread over a wider vertex.
+TEST(VertexKernels, SkinKernelsMatchTheScalarReferenceInEveryLayout)
+{
+    using namespace skinreference_detail;
+    const int kVertices = 37, kBones = 9;
+    uint32_t seed = 12345;
+    std::vector<Matrix4x4f> bones(kBones);
+    for (Matrix4x4f& m : bones)
+        for (float& e : m.m_Data)
+            e = Next(seed) * 3.0f;
+    std::vector<Influence> influences(kVertices);
+    std::vector<float> packed(kVertices * 10);
+    for (int v = 0; v < kVertices; ++v)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            influences[size_t(v)].weight[k] = Next(seed) * 0.5f + 0.5f;
+            influences[size_t(v)].bone[k] = static_cast<int32_t>((seed >> 4) % kBones);
+        }
+        for (int f = 0; f < 10; ++f)
+            packed[size_t(v) * 10 + size_t(f)] = Next(seed) * 10.0f;
+    }
+    std::vector<int32_t> one(kVertices);
+    std::vector<BoneInfluence2> two(kVertices);
+    std::vector<BoneInfluence4> four(kVertices);
+    for (int v = 0; v < kVertices; ++v)
+    {
+        const Influence& i = influences[size_t(v)];
+        one[size_t(v)] = i.bone[0];
+        two[size_t(v)] = { { i.weight[0], i.weight[1] }, { i.bone[0], i.bone[1] } };
+        four[size_t(v)] = { { i.weight[0], i.weight[1], i.weight[2], i.weight[3] }, { i.bone[0], i.bone[1], i.bone[2], i.bone[3] } };
+    }
+    using Packed = void (*)(const Matrix4x4f*, const void*, const void*, const void*, void*);
+    struct Case
+    {
+        int bonesPerVertex;
+        bool normal, tangent;
+        Packed packed;
+    };
+    const Case cases[] = {
+        { 1, false, false, [](auto m, auto b, auto e, auto i, auto d) { SkinVertices1BonePos(m, b, e, static_cast<const int32_t*>(i), d); } },
+        { 1, true, false, [](auto m, auto b, auto e, auto i, auto d) { SkinVertices1BonePosNormal(m, b, e, static_cast<const int32_t*>(i), d); } },
+        { 1, true, true, [](auto m, auto b, auto e, auto i, auto d) { SkinVertices1BonePosNormalTangent(m, b, e, static_cast<const int32_t*>(i), d); } },
+        { 2, false, false, [](auto m, auto b, auto e, auto i, auto d) { SkinVertices2BonesPos(m, b, e, static_cast<const BoneInfluence2*>(i), d); } },
+        { 2, true, false, [](auto m, auto b, auto e, auto i, auto d) { SkinVertices2BonesPosNormal(m, b, e, static_cast<const BoneInfluence2*>(i), d); } },
+        { 2, true, true, [](auto m, auto b, auto e, auto i, auto d) { SkinVertices2BonesPosNormalTangent(m, b, e, static_cast<const BoneInfluence2*>(i), d); } },
+        { 4, false, false, [](auto m, auto b, auto e, auto i, auto d) { SkinVertices4BonesPos(m, b, e, static_cast<const BoneInfluence4*>(i), d); } },
+        { 4, true, false, [](auto m, auto b, auto e, auto i, auto d) { SkinVertices4BonesPosNormal(m, b, e, static_cast<const BoneInfluence4*>(i), d); } },
+        { 4, true, true, [](auto m, auto b, auto e, auto i, auto d) { SkinVertices4BonesPosNormalTangent(m, b, e, static_cast<const BoneInfluence4*>(i), d); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bonesPerVertex << " bones, normal " << c.normal << ", tangent " << c.tangent);
+        const int floats = 3 + (c.normal ? 3 : 0) + (c.tangent ? 4 : 0);
+        const void* inf = c.bonesPerVertex == 1 ? static_cast<const void*>(one.data())
+                          : c.bonesPerVertex == 2 ? static_cast<const void*>(two.data())
+                                                  : static_cast<const void*>(four.data());
+        // The inputs in this layout: packed, and spread (position, 8 bytes, normal, 4 bytes,
+        // tangent, 12 bytes: 60 bytes a vertex).
+        const int kWide = 15;
+        std::vector<float> source(size_t(kVertices) * size_t(floats)), wide(size_t(kVertices) * kWide, -99.0f);
+        std::vector<float> expected(source.size());
+        for (int v = 0; v < kVertices; ++v)
+        {
+            const float* in = &packed[size_t(v) * 10];
+            float* s = &source[size_t(v) * size_t(floats)];
+            std::memcpy(s, in, 12);
+            std::memcpy(&wide[size_t(v) * kWide], in, 12);
+            if (c.normal)
+            {
+                std::memcpy(s + 3, in + 3, 12);
+                std::memcpy(&wide[size_t(v) * kWide + 5], in + 3, 12);
+            }
+            if (c.tangent)
+            {
+                std::memcpy(s + 6, in + 6, 16);
+                std::memcpy(&wide[size_t(v) * kWide + 9], in + 6, 16);
+            }
+            float out[10];
+            SkinReference(bones, influences[size_t(v)], c.bonesPerVertex, in, c.normal, c.tangent, out);
+            std::memcpy(&expected[size_t(v) * size_t(floats)], out, size_t(floats) * 4);
+        }
+        std::vector<float> fast(source.size() + 1, -7.0f), general(source.size() + 1, -7.0f), wideOut(wide.size(), -7.0f);
+        c.packed(bones.data(), source.data(), source.data() + source.size(), inf, fast.data());
+        SkinStridedLayout layout;
+        layout.source = source.data();
+        layout.destination = general.data();
+        layout.vertexCount = kVertices;
+        layout.sourceStride = layout.destinationStride = uint32_t(floats) * 4;
+        layout.normalOffset = c.normal ? 12 : -1;
+        layout.tangentOffset = c.tangent ? 24 : -1;
+        ASSERT_TRUE(SkinVerticesGeneral(c.bonesPerVertex, bones.data(), inf, layout));
+        SkinStridedLayout spread = layout;
+        spread.source = wide.data();
+        spread.destination = wideOut.data();
+        spread.sourceStride = spread.destinationStride = kWide * 4;
+        spread.normalOffset = c.normal ? 20 : -1;
+        spread.tangentOffset = c.tangent ? 36 : -1;
+        ASSERT_TRUE(SkinVerticesGeneral(c.bonesPerVertex, bones.data(), inf, spread));
+        EXPECT_EQ(fast.back(), -7.0f);
+        EXPECT_EQ(general.back(), -7.0f);
+        for (size_t f = 0; f < expected.size(); ++f)
+        {
+            const float tolerance = 1e-4f * std::max(1.0f, std::fabs(expected[f]));
+            ASSERT_NEAR(fast[f], expected[f], tolerance) << "packed kernel, float " << f;
+            ASSERT_NEAR(general[f], expected[f], tolerance) << "general kernel, float " << f;
+        }
+        for (int v = 0; v < kVertices; ++v)
+        {
+            const float* w = &wideOut[size_t(v) * kWide];
+            const float* e = &expected[size_t(v) * size_t(floats)];
+            for (int f = 0; f < 3; ++f)
+                ASSERT_NEAR(w[f], e[f], 1e-4f * std::max(1.0f, std::fabs(e[f])));
+            // Bytes between the channels are never written.
+            EXPECT_EQ(w[3], -7.0f);
+            if (c.normal)
+                EXPECT_NEAR(w[5], e[3], 1e-4f * std::max(1.0f, std::fabs(e[3])));
+            if (c.tangent)
+                EXPECT_EQ(w[12], e[9]);
+        }
+    }
+}
+
+TEST(VertexKernels, GeneralSkinningRefusesOtherBoneCountsAndTangentsWithoutNormals)
+{
+    const Matrix4x4f bones[1] = { vertexkernelstests_detail::Translation(1, 2, 3) };
+    const BoneInfluence4 four[1] = { { { 1, 0, 0, 0 }, { 0, 0, 0, 0 } } };
+    const float source[7] = { 1, 1, 1, 0.5f, 0.5f, 0.5f, 1 };
+    for (int count : { 0, 3, 5, -1 })
+    {
+        SCOPED_TRACE(count);
+        float out[7] = { -7, -7, -7, -7, -7, -7, -7 };
+        SkinStridedLayout layout;
+        layout.source = source;
+        layout.destination = out;
+        layout.vertexCount = 1;
+        layout.sourceStride = layout.destinationStride = 28;
+        EXPECT_FALSE(SkinVerticesGeneral(count, bones, four, layout));
+        EXPECT_EQ(out[0], -7.0f);
+    }
+    // Position and tangent only: the position is skinned, the output tangent left alone.
+    float out[7] = { -7, -7, -7, -7, -7, -7, -7 };
+    SkinStridedLayout layout;
+    layout.source = source;
+    layout.destination = out;
+    layout.vertexCount = 1;
+    layout.sourceStride = layout.destinationStride = 28;
+    layout.tangentOffset = 12;
+    EXPECT_TRUE(SkinVerticesGeneral(4, bones, four, layout));
+    EXPECT_EQ(Vector3f(out[0], out[1], out[2]), Vector3f(2, 3, 4));
+    EXPECT_EQ(out[3], -7.0f);
 }
 
 // ---- TransformVertices: the dispatcher over the kernels above

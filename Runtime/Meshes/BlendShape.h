@@ -7,6 +7,7 @@
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Vector.h"
+#include "Runtime/Meshes/SkinJob.h"
 
 #include <cstdint>
 
@@ -91,22 +92,6 @@ struct BlendShapeData
     // Every frame inside the vertex list, every vertex index below vertexCount, every channel's
     // frames inside the frame list, one full weight per frame.
     bool RangesAreValid(uint32_t vertexCount) const;
-};
-
-// The record of one skinning job, as far as the blend shapes read it: packed source vertices
-// (position at 0, normal and tangent at their offsets), the channel weights and the data.
-struct SkinJob
-{
-    const uint8_t* source = nullptr;
-    uint32_t sourceStride = 0;
-    uint32_t vertexCount = 0;
-    uint32_t normalOffset = 0;
-    uint32_t tangentOffset = 0;
-    bool hasNormals = false;
-    bool hasTangents = false;
-    const float* blendShapeWeights = nullptr;
-    uint32_t blendShapeCount = 0;
-    const BlendShapeData* blendShapeData = nullptr;
 };
 
 // Copies the job's source vertices to the destination (same stride) and adds the weighted

@@ -52,7 +52,15 @@ bool MeshRenderingData::GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& 
         out.Clear();
         return false;
     }
-    return GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append);
+    if (!GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append))
+        return false;
+    // A skinned node draws stream 0 from its renderer's output, which has stream 0's layout.
+    if (stream0Replacement != nullptr && out.streamCount > 0 && !append)
+    {
+        out.streams[0].buffer = stream0Replacement;
+        out.streams[0].offset = 0;
+    }
+    return true;
 }
 
 bool MeshRenderingData::GetSubMeshDrawRange(GfxDevice& device, uint32_t requestedChannels, int32_t subMesh, MeshBuffers& out, DrawRange& range,
@@ -92,7 +100,7 @@ void CleanupMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
 }
 
 int32_t FillMeshRenderNode(BaseRenderer& renderer, RenderNode* nodes, const VisibleRendererRecord& record, Mesh& mesh, Mesh* additionalStreams,
-                           int32_t rendererInstanceID)
+                           int32_t rendererInstanceID, GfxBuffer* stream0, GfxBuffer* previousFrame)
 {
     if (mesh.GetMeshFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty))
         mesh.CreateDeviceBuffers();
@@ -104,7 +112,7 @@ int32_t FillMeshRenderNode(BaseRenderer& renderer, RenderNode* nodes, const Visi
     auto* data = static_cast<MeshRenderingData*>(record.queue->AllocateRenderNodeData(sizeof(MeshRenderingData)));
     if (data == nullptr)
         return index; // the queue's pages are exhausted (logged): the node draws nothing
-    data->Init(mesh, additionalStreams, rendererInstanceID, nullptr, nullptr);
+    data->Init(mesh, additionalStreams, rendererInstanceID, stream0, previousFrame);
     node.customData = data;
     node.drawFlags = kRenderNodeHasMeshRecord;
     node.drawCallback = &DrawMeshNode;

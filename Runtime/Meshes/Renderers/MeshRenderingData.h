@@ -44,6 +44,6 @@ void CleanupMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex);
 // The node fill every mesh-based renderer shares: uploads the mesh when it has changes not on the
 // device yet, runs the base fill, keys the node by the mesh and gives it a MeshRenderingData with
 // the mesh callbacks (draw DrawMeshNode, batch draw RenderNodeRun, clean-up CleanupMeshNode).
-// Returns the index.
+// Returns the index. A skinned renderer hands in its output (drawn as stream 0) and last frame's.
 int32_t FillMeshRenderNode(BaseRenderer& renderer, RenderNode* nodes, const VisibleRendererRecord& record, Mesh& mesh, Mesh* additionalStreams,
-                           int32_t rendererInstanceID);
+                           int32_t rendererInstanceID, GfxBuffer* stream0 = nullptr, GfxBuffer* previousFrame = nullptr);

@@ -22,6 +22,7 @@
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Mono/BehaviourGUIPass.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -658,6 +659,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterMeshClasses);
     AddClassRegistrationFunction(&RegisterRendererClasses);
     AddClassRegistrationFunction(&RegisterMeshRendererClasses);
+    AddClassRegistrationFunction(&RegisterSkinnedMeshRendererClass);
     AddClassRegistrationFunction(&RegisterSpriteClasses);
     AddClassRegistrationFunction(&RegisterSortingGroupClasses);
     AddClassRegistrationFunction(&RegisterLineRendererClasses);

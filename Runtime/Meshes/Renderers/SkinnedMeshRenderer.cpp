@@ -1,0 +1,645 @@
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/Renderers/BlendShapeAnimationBinding.h"
+#include "Runtime/Meshes/Renderers/MeshRenderingData.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
+#include "Runtime/Meshes/Renderers/Skinning.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+ORVEX_DEFINE_OBJECT_CLASS(SkinnedMeshRenderer)
+
+namespace skinnedmeshrenderer_detail
+{
+// Weights at or below this leave their blend shape out.
+constexpr float kMinBlendShapeWeight = 0.0001f;
+// Matrix temporaries up to this many live on the stack.
+constexpr uint32_t kStackMatrices = 32;
+
+// Temporary matrices: on the stack for small counts, else from the temporary allocator.
+struct MatrixScratch
+{
+    Matrix4x4f local[kStackMatrices];
+    dynamic_array<Matrix4x4f> heap{ kMemTempAlloc };
+    Matrix4x4f* data = local;
+    explicit MatrixScratch(uint32_t count)
+    {
+        if (count > kStackMatrices)
+        {
+            heap.resize_uninitialized(count);
+            data = heap.data();
+        }
+    }
+};
+} // namespace skinnedmeshrenderer_detail
+
+using namespace skinnedmeshrenderer_detail;
+
+SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Renderer(label, mode, kRendererSkinnedMesh), m_Bones(label), m_BlendShapeWeights(label), m_MeshUser(this)
+{
+}
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
+
+void SkinnedMeshRenderer::CleanupBeforeDestroy()
+{
+    m_MeshUser.Unlink();
+    EndPendingSkinWrite();
+    if (m_PoseBuffer != nullptr && m_PoseDevice != nullptr && m_PoseDevice == GetMainGfxDevice())
+        m_PoseDevice->DeleteSkinPoseBuffer(m_PoseBuffer);
+    m_PoseBuffer = nullptr;
+    m_PoseDevice = nullptr;
+    ReleaseOutputs();
+    Renderer::CleanupBeforeDestroy();
+}
+
+void SkinnedMeshRenderer::ResetToDefaults()
+{
+    m_Quality = 0;
+    m_UpdateWhenOffscreen = false;
+    m_SkinnedMotionVectors = true;
+    m_AABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+}
+
+template<class TransferFunction>
+void SkinnedMeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Renderer::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Quality, "m_Quality");
+    // Another count from the file would reach the kernels as a count none of them has.
+    m_Quality = SanitizeQuality(m_Quality);
+    transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen");
+    transfer.Transfer(m_SkinnedMotionVectors, "m_SkinnedMotionVectors");
+    transfer.Align();
+    transfer.Transfer(m_Mesh, "m_Mesh");
+    transfer.Transfer(m_Bones, "m_Bones", kHideInEditorMask);
+    transfer.Align();
+    transfer.Transfer(m_BlendShapeWeights, "m_BlendShapeWeights");
+    transfer.Transfer(m_RootBone, "m_RootBone");
+    transfer.Transfer(m_AABB, "m_AABB");
+    transfer.Transfer(m_DirtyAABB, "m_DirtyAABB", kHideInEditorMask);
+    transfer.Align();
+}
+
+template void SkinnedMeshRenderer::Transfer(transfer::SafeRead&);
+template void SkinnedMeshRenderer::Transfer(transfer::RemapPPtr&);
+template void SkinnedMeshRenderer::Transfer(transfer::StreamedWrite&);
+template void SkinnedMeshRenderer::Transfer(transfer::StreamedRead&);
+template void SkinnedMeshRenderer::Transfer(transfer::TypeTree&);
+template void SkinnedMeshRenderer::Transfer(transfer::StreamedReadSwapped&);
+
+void SkinnedMeshRenderer::AwakeAfterLoad(int32_t awakeMode)
+{
+    GfxDevice* device = GetMainGfxDevice();
+    if (m_PoseBuffer == nullptr && device != nullptr)
+    {
+        m_PoseBuffer = device->CreateSkinPoseBuffer();
+        m_PoseDevice = m_PoseBuffer != nullptr ? device : nullptr;
+    }
+    Renderer::AwakeAfterLoad(awakeMode);
+    UpdateCachedMesh();
+    if (m_ManagerIndex >= 0)
+        GetSkinnedMeshRendererManager()->SetUpdateWhenOffscreen(m_ManagerIndex, m_UpdateWhenOffscreen);
+    // A pending write may still target it (the buffers swap for motion vectors).
+    EndPendingSkinWrite();
+    if (m_PreviousOutput != nullptr && m_OutputDevice != nullptr)
+        m_OutputDevice->DeleteBuffer(m_PreviousOutput);
+    m_PreviousOutput = nullptr;
+}
+
+void SkinnedMeshRenderer::SetMesh(Mesh* mesh)
+{
+    m_Mesh = mesh;
+    UpdateCachedMesh();
+}
+
+void SkinnedMeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = m_Mesh;
+    if (mesh != m_CachedMesh)
+    {
+        m_CachedMesh = mesh;
+        m_MeshUser.Unlink();
+        if (mesh != nullptr)
+            mesh->GetObjectUsers().AddUser(m_MeshUser);
+        MarkTransformDirtyIfInScene();
+    }
+    m_BlendShapeCount = m_CachedMesh != nullptr ? static_cast<uint32_t>(m_CachedMesh->GetBlendShapeData().channels.size()) : 0u;
+    UpdateDirtyAABB();
+}
+
+void SkinnedMeshRenderer::SetBones(const dynamic_array<PPtr<Transform>>& bones)
+{
+    m_Bones = bones;
+    UpdateDirtyAABB();
+}
+
+void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool update)
+{
+    m_UpdateWhenOffscreen = update;
+    if (m_ManagerIndex >= 0)
+        GetSkinnedMeshRendererManager()->SetUpdateWhenOffscreen(m_ManagerIndex, update);
+}
+
+void SkinnedMeshRenderer::SetRootBone(Transform* root)
+{
+    m_RootBone = root;
+    UpdateDirtyAABB();
+}
+
+Transform* SkinnedMeshRenderer::GetActualRootBone() const
+{
+    if (Transform* root = m_RootBone)
+        return root;
+    return GetTransformPtr();
+}
+
+int32_t SkinnedMeshRenderer::GetBonesPerVertex() const
+{
+    if (m_Quality != 0)
+        return m_Quality;
+    if (const QualitySettings* quality = GetQualitySettingsIfExists())
+        return quality->GetCurrent().blendWeights;
+    return QualitySetting().blendWeights;
+}
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(uint32_t index) const
+{
+    return index < std::min<uint32_t>(static_cast<uint32_t>(m_BlendShapeWeights.size()), m_BlendShapeCount) ? m_BlendShapeWeights[index] : 0.0f;
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(uint32_t index, float value)
+{
+    if (index >= m_BlendShapeCount)
+    {
+        ErrorString(FormatString("Array index (%d) is out of bounds (size=%d)", static_cast<int>(index), static_cast<int>(m_BlendShapeCount)).c_str());
+        return;
+    }
+    if (index >= m_BlendShapeWeights.size())
+        m_BlendShapeWeights.resize_initialized(m_BlendShapeCount, 0.0f);
+    m_BlendShapeWeights[index] = value;
+}
+
+// ---- Visibility and scene ----------------------------------------------------------------------
+
+void SkinnedMeshRenderer::NotifyVisible()
+{
+    Renderer::NotifyVisible();
+    m_NeedsSkinning = true;
+    if (m_ManagerIndex >= 0)
+        GetSkinnedMeshRendererManager()->SetVisible(m_ManagerIndex, true);
+}
+
+void SkinnedMeshRenderer::NotifyInvisible()
+{
+    Renderer::NotifyInvisible();
+    if (m_ManagerIndex >= 0)
+        GetSkinnedMeshRendererManager()->SetVisible(m_ManagerIndex, false);
+}
+
+void SkinnedMeshRenderer::OnAddedToScene()
+{
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
+    if (manager == nullptr || m_ManagerIndex >= 0)
+        return;
+    m_ManagerIndex = manager->AddRenderer(*this);
+    manager->SetUpdateWhenOffscreen(m_ManagerIndex, m_UpdateWhenOffscreen);
+}
+
+void SkinnedMeshRenderer::OnRemovedFromScene()
+{
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
+        manager->RemoveRenderer(m_ManagerIndex);
+    m_ManagerIndex = -1;
+}
+
+void SkinnedMeshRenderer::SnapshotPreviousMatrix()
+{
+    Renderer::SnapshotPreviousMatrix();
+    // Last frame's skinned vertices stay for the motion vectors.
+    if (m_SkinnedMotionVectors)
+        std::swap(m_CurrentOutput, m_PreviousOutput);
+}
+
+// ---- Matrices and bounds -----------------------------------------------------------------------
+
+bool SkinnedMeshRenderer::CalculateBoneMatrices(const Matrix4x4f& relative, Matrix4x4f* out, uint32_t count) const
+{
+    if (count == 0 || m_Bones.size() < count)
+        return false;
+    bool any = false;
+    for (uint32_t b = 0; b < count; ++b)
+    {
+        if (const Transform* bone = m_Bones[b])
+        {
+            out[b] = relative * bone->GetLocalToWorldMatrix();
+            any = true;
+        }
+        else
+            out[b] = relative; // a bone gone: identity before the relative matrix
+    }
+    return any;
+}
+
+bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& rootInverse, const Matrix4x4f* bindPoses, Matrix4x4f* out, uint32_t count) const
+{
+    if (!CalculateBoneMatrices(rootInverse, out, count))
+        return false;
+    if (bindPoses != nullptr)
+        for (uint32_t b = 0; b < count; ++b)
+            out[b] = out[b] * bindPoses[b];
+    return true;
+}
+
+bool SkinnedMeshRenderer::CalculateBoundsFromBones(const Matrix4x4f* matrices, uint32_t count, AABB& out)
+{
+    if (m_CachedMesh == nullptr || !m_CachedMesh->VerifyBoneIndices(static_cast<int32_t>(count)))
+        return false;
+    const dynamic_array<MinMaxAABB>& boxes = m_CachedMesh->GetCachedBoneBounds();
+    if (boxes.size() < count)
+        return false;
+    MinMaxAABB total;
+    bool any = false;
+    for (uint32_t b = 0; b < count; ++b)
+    {
+        const MinMaxAABB& box = boxes[b];
+        // A bone that moves no vertex has an empty box.
+        if (std::isinf(box.m_Min.x) && std::isinf(box.m_Min.y) && std::isinf(box.m_Min.z) && box.m_Min.x > 0)
+            continue;
+        if (std::isinf(box.m_Max.x) && std::isinf(box.m_Max.y) && std::isinf(box.m_Max.z) && box.m_Max.x < 0)
+            continue;
+        const AABB moved = TransformAABB(box.ToAABB(), matrices[b]);
+        total.Encapsulate(moved.GetMin());
+        total.Encapsulate(moved.GetMax());
+        any = true;
+    }
+    if (!any)
+        return false;
+    out = total.ToAABB();
+    return true;
+}
+
+void SkinnedMeshRenderer::UpdateDirtyAABB()
+{
+    if (!m_DirtyAABB)
+        return;
+    // The mesh's bone caches fill lazily: on the main thread, never in the transform jobs, which
+    // would race on a mesh that renderers share.
+    Transform* root = GetActualRootBone();
+    const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetMeshData().m_Skin.empty();
+    if (skinned)
+    {
+        const uint32_t count = m_CachedMesh != nullptr ? static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size()) : 0u;
+        Matrix4x4f toRoot;
+        if (root != nullptr)
+            toRoot = root->GetWorldToLocalMatrix();
+        else
+            toRoot.SetIdentity();
+        MatrixScratch scratch(std::max(count, 1u));
+        AABB bounds;
+        if (CalculateBoneMatrices(toRoot, scratch.data, count) && CalculateBoundsFromBones(scratch.data, count, bounds))
+        {
+            m_AABB = bounds;
+            m_DirtyAABB = false;
+        }
+        else
+            m_AABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    }
+    else
+    {
+        m_AABB = m_CachedMesh->GetBounds();
+        m_DirtyAABB = false;
+    }
+    MarkTransformDirtyIfInScene();
+}
+
+void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
+{
+    Transform* root = GetActualRootBone();
+    Matrix4x4f world, full;
+    world.SetIdentity();
+    full.SetIdentity();
+    if (root != nullptr)
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        root->GetPositionAndRotation(position, rotation);
+        world.SetTranslationRotation(position, rotation);
+        full = root->GetLocalToWorldMatrix();
+    }
+    const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetMeshData().m_Skin.empty();
+    if (!skinned)
+        world = full; // a blend-shape-only mesh keeps its root's scale in the world matrix
+    // m_AABB lies in the root's full local space; the world matrix may lack the scale.
+    Matrix4x4f scalePart;
+    Matrix4x4f worldInverse;
+    if (skinned && Matrix4x4f::InvertFull(world, worldInverse))
+        scalePart = worldInverse * full;
+    else
+        scalePart.SetIdentity();
+    m_RendererData.localAABB = TransformAABB(m_AABB, scalePart);
+    ApplyWorldMatrix(world, data.frame);
+    // The skinned vertices carry the root's scale, and blended bones need not stay orthogonal.
+    if (GetBonesPerVertex() != 1)
+        m_RendererData.transformType |= 2u;
+    StoreNodeBounds(data);
+}
+
+// ---- Skinning ----------------------------------------------------------------------------------
+
+bool SkinnedMeshRenderer::CanSkinOnGpu() const
+{
+    const PlayerSettings* settings = FindPlayerSettings();
+    return m_PoseBuffer != nullptr && m_PoseDevice == GetMainGfxDevice() && settings != nullptr && settings->gpuSkinning &&
+           GetGraphicsCapabilities().gl.hasGPUSkinning;
+}
+
+bool SkinnedMeshRenderer::MakeOutputBuffer(bool forGpu)
+{
+    GfxDevice* device = GetMainGfxDevice();
+    if (device == nullptr || m_CachedMesh == nullptr)
+        return false;
+    const VertexStreamInfo& stream = m_CachedMesh->GetMeshData().m_VertexData.GetStream(0);
+    BufferDesc desc;
+    desc.size = static_cast<uint32_t>(stream.stride) * m_CachedMesh->GetVertexCount();
+    desc.target = kGfxBufferTargetVertex;
+    if (forGpu)
+        desc.updateMode = kGfxBufferModeGPUWritten;
+    else
+    {
+        const RendererKind kind = device->GetRenderer();
+        const bool streamed = (kind == kRendererOpenGLES20 || kind == kRendererOpenGLES3x || kind == kRendererOpenGLCore) &&
+                              GetGraphicsCapabilities().gl.hasMapBufferRange;
+        desc.updateMode = streamed ? kGfxBufferModeStreamed : kGfxBufferModeDynamic;
+    }
+    GfxBuffer* current = m_CurrentOutput;
+    if (current != nullptr && m_OutputDevice == device && current->m_Desc.size == desc.size && current->m_Desc.target == desc.target &&
+        current->m_Desc.updateMode == desc.updateMode)
+        return true;
+    EndPendingSkinWrite();
+    if (current != nullptr && m_OutputDevice != nullptr)
+        m_OutputDevice->DeleteBuffer(current);
+    m_CurrentOutput = device->CreateBuffer(desc, nullptr, 0);
+    m_OutputDevice = device;
+    return m_CurrentOutput != nullptr;
+}
+
+void SkinnedMeshRenderer::ReleaseOutputs()
+{
+    EndPendingSkinWrite();
+    if (m_OutputDevice != nullptr && m_OutputDevice == GetMainGfxDevice())
+    {
+        if (m_CurrentOutput != nullptr)
+            m_OutputDevice->DeleteBuffer(m_CurrentOutput);
+        if (m_PreviousOutput != nullptr)
+            m_OutputDevice->DeleteBuffer(m_PreviousOutput);
+    }
+    m_CurrentOutput = m_PreviousOutput = nullptr;
+    m_OutputDevice = nullptr;
+}
+
+void SkinnedMeshRenderer::EndPendingSkinWrite()
+{
+    if (m_AsyncWriteHandle == 0)
+        return;
+    if (m_OutputDevice != nullptr)
+        m_OutputDevice->EndAsyncBufferWrite(m_AsyncWriteHandle);
+    m_AsyncWriteHandle = 0;
+}
+
+SkinJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
+{
+    SkinJob* job = PrepareSkinJob(flags);
+    // A renderer that could not be skinned is not drawn from an older output: its node fill
+    // tries again and, failing, leaves it out of the frame.
+    m_NeedsSkinning = job == nullptr;
+    return job;
+}
+
+SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
+{
+    UpdateDirtyAABB();
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexCount() == 0)
+        return nullptr;
+    const SharedMeshData& data = mesh->GetMeshData();
+    // Trailing weights too small to matter do not count.
+    uint32_t shapes = std::min<uint32_t>(m_BlendShapeCount, static_cast<uint32_t>(m_BlendShapeWeights.size()));
+    while (shapes > 0 && m_BlendShapeWeights[shapes - 1] <= kMinBlendShapeWeight)
+        --shapes;
+    uint32_t bones = static_cast<uint32_t>(mesh->GetBindPoses().size());
+    if (bones > 0 && !mesh->VerifyBoneIndices(static_cast<int32_t>(bones)))
+    {
+        ErrorStringObject("Bone influences do not match bones.", GetInstanceID());
+        return nullptr;
+    }
+    if (bones == 0 || data.m_Skin.empty() || m_Bones.empty())
+        bones = 0;
+    const int32_t bonesPerVertex = GetBonesPerVertex();
+    if (bones > 0 && !IsSupportedBonesPerVertex(bonesPerVertex))
+    {
+        ErrorStringObject(FormatString("Skinning with %d bones per vertex is not supported: use 1, 2 or 4.", static_cast<int>(bonesPerVertex)).c_str(),
+                          GetInstanceID());
+        return nullptr;
+    }
+    const bool onGpu = (flags & kPrepareAllowGpu) != 0 && bones > 0 && shapes == 0 && CanSkinOnGpu();
+
+    SkinJob* job = AllocateSkinJob(bones, shapes);
+    job->boneCount = bones;
+    job->blendShapeCount = shapes;
+    job->vertexCount = mesh->GetVertexCount();
+    job->onGpu = onGpu;
+    if (bones > 0)
+    {
+        job->bonesPerVertex = bonesPerVertex;
+        job->boneInfluences = mesh->GetBoneWeights(bonesPerVertex);
+        Matrix4x4f rootInverse;
+        rootInverse.SetIdentity();
+        if (const Transform* root = GetActualRootBone())
+        {
+            Vector3f position;
+            Quaternionf rotation;
+            root->GetPositionAndRotation(position, rotation);
+            rootInverse.SetTranslationRotationInverse(position, rotation);
+        }
+        if (job->boneInfluences == nullptr || !CalculateSkinMatrices(rootInverse, mesh->GetBindPoses().data(), job->skinMatrices, bones))
+        {
+            ReleaseSkinJob(job);
+            return nullptr;
+        }
+    }
+    else
+        job->skinMatrices = nullptr;
+    if (shapes > 0)
+    {
+        std::copy(m_BlendShapeWeights.begin(), m_BlendShapeWeights.begin() + shapes, GetSkinJobWeightStorage(*job));
+        job->blendShapeData = &mesh->GetBlendShapeData();
+    }
+    const VertexData& vertices = data.m_VertexData;
+    const VertexStreamInfo& stream = vertices.GetStream(0);
+    job->source = vertices.GetDataPtr() + stream.offset;
+    job->sourceStride = job->destinationStride = stream.stride;
+    if ((flags & kPrepareNoOutputBuffer) == 0 && !MakeOutputBuffer(onGpu))
+    {
+        ReleaseSkinJob(job);
+        return nullptr;
+    }
+    if (onGpu)
+    {
+        job->gpuBoneInfluences = mesh->GetBoneInfluenceBuffer(bonesPerVertex);
+        return job;
+    }
+    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
+    job->hasNormals = normal.IsValid() && normal.stream == 0;
+    job->hasTangents = tangent.IsValid() && tangent.stream == 0;
+    job->normalOffset = normal.offset;
+    job->tangentOffset = tangent.offset;
+    return job;
+}
+
+bool SkinnedMeshRenderer::SkinNow()
+{
+    GfxDevice* device = GetMainGfxDevice();
+    if (device == nullptr)
+        return false;
+    SkinJob* job = PrepareSkin(kPrepareAllowGpu);
+    if (job == nullptr)
+        return false;
+    dynamic_array<AsyncWriteRecord> records(kMemTempAlloc);
+    DispatchSkinJob(SkinDispatchTarget{ m_CachedMesh, m_PoseBuffer, m_CurrentOutput, &m_AsyncWriteHandle }, job, true, *device, records);
+    if (!records.empty())
+        device->BeginAsyncBufferWrites(&RunSkinJob, records.data(), static_cast<int>(records.size()));
+    return true;
+}
+
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
+{
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
+    GfxDevice* device = GetMainGfxDevice();
+    if (manager == nullptr || device == nullptr)
+        return;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    manager->CollectRenderersToSkin(renderers);
+    std::vector<std::pair<SkinnedMeshRenderer*, SkinJob*>> jobs;
+    int lastGpu = -1;
+    for (SkinnedMeshRenderer* r : renderers)
+    {
+        SkinJob* job = r->PrepareSkin(kPrepareAllowGpu);
+        if (job == nullptr)
+            continue;
+        if (job->onGpu)
+            lastGpu = static_cast<int>(jobs.size());
+        jobs.emplace_back(r, job);
+    }
+    dynamic_array<AsyncWriteRecord> records(kMemTempAlloc);
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        SkinnedMeshRenderer& r = *jobs[i].first;
+        DispatchSkinJob(SkinDispatchTarget{ r.m_CachedMesh, r.m_PoseBuffer, r.m_CurrentOutput, &r.m_AsyncWriteHandle }, jobs[i].second,
+                        static_cast<int>(i) == lastGpu, *device, records);
+    }
+    if (!records.empty())
+        device->BeginAsyncBufferWrites(&RunSkinJob, records.data(), static_cast<int>(records.size()));
+}
+
+void SkinnedMeshRenderer::RefreshMovingRenderers(CullingScene&, int32_t)
+{
+    // A renderer is placed by its root bone and bounded by its bones, which move without its own
+    // transform: those with a root bone, and those that are visible or updated off screen, are
+    // refreshed every frame.
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
+    if (manager == nullptr)
+        return;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    manager->CollectRenderers(renderers);
+    for (SkinnedMeshRenderer* r : renderers)
+        if (r->m_RootBone.GetInstanceID() != 0 || r->m_UpdateWhenOffscreen || r->IsVisible())
+            r->MarkTransformDirty();
+}
+
+void SkinnedMeshRenderer::UpdateAllForFrame()
+{
+    GfxDevice* device = GetMainGfxDevice();
+    if (IsRenderingFrame() && device != nullptr && device->IsValidState())
+        UpdateAllSkinnedMeshes();
+}
+
+int32_t SkinnedMeshRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    if (m_CachedMesh->GetMeshFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty))
+        m_CachedMesh->CreateDeviceBuffers();
+    if ((m_NeedsSkinning || m_CurrentOutput == nullptr) && !SkinNow())
+        return -1;
+    EndPendingSkinWrite();
+    return FillMeshRenderNode(*this, nodes, record, *m_CachedMesh, nullptr, GetInstanceID(), m_CurrentOutput,
+                              m_SkinnedMotionVectors ? m_PreviousOutput : nullptr);
+}
+
+// ---- Class -------------------------------------------------------------------------------------
+
+void SkinnedMeshRenderer::OnMeshModified(void* receiver, int32_t, MessageData&)
+{
+    SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(receiver);
+    r->m_DirtyAABB = true;
+    r->UpdateCachedMesh();
+    r->MarkTransformDirtyIfInScene();
+}
+
+void SkinnedMeshRenderer::OnMeshDeleted(void* receiver, int32_t, MessageData&)
+{
+    SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(receiver);
+    r->m_CachedMesh = nullptr;
+    r->m_BlendShapeCount = 0;
+    r->m_MeshUser.Unlink();
+}
+
+void SkinnedMeshRenderer::InitializeClass()
+{
+    CreateSkinnedMeshRendererManager();
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMesh, &OnMeshModified, nullptr);
+    handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMeshDelete, &OnMeshDeleted, Mesh::GetTypeStatic());
+    GetRendererKindUpdateTable().RegisterKind(kRendererSkinnedMesh, &UpdateRendererTransforms, &MakeDefaultRendererBatchData, &MakeDefaultRendererSingleData,
+                                              &ReleaseDefaultRendererData);
+    GetRendererKindUpdateTable().SetPreCullHook(kRendererSkinnedMesh, &RefreshMovingRenderers);
+    RegisterFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
+    RegisterFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
+    InitializeBlendShapeBinding();
+    GetPlayerLoopCallbacks()[kPlayerLoopSkinnedMeshUpdate] = &UpdateAllForFrame;
+}
+
+void SkinnedMeshRenderer::CleanupClass()
+{
+    GetPlayerLoopCallbacks()[kPlayerLoopSkinnedMeshUpdate] = nullptr;
+    GetRendererKindUpdateTable().SetPreCullHook(kRendererSkinnedMesh, nullptr);
+    CleanupBlendShapeBinding();
+    DestroySkinnedMeshRendererManager();
+}
+
+void RegisterSkinnedMeshRendererClass()
+{
+    RegisterObjectClass<SkinnedMeshRenderer>(
+        "SkinnedMeshRenderer", SkinnedMeshRenderer::kClassID,
+        ObjectClassOptions{ .initializeClass = &SkinnedMeshRenderer::InitializeClass, .cleanupClass = &SkinnedMeshRenderer::CleanupClass });
+}

@@ -1,0 +1,448 @@
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/Skinning.h"
+#include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformTreeEditing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+ORVEX_TEST_CLASS_REGISTRATION(RegisterSkinnedMeshRendererClass);
+
+namespace skinnedmeshrenderer_tests
+{
+// The mesh tests' buffer device, whose buffers can also be mapped for the skin jobs' writes,
+// with a pose buffer for GPU skinning that records what reaches it.
+class SkinDevice : public meshtest::BufferDevice
+{
+public:
+    struct Poses : GPUSkinPoseBuffer
+    {
+        int GetBoneCount() const override { return bones; }
+        int bones = 0;
+    };
+    Poses poses;
+    bool offerPoses = false;
+    int poseWrites = 0, gpuSkins = 0;
+    std::vector<Matrix4x4f> lastPoses;
+
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        Buffer* b = static_cast<Buffer*>(buffer);
+        if (b->bytes.size() < offset + size)
+            b->bytes.resize(offset + size);
+        return b->bytes.data() + offset;
+    }
+    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override { return offerPoses ? &poses : nullptr; }
+    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer*) override {}
+    void WriteSkinPoses(GPUSkinPoseBuffer*, const SkinningRequest& request) override
+    {
+        ++poseWrites;
+        lastPoses.assign(request.bones, request.bones + request.boneCount);
+        request.release(&request);
+    }
+    void SkinVerticesOnGPU(const VertexStreamBinding&, GfxBuffer*, GPUSkinPoseBuffer*, GfxBuffer*, int, int, uint32_t, bool) override { ++gpuSkins; }
+};
+
+class SkinnedMeshRendererTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+        m_Previous = GetMainGfxDevice();
+        SetMainGfxDevice(&m_Device);
+        m_Object = CreateGameObject("skinned", "Transform", nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_Object != nullptr)
+            DestroyObjectHighLevel(m_Object, true);
+        for (GameObject* bone : m_BoneObjects)
+            DestroyObjectHighLevel(bone, true);
+        SetMainGfxDevice(m_Previous);
+    }
+    SkinnedMeshRenderer* AddRenderer()
+    {
+        SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(AddComponent(*m_Object, SkinnedMeshRenderer::GetTypeStatic()));
+        r->SetMaterialCount(1);
+        return r;
+    }
+    // A quad at x, y = +-1 with normals; the vertices at x > 0 follow bone 1 and the others bone
+    // 0 (bone indices past the bind poses when asked). Identity bind poses.
+    void MakeQuad(Mesh& mesh, uint32_t bindPoses, int32_t rightBone = 1)
+    {
+        const Vector3f p[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0) };
+        const Vector3f n[4] = { Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1) };
+        mesh.SetVertices(p, 4);
+        mesh.SetNormals(n, 4);
+        const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+        mesh.SetSubMeshCount(1);
+        mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        BoneInfluence w[4];
+        for (int v = 0; v < 4; ++v)
+            w[v] = BoneInfluence{ { 1, 0, 0, 0 }, { p[v].x > 0 ? rightBone : 0, 0, 0, 0 } };
+        mesh.SetBoneWeights(w, 4);
+        mesh.GetBindPosesForWrite().resize_initialized(bindPoses, Matrix4x4f::identity);
+    }
+    void AddBones(SkinnedMeshRenderer& renderer, int count)
+    {
+        dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+        for (int b = 0; b < count; ++b)
+        {
+            m_BoneObjects.push_back(CreateGameObject("bone", "Transform", nullptr));
+            bones.push_back(PPtr<Transform>(&m_BoneObjects.back()->GetTransform()));
+        }
+        renderer.SetBones(bones);
+    }
+    static size_t QueuedNodes(SkinnedMeshRenderer& renderer)
+    {
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { &renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        return queue.GetNodeCount();
+    }
+    std::vector<float> Output(const SkinnedMeshRenderer& renderer) const
+    {
+        const meshtest::BufferDevice::Buffer* b = m_Device.Find(renderer.GetCurrentOutput());
+        if (b == nullptr)
+            return {};
+        std::vector<float> out(b->bytes.size() / 4);
+        std::memcpy(out.data(), b->bytes.data(), out.size() * 4);
+        return out;
+    }
+
+    SkinDevice m_Device;
+    GfxDevice* m_Previous = nullptr;
+    GameObject* m_Object = nullptr;
+    std::vector<GameObject*> m_BoneObjects;
+};
+} // namespace skinnedmeshrenderer_tests
+
+using namespace skinnedmeshrenderer_tests;
+
+// A two-bone quad with bone 1 turned 90 degrees about z: the right half turns, the left stays.
+TEST_F(SkinnedMeshRendererTest, SkinsTheQuadOnTheCpuIntoItsOutputBuffer)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetQuality(4);
+    r->SetMesh(mesh.mesh);
+    m_BoneObjects[1]->GetTransform().SetLocalRotation(Quaternionf(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)));
+    ASSERT_EQ(QueuedNodes(*r), 1u);
+    const std::vector<float> out = Output(*r);
+    ASSERT_EQ(out.size(), 4u * 6u);
+    const Vector3f expected[4] = { Vector3f(-1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0), Vector3f(-1, 1, 0) };
+    for (int v = 0; v < 4; ++v)
+    {
+        SCOPED_TRACE(v);
+        EXPECT_NEAR(out[size_t(v) * 6 + 0], expected[v].x, 1e-5f);
+        EXPECT_NEAR(out[size_t(v) * 6 + 1], expected[v].y, 1e-5f);
+        EXPECT_NEAR(out[size_t(v) * 6 + 5], 1.0f, 1e-5f); // normals keep pointing along z
+    }
+}
+
+TEST_F(SkinnedMeshRendererTest, BoneIndicesBeyondTheBindPosesDrawNothing)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 4, 5);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 4);
+    r->SetQuality(4);
+    r->SetMesh(mesh.mesh);
+    LogCapture log;
+    EXPECT_EQ(QueuedNodes(*r), 0u);
+    EXPECT_TRUE(log.Contains("Bone influences do not match bones."));
+    EXPECT_EQ(r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer), nullptr);
+}
+
+TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsAreCheckedAndTrailingSmallOnesDropped)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 0);
+    BlendShapeData& shapes = mesh->GetBlendShapeDataForWrite();
+    for (int s = 0; s < 3; ++s)
+    {
+        shapes.vertices.push_back(BlendShapeVertex{ Vector3f(1, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0 });
+        shapes.shapes.push_back(MeshBlendShape{ uint32_t(s), 1, false, false });
+        MeshBlendShapeChannel channel;
+        channel.frameIndex = s;
+        channel.frameCount = 1;
+        shapes.channels.push_back(channel);
+        shapes.fullWeights.push_back(100.0f);
+    }
+    SkinnedMeshRenderer* r = AddRenderer();
+    r->SetMesh(mesh.mesh);
+    {
+        LogCapture log;
+        r->SetBlendShapeWeight(7, 1.0f);
+        EXPECT_TRUE(log.Contains("Array index (7) is out of bounds (size=3)"));
+        EXPECT_EQ(r->GetBlendShapeWeight(7), 0.0f);
+    }
+    struct Case
+    {
+        float weights[3];
+        uint32_t applied;
+    };
+    const Case cases[] = {
+        { { 0.5f, 0.00005f, 0.0f }, 1 },
+        { { 0.0f, 0.0f, 0.0002f }, 3 },
+        { { 0.0001f, 0.0f, 0.0f }, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.applied);
+        for (uint32_t i = 0; i < 3; ++i)
+            r->SetBlendShapeWeight(i, c.weights[i]);
+        EXPECT_EQ(r->GetBlendShapeWeight(0), c.weights[0]);
+        SkinJob* job = r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->blendShapeCount, c.applied);
+        EXPECT_EQ(job->boneCount, 0u);
+        ReleaseSkinJob(job);
+    }
+}
+
+// The stored m_Quality reaches the kernels: counts none of them has read as 0.
+TEST_F(SkinnedMeshRendererTest, StoredQualityOutsideOneTwoFourReadsAsZero)
+{
+    SkinnedMeshRenderer* written = AddRenderer();
+    dynamic_array<uint8_t> one(kMemTempAlloc), two(kMemTempAlloc);
+    written->SetQuality(1);
+    ASSERT_TRUE(WriteObjectToVector(*written, one, 0));
+    written->SetQuality(2);
+    ASSERT_TRUE(WriteObjectToVector(*written, two, 0));
+    ASSERT_EQ(one.size(), two.size());
+    size_t at = one.size();
+    for (size_t i = 0; i < one.size(); ++i)
+        if (one[i] != two[i])
+        {
+            at = i;
+            break;
+        }
+    ASSERT_LT(at + 4, one.size());
+    for (int32_t stored : { 0, 1, 2, 4, 3, 8, -1 })
+    {
+        SCOPED_TRACE(stored);
+        std::memcpy(one.data() + at, &stored, 4);
+        GameObject* other = CreateGameObject("read", "Transform", nullptr);
+        SkinnedMeshRenderer* read = static_cast<SkinnedMeshRenderer*>(AddComponent(*other, SkinnedMeshRenderer::GetTypeStatic()));
+        ASSERT_TRUE(ReadObjectFromVector(*read, one, 0, false));
+        EXPECT_EQ(read->GetQuality(), stored == 1 || stored == 2 || stored == 4 ? stored : 0);
+        DestroyObjectHighLevel(other, true);
+    }
+}
+
+// A GPU job hands its poses and the skinning to the device and releases itself there.
+TEST_F(SkinnedMeshRendererTest, GpuJobsGoToThePoseBufferAndTheDevicesSkinning)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetQuality(2);
+    r->SetMesh(mesh.mesh);
+    m_BoneObjects[1]->GetTransform().SetLocalPosition(Vector3f(0, 3, 0));
+    SkinJob* job = r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer);
+    ASSERT_NE(job, nullptr);
+    job->onGpu = true;
+    dynamic_array<AsyncWriteRecord> records(kMemTempAlloc);
+    uint32_t handle = 0;
+    DispatchSkinJob(SkinDispatchTarget{ mesh.mesh, &m_Device.poses, nullptr, &handle }, job, true, m_Device, records);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(m_Device.poseWrites, 1);
+    EXPECT_EQ(m_Device.gpuSkins, 1);
+    ASSERT_EQ(m_Device.lastPoses.size(), 2u);
+    EXPECT_EQ(m_Device.lastPoses[1].GetPosition(), Vector3f(0, 3, 0));
+}
+
+// m_Quality 0 takes the quality level's blend weights; a count no kernel has skips the renderer.
+TEST_F(SkinnedMeshRendererTest, QualityLevelBlendWeightsChooseTheKernelOrSkipTheRenderer)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetMesh(mesh.mesh);
+    Object* saved = FindGameManager(kQualitySettingsSlot);
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    quality->m_QualitySettings.resize_initialized(1, QualitySetting());
+    SetGameManager(kQualitySettingsSlot, quality);
+    struct Case
+    {
+        int32_t blendWeights;
+        bool skins;
+    };
+    for (const Case& c : { Case{ 1, true }, Case{ 2, true }, Case{ 4, true }, Case{ 3, false }, Case{ 0, false } })
+    {
+        SCOPED_TRACE(c.blendWeights);
+        quality->m_QualitySettings[0].blendWeights = c.blendWeights;
+        LogCapture log;
+        SkinJob* job = r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer);
+        EXPECT_EQ(job != nullptr, c.skins);
+        if (job != nullptr)
+        {
+            EXPECT_EQ(job->bonesPerVertex, c.blendWeights);
+            ReleaseSkinJob(job);
+            r->UpdateTransformInfo();
+            // Blended bones make the skinned vertices' space non-uniformly scaled.
+            EXPECT_EQ((r->GetTransformState().transformType & 2u) != 0, c.blendWeights != 1);
+        }
+        else
+        {
+            EXPECT_TRUE(log.Contains("bones per vertex is not supported"));
+            EXPECT_EQ(QueuedNodes(*r), 0u);
+        }
+        // Each count draws from its own skinning or not at all, never from an earlier output.
+        EXPECT_EQ(QueuedNodes(*r), c.skins ? 1u : 0u);
+    }
+    SetGameManager(kQualitySettingsSlot, saved);
+    Object::DestroyAndFree(quality);
+}
+
+namespace skinnedmeshrenderer_tests
+{
+// With worker threads: the frame's batch skins every visible renderer on the job threads, each
+// into its own output, and each node fill waits for its renderer's write.
+class SkinnedMeshRendererThreads : public SkinnedMeshRendererTest
+{
+};
+} // namespace skinnedmeshrenderer_tests
+
+TEST_F(SkinnedMeshRendererThreads, TheBatchSkinsEveryVisibleRendererOnJobThreads)
+{
+    const bool ownQueue = !HasJobQueue();
+    if (ownQueue)
+        CreateJobQueue("Skinned renderer tests", "Worker Thread", 3);
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    const int kRenderers = 12;
+    std::vector<GameObject*> objects;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        objects.push_back(CreateGameObject("skinned", "Transform", nullptr));
+        SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(AddComponent(*objects.back(), SkinnedMeshRenderer::GetTypeStatic()));
+        r->SetMaterialCount(1);
+        AddBones(*r, 2);
+        // Bone 1 of renderer i moves the right half up by i.
+        m_BoneObjects.back()->GetTransform().SetLocalPosition(Vector3f(0, float(i), 0));
+        r->SetQuality(i % 2 == 0 ? 4 : 2);
+        r->SetMesh(mesh.mesh);
+        r->NotifyVisible();
+        renderers.push_back(r);
+    }
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        SCOPED_TRACE(i);
+        SkinnedMeshRenderer& r = *renderers[size_t(i)];
+        ASSERT_NE(r.GetCurrentOutput(), nullptr) << "the batch skinned it";
+        ASSERT_EQ(QueuedNodes(r), 1u); // ends the pending write, skins nothing again
+        const std::vector<float> out = Output(r);
+        ASSERT_EQ(out.size(), 24u);
+        EXPECT_EQ(out[1], -1.0f);                 // vertex 0 follows bone 0
+        EXPECT_EQ(out[6 + 1], -1.0f + float(i)); // vertex 1 follows bone 1
+    }
+    for (GameObject* o : objects)
+        DestroyObjectHighLevel(o, true);
+    if (ownQueue)
+        DestroyJobQueue();
+}
+
+// Bounds from the bones' boxes, in the root's space, placed by the root's position.
+TEST_F(SkinnedMeshRendererTest, StoredBoundsComeFromTheBonesAndFollowTheRoot)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    m_BoneObjects.push_back(CreateGameObject("bone", "Transform", nullptr));
+    m_BoneObjects.push_back(CreateGameObject("bone", "Transform", nullptr));
+    m_BoneObjects[1]->GetTransform().SetLocalPosition(Vector3f(0, 3, 0));
+    dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+    bones.push_back(PPtr<Transform>(&m_BoneObjects[0]->GetTransform()));
+    bones.push_back(PPtr<Transform>(&m_BoneObjects[1]->GetTransform()));
+    r->SetMesh(mesh.mesh);
+    r->SetBones(bones); // the right half now spans y 2 to 4
+    EXPECT_EQ(r->GetStoredAABB().m_Center, Vector3f(0, 1.5f, 0));
+    EXPECT_EQ(r->GetStoredAABB().m_Extent, Vector3f(1, 2.5f, 0));
+    m_Object->GetTransform().SetLocalPosition(Vector3f(10, 0, 0));
+    r->UpdateTransformInfo();
+    EXPECT_EQ(r->GetWorldBounds().m_Center, Vector3f(10, 1.5f, 0));
+}
+
+// Writes the fuzz target's seeds (reader byte, then the stored renderer) when asked.
+TEST_F(SkinnedMeshRendererTest, SeedCorpusGenerator)
+{
+    const char* dir = std::getenv("ORVEX_SKINNED_MESH_RENDERER_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_SKINNED_MESH_RENDERER_CORPUS_DIR not set";
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    mesh->GetBlendShapeDataForWrite().channels.resize_initialized(2, MeshBlendShapeChannel());
+    SkinnedMeshRenderer* r = AddRenderer();
+    r->SetMesh(mesh.mesh);
+    r->SetBlendShapeWeight(0, 50.0f);
+    r->SetBlendShapeWeight(1, 0.5f);
+    auto save = [dir](Object& object, const std::string& name, uint8_t reader) {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(object, bytes, 0));
+        FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputc(reader, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    save(*r, "SkinnedMeshRendererFuzzCorpus/renderer-0", 0);
+    AddBones(*r, 2);
+    r->SetQuality(2);
+    save(*r, "SkinnedMeshRendererFuzzCorpus/renderer-1", 1);
+    r->SetQuality(4);
+    r->SetUpdateWhenOffscreen(true);
+    r->SetRootBone(&m_BoneObjects[0]->GetTransform());
+    save(*r, "SkinnedMeshRendererFuzzCorpus/renderer-2", 2);
+    r->SetSkinnedMotionVectors(false);
+    save(*r, "SkinnedMeshRendererFuzzCorpus/renderer-3", 3);
+}
+
+// The root bone places the renderer: when only the bone moves, the frame's transform step still
+// moves the renderer's world matrix.
+TEST_F(SkinnedMeshRendererTest, TheFramesTransformStepFollowsAMovingRootBone)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetMesh(mesh.mesh);
+    r->SetRootBone(&m_BoneObjects[0]->GetTransform());
+    ASSERT_TRUE(r->IsInScene());
+    UpdateRendererSceneTransforms();
+    m_BoneObjects[0]->GetTransform().SetLocalPosition(Vector3f(5, 0, 0));
+    UpdateRendererSceneTransforms();
+    EXPECT_EQ(r->GetRendererData().worldMatrix.GetPosition(), Vector3f(5, 0, 0));
+    m_BoneObjects[0]->GetTransform().SetLocalPosition(Vector3f(7, 0, 0));
+    UpdateRendererSceneTransforms();
+    EXPECT_EQ(r->GetRendererData().worldMatrix.GetPosition(), Vector3f(7, 0, 0));
+}
