@@ -30,6 +30,7 @@
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Textures/TextureCopy.h"
 
 #include <cstring>
 #include <new>
@@ -624,15 +625,15 @@ void Replay::CopyTexture(const CopyTextureCommand& c)
         return;
     source->Create();
     destination->Create();
-    const TextureID from = source->GetTextureID(), to = destination->GetTextureID();
+    // Graphics.CopyTexture's checks apply to recorded copies as to direct ones.
     switch (c.mode)
     {
-    case 1: m_Device->CopyTexture(from, to); break;
-    case 2: m_Device->CopyTextureElement(from, c.sourceElement, 0, to, c.destinationElement, 0); break;
-    case 3: m_Device->CopyTextureElement(from, c.sourceElement, c.sourceMip, to, c.destinationElement, c.destinationMip); break;
+    case 1: ::CopyTexture(source, destination); break;
+    case 2: ::CopyTexture(source, c.sourceElement, destination, c.destinationElement); break;
+    case 3: ::CopyTexture(source, c.sourceElement, c.sourceMip, destination, c.destinationElement, c.destinationMip); break;
     case 4:
-        m_Device->CopyTextureRegion(from, c.sourceElement, c.sourceMip, c.sourceX, c.sourceY, c.width, c.height, to, c.destinationElement,
-                                    c.destinationMip, c.destinationX, c.destinationY);
+        ::CopyTexture(source, c.sourceElement, c.sourceMip, c.sourceX, c.sourceY, c.width, c.height, destination, c.destinationElement, c.destinationMip,
+                      c.destinationX, c.destinationY);
         break;
     default: break;
     }
