@@ -132,7 +132,8 @@ uint8_t* GetTextureElementData(Texture& texture, int32_t element, TextureFormat&
     case kFamily2D:
     {
         Texture2D& t = static_cast<Texture2D&>(texture);
-        if (!t.HasPixelData())
+        // A cube map loaded with fewer than its six images has no pixels for the others.
+        if (!t.HasPixelData() || element < 0 || element >= t.GetImageCount())
             return nullptr;
         t.UnshareTextureData();
         format = t.GetTextureFormat();

@@ -284,3 +284,22 @@ TEST(TextureCopy, RegionOfCompressedPixelsCopiesOnlyOnTheDevice)
     EXPECT_EQ(7, plain->GetRawImageData(0)[0]);
     EXPECT_EQ(1u, scope.device.copies.size());
 }
+
+TEST(TextureCopy, AFaceACubeMapHoldsNoPixelsForCopiesOnlyOnTheDevice)
+{
+    TextureCopyScope scope;
+    TextureScopeOf<Cubemap> partial, whole;
+    // Two images where a cube has six (as a file may hold): faces 2-5 have no CPU pixels.
+    ASSERT_TRUE(partial->InitTexture(8, 8, kTexFormatRGBA32, 0, 2));
+    ASSERT_TRUE(whole->InitCubemap(8, kTexFormatRGBA32, false));
+    std::fill_n(whole->GetRawImageData(0), whole->GetImageDataSize() * 6, uint8_t(3));
+    TextureFormat format = 0;
+    EXPECT_EQ(nullptr, GetTextureElementData(*partial, 5, format));
+    EXPECT_EQ(-1, format);
+    LogCapture log;
+    EXPECT_TRUE(CopyTexture(whole.texture, 5, 0, partial.texture, 5, 0));
+    EXPECT_TRUE(CopyTexture(partial.texture, 4, 0, 2, 2, 2, 2, whole.texture, 1, 0, 0, 0));
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(3, whole->GetRawImageData(1)[0]);
+    EXPECT_EQ(2u, scope.device.copies.size());
+}
