@@ -88,6 +88,18 @@ LoadedFromFile LoadFromFile(Shader& made, Material& madeMaterial)
     return loaded;
 }
 
+// A square colour surface and a 24-bit depth surface of that side, made the render targets.
+void BindNewSurfaces(GfxDeviceGLES& device, int side, RenderSurfaceBase*& color, RenderSurfaceBase*& depth)
+{
+    color = device.CreateColorSurface(device.CreateTextureID(), side, side, 1, 1, kTexDim2D, 0, 0);
+    depth = device.CreateDepthSurface(0, side, side, 1, kTexDim2D, kDepthFormat24, 0);
+    RenderTargetBinding target;
+    target.color[0] = color;
+    target.colorCount = 1;
+    target.depth = depth;
+    device.SetRenderTargets(target);
+}
+
 std::vector<uint8_t> DrawAndRead(GfxDeviceGLES& device, Material& material)
 {
     const int32_t channels = material.SetPass(0, GetGlobalShaderContext(), 0);
@@ -273,13 +285,9 @@ TEST(ContentShaders, TheUnlitShaderDrawsTheMaterialsColourAndItsEmissionVariant)
         ASSERT_NE(device, nullptr);
         GfxDevice* previous = GetMainGfxDevice();
         SetMainGfxDevice(device);
-        RenderSurfaceBase* color = device->CreateColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
-        RenderSurfaceBase* depth = device->CreateDepthSurface(0, 4, 4, 1, kTexDim2D, kDepthFormat24, 0);
-        RenderTargetBinding target;
-        target.color[0] = color;
-        target.colorCount = 1;
-        target.depth = depth;
-        device->SetRenderTargets(target);
+        RenderSurfaceBase* color = nullptr;
+        RenderSurfaceBase* depth = nullptr;
+        BindNewSurfaces(*device, 4, color, depth);
         gfxtest::SetPlainDrawState(*device, true);
         Matrix4x4f identity;
         identity.SetIdentity();
@@ -846,13 +854,9 @@ TEST_F(ContentShadersGLES3, AQuadClearCoversOnlyTheViewport)
     const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
     ASSERT_NE(loaded.shader, nullptr);
 
-    RenderSurfaceBase* color = device->CreateColorSurface(device->CreateTextureID(), 64, 64, 1, 1, kTexDim2D, 0, 0);
-    RenderSurfaceBase* depth = device->CreateDepthSurface(0, 64, 64, 1, kTexDim2D, kDepthFormat24, 0);
-    RenderTargetBinding target;
-    target.color[0] = color;
-    target.colorCount = 1;
-    target.depth = depth;
-    device->SetRenderTargets(target);
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    BindNewSurfaces(*device, 64, color, depth);
     LogCapture log;
     device->SetViewport(RectInt{ 0, 0, 64, 64 });
     ClearRenderTarget(*device, 3, ColorRGBA(0, 0, 0, 1), 1.0f, 0, loaded.shader); // the device's clear
