@@ -20,6 +20,7 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -771,7 +772,8 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
         if (m_Device != nullptr)
         {
             const ClearRenderTargetCommand c = ReadAt<ClearRenderTargetCommand>(command, 0);
-            m_Device->Clear(c.flags, c.color, c.depth, static_cast<int>(c.stencil));
+            // By a quad where the device's clear would not keep to the viewport.
+            ::ClearRenderTarget(*m_Device, c.flags, ColorRGBA(c.color[0], c.color[1], c.color[2], c.color[3]), c.depth, static_cast<int32_t>(c.stencil));
         }
         break;
     case kRenderingCommandGetTemporaryRT: GetTemporaryRT(ReadAt<GetTemporaryRTCommand>(command, 0)); break;

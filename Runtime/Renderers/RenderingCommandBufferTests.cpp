@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -110,9 +111,16 @@ public:
 class CommandBufferFixture : public testing::Test
 {
 protected:
-    void SetUp() override { environment.reset(new blittest::BlitEnvironment(device, objects)); }
+    void SetUp() override
+    {
+        environment.reset(new blittest::BlitEnvironment(device, objects));
+        // The recording device keeps no viewport: its clears stand for clears of the viewport.
+        savedCaps = GetGraphicsCapabilities();
+        GetGraphicsCapabilities().clearHonoursViewport = true;
+    }
     void TearDown() override
     {
+        GetGraphicsCapabilities() = savedCaps;
         for (RenderingCommandBuffer* buffer : buffers)
             buffer->Release();
         environment.reset();
@@ -134,6 +142,7 @@ protected:
     TargetDevice device;
     shadertest::Objects objects;
     std::unique_ptr<blittest::BlitEnvironment> environment;
+    GraphicsCaps savedCaps;
     std::vector<RenderingCommandBuffer*> buffers;
 };
 
