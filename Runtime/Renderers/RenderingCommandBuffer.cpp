@@ -742,7 +742,7 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
         const DrawProceduralCommand c = ReadAt<DrawProceduralCommand>(command, 0);
         if (Material* material = PPtr<Material>::Dereference(c.material))
             DrawPasses("DrawProcedural", *material, c.pass, c.propertyBlock, MatrixFrom(c.matrix), 1, -1, [&](uint32_t, ShaderLab::SubProgram* const*, const ShaderPropertySheet*) {
-                m_Device->DrawWithoutVertices(static_cast<PrimitiveTopology>(c.topology), c.vertexCount, c.instanceCount);
+                ::DrawProcedural(*m_Device, static_cast<PrimitiveTopology>(c.topology), c.vertexCount, c.instanceCount);
             });
         break;
     }
@@ -752,8 +752,8 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
         if (Material* material = PPtr<Material>::Dereference(c.material))
             DrawPasses("DrawProceduralIndirect", *material, c.pass, c.propertyBlock, MatrixFrom(c.matrix), 1, -1,
                        [&](uint32_t, ShaderLab::SubProgram* const*, const ShaderPropertySheet*) {
-                           m_Device->DrawWithoutVerticesIndirect(static_cast<PrimitiveTopology>(c.topology), static_cast<ComputeBufferID>(c.argumentBuffer),
-                                                                 c.argumentOffset);
+                           ::DrawProceduralIndirect(*m_Device, static_cast<PrimitiveTopology>(c.topology), static_cast<ComputeBufferID>(c.argumentBuffer),
+                                                    c.argumentOffset);
                        });
         break;
     }

@@ -114,9 +114,11 @@ protected:
     void SetUp() override
     {
         environment.reset(new blittest::BlitEnvironment(device, objects));
-        // The recording device keeps no viewport: its clears stand for clears of the viewport.
+        // The recording device keeps no viewport: its clears stand for clears of the viewport. It
+        // draws instances and indirect arguments.
         savedCaps = GetGraphicsCapabilities();
-        GetGraphicsCapabilities().clearHonoursViewport = true;
+        GraphicsCaps& caps = GetGraphicsCapabilities();
+        caps.clearHonoursViewport = caps.hasInstancing = caps.hasDrawIndirect = true;
     }
     void TearDown() override
     {
