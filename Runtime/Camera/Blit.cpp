@@ -40,20 +40,6 @@ Material* BuiltinCopyMaterial(Material*& cached, const char* shaderName, const c
     return cached;
 }
 
-// The device's sRGB write, back as it was however the blit is left.
-class SRGBWriteScope
-{
-public:
-    explicit SRGBWriteScope(GfxDevice& device) : m_Device(device), m_SRGBWrite(device.GetSRGBWrite()) { device.SetSRGBWrite(false); }
-    ~SRGBWriteScope() { m_Device.SetSRGBWrite(m_SRGBWrite); }
-    SRGBWriteScope(const SRGBWriteScope&) = delete;
-    SRGBWriteScope& operator=(const SRGBWriteScope&) = delete;
-
-private:
-    GfxDevice& m_Device;
-    bool m_SRGBWrite;
-};
-
 struct KeywordRestore
 {
     GlobalShaderContext& context;

@@ -16,6 +16,10 @@ GfxDeviceMatrixScope::~GfxDeviceMatrixScope()
     m_Device.SetProjectionMatrix(m_Projection);
 }
 
+SRGBWriteScope::SRGBWriteScope(GfxDevice& device) : m_Device(device), m_SRGBWrite(device.GetSRGBWrite()) { device.SetSRGBWrite(false); }
+
+SRGBWriteScope::~SRGBWriteScope() { m_Device.SetSRGBWrite(m_SRGBWrite); }
+
 void LoadOrthoMatrices(GfxDevice& device, float zNear, float zFar)
 {
     Matrix4x4f projection, identity;

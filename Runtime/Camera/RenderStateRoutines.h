@@ -1,5 +1,5 @@
 // The small device-state routines that blits, cube operations and screen-space drawing share:
-// a scope that puts the device's world, view and projection matrices back, and the matrix and
+// scopes that put the device's world, view and projection matrices and its sRGB write back, and the matrix and
 // viewport set-ups for drawing over the unit square, a pixel rectangle or the screen. Main thread.
 #pragma once
 
@@ -20,6 +20,20 @@ public:
 private:
     GfxDevice& m_Device;
     Matrix4x4f m_World, m_View, m_Projection;
+};
+
+// Turns the device's sRGB write off, and puts it back as it was when the scope ends.
+class SRGBWriteScope
+{
+public:
+    explicit SRGBWriteScope(GfxDevice& device);
+    ~SRGBWriteScope();
+    SRGBWriteScope(const SRGBWriteScope&) = delete;
+    SRGBWriteScope& operator=(const SRGBWriteScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    bool m_SRGBWrite;
 };
 
 // Orthographic projection over 0..1 x 0..1 with the given depth range; identity view and world.

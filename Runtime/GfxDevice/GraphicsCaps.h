@@ -83,6 +83,11 @@ struct GraphicsCaps
     // Instancing's world-to-object arrays are computed on the CPU (no back end derives them in
     // its shaders).
     bool instancingNeedsWorldToObject = true;
+    // What the immediate draws ask of the device: instanced and indirect procedural draws; whether
+    // the device's clear stays inside the viewport (glClear does not: it follows the scissor), and
+    // whether every clear must be drawn as a quad.
+    bool hasInstancing = false, hasDrawIndirect = false;
+    bool clearHonoursViewport = false, needsQuadClears = false;
     std::string rendererString, vendorString, versionString, deviceVersionString, driverVersionString;
     // What the driver reports of the device itself (the device-info event sends them); 0 where it
     // reports nothing: OpenGL ES has no query for the PCI ids, and memory only through vendor

@@ -258,6 +258,14 @@ void Mesh::ExtractChannel(int channel, uint8_t dimension, void* out) const
     VertexData::CopyChannels(v.GetVertexCount(), 1u << channel, v, destination);
 }
 
+bool Mesh::ExtractChannelFloats(int channel, int dimension, float* out) const
+{
+    if (channel < 0 || channel >= kShaderChannelCount || dimension < 1 || dimension > 4 || !m_SharedMeshData->m_VertexData.HasChannel(channel))
+        return false;
+    ExtractChannel(channel, static_cast<uint8_t>(dimension), out);
+    return true;
+}
+
 void Mesh::SetVertices(const Vector3f* positions, uint32_t count)
 {
     if (count > kMaxVertexCount)

@@ -113,6 +113,9 @@ public:
     void GetUVs(int uvSet, int dimension, dynamic_array<float>& out) const;
     void GetColors(dynamic_array<ColorRGBA>& out) const;
     void GetColors32(dynamic_array<Color32>& out) const;
+    // Channel 0-7 as dimension (1-4) floats per vertex into vertex-count entries; false, with out
+    // untouched, when the mesh lacks the channel or the arguments are out of range.
+    bool ExtractChannelFloats(int channel, int dimension, float* out) const;
     uint32_t GetVertexCount() const { return m_SharedMeshData->GetVertexCount(); }
     uint32_t GetAvailableChannels() const { return m_SharedMeshData->m_VertexData.GetChannelMask(); }
 

@@ -20,6 +20,7 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Textures/TextureCopy.h"
 
 #include <cstring>
 #include <new>
@@ -624,15 +626,15 @@ void Replay::CopyTexture(const CopyTextureCommand& c)
         return;
     source->Create();
     destination->Create();
-    const TextureID from = source->GetTextureID(), to = destination->GetTextureID();
+    // Graphics.CopyTexture's checks apply to recorded copies as to direct ones.
     switch (c.mode)
     {
-    case 1: m_Device->CopyTexture(from, to); break;
-    case 2: m_Device->CopyTextureElement(from, c.sourceElement, 0, to, c.destinationElement, 0); break;
-    case 3: m_Device->CopyTextureElement(from, c.sourceElement, c.sourceMip, to, c.destinationElement, c.destinationMip); break;
+    case 1: ::CopyTexture(source, destination); break;
+    case 2: ::CopyTexture(source, c.sourceElement, destination, c.destinationElement); break;
+    case 3: ::CopyTexture(source, c.sourceElement, c.sourceMip, destination, c.destinationElement, c.destinationMip); break;
     case 4:
-        m_Device->CopyTextureRegion(from, c.sourceElement, c.sourceMip, c.sourceX, c.sourceY, c.width, c.height, to, c.destinationElement,
-                                    c.destinationMip, c.destinationX, c.destinationY);
+        ::CopyTexture(source, c.sourceElement, c.sourceMip, c.sourceX, c.sourceY, c.width, c.height, destination, c.destinationElement, c.destinationMip,
+                      c.destinationX, c.destinationY);
         break;
     default: break;
     }
@@ -740,7 +742,7 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
         const DrawProceduralCommand c = ReadAt<DrawProceduralCommand>(command, 0);
         if (Material* material = PPtr<Material>::Dereference(c.material))
             DrawPasses("DrawProcedural", *material, c.pass, c.propertyBlock, MatrixFrom(c.matrix), 1, -1, [&](uint32_t, ShaderLab::SubProgram* const*, const ShaderPropertySheet*) {
-                m_Device->DrawWithoutVertices(static_cast<PrimitiveTopology>(c.topology), c.vertexCount, c.instanceCount);
+                ::DrawProcedural(*m_Device, static_cast<PrimitiveTopology>(c.topology), c.vertexCount, c.instanceCount);
             });
         break;
     }
@@ -750,8 +752,8 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
         if (Material* material = PPtr<Material>::Dereference(c.material))
             DrawPasses("DrawProceduralIndirect", *material, c.pass, c.propertyBlock, MatrixFrom(c.matrix), 1, -1,
                        [&](uint32_t, ShaderLab::SubProgram* const*, const ShaderPropertySheet*) {
-                           m_Device->DrawWithoutVerticesIndirect(static_cast<PrimitiveTopology>(c.topology), static_cast<ComputeBufferID>(c.argumentBuffer),
-                                                                 c.argumentOffset);
+                           ::DrawProceduralIndirect(*m_Device, static_cast<PrimitiveTopology>(c.topology), static_cast<ComputeBufferID>(c.argumentBuffer),
+                                                    c.argumentOffset);
                        });
         break;
     }
@@ -770,7 +772,8 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
         if (m_Device != nullptr)
         {
             const ClearRenderTargetCommand c = ReadAt<ClearRenderTargetCommand>(command, 0);
-            m_Device->Clear(c.flags, c.color, c.depth, static_cast<int>(c.stencil));
+            // By a quad where the device's clear would not keep to the viewport.
+            ::ClearRenderTarget(*m_Device, c.flags, ColorRGBA(c.color[0], c.color[1], c.color[2], c.color[3]), c.depth, static_cast<int32_t>(c.stencil));
         }
         break;
     case kRenderingCommandGetTemporaryRT: GetTemporaryRT(ReadAt<GetTemporaryRTCommand>(command, 0)); break;

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -110,9 +111,18 @@ public:
 class CommandBufferFixture : public testing::Test
 {
 protected:
-    void SetUp() override { environment.reset(new blittest::BlitEnvironment(device, objects)); }
+    void SetUp() override
+    {
+        environment.reset(new blittest::BlitEnvironment(device, objects));
+        // The recording device keeps no viewport: its clears stand for clears of the viewport. It
+        // draws instances and indirect arguments.
+        savedCaps = GetGraphicsCapabilities();
+        GraphicsCaps& caps = GetGraphicsCapabilities();
+        caps.clearHonoursViewport = caps.hasInstancing = caps.hasDrawIndirect = true;
+    }
     void TearDown() override
     {
+        GetGraphicsCapabilities() = savedCaps;
         for (RenderingCommandBuffer* buffer : buffers)
             buffer->Release();
         environment.reset();
@@ -134,6 +144,7 @@ protected:
     TargetDevice device;
     shadertest::Objects objects;
     std::unique_ptr<blittest::BlitEnvironment> environment;
+    GraphicsCaps savedCaps;
     std::vector<RenderingCommandBuffer*> buffers;
 };
 

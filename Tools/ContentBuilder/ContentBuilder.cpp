@@ -65,6 +65,7 @@ constexpr int64_t kPreloadDataLocal = 1;
 constexpr int64_t kFirstScriptLocal = 2;
 // The error shader's local identifier in the engine's resource file.
 constexpr int64_t kErrorShaderLocal = 17;
+constexpr int64_t kClearShaderLocal = 68; // "Internal-Clear.shader" of the built-in resources
 
 using contenttext::Fail;
 using contenttext::ParseFloat;
@@ -666,6 +667,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         made.assets.push_back(errorShader);
         ObjectFileWriter writer;
         writer.AddObject(*errorShader, kErrorShaderLocal);
+        Shader* clearShader = MakeContentShader(GetContentClearShaderSource());
+        made.assets.push_back(clearShader);
+        writer.AddObject(*clearShader, kClearShaderLocal);
         for (const ContentBuiltinMesh& builtin : GetContentBuiltinMeshes())
         {
             Mesh* mesh = MakeContentBuiltinMesh(builtin.name);

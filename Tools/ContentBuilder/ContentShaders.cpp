@@ -63,15 +63,18 @@ std::string MetalSource(const ContentShaderSource& source, const ContentShaderVa
     }
     globals += "};\n";
     const std::string uvType = source.cubeCoordinates ? "float3" : "float2";
+    const bool colours = source.vertexColours;
     return "#include <metal_stdlib>\nusing namespace metal;\n" + globals +
-           "struct OrvexVertexIn\n{\n    float4 position [[attribute(0)]];\n    " + uvType + " uv [[attribute(3)]];\n};\n"
-           "struct OrvexVertexOut\n{\n    float4 position [[position]];\n    " + uvType + " uv;\n};\n"
+           "struct OrvexVertexIn\n{\n    float4 position [[attribute(0)]];\n    " + (colours ? "float4 colour [[attribute(2)]];\n    " : "") + uvType +
+           " uv [[attribute(3)]];\n};\n"
+           "struct OrvexVertexOut\n{\n    float4 position [[position]];\n    " + (colours ? "float4 colour;\n    " : "") + uvType + " uv;\n};\n"
            "vertex OrvexVertexOut vertMain(OrvexVertexIn v [[stage_in]], constant OrvexGlobals& g [[buffer(0)]])\n{\n"
-           "    OrvexVertexOut o;\n    o.position = g.orvex_MatrixVP * (g.orvex_ObjectToWorld * float4(v.position.xyz, 1.0));\n    o.uv = v.uv;\n"
-           "    return o;\n}\n" +
+           "    OrvexVertexOut o;\n    o.position = g.orvex_MatrixVP * (g.orvex_ObjectToWorld * float4(v.position.xyz, 1.0));\n    o.uv = v.uv;\n" +
+           (colours ? "    o.colour = v.colour;\n" : "") + "    return o;\n}\n" +
            defines + "#define TEX2D(t, c) t.sample(t##Sampler, c)\n#define TEX2DARRAY(t, c) t.sample(t##Sampler, c, 0)\n"
            "#define TEXCUBELOD(t, c, l) t.sample(t##Sampler, c, level(l))\n#define FRAGDEPTH i.position.z\n" + "fragment float4 fragMain(OrvexVertexOut i [[stage_in]], constant OrvexGlobals& g [[buffer(0)]]" +
-           textures + ")\n{\n    " + uvType + (source.cubeCoordinates ? " uvw" : " uv") + " = i.uv;\n    return " + variant.colour + ";\n}\n";
+           textures + ")\n{\n    " + uvType + (source.cubeCoordinates ? " uvw" : " uv") + " = i.uv;\n    " + (colours ? "float4 vcolour = i.colour;\n    " : "") +
+           "return " + variant.colour + ";\n}\n";
 }
 
 // A Metal program: the offset of the source, the entry point's name with its NUL, the source.
@@ -286,6 +289,27 @@ std::vector<ContentShaderSource> CubeShaderSources()
 
 using namespace contentshaders_detail;
 
+const ContentShaderSource& GetContentClearShaderSource()
+{
+    static const ContentShaderSource source = [] {
+        ContentShaderSource s;
+        s.name = "Hidden/Internal-Clear";
+        s.vertexColours = true;
+        for (int flags = 0; flags < 8; ++flags)
+        {
+            // The variant's colour is the vertex colour: metal source and GLSL alike.
+            ContentShaderPass pass = Pass("", "", { { "", "vcolour" } });
+            pass.cull = 0;
+            pass.zTest = 8; // always
+            pass.colourMask = (flags & 1) != 0 ? 15.0f : 0.0f;
+            pass.zWrite = (flags & 2) != 0 ? 1.0f : 0.0f;
+            s.passes.push_back(pass);
+        }
+        return s;
+    }();
+    return source;
+}
+
 const ContentShaderSource& GetContentErrorShaderSource()
 {
     static const ContentShaderSource source = [] {
@@ -378,8 +402,11 @@ std::string MakeContentShaderGLSL(const ContentShaderSource& source, const Conte
     text += "#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n";
     text += es3 ? "in highp vec4 in_POSITION0;\nin highp " + coordinate + " in_TEXCOORD0;\nout highp " + coordinate + " vs_TEXCOORD0;\n"
                 : "attribute highp vec4 _glesVertex;\nattribute highp vec4 _glesMultiTexCoord0;\nvarying highp " + coordinate + " vs_TEXCOORD0;\n";
-    text += es3 ? "void main()\n{\n    vs_TEXCOORD0 = in_TEXCOORD0;\n    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n}\n"
-                : "void main()\n{\n    vs_TEXCOORD0 = _glesMultiTexCoord0" + swizzle +
+    if (source.vertexColours)
+        text += es3 ? "in highp vec4 in_COLOR0;\nout highp vec4 vs_COLOR0;\n" : "attribute highp vec4 _glesColor;\nvarying highp vec4 vs_COLOR0;\n";
+    const std::string passColour = source.vertexColours ? (es3 ? "    vs_COLOR0 = in_COLOR0;\n" : "    vs_COLOR0 = _glesColor;\n") : "";
+    text += es3 ? "void main()\n{\n" + passColour + "    vs_TEXCOORD0 = in_TEXCOORD0;\n    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n}\n"
+                : "void main()\n{\n" + passColour + "    vs_TEXCOORD0 = _glesMultiTexCoord0" + swizzle +
                       ";\n    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n}\n";
     text += "#endif\n#ifdef FRAGMENT\n";
     text += es3 ? "precision highp float;\nin highp " + coordinate + " vs_TEXCOORD0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n#define TEX2D texture\n"
@@ -387,7 +414,11 @@ std::string MakeContentShaderGLSL(const ContentShaderSource& source, const Conte
                 : "precision mediump float;\nvarying mediump " + coordinate + " vs_TEXCOORD0;\n#define TEX2D texture2D\n#define TEX2DARRAY texture2D\n"
                   "#define TEXCUBELOD(t, c, l) textureCube(t, c)\n";
     text += "#define FRAGDEPTH gl_FragCoord.z\n";
+    if (source.vertexColours)
+        text += es3 ? "in highp vec4 vs_COLOR0;\n" : "varying mediump vec4 vs_COLOR0;\n";
     text += "void main()\n{\n    " + coordinate + (source.cubeCoordinates ? " uvw" : " uv") + " = vs_TEXCOORD0;\n    ";
+    if (source.vertexColours)
+        text += "vec4 vcolour = vs_COLOR0;\n    ";
     text += es3 ? "orvex_FragColor = " : "gl_FragColor = ";
     text += variant.colour + ";\n";
     if (es3 && !variant.depth.empty())

@@ -51,11 +51,16 @@ struct ContentShaderSource
     std::vector<std::pair<std::string, std::string>> tags; // subshader tags
     std::vector<ContentShaderPass> passes;
     bool cubeCoordinates = false; // texture coordinate 0 is a direction (three components)
+    bool vertexColours = false;   // the vertex colour reaches the fragment colour as "vcolour"
 };
 
 // The shader sources of the content: the error shader first, then the shaders of the name map.
 const ContentShaderSource& GetContentErrorShaderSource();
 const std::vector<ContentShaderSource>& GetContentMappedShaderSources();
+// The built-in clear shader ("Internal-Clear.shader"): 8 passes, pass n writing what clear flags
+// n ask for (1 colour, 2 depth) with the vertex colour, always passing the depth test. Stencil is
+// left alone: a quad clear does not clear it.
+const ContentShaderSource& GetContentClearShaderSource();
 // The name of the shader the cameras' depth-normals texture is drawn with.
 // The shader of the sprite renderers' material.
 extern const char* const kContentSpritesShaderName;

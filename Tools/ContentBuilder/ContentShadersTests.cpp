@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -85,6 +86,18 @@ LoadedFromFile LoadFromFile(Shader& made, Material& madeMaterial)
     loaded.material = PPtr<Material>(manager.GetInstanceIDFromPathAndLocalID(path, 2));
     unlink(path);
     return loaded;
+}
+
+// A square colour surface and a 24-bit depth surface of that side, made the render targets.
+void BindNewSurfaces(GfxDeviceGLES& device, int side, RenderSurfaceBase*& color, RenderSurfaceBase*& depth)
+{
+    color = device.CreateColorSurface(device.CreateTextureID(), side, side, 1, 1, kTexDim2D, 0, 0);
+    depth = device.CreateDepthSurface(0, side, side, 1, kTexDim2D, kDepthFormat24, 0);
+    RenderTargetBinding target;
+    target.color[0] = color;
+    target.colorCount = 1;
+    target.depth = depth;
+    device.SetRenderTargets(target);
 }
 
 std::vector<uint8_t> DrawAndRead(GfxDeviceGLES& device, Material& material)
@@ -272,13 +285,9 @@ TEST(ContentShaders, TheUnlitShaderDrawsTheMaterialsColourAndItsEmissionVariant)
         ASSERT_NE(device, nullptr);
         GfxDevice* previous = GetMainGfxDevice();
         SetMainGfxDevice(device);
-        RenderSurfaceBase* color = device->CreateColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
-        RenderSurfaceBase* depth = device->CreateDepthSurface(0, 4, 4, 1, kTexDim2D, kDepthFormat24, 0);
-        RenderTargetBinding target;
-        target.color[0] = color;
-        target.colorCount = 1;
-        target.depth = depth;
-        device->SetRenderTargets(target);
+        RenderSurfaceBase* color = nullptr;
+        RenderSurfaceBase* depth = nullptr;
+        BindNewSurfaces(*device, 4, color, depth);
         gfxtest::SetPlainDrawState(*device, true);
         Matrix4x4f identity;
         identity.SetIdentity();
@@ -829,4 +838,56 @@ TEST_F(ContentShadersGLES3, ACameraEventReplaysABufferThatClearsATemporaryAndBli
         DestroyClearingCamera(go, target);
     }
     buffer->Release();
+}
+
+// The clear shader, loaded from a file: a clear whose viewport is a quarter of the target (glClear
+// would cover all of it) draws the shader's quad over that quarter alone.
+TEST_F(ContentShadersGLES3, AQuadClearCoversOnlyTheViewport)
+{
+    GfxDeviceGLES* device = m_Scope->Device();
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(device);
+    ASSERT_FALSE(GetGraphicsCapabilities().clearHonoursViewport) << "glClear ignores the viewport";
+    Shader* made = MakeContentShader(GetContentClearShaderSource());
+    Material* madeMaterial = Object::Produce<Material>();
+    madeMaterial->SetShader(made);
+    const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
+    ASSERT_NE(loaded.shader, nullptr);
+
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    BindNewSurfaces(*device, 64, color, depth);
+    LogCapture log;
+    device->SetViewport(RectInt{ 0, 0, 64, 64 });
+    ClearRenderTarget(*device, 3, ColorRGBA(0, 0, 0, 1), 1.0f, 0, loaded.shader); // the device's clear
+    device->SetViewport(RectInt{ 0, 0, 32, 32 });
+    ClearRenderTarget(*device, 3, ColorRGBA(0, 1, 0, 1), 1.0f, 0, loaded.shader); // the quad
+    EXPECT_EQ(loaded.shader->GetRuntimeShader()->GetActiveSubShader()->GetPassCount(), 8);
+
+    device->SetViewport(RectInt{ 0, 0, 64, 64 });
+    const std::vector<uint8_t> pixels = ReadActive(*device, 64, 64);
+    struct Probe
+    {
+        int x, y; // from the bottom left
+        int green;
+    };
+    for (const Probe& p : { Probe{ 0, 0, 255 }, Probe{ 31, 31, 255 }, Probe{ 32, 31, 0 }, Probe{ 31, 32, 0 }, Probe{ 63, 63, 0 } })
+    {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        const uint8_t* pixel = &pixels[static_cast<size_t>(p.y * 64 + p.x) * 4];
+        EXPECT_EQ((std::vector<int>{ 0, p.green, 0, 255 }), std::vector<int>(pixel, pixel + 4));
+    }
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+    RenderTargetBinding back;
+    back.color[0] = device->GetBackBufferColor();
+    back.colorCount = 1;
+    back.depth = device->GetBackBufferDepth();
+    device->SetRenderTargets(back);
+    device->DestroySurface(color);
+    device->DestroySurface(depth);
+    for (Object* object : std::initializer_list<Object*>{ loaded.material, loaded.shader, madeMaterial, made })
+        DestroyObjectHighLevel(object, true);
+    SetMainGfxDevice(previous);
 }

@@ -302,6 +302,8 @@ void InitMetalCaps(mtl::Device* device)
     // Sides of 8192; devices of feature set 1 and later take 16384.
     caps.maxTextureSize = caps.maxCubemapSize = caps.maxRenderbufferSize = caps.maxRenderTextureSize = f1 ? 16384 : 8192;
     caps.hasSeparateMRTBlend = true;
+    caps.hasInstancing = caps.hasDrawIndirect = true;
+    caps.clearHonoursViewport = true; // inside a pass the device clears by a quad over the viewport
     caps.usesReverseZ = true;
     caps.usesOpenGLClipSpace = false;
     caps.usesOpenGLTextureCoords = false;

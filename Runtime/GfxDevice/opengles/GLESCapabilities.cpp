@@ -427,6 +427,9 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
     caps.hasBlendLogicOps = false;
     caps.hasBlendAdvanced = c.hasAdvancedBlend;
     caps.hasSeparateMRTBlend = c.hasSeparateBlendPerTarget;
+    caps.hasInstancing = c.hasInstancing;
+    caps.hasDrawIndirect = c.hasDrawIndirect;
+    caps.clearHonoursViewport = false; // glClear covers the whole target
 }
 
 bool ProbeRenderTextureFormat(GLInterfaceGLES& g, const GraphicsCapabilities& caps, RenderTextureFormat format)
