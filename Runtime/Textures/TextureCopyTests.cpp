@@ -93,7 +93,7 @@ TEST(TextureCopy, WholeTextureRefusals)
     ASSERT_TRUE(InitForCopy(*d8mips, 256, 256, kTexFormatRGBA32, 8));
     ASSERT_TRUE(InitForCopy(*e24, 256, 256, kTexFormatRGB24));
     TextureScopeOf<Cubemap> cube;
-    ASSERT_TRUE(cube->InitCubemap(256, kTexFormatRGBA32, true));
+    ASSERT_TRUE(cube->InitTexture(256, 256, kTexFormatRGBA32, Texture2D::kInitMipmaps));
     struct Case
     {
         const char* name;
@@ -126,8 +126,8 @@ TEST(TextureCopy, WholeTextureCopiesEveryImageAndTheDeviceTexture)
 {
     TextureCopyScope scope;
     TextureScopeOf<Cubemap> from, to;
-    ASSERT_TRUE(from->InitCubemap(8, kTexFormatRGBA32, true));
-    ASSERT_TRUE(to->InitCubemap(8, kTexFormatARGB32, true)); // another format of the same size copies
+    ASSERT_TRUE(from->InitTexture(8, 8, kTexFormatRGBA32, Texture2D::kInitMipmaps));
+    ASSERT_TRUE(to->InitTexture(8, 8, kTexFormatARGB32, Texture2D::kInitMipmaps)); // another format of the same size copies
     FillCountingUp(*from, 1);
     FillCountingUp(*to, 0);
     LogCapture log;
@@ -290,8 +290,8 @@ TEST(TextureCopy, AFaceACubeMapHoldsNoPixelsForCopiesOnlyOnTheDevice)
     TextureCopyScope scope;
     TextureScopeOf<Cubemap> partial, whole;
     // Two images where a cube has six (as a file may hold): faces 2-5 have no CPU pixels.
-    ASSERT_TRUE(partial->InitTexture(8, 8, kTexFormatRGBA32, 0, 2));
-    ASSERT_TRUE(whole->InitCubemap(8, kTexFormatRGBA32, false));
+    ASSERT_TRUE(partial->Texture2D::InitTexture(8, 8, kTexFormatRGBA32, 0, 2)); // the cube map's own always makes six
+    ASSERT_TRUE(whole->InitTexture(8, 8, kTexFormatRGBA32, 0));
     std::fill_n(whole->GetRawImageData(0), whole->GetImageDataSize() * 6, uint8_t(3));
     TextureFormat format = 0;
     EXPECT_EQ(nullptr, GetTextureElementData(*partial, 5, format));
