@@ -54,6 +54,7 @@
 #include "Runtime/Renderers/BillboardAsset.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -646,6 +647,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterLineRendererClasses);
     AddClassRegistrationFunction(&RegisterBillboardClasses);
     AddClassRegistrationFunction(&RegisterLODGroupClasses);
+    AddClassRegistrationFunction(&RegisterLightmapClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
