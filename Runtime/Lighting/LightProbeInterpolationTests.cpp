@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/LightProbeInterpolation.h"
 
+#include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 
@@ -53,6 +55,21 @@ Tetrahedron OuterCell(int32_t kind, int32_t inward)
         cell.neighbors[i] = inward;
     return cell;
 }
+// A renderer that blends probes at the centre of its bounds.
+class ProbeLitRenderer : public BaseRenderer
+{
+public:
+    explicit ProbeLitRenderer(const Vector3f& centre) : BaseRenderer(kRendererIntermediate)
+    {
+        m_RendererData.worldMatrix.SetIdentity();
+        m_RendererData.previousWorldMatrix.SetIdentity();
+        m_RendererData.worldAABB = AABB(centre, Vector3f(0.1f, 0.1f, 0.1f));
+        m_RendererData.node.SetLightProbeUsage(kLightProbeUsageBlendProbes);
+    }
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterial(int32_t) const override { return 0; }
+};
 } // namespace probewalk_tests
 
 using namespace probewalk_tests;
@@ -337,5 +354,53 @@ TEST(LightProbeWalkJobs, BatchesOnWorkersGiveTheSerialWalksResults)
                 ASSERT_EQ(parallel[i].weights[k], serial.weights[k]) << i;
         }
     }
+    DestroyObjectHighLevel(probes, true);
+}
+
+TEST(LightProbeWalkJobs, RenderNodesSampleTheCurrentProbesOnPreparationJobsFromTheirLastCell)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    LightProbes* probes = Object::Produce<LightProbes>();
+    lightprobetest::MakeCubeGrid(*probes, 3);
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    settings->SetLightProbesID(probes->GetInstanceID());
+    Object* saved = GetGameManager(kLightmapSettingsSlot);
+    SetGameManager(kLightmapSettingsSlot, settings);
+    const bool ownQueue = !HasJobQueue();
+    if (ownQueue)
+        CreateJobQueue("Orvex Job System", "Worker Thread", 4);
+
+    std::vector<std::unique_ptr<ProbeLitRenderer>> renderers;
+    std::vector<BaseRenderer*> list;
+    for (int i = 0; i < 300; ++i)
+    {
+        renderers.push_back(std::make_unique<ProbeLitRenderer>(Vector3f(0.05f + std::fmod(i * 0.37f, 2.9f), 1.5f, 0.05f + std::fmod(i * 0.13f, 2.9f))));
+        list.push_back(renderers.back().get());
+    }
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        RenderNodeQueue queue(kMemDefault);
+        queue.AddVisibleRenderers(list.data(), nullptr, list.size());
+        ASSERT_EQ(queue.GetNodeCount(), list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            const RenderNode& node = queue.GetNode(i);
+            const Vector3f centre = node.worldAABB.m_Center;
+            const int32_t cell = node.lightProbeSample.tetrahedronIndex;
+            ASSERT_GE(cell, 0);
+            // The cell holds the centre, and is where the next frame's walk starts.
+            LightProbeSample check;
+            ASSERT_TRUE(InterpolateLightProbes(probes, centre, cell, check));
+            EXPECT_EQ(check.tetrahedronIndex, cell);
+            EXPECT_EQ(node.renderer != nullptr ? node.renderer->GetRendererData().node.lightProbeHint : cell, cell);
+        }
+    }
+    if (ownQueue)
+        DestroyJobQueue();
+    SetGameManager(kLightmapSettingsSlot, saved);
+    DestroyObjectHighLevel(settings, true);
     DestroyObjectHighLevel(probes, true);
 }
