@@ -3,6 +3,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DefaultTexture.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Renderers/LightProbeGroup.h"
@@ -657,5 +658,6 @@ void RegisterLightmapClasses()
                                           ObjectClassOptions{ .initializeClass = &LightmapSettings::InitializeClass,
                                                               .cleanupClass = &LightmapSettings::CleanupClass });
     RegisterLightProbesClass();
+    RegisterLightProbeProxyVolumeClass();
     RegisterLightProbeGroupClass();
 }

@@ -258,5 +258,5 @@ TextureID GetTextureIDOrBlack(const Texture* texture);
 // "Non-Directional" (0), "Directional" (1).
 const char* GetLightmapsModeName(int32_t mode);
 
-// LightmapSettings, LightProbes and LightProbeGroup.
+// LightmapSettings, LightProbes, LightProbeProxyVolume and LightProbeGroup.
 void RegisterLightmapClasses();
