@@ -11,10 +11,12 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
+#include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -225,4 +227,34 @@ TEST_F(ProxyVolumeTest, RemovingAVolumeMovesTheLastIntoItsPlace)
     EXPECT_EQ(b->GetRenderIndex(), 1);
     ASSERT_EQ(Manager().GetRenderData().size(), 2u);
     EXPECT_EQ(Manager().GetRenderData()[0].texture, c->GetCurrentTexture()->GetTextureID());
+}
+
+TEST_F(ProxyVolumeTest, ProxyVolumeJobsFillTheSameTexelsAsOneThread)
+{
+    // Probes that vary over the grid, sampled by a volume of 16 x 8 x 8 points (16 batches).
+    for (size_t i = 0; i < m_Probes->GetBakedCoefficientsForWrite().size(); ++i)
+        m_Probes->GetBakedCoefficientsForWrite()[i].sh[3] = static_cast<float>(i % 7);
+    LightProbeProxyVolume* volume = MakeVolume(Vector3f(1.5f, 1.5f, 1.5f), LightProbeProxyVolume::kCustom, Vector3f(2.5f, 2.5f, 2.5f));
+    volume->SetResolutionMode(1);
+    volume->SetResolution(16, 8, 8);
+    volume->SetRefreshMode(1); // every frame
+    auto fill = [&] {
+        Manager().Update();
+        const Texture3D* texture = volume->GetCurrentTexture();
+        const float* texels = reinterpret_cast<const float*>(texture->GetPixelData());
+        return std::vector<float>(texels, texels + 4 * 4 * 16 * 8 * 8);
+    };
+    const bool ownQueue = !HasJobQueue();
+    if (HasJobQueue())
+        DestroyJobQueue();
+    const std::vector<float> serial = fill();
+    CreateJobQueue("Orvex Job System", "Worker Thread", 4);
+    const std::vector<float> parallel = fill();
+    if (ownQueue)
+        DestroyJobQueue();
+    EXPECT_EQ(serial, parallel);
+    float largest = 0;
+    for (float v : serial)
+        largest = std::max(largest, v);
+    EXPECT_GT(largest, 1.0f); // the linear term varies
 }
