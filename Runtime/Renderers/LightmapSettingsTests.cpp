@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Renderers/LightProbeGroup.h"
 #include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -344,4 +345,47 @@ TEST(LightProbeGroup, AnEnabledGroupIsListedOnceNewestFirst)
     EXPECT_EQ(listed(), (std::vector<const LightProbeGroup*>{ b }));
     DestroyObjectHighLevel(b->GetGameObjectPtr(), true);
     EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(LightmapSettingsTest, ANewActiveSceneTakesOverTheLightingButNotTheModes)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* previous = scenes.CreateScene();
+    OrvexScene* next = scenes.CreateScene();
+    LightmapSettings* from = MakeManager();
+    LightmapSettings* to = MakeManager();
+    const int kSlot = kLightmapSettingsSlot - kOcclusionCullingSettingsSlot;
+    for (OrvexScene* scene : { previous, next })
+        for (int i = 0; i < OrvexScene::kLevelManagerCount; ++i)
+        {
+            if (Object* made = scenes.GetLevelManager(scene, i))
+                DestroyObjectHighLevel(made, true);
+            scene->SetLevelManagerID(i, 0);
+        }
+    previous->SetLevelManagerID(kSlot, from->GetInstanceID());
+    next->SetLevelManagerID(kSlot, to->GetInstanceID());
+    LightProbes* probes = Keep(Object::Produce<LightProbes>());
+    from->SetLightProbesID(probes->GetInstanceID());
+    from->AppendLightmaps(previous->GetHandle(), Lightmaps(2));
+    from->SetLightmapsMode(0);
+    const LightmapTextureRecord realtime = { 7, 8, 9 };
+    from->SetRealtimeLightmapTable(&realtime, 1);
+
+    LightmapSettings::OnActiveSceneChanged(0, next->GetHandle()); // no previous scene: nothing
+    EXPECT_TRUE(to->GetLightmaps().empty());
+    LightmapSettings::OnActiveSceneChanged(previous->GetHandle(), next->GetHandle());
+    EXPECT_EQ(to->GetLightmaps().size(), 2u);
+    EXPECT_EQ(to->GetSharedData().lightmapTextures.size(), 2u);
+    ASSERT_EQ(to->GetBakedSceneRanges().size(), 1u);
+    EXPECT_EQ(to->GetBakedSceneRanges()[0].scene, previous->GetHandle());
+    EXPECT_EQ(to->GetLightProbes(), probes);
+    ASSERT_EQ(to->GetSharedData().realtimeLightmapTextures.size(), 1u);
+    EXPECT_EQ(to->GetSharedData().realtimeLightmapTextures[0].directional, 8);
+    EXPECT_EQ(to->GetLightmapsMode(), 1);
+
+    for (OrvexScene* scene : { previous, next })
+    {
+        scene->SetLevelManagerID(kSlot, 0);
+        scenes.RemoveScene(scene);
+    }
 }
