@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Lighting/LightProbeInterpolation.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Transform/Transform.h"
@@ -155,7 +156,7 @@ int32_t BaseRenderer::FillRenderNode(RenderNode* nodes, const VisibleRendererRec
     }
     else
         FillRenderNodeMaterials(node, *record.queue);
-    FillRenderNodeLighting(node);
+    FillRenderNodeLighting(node, record.queue != nullptr ? record.queue->GetLightProbes() : nullptr);
 
     node.customData = nullptr;
     node.drawCallback = nullptr;
@@ -165,7 +166,7 @@ int32_t BaseRenderer::FillRenderNode(RenderNode* nodes, const VisibleRendererRec
     return static_cast<int32_t>(record.nodeIndex);
 }
 
-void BaseRenderer::FillRenderNodeLighting(RenderNode& node)
+void BaseRenderer::FillRenderNodeLighting(RenderNode& node, const LightProbes* probes)
 {
     // Without an anchor, or with one that lacks a probe of its own, probes are sampled over the
     // renderer's bounds moved to the anchor.
@@ -195,9 +196,9 @@ void BaseRenderer::FillRenderNodeLighting(RenderNode& node)
         node.lightProbeSample.tetrahedronIndex = m_RendererData.node.lightProbeHint;
         return;
     }
-    // No probe set is loaded into this library yet: the search finds no tetrahedron.
-    (void)samplePosition;
+    // The walk starts in the cell found last time; without probes the sample stays empty.
     node.lightProbeSample = LightProbeSample();
+    InterpolateLightProbes(probes, samplePosition, m_RendererData.node.lightProbeHint, node.lightProbeSample);
     m_RendererData.node.lightProbeHint = node.lightProbeSample.tetrahedronIndex;
 }
 

@@ -16,6 +16,7 @@
 
 class Camera;
 class GameObject;
+class LightProbes;
 class RenderNodeQueue;
 class Transform;
 
@@ -104,7 +105,8 @@ protected:
     // Places the renderer: the world matrices, the transform type and the world bounds of the
     // local bounds already set.
     void SetWorldMatrices(const Matrix4x4f& world, const Matrix4x4f& previousWorld);
-    void FillRenderNodeLighting(RenderNode& node);
+    // The probes are the queue's, resolved on the main thread: this runs on preparation jobs.
+    void FillRenderNodeLighting(RenderNode& node, const LightProbes* probes);
     void FillRenderNodeMaterials(RenderNode& node, RenderNodeQueue& queue) const;
 
     RendererData m_RendererData;

@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Threads/RetainBatch.h"
@@ -192,6 +193,7 @@ void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, 
     m_JobNodeCount = 0;
     if (count == 0)
         return;
+    m_LightProbes = GetCurrentLightProbes();
     const size_t base = m_Nodes.size();
     m_Nodes.resize_uninitialized(base + count);
 
@@ -273,6 +275,7 @@ void RenderNodeQueue::Clear()
     for (uint32_t i = 0; i < m_Nodes.size(); ++i)
         ReleaseNode(i);
     m_Nodes.clear();
+    m_LightProbes = nullptr;
     m_PageAllocator.FreeAll();
     m_Pages.data = nullptr;
     m_Pages.used = 0;

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class LightProbes;
 struct RenderNodePrepareEntry;
 
 class RenderNodeQueue
@@ -36,6 +37,8 @@ public:
     void PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count);
     // How many of the last preparation's nodes the worker jobs made.
     size_t GetJobNodeCount() const { return m_JobNodeCount; }
+    // The light probes the nodes sample, taken when preparation starts (main thread).
+    const LightProbes* GetLightProbes() const { return m_LightProbes; }
 
     // Per-node memory for the frame: the size rounded up to 8 bytes, from the current page, or
     // from a new page of max(size, 32768) bytes when it lacks room. Freed with the queue only.
@@ -67,6 +70,7 @@ private:
     PageAllocator m_PageAllocator;
     PageBuffer m_Pages;
     size_t m_JobNodeCount = 0;
+    const LightProbes* m_LightProbes = nullptr;
 };
 
 // ---- Per-kind node preparation

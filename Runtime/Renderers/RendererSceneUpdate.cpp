@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Lighting/CullingScene.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -263,4 +264,7 @@ void UpdateRendererSceneTransforms()
     CullingScene& scene = GetRendererScene();
     table.RunPreCullHooks(scene);
     table.ProcessTransformChanges(scene);
+    // The volumes' boxes follow their renderers' new bounds.
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        volumes->Update();
 }

@@ -55,6 +55,7 @@
 #include "Runtime/Renderers/BillboardAsset.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -665,6 +666,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterLineRendererClasses);
     AddClassRegistrationFunction(&RegisterBillboardClasses);
     AddClassRegistrationFunction(&RegisterLODGroupClasses);
+    AddClassRegistrationFunction(&RegisterLightmapClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);

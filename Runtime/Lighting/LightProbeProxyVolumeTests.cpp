@@ -1,0 +1,260 @@
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
+
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Renderers/LightmapSettings.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/Testing/TextureTestSupport.h"
+#include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace proxyvolume_tests
+{
+// Probes over [0, 3]^3 whose red coefficients are k + 1 everywhere, a Metal-coded recording
+// device and graphics settings with proxy volumes switched on.
+class ProxyVolumeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        {
+            LogCapture quiet;
+            EnsureObjectModel();
+        }
+        m_Device = std::make_unique<texturetest::TextureDeviceScope>(std::initializer_list<int>{ kTexFormatARGBFloat });
+        m_Device->device.SetRendererKind(kRendererMetal);
+        m_SavedSettings = GetGameManager(kLightmapSettingsSlot);
+        m_SavedGraphics = GetGameManager(kGraphicsSettingsSlot);
+        m_Probes = Keep(Object::Produce<LightProbes>());
+        lightprobetest::MakeCubeGrid(*m_Probes, 3);
+        for (SphericalHarmonicsL2& sh : m_Probes->GetBakedCoefficientsForWrite())
+            for (int k = 0; k < 27; ++k)
+                sh.sh[k] = k < 9 ? static_cast<float>(k + 1) : 0.0f;
+        LightmapSettings* settings = Keep(Object::Produce<LightmapSettings>());
+        settings->SetLightProbesID(m_Probes->GetInstanceID());
+        SetGameManager(kLightmapSettingsSlot, settings);
+        GraphicsSettings* graphics = Keep(Object::Produce<GraphicsSettings>());
+        for (int tier = 0; tier < 3; ++tier)
+            graphics->GetTierSettingsForWrite(tier).enableLPPV = true;
+        SetGameManager(kGraphicsSettingsSlot, graphics);
+    }
+    void TearDown() override
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* o = Object::IDToPointer(m_Objects[i]))
+                DestroyObjectHighLevel(o, true);
+        SetGameManager(kLightmapSettingsSlot, m_SavedSettings);
+        SetGameManager(kGraphicsSettingsSlot, m_SavedGraphics);
+        m_Device.reset();
+    }
+    template<class T>
+    T* Keep(T* object)
+    {
+        m_Objects.push_back(object->GetInstanceID());
+        return object;
+    }
+    LightProbeProxyVolume* MakeVolume(const Vector3f& position, int32_t boxMode = LightProbeProxyVolume::kCustom, const Vector3f& size = Vector3f(2, 2, 2))
+    {
+        GameObject* go = Keep(CreateGameObject("volume", "Transform", nullptr));
+        go->QueryComponent<Transform>()->SetPosition(position);
+        LightProbeProxyVolume* volume = static_cast<LightProbeProxyVolume*>(AddComponent(*go, LightProbeProxyVolume::GetTypeStatic()));
+        volume->SetBoundingBoxMode(boxMode);
+        volume->SetCustomBox(size, Vector3f(0, 0, 0));
+        return volume;
+    }
+    static LightProbeProxyVolumeManager& Manager() { return *GetLightProbeProxyVolumeManager(); }
+    size_t Uploads() const { return m_Device->device.uploads.size(); }
+
+    std::unique_ptr<texturetest::TextureDeviceScope> m_Device;
+    Object* m_SavedSettings = nullptr;
+    Object* m_SavedGraphics = nullptr;
+    LightProbes* m_Probes = nullptr;
+    std::vector<int32_t> m_Objects;
+};
+} // namespace proxyvolume_tests
+
+using namespace proxyvolume_tests;
+
+TEST(LightProbeProxyVolumeResolution, TheNearestPowerOfTwoTiesGoingToTheLargerOne)
+{
+    struct Case
+    {
+        float size, density;
+        uint32_t resolution;
+    } cases[] = {
+        { 10, 0.25f, 4 },  // n = 3
+        { 200, 0.25f, 64 }, // n = 50; the volume clamps it to 32
+        { 5, 1.0f, 4 },    // n = 5
+        { 6, 1.0f, 8 },    // n = 6: a tie
+        { 2, 0.25f, 1 },   // n = 1
+        { 0, 0.25f, 1 },
+        { 10, 5.0f, 8 },   // the density is at most 1: n = 10
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(ComputeProxyVolumeResolution(c.size, c.density), c.resolution);
+    }
+}
+
+TEST_F(ProxyVolumeTest, LoadedLimitsAreKeptSilently)
+{
+    LightProbeProxyVolume* volume = MakeVolume(Vector3f(0, 0, 0));
+    struct Case
+    {
+        uint32_t x;
+        float density;
+        uint32_t loadedX;
+        float loadedDensity;
+    } cases[] = { { 0, 5.0f, 1, 1.0f }, { 40, NAN, 32, 0.01f }, { 7, 0.001f, 7, 0.01f } };
+    for (const Case& c : cases)
+    {
+        volume->SetResolution(c.x, 1, 1);
+        volume->SetProbesPerUnit(c.density);
+        volume->CheckConsistency();
+        EXPECT_EQ(volume->GetResolutionX(), c.loadedX);
+        EXPECT_EQ(volume->GetProbesPerUnit(), c.loadedDensity);
+    }
+}
+
+TEST_F(ProxyVolumeTest, AutomaticResolutionSizesTheTextureAndRefillsOnlyOnChange)
+{
+    struct Case
+    {
+        float size;
+        uint32_t resolution;
+    } cases[] = { { 10, 4 }, { 200, 32 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        LightProbeProxyVolume* volume = MakeVolume(Vector3f(1.5f, 1.5f, 1.5f), LightProbeProxyVolume::kCustom, Vector3f(c.size, c.size, c.size));
+        const size_t before = Uploads();
+        Manager().Update();
+        ASSERT_TRUE(Manager().IsEnabled());
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(volume->GetEffectiveResolution()[axis], c.resolution);
+        Texture3D* texture = volume->GetCurrentTexture();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_STREQ(texture->GetName(), "LPPV_SHCoefficients");
+        EXPECT_EQ(texture->GetDataWidth(), static_cast<int32_t>(4 * c.resolution));
+        EXPECT_EQ(texture->GetDataHeight(), static_cast<int32_t>(c.resolution));
+        EXPECT_EQ(texture->GetImageDepth(), static_cast<int32_t>(c.resolution));
+        EXPECT_EQ(texture->GetFormat(), kTexFormatARGBFloat);
+        EXPECT_EQ(Uploads(), before + 1);
+        EXPECT_FALSE(volume->IsDirty());
+        // Nothing changed: no refill in the next frame.
+        Manager().Update();
+        EXPECT_FALSE(volume->IsDirty());
+        EXPECT_EQ(Uploads(), before + 1);
+        DestroyObjectHighLevel(volume->GetGameObjectPtr(), true);
+    }
+}
+
+TEST_F(ProxyVolumeTest, TexelsHoldTheConstantAndLinearTermsInTheDevicesOrder)
+{
+    struct Case
+    {
+        const char* name;
+        int format;
+        float first[4];
+    } cases[] = {
+        { "format 6 supported", kTexFormatARGBFloat, { 4, 2, 3, 1 - 7 } },
+        { "stored rotated", kTexFormatRGBAFloat, { 1 - 7, 4, 2, 3 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GraphicsCaps& caps = GetGraphicsCapabilities();
+        caps.textureFormatSupported[kTexFormatARGBFloat] = c.format == kTexFormatARGBFloat;
+        caps.textureFormatSupported[kTexFormatRGBAFloat] = true;
+        LightProbeProxyVolume* volume = MakeVolume(Vector3f(1.5f, 1.5f, 1.5f));
+        Manager().Update();
+        Texture3D* texture = volume->GetCurrentTexture();
+        ASSERT_NE(texture, nullptr);
+        const float* texel = reinterpret_cast<const float*>(texture->GetPixelData());
+        ASSERT_NE(texel, nullptr);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(texel[i], c.first[i], 1e-4f);
+        // Green and blue are zero; the occlusion texel (column 3X) is unoccluded.
+        const uint32_t X = volume->GetEffectiveResolution()[0];
+        EXPECT_NEAR(texel[4 * X], 0.0f, 1e-5f);
+        EXPECT_NEAR(texel[4 * 3 * X], 1.0f, 1e-5f);
+        DestroyObjectHighLevel(volume->GetGameObjectPtr(), true);
+    }
+}
+
+TEST_F(ProxyVolumeTest, WithoutQualifyingRenderersTheAutomaticBoxesAreUnitBoxes)
+{
+    LightProbeProxyVolume* world = MakeVolume(Vector3f(5, 6, 7), LightProbeProxyVolume::kAutomaticWorld);
+    world->UpdateBounds();
+    EXPECT_EQ(world->GetBoxCentre().x, 5.0f);
+    EXPECT_EQ(world->GetBoxCentre().z, 7.0f);
+    EXPECT_EQ(world->GetBoxExtent().y, 0.5f);
+    LightProbeProxyVolume* local = MakeVolume(Vector3f(5, 6, 7), LightProbeProxyVolume::kAutomaticLocal);
+    local->UpdateBounds();
+    EXPECT_EQ(local->GetBoxCentre().x, 0.0f);
+    EXPECT_EQ(local->GetBoxExtent().x, 0.5f);
+    // A custom box without a size takes the automatic local box once.
+    LightProbeProxyVolume* custom = MakeVolume(Vector3f(0, 0, 0), LightProbeProxyVolume::kCustom, Vector3f(INFINITY, INFINITY, INFINITY));
+    custom->CheckConsistency();
+    EXPECT_EQ(custom->GetBoundingBoxSize().x, 1.0f);
+}
+
+TEST_F(ProxyVolumeTest, RemovingAVolumeMovesTheLastIntoItsPlace)
+{
+    LightProbeProxyVolume* a = MakeVolume(Vector3f(1, 1, 1));
+    LightProbeProxyVolume* b = MakeVolume(Vector3f(1, 1, 1));
+    LightProbeProxyVolume* c = MakeVolume(Vector3f(1, 1, 1));
+    a->SetEnabled(false);
+    EXPECT_EQ(a->GetRenderIndex(), -1);
+    ASSERT_EQ(Manager().GetVolumes().size(), 2u);
+    EXPECT_EQ(Manager().GetVolumes()[0], c);
+    Manager().Update();
+    EXPECT_EQ(c->GetRenderIndex(), 0);
+    EXPECT_EQ(b->GetRenderIndex(), 1);
+    ASSERT_EQ(Manager().GetRenderData().size(), 2u);
+    EXPECT_EQ(Manager().GetRenderData()[0].texture, c->GetCurrentTexture()->GetTextureID());
+}
+
+TEST_F(ProxyVolumeTest, ProxyVolumeJobsFillTheSameTexelsAsOneThread)
+{
+    // Probes that vary over the grid, sampled by a volume of 16 x 8 x 8 points (16 batches).
+    for (size_t i = 0; i < m_Probes->GetBakedCoefficientsForWrite().size(); ++i)
+        m_Probes->GetBakedCoefficientsForWrite()[i].sh[3] = static_cast<float>(i % 7);
+    LightProbeProxyVolume* volume = MakeVolume(Vector3f(1.5f, 1.5f, 1.5f), LightProbeProxyVolume::kCustom, Vector3f(2.5f, 2.5f, 2.5f));
+    volume->SetResolutionMode(1);
+    volume->SetResolution(16, 8, 8);
+    volume->SetRefreshMode(1); // every frame
+    auto fill = [&] {
+        Manager().Update();
+        const Texture3D* texture = volume->GetCurrentTexture();
+        const float* texels = reinterpret_cast<const float*>(texture->GetPixelData());
+        return std::vector<float>(texels, texels + 4 * 4 * 16 * 8 * 8);
+    };
+    const bool ownQueue = !HasJobQueue();
+    if (HasJobQueue())
+        DestroyJobQueue();
+    const std::vector<float> serial = fill();
+    CreateJobQueue("Orvex Job System", "Worker Thread", 4);
+    const std::vector<float> parallel = fill();
+    if (ownQueue)
+        DestroyJobQueue();
+    EXPECT_EQ(serial, parallel);
+    float largest = 0;
+    for (float v : serial)
+        largest = std::max(largest, v);
+    EXPECT_GT(largest, 1.0f); // the linear term varies
+}
