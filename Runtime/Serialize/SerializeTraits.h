@@ -1,5 +1,5 @@
 // Type names and versions of the value types that libraries below serialization declare
-// with a templated Transfer member (vectors, quaternion, matrix, curves, Hash128, Rectf), and
+// with a templated Transfer member (vectors, quaternion, matrix, curves, Hash128, Rectf, spherical harmonics), and
 // TransferFields, the one way a back end runs a value type's field list.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
@@ -33,6 +34,7 @@ ORVEX_VALUE_TYPE_TRAITS(Vector3AnimationCurve, "AnimationCurve", 2, 0)
 ORVEX_VALUE_TYPE_TRAITS(QuaternionAnimationCurve, "AnimationCurve", 2, 0)
 ORVEX_VALUE_TYPE_TRAITS(StreamingInfo, "StreamingInfo", 1, 0)
 ORVEX_VALUE_TYPE_TRAITS(Rectf, "Rectf", 2, 0)
+ORVEX_VALUE_TYPE_TRAITS(SphericalHarmonicsL2, "SphericalHarmonicsL2", 1, 0)
 
 // Runs the value's field list over a back end: the static Transfer of its SerializeTraits
 // when the traits give one (the serialized form is then the back ends' own: flags, versions,
