@@ -87,3 +87,52 @@ private:
     int32_t m_Next = 0;
 };
 } // namespace lighttest
+
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Threads/JobSystem.h"
+
+namespace lighttest
+{
+// A camera at the origin looking along +z whose frustum is the box |x| < 10, |y| < 10,
+// 0.3 < z < 100, projected orthographically (so rectangles are easy to predict).
+inline LightCullingCameraData MakeBoxCamera()
+{
+    LightCullingCameraData camera;
+    camera.position = Vector3f(0, 0, 0);
+    camera.forward = Vector3f(0, 0, 1);
+    camera.projectionNear = camera.nearClip = 0.3f;
+    camera.farClip = 100.0f;
+    camera.frustumPlanes[0] = Plane(Vector3f(1, 0, 0), 10);
+    camera.frustumPlanes[1] = Plane(Vector3f(-1, 0, 0), 10);
+    camera.frustumPlanes[2] = Plane(Vector3f(0, 1, 0), 10);
+    camera.frustumPlanes[3] = Plane(Vector3f(0, -1, 0), 10);
+    camera.frustumPlanes[4] = Plane(Vector3f(0, 0, 1), -0.3f);
+    camera.frustumPlanes[5] = Plane(Vector3f(0, 0, -1), 100);
+    camera.planeCount = 6;
+    Matrix4x4f projection, flip;
+    projection.SetOrtho(-10, 10, -10, 10, 0.3f, 100);
+    flip.SetScale(Vector3f(1, 1, -1));
+    camera.viewProjection[0] = camera.viewProjection[1] = projection * flip;
+    return camera;
+}
+
+// Gives the test a job queue of the given size (none for 0) and puts back what was there.
+struct LightJobQueueScope
+{
+    int previous = HasJobQueue() ? GetJobWorkerCount() : 0;
+    explicit LightJobQueueScope(int workers)
+    {
+        if (HasJobQueue())
+            DestroyJobQueue();
+        if (workers > 0)
+            CreateJobQueue("Light culling test jobs", "Worker Thread", workers);
+    }
+    ~LightJobQueueScope()
+    {
+        if (HasJobQueue())
+            DestroyJobQueue();
+        if (previous > 0)
+            CreateJobQueue("Light culling test jobs", "Worker Thread", previous);
+    }
+};
+} // namespace lighttest
