@@ -226,12 +226,29 @@ uint32_t ComputeLightScissorRects(const LightCullingCameraData& camera, const Sh
     const Vector3f& forward = camera.forward;
     const float b = Dot(forward, camera.position + forward * camera.projectionNear);
     const Plane nearPlane(forward, -(b + 0.0001f * (range + std::fabs(b))));
+    // A volume wholly in front of the near plane clips to itself: its corners, as one polygon
+    // the clip keeps whole, give the same bounds as its faces at a third of the projections.
+    Vector3f corners[8];
+    int cornerCount = 0;
+    if (light.m_Type == kLightPoint)
+        for (int i = 0; i < 8; ++i)
+            corners[cornerCount++] = c + Vector3f((i & 1) ? range : -range, (i & 2) ? range : -range, (i & 4) ? range : -range);
+    else if (light.m_Type == kLightSpot)
+        for (int k = 0; k < 4; ++k)
+            corners[cornerCount++] = points[k];
+    if (light.m_Type == kLightSpot)
+        corners[cornerCount++] = light.GetWorldPosition();
+    bool inFront = polygons > 0;
+    for (int i = 0; i < cornerCount && inFront; ++i)
+        inFront = nearPlane.GetDistanceToPoint(corners[i]) >= 0.0f;
     const int eyes = camera.stereo ? 2 : 1;
     uint32_t bits = 0;
     for (int e = 0; e < eyes; ++e)
     {
         MinMaxAABB bounds;
-        if (polygons > 0)
+        if (inFront)
+            ProjectClippedPolygonsToScreenBounds(corners, &cornerCount, 1, nearPlane, camera.viewProjection[e], bounds);
+        else if (polygons > 0)
             ProjectClippedPolygonsToScreenBounds(points, counts, polygons, nearPlane, camera.viewProjection[e], bounds);
         if (polygons > 0 && bounds.m_Max.x > bounds.m_Min.x && bounds.m_Max.y > bounds.m_Min.y)
         {
