@@ -65,6 +65,18 @@ const LightScene& Scene()
     return scene;
 }
 
+// What the gathering would have put in the job data.
+void FillCullingData(const LightScene& s, LightCullingData& data)
+{
+    data.camera = s.camera;
+    for (size_t i = 0; i < s.spheres.size(); ++i)
+    {
+        data.lights.push_back(s.lights[i]);
+        data.cullingSpheres.push_back(s.spheres[i]);
+        data.shadowFlags.push_back(0);
+    }
+}
+
 void EnsureWorkers()
 {
     if (!HasJobQueue())
@@ -78,13 +90,7 @@ static void BM_LightCullingOurs(benchmark::State& state)
     EnsureWorkers();
     const LightScene& s = Scene();
     LightCullingData data(s.spheres.size());
-    data.camera = s.camera;
-    for (size_t i = 0; i < s.spheres.size(); ++i)
-    {
-        data.lights.push_back(s.lights[i]);
-        data.cullingSpheres.push_back(s.spheres[i]);
-        data.shadowFlags.push_back(0);
-    }
+    FillCullingData(s, data);
     for (auto _ : state)
     {
         JobFence fence;
@@ -103,13 +109,7 @@ static void BM_LightCullingOneThread(benchmark::State& state)
     using namespace lightingbenchmarks_detail;
     const LightScene& s = Scene();
     LightCullingData data(s.spheres.size());
-    data.camera = s.camera;
-    for (size_t i = 0; i < s.spheres.size(); ++i)
-    {
-        data.lights.push_back(s.lights[i]);
-        data.cullingSpheres.push_back(s.spheres[i]);
-        data.shadowFlags.push_back(0);
-    }
+    FillCullingData(s, data);
     data.blockCount = ConfigureBlockRanges(data.blocks, static_cast<int>(s.spheres.size()), kMaxLightCullingBlocks);
     for (auto _ : state)
     {

@@ -268,18 +268,8 @@ struct StoredLight
 
 void ReadStoredLight(StoredLight& stored, const std::function<void(const SharedLightData&)>& check)
 {
-    TypeTree tree;
-    TypeTreeTransfer generator(tree, 0, nullptr, 0);
-    generator.BeginTransfer("Base", "Light", nullptr, 0);
-    stored.Transfer(generator);
-    generator.EndTransfer();
-    const std::vector<uint8_t> bytes = transfertest::WriteStreamed(stored);
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    data.assign(bytes.begin(), bytes.end());
-    MemoryCacheReader reader(data);
-    Object* object = Object::Produce(Light::GetTypeStatic());
+    Object* object = transfertest::ReadStoredObject("Light", stored);
     ASSERT_NE(nullptr, object);
-    ReadObjectSafe(*object, tree, reader, 0, data.size(), 0);
     object->CheckConsistency();
     check(static_cast<Light*>(object)->GetLightData());
     DestroyObjectHighLevel(object, true);

@@ -201,17 +201,8 @@ TEST(RenderSettingsStoredForm, VersionOneAmbientLightBecomesFlatAmbient)
 {
     lighttest::LightScene model;
     StoredRenderSettings stored{ 1 };
-    TypeTree tree;
-    TypeTreeTransfer generator(tree, 0, nullptr, 0);
-    generator.BeginTransfer("Base", "RenderSettings", nullptr, 0);
-    stored.Transfer(generator);
-    generator.EndTransfer();
-    const std::vector<uint8_t> bytes = transfertest::WriteStreamed(stored);
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    data.assign(bytes.begin(), bytes.end());
-    MemoryCacheReader reader(data);
-    RenderSettings* settings = static_cast<RenderSettings*>(Object::Produce(RenderSettings::GetTypeStatic()));
-    ReadObjectSafe(*settings, tree, reader, 0, data.size(), 0);
+    RenderSettings* settings = static_cast<RenderSettings*>(transfertest::ReadStoredObject("RenderSettings", stored));
+    ASSERT_NE(nullptr, settings);
     EXPECT_EQ(3, settings->m_AmbientMode);
     // The colour of version 1, then scaled by the intensity of the version-6 rule.
     const ColorRGBA expected(0.1f, 0.2f, 0.3f, 0.5f);
