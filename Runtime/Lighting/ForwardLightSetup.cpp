@@ -10,6 +10,7 @@
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Shading/ShaderKeywords.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,6 +11,7 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/SphericalHarmonics.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameManager.h"
 
 #include <cstdint>

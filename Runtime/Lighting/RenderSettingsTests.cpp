@@ -5,6 +5,7 @@
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/ShaderKeywords.h"
