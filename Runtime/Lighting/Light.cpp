@@ -453,15 +453,22 @@ void Light::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &OnTransformChangedMessage, &BuiltinTypes::Int);
     RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
+    InitializeLightAnimationBindings();
+}
+
+void Light::CleanupClass() { CleanupLightAnimationBindings(); }
+
+void InitializeLightAnimationBindings()
+{
     if (VudaravAnimation* animation = GetVudaravAnimation(); animation != nullptr && s_Binding == nullptr)
     {
         s_Binding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
         RegisterBindings(*s_Binding);
-        animation->RegisterCustomBinding(GetTypeStatic(), kLightBindingType, s_Binding);
+        animation->RegisterCustomBinding(Light::GetTypeStatic(), kLightBindingType, s_Binding);
     }
 }
 
-void Light::CleanupClass()
+void CleanupLightAnimationBindings()
 {
     if (s_Binding != nullptr)
     {

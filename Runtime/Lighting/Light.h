@@ -126,4 +126,9 @@ struct LightHaloFlareManagers
 };
 LightHaloFlareManagers& GetLightHaloFlareManagers();
 
+// The animated properties (binding type 25), registered only when an animation module exists;
+// the class initialisation and clean-up call these.
+void InitializeLightAnimationBindings();
+void CleanupLightAnimationBindings();
+
 void RegisterLightClasses();

@@ -1,6 +1,8 @@
 #include "Runtime/Lighting/Light.h"
 
+#include "Runtime/Assets/GenericPropertyBinding.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -334,4 +336,57 @@ TEST_F(LightScene, StreamedRoundTripKeepsTheSettings)
     EXPECT_EQ(3.0f, r.m_AreaSize.y);
     EXPECT_EQ(0.5f, r.m_Shadows.m_Bias);
     EXPECT_EQ(2, r.m_BakingOutput.occlusionMaskChannel);
+}
+
+namespace lighttests
+{
+struct BindingRecorder : VudaravAnimation
+{
+    IAnimationBinding* binding = nullptr;
+    int32_t type = 0;
+    void RegisterCustomBinding(const RuntimeTypeInfo*, int32_t bindingType, IAnimationBinding* b) override
+    {
+        type = bindingType;
+        binding = b;
+    }
+    void UnregisterCustomBinding(int32_t) override { binding = nullptr; }
+};
+} // namespace lighttests
+
+TEST_F(LightScene, AnimatedPropertiesClampAndRecompute)
+{
+    BindingRecorder animation;
+    SetVudaravAnimation(&animation);
+    InitializeLightAnimationBindings();
+    ASSERT_NE(nullptr, animation.binding);
+    EXPECT_EQ(25, animation.type);
+    Light* light = AddLight(kLightSpot);
+    auto set = [&](const char* path, float value) {
+        GenericBinding parsed;
+        ASSERT_TRUE(animation.binding->GenerateBinding(path, false, parsed)) << path;
+        BoundCurve bound;
+        ASSERT_NE(nullptr, animation.binding->BindValue(*light, parsed, bound)) << path;
+        bound.targetObject = light;
+        animation.binding->SetFloatValue(bound, value);
+    };
+    set("m_Range", -3.0f);
+    EXPECT_EQ(0.0f, light->GetLightData().m_Range);
+    set("m_Intensity", -1.0f);
+    EXPECT_EQ(0.0f, light->GetIntensity());
+    set("m_DrawHalo", 0.0005f);
+    EXPECT_FALSE(light->GetLightData().m_DrawHalo);
+    set("m_DrawHalo", -0.5f);
+    EXPECT_TRUE(light->GetLightData().m_DrawHalo);
+    set("m_SpotAngle", 200.0f);
+    EXPECT_EQ(179.0f, light->GetLightData().m_SpotAngle);
+    EXPECT_NEAR(0.0087f, light->GetLightData().m_SpotCotangent, 1e-4f); // recomputed
+    set("m_Color.g", 0.25f);
+    EXPECT_EQ(ColorRGBA(1, 0.25f, 1, 1), light->GetColor());
+    set("m_Shadows.m_Strength", 5.0f); // stored as it comes
+    EXPECT_EQ(5.0f, light->GetShadowStrength());
+    GenericBinding cookie;
+    EXPECT_FALSE(animation.binding->GenerateBinding("m_Cookie", false, cookie));
+    CleanupLightAnimationBindings();
+    EXPECT_EQ(nullptr, animation.binding);
+    SetVudaravAnimation(nullptr);
 }
