@@ -1,6 +1,9 @@
 #include "Runtime/Lighting/LightCulling.h"
 
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -273,4 +276,21 @@ TEST(LightCullingJobs, BlocksOnWorkersMatchOneThread)
     EXPECT_EQ(alone.fades, workers.fades);
     EXPECT_FALSE(alone.visible.empty());
     EXPECT_FALSE(alone.fading.empty());
+}
+
+TEST_F(LightScene, ACameraCullKeepsTheLightsOfItsView)
+{
+    cameratest::ScopedScreen screen(64, 64);
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0); // at the origin, looking along +z
+    Light* ahead = AddLight(kLightPoint, 1.0f, Vector3f(0, 0, 10));
+    AddLight(kLightPoint, 1.0f, Vector3f(0, 0, -100));
+    Light* sun = AddLight(kLightDirectional);
+    CullResults results;
+    camera.Cull(results);
+    ASSERT_TRUE(results.isValid);
+    ASSERT_EQ(2u, results.activeLights.size());
+    EXPECT_EQ(sun->GetSharedLightData(), results.activeLights[0].lightData);
+    EXPECT_EQ(ahead->GetSharedLightData(), results.activeLights[1].lightData);
+    EXPECT_EQ(1, results.activeLights.visiblePointCount);
 }
