@@ -285,6 +285,22 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         }
     }
 
+    // The lights that can reach this view.
+    LightCullingCameraData lightCamera;
+    lightCamera.position = parameters.camera.position;
+    const Vector3f back = GetCameraToWorldMatrix().GetAxisZ(); // camera space looks down -z
+    const float backLength = Magnitude(back);
+    lightCamera.forward = backLength > 0.0f ? back / -backLength : Vector3f(0, 0, 1);
+    lightCamera.projectionNear = GetProjectionNear();
+    lightCamera.nearClip = m_NearClip;
+    lightCamera.farClip = m_FarClip;
+    lightCamera.shadowDistance = results.shadowDistance;
+    lightCamera.cullingMask = mask;
+    lightCamera.planeCount = std::min(parameters.camera.cullingPlaneCount, 6);
+    std::copy(parameters.camera.cullingPlanes, parameters.camera.cullingPlanes + lightCamera.planeCount, lightCamera.frustumPlanes);
+    lightCamera.viewProjection[0] = lightCamera.viewProjection[1] = GetWorldToClipMatrix();
+    CullLights(lightCamera, this, results.activeLights);
+
     // Post-cull split: the renderers whose game objects want "OnWillRenderObject", and each
     // renderer type's list for its prepare callbacks.
     results.willRenderObjects.clear();

@@ -6,14 +6,15 @@
 //
 // Done here: the camera culling parameters, one renderer list (the culling scene's) with each
 // visible renderer's LOD fade, the LOD group manager's selection for the camera, the post-cull
-// "OnWillRenderObject" list, the shadow distance the loops fade with. Not done here: the culling
-// jobs and their fences, occlusion output, visible lights and shadow casters, the intermediate
+// "OnWillRenderObject" list, the shadow distance the loops fade with, the camera's active lights.
+// Not done here: the culling jobs and their fences, occlusion output, shadow casters, the intermediate
 // and terrain lists and the terrain's LOD data sources (the lights, shadows and terrain issues
 // bring them).
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Renderers/LODGroupManager.h"
@@ -105,6 +106,7 @@ public:
     // entry 0 is the global LOD group manager's.
     dynamic_array<LODCameraData> lodDataSets;
     dynamic_array<BaseRenderer*> willRenderObjects; // their game objects hear "OnWillRenderObject"
+    ActiveLights activeLights; // the lights that can reach the view, in their fixed order
     // The shadow distance the loops fade shadows and the occlusion offset with (0: no shadows).
     float shadowDistance = 0.0f;
     Shader* replacementShader = nullptr;

@@ -1,4 +1,4 @@
-// GlobalCallbacks: the process-wide set of 55 callback lists for engine events (scene loads,
+// GlobalCallbacks: the process-wide set of 56 callback lists for engine events (scene loads,
 // device creation, quitting, log messages, culling ...). Modules register in their initialise
 // callback and unregister in their cleanup. Valid from static initialisation to process end,
 // never destroyed. Main thread only, except preloadThreadWake (loading thread) and
@@ -19,6 +19,7 @@ struct ScriptCacheRecord;
 class Camera;
 struct CullingOutput;
 struct LightCullingData;
+class ActiveLights;
 class BaseRenderer;
 class Matrix4x4f;
 struct CameraRenderData;
@@ -78,6 +79,10 @@ struct GlobalCallbacks
     CallbackList<Camera&, CameraRenderData&, CameraRenderOutput&, int32_t*, int32_t> cameraRenderPass;
     CallbackList<> lightProbesChanged;                                             // 53
     CallbackList<int32_t> gfxDeviceEvent;                                          // 54: device event kind
+    // 55: lights of other systems (the particle lights) for a camera's light culling: job data,
+    // camera, the extra records to append to, the count of that type to raise, the light type
+    // (0 spot, then 2 point).
+    CallbackList<LightCullingData&, Camera*, ActiveLights&, int32_t&, int32_t> cullLights;
 };
 
 GlobalCallbacks& GetGlobalCallbacks();

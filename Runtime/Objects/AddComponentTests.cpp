@@ -57,7 +57,7 @@ ORVEX_DEFINE_OBJECT_CLASS(RuleTestComponent)
     ORVEX_DEFINE_OBJECT_CLASS(Name)
 
 RULE_TEST_CLASS(TextMesh, RuleTestComponent)
-RULE_TEST_CLASS(Light, RuleTestComponent)
+RULE_TEST_CLASS(RuleTestLight, RuleTestComponent)
 RULE_TEST_CLASS(RuleTestAsset, NamedObject)
 
 void RegisterAddComponentTestsClasses()
@@ -65,7 +65,7 @@ void RegisterAddComponentTestsClasses()
     RegisterObjectClass<RuleTestComponent>("RuleTestComponent", 93000,
                                            ObjectClassOptions{ .initializeClass = &RuleTestComponent::InitializeClass });
     RegisterObjectClass<TextMesh>("TextMesh", 102);
-    RegisterObjectClass<Light>("Light", 108);
+    RegisterObjectClass<RuleTestLight>("RuleTestLight", 93002);
     RegisterObjectClass<RuleTestAsset>("RuleTestAsset", 93001);
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterAddComponentTestsClasses);
@@ -195,18 +195,18 @@ TEST_F(AddComponentTest, ByNameStripsTheNamespaceAndNamesWhatIsWrong)
 {
     GameObject* go = Make();
     core::string error;
-    Component* light = AddComponentByName(*go, "OrvexEngine.Light", &error);
+    Component* light = AddComponentByName(*go, "OrvexEngine.RuleTestLight", &error);
     ASSERT_NE(nullptr, light);
-    EXPECT_STREQ("Light", light->GetTypeName());
+    EXPECT_STREQ("RuleTestLight", light->GetTypeName());
     EXPECT_EQ(nullptr, AddComponentByName(*go, "GameObject", &error));
     EXPECT_STREQ("Can't add component because 'GameObject' is not derived from Component.", error.c_str());
     EXPECT_EQ(nullptr, AddComponentByName(*go, "NoSuchThing", &error));
     EXPECT_STREQ("Can't add component because class 'NoSuchThing' doesn't exist!", error.c_str());
 
     LogCapture log;
-    GameObject* made = CreateGameObject("made", "Transform", "Light", "NoSuchThing", nullptr);
+    GameObject* made = CreateGameObject("made", "Transform", "RuleTestLight", "NoSuchThing", nullptr);
     m_Made.push_back(made->GetInstanceID());
-    EXPECT_EQ((std::vector<std::string>{ "Transform", "Light" }), Types(*made));
+    EXPECT_EQ((std::vector<std::string>{ "Transform", "RuleTestLight" }), Types(*made));
     EXPECT_EQ(1u, log.Count("Can't add component because class 'NoSuchThing' doesn't exist!"));
 }
 
@@ -245,7 +245,7 @@ TEST_F(AddComponentTest, RemovalRespectsRequirementsByExactType)
 TEST_F(AddComponentTest, ForbiddenAndReentrantDestructionIsRefused)
 {
     GameObject* go = Make();
-    Component* light = AddComponent(*go, Type("Light"));
+    Component* light = AddComponent(*go, Type("RuleTestLight"));
     LogCapture log;
     {
         RestoreDisallowDestroyFlags forbid(1);
@@ -257,7 +257,7 @@ TEST_F(AddComponentTest, ForbiddenAndReentrantDestructionIsRefused)
                             "OnValidate. You must use Destroy instead."));
     EXPECT_EQ(1u, log.Count("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or "
                             "OnValidate. You must use Destroy instead."));
-    EXPECT_EQ(light, go->FindComponentOfType(Type("Light")));
+    EXPECT_EQ(light, go->FindComponentOfType(Type("RuleTestLight")));
 
     // root -> child -> { g1, g2 }: g1's deactivation destroys g2, whose parent is mid-pass;
     // the root's own deactivation destroys the root, which is mid-pass itself.
@@ -268,8 +268,8 @@ TEST_F(AddComponentTest, ForbiddenAndReentrantDestructionIsRefused)
     child->FindTransform()->SetParent(root->FindTransform());
     g1->FindTransform()->SetParent(child->FindTransform());
     g2->FindTransform()->SetParent(child->FindTransform());
-    static_cast<RuleTestComponent*>(AddComponent(*g1, Type("Light")))->onDeactivate = [&] { DestroyObjectHighLevel(g2); };
-    static_cast<RuleTestComponent*>(AddComponent(*root, Type("Light")))->onDeactivate = [&] { DestroyObjectHighLevel(root); };
+    static_cast<RuleTestComponent*>(AddComponent(*g1, Type("RuleTestLight")))->onDeactivate = [&] { DestroyObjectHighLevel(g2); };
+    static_cast<RuleTestComponent*>(AddComponent(*root, Type("RuleTestLight")))->onDeactivate = [&] { DestroyObjectHighLevel(root); };
     log.Clear();
     root->Deactivate();
     EXPECT_EQ(1u, log.Count("Cannot destroy GameObject while it's parent is being activated or deactivated."));
@@ -289,12 +289,12 @@ TEST_F(AddComponentTest, HierarchyGoesToTheDeletionThreadInBatches)
     SetBatchDeleteCommitObserver([](uint32_t used, uint32_t capacity) { s_Batches.emplace_back(used, capacity); });
     InitBatchDeleteThread();
     // 100 game objects, each with a transform and one more component: 300 objects.
-    GameObject* root = CreateGameObject("root", "Transform", "Light", nullptr);
+    GameObject* root = CreateGameObject("root", "Transform", "RuleTestLight", nullptr);
     std::vector<int32_t> ids{ root->GetInstanceID() };
     GameObject* parent = root;
     for (int i = 1; i < 100; ++i)
     {
-        GameObject* go = CreateGameObject("node", "Transform", "Light", nullptr);
+        GameObject* go = CreateGameObject("node", "Transform", "RuleTestLight", nullptr);
         go->FindTransform()->SetParent((i % 3 == 0 ? root : parent)->FindTransform());
         parent = go;
         ids.push_back(go->GetInstanceID());
@@ -311,7 +311,7 @@ TEST_F(AddComponentTest, HierarchyGoesToTheDeletionThreadInBatches)
 
 TEST_F(AddComponentTest, DetachedComponentIsFreedAtOnce)
 {
-    Component* loose = ProduceComponent(Type("Light"), nullptr);
+    Component* loose = ProduceComponent(Type("RuleTestLight"), nullptr);
     const int32_t id = loose->GetInstanceID();
     s_Destroyed = 0;
     DestroyObjectHighLevel(loose);
@@ -323,8 +323,8 @@ TEST_F(AddComponentTest, BatchByInstanceIDSkipsUnknownIDs)
 {
     s_Batches.clear();
     SetBatchDeleteCommitObserver([](uint32_t used, uint32_t capacity) { s_Batches.emplace_back(used, capacity); });
-    Component* a = ProduceComponent(Type("Light"), nullptr);
-    Component* b = ProduceComponent(Type("Light"), nullptr);
+    Component* a = ProduceComponent(Type("RuleTestLight"), nullptr);
+    Component* b = ProduceComponent(Type("RuleTestLight"), nullptr);
     const int32_t ids[] = { a->GetInstanceID(), -99999, b->GetInstanceID() };
     s_Destroyed = 0;
     BatchDeleteObjectsByInstanceID(ids, 3); // no thread: freed on this one

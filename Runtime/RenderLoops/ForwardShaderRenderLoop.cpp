@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/RenderLoops/DrawState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
@@ -458,6 +459,10 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->lightOffsets.resize_uninitialized(objects.size());
     loop->passes.reserve(objects.size());
 
+    // The scene's ambient colours once per camera: its opaque list comes first.
+    if (opaque)
+        if (const RenderSettings* settings = GetRenderSettings())
+            settings->SetupAmbient();
     float ambient[27] = {};
     if (s_AmbientProbe != nullptr)
         s_AmbientProbe(ambient);

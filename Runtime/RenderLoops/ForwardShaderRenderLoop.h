@@ -18,7 +18,7 @@
 
 class CullResults;
 struct RenderNode;
-struct VisibleLight; // the lighting subsystem's visible-light record
+struct ActiveLight; // a camera's light record (Runtime/Lighting/LightCulling.h)
 namespace ShaderLab
 {
 class Pass;
@@ -49,14 +49,14 @@ enum RenderPassWordBits : uint32_t
 struct ForwardLightsBlock
 {
     float sh[27];
-    const VisibleLight* mainLight;
+    const ActiveLight* mainLight;
     float mainLightOcclusion;
     int32_t additionalLightCount;
     int32_t vertexLightCount;
     float lastAdditionalLightFade;
     float lastVertexLightFade;
 
-    const VisibleLight* const* GetLights() const { return reinterpret_cast<const VisibleLight* const*>(this + 1); }
+    const ActiveLight* const* GetLights() const { return reinterpret_cast<const ActiveLight* const*>(this + 1); }
     const float* GetOcclusionFactors() const
     {
         return reinterpret_cast<const float*>(GetLights() + additionalLightCount + vertexLightCount);
@@ -64,7 +64,7 @@ struct ForwardLightsBlock
     size_t GetSize() const
     {
         const size_t lights = static_cast<size_t>(additionalLightCount + vertexLightCount);
-        return sizeof(ForwardLightsBlock) + lights * (sizeof(VisibleLight*) + sizeof(float));
+        return sizeof(ForwardLightsBlock) + lights * (sizeof(ActiveLight*) + sizeof(float));
     }
 };
 

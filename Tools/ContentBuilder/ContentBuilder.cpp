@@ -55,6 +55,8 @@
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -66,6 +68,7 @@ constexpr int64_t kFirstScriptLocal = 2;
 // The error shader's local identifier in the engine's resource file.
 constexpr int64_t kErrorShaderLocal = 17;
 constexpr int64_t kClearShaderLocal = 68; // "Internal-Clear.shader" of the built-in resources
+constexpr int64_t kSoftCookieLocal = 10001; // "Soft.psd", the default spot cookie
 
 using contenttext::Fail;
 using contenttext::ParseFloat;
@@ -676,6 +679,23 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             made.assets.push_back(mesh);
             builtinMeshes.push_back(mesh);
             writer.AddObject(*mesh, builtin.localIdentifier);
+        }
+        // The render settings give it to spot lights without a cookie: a disc fading to its rim.
+        Texture2D* soft = made.Asset<Texture2D>();
+        soft->SetName("Soft.psd");
+        if (soft->InitTexture(64, 64, 4, 0))
+        {
+            uint8_t* pixels = soft->GetRawImageData(0);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                {
+                    const float dx = (static_cast<float>(x) + 0.5f) / 32.0f - 1.0f, dy = (static_cast<float>(y) + 0.5f) / 32.0f - 1.0f;
+                    const float fade = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+                    const uint8_t value = static_cast<uint8_t>(fade * 255.0f + 0.5f);
+                    for (int c = 0; c < 4; ++c)
+                        pixels[(y * 64 + x) * 4 + c] = value;
+                }
+            writer.AddObject(*soft, kSoftCookieLocal);
         }
         ok = WriteFile(writer, folder, "orvex default resources", error);
     }

@@ -63,6 +63,8 @@
 #include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Lighting/CullingScene.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Renderers/SortingGroup.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -667,6 +669,8 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterBillboardClasses);
     AddClassRegistrationFunction(&RegisterLODGroupClasses);
     AddClassRegistrationFunction(&RegisterLightmapClasses);
+    AddClassRegistrationFunction(&RegisterLightClasses);
+    AddClassRegistrationFunction(&RegisterRenderSettingsClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);

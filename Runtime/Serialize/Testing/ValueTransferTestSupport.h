@@ -3,6 +3,7 @@
 // name-checked read of bytes stored under a tree, and the big-endian form of streamed bytes.
 #pragma once
 
+#include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <algorithm>
@@ -115,5 +116,29 @@ std::vector<uint8_t> WriteStreamedSwapped(T& value, uint32_t flags = 0)
     if (!SwapStreamedBytes(tree.Root(), bytes, at) || at != bytes.size())
         bytes.clear();
     return bytes;
+}
+
+// Old or odd stored data of a class: the stored value's fields (its Transfer, under its own
+// SetVersion) become the stored tree and bytes of an object of the named class, read by name
+// into a new object of that class. The caller frees it; null when the class is unknown.
+template<class Stored>
+Object* ReadStoredObject(const char* className, Stored& stored)
+{
+    const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByName(className);
+    if (type == nullptr)
+        return nullptr;
+    TypeTree tree;
+    TypeTreeTransfer generator(tree, 0, nullptr, 0);
+    generator.BeginTransfer("Base", className, nullptr, 0);
+    stored.Transfer(generator);
+    generator.EndTransfer();
+    const std::vector<uint8_t> bytes = WriteStreamed(stored);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader reader(data);
+    Object* object = Object::Produce(type);
+    if (object != nullptr)
+        ReadObjectSafe(*object, tree, reader, 0, data.size(), 0);
+    return object;
 }
 } // namespace transfertest

@@ -1,0 +1,392 @@
+#include "Runtime/Lighting/Light.h"
+
+#include "Runtime/Assets/GenericPropertyBinding.h"
+#include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Testing/TextureTestSupport.h"
+#include "Runtime/Textures/Textures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+ORVEX_TEST_CLASS_REGISTRATION(RegisterTextureClasses);
+ORVEX_TEST_CLASS_REGISTRATION(RegisterLightClasses);
+
+using namespace lighttest;
+
+namespace lighttests
+{
+// Within one float step of the expected value.
+void ExpectOneStep(float expected, float actual)
+{
+    EXPECT_LE(std::fabs(actual - expected), std::nextafter(expected, 2.0f * expected) - expected) << actual << " vs " << expected;
+}
+} // namespace lighttests
+
+using namespace lighttests;
+
+TEST(SharedLightData, DefaultsGiveTheDerivedValuesOfTheDefaultLight)
+{
+    SharedLightData data(kMemRenderer);
+    data.Reset();
+    data.Precalc();
+    ExpectOneStep(3.7320508f, data.m_SpotCotangent);
+    ExpectOneStep(1.0352762f, data.m_SpotSecant);
+    EXPECT_EQ(ColorRGBA(1, 1, 1, 1), data.m_FinalColor);
+    EXPECT_NEAR(7.053368f, data.m_AreaLightRange, 1e-5f);
+    EXPECT_EQ(0x10001, GetLightmappingMask(data));
+    data.m_Type = kLightArea;
+    EXPECT_EQ(0x20002, GetLightmappingMask(data));
+    data.m_SpotAngle = 179.0f;
+    data.Precalc();
+    EXPECT_NEAR(0.0087f, data.m_SpotCotangent, 1e-4f);
+    EXPECT_NEAR(114.6f, data.m_SpotSecant, 0.1f);
+}
+
+TEST(SharedLightData, ConsistencyLimits)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(SharedLightData&)> set;
+        std::function<void(const SharedLightData&)> check;
+    };
+    const std::vector<Case> cases = {
+        { "spot angle 200", [](SharedLightData& d) { d.m_SpotAngle = 200; }, [](const SharedLightData& d) { EXPECT_EQ(179.0f, d.m_SpotAngle); } },
+        { "spot angle 0.5", [](SharedLightData& d) { d.m_SpotAngle = 0.5f; }, [](const SharedLightData& d) { EXPECT_EQ(1.0f, d.m_SpotAngle); } },
+        { "bake mode 3", [](SharedLightData& d) { d.m_Lightmapping = 3; }, [](const SharedLightData& d) { EXPECT_EQ(4, d.m_Lightmapping); } },
+        { "area light bake mode", [](SharedLightData& d) { d.m_Type = kLightArea; d.m_Lightmapping = 4; },
+          [](const SharedLightData& d) { EXPECT_EQ(2, d.m_Lightmapping); } },
+        { "type 7", [](SharedLightData& d) { d.m_Type = 7; }, [](const SharedLightData& d) { EXPECT_EQ(kLightArea, d.m_Type); } },
+        { "near plane 0.001, range 5", [](SharedLightData& d) { d.m_Range = 5; d.m_Shadows.m_NearPlane = 0.001f; },
+          [](const SharedLightData& d) { EXPECT_FLOAT_EQ(0.05f, d.m_Shadows.m_NearPlane); } },
+        { "near plane 0.001, range 50", [](SharedLightData& d) { d.m_Range = 50; d.m_Shadows.m_NearPlane = 0.001f; },
+          [](const SharedLightData& d) { EXPECT_FLOAT_EQ(0.1f, d.m_Shadows.m_NearPlane); } },
+        { "near plane 25", [](SharedLightData& d) { d.m_Shadows.m_NearPlane = 25; }, [](const SharedLightData& d) { EXPECT_EQ(10.0f, d.m_Shadows.m_NearPlane); } },
+        { "negatives", [](SharedLightData& d) { d.m_Range = d.m_Intensity = d.m_CookieSize = d.m_BounceIntensity = -1; d.m_AreaSize = Vector2f(-1, 2); },
+          [](const SharedLightData& d) {
+              EXPECT_EQ(0.0f, d.m_Range);
+              EXPECT_EQ(0.0f, d.m_Intensity);
+              EXPECT_EQ(0.0f, d.m_CookieSize);
+              EXPECT_EQ(0.0f, d.m_BounceIntensity);
+              EXPECT_EQ(0.0f, d.m_AreaSize.x);
+              EXPECT_EQ(2.0f, d.m_AreaSize.y);
+          } },
+        { "shadow values", [](SharedLightData& d) { d.m_Shadows.m_Strength = 2; d.m_Shadows.m_Bias = 11; d.m_Shadows.m_NormalBias = -1; },
+          [](const SharedLightData& d) {
+              EXPECT_EQ(1.0f, d.m_Shadows.m_Strength);
+              EXPECT_EQ(10.0f, d.m_Shadows.m_Bias);
+              EXPECT_EQ(0.0f, d.m_Shadows.m_NormalBias);
+          } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedLightData data(kMemRenderer);
+        data.Reset();
+        c.set(data);
+        data.CheckConsistency();
+        c.check(data);
+    }
+}
+
+TEST(SharedLightData, CookieRulesFollowTheLightType)
+{
+    LightScene scene;
+    texturetest::TextureScopeOf<Texture2D> wide, square;
+    texturetest::TextureScopeOf<Cubemap> cube;
+    ASSERT_TRUE(wide->InitTexture(256, 128, 4, 0));
+    ASSERT_TRUE(square->InitTexture(64, 64, 4, 0));
+    ASSERT_TRUE(cube->InitCubemap(32, 4, false));
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        Texture* cookie;
+        bool kept;
+        bool logged;
+    };
+    const Case cases[] = {
+        { "spot, 256 x 128", kLightSpot, wide.texture, false, true },
+        { "spot, square", kLightSpot, square.texture, true, false },
+        { "spot, cubemap", kLightSpot, cube.texture, false, false },
+        { "directional, cubemap", kLightDirectional, cube.texture, false, false },
+        { "directional, 2D", kLightDirectional, wide.texture, true, false },
+        { "point, 2D", kLightPoint, square.texture, false, false },
+        { "point, cubemap", kLightPoint, cube.texture, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        SharedLightData data(kMemRenderer);
+        data.Reset();
+        data.m_OwnerInstanceID = 42;
+        data.m_Type = c.type;
+        data.m_Cookie = PPtr<Texture>(c.cookie);
+        data.CheckConsistency();
+        EXPECT_EQ(c.kept ? c.cookie->GetInstanceID() : 0, data.m_Cookie.GetInstanceID());
+        EXPECT_EQ(c.logged ? 1u : 0u, log.Count("Spotlight cookies must be square (width and height must be equal)"));
+        if (c.logged)
+        {
+            EXPECT_EQ(42, log.Entries().back().instanceID);
+        }
+    }
+}
+
+TEST(SharedLightData, CopyHasItsOwnCountAndTheCommandBuffers)
+{
+    SharedLightData source(kMemRenderer);
+    source.Retain();
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("light buffer");
+    source.m_CommandBuffers.AddCommandBuffer(2, buffer);
+    source.m_Color = ColorRGBA(0.25f, 0.5f, 0.75f, 1);
+    SharedLightData* copy = ORVEX_NEW(SharedLightData, kMemRenderer)(kMemRenderer, source);
+    EXPECT_EQ(1, copy->GetRefCount());
+    EXPECT_EQ(source.m_Color, copy->m_Color);
+    EXPECT_EQ(buffer, copy->m_CommandBuffers.GetBuffer(2, 0));
+    copy->ReleaseCommandBuffers();
+    EXPECT_EQ(0u, copy->m_CommandBuffers.TotalCount());
+    copy->Release();
+    source.ReleaseCommandBuffers();
+    buffer->Release();
+}
+
+TEST(SharedLightData, FillTextureBindInfoWithoutTextureWritesOnlyTheID)
+{
+    TextureBindInfo info;
+    info.textureID = 7;
+    info.dimension = 5;
+    FillTextureBindInfo(info, nullptr, true);
+    EXPECT_EQ(0, info.textureID);
+    EXPECT_EQ(5, info.dimension);
+}
+
+TEST_F(LightScene, ChangingAHeldLightMakesANewRecord)
+{
+    Light* light = AddLight(kLightPoint);
+    SharedLightData* held = light->GetSharedLightData();
+    held->Retain();
+    light->SetColor(ColorRGBA(1, 0, 0, 1));
+    EXPECT_NE(held, light->GetSharedLightData());
+    EXPECT_EQ(ColorRGBA(1, 1, 1, 1), held->m_Color);
+    EXPECT_EQ(ColorRGBA(1, 0, 0, 1), light->GetColor());
+    held->Release();
+    // Nobody else holds it now: written in place.
+    SharedLightData* own = light->GetSharedLightData();
+    light->SetIntensity(-2);
+    EXPECT_EQ(own, light->GetSharedLightData());
+    EXPECT_EQ(0.0f, light->GetIntensity());
+}
+
+TEST_F(LightScene, LightListKeepsEnablingOrder)
+{
+    Light* a = AddLight(kLightPoint);
+    Light* b = AddLight(kLightPoint);
+    std::vector<Light*> order;
+    ForEachLight([&](Light& l) { order.push_back(&l); });
+    EXPECT_EQ((std::vector<Light*>{ a, b }), order);
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->IsInLightList());
+    a->SetEnabled(true);
+    order.clear();
+    ForEachLight([&](Light& l) { order.push_back(&l); });
+    EXPECT_EQ((std::vector<Light*>{ b, a }), order);
+    a->GetGameObject().SetActive(false);
+    EXPECT_EQ(1u, CountLights());
+}
+
+TEST_F(LightScene, MainDirectionalLightRule)
+{
+    Light* bright = AddLight(kLightDirectional, 1.5f);
+    Light* shadowed = AddLight(kLightDirectional, 0.1f);
+    shadowed->GetLightDataForWrite().m_Shadows.m_Type = 1;
+    EXPECT_EQ(shadowed, FindMainDirectionalLight(false));
+    shadowed->GetLightDataForWrite().m_Shadows.m_Type = 0;
+    shadowed->SetIntensity(1.5f);
+    EXPECT_EQ(bright, FindMainDirectionalLight(false)); // equal scores: the first enabled
+    bright->GetLightDataForWrite().m_RenderMode = kLightRenderModeNotImportant;
+    shadowed->GetLightDataForWrite().m_RenderMode = kLightRenderModeNotImportant;
+    EXPECT_EQ(nullptr, FindMainDirectionalLight(false));
+}
+
+TEST_F(LightScene, HaloRecordOnlyWhileLit)
+{
+    FakeHaloManager halos;
+    Light* light = AddLight(kLightPoint);
+    light->GetGameObject().SetActive(false);
+    light->GetLightDataForWrite().m_DrawHalo = true;
+    light->UpdateHalo();
+    EXPECT_EQ(0, light->GetHaloHandle());
+    light->GetGameObject().SetActive(true);
+    EXPECT_NE(0, light->GetHaloHandle());
+    EXPECT_EQ(1u, halos.live.size());
+    // Strength 0.5 (no render settings): size 0.5 × range.
+    EXPECT_FLOAT_EQ(5.0f, halos.lastSize);
+    light->SetEnabled(false);
+    EXPECT_EQ(0, light->GetHaloHandle());
+    EXPECT_TRUE(halos.live.empty());
+}
+
+namespace lighttests
+{
+// A stored light of any version: the fields in order.
+struct StoredLight
+{
+    int16_t version;
+    float spotAngle = 30.0f;
+    float intensity = 1.0f;
+    int32_t actuallyLightmapped = -1; // -1: not stored
+    bool storeCookieSize = true;
+
+    template<class TF>
+    void Transfer(TF& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(spotAngle, "m_SpotAngle");
+        t.Transfer(intensity, "m_Intensity");
+        if (storeCookieSize)
+        {
+            float size = 3.0f;
+            t.Transfer(size, "m_CookieSize");
+        }
+        if (actuallyLightmapped >= 0)
+        {
+            bool flag = actuallyLightmapped != 0;
+            t.Transfer(flag, "m_ActuallyLightmapped");
+            t.Align();
+        }
+        float bounce = 0.25f;
+        t.Transfer(bounce, "m_IndirectIntensity");
+    }
+};
+
+void ReadStoredLight(StoredLight& stored, const std::function<void(const SharedLightData&)>& check)
+{
+    Object* object = transfertest::ReadStoredObject("Light", stored);
+    ASSERT_NE(nullptr, object);
+    object->CheckConsistency();
+    check(static_cast<Light*>(object)->GetLightData());
+    DestroyObjectHighLevel(object, true);
+}
+} // namespace lighttests
+
+TEST(LightStoredForm, OlderDataIsConverted)
+{
+    LightScene scene;
+    struct Case
+    {
+        const char* name;
+        StoredLight stored;
+        std::function<void(const SharedLightData&)> check;
+    };
+    const std::vector<Case> cases = {
+        { "version 2: cookie size from the spot angle", { 2, 40.0f, 1.0f, -1, false },
+          [](const SharedLightData& d) { EXPECT_EQ(80.0f, d.m_CookieSize); } },
+        { "version 5: intensity doubled", { 5, 30.0f, 0.5f }, [](const SharedLightData& d) { EXPECT_EQ(1.0f, d.m_Intensity); } },
+        { "version 6: lightmapped flag", { 6, 30.0f, 1.0f, 1 },
+          [](const SharedLightData& d) {
+              EXPECT_EQ(0x20002, d.m_BakingOutput.lightmappingMask);
+              EXPECT_EQ(-1, d.m_BakingOutput.probeOcclusionLightIndex);
+              EXPECT_EQ(-1, d.m_BakingOutput.occlusionMaskChannel);
+          } },
+        { "version 7: colour temperature reset, old bounce name", { 7, 30.0f, 1.0f },
+          [](const SharedLightData& d) {
+              EXPECT_EQ(6570.0f, d.m_ColorTemperature);
+              EXPECT_FALSE(d.m_UseColorTemperature);
+              EXPECT_EQ(0.25f, d.m_BounceIntensity);
+          } },
+        { "version 8 keeps what it stores", { 8, 30.0f, 0.5f }, [](const SharedLightData& d) {
+              EXPECT_EQ(0.5f, d.m_Intensity);
+              EXPECT_EQ(3.0f, d.m_CookieSize);
+          } },
+    };
+    for (Case c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ReadStoredLight(c.stored, c.check);
+    }
+}
+
+TEST_F(LightScene, StreamedRoundTripKeepsTheSettings)
+{
+    Light* light = AddLight(kLightSpot, 2.0f);
+    SharedLightData& d = light->GetLightDataForWrite();
+    d.m_SpotAngle = 45.0f;
+    d.m_CullingMask = 0x00F0F0F0u;
+    d.m_AreaSize = Vector2f(2, 3);
+    d.m_Shadows.m_Bias = 0.5f;
+    d.m_BakingOutput.occlusionMaskChannel = 2;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*light, bytes, 0));
+    Light* copy = AddLight(kLightPoint);
+    ASSERT_TRUE(ReadObjectFromVector(*copy, bytes, 0));
+    const SharedLightData& r = copy->GetLightData();
+    EXPECT_EQ(kLightSpot, r.m_Type);
+    EXPECT_EQ(2.0f, r.m_Intensity);
+    EXPECT_EQ(45.0f, r.m_SpotAngle);
+    EXPECT_EQ(0x00F0F0F0u, r.m_CullingMask);
+    EXPECT_EQ(3.0f, r.m_AreaSize.y);
+    EXPECT_EQ(0.5f, r.m_Shadows.m_Bias);
+    EXPECT_EQ(2, r.m_BakingOutput.occlusionMaskChannel);
+}
+
+namespace lighttests
+{
+struct BindingRecorder : VudaravAnimation
+{
+    IAnimationBinding* binding = nullptr;
+    int32_t type = 0;
+    void RegisterCustomBinding(const RuntimeTypeInfo*, int32_t bindingType, IAnimationBinding* b) override
+    {
+        type = bindingType;
+        binding = b;
+    }
+    void UnregisterCustomBinding(int32_t) override { binding = nullptr; }
+};
+} // namespace lighttests
+
+TEST_F(LightScene, AnimatedPropertiesClampAndRecompute)
+{
+    BindingRecorder animation;
+    SetVudaravAnimation(&animation);
+    InitializeLightAnimationBindings();
+    ASSERT_NE(nullptr, animation.binding);
+    EXPECT_EQ(25, animation.type);
+    Light* light = AddLight(kLightSpot);
+    auto set = [&](const char* path, float value) {
+        GenericBinding parsed;
+        ASSERT_TRUE(animation.binding->GenerateBinding(path, false, parsed)) << path;
+        BoundCurve bound;
+        ASSERT_NE(nullptr, animation.binding->BindValue(*light, parsed, bound)) << path;
+        bound.targetObject = light;
+        animation.binding->SetFloatValue(bound, value);
+    };
+    set("m_Range", -3.0f);
+    EXPECT_EQ(0.0f, light->GetLightData().m_Range);
+    set("m_Intensity", -1.0f);
+    EXPECT_EQ(0.0f, light->GetIntensity());
+    set("m_DrawHalo", 0.0005f);
+    EXPECT_FALSE(light->GetLightData().m_DrawHalo);
+    set("m_DrawHalo", -0.5f);
+    EXPECT_TRUE(light->GetLightData().m_DrawHalo);
+    set("m_SpotAngle", 200.0f);
+    EXPECT_EQ(179.0f, light->GetLightData().m_SpotAngle);
+    EXPECT_NEAR(0.0087f, light->GetLightData().m_SpotCotangent, 1e-4f); // recomputed
+    set("m_Color.g", 0.25f);
+    EXPECT_EQ(ColorRGBA(1, 0.25f, 1, 1), light->GetColor());
+    set("m_Shadows.m_Strength", 5.0f); // stored as it comes
+    EXPECT_EQ(5.0f, light->GetShadowStrength());
+    GenericBinding cookie;
+    EXPECT_FALSE(animation.binding->GenerateBinding("m_Cookie", false, cookie));
+    CleanupLightAnimationBindings();
+    EXPECT_EQ(nullptr, animation.binding);
+    SetVudaravAnimation(nullptr);
+}
