@@ -48,7 +48,7 @@ void OnTransformChangedMessage(void* receiver, int32_t, MessageData&) { static_c
 
 // Animated properties.
 constexpr int32_t kLightBindingType = 25;
-GenericPropertyBinding* s_Binding = nullptr;
+GenericPropertyBinding* s_LightBinding = nullptr;
 
 Light& AsLight(Object& target) { return static_cast<Light&>(target); }
 bool AsBool(float value) { return std::fabs(value) > 0.001f; }
@@ -460,22 +460,22 @@ void Light::CleanupClass() { CleanupLightAnimationBindings(); }
 
 void InitializeLightAnimationBindings()
 {
-    if (VudaravAnimation* animation = GetVudaravAnimation(); animation != nullptr && s_Binding == nullptr)
+    if (VudaravAnimation* animation = GetVudaravAnimation(); animation != nullptr && s_LightBinding == nullptr)
     {
-        s_Binding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
-        RegisterBindings(*s_Binding);
-        animation->RegisterCustomBinding(Light::GetTypeStatic(), kLightBindingType, s_Binding);
+        s_LightBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
+        RegisterBindings(*s_LightBinding);
+        animation->RegisterCustomBinding(Light::GetTypeStatic(), kLightBindingType, s_LightBinding);
     }
 }
 
 void CleanupLightAnimationBindings()
 {
-    if (s_Binding != nullptr)
+    if (s_LightBinding != nullptr)
     {
         if (VudaravAnimation* animation = GetVudaravAnimation())
             animation->UnregisterCustomBinding(kLightBindingType);
-        ORVEX_DELETE(s_Binding, kMemAnimation);
-        s_Binding = nullptr;
+        ORVEX_DELETE(s_LightBinding, kMemAnimation);
+        s_LightBinding = nullptr;
     }
 }
 

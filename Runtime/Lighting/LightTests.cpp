@@ -104,7 +104,7 @@ TEST(SharedLightData, CookieRulesFollowTheLightType)
     texturetest::TextureScopeOf<Cubemap> cube;
     ASSERT_TRUE(wide->InitTexture(256, 128, 4, 0));
     ASSERT_TRUE(square->InitTexture(64, 64, 4, 0));
-    ASSERT_TRUE(cube->InitCubemap(32, 4, false));
+    ASSERT_TRUE(cube->InitTexture(32, 32, 4, 0));
     struct Case
     {
         const char* name;
