@@ -34,6 +34,8 @@
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Physics2D/Physics2D.h"
 #include "Runtime/Physics3D/Physics3D.h"
+#include "Runtime/Core/SystemLanguage.h"
+#include "Runtime/Objects/ApplicationInfo.h"
 #include "Runtime/Platform/iOS/DeviceQueries.h"
 #include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/KeyboardBridge.h"
@@ -78,6 +80,8 @@
 #include "Runtime/Textures/Textures.h"
 #include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/Transform/TransformTransfer.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/FontFaces.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -176,6 +180,26 @@ const MessageIdentifier* ApplicationMessage(const char* name)
     if (std::strcmp(name, "OnApplicationQuit") == 0)
         return &Messages::kApplicationQuit;
     return nullptr;
+}
+
+// ---- System fonts for the text rendering ----------------------------------------------------
+SystemFontAnswer FindPlatformFont(const char* family, bool bold, bool italic)
+{
+    const SystemFontMatch match = FindSystemFont(family, bold, italic ? uint32_t(kFontTraitItalic) : 0u);
+    SystemFontAnswer answer;
+    answer.path = match.path.c_str();
+    answer.family = match.familyName.c_str();
+    answer.bold = match.bold;
+    answer.italic = match.italic;
+    return answer;
+}
+
+void PlatformFallbackFamilies(dynamic_array<core::string>& out)
+{
+    const int32_t language = GetSystemLanguage();
+    const core::string code = language == 40 || language == 41 ? core::string("zh") : GetSystemLanguageCode(language);
+    for (const std::string& family : GetFallbackFontTable(code.c_str()))
+        out.push_back(core::string(family.c_str()));
 }
 
 // ---- Start-up --------------------------------------------------------------------------------
@@ -647,12 +671,18 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterBillboardClasses);
     AddClassRegistrationFunction(&RegisterLODGroupClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
+    AddClassRegistrationFunction(&RegisterTextRenderingClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
     AddClassRegistrationFunction(&RegisterPhysics2DClasses);
     AddClassRegistrationFunction(&RegisterAudioClasses);
     AddClassRegistrationFunction(&RegisterNavigationClasses);
     AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
+
+    PlatformFontServices fonts;
+    fonts.findFont = &FindPlatformFont;
+    fonts.fallbackFamilies = &PlatformFallbackFamilies;
+    SetPlatformFontServices(fonts);
 
     // Field lists that live above the classes they describe.
     InstallTransformTransfers();
