@@ -82,6 +82,7 @@
 #include "Runtime/Transform/TransformTransfer.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontFaces.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -205,7 +206,8 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // ---- Start-up --------------------------------------------------------------------------------
 // The engine modules above the core, in their fixed order; each registers its initialise and
 // cleanup functions into the engine callbacks.
-const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule };
+const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
+                                                &TextRendering::RegisterTextRenderingModule };
 
 bool InitializeEngineModules()
 {
