@@ -405,7 +405,7 @@ float Font::GetCharacterAdvance(uint32_t code, int32_t size, uint32_t style, uin
 
 int32_t Font::GetCharacterIndexAtWidth(const uint16_t* text, int32_t length, int32_t size, uint32_t style, float width)
 {
-    PrepareGlyphs(text, length, size, style, 1.0f);
+    PrepareGlyphs(text, length, size, style, nullptr, 1.0f);
     float sum = 0.0f;
     for (int32_t i = 0; i < length; ++i)
     {

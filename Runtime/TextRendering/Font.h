@@ -10,6 +10,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/TextRendering/RichText.h"
 
 #include <set>
 
@@ -231,9 +232,11 @@ public:
     int32_t GetCharacterIndexAtWidth(const uint16_t* text, int32_t length, int32_t size, uint32_t style, float width);
 
     // ---- The dynamic glyph texture (FontTexture.cpp)
-    // Rasterises what the text needs; false only when the texture could not be (re)made.
-    // The format changes of rich text are not taken yet: the whole text is at (size, style).
-    bool PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint32_t style, float scale);
+    // Rasterises what the text needs at the sizes and styles its format changes (rich-text
+    // markup, or none) ask for; the tags themselves are not rasterised. False only when the
+    // texture could not be (re)made.
+    bool PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint32_t style, const dynamic_array<TextFormatChange>* changes,
+                       float scale);
     void InvokeTextureRebuiltCallback();
 
 private:

@@ -232,7 +232,7 @@ bool FontCore::AddGlyphToTexture(uint32_t code, int32_t size, uint32_t style, fl
     return true;
 }
 
-bool Font::PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint32_t style, float scale)
+bool Font::PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint32_t style, const dynamic_array<TextFormatChange>* changes, float scale)
 {
     FontCore& core = *m_Core;
     if (!core.IsDynamic())
@@ -249,12 +249,42 @@ bool Font::PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint
         sizeSquares += double(key.size) * double(key.size);
         largest = std::max(largest, key.size);
     };
+    // The format stack of the markup: (size, style) in force; an opening change pushes, a
+    // closing one pops.
+    struct Format
+    {
+        int32_t size;
+        uint32_t style;
+    };
+    dynamic_array<Format> stack(kMemTempAlloc);
+    stack.push_back(Format{ size, style });
+    size_t nextChange = 0;
     for (int32_t i = 0; i < count; ++i)
     {
+        while (changes != nullptr && nextChange < changes->size() && (*changes)[nextChange].start <= i)
+        {
+            const TextFormatChange& change = (*changes)[nextChange++];
+            if ((change.flags & kFormatClosing) != 0)
+            {
+                if (stack.size() > 1)
+                    stack.pop_back();
+            }
+            else
+            {
+                Format format = stack.back();
+                format.style |= uint32_t(change.flags & (kFormatBold | kFormatItalic));
+                if ((change.flags & kFormatSize) != 0)
+                    format.size = change.size;
+                stack.push_back(format);
+            }
+            i += std::max(change.length, 0);
+        }
+        if (i >= count)
+            break;
         CharacterInfo key;
         key.index = core.MapCharacter(text[i]);
-        key.size = std::min(size != 0 ? size : m_FontSize, kMaxGlyphSize);
-        key.style = int32_t(style);
+        key.size = std::min(stack.back().size != 0 ? stack.back().size : m_FontSize, kMaxGlyphSize);
+        key.style = int32_t(stack.back().style);
         key.scale = scale;
         need(key);
     }

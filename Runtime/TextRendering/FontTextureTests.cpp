@@ -186,6 +186,22 @@ TEST_F(FontTexture, RequestsAboveTheCapAreMadeAtIt)
     EXPECT_NE(nullptr, Glyph(u'W', 600));
 }
 
+TEST_F(FontTexture, MarkupSizesAndStylesAreRasterisedAndItsTagsAreNot)
+{
+    Load(16);
+    const std::u16string text = u"a<b>b<size=30>c</size></b><i>d</i>";
+    dynamic_array<TextFormatChange> changes(kMemTempAlloc);
+    ParseRichText(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), changes);
+    ASSERT_EQ(6u, changes.size());
+    ASSERT_TRUE(Prepare(text, 20, 0, 1.0f, &changes));
+    const FontCore& core = font->GetCore();
+    EXPECT_EQ(4u, core.m_CharacterRects.size()) << "a, b, c and d; no tag character";
+    EXPECT_NE(nullptr, Glyph(u'a', 20, 0));
+    EXPECT_NE(nullptr, Glyph(u'b', 20, kStyleBold));
+    EXPECT_NE(nullptr, Glyph(u'c', 30, kStyleBold));
+    EXPECT_NE(nullptr, Glyph(u'd', 20, kStyleItalic));
+}
+
 TEST_F(FontTexture, OverflowGrowsOnceForEveryNeededGlyphAndNotifies)
 {
     Load(16);
@@ -226,7 +242,7 @@ TEST_F(FontTexture, NestedRebuildsCallTheScriptOnlyForTheOutermostFont)
         if (s_Listened++ == 0)
         {
             const std::u16string text = ManyCharacters();
-            s_Other->PrepareGlyphs(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), 40, 0, 1.0f);
+            s_Other->PrepareGlyphs(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), 40, 0, nullptr, 1.0f);
         }
     });
     SetFontTextureRebuiltScriptCallback([](Font& rebuilt) { s_Rebuilt.push_back(rebuilt.GetInstanceID()); });

@@ -97,9 +97,9 @@ protected:
         font->AwakeAfterLoad(1);
     }
     void Load(int32_t fontSize) { Load(fontSize, fontData); }
-    bool Prepare(const std::u16string& text, int32_t size = 0, uint32_t style = 0, float scale = 1.0f)
+    bool Prepare(const std::u16string& text, int32_t size = 0, uint32_t style = 0, float scale = 1.0f, const dynamic_array<TextFormatChange>* changes = nullptr)
     {
-        return font->PrepareGlyphs(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), size, style, scale);
+        return font->PrepareGlyphs(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), size, style, changes, scale);
     }
     const CharacterInfo* Glyph(char16_t code, int32_t size, uint32_t style = 0, float scale = 1.0f)
     {
