@@ -25,18 +25,6 @@ constexpr bool kIsSafeRead = std::is_same_v<TF, transfer::SafeRead>;
 template<class TF>
 constexpr bool kIsReading = kIsSafeRead<TF> || std::is_same_v<TF, transfer::StreamedRead> || std::is_same_v<TF, transfer::StreamedReadSwapped>;
 
-// A stored float size truncated toward zero; values no int holds (and NaN) are clamped.
-int32_t TruncateToInt(float value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 // An old grid font's per-character advance: pair(int code, float advance).
 struct GridKerning
 {
@@ -57,6 +45,17 @@ constexpr int64_t kMaxGridCells = 65536;
 FontTextureRebuiltScriptCallback s_ScriptCallback = nullptr;
 FontTexturesRebuiltListener s_RebuiltListener = nullptr;
 } // namespace
+
+int32_t TextRendering::TruncateToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
 
 // ---- CharacterInfo -------------------------------------------------------------------------------
 

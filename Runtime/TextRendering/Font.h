@@ -33,6 +33,8 @@ enum FontStyle : uint32_t
 constexpr int32_t kMaxGlyphSize = 500;
 // A dynamic font's m_ConvertCase; every dynamic-only path tests exactly this value.
 constexpr int32_t kDynamicFont = -2;
+// A float from data truncated toward zero; values no int holds (and NaN) are clamped.
+int32_t TruncateToInt(float value);
 // Status bits of a glyph request made of a static font.
 enum : uint32_t
 {

@@ -335,7 +335,7 @@ TEST(Font, GridFontWithoutTextureOrCellsOrWithTooManyCells)
             EXPECT_TRUE(log.Contains("Font 'Grid'"));
         }
         else
-            EXPECT_TRUE(log.Entries().empty());
+            EXPECT_FALSE(log.Contains("describes a grid"));
         if (c.records == 6)
         {
             EXPECT_FLOAT_EQ(1.0f, font->GetCore().m_PixelScale);

@@ -306,7 +306,7 @@ bool Font::PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint
             ++it;
             continue;
         }
-        const uint32_t glyphSize = uint32_t(std::max(0.0f, std::floor(float(largest) * scale + 0.5f)));
+        const uint32_t glyphSize = uint32_t(std::clamp(std::floor(float(largest) * scale + 0.5f), 0.0f, 65536.0f));
         if (!failedBefore)
         {
             failedBefore = true;

@@ -21,7 +21,7 @@ TextMeshGenerator::TextMeshGenerator(const uint16_t* text, int32_t length, Font&
     for (dynamic_array<uint16_t>& list : m_Indices)
         list.set_memory_label(kMemFont);
     const int32_t requested = settings.fontSize != 0 ? settings.fontSize : font.GetFontSize();
-    m_EffectiveSize = int32_t(std::floor(float(requested) * settings.sizeRatio + 0.5f));
+    m_EffectiveSize = TruncateToInt(std::floor(float(requested) * settings.sizeRatio + 0.5f));
     m_Stack.push_back(Format{ settings.style, settings.color, m_EffectiveSize, 0, Rectf(0.0f, 0.0f, 1.0f, 1.0f) });
 }
 
@@ -41,8 +41,8 @@ void TextMeshGenerator::Prepare()
     for (TextFormatChange& change : m_Changes)
     {
         if ((change.flags & kFormatSize) != 0)
-            change.size = change.size == 0 ? int32_t(float(m_EffectiveSize) * m_Settings.scaleFactor)
-                                            : int32_t(float(change.size) * m_Settings.scaleFactor * m_Settings.sizeRatio);
+            change.size = change.size == 0 ? TruncateToInt(float(m_EffectiveSize) * m_Settings.scaleFactor)
+                                            : TruncateToInt(float(change.size) * m_Settings.scaleFactor * m_Settings.sizeRatio);
         if ((change.flags & (kFormatMaterial | kFormatImage)) != 0)
         {
             if (uint32_t(change.material) >= kMaxMaterials)
@@ -65,7 +65,7 @@ void TextMeshGenerator::Prepare()
     float spaceAdvance = m_Font.GetCharacterAdvance(' ', m_EffectiveSize, uint32_t(m_Settings.style), nullptr, density);
     if (spaceAdvance == 0.0f)
         spaceAdvance = 4.0f;
-    m_TabWidth = int32_t(float(m_Settings.tabSize) * spaceAdvance);
+    m_TabWidth = TruncateToInt(float(m_Settings.tabSize) * spaceAdvance);
 
     // Four vertices per character and four for the end of the text.
     const int64_t byBuffer = (int64_t(m_VertexCapacity) - 4) / 4;
@@ -409,7 +409,7 @@ bool TextMeshGenerator::EndLine(int32_t first, int32_t end, float& dy)
     float largest = 0.0f;
     for (int32_t i = first; i < end; ++i)
         largest = std::max(largest, m_Size[i]);
-    const int32_t s = int32_t(largest);
+    const int32_t s = TruncateToInt(largest);
     const int32_t fontSize = m_Font.GetFontSize();
     const float scale = s != 0 && fontSize != 0 ? float(std::min(s, kMaxGlyphSize)) / float(fontSize) : 1.0f;
     const float ascent = Round(m_Font.GetAscent() * scale);
@@ -446,7 +446,7 @@ bool TextMeshGenerator::EndLine(int32_t first, int32_t end, float& dy)
         m_MaxY = std::max(m_MaxY, m_PenY - descent);
     }
     m_PreviousDescent = descent;
-    m_Lines.push_back(TextLineInfo{ m_LineStart, int32_t(m_Font.GetLineSpacing() * scale), m_PenY - ascent, gap });
+    m_Lines.push_back(TextLineInfo{ m_LineStart, TruncateToInt(m_Font.GetLineSpacing() * scale), m_PenY - ascent, gap });
     return true;
 }
 
