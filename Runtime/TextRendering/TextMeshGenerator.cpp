@@ -238,10 +238,13 @@ bool TextMeshGenerator::PlaceCharacter(uint16_t c, int32_t i, uint32_t* status)
     const float density = m_Settings.roundingDensity;
     const int32_t size = Top().size;
     const uint32_t style = uint32_t(Top().style);
-    Rectf vert, uv;
-    bool flipped = false;
-    m_Font.GetCharacterQuad(c, size, style, vert, uv, flipped, status, density);
-    const float a = Round(m_Font.GetCharacterAdvance(c, size, style, status, density));
+    // One look-up for what GetCharacterQuad and GetCharacterAdvance answer: zero rectangles
+    // and advance for a missing glyph.
+    const FontCore& core = m_Font.GetCore();
+    const CharacterInfo* glyph = core.FindGlyph(core.MakeKey(c, size, style, status, density));
+    Rectf vert = glyph != nullptr ? glyph->vert : Rectf(), uv = glyph != nullptr ? glyph->uv : Rectf();
+    const bool flipped = glyph != nullptr && glyph->flipped;
+    const float a = Round(glyph != nullptr ? glyph->advance * core.m_Tracking : 0.0f);
     m_Advance[i] = a;
     if (vert.width == 0.0f)
     {
@@ -251,7 +254,7 @@ bool TextMeshGenerator::PlaceCharacter(uint16_t c, int32_t i, uint32_t* status)
     float left = Round(vert.x), right = Round(vert.x + vert.width), top = Round(-vert.y);
     float bottom = m_Settings.pixelRounding ? std::floor(0.5f - (vert.y + vert.height) * density) / density : -(vert.y + vert.height);
 
-    const dynamic_array<KerningEntry>& kerning = m_Font.GetCore().m_KerningValues;
+    const dynamic_array<KerningEntry>& kerning = core.m_KerningValues;
     if (!kerning.empty() && m_Previous != -1)
     {
         const KerningCodes pair{ uint16_t(m_Previous), c };
@@ -271,7 +274,7 @@ bool TextMeshGenerator::PlaceCharacter(uint16_t c, int32_t i, uint32_t* status)
     }
 
     // Without padding around glyphs, quads reach half a pixel further so edges are not cut.
-    if (m_Font.GetCore().m_CharacterPadding == 0)
+    if (core.m_CharacterPadding == 0)
         if (Texture* texture = PPtr<Texture>(m_Font.GetTextureInstanceID()))
         {
             const float grow = 0.5f / density;
