@@ -218,18 +218,23 @@ bool TextMeshGenerator::PlaceImage(int32_t i)
     m_Cursor[i] = Vector2f(x, y);
     m_Advance[i] = w;
     m_Size[i] = h;
+    return AdvanceInWord(i, w, 0);
+}
+
+bool TextMeshGenerator::AdvanceInWord(int32_t i, float advance, int32_t character)
+{
     if (m_SpaceRun > 0)
     {
         m_SpaceRun = 0;
         m_WordStart = i;
-        m_WordStartX = x;
+        m_WordStartX = m_PenX;
     }
-    if (m_Settings.extents.x > 0.0f && x + w > m_Settings.extents.x && !Wrap(i))
+    if (m_Settings.extents.x > 0.0f && m_PenX + advance > m_Settings.extents.x && !Wrap(i))
         return false;
-    m_WordWidth += w;
-    m_PenX += w;
-    m_LineWidth += w;
-    m_Previous = 0;
+    m_WordWidth += advance;
+    m_PenX += advance;
+    m_LineWidth += advance;
+    m_Previous = character;
     return true;
 }
 
@@ -304,20 +309,7 @@ bool TextMeshGenerator::PlaceCharacter(uint16_t c, int32_t i, uint32_t* status)
         quad[v].color = Top().color;
     m_VertexCount = std::max(m_VertexCount, size_t(4 * i + 4));
     AddQuadIndices(i);
-
-    if (m_SpaceRun > 0)
-    {
-        m_SpaceRun = 0;
-        m_WordStart = i;
-        m_WordStartX = m_PenX;
-    }
-    if (m_Settings.extents.x > 0.0f && m_PenX + a > m_Settings.extents.x && !Wrap(i))
-        return false;
-    m_WordWidth += a;
-    m_PenX += a;
-    m_LineWidth += a;
-    m_Previous = c;
-    return true;
+    return AdvanceInWord(i, a, c);
 }
 
 void TextMeshGenerator::PlaceSpace(int32_t i, uint32_t* status)

@@ -90,6 +90,9 @@ private:
     bool ApplyFormatChanges(int32_t& i);
     bool PlaceImage(int32_t i);
     bool PlaceCharacter(uint16_t c, int32_t i, uint32_t* status);
+    // After a glyph or image at i: a space run before it closes (the word starts here), the line
+    // wraps when the pen passes the width, then the pen moves on; false when the wrap fails.
+    bool AdvanceInWord(int32_t i, float advance, int32_t character);
     void PlaceSpace(int32_t i, uint32_t* status);
     bool PlaceTab(int32_t i);
     bool EndOfLine(int32_t i);
