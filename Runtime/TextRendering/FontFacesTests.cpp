@@ -4,6 +4,7 @@
 // family list.
 #include "Runtime/TextRendering/FontFaces.h"
 
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/TextRendering/FreeTypeSupport.h"
 #include "Runtime/TextRendering/Testing/FontTestSupport.h"
@@ -113,6 +114,24 @@ TEST_F(FontFaces, DataFreeTypeCannotOpenKeepsTheNames)
     ASSERT_EQ(1u, font->GetCore().m_FontNames.size());
     EXPECT_TRUE(font->GetCore().m_FaceMap->empty());
     EXPECT_EQ(nullptr, font->GetCore().RenderGlyphBitmap('A', 16, 0, 1.0f).pixels);
+}
+
+TEST_F(FontFaces, FontDataReadAgainGetsNewFaces)
+{
+    // Faces opened from memory read the font data in place: a second read of the data must not
+    // leave them on the bytes it replaced.
+    Load(24);
+    FontCore& core = font->GetCore();
+    ASSERT_EQ(1u, core.m_FaceMap->Faces().size());
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*font, bytes, 0));
+    ASSERT_TRUE(ReadObjectFromVector(*font, bytes, 0));
+    EXPECT_TRUE(core.m_FaceMap->empty()) << "the faces over the replaced bytes are closed";
+    font->AwakeAfterLoad(1);
+    ASSERT_EQ(1u, core.m_FaceMap->Faces().size());
+    const GlyphBitmap glyph = core.RenderGlyphBitmap('A', 24, 0, 1.0f);
+    EXPECT_NE(nullptr, glyph.pixels);
+    EXPECT_GT(glyph.width, 10u);
 }
 
 TEST_F(FontFaces, StylesTheFaceLacksAreSynthesised)
