@@ -48,6 +48,7 @@
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureImageLoading.h"
 #include "Runtime/Transform/Transform.h"
@@ -58,6 +59,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace contentbuilder_detail
@@ -69,6 +72,9 @@ constexpr int64_t kFirstScriptLocal = 2;
 constexpr int64_t kErrorShaderLocal = 17;
 constexpr int64_t kClearShaderLocal = 68; // "Internal-Clear.shader" of the built-in resources
 constexpr int64_t kSoftCookieLocal = 10001; // "Soft.psd", the default spot cookie
+// The built-in font "Arial.ttf" and its glyph texture in the engine's resource file.
+constexpr int64_t kBuiltinFontLocal = 10102;
+constexpr int64_t kBuiltinFontTextureLocal = 10103;
 
 using contenttext::Fail;
 using contenttext::ParseFloat;
@@ -697,7 +703,29 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 }
             writer.AddObject(*soft, kSoftCookieLocal);
         }
-        ok = WriteFile(writer, folder, "orvex default resources", error);
+        // "Arial.ttf": Liberation Sans, metric-compatible with the family it stands for, as a
+        // dynamic font; its glyph texture is filled when glyphs are asked for.
+        std::ifstream fontFile(ORVEX_BUILTIN_FONT_FILE, std::ios::binary);
+        const std::vector<char> fontData((std::istreambuf_iterator<char>(fontFile)), std::istreambuf_iterator<char>());
+        if (fontData.empty())
+            ok = Fail(error, std::string("cannot read the built-in font ") + ORVEX_BUILTIN_FONT_FILE);
+        else
+        {
+            Texture2D* fontTexture = made.Asset<Texture2D>();
+            fontTexture->SetName("Arial.ttf");
+            Font* font = made.Asset<Font>();
+            font->SetName("Arial.ttf");
+            font->SetFontSize(16);
+            font->SetTexture(PPtr<Texture>(fontTexture));
+            FontCore& core = font->GetCore();
+            core.m_ConvertCase = TextRendering::kDynamicFont;
+            core.m_FontData.assign(fontData.begin(), fontData.end());
+            core.m_FontNames.push_back(core::string("Arial"));
+            writer.AddObject(*font, kBuiltinFontLocal);
+            writer.AddObject(*fontTexture, kBuiltinFontTextureLocal);
+        }
+        if (ok)
+            ok = WriteFile(writer, folder, "orvex default resources", error);
     }
 
     // "sharedassets0.resource": the sounds, one container each; a clip per sound names its bytes.

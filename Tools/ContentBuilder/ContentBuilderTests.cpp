@@ -15,6 +15,7 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Settings/BuiltinResources.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
@@ -182,6 +183,23 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         EXPECT_GT(mesh->GetVertexCount(), 0u) << name;
         EXPECT_EQ(mesh->GetSubMeshCount(), 1u) << name;
     }
+    // The built-in font: Liberation Sans as a dynamic font that rasterises into its texture.
+    Font* font = dynamic_pptr_cast<Font>(FindBuiltinResource(GetBuiltinResources(), Font::GetTypeStatic(), core::string("Arial.ttf")));
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->GetCore().IsDynamic());
+    ASSERT_FALSE(font->GetCore().m_FontNames.empty());
+    EXPECT_EQ(font->GetCore().m_FontNames[0], core::string("Liberation Sans"));
+    EXPECT_GT(font->GetAscent(), 0.0f);
+    const uint16_t glyphI = 'I';
+    ASSERT_TRUE(font->PrepareGlyphs(&glyphI, 1, 64, 0, nullptr, 1.0f));
+    Rectf glyphVert, glyphUV;
+    bool glyphFlipped = false;
+    font->GetCharacterQuad('I', 64, 0, glyphVert, glyphUV, glyphFlipped, nullptr, 1.0f);
+    EXPECT_GT(glyphVert.width, 2.0f);
+    EXPECT_LT(glyphVert.height, -40.0f);
+    Texture2D* fontTexture = dynamic_pptr_cast<Texture2D>(static_cast<Texture*>(font->GetTexture()));
+    ASSERT_NE(fontTexture, nullptr);
+    EXPECT_TRUE(fontTexture->IsUploaded());
     dynamic_array<Object*> textures(kMemTempAlloc);
     Object::FindObjectsOfType(Texture2D::GetTypeStatic(), textures);
     const auto checker = std::find_if(textures.begin(), textures.end(), [](Object* o) { return std::string(o->GetName()) == "Checker"; });

@@ -175,7 +175,15 @@ SystemFontMatch FindSystemFont(const char* familyName, bool bold, uint32_t trait
         FcPatternDestroy(found);
         return match;
     }
-    match.path = FontString(found, FC_FILE).substr(0, 256);
+    // Callers keep the path in 256 bytes with its terminator: a cut path names another file,
+    // so a path that does not fit is no match.
+    const std::string path = FontString(found, FC_FILE);
+    if (path.size() >= kMaxSystemFontPathBytes)
+    {
+        FcPatternDestroy(found);
+        return match;
+    }
+    match.path = path;
     match.familyName = family;
     match.fontName = FontString(found, FC_POSTSCRIPT_NAME);
     if (match.fontName.empty())

@@ -37,9 +37,11 @@ enum : uint32_t
     kFontTraitItalic = 1,
     kFontTraitBold = 2,
 };
+// A font file path with its terminator fits in this many bytes; longer ones are not answered.
+constexpr size_t kMaxSystemFontPathBytes = 256;
 struct SystemFontMatch
 {
-    std::string path; // at most 256 bytes
+    std::string path; // shorter than kMaxSystemFontPathBytes
     std::string familyName;
     std::string fontName;
     std::string styleName;

@@ -5,7 +5,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -105,7 +107,76 @@ TEST(SystemFonts, AnInstalledFamilyIsFoundAndAnUnknownOneIsNot)
     const SystemFontMatch match = FindSystemFont(family.c_str(), false, 0);
     EXPECT_EQ(match.familyName, family);
     EXPECT_TRUE(std::filesystem::exists(match.path)) << match.path;
-    EXPECT_LE(match.path.size(), 256u);
+    EXPECT_LT(match.path.size(), kMaxSystemFontPathBytes);
+}
+
+// Fontconfig reads a configuration of one font folder for the scope, then the machine's again.
+class FontFolderConfig
+{
+public:
+    explicit FontFolderConfig(const std::filesystem::path& fontFolder)
+    {
+        char pattern[] = "/tmp/orvex-fontconfig-XXXXXX";
+        m_Root = mkdtemp(pattern);
+        std::ofstream(m_Root / "fonts.conf") << "<?xml version=\"1.0\"?><fontconfig><dir>" << fontFolder.string() << "</dir><cachedir>"
+                                             << (m_Root / "cache").string() << "</cachedir></fontconfig>";
+        const char* previous = std::getenv("FONTCONFIG_FILE");
+        m_HadPrevious = previous != nullptr;
+        if (m_HadPrevious)
+            m_Previous = previous;
+        setenv("FONTCONFIG_FILE", (m_Root / "fonts.conf").c_str(), 1);
+        FcInitReinitialize();
+    }
+    ~FontFolderConfig()
+    {
+        if (m_HadPrevious)
+            setenv("FONTCONFIG_FILE", m_Previous.c_str(), 1);
+        else
+            unsetenv("FONTCONFIG_FILE");
+        FcInitReinitialize();
+        std::filesystem::remove_all(m_Root);
+    }
+
+private:
+    std::filesystem::path m_Root;
+    std::string m_Previous;
+    bool m_HadPrevious = false;
+};
+
+TEST(SystemFonts, APathThatDoesNotFitIsNoMatch)
+{
+    const std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(font))
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    char pattern[] = "/tmp/orvex-fonts-XXXXXX";
+    const std::filesystem::path root = mkdtemp(pattern);
+    // Font file paths of 255 bytes (it fits with its terminator), 256 and 300 (a cut path would
+    // name a file that does not exist); folder names stay below the 255 bytes a name may have.
+    const std::string fileName = "DejaVuSans.ttf";
+    auto folderFor = [&](size_t pathLength) {
+        const size_t fixed = root.string().size() + 2 + fileName.size();
+        const size_t first = std::min<size_t>(pathLength - fixed, 200);
+        std::filesystem::path folder = root / std::string(first, 'f');
+        if (pathLength - fixed > first)
+            folder /= std::string(pathLength - fixed - first - 1, 'g');
+        return folder;
+    };
+    for (size_t length : { size_t(255), size_t(256), size_t(300) })
+    {
+        SCOPED_TRACE(length);
+        const std::filesystem::path folder = folderFor(length);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(font, folder / fileName);
+        ASSERT_EQ(length, (folder / fileName).string().size());
+        {
+            FontFolderConfig config(folder);
+            const SystemFontMatch match = FindSystemFont("DejaVu Sans", false, 0);
+            EXPECT_EQ(length < kMaxSystemFontPathBytes ? (folder / fileName).string() : std::string(), match.path);
+            EXPECT_EQ(length < kMaxSystemFontPathBytes ? "DejaVu Sans" : "", match.familyName);
+        }
+        std::filesystem::remove_all(root / std::string(std::min<size_t>(length - root.string().size() - 2 - fileName.size(), 200), 'f'));
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST(SystemFonts, KoreanAndChineseGetTheirOwnFallbacks)

@@ -35,6 +35,8 @@
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Physics2D/Physics2D.h"
 #include "Runtime/Physics3D/Physics3D.h"
+#include "Runtime/Core/SystemLanguage.h"
+#include "Runtime/Objects/ApplicationInfo.h"
 #include "Runtime/Platform/iOS/DeviceQueries.h"
 #include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/KeyboardBridge.h"
@@ -84,6 +86,9 @@
 #include "Runtime/Textures/Textures.h"
 #include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/Transform/TransformTransfer.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/FontFaces.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -184,10 +189,31 @@ const MessageIdentifier* ApplicationMessage(const char* name)
     return nullptr;
 }
 
+// ---- System fonts for the text rendering ----------------------------------------------------
+SystemFontAnswer FindPlatformFont(const char* family, bool bold, bool italic)
+{
+    const SystemFontMatch match = FindSystemFont(family, bold, italic ? uint32_t(kFontTraitItalic) : 0u);
+    SystemFontAnswer answer;
+    answer.path = match.path.c_str();
+    answer.family = match.familyName.c_str();
+    answer.bold = match.bold;
+    answer.italic = match.italic;
+    return answer;
+}
+
+void PlatformFallbackFamilies(dynamic_array<core::string>& out)
+{
+    const int32_t language = GetSystemLanguage();
+    const core::string code = language == 40 || language == 41 ? core::string("zh") : GetSystemLanguageCode(language);
+    for (const std::string& family : GetFallbackFontTable(code.c_str()))
+        out.push_back(core::string(family.c_str()));
+}
+
 // ---- Start-up --------------------------------------------------------------------------------
 // The engine modules above the core, in their fixed order; each registers its initialise and
 // cleanup functions into the engine callbacks.
-const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule };
+const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
+                                                &TextRendering::RegisterTextRenderingModule };
 
 bool InitializeEngineModules()
 {
@@ -672,12 +698,18 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterLightClasses);
     AddClassRegistrationFunction(&RegisterRenderSettingsClasses);
     AddClassRegistrationFunction(&RegisterUIClasses);
+    AddClassRegistrationFunction(&RegisterTextRenderingClasses);
     AddClassRegistrationFunction(&RegisterAnimationClasses);
     AddClassRegistrationFunction(&RegisterPhysics3DClasses);
     AddClassRegistrationFunction(&RegisterPhysics2DClasses);
     AddClassRegistrationFunction(&RegisterAudioClasses);
     AddClassRegistrationFunction(&RegisterNavigationClasses);
     AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
+
+    PlatformFontServices fonts;
+    fonts.findFont = &FindPlatformFont;
+    fonts.fallbackFamilies = &PlatformFallbackFamilies;
+    SetPlatformFontServices(fonts);
 
     // Field lists that live above the classes they describe.
     InstallTransformTransfers();

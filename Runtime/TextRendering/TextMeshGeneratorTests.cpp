@@ -1,0 +1,198 @@
+// The text layout engine over a static font of known metrics: the end-of-text line, tabs,
+// wrapping and breaking, alignment, kerning across spaces and its reset by images, pixel
+// rounding, vertical truncation, rich-text colours and materials, and the character limit.
+#include "Runtime/TextRendering/TextMeshGenerator.h"
+
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/TextRendering/Testing/FontTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace fonttest;
+
+namespace textmeshgeneratortests
+{
+// Font size 10, ascent 8, descent -2, line spacing 12; "a" "b" "c" advance 5, space 3.
+class TextLayout : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        font->SetFontSize(10);
+        font->SetLineSpacing(12.0f);
+        FontCore& core = font->GetCore();
+        core.m_Ascent = 8.0f;
+        core.m_Descent = -2.0f;
+        for (char c : { 'a', 'b', 'c' })
+            core.m_CharacterRects.push_back(Glyph(c, 5.0f, Rectf(0.5f, 7.0f, 4.0f, -7.0f)));
+        core.m_CharacterRects.push_back(Glyph(' ', 3.0f, Rectf()));
+        core.BuildGlyphLookup();
+        settings.extents = Vector2f(0.0f, 1000.0f);
+    }
+    static CharacterInfo Glyph(char code, float advance, const Rectf& vert)
+    {
+        CharacterInfo glyph;
+        glyph.index = code;
+        glyph.advance = advance;
+        glyph.vert = vert;
+        glyph.uv = Rectf(0.1f, 0.2f, 0.3f, 0.4f);
+        return glyph;
+    }
+    // Lays the text out; answers whether it fit.
+    bool Run(const std::u16string& text)
+    {
+        vertices.assign(4 * (text.size() + 1), UIVertex());
+        generator.reset(new TextMeshGenerator(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), *font, settings, vertices.data(),
+                                              vertices.size()));
+        generator->Prepare();
+        return generator->Layout();
+    }
+    float CursorX(int32_t i) const { return generator->GetCursorPositions()[i].x; }
+
+    FontScope font;
+    TextMeshSettings settings;
+    std::vector<UIVertex> vertices;
+    std::unique_ptr<TextMeshGenerator> generator;
+};
+} // namespace textmeshgeneratortests
+
+using namespace textmeshgeneratortests;
+
+TEST_F(TextLayout, EmptyTextIsOneEmptyQuadAndOneLine)
+{
+    EXPECT_TRUE(Run(u""));
+    EXPECT_EQ(4u, generator->GetVertexCount());
+    ASSERT_EQ(1u, generator->GetLines().size());
+    EXPECT_EQ(0, generator->GetLines()[0].startCharIdx);
+    EXPECT_EQ(12, generator->GetLines()[0].height);
+    EXPECT_EQ(0.0f, generator->GetTextRect().width);
+    EXPECT_EQ(0.0f, generator->GetTextRect().y);
+    EXPECT_EQ(10.0f, generator->GetTextRect().height); // ascent 8 to descent -2
+}
+
+TEST_F(TextLayout, TabsMoveToTheNextStop)
+{
+    const struct Case
+    {
+        const char16_t* text;
+        int32_t tabSize;
+        int32_t at;
+        float x;
+    } cases[] = {
+        { u"ab\tc", 4, 3, 12.0f },  // tab stops every 4 spaces of 3
+        { u"abc\tc", 4, 4, 24.0f }, // 15 lies past the first stop
+        { u"ab\tc", 5, 3, 15.0f },
+        { u"aaa\tc", 5, 4, 30.0f }, // a pen exactly on a stop moves to the next one
+        { u"ab\tc", 0, 3, 0.0f },   // a tab width of 0 sends the pen back to 0
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.at));
+        settings.tabSize = c.tabSize;
+        ASSERT_TRUE(Run(c.text));
+        EXPECT_FLOAT_EQ(c.x, CursorX(c.at));
+    }
+}
+
+TEST_F(TextLayout, WordsWrapAtSpacesAndLongWordsBreak)
+{
+    settings.extents.x = 22.0f;
+    ASSERT_TRUE(Run(u"aa aa aa"));
+    ASSERT_EQ(3u, generator->GetLines().size());
+    EXPECT_EQ(3, generator->GetLines()[1].startCharIdx) << "the trailing space stays on the upper line";
+    EXPECT_EQ(6, generator->GetLines()[2].startCharIdx);
+    EXPECT_FLOAT_EQ(0.0f, CursorX(3));
+    EXPECT_FLOAT_EQ(12.0f, generator->GetCursorPositions()[3].y - generator->GetCursorPositions()[0].y);
+
+    EXPECT_FALSE(Run(u"aaaaaaaaa")) << "a word wider than the line does not fit";
+    ASSERT_EQ(3u, generator->GetLines().size());
+    EXPECT_EQ(4, generator->GetLines()[1].startCharIdx);
+    EXPECT_FLOAT_EQ(0.0f, CursorX(4));
+}
+
+TEST_F(TextLayout, AlignmentCentresAndRightAlignsAroundZero)
+{
+    const struct Case
+    {
+        int32_t alignment;
+        float first, end;
+    } cases[] = { { 0, 0.0f, 15.0f }, { 1, -7.5f, 7.5f }, { 2, -15.0f, 0.0f } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.alignment);
+        settings.alignment = c.alignment;
+        ASSERT_TRUE(Run(u"abc"));
+        EXPECT_FLOAT_EQ(c.first, CursorX(0));
+        EXPECT_FLOAT_EQ(c.end, CursorX(3));
+        EXPECT_FLOAT_EQ(c.first, generator->GetTextRect().x);
+    }
+}
+
+TEST_F(TextLayout, KerningAppliesAcrossSpacesAndImagesResetIt)
+{
+    font->GetCore().m_KerningValues.push_back(KerningEntry{ KerningCodes{ 'a', 'b' }, -2.0f });
+    ASSERT_TRUE(Run(u"ab"));
+    EXPECT_FLOAT_EQ(3.0f + 0.5f, vertices[4].position.x);
+    ASSERT_TRUE(Run(u"a b"));
+    EXPECT_FLOAT_EQ(8.0f - 2.0f + 0.5f, vertices[8].position.x) << "a space keeps the previous letter";
+    settings.richText = true;
+    ASSERT_TRUE(Run(u"a<quad width=1 height=1>b"));
+    const int32_t b = 24;
+    EXPECT_FLOAT_EQ(5.0f + 10.0f + 0.5f, vertices[4 * b].position.x) << "an image of the font size, then b unkerned";
+}
+
+TEST_F(TextLayout, PixelRoundingSnapsEveryVertex)
+{
+    font->GetCore().m_CharacterRects.push_back(Glyph('d', 5.4f, Rectf(0.3f, 6.6f, 4.3f, -7.2f)));
+    font->GetCore().BuildGlyphLookup();
+    settings.pixelRounding = true;
+    settings.alignment = 1;
+    ASSERT_TRUE(Run(u"dd d\nddd"));
+    for (size_t v = 0; v < generator->GetVertexCount(); ++v)
+    {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(std::floor(vertices[v].position.x), vertices[v].position.x);
+        EXPECT_EQ(std::floor(vertices[v].position.y), vertices[v].position.y);
+    }
+}
+
+TEST_F(TextLayout, LinesBelowTheHeightAreDropped)
+{
+    settings.extents.y = 25.0f; // two lines: 8 + 2, then 12 more
+    EXPECT_FALSE(Run(u"a\nb\nc"));
+    EXPECT_EQ(2u, generator->GetLines().size());
+    EXPECT_EQ(16u, generator->GetVertexCount()) << "a, its line feed, b, its line feed";
+    settings.generateOutOfBounds = true;
+    EXPECT_FALSE(Run(u"a\nb\nc"));
+    EXPECT_EQ(3u, generator->GetLines().size());
+}
+
+TEST_F(TextLayout, MarkupColoursTagsAndLimitsMaterials)
+{
+    settings.richText = true;
+    LogCapture log;
+    ASSERT_TRUE(Run(u"<color=#ff0000>a</color>b<material=9>c</material>"));
+    EXPECT_EQ(1u, log.Count("Only 8 materials are allowed per TextMesh."));
+    EXPECT_EQ(1, generator->GetMaterialCount());
+    const int32_t a = 15, b = 24, c = 37;
+    EXPECT_EQ(Color32(255, 0, 0, 255), vertices[4 * a].color);
+    EXPECT_EQ(Color32(255, 255, 255, 255), vertices[4 * b].color);
+    EXPECT_FLOAT_EQ(0.0f, generator->GetAdvances()[3]) << "tag characters take no room";
+    EXPECT_FLOAT_EQ(10.0f, CursorX(c));
+    EXPECT_EQ(18u, generator->GetIndices(0).size()) << "three visible quads";
+}
+
+TEST_F(TextLayout, LongTextsAreCutToTheIndexRange)
+{
+    LogCapture log;
+    EXPECT_TRUE(Run(std::u16string(20000, u'a')));
+    EXPECT_EQ(1u, log.Count("String too long for TextMeshGenerator. Cutting off characters."));
+    EXPECT_EQ(16382, generator->GetCharacterLimit());
+    EXPECT_EQ(4u * 16383u, generator->GetVertexCount());
+    EXPECT_EQ(6u * 16382u, generator->GetIndices(0).size());
+}

@@ -1,0 +1,13 @@
+// The text rendering module: its registration into the engine's module hooks and its start-up,
+// which publishes the process-wide text rendering interface other modules reach text through
+// and rebuilds every font texture when the graphics device is created again. Main thread.
+#pragma once
+
+namespace TextRendering
+{
+// Called by the player's module registration: initialise, an empty second phase, clean-up.
+void RegisterTextRenderingModule();
+void InitializeTextRenderingModule();
+// Frees the module object and publishes a null interface; the device hook stays.
+void CleanupTextRenderingModule();
+} // namespace TextRendering
