@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
@@ -704,4 +705,12 @@ void GfxDevice::FlipRectToTopOrigin(RectInt& rect, int targetHeight)
 void GfxThreadableDevice::SetShadersMainThread(const ShaderPass&, const ShaderPropertySheet*, const void*)
 {
     ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+void GfxDevice::WriteSkinPoses(GPUSkinPoseBuffer* /*buffer*/, const SkinningRequest& request)
+{
+    // No GPU skinning here: nothing reads the poses, and the request's owner still waits for
+    // its release.
+    if (request.release != nullptr)
+        request.release(&request);
 }

@@ -262,7 +262,8 @@ public:
     // ---- GPU skinning (77-80)
     virtual GPUSkinPoseBuffer* CreateSkinPoseBuffer() { return nullptr; }
     virtual void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* /*buffer*/) {}
-    virtual void WriteSkinPoses(GPUSkinPoseBuffer* /*buffer*/, const SkinningRequest& /*request*/) {}
+    // The device consumes the request and calls its release, whether it writes the poses or not.
+    virtual void WriteSkinPoses(GPUSkinPoseBuffer* buffer, const SkinningRequest& request);
     virtual void SkinVerticesOnGPU(const VertexStreamBinding& /*source*/, GfxBuffer* /*skinStream*/, GPUSkinPoseBuffer* /*poses*/, GfxBuffer* /*destination*/,
                                    int /*vertexCount*/, int /*bonesPerVertex*/, uint32_t /*channelFlags*/, bool /*flush*/) {}
 

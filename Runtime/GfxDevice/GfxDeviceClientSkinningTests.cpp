@@ -176,3 +176,15 @@ TEST(GfxDeviceClientSkinning, WithoutTheCapabilityAThreadedClientHandsOutNoPoseB
     SetGfxThreadingMode(0);
     GetGraphicsCapabilities().gl = saved;
 }
+
+TEST(GfxDeviceClientSkinning, ADeviceWithoutGPUSkinningStillReleasesTheRequest)
+{
+    // The skin job the request belongs to is freed by its release; a device that writes no
+    // poses must still call it.
+    gfxtest::DrawRecordingDevice device;
+    s_Released = 0;
+    SkinningRequest request;
+    request.release = &CountRelease;
+    device.WriteSkinPoses(nullptr, request);
+    EXPECT_EQ(s_Released, 1);
+}

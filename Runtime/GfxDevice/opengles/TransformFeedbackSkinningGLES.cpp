@@ -496,7 +496,12 @@ void GfxDeviceGLES::DeleteSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 void GfxDeviceGLES::WriteSkinPoses(GPUSkinPoseBuffer* buffer, const SkinningRequest& request)
 {
     if (buffer == nullptr)
+    {
+        // The request's owner (the skin job) is freed by its release: it must run either way.
+        if (request.release != nullptr)
+            request.release(&request);
         return;
+    }
     GetSkinning().WritePoses(*static_cast<TransformFeedbackSkinPoseBuffer*>(buffer), request);
 }
 

@@ -288,4 +288,11 @@ TEST(TransformFeedbackSkinning, WithoutTheCapabilityNoPoseBufferIsMade)
     REQUIRE_ES3_DEVICE(scope);
     EXPECT_FALSE(GetGraphicsCapabilities().gl.hasGPUSkinning);
     EXPECT_EQ(scope.Device()->CreateSkinPoseBuffer(), nullptr);
+    // Without a pose buffer the request is still handed back: its owner frees it there.
+    static int s_Released = 0;
+    s_Released = 0;
+    SkinningRequest request;
+    request.release = [](const SkinningRequest*) { ++s_Released; };
+    scope.Device()->WriteSkinPoses(nullptr, request);
+    EXPECT_EQ(s_Released, 1);
 }
