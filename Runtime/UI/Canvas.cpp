@@ -8,6 +8,7 @@
 #include "Runtime/Renderers/ScreenManager.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/UI/CanvasBatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,7 @@ Canvas::~Canvas()
     // A canvas freed without its cleanup step must leave no links behind: renderer slots into
     // its items, list entries, children pointing up at it, asset users linked to it.
     m_RenderData.DetachAll();
+    ReleaseBatchData(m_BatchData);
     if (CanvasManager* manager = GetCanvasManagerPtr())
     {
         manager->RemoveRootCanvas(*this);
@@ -88,6 +90,7 @@ void Canvas::InitializeClass()
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &canvas_detail::OnTransformChangedHandler, &BuiltinTypes::Int);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kCanvasHierarchyChanged, &canvas_detail::OnCanvasHierarchyChangedHandler, nullptr);
     CreateCanvasManager();
+    InitializeCanvasBatchProperties();
 }
 
 void Canvas::CleanupClass() { DestroyCanvasManager(); }
@@ -108,8 +111,7 @@ void Canvas::DetachRenderers()
 
 void Canvas::ReleaseBatches()
 {
-    CompleteJobFence(m_BatchData.batchJobFence);
-    m_BatchData.bounds = CanvasBounds();
+    ReleaseBatchData(m_BatchData);
     m_BoundsDirty = 1;
     SetDirty(kCanvasDirtyAll);
 }
@@ -237,6 +239,8 @@ void Canvas::MarkBoundsDirtyUp()
     for (Canvas* c = this; c != nullptr; c = c->m_ParentCanvas)
         c->m_BoundsDirty = 1;
 }
+
+void Canvas::SortChildren() { std::stable_sort(m_Children.begin(), m_Children.end(), &CanvasChildOrderLess); }
 
 void Canvas::AddChild(Canvas& child)
 {

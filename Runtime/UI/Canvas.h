@@ -87,6 +87,12 @@ public:
     int16_t GetSortingLayerValue() const { return m_SortingLayerValue; }
     float GetNestedOrder() const { return m_NestedOrder; }
     void SetNestedOrder(float order) { m_NestedOrder = order; }
+    // The alpha the canvas draws with: its groups' product times its parent canvas's alpha.
+    float GetCanvasAlpha() const { return m_CanvasAlpha; }
+    void SetCanvasAlpha(float alpha) { m_CanvasAlpha = alpha; }
+    // Child order, as the batches of the parent place the children.
+    void SortChildren();
+    void MarkBoundsDirtyUp();
 
     // The camera and world layout of a root canvas; nested and world canvases are left alone.
     void UpdateCanvasRectTransform(bool place);
@@ -136,7 +142,6 @@ private:
     void RemoveChild(Canvas& child);
     void JoinPlace(Canvas* parent);
     void LeavePlace(Canvas* parent);
-    void MarkBoundsDirtyUp();
     void LookUpSortingLayerValue();
     void BroadcastToOwnSubtree(const MessageIdentifier& message);
     void MarkRenderersTransformChanged(Transform& transform);
@@ -146,6 +151,7 @@ private:
     float m_ScaleFactor = 1;
     float m_ReferencePixelsPerUnit = 100;
     float m_NestedOrder = 0;
+    float m_CanvasAlpha = 1;
     CanvasRenderData m_RenderData;
     CanvasBatchData m_BatchData;
     CanvasBounds m_SubtreeBounds;

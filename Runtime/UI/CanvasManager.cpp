@@ -88,6 +88,17 @@ const std::set<CanvasRenderer*>* CanvasManager::FindDirtyRenderers(Canvas& canva
     return found != m_DirtyRenderers.end() ? &found->second : nullptr;
 }
 
+void CanvasManager::SyncDirtyRenderers(Canvas& canvas)
+{
+    auto found = m_DirtyRenderers.find(&canvas);
+    if (found == m_DirtyRenderers.end())
+        return;
+    const std::set<CanvasRenderer*> renderers = std::move(found->second);
+    m_DirtyRenderers.erase(found);
+    for (CanvasRenderer* renderer : renderers)
+        renderer->SyncToRenderItems();
+}
+
 bool CanvasRootOrderLess(const Canvas* a, const Canvas* b)
 {
     const CanvasRenderMode ma = a->GetRenderMode(), mb = b->GetRenderMode();

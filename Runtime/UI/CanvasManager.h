@@ -32,6 +32,8 @@ public:
     // A canvas leaving the root list or a child list forgets its waiting renderers.
     void ForgetCanvas(Canvas& canvas) { m_DirtyRenderers.erase(&canvas); }
     const std::set<CanvasRenderer*>* FindDirtyRenderers(Canvas& canvas) const;
+    // Every waiting renderer of the canvas, in set order, copies its changes into its items.
+    void SyncDirtyRenderers(Canvas& canvas);
 
 private:
     std::vector<Canvas*> m_RootCanvases;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <limits>
 
+class ShaderPropertySheet;
+
 namespace UI
 {
 // The 16-bit dirty word of a canvas's render data.
@@ -90,9 +92,49 @@ struct CanvasRenderItem
     void UpdateWorldBounds();
 };
 
-// What the batch builder leaves for drawing; only its bounds and fence are kept so far.
+struct CanvasBatch
+{
+    uint8_t nestedCanvas; // draw the next child canvas here
+    int32_t materialID;
+    int32_t firstSubBatch;
+    int32_t subBatchCount;
+};
+
+struct CanvasSubBatch
+{
+    ShaderPropertySheet* sheet = nullptr; // reused across rebuilds while this is its only holder
+    int32_t topology = 0;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    int32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+};
+
+// What the geometry copy needs of one sorted instruction.
+struct CanvasVertexRun
+{
+    SharedMeshData* meshData = nullptr; // one reference held while valid
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    Matrix4x4f matrix;
+    float color[4] = { 1, 1, 1, 1 };
+    int32_t baseVertex = 0;
+    uint8_t valid = 0;
+};
+
+// What the batch builder leaves for drawing (CanvasBatch.h): batches in draw order, the
+// sub-batches they index, the vertex runs of the geometry copy and the bounds of what is drawn.
 struct CanvasBatchData
 {
+    dynamic_array<CanvasBatch> batches{ kMemDefault };
+    dynamic_array<CanvasSubBatch> subBatches{ kMemDefault };
+    int32_t subBatchesInUse = 0;
+    dynamic_array<CanvasVertexRun> vertexRuns{ kMemDefault };
+    int32_t vertexCount = 0; // what the buffers are sized for
+    int32_t indexCount = 0;
     CanvasBounds bounds;
     JobFence batchJobFence;
 };
