@@ -1,4 +1,5 @@
 #include "Runtime/UI/CanvasBatch.h"
+#include "Runtime/UI/CanvasGeometry.h"
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace canvasbatchtests
@@ -259,4 +261,59 @@ TEST(CanvasGeometry, GammaToLinear)
     const Case cases[] = { { 0.04045f, 0.04045f / 12.92f }, { 0.5f, 0.21404114f }, { 1.0f, 1.0f }, { 2.0f, 4.5947938f } };
     for (const Case& c : cases)
         EXPECT_NEAR(c.out, UI::CanvasGammaToLinear(c.in), 1e-5f) << c.in;
+}
+
+TEST(CanvasGeometry, StrideFollowsTheExtraChannels)
+{
+    struct Case
+    {
+        int32_t channels;
+        uint32_t stride;
+        uint32_t mask;
+    };
+    const Case cases[] = { { 0, 24, 0x0D }, { 25, 60, 0x9F }, { 31, 76, 0xFF }, { 2, 32, 0x2D } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.channels);
+        EXPECT_EQ(c.stride, UI::CanvasVertexStride(c.channels));
+        EXPECT_EQ(c.mask, UI::CanvasChannelMask(c.channels));
+    }
+}
+
+// Two runs of one quad mesh without colours: positions go through each run's matrix, colours
+// are the run colour, and the second sub-batch's indices count from its own base vertex.
+TEST(CanvasGeometry, RunsAreTransformedTintedAndRebased)
+{
+    meshtest::MeshScope mesh;
+    const Vector3f p[4] = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
+    mesh->SetVertices(p, 4);
+    const uint16_t quad[6] = { 0, 1, 2, 0, 2, 3 };
+    mesh->SetIndices(quad, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    SharedMeshData* data = mesh->AcquireSharedMeshData();
+    UI::CanvasVertexRun runs[2];
+    for (int r = 0; r < 2; ++r)
+    {
+        runs[r].meshData = data;
+        runs[r].vertexCount = 4;
+        runs[r].indexCount = 6;
+        runs[r].matrix.SetTranslate(Vector3f(10.0f * r, 0, 0));
+        runs[r].valid = 1;
+    }
+    runs[0].color[1] = 0;       // magenta
+    runs[1].baseVertex = 4;     // a sub-batch of its own
+    runs[1].color[3] = 0.5f;
+    const uint32_t stride = UI::CanvasVertexStride(0);
+    std::vector<uint8_t> vertices(8 * stride);
+    std::vector<uint16_t> indices(12);
+    UI::WriteCanvasGeometry(runs, 2, 0, false, vertices.data(), indices.data());
+
+    float x = 0;
+    std::memcpy(&x, &vertices[5 * stride], 4); // second run, vertex 1
+    EXPECT_EQ(11.0f, x);
+    const uint8_t* firstColor = &vertices[12];
+    EXPECT_EQ(std::vector<uint8_t>({ 255, 0, 255, 255 }), std::vector<uint8_t>(firstColor, firstColor + 4));
+    const uint8_t* secondColor = &vertices[4 * stride + 12];
+    EXPECT_EQ(std::vector<uint8_t>({ 255, 255, 255, 128 }), std::vector<uint8_t>(secondColor, secondColor + 4));
+    EXPECT_EQ(std::vector<uint16_t>({ 0, 1, 2, 0, 2, 3, 0, 1, 2, 0, 2, 3 }), indices);
+    data->Release();
 }
