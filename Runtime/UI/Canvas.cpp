@@ -9,6 +9,7 @@
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/CanvasBatch.h"
+#include "Runtime/UI/CanvasGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +106,7 @@ void Canvas::CleanupBeforeDestroy()
 
 void Canvas::DetachRenderers()
 {
-    CompleteJobFence(m_BatchData.batchJobFence);
+    SyncCanvasJobs(m_BatchData);
     m_RenderData.DetachAll();
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/UI/CanvasBatch.h"
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Math/ColorUtility.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -382,7 +384,8 @@ void InitializeCanvasBatchProperties()
 
 void ReleaseBatchData(CanvasBatchData& data)
 {
-    CompleteJobFence(data.batchJobFence);
+    SyncCanvasJobs(data);
+    ReleaseCanvasBuffers(data);
     for (CanvasSubBatch& sub : data.subBatches)
         if (sub.sheet != nullptr)
             sub.sheet->Release(kMemShader);
@@ -398,13 +401,16 @@ void ReleaseBatchData(CanvasBatchData& data)
 void BuildBatches(CanvasBatchData& data, int itemCount, const CanvasRenderItem* items, int vertexCount, int indexCount,
                   const CanvasBatchParams& params, float alpha)
 {
-    CompleteJobFence(data.batchJobFence);
+    SyncCanvasJobs(data);
     data.batches.clear();
     data.subBatchesInUse = 0;
     data.bounds = CanvasBounds();
     ReleaseVertexRuns(data);
     data.vertexCount = vertexCount;
     data.indexCount = indexCount;
+    GfxDevice* device = GetMainGfxDevice();
+    if (device != nullptr)
+        PrepareBuffers(data, *device, vertexCount, indexCount, params.additionalChannels);
     if (itemCount <= 0 || vertexCount <= 0 || indexCount <= 0)
         return;
 
@@ -426,7 +432,10 @@ void BuildBatches(CanvasBatchData& data, int itemCount, const CanvasRenderItem* 
     JobFence instructions, sorted;
     ScheduleJobForEach(instructions, &InstructionJob, job, job->jobCount, &CombineJob);
     ScheduleJobDepends(sorted, &SortJob, job, instructions);
+    const bool linear = job->linear;
     ScheduleJobDepends(data.batchJobFence, &BatchJob, job, sorted);
+    if (device != nullptr && data.vertexBuffer != nullptr && data.indexBuffer != nullptr)
+        ScheduleCanvasGeometryJob(data, *device, params.additionalChannels, linear);
 }
 
 int GetBucketSize(const Canvas& canvas, float normalizedSize)

@@ -1,6 +1,8 @@
 #include "Runtime/UI/CanvasBatch.h"
 #include "Runtime/UI/CanvasGeometry.h"
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -316,4 +318,49 @@ TEST(CanvasGeometry, RunsAreTransformedTintedAndRebased)
     EXPECT_EQ(std::vector<uint8_t>({ 255, 255, 255, 128 }), std::vector<uint8_t>(secondColor, secondColor + 4));
     EXPECT_EQ(std::vector<uint16_t>({ 0, 1, 2, 0, 2, 3, 0, 1, 2, 0, 2, 3 }), indices);
     data->Release();
+}
+
+// With a device, a build fills the canvas's buffers through a geometry job; a smaller build
+// keeps the larger buffers it alone holds.
+TEST_F(CanvasBatchJobs, GeometryJobFillsTheCanvasBuffers)
+{
+    gfxtest::CountingGfxDevice device;
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    m_Mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    m_MeshData->Release();
+    m_MeshData = m_Mesh->AcquireSharedMeshData();
+    for (int i = 0; i < 2; ++i)
+    {
+        UI::CanvasRenderItem& item = Add(1, 0, 0, 1, 1, 3);
+        item.subMeshes[0] = m_MeshData->m_SubMeshes[0];
+        item.matrix.SetTranslate(Vector3f(10.0f * i, 0, 0));
+        item.UpdateWorldBounds();
+    }
+    UI::CanvasBatchData data;
+    Build(data);
+    UI::SyncCanvasJobs(data);
+    ASSERT_NE(nullptr, data.vertexBuffer);
+    ASSERT_NE(nullptr, data.indexBuffer);
+    const auto& vertices = static_cast<gfxtest::MemoryBuffer*>(data.vertexBuffer->GetBuffer())->bytes;
+    const auto& indices = static_cast<gfxtest::MemoryBuffer*>(data.indexBuffer->GetBuffer())->bytes;
+    ASSERT_EQ(6u * 24u, vertices.size());
+    ASSERT_EQ(12u, indices.size());
+    float secondX = 0;
+    std::memcpy(&secondX, &vertices[4 * 24], 4); // second item, vertex 1: x = 1 + 10
+    EXPECT_EQ(11.0f, secondX);
+    std::vector<uint16_t> written(6);
+    std::memcpy(written.data(), indices.data(), 12);
+    EXPECT_EQ(std::vector<uint16_t>({ 0, 1, 2, 3, 4, 5 }), written);
+
+    GfxBuffer* kept = data.vertexBuffer->GetBuffer();
+    m_Items.back().ReleaseMeshData();
+    m_Items.pop_back();
+    Build(data);
+    EXPECT_EQ(kept, data.vertexBuffer->GetBuffer());
+    UI::ReleaseBatchData(data);
+    EXPECT_EQ(nullptr, data.vertexBuffer);
+    EXPECT_EQ(2, device.Calls("DeleteBuffer"));
+    SetMainGfxDevice(previous);
 }

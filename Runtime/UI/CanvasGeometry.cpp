@@ -164,3 +164,112 @@ void WriteCanvasGeometry(const CanvasVertexRun* runs, size_t runCount, int32_t c
     }
 }
 } // namespace UI
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/JobSystem.h"
+
+namespace UI
+{
+namespace canvasgeometry_detail
+{
+// The device stores the mapped pointers in the record's first field.
+struct GeometryJobRecord
+{
+    GeometryJobOutput output;
+    JobFence batchJobFence;
+    // The runs are read once the batch job, which writes them, has finished.
+    const CanvasBatchData* data;
+    int32_t channels;
+    bool linear;
+};
+
+void CanvasGeometryJob(void* userData)
+{
+    GeometryJobRecord* record = static_cast<GeometryJobRecord*>(userData);
+    SyncFence(record->batchJobFence);
+    const dynamic_array<CanvasVertexRun>& runs = record->data->vertexRuns;
+    if (!runs.empty() && record->output.vertexData != nullptr && record->output.indexData != nullptr)
+        WriteCanvasGeometry(runs.data(), runs.size(), record->channels, record->linear, static_cast<uint8_t*>(record->output.vertexData),
+                            static_cast<uint16_t*>(record->output.indexData));
+    ORVEX_DELETE(record, kMemTempJobAlloc);
+}
+
+void SizeBuffer(SharedGfxBuffer*& buffer, GfxDevice& device, uint64_t bytes, int32_t target)
+{
+    if (bytes == 0)
+        return;
+    if (buffer != nullptr && buffer->GetRefCount() == 1 && buffer->GetBuffer() != nullptr && buffer->GetBuffer()->m_Desc.size >= bytes)
+        return;
+    if (buffer != nullptr)
+        buffer->Release();
+    BufferDesc desc;
+    desc.size = bytes;
+    desc.target = target;
+    desc.updateMode = kGfxBufferModeDynamic;
+    buffer = ORVEX_NEW(SharedGfxBuffer, kMemGeometry)(device, device.CreateBuffer(desc, nullptr, 0));
+}
+} // namespace canvasgeometry_detail
+
+SharedGfxBuffer::~SharedGfxBuffer()
+{
+    if (m_Buffer != nullptr)
+        m_Device.DeleteBuffer(m_Buffer);
+}
+
+void PrepareBuffers(CanvasBatchData& data, GfxDevice& device, int vertexCount, int indexCount, int32_t channels)
+{
+    data.channelMask = CanvasChannelMask(channels);
+    data.vertexStride = CanvasVertexStride(channels);
+    if (vertexCount > 0)
+        SizeBuffer(data.vertexBuffer, device, static_cast<uint64_t>(vertexCount) * data.vertexStride, kGfxBufferTargetVertex);
+    if (indexCount > 0)
+        SizeBuffer(data.indexBuffer, device, static_cast<uint64_t>(indexCount) * 2, kGfxBufferTargetIndex);
+}
+
+void ScheduleCanvasGeometryJob(CanvasBatchData& data, GfxDevice& device, int32_t channels, bool linear)
+{
+    GeometryJobRecord* record = ORVEX_NEW(GeometryJobRecord, kMemTempJobAlloc)();
+    record->output.vertexData = nullptr;
+    record->output.indexData = nullptr;
+    record->batchJobFence = data.batchJobFence;
+    record->data = &data;
+    record->channels = channels;
+    record->linear = linear;
+    GeometryJobInstruction instruction;
+    instruction.fence = device.CreateGeometryJobFence();
+    instruction.output = &record->output;
+    instruction.vertexBuffer = data.vertexBuffer != nullptr ? data.vertexBuffer->GetBuffer() : nullptr;
+    instruction.vertexSize = static_cast<uint32_t>(data.vertexCount) * data.vertexStride;
+    instruction.indexBuffer = data.indexBuffer != nullptr ? data.indexBuffer->GetBuffer() : nullptr;
+    instruction.indexSize = static_cast<uint32_t>(data.indexCount) * 2;
+    data.geometryJob = instruction.fence;
+    data.geometryDevice = &device;
+    device.StartGeometryJobs(&CanvasGeometryJob, &instruction, 1);
+}
+
+void ReleaseCanvasGeometryJob(CanvasBatchData& data)
+{
+    if (data.geometryJob != 0 && data.geometryDevice != nullptr)
+        data.geometryDevice->SubmitGeometryJobFence(data.geometryJob);
+    data.geometryJob = 0;
+    data.geometryDevice = nullptr;
+}
+
+void SyncCanvasJobs(CanvasBatchData& data)
+{
+    CompleteJobFence(data.batchJobFence);
+    ReleaseCanvasGeometryJob(data);
+}
+
+void ReleaseCanvasBuffers(CanvasBatchData& data)
+{
+    if (data.vertexBuffer != nullptr)
+        data.vertexBuffer->Release();
+    if (data.indexBuffer != nullptr)
+        data.indexBuffer->Release();
+    data.vertexBuffer = nullptr;
+    data.indexBuffer = nullptr;
+}
+} // namespace UI

@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+class GfxDevice;
+
 namespace UI
 {
+struct CanvasBatchData;
 struct CanvasVertexRun;
 
 // Bits of a canvas's m_AdditionalShaderChannelsFlag.
@@ -30,4 +33,16 @@ uint32_t CanvasVertexStride(int32_t additionalChannels);
 // indices. linear: vertex colours are converted from sRGB before the tint.
 void WriteCanvasGeometry(const CanvasVertexRun* runs, size_t runCount, int32_t additionalChannels, bool linear, uint8_t* vertices,
                          uint16_t* indices);
+
+// Sizes the canvas's buffers for the build: a buffer the canvas alone holds and that is large
+// enough is kept; with no vertices or no indices the old one stays.
+void PrepareBuffers(CanvasBatchData& data, GfxDevice& device, int vertexCount, int indexCount, int32_t additionalChannels);
+// Schedules the copy of the built vertex runs into the buffers on the device's geometry jobs,
+// after the batch job fence.
+void ScheduleCanvasGeometryJob(CanvasBatchData& data, GfxDevice& device, int32_t additionalChannels, bool linear);
+// Hands a finished (or pending) geometry job back to its device.
+void ReleaseCanvasGeometryJob(CanvasBatchData& data);
+// Waits for the batch job and releases the geometry job: the buffers are then complete.
+void SyncCanvasJobs(CanvasBatchData& data);
+void ReleaseCanvasBuffers(CanvasBatchData& data);
 } // namespace UI

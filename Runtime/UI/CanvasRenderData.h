@@ -9,10 +9,13 @@
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Meshes/Data/SharedMeshData.h"
 #include "Runtime/Threads/JobTypes.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
 
 #include <cstdint>
 #include <limits>
 
+class GfxBuffer;
+class GfxDevice;
 class ShaderPropertySheet;
 
 namespace UI
@@ -127,6 +130,21 @@ struct CanvasVertexRun
 
 // What the batch builder leaves for drawing (CanvasBatch.h): batches in draw order, the
 // sub-batches they index, the vertex runs of the geometry copy and the bounds of what is drawn.
+// A device buffer shared by reference count: the canvas holds it while draws recorded for the
+// render thread may still hold it too. The last holder deletes the buffer on its device.
+class SharedGfxBuffer : public ThreadSharedObject
+{
+public:
+    SharedGfxBuffer(GfxDevice& device, GfxBuffer* buffer) : m_Device(device), m_Buffer(buffer) {}
+    ~SharedGfxBuffer() override;
+    GfxBuffer* GetBuffer() const { return m_Buffer; }
+    void Release() { ThreadSharedObject::Release(kMemGeometry); }
+
+private:
+    GfxDevice& m_Device;
+    GfxBuffer* m_Buffer;
+};
+
 struct CanvasBatchData
 {
     dynamic_array<CanvasBatch> batches{ kMemDefault };
@@ -137,6 +155,12 @@ struct CanvasBatchData
     int32_t indexCount = 0;
     CanvasBounds bounds;
     JobFence batchJobFence;
+    SharedGfxBuffer* vertexBuffer = nullptr;
+    SharedGfxBuffer* indexBuffer = nullptr;
+    uint32_t vertexStride = 0;
+    uint32_t channelMask = 0; // engine channels of the vertex layout
+    uint32_t geometryJob = 0; // the device's geometry-job fence, 0 = none
+    GfxDevice* geometryDevice = nullptr;
 };
 
 struct CanvasRenderData
