@@ -9,6 +9,7 @@
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/CanvasBatch.h"
+#include "Runtime/UI/CanvasFrameHooks.h"
 #include "Runtime/UI/CanvasGeometry.h"
 
 #include <algorithm>
@@ -92,9 +93,14 @@ void Canvas::InitializeClass()
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kCanvasHierarchyChanged, &canvas_detail::OnCanvasHierarchyChangedHandler, nullptr);
     CreateCanvasManager();
     InitializeCanvasBatchProperties();
+    FillCanvasFrameHooks();
 }
 
-void Canvas::CleanupClass() { DestroyCanvasManager(); }
+void Canvas::CleanupClass()
+{
+    ClearCanvasFrameHooks();
+    DestroyCanvasManager();
+}
 
 void Canvas::CleanupBeforeDestroy()
 {

@@ -8,6 +8,8 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Renderers/ScreenManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -363,4 +365,44 @@ TEST_F(CanvasBatchJobs, GeometryJobFillsTheCanvasBuffers)
     EXPECT_EQ(nullptr, data.vertexBuffer);
     EXPECT_EQ(2, device.Calls("DeleteBuffer"));
     SetMainGfxDevice(previous);
+}
+
+namespace canvasbatchtests
+{
+class HookScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 640; }
+    int32_t GetHeight() const override { return 480; }
+};
+} // namespace canvasbatchtests
+
+// The canvas class fills its player-loop entries: slot 23 lays overlays over the screen, and
+// slot 71's second hook builds the root canvases' batches.
+TEST_F(CanvasBatchJobs, FrameHooksLayOutAndUpdateRootCanvases)
+{
+    PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    for (int32_t entry : { kPlayerLoopCanvasEarlyUpdate, kPlayerLoopCanvasLateUpdate, kPlayerLoopCanvasPreRenderHookFirst, kPlayerLoopCanvasPreRenderHookSecond })
+        EXPECT_NE(nullptr, table[entry]) << entry;
+    SetScreenManager(new HookScreen());
+    GameObject* root = CreateGameObject("canvas", "RectTransform", "Canvas", nullptr);
+    UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+    canvas.m_RenderMode = UI::kRenderModeScreenSpaceOverlay;
+    GameObject* element = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
+    element->GetTransform().SetParent(&root->GetTransform());
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    m_Mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    UI::CanvasRenderer& renderer = *element->QueryComponent<UI::CanvasRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(m_Mesh.mesh, 0);
+    renderer.SetMesh(m_Mesh.mesh);
+
+    table.CallHook(kPlayerLoopCanvasEarlyUpdate);
+    EXPECT_EQ(Vector2f(640, 480), static_cast<RectTransform&>(root->GetTransform()).GetSizeDelta());
+    table.CallHook(kPlayerLoopCanvasPreRenderHookFirst);
+    table.CallHook(kPlayerLoopCanvasPreRenderHookSecond);
+    UI::SyncCanvasJobs(canvas.GetBatchData());
+    EXPECT_EQ(1u, canvas.GetBatchData().batches.size());
+    DestroyObjectHighLevel(root, true);
+    DestroyScreenManager();
 }
