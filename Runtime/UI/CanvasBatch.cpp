@@ -468,7 +468,8 @@ void CollectBelow(Canvas& canvas, Transform& transform, int& nestedCounter)
         Canvas* nested = owner;
         while (nested != nullptr && nested->GetParentCanvas() != &canvas)
             nested = nested->GetParentCanvas();
-        if (nested != nullptr && nested->GetNestedOrder() == -1)
+        // A nested canvas that overrides sorting draws from the root list, not here.
+        if (nested != nullptr && !nested->m_OverrideSorting && nested->GetNestedOrder() == -1)
         {
             CanvasRenderData& data = canvas.GetRenderData();
             CanvasRenderItem item;

@@ -406,3 +406,50 @@ TEST_F(CanvasBatchJobs, FrameHooksLayOutAndUpdateRootCanvases)
     DestroyObjectHighLevel(root, true);
     DestroyScreenManager();
 }
+
+// A renderer under a nested canvas gives its parent one nested item, which becomes a nested
+// batch; a nested canvas that overrides sorting gives none.
+TEST_F(CanvasBatchJobs, NestedCanvasesBecomeNestedBatchesUnlessTheyOverrideSorting)
+{
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    m_Mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    GameObject* root = CreateGameObject("root", "RectTransform", "Canvas", nullptr);
+    // The root draws something of its own: a canvas without vertices builds no batches.
+    GameObject* own = CreateGameObject("own", "RectTransform", "CanvasRenderer", nullptr);
+    own->GetTransform().SetParent(&root->GetTransform());
+    UI::CanvasRenderer& ownRenderer = *own->QueryComponent<UI::CanvasRenderer>();
+    ownRenderer.SetMaterialCount(1);
+    ownRenderer.SetMaterial(m_Mesh.mesh, 0);
+    ownRenderer.SetMesh(m_Mesh.mesh);
+    GameObject* nestedObject = CreateGameObject("nested", "RectTransform", "Canvas", nullptr);
+    nestedObject->GetTransform().SetParent(&root->GetTransform());
+    GameObject* element = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
+    element->GetTransform().SetParent(&nestedObject->GetTransform());
+    UI::CanvasRenderer& renderer = *element->QueryComponent<UI::CanvasRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(m_Mesh.mesh, 0);
+    renderer.SetMesh(m_Mesh.mesh);
+    UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+    UI::Canvas& nested = *nestedObject->QueryComponent<UI::Canvas>();
+    ASSERT_EQ(&canvas, nested.GetParentCanvas());
+
+    struct Case
+    {
+        bool overrideSorting;
+        size_t rootItems;
+        size_t rootBatches;
+    };
+    for (const Case& c : { Case{ false, 2, 2 }, Case{ true, 1, 1 } })
+    {
+        SCOPED_TRACE(c.overrideSorting);
+        nested.SetOverrideSorting(c.overrideSorting);
+        canvas.SetDirty(UI::kCanvasDirtyAll);
+        UI::UpdateCanvas(canvas, false);
+        UI::SyncCanvasJobs(canvas.GetBatchData());
+        ASSERT_EQ(c.rootItems, canvas.GetRenderData().renderItems.size());
+        ASSERT_EQ(c.rootBatches, canvas.GetBatchData().batches.size());
+        EXPECT_EQ(c.overrideSorting ? 0 : 1, canvas.GetRenderData().renderItems.back().nestedCanvas);
+        EXPECT_EQ(c.overrideSorting ? 0 : 1, canvas.GetBatchData().batches.back().nestedCanvas);
+    }
+    DestroyObjectHighLevel(root, true);
+}
