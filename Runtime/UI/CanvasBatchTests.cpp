@@ -453,3 +453,34 @@ TEST_F(CanvasBatchJobs, NestedCanvasesBecomeNestedBatchesUnlessTheyOverrideSorti
     }
     DestroyObjectHighLevel(root, true);
 }
+
+// A submesh range past the stored vertices and indices (bad loaded data) writes zeros and the
+// run's own first vertex instead of reading past the mesh's arrays.
+TEST(CanvasGeometry, RangesPastTheMeshDataReadNothingOutside)
+{
+    meshtest::MeshScope mesh;
+    const Vector3f p[3] = { { 5, 5, 5 }, { 6, 6, 6 }, { 7, 7, 7 } };
+    mesh->SetVertices(p, 3);
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    SharedMeshData* data = mesh->AcquireSharedMeshData();
+    UI::CanvasVertexRun run;
+    run.meshData = data;
+    run.firstVertex = 2;
+    run.vertexCount = 3; // vertices 2, 3, 4: only 2 exists
+    run.firstByte = 4;
+    run.indexCount = 3; // indices 2, 3, 4: only 2 exists
+    run.matrix.SetIdentity();
+    run.valid = 1;
+    const uint32_t stride = UI::CanvasVertexStride(0);
+    std::vector<uint8_t> vertices(3 * stride, 0xAB);
+    std::vector<uint16_t> indices(3, 0xFFFF);
+    UI::WriteCanvasGeometry(&run, 1, 0, false, vertices.data(), indices.data());
+    float first[3], outside[3];
+    std::memcpy(first, &vertices[0], 12);
+    std::memcpy(outside, &vertices[2 * stride], 12);
+    EXPECT_EQ(7.0f, first[0]);
+    EXPECT_EQ(0.0f, outside[0]);
+    EXPECT_EQ(std::vector<uint16_t>({ 0, 0, 0 }), indices);
+    data->Release();
+}
