@@ -1,6 +1,7 @@
 #include "Runtime/UI/Canvas.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -31,6 +32,16 @@ void OnTransformChangedHandler(void* receiver, int32_t, MessageData& data)
     static_cast<Canvas*>(receiver)->OnTransformChanged(static_cast<uint32_t>(data.data));
 }
 void OnCanvasHierarchyChangedHandler(void* receiver, int32_t, MessageData&) { static_cast<Canvas*>(receiver)->OnCanvasHierarchyChanged(); }
+
+// Buffers and geometry jobs belong to the device: every canvas drops them before the device
+// goes away or loses its resources.
+void ReleaseAllCanvasBatches()
+{
+    dynamic_array<Object*> canvases(kMemTempAlloc);
+    Object::FindObjectsOfType(Canvas::GetTypeStatic(), canvases);
+    for (Object* canvas : canvases)
+        static_cast<Canvas*>(canvas)->ReleaseBatches();
+}
 
 void MarkChildrenRecollect(Canvas& canvas)
 {
@@ -94,10 +105,14 @@ void Canvas::InitializeClass()
     CreateCanvasManager();
     InitializeCanvasBatchProperties();
     FillCanvasFrameHooks();
+    g_GfxDeviceDestroyingCallbacks.Register(&canvas_detail::ReleaseAllCanvasBatches);
+    g_GfxDeviceLostCallbacks.Register(&canvas_detail::ReleaseAllCanvasBatches);
 }
 
 void Canvas::CleanupClass()
 {
+    g_GfxDeviceLostCallbacks.Unregister(&canvas_detail::ReleaseAllCanvasBatches);
+    g_GfxDeviceDestroyingCallbacks.Unregister(&canvas_detail::ReleaseAllCanvasBatches);
     ClearCanvasFrameHooks();
     DestroyCanvasManager();
 }

@@ -484,3 +484,29 @@ TEST(CanvasGeometry, RangesPastTheMeshDataReadNothingOutside)
     EXPECT_EQ(std::vector<uint16_t>({ 0, 0, 0 }), indices);
     data->Release();
 }
+
+// Before the device goes away, every canvas hands back its buffers and geometry job.
+TEST_F(CanvasBatchJobs, DeviceDestructionReleasesEveryCanvasBuffer)
+{
+    gfxtest::CountingGfxDevice device;
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    m_Mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    GameObject* root = CreateGameObject("canvas", "RectTransform", "Canvas", nullptr);
+    GameObject* element = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
+    element->GetTransform().SetParent(&root->GetTransform());
+    UI::CanvasRenderer& renderer = *element->QueryComponent<UI::CanvasRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(m_Mesh.mesh, 0);
+    renderer.SetMesh(m_Mesh.mesh);
+    UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+    UI::UpdateCanvas(canvas, false);
+    ASSERT_NE(nullptr, canvas.GetBatchData().vertexBuffer);
+    g_GfxDeviceDestroyingCallbacks.Invoke();
+    EXPECT_EQ(nullptr, canvas.GetBatchData().vertexBuffer);
+    EXPECT_EQ(0u, canvas.GetBatchData().geometryJob);
+    EXPECT_EQ(2, device.Calls("DeleteBuffer"));
+    DestroyObjectHighLevel(root, true);
+    SetMainGfxDevice(previous);
+}
