@@ -11,6 +11,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/CanvasBatch.h"
 #include "Runtime/UI/CanvasFrameHooks.h"
+#include "Runtime/UI/CanvasMaterials.h"
 #include "Runtime/UI/CanvasGeometry.h"
 
 #include <algorithm>
@@ -114,6 +115,7 @@ void Canvas::CleanupClass()
     g_GfxDeviceLostCallbacks.Unregister(&canvas_detail::ReleaseAllCanvasBatches);
     g_GfxDeviceDestroyingCallbacks.Unregister(&canvas_detail::ReleaseAllCanvasBatches);
     ClearCanvasFrameHooks();
+    ReleaseDefaultCanvasMaterials();
     DestroyCanvasManager();
 }
 

@@ -13,6 +13,9 @@
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Testing/ShaderTestSupport.h"
+#include "Runtime/UI/CanvasMaterials.h"
 #include "Runtime/UI/RectTransformUtility.h"
 
 #include <gtest/gtest.h>
@@ -560,4 +563,31 @@ TEST(RectTransformUtility, PointInQuadDistance)
         SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
         EXPECT_FLOAT_EQ(c.distance, UI::PointInQuadDistance(quad, c.point));
     }
+}
+
+// Without its shader a default material takes the error shader and keeps its name; it is made
+// once, and made again after it was destroyed.
+TEST(CanvasMaterials, DefaultsFallBackToTheErrorShaderAndAreMadeOnce)
+{
+    shadertest::ShaderDeviceScope device;
+    shadertest::Objects objects;
+    shadertest::ErrorShaderScope error(objects);
+    shadertest::MapperScope mapper(objects);
+    ASSERT_NE(nullptr, error.errorShader);
+    struct Case
+    {
+        Material* (*get)();
+        const char* name;
+    };
+    for (const Case& c : { Case{ &UI::GetDefaultCanvasMaterial, "Default UI Material" }, Case{ &UI::GetETC1SupportedCanvasMaterial, "ETC1 Supported UI Material" } })
+    {
+        SCOPED_TRACE(c.name);
+        Material* material = c.get();
+        ASSERT_NE(nullptr, material);
+        EXPECT_STREQ(c.name, material->GetName());
+        EXPECT_EQ(error.errorShader, material->GetShader());
+        EXPECT_EQ(61u, material->GetHideFlags());
+        EXPECT_EQ(material, c.get());
+    }
+    UI::ReleaseDefaultCanvasMaterials();
 }
