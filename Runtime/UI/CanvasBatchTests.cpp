@@ -1,0 +1,512 @@
+#include "Runtime/UI/CanvasBatch.h"
+#include "Runtime/UI/CanvasGeometry.h"
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Renderers/ScreenManager.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/UI/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace canvasbatchtests
+{
+// Builds on the job workers, with a queue of its own when the process has none.
+class CanvasBatchJobs : public testing::Test
+{
+public:
+    void SetUp() override
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+        m_OwnQueue = !HasJobQueue();
+        if (m_OwnQueue)
+            CreateJobQueue("Canvas test jobs", "Worker Thread", 3);
+        const Vector3f p[3] = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+        m_Mesh->SetVertices(p, 3);
+        m_MeshData = m_Mesh->AcquireSharedMeshData();
+    }
+    void TearDown() override
+    {
+        for (UI::CanvasRenderItem& item : m_Items)
+            item.ReleaseMeshData();
+        m_MeshData->Release();
+        if (m_OwnQueue)
+            DestroyJobQueue();
+    }
+
+    // A flat image over the rectangle; any live object stands in for a material.
+    UI::CanvasRenderItem& Add(int texture, float x0, float y0, float x1, float y1, uint32_t vertices = 4, int32_t material = 0)
+    {
+        UI::CanvasRenderItem item;
+        m_MeshData->Retain();
+        item.meshData = m_MeshData;
+        item.subMeshCount = 1;
+        item.subMeshes[0].vertexCount = vertices;
+        item.subMeshes[0].indexCount = 6;
+        item.materialIDs[0] = material != 0 ? material : m_Mesh->GetInstanceID();
+        item.textureID = texture;
+        item.localBounds.min = Vector3f(x0, y0, 0);
+        item.localBounds.max = Vector3f(x1, y1, 0);
+        item.UpdateWorldBounds();
+        item.itemIndex = static_cast<int32_t>(m_Items.size());
+        m_Items.push_back(item);
+        return m_Items.back();
+    }
+
+    void Build(UI::CanvasBatchData& data, float alpha = 1)
+    {
+        int vertices = 0, indices = 0;
+        for (const UI::CanvasRenderItem& item : m_Items)
+        {
+            vertices += static_cast<int>(item.subMeshes[0].vertexCount);
+            indices += static_cast<int>(item.subMeshes[0].indexCount);
+        }
+        UI::CanvasBatchParams params;
+        params.bucketSize = 100;
+        UI::BuildBatches(data, static_cast<int>(m_Items.size()), m_Items.data(), vertices, indices, params, alpha);
+        CompleteJobFence(data.batchJobFence);
+    }
+
+    meshtest::MeshScope m_Mesh;
+    SharedMeshData* m_MeshData = nullptr;
+    std::vector<UI::CanvasRenderItem> m_Items;
+    bool m_OwnQueue = false;
+};
+
+std::vector<uint32_t> SubBatchVertexCounts(const UI::CanvasBatchData& data)
+{
+    std::vector<uint32_t> counts;
+    for (int32_t i = 0; i < data.subBatchesInUse; ++i)
+        counts.push_back(data.subBatches[i].vertexCount);
+    return counts;
+}
+} // namespace canvasbatchtests
+
+using namespace canvasbatchtests;
+
+// Layouts of images: one material gives one batch; state changes and the 16-bit vertex limit
+// open new sub-batches; clip rects count as equal within 0.000001.
+TEST_F(CanvasBatchJobs, LayoutsGiveTheirBatchesAndSubBatches)
+{
+    struct Case
+    {
+        const char* name;
+        void (*layout)(CanvasBatchJobs&);
+        size_t batches;
+        std::vector<uint32_t> subBatchVertices;
+    };
+    const Case cases[] = {
+        { "two textures side by side", [](CanvasBatchJobs& f) { f.Add(1, 0, 0, 10, 10); f.Add(2, 20, 0, 30, 10); }, 1, { 4, 4 } },
+        { "one texture, overlapping", [](CanvasBatchJobs& f) { f.Add(1, 0, 0, 10, 10); f.Add(1, 5, 5, 15, 15); }, 1, { 8 } },
+        { "clip rects 0.0000005 apart",
+          [](CanvasBatchJobs& f) {
+              for (float x : { 0.5f, 0.5000005f })
+              {
+                  UI::CanvasRenderItem& item = f.Add(1, x * 40, 0, x * 40 + 5, 5);
+                  item.clipping = 1;
+                  item.clipRect[0] = x;
+                  item.clipRect[2] = 100;
+                  item.clipRect[3] = 100;
+              }
+          },
+          1, { 8 } },
+        { "clip rects 0.00001 apart",
+          [](CanvasBatchJobs& f) {
+              for (float x : { 0.5f, 0.50001f })
+              {
+                  UI::CanvasRenderItem& item = f.Add(1, x * 40, 0, x * 40 + 5, 5);
+                  item.clipping = 1;
+                  item.clipRect[0] = x;
+                  item.clipRect[2] = 100;
+                  item.clipRect[3] = 100;
+              }
+          },
+          1, { 4, 4 } },
+        { "70,000 vertices of one state",
+          [](CanvasBatchJobs& f) {
+              for (int i = 0; i < 7; ++i)
+                  f.Add(1, i * 20.0f, 0, i * 20.0f + 10, 10, 10000);
+          },
+          1, { 60000, 10000 } },
+        { "nothing sorts across a tilted image",
+          [](CanvasBatchJobs& f) {
+              f.Add(1, 0, 0, 10, 10);
+              f.Add(2, 20, 0, 30, 10).flat = 0;
+              f.Add(1, 40, 0, 50, 10);
+          },
+          1, { 4, 4, 4 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (UI::CanvasRenderItem& item : m_Items)
+            item.ReleaseMeshData();
+        m_Items.clear();
+        c.layout(*this);
+        UI::CanvasBatchData data;
+        Build(data);
+        EXPECT_EQ(c.batches, data.batches.size());
+        EXPECT_EQ(c.subBatchVertices, SubBatchVertexCounts(data));
+        // Each sub-batch's vertices start after the previous one's.
+        uint32_t base = 0;
+        for (int32_t i = 0; i < data.subBatchesInUse; ++i)
+        {
+            EXPECT_EQ(static_cast<int32_t>(base), data.subBatches[i].baseVertex);
+            base += data.subBatches[i].vertexCount;
+        }
+        UI::ReleaseBatchData(data);
+    }
+}
+
+// An image over a text of another material draws after it; an image beside the first one
+// joins its batch even though it comes later.
+TEST_F(CanvasBatchJobs, OverlapRaisesDepthAndTheSortMergesEqualStates)
+{
+    GameObject* otherMaterial = CreateGameObject("other material", "Transform", nullptr);
+    Add(1, 0, 0, 10, 10);
+    Add(7, 5, 0, 15, 10, 4, otherMaterial->GetInstanceID());
+    Add(1, 30, 0, 40, 10);
+    UI::CanvasBatchData data;
+    Build(data);
+    ASSERT_EQ(2u, data.batches.size());
+    EXPECT_EQ(m_Mesh->GetInstanceID(), data.batches[0].materialID);
+    EXPECT_EQ(otherMaterial->GetInstanceID(), data.batches[1].materialID);
+    EXPECT_EQ(std::vector<uint32_t>({ 8, 4 }), SubBatchVertexCounts(data));
+    UI::ReleaseBatchData(data);
+    DestroyObjectHighLevel(otherMaterial, true);
+}
+
+// Invisible work builds nothing: alpha 0, culled items, dead materials, zero alpha colours.
+TEST_F(CanvasBatchJobs, InvisibleItemsBuildNoBatches)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(UI::CanvasRenderItem&);
+    };
+    const Case cases[] = {
+        { "culled", [](UI::CanvasRenderItem& i) { i.cull = 1; } },
+        { "transparent", [](UI::CanvasRenderItem& i) { i.color[3] = 0; } },
+        { "group alpha 0", [](UI::CanvasRenderItem& i) { i.groupAlpha = 0; } },
+        { "material gone", [](UI::CanvasRenderItem& i) { i.materialIDs[0] = 0x7FFFFF00; } },
+        { "no vertices", [](UI::CanvasRenderItem& i) { i.subMeshes[0].vertexCount = 0; } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (UI::CanvasRenderItem& item : m_Items)
+            item.ReleaseMeshData();
+        m_Items.clear();
+        c.change(Add(1, 0, 0, 10, 10));
+        UI::CanvasBatchData data;
+        Build(data);
+        EXPECT_TRUE(data.batches.empty());
+        UI::ReleaseBatchData(data);
+    }
+}
+
+// The per-frame update collects a canvas's renderers, syncs them and builds; a group at alpha 0
+// above the canvas leaves it without batches.
+TEST_F(CanvasBatchJobs, UpdateCollectsSyncsAndBuilds)
+{
+    GameObject* root = CreateGameObject("canvas", "RectTransform", "Canvas", "CanvasGroup", nullptr);
+    UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+    std::vector<UI::CanvasRenderer*> renderers;
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject* element = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
+        element->GetTransform().SetParent(&root->GetTransform());
+        UI::CanvasRenderer& r = *element->QueryComponent<UI::CanvasRenderer>();
+        r.SetMaterialCount(1);
+        r.SetMaterial(m_Mesh.mesh, 0);
+        r.SetMesh(m_Mesh.mesh);
+        renderers.push_back(&r);
+    }
+    const uint16_t indices[3] = { 0, 1, 2 };
+    m_Mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    for (UI::CanvasRenderer* r : renderers)
+        r->SetMesh(m_Mesh.mesh);
+
+    UI::UpdateCanvas(canvas, false);
+    CompleteJobFence(canvas.GetBatchData().batchJobFence);
+    EXPECT_EQ(2u, canvas.GetRenderData().renderItems.size());
+    EXPECT_EQ(0, renderers[0]->GetAbsoluteDepth());
+    EXPECT_EQ(1, renderers[1]->GetAbsoluteDepth());
+    ASSERT_EQ(1u, canvas.GetBatchData().batches.size());
+    EXPECT_EQ(1, canvas.GetBatchData().batches[0].subBatchCount);
+
+    root->QueryComponent<UI::CanvasGroup>()->SetAlpha(0);
+    UI::UpdateCanvas(canvas, false);
+    CompleteJobFence(canvas.GetBatchData().batchJobFence);
+    EXPECT_EQ(0.0f, canvas.GetCanvasAlpha());
+    EXPECT_TRUE(canvas.GetBatchData().batches.empty());
+    DestroyObjectHighLevel(root, true);
+}
+
+TEST(CanvasGeometry, GammaToLinear)
+{
+    struct Case
+    {
+        float in;
+        float out;
+    };
+    const Case cases[] = { { 0.04045f, 0.04045f / 12.92f }, { 0.5f, 0.21404114f }, { 1.0f, 1.0f }, { 2.0f, 4.5947938f } };
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.out, UI::CanvasGammaToLinear(c.in), 1e-5f) << c.in;
+}
+
+TEST(CanvasGeometry, StrideFollowsTheExtraChannels)
+{
+    struct Case
+    {
+        int32_t channels;
+        uint32_t stride;
+        uint32_t mask;
+    };
+    const Case cases[] = { { 0, 24, 0x0D }, { 25, 60, 0x9F }, { 31, 76, 0xFF }, { 2, 32, 0x2D } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.channels);
+        EXPECT_EQ(c.stride, UI::CanvasVertexStride(c.channels));
+        EXPECT_EQ(c.mask, UI::CanvasChannelMask(c.channels));
+    }
+}
+
+// Two runs of one quad mesh without colours: positions go through each run's matrix, colours
+// are the run colour, and the second sub-batch's indices count from its own base vertex.
+TEST(CanvasGeometry, RunsAreTransformedTintedAndRebased)
+{
+    meshtest::MeshScope mesh;
+    const Vector3f p[4] = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
+    mesh->SetVertices(p, 4);
+    const uint16_t quad[6] = { 0, 1, 2, 0, 2, 3 };
+    mesh->SetIndices(quad, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    SharedMeshData* data = mesh->AcquireSharedMeshData();
+    UI::CanvasVertexRun runs[2];
+    for (int r = 0; r < 2; ++r)
+    {
+        runs[r].meshData = data;
+        runs[r].vertexCount = 4;
+        runs[r].indexCount = 6;
+        runs[r].matrix.SetTranslate(Vector3f(10.0f * r, 0, 0));
+        runs[r].valid = 1;
+    }
+    runs[0].color[1] = 0;       // magenta
+    runs[1].baseVertex = 4;     // a sub-batch of its own
+    runs[1].color[3] = 0.5f;
+    const uint32_t stride = UI::CanvasVertexStride(0);
+    std::vector<uint8_t> vertices(8 * stride);
+    std::vector<uint16_t> indices(12);
+    UI::WriteCanvasGeometry(runs, 2, 0, false, vertices.data(), indices.data());
+
+    float x = 0;
+    std::memcpy(&x, &vertices[5 * stride], 4); // second run, vertex 1
+    EXPECT_EQ(11.0f, x);
+    const uint8_t* firstColor = &vertices[12];
+    EXPECT_EQ(std::vector<uint8_t>({ 255, 0, 255, 255 }), std::vector<uint8_t>(firstColor, firstColor + 4));
+    const uint8_t* secondColor = &vertices[4 * stride + 12];
+    EXPECT_EQ(std::vector<uint8_t>({ 255, 255, 255, 128 }), std::vector<uint8_t>(secondColor, secondColor + 4));
+    EXPECT_EQ(std::vector<uint16_t>({ 0, 1, 2, 0, 2, 3, 0, 1, 2, 0, 2, 3 }), indices);
+    data->Release();
+}
+
+// With a device, a build fills the canvas's buffers through a geometry job; a smaller build
+// keeps the larger buffers it alone holds.
+TEST_F(CanvasBatchJobs, GeometryJobFillsTheCanvasBuffers)
+{
+    gfxtest::CountingGfxDevice device;
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    m_Mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    m_MeshData->Release();
+    m_MeshData = m_Mesh->AcquireSharedMeshData();
+    for (int i = 0; i < 2; ++i)
+    {
+        UI::CanvasRenderItem& item = Add(1, 0, 0, 1, 1, 3);
+        item.subMeshes[0] = m_MeshData->m_SubMeshes[0];
+        item.matrix.SetTranslate(Vector3f(10.0f * i, 0, 0));
+        item.UpdateWorldBounds();
+    }
+    UI::CanvasBatchData data;
+    Build(data);
+    UI::SyncCanvasJobs(data);
+    ASSERT_NE(nullptr, data.vertexBuffer);
+    ASSERT_NE(nullptr, data.indexBuffer);
+    const auto& vertices = static_cast<gfxtest::MemoryBuffer*>(data.vertexBuffer->GetBuffer())->bytes;
+    const auto& indices = static_cast<gfxtest::MemoryBuffer*>(data.indexBuffer->GetBuffer())->bytes;
+    ASSERT_EQ(6u * 24u, vertices.size());
+    ASSERT_EQ(12u, indices.size());
+    float secondX = 0;
+    std::memcpy(&secondX, &vertices[4 * 24], 4); // second item, vertex 1: x = 1 + 10
+    EXPECT_EQ(11.0f, secondX);
+    std::vector<uint16_t> written(6);
+    std::memcpy(written.data(), indices.data(), 12);
+    EXPECT_EQ(std::vector<uint16_t>({ 0, 1, 2, 3, 4, 5 }), written);
+
+    GfxBuffer* kept = data.vertexBuffer->GetBuffer();
+    m_Items.back().ReleaseMeshData();
+    m_Items.pop_back();
+    Build(data);
+    EXPECT_EQ(kept, data.vertexBuffer->GetBuffer());
+    UI::ReleaseBatchData(data);
+    EXPECT_EQ(nullptr, data.vertexBuffer);
+    EXPECT_EQ(2, device.Calls("DeleteBuffer"));
+    SetMainGfxDevice(previous);
+}
+
+namespace canvasbatchtests
+{
+class HookScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 640; }
+    int32_t GetHeight() const override { return 480; }
+};
+} // namespace canvasbatchtests
+
+// The canvas class fills its player-loop entries: slot 23 lays overlays over the screen, and
+// slot 71's second hook builds the root canvases' batches.
+TEST_F(CanvasBatchJobs, FrameHooksLayOutAndUpdateRootCanvases)
+{
+    PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    for (int32_t entry : { kPlayerLoopCanvasEarlyUpdate, kPlayerLoopCanvasLateUpdate, kPlayerLoopCanvasPreRenderHookFirst, kPlayerLoopCanvasPreRenderHookSecond })
+        EXPECT_NE(nullptr, table[entry]) << entry;
+    SetScreenManager(new HookScreen());
+    GameObject* root = CreateGameObject("canvas", "RectTransform", "Canvas", nullptr);
+    UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+    canvas.m_RenderMode = UI::kRenderModeScreenSpaceOverlay;
+    GameObject* element = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
+    element->GetTransform().SetParent(&root->GetTransform());
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    m_Mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    UI::CanvasRenderer& renderer = *element->QueryComponent<UI::CanvasRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(m_Mesh.mesh, 0);
+    renderer.SetMesh(m_Mesh.mesh);
+
+    table.CallHook(kPlayerLoopCanvasEarlyUpdate);
+    EXPECT_EQ(Vector2f(640, 480), static_cast<RectTransform&>(root->GetTransform()).GetSizeDelta());
+    table.CallHook(kPlayerLoopCanvasPreRenderHookFirst);
+    table.CallHook(kPlayerLoopCanvasPreRenderHookSecond);
+    UI::SyncCanvasJobs(canvas.GetBatchData());
+    EXPECT_EQ(1u, canvas.GetBatchData().batches.size());
+    DestroyObjectHighLevel(root, true);
+    DestroyScreenManager();
+}
+
+// A renderer under a nested canvas gives its parent one nested item, which becomes a nested
+// batch; a nested canvas that overrides sorting gives none.
+TEST_F(CanvasBatchJobs, NestedCanvasesBecomeNestedBatchesUnlessTheyOverrideSorting)
+{
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    m_Mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    GameObject* root = CreateGameObject("root", "RectTransform", "Canvas", nullptr);
+    // The root draws something of its own: a canvas without vertices builds no batches.
+    GameObject* own = CreateGameObject("own", "RectTransform", "CanvasRenderer", nullptr);
+    own->GetTransform().SetParent(&root->GetTransform());
+    UI::CanvasRenderer& ownRenderer = *own->QueryComponent<UI::CanvasRenderer>();
+    ownRenderer.SetMaterialCount(1);
+    ownRenderer.SetMaterial(m_Mesh.mesh, 0);
+    ownRenderer.SetMesh(m_Mesh.mesh);
+    GameObject* nestedObject = CreateGameObject("nested", "RectTransform", "Canvas", nullptr);
+    nestedObject->GetTransform().SetParent(&root->GetTransform());
+    GameObject* element = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
+    element->GetTransform().SetParent(&nestedObject->GetTransform());
+    UI::CanvasRenderer& renderer = *element->QueryComponent<UI::CanvasRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(m_Mesh.mesh, 0);
+    renderer.SetMesh(m_Mesh.mesh);
+    UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+    UI::Canvas& nested = *nestedObject->QueryComponent<UI::Canvas>();
+    ASSERT_EQ(&canvas, nested.GetParentCanvas());
+
+    struct Case
+    {
+        bool overrideSorting;
+        size_t rootItems;
+        size_t rootBatches;
+    };
+    for (const Case& c : { Case{ false, 2, 2 }, Case{ true, 1, 1 } })
+    {
+        SCOPED_TRACE(c.overrideSorting);
+        nested.SetOverrideSorting(c.overrideSorting);
+        canvas.SetDirty(UI::kCanvasDirtyAll);
+        UI::UpdateCanvas(canvas, false);
+        UI::SyncCanvasJobs(canvas.GetBatchData());
+        ASSERT_EQ(c.rootItems, canvas.GetRenderData().renderItems.size());
+        ASSERT_EQ(c.rootBatches, canvas.GetBatchData().batches.size());
+        EXPECT_EQ(c.overrideSorting ? 0 : 1, canvas.GetRenderData().renderItems.back().nestedCanvas);
+        EXPECT_EQ(c.overrideSorting ? 0 : 1, canvas.GetBatchData().batches.back().nestedCanvas);
+    }
+    DestroyObjectHighLevel(root, true);
+}
+
+// A submesh range past the stored vertices and indices (bad loaded data) writes zeros and the
+// run's own first vertex instead of reading past the mesh's arrays.
+TEST(CanvasGeometry, RangesPastTheMeshDataReadNothingOutside)
+{
+    meshtest::MeshScope mesh;
+    const Vector3f p[3] = { { 5, 5, 5 }, { 6, 6, 6 }, { 7, 7, 7 } };
+    mesh->SetVertices(p, 3);
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    SharedMeshData* data = mesh->AcquireSharedMeshData();
+    UI::CanvasVertexRun run;
+    run.meshData = data;
+    run.firstVertex = 2;
+    run.vertexCount = 3; // vertices 2, 3, 4: only 2 exists
+    run.firstByte = 4;
+    run.indexCount = 3; // indices 2, 3, 4: only 2 exists
+    run.matrix.SetIdentity();
+    run.valid = 1;
+    const uint32_t stride = UI::CanvasVertexStride(0);
+    std::vector<uint8_t> vertices(3 * stride, 0xAB);
+    std::vector<uint16_t> indices(3, 0xFFFF);
+    UI::WriteCanvasGeometry(&run, 1, 0, false, vertices.data(), indices.data());
+    float first[3], outside[3];
+    std::memcpy(first, &vertices[0], 12);
+    std::memcpy(outside, &vertices[2 * stride], 12);
+    EXPECT_EQ(7.0f, first[0]);
+    EXPECT_EQ(0.0f, outside[0]);
+    EXPECT_EQ(std::vector<uint16_t>({ 0, 0, 0 }), indices);
+    data->Release();
+}
+
+// Before the device goes away, every canvas hands back its buffers and geometry job.
+TEST_F(CanvasBatchJobs, DeviceDestructionReleasesEveryCanvasBuffer)
+{
+    gfxtest::CountingGfxDevice device;
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    m_Mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    GameObject* root = CreateGameObject("canvas", "RectTransform", "Canvas", nullptr);
+    GameObject* element = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
+    element->GetTransform().SetParent(&root->GetTransform());
+    UI::CanvasRenderer& renderer = *element->QueryComponent<UI::CanvasRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(m_Mesh.mesh, 0);
+    renderer.SetMesh(m_Mesh.mesh);
+    UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+    UI::UpdateCanvas(canvas, false);
+    ASSERT_NE(nullptr, canvas.GetBatchData().vertexBuffer);
+    g_GfxDeviceDestroyingCallbacks.Invoke();
+    EXPECT_EQ(nullptr, canvas.GetBatchData().vertexBuffer);
+    EXPECT_EQ(0u, canvas.GetBatchData().geometryJob);
+    EXPECT_EQ(2, device.Calls("DeleteBuffer"));
+    DestroyObjectHighLevel(root, true);
+    SetMainGfxDevice(previous);
+}

@@ -1,0 +1,67 @@
+#include "Runtime/UI/CanvasFrameHooks.h"
+
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasBatch.h"
+
+#include <vector>
+
+namespace UI
+{
+namespace canvasframehooks_detail
+{
+CanvasScriptCall s_WillRenderScriptCall = nullptr;
+
+// A copy: layout and updates may move canvases within the list.
+std::vector<Canvas*> RootsSnapshot()
+{
+    CanvasManager* manager = GetCanvasManagerPtr();
+    return manager != nullptr ? manager->GetRootCanvases() : std::vector<Canvas*>();
+}
+
+constexpr PlayerLoopEntry kFilledEntries[] = { kPlayerLoopCanvasEarlyUpdate, kPlayerLoopCanvasLateUpdate, kPlayerLoopCanvasPreRenderHookFirst,
+                                               kPlayerLoopCanvasPreRenderHookSecond };
+} // namespace canvasframehooks_detail
+
+using namespace canvasframehooks_detail;
+
+void SetWillRenderCanvasesScriptCall(CanvasScriptCall call) { s_WillRenderScriptCall = call; }
+
+void RelayoutCanvases()
+{
+    for (Canvas* canvas : RootsSnapshot())
+        canvas->UpdateCanvasRectTransform(false);
+}
+
+void PlaceCameraCanvases()
+{
+    for (Canvas* canvas : RootsSnapshot())
+        if (canvas->GetRenderMode() == kRenderModeScreenSpaceCamera)
+            canvas->PlaceInFrontOfCamera();
+}
+
+void WillRenderCanvases()
+{
+    if (s_WillRenderScriptCall != nullptr)
+        s_WillRenderScriptCall();
+    for (Canvas* canvas : RootsSnapshot())
+        if (GetCanvasManager().IsRootCanvas(*canvas))
+            UpdateCanvas(*canvas, false);
+}
+
+void FillCanvasFrameHooks()
+{
+    PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    table[kPlayerLoopCanvasEarlyUpdate] = &RelayoutCanvases;
+    table[kPlayerLoopCanvasLateUpdate] = &RelayoutCanvases;
+    table[kPlayerLoopCanvasPreRenderHookFirst] = &PlaceCameraCanvases;
+    table[kPlayerLoopCanvasPreRenderHookSecond] = &WillRenderCanvases;
+}
+
+void ClearCanvasFrameHooks()
+{
+    PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    for (PlayerLoopEntry entry : kFilledEntries)
+        table[entry] = nullptr;
+}
+} // namespace UI

@@ -1,0 +1,182 @@
+// What a canvas keeps of its renderers between frames: one render item per renderer slot (a
+// renderer owns a main slot and, with a pop instruction, a pop slot), the totals of vertices and
+// indices, the dirty flags that say what the next update must redo, and the batch data built
+// from the items. Main thread; the canvas's batch job reads the items until its fence completes.
+#pragma once
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector.h"
+#include "Runtime/Meshes/Data/SharedMeshData.h"
+#include "Runtime/Threads/JobTypes.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
+
+#include <cstdint>
+#include <limits>
+
+class GfxBuffer;
+class GfxDevice;
+class ShaderPropertySheet;
+
+namespace UI
+{
+// The 16-bit dirty word of a canvas's render data.
+enum CanvasDirtyFlags : uint16_t
+{
+    kCanvasDirtyBatches = 2,
+    kCanvasDirtyRenderers = 4,
+    kCanvasDirtyAll = kCanvasDirtyBatches | kCanvasDirtyRenderers,
+};
+
+constexpr int kCanvasMaxSubMeshes = 8;
+
+// Min and max corners; empty is min +inf, max -inf.
+struct CanvasBounds
+{
+    Vector3f min{ std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity() };
+    Vector3f max{ -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+
+    bool IsEmpty() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
+    void Encapsulate(const CanvasBounds& other);
+};
+
+struct CanvasRenderData;
+class Canvas;
+
+// A renderer's link to one item of a canvas's render data.
+struct CanvasRendererSlot
+{
+    CanvasRenderData* owner = nullptr;
+    int32_t itemIndex = -1;
+    int32_t slotIndex = -1;
+    int32_t absoluteDepth = -1; // numbered by the batch sort
+
+    void Reset()
+    {
+        owner = nullptr;
+        itemIndex = -1;
+        slotIndex = -1;
+        absoluteDepth = -1;
+    }
+};
+
+struct CanvasRenderItem
+{
+    CanvasRenderItem() { matrix.SetIdentity(); }
+
+    int32_t materialIDs[kCanvasMaxSubMeshes] = {};
+    SubMesh subMeshes[kCanvasMaxSubMeshes];
+    int32_t subMeshCount = 0;
+    int32_t textureID = 0;
+    int32_t alphaTextureID = 0;
+    float textureInfo[4] = {}; // texel size x, y, width, height
+    // The renderer's vertices and indices; one reference held per item.
+    SharedMeshData* meshData = nullptr;
+    int32_t itemIndex = 0;
+    Matrix4x4f matrix; // renderer space to root-canvas space
+    CanvasBounds localBounds;
+    CanvasBounds worldBounds;
+    // Strict 2D overlap of A and B is "every lane of A's rectMax exceeds B's rectMin".
+    float rectMin[4] = {}; // min x, min y, -max x, -max y
+    float rectMax[4] = {}; // max x, max y, -min x, -min y
+    float color[4] = { 1, 1, 1, 1 };
+    float groupAlpha = 1;
+    float clipRect[4] = {}; // x, y, width, height
+    uint8_t alphaOnlyTexture = 0;
+    uint8_t clipping = 0;
+    uint8_t nestedCanvas = 0;
+    uint8_t flat = 1;
+    uint8_t cull = 0;
+
+    // Drops the item's mesh reference.
+    void ReleaseMeshData();
+    // The world bounds from the local bounds through the matrix (all eight corners), their two
+    // rect vectors and the flat byte.
+    void UpdateWorldBounds();
+};
+
+struct CanvasBatch
+{
+    uint8_t nestedCanvas; // draw the next child canvas here
+    int32_t materialID;
+    int32_t firstSubBatch;
+    int32_t subBatchCount;
+};
+
+struct CanvasSubBatch
+{
+    ShaderPropertySheet* sheet = nullptr; // reused across rebuilds while this is its only holder
+    int32_t topology = 0;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    int32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+};
+
+// What the geometry copy needs of one sorted instruction.
+struct CanvasVertexRun
+{
+    SharedMeshData* meshData = nullptr; // one reference held while valid
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    Matrix4x4f matrix;
+    float color[4] = { 1, 1, 1, 1 };
+    int32_t baseVertex = 0;
+    uint8_t valid = 0;
+};
+
+// What the batch builder leaves for drawing (CanvasBatch.h): batches in draw order, the
+// sub-batches they index, the vertex runs of the geometry copy and the bounds of what is drawn.
+// A device buffer shared by reference count: the canvas holds it while draws recorded for the
+// render thread may still hold it too. The last holder deletes the buffer on its device.
+class SharedGfxBuffer : public ThreadSharedObject
+{
+public:
+    SharedGfxBuffer(GfxDevice& device, GfxBuffer* buffer) : m_Device(device), m_Buffer(buffer) {}
+    ~SharedGfxBuffer() override;
+    GfxBuffer* GetBuffer() const { return m_Buffer; }
+    void Release() { ThreadSharedObject::Release(kMemGeometry); }
+
+private:
+    GfxDevice& m_Device;
+    GfxBuffer* m_Buffer;
+};
+
+struct CanvasBatchData
+{
+    dynamic_array<CanvasBatch> batches{ kMemDefault };
+    dynamic_array<CanvasSubBatch> subBatches{ kMemDefault };
+    int32_t subBatchesInUse = 0;
+    dynamic_array<CanvasVertexRun> vertexRuns{ kMemDefault };
+    int32_t vertexCount = 0; // what the buffers are sized for
+    int32_t indexCount = 0;
+    CanvasBounds bounds;
+    JobFence batchJobFence;
+    SharedGfxBuffer* vertexBuffer = nullptr;
+    SharedGfxBuffer* indexBuffer = nullptr;
+    uint32_t vertexStride = 0;
+    uint32_t channelMask = 0; // engine channels of the vertex layout
+    uint32_t geometryJob = 0; // the device's geometry-job fence, 0 = none
+    GfxDevice* geometryDevice = nullptr;
+};
+
+struct CanvasRenderData
+{
+    CanvasRenderData() { rootWorldToLocal.SetIdentity(); }
+
+    Canvas* canvas = nullptr; // the canvas holding this data
+    Matrix4x4f rootWorldToLocal;
+    dynamic_array<CanvasRendererSlot*> rendererSlots{ kMemDefault };
+    dynamic_array<CanvasRenderItem> renderItems{ kMemDefault };
+    int32_t vertexCount = 0;
+    int32_t indexCount = 0;
+    uint16_t dirtyFlags = 0;
+
+    // Every slot loses its link (owner null, indices -1), every item its mesh reference; both
+    // arrays and both totals become empty.
+    void DetachAll();
+};
+} // namespace UI
