@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Halo.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -1066,4 +1067,5 @@ void RegisterCameraClasses()
     RegisterRenderTextureClass();
     RegisterObjectClass<GraphicsSettings>("GraphicsSettings", GraphicsSettings::kClassID);
     RegisterObjectClass<QualitySettings>("QualitySettings", QualitySettings::kClassID);
+    RegisterHaloClasses();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Halo.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Core/GlobalCallbacks.h"
@@ -526,7 +527,10 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     if (renders)
     {
         if (results.replacementShader == nullptr)
+        {
+            GetHaloManager().RenderHalos(results, GetGlobalShaderContext(), GetWorldToCameraMatrix());
             manager.InvokeRenderObjectCallbacks();
+        }
         ExecuteCameraCommandBuffers(*this, kCameraEventBeforeImageEffects);
         RenderImageEffects(*m_RenderLoopHolder, false);
         ExecuteCameraCommandBuffers(*this, kCameraEventAfterImageEffects);

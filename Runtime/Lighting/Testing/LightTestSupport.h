@@ -60,6 +60,7 @@ public:
     {
         s_Current = this;
         LightHaloFlareManagers& m = GetLightHaloFlareManagers();
+        m_Previous = m;
         m.addHalo = [] { return s_Current->Add(); };
         m.updateHalo = [](int32_t handle, const Vector3f&, const Color32&, uint32_t, float size) {
             s_Current->updates.push_back(handle);
@@ -69,7 +70,8 @@ public:
     }
     ~FakeHaloManager()
     {
-        GetLightHaloFlareManagers() = LightHaloFlareManagers();
+        // The real halo list's hooks (installed with the camera classes) come back.
+        GetLightHaloFlareManagers() = m_Previous;
         s_Current = nullptr;
     }
     int32_t Add()
@@ -84,6 +86,7 @@ public:
 
 private:
     static inline FakeHaloManager* s_Current = nullptr;
+    LightHaloFlareManagers m_Previous;
     int32_t m_Next = 0;
 };
 } // namespace lighttest
