@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <cmath>
@@ -230,7 +231,8 @@ void HaloManager::RenderHalos(const CullResults& results, GlobalShaderContext& c
     device->SetWorldMatrixAndType(identity, 0);
     if (!stereo)
         device->SetViewMatrix(identity);
-    const int32_t channels = material->SetPass(0, context, -1);
+    const Shader* shader = material->GetShader();
+    const int32_t channels = material->SetPass(0, context, shader != nullptr ? shader->GetActiveSubShaderIndex() : 0);
     if (DynamicVBO* vbo = device->TryGetDynamicVBO(); vbo != nullptr && channels >= 0)
     {
         DynamicVBODrawRange range;

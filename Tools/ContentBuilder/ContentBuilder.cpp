@@ -326,6 +326,8 @@ void FillGraphicsSettings(GraphicsSettings& settings, const std::vector<Shader*>
         settings.GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shaders[i]));
         if (i < sources.size() && sources[i].name == kContentDepthNormalsShaderName)
             settings.GetBuiltinShaderSettingsForWrite(kBuiltinShaderDepthNormals).m_Shader = PPtr<Shader>(shaders[i]);
+        if (i < sources.size() && sources[i].name == kContentHaloShaderName)
+            settings.GetBuiltinShaderSettingsForWrite(kBuiltinShaderLightHalo).m_Shader = PPtr<Shader>(shaders[i]);
     }
     for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
     {

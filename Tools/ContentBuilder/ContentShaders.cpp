@@ -7,6 +7,7 @@
 #include <cstring>
 
 const char* const kContentDepthNormalsShaderName = "Hidden/Internal-DepthNormalsTexture";
+const char* const kContentHaloShaderName = "Hidden/Internal-Halo";
 const char* const kContentSpritesShaderName = "Sprites/Default";
 
 namespace contentshaders_detail
@@ -324,6 +325,24 @@ const ContentShaderSource& GetContentErrorShaderSource()
     return source;
 }
 
+// The light halos: the vertex colour (already faded by depth) times the fall-off texture the
+// render settings set globally, added onto the image; both faces, no depth writes.
+ContentShaderSource HaloShaderSource()
+{
+    ContentShaderSource halo;
+    halo.name = kContentHaloShaderName;
+    halo.properties = { contentshaders_detail::Texture("_HaloFalloff", "Falloff", "OrvexHalo") };
+    halo.tags = { { "RenderType", "Transparent" }, { "Queue", "Transparent" } };
+    halo.vertexColours = true;
+    ContentShaderPass pass = Pass("", "", { { "", "vcolour * TEX2D(_HaloFalloff, uv).a" } });
+    pass.cull = 0;
+    pass.zWrite = 0;
+    pass.srcBlend = 1;
+    pass.destBlend = 1;
+    halo.passes.push_back(pass);
+    return halo;
+}
+
 const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
 {
     static const std::vector<ContentShaderSource> sources = [] {
@@ -387,6 +406,7 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
             list.push_back(copy);
         for (const ContentShaderSource& cube : CubeShaderSources())
             list.push_back(cube);
+        list.push_back(HaloShaderSource());
         return list;
     }();
     return sources;

@@ -65,6 +65,8 @@ const ContentShaderSource& GetContentClearShaderSource();
 // The shader of the sprite renderers' material.
 extern const char* const kContentSpritesShaderName;
 extern const char* const kContentDepthNormalsShaderName;
+// The light-halo shader of the graphics settings.
+extern const char* const kContentHaloShaderName;
 
 // The GLSL text of one variant for OpenGL ES 3 (es3) or 2: the common declarations with a
 // "#ifdef VERTEX" and a "#ifdef FRAGMENT" block, as the device splits it.

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -34,6 +35,7 @@
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
@@ -889,5 +891,70 @@ TEST_F(ContentShadersGLES3, AQuadClearCoversOnlyTheViewport)
     device->DestroySurface(depth);
     for (Object* object : std::initializer_list<Object*>{ loaded.material, loaded.shader, madeMaterial, made })
         DestroyObjectHighLevel(object, true);
+    SetMainGfxDevice(previous);
+}
+
+// A halo in front of a camera, drawn with the content's halo shader after the scene: bright at
+// its centre, fading through the fall-off texture to nothing at its rim, the clear colour beyond.
+TEST_F(ContentShadersGLES3, AHaloGlowsWithItsFalloffAfterTheScene)
+{
+    GfxDeviceGLES* device = m_Scope->Device();
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(device);
+    constexpr int kSize = 64;
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->SetDepthFormat(DepthFormatFromBits(24));
+
+    LogCapture log;
+    Shader* made = MakeContentShader(ContentSource(kContentHaloShaderName));
+    Material* madeMaterial = Object::Produce<Material>();
+    madeMaterial->SetShader(made);
+    const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
+    ASSERT_NE(loaded.shader, nullptr);
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    settings->ResetToDefaults();
+    settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderLightHalo).m_Shader = PPtr<Shader>(loaded.shader);
+    SetGameManager(kGraphicsSettingsSlot, settings);
+    // The fall-off texture is a built-in one: made for this device when no test made them yet.
+    const bool madeBuiltins = GetHaloTexture() == nullptr;
+    InitializeBuiltinTextures();
+    ASSERT_NE(GetHaloTexture(), nullptr);
+    GetGlobalShaderContext().properties.SetTexture(FastPropertyName("_HaloFalloff"), GetHaloTexture());
+
+    GameObject* cameraObject = CreateGameObject("Camera", "Transform", nullptr);
+    cameraObject->GetTransform().SetPosition(Vector3f(0, 0, -3));
+    Camera* camera = static_cast<Camera*>(AddComponent(*cameraObject, Camera::GetTypeStatic()));
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    camera->SetTargetTexture(target);
+    GameObject* haloObject = CreateGameObject("Halo", "Transform", nullptr);
+    Halo* halo = static_cast<Halo*>(AddComponent(*haloObject, Halo::GetTypeStatic()));
+    halo->SetColor(Color32(255, 255, 255, 255));
+    halo->SetSize(0.5f);
+
+    GetCameraManager().RenderOffscreenCameras();
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    const std::vector<uint8_t> pixels = ReadActive(*device, kSize, kSize);
+    auto at = [&](int x, int y) { return pixels.data() + (static_cast<size_t>(y) * kSize + x) * 4; };
+    // Half size 0.5 at distance 3 in the 60-degree view spans about 9 pixels each way.
+    EXPECT_GT(at(kSize / 2, kSize / 2)[0], 200);
+    EXPECT_LT(at(kSize / 2 + 8, kSize / 2)[0], at(kSize / 2 + 3, kSize / 2)[0]);
+    EXPECT_EQ(at(kSize / 2 + 16, kSize / 2)[0], 0);
+    EXPECT_EQ(at(0, 0)[0], 0);
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(log.Entries().size(), 0u) << log.Entries()[0].message;
+
+    RenderTexture::SetActive(nullptr);
+    DestroyObjectHighLevel(haloObject, true);
+    DestroyObjectHighLevel(cameraObject, true);
+    GetCameraManager().Clear();
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+    for (Object* o : std::vector<Object*>{ settings, loaded.material, loaded.shader, madeMaterial, made, target })
+        DestroyObjectHighLevel(o, true);
+    if (madeBuiltins)
+        CleanupBuiltinTextures();
     SetMainGfxDevice(previous);
 }
