@@ -6,8 +6,8 @@
 //
 // Done here: the component, its stored form with old-data conversions, the light list and its
 // queries, transform changes, halo and flare updates through the managers' hooks, the animated
-// properties. Not done here: the halo and flare managers themselves (their hooks stay null until
-// they land, and no record or slot is taken meanwhile).
+// properties. Not done here: the halo list (Runtime/Camera/Halo.h fills the halo hooks) and the
+// flare manager (its hooks stay null until it lands, and no slot is taken meanwhile).
 #pragma once
 
 #include "Runtime/Lighting/SharedLightData.h"
