@@ -125,6 +125,13 @@ TEST_F(HaloScene, ComponentsKeepRecordsInOrderWhileEnabled)
     // A halo layer takes no record.
     Add<HaloLayer>();
     EXPECT_EQ(3u, GetHaloManager().GetRecords().size());
+
+    // Destroying a halo's game object takes its record with it.
+    GameObject* go = CreateGameObject("short-lived", "Transform", nullptr);
+    AddComponent(*go, Halo::GetTypeStatic());
+    EXPECT_EQ(4u, GetHaloManager().GetRecords().size());
+    DestroyObjectHighLevel(go, true);
+    EXPECT_EQ((std::vector<int32_t>{ 1, 3, 4 }), Handles());
 }
 
 TEST_F(HaloScene, StreamedRoundTripKeepsColourAndSize)
