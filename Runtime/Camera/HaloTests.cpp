@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -261,4 +262,18 @@ TEST(HaloDrawing, StereoHalosFaceTheCameraInWorldSpace)
         EXPECT_NEAR(10.0f, v[i].position.z, 1e-5f);
     EXPECT_NEAR(1.0f, v[14].position.y, 1e-5f); // top is world up
     EXPECT_NEAR(1.0f, v[10].position.x, 1e-5f); // right as the camera sees it
+}
+
+TEST(HaloDrawing, LinearProjectsConvertTheColourButNotAlpha)
+{
+    HaloRecord record = MakeRecord(Vector3f(0, 0, -10), 1.0f);
+    record.color = Color32(128, 255, 0, 128);
+    HaloDrawChunk chunk{};
+    ASSERT_EQ(1u, BuildHaloChunks(&record, 1, Identity(), ~0u, Vector3f(0, 0, 0), false, &chunk));
+    SetColorSpaceQuery([] { return 1; });
+    HaloVertex v[21];
+    FillHaloChunk(chunk, v);
+    SetColorSpaceQuery(nullptr);
+    EXPECT_EQ(Color32(NormalizedFloatToByte(GammaToLinearSpace(128 / 255.0f)), 255, 0, 128), v[0].color);
+    EXPECT_EQ(55, v[0].color.r); // the sRGB curve, not a plain power
 }
