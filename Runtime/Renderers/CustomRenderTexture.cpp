@@ -17,6 +17,8 @@ CustomRenderTexture::CustomRenderTexture(MemLabelIdentifier label, ObjectCreatio
 CustomRenderTexture::~CustomRenderTexture() = default;
 
 Material* CustomRenderTexture::GetMaterial() const { return m_Material; }
+void CustomRenderTexture::SetMaterial(Material* material) { m_Material = PPtr<Material>(material); }
+void CustomRenderTexture::SetInitializationMaterial(Material* material) { m_InitMaterial = PPtr<Material>(material); }
 Material* CustomRenderTexture::GetInitializationMaterial() const { return m_InitMaterial; }
 Texture* CustomRenderTexture::GetInitializationTexture() const { return m_InitTexture; }
 

@@ -88,9 +88,9 @@ public:
     void RefreshDependencies();
 
     Material* GetMaterial() const;
-    void SetMaterial(Material* material) { m_Material = PPtr<Material>(material); }
+    void SetMaterial(Material* material);
     Material* GetInitializationMaterial() const;
-    void SetInitializationMaterial(Material* material) { m_InitMaterial = PPtr<Material>(material); }
+    void SetInitializationMaterial(Material* material);
     Texture* GetInitializationTexture() const;
     void SetInitializationTexture(Texture* texture) { m_InitTexture = PPtr<Texture>(texture); }
 

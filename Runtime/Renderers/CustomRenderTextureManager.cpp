@@ -394,6 +394,10 @@ void CustomRenderTextureManager::InitializeList(const dynamic_array<CustomRender
     RenderTexture* saved = RenderTexture::GetActive();
     for (CustomRenderTexture* texture : textures)
     {
+        // A texture whose surfaces could not be made is skipped: activating it would draw into
+        // the back buffer instead.
+        if (!texture->IsCreated())
+            continue;
         const int32_t count = texture->GetElementCount();
         for (int32_t i = 0; i < count; ++i)
         {
@@ -448,6 +452,8 @@ void CustomRenderTextureManager::UpdateList(const dynamic_array<CustomRenderText
     for (CustomRenderTexture* texture : textures)
     {
         if (texture->m_UpdateMode == CustomRenderTexture::kUpdateRealtime && texture->m_UpdatePeriod > texture->m_TimeAccumulator)
+            continue;
+        if (!texture->IsCreated())
             continue;
         texture->m_TimeAccumulator = 0.0f;
         RenderTexture* second = texture->m_DoubleBuffered ? texture->m_SecondBuffer : nullptr;

@@ -3,6 +3,12 @@
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/CustomRenderTextureManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -465,4 +471,65 @@ TEST_F(CustomRenderTextureDrawing, ATextureSamplingAnotherIsUpdatedAfterIt)
         EXPECT_EQ(device.draws[0].target, b->GetColorSurface());
         EXPECT_EQ(device.draws[1].target, a->GetColorSurface());
     }
+}
+
+namespace
+{
+double s_LoopClock = 0.0;
+}
+
+// One frame of the core player loop on headless OpenGL ES 3: slot 80 initialises a texture
+// loaded with initialisation once after load, and its pixels hold the initial colour.
+TEST(CustomRenderTextureGLES, SlotEightyInitialisesATextureOnItsFirstFrame)
+{
+    GFX_REQUIRE_EGL();
+    Made made;
+    gfxtest::DeviceScope scope(3);
+    if (scope.Device() == nullptr)
+        GTEST_SKIP() << "no OpenGL ES 3 context";
+    const PlayerLoopCallbacks savedCallbacks = GetPlayerLoopCallbacks();
+    const PlayerLoopServices savedServices = GetPlayerLoopServices();
+    SetElapsedSecondsFunction([] { return s_LoopClock; });
+    s_LoopClock = 1.0;
+    TimeManager time(kMemDefault);
+    time.ResetToDefaults();
+    SetGameManager(kTimeManagerSlot, &time);
+    GetPlayerLoopCallbacks().Clear();
+    RegisterCorePlayerLoopCallbacks();
+    GetPlayerLoopCallbacks()[kPlayerLoopMemoryFrameMaintenance] = nullptr; // the process's allocators are not this test's
+    PlayerLoopServices services;
+    services.renderTargetsFrameUpdate = &UpdateCustomRenderTexturesForFrame;
+    SetPlayerLoopServices(services);
+    SetIsRenderingFrame(true);
+
+    CustomRenderTexture* texture = made.Texture(64, 64);
+    texture->m_InitColor = ColorRGBA(0, 0, 1, 1);
+    texture->m_InitializationMode = CustomRenderTexture::kUpdateOnLoad;
+    texture->m_UpdateMode = CustomRenderTexture::kUpdateRealtime;
+    texture->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    s_LoopClock += 1.0 / 60.0;
+    PlayerLoop();
+
+    ASSERT_TRUE(texture->IsCreated());
+    Texture2D* read = Object::Produce<Texture2D>();
+    ASSERT_TRUE(read->InitTexture(64, 64, kTexFormatRGBA32, 0));
+    RenderTexture::SetActive(texture);
+    read->ReadPixels(0, 0, 0, 64, 64, 0, 0, false, false);
+    RenderTexture::SetActive(nullptr);
+    std::vector<Color32> pixels(64 * 64);
+    ASSERT_TRUE(read->GetPixels32(0, pixels.data(), pixels.size()));
+    for (size_t i : { size_t(0), size_t(64 * 32 + 17), pixels.size() - 1 })
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pixels[i].r, 0);
+        EXPECT_EQ(pixels[i].g, 0);
+        EXPECT_EQ(pixels[i].b, 255);
+        EXPECT_EQ(pixels[i].a, 255);
+    }
+    Object::DestroyAndFree(read);
+
+    GetPlayerLoopCallbacks() = savedCallbacks;
+    SetPlayerLoopServices(savedServices);
+    SetGameManager(kTimeManagerSlot, nullptr);
+    SetElapsedSecondsFunction(nullptr);
 }
