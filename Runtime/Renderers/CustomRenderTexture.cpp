@@ -3,6 +3,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/CustomRenderTextureManager.h"
+#include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shading/Material.h"
 

@@ -448,6 +448,27 @@ TEST_F(CustomRenderTextureDrawing, ZonesDrawInBatchesAndVolumeSlicesFollowTheZon
     EXPECT_TRUE(device.clears.empty()) << "initialised only on request";
 }
 
+TEST_F(CustomRenderTextureDrawing, ARealtimeTextureWithAPeriodUpdatesOnceItsTimeHasAccumulated)
+{
+    struct Case
+    {
+        float accumulated;
+        bool updates;
+    };
+    const Case cases[] = { { 0.49f, false }, { 0.5f, true }, { 0.75f, true } };
+    CustomRenderTexture* texture = Loaded(CustomRenderTexture::kUpdateOnDemand, CustomRenderTexture::kUpdateRealtime);
+    texture->m_UpdatePeriod = 0.5f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.accumulated);
+        device.draws.clear();
+        texture->m_TimeAccumulator = c.accumulated; // no time manager: the frame adds nothing
+        Frame();
+        EXPECT_EQ(device.draws.size(), c.updates ? 1u : 0u);
+        EXPECT_EQ(texture->m_TimeAccumulator, c.updates ? 0.0f : c.accumulated);
+    }
+}
+
 TEST_F(CustomRenderTextureDrawing, ATextureSamplingAnotherIsUpdatedAfterIt)
 {
     // Registered (and listed) before the texture it samples.
