@@ -71,7 +71,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "PlayerLoopServices.captureScreenshot", "the script API's screenshot capture is not built (the Player's --screenshot reads the window)" },
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
     { "PlayerLoopServices.renderManagerUpdate", "no render manager yet" },
-    { "PlayerLoopServices.renderTargetsFrameUpdate", "no render textures yet" },
     { "PlayerLoopServices.proceduralMaterialUpdate", "no procedural materials" },
     // EngineShellServices
     { "EngineShellServices.splashScreenEnabled", "no engine splash screen (none: false)" },

@@ -12,7 +12,9 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/Renderers/SparseTexture.h"
+#include "Runtime/Renderers/CustomRenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Textures/SharedTextureData.h"
 
 #include <algorithm>
@@ -832,6 +834,39 @@ void ShutdownVRDeviceRenderTextures()
             pool->GarbageCollect(0);
 }
 
+// ---- Stored description -------------------------------------------------------------------------------------
+
+template<class TransferFunction>
+void RenderTexture::Transfer(TransferFunction& transfer)
+{
+    TransferNamedObjectName(transfer, *this);
+    transfer.Transfer(m_Width, "m_Width");
+    transfer.Transfer(m_Height, "m_Height");
+    transfer.Transfer(m_AntiAliasing, "m_AntiAliasing");
+    transfer.Transfer(m_DepthFormat, "m_DepthFormat");
+    transfer.Transfer(m_ColorFormat, "m_ColorFormat");
+    // The three stored bools are bits 0-2 of the flag word.
+    bool mipMap = (m_Flags & kFlagMipMap) != 0, generateMips = (m_Flags & kFlagGenerateMips) != 0, sRGB = (m_Flags & kFlagSRGB) != 0;
+    transfer.Transfer(mipMap, "m_MipMap");
+    transfer.Transfer(generateMips, "m_GenerateMips");
+    transfer.Transfer(sRGB, "m_SRGB");
+    transfer.Align();
+    if (transfer.IsReading())
+        m_Flags = (m_Flags & ~uint32_t(kFlagMipMap | kFlagGenerateMips | kFlagSRGB)) | (mipMap ? kFlagMipMap : 0u) |
+                  (generateMips ? kFlagGenerateMips : 0u) | (sRGB ? kFlagSRGB : 0u);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_Dimension, "m_Dimension");
+    transfer.Transfer(m_VolumeDepth, "m_VolumeDepth");
+}
+
+void RenderTexture::TransferSafeRead(transfer::SafeRead& t) { Transfer(t); }
+// The description holds no references.
+void RenderTexture::TransferRemapPPtr(transfer::RemapPPtr&) {}
+void RenderTexture::TransferStreamedWrite(transfer::StreamedWrite& t) { Transfer(t); }
+void RenderTexture::TransferStreamedRead(transfer::StreamedRead& t) { Transfer(t); }
+void RenderTexture::TransferTypeTree(transfer::TypeTree& t) { Transfer(t); }
+void RenderTexture::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) { Transfer(t); }
+
 void RegisterRenderTextureClass()
 {
     ObjectClassOptions options;
@@ -855,4 +890,5 @@ void RegisterRenderTextureClass()
     // The texture kinds the render-texture code keeps beside it.
     RegisterSparseTextureClass();
     RegisterLowerResBlitTextureClass();
+    RegisterCustomRenderTextureClass();
 }

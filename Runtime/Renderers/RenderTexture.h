@@ -8,8 +8,7 @@
 //
 // Done here: description and setters, creation with every capability check, release, activation
 // with mip, face and slice, resolve, discard, grab, memory estimate, sampler settings, the loaded
-// description's clean-up. Not done here: the stored form (the texture code's), random-write
-// access itself.
+// description's clean-up, the stored description. Not done here: random-write access itself.
 #pragma once
 
 #include "Runtime/Textures/Texture.h"
@@ -56,6 +55,13 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
     void ApplySettings() override;
+    // The stored description (also the first part of every texture class derived from it).
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
     // Bytes the surfaces take on the device.
     int64_t EstimateMemorySize() const;
 
@@ -147,6 +153,8 @@ public:
     void SetFlipped(bool flipped);
 
 private:
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     bool RefuseChange(const char* what) const;
     bool MipMapsAllowed(bool requested) const;
     void UpdateTexelSizeAndMipCount();

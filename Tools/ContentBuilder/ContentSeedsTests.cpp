@@ -2,10 +2,12 @@
 // ORVEX_GEOMETRY_CORPUS_DIR (meshes and textures) or ORVEX_SHADING_CORPUS_DIR (shaders, materials,
 // program blobs) names the source root: each seed is the target's selector byte followed by a
 // stored object (the built-in meshes, compressed or not, their vertex data, the content's texture,
-// an array, a volume, a cube map and a cube-map array, a sprite and a sprite renderer; the
+// an array, a volume, a cube map and a cube-map array, a sprite and a sprite renderer, two
+// custom render textures; the
 // content's shaders and a material), or a program blob as its target reads it.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Renderers/CustomRenderTexture.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
@@ -167,6 +169,32 @@ TEST(ContentSeeds, GeometryFuzzCorpora)
         Object::DestroyAndFree(renderer);
         Object::DestroyAndFree(quad);
         Object::DestroyAndFree(texture);
+    }
+    // CustomRenderTextureFuzz: the first byte the reader (0 streamed, 2 safe); a volume with two
+    // zones in pixels, double buffered and wrapping, and a cube with a face mask.
+    {
+        const std::string crts = std::string(root) + "/Runtime/Renderers/Testing/CustomRenderTextureFuzzCorpus/";
+        CustomRenderTexture* volume = Object::Produce<CustomRenderTexture>();
+        volume->SetDimension(kTexDim3D);
+        volume->SetWidth(16);
+        volume->SetHeight(8);
+        volume->SetVolumeDepth(4);
+        volume->m_UpdateMode = CustomRenderTexture::kUpdateRealtime;
+        volume->m_UpdateZoneSpace = volume->m_CurrentUpdateZoneSpace = CustomRenderTexture::kZoneSpacePixel;
+        volume->m_UpdateZones.resize(2);
+        volume->m_UpdateZones[1].updateZoneCenter = Vector3f(15, 7, 2);
+        volume->m_UpdateZones[1].needSwap = true;
+        volume->m_DoubleBuffered = volume->m_WrapUpdateZones = true;
+        const dynamic_array<uint8_t> stored = Stored(*volume);
+        Save(crts + "volume-streamed", 0, stored);
+        Save(crts + "volume-safe", 2, stored);
+        CustomRenderTexture* cube = Object::Produce<CustomRenderTexture>();
+        cube->SetDimension(kTexDimCube);
+        cube->m_CubemapFaceMask = 5;
+        cube->m_InitializationMode = CustomRenderTexture::kUpdateOnLoad;
+        Save(crts + "cube-streamed", 0, Stored(*cube));
+        Object::DestroyAndFree(cube);
+        Object::DestroyAndFree(volume);
     }
 }
 

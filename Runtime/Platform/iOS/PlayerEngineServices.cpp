@@ -54,6 +54,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
+#include "Runtime/Renderers/CustomRenderTextureManager.h"
 #include "Runtime/Renderers/BillboardAsset.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
@@ -815,6 +816,7 @@ void InstallPlayerEngineServices()
         if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())
             pool->GarbageCollect(frameLimit);
     };
+    loop.renderTargetsFrameUpdate = &UpdateCustomRenderTexturesForFrame;
     loop.getAsyncUploadSettings = &AsyncUploadSettings;
     loop.setAsyncUploadSettings = &RunAsyncUploadsWith;
     InstallAsyncUploadDeviceServices();
