@@ -13,7 +13,9 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -509,4 +511,90 @@ TEST_F(CanvasBatchJobs, DeviceDestructionReleasesEveryCanvasBuffer)
     EXPECT_EQ(2, device.Calls("DeleteBuffer"));
     DestroyObjectHighLevel(root, true);
     SetMainGfxDevice(previous);
+}
+
+namespace canvasbatchtests
+{
+class DrawingDevice : public gfxtest::CountingGfxDevice
+{
+public:
+    void SetViewport(const RectInt& rect) override
+    {
+        Count("SetViewport");
+        viewport = rect;
+    }
+    RectInt viewport;
+};
+} // namespace canvasbatchtests
+
+// The render step's hook draws the overlays of its display only: a display without any keeps
+// its stencil and viewport; one with an overlay is prepared once (stencil cleared, viewport
+// and screen parameters over the display) and draws with "orvex_GUIZTestMode" 8.
+TEST_F(CanvasBatchJobs, OverlaysDrawOnTheirOwnDisplayWithTheirDepthTestSwitch)
+{
+    DrawingDevice device;
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    SetScreenManager(new HookScreen());
+    const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    ASSERT_NE(nullptr, table[kPlayerLoopCanvasDisplayRenderHook]);
+    const FastPropertyName mode = FastPropertyName::IndexOf("orvex_GUIZTestMode");
+    struct Case
+    {
+        int8_t targetDisplay;
+        int32_t renderMode;
+        bool drawn;
+    };
+    const Case cases[] = {
+        { 0, UI::kRenderModeScreenSpaceOverlay, true },
+        { 1, UI::kRenderModeScreenSpaceOverlay, false }, // one display only: never drawn
+        { 0, UI::kRenderModeWorldSpace, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "display " << int(c.targetDisplay) << " mode " << c.renderMode);
+        GameObject* root = CreateGameObject("canvas", "RectTransform", "Canvas", nullptr);
+        UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+        canvas.m_RenderMode = c.renderMode;
+        canvas.m_TargetDisplay = c.targetDisplay;
+        GetGlobalShaderContext().properties.SetFloat(mode, 0);
+        device.calls.clear();
+        table.CallIndexedHook(kPlayerLoopCanvasDisplayRenderHook, 0);
+        EXPECT_EQ(c.drawn ? 1 : 0, device.Calls("Clear"));
+        EXPECT_EQ(c.drawn ? 1 : 0, device.Calls("SetViewport"));
+        EXPECT_EQ(c.drawn ? 8.0f : 0.0f, LookupFloatProperty(nullptr, &GetGlobalShaderContext().properties, mode).AsFloat());
+        if (c.drawn)
+        {
+            EXPECT_EQ(640, device.viewport.width);
+            EXPECT_EQ(480, device.viewport.height);
+            int screen = -1;
+            ASSERT_TRUE(FindBuiltinVectorParam("_ScreenParams", &screen));
+            const float* v = device.GetBuiltinParamValues().GetVector(screen);
+            EXPECT_FLOAT_EQ(1.0f + 1.0f / 640.0f, v[2]);
+            EXPECT_FLOAT_EQ(1.0f + 1.0f / 480.0f, v[3]);
+        }
+        DestroyObjectHighLevel(root, true);
+    }
+    DestroyScreenManager();
+    SetMainGfxDevice(previous);
+}
+
+// The overlay projection maps the display's rectangle onto clip space through the root's
+// placement: the canvas origin is the bottom-left corner, its far corner the top-right.
+TEST(CanvasDrawing, OverlayProjectionCoversTheDisplay)
+{
+    EnsureObjectModel();
+    SetScreenManager(new HookScreen());
+    GameObject* root = CreateGameObject("canvas", "RectTransform", "Canvas", nullptr);
+    UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+    root->GetTransform().SetPosition(Vector3f(320, 240, 0));
+    const Matrix4x4f projection = UI::CanvasOverlayProjection(canvas);
+    const Vector3f centre = projection.MultiplyPoint3(Vector3f(0, 0, 0));
+    const Vector3f corner = projection.MultiplyPoint3(Vector3f(320, 240, 0));
+    EXPECT_NEAR(0.0f, centre.x, 1e-5f);
+    EXPECT_NEAR(0.0f, centre.y, 1e-5f);
+    EXPECT_NEAR(1.0f, corner.x, 1e-5f);
+    EXPECT_NEAR(1.0f, corner.y, 1e-5f);
+    DestroyObjectHighLevel(root, true);
+    DestroyScreenManager();
 }

@@ -3,6 +3,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasBatch.h"
+#include "Runtime/UI/CanvasDrawing.h"
 
 #include <vector>
 
@@ -20,7 +21,7 @@ std::vector<Canvas*> RootsSnapshot()
 }
 
 constexpr PlayerLoopEntry kFilledEntries[] = { kPlayerLoopCanvasEarlyUpdate, kPlayerLoopCanvasLateUpdate, kPlayerLoopCanvasPreRenderHookFirst,
-                                               kPlayerLoopCanvasPreRenderHookSecond };
+                                               kPlayerLoopCanvasPreRenderHookSecond, kPlayerLoopCanvasDisplayRenderHook };
 } // namespace canvasframehooks_detail
 
 using namespace canvasframehooks_detail;
@@ -56,6 +57,7 @@ void FillCanvasFrameHooks()
     table[kPlayerLoopCanvasLateUpdate] = &RelayoutCanvases;
     table[kPlayerLoopCanvasPreRenderHookFirst] = &PlaceCameraCanvases;
     table[kPlayerLoopCanvasPreRenderHookSecond] = &WillRenderCanvases;
+    table.StoreIndexedHook(kPlayerLoopCanvasDisplayRenderHook, &DrawOverlayCanvases);
 }
 
 void ClearCanvasFrameHooks()

@@ -1,7 +1,7 @@
 // The canvas module's places in the frame: relayout of the root canvases (player-loop slots 23
 // and 70), camera placement and the batch updates before rendering (the two hooks slot 71
-// calls). The class initialisation of UI::Canvas fills them and its cleanup empties them.
-// Main thread.
+// calls), and the overlay drawing the render step calls per display after its cameras. The
+// class initialisation of UI::Canvas fills them and its cleanup empties them. Main thread.
 #pragma once
 
 namespace UI

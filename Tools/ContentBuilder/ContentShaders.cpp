@@ -9,15 +9,16 @@
 const char* const kContentDepthNormalsShaderName = "Hidden/Internal-DepthNormalsTexture";
 const char* const kContentHaloShaderName = "Hidden/Internal-Halo";
 const char* const kContentSpritesShaderName = "Sprites/Default";
+const char* const kContentUIDefaultShaderName = "UI/Default";
 
 namespace contentshaders_detail
 {
 // Shader compiler platforms and the program kinds their records carry.
 constexpr uint32_t kPlatformGLES3 = 9, kPlatformGLES2 = 5, kPlatformMetal = 14;
 constexpr int32_t kProgramGLES3 = 4, kProgramGLES2 = 5, kProgramMetalVertex = 23, kProgramMetalFragment = 24;
-// Vertex channels the shaders read: position and texture coordinate 0, bound to the shader
-// inputs of the same number (inputs count from 12).
-constexpr int32_t kChannelPosition = 0, kChannelTexCoord0 = 3, kFirstShaderInput = 12;
+// Vertex channels the shaders read: position, texture coordinate 0 and, for shaders of vertex
+// colours, the colour, bound to the shader inputs of the same number (inputs count from 12).
+constexpr int32_t kChannelPosition = 0, kChannelColour = 2, kChannelTexCoord0 = 3, kFirstShaderInput = 12;
 
 const char* UniformType(const ContentShaderProperty& p)
 {
@@ -125,11 +126,13 @@ void AddMetalParameters(const ContentShaderSource& source, SerializedSubProgram&
     sub.AddConstantBufferBinding("OrvexGlobals", 0);
 }
 
-SerializedSubProgram VariantStub(const ContentShaderVariant& variant)
+SerializedSubProgram VariantStub(const ContentShaderVariant& variant, bool vertexColours)
 {
     SerializedSubProgram sub;
     ParseKeywordText(core::string(variant.keywords.c_str()), sub.m_KeywordSet);
     sub.m_Channels.AddBinding(kChannelPosition, kFirstShaderInput + kChannelPosition);
+    if (vertexColours)
+        sub.m_Channels.AddBinding(kChannelColour, kFirstShaderInput + kChannelColour);
     sub.m_Channels.AddBinding(kChannelTexCoord0, kFirstShaderInput + kChannelTexCoord0);
     return sub;
 }
@@ -143,6 +146,8 @@ SerializedShaderState PassState(const ContentShaderPass& pass)
     state.rtBlend[0].destBlend = state.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(pass.destBlend);
     state.zWrite = SerializedShaderFloatValue(pass.zWrite);
     state.zTest = SerializedShaderFloatValue(pass.zTest);
+    if (!pass.zTestProperty.empty())
+        state.zTest.name = FastPropertyName::IndexOf(pass.zTestProperty.c_str());
     state.culling = SerializedShaderFloatValue(pass.cull);
     state.stencilReadMask = state.stencilWriteMask = SerializedShaderFloatValue(255);
     // Unused stencil sets are "always, keep"; the common set replaces when asked.
@@ -402,6 +407,25 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         spritePass.destBlend = 10;
         sprites.passes.push_back(spritePass);
         list.push_back(sprites);
+
+        // The canvases' default: the sub-batch's texture and sample-add times the vertex colour
+        // (the renderer's colour and group alpha are baked into it), blended by alpha, both
+        // faces; overlays pass the depth test always, canvases drawn by cameras test it.
+        ContentShaderSource ui;
+        ui.name = kContentUIDefaultShaderName;
+        ContentShaderProperty sampleAdd = Colour("_TextureSampleAdd", "Texture Sample Add", 0, 0, 0, 0);
+        sampleAdd.type = 1;
+        ui.properties = { contentshaders_detail::Texture("_MainTex", "Sprite Texture", "white"), sampleAdd };
+        ui.tags = { { "RenderType", "Transparent" }, { "Queue", "Transparent" } };
+        ui.vertexColours = true;
+        ContentShaderPass uiPass = Pass("Default", "", { { "", "(TEX2D(_MainTex, uv) + _TextureSampleAdd) * vcolour" } });
+        uiPass.cull = 0;
+        uiPass.zWrite = 0;
+        uiPass.zTestProperty = "orvex_GUIZTestMode";
+        uiPass.srcBlend = 5;
+        uiPass.destBlend = 10;
+        ui.passes.push_back(uiPass);
+        list.push_back(ui);
         for (const ContentShaderSource& copy : BlitCopyShaderSources())
             list.push_back(copy);
         for (const ContentShaderSource& cube : CubeShaderSources())
@@ -480,7 +504,7 @@ Shader* MakeContentShader(const ContentShaderSource& source)
         pass.m_ProgramMask = (1u << 1) | (1u << 2);
         for (const ContentShaderVariant& v : p.variants)
         {
-            const SerializedSubProgram stub = VariantStub(v);
+            const SerializedSubProgram stub = VariantStub(v, source.vertexColours);
             SerializedSubProgram metalStub = stub;
             AddMetalParameters(source, metalStub);
             const std::string msl = MetalSource(source, v);

@@ -38,6 +38,7 @@ struct ContentShaderPass
     float colourMask = 15;
     float zWrite = 1;
     float zTest = 4;
+    std::string zTestProperty; // when set, the depth test is this property's value (global or the draw's)
     float cull = 2;
     float srcBlend = 1, destBlend = 0; // blend factors of the device's table (5 source alpha, 10 one minus it)
     bool stencilReplace = false; // always pass, replace with 1
@@ -64,6 +65,9 @@ const ContentShaderSource& GetContentClearShaderSource();
 // The name of the shader the cameras' depth-normals texture is drawn with.
 // The shader of the sprite renderers' material.
 extern const char* const kContentSpritesShaderName;
+// The canvases' default shader: texture plus "_TextureSampleAdd", times the vertex colour,
+// blended by alpha, its depth test the global "orvex_GUIZTestMode".
+extern const char* const kContentUIDefaultShaderName;
 extern const char* const kContentDepthNormalsShaderName;
 // The light-halo shader of the graphics settings.
 extern const char* const kContentHaloShaderName;

@@ -38,7 +38,11 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasMaterials.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentMeshes.h"
 
@@ -957,4 +961,139 @@ TEST_F(ContentShadersGLES3, AHaloGlowsWithItsFalloffAfterTheScene)
     if (madeBuiltins)
         CleanupBuiltinTextures();
     SetMainGfxDevice(previous);
+namespace contentshaderstests_detail
+{
+
+// A quad of canvas pixels (x0, y0)-(x1, y1) with one vertex colour.
+Mesh* CanvasQuad(float x0, float y0, float x1, float y1, Color32 colour)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    const Vector3f positions[4] = { { x0, y0, 0 }, { x0, y1, 0 }, { x1, y1, 0 }, { x1, y0, 0 } };
+    const float uvs[8] = { 0, 0, 0, 1, 1, 1, 1, 0 };
+    const Color32 colours[4] = { colour, colour, colour, colour };
+    const uint16_t indices[6] = { 0, 1, 2, 2, 3, 0 };
+    mesh->SetVertices(positions, 4);
+    mesh->SetUVs(0, uvs, 2, 4);
+    mesh->SetColors32(colours, 4);
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    return mesh;
+}
+} // namespace contentshaderstests_detail
+
+// An overlay canvas on a 64 x 64 display, drawn by the render step's hook with the default UI
+// material over "UI/Default": a quad with a green texture, a red vertex-coloured one at alpha
+// 0.5 blended over the clear colour, the clear colour elsewhere. A canvas of another display
+// leaves the target alone.
+TEST_F(ContentShadersGLES3, TheOverlayCanvasDrawsItsRenderersWithTheDefaultUIMaterial)
+{
+    GfxDeviceGLES* device = m_Scope->Device();
+    LoadedBlitCopy ui(*device, kContentUIDefaultShaderName);
+    ASSERT_NE(ui.GetShader(), nullptr);
+    Material* material = UI::GetDefaultCanvasMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(ui.GetShader(), material->GetShader());
+    const bool ownQueue = !HasJobQueue();
+    if (ownQueue)
+        CreateJobQueue("Canvas test jobs", "Worker Thread", 2);
+    // Drawn as the second of two displays, of 64 x 64 pixels (the first is the test's screen).
+    UI::CanvasDisplayHooks hooks;
+    hooks.displayCount = []() { return 2; };
+    hooks.displayRenderingSize = [](int, int& width, int& height) { width = height = 64; };
+    UI::SetCanvasDisplayHooks(hooks);
+
+    // The renderers' textures, as the UI library always hands one in (white for plain colour).
+    auto uniformTexture = [](Color32 colour) {
+        Texture2D* t = Object::Produce<Texture2D>();
+        t->InitTexture(4, 4, kTexFormatRGBA32, 0);
+        const std::vector<Color32> texels(16, colour);
+        t->SetPixels32(0, texels.data(), texels.size());
+        t->Apply(false, false);
+        return t;
+    };
+    Texture2D* green = uniformTexture(Color32(0, 255, 0, 255));
+    Texture2D* white = uniformTexture(Color32(255, 255, 255, 255));
+    Mesh* greenQuad = CanvasQuad(8, 8, 24, 24, Color32(255, 255, 255, 255));
+    Mesh* redQuad = CanvasQuad(40, 40, 56, 56, Color32(255, 0, 0, 255));
+
+    GameObject* root = CreateGameObject("canvas", "RectTransform", "Canvas", nullptr);
+    UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+    canvas.m_RenderMode = UI::kRenderModeScreenSpaceOverlay;
+    root->GetTransform().SetPosition(Vector3f(0, 0, 0));
+    struct Element
+    {
+        Mesh* mesh;
+        Texture2D* texture;
+        float alpha;
+    };
+    for (const Element& e : { Element{ greenQuad, green, 1.0f }, Element{ redQuad, white, 0.5f } })
+    {
+        GameObject* go = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
+        go->GetTransform().SetParent(&root->GetTransform());
+        go->GetTransform().SetPosition(Vector3f(0, 0, 0));
+        UI::CanvasRenderer& renderer = *go->QueryComponent<UI::CanvasRenderer>();
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material, 0);
+        renderer.SetMesh(e.mesh);
+        renderer.SetTexture(e.texture);
+        renderer.SetColor(ColorRGBA(1, 1, 1, e.alpha));
+    }
+
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    BindNewSurfaces(*device, 64, color, depth);
+    LogCapture log;
+    struct Case
+    {
+        int8_t targetDisplay;
+        bool drawn;
+    };
+    for (const Case& c : { Case{ 0, false }, Case{ 1, true } })
+    {
+        SCOPED_TRACE(testing::Message() << "target display " << int(c.targetDisplay));
+        canvas.m_TargetDisplay = c.targetDisplay;
+        device->SetViewport(RectInt{ 0, 0, 64, 64 });
+        const float clear[4] = { 0.25f, 0.5f, 0.75f, 1 };
+        // Depth cleared to the nearest value: only the overlays' "always" test lets them draw.
+        device->Clear(7, clear, 0.0f, 0);
+        GetPlayerLoopCallbacks().CallHook(kPlayerLoopCanvasPreRenderHookSecond);
+        GetPlayerLoopCallbacks().CallIndexedHook(kPlayerLoopCanvasDisplayRenderHook, 1);
+        const std::vector<uint8_t> pixels = ReadActive(*device, 64, 64);
+        struct Probe
+        {
+            const char* where;
+            int x, y;
+            int rgb[3];
+        };
+        const int clearRGB[3] = { 64, 128, 191 };
+        const Probe probes[] = {
+            { "green quad", 16, 16, { 0, 255, 0 } },
+            { "red quad at half alpha", 48, 48, { (255 + 64) / 2, 128 / 2, 191 / 2 } },
+            { "between", 32, 32, { 64, 128, 191 } },
+            { "corner", 63, 0, { 64, 128, 191 } },
+        };
+        for (const Probe& p : probes)
+        {
+            SCOPED_TRACE(p.where);
+            const uint8_t* pixel = &pixels[static_cast<size_t>(p.y * 64 + p.x) * 4];
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(pixel[ch], c.drawn ? p.rgb[ch] : clearRGB[ch], 2) << "channel " << ch;
+        }
+    }
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+    RenderTargetBinding back;
+    back.color[0] = device->GetBackBufferColor();
+    back.colorCount = 1;
+    back.depth = device->GetBackBufferDepth();
+    device->SetRenderTargets(back);
+    device->DestroySurface(color);
+    device->DestroySurface(depth);
+    DestroyObjectHighLevel(root, true);
+    for (Object* object : std::initializer_list<Object*>{ greenQuad, redQuad, green, white })
+        DestroyObjectHighLevel(object, true);
+    UI::ReleaseDefaultCanvasMaterials();
+    UI::SetCanvasDisplayHooks(UI::CanvasDisplayHooks());
+    if (ownQueue)
+        DestroyJobQueue();
 }
