@@ -961,6 +961,8 @@ TEST_F(ContentShadersGLES3, AHaloGlowsWithItsFalloffAfterTheScene)
     if (madeBuiltins)
         CleanupBuiltinTextures();
     SetMainGfxDevice(previous);
+}
+
 namespace contentshaderstests_detail
 {
 
