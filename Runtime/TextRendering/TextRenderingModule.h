@@ -8,6 +8,7 @@ namespace TextRendering
 // Called by the player's module registration: initialise, an empty second phase, clean-up.
 void RegisterTextRenderingModule();
 void InitializeTextRenderingModule();
-// Frees the module object and publishes a null interface; the device hook stays.
+// Frees the module object, publishes a null interface and clears the text mesh cache; the
+// frame, unload and device hooks stay.
 void CleanupTextRenderingModule();
 } // namespace TextRendering
