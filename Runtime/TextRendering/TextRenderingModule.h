@@ -1,6 +1,7 @@
 // The text rendering module: its registration into the engine's module hooks and its start-up,
-// which publishes the process-wide text rendering interface other modules reach text through
-// and rebuilds every font texture when the graphics device is created again. Main thread.
+// which publishes the process-wide text rendering interface other modules reach text through,
+// ages the text mesh cache once a frame and clears it after asset unloads and device loss, and
+// rebuilds every font texture when the graphics device is created again. Main thread.
 #pragma once
 
 namespace TextRendering
