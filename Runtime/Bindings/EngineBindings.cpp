@@ -50,6 +50,7 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterRigidbodyBindings,
     &RegisterColliderBindings,
     &RegisterLineRendererBindings,
+    &RegisterTextGeneratorBindings,
 };
 
 // A class of the engine image with at least the given size; a class registered earlier as a

@@ -59,6 +59,7 @@ void RegisterPhysicsBindings();
 void RegisterRigidbodyBindings();
 void RegisterColliderBindings();
 void RegisterLineRendererBindings();
+void RegisterTextGeneratorBindings();
 // The managed classes of the 3D queries and collision messages (RaycastHit, ContactPoint,
 // Collision) and of the 3D physics components, ensured with their fields.
 void RegisterPhysicsScriptClasses();

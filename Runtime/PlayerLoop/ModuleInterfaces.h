@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector.h"
 
 #include <cstddef>
@@ -241,10 +242,27 @@ class TerrainPhysicsModule
 public:
     virtual ~TerrainPhysicsModule() = default;
 };
+// Text rendering, as the immediate-mode GUI reaches it: cached text meshes and their carets,
+// and text measuring.
+class Font;
+class TextMeshCacheEntry;
+struct TextMeshCacheSettings;
 class TextRenderingModule
 {
 public:
     virtual ~TextRenderingModule() = default;
+    virtual TextMeshCacheEntry* GetTextMesh(const uint16_t* /*text*/, int32_t /*length*/, Font& /*font*/, const TextMeshCacheSettings& /*settings*/)
+    {
+        return nullptr;
+    }
+    virtual Vector2f GetCaretPosition(const TextMeshCacheEntry& /*entry*/, const Rectf& /*rect*/, int32_t /*index*/) { return Vector2f(0.0f, 0.0f); }
+    virtual int32_t GetCaretIndex(const TextMeshCacheEntry& /*entry*/, const Rectf& /*rect*/, const Vector2f& /*point*/) { return 0; }
+    virtual void ClearTextMeshCache() {}
+    virtual int32_t GetCharacterIndexAtWidth(Font& /*font*/, const uint16_t* /*text*/, int32_t /*length*/, int32_t /*size*/, uint32_t /*style*/,
+                                             float /*width*/)
+    {
+        return 0;
+    }
 };
 class UmbraModule
 {

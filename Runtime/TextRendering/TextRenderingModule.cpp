@@ -1,9 +1,12 @@
 #include "Runtime/TextRendering/TextRenderingModule.h"
 
 #include "Runtime/Core/EngineCallbacks.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextMeshCache.h"
 
 namespace TextRendering
 {
@@ -12,10 +15,24 @@ namespace
 // The interface object; what other modules ask of text goes through it.
 class TextRenderingModuleImpl : public ::TextRenderingModule
 {
+public:
+    TextMeshCacheEntry* GetTextMesh(const uint16_t* text, int32_t length, Font& font, const TextMeshCacheSettings& settings) override
+    {
+        return TextMeshCache::GetTextMesh(text, length, &font, settings);
+    }
+    Vector2f GetCaretPosition(const TextMeshCacheEntry& entry, const Rectf& rect, int32_t index) override { return entry.GetCaretPosition(rect, index); }
+    int32_t GetCaretIndex(const TextMeshCacheEntry& entry, const Rectf& rect, const Vector2f& point) override { return entry.GetCaretIndex(rect, point); }
+    void ClearTextMeshCache() override { TextMeshCache::Clear(); }
+    int32_t GetCharacterIndexAtWidth(Font& font, const uint16_t* text, int32_t length, int32_t size, uint32_t style, float width) override
+    {
+        return font.GetCharacterIndexAtWidth(text, length, size, style, width);
+    }
 };
 
 TextRenderingModuleImpl* s_Module = nullptr;
-bool s_DeviceHookAdded = false;
+bool s_HooksAdded = false;
+
+void ClearCacheAfterUnload(GenericSlowGarbageCollector&) { TextMeshCache::Clear(); }
 
 void RegisterTextRenderingTypes() {}
 } // namespace
@@ -36,12 +53,17 @@ void InitializeTextRenderingModule()
         s_Module = new (memory) TextRenderingModuleImpl();
     }
     SetTextRenderingModule(s_Module);
-    // Glyph textures are device content only: a new device gets them rasterised again. The hook
-    // outlives the module, so it is added once.
-    if (!s_DeviceHookAdded)
+    // A rebuilt glyph texture moves every glyph, so cached meshes are laid out again.
+    SetFontTexturesRebuiltListener(&TextMeshCache::Clear);
+    GetPlayerLoopCallbacks()[kPlayerLoopTextRenderingHook] = &TextMeshCache::ExpireUnused;
+    // The hooks outlive the module, so they are added once. Glyph textures and meshes are
+    // device content: a lost device takes the cached meshes, a new one gets the glyphs again.
+    if (!s_HooksAdded)
     {
+        GetGlobalCallbacks().didUnloadUnusedAssets.Register(&ClearCacheAfterUnload);
+        g_GfxDeviceLostCallbacks.Register(&TextMeshCache::Clear);
         g_GfxDeviceCreatedCallbacks.Register(&RebuildAllFontTextures);
-        s_DeviceHookAdded = true;
+        s_HooksAdded = true;
     }
 }
 
@@ -54,5 +76,6 @@ void CleanupTextRenderingModule()
         s_Module = nullptr;
     }
     SetTextRenderingModule(nullptr);
+    TextMeshCache::Clear();
 }
 } // namespace TextRendering

@@ -1,11 +1,14 @@
 // The text rendering module: its hooks, the interface it publishes and takes back, the device
-// hook added once, and the Font class's FreeType start.
+// hooks added once, the text mesh cache cleared by them, and the Font class's FreeType start.
 #include "Runtime/TextRendering/TextRenderingModule.h"
 
 #include "Runtime/Core/EngineCallbacks.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextMeshCache.h"
 #include "Runtime/TextRendering/FreeTypeSupport.h"
 #include "Runtime/TextRendering/Testing/FontTestSupport.h"
 
@@ -48,4 +51,45 @@ TEST(TextRenderingModule, FontClassStartsFreeType)
     EnsureObjectModel();
     EXPECT_TRUE(TextRendering::IsFreeTypeStarted());
     EXPECT_NE(nullptr, TextRendering::GetFreeTypeLibrary());
+}
+
+TEST(TextRenderingModule, TheCacheIsClearedByTheFrameUnloadDeviceAndFontHooks)
+{
+    TextRenderingModule* previous = GetTextRenderingModule();
+    const auto clear = reinterpret_cast<CallbackListBase::GenericFunction>(&TextMeshCache::Clear);
+    TextRendering::InitializeTextRenderingModule();
+    const uint32_t unloadHooks = GetGlobalCallbacks().didUnloadUnusedAssets.GetCount();
+    TextRendering::InitializeTextRenderingModule();
+    EXPECT_EQ(1u, CountOf(g_GfxDeviceLostCallbacks, clear));
+    EXPECT_EQ(unloadHooks, GetGlobalCallbacks().didUnloadUnusedAssets.GetCount());
+    EXPECT_EQ(&TextMeshCache::ExpireUnused, GetPlayerLoopCallbacks()[kPlayerLoopTextRenderingHook]);
+
+    fonttest::FontScope font;
+    font->SetFontSize(10);
+    const std::u16string text = u"x";
+    const auto fill = [&] {
+        TextMeshCacheEntry* entry = GetTextRenderingModule()->GetTextMesh(reinterpret_cast<const uint16_t*>(text.data()), 1, *font, TextMeshCacheSettings());
+        ASSERT_NE(nullptr, entry);
+        ASSERT_EQ(1, TextMeshCache::GetEntryCount());
+    };
+    const struct Case
+    {
+        const char* name;
+        void (*fire)();
+    } cases[] = {
+        { "device lost", [] { g_GfxDeviceLostCallbacks.Invoke(); } },
+        { "font textures rebuilt", [] { OnFontTexturesRebuilt(); } },
+        { "the interface", [] { GetTextRenderingModule()->ClearTextMeshCache(); } },
+        { "module clean-up", [] { TextRendering::CleanupTextRenderingModule(); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextRendering::InitializeTextRenderingModule();
+        fill();
+        c.fire();
+        EXPECT_EQ(0, TextMeshCache::GetEntryCount());
+    }
+    if (previous != nullptr)
+        TextRendering::InitializeTextRenderingModule();
 }
