@@ -5,6 +5,7 @@
 #include "Runtime/RenderGlue/ShaderPropertyID.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Passes/GrabPass.h"
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
@@ -39,6 +40,8 @@ void CleanupShadingGraphics()
     for (Object* material : materials)
         static_cast<Material*>(material)->InvalidateProperties();
     Shader::ReleaseDefaultRuntimeShader();
+    // The grab textures belong to the temporary pool, which is torn down on its own.
+    GrabPass::ForgetTextures();
     CleanupShaderStatics();
     DestroyGlobalShaderContext();
 }
