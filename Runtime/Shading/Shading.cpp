@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/RenderGlue/ShaderPropertyID.h"
+#include "Runtime/Shading/CGProgram.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/GrabPass.h"
@@ -22,6 +23,7 @@ void RegisterShadingClasses()
     RegisterMaterialClass();
     RegisterScriptMapperClass();
     RegisterShaderVariantCollectionClass();
+    RegisterCGProgramClass();
     SetSubProgramDestroyer(&ShaderLab::DestroySubProgram);
     renderglue::SetShaderPropertyNameResolver(&shading_detail::ResolvePropertyName);
 }
