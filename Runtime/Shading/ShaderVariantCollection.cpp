@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -122,12 +123,7 @@ void ShaderVariantCollection::Transfer(TransferFunction& transfer)
     }
 }
 
-void ShaderVariantCollection::TransferSafeRead(transfer::SafeRead& t) { Transfer(t); }
-void ShaderVariantCollection::TransferRemapPPtr(transfer::RemapPPtr& t) { Transfer(t); }
-void ShaderVariantCollection::TransferStreamedWrite(transfer::StreamedWrite& t) { Transfer(t); }
-void ShaderVariantCollection::TransferStreamedRead(transfer::StreamedRead& t) { Transfer(t); }
-void ShaderVariantCollection::TransferTypeTree(transfer::TypeTree& t) { Transfer(t); }
-void ShaderVariantCollection::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) { Transfer(t); }
+ORVEX_DEFINE_BINARY_TRANSFERS(ShaderVariantCollection)
 
 void ShaderVariantCollection::Normalize()
 {

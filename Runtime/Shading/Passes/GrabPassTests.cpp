@@ -120,6 +120,12 @@ TEST(GrabPass, ImmediateGrabsCopyEachDefaultGrabAndReuseNamedTextures)
     named->ApplyPass(0, nullptr, scope.context, nullptr, nullptr, nullptr);
     EXPECT_EQ(4u, scope.fake.handedOut.size());
 
+    // Render jobs on workers grab nothing without a cache: the cameras are the main thread's.
+    scope.context.jobifiedRendering = true;
+    unnamed->ApplyPass(0, nullptr, scope.context, nullptr, nullptr, nullptr);
+    EXPECT_EQ(4u, scope.fake.handedOut.size());
+    scope.context.jobifiedRendering = false;
+
     // No camera: nothing is grabbed.
     scope.fake.hasCamera = false;
     unnamed->ApplyPass(0, nullptr, scope.context, nullptr, nullptr, nullptr);

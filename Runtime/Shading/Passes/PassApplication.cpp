@@ -218,8 +218,8 @@ int32_t Pass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* sheet, Glo
     {
         if (grabCache != nullptr)
             GrabPass::GrabCached(grabTextureName, context, *grabCache);
-        else
-            GrabPass::GrabImmediate(grabTextureName, context);
+        else if (!context.jobifiedRendering)
+            GrabPass::GrabImmediate(grabTextureName, context); // reads the cameras: never from a render job
     }
     if (chosen != nullptr)
         std::fill(chosen, chosen + kStageCount, nullptr);
