@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shading/Passes/GrabPass.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/SortingGroup.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
@@ -145,7 +146,8 @@ RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results,
 
 void ReleaseRenderLoopContext(RenderLoopHolder& holder)
 {
-    // Grab-pass textures of the frame go back with the render textures' pool once it exists.
+    // The grab-pass textures of the loop go back to the temporary pool.
+    GrabPass::ReleaseTextures();
     if (holder.m_Context != nullptr)
         holder.m_Context->Release();
     holder.m_Context = nullptr;

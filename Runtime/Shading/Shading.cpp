@@ -3,8 +3,10 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/RenderGlue/ShaderPropertyID.h"
+#include "Runtime/Shading/CGProgram.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Passes/GrabPass.h"
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
@@ -21,6 +23,7 @@ void RegisterShadingClasses()
     RegisterMaterialClass();
     RegisterScriptMapperClass();
     RegisterShaderVariantCollectionClass();
+    RegisterCGProgramClass();
     SetSubProgramDestroyer(&ShaderLab::DestroySubProgram);
     renderglue::SetShaderPropertyNameResolver(&shading_detail::ResolvePropertyName);
 }
@@ -39,6 +42,8 @@ void CleanupShadingGraphics()
     for (Object* material : materials)
         static_cast<Material*>(material)->InvalidateProperties();
     Shader::ReleaseDefaultRuntimeShader();
+    // The grab textures belong to the temporary pool, which is torn down on its own.
+    GrabPass::ForgetTextures();
     CleanupShaderStatics();
     DestroyGlobalShaderContext();
 }

@@ -4,7 +4,7 @@
 // and the textures. Registration and start-up on the main thread.
 #pragma once
 
-// The library's classes (Shader, Material, ScriptMapper, ShaderVariantCollection) and its hooks
+// The library's classes (Shader, Material, ScriptMapper, ShaderVariantCollection, CGProgram) and its hooks
 // into the device layer.
 void RegisterShadingClasses();
 // Engine graphics start-up: the global shader context, the error shader and the time values.

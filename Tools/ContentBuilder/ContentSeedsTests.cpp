@@ -3,8 +3,8 @@
 // program blobs) names the source root: each seed is the target's selector byte followed by a
 // stored object (the built-in meshes, compressed or not, their vertex data, the content's texture,
 // an array, a volume, a cube map and a cube-map array, a sprite and a sprite renderer, two
-// custom render textures; the
-// content's shaders and a material), or a program blob as its target reads it.
+// custom render textures; the content's shaders, a material and a variant collection), or a
+// program blob as its target reads it.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/CustomRenderTexture.h"
@@ -15,6 +15,7 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/ShaderProgramBlob.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Shading/ShaderVariantCollection.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -201,7 +202,8 @@ TEST(ContentSeeds, GeometryFuzzCorpora)
 // The shading fuzz targets' seeds, from the content's own shaders, when ORVEX_SHADING_CORPUS_DIR
 // names the source root. ShaderAssetFuzz: selector bit 0 the material, bits 1-2 the reader (0
 // streamed, 1 swapped, 2 safe); the error shader, the unlit colour shader with its three platforms'
-// blobs, and a material of it with a colour and its emission keyword. ShaderProgramBlobFuzz: the
+// blobs, a material of it with a colour and its emission keyword, and a variant collection of it
+// (selector bit 3). ShaderProgramBlobFuzz: the
 // unlit shader's OpenGL ES 3 block as records (twelve zero bytes first) and compressed (its lengths
 // and offset first).
 TEST(ContentSeeds, ShadingFuzzCorpora)
@@ -259,6 +261,14 @@ TEST(ContentSeeds, ShadingFuzzCorpora)
     material->SetColor(FastPropertyName::IndexOf("_Color"), ColorRGBA(1, 0, 0, 1));
     material->EnableKeyword("_EMISSION");
     saveEveryReader(*material, "unlit-material", 1);
+    ShaderVariantCollection* collection = Object::Produce<ShaderVariantCollection>();
+    collection->SetName("Preloaded");
+    ShaderKeywordSet emission;
+    ParseKeywordText(core::string("_EMISSION FOG_LINEAR"), emission);
+    collection->AddVariant(unlit, kPassForwardBase, emission);
+    collection->AddVariant(unlit, kPassShadowCaster, ShaderKeywordSet());
+    saveEveryReader(*collection, "variant-collection", 8);
+    Object::DestroyAndFree(collection);
     Object::DestroyAndFree(material);
     Object::DestroyAndFree(unlit);
 }

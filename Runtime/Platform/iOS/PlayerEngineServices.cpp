@@ -23,6 +23,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/GrabPassServices.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Mono/BehaviourGUIPass.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -745,6 +746,7 @@ void InstallPlayerEngineServices()
 
     InstallRenderingSettingsServices();
     InstallLODGroupQualityServices();
+    InstallGrabPassServices();
     // The renderer bindings of the animation module, once the modules exist.
     GetEngineCallbacks().initializeModules.Register(&InitializeRendererAnimationBindings);
     GetEngineCallbacks().cleanupModules.Register(&CleanupRendererAnimationBindings);

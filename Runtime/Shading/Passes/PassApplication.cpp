@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Passes/GrabPass.h"
 #include "Runtime/Shading/Shader.h"
 
 #include <algorithm>
@@ -205,14 +206,21 @@ int32_t PassState::Apply(uint32_t stateKey, const ShaderPropertySheet* sheet, Gl
     return selected[1] != nullptr ? static_cast<int32_t>(selected[1]->GetVertexChannelMask()) : -1;
 }
 
-int32_t Pass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* sheet, GlobalShaderContext& context, Shader* shader, GrabTextureCache* /*grabCache*/,
+int32_t Pass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* sheet, GlobalShaderContext& context, Shader* shader, GrabTextureCache* grabCache,
                         SubProgram* chosen[kStageCount])
 {
     if (GfxDevice* device = GetMainGfxDevice())
         device->CountShaderPass();
     if (kind == kPassKindNormal)
         return state.Apply(stateKey, sheet, context, shader, chosen);
-    // A grab pass copies the screen for the passes after it; the grab textures are not made here.
+    // A grab pass draws nothing: it copies the screen for the passes after it.
+    if (kind == kPassKindGrab)
+    {
+        if (grabCache != nullptr)
+            GrabPass::GrabCached(grabTextureName, context, *grabCache);
+        else if (!context.jobifiedRendering)
+            GrabPass::GrabImmediate(grabTextureName, context); // reads the cameras: never from a render job
+    }
     if (chosen != nullptr)
         std::fill(chosen, chosen + kStageCount, nullptr);
     return -1;

@@ -9,13 +9,6 @@ namespace shaderprogramtests_detail
 {
 using namespace shadertest;
 
-ShaderKeywordSet Keywords(const char* text)
-{
-    ShaderKeywordSet set;
-    ParseKeywordText(core::string(text), set);
-    return set;
-}
-
 // A program of variants for the keyword texts, their code from the table (none: "").
 ShaderLab::Program* MakeProgram(const std::vector<const char*>& variants, const std::vector<const char*>& codes = {})
 {

@@ -82,6 +82,14 @@ private:
     GraphicsCaps m_Caps;
 };
 
+// The keyword set of a text of names, registering names not seen before.
+inline ShaderKeywordSet Keywords(const char* text)
+{
+    ShaderKeywordSet set;
+    ParseKeywordText(core::string(text), set);
+    return set;
+}
+
 inline SerializedSubProgram Variant(const char* keywords, const char* code = "", int32_t type = 0)
 {
     SerializedSubProgram sub;
