@@ -292,7 +292,7 @@ TEST(CustomRenderTextureManager, TheModesChooseTheLists)
         texture->CheckConsistency();
         EXPECT_EQ(std::count(manager.GetList(M::kListAll).begin(), manager.GetList(M::kListAll).end(), texture), 1);
         EXPECT_LE(std::count(manager.GetList(M::kListPendingUpdate).begin(), manager.GetList(M::kListPendingUpdate).end(), texture), 1);
-        DestroyObjectHighLevel(texture, true);
+        made.Destroy(texture);
         for (int list = 0; list < M::kListCount; ++list)
             EXPECT_FALSE(Contains(manager.GetList(M::List(list)), texture)) << "list " << list;
     }
