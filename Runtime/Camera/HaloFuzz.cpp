@@ -54,10 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         AddClassRegistrationFunction(&RegisterClasses);
         InitializeObjectModel();
         RegisterBuiltinConverters();
-        Halo* halo = Object::Produce<Halo>();
-        s_Tree = new TypeTree();
-        GenerateTypeTree(*halo, *s_Tree, 0);
-        Object::DestroyAndFree(halo);
+        s_Tree = MakeDefaultsTypeTree(Halo::GetTypeStatic());
         return true;
     }();
     (void)once;

@@ -10,8 +10,6 @@
 #include "Runtime/Serialize/JsonWriteTransfer.h"
 #include "Runtime/Settings/PlayerSettings.h"
 
-#include <vector>
-
 namespace OrvexEngine
 {
 namespace Connect
@@ -41,13 +39,9 @@ void TransferCustomEventValues(PersistentValues& v, Transfer& transfer)
     transfer.Transfer(v.customEventCount, "custom_event_count");
 }
 
-// Parses a copy (the reader parses in place); null when the text is not a JSON object.
-JsonReadTransfer* ParseCopy(const core::string& text, std::vector<char>& copy)
-{
-    copy.assign(text.c_str(), text.c_str() + text.size() + 1);
-    core::string error;
-    return JsonReadTransfer::Create(copy.data(), error, 0);
-}
+// The reader parses the text without changing it (not in place), so no copy is made. True
+// when the text holds a JSON object.
+bool ParsedAnObject(const JsonReadTransfer& reader) { return reader.GetParseErrorCode() == 0 && reader.RootIsObject(); }
 
 void Assign(dynamic_array<int32_t>& list, std::initializer_list<int32_t> values)
 {
@@ -100,12 +94,10 @@ bool LoadPersistentValues(BasePersistentValues& values, CloudWebService::CloudSe
         text = PlayerPrefsStore::GetString(core::string(kValuesPreference), core::string());
     if (text.empty())
         return false;
-    std::vector<char> copy;
-    JsonReadTransfer* reader = ParseCopy(text, copy);
-    if (reader == nullptr)
+    JsonReadTransfer reader(const_cast<char*>(text.c_str()), kSkipOwnerReference, kMemSerialization, false);
+    if (!ParsedAnObject(reader))
         return false;
-    values.Read(*reader);
-    JsonReadTransfer::Destroy(reader);
+    values.Read(reader);
     return true;
 }
 
@@ -159,18 +151,16 @@ void ConfigHandlerRegistry::Unregister(const core::string& key, HandlerFunction 
 
 bool ConfigHandlerRegistry::Dispatch(const core::string& text)
 {
-    std::vector<char> copy;
-    JsonReadTransfer* reader = ParseCopy(text, copy);
-    if (reader == nullptr)
+    JsonReadTransfer reader(const_cast<char*>(text.c_str()), kSkipOwnerReference, kMemSerialization, false);
+    if (!ParsedAnObject(reader))
         return false;
     for (const auto& [key, list] : m_Handlers)
     {
-        if (list.count == 0 || reader->GetValueForKey(key.c_str()) == nullptr)
+        if (list.count == 0 || reader.GetValueForKey(key.c_str()) == nullptr)
             continue;
         for (int i = 0; i < list.count; ++i)
-            list.entries[i].function(list.entries[i].takesUserData ? list.entries[i].userData : nullptr, key, *reader);
+            list.entries[i].function(list.entries[i].takesUserData ? list.entries[i].userData : nullptr, key, reader);
     }
-    JsonReadTransfer::Destroy(reader);
     return true;
 }
 

@@ -875,13 +875,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 {
                     Rigidbody2D* body = static_cast<Rigidbody2D*>(AddComponent(*go, Rigidbody2D::GetTypeStatic()));
                     BoxCollider2D* box = static_cast<BoxCollider2D*>(AddComponent(*go, BoxCollider2D::GetTypeStatic()));
-                    if (body != nullptr && box != nullptr)
-                    {
+                    // The box fits itself to the sprite as it is added (after the renderer has it).
+                    if (body != nullptr)
                         body->SetBodyType(static_cast<RigidbodyType2D>(object.bodyType));
-                        const AABB bounds = sprites[nextSprite]->GetBounds();
-                        box->SetSize(Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y));
-                        box->SetOffset(Vector2f(bounds.m_Center.x, bounds.m_Center.y));
-                    }
                     components.push_back(body);
                     components.push_back(box);
                 }

@@ -28,11 +28,7 @@ TypeTree* Start()
     RegisterBuiltinConverters();
     static gfxtest::CountingGfxDevice device;
     SetMainGfxDevice(&device);
-    SkinnedMeshRenderer* object = Object::Produce<SkinnedMeshRenderer>();
-    TypeTree* tree = new TypeTree();
-    GenerateTypeTree(*object, *tree, 0);
-    Object::DestroyAndFree(object);
-    return tree;
+    return MakeDefaultsTypeTree(SkinnedMeshRenderer::GetTypeStatic());
 }
 
 // Three bones along x, a quad whose vertices each follow two of them, two one-frame shapes.
