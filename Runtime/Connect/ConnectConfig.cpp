@@ -128,7 +128,7 @@ bool ConfigHandlerRegistry::Register(const core::string& key, HandlerFunction fu
         ErrorString("Callback registration failed. Increase kMaxCallback.");
         return false;
     }
-    list.entries[list.count++] = Entry{ function, userData, userData != nullptr };
+    list.entries[list.count++] = Entry{ function, userData };
     return true;
 }
 
@@ -159,7 +159,7 @@ bool ConfigHandlerRegistry::Dispatch(const core::string& text)
         if (list.count == 0 || reader.GetValueForKey(key.c_str()) == nullptr)
             continue;
         for (int i = 0; i < list.count; ++i)
-            list.entries[i].function(list.entries[i].takesUserData ? list.entries[i].userData : nullptr, key, reader);
+            list.entries[i].function(list.entries[i].userData, key, reader);
     }
     return true;
 }

@@ -98,7 +98,6 @@ private:
     {
         HandlerFunction function;
         void* userData;
-        bool takesUserData;
     };
     struct HandlerList
     {
