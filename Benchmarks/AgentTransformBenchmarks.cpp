@@ -1,7 +1,8 @@
 // Navigation agents: the transform write-back of 200 NavMeshAgent components after a crowd
 // update (their positions and up axes written into their transforms, the changes dispatched),
 // as the navigation manager runs it in 16 jobs with 4 job workers, beside a single-threaded loop
-// of the same UpdateTransformFromCrowd calls and dispatches (target 2x or better).
+// of the same UpdateTransformFromCrowd calls and the same dispatch (the agents' own handling of
+// the change switched off in both) (target 2x or better).
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshManager.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
@@ -65,13 +67,17 @@ void BM_SingleThreaded(benchmark::State& state)
     const dynamic_array<NavMeshAgent*>& agents = GetNavMeshManager()->GetAgents();
     std::vector<Transform*> transforms(agents.size());
     std::vector<uint32_t> flags(agents.size());
+    MessageHandler& messages = GetMessageHandler();
     for (auto _ : state)
     {
         for (size_t i = 0; i < agents.size(); ++i)
             flags[i] = agents[i]->UpdateTransformFromCrowd(kDeltaTime, transforms[i]);
+        // The dispatch the manager makes after its jobs: the agents' own handling switched off.
+        messages.SetMessageEnabled(NavMeshAgent::GetTypeStatic(), Messages::kTransformChanged, false);
         for (size_t i = 0; i < agents.size(); ++i)
-            if (flags[i] != 0)
+            if (flags[i] != 0 && transforms[i] != nullptr)
                 transforms[i]->SetChangedAndDispatch(flags[i]);
+        messages.SetMessageEnabled(NavMeshAgent::GetTypeStatic(), Messages::kTransformChanged, true);
     }
     state.counters["agents"] = double(agents.size());
 }

@@ -72,7 +72,7 @@ void Ours(benchmark::State& state)
         dispatcher.Initialize(archive, buffer, sizeof(buffer), &scheduler, &client);
         producer.SetListener(&dispatcher);
         producer.StartSession(core::string("{\"sessionid\":\"1\",\"platform\":\"iPhonePlayer\"}"), 1000, 3600);
-        dispatcher.Start(&config);
+        dispatcher.Start(config, WWWRestHeaderMap());
         for (const std::string& line : s_Lines)
         {
             CloudEventRecord* record = CloudEventRecord::Create(line.c_str(), line.size(), 0, 0);

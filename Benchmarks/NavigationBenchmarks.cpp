@@ -1,7 +1,9 @@
 // Navigation: a sliced path search corner to corner across a 100 x 100 quad grid in 4 tiles,
 // beside a plain A* with std::priority_queue over the same polygon adjacency, entry points and
 // area costs (target within 1.5x). The peer's portals are computed beforehand; ours come from
-// the links as the search meets them.
+// the links as the search meets them. The peer is the textbook form: a node array indexed by
+// polygon, lazy deletion in the queue, closed nodes never reopened, the heuristic (0.999 times
+// the distance to the polygon's box, which is the polygon on this grid) measured for each push.
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/Testing/NavMeshTileWriter.h"
@@ -117,6 +119,7 @@ void BM_SlicedSearch(benchmark::State& state)
         query.CopyPathResult(path, &count, 1024);
         benchmark::DoNotOptimize(count);
     }
+    state.counters["nodes"] = double(query.GetSearchPool().GetNodeCount());
 }
 BENCHMARK(BM_SlicedSearch)->Name("PathSearch/ours")->Unit(benchmark::kMicrosecond);
 
@@ -168,11 +171,12 @@ void BM_PlainAStar(benchmark::State& state)
                     pos = e.left + d * std::clamp(Dot(cur.position - e.left, d) / SqrMagnitude(d), 0.05f, 0.95f);
                 }
                 float cost = cur.cost + Magnitude(pos - cur.position) * g.areaCost[top.second];
-                float h = e.to == g.goalIndex ? 0.0f : heuristic(e.to);
                 if (e.to == g.goalIndex)
                     cost += Magnitude(g.goalPos - pos) * g.areaCost[e.to];
                 if (next.seen && cost >= next.cost)
                     continue;
+                // The heuristic only for a node that is pushed.
+                const float h = e.to == g.goalIndex ? 0.0f : heuristic(e.to);
                 next = NodeState{ pos, cost, top.second, false, true };
                 open.push({ cost + h, e.to });
             }

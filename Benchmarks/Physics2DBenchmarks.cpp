@@ -2,10 +2,13 @@
 // moved, against a plain loop testing each moved proxy's fat box against every other proxy's;
 // and the fixed steps of 1,000 Rigidbody2D boxes settling on a floor through the 2D manager's
 // FixedUpdate, against the same world (bodies, shapes, masses, materials) stepped by the
-// library alone.
+// library alone. Both worlds start fresh, hold their bodies in one order and take one step
+// length, so they step alike (their touching-contact counts match) and the ratio is the
+// components' own cost.
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectModel.h"
@@ -14,6 +17,7 @@
 #include "Runtime/Physics2D/Library/b2Fixture.h"
 #include "Runtime/Physics2D/Library/b2World.h"
 #include "Runtime/Physics2D/Physics2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -136,6 +140,16 @@ void SetUpObjectModel()
     InitializeObjectModel();
     InstallTransformTransfers();
     InstallGameObjectTransfers();
+    // The time manager gives FixedUpdate its step: without one the manager falls back to its
+    // own default, and the two worlds would not take one step length.
+    static TimeManager* time = nullptr;
+    if (time == nullptr)
+    {
+        time = new TimeManager(kMemDefault);
+        time->ResetToDefaults();
+        time->SetFixedDeltaTime(kFixedStep);
+        SetGameManager(kTimeManagerSlot, time);
+    }
     CreatePhysics2DWorldState();
     CreatePhysics2DManager();
     PushPhysics2DTuningValues(Physics2DSettingsValues());
@@ -166,6 +180,9 @@ struct ComponentScene
     {
         for (GameObject* go : objects)
             DestroyObjectHighLevel(go, true);
+        // As when a scene unloads: the emptied world is made anew, so every run starts from a
+        // fresh world as a newly loaded scene does.
+        ResetPhysics2DWorldIfEmpty();
     }
     ComponentScene(const ComponentScene&) = delete;
     ComponentScene& operator=(const ComponentScene&) = delete;
@@ -180,8 +197,15 @@ struct LibraryScene
 {
     explicit LibraryScene(const b2World& source) : world(source.GetGravity())
     {
+        // The world lists its newest body first and puts a new one first: copied oldest first,
+        // the copy holds its bodies, and so its fixtures' proxies and contacts, in the source's
+        // order, and both worlds step alike.
+        std::vector<const b2Body*> bodies;
         for (const b2Body* body = source.GetBodyList(); body != nullptr; body = body->GetNext())
+            bodies.push_back(body);
+        for (auto it = bodies.rbegin(); it != bodies.rend(); ++it)
         {
+            const b2Body* body = *it;
             if (body->GetFixtureCount() == 0)
                 continue;
             b2BodyDef def;
@@ -238,8 +262,7 @@ int TouchingContacts(b2World& world)
 
 float FixedDeltaTime()
 {
-    TimeManager* time = GetTimeManagerIfExists();
-    return time != nullptr ? time->GetFixedDeltaTime() : kFixedStep;
+    return GetTimeManager().GetFixedDeltaTime();
 }
 } // namespace physics2dbenchmarks_detail
 

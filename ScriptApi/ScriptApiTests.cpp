@@ -2,11 +2,16 @@
 // player registers the same at start-up), and the script API's own registration checks.
 #include "ScriptApi/ScriptApi.h"
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Settings/Settings.h"
+#include "Runtime/Shading/Shading.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/Textures/Textures.h"
+#include "Runtime/UI/Canvas.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 namespace scriptapitests
@@ -14,6 +19,11 @@ namespace scriptapitests
 void RegisterScriptApiTestClasses()
 {
     AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
+    AddClassRegistrationFunction(&RegisterTextureClasses);
+    AddClassRegistrationFunction(&RegisterMeshClasses);
+    AddClassRegistrationFunction(&RegisterShadingClasses);
+    AddClassRegistrationFunction(&RegisterTextRenderingClasses);
+    AddClassRegistrationFunction(&RegisterUIClasses);
     RegisterMonoTypes();
     RegisterSettingsClasses();
 }
@@ -64,6 +74,8 @@ TEST(ScriptApiRegistration, TheEngineTableFindsEveryEntryPointOfTheApi)
         { &EngineScriptClassTable::RenderPipelineManager_DoRenderLoop_Internal, "DoRenderLoop_Internal", 3 },
         { &EngineScriptClassTable::RenderPipelineManager_CleanupRenderPipeline, "CleanupRenderPipeline", 0 },
         { &EngineScriptClassTable::RectTransform_SendReapplyDrivenProperties, "SendReapplyDrivenProperties", 1 },
+        { &EngineScriptClassTable::SendMouseEvents_DoSendMouseEvents, "DoSendMouseEvents", 1 },
+        { &EngineScriptClassTable::SendMouseEvents_SetMouseMoved, "SetMouseMoved", 0 },
     };
     for (const MethodRow& r : rows)
     {

@@ -7,8 +7,33 @@ it started; one over a static box rests on it, its colour where its resting cent
 clear colour where it started; one with nothing below fell out of view, the clear colour where
 it started; each sprite (a sprite line) shows the centre pixel of its PNG at its position, or,
 for a sprite on a dynamic body (body=dynamic) over a static edge (an edge2d line), where it
-rests on the highest such edge under it, with the clear colour where it started; and each line
-shows its colour in the middle of its first segment.
+rests on the highest such edge under it, with the clear colour where it started; each line
+shows its colour in the middle of its first segment; each trail (its object carried 2 units
+along +x over the scene's first 2 seconds) shows its colour in the middle of that path; each
+flare (when the camera line has flares=on) and each halo adds its colour onto the clear colour at
+its position; and on the overlay canvas (a canvas line with mode=overlay, its centre the
+screen's) each quad line shows its colour, faded by its alpha and the alphas of the canvas groups
+above it over the clear colour, in the middle of its rect and near its four corners, each
+glyph line its colour in the middle of its rect (where the painter centres the glyph's quad),
+each image line (a sliced image whose sprite frames its centre colour with 8 pixels of its colour)
+its frame's colour near the four corners and its centre colour in the middle and 14 pixels in
+from each corner (the frame keeps its width however large the rect), or, with fill=, its centre
+colour or the clear colour at the four points an eighth of its size from its centre along both
+axes, by whether the fill (clockwise from the bottom, round the centre) has swept past the point
+(bottom left, top left, top right, bottom right at 1/8, 3/8, 5/8, 7/8 of a turn), and each text line (one
+line middle-centred in its rect) its colour in the middle of its rect and the clear colour at
+its rect's left edge; with outline=, every pixel of its rect shows the clear, text or outline
+colour or a blend of two of them, and both the text and the outline colour show; and
+where a directional light casts shadows (a light line with type=directional, shadows=hard or soft
+and strength=1) onto a lit quad (a mesh line of source=Quad.fbx and shader=standard), the shadow of
+each lit cube (source=Cube.fbx, shader=standard) in the middle of the quad shows the quad's colour
+times the ambient (an ambient line's colour, black without one), and the quad's point across from
+that shadow on its row (at 0.4 of the quad's width from its centre) its colour times the light's
+colour, intensity and N.L, plus the ambient; each realtime-GI quad (a giquad line, lit by the
+environment alone while every light line has bounce=0) shows its colour times its realtime
+lightmap, which the stand-in solver fills with the colour times the environment (the ambient
+line's sky colour, linear), at the first point of a grid over the quad that no overlay-canvas rect
+covers.
 
 Usage: check-window-colour.py <screenshot.png> <content description> [tolerance]
 The clear colour is the solid background of the description's camera line, the centre colour
@@ -172,6 +197,168 @@ def lines(description):
     return result
 
 
+TRAIL_TRAVEL = 2.0  # the content's trail mover: 1 unit a second for 2 seconds, along +x
+
+
+def trails(description):
+    """(name, colour, midpoint) of each trail: the middle of the path its mover draws."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*trail\s+"([^"]*)"', line)
+        if m:
+            p = floats(line, "position", [0.0, 0.0, 0.0])
+            colour = floats(line, "colour", [1.0, 1.0, 1.0])
+            result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], [p[0] + TRAIL_TRAVEL / 2, p[1], p[2]]))
+    return result
+
+
+def glows(description, clear):
+    """(name, colour, position) of each flare a flares=on camera draws and each halo: its colour
+    added onto the clear colour."""
+    flares = any(re.match(r'\s*camera\s.*\bflares=on\b', line) for line in open(description))
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*(halo)\s+"([^"]*)"', line) or (re.match(r'\s*(flare)\s+"([^"]*)"', line) if flares else None)
+        if m:
+            colour = floats(line, "colour", [1.0, 1.0, 1.0])
+            added = [min(clear[c] + int(round(colour[c] * 255)), 255) for c in range(3)]
+            result.append((m.group(1) + " " + m.group(2), added, floats(line, "position", [0.0, 0.0, 0.0])))
+    return result
+
+
+def canvas_rectangles(description, clear):
+    """(name, kind, (left, top, right, bottom) in window pixels, colour, centre colour) of each
+    quad, glyph, image and text line under an overlay canvas: the rect is in canvas pixels from
+    the parent's centre (which is the screen's centre for the canvas and every group), y up; the
+    colours (an image's centre colour, the colour for the others) are blended over the clear
+    colour by the alphas."""
+    alphas, result = {}, []
+    for line in open(description):
+        m = re.match(r'\s*(canvas|canvasgroup|quad|glyph|image|text)\s+"([^"]*)"', line)
+        if not m:
+            continue
+        kind, name = m.groups()
+        if kind == "canvas":
+            if re.search(r'\bmode=overlay\b', line):
+                alphas[name] = 1.0
+            continue
+        parent = re.search(r'\bparent=(?:"([^"]*)"|(\S+))', line)
+        parent = (parent.group(1) or parent.group(2)) if parent else None
+        if parent not in alphas:
+            continue
+        if kind == "canvasgroup":
+            alphas[name] = alphas[parent] * floats(line, "alpha", [1.0])[0]
+            continue
+        x, y, w, h = floats(line, "rect", [0.0, 0.0, 0.0, 0.0])
+        def blended(colour):
+            a = alphas[parent] * (colour[3] if len(colour) > 3 else 1.0)
+            return [int(round(colour[c] * 255 * a + clear[c] * (1.0 - a))) for c in range(3)]
+        colour = floats(line, "colour", [1.0, 1.0, 1.0, 1.0])
+        centre = floats(line, "centre", colour)
+        fill = floats(line, "fill", [None])[0] if kind == "image" else None
+        outline = floats(line, "outline", None) if kind == "text" else None
+        extra = fill if kind == "image" else (blended(outline) if outline else None)
+        result.append((name, kind, (x, -(y + h), x + w, -y), blended(colour), blended(centre), extra))
+    return result
+
+
+def near_segment(pixel, a, b, tolerance):
+    """Whether the pixel is within the tolerance of a blend of colours a and b."""
+    d = [b[i] - a[i] for i in range(3)]
+    dd = sum(v * v for v in d)
+    t = 0.0 if dd == 0 else max(0.0, min(1.0, sum((pixel[i] - a[i]) * d[i] for i in range(3)) / dd))
+    return max(abs(pixel[i] - (a[i] + t * d[i])) for i in range(3)) <= tolerance
+
+
+def rotated(degrees, v):
+    """v turned by Euler angles in degrees as the engine applies them: z, then x, then y."""
+    x, y, z = (math.radians(a) for a in degrees)
+    v = [v[0] * math.cos(z) - v[1] * math.sin(z), v[0] * math.sin(z) + v[1] * math.cos(z), v[2]]
+    v = [v[0], v[1] * math.cos(x) - v[2] * math.sin(x), v[1] * math.sin(x) + v[2] * math.cos(x)]
+    return [v[0] * math.cos(y) + v[2] * math.sin(y), v[1], -v[0] * math.sin(y) + v[2] * math.cos(y)]
+
+
+def dot(a, b):
+    return sum(a[i] * b[i] for i in range(3))
+
+
+def shadowed_quads(description):
+    """(name, colour, point) of the shadow of each lit cube on each lit quad under a directional
+    light of full shadow strength, and of the quad's sunlit point across from that shadow."""
+    quads, cubes, suns, ambient = [], [], [], [0.0, 0.0, 0.0]
+    for line in open(description):
+        m = re.match(r'\s*(mesh|light|ambient)\s+"([^"]*)"', line)
+        if not m:
+            continue
+        kind, name = m.groups()
+        if kind == "ambient":
+            ambient = floats(line, "colour", [0.0, 0.0, 0.0])[:3]
+        elif kind == "light":
+            if re.search(r'\btype=directional\b', line) and re.search(r'\bshadows=(hard|soft)\b', line) and floats(line, "strength", [1.0])[0] == 1.0:
+                colour = floats(line, "colour", [1.0, 1.0, 1.0])
+                intensity = floats(line, "intensity", [1.0])[0]
+                suns.append((name, [colour[c] * intensity for c in range(3)], rotated(floats(line, "rotation", [0.0, 0.0, 0.0]), [0.0, 0.0, 1.0])))
+        elif re.search(r'\bshader=standard\b', line):
+            entry = (name, floats(line, "colour", [1.0, 1.0, 1.0])[:3], floats(line, "position", [0.0, 0.0, 0.0]),
+                     floats(line, "scale", [1.0, 1.0, 1.0]), floats(line, "rotation", [0.0, 0.0, 0.0]))
+            if re.search(r'\bsource=Quad\.fbx\b', line):
+                quads.append(entry)
+            elif re.search(r'\bsource=Cube\.fbx\b', line):
+                cubes.append(entry)
+    result = []
+    for sun, light, d in suns:
+        for quad, albedo, centre, scale, rotation in quads:
+            normal = rotated(rotation, [0.0, 0.0, -1.0])
+            right, up = rotated(rotation, [1.0, 0.0, 0.0]), rotated(rotation, [0.0, 1.0, 0.0])
+            if abs(dot(d, normal)) < 1e-6:
+                continue
+            shade = [int(round(min(albedo[c] * ambient[c], 1.0) * 255)) for c in range(3)]
+            lit_rgb = [int(round(min(albedo[c] * (ambient[c] + light[c] * max(-dot(normal, d), 0.0)), 1.0) * 255)) for c in range(3)]
+            for cube, _, position, _, _ in cubes:
+                t = dot([centre[i] - position[i] for i in range(3)], normal) / dot(d, normal)
+                if t <= 0:
+                    continue
+                shadow = [position[i] + t * d[i] for i in range(3)]
+                u = dot([shadow[i] - centre[i] for i in range(3)], right) / scale[0]
+                v = dot([shadow[i] - centre[i] for i in range(3)], up) / scale[1]
+                if abs(u) > 0.4 or abs(v) > 0.4:
+                    continue
+                result.append((f"{cube}'s shadow on {quad}", shade, shadow))
+                # In the light: across the quad from the shadow, on the shadow's row.
+                su, sv = (0.4 if u < 0 else -0.4), v
+                point = [centre[i] + su * scale[0] * right[i] + sv * scale[1] * up[i] for i in range(3)]
+                result.append((f"{quad} in the light of {sun}", lit_rgb, point))
+    return result
+
+
+def gamma_to_linear(v):
+    if v <= 0.04045:
+        return v / 12.92
+    if v < 1.0:
+        return ((v + 0.055) / 1.055) ** 2.4
+    return v ** 2.2
+
+
+def gi_quads(description):
+    """(name, colour, centre, size) of each giquad line: its albedo times the stand-in's texel
+    (the albedo, through 8 bits, times the linear sky colour); none when a light bounces."""
+    sky = [0.212, 0.227, 0.259]
+    result = []
+    for line in open(description):
+        if re.match(r'\s*light\s', line) and floats(line, "bounce", [1.0])[0] != 0.0:
+            return []
+        if re.match(r'\s*ambient\s', line):
+            sky = floats(line, "sky", sky + [1.0])[:3]
+    for line in open(description):
+        m = re.match(r'\s*giquad\s+"([^"]*)"', line)
+        if m:
+            albedo = floats(line, "colour", [1.0, 1.0, 1.0])[:3]
+            texel = [min(round(albedo[c] * 255) / 255 * gamma_to_linear(sky[c]), 1.0) for c in range(3)]
+            result.append((m.group(1), [int(round(albedo[c] * texel[c] * 255)) for c in range(3)], floats(line, "position", [0.0, 0.0, 0.0]),
+                           floats(line, "size", [1.0, 1.0])))
+    return result
+
+
 def project(point, camera, width, height):
     depth = point[2] - camera[2]
     half_height = depth * math.tan(math.radians(30.0))
@@ -205,7 +392,68 @@ def main():
     drawn = len(points)
     for name, colour, middle in lines(description):
         points.append((name + "'s middle", *project(middle, camera, width, height), colour))
+    ribbons = len(points)
+    for name, colour, middle in trails(description):
+        points.append(("trail " + name + "'s middle", *project(middle, camera, width, height), colour))
+    trailed = len(points)
+    for name, colour, position in glows(description, clear):
+        points.append((name, *project(position, camera, width, height), colour))
+    glowed = len(points)
+    for name, colour, position in shadowed_quads(description):
+        points.append((name, *project(position, camera, width, height), colour))
+    shaded = len(points)
+    covered = [(l + width / 2 - 3, t + height / 2 - 3, r + width / 2 + 3, b + height / 2 + 3) for _, _, (l, t, r, b), *_ in canvas_rectangles(description, clear)]
+    for name, colour, middle, size in gi_quads(description):
+        grid = [(u / 10.0, v / 10.0) for v in range(-4, 5) for u in range(-4, 5)]
+        for u, v in grid:
+            x, y = project([middle[0] + u * size[0], middle[1] + v * size[1], middle[2]], camera, width, height)
+            if not any(l <= x <= r and t <= y <= b for l, t, r, b in covered):
+                points.append(("GI quad " + name, x, y, colour))
+                break
+    gi = len(points)
+    outlined = []
+    for name, kind, (left, top, right, bottom), colour, centre_colour, extra in canvas_rectangles(description, clear):
+        fill = extra if kind == "image" else None
+        left, right = left + width / 2, right + width / 2
+        top, bottom = top + height / 2, bottom + height / 2
+        middle_y = int((top + bottom) / 2)
+        if fill is not None:
+            w, h = right - left, bottom - top
+            for k, (sx, sy, quarter) in enumerate(((-1, 1, "bottom left"), (-1, -1, "top left"), (1, -1, "top right"), (1, 1, "bottom right"))):
+                swept = (k + 0.5) / 4
+                if abs(fill - swept) > 0.01:
+                    points.append((f"image {name}'s {quarter} quarter", int((left + right) / 2 + sx * w / 8), int((top + bottom) / 2 + sy * h / 8),
+                                   centre_colour if fill > swept else clear))
+            continue
+        points.append((kind + " " + name + "'s middle", int((left + right) / 2), middle_y, centre_colour))
+        if kind in ("quad", "image"):
+            for cx, cy, corner in ((left + 2, top + 2, "top left"), (right - 3, top + 2, "top right"),
+                                   (left + 2, bottom - 3, "bottom left"), (right - 3, bottom - 3, "bottom right")):
+                points.append((f"{kind} {name}'s {corner}", int(cx), int(cy), colour))
+        if kind == "image":
+            for cx, cy, corner in ((left + 14, top + 14, "top left"), (right - 15, top + 14, "top right"),
+                                   (left + 14, bottom - 15, "bottom left"), (right - 15, bottom - 15, "bottom right")):
+                points.append((f"image {name}'s centre near its {corner}", int(cx), int(cy), centre_colour))
+        if kind == "text":
+            points.append((f"text {name}'s left edge", int(left + 2), middle_y, clear))
+            if extra is not None:
+                outlined.append((name, (int(left) + 1, int(top) + 1, int(right) - 1, int(bottom) - 1), colour, extra))
     failed = False
+    for name, (x0, y0, x1, y1), text, outline in outlined:
+        segments = ((clear, text), (clear, outline), (text, outline))
+        counts = {"text": 0, "outline": 0}
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                pixel = list(rows[y][x * channels:x * channels + 3])
+                if not any(near_segment(pixel, a, b, tolerance + 1) for a, b in segments):
+                    print(f"window check: {shot}: text {name}'s pixel ({x}, {y}) is {pixel}, no blend of {clear}, {text} and {outline}")
+                    failed = True
+                for key, c in (("text", text), ("outline", outline)):
+                    counts[key] += max(abs(pixel[i] - c[i]) for i in range(3)) <= tolerance
+        for key, count in counts.items():
+            if count == 0:
+                print(f"window check: {shot}: text {name} shows no pixel of its {key} colour")
+                failed = True
     for name, x, y, expected in points:
         pixel = list(rows[y][x * channels:x * channels + 3])
         if max(abs(pixel[c] - expected[c]) for c in range(3)) > tolerance:
@@ -214,7 +462,9 @@ def main():
     if failed:
         return 1
     print(f"window check: {width} x {height} pixels show {centre} in the centre, the clear colour {clear} in the corners"
-          f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites and {len(points) - drawn} of the lines")
+          f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites, {ribbons - drawn} of the lines"
+          f", {trailed - ribbons} of the trails, {glowed - trailed} of the flares and halos, {shaded - glowed} of the shadowed quads"
+          f", {gi - shaded} of the GI quads and {len(points) - gi} of the overlay canvas")
     return 0
 
 

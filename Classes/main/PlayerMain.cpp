@@ -3,14 +3,15 @@
 // headless (surfaceless OpenGL ES).
 //
 //   Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>]
-//          [--audio-wav <file.wav>] [engine options]
+//          [--audio-wav <file.wav>] [--pause N,S] [engine options]
 //
 // --frames N runs N frames and quits with status 0; --frame-time S advances the game clock S
 // seconds each frame, however long it took (a run that shows the same on any machine);
 // --screenshot writes what the window shows after the last frame; --audio-wav sends the audio
 // kit's mix to that WAV file (32-bit float stereo, written in real time) in place of any
-// output. Every other argument ("-batchmode", "-force-gfx-direct", ...) goes to the engine's
-// command line.
+// output; --pause N,S takes the application's activity away after frame N for S seconds, as its
+// window losing the focus does (the engine pauses, then resumes). Every other argument
+// ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command line.
 #include "Classes/OrvexAppController.h"
 #include "Classes/main/PlayerWiring.h"
 #include "Platform/AudioKit/AudioKit.h"
@@ -34,6 +35,8 @@ struct Options
     double frameTime = 0.0;
     std::string screenshot;
     std::string audioWav;
+    long pauseAfterFrame = 0;
+    double pauseSeconds = 0.0;
     std::vector<const char*> engineArguments;
 };
 
@@ -72,8 +75,22 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.screenshot = argv[++i];
         else if (std::strcmp(a, "--audio-wav") == 0 && hasValue)
             options.audioWav = argv[++i];
+        else if (std::strcmp(a, "--pause") == 0 && hasValue)
+        {
+            char* end = nullptr;
+            options.pauseAfterFrame = std::strtol(argv[++i], &end, 10);
+            const bool frameRead = end != argv[i] && *end == ',' && options.pauseAfterFrame > 0;
+            const char* seconds = frameRead ? end + 1 : nullptr;
+            if (frameRead)
+                options.pauseSeconds = std::strtod(seconds, &end);
+            if (!frameRead || end == seconds || *end != '\0' || !(options.pauseSeconds >= 0.0 && options.pauseSeconds <= 60.0))
+            {
+                std::fprintf(stderr, "Player: --pause takes <frame above 0>,<seconds up to 60>, not '%s'\n", argv[i]);
+                return false;
+            }
+        }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--frame-time") == 0 ||
-                 std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--audio-wav") == 0)
+                 std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0)
         {
             std::fprintf(stderr, "Player: %s needs a value\n", a);
             return false;
@@ -83,7 +100,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>] [--audio-wav <file.wav>] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>] [--audio-wav <file.wav>] [--pause N,S] [engine options]\n");
         return false;
     }
     return true;
@@ -110,6 +127,8 @@ int main(int argc, char** argv)
     wiring.frames = options.frames;
     wiring.frameTime = options.frameTime;
     wiring.screenshotPath = options.screenshot;
+    wiring.pauseAfterFrame = options.pauseAfterFrame;
+    wiring.pauseSeconds = options.pauseSeconds;
     PlayerBundle bundle;
     if (!MakePlayerBundle(options.data, bundle))
         return 1;

@@ -6,15 +6,21 @@
 #include "Classes/OrvexAppController.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "ScriptApi/ScriptApi.h"
+#include "UI/UI.h"
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
 #include "Classes/UI/Keyboard.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Runtime/Connect/OnlineServices.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIModuleRegistration.h"
+#include "Runtime/Platform/iOS/ShellSettings.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
@@ -54,6 +60,12 @@ void RunEngineFrame()
     if (s_EngineEndedRun)
         return;
     ++s_FramesRun;
+    if (s_Options.pauseAfterFrame > 0 && s_FramesRun == s_Options.pauseAfterFrame && s_Window != nullptr)
+        // Outside the frame: the shell's pause repaints.
+        uikit::RunLoop::Main().DispatchAsync([] {
+            s_Window->SetFocused(false);
+            uikit::RunLoop::Main().PerformAfterDelay([] { s_Window->SetFocused(true); }, s_Options.pauseSeconds);
+        });
     if (lastFrame)
     {
         // No input manager took the request: end the run the same way from here.
@@ -211,10 +223,15 @@ void WirePlayer(const PlayerWiringOptions& options)
     s_Options = options;
     if (options.frameTime > 0.0)
         SetElapsedSecondsFunction(&FrameClock);
+    InstallOnlineServices();
     InstallPlayerEngineServices();
     AddScriptClassRegistration(&RegisterScriptApiClasses);
+    // The canvas UI library's classes derive from the script API's.
+    AddScriptClassRegistration(&OrvexEngine::UI::RegisterUILibraryClasses);
     AddScriptClassRegistration(&RegisterEngineBindings);
     AddScriptClassRegistration(&RegisterContentScriptClasses);
+    // The game's classes derive from the script API's and the UI library's.
+    AddScriptClassRegistration(&RegisterGameScriptClasses);
     InstallEngineShellCalls();
     InstallShellOverlays();
     InstallShellDisplayHooks();
@@ -277,6 +294,11 @@ void WirePlayer(const PlayerWiringOptions& options)
     // Headless, the window keeps what it is given too, so that a screenshot can be taken.
     if (options.windowed || !options.screenshotPath.empty())
         EAGLSetPresentHook(&PresentToWindow, nullptr);
+
+    // Realtime GI: its module starts with the engine's, and its worker share is taken of the
+    // processors the shell reports.
+    ForceLinkGIModule();
+    SetGIProcessorCountQuery(&GetProcessorCount);
 }
 
 void FillPlayerShellOptions(ShellMainOptions& shellOptions)

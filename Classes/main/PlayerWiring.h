@@ -18,6 +18,10 @@ struct PlayerWiringOptions
     // so that a run shows the same frames on any machine.
     double frameTime = 0.0;
     std::string screenshotPath;
+    // > 0: after that frame the application loses its activity, as when its window loses the
+    // focus (the engine pauses), and regains it pauseSeconds later.
+    long pauseAfterFrame = 0;
+    double pauseSeconds = 0.0;
 };
 
 // The engine derives its data folder as <bundle>/Data; a folder given under another name is

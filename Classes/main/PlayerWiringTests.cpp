@@ -73,13 +73,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "PlayerLoopServices.renderManagerUpdate", "no render manager yet" },
     { "PlayerLoopServices.proceduralMaterialUpdate", "no procedural materials" },
     // EngineShellServices
-    { "EngineShellServices.splashScreenEnabled", "no engine splash screen (none: false)" },
-    { "EngineShellServices.beginSplashScreen", "no engine splash screen" },
-    { "EngineShellServices.splashScreenState", "no engine splash screen (none: finished)" },
-    { "EngineShellServices.isSplashShowing", "no engine splash screen (none: false)" },
-    { "EngineShellServices.startSplashFadeOut", "no engine splash screen" },
-    { "EngineShellServices.pauseSplashTiming", "no engine splash screen" },
-    { "EngineShellServices.resumeSplashTiming", "no engine splash screen" },
     { "EngineShellServices.startFrameTiming", "no frame timing manager yet" },
     { "EngineShellServices.sendDisplayListToScripts", "the script API's Display class is not bound yet" },
     { "EngineShellServices.displaysUpdated", "only the main display (no external displays)" },

@@ -6,13 +6,71 @@
 
 #include <cstdint>
 
+struct ScriptObject;
+struct ScriptImage;
+
 // The game's assembly and the frame counter's class, as the script assets name them.
 inline constexpr const char* kContentAssemblyName = "Assembly-CSharp.dll";
 inline constexpr const char* kFrameCounterNamespace = "";
 inline constexpr const char* kFrameCounterClassName = "FrameCounter";
+// Paints the main camera's background (1, 0.5, 0, 1) on its first update; same namespace.
+inline constexpr const char* kMainCameraPainterClassName = "MainCameraPainter";
+// Carries its object along +x at kTrailMoverSpeed units a second for kTrailMoverSeconds seconds
+// of the scene, then stops (a trail line's mover); same namespace.
+inline constexpr const char* kTrailMoverClassName = "TrailMover";
+inline constexpr float kTrailMoverSpeed = 1.0f;
+inline constexpr float kTrailMoverSeconds = 2.0f;
+// The behaviour that paints the canvas renderer of its game object when it starts.
+inline constexpr const char* kCanvasPainterClassName = "CanvasPainter";
+
+// What a canvas painter draws, its serialized fields. A quad fills the renderer's rectangle
+// with a uniform texture of the colour; a glyph is the character's mesh in the built-in font
+// "Arial.ttf" at the size, in the colour, its quad centred in the rectangle. Both are drawn
+// with the canvas's "Default UI Material".
+enum : int32_t
+{
+    kCanvasPaintQuad = 0,
+    kCanvasPaintGlyph = 1,
+};
+struct CanvasPaint
+{
+    int32_t shape = kCanvasPaintQuad;
+    int32_t character = 0; // a glyph's UTF-16 unit
+    int32_t fontSize = 0;  // a glyph's size in canvas pixels
+    float red = 1.0f, green = 1.0f, blue = 1.0f, alpha = 1.0f;
+};
+
+// Gives the overlay canvas named kContentButtonStageCanvasName its raycaster when it starts, makes
+// the event system with its standalone input module, and puts a default button of
+// kContentButtonStageSize canvas pixels in the canvas's centre, pressed colour
+// kContentButtonStagePressed, no fade, no navigation; each click counts and paints the caption
+// kContentButtonStageCaption. Same namespace; registered only where the script-side engine API
+// is (the player, the content builder).
+inline constexpr const char* kContentButtonStageClassName = "ButtonStage";
+inline constexpr const char* kContentButtonStageCanvasName = "Stage Canvas";
+inline constexpr float kContentButtonStageSize[2] = { 40.0f, 20.0f };
+inline constexpr float kContentButtonStagePressed[4] = { 1.0f, 0.0f, 0.0f, 1.0f };
+inline constexpr float kContentButtonStageCaption[4] = { 0.0f, 0.0f, 1.0f, 1.0f };
+// The button's clicks, the frame (Time.frameCount) of the last one, the colour its image's canvas
+// renderer holds (the colour block's tint) and its caption's colour (zero before the stage made
+// the button).
+struct ContentButtonState
+{
+    int32_t clicks = 0;
+    int32_t lastClickFrame = -1;
+    int32_t buttonID = 0;
+    float imageColour[4] = { 0, 0, 0, 0 };
+    float captionColour[4] = { 0, 0, 0, 0 };
+};
+ContentButtonState GetContentButtonState();
+void RegisterContentButtonStageClass(ScriptImage* image);
 
 // Registers the content's script classes (idempotent); call after the engine's script classes.
 void RegisterContentScriptClasses();
+
+// Gives a canvas painter instance its paint (the content builder, before the scene is written);
+// false when the object is not a canvas painter.
+bool SetCanvasPaint(ScriptObject* painter, const CanvasPaint& paint);
 
 // Frames counted by every frame counter since start-up (for tests).
 int32_t GetContentFramesCounted();

@@ -617,20 +617,49 @@ void Run(std::shared_ptr<URLConnection::Transfer> t)
 
 std::string ResolveLocation(const std::string& base, const std::string& location)
 {
+    std::string result;
+    return ResolveReference(base, location, false, result) ? result : location;
+}
+
+bool ResolveReference(const std::string& base, const std::string& reference, bool escape, std::string& resolved)
+{
     CURLU* url = curl_url();
-    std::string result = location;
+    const unsigned int flags = CURLU_NON_SUPPORT_SCHEME | (escape ? CURLU_URLENCODE | CURLU_ALLOW_SPACE : 0u);
+    bool ok = false;
     if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+        curl_url_set(url, CURLUPART_URL, reference.c_str(), flags) == CURLUE_OK)
     {
         char* text = nullptr;
         if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK)
         {
-            result = text;
-            curl_free(text);
+            resolved = text;
+            ok = true;
         }
+        curl_free(text);
     }
     curl_url_cleanup(url);
-    return result;
+    return ok;
+}
+
+bool ParseAbsoluteURL(const std::string& text, AbsoluteURL& parsed)
+{
+    CURLU* url = curl_url();
+    bool ok = curl_url_set(url, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK;
+    const CURLUPart parts[3] = { CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_URL };
+    std::string* fields[3] = { &parsed.scheme, &parsed.host, &parsed.text };
+    for (int i = 0; ok && i < 3; ++i)
+    {
+        char* value = nullptr;
+        if (curl_url_get(url, parts[i], &value, 0) == CURLUE_OK && value != nullptr)
+            *fields[i] = value;
+        else if (i == 1)
+            fields[i]->clear(); // a file URL has no host
+        else
+            ok = false;
+        curl_free(value);
+    }
+    curl_url_cleanup(url);
+    return ok;
 }
 
 bool IsHTTPOrHTTPSURL(const std::string& url)

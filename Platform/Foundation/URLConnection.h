@@ -168,6 +168,18 @@ const char* LocalizedStringForStatusCode(int64_t statusCode);
 // Resolves a Location value (or any reference) against the URL it came from, as RFC 3986
 // says; text that cannot be resolved comes back unchanged. Any thread.
 std::string ResolveLocation(const std::string& base, const std::string& location);
+// The same resolution, false when it fails; with escape, bytes a URL may not hold as they are
+// (spaces among them) come out escaped, and existing escapes stay as written.
+bool ResolveReference(const std::string& base, const std::string& reference, bool escape, std::string& resolved);
+// An absolute URL (with a scheme) taken apart: its scheme, its host (empty for none) and its
+// normalised text with the same escaping; false when the text is no absolute URL.
+struct AbsoluteURL
+{
+    std::string scheme;
+    std::string host;
+    std::string text;
+};
+bool ParseAbsoluteURL(const std::string& text, AbsoluteURL& parsed);
 // The URL's scheme is http or https (any letter case).
 bool IsHTTPOrHTTPSURL(const std::string& url);
 // Both URLs name the same server: scheme, host and port (the scheme's default when none is

@@ -43,6 +43,19 @@ State& GetState()
     return state;
 }
 
+// Completions the worker hands to the main thread.
+struct MainQueue
+{
+    std::mutex mutex;
+    std::deque<std::function<void()>> blocks;
+};
+
+MainQueue& GetMainQueue()
+{
+    static MainQueue queue;
+    return queue;
+}
+
 // One worker runs the completions in request order.
 class Worker
 {
@@ -104,21 +117,12 @@ private:
 
 Worker& GetWorker()
 {
+    // The state and the queue the worker's jobs use are made first, so that they are destroyed
+    // at exit only after the worker has finished its last job and joined.
+    GetState();
+    GetMainQueue();
     static Worker worker;
     return worker;
-}
-
-// Completions the worker hands to the main thread.
-struct MainQueue
-{
-    std::mutex mutex;
-    std::deque<std::function<void()>> blocks;
-};
-
-MainQueue& GetMainQueue()
-{
-    static MainQueue queue;
-    return queue;
 }
 
 void PostToMain(std::function<void()> block)

@@ -2,7 +2,13 @@
 // btGeneric6DofSpring2Constraint each, configured from the joint's motions, limits and drives; the
 // distance joint is a spring the kit applies before each step (Bullet has no distance limit).
 // The constraint is made again at the next step after any setting changed, and its frames are
-// refreshed every step, so a body's centre of mass may move under a live joint.
+// refreshed every step, so a body's centre of mass may move under a live joint. What Bullet's
+// constraint lacks the kit adds around each step: soft limits (a limit with stiffness or damping
+// is a one-sided spring and damper past the limit), contact distances (a hard limit acts only
+// that close to either end, and then stops the joint on the limit instead of past it), the
+// revolute motor's free spin (no braking of a joint already faster than the drive), and
+// projection (a body that drifted past the tolerances is put back onto the joint after the
+// solver).
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
@@ -49,43 +55,66 @@ struct SixDofSetup
     float motorVelocity = 0.0f, motorForceLimit = 3.4028235e38f;
 };
 
-// Bullet measures frame b against frame a: a joint held the other way round sees its angles
-// negated.
-void SetAngularRange(btGeneric6DofSpring2Constraint& c, int axis, float lower, float upper, bool swapped)
+bool IsSoftLimit(const PxJointLimitParameters& limit) { return limit.stiffness > 0.0f || limit.damping > 0.0f; }
+
+// The angular speed of body a against body b about a world direction, as a motor on that axis
+// drives it towards its target velocity.
+float MotorAxisSpeed(const btTypedConstraint& c, const btVector3& axis)
 {
+    return (c.getRigidBodyA().getAngularVelocity() - c.getRigidBodyB().getAngularVelocity()).dot(axis);
+}
+
+// The limit parameters of each of the six axes (linear x, y, z, twist, swing 1, swing 2).
+const PxJointLimitParameters& AxisLimit(const SixDofSetup& s, int index)
+{
+    if (index < 3)
+        return s.linear;
+    return index == 3 ? static_cast<const PxJointLimitParameters&>(s.twist) : s.swing;
+}
+
+// The range of a limited axis as Bullet measures it. Bullet measures frame b against frame a:
+// a joint held the other way round sees its angles negated.
+void AxisRange(const SixDofSetup& s, int index, bool swapped, float& lower, float& upper)
+{
+    switch (index)
+    {
+    case 0:
+    case 1:
+    case 2: lower = -s.linear.value, upper = s.linear.value; return;
+    case 3: lower = s.twist.lower, upper = s.twist.upper; break;
+    case 4: lower = -s.swing.yAngle, upper = s.swing.yAngle; break;
+    default: lower = -s.swing.zAngle, upper = s.swing.zAngle; break;
+    }
     if (swapped)
     {
         const float l = -upper;
         upper = -lower;
         lower = l;
     }
-    c.setLimit(3 + axis, lower, upper);
 }
 
 void ApplySixDof(btGeneric6DofSpring2Constraint& c, const SixDofSetup& s, bool swapped)
 {
     const float sign = swapped ? -1.0f : 1.0f;
-    for (int axis = 0; axis < 3; ++axis)
+    for (int index = 0; index < 6; ++index)
     {
-        switch (s.motion[axis])
+        const PxJointLimitParameters& limit = AxisLimit(s, index);
+        switch (s.motion[index])
         {
-        case PxD6Motion::eLOCKED: c.setLimit(axis, 0.0f, 0.0f); break;
-        case PxD6Motion::eLIMITED: c.setLimit(axis, -s.linear.value, s.linear.value); break;
-        default: c.setLimit(axis, 1.0f, -1.0f); break; // lower above upper: free
+        case PxD6Motion::eLOCKED: c.setLimit(index, 0.0f, 0.0f); break;
+        case PxD6Motion::eLIMITED:
+            if (IsSoftLimit(limit))
+                c.setLimit(index, 1.0f, -1.0f); // the kit's one-sided spring holds it (RefreshSixDof)
+            else
+            {
+                float lower, upper;
+                AxisRange(s, index, swapped, lower, upper);
+                c.setLimit(index, lower, upper);
+            }
+            break;
+        default: c.setLimit(index, 1.0f, -1.0f); break; // lower above upper: free
         }
-        c.setBounce(axis, s.linear.restitution);
-    }
-    const float ranges[3][2] = { { s.twist.lower, s.twist.upper }, { -s.swing.yAngle, s.swing.yAngle }, { -s.swing.zAngle, s.swing.zAngle } };
-    const float bounce[3] = { s.twist.restitution, s.swing.restitution, s.swing.restitution };
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        switch (s.motion[3 + axis])
-        {
-        case PxD6Motion::eLOCKED: c.setLimit(3 + axis, 0.0f, 0.0f); break;
-        case PxD6Motion::eLIMITED: SetAngularRange(c, axis, ranges[axis][0], ranges[axis][1], swapped); break;
-        default: c.setLimit(3 + axis, 1.0f, -1.0f); break;
-        }
-        c.setBounce(3 + axis, bounce[axis]);
+        c.setBounce(index, limit.restitution);
     }
     // Drives: a spring towards the drive pose on each driven axis, a motor towards the velocity.
     auto drive = [&](int index, const PxD6JointDrive& d, float target, float velocity) {
@@ -121,6 +150,60 @@ void ApplySixDof(btGeneric6DofSpring2Constraint& c, const SixDofSetup& s, bool s
         c.enableMotor(3, true);
         c.setTargetVelocity(3, s.motorVelocity * sign);
         c.setMaxMotorForce(3, s.motorForceLimit);
+    }
+}
+
+// Whether the set-up's drive runs a spring on an axis (0-5).
+bool DriveSpringsAxis(const SixDofSetup& s, int index)
+{
+    if (index < 3)
+        return s.drives[index].stiffness > 0.0f;
+    const bool slerp = s.drives[PxD6Drive::eSLERP].stiffness > 0.0f || s.drives[PxD6Drive::eSLERP].damping > 0.0f;
+    return (slerp ? s.drives[PxD6Drive::eSLERP] : s.drives[index == 3 ? PxD6Drive::eTWIST : PxD6Drive::eSWING]).stiffness > 0.0f;
+}
+
+// The per-step part of a six-DoF set-up.
+// - A soft limit is a spring k with a damper c that acts only past the limit: each step the
+//   axis's spring is switched on, towards the limit it has passed, or off inside the range.
+//   Axes whose drive runs a spring keep the drive.
+// - A hard limit acts only within its contact distance of either end (or past it): elsewhere
+//   the axis is free for the step. Within the distance Bullet's limit row holds the approach to
+//   what ends the step on the limit (its stop ERP 1); past the limit it pushes back at the
+//   default rate (0.2), as the limit row does on its own.
+void RefreshSixDof(btGeneric6DofSpring2Constraint& c, const SixDofSetup& s, bool swapped)
+{
+    c.calculateTransforms();
+    for (int index = 0; index < 6; ++index)
+    {
+        if (s.motion[index] != PxD6Motion::eLIMITED)
+            continue;
+        const PxJointLimitParameters& limit = AxisLimit(s, index);
+        float lower, upper;
+        AxisRange(s, index, swapped, lower, upper);
+        const float position = index < 3 ? c.getRelativePivotPosition(index) : c.getAngle(index - 3);
+        if (IsSoftLimit(limit))
+        {
+            if (DriveSpringsAxis(s, index))
+                continue;
+            const bool past = position > upper || position < lower;
+            if (past)
+            {
+                c.setStiffness(index, limit.stiffness);
+                c.setDamping(index, limit.damping);
+                c.setEquilibriumPoint(index, position > upper ? upper : lower);
+            }
+            c.enableSpring(index, past);
+            continue;
+        }
+        const float reach = std::max(limit.contactDistance, 0.0f);
+        if (position < upper - reach && position > lower + reach)
+        {
+            c.setLimit(index, 1.0f, -1.0f);
+            continue;
+        }
+        c.setLimit(index, lower, upper);
+        const bool inside = position <= upper && position >= lower;
+        c.setParam(BT_CONSTRAINT_STOP_ERP, inside ? 1.0f : 0.2f, index);
     }
 }
 
@@ -218,16 +301,34 @@ public:
         Changed();
     }
     PxU32 getRevoluteJointFlags() const override { return flags; }
-    std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb, bool s) override
+    SixDofSetup Setup() const
     {
         SixDofSetup setup;
         setup.motion[PxD6Axis::eTWIST] = (flags & PxRevoluteJointFlag::eLIMIT_ENABLED) ? PxD6Motion::eLIMITED : PxD6Motion::eFREE;
         setup.twist = limit;
-        // Free spin is not modelled: the motor drives towards its velocity both ways.
         setup.motor = (flags & PxRevoluteJointFlag::eDRIVE_ENABLED) != 0;
         setup.motorVelocity = velocity;
         setup.motorForceLimit = forceLimit;
-        return MakeSixDof(a, b, fa, fb, setup, s);
+        return setup;
+    }
+    std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb, bool s) override
+    {
+        return MakeSixDof(a, b, fa, fb, Setup(), s);
+    }
+    void Refresh(btTypedConstraint& constraint, float dt) override
+    {
+        auto& c = static_cast<btGeneric6DofSpring2Constraint&>(constraint);
+        RefreshSixDof(c, Setup(), swapped);
+        if ((flags & PxRevoluteJointFlag::eDRIVE_ENABLED) == 0 || (flags & PxRevoluteJointFlag::eDRIVE_FREESPIN) == 0)
+            return;
+        // A free-spinning motor only speeds the joint up towards the drive velocity: a joint
+        // already turning that way at least as fast (or any joint, for a zero velocity) is left
+        // to spin.
+        c.calculateTransforms();
+        const float target = velocity * (swapped ? -1.0f : 1.0f);
+        const float speed = MotorAxisSpeed(c, c.getAxis(0));
+        const bool coasting = target == 0.0f || (speed * target > 0.0f && std::fabs(speed) >= std::fabs(target));
+        c.enableMotor(3, !coasting);
     }
 
     PxJointAngularLimitPair limit;
@@ -285,7 +386,6 @@ public:
         linear = setup.driveLinear;
         angular = setup.driveAngular;
     }
-    // Projection is kept for the getters; Bullet's solver corrects drift itself.
     void setProjectionLinearTolerance(float value) override { projectionLinear = value; }
     float getProjectionLinearTolerance() const override { return projectionLinear; }
     void setProjectionAngularTolerance(float value) override { projectionAngular = value; }
@@ -293,6 +393,60 @@ public:
     std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb, bool s) override
     {
         return MakeSixDof(a, b, fa, fb, setup, s);
+    }
+    void Refresh(btTypedConstraint& constraint, float dt) override
+    {
+        RefreshSixDof(static_cast<btGeneric6DofSpring2Constraint&>(constraint), setup, swapped);
+    }
+    // With projection on: when all three linear motions are locked and the frames' origins lie
+    // farther apart than the linear tolerance, the projected body is moved to close the gap;
+    // when all three angular motions are locked and the frames turn apart by more than the
+    // angular tolerance, it is turned back about its frame's origin. The projected body is the
+    // one in slot 1 when it moves, else the one in slot 0 (projection towards either actor).
+    void Project() override
+    {
+        if ((constraintFlags & PxConstraintFlag::ePROJECTION) == 0 || (constraintFlags & PxConstraintFlag::eBROKEN) || !constraint)
+            return;
+        KitRigidDynamic* moving[2] = { MovingBody(actors[0]), MovingBody(actors[1]) };
+        for (KitRigidDynamic*& m : moving)
+            if (m != nullptr && m->IsKinematic())
+                m = nullptr;
+        const int slot = moving[1] != nullptr ? 1 : 0;
+        if (moving[slot] == nullptr)
+            return;
+        const bool linearLocked = setup.motion[0] == PxD6Motion::eLOCKED && setup.motion[1] == PxD6Motion::eLOCKED && setup.motion[2] == PxD6Motion::eLOCKED;
+        const bool angularLocked =
+            setup.motion[3] == PxD6Motion::eLOCKED && setup.motion[4] == PxD6Motion::eLOCKED && setup.motion[5] == PxD6Motion::eLOCKED;
+        if (!linearLocked && !angularLocked)
+            return;
+        const PxTransform own = WorldFrame(slot), other = WorldFrame(1 - slot);
+        PxTransform wanted = own;
+        bool move = false;
+        if (angularLocked)
+        {
+            PxQuat turn = other.q * own.q.getConjugate();
+            if (turn.w < 0.0f)
+                turn = PxQuat(-turn.x, -turn.y, -turn.z, -turn.w);
+            const float angle = 2.0f * std::acos(std::min(1.0f, turn.w));
+            if (angle > projectionAngular)
+            {
+                wanted.q = other.q;
+                move = true;
+            }
+        }
+        if (linearLocked && (other.p - own.p).magnitude() > projectionLinear)
+        {
+            wanted.p = other.p;
+            move = true;
+        }
+        if (!move)
+            return;
+        // The body's pose that puts its frame at the wanted pose.
+        const PxTransform pose = wanted * local[slot].getInverse();
+        btRigidBody& body = *moving[slot]->body;
+        body.setWorldTransform(ToBt(pose * moving[slot]->cmass));
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+        body.activate(true);
     }
 
     SixDofSetup setup;
@@ -477,6 +631,7 @@ void KitJointBase::BeforeStep(KitScene& scene, float dt)
     }
     else if (auto* sixDof = dynamic_cast<btGeneric6DofSpring2Constraint*>(constraint.get()))
         sixDof->setFrames(fa, fb);
+    Refresh(*constraint, dt);
     feedback.m_appliedForceBodyA = feedback.m_appliedForceBodyB = btVector3(0, 0, 0);
     feedback.m_appliedTorqueBodyA = feedback.m_appliedTorqueBodyB = btVector3(0, 0, 0);
 }

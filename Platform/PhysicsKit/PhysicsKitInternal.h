@@ -322,6 +322,13 @@ public:
                                                               bool swapped) = 0;
     // Work of the joint's own before the solver (the distance joint's spring).
     virtual void ApplyForces(float) {}
+    // Per-step settings of the live constraint, after it was made or its frames refreshed: what
+    // depends on the step length or on the joint's present motion (soft limits, limits met
+    // within their contact distance, a free-spinning motor).
+    virtual void Refresh(btTypedConstraint&, float) {}
+    // After the solver, before the poses are read back: puts a body that drifted from the
+    // joint past its tolerances back onto it.
+    virtual void Project() {}
     void getForce(PxVec3& linear, PxVec3& angular) const override
     {
         linear = force;

@@ -1052,3 +1052,161 @@ TEST_F(PhysicsKitTest, AReleasedActorLeavesItsJointsInert)
     EXPECT_LT(hanging->getGlobalPose().p.y, 4.0f);
     joint->release();
 }
+
+// A limit with stiffness and damping is a spring past the limit: a unit mass hanging on a soft
+// linear limit rests m g / k beyond it, on a hard one at the limit. (Stiffnesses stay within
+// what a 1/60 s step carries for a unit mass: Bullet limits stiffer springs.)
+TEST_F(PhysicsKitTest, ASoftLinearLimitRestsTheSpringsStretchPastTheLimit)
+{
+    struct Case
+    {
+        const char* name;
+        float stiffness, damping;
+        float expectedDrop;
+    };
+    const Case cases[] = {
+        { "hard", 0.0f, 0.0f, 0.5f },
+        { "soft", 100.0f, 20.0f, 0.5f + 9.81f / 100.0f },
+        { "stiffer", 200.0f, 28.0f, 0.5f + 9.81f / 200.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PxRigidDynamic* box = Box(PxVec3(0, 5, 0));
+        PxD6Joint* joint = PxD6JointCreate(*physics, box, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+        ASSERT_NE(nullptr, joint);
+        joint->setMotion(PxD6Axis::eY, PxD6Motion::eLIMITED);
+        PxJointLinearLimit limit(0.5f, 0.01f);
+        limit.stiffness = c.stiffness;
+        limit.damping = c.damping;
+        joint->setLinearLimit(limit);
+        Step(240);
+        EXPECT_NEAR(5.0f - c.expectedDrop, box->getGlobalPose().p.y, 0.01f);
+        EXPECT_NEAR(0.0f, box->getGlobalPose().p.x, 0.01f);
+        joint->release();
+        box->release();
+    }
+}
+
+// Projection puts a body that was moved off its joint back within the tolerances after the
+// step's solve; without it the solver closes only part of the gap in one step.
+TEST_F(PhysicsKitTest, ProjectionPutsADriftedBodyBackOntoItsJoint)
+{
+    struct Case
+    {
+        const char* name;
+        bool projection;
+        PxTransform moved;
+    };
+    const float half = 0.5f; // half of the one-radian turn about y
+    const Case cases[] = {
+        { "moved, projected", true, PxTransform(PxVec3(1.0f, 5.0f, 0.0f)) },
+        { "moved, not projected", false, PxTransform(PxVec3(1.0f, 5.0f, 0.0f)) },
+        { "turned, projected", true, PxTransform(PxVec3(0.0f, 5.0f, 0.0f), PxQuat(0.0f, std::sin(half), 0.0f, std::cos(half))) },
+        { "turned, not projected", false, PxTransform(PxVec3(0.0f, 5.0f, 0.0f), PxQuat(0.0f, std::sin(half), 0.0f, std::cos(half))) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PxRigidDynamic* box = Box(PxVec3(0, 5, 0));
+        PxD6Joint* joint = PxD6JointCreate(*physics, box, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+        ASSERT_NE(nullptr, joint);
+        joint->setProjectionLinearTolerance(0.1f);
+        joint->setProjectionAngularTolerance(0.1f);
+        joint->setConstraintFlag(PxConstraintFlag::ePROJECTION, c.projection);
+        Step(5);
+        box->setGlobalPose(c.moved);
+        Step(1);
+        const PxTransform pose = box->getGlobalPose();
+        const float gap = (pose.p - PxVec3(0, 5, 0)).magnitude();
+        const float turn = 2.0f * std::acos(std::min(1.0f, std::fabs(pose.q.w)));
+        if (c.projection)
+        {
+            EXPECT_LT(gap, 0.02f);
+            EXPECT_LT(turn, 0.02f);
+        }
+        else
+            EXPECT_GT(std::max(gap, turn), 0.3f);
+        joint->release();
+        box->release();
+    }
+}
+
+// A free-spinning revolute motor speeds the joint up to the drive velocity but never brakes one
+// already turning faster that way; without free spin it holds the drive velocity both ways.
+TEST_F(PhysicsKitTest, AFreeSpinningMotorOnlySpeedsTheJointUp)
+{
+    struct Case
+    {
+        const char* name;
+        bool freeSpin;
+        float startSpeed;
+        float low, high; // the speed after a second
+    };
+    // The box turns about the joint's x axis against the world. Speeds stay below the kit's
+    // default largest angular velocity (7).
+    const Case cases[] = {
+        { "braked to the drive", false, 6.0f, 1.9f, 2.1f },
+        { "free spin keeps turning", true, 6.0f, 5.5f, 6.0f },
+        { "free spin from rest", true, 0.0f, 1.9f, 2.1f },
+        { "free spin the other way", true, -6.0f, 1.9f, 2.1f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PxRigidDynamic* box = Box(PxVec3(0, 5, 0));
+        PxRevoluteJoint* joint = PxRevoluteJointCreate(*physics, box, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+        ASSERT_NE(nullptr, joint);
+        joint->setDriveVelocity(2.0f);
+        joint->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_ENABLED, true);
+        joint->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_FREESPIN, c.freeSpin);
+        box->setAngularVelocity(PxVec3(c.startSpeed, 0.0f, 0.0f));
+        Step(60);
+        const float speed = box->getAngularVelocity().x;
+        EXPECT_GE(speed, c.low);
+        EXPECT_LE(speed, c.high);
+        joint->release();
+        box->release();
+    }
+}
+
+// A hard limit acts only within its contact distance of either end: there it stops the joint on
+// the limit; with no contact distance the joint runs past the limit by up to a step's turn
+// before the limit pushes it back. Farther away the joint turns freely.
+TEST_F(PhysicsKitTest, ALimitWithinItsContactDistanceStopsTheJointOnTheLimit)
+{
+    struct Case
+    {
+        const char* name;
+        float contactDistance;
+        bool overshoots;
+    };
+    const Case cases[] = { { "contact distance", 0.25f, false }, { "none", 0.0f, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PxRigidDynamic* box = Box(PxVec3(0, 5, 0));
+        PxRevoluteJoint* joint = PxRevoluteJointCreate(*physics, box, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+        ASSERT_NE(nullptr, joint);
+        PxJointAngularLimitPair limit(-0.3f, 0.3f, c.contactDistance);
+        joint->setLimit(limit);
+        joint->setRevoluteJointFlag(PxRevoluteJointFlag::eLIMIT_ENABLED, true);
+        box->setAngularVelocity(PxVec3(6.9f, 0.0f, 0.0f)); // 0.115 rad a step
+        float furthest = 0.0f;
+        for (int i = 0; i < 20; ++i)
+        {
+            Step(1);
+            const PxQuat q = box->getGlobalPose().q;
+            furthest = std::max(furthest, std::fabs(2.0f * std::atan2(q.x, q.w)));
+            // Far from the limit the joint turns freely: the first step takes the whole turn.
+            if (i == 0)
+                EXPECT_NEAR(0.115f, furthest, 0.005f);
+        }
+        if (c.overshoots)
+            EXPECT_GT(furthest, 0.33f);
+        else
+            EXPECT_LT(furthest, 0.31f);
+        joint->release();
+        box->release();
+    }
+}

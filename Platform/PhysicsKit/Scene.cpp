@@ -984,6 +984,9 @@ void KitScene::StepNow()
             joint->DropConstraint(); // its actors left the scene
 
     world->stepSimulation(stepDt, 0, stepDt);
+    for (KitJointBase* joint : physics.joints)
+        if (joint->constraintScene == this)
+            joint->Project();
     for (KitActorBase* a : actors)
         if (a->dynamic != nullptr)
             a->dynamic->AfterStep();

@@ -200,6 +200,16 @@ void Window::DeliverTouches(TouchPhase phase, const std::vector<Touch>& touches)
     }
 }
 
+void Window::SetFocused(bool focused)
+{
+    // Only changes count: the window starts focused.
+    if (focused == m_Focused)
+        return;
+    m_Focused = focused;
+    if (m_OnActivity)
+        m_OnActivity(focused);
+}
+
 bool Window::PumpEvents()
 {
     if (m_Native == nullptr)
@@ -229,16 +239,8 @@ bool Window::PumpEvents()
                         RunLoop::Main().Stop();
                     return delivered;
                 }
-                if ((e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) && m_OnActivity)
-                {
-                    // Only changes count: the window starts focused.
-                    const bool focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-                    if (focused != m_Focused)
-                    {
-                        m_Focused = focused;
-                        m_OnActivity(focused);
-                    }
-                }
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    SetFocused(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     Resize(e.window.data1, e.window.data2);
                 break;

@@ -145,6 +145,9 @@ public:
     void SetCloseHandler(std::function<void()> handler) { m_OnClose = std::move(handler); }
     // Called when the window gains (true) or loses (false) the input focus.
     void SetActivityHandler(std::function<void(bool)> handler) { m_OnActivity = std::move(handler); }
+    // The focus changes (the event pump, and a run that has no window system): a change calls
+    // the activity handler; the same state again does nothing.
+    void SetFocused(bool focused);
     // Called after the size changed (pixels), before the layout.
     void SetResizeHandler(std::function<void(int32_t, int32_t)> handler) { m_OnResize = std::move(handler); }
 

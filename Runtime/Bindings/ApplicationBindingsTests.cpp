@@ -3,9 +3,18 @@
 
 #include "Runtime/Assets/DataFolders.h"
 #include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/Testing/LogCapture.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace bindingstest;
 
@@ -57,4 +66,141 @@ TEST(ApplicationBindings, FolderPathsComeFromThePlatformsFolders)
     EXPECT_TRUE(IsDirectoryCreated(core::string((root + "/Documents").c_str()))) << "made on first use";
     SetPlatformFolderQueries(PlatformFolderQueries());
     DeletePathRecursive(core::string(root.c_str()));
+}
+
+TEST(ApplicationBindings, ThisPlatformsFixedAnswersAndTheQuitRequest)
+{
+    BindingsScope host;
+    auto platform = Resolve<int32_t()>("OrvexEngine.Application::get_platform()");
+    auto isEditor = Resolve<int32_t()>("OrvexEngine.Application::get_isEditor()");
+    auto family = Resolve<int32_t()>("OrvexEngine.SystemInfo::get_operatingSystemFamily()");
+    for (int call = 0; call < 2; ++call)
+    {
+        EXPECT_EQ(8, platform());
+        EXPECT_EQ(0, isEditor());
+        EXPECT_EQ(0, family());
+    }
+    auto quit = Resolve<void()>("OrvexEngine.Application::Quit()");
+    quit(); // no input manager yet: nothing to tell
+    InputManager input(kMemDefault);
+    SetGameManager(kInputManagerSlot, &input);
+    quit();
+    EXPECT_TRUE(input.GetTerminateRequested());
+    EXPECT_TRUE(input.GetQuitRequested());
+    SetGameManager(kInputManagerSlot, nullptr);
+}
+
+namespace applicationbindingstests
+{
+GfxDevice* FakeClient(RendererKind, uint32_t)
+{
+    static char s_Device;
+    return reinterpret_cast<GfxDevice*>(&s_Device); // never used: only the mode is read
+}
+} // namespace applicationbindingstests
+
+TEST(ApplicationBindings, GraphicsAreMultiThreadedOnlyWithTheRenderThread)
+{
+    BindingsScope host;
+    auto multiThreaded = Resolve<int32_t()>("OrvexEngine.SystemInfo::get_graphicsMultiThreaded()");
+    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    const GfxDeviceSetupServices saved = services;
+    services.createClientDevice = &FakeClient;
+    const int savedMode = GetGfxThreadingMode();
+    SetGfxThreadingMode(0);
+    EXPECT_EQ(0, multiThreaded()) << "the direct device";
+    struct Case
+    {
+        const char* device;
+        uint32_t flags;
+        int32_t expected;
+    };
+    const Case cases[] = { { "client with its render thread", kGfxCreateThreaded, 1 }, { "client on the main thread", 0, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.device);
+        ConsoleCapture quiet;
+        ASSERT_NE(nullptr, CreateGfxDevice(kRendererNone, c.flags));
+        EXPECT_EQ(c.expected, multiThreaded());
+    }
+    services = saved;
+    SetGfxThreadingMode(savedMode);
+}
+
+namespace applicationbindingstests
+{
+struct Forwarded
+{
+    std::string message;
+    int32_t type;
+    std::thread::id thread;
+};
+std::mutex s_ForwardedLock;
+std::vector<Forwarded> s_Forwarded;
+
+// Stands in for the script side's Application.CallLogCallback(string, string, LogType, bool).
+struct LogCallbackScope
+{
+    ScriptMethod* method;
+    ScriptInvoker saved;
+    std::vector<ScriptType> savedParams;
+    LogCallbackScope() : method(GetEngineScriptClassTable().Application_CallLogCallback)
+    {
+        saved = method->invoker;
+        savedParams = method->params;
+        const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+        method->params = { ScriptTypeOf(c.string), ScriptTypeOf(c.string), ScriptTypeOf(c.int32), ScriptTypeOf(c.boolean) };
+        method->invoker = [](void*, void** args) {
+            std::lock_guard<std::mutex> lock(s_ForwardedLock);
+            s_Forwarded.push_back({ ScriptStringToUtf8(static_cast<ScriptString*>(args[0])), *static_cast<int32_t*>(args[2]), std::this_thread::get_id() });
+            return ScriptRef<ScriptObject>();
+        };
+        s_Forwarded.clear();
+    }
+    ~LogCallbackScope()
+    {
+        method->invoker = saved;
+        method->params = savedParams;
+    }
+};
+
+} // namespace applicationbindingstests
+
+TEST(ApplicationBindings, LogMessagesReachTheScriptCallbackOnlyFromThreadsTheRuntimeKnows)
+{
+    BindingsScope host;
+    LogCallbackScope callback;
+    auto defined = Resolve<void(int32_t)>("OrvexEngine.Application::SetLogCallbackDefined(System.Boolean)");
+    const uint32_t before = GetGlobalCallbacks().logMessageReceived.GetCount();
+    defined(1);
+    defined(1);
+    EXPECT_EQ(before + 1, GetGlobalCallbacks().logMessageReceived.GetCount()) << "defining twice registers one forwarder";
+
+    std::thread attached([] {
+        AttachCurrentThreadToScriptRuntime(ScriptDomainGet());
+        LogCapture quiet;
+        LogString("from the attached worker");
+    });
+    attached.join();
+    std::thread stranger([] {
+        LogCapture quiet;
+        LogString("from a thread the runtime does not know");
+    });
+    stranger.join();
+    {
+        std::lock_guard<std::mutex> lock(s_ForwardedLock);
+        ASSERT_EQ(1u, s_Forwarded.size());
+        EXPECT_EQ("from the attached worker", s_Forwarded[0].message);
+        EXPECT_EQ(kLogTypeLog, s_Forwarded[0].type);
+        EXPECT_NE(std::this_thread::get_id(), s_Forwarded[0].thread) << "the callback runs on the thread that logged";
+    }
+
+    defined(0);
+    EXPECT_EQ(before, GetGlobalCallbacks().logMessageReceived.GetCount());
+    {
+        LogCapture quiet;
+        LogString("after the callback went");
+    }
+    std::lock_guard<std::mutex> lock(s_ForwardedLock);
+    EXPECT_EQ(1u, s_Forwarded.size());
 }

@@ -4,9 +4,14 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/RenderGlue/ShaderPropertyID.h"
 
 namespace enginebindings_detail
 {
+// Shader.PropertyToID lives with the shader property names; its resolver is installed by the
+// shader library when it starts.
+void RegisterShaderPropertyBindings() { renderglue::RegisterShaderPropertyBindings(); }
+
 // Every class's registration, in the order the classes' Parts list them.
 const InternalCallRegistrationThunk kThunks[] = {
     &RegisterObjectBindings,
@@ -50,7 +55,44 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterRigidbodyBindings,
     &RegisterColliderBindings,
     &RegisterLineRendererBindings,
+    &RegisterTrailRendererBindings,
     &RegisterTextGeneratorBindings,
+    &RegisterCanvasBindings,
+    &RegisterCanvasGroupBindings,
+    &RegisterCanvasRendererBindings,
+    &RegisterRectTransformUtilityBindings,
+    &RegisterTerrainDataBindings,
+    &RegisterTerrainBindings,
+    &RegisterDownloadHandlerBindings,
+    &RegisterDownloadHandlerBufferBindings,
+    &RegisterUploadHandlerBindings,
+    &RegisterOrvexWebRequestBindings,
+    &RegisterAsyncOperationBindings,
+    &RegisterSystemInfoBindings,
+    &RegisterCoroutineBindings,
+    &RegisterBehaviourBindings,
+    &RegisterCameraBindings,
+    &RegisterAndroidJNIBindings,
+    &RegisterRendererBindings,
+    &RegisterMaterialBindings,
+    &RegisterShaderPropertyBindings,
+    &RegisterSortingLayerBindings,
+    &RegisterLightBindings,
+    &RegisterGizmosBindings,
+    &RegisterTextureBindings,
+    &RegisterTexture2DBindings,
+    &RegisterRenderTextureBindings,
+    &RegisterMeshBindings,
+    &RegisterSpriteBindings,
+    &RegisterSpriteDataUtilityBindings,
+    &RegisterTextAssetBindings,
+    &RegisterCullingGroupBindings,
+    &RegisterGUIElementBindings,
+    &RegisterGUITextureBindings,
+    &RegisterGUILayerBindings,
+    &RegisterGUITextBindings,
+    &RegisterEventBindings,
+    &RegisterGUIUtilityBindings,
 };
 
 // A class of the engine image with at least the given size; a class registered earlier as a
@@ -94,7 +136,7 @@ void RegisterBindingsScriptClasses()
     ScriptClass* transform = EnsureClass(ns, "Transform", component, 24);
     EnsureClass(ns, "RectTransform", transform, 24);
     EnsureClass(ns, "Texture2D", EnsureClass(ns, "Texture", object, 24), 24);
-    for (const char* handle : { "AnimationCurve", "Gradient", "RectOffset", "TouchScreenKeyboard", "WWW", "Ping" })
+    for (const char* handle : { "AnimationCurve", "Gradient", "RectOffset", "TouchScreenKeyboard", "WWW", "Ping", "CullingGroup" })
         EnsureHandleClass(handle);
     ScriptClass* downloadHandler = EnsureHandleClass("DownloadHandler", "OrvexEngine.Networking");
     EnsureClass("OrvexEngine.Networking", "DownloadHandlerAudioClip", downloadHandler, 24);
@@ -104,6 +146,22 @@ void RegisterBindingsScriptClasses()
         EnsureClass(ns, request, asyncOperation, int32_t(sizeof(ScriptAsyncOperation)));
     RegisterPhysics2DScriptClasses();
     RegisterPhysicsScriptClasses();
+    // The engine classes and handle classes of the rendering, canvas, terrain and web request
+    // calls.
+    ScriptClass* behaviour = ScriptClassFromName(image, ns, "Behaviour");
+    ScriptClass* texture = ScriptClassFromName(image, ns, "Texture");
+    for (const char* name : { "Camera", "Canvas", "CanvasGroup", "Terrain" })
+        EnsureClass(ns, name, behaviour, 24);
+    EnsureClass(ns, "SpriteRenderer", EnsureClass(ns, "Renderer", component, 24), 24);
+    EnsureClass(ns, "CanvasRenderer", component, 24);
+    EnsureClass(ns, "Light", behaviour, 24);
+    for (const char* name : { "Material", "Mesh", "Sprite", "TextAsset", "TerrainData", "Shader" })
+        EnsureClass(ns, name, object, 24);
+    EnsureClass(ns, "RenderTexture", texture, 24);
+    const char* networking = "OrvexEngine.Networking";
+    EnsureHandleClass("OrvexWebRequest", networking);
+    EnsureClass(networking, "DownloadHandlerBuffer", downloadHandler, 24);
+    EnsureClass(networking, "UploadHandlerRaw", EnsureHandleClass("UploadHandler", networking), 24);
 }
 
 void RegisterEngineBindings()

@@ -7,41 +7,12 @@
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/ScriptLookupTables.h"
 #include "Runtime/TextRendering/TextGenerator.h"
 
 namespace textgenerator_bindings
 {
-// The classes the text module hands to scripts, found once per script domain.
-struct TextModuleScriptClasses
-{
-    bool built = false;
-    ScriptClass* characterInfo = nullptr;
-    ScriptClass* textGenerator = nullptr;
-    ScriptClass* uiCharInfo = nullptr;
-    ScriptClass* uiLineInfo = nullptr;
-    ScriptClass* uiVertex = nullptr;
-};
-TextModuleScriptClasses s_Classes;
-
-void BuildClasses()
-{
-    s_Classes.characterInfo = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "CharacterInfo");
-    s_Classes.textGenerator = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "TextGenerator");
-    s_Classes.uiCharInfo = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "UICharInfo");
-    s_Classes.uiLineInfo = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "UILineInfo");
-    s_Classes.uiVertex = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "UIVertex");
-    s_Classes.built = true;
-}
-void ClearClasses() { s_Classes = TextModuleScriptClasses(); }
-const TextModuleScriptClasses& Classes()
-{
-    if (!s_Classes.built)
-    {
-        RegisterScriptingClassCallbacks(&BuildClasses, &ClearClasses);
-        BuildClasses();
-    }
-    return s_Classes;
-}
+const TextModuleScriptClasses& Classes() { return GetTextModuleScriptClasses(); }
 
 NativeTextGenerator& Self(ScriptObject* self) { return *RequireNativePointer<NativeTextGenerator>(self); }
 Font& SelfFont(const ScriptObject* self) { return *RequireNative<Font>(self); }

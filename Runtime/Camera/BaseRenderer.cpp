@@ -16,6 +16,7 @@ namespace baserenderer_detail
 {
 LightProbeProxyVolumeQuery s_ProxyVolumeQuery = nullptr;
 CurrentCameraQuery s_CurrentCameraQuery = nullptr;
+ReflectionProbeAnchorQuery s_ReflectionAnchorQuery = nullptr;
 
 // The flag word a new renderer starts with: cast shadows 1, receive shadows, motion vectors 1.
 constexpr uint32_t kInitialFlags = 0x540;
@@ -37,6 +38,7 @@ void ReleaseSlots(RenderNodeMaterial* slots, int32_t count)
 
 void SetLightProbeProxyVolumeQuery(LightProbeProxyVolumeQuery query) { baserenderer_detail::s_ProxyVolumeQuery = query; }
 void SetCurrentCameraQuery(CurrentCameraQuery query) { baserenderer_detail::s_CurrentCameraQuery = query; }
+void SetReflectionProbeAnchorQuery(ReflectionProbeAnchorQuery query) { baserenderer_detail::s_ReflectionAnchorQuery = query; }
 
 Transform* ResolveProbeAnchor(int32_t instanceID)
 {
@@ -172,10 +174,19 @@ void BaseRenderer::FillRenderNodeLighting(RenderNode& node, const LightProbes* p
     // renderer's bounds moved to the anchor.
     node.probeSamplingBounds = node.worldAABB;
     Vector3f samplePosition = node.worldAABB.m_Center;
-    if (Transform* anchor = ResolveProbeAnchor(m_ProbeAnchor))
+    Transform* anchor = ResolveProbeAnchor(m_ProbeAnchor);
+    if (anchor != nullptr)
     {
         samplePosition = anchor->GetPosition();
         node.probeSamplingBounds.m_Center = samplePosition;
+    }
+    // An anchor on a reflection probe binds the renderer to that probe alone.
+    if (node.data.GetReflectionProbeUsage() != 0 && anchor != nullptr && baserenderer_detail::s_ReflectionAnchorQuery != nullptr)
+    {
+        int32_t forcedIndex = -1, forcedImportance = -1;
+        baserenderer_detail::s_ReflectionAnchorQuery(anchor, node.worldAABB, node.probeSamplingBounds, forcedIndex, forcedImportance);
+        node.anchorProbeIndex = static_cast<int16_t>(forcedIndex);
+        node.anchorProbeValue = static_cast<int16_t>(forcedImportance);
     }
 
     const uint32_t usage = node.data.GetLightProbeUsage();

@@ -124,6 +124,13 @@ Transform* ResolveProbeAnchor(int32_t instanceID);
 typedef int32_t (*LightProbeProxyVolumeQuery)(int32_t gameObjectID);
 void SetLightProbeProxyVolumeQuery(LightProbeProxyVolumeQuery query);
 
+// The reflection-probe anchor of a renderer: the bounds its probes are chosen by and the probe
+// data index (and importance) it is bound to, -1 for none. Installed by the reflection probe
+// module (runs on preparation jobs); without one the bounds are moved to the anchor.
+typedef void (*ReflectionProbeAnchorQuery)(const Transform* anchor, const AABB& rendererBounds, AABB& bounds, int32_t& forcedIndex,
+                                           int32_t& forcedImportance);
+void SetReflectionProbeAnchorQuery(ReflectionProbeAnchorQuery query);
+
 // The camera that renders now and its world-to-camera matrix, for PrepareForRendering; false
 // when none renders. Installed by the camera manager.
 typedef bool (*CurrentCameraQuery)(Camera*& camera, Matrix4x4f& worldToCamera);

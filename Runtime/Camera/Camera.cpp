@@ -5,7 +5,11 @@
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Shadows/Skybox.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -168,6 +172,8 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(la
     m_PreviousViewProjection.SetIdentity();
     m_NonJitteredOverrideMatrix.SetIdentity();
     m_RenderLoopHolder = ORVEX_NEW(RenderLoopHolder, kMemRenderer)();
+    m_ShadowMapCache = ORVEX_NEW(CameraShadowMapCache, kMemShadow)();
+    m_IntermediateRenderers = ORVEX_NEW(IntermediateRendererList, kMemRenderer)(kMemRenderer);
     SetDefaults();
     s_AllCameras.push_back(this);
 }
@@ -175,7 +181,9 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(la
 Camera::~Camera()
 {
     ORVEX_DELETE(m_RenderLoopHolder, kMemRenderer);
+    ORVEX_DELETE(m_ShadowMapCache, kMemShadow);
     ORVEX_DELETE(m_CommandBuffers, kMemRenderer);
+    ORVEX_DELETE(m_IntermediateRenderers, kMemRenderer);
     // A camera destroyed without its clean-up still leaves the list of live cameras.
     auto it = std::find(s_AllCameras.begin(), s_AllCameras.end(), this);
     if (it != s_AllCameras.end())
@@ -335,7 +343,11 @@ void Camera::AddToManager()
     ResetPreviousViewProjection();
 }
 
-void Camera::RemoveFromManager() { GetCameraManager().RemoveCamera(*this); }
+void Camera::RemoveFromManager()
+{
+    GetCameraManager().RemoveCamera(*this);
+    m_IntermediateRenderers->Clear(0);
+}
 
 void Camera::SetDepth(float depth)
 {
@@ -1068,4 +1080,6 @@ void RegisterCameraClasses()
     RegisterObjectClass<GraphicsSettings>("GraphicsSettings", GraphicsSettings::kClassID);
     RegisterObjectClass<QualitySettings>("QualitySettings", QualitySettings::kClassID);
     RegisterHaloClasses();
+    RegisterLensFlareClasses();
+    RegisterSkyboxClasses();
 }

@@ -9,8 +9,8 @@
 // Done here: every stored field, matrices and their dirty and implicit flags, aspect, render
 // target size and pixel rectangles, rendering path, validity, stereo queries through the VR
 // device, target textures and buffers, camera callbacks; culling and rendering
-// (CameraRendering.cpp): the cull of the renderer scene, messages, device set-up, the clear
-// (skybox clears like a solid colour: there is no skybox yet) and the render loops.
+// (CameraRendering.cpp): the cull of the renderer scene, the culling groups' states, messages,
+// device set-up, the clear and the skybox (Runtime/Shadows/Skybox.h) and the render loops.
 // Image effects (ImageFilters.cpp), stereo rendering through the VR device
 // (CameraStereoRendering.cpp) and the command buffers replayed at the camera's events. Not done
 // here: occlusion, shadow-caster and light culling.
@@ -28,7 +28,9 @@
 
 #include <vector>
 
+class CameraShadowMapCache;
 class CullResults;
+class IntermediateRendererList;
 class GfxDevice;
 class RenderEventCommandBuffers;
 class RenderLoopHolder;
@@ -304,13 +306,16 @@ public:
     void SetupRender(uint32_t renderFlags);
     void SetCameraShaderProps();
     // The clear of the clear flags inside the render rectangle (colourOnly keeps depth and
-    // stencil).
+    // stencil); a camera that will draw its sky clears to transparent black.
     void ClearNoSkybox(bool colorOnly);
-    // Draws the skybox for clear flags 1 when there is a skybox material (none exists yet).
+    // Draws the sky for clear flags 1 when the camera has a sky material (its Skybox
+    // component's, else the render settings').
     void RenderSkybox();
     // Gives the camera its depth textures for this render; the render textures work fills it.
     void UpdateDepthTextures(CullResults& results);
     RenderLoopHolder& GetRenderLoopHolder() { return *m_RenderLoopHolder; }
+    // The shadow maps of the render in progress (cleared when the render ends).
+    CameraShadowMapCache& GetShadowMapCache() { return *m_ShadowMapCache; }
     // Image effects (ImageFilters.cpp): an effect joins the opaque-stage or the final list by its
     // flag, after the effects whose components come before or with its own on the game object;
     // adding one again (same component and callback) moves it. Removing takes it from both.
@@ -345,6 +350,9 @@ public:
     RenderEventCommandBuffers& GetCommandBuffers();
     // Null until a list was asked for: most cameras never hold a buffer.
     RenderEventCommandBuffers* GetCommandBuffersIfAny() const { return m_CommandBuffers; }
+
+    // ---- The renderers drawn by this camera alone (canvas batches), until it has rendered
+    IntermediateRendererList& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
 
     // ---- Callbacks
     void AddCameraCallback(CameraCallback function, void* userData, int32_t stage);
@@ -467,6 +475,8 @@ private:
     Matrix4x4f m_PreviousViewProjection;
     Matrix4x4f m_NonJitteredOverrideMatrix;
     RenderLoopHolder* m_RenderLoopHolder;
+    CameraShadowMapCache* m_ShadowMapCache;
+    IntermediateRendererList* m_IntermediateRenderers;
 };
 
 // Registers Camera, GraphicsSettings and QualitySettings; hand it to

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHostModules.h"
@@ -98,6 +99,7 @@ void SetCameraIntermediateRenderersCleanup(CameraIntermediateRenderersCleanup cl
 
 void CleanupCameraIntermediateRenderers(Camera& camera)
 {
+    camera.GetIntermediateRenderers().Clear(0);
     if (s_IntermediateCleanup != nullptr)
         s_IntermediateCleanup(camera);
 }
@@ -497,6 +499,22 @@ void SubmitStereoTargets(CameraStackRenderingState& state)
 // ---- The manager ------------------------------------------------------------------------------
 CameraManager::CameraManager() { m_RenderObjects.previous = m_RenderObjects.next = &m_RenderObjects; }
 
+CameraManager::~CameraManager()
+{
+    BehaviourListNode* node = m_RenderObjects.next;
+    while (node != nullptr && node != &m_RenderObjects)
+    {
+        BehaviourListNode* next = node->next;
+        node->previous = node->next = nullptr;
+        node = next;
+    }
+    m_RenderObjects.previous = m_RenderObjects.next = nullptr;
+    m_PendingRemovals.clear();
+    m_PendingAdditions.clear();
+    m_Offscreen.clear();
+    m_Onscreen.clear();
+}
+
 void CameraManager::AddToRenderObjectList(BehaviourListNode& node)
 {
     node.Unlink();
@@ -657,8 +675,7 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
                 camera->UpdateVelocity();
                 RenderCameraInStack(*camera, state);
             }
-            if (s_IntermediateCleanup != nullptr)
-                s_IntermediateCleanup(*camera);
+            CleanupCameraIntermediateRenderers(*camera);
             if (callback != nullptr)
                 callback(*camera, userData);
         }
@@ -689,6 +706,9 @@ void CameraManager::RenderOffscreenCameras()
 {
     const std::vector<int32_t> cameras = m_Offscreen;
     RenderStacks(cameras, false, 0, nullptr, nullptr);
+    // Realtime reflection probes render after the textures other cameras fill, which they may show.
+    if (ReflectionProbeManager* probes = GetReflectionProbeManager())
+        probes->UpdateAfterOffscreenCameras();
 }
 
 void CameraManager::UpdateCamerasWithoutRendering()
@@ -720,12 +740,10 @@ void CameraManager::DestroyIntermediateRenderers()
 {
     // The scene-wide renderers live for one frame: every camera has drawn them by now.
     GetSceneIntermediateRenderers().Clear(0);
-    if (s_IntermediateCleanup == nullptr)
-        return;
     for (const std::vector<int32_t>* list : { &m_Offscreen, &m_Onscreen })
         for (int32_t id : *list)
             if (Camera* camera = Resolve(id))
-                s_IntermediateCleanup(*camera);
+                CleanupCameraIntermediateRenderers(*camera);
 }
 
 void CameraManager::ResetOnscreenAspects()
@@ -758,4 +776,16 @@ void CameraManager::Clear()
     m_Rendering = false;
     while (m_RenderObjects.next != &m_RenderObjects)
         m_RenderObjects.next->Unlink();
+}
+
+void CameraManager::AddProjector(int32_t renderQueue, Projector& projector)
+{
+    const auto at = std::upper_bound(m_Projectors.begin(), m_Projectors.end(), renderQueue,
+                                     [](int32_t queue, const std::pair<int32_t, Projector*>& entry) { return queue < entry.first; });
+    m_Projectors.insert(at, { renderQueue, &projector });
+}
+
+void CameraManager::RemoveProjector(const Projector& projector)
+{
+    std::erase_if(m_Projectors, [&projector](const std::pair<int32_t, Projector*>& entry) { return entry.second == &projector; });
 }

@@ -10,15 +10,18 @@
 // Done here: the lists, pending changes, stacks and their keys and flags, target modes, the
 // target and format choices, the intermediate textures a stack renders into and their resolve
 // into the real target, the cached built-in temporaries, the stereo submit, the render steps
-// (each camera's target is made active, then Camera::Render). Not done here: culling.
+// (each camera's target is made active, then Camera::Render), the projector set, the realtime
+// reflection probes' refresh after the off-screen cameras. Not done here: culling.
 #pragma once
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+class Projector;
 class Texture;
 struct CameraModuleInterface;
 struct RenderSurfaceBase;
@@ -115,11 +118,11 @@ void ResolveStackIntermediate(CameraStackRenderingState& state);
 
 extern const char* const kUnknownStereoTargetType;
 
-// Called for each camera after it rendered, and by DestroyIntermediateRenderers: whoever keeps
-// a camera's own renderer list clears it here (null: nobody keeps one).
+// Called for each camera after it rendered, and by DestroyIntermediateRenderers, after the
+// camera's own list was cleared: for renderers kept elsewhere per camera (null: none).
 typedef void (*CameraIntermediateRenderersCleanup)(Camera& camera);
 void SetCameraIntermediateRenderersCleanup(CameraIntermediateRenderersCleanup cleanup);
-// Runs the installed clean-up for one camera.
+// Clears the camera's own renderer list, then runs the installed clean-up.
 void CleanupCameraIntermediateRenderers(Camera& camera);
 
 // Called for each camera the manager renders in place of its culling and render loops.
@@ -131,6 +134,9 @@ class CameraManager
 {
 public:
     CameraManager();
+    // The render-object behaviours outlive the manager: their nodes are cut loose (both links
+    // cleared, the behaviours untouched), then the camera lists go.
+    ~CameraManager();
     CameraManager(const CameraManager&) = delete;
     CameraManager& operator=(const CameraManager&) = delete;
 
@@ -171,6 +177,12 @@ public:
     // Forgets every camera (shut-down and tests).
     void Clear();
 
+    // The enabled projectors with the render queue each registered at, ordered by queue (equal
+    // queues in registration order); the cameras draw their nodes in this order.
+    void AddProjector(int32_t renderQueue, Projector& projector);
+    void RemoveProjector(const Projector& projector);
+    const std::vector<std::pair<int32_t, Projector*>>& GetProjectors() const { return m_Projectors; }
+
 private:
     void AddNow(Camera& camera);
     void RemoveNow(int32_t camera);
@@ -185,6 +197,7 @@ private:
     std::vector<int32_t> m_PendingRemovals;
     bool m_Rendering = false;
     BehaviourListNode m_RenderObjects; // the list's head; the list is circular
+    std::vector<std::pair<int32_t, Projector*>> m_Projectors;
 };
 
 CameraManager& GetCameraManager();

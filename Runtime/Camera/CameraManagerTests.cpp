@@ -437,3 +437,35 @@ TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
     SetTerrainManager(nullptr);
     SetParticlesModule(nullptr);
 }
+
+TEST(CameraManager, SettingNoCameraWithAStackPublishesTheStackAlone)
+{
+    CameraObjects objects;
+    Camera& camera = objects.Make(0);
+    CameraManager manager;
+    CameraStackRenderingState state;
+    manager.SetCurrentCamera(&camera, nullptr);
+    EXPECT_EQ(&camera, manager.GetCurrentCamera());
+    manager.SetCurrentCamera(nullptr, &state);
+    EXPECT_EQ(nullptr, manager.GetCurrentCamera());
+    EXPECT_EQ(&state, manager.GetCurrentStack());
+    // The one-argument form leaves the published stack alone.
+    manager.SetCurrentCamera(&camera);
+    EXPECT_EQ(&camera, manager.GetCurrentCamera());
+    EXPECT_EQ(&state, manager.GetCurrentStack());
+}
+
+TEST(CameraManager, DestroyedManagerLeavesItsRenderObjectNodesInNoList)
+{
+    BehaviourListNode first, second;
+    {
+        CameraManager manager;
+        manager.AddToRenderObjectList(first);
+        manager.AddToRenderObjectList(second);
+    }
+    EXPECT_EQ(nullptr, first.previous);
+    EXPECT_EQ(nullptr, first.next);
+    EXPECT_FALSE(second.IsLinked());
+    EXPECT_EQ(nullptr, second.previous);
+    // The nodes' own destructors (the behaviours going away later) must not reach the manager.
+}

@@ -19,3 +19,16 @@ bool CollectAndCullTerrainRenderers(Camera& camera, dynamic_array<BaseRenderer*>
     terrains->CullRenderersForCamera(camera, renderers);
     return true;
 }
+
+namespace cameramoduleseams_detail
+{
+CameraGUILayerRenderer s_GUILayerRenderer = nullptr;
+} // namespace cameramoduleseams_detail
+
+void SetCameraGUILayerRenderer(CameraGUILayerRenderer renderer) { cameramoduleseams_detail::s_GUILayerRenderer = renderer; }
+
+void RenderCameraGUILayerIfInstalled(Camera& camera)
+{
+    if (cameramoduleseams_detail::s_GUILayerRenderer != nullptr)
+        cameramoduleseams_detail::s_GUILayerRenderer(camera);
+}

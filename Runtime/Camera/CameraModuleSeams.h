@@ -23,3 +23,9 @@ void PrepareParticleSystemsForCamera(Camera& camera);
 // The terrains' renderers for the camera's cull (the cull's terrain list), culled by the terrain
 // module when any joined; false when none did.
 bool CollectAndCullTerrainRenderers(Camera& camera, dynamic_array<BaseRenderer*>& renderers);
+
+// The legacy GUI's draw at the end of a camera's render (the camera's own GUI layer), installed
+// by the GUI elements library while its layer class is initialised; nothing without it.
+typedef void (*CameraGUILayerRenderer)(Camera& camera);
+void SetCameraGUILayerRenderer(CameraGUILayerRenderer renderer);
+void RenderCameraGUILayerIfInstalled(Camera& camera);

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
@@ -149,6 +150,9 @@ RenderTexture* RenderDepthTarget(Camera& camera, CullResults& results, int32_t& 
     camera.SetupRender(0);
     GlobalShaderContext& context = GetGlobalShaderContext();
     const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+    // Command buffers of the before and after events of this texture (depth 0 and 1, depth-normals 2 and 3).
+    const int32_t beforeEvent = target.kind == 0 ? kCameraEventBeforeDepthTexture : kCameraEventBeforeDepthNormalsTexture;
+    ExecuteCameraCommandBuffers(camera, beforeEvent);
     if (SharedRendererScene* scene = results.GetOrCreateSharedRendererScene())
     {
         if (target.kind == 0)
@@ -158,6 +162,7 @@ RenderTexture* RenderDepthTarget(Camera& camera, CullResults& results, int32_t& 
     }
     device->SetOddNegativeScale(false);
     Publish(target.current, target.last, texture);
+    ExecuteCameraCommandBuffers(camera, beforeEvent + 1);
     return texture;
 }
 
@@ -382,7 +387,7 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask)
         return false;
     }
     GfxDevice* device = Device();
-    if (device == nullptr)
+    if (device == nullptr || !GetGraphicsCapabilities().hasRenderToCubemap)
         return false;
     const bool beganFrame = !device->IsInsideFrame();
     if (beganFrame)

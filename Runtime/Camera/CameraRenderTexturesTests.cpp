@@ -15,6 +15,8 @@
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -89,6 +91,16 @@ TEST_F(CameraRenderTexturesFixture, RenderToCubemapRefusesTargetsThatCannotTakeF
         EXPECT_TRUE(log.Contains(c.message));
         EXPECT_EQ(device.Calls("Clear"), 0);
     }
+
+    // A device that cannot render into cube faces refuses a valid target quietly.
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool renderToCubemap = caps.hasRenderToCubemap;
+    caps.hasRenderToCubemap = false;
+    device.calls.clear();
+    EXPECT_FALSE(RenderCameraToCubemap(camera, Texture(kTexDimCube), 0x3F));
+    EXPECT_EQ(device.Calls("Clear"), 0);
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
+    caps.hasRenderToCubemap = renderToCubemap;
 }
 
 TEST_F(CameraRenderTexturesFixture, RenderToCubemapDrawsTheFacesOfTheMaskAndRestoresTheCamera)

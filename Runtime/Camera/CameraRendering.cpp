@@ -8,7 +8,10 @@
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Core/GlobalCallbacks.h"
@@ -18,10 +21,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/CullingScene.h"
+#include "Runtime/Lighting/SceneCullingJobs.h"
+#include "Runtime/Lighting/Projector.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
@@ -32,6 +38,10 @@
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Shadows/CullingGroup.h"
+#include "Runtime/Shadows/Skybox.h"
+#include "Runtime/Shadows/CameraShadowMapCache.h"
+#include "Runtime/Shadows/ForwardShadows.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Transform/Transform.h"
@@ -184,7 +194,11 @@ CullResults::CullResults()
 CullResults::~CullResults()
 {
     if (m_SharedScene != nullptr)
+    {
+        // Its light-list jobs read this cull's active lights, which go with the results.
+        m_SharedScene->GetForwardLightLists().Complete();
         m_SharedScene->Release();
+    }
 }
 
 SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
@@ -193,6 +207,12 @@ SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
     {
         const float* fades = visibleLODFades.size() == visibleRenderers.size() ? visibleLODFades.data() : nullptr;
         m_SharedScene = SharedRendererScene::Create(visibleRenderers.data(), fades, visibleRenderers.size());
+        if (m_SharedScene != nullptr)
+        {
+            // Projector nodes follow the renderers' (they redraw them); then every node's probes.
+            AddProjectorRenderNodes(m_SharedScene->GetRenderNodeQueue(), GetCameraManager().GetCurrentCamera(), replacementShader != nullptr);
+            m_SharedScene->BlendReflectionProbes();
+        }
     }
     return m_SharedScene;
 }
@@ -266,24 +286,72 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     if ((request.flags & kCullShadowCasters) != 0 && quality != nullptr && quality->GetCurrent().shadows != 0)
         results.shadowDistance = std::min(m_FarClip, quality->GetShadowDistance());
 
-    // The scene cull: the planes and the culling mask (the culling jobs and the per-layer
-    // distances come with the lights issue's culling).
+    // The scene cull: the planes and the culling mask, and the baked occlusion data when the
+    // camera uses it (the culling jobs and the per-layer distances come with the lights
+    // issue's culling).
     GatherLODData(*this, parameters.camera.lodParameters, results.lodDataSets);
     results.visibleRenderers.clear();
     results.visibleLODFades.clear();
-    const CullingScene& scene = GetRendererScene();
-    std::vector<BaseRenderer*> visible;
-    visible.reserve(scene.GetCount());
-    scene.Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, visible);
+    CullingScene& scene = GetRendererScene();
+    // With baked occlusion data the module culls the baked nodes by its query and the others by
+    // the planes; without it (or when its query cannot run) the culling jobs do.
+    std::vector<BaseRenderer*> occlusionVisible;
+    parameters.useOcclusionCulling = false;
+    const bool occlusionCulled = (request.flags & kCullUseOcclusion) != 0 && CullSceneWithOcclusion(scene, results, occlusionVisible);
     const uint32_t mask = parameters.camera.cullingMask;
-    for (BaseRenderer* renderer : visible)
+    if (occlusionCulled)
     {
-        float fade = 0.0f;
-        if ((mask & (1u << (renderer->GetLayer() & 31))) != 0 && PassesLODSelection(scene, *renderer, results.lodDataSets, fade))
+        for (BaseRenderer* renderer : occlusionVisible)
         {
-            results.visibleRenderers.push_back(renderer);
-            results.visibleLODFades.push_back(fade);
+            float fade = 0.0f;
+            if ((mask & (1u << (renderer->GetLayer() & 31))) != 0 && PassesLODSelection(scene, *renderer, results.lodDataSets, fade))
+            {
+                results.visibleRenderers.push_back(renderer);
+                results.visibleLODFades.push_back(fade);
+            }
         }
+    }
+    else
+    {
+        // The node lists in culling jobs: planes, layer mask, LOD selection, per-layer distances;
+        // shadows-only renderers stay out (the caster culls find them).
+        SceneCullingJobParameters cull;
+        cull.nodes.planes = parameters.camera.cullingPlanes;
+        cull.nodes.planeCount = parameters.camera.cullingPlaneCount;
+        cull.nodes.cullingMask = mask;
+        if (parameters.camera.layerCullMode != kLayerCullNone)
+        {
+            cull.nodes.layerCullDistances = parameters.camera.layerCullDistances;
+            cull.nodes.layerCullMode = parameters.camera.layerCullMode;
+            cull.nodes.layerCullNormal = parameters.camera.cullingPlanes[5].normal;
+            cull.nodes.layerCullCenter = parameters.camera.position;
+        }
+        cull.nodes.lodDataSets = results.lodDataSets.data();
+        cull.nodes.lodDataSetCount = static_cast<uint32_t>(results.lodDataSets.size());
+        SceneCullingOutput culled;
+        ScheduleSceneCullingJobs(culled, JobFence(), GetSceneNodeLists(scene), cull);
+        culled.Complete();
+        for (int32_t list = 0; list < kSceneNodeListCount; ++list)
+            for (int32_t k = 0; k < culled.counts[list]; ++k)
+            {
+                BaseRenderer* renderer = scene.GetNode(culled.visible[list][k]).renderer;
+                float fade = 0.0f;
+                PassesLODSelection(scene, *renderer, results.lodDataSets, fade);
+                results.visibleRenderers.push_back(renderer);
+                results.visibleLODFades.push_back(fade);
+            }
+    }
+
+    // Script culling groups learn their spheres' visibility and distance bands from this cull.
+    CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, JobFence());
+    // The renderers without a game object: the scene's for every camera, this camera's own.
+    std::vector<BaseRenderer*> intermediate;
+    GetSceneIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate);
+    GetIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate);
+    for (BaseRenderer* renderer : intermediate)
+    {
+        results.visibleRenderers.push_back(renderer);
+        results.visibleLODFades.push_back(0.0f);
     }
 
     // The lights that can reach this view.
@@ -300,7 +368,24 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     lightCamera.planeCount = std::min(parameters.camera.cullingPlaneCount, 6);
     std::copy(parameters.camera.cullingPlanes, parameters.camera.cullingPlanes + lightCamera.planeCount, lightCamera.frustumPlanes);
     lightCamera.viewProjection[0] = lightCamera.viewProjection[1] = GetWorldToClipMatrix();
-    CullLights(lightCamera, this, results.activeLights);
+    // With shadows the camera's shadow view comes first: the light cull reads its cull sphere,
+    // and the caster culls scheduled after it read the whole view.
+    ShadowCullingOutput* shadows = nullptr;
+    if (results.shadowDistance > 0.0f && quality != nullptr)
+    {
+        results.shadowCulling.Clear();
+        ShadowViewInfo& view = results.shadowCulling.viewInfo;
+        BuildShadowViewInfo(*this, quality->GetCurrent().shadowProjection == 1, results.shadowDistance, view);
+        view.replacementShader = results.replacementShader;
+        view.replacementTag = results.replacementTag;
+        if (view.cullSphere.useSphere)
+        {
+            lightCamera.hasShadowCullingSphere = true;
+            lightCamera.shadowCullingSphere = Vector4f(view.cullSphere.center.x, view.cullSphere.center.y, view.cullSphere.center.z, view.cullSphere.radius);
+        }
+        shadows = &results.shadowCulling;
+    }
+    CullLights(lightCamera, this, results.activeLights, shadows);
 
     // Post-cull split: the renderers whose game objects want "OnWillRenderObject", and each
     // renderer type's list for its prepare callbacks.
@@ -433,7 +518,9 @@ void Camera::ClearNoSkybox(bool colorOnly)
     if (flags == 0)
         return;
     ColorRGBA color = m_BackGroundColor;
-    if (PlayerSettingsColorSpace() == 1)
+    if (m_ClearFlags == kCameraClearSkybox && GetCameraSkyboxMaterial(*this) != nullptr)
+        color = ColorRGBA(0, 0, 0, 0); // the sky covers it
+    else if (PlayerSettingsColorSpace() == 1)
         color = ColorRGBA(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
     GfxDevice& device = *GetMainGfxDevice();
     device.SetScissorRect(RoundRectToRectInt(GetRenderRectangle()));
@@ -444,14 +531,19 @@ void Camera::ClearNoSkybox(bool colorOnly)
 
 void Camera::RenderSkybox()
 {
-    // No skybox material exists yet: clear flags 1 clear like a solid colour.
+    if (m_ClearFlags != kCameraClearSkybox)
+        return;
+    if (Material* sky = GetCameraSkyboxMaterial(*this))
+        ::RenderSkybox(sky, *this);
 }
 
 void Camera::UpdateDepthTextures(CullResults& results)
 {
-    // The cull finds no lights yet, so no shadow caster asks for a depth texture, and no deferred
-    // G-buffer supplies one.
-    UpdateCameraDepthTextures(*this, results, DepthTextureRequest());
+    // A light casting in this cull wants the depth for its screen-space mask; no deferred
+    // G-buffer supplies one yet.
+    DepthTextureRequest request;
+    request.anyVisibleShadowCastingLight = AnyActiveLightCastsShadows(results);
+    UpdateCameraDepthTextures(*this, results, request);
 }
 
 // ---- The render -------------------------------------------------------------------------------
@@ -496,7 +588,9 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         return;
     }
 
-    results.GetOrCreateSharedRendererScene();
+    // The per-object light lists build on job threads while the camera sets up its target.
+    if (SharedRendererScene* scene = results.GetOrCreateSharedRendererScene())
+        scene->ScheduleForwardLights(results.sceneCullParameters.renderPath, results.activeLights);
     SetCurrentTargetTexture(GetTargetTexture());
     const bool renders = (renderFlags & kRenderEvenIfDisabled) != 0 || GetEnabled();
     UpdateDepthTextures(results);
@@ -529,14 +623,20 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         if (results.replacementShader == nullptr)
         {
             GetHaloManager().RenderHalos(results, GetGlobalShaderContext(), GetWorldToCameraMatrix());
+            if (CameraDrawsFlares(*this))
+                FlareManager::Get().RenderFlares(GetGlobalShaderContext(), GetWorldToCameraMatrix());
             manager.InvokeRenderObjectCallbacks();
         }
         ExecuteCameraCommandBuffers(*this, kCameraEventBeforeImageEffects);
         RenderImageEffects(*m_RenderLoopHolder, false);
         ExecuteCameraCommandBuffers(*this, kCameraEventAfterImageEffects);
+        // The legacy GUI goes over the finished picture, image effects included.
+        if (messages)
+            RenderCameraGUILayerIfInstalled(*this);
         ExecuteCameraCommandBuffers(*this, kCameraEventAfterEverything);
     }
     ReleaseCameraCommandBuffers(*this);
+    m_ShadowMapCache->Clear();
     if (!m_IsRenderingStereo)
         SetCurrentTargetTexture(GetTargetTexture());
     m_IsRendering = false;
@@ -557,6 +657,14 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         return;
     }
     m_IsStandaloneRender = true;
+    // Canvases lay out and batch before a camera renders on its own, outside the frame, and
+    // hand it their batches; preview cameras draw no canvases.
+    if (m_CameraType != kCameraTypePreview)
+    {
+        GetPlayerLoopCallbacks().CallHook(kPlayerLoopCanvasPreRenderHookFirst);
+        GetPlayerLoopCallbacks().CallHook(kPlayerLoopCanvasPreRenderHookSecond);
+        GetGlobalCallbacks().cameraWillCull.Invoke(*this);
+    }
     GfxDevice* device = IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr;
     DeviceStateSnapshot saved;
     const bool save = device != nullptr && (renderFlags & kRenderNoStateSave) == 0;
@@ -580,6 +688,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         CustomCull(request, results);
         UpdateVelocity();
         Render(results, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u));
+        CleanupCameraIntermediateRenderers(*this);
     }
     stack.Release();
     manager.SetCurrentCamera(previousCamera, previousStack);

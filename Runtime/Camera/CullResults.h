@@ -6,8 +6,9 @@
 //
 // Done here: the camera culling parameters, one renderer list (the culling scene's) with each
 // visible renderer's LOD fade, the LOD group manager's selection for the camera, the post-cull
-// "OnWillRenderObject" list, the shadow distance the loops fade with, the camera's active lights.
-// Not done here: the culling jobs and their fences, occlusion output, shadow casters, the intermediate
+// "OnWillRenderObject" list, the shadow distance the loops fade with, the camera's active lights,
+// the occlusion output (the camera's visibility of the baked data), the shadow casters' culling.
+// Not done here: the culling jobs and their fences, the intermediate
 // and terrain lists and the terrain's LOD data sources (the lights, shadows and terrain issues
 // bring them).
 #pragma once
@@ -17,8 +18,10 @@
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector.h"
+#include "Runtime/RenderLoops/OcclusionCulling.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Shading/ShaderTags.h"
+#include "Runtime/Shadows/ShadowCasterCulling.h"
 
 #include <cstdint>
 
@@ -66,6 +69,18 @@ struct SceneCullingParameters
     bool cullShadowCasters = false;
     bool stereo = false;
     int32_t renderPath = 1;
+
+    // Occlusion culling, filled when the camera uses it and the scene has baked data: the data,
+    // its portal states, the visible-cell buffer, the camera's merged visibility, the query
+    // flags, and the static objects' count (the object list's capacity) and visible count.
+    bool useOcclusionCulling = false;
+    const OcclusionKit::Tome* umbraTome = nullptr;
+    const uint32_t* umbraPortalStates = nullptr;
+    int32_t* umbraVisibleCells = nullptr;
+    OcclusionKit::Visibility* umbraVisibility = nullptr;
+    uint32_t umbraQueryFlags = 0;
+    int32_t umbraObjectCapacity = 0;
+    int32_t umbraVisibleObjectCount = 0;
 };
 
 // The culling request's flag bits.
@@ -109,8 +124,11 @@ public:
     ActiveLights activeLights; // the lights that can reach the view, in their fixed order
     // The shadow distance the loops fade shadows and the occlusion offset with (0: no shadows).
     float shadowDistance = 0.0f;
+    // The caster culls of the shadowed active lights (their records' shadowSlot indexes it).
+    ShadowCullingOutput shadowCulling;
     Shader* replacementShader = nullptr;
     ShaderTagID replacementTag = 0;
+    CullingOcclusionOutput occlusion;
     bool isValid = false;
 
 private:

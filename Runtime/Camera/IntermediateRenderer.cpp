@@ -2,7 +2,12 @@
 
 #include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/GfxDevice/DrawBatching.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/SharedGfxBuffer.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Memory/PoolAllocator.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
@@ -13,17 +18,35 @@ namespace intermediaterenderer_detail
 {
 constexpr uint32_t kPoolBubbleSize = 65536;
 PoolAllocator* s_MeshPool = nullptr;
+PoolAllocator* s_CanvasBatchPool = nullptr;
+
+// What a canvas batch node holds for its draw, in the queue's pages: its own references on both
+// buffers and on each sub-batch's sheet, so the render thread draws after the renderer is gone.
+struct CanvasBatchNodeData
+{
+    SharedGfxBuffer* vertexBuffer;
+    SharedGfxBuffer* indexBuffer;
+    uint32_t vertexStride;
+    uint32_t channelMask;
+    VertexDeclaration* declaration;
+    int32_t subBatchCount;
+    CanvasBatchIntermediateRenderer::SubBatch* subBatches;
+};
 
 StaticInitCleanupRegistration s_Registration(&InitializeIntermediateRendererPools, &CleanupIntermediateRendererPools, 0);
 } // namespace intermediaterenderer_detail
 
 PoolAllocator* GetMeshIntermediateRendererPool() { return intermediaterenderer_detail::s_MeshPool; }
+PoolAllocator* GetCanvasBatchIntermediateRendererPool() { return intermediaterenderer_detail::s_CanvasBatchPool; }
 
 void InitializeIntermediateRendererPools(void*)
 {
     using namespace intermediaterenderer_detail;
     if (s_MeshPool == nullptr)
         s_MeshPool = new PoolAllocator(kMemRenderer, false, "MeshIntermediateRenderer", sizeof(MeshIntermediateRenderer), kPoolBubbleSize, 16);
+    if (s_CanvasBatchPool == nullptr)
+        s_CanvasBatchPool = new PoolAllocator(kMemRenderer, false, "CanvasBatchIntermediateRenderer", sizeof(CanvasBatchIntermediateRenderer),
+                                              kPoolBubbleSize, 16);
 }
 
 void CleanupIntermediateRendererPools(void*)
@@ -33,6 +56,8 @@ void CleanupIntermediateRendererPools(void*)
     GetSceneIntermediateRenderers().Clear(0);
     delete s_MeshPool;
     s_MeshPool = nullptr;
+    delete s_CanvasBatchPool;
+    s_CanvasBatchPool = nullptr;
 }
 
 // ---- IntermediateRenderer
@@ -136,6 +161,145 @@ int32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNode* nodes, const Visib
     return index;
 }
 
+// ---- CanvasBatchIntermediateRenderer
+
+CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer() : m_SubBatches(kMemRenderer) { m_CanvasUser.user = this; }
+
+CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(AssetUserList& canvasUsers, SharedGfxBuffer* vertexBuffer,
+                                                                         VertexDeclaration* declaration, uint32_t channelMask, uint32_t vertexStride,
+                                                                         SharedGfxBuffer* indexBuffer, const Matrix4x4f& world, int16_t batchIndex,
+                                                                         const AABB& localBounds, int32_t materialID, int32_t layer,
+                                                                         uint32_t shadowCastingMode, bool receiveShadows, IntermediateRendererList* cameraList)
+{
+    PoolAllocator* pool = intermediaterenderer_detail::s_CanvasBatchPool;
+    void* block = pool != nullptr ? pool->Allocate() : nullptr;
+    if (block == nullptr)
+        return nullptr;
+    CanvasBatchIntermediateRenderer* renderer = new (block) CanvasBatchIntermediateRenderer();
+    canvasUsers.PushBack(renderer->m_CanvasUser);
+    renderer->m_BatchIndex = batchIndex;
+    if (vertexBuffer != nullptr)
+        vertexBuffer->Retain();
+    if (indexBuffer != nullptr)
+        indexBuffer->Retain();
+    renderer->m_VertexBuffer = vertexBuffer;
+    renderer->m_IndexBuffer = indexBuffer;
+    renderer->m_VertexStride = vertexStride;
+    renderer->m_ChannelMask = channelMask;
+    renderer->m_Declaration = declaration;
+    renderer->Initialize(world, localBounds, materialID, layer, shadowCastingMode, receiveShadows);
+    (cameraList != nullptr ? *cameraList : GetSceneIntermediateRenderers()).Add(*renderer);
+    return renderer;
+}
+
+CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
+{
+    ReleaseResources();
+    if (m_CanvasUser.IsInList())
+        m_CanvasUser.RemoveFromList();
+}
+
+void CanvasBatchIntermediateRenderer::operator delete(void* block)
+{
+    if (block != nullptr && intermediaterenderer_detail::s_CanvasBatchPool != nullptr)
+        intermediaterenderer_detail::s_CanvasBatchPool->Deallocate(block);
+}
+
+void CanvasBatchIntermediateRenderer::AddSubBatch(const DrawRange& range, ShaderPropertySheet* sheet)
+{
+    if (m_SubBatches.size() == m_SubBatches.capacity())
+        m_SubBatches.reserve(m_SubBatches.empty() ? 1 : m_SubBatches.size() * 2);
+    if (sheet != nullptr)
+        sheet->Retain();
+    m_SubBatches.push_back(SubBatch{ range, sheet });
+}
+
+void CanvasBatchIntermediateRenderer::ReleaseResources()
+{
+    for (SubBatch& sub : m_SubBatches)
+        if (sub.sheet != nullptr)
+            sub.sheet->Release(sub.sheet->GetMemLabel());
+    m_SubBatches.clear_dealloc();
+    if (m_VertexBuffer != nullptr)
+        m_VertexBuffer->Release();
+    if (m_IndexBuffer != nullptr)
+        m_IndexBuffer->Release();
+    m_VertexBuffer = nullptr;
+    m_IndexBuffer = nullptr;
+}
+
+void CanvasBatchIntermediateRenderer::SetSortKey(uint64_t key)
+{
+    m_RendererData.node.sortingKey = static_cast<uint32_t>(key);
+    m_RendererData.node.sortingGroupKey = static_cast<uint32_t>(key >> 32);
+}
+
+uint64_t CanvasBatchIntermediateRenderer::GetSortKey() const
+{
+    return static_cast<uint64_t>(m_RendererData.node.sortingGroupKey) << 32 | m_RendererData.node.sortingKey;
+}
+
+int32_t CanvasBatchIntermediateRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record)
+{
+    using intermediaterenderer_detail::CanvasBatchNodeData;
+    if (m_SubBatches.empty() || m_VertexBuffer == nullptr || m_IndexBuffer == nullptr)
+        return -1;
+    const int32_t index = FillRenderNode(nodes, record);
+    if (index < 0)
+        return index;
+    RenderNode& node = nodes[index];
+    node.batchOrder = m_BatchIndex;
+    auto* data = static_cast<CanvasBatchNodeData*>(record.queue->AllocateRenderNodeData(sizeof(CanvasBatchNodeData)));
+    auto* subs = static_cast<SubBatch*>(record.queue->AllocateRenderNodeData(sizeof(SubBatch) * m_SubBatches.size()));
+    if (data == nullptr || subs == nullptr)
+        return index; // the queue's pages are exhausted (logged): the node draws nothing
+    m_VertexBuffer->Retain();
+    m_IndexBuffer->Retain();
+    *data = CanvasBatchNodeData{ m_VertexBuffer, m_IndexBuffer, m_VertexStride, m_ChannelMask, m_Declaration,
+                                 static_cast<int32_t>(m_SubBatches.size()), subs };
+    for (size_t i = 0; i < m_SubBatches.size(); ++i)
+    {
+        subs[i] = m_SubBatches[i];
+        if (subs[i].sheet != nullptr)
+            subs[i].sheet->Retain();
+    }
+    node.customData = data;
+    node.drawCallback = &DrawCanvasBatchNode;
+    node.cleanupCallback = &CleanupCanvasBatchNode;
+    return index;
+}
+
+void DrawCanvasBatchNode(const BatchRunContext& context, int nodeIndex, uint32_t, int)
+{
+    const auto* data = static_cast<const intermediaterenderer_detail::CanvasBatchNodeData*>(context.nodes[nodeIndex].customData);
+    if (data == nullptr)
+        return;
+    GfxDevice& device = *context.device;
+    VertexStreamBinding stream;
+    stream.buffer = data->vertexBuffer->GetBuffer();
+    stream.stride = data->vertexStride;
+    for (int32_t i = 0; i < data->subBatchCount; ++i)
+    {
+        const CanvasBatchIntermediateRenderer::SubBatch& sub = data->subBatches[i];
+        if (sub.sheet != nullptr)
+            device.SetShaderValuesByCopy(*sub.sheet);
+        device.DrawBuffers(data->indexBuffer->GetBuffer(), &stream, 1, &sub.range, 1, data->declaration, data->channelMask);
+    }
+}
+
+void CleanupCanvasBatchNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    auto* data = static_cast<intermediaterenderer_detail::CanvasBatchNodeData*>(queue.GetNode(nodeIndex).customData);
+    if (data == nullptr)
+        return;
+    for (int32_t i = 0; i < data->subBatchCount; ++i)
+        if (ShaderPropertySheet* sheet = data->subBatches[i].sheet)
+            sheet->Release(sheet->GetMemLabel());
+    data->vertexBuffer->Release();
+    data->indexBuffer->Release();
+    data->subBatchCount = 0;
+}
+
 // ---- IntermediateRendererList
 
 IntermediateRendererList::IntermediateRendererList(MemLabelIdentifier label) : m_Nodes(label), m_Bounds(label) {}
@@ -156,6 +320,13 @@ void IntermediateRendererList::Clear(size_t firstIndex)
         m_Nodes.resize_uninitialized(firstIndex);
         m_Bounds.resize_uninitialized(firstIndex);
     }
+}
+
+void IntermediateRendererList::Cull(const Plane* planes, int32_t planeCount, uint32_t layerMask, std::vector<BaseRenderer*>& visible) const
+{
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+        if ((layerMask & (1u << (m_Nodes[i].layer & 31u))) != 0 && AABBInsidePlanes(m_Bounds[i], planes, planeCount))
+            visible.push_back(m_Nodes[i].renderer);
 }
 
 IntermediateRendererList& GetSceneIntermediateRenderers()

@@ -3,21 +3,27 @@
 // batches), culled and queued like any renderer, and destroyed wholesale when the list that holds
 // them is cleared. Mesh intermediate renderers come from a fixed-size pool. Main thread.
 //
-// Done here: the base class, the mesh kind and its pool, the lists. Not done here: the canvas
-// batch kind, the per-frame clears of the player loop and the camera manager.
+// Done here: the base class, the mesh and canvas batch kinds and their pools, the lists. Not
+// done here: the per-frame clear of the scene-wide list by the player loop.
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/AssetUser.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class IntermediateRendererList;
+struct Plane;
 class Mesh;
 class PoolAllocator;
 class ShaderPropertySheet;
+class SharedGfxBuffer;
+class VertexDeclaration;
+struct AssetUserList;
 
 class IntermediateRenderer : public BaseRenderer
 {
@@ -72,6 +78,64 @@ private:
     int32_t m_SubMesh = 0;
 };
 
+// One batch of a world-space or camera-space canvas, drawn by a camera: the canvas's shared
+// geometry buffers (one reference each), the vertex layout, the batch's place in the canvas's
+// drawing order and its sub-batches (a draw range and a property sheet each, one reference held
+// on the sheet). It links into the canvas's list of asset users, so a canvas that goes away
+// first makes it drop everything and queue nothing. The node it queues is never batched with
+// others: the sub-batches draw in order with their own sheets.
+class CanvasBatchIntermediateRenderer : public IntermediateRenderer, public AssetUser
+{
+public:
+    struct SubBatch
+    {
+        DrawRange range;
+        ShaderPropertySheet* sheet; // may be null
+    };
+
+    // Initialises the renderer and adds it to the camera's list (the scene-wide one when null).
+    // Null when the pool does not exist.
+    static CanvasBatchIntermediateRenderer* Create(AssetUserList& canvasUsers, SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration,
+                                                   uint32_t channelMask, uint32_t vertexStride, SharedGfxBuffer* indexBuffer,
+                                                   const Matrix4x4f& world, int16_t batchIndex, const AABB& localBounds, int32_t materialID,
+                                                   int32_t layer, uint32_t shadowCastingMode, bool receiveShadows, IntermediateRendererList* cameraList);
+    ~CanvasBatchIntermediateRenderer() override;
+    static void operator delete(void* block);
+
+    // Copies the range and takes one reference on the sheet.
+    void AddSubBatch(const DrawRange& range, ShaderPropertySheet* sheet);
+    // Drops the sheets and both buffers; the renderer queues nothing afterwards.
+    void ReleaseResources();
+
+    int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) override;
+
+    void OnAssetDeleted() override { ReleaseResources(); }
+    void OnAssetChanged() override {}
+
+    // The 64-bit sorting word the canvas writes: the node block's sorting key low, its sorting
+    // group word high.
+    void SetSortKey(uint64_t key);
+    uint64_t GetSortKey() const;
+    int16_t GetBatchIndex() const { return m_BatchIndex; }
+    const dynamic_array<SubBatch>& GetSubBatches() const { return m_SubBatches; }
+
+private:
+    CanvasBatchIntermediateRenderer();
+
+    AssetUserListNode m_CanvasUser;
+    SharedGfxBuffer* m_VertexBuffer = nullptr;
+    SharedGfxBuffer* m_IndexBuffer = nullptr;
+    uint32_t m_VertexStride = 0;
+    uint32_t m_ChannelMask = 0;
+    VertexDeclaration* m_Declaration = nullptr;
+    int16_t m_BatchIndex = 0;
+    dynamic_array<SubBatch> m_SubBatches;
+};
+
+// The draw and clean-up of a canvas batch node (what its custom data holds is private to them).
+void DrawCanvasBatchNode(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh);
+void CleanupCanvasBatchNode(RenderNodeQueue& queue, uint32_t nodeIndex);
+
 // The renderers of one camera, or of the whole scene, with their world bounds in a parallel
 // dense array for culling.
 class IntermediateRendererList
@@ -95,6 +159,9 @@ public:
     // Destroys every renderer from the index on; the ones before it stay with their bounds.
     void Clear(size_t firstIndex);
 
+    // Appends the renderers whose layer is in the mask and whose bounds meet every plane.
+    void Cull(const Plane* planes, int32_t planeCount, uint32_t layerMask, std::vector<BaseRenderer*>& visible) const;
+
     size_t GetCount() const { return m_Nodes.size(); }
     const SceneNode& GetNode(size_t index) const { return m_Nodes[index]; }
     const AABB& GetBounds(size_t index) const { return m_Bounds[index]; }
@@ -111,5 +178,6 @@ IntermediateRendererList& GetSceneIntermediateRenderers();
 // table (both may run again). The clean-up clears the scene-wide list first; a camera's list
 // must be cleared before it.
 PoolAllocator* GetMeshIntermediateRendererPool();
+PoolAllocator* GetCanvasBatchIntermediateRendererPool();
 void InitializeIntermediateRendererPools(void* userData);
 void CleanupIntermediateRendererPools(void* userData);

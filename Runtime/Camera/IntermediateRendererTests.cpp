@@ -3,6 +3,8 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/SharedGfxBuffer.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Memory/PoolAllocator.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
@@ -226,4 +228,53 @@ TEST(IntermediateRendererPools, CleanupClearsTheSceneListBeforeThePoolGoes)
     EXPECT_EQ(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
     InitializeIntermediateRendererPools(nullptr);
     EXPECT_NE(GetMeshIntermediateRendererPool(), nullptr);
+}
+
+// A canvas batch renderer queues nothing until it has a sub-batch; its node draws from its own
+// references on the buffers and sheets, so both the renderer and the node may go in any order;
+// once its canvas is gone it holds nothing and queues nothing.
+TEST_F(IntermediateRendererTest, CanvasBatchNodesHoldTheirOwnReferences)
+{
+    gfxtest::CountingGfxDevice device;
+    BufferDesc desc;
+    desc.size = 64;
+    SharedGfxBuffer* vertices = ORVEX_NEW(SharedGfxBuffer, kMemGeometry)(device, device.CreateBuffer(desc, nullptr, 0));
+    SharedGfxBuffer* indices = ORVEX_NEW(SharedGfxBuffer, kMemGeometry)(device, device.CreateBuffer(desc, nullptr, 0));
+    ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemRenderer);
+    AssetUserList canvasUsers;
+    const AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 0));
+    CanvasBatchIntermediateRenderer* r = CanvasBatchIntermediateRenderer::Create(canvasUsers, vertices, nullptr, 1, 24, indices, m_World, 7, bounds,
+                                                                                 0, 0, 0, false, &m_List);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(QueuedNodes(*r), 0u) << "no sub-batch yet";
+    DrawRange range;
+    range.indexCount = 6;
+    r->AddSubBatch(range, sheet);
+    EXPECT_EQ(r->GetRendererData().worldAABB.m_Center.x, 10.0f);
+    {
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { r };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+        EXPECT_EQ(queue.GetNode(0).batchOrder, 7);
+        EXPECT_EQ(queue.GetNode(0).drawFlags, 0u) << "canvas batches are never batched together";
+        EXPECT_EQ(vertices->GetRefCount(), 3);
+        m_List.Clear(0); // the camera rendered: the renderer goes, the node still draws
+        EXPECT_EQ(vertices->GetRefCount(), 2);
+        EXPECT_EQ(indices->GetRefCount(), 2);
+        EXPECT_EQ(sheet->GetRefCount(), 2);
+    }
+    EXPECT_EQ(vertices->GetRefCount(), 1);
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+
+    r = CanvasBatchIntermediateRenderer::Create(canvasUsers, vertices, nullptr, 1, 24, indices, m_World, 1, bounds, 0, 0, 0, false, &m_List);
+    r->AddSubBatch(range, sheet);
+    NotifyAndClearAssetUsers(canvasUsers, kAssetDeleted); // the canvas is cleaned up first
+    EXPECT_EQ(vertices->GetRefCount(), 1);
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    EXPECT_EQ(QueuedNodes(*r), 0u);
+    m_List.Clear(0);
+    sheet->Release(kMemRenderer);
+    vertices->Release();
+    indices->Release();
 }

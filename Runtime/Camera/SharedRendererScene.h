@@ -3,14 +3,17 @@
 // by every render loop context that uses them, so render jobs can read it after the main thread
 // moved on. Made on the main thread; read by render jobs; freed with its last reference.
 //
-// Done here: the two queues and the sorting-group snapshot. Not done here: the visible lights and
-// their preparation fence, the probe, proxy-volume and lighting snapshots, the lightmap data
-// reference.
+// Done here: the two queues, the sorting-group snapshot, the per-node forward light lists
+// (scheduled by the camera's render, their fence completed by the forward loop before it reads
+// them) and each node's reflection-probe blend. Not done here: the proxy-volume and lighting
+// snapshots, the lightmap data reference.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Lighting/ReflectionProbeBlending.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Renderers/SortingGroupSortData.h"
+#include "Runtime/Shadows/ForwardLightLists.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
 #include <cstddef>
@@ -29,8 +32,23 @@ public:
     // Indexed by group number: the outermost groups' entries stand in for their members' nodes.
     const dynamic_array<SortingGroupSortData>& GetSortingGroups() const { return m_SortingGroups; }
 
+    // The first queue's nodes' light lists, indexed by node; the active lights of the cull that
+    // scheduled them. Complete the fence before reading.
+    ForwardLightLists& GetForwardLightLists() { return m_LightLists; }
+    // Schedules the lists once per scene; later calls do nothing. The queue's node array must
+    // not move until they are complete (the queue completes them before it does).
+    void ScheduleForwardLights(int32_t renderingPath, const ActiveLights& lights);
+    // Each node's reflection-probe record over the probe manager's current data (on jobs; the
+    // default record only without a manager). Made once the first queue holds every node it
+    // will; indexed by node, empty before.
+    void BlendReflectionProbes();
+    const dynamic_array<ReflectionProbeBlendData>& GetReflectionProbeBlends() const { return m_ReflectionProbeBlends; }
+
 private:
-    SharedRendererScene() : m_Queue(kMemTempJobAlloc), m_SecondQueue(kMemTempJobAlloc), m_SortingGroups(kMemTempJobAlloc) {}
+    SharedRendererScene()
+        : m_Queue(kMemTempJobAlloc), m_SecondQueue(kMemTempJobAlloc), m_SortingGroups(kMemTempJobAlloc), m_ReflectionProbeBlends(kMemTempJobAlloc)
+    {
+    }
     ~SharedRendererScene() override = default;
     friend class ThreadSharedObject;
 
@@ -38,4 +56,8 @@ private:
     RenderNodeQueue m_SecondQueue;
     // A copy, so render jobs never read the manager while the main thread rebuilds it.
     dynamic_array<SortingGroupSortData> m_SortingGroups;
+    // Declared after the queues: destroyed first, so its jobs complete before the nodes go.
+    ForwardLightLists m_LightLists;
+    bool m_LightListsScheduled = false;
+    dynamic_array<ReflectionProbeBlendData> m_ReflectionProbeBlends;
 };

@@ -163,19 +163,8 @@ bool CloudServiceHandler::QueueEvent(CloudEventRecord* record)
 
 void CloudServiceHandler::SetConfig(const DataDispatcherConfig& config, const WWWRestHeaderMap& headers)
 {
-    m_Config.defaultFormat = config.defaultFormat;
-    m_Config.maxEventsPerRequest = config.maxEventsPerRequest;
-    m_Config.archivedSessionExpiry = config.archivedSessionExpiry;
-    m_Config.maxContinuousRequests = config.maxContinuousRequests;
-    m_Config.continuousRequestPause = config.continuousRequestPause;
-    m_Config.headerKey = config.headerKey;
-    m_Config.commonKey = config.commonKey;
-    m_Config.eventsKey = config.eventsKey;
-    m_Config.arrayUrl = config.arrayUrl;
-    m_Config.lineUrl = config.lineUrl;
-    m_Config.retryIntervals = config.retryIntervals;
-    m_RestClient.RequestHeaders() = headers;
-    m_Dispatcher.Start(&m_Config);
+    // The dispatcher keeps its own copies: its worker may be sending a batch with the ones before.
+    m_Dispatcher.Start(config, headers);
 }
 
 bool CloudServiceHandler::PauseDispatch()

@@ -98,7 +98,6 @@ private:
     core::string m_Name{ kMemCloudService };
     core::string m_ServiceFolder{ kMemCloudService };
     core::string m_ArchiveFolder{ kMemCloudService };
-    DataDispatcherConfig m_Config;
     CloudJobScheduler m_Scheduler;
     DataProducer m_Producer;
     DataDispatcher m_Dispatcher;

@@ -113,18 +113,31 @@ bool DataDispatcher::Shutdown()
     return true;
 }
 
-bool DataDispatcher::Start(const DataDispatcherConfig* config)
+bool DataDispatcher::Start(const DataDispatcherConfig& config, const WWWRestHeaderMap& headers)
 {
     const int32_t state = m_State.load();
     if (state == kNotInitialised)
         return false;
+    {
+        std::lock_guard<std::mutex> lock(m_ConfigMutex);
+        m_Config = config;
+        m_Headers = headers;
+        m_HasConfig = true;
+    }
     if (state == kRunning)
         return true;
-    m_Config = config;
     m_State.store(kRunning);
     if (m_CurrentBlock == nullptr)
         Schedule<&DataDispatcher::DispatchNext>();
     return true;
+}
+
+bool DataDispatcher::CopyConfig(DataDispatcherConfig& config) const
+{
+    std::lock_guard<std::mutex> lock(m_ConfigMutex);
+    if (m_HasConfig)
+        config = m_Config;
+    return m_HasConfig;
 }
 
 bool DataDispatcher::Pause()
@@ -143,7 +156,10 @@ void DataDispatcher::ResetRetryDelay()
 {
     m_RetryStep.store(0);
     if (m_RetryWait.load() != 0)
-        m_RetryWait.store(m_Config != nullptr && !m_Config->retryIntervals.empty() ? static_cast<uint32_t>(m_Config->retryIntervals[0]) : 60);
+    {
+        std::lock_guard<std::mutex> lock(m_ConfigMutex);
+        m_RetryWait.store(m_HasConfig && !m_Config.retryIntervals.empty() ? static_cast<uint32_t>(m_Config.retryIntervals[0]) : 60);
+    }
 }
 
 void DataDispatcher::Update()
@@ -180,9 +196,10 @@ void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
     const uint32_t code = m_Client != nullptr ? m_Client->GetResponseCode() : 0;
     if (downloader->HasError() && !(code >= 400 && code <= 499))
     {
-        if (m_Config == nullptr)
+        DataDispatcherConfig config;
+        if (!CopyConfig(config))
             return;
-        const dynamic_array<int32_t>& intervals = m_Config->retryIntervals;
+        const dynamic_array<int32_t>& intervals = config.retryIntervals;
         uint64_t step = m_RetryStep.load();
         if (step + 1 < intervals.size())
             m_RetryStep.store(++step);
@@ -199,7 +216,12 @@ void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
 bool DataDispatcher::SessionExpired(uint32_t creationTime) const
 {
     const uint64_t now = GetWallClockSeconds();
-    const uint32_t expiry = m_Config != nullptr ? m_Config->archivedSessionExpiry : 0;
+    uint32_t expiry = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_ConfigMutex);
+        if (m_HasConfig)
+            expiry = m_Config.archivedSessionExpiry;
+    }
     return creationTime > 0 && creationTime <= now && expiry != 0 && now - creationTime >= expiry;
 }
 
@@ -262,28 +284,29 @@ bool DataDispatcher::StartBlock(EventDataBlock* block)
     return false;
 }
 
-int32_t DataDispatcher::FormatOf(const EventDataBlock& block) const
+int32_t DataDispatcher::FormatOf(const EventDataBlock& block, const DataDispatcherConfig& config)
 {
     if (block.groupKey.empty())
-        return m_Config != nullptr ? m_Config->defaultFormat : 1;
+        return config.defaultFormat;
     return std::atoi(block.groupKey.c_str());
 }
 
 uint64_t DataDispatcher::SendNextBatch(EventDataBlock* block)
 {
-    if (m_Config == nullptr)
+    DataDispatcherConfig config;
+    if (!CopyConfig(config))
         return 0;
     for (;;)
     {
         size_t n = block->events.size();
-        if (m_Config->maxEventsPerRequest != 0 && m_Config->maxEventsPerRequest < n)
-            n = m_Config->maxEventsPerRequest;
+        if (config.maxEventsPerRequest != 0 && config.maxEventsPerRequest < n)
+            n = config.maxEventsPerRequest;
         if (n == 0)
             return 0;
-        const int32_t format = FormatOf(*block);
+        const int32_t format = FormatOf(*block, config);
         ChunkedTextWriter body(kMemTempAlloc);
         m_InvalidSkipped = m_FlaggedInRequest = m_EventsInRequest = 0;
-        OpenBody(body, format, block->sessionHeader, *m_Config);
+        OpenBody(body, format, block->sessionHeader, config);
         for (size_t i = 0; i < n; ++i)
         {
             const CloudEventRecord* record = block->events[i];
@@ -309,12 +332,12 @@ uint64_t DataDispatcher::SendNextBatch(EventDataBlock* block)
         if (format == 1)
             body.Append("]}", 2);
         m_RequestBody = body.ToString();
-        m_Client->SetUrl(format == 1 ? m_Config->arrayUrl : m_Config->lineUrl);
+        m_Client->SetUrl(format == 1 ? config.arrayUrl : config.lineUrl);
         PrepareRequest();
         ++m_ContinuousCount;
-        if (m_Config->maxContinuousRequests != 0 && m_ContinuousCount > m_Config->maxContinuousRequests && m_Config->continuousRequestPause != 0)
+        if (config.maxContinuousRequests != 0 && m_ContinuousCount > config.maxContinuousRequests && config.continuousRequestPause != 0)
         {
-            m_RetryWait.store(m_Config->continuousRequestPause);
+            m_RetryWait.store(config.continuousRequestPause);
             m_ContinuousCount = 1;
             return m_EventsInRequest;
         }
@@ -326,6 +349,10 @@ uint64_t DataDispatcher::SendNextBatch(EventDataBlock* block)
 void DataDispatcher::PrepareRequest()
 {
     m_AttemptCount = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_ConfigMutex);
+        m_Client->RequestHeaders() = m_Headers;
+    }
     m_Client->SetRequestHeader(core::string("Accept"), core::string("*/*"));
     m_Client->SetRequestHeader(core::string("Content-Type"), core::string("application/json"));
     m_Client->SetRequestHeader(core::string("event_count"), FormatUInt(static_cast<uint32_t>(m_EventsInRequest)));
@@ -411,13 +438,15 @@ void DataDispatcher::SendDeleteFailedReport(EventDataBlock* block)
     core::string text(kMemCloudService);
     SerializeEvent(report, text, 0, nullptr);
 
-    const int32_t format = FormatOf(*block);
+    DataDispatcherConfig config;
+    CopyConfig(config); // set: a block is sent only after a start
+    const int32_t format = FormatOf(*block, config);
     ChunkedTextWriter body(kMemTempAlloc);
-    OpenBody(body, format, block->sessionHeader, *m_Config);
+    OpenBody(body, format, block->sessionHeader, config);
     body.Append(text);
     if (format == 1)
         body.Append("]}", 2);
-    m_Client->SetUrl(format == 1 ? m_Config->arrayUrl : m_Config->lineUrl);
+    m_Client->SetUrl(format == 1 ? config.arrayUrl : config.lineUrl);
     m_EventsInRequest = 1;
     m_RequestBody = body.ToString();
     block->Reset();

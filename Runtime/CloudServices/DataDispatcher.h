@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 
 namespace OrvexEngine
 {
@@ -51,7 +52,9 @@ public:
 
     bool Initialize(const core::string& archivePath, char* buffer, size_t bufferSize, ICloudJobScheduler* scheduler, IRestClient* client);
     bool Shutdown();
-    bool Start(const DataDispatcherConfig* config);
+    // Takes copies of the configuration and the batch headers: the main thread may start again
+    // (with a new configuration) while the worker's step reads the one before.
+    bool Start(const DataDispatcherConfig& config, const WWWRestHeaderMap& headers);
     bool Pause();
     void ScheduleDispatch();
     void ResetRetryDelay();
@@ -83,7 +86,10 @@ private:
         kPaused = 3,
     };
 
-    int32_t FormatOf(const EventDataBlock& block) const;
+    // A copy of the configuration (false before the first start); each of the worker's steps
+    // and the main thread's readers work on their own copy.
+    bool CopyConfig(DataDispatcherConfig& config) const;
+    static int32_t FormatOf(const EventDataBlock& block, const DataDispatcherConfig& config);
     void PrepareRequest();
     void Post();
     bool FinishBlock(EventDataBlock* block);
@@ -92,7 +98,10 @@ private:
     template<void (DataDispatcher::*Step)()> void Schedule();
 
     std::atomic<int32_t> m_State{ kNotInitialised };
-    const DataDispatcherConfig* m_Config = nullptr;
+    mutable std::mutex m_ConfigMutex; // guards the three below
+    DataDispatcherConfig m_Config;
+    WWWRestHeaderMap m_Headers;
+    bool m_HasConfig = false;
     core::string m_ArchivePath{ kMemCloudService };
     ICloudJobScheduler* m_Scheduler = nullptr;
     core::string m_ActiveFolder{ kMemCloudService };

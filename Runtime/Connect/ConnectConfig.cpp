@@ -122,6 +122,7 @@ void ConfigHandlerRegistry::Release()
 
 bool ConfigHandlerRegistry::Register(const core::string& key, HandlerFunction function, void* userData)
 {
+    Mutex::AutoLock lock(m_Lock);
     HandlerList& list = m_Handlers[key];
     if (list.count == kMaxCallback)
     {
@@ -134,6 +135,7 @@ bool ConfigHandlerRegistry::Register(const core::string& key, HandlerFunction fu
 
 void ConfigHandlerRegistry::Unregister(const core::string& key, HandlerFunction function, void* userData)
 {
+    Mutex::AutoLock lock(m_Lock);
     auto found = m_Handlers.find(key);
     if (found == m_Handlers.end())
         return;
@@ -154,6 +156,7 @@ bool ConfigHandlerRegistry::Dispatch(const core::string& text)
     JsonReadTransfer reader(const_cast<char*>(text.c_str()), kSkipOwnerReference, kMemSerialization, false);
     if (!ParsedAnObject(reader))
         return false;
+    Mutex::AutoLock lock(m_Lock);
     for (const auto& [key, list] : m_Handlers)
     {
         if (list.count == 0 || reader.GetValueForKey(key.c_str()) == nullptr)
@@ -166,6 +169,7 @@ bool ConfigHandlerRegistry::Dispatch(const core::string& text)
 
 int ConfigHandlerRegistry::HandlerCount(const core::string& key) const
 {
+    Mutex::AutoLock lock(m_Lock);
     auto found = m_Handlers.find(key);
     return found == m_Handlers.end() ? 0 : found->second.count;
 }

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Threads/Mutex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -64,7 +65,9 @@ bool SavePersistentValues(BasePersistentValues& values, CloudWebService::CloudSe
 
 // Sections of the configuration, by member name, to the handlers registered for them.
 // Shared by reference count: one for the connect client, one more for an active analytics
-// service.
+// service. Services register on the main thread while a cached configuration is dispatched on
+// the cloud handler's worker, so every call takes the registry's (recursive) lock; a handler
+// may register or unregister from inside a dispatch.
 class ConfigHandlerRegistry
 {
 public:
@@ -105,6 +108,7 @@ private:
         int count = 0;
     };
     std::atomic<int32_t> m_RefCount{ 1 };
+    mutable Mutex m_Lock;
     std::map<core::string, HandlerList> m_Handlers;
 };
 

@@ -1,6 +1,7 @@
 #include "Runtime/Connect/OrvexConnectSettings.h"
 
 #include "Runtime/CloudServices/CloudServiceHandler.h"
+#include "Runtime/Connect/OrvexConnectClient.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/WebRequest/ExceptionReport.h"
@@ -16,6 +17,7 @@ OrvexConnectSettings::OrvexConnectSettings(MemLabelIdentifier label, ObjectCreat
         m_Records[i] = records[i];
         m_Records[i]->SetOwner(this);
     }
+    OrvexEngine::Connect::GetConnectClient()->SetConnectSettingsExist(true);
 }
 
 OrvexConnectSettings::~OrvexConnectSettings()

@@ -1,8 +1,11 @@
 // The connect settings: defaults of every record, settings data holding only "m_Enabled",
-// what a reset keeps, a streamed round trip, and the legacy analytics user id.
+// what a reset keeps, a streamed round trip, the legacy analytics user id, and the online
+// services' module hooks.
 #include "Runtime/Connect/OrvexConnectSettings.h"
 
 #include "Runtime/CloudServices/Testing/CloudServicesTestSupport.h"
+#include "Runtime/Connect/OnlineServices.h"
+#include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterConnectSettingsClass);
@@ -117,4 +121,35 @@ TEST(OrvexAnalyticsSettings, TheLegacyUserIdIsTheTextBetweenItsQuotesInTheFirstV
     write("/sub/Orvex", "");
     write("/sub/Analytics", "{\"userid\":\"abc\"}");
     EXPECT_TRUE(OrvexAnalyticsSettings::GetLegacyAnalyticsUserId(core::string((data.root + "/sub").c_str()), core::string("..")).empty());
+}
+
+// The connect settings', ads and analytics modules each put one hook into the second initialise
+// phase, the module-initialise list and the cleanup list: nine distinct functions without user
+// data, one per list and module, which the engine's passes run without effect.
+TEST(OnlineServicesModuleHooks, EachModulePutsOneHookIntoEachOfTheThreeLists)
+{
+    EngineCallbacks& callbacks = GetEngineCallbacks();
+    CallbackListBase* const lists[] = { &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules };
+    uint32_t before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = lists[i]->GetCount();
+    RegisterOnlineServicesModuleHooks();
+    std::set<CallbackListBase::GenericFunction> hooks;
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(lists[i]->GetCount(), before[i] + 3) << "list " << i;
+        for (uint32_t entry = before[i]; entry < before[i] + 3; ++entry)
+        {
+            EXPECT_FALSE(lists[i]->GetEntry(entry).takesUserData);
+            EXPECT_EQ(lists[i]->GetEntry(entry).userData, nullptr);
+            hooks.insert(lists[i]->GetEntry(entry).function);
+        }
+    }
+    EXPECT_EQ(hooks.size(), 9u);
+    callbacks.moduleTypeRegistration.Invoke();
+    callbacks.initializeModules.Invoke();
+    callbacks.cleanupModules.Invoke();
+    EXPECT_EQ(GetOrvexConnectSettings(), nullptr) << "the hooks make no manager";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lists[i]->GetCount(), before[i] + 3);
 }

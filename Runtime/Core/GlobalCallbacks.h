@@ -51,7 +51,7 @@ struct GlobalCallbacks
     CallbackList<> spareHook19;                                                    // 19
     CallbackList<> spareHook20;                                                    // 20
     CallbackList<> didLoadScriptAssemblies;                                        // 21
-    CallbackList<> spareHook22;                                                    // 22
+    CallbackList<> didCreateScriptDomain;                                          // 22
     CallbackList<> spareHook23;                                                    // 23
     CallbackList<> audioConfigurationChanged;                                      // 24
     CallbackList<int32_t, uint64_t, uint64_t> sessionStateChanged;                 // 25: state, session id, elapsed time
@@ -63,7 +63,7 @@ struct GlobalCallbacks
     CallbackList<> spareHook31;                                                    // 31
     CallbackList<> spareHook32;                                                    // 32
     CallbackList<> spareHook33;                                                    // 33
-    CallbackList<> spareHook34;                                                    // 34
+    CallbackList<BaseRenderer* const*, uint32_t> willPrepareShadowCasters;         // 34: a light's casters, their count
     CallbackList<> willLoadFirstScene;                                             // 35
     CallbackList<Camera&> cameraWillRender;                                        // 36
     CallbackList<Camera&> cameraWillCull;                                          // 37

@@ -81,6 +81,22 @@ core::string DeleteLastPathComponent(std::string_view path)
     return pathutilities_detail::MakeString(path.substr(0, parentEnd));
 }
 
+core::string GetPathDirectory(std::string_view path) { return DeleteLastPathComponent(path); }
+
+core::string RemoveLastPathComponent(std::string_view path)
+{
+    size_t end = path.size();
+    while (end > 0 && path[end - 1] == '/')
+        --end;
+    const size_t slash = end == 0 ? std::string_view::npos : path.rfind('/', end - 1);
+    if (slash == std::string_view::npos)
+        return core::string(kMemString);
+    size_t parentEnd = slash;
+    while (parentEnd > 0 && path[parentEnd - 1] == '/')
+        --parentEnd;
+    return pathutilities_detail::MakeString(path.substr(0, parentEnd));
+}
+
 core::string GetLastPathComponent(std::string_view path)
 {
     const size_t slash = path.rfind('/');

@@ -20,6 +20,12 @@ core::string StripPathExtension(std::string_view path);
 // The parent: trailing '/' ignored, then the last component and the '/' before it removed;
 // "/" when only the root remains; empty when the path has no '/'.
 core::string DeleteLastPathComponent(std::string_view path);
+// The directory part: the same text as DeleteLastPathComponent ("/" when the only separator is
+// the first character, empty without a separator).
+core::string GetPathDirectory(std::string_view path);
+// Like DeleteLastPathComponent, but every '/' before the last component goes too, the root's
+// included: "/a" gives "" and "archive:/a" gives "archive:".
+core::string RemoveLastPathComponent(std::string_view path);
 // The text after the last '/', or the whole text.
 core::string GetLastPathComponent(std::string_view path);
 // The text after the first '/', or empty.

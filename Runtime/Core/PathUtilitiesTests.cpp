@@ -81,6 +81,14 @@ TEST(PathUtilitiesTest, Components)
         { "/", "" },       { "a/b/c", "a/b" }, { "//a", "/" }, { "a/", "" },  { "/a//b//", "/a" },
     };
     CheckUnary(&DeleteLastPathComponent, parentCases, std::size(parentCases));
+    CheckUnary(&GetPathDirectory, parentCases, std::size(parentCases));
+
+    // Unlike the parent, the removal keeps no root: the separators before the component go.
+    const UnaryCase removeCases[] = {
+        { "/a", "" }, { "//a", "" }, { "archive:/a", "archive:" }, { "archive:/a/b", "archive:/a" }, { "a", "" },
+        { "a//b//", "a" }, { "", "" }, { "///", "" },
+    };
+    CheckUnary(&RemoveLastPathComponent, removeCases, std::size(removeCases));
 
     const UnaryCase lastCases[] = { { "a/b/c", "c" }, { "a/b/", "" }, { "file", "file" }, { "/x", "x" }, { "", "" } };
     CheckUnary(&GetLastPathComponent, lastCases, std::size(lastCases));

@@ -344,3 +344,17 @@ void LightPyramidPoints(const Matrix4x4f& m, float distance, float divisor, Vect
     points[3] = m.MultiplyPoint3(Vector3f(s, s, distance));
     points[4] = m.MultiplyPoint3(Vector3f(-s, s, distance));
 }
+
+void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
+{
+    for (int i = 0; i < 3; ++i)
+        for (int side = 0; side < 2; ++side)
+        {
+            // Row 3 plus row i (the left, bottom and near planes), then minus it.
+            const float s = side == 0 ? 1.0f : -1.0f;
+            const float a = m.Get(3, 0) + s * m.Get(i, 0), b = m.Get(3, 1) + s * m.Get(i, 1), c = m.Get(3, 2) + s * m.Get(i, 2),
+                        d = m.Get(3, 3) + s * m.Get(i, 3);
+            const float length = std::sqrt(a * a + b * b + c * c);
+            planes[i * 2 + side] = length > 0.0f ? Plane(Vector3f(a / length, b / length, c / length), d / length) : Plane(Vector3f(0, 0, 0), 0.0f);
+        }
+}

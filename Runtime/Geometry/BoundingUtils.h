@@ -41,5 +41,8 @@ void ProjectClippedPolygonsToScreenBounds(const Vector3f* points, const int* poi
 void ClipFrustumToBoxAndExtrude(const Vector3f corners[8], const Vector3f& lightDirection, const MinMaxAABB& box,
     dynamic_array<Vector3f>& outPoints);
 void FrustumBoundingSphere(const Vector3f corners[8], Vector3f& center, float& radius);
+// The six planes of a world-to-clip matrix, normalised, facing inwards, in the order left,
+// right, bottom, top, near, far.
+void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane planes[6]);
 // Apex (the matrix's translation) then the four base corners at local depth distance.
 void LightPyramidPoints(const Matrix4x4f& matrix, float distance, float divisor, Vector3f points[5]);

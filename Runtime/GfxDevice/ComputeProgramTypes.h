@@ -38,10 +38,12 @@ struct ComputeProgramKernel
     std::vector<ComputeResourceDesc> textures;
     std::vector<ComputeResourceDesc> buffers;
     std::vector<ComputeResourceDesc> images;
+    // A constant buffer the program reads, and the binding point it reads it from.
     struct Binding
     {
-        int32_t nameID;
-        int32_t size;
+        int32_t nameID = -1;
+        int32_t size = 0;
+        int32_t bindPoint = -1;
     };
     std::vector<Binding> constantBufferBindings;
     int32_t threadGroupSize[3] = { 0, 0, 0 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 class GfxDevice;
+struct GlobalShaderContext;
 class ShaderPropertySheet;
 class VertexDeclaration;
 
@@ -44,6 +45,8 @@ struct BatchRunContext
     void* userData = nullptr;
     // The channel mask the capabilities let a batch fill with default formats.
     uint32_t defaultChannelMask = 0x85;
+    // The render job's shader state, for callbacks that apply passes of their own (projectors).
+    GlobalShaderContext* shaderContext = nullptr;
 };
 
 struct BatchRun

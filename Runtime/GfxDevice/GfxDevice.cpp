@@ -714,3 +714,11 @@ void GfxDevice::WriteSkinPoses(GPUSkinPoseBuffer* /*buffer*/, const SkinningRequ
     if (request.release != nullptr)
         request.release(&request);
 }
+
+namespace
+{
+thread_local uint8_t t_RenderJobThreadState = 0;
+} // namespace
+
+uint8_t GetRenderJobThreadState() { return t_RenderJobThreadState; }
+void SetRenderJobThreadState(uint8_t state) { t_RenderJobThreadState = state; }

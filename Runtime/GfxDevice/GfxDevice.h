@@ -138,6 +138,14 @@ struct GfxDeviceAsyncCommandArgs
     void (*release)(GfxDeviceAsyncCommandArgs* self) = nullptr;
 };
 typedef void (*GfxDeviceAsyncFunc)(GfxDeviceAsyncCommandArgs* args, void* userData);
+// A render job's per-thread state byte (bit 0: the thread's draws are doubled for both eyes). A
+// job that draws for one view only (a shadow map's) saves it, clears it and puts it back.
+enum : uint8_t
+{
+    kRenderJobThreadStereoDraws = 1u << 0,
+};
+uint8_t GetRenderJobThreadState();
+void SetRenderJobThreadState(uint8_t state);
 
 // Asynchronous buffer writes (GfxDeviceAsyncBufferWrites.cpp): a job fills a mapped buffer range
 // while the main thread goes on; the write ends before the buffer is drawn. The user data of
@@ -452,6 +460,8 @@ public:
     virtual void SetStereoEye(int /*eye*/) {}
     virtual void EndStereoEye(int /*eye*/) {}
     virtual void SetStereoSinglePass(int /*mode*/) {}
+    // 0 none, 2 instanced, 3 multiview: both eyes in one draw.
+    int GetStereoSinglePass() const { return m_SinglePassStereo; }
     virtual void SetStereoScaleOffset(const float scale[2], const float offset[2]);
     virtual void ForwardVRPluginEvent(int eventID, intptr_t data);
     virtual bool SupportsStereo() const { return true; }
@@ -526,6 +536,8 @@ public:
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
     bool IsInsideFrame() const { return m_InsideFrame; }
     bool IsThreadable() const { return m_IsThreadable; }
+    // Whether this device hands its work to a render thread (the threaded client does).
+    virtual bool IsThreaded() const { return false; }
     bool IsRecording() const { return m_IsRecording; }
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParams; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParams; }

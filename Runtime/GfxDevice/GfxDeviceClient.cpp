@@ -21,6 +21,10 @@
 
 namespace gfxdeviceclient_detail
 {
+// How long BeginFrame looks for the previous present before it sleeps: about 40 us of spin
+// hints. The render thread usually presents within microseconds of the frame's last
+// commands, and being woken from sleep costs the main thread more than that.
+constexpr int kPresentWaitSpins = 2000;
 
 ClientSurfaceRecord* NewClientSurfaceRecord(bool color)
 {
@@ -1357,7 +1361,7 @@ void GfxDeviceClient::BeginFrame()
         if (m_PresentPending && m_Worker != nullptr && m_Threaded && !m_Worker->HasStopped())
         {
             WakeWorker();
-            m_Worker->GetPresentSemaphore().WaitForSignal();
+            m_Worker->GetPresentSemaphore().WaitForSignalSpinningFirst(kPresentWaitSpins);
         }
         m_PresentPending = false;
         Writer().WriteCommand(kGfxCmd_BeginFrame);

@@ -37,7 +37,7 @@ public:
     void AttachRealDevice(GfxDevice* device);
     GfxDevice* GetRealDevice() const { return m_RealDevice; }
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
-    bool IsThreaded() const { return m_Threaded; }
+    bool IsThreaded() const override { return m_Threaded; }
     bool IsSerializing() const { return m_Serialize; }
     ThreadedStreamBuffer& GetLiveStream() { return *m_Contexts[0].stream; }
     ThreadedStreamBuffer& GetCurrentStream() { return *m_CurrentContext->stream; }

@@ -156,6 +156,9 @@ GfxDevice* CreateMainGfxDevice(uint32_t flags)
     }
     if (services.notifyGfxInited != nullptr)
         services.notifyGfxInited();
+    // What keeps device content (font glyph textures) makes it now that a device can hold it.
+    if (!secondary)
+        g_GfxDeviceCreatedCallbacks.Invoke();
     return device;
 }
 
@@ -179,8 +182,18 @@ void DestroyMainGfxDevice()
         services.destroyRenderBufferIdMap();
 }
 
+namespace gfxdevicesetup_detail
+{
+thread_local GfxDevice* t_RenderJobDevice = nullptr;
+}
+
 void SetMainGfxDevice(GfxDevice* device) { gfxdevicesetup_detail::s_MainDevice = device; }
-GfxDevice* GetMainGfxDevice() { return gfxdevicesetup_detail::s_MainDevice; }
+GfxDevice* GetMainGfxDevice()
+{
+    using namespace gfxdevicesetup_detail;
+    return t_RenderJobDevice != nullptr ? t_RenderJobDevice : s_MainDevice;
+}
+void SetRenderJobThreadDevice(GfxDevice* device) { gfxdevicesetup_detail::t_RenderJobDevice = device; }
 bool IsGfxDeviceCreated() { return gfxdevicesetup_detail::s_MainDevice != nullptr; }
 
 GfxDevice* GetExecutingGfxDevice()

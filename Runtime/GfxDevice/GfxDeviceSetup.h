@@ -69,8 +69,13 @@ void DestroyMainGfxDevice();
 // their device); null clears it.
 void SetMainGfxDevice(GfxDevice* device);
 
+// On a thread that runs a render job with a device of its own (SetRenderJobThreadDevice), that
+// device: what the job applies and draws goes to it; elsewhere the main device.
 GfxDevice* GetMainGfxDevice();
 bool IsGfxDeviceCreated();
+// A device that runs render jobs on worker threads names each job's device for the thread while
+// the job runs (null afterwards).
+void SetRenderJobThreadDevice(GfxDevice* device);
 GfxDevice* GetExecutingGfxDevice();
 bool IsExecutingGfxDeviceThread();
 void RegisterExecutingDevice(GfxDevice* device);

@@ -88,6 +88,14 @@ struct GraphicsCaps
     // whether every clear must be drawn as a quad.
     bool hasInstancing = false, hasDrawIndirect = false;
     bool clearHonoursViewport = false, needsQuadClears = false;
+    // Scaled by 1e-6, how far short of the far plane an infinite projection puts infinity.
+    float infiniteProjectionEpsilon = 1.0f;
+    // Dynamic font glyphs are written into the texture's CPU image and the texture applied (true),
+    // or straight into the device texture by sub-image uploads (false: the glyphs then live on the
+    // device only and are made again after a lost context).
+    bool updateFontTexturesThroughImage = true;
+    // Handed to the canvas geometry job as its copy-loop selector.
+    uint8_t canvasGeometryJobMode = 0;
     std::string rendererString, vendorString, versionString, deviceVersionString, driverVersionString;
     // What the driver reports of the device itself (the device-info event sends them); 0 where it
     // reports nothing: OpenGL ES has no query for the PCI ids, and memory only through vendor
@@ -95,6 +103,13 @@ struct GraphicsCaps
     int32_t vendorID = 0, rendererID = 0;
     int32_t graphicsMemoryMB = 0;
     bool supportsShadows = false;
+    // What shadow maps need: render textures at all; comparison sampling of depth maps (format
+    // 3); a device of the lowest API class (OpenGL ES 2), whose point-light maps encode depth
+    // in colour format 0; shadow maps that are always filtered bilinearly.
+    bool hasRenderTextures = true;
+    bool hasNativeShadowMap = false;
+    bool lowestAPIClass = false;
+    bool alwaysFilterShadowMaps = false;
 
     // OpenGL and OpenGL ES.
     struct GL

@@ -705,7 +705,37 @@ bool ShaderPropertySheet::ReadFlat(const void* data, size_t size)
 
 DynamicPropertySheet::DynamicPropertySheet(MemLabelIdentifier label) : ShaderPropertySheet(label), m_Pending(label) {}
 
+DynamicPropertySheet::DynamicPropertySheet(BuiltinShaderParamValues* external, MemLabelIdentifier label)
+    : ShaderPropertySheet(label), m_Pending(label), m_External(external)
+{
+}
+
 DynamicPropertySheet::~DynamicPropertySheet() = default;
+
+int DynamicPropertySheet::ApplyToExternalBlock()
+{
+    CommitPendingProperties();
+    if (m_External == nullptr)
+        return 0;
+    int written = 0;
+    for (int i = GetRangeBegin(kShaderPropVector); i < GetRangeEnd(kShaderPropVector); ++i)
+    {
+        int index = -1;
+        if (!FindBuiltinVectorParam(GetName(i).GetName(), &index))
+            continue;
+        GetVector(i, m_External->GetVector(index));
+        ++written;
+    }
+    for (int i = GetRangeBegin(kShaderPropMatrix); i < GetRangeEnd(kShaderPropMatrix); ++i)
+    {
+        int index = -1;
+        if (!FindBuiltinMatrixParam(GetName(i).GetName(), &index))
+            continue;
+        m_External->GetMatrix(index) = GetMatrix(i);
+        ++written;
+    }
+    return written;
+}
 
 void DynamicPropertySheet::Clear(bool keepMemory)
 {

@@ -279,6 +279,8 @@ protected:
 
 // A per-draw sheet: vectors added through SetVectorDeferred wait in a pending list (their value
 // bytes already appended) until CommitPendingProperties moves them into the kind ranges at once.
+// A sheet made over an external block of built-in values (the device's) is dynamic: what it
+// holds of those built-ins goes into the block when applied.
 class DynamicPropertySheet : public ShaderPropertySheet
 {
 public:
@@ -290,8 +292,15 @@ public:
     };
 
     explicit DynamicPropertySheet(MemLabelIdentifier label = kMemShader);
+    DynamicPropertySheet(BuiltinShaderParamValues* external, MemLabelIdentifier label);
     ~DynamicPropertySheet() override;
     bool HasPendingProperties() const override { return !m_Pending.empty(); }
+    virtual bool IsDynamic() const { return m_External != nullptr; }
+    BuiltinShaderParamValues* GetExternalBlock() const { return m_External; }
+    // Commits, then writes every vector and matrix whose name is a built-in parameter into the
+    // external block; the others stay in the sheet for the draw's own values. Returns how many
+    // were written (0 without a block).
+    int ApplyToExternalBlock();
 
     void SetVectorDeferred(FastPropertyName name, const float value[4], uint32_t flags = 0);
     void CommitPendingProperties();
@@ -300,6 +309,7 @@ public:
 
 private:
     dynamic_array<PendingPropertyEntry> m_Pending;
+    BuiltinShaderParamValues* m_External = nullptr;
 };
 
 // A sheet's values as a parameter value source (the values set by copy): a value parameter takes

@@ -23,6 +23,15 @@ enum VREye : int32_t
     kVREyeRight = 1,
 };
 
+// The eye render textures as the passes that match them (the screen-space shadow mask) read them:
+// the size and the texture dimension code (kTexDim2DArray: one slice per eye).
+struct VREyeTextureDesc
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t dimension = kTexDim2D;
+};
+
 class VRDevice
 {
 public:
@@ -48,8 +57,16 @@ public:
     // ---- What cameras ask (main thread)
     // Whether the device renders now: only then do cameras with a target eye render stereo.
     virtual bool IsActiveForRendering() const { return false; }
+    // Whether the device's state check passes and it is not suspended; while it does not, stereo
+    // cameras draw their sky as a cube inside the far plane instead of at infinity.
+    virtual bool IsRenderStateValid() const { return true; }
     // The share of the eye texture the cameras render into.
     virtual float GetRenderViewportScale() const { return 1.0f; }
+    // The device's own state check and its suspended flag: it renders (the skybox asks) only
+    // when the check passes and it is not suspended.
+    virtual bool PassesStateCheck() const { return false; }
+    virtual bool IsSuspended() const { return false; }
+    bool IsReadyForRendering() const { return PassesStateCheck() && !IsSuspended(); }
     // The scale of the eye textures' resolution: the viewport share of render textures that are
     // not eye textures while a camera renders in stereo.
     virtual float GetEyeTextureResolutionScale() const { return 1.0f; }
@@ -102,7 +119,32 @@ public:
     // Around one eye's render; rendered says whether the camera drew the eye.
     virtual void BeginEye(Camera& /*camera*/, int32_t eye) { SetCurrentEye(eye); }
     virtual void EndEye(Camera& /*camera*/, int32_t /*eye*/, bool /*rendered*/) {}
+
+    // ---- What the device reports name (main thread)
+    // Whether a headset is in use; the name and model of the device, empty without one.
+    virtual bool IsActive() const { return false; }
+    virtual const char* GetDeviceName() const { return ""; }
+    virtual const char* GetDeviceModel() const { return ""; }
 };
+
+// The installed device's state query; false without a device.
+inline bool IsVRDeviceReadyForRendering()
+{
+    const VRDevice* vr = GetVRDevice();
+    return vr != nullptr && vr->IsReadyForRendering();
+}
+
+// The installed device's eye textures; a 0 by 0 2D texture without a device.
+inline VREyeTextureDesc GetVREyeTextureDesc()
+{
+    VREyeTextureDesc desc;
+    if (const VRDevice* vr = GetVRDevice())
+    {
+        vr->GetEyeTextureSize(desc.width, desc.height);
+        desc.dimension = vr->GetEyeTextureKind();
+    }
+    return desc;
+}
 
 // The installed device's eye-texture scale; 1 without a device.
 inline float GetVREyeTextureScale()

@@ -3,6 +3,10 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Lighting/OcclusionCullingData.h"
+#include "Runtime/Lighting/OcclusionPortal.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Renderers/Renderer.h"
 
 #include <algorithm>
@@ -17,7 +21,7 @@ CullingScene::CullingScene()
 {
 }
 
-CullingScene::~CullingScene() = default;
+CullingScene::~CullingScene() { FreeMemory(m_PortalStates, kMemCulling); }
 
 SceneHandle CullingScene::AppendNode(BaseRenderer* renderer, int32_t layer)
 {
@@ -189,27 +193,89 @@ void CullingScene::EndFrameVisibility()
 
 void CullingScene::RequestOcclusionRebuild()
 {
+    ResetOcclusionData();
     m_RebuildRequested = true;
+}
+
+void CullingScene::ResetOcclusionData()
+{
+    m_OcclusionTome = nullptr;
+    FreeMemory(m_PortalStates, kMemCulling);
+    m_PortalStates = nullptr;
+    m_StaticNodeCount = 0;
+    for (SceneNode& node : m_Nodes)
+        node.occlusionIndex = -1;
+    const OcclusionPortalNode& portals = GetOcclusionPortals();
+    for (const OcclusionPortalNode* n = portals.next; n != &portals; n = n->next)
+        n->owner->SetPortalIndex(-1);
+    // The empty nodes that held the static part go. Unlocked, the last node fills each gap, so
+    // the same index is looked at again; locked, the removals wait in the pending list.
+    for (size_t i = 0; i < m_Nodes.size();)
+    {
+        const bool empty = m_Nodes[i].renderer == nullptr && (m_Nodes[i].flags & kSceneNodePendingRemoval) == 0;
+        if (empty)
+            RemoveRenderer(static_cast<SceneHandle>(i));
+        if (!empty || IsLocked())
+            ++i;
+    }
+}
+
+void CullingScene::SwapNodes(size_t a, size_t b)
+{
+    std::swap(m_Nodes[a], m_Nodes[b]);
+    std::swap(m_Bounds[a], m_Bounds[b]);
+    std::swap(m_Visibility[a], m_Visibility[b]);
+    if (m_Nodes[a].renderer != nullptr)
+        m_Nodes[a].renderer->SetSceneIndex(static_cast<SceneHandle>(a));
+    if (m_Nodes[b].renderer != nullptr)
+        m_Nodes[b].renderer->SetSceneIndex(static_cast<SceneHandle>(b));
 }
 
 void CullingScene::RebuildOcclusionData()
 {
-    // Removals would only queue while a pass runs: the request waits for the next render.
+    // Nodes cannot move while a pass runs: the request waits for the next render.
     if (IsLocked())
         return;
     m_RebuildRequested = false;
-    m_StaticNodeCount = 0;
-    for (SceneNode& node : m_Nodes)
-        node.occlusionIndex = -1;
-    // The empty nodes that held the static part go; restart at the same index after each move.
-    for (size_t i = 0; i < m_Nodes.size();)
+    ResetOcclusionData();
+    UmbraModule* module = GetUmbraModule();
+    OcclusionCullingSettings* settings = GetOcclusionCullingSettings();
+    OcclusionCullingData* data = settings != nullptr ? settings->GetOcclusionCullingData() : nullptr;
+    const OcclusionKit::Tome* tome = data != nullptr ? data->GetTome() : nullptr;
+    if (module == nullptr || tome == nullptr)
+        return;
+
+    // Each object's renderer: the one at its user ID in the combined renderer list, when it is
+    // live, in this scene and not already another object's.
+    dynamic_array<OcclusionSceneBinding> scenes(kMemTempAlloc);
+    CollectOcclusionSceneBindings(*data, scenes);
+    const int32_t objects = std::max(module->GetStaticObjectCount(tome), 0);
+    const int32_t total = data->GetTotalRendererCount();
+    for (int32_t i = 0; i < objects; ++i)
     {
-        if (m_Nodes[i].renderer == nullptr)
-            RemoveRenderer(static_cast<SceneHandle>(i));
+        const int32_t user = module->GetStaticObjectUserId(tome, i);
+        const int32_t id = user >= 0 && user < total ? GetCombinedRendererID(scenes, user) : 0;
+        BaseRenderer* renderer = id != 0 ? dynamic_pptr_cast<Renderer>(Object::IDToPointer(id)) : nullptr;
+        const SceneHandle handle = renderer != nullptr ? renderer->GetSceneIndex() : -1;
+        if (handle >= 0 && static_cast<size_t>(handle) < m_Nodes.size() && m_Nodes[handle].renderer == renderer && m_Nodes[handle].occlusionIndex == -1)
+            m_Nodes[handle].occlusionIndex = i;
         else
-            ++i;
+            m_Nodes[AppendNode(nullptr, 0)].occlusionIndex = i;
     }
-    // No occlusion module binds data: the scene keeps no static part.
+    // Every node with an object moves to that object's index, following the cycles: each swap
+    // puts one node where it belongs.
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+        while (m_Nodes[i].occlusionIndex >= 0 && static_cast<size_t>(m_Nodes[i].occlusionIndex) != i)
+            SwapNodes(i, static_cast<size_t>(m_Nodes[i].occlusionIndex));
+    m_StaticNodeCount = objects;
+    m_OcclusionTome = tome;
+    m_PortalStates = module->CreatePortalStates(tome);
+}
+
+void CullingScene::SetPortalState(int32_t portalIndex, bool open)
+{
+    if (UmbraModule* module = GetUmbraModule(); module != nullptr && m_OcclusionTome != nullptr)
+        module->SetPortalOpen(m_OcclusionTome, m_PortalStates, portalIndex, open);
 }
 
 void CullingScene::SnapshotPreviousMatrices(int32_t frame)

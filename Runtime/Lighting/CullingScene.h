@@ -6,11 +6,15 @@
 // in pending lists and are carried out by ProcessPending. Main thread; culling and preparation
 // jobs read the node and bounds arrays while the main thread waits for them.
 //
+// When the active scene's occlusion culling data is bound, the first GetStaticNodeCount nodes
+// are the data's objects in its order (node i is object i; objects without a live renderer get
+// empty nodes), the rest are dynamic, and the scene keeps the data's portal states.
+//
 // Done here: nodes, bounds and visibility, the locked add and remove queues, the visibility
 // passes that send the became-visible and became-invisible notifications once per frame, the
-// previous-matrix snapshot of the transform updates, the plane and layer cull over node ranges.
-// Not done here: binding occlusion culling data (no occlusion module: the static part is empty
-// and a rebuild stops after dropping the empty nodes), the occlusion-aware range culls, the
+// previous-matrix snapshot of the transform updates, the plane and layer cull over node ranges,
+// binding the occlusion data and forwarding portal states to the occlusion module.
+// Not done here: the occlusion-aware culls (the camera's, RenderLoops/OcclusionCulling.h), the
 // culling jobs themselves (the cameras cull the whole list on the main thread).
 #pragma once
 
@@ -22,6 +26,10 @@
 #include <vector>
 
 class BaseRenderer;
+namespace OcclusionKit
+{
+struct Tome;
+}
 
 // Index of a renderer's node in the culling scene, -1 for none.
 typedef int32_t SceneHandle;
@@ -93,11 +101,19 @@ public:
     // this frame's bits become last frame's; then the pending work.
     void EndFrameVisibility();
 
-    // Occlusion data: without an occlusion module the rebuild only drops the empty nodes.
+    // Occlusion data. A request drops the binding at once (the data or the settings changed)
+    // and the next rebuild binds the active scene's data, when the occlusion module exists.
     void RequestOcclusionRebuild();
     bool IsOcclusionRebuildRequested() const { return m_RebuildRequested; }
     void RebuildOcclusionData();
+    // Drops the bound data and its portal states, forgets every node's object and every
+    // portal's gate, and removes the empty nodes.
+    void ResetOcclusionData();
     int32_t GetStaticNodeCount() const { return m_StaticNodeCount; }
+    const OcclusionKit::Tome* GetOcclusionTome() const { return m_OcclusionTome; }
+    const uint32_t* GetPortalStates() const { return m_PortalStates; }
+    // A portal's gate state, through the occlusion module (nothing without bound data).
+    void SetPortalState(int32_t portalIndex, bool open);
 
     // Every node renderer whose transform update frame is frame copies its world matrix into
     // its previous one (it did not move since).
@@ -138,6 +154,7 @@ private:
     };
     void RemoveUnlocked(SceneHandle handle);
     void RefreshPendingAdd(BaseRenderer* renderer);
+    void SwapNodes(size_t a, size_t b);
 
     dynamic_array<SceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;
@@ -145,6 +162,8 @@ private:
     dynamic_array<PendingAdd> m_PendingAdds;
     dynamic_array<SceneHandle> m_PendingRemovals;
     int32_t m_StaticNodeCount = 0;
+    const OcclusionKit::Tome* m_OcclusionTome = nullptr; // the bound data's, not owned
+    uint32_t* m_PortalStates = nullptr;                  // owned, culling label
     int32_t m_LockCount = 0;
     bool m_RebuildRequested = false;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/Light.h"
 
 #include "Runtime/Assets/GenericPropertyBinding.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Objects/GameObject.h"

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+class Flare;
 struct Color32;
 
 class Light : public Behaviour
@@ -76,7 +77,7 @@ public:
 private:
     BehaviourListNode m_ListNode;
     SharedLightData* m_LightData;
-    PPtr<Object> m_Flare;
+    PPtr<Flare> m_Flare;
     int32_t m_HaloHandle = 0;
     int32_t m_FlareHandle = -1;
 };

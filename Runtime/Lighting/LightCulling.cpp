@@ -3,7 +3,10 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Shadows/SceneNodeFilters.h"
+#include "Runtime/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
@@ -439,11 +442,40 @@ void FinalizeActiveLights(LightCullingData& data, ActiveLights& out)
     }
 }
 
-void SetupShadowsForLights(LightCullingData&, ActiveLights&) {}
+void SetupShadowsForLights(LightCullingData& data, ActiveLights& lights)
+{
+    if (data.shadowOutput == nullptr)
+        return;
+    bool anyCaster = false;
+    for (const ActiveLight& record : lights.records)
+        anyCaster = anyCaster || record.castsShadows;
+    if (!anyCaster)
+        return;
+    // Lights baked into a shadow mask leave the lightmapped renderers to it.
+    const bool shadowMask = lights.directionalShadowMask || lights.localShadowMask;
+    ScheduleShadowCasterCulling(lights, GetSceneNodeLists(GetRendererScene()), shadowMask, *data.shadowOutput);
+}
 
-bool ShadowCasterTest(const LightCullingCameraData&, const Vector3f&, const Vector3f&) { return false; }
+bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boundsCenter, const Vector3f& boundsExtent)
+{
+    ShadowCullData range;
+    range.useSphere = camera.hasShadowCullingSphere;
+    if (range.useSphere)
+    {
+        range.sphereCenter = Vector3f(camera.shadowCullingSphere.x, camera.shadowCullingSphere.y, camera.shadowCullingSphere.z);
+        range.sphereRadius = camera.shadowCullingSphere.w;
+        range.innerSqRadius = range.sphereRadius * range.sphereRadius;
+    }
+    else
+    {
+        // The far plane at the shadow distance, facing back to the camera.
+        const Vector3f forward = camera.forward;
+        range.farPlane = Plane(forward * -1.0f, Dot(forward, camera.position) + camera.shadowDistance);
+    }
+    return IsWithinShadowRange(range, AABB(boundsCenter, boundsExtent));
+}
 
-void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out)
+void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows)
 {
     out.Clear();
     const size_t n = CountLights();
@@ -460,10 +492,12 @@ void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, Acti
     InvokeLightCullingCallbacks(data, cameraObject);
     JobFence cull;
     ScheduleLightCullingJob(cull, data);
-    SetupShadowsForLights(data, out);
     FinishJobData finish{ &data, &out };
     JobFence done;
     ScheduleJobDepends(done, &FinishJob, &finish, cull);
     CompleteJobFence(done);
     CompleteJobFence(cull);
+    // After the finishing job: the caster culls index the final records (their shadow slots).
+    data.shadowOutput = shadows;
+    SetupShadowsForLights(data, out);
 }

@@ -10,8 +10,12 @@
 // ranges; the combine and the finishing step run after them. Jobs read render data only through
 // the gathered pointers and references.
 //
-// Not done here: the shadow set-up (SetupShadowsForLights does nothing and ShadowCasterTest
-// answers false until the shadow code lands) and the occlusion test of the visible lights.
+// Shadows: a light casts in this view when it reaches the camera's shadow range
+// (ShadowCasterTest); once the records are final SetupShadowsForLights schedules the caster
+// culls of the lights that cast (the camera built the shadow view info before the light cull,
+// which reads its cull sphere).
+//
+// Not done here: the occlusion test of the visible lights (no occlusion module is installed).
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -25,6 +29,7 @@
 #include <cstdint>
 
 class Camera;
+class ShadowCullingOutput;
 
 struct ActiveLight
 {
@@ -135,6 +140,8 @@ struct LightCullingData
     int32_t blockVisibleCounts[kMaxLightCullingBlocks] = {};
     int32_t blockFadeCounts[kMaxLightCullingBlocks] = {};
     int32_t blockCount = 0;
+    // The camera's caster culls; null: no shadows for this cull.
+    ShadowCullingOutput* shadowOutput = nullptr;
 };
 
 // Realtime 0, mixed 1, baked 2 (an area light is baked).
@@ -159,10 +166,13 @@ void FinalizeActiveLights(LightCullingData& data, ActiveLights& out);
 void CullLightsJob(LightCullingData& data, int32_t block);
 void CombineLightCullingResults(LightCullingData& data);
 
-// The shadow code's parts, stand-ins until it lands.
+// The shadow set-up of the finished records: the caster culls of the lights that cast, scheduled
+// over the renderer scene into the data's shadow output (nothing without one).
 void SetupShadowsForLights(LightCullingData& data, ActiveLights& lights);
+// Whether a light's bounds reach the camera's shadow range: its shadow cull sphere, else the
+// far plane at the shadow distance.
 bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boundsCenter, const Vector3f& boundsExtent);
 
 // The whole driver for one camera: gathers, culls on the job system, finishes; the records are
-// complete when it returns.
-void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out);
+// complete when it returns, and the caster culls (with a shadow output) are scheduled.
+void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows = nullptr);

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Lighting/LightProbeContext.h"
 #include "Runtime/Lighting/LightProbeInterpolation.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -27,6 +28,22 @@ ORVEX_DEFINE_OBJECT_CLASS(LightProbeProxyVolume)
 namespace proxyvolume_detail
 {
 LightProbeProxyVolumeManager* s_Manager = nullptr;
+
+int BuiltinVectorIndex(const char* name)
+{
+    int index = -1;
+    return FindBuiltinVectorParam(name, &index) ? index : -1;
+}
+int BuiltinMatrixIndex(const char* name)
+{
+    int index = -1;
+    return FindBuiltinMatrixParam(name, &index) ? index : -1;
+}
+int BuiltinTextureIndex(const char* name)
+{
+    int index = -1;
+    return FindBuiltinTextureParam(name, &index) ? index : -1;
+}
 
 constexpr int kSamplesPerBatch = 64;
 
@@ -62,13 +79,12 @@ struct Sample
 
 struct FillJob
 {
-    const LightProbes* probes;
+    LightProbeContext context;
     const Sample* samples;
     size_t count;
     size_t rowTexels; // X: the distance between a point's colour texels
     float* pixels;
     int32_t startHint;
-    float realtimeScale;
     bool rotated; // texture format 6 unsupported: texels stored as (w, x, y, z)
 };
 
@@ -87,6 +103,8 @@ void WriteTexel(float* texel, float x, float y, float z, float w, bool rotated)
 void SampleBatch(void* userData, unsigned batch)
 {
     const FillJob& job = *static_cast<const FillJob*>(userData);
+    // Each batch reads its own copy of the context.
+    const LightProbeContext context = job.context;
     const size_t first = static_cast<size_t>(batch) * kSamplesPerBatch;
     const size_t end = std::min(job.count, first + kSamplesPerBatch);
     int32_t hint = job.startHint;
@@ -94,20 +112,15 @@ void SampleBatch(void* userData, unsigned batch)
     {
         const Sample& sample = job.samples[i];
         LightProbeSample found;
-        InterpolateLightProbes(job.probes, sample.position, hint, found);
+        context.FindTetrahedron(sample.position, hint, found);
         hint = found.tetrahedronIndex;
-        SphericalHarmonicsL2 sh;
+        float sh[27];
+        context.GetInterpolatedCoefficients(found, sh);
         float occlusion[4] = { 1, 1, 1, 1 };
-        if (job.probes != nullptr)
-        {
-            BlendLightProbeCoefficients(*job.probes, found, job.realtimeScale, sh);
-            BlendLightProbeOcclusion(*job.probes, found, occlusion);
-        }
-        else
-            sh.SetZero();
+        context.GetInterpolatedOcclusion(found, occlusion);
         for (int c = 0; c < 3; ++c)
         {
-            const float* k = &sh.sh[c * SphericalHarmonicsL2::kCoefficientCount];
+            const float* k = &sh[c * SphericalHarmonicsL2::kCoefficientCount];
             WriteTexel(job.pixels + 4 * (sample.texel + c * job.rowTexels), k[3], k[1], k[2], k[0] - k[6], job.rotated);
         }
         WriteTexel(job.pixels + 4 * (sample.texel + 3 * job.rowTexels), occlusion[0], occlusion[1], occlusion[2], occlusion[3], job.rotated);
@@ -480,15 +493,13 @@ void LightProbeProxyVolume::FillTexture()
                     p = toWorld.MultiplyPoint3(p);
                 samples.push_back(Sample{ p, x + static_cast<size_t>(y) * 4 * X + static_cast<size_t>(z) * 4 * X * Y });
             }
-    const LightmapSettings* settings = GetLightmapSettings();
     FillJob job;
-    job.probes = GetCurrentLightProbes();
+    job.context.Init();
     job.samples = samples.data();
     job.count = samples.size();
     job.rowTexels = X;
     job.pixels = pixels;
     job.startHint = FindStartHint();
-    job.realtimeScale = settings != nullptr ? settings->GetGISettings().m_IndirectOutputScale : 1.0f;
     job.rotated = !GetGraphicsCapabilities().textureFormatSupported[kTexFormatARGBFloat];
     JobFence fence;
     ScheduleJobForEach(fence, &SampleBatch, &job, static_cast<int>((samples.size() + kSamplesPerBatch - 1) / kSamplesPerBatch), nullptr);
@@ -533,6 +544,7 @@ void LightProbeProxyVolume::GetRenderData(LightProbeProxyVolumeRenderData& out) 
 
 LightProbeProxyVolumeManager::LightProbeProxyVolumeManager() : m_Volumes(kMemRenderer), m_RenderData(kMemRenderer)
 {
+    m_DefaultRenderData.worldToVolume.SetIdentity();
     GetGlobalCallbacks().lightProbesChanged.Register(&LightProbeProxyVolumeManager::OnLightProbesUpdated);
 }
 
@@ -601,4 +613,44 @@ void RegisterLightProbeProxyVolumeClass()
 {
     RegisterObjectClass<LightProbeProxyVolume>("LightProbeProxyVolume", LightProbeProxyVolume::kClassID,
                                                ObjectClassOptions{ .initializeClass = &InitializeProxyVolumes, .cleanupClass = &CleanupProxyVolumes });
+}
+
+LightProbeProxyVolumeRenderData LightProbeProxyVolumeManager::GetRenderDataOrDefault(int32_t index) const
+{
+    if (index >= 0 && static_cast<size_t>(index) < m_RenderData.size())
+        return m_RenderData[static_cast<size_t>(index)];
+    LightProbeProxyVolumeRenderData record = m_DefaultRenderData;
+    // The default 3D texture is made after the manager: looked up when asked for.
+    record.texture = GetDefaultTextureID(kTexDim3D);
+    return record;
+}
+
+void SetupProbeVolumeShaderParams(GfxDevice& device, const LightProbeProxyVolumeRenderData& data, bool enabled)
+{
+    static const int kMin = proxyvolume_detail::BuiltinVectorIndex("orvex_ProbeVolumeMin");
+    static const int kSizeInv = proxyvolume_detail::BuiltinVectorIndex("orvex_ProbeVolumeSizeInv");
+    static const int kParams = proxyvolume_detail::BuiltinVectorIndex("orvex_ProbeVolumeParams");
+    static const int kWorldToObject = proxyvolume_detail::BuiltinMatrixIndex("orvex_ProbeVolumeWorldToObject");
+    static const int kTexture = proxyvolume_detail::BuiltinTextureIndex("orvex_ProbeVolumeSH");
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    const Vector3f min = data.boxCentre - data.boxExtent;
+    const Vector3f& e = data.boxExtent;
+    auto set = [&values](int index, float x, float y, float z, float w) {
+        if (index < 0)
+            return;
+        float* v = values.GetVector(index);
+        v[0] = x, v[1] = y, v[2] = z, v[3] = w;
+    };
+    set(kMin, min.x, min.y, min.z, 0.0f);
+    // An infinite or empty box samples the whole texture the same way.
+    if (enabled && Dot(e, e) > 9.9999994e-11f)
+        set(kSizeInv, 0.5f / e.x, 0.5f / e.y, 0.5f / e.z, 0.0f);
+    else
+        set(kSizeInv, 1.0f, 1.0f, 1.0f, 0.0f);
+    if (kWorldToObject >= 0)
+        values.GetMatrix(kWorldToObject) = data.worldToVolume;
+    set(kParams, enabled ? 1.0f : 0.0f, data.localSpace ? 1.0f : 0.0f, data.texelWidth, 0.0f);
+    if (kTexture >= 0)
+        SetTextureBinding(values.textures[kTexture], data.texture, kTexDim3D, 0,
+                          FastPropertyName(static_cast<int32_t>(FastPropertyName::kBuiltinTextureTag | static_cast<uint32_t>(kTexture))));
 }

@@ -122,13 +122,22 @@ public:
     bool IsEnabled() const { return m_Enabled; }
     const dynamic_array<LightProbeProxyVolume*>& GetVolumes() const { return m_Volumes; }
     const dynamic_array<LightProbeProxyVolumeRenderData>& GetRenderData() const { return m_RenderData; }
+    // The record of a volume index, the default one (no volume, or past the records) otherwise.
+    LightProbeProxyVolumeRenderData GetRenderDataOrDefault(int32_t index) const;
 
 private:
     static void OnLightProbesUpdated();
     dynamic_array<LightProbeProxyVolume*> m_Volumes;
     dynamic_array<LightProbeProxyVolumeRenderData> m_RenderData;
+    LightProbeProxyVolumeRenderData m_DefaultRenderData;
     bool m_Enabled = false;
 };
+
+class GfxDevice;
+// The proxy-volume built-ins of a draw: "orvex_ProbeVolumeMin", "orvex_ProbeVolumeSizeInv",
+// "orvex_ProbeVolumeWorldToObject", "orvex_ProbeVolumeParams" and the 3D texture
+// "orvex_ProbeVolumeSH", from the record and whether the manager is enabled.
+void SetupProbeVolumeShaderParams(GfxDevice& device, const LightProbeProxyVolumeRenderData& data, bool enabled);
 
 // Null outside the class's life (its initialise and clean-up hooks make and destroy it).
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager();

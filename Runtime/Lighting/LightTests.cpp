@@ -390,3 +390,73 @@ TEST_F(LightScene, AnimatedPropertiesClampAndRecompute)
     EXPECT_EQ(nullptr, animation.binding);
     SetVudaravAnimation(nullptr);
 }
+
+// The stored values a light may come with from its file, and what validation makes of them.
+TEST(SharedLightData, StoredValuesAreValidatedIntoUsableSettings)
+{
+    LightScene scene;
+    texturetest::TextureScopeOf<Texture2D> oblong;
+    ASSERT_TRUE(oblong->InitTexture(128, 64, 4, 0));
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        bool cookie;
+        float range;
+        float nearPlane;
+        int32_t lightmapping;
+        int32_t bakedMask;
+        // Expected.
+        bool keepsCookie;
+        bool logsSquareCookie;
+        float validNearPlane;
+        int32_t validLightmapping;
+        int32_t bakingFlags;
+    };
+    const Case cases[] = {
+        { "spot with a 128 x 64 cookie", kLightSpot, true, 10, 0.2f, 4, 0, false, true, 0.2f, 4, 0x10001 },
+        { "directional keeps a 128 x 64 cookie", kLightDirectional, true, 10, 0.2f, 4, 0, true, false, 0.2f, 4, 0x10001 },
+        { "near plane 0.01 at range 5", kLightPoint, false, 5, 0.01f, 4, 0, false, false, 0.05f, 4, 0x10001 },
+        { "near plane 20 at range 5", kLightPoint, false, 5, 20.0f, 4, 0, false, false, 10.0f, 4, 0x10001 },
+        { "near plane NaN at range 5", kLightPoint, false, 5, std::nanf(""), 4, 0, false, false, 0.05f, 4, 0x10001 },
+        { "area light stored as realtime", kLightArea, false, 10, 0.2f, 4, 0, false, false, 0.2f, 2, 0x20002 },
+        { "area light with a baked mask", kLightArea, false, 10, 0.2f, 1, 0x4, false, false, 0.2f, 2, 0x20002 },
+        { "baked mask kept", kLightSpot, false, 10, 0.2f, 2, 0x2, false, false, 0.2f, 2, 0x2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        SharedLightData data(kMemRenderer);
+        data.Reset();
+        data.m_Type = c.type;
+        data.m_Cookie = c.cookie ? PPtr<Texture>(oblong.texture) : PPtr<Texture>();
+        data.m_Range = c.range;
+        data.m_Shadows.m_NearPlane = c.nearPlane;
+        data.m_Lightmapping = c.lightmapping;
+        data.m_BakingOutput.lightmappingMask = c.bakedMask;
+        data.CheckConsistency();
+        EXPECT_EQ(c.keepsCookie ? oblong->GetInstanceID() : 0, data.m_Cookie.GetInstanceID());
+        EXPECT_EQ(c.logsSquareCookie ? 1u : 0u, log.Count("Spotlight cookies must be square (width and height must be equal)"));
+        EXPECT_FLOAT_EQ(c.validNearPlane, data.m_Shadows.m_NearPlane);
+        EXPECT_EQ(c.validLightmapping, data.m_Lightmapping);
+        EXPECT_EQ(c.bakingFlags, GetLightmappingMask(data));
+    }
+}
+
+TEST(SharedLightData, NewRecordHasNoBakingOutputAndIdentityTransforms)
+{
+    SharedLightData data(kMemRenderer);
+    EXPECT_EQ(1, data.GetRefCount());
+    EXPECT_EQ(0, data.m_OwnerInstanceID);
+    EXPECT_EQ(-1, data.m_BakingOutput.probeOcclusionLightIndex);
+    EXPECT_EQ(-1, data.m_BakingOutput.occlusionMaskChannel);
+    EXPECT_EQ(0, data.m_BakingOutput.lightmappingMask);
+    EXPECT_EQ(0, data.m_Shadows.m_Type);
+    EXPECT_EQ(-1, data.m_Shadows.m_Resolution);
+    EXPECT_EQ(-1, data.m_Shadows.m_CustomResolution);
+    EXPECT_TRUE(CompareApproximately(Matrix4x4f::identity, data.m_LightToWorld, 0.0f));
+    EXPECT_TRUE(CompareApproximately(Matrix4x4f::identity, data.m_WorldToLight, 0.0f));
+    for (int32_t event = 0; event < kLightEventCount; ++event)
+        EXPECT_EQ(0u, data.m_CommandBuffers.GetCount(event));
+}

@@ -190,6 +190,7 @@ void RenderNodeQueue::AddVisibleRenderers(BaseRenderer* const* renderers, const 
 void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count)
 {
     using namespace rendernodequeue_detail;
+    CompleteJobFence(m_PendingReaders); // appending may move the array
     m_JobNodeCount = 0;
     if (count == 0)
         return;
@@ -272,6 +273,7 @@ void RenderNodeQueue::ReleaseNode(uint32_t index)
 
 void RenderNodeQueue::Clear()
 {
+    CompleteJobFence(m_PendingReaders);
     for (uint32_t i = 0; i < m_Nodes.size(); ++i)
         ReleaseNode(i);
     m_Nodes.clear();
@@ -284,6 +286,7 @@ void RenderNodeQueue::Clear()
 
 uint32_t RenderNodeQueue::ReserveNodes(uint32_t count)
 {
+    CompleteJobFence(m_PendingReaders);
     const uint32_t first = static_cast<uint32_t>(m_Nodes.size());
     m_Nodes.resize_initialized(first + count); // value-initialised: zero callbacks, payload and references
     return first;

@@ -8,13 +8,14 @@
 // on its property sheet and materials. Prepared from the main thread; read-only for the render
 // jobs afterwards.
 //
-// Not done here: projector nodes after the renderers' (no projectors yet), LOD fades from the
+// Projector nodes follow the renderers' (Runtime/Lighting/Projector.h). Not done here: LOD fades from the
 // LOD groups' data (the caller passes the fades), the shared lighting data of a preparation.
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Memory/GroupAllocation.h"
+#include "Runtime/Threads/JobTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,16 @@ public:
     uint32_t ReserveNodes(uint32_t count);
     // Empties a reserved node again after a fill that gave up (and so holds nothing).
     void ClearReservedNode(uint32_t index) { m_Nodes[index] = RenderNode{}; }
+    // Drops the last node, reserved and left empty (a projector that found nothing to draw on).
+    void RemoveLastEmptyNode()
+    {
+        if (!m_Nodes.empty())
+            m_Nodes.pop_back();
+    }
+
+    // Jobs that read the node array (the forward light lists): completed before anything may
+    // move or free it (preparing more nodes, ReserveNodes, Clear, the destructor).
+    void SetPendingReaders(const JobFence& fence) { m_PendingReaders = fence; }
 
     size_t GetNodeCount() const { return m_Nodes.size(); }
     RenderNode& GetNode(size_t index) { return m_Nodes[index]; }
@@ -71,6 +82,7 @@ private:
     PageBuffer m_Pages;
     size_t m_JobNodeCount = 0;
     const LightProbes* m_LightProbes = nullptr;
+    JobFence m_PendingReaders;
 };
 
 // ---- Per-kind node preparation

@@ -5,6 +5,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/Projector.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
@@ -356,6 +359,8 @@ void RenderSettings::ApplySettings()
             light.UpdateFlare();
         });
     m_DefaultReflection = m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection.GetInstanceID() : m_CustomReflection.GetInstanceID();
+    if (ReflectionProbeManager* probes = GetReflectionProbeManager())
+        probes->SetDefaultReflection(m_DefaultReflection, m_ReflectionIntensity);
     ComputeIndirectSpecularColor();
 }
 
@@ -375,6 +380,7 @@ void RenderSettings::InitializeClass()
     RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     GetLights();
+    InitializeReflectionProbeManager();
     GetGlobalCallbacks().activeSceneChanged.Register(&ApplyCurrent);
     SetAmbientProbeQuery(&AmbientProbeForForwardLoop);
     SetLightHaloFlareSettingsQuery(&HaloFlareSettings);
@@ -383,6 +389,7 @@ void RenderSettings::InitializeClass()
 void RenderSettings::CleanupClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Unregister(&ApplyCurrent);
+    CleanupReflectionProbeManager();
     SetAmbientProbeQuery(nullptr);
     SetLightHaloFlareSettingsQuery(nullptr);
 }
@@ -391,4 +398,6 @@ void RegisterRenderSettingsClasses()
 {
     RegisterObjectClass<RenderSettings>("RenderSettings", RenderSettings::kClassID,
                                         ObjectClassOptions{ .initializeClass = &RenderSettings::InitializeClass, .cleanupClass = &RenderSettings::CleanupClass });
+    RegisterReflectionProbeClass();
+    RegisterProjectorClass();
 }

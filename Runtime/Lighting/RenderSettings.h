@@ -3,10 +3,8 @@
 // shadow colour. The current one (the active scene's) writes them into the global shader state:
 // built-in vectors of the main device, global properties and global keywords, when it is
 // awakened after loading, when the active scene changes, and (the ambient part) each time the
-// forward loop renders a camera. Main thread only.
-//
-// Not done here: handing the default reflection to the reflection-probe manager (it does not
-// exist yet; the chosen cubemap is kept for it in GetDefaultReflection).
+// forward loop renders a camera. Each apply hands the default reflection and its intensity to
+// the reflection-probe manager, which the class makes and destroys with itself. Main thread only.
 #pragma once
 
 #include "Runtime/Math/Color.h"
@@ -98,4 +96,5 @@ void ComputeExpSquaredFogFactor(float a, float b, float out[2]);
 // The nearest power of two (a tie goes up) clamped to [16, 2048].
 int32_t RoundReflectionResolution(int32_t value);
 
+// RenderSettings, and the reflection probes and projectors its class serves.
 void RegisterRenderSettingsClasses();

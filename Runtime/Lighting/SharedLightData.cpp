@@ -117,11 +117,8 @@ void SharedLightData::CheckConsistency()
     m_Shadows.m_Strength = Clamp(m_Shadows.m_Strength, 0.0f, 1.0f);
     m_Shadows.m_Bias = Clamp(m_Shadows.m_Bias, 0.0f, 10.0f);
     m_Shadows.m_NormalBias = Clamp(m_Shadows.m_NormalBias, 0.0f, 3.0f);
-    const float nearLimit = std::min(0.01f * m_Range, 0.1f);
-    if (m_Shadows.m_NearPlane < nearLimit)
-        m_Shadows.m_NearPlane = nearLimit;
-    else if (m_Shadows.m_NearPlane > 10.0f)
-        m_Shadows.m_NearPlane = 10.0f;
+    // At most 10, at least a hundredth of the range up to 0.1 (a stored NaN ends at that floor).
+    m_Shadows.m_NearPlane = std::max(std::min(0.01f * m_Range, 0.1f), std::min(m_Shadows.m_NearPlane, 10.0f));
 }
 
 void SharedLightData::SetTransform(const Transform& transform)

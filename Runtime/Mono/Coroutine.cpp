@@ -478,6 +478,12 @@ void InstallCoroutineHandleFinalizer(ScriptClass* coroutineClass)
         coroutineClass->finalizer = &coroutine_detail::DestroyCoroutineHandle;
 }
 
+void ReleaseScriptAsyncOperation(ScriptObject* object)
+{
+    if (object != nullptr)
+        coroutine_detail::FinalizeAsyncOperation(object);
+}
+
 void InstallAsyncOperationFinalizer(ScriptClass* asyncOperationClass)
 {
     if (asyncOperationClass != nullptr)

@@ -65,3 +65,7 @@ size_t GetLiveCoroutineRecordCount(); // for tests: records not yet freed
 void InstallCoroutineHandleFinalizer(ScriptClass* coroutineClass);
 // AsyncOperation's finalizer (inherited by its subclasses): releases the native operation.
 void InstallAsyncOperationFinalizer(ScriptClass* asyncOperationClass);
+// What that finalizer does, for the script side's explicit destroy: the managed operation gives
+// back its reference once and forgets the native operation, so the finalizer that follows finds
+// nothing to release.
+void ReleaseScriptAsyncOperation(ScriptObject* object);

@@ -43,11 +43,12 @@ ScriptClass* s_WaitForEndOfFrame = nullptr;
 
 // The rows whose classes the script-side engine API brings with their real members (stack traces,
 // attribute queries, the coroutine set-up, unhandled exceptions, the camera, display and
-// culling-group callbacks): no placeholder stands in for them.
+// culling-group callbacks, the player connection, the mouse-event sender): no placeholder stands
+// in for them.
 bool OwnedByScriptApi(const char* className)
 {
     for (const char* owned : { "SetupCoroutine", "UnhandledExceptionHandler", "StackTraceUtility", "AttributeHelperEngine", "Camera",
-                               "Display", "CullingGroup" })
+                               "Display", "CullingGroup", "PlayerConnection", "SendMouseEvents" })
         if (std::strcmp(owned, className) == 0)
             return true;
     return false;

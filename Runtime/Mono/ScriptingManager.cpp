@@ -450,7 +450,10 @@ bool StartScriptRuntime(const char* configDirectory, const char* dataDirectory, 
     InstallScriptBehaviourRules();
     SetClonePrepareFunction(&scriptingmanager_detail::PrepareClonedBehaviour);
     InstallScriptLoadingHooks();
-    return ScriptRuntimeStart("Krenal Root Domain") != nullptr;
+    if (ScriptRuntimeStart("Krenal Root Domain") == nullptr)
+        return false;
+    GetGlobalCallbacks().didCreateScriptDomain.Invoke();
+    return true;
 }
 
 void StopScriptRuntime()

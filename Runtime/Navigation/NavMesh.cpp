@@ -353,21 +353,6 @@ int NavMesh::GetPolyGeometry(PolygonRef ref, Vector3f* vertices, PolygonRef* nei
 
 // ---- frames ---------------------------------------------------------------------------------
 
-Vector3f NavMesh::TileToWorld(const NavMeshTile* tile, const Vector3f& p)
-{
-    return tile->hasTransform ? NavRotate(tile->rotation, p) + tile->position : p;
-}
-
-Vector3f NavMesh::WorldToTile(const NavMeshTile* tile, const Vector3f& p)
-{
-    return tile->hasTransform ? NavInverseRotate(tile->rotation, p - tile->position) : p;
-}
-
-Vector3f NavMesh::TileDirectionToWorld(const NavMeshTile* tile, const Vector3f& d)
-{
-    return tile->hasTransform ? NavRotate(tile->rotation, d) : d;
-}
-
 // ---- tiles ----------------------------------------------------------------------------------
 
 QueryStatus NavMesh::AddTile(unsigned char* data, int32_t dataSize, int32_t flags, int32_t surfaceID, PolygonRef* result)

@@ -10,6 +10,7 @@
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Navigation/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/NavMeshGeometry.h"
 #include "Runtime/Navigation/NavMeshTypes.h"
 #include "Runtime/PlayerLoop/LabelledStlAllocator.h"
 
@@ -212,6 +213,22 @@ private:
     int32_t m_FirstConnection;
     int32_t m_ChangeCounter;
 };
+
+// Inline: the path search moves points into and out of a tile's frame for every polygon it meets.
+inline Vector3f NavMesh::TileToWorld(const NavMeshTile* tile, const Vector3f& p)
+{
+    return tile->hasTransform ? NavRotate(tile->rotation, p) + tile->position : p;
+}
+
+inline Vector3f NavMesh::WorldToTile(const NavMeshTile* tile, const Vector3f& p)
+{
+    return tile->hasTransform ? NavInverseRotate(tile->rotation, p - tile->position) : p;
+}
+
+inline Vector3f NavMesh::TileDirectionToWorld(const NavMeshTile* tile, const Vector3f& d)
+{
+    return tile->hasTransform ? NavRotate(tile->rotation, d) : d;
+}
 
 // Inline: the path search decodes every polygon its links reach and checks every node it pops.
 inline QueryStatus NavMesh::GetTileAndPolyByRef(PolygonRef ref, const NavMeshTile** tile, const NavMeshPolygon** poly) const

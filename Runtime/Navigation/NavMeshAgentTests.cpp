@@ -143,6 +143,26 @@ TEST(NavMeshAgent, TheTransformFollowsTheCrowdAgent)
     EXPECT_EQ(before, a.go->GetTransform().GetPosition());
 }
 
+TEST(NavMeshAgent, TheWriteBackDoesNotReachTheAgentsThemselves)
+{
+    // An agent told of a move of its transform puts its crowd agent there, which forgets the
+    // remaining distance (-1): the write-back's own moves must not come back that way, while a
+    // move by anyone else still does.
+    LoadedSurface s;
+    // Inside one quad of the fixture, away from its edges.
+    AgentObject a(Vector3f(2.5f, 0, 2.5f));
+    ASSERT_NE(0u, a.agent->GetCrowdHandle());
+    CrowdAgent* crowdAgent = GetNavMeshManager()->GetCrowd()->GetAgent(a.agent->GetCrowdHandle());
+    crowdAgent->position = Vector3f(3.0f, 0, 2.5f);
+    crowdAgent->remainingDistance = 3.0f;
+    GetNavMeshManager()->SyncAgentTransforms(0.1f);
+    EXPECT_NEAR(3.0f, a.go->GetTransform().GetPosition().x, 1e-4f);
+    EXPECT_EQ(3.0f, crowdAgent->remainingDistance);
+    a.go->GetTransform().SetPosition(Vector3f(2.0f, 0, 2.5f));
+    EXPECT_EQ(-1.0f, crowdAgent->remainingDistance);
+    EXPECT_NEAR(2.0f, crowdAgent->position.x, 1e-4f);
+}
+
 TEST(NavMeshAgent, AnAgentBesideAnObstacleIsWarnedAboutOnce)
 {
     ProcessManager();

@@ -411,12 +411,20 @@ int NavMeshManager::SplitAgentRuns(int agentCount, int runs[16])
 
 namespace
 {
-struct TransformSyncJob
+// Each job's result slots start on a cache line of their own, in both result arrays: the jobs
+// run side by side, and runs of about ten agents would otherwise share every line of the flags
+// with the job before and after them.
+constexpr int kTransformSyncSlotsPerLine = 16; // 64 bytes of flags; 128 of transform pointers
+constexpr size_t kTransformSyncLineBytes = 64;
+
+// On lines of its own too: the jobs read it while the main thread works on the stack beside it.
+struct alignas(kTransformSyncLineBytes) TransformSyncJob
 {
     NavMeshAgent* const* agents;
     Transform** transforms;
     uint32_t* flags;
     int first[16];
+    int firstSlot[16];
     int count[16];
     float deltaTime;
 };
@@ -424,8 +432,20 @@ struct TransformSyncJob
 void RunTransformSyncJob(void* userData, unsigned index)
 {
     TransformSyncJob& job = *static_cast<TransformSyncJob*>(userData);
-    for (int i = job.first[index], end = job.first[index] + job.count[index]; i < end; ++i)
-        job.flags[i] = job.agents[i]->UpdateTransformFromCrowd(job.deltaTime, job.transforms[i]);
+    NavMeshAgent* const* agents = job.agents + job.first[index];
+    Transform** transforms = job.transforms + job.firstSlot[index];
+    uint32_t* flags = job.flags + job.firstSlot[index];
+    for (int i = 0; i < job.count[index]; ++i)
+        flags[i] = agents[i]->UpdateTransformFromCrowd(job.deltaTime, transforms[i]);
+}
+
+// The first element of an array with slack for one line that starts a cache line.
+template<class T>
+T* FirstOnALine(dynamic_array<T>& array)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(array.data());
+    const size_t skip = ((kTransformSyncLineBytes - address % kTransformSyncLineBytes) % kTransformSyncLineBytes) / sizeof(T);
+    return array.data() + skip;
 }
 }
 
@@ -442,25 +462,36 @@ void NavMeshManager::SyncAgentTransforms(float deltaTime)
     const int n = int(m_Agents.size());
     if (n == 0)
         return;
-    dynamic_array<Transform*> transforms(size_t(n), nullptr, kMemTempAlloc);
-    dynamic_array<uint32_t> flags(size_t(n), 0u, kMemTempAlloc);
     TransformSyncJob job;
     job.agents = m_Agents.data();
-    job.transforms = transforms.data();
-    job.flags = flags.data();
     job.deltaTime = deltaTime;
     const int jobs = SplitAgentRuns(n, job.count);
+    int slots = 0;
     for (int k = 0, first = 0; k < jobs; first += job.count[k++])
+    {
         job.first[k] = first;
+        job.firstSlot[k] = slots;
+        slots += (job.count[k] + kTransformSyncSlotsPerLine - 1) / kTransformSyncSlotsPerLine * kTransformSyncSlotsPerLine;
+    }
+    const size_t slack = kTransformSyncLineBytes / sizeof(uint32_t);
+    dynamic_array<Transform*> transforms(size_t(slots) + slack, nullptr, kMemTempAlloc);
+    dynamic_array<uint32_t> flags(size_t(slots) + slack, 0u, kMemTempAlloc);
+    job.transforms = FirstOnALine(transforms);
+    job.flags = FirstOnALine(flags);
     JobFence fence;
     ScheduleJobForEach(fence, &RunTransformSyncJob, &job, jobs, nullptr);
     CompleteJobFence(fence);
-    // The agents' own writes reach every other listener, not the agents themselves.
+    // The agents' own writes reach every other listener, not the agents themselves; the changes
+    // go out in registry order.
     MessageHandler& messages = GetMessageHandler();
     messages.SetMessageEnabled(NavMeshAgent::GetTypeStatic(), Messages::kTransformChanged, false);
-    for (int i = 0; i < n; ++i)
-        if (flags[i] != 0 && transforms[i] != nullptr)
-            transforms[i]->SetChangedAndDispatch(flags[i]);
+    for (int k = 0; k < jobs; ++k)
+        for (int i = 0; i < job.count[k]; ++i)
+        {
+            const int slot = job.firstSlot[k] + i;
+            if (job.flags[slot] != 0 && job.transforms[slot] != nullptr)
+                job.transforms[slot]->SetChangedAndDispatch(job.flags[slot]);
+        }
     messages.SetMessageEnabled(NavMeshAgent::GetTypeStatic(), Messages::kTransformChanged, true);
 }
 

@@ -27,6 +27,7 @@ NavMeshNodePool::~NavMeshNodePool()
     FreeMemory(m_Nodes, kMemAI);
     FreeMemory(m_First, kMemAI);
     FreeMemory(m_Next, kMemAI);
+    FreeMemory(m_Keys, kMemAI);
 }
 
 bool NavMeshNodePool::Init(int maxNodes, int bucketCount)
@@ -36,7 +37,8 @@ bool NavMeshNodePool::Init(int maxNodes, int bucketCount)
     m_Nodes = static_cast<NavMeshNode*>(AllocateAI(sizeof(NavMeshNode) * size_t(maxNodes)));
     m_First = static_cast<uint16_t*>(AllocateAI(sizeof(uint16_t) * size_t(bucketCount)));
     m_Next = static_cast<uint16_t*>(AllocateAI(sizeof(uint16_t) * size_t(maxNodes)));
-    if (!m_Nodes || !m_First || !m_Next)
+    m_Keys = static_cast<uint32_t*>(AllocateAI(sizeof(uint32_t) * size_t(maxNodes)));
+    if (!m_Nodes || !m_First || !m_Next || !m_Keys)
         return false;
     m_MaxNodes = maxNodes;
     m_BucketCount = bucketCount;
@@ -101,13 +103,20 @@ NavMeshNode* NavMeshNodeQueue::Pop()
     const int last = m_Size;
     int hole = 0;
     int child = 1;
-    while (child < last)
+    // While both children exist: the right one when it is strictly smaller, else the left,
+    // chosen without a branch (which one it is cannot be predicted).
+    while (child + 1 < last)
     {
-        if (child + 1 < last && m_Heap[child + 1].total < m_Heap[child].total)
-            ++child;
+        child += int(m_Heap[child + 1].total < m_Heap[child].total);
         Place(hole, m_Heap[child]);
         hole = child;
         child = 2 * hole + 1;
+    }
+    // A left child alone (its right neighbour is the last element, which is being moved).
+    if (child < last)
+    {
+        Place(hole, m_Heap[child]);
+        hole = child;
     }
     BubbleUp(hole, m_Heap[last]);
     return result;
@@ -181,37 +190,63 @@ float GetPolySurfaceHeight(const NavMeshTile* tile, const NavMeshPolygon* poly, 
     return bestHeight;
 }
 
+namespace navmesh_query
+{
+// The x/z-closest point of a ground polygon to a tile-local point: the point itself when the
+// crossing rule puts it inside, else the nearest point of the nearest edge, the first on
+// a tie, with that edge point's height. One pass over the edges serves both tests: edge e (from
+// vertex e to e + 1) is also the crossing test's pair (e + 1, e), and the crossings' parity
+// does not depend on their order.
+inline void ClosestPointOnPolygonXZ(const NavMeshTile* tile, const NavMeshPolygon* poly, const Vector3f& local, Vector3f& out)
+{
+    const int n = poly->vertexCount;
+    const Vector3f* vertices = tile->vertices;
+    bool inside = false;
+    float best = std::numeric_limits<float>::max();
+    Vector3f bestA = vertices[poly->vertices[0]], bestB = bestA;
+    float bestT = 0.0f;
+    Vector3f a = bestA;
+    for (int e = 0; e < n; ++e)
+    {
+        const Vector3f b = vertices[poly->vertices[e + 1 < n ? e + 1 : 0]];
+        if (((b.z > local.z) != (a.z > local.z)) && (local.x < (a.x - b.x) * (local.z - b.z) / (a.z - b.z) + b.x))
+            inside = !inside;
+        float t;
+        const float d = DistancePtSegSqr2D(local, a, b, t);
+        if (d < best)
+        {
+            best = d;
+            bestA = a;
+            bestB = b;
+            bestT = t;
+        }
+        a = b;
+    }
+    out = inside ? local : NavLerp(bestA, bestB, bestT);
+}
+
+// Asks the memory system for the first links of a ground polygon and the polygon itself, which
+// the search reads after the work at hand. A reference that does not decode to a loaded tile is left alone.
+inline void PrefetchGroundLinks(const NavMesh* mesh, PolygonRef ref)
+{
+    const uint32_t tileIndex = DecodePolyIdTile(ref);
+    if (IsOffMeshConnectionRef(ref) || tileIndex >= uint32_t(mesh->GetMaxTiles()))
+        return;
+    const NavMeshTile* tile = mesh->GetTile(int32_t(tileIndex));
+    const uint32_t polyIndex = DecodePolyIdPoly(ref);
+    if (tile->header == nullptr || polyIndex >= uint32_t(tile->header->polygonCount))
+        return;
+    if (const NavMeshPolyLink* link = mesh->GetLink(tile->firstLinks[polyIndex]))
+        __builtin_prefetch(link);
+    __builtin_prefetch(&tile->polygons[polyIndex]);
+}
+}
+
 QueryStatus NavMeshQuery::ClosestPointLocal(const NavMeshTile* tile, const NavMeshPolygon* poly, const Vector3f& local, bool sampleHeight,
     Vector3f& out) const
 {
-    Vector3f verts[kNavMeshMaxVertsPerPoly];
-    const int n = poly->vertexCount;
-    for (int i = 0; i < n; ++i)
-        verts[i] = tile->vertices[poly->vertices[i]];
-    Vector3f p = local;
-    if (!PointInPolygon2D(local, verts, n))
-    {
-        float best = std::numeric_limits<float>::max();
-        int bestEdge = 0;
-        float bestT = 0.0f;
-        for (int i = 0; i < n; ++i)
-        {
-            float t;
-            const float d = DistancePtSegSqr2D(local, verts[i], verts[i + 1 < n ? i + 1 : 0], t);
-            if (d < best)
-            {
-                best = d;
-                bestEdge = i;
-                bestT = t;
-            }
-        }
-        p = NavLerp(verts[bestEdge], verts[bestEdge + 1 < n ? bestEdge + 1 : 0], bestT);
-    }
-    else if (!sampleHeight)
-    {
-        out = local;
-        return kStatusSuccess;
-    }
+    Vector3f p;
+    ClosestPointOnPolygonXZ(tile, poly, local, p);
     if (sampleHeight)
         p.y = GetPolySurfaceHeight(tile, poly, p);
     out = p;
@@ -409,7 +444,10 @@ QueryStatus NavMeshQuery::PortalFromLink(const NavMeshTile* tile, const NavMeshP
         return kStatusSuccess;
     }
     const Vector3f a = tile->vertices[poly->vertices[link->edge]];
-    const Vector3f b = tile->vertices[poly->vertices[(link->edge + 1) % poly->vertexCount]];
+    // The edge's second vertex without a division (the search takes a portal for every polygon
+    // it meets): a link's edge lies inside its polygon, so only the last edge wraps.
+    const int nextVertex = link->edge + 1;
+    const Vector3f b = tile->vertices[poly->vertices[nextVertex < poly->vertexCount ? nextVertex : nextVertex % poly->vertexCount]];
     if (partial)
     {
         left = NavLerp(a, b, link->rangeMin / 255.0f);
@@ -436,6 +474,7 @@ QueryStatus NavMeshQuery::BeginPathSearch(PolygonRef startRef, PolygonRef endRef
     m_Search.startPos = startPos;
     m_Search.endPos = endPos;
     m_Search.filter = filter;
+    m_Search.meshChangeCounter = m_Mesh->GetChangeCounter();
     if (filter == nullptr || m_SearchPool.GetMaxNodes() == 0 || m_NodeHeuristics == nullptr || !m_Mesh->IsValidPolyRef(startRef) || !m_Mesh->IsValidPolyRef(endRef))
         return kStatusFailure | kStatusInvalidParam;
     if (!filter->Passes(m_Mesh->GetPolyFlags(startRef)))
@@ -477,9 +516,15 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
         return m_Search.status;
     }
     const QueryFilter& filter = *m_Search.filter;
+    // A popped node's parent was validated when it was popped itself (the start at Begin): while
+    // the mesh has not changed since Begin it needs no second look.
+    const bool meshUnchanged = m_Mesh->GetChangeCounter() == m_Search.meshChangeCounter;
     int iterations = 0;
     while (iterations < maxIterations && !m_Open.Empty())
     {
+        // The node about to be popped is the heap's root: its polygon's links are fetched
+        // while the heap is put back in order (a hint only; nothing is read through it).
+        PrefetchGroundLinks(m_Mesh, m_Open.Top()->reference);
         NavMeshNode* best = m_Open.Pop();
         best->state = (best->state & ~kNodeOpen) | kNodeClosed;
         ++iterations;
@@ -499,7 +544,7 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
         const NavMeshPolygon* bestPoly = nullptr;
         const bool bestIsConnection = IsOffMeshConnectionRef(bestRef);
         const bool bestValid = bestIsConnection ? m_Mesh->IsValidPolyRef(bestRef) : !NavStatusFailed(m_Mesh->GetTileAndPolyByRef(bestRef, &bestTile, &bestPoly));
-        if (!bestValid || (parentRef != 0 && !m_Mesh->IsValidPolyRef(parentRef)))
+        if (!bestValid || (parentRef != 0 && !meshUnchanged && !m_Mesh->IsValidPolyRef(parentRef)))
         {
             m_Search.status = kStatusFailure;
             if (doneIterations)
@@ -531,7 +576,8 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
             // A ground polygon already in the pool passed the filter when its node was made, and
             // its flags live in the tile's blob, which stays as it is while the reference is
             // valid: only polygons met for the first time are decoded and filtered here.
-            NavMeshNode* node = neighbourIsConnection ? nullptr : m_SearchPool.FindNode(neighbourRef);
+            const uint32_t bucket = m_SearchPool.BucketOf(neighbourRef);
+            NavMeshNode* node = neighbourIsConnection ? nullptr : m_SearchPool.FindNodeInBucket(neighbourRef, bucket);
             if (node == nullptr)
             {
                 uint32_t neighbourFlags;
@@ -542,10 +588,15 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
                     if (NavStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &neighbourTile, &neighbourPoly)))
                         continue;
                     neighbourFlags = neighbourPoly->flags;
+                    // A polygon met for the first time is popped later, mostly soon after: its
+                    // links are asked for now, so that they are at hand by then.
+                    if (const NavMeshPolyLink* next = m_Mesh->GetLink(neighbourTile->firstLinks[neighbourPoly - neighbourTile->polygons]))
+                        __builtin_prefetch(next);
                 }
                 if (!filter.Passes(neighbourFlags))
                     continue;
-                node = m_SearchPool.GetNode(neighbourRef);
+                // A ground polygon was just found missing from its bucket.
+                node = neighbourIsConnection ? m_SearchPool.GetNodeInBucket(neighbourRef, bucket) : m_SearchPool.AllocateNodeInBucket(neighbourRef, bucket);
                 if (node == nullptr)
                 {
                     m_Search.status |= kStatusOutOfNodes;
@@ -555,6 +606,14 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
                 m_NodeHeuristics[m_SearchPool.GetNodeIndex(node) - 1] = -1.0f;
             }
             float& cachedHeuristic = m_NodeHeuristics[m_SearchPool.GetNodeIndex(node) - 1];
+            // A polygon reached before, whose total is its cost plus its kept heuristic, reached
+            // again from a node that cost no less: with a crossing cost that is not negative the
+            // new total cannot come out below its own (rounding is monotone), and its heuristic
+            // was held against the best one when it was measured, so this link changes nothing.
+            // (The start's total comes from Begin, the end's heuristic is 0: both take the full way.)
+            if ((node->state & (kNodeOpen | kNodeClosed)) != 0 && cachedHeuristic >= 0.0f && best->cost >= node->cost && crossCost >= 0.0f &&
+                neighbourRef != m_Search.startRef && neighbourRef != m_Search.endRef)
+                continue;
             if ((node->state & (kNodeOpen | kNodeClosed)) == 0)
             {
                 Vector3f left, right;
@@ -583,7 +642,7 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
                 {
                     if (neighbourTile == nullptr && NavStatusFailed(m_Mesh->GetTileAndPolyByRef(neighbourRef, &neighbourTile, &neighbourPoly)))
                         continue;
-                    ClosestPointLocal(neighbourTile, neighbourPoly, NavMesh::WorldToTile(neighbourTile, m_Search.endPos), false, closest);
+                    ClosestPointOnPolygonXZ(neighbourTile, neighbourPoly, NavMesh::WorldToTile(neighbourTile, m_Search.endPos), closest);
                     closest = NavMesh::TileToWorld(neighbourTile, closest);
                 }
                 else if (NavStatusFailed(ClosestPointOnPolyXZ(neighbourRef, m_Search.endPos, closest)))

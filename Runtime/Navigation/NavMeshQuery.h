@@ -51,8 +51,16 @@ public:
     bool Init(int maxNodes, int bucketCount);
     void Clear();
     // Inline: the path search looks up a node for every link it expands.
-    NavMeshNode* GetNode(PolygonRef ref); // allocates; null when the pool is full
-    NavMeshNode* FindNode(PolygonRef ref) const;
+    NavMeshNode* GetNode(PolygonRef ref) { return m_BucketCount == 0 ? nullptr : GetNodeInBucket(ref, BucketOf(ref)); } // allocates; null when full
+    NavMeshNode* FindNode(PolygonRef ref) const { return m_BucketCount == 0 ? nullptr : FindNodeInBucket(ref, BucketOf(ref)); }
+    // The same two lookups with the bucket computed once by the caller (a pool with buckets),
+    // so that a reference found missing is then allocated without hashing it again.
+    uint32_t BucketOf(PolygonRef ref) const { return HashRef(ref) & uint32_t(m_BucketCount - 1); }
+    NavMeshNode* FindNodeInBucket(PolygonRef ref, uint32_t bucket) const;
+    NavMeshNode* GetNodeInBucket(PolygonRef ref, uint32_t bucket);
+    // A new node for a reference the bucket does not hold; null when the pool is full.
+    NavMeshNode* AllocateNodeInBucket(PolygonRef ref, uint32_t bucket);
+    bool HasBuckets() const { return m_BucketCount != 0; }
     uint32_t GetNodeIndex(const NavMeshNode* node) const { return node ? uint32_t(node - m_Nodes) + 1 : 0; }
     NavMeshNode* GetNodeAtIndex(uint32_t index) const { return index ? &m_Nodes[index - 1] : nullptr; }
     int GetNodeCount() const { return m_NodeCount; }
@@ -75,46 +83,46 @@ private:
     NavMeshNode* m_Nodes = nullptr;
     uint16_t* m_First = nullptr;
     uint16_t* m_Next = nullptr;
+    // The low 32 bits of each node's reference beside the chain links, so that walking a
+    // bucket reads two small arrays and touches a node only when its key matches.
+    uint32_t* m_Keys = nullptr;
     int m_MaxNodes = 0;
     int m_BucketCount = 0;
     int m_NodeCount = 0;
 };
 
-inline NavMeshNode* NavMeshNodePool::FindNode(PolygonRef ref) const
+inline NavMeshNode* NavMeshNodePool::FindNodeInBucket(PolygonRef ref, uint32_t bucket) const
 {
-    if (m_BucketCount == 0)
-        return nullptr;
-    uint16_t i = m_First[HashRef(ref) & uint32_t(m_BucketCount - 1)];
+    const uint32_t key = uint32_t(ref);
+    uint16_t i = m_First[bucket];
     while (i != 0xFFFF)
     {
-        if (m_Nodes[i].reference == ref)
+        if (m_Keys[i] == key && m_Nodes[i].reference == ref)
             return &m_Nodes[i];
         i = m_Next[i];
     }
     return nullptr;
 }
 
-inline NavMeshNode* NavMeshNodePool::GetNode(PolygonRef ref)
+inline NavMeshNode* NavMeshNodePool::GetNodeInBucket(PolygonRef ref, uint32_t bucket)
 {
-    if (m_BucketCount == 0)
-        return nullptr;
-    const uint32_t bucket = HashRef(ref) & uint32_t(m_BucketCount - 1);
-    uint16_t i = m_First[bucket];
-    while (i != 0xFFFF)
-    {
-        if (m_Nodes[i].reference == ref)
-            return &m_Nodes[i];
-        i = m_Next[i];
-    }
+    if (NavMeshNode* found = FindNodeInBucket(ref, bucket))
+        return found;
+    return AllocateNodeInBucket(ref, bucket);
+}
+
+inline NavMeshNode* NavMeshNodePool::AllocateNodeInBucket(PolygonRef ref, uint32_t bucket)
+{
     if (m_NodeCount >= m_MaxNodes)
         return nullptr;
-    i = uint16_t(m_NodeCount++);
+    const uint16_t i = uint16_t(m_NodeCount++);
     NavMeshNode& node = m_Nodes[i];
     node.position = Vector3f(0, 0, 0);
     node.cost = 0;
     node.total = 0;
     node.state = 0;
     node.reference = ref;
+    m_Keys[i] = uint32_t(ref);
     m_Next[i] = m_First[bucket];
     m_First[bucket] = i;
     return &node;
@@ -134,6 +142,8 @@ public:
     void Clear() { m_Size = 0; }
     bool Empty() const { return m_Size == 0; }
     NavMeshNode* Pop();
+    // The node Pop would hand out now; the queue must not be empty.
+    const NavMeshNode* Top() const { return m_NodeBase + m_Heap[0].node; }
     void Push(NavMeshNode* node);
     void Modify(NavMeshNode* node);
 
@@ -237,6 +247,9 @@ private:
         Vector3f startPos;
         Vector3f endPos;
         const QueryFilter* filter;
+        // The mesh's change counter when the search began: while it stays, every reference
+        // validated since is still valid.
+        int32_t meshChangeCounter;
     } m_Search;
     NavMeshNodePool m_SmallPool;
     NavMeshNodePool m_SearchPool;

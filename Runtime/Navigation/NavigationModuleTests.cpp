@@ -2,9 +2,28 @@
 
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+namespace navigationmoduletests_detail
+{
+int s_PreUpdates = 0;
+
+// The script side's OrvexEngine.AI.NavMesh with the static hook the navigation update calls.
+void RegisterNavMeshScriptClass()
+{
+    ScriptClass* klass = ScriptRegisterClass(GetEngineScriptImage(), "OrvexEngine.AI", "NavMesh", nullptr, int32_t(sizeof(ScriptObject)));
+    if (ScriptClassGetMethod(klass, "Internal_CallOnNavMeshPreUpdate", 0) == nullptr)
+        ScriptAddMethod(klass, "Internal_CallOnNavMeshPreUpdate", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), kScriptMethodStatic,
+            [](void*, void**) -> ScriptRef<ScriptObject> {
+                ++s_PreUpdates;
+                return ScriptRef<ScriptObject>();
+            });
+}
+} // namespace navigationmoduletests_detail
 
 TEST(NavigationModule, RegistersOneHookInEachEngineList)
 {
@@ -34,4 +53,25 @@ TEST(NavigationModule, TheScriptingRecordIsBuiltOnceAndRebuiltPerDomain)
     EXPECT_EQ(builds + 1, log.Count(missing));
     EXPECT_NE(nullptr, GetNavMeshScriptingClasses());
     EXPECT_EQ(builds + 1, log.Count(missing));
+}
+
+TEST(NavigationModule, EachUpdateCallsTheScriptSidePreUpdateOnce)
+{
+    using namespace navigationmoduletests_detail;
+    scripthosttest::ScriptHostScope host;
+    RegisterNavMeshScriptClass();
+    // The record made before the class existed is rebuilt with the next script domain.
+    GetNavMeshScriptingClasses();
+    host.Manager().AwakeAfterLoad(0);
+    NavMeshScriptingClasses* classes = GetNavMeshScriptingClasses();
+    ASSERT_NE(nullptr, classes);
+    ASSERT_NE(nullptr, classes->preUpdate);
+
+    // Also without a navigation mesh.
+    NavMeshManager manager;
+    s_PreUpdates = 0;
+    manager.Update();
+    EXPECT_EQ(1, s_PreUpdates);
+    manager.Update();
+    EXPECT_EQ(2, s_PreUpdates);
 }

@@ -17,8 +17,8 @@
 
 // Stand-ins for classes of later subsystems, registered under their names and class IDs
 // so that the rule tables apply to them. They do nothing else. The audio and 3D physics
-// classes and the mesh filter and renderer are the real ones (their own tests register them
-// in this program).
+// classes, the mesh filter and renderer and the text mesh are the real ones (their own tests
+// register them in this program).
 namespace addcomponent_tests
 {
 std::vector<std::string> s_Added; // "<receiver type>:<added type>"
@@ -56,7 +56,6 @@ ORVEX_DEFINE_OBJECT_CLASS(RuleTestComponent)
     };                                                                                                                   \
     ORVEX_DEFINE_OBJECT_CLASS(Name)
 
-RULE_TEST_CLASS(TextMesh, RuleTestComponent)
 RULE_TEST_CLASS(RuleTestLight, RuleTestComponent)
 RULE_TEST_CLASS(RuleTestAsset, NamedObject)
 
@@ -64,7 +63,6 @@ void RegisterAddComponentTestsClasses()
 {
     RegisterObjectClass<RuleTestComponent>("RuleTestComponent", 93000,
                                            ObjectClassOptions{ .initializeClass = &RuleTestComponent::InitializeClass });
-    RegisterObjectClass<TextMesh>("TextMesh", 102);
     RegisterObjectClass<RuleTestLight>("RuleTestLight", 93002);
     RegisterObjectClass<RuleTestAsset>("RuleTestAsset", 93001);
 }

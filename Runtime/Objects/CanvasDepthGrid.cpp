@@ -66,30 +66,28 @@ const DepthCell* CanvasDepthGrid::FindCell(const DepthCellKey& key) const
 
 int32_t CanvasDepthGrid::ComputeCellDepth(const DepthCell& cell, const CanvasRenderInstruction& n, const CanvasRenderInstruction* instructions)
 {
+    // The highest overlapped depth, and whether any instruction at that depth breaks the batch:
+    // a higher one found later starts the question again.
     int32_t best = -1;
-    dynamic_array<int32_t> candidates(kMemTempAlloc);
-    for (size_t i = 0; i < cell.m_Entries.size(); ++i)
+    bool breaks = false;
+    const DepthBoxPair* boxes = cell.m_Boxes.data();
+    const CanvasSortEntry* entries = cell.m_Entries.data();
+    for (size_t i = 0, count = cell.m_Entries.size(); i < count; ++i)
     {
-        const DepthBoxPair& e = cell.m_Boxes[i];
+        const DepthBoxPair& e = boxes[i];
         // One four-lane strict "greater than": touching edges and NaN lanes do not overlap.
         if (!(n.upperBox[0] > e.lower[0] && n.upperBox[1] > e.lower[1] && n.upperBox[2] > e.lower[2] && n.upperBox[3] > e.lower[3]))
             continue;
-        const int32_t d = cell.m_Entries[i].depth;
-        if (d < best)
+        const int32_t d = entries[i].depth;
+        if (d < best || (d == best && breaks))
             continue;
         if (d > best)
-        {
-            candidates.clear_dealloc();
             best = d;
-        }
-        candidates.push_back(cell.m_Entries[i].instructionIndex);
+        breaks = CanvasInstructionsBreakBatch(instructions[entries[i].instructionIndex], n);
     }
-    if (candidates.empty())
+    if (best < 0)
         return 0;
-    for (int32_t index : candidates)
-        if (CanvasInstructionsBreakBatch(instructions[index], n))
-            return best + 1;
-    return best;
+    return breaks ? best + 1 : best;
 }
 
 int32_t CanvasDepthGrid::PlaceInstruction(const CanvasRenderInstruction& n, const CanvasRenderInstruction* instructions, int32_t cellSize)
@@ -107,19 +105,27 @@ int32_t CanvasDepthGrid::PlaceInstruction(const CanvasRenderInstruction& n, cons
     if ((x1 - x0) > kMaxCoveredCells || (y1 - y0) > kMaxCoveredCells || (x1 - x0) * (y1 - y0) > kMaxCoveredCells || x0 < INT32_MIN ||
         x1 > INT32_MAX || y0 < INT32_MIN || y1 > INT32_MAX)
         return m_BaseDepth;
-    dynamic_array<DepthCell*> covered(kMemTempAlloc);
-    covered.reserve(static_cast<size_t>((x1 - x0) * (y1 - y0)));
+    // Most instructions cover a few cells: those are kept without an allocation.
+    constexpr size_t kInlineCells = 16;
+    DepthCell* inlineCells[kInlineCells];
+    dynamic_array<DepthCell*> moreCells(kMemTempAlloc);
+    const size_t cellCount = static_cast<size_t>((x1 - x0) * (y1 - y0));
+    if (cellCount > kInlineCells)
+        moreCells.resize_uninitialized(cellCount);
+    DepthCell** covered = cellCount > kInlineCells ? moreCells.data() : inlineCells;
+    size_t placed = 0;
     int32_t depth = 0;
     for (int64_t x = x0; x < x1; ++x)
         for (int64_t y = y0; y < y1; ++y)
         {
             DepthCell& cell = FindOrCreateCell(DepthCellKey{ static_cast<int32_t>(x), static_cast<int32_t>(y) });
             const int32_t d = ComputeCellDepth(cell, n, instructions);
-            covered.push_back(&cell);
+            covered[placed++] = &cell;
             depth = d > depth ? d : depth;
         }
-    for (DepthCell* cell : covered)
+    for (size_t c = 0; c < placed; ++c)
     {
+        DepthCell* cell = covered[c];
         DepthBoxPair pair;
         std::memcpy(pair.lower, n.lowerBox, sizeof(pair.lower));
         std::memcpy(pair.upper, n.upperBox, sizeof(pair.upper));

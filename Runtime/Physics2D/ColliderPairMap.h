@@ -71,6 +71,13 @@ public:
     size_t size() const { return m_Used; }
     bool empty() const { return m_Used == 0; }
     size_t GetSlotCount() const { return m_Slots.size(); }
+    // Changes whenever a value may have moved or gone (a rehash, an erase, a reset): a value's
+    // address taken under one generation holds while the generation stays.
+    uint32_t GetGeneration() const { return m_Generation; }
+    // Changes only when the values move (a rehash, a reset): an erased value's slot stays where it
+    // was, emptied, so an address taken under one storage generation still points at a slot of
+    // the map (whose value may since be another pair's or none) while it stays.
+    uint32_t GetStorageGeneration() const { return m_StorageGeneration; }
 
     Value* Find(const ColliderPair& key)
     {
@@ -121,6 +128,15 @@ public:
         ShrinkIfSparse();
     }
     void Clear() { Reset(kMinimumSlots); }
+    // Shrinks (or drops the erased slots) when the table has become sparse, as a walk does.
+    void ShrinkIfSparse()
+    {
+        size_t target = m_Slots.size();
+        while (target > kMinimumSlots && m_Used * 5 < target)
+            target /= 2;
+        if (target != m_Slots.size() || m_Erased * 4 > m_Slots.size())
+            Rehash(target);
+    }
 
 private:
     static constexpr size_t kNotFound = ~size_t(0);
@@ -148,17 +164,12 @@ private:
         m_Slots[index].value = Value();
         --m_Used;
         ++m_Erased;
-    }
-    void ShrinkIfSparse()
-    {
-        size_t target = m_Slots.size();
-        while (target > kMinimumSlots && m_Used * 5 < target)
-            target /= 2;
-        if (target != m_Slots.size() || m_Erased * 4 > m_Slots.size())
-            Rehash(target);
+        ++m_Generation;
     }
     void Reset(size_t slots)
     {
+        ++m_Generation;
+        ++m_StorageGeneration;
         m_Slots.clear();
         m_Slots.resize_initialized(slots);
         m_Used = 0;
@@ -186,4 +197,6 @@ private:
     dynamic_array<Slot> m_Slots;
     size_t m_Used = 0;
     size_t m_Erased = 0;
+    uint32_t m_Generation = 0;
+    uint32_t m_StorageGeneration = 0;
 };

@@ -91,6 +91,7 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
         record.colliderBID = IDOf(key.second);
         record.rigidbodyA = IDOf(RigidbodyOfCollider(key.first));
         record.rigidbodyB = IDOf(RigidbodyOfCollider(key.second));
+        m_Unsettled.push_back(key);
         return;
     }
     record.enabled = contact->IsEnabled();
@@ -105,27 +106,71 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
     }
 }
 
+namespace collisionlistener2d_detail
+{
+// The key of a contact's entry: its fixtures and children in the record's collider order.
+struct ContactEntryKey2D
+{
+    b2Fixture* first;
+    b2Fixture* second;
+    int32_t firstChild;
+    int32_t secondChild;
+
+    ContactEntryKey2D(const CollisionRecord2D& record, b2Contact* contact)
+    {
+        const bool aIsFirst = ColliderOfFixture(contact->GetFixtureA()) == record.colliderA;
+        first = aIsFirst ? contact->GetFixtureA() : contact->GetFixtureB();
+        second = aIsFirst ? contact->GetFixtureB() : contact->GetFixtureA();
+        firstChild = aIsFirst ? contact->GetChildIndexA() : contact->GetChildIndexB();
+        secondChild = aIsFirst ? contact->GetChildIndexB() : contact->GetChildIndexA();
+    }
+    bool Matches(const ContactEntry2D& entry) const
+    {
+        return entry.fixtureA == first && entry.fixtureB == second && entry.childA == firstChild && entry.childB == secondChild;
+    }
+};
+} // namespace collisionlistener2d_detail
+
 ContactEntry2D* CollisionListener2D::FindEntry(CollisionRecord2D& record, b2Contact* contact, bool create)
 {
     using namespace collisionlistener2d_detail;
-    // The entry is keyed by the fixtures and children in the record's collider order.
-    const bool aIsFirst = ColliderOfFixture(contact->GetFixtureA()) == record.colliderA;
-    b2Fixture* first = aIsFirst ? contact->GetFixtureA() : contact->GetFixtureB();
-    b2Fixture* second = aIsFirst ? contact->GetFixtureB() : contact->GetFixtureA();
-    const int32_t firstChild = aIsFirst ? contact->GetChildIndexA() : contact->GetChildIndexB();
-    const int32_t secondChild = aIsFirst ? contact->GetChildIndexB() : contact->GetChildIndexA();
+    const ContactEntryKey2D key(record, contact);
     for (ContactEntry2D& entry : record.contacts)
-        if (entry.fixtureA == first && entry.fixtureB == second && entry.childA == firstChild && entry.childB == secondChild)
+        if (key.Matches(entry))
             return &entry;
     if (!create)
         return nullptr;
     ContactEntry2D& entry = record.contacts.push_back();
     entry = ContactEntry2D();
-    entry.fixtureA = first;
-    entry.fixtureB = second;
-    entry.childA = firstChild;
-    entry.childB = secondChild;
+    entry.fixtureA = key.first;
+    entry.fixtureB = key.second;
+    entry.childA = key.firstChild;
+    entry.childB = key.secondChild;
     return &entry;
+}
+
+ContactEntry2D* CollisionListener2D::FindContactEntry(b2Contact* contact, Collider2D* colliderA, Collider2D* colliderB, bool create,
+                                                     CollisionRecord2D*& record)
+{
+    using namespace collisionlistener2d_detail;
+    const uint64_t stamp = GetLookupStamp();
+    if (contact->GetListenerStamp() == stamp)
+    {
+        CollisionRecord2D* kept = static_cast<CollisionRecord2D*>(contact->GetListenerData());
+        const size_t index = size_t(contact->GetListenerIndex());
+        if (index < kept->contacts.size() && ContactEntryKey2D(*kept, contact).Matches(kept->contacts[index]))
+        {
+            record = kept;
+            return &kept->contacts[index];
+        }
+    }
+    record = m_Pairs.Find(MakeColliderPair(colliderA, colliderB));
+    if (record == nullptr)
+        return nullptr;
+    ContactEntry2D* entry = FindEntry(*record, contact, create);
+    if (entry != nullptr)
+        contact->SetListenerSlot(record, int32_t(entry - record->contacts.data()), stamp);
+    return entry;
 }
 
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
@@ -142,10 +187,10 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
         EffectorContactPreSolve(*colliderA, *contact);
         EffectorContactPreSolve(*colliderB, *contact);
     }
-    CollisionRecord2D* record = m_Pairs.Find(MakeColliderPair(colliderA, colliderB));
-    if (record == nullptr)
+    CollisionRecord2D* record = nullptr;
+    ContactEntry2D* entry = FindContactEntry(contact, colliderA, colliderB, true, record);
+    if (entry == nullptr)
         return;
-    ContactEntry2D* entry = FindEntry(*record, contact, true);
     const bool enabled = contact->IsEnabled();
     record->enabled = enabled;
     entry->enabled = enabled;
@@ -184,12 +229,10 @@ void CollisionListener2D::PostSolve(b2Contact* contact, const b2ContactImpulse* 
     Collider2D* colliderB = ColliderOfFixture(contact->GetFixtureB());
     if (colliderA == nullptr || colliderB == nullptr)
         return;
-    CollisionRecord2D* record = m_Pairs.Find(MakeColliderPair(colliderA, colliderB));
-    if (record == nullptr)
-        return;
     // The entry PreSolve made for this contact; none (a contact that never went through
     // PreSolve in this step) means nothing to store.
-    ContactEntry2D* entry = FindEntry(*record, contact, false);
+    CollisionRecord2D* record = nullptr;
+    ContactEntry2D* entry = FindContactEntry(contact, colliderA, colliderB, false, record);
     if (entry == nullptr)
         return;
     for (int32_t i = 0; i < impulse->count && i < 2; ++i)
@@ -209,25 +252,31 @@ void CollisionListener2D::EndContact(b2Contact* contact)
     EffectorContactEnd(*colliderA, *contact);
     EffectorContactEnd(*colliderB, *contact);
     contact->SetFlags((contact->GetFlags() & ~uint32_t(b2Contact::e_keptDisabledFlag)) | b2Contact::e_enabledFlag);
-    CollisionRecord2D* record = m_Pairs.Find(MakeColliderPair(colliderA, colliderB));
+    CollisionRecord2D* record = nullptr;
+    ContactEntry2D* entry = FindContactEntry(contact, colliderA, colliderB, false, record);
     if (record == nullptr)
         return;
     if (record->touchingCount > 0)
         --record->touchingCount;
     if (!record->trigger)
     {
-        if (ContactEntry2D* entry = FindEntry(*record, contact, false))
+        if (entry != nullptr)
         {
             if (record->state == kCollisionEnter || record->state == kCollisionEnterExit)
                 entry->ended = true; // the Enter message still carries it
             else
+            {
                 record->contacts.erase_swap_back(record->contacts.begin() + (entry - record->contacts.data()));
+            }
         }
     }
     if (record->touchingCount == 0 && !record->removed)
     {
         if (record->state == kCollisionStay)
+        {
             record->state = kCollisionExit;
+            m_Unsettled.push_back(MakeColliderPair(colliderA, colliderB));
+        }
         else if (record->state == kCollisionEnter)
             record->state = kCollisionEnterExit;
     }
@@ -248,9 +297,9 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
             delivery[count] = source;
         return delivery[count++];
     };
-    m_Pairs.ForEach([&](const ColliderPair& key, CollisionRecord2D& record) {
-        if (filterCollider != nullptr && !key.Contains(filterCollider))
-            return false;
+    // Advances one record after the step (copying it for delivery when it is due one);
+    // true when the record is done with.
+    auto advance = [&](CollisionRecord2D& record) {
         if (record.removed)
         {
             record.removed = false;
@@ -281,7 +330,9 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
         {
             for (size_t i = record.contacts.size(); i-- > 0;)
                 if (record.contacts[i].ended)
+                {
                     record.contacts.erase_swap_back(record.contacts.begin() + i);
+                }
         }
         switch (record.state)
         {
@@ -301,7 +352,32 @@ void CollisionListener2D::Dispatch(Collider2D* filterCollider, bool send)
         case kCollisionEnter: record.state = kCollisionStay; return false;
         default: return false;
         }
+    };
+    if (!deliver && filterCollider == nullptr)
+    {
+        // Nothing is delivered, so a pair that stayed as it was has nothing to advance: only
+        // the pairs that changed are visited, not every touching pair.
+        dynamic_array<ColliderPair> unsettled(kMemTempAlloc);
+        unsettled.swap(m_Unsettled);
+        for (const ColliderPair& key : unsettled)
+            if (CollisionRecord2D* record = m_Pairs.Find(key))
+                if (advance(*record))
+                    m_Pairs.Erase(key);
+        m_Pairs.ShrinkIfSparse();
+        // The storage goes back for the next step's changes.
+        unsettled.clear();
+        if (m_Unsettled.empty())
+            m_Unsettled.swap(unsettled);
+        return;
+    }
+    m_Pairs.ForEach([&](const ColliderPair& key, CollisionRecord2D& record) {
+        if (filterCollider != nullptr && !key.Contains(filterCollider))
+            return false;
+        return advance(record);
     });
+    // Every pair has been advanced; the changes handlers make from here on start the next list.
+    if (filterCollider == nullptr)
+        m_Unsettled.clear();
     if (deliver && count != 0)
     {
         const bool outermost = !m_Delivering;
@@ -375,6 +451,7 @@ void CollisionListener2D::MarkColliderRemoved(Collider2D* collider)
         {
             record.removed = true;
             record.state = kCollisionStay;
+            m_Unsettled.push_back(key);
         }
         return false;
     });

@@ -86,9 +86,20 @@ public:
 
 private:
     ContactEntry2D* FindEntry(CollisionRecord2D& record, b2Contact* contact, bool create);
+    // The record and entry of a contact through the slot the contact keeps them in, when the
+    // map's storage has not moved since and the entry there is still the contact's (an entry
+    // leaving a record moves the last one into its place; an erased pair leaves its slot empty
+    // or to another pair); else through the map and the record's entries (remembered in the
+    // slot). Null for a contact whose pair has no record, or no entry when create is false.
+    ContactEntry2D* FindContactEntry(b2Contact* contact, Collider2D* colliderA, Collider2D* colliderB, bool create,
+                                     CollisionRecord2D*& record);
+    uint64_t GetLookupStamp() const { return m_Pairs.GetStorageGeneration(); }
     void Deliver(dynamic_array<CollisionRecord2D>& list, size_t count);
 
     ColliderPairMap<CollisionRecord2D> m_Pairs;
+    // The pairs that entered, left or were marked removed since the last full walk: without a
+    // delivery only these have anything to advance, the others stay as they are.
+    dynamic_array<ColliderPair> m_Unsettled{ kMemPhysics2D };
     // The copies of the last delivery, kept so that the next step's copies reuse their
     // contact arrays instead of allocating one per touching pair; only the first of the
     // deliveries a handler may start from within another uses them.

@@ -159,4 +159,84 @@ TEST(Physics2DCollisionMessages, TriggersCarryTheOtherColliderAndNoPoints)
     scene.Step();
     EXPECT_EQ(1u, crate.recorder->Count("OnTriggerExit2D"));
 }
+// Without a delivery the listener visits only the pairs that changed; the pairs must still go
+// from Enter to Stay and be dropped on Exit, and a contact that stays in a pair whose other
+// contact ended must still write its own entry (not the one that moved into its place).
+TEST(Physics2DCollisionMessages, WithoutADeliveryPairsStillAdvanceAndEachContactKeepsItsEntry)
+{
+    Physics2DTestScene scene;
+    GameObject* groundObject = scene.Make("Ground", Vector3f(0, 0, 0));
+    EdgeCollider2D* ground = scene.Add<EdgeCollider2D>(groundObject);
+    const Vector2f points[] = { Vector2f(-2, 0), Vector2f(0, 0), Vector2f(2, 0) };
+    ASSERT_TRUE(ground->SetPoints(points, 3));
+    Body crate = MakeBody(scene, "Crate", Vector3f(-1.2f, 0.45f, 0), kRigidbodyDynamic);
+    crate.rigidbody->SetGravityScale(0.0f);
+    b2Body* body = crate.rigidbody->GetBody();
+    CollisionListener2D& listener = *GetPhysics2DWorldState()->listener;
+    // Puts the crate at x pressing down and takes two steps (a teleport's new pairs are found
+    // at the end of a step), advancing the pairs after each.
+    auto stepAt = [&](float x) {
+        for (int i = 0; i < 2; ++i)
+        {
+            body->SetTransform(b2Vec2(x, 0.45f), 0.0f);
+            body->SetLinearVelocity(b2Vec2(0.0f, -1.0f));
+            scene.world->Step(1.0f / 60.0f, 8, 3);
+            listener.Dispatch(nullptr, false);
+        }
+    };
+
+    // The first segment's contact takes the pair's first entry, the second segment's the next.
+    stepAt(-1.2f);
+    CollisionRecord2D* record = listener.FindPair(ground, crate.box);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(kCollisionStay, record->state);
+    ASSERT_EQ(1u, record->contacts.size());
+    stepAt(0.0f);
+    ASSERT_EQ(2u, record->contacts.size());
+
+    // Over the second segment only: the first entry goes, the second takes its place, and its
+    // contact goes on writing it as the crate moves along.
+    stepAt(1.2f);
+    stepAt(1.6f);
+    record = listener.FindPair(ground, crate.box);
+    ASSERT_NE(nullptr, record);
+    ASSERT_EQ(1u, record->contacts.size());
+    const ContactEntry2D& entry = record->contacts[0];
+    ASSERT_GT(entry.pointCount, 0);
+    for (int32_t i = 0; i < entry.pointCount; ++i)
+    {
+        EXPECT_GT(entry.points[i].x, 1.05f); // under the crate where it is now
+        EXPECT_GT(entry.normalImpulses[i], 0.0f);
+    }
+
+    stepAt(9.0f);
+    EXPECT_EQ(nullptr, listener.FindPair(ground, crate.box));
+
+    // In and out again between two visits.
+    body->SetTransform(b2Vec2(1.0f, 0.45f), 0.0f);
+    scene.world->Step(1.0f / 60.0f, 8, 3);
+    stepAt(9.0f);
+    EXPECT_EQ(0u, listener.GetPairCount());
+
+    // Lifted off and put down again within the fat boxes: the library keeps the contact (and the
+    // slot naming the record its pair had) while the pair's record goes; touching again, the
+    // contact finds the new record's entry and writes it, not the emptied slot.
+    stepAt(1.2f);
+    ASSERT_NE(nullptr, listener.FindPair(ground, crate.box));
+    for (int i = 0; i < 2; ++i)
+    {
+        body->SetTransform(b2Vec2(1.2f, 0.53f), 0.0f);
+        body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+        scene.world->Step(1.0f / 60.0f, 8, 3);
+        listener.Dispatch(nullptr, false);
+    }
+    EXPECT_EQ(nullptr, listener.FindPair(ground, crate.box));
+    stepAt(1.4f);
+    record = listener.FindPair(ground, crate.box);
+    ASSERT_NE(nullptr, record);
+    ASSERT_EQ(1u, record->contacts.size());
+    ASSERT_GT(record->contacts[0].pointCount, 0);
+    EXPECT_GT(record->contacts[0].points[0].x, 0.85f);
+    EXPECT_GT(record->contacts[0].normalImpulses[0], 0.0f);
+}
 } // namespace collisionlistener2dtests

@@ -2,7 +2,10 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Physics3D/Collider.h"
+#include "Runtime/Physics3D/CollisionMeshCooking.h"
 #include "Runtime/Physics3D/Physics3DTransfer.h"
 #include "Runtime/Physics3D/PhysicsKitGlue.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -77,6 +80,32 @@ Transform* RootOf(GameObject& go)
             if (Transform* root = s_Hooks.rootTransform(*renderer))
                 return root;
     return go.FindTransform();
+}
+
+// The root's world position, rotation and lossy scale: from the renderer's per-frame cache while
+// the frame has one (the frame's job reads no Transform), else from the root transform.
+struct ClothRootValues
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f lossyScale;
+};
+ClothRootValues RootValuesOf(GameObject& go)
+{
+    ClothRootValues values;
+    if (s_Hooks.findRenderer != nullptr && s_Hooks.transformCache != nullptr)
+        if (Component* renderer = s_Hooks.findRenderer(go))
+            if (const SkinnedClothTransformCache* cache = s_Hooks.transformCache(*renderer))
+            {
+                values.position = cache->position;
+                values.rotation = cache->rotation;
+                values.lossyScale = cache->lossyScale;
+                return values;
+            }
+    Transform& root = *RootOf(go);
+    root.GetPositionAndRotation(values.position, values.rotation);
+    values.lossyScale = root.GetLossyScale();
+    return values;
 }
 
 // The collider's kit geometry of the kind (read by the shape's getter) and its world pose; false
@@ -275,7 +304,16 @@ void Cloth::BuildFromWeldedMesh(ClothWeldedMesh mesh, const Vector3f& rootScale,
         scene->addActor(*m_Cloth);
     m_OutPositions = m_OutNormals = nullptr;
     m_OutStride = 0;
+    RefreshBounds();
     ApplyParameters();
+}
+
+void Cloth::RefreshBounds()
+{
+    if (m_Cloth == nullptr)
+        return;
+    const PxBounds3 b = m_Cloth->getWorldBounds(1.0f);
+    m_Bounds = AABB((FromKit(b.minimum) + FromKit(b.maximum)) * 0.5f, (FromKit(b.maximum) - FromKit(b.minimum)) * 0.5f);
 }
 
 void Cloth::SetBendingStiffness(float value)
@@ -408,11 +446,8 @@ void Cloth::SetSkinnedVertices(void* positions, void* normals, int32_t stride)
 {
     if (m_Cloth == nullptr || positions == nullptr)
         return;
-    Transform& root = *RootOf(GetGameObject());
-    Vector3f rootPosition;
-    Quaternionf rootRotation;
-    root.GetPositionAndRotation(rootPosition, rootRotation);
-    const PxTransform pose(ToKit(rootPosition), ToKit(rootRotation));
+    const ClothRootValues root = RootValuesOf(GetGameObject());
+    const PxTransform pose(ToKit(root.position), ToKit(root.rotation));
     m_Cloth->setTargetPose(pose);
     auto at = [stride](void* base, uint32_t i) { return reinterpret_cast<Vector3f*>(static_cast<unsigned char*>(base) + size_t(i) * size_t(stride)); };
     const uint32_t n = std::min<uint32_t>(m_MeshVertexCount, uint32_t(m_VertexMap.size()));
@@ -432,7 +467,7 @@ void Cloth::SetSkinnedVertices(void* positions, void* normals, int32_t stride)
         m_Cloth->setGlobalPose(pose);
         m_Cloth->clearInterpolation();
     }
-    const Vector3f lossy = root.GetLossyScale();
+    const Vector3f lossy = root.lossyScale;
     const float s = (lossy.x + lossy.y + lossy.z) / 3.0f;
     std::vector<PxClothParticleMotionConstraint> motion(m_Cloth->getNbParticles());
     bool limited = false;
@@ -521,6 +556,10 @@ void Cloth::WriteBackVertices()
                 *at(m_OutNormals, i) = m_ParticleNormals[m_VertexMap[i]];
     }
     data->unlock();
+    // The stream belongs to the renderer's frame: a later step (the renderer not listed, or gone)
+    // writes nothing until the next frame hands a stream again.
+    m_OutPositions = m_OutNormals = nullptr;
+    RefreshBounds();
 }
 
 void Cloth::SetupCollisionShapes()
@@ -563,10 +602,8 @@ void Cloth::UpdateCollisionSpheres()
 {
     if (m_Cloth == nullptr)
         return;
-    Vector3f rootPosition;
-    Quaternionf rootRotation;
-    RootOf(GetGameObject())->GetPositionAndRotation(rootPosition, rootRotation);
-    const PxTransform toCloth = PxTransform(ToKit(rootPosition), ToKit(rootRotation)).getInverse();
+    const ClothRootValues root = RootValuesOf(GetGameObject());
+    const PxTransform toCloth = PxTransform(ToKit(root.position), ToKit(root.rotation)).getInverse();
     std::vector<PxClothCollisionSphere> spheres;
     PxSphereGeometry sphere;
     PxCapsuleGeometry capsule;
@@ -647,6 +684,14 @@ bool Cloth::RecreateIfMeshChanged(Component& renderer)
     const uint32_t vertices = s_Hooks.meshVertexCount != nullptr ? s_Hooks.meshVertexCount(renderer) : 0;
     if (mesh == m_SourceMesh && vertices == m_MeshVertexCount)
         return false;
+    // An actor made from the old mesh keeps its particle map, which no longer fits the renderer's
+    // vertices (a shorter stream would be written past its end): it is made again from the new one.
+    if (m_Cloth != nullptr)
+    {
+        std::lock_guard<std::recursive_mutex> lock(ClothLock());
+        ReleaseCloth();
+        m_TeleportOnNextFeed = true;
+    }
     CreateCloth();
     return true;
 }
@@ -823,5 +868,98 @@ void ClothModule3D::EndClothFrameIfRendering()
 {
     if (FrameRendersOnValidDevice())
         EndClothFrame();
+}
+
+namespace
+{
+SkinnedMeshRenderer& SkinnedRendererOf(Component& renderer) { return static_cast<SkinnedMeshRenderer&>(renderer); }
+
+bool WeldedMeshOfSkinnedRenderer(Component& renderer, ClothWeldedMesh& out)
+{
+    Mesh* mesh = SkinnedRendererOf(renderer).GetCachedMesh();
+    if (mesh == nullptr)
+        return false;
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    dynamic_array<uint16_t> triangles(kMemTempAlloc);
+    dynamic_array<uint16_t> vertexMap(kMemTempAlloc);
+    if (!ExtractCollisionMesh(*mesh, positions, triangles, vertexMap))
+        return false;
+    out.meshInstanceID = mesh->GetInstanceID();
+    out.meshVertexCount = mesh->GetVertexCount();
+    out.positions.assign(positions.begin(), positions.end());
+    out.triangles.assign(triangles.begin(), triangles.end());
+    out.vertexMap.assign(vertexMap.begin(), vertexMap.end());
+    out.boundsExtentLength = Magnitude(mesh->GetBounds().m_Extent);
+    return true;
+}
+
+// The renderers with a cloth that their manager updates this frame, each brought up to date
+// for the frame as it is listed (main thread).
+void CollectSkinnedRenderersWithCloth(std::vector<Component*>& list)
+{
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
+    ClothModule* module = GetClothModule();
+    if (manager == nullptr || module == nullptr)
+        return;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    manager->CollectRenderersToSkin(renderers);
+    for (SkinnedMeshRenderer* renderer : renderers)
+    {
+        if (renderer->GetCloth() == nullptr)
+            continue;
+        Cloth& cloth = static_cast<Cloth&>(*renderer->GetCloth());
+        module->RecreateIfMeshChanged(cloth, *renderer);
+        renderer->FillClothTransformCache();
+        module->UpdateCollisionSpheres(cloth);
+        renderer->PrepareClothFrameSkin(); // the frame's job runs what is prepared here
+        list.push_back(renderer);
+    }
+}
+
+// The frame's job: skin each listed renderer into its cloth stream and hand the stream over.
+void SkinSkinnedRenderersWithCloth(const std::vector<Component*>& list)
+{
+    ClothModule* module = GetClothModule();
+    for (Component* component : list)
+    {
+        SkinnedMeshRenderer& renderer = SkinnedRendererOf(*component);
+        const SkinnedMeshRenderer::ClothVertexStream stream = renderer.SkinClothFrame();
+        if (stream.positions != nullptr && module != nullptr && renderer.GetCloth() != nullptr)
+            module->SetSkinnedVertices(static_cast<Cloth&>(*renderer.GetCloth()), stream.positions, stream.normals, nullptr, stream.stride, false);
+    }
+}
+
+void FinishSkinnedRenderersWithCloth(const std::vector<Component*>& list)
+{
+    for (Component* component : list)
+    {
+        SkinnedMeshRenderer& renderer = SkinnedRendererOf(*component);
+        const Cloth* cloth = static_cast<const Cloth*>(renderer.GetCloth());
+        const AABB bounds = cloth != nullptr ? cloth->GetBounds() : AABB();
+        renderer.FinishClothFrame(cloth != nullptr && cloth->GetKitCloth() != nullptr ? &bounds : nullptr);
+    }
+}
+} // namespace
+
+void InstallSkinnedMeshRendererClothHooks()
+{
+    ClothRendererHooks hooks;
+    hooks.findRenderer = [](GameObject& go) -> Component* { return go.QueryComponent<SkinnedMeshRenderer>(); };
+    hooks.setCloth = [](Component& renderer, Cloth* cloth) { SkinnedRendererOf(renderer).SetCloth(cloth, cloth); };
+    hooks.sharedMeshID = [](Component& renderer) {
+        Mesh* mesh = SkinnedRendererOf(renderer).GetCachedMesh();
+        return mesh != nullptr ? mesh->GetInstanceID() : int32_t(0);
+    };
+    hooks.meshVertexCount = [](Component& renderer) {
+        Mesh* mesh = SkinnedRendererOf(renderer).GetCachedMesh();
+        return mesh != nullptr ? uint32_t(mesh->GetVertexCount()) : uint32_t(0);
+    };
+    hooks.weldedMesh = &WeldedMeshOfSkinnedRenderer;
+    hooks.rootTransform = [](Component& renderer) { return SkinnedRendererOf(renderer).GetActualRootBone(); };
+    hooks.transformCache = [](Component& renderer) { return SkinnedRendererOf(renderer).GetClothTransformCache(); };
+    hooks.collectFrameList = &CollectSkinnedRenderersWithCloth;
+    hooks.skinFrameList = &SkinSkinnedRenderersWithCloth;
+    hooks.finishFrameList = &FinishSkinnedRenderersWithCloth;
+    SetClothRendererHooks(hooks);
 }
 } // namespace Orvex

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector.h"
@@ -19,6 +20,7 @@
 
 class Collider;
 class Transform;
+struct SkinnedClothTransformCache;
 
 namespace Orvex
 {
@@ -72,6 +74,9 @@ struct ClothRendererHooks
     uint32_t (*meshVertexCount)(Component& renderer) = nullptr;
     bool (*weldedMesh)(Component& renderer, ClothWeldedMesh& out) = nullptr;
     Transform* (*rootTransform)(Component& renderer) = nullptr;
+    // The root's values taken at the frame's begin, while the frame has them; else null (the
+    // root transform is read instead).
+    const SkinnedClothTransformCache* (*transformCache)(Component& renderer) = nullptr;
     // The frame's duties: list the renderers with a cloth, skin them (worker), finish them.
     void (*collectFrameList)(std::vector<Component*>& list) = nullptr;
     void (*skinFrameList)(const std::vector<Component*>& list) = nullptr;
@@ -79,6 +84,12 @@ struct ClothRendererHooks
 };
 void SetClothRendererHooks(const ClothRendererHooks& hooks);
 const ClothRendererHooks& GetClothRendererHooks();
+// The hooks over SkinnedMeshRenderer: its cloth link, mesh, root, transform cache, and the frame
+// list of the renderers with a cloth that its manager updates this frame (the cache filled and
+// the collision spheres sent as each is listed, the cache dropped when the frame is finished).
+// Each listed renderer is skinned on the frame's job into its cloth stream, which the cloth
+// reads and writes back into; finishing uploads the stream and bounds the renderer by the cloth.
+void InstallSkinnedMeshRendererClothHooks();
 
 class Cloth : public Behaviour
 {
@@ -120,6 +131,7 @@ public:
     void SetupCollisionShapes();
     // The spheres of the sphere colliders, then two per capsule collider, in the cloth frame.
     void UpdateCollisionSpheres();
+    void RefreshBounds();
 
     physx::PxCloth* GetKitCloth() const { return m_Cloth; }
     bool HasFixedParticles() const { return m_HasFixedParticles; }
@@ -127,6 +139,8 @@ public:
     int32_t GetSleepRequests() const { return m_SleepRequests; }
     float GetBlend() const { return m_Blend; }
     const std::vector<Vector3f>& GetParticleNormals() const { return m_ParticleNormals; }
+    // The kit cloth's world bounds, taken after its creation and after every write-back.
+    const AABB& GetBounds() const { return m_Bounds; }
 
     // Serialized settings.
     float m_StretchingStiffness = 1.0f;
@@ -160,6 +174,7 @@ private:
     std::vector<Vector3f> m_ParticleNormals;
     std::vector<int32_t> m_SphereColliderIDs; // the distinct sphere colliders of the pairs
     float m_BoundsExtentLength = 0.0f;
+    AABB m_Bounds{ Vector3f(0, 0, 0), Vector3f(0, 0, 0) };
     void* m_OutPositions = nullptr;
     void* m_OutNormals = nullptr;
     int32_t m_OutStride = 0;

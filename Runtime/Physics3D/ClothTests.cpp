@@ -1,7 +1,17 @@
 #include "Runtime/Physics3D/Cloth.h"
 
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
+#include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Testing/LogCapture.h"
+
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <cstring>
 
 namespace clothtests
 {
@@ -213,4 +223,209 @@ TEST(Cloth, CollisionShapesComeFromDistinctSpheresAndLiveCapsules)
     // One sphere for the ball, two for the capsule; one capsule, between the capsule's spheres.
     EXPECT_EQ(3u, cloth->GetKitCloth()->getNbCollisionSpheres());
     EXPECT_EQ(1u, cloth->GetKitCloth()->getNbCollisionCapsules());
+}
+
+// While the frame has the renderer's transform cache, the cloth's feed takes the root's pose
+// and scale from it, not from the root transform (which the frame's job must not read).
+TEST(Cloth, TheFramesTransformCacheStandsInForTheRootTransform)
+{
+    PhysicsTestScene scene;
+    FakeRendererHooks fake;
+    static SkinnedClothTransformCache s_Cache;
+    static bool s_Cached = false;
+    s_Cache.position = Vector3f(5, 0, 0);
+    s_Cache.rotation = Quaternionf::Identity();
+    s_Cache.lossyScale = Vector3f(2, 2, 2);
+    Orvex::ClothRendererHooks hooks = Orvex::GetClothRendererHooks();
+    hooks.transformCache = [](Component&) -> const SkinnedClothTransformCache* { return s_Cached ? &s_Cache : nullptr; };
+    Orvex::SetClothRendererHooks(hooks);
+
+    GameObject* go = scene.Make("Draped");
+    scene.Add<FakeSkinnedRenderer>(go);
+    Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
+    for (Orvex::ClothConstrainCoefficients& c : cloth->m_Coefficients)
+        c.maxDistance = 1.0f;
+    const std::vector<Vector3f> vertices = Grid().positions;
+    // The motion constraints' radii scale with the root's lossy scale.
+    struct Case
+    {
+        const char* name;
+        bool cached;
+        float radius;
+    };
+    const Case cases[] = { { "root transform", false, 1.0f }, { "cache", true, 2.0f } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Cached = c.cached;
+        GetClothModule()->SetSkinnedVertices(*cloth, const_cast<Vector3f*>(vertices.data()), nullptr, nullptr, int32_t(sizeof(Vector3f)), false);
+        std::vector<PxClothParticleMotionConstraint> motion(cloth->GetKitCloth()->getNbParticles());
+        ASSERT_TRUE(cloth->GetKitCloth()->getMotionConstraints(motion.data()));
+        EXPECT_NEAR(c.radius, motion[0].radius, 1e-5f);
+    }
+    s_Cached = false;
+}
+
+// Through the skinned mesh renderer's own hooks: the cloth finds the renderer, links itself,
+// welds the renderer's mesh, and each rendered frame lists the renderer with its transform cache
+// filled for the frame, skins it on the frame's job into its cloth stream in the cloth frame (the
+// root's scale applied once, its position and rotation not at all), has the cloth write back into
+// that stream, uploads it and bounds the renderer by the cloth; removing the cloth unlinks it.
+TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
+{
+    PhysicsTestScene scene;
+    meshtest::BufferDevice device;
+    GfxDevice* previousDevice = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    Orvex::InstallSkinnedMeshRendererClothHooks();
+    SetClothModule(&Orvex::GetClothModule3D());
+    const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
+    if (ownManager)
+        CreateSkinnedMeshRendererManager();
+    {
+        meshtest::MeshScope mesh;
+        std::vector<Vector3f> points;
+        std::vector<uint16_t> indices;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                points.push_back(Vector3f(float(x), float(-y), 0));
+        for (int y = 0; y + 1 < kSide; ++y)
+            for (int x = 0; x + 1 < kSide; ++x)
+            {
+                const uint16_t a = uint16_t(y * kSide + x), b = uint16_t(a + 1), c = uint16_t(a + kSide), d = uint16_t(c + 1);
+                indices.insert(indices.end(), { a, b, c, b, d, c });
+            }
+        mesh->SetVertices(points.data(), points.size());
+        mesh->SetSubMeshCount(1);
+        mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+
+        GameObject* go = scene.Make("Draped", Vector3f(5, 0, 0));
+        Transform& root = *go->QueryComponent<Transform>();
+        // A quarter turn about y: the cloth frame's x runs along the world's -z.
+        root.SetLocalPositionRotationScale(Vector3f(5, 0, 0), EulerToQuaternion(Vector3f(0, 1.5707964f, 0)), Vector3f(2, 2, 2));
+        SkinnedMeshRenderer* renderer = scene.Add<SkinnedMeshRenderer>(go);
+        renderer->SetMesh(mesh.mesh);
+        renderer->SetUpdateWhenOffscreen(true);
+        LogCapture log;
+        Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+        EXPECT_EQ(0u, log.Count("Cannot initialize Cloth: Missing SkinnedMeshRenderer component"));
+        ASSERT_NE(nullptr, cloth->GetKitCloth());
+        EXPECT_EQ(cloth, renderer->GetCloth());
+        EXPECT_EQ(uint32_t(kSide * kSide), cloth->GetKitCloth()->getNbParticles());
+
+        SetIsRenderingFrame(true);
+        Orvex::ClothModule3D& module = Orvex::GetClothModule3D();
+        module.BeginClothFrame();
+        EXPECT_NE(nullptr, renderer->GetClothTransformCache());
+        // The frame's skinning batch leaves a renderer the cloth job skins alone.
+        const int updatesBefore = device.updated;
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+        module.EndClothFrameIfRendering();
+        EXPECT_EQ(nullptr, renderer->GetClothTransformCache());
+
+        // The stream holds the cloth's written-back particles: outside play no step runs, so they
+        // are the skinned vertices, the mesh scaled by 2 in the cloth frame.
+        const dynamic_array<uint8_t>& stream = renderer->GetClothVertices();
+        ASSERT_EQ(points.size() * sizeof(Vector3f), stream.size());
+        PxClothParticleData* data = cloth->GetKitCloth()->lockParticleData();
+        ASSERT_NE(nullptr, data);
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            Vector3f p;
+            std::memcpy(&p, stream.data() + i * sizeof(Vector3f), sizeof(p));
+            EXPECT_NEAR(2.0f * points[i].x, p.x, 1e-4f) << i;
+            EXPECT_NEAR(2.0f * points[i].y, p.y, 1e-4f) << i;
+            EXPECT_NEAR(data->particles[i].pos.x, p.x, 1e-5f) << i;
+            EXPECT_NEAR(data->particles[i].pos.y, p.y, 1e-5f) << i;
+        }
+        data->unlock();
+        // Uploaded once, to the renderer's output.
+        EXPECT_EQ(updatesBefore + 1, device.updated);
+        ASSERT_NE(nullptr, renderer->GetCurrentOutput());
+        const auto* output = static_cast<const meshtest::BufferDevice::Buffer*>(renderer->GetCurrentOutput());
+        EXPECT_TRUE(output->bytes.size() == stream.size() && std::memcmp(output->bytes.data(), stream.data(), stream.size()) == 0);
+        // Bounded by the cloth: x 0..6, y -6..0 in the cloth frame, turned and moved to x 5,
+        // y -6..0, z -6..0 in the world.
+        const AABB world = renderer->GetWorldBounds();
+        const AABB expected = cloth->GetBounds();
+        EXPECT_NEAR(5.0f, expected.m_Center.x, 1e-4f);
+        EXPECT_NEAR(-3.0f, expected.m_Center.z, 1e-4f);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(expected.m_Center[k], world.m_Center[k], 1e-3f) << k;
+            EXPECT_NEAR(expected.m_Extent[k], world.m_Extent[k], 1e-3f) << k;
+        }
+
+        // In play, once faded in, what reaches the stream and the bounds is the simulation's:
+        // particles moved off the skinned pose by 1 along the cloth frame's z (the world's x).
+        TimeManager* time = Object::Produce<TimeManager>();
+        time->ResetToDefaults();
+        time->ResetTime(true);
+        Object* previousTime = FindGameManager(kTimeManagerSlot);
+        SetGameManager(kTimeManagerSlot, time);
+        const bool wasPlaying = IsWorldPlayingThisFrame();
+        SetIsWorldPlayingThisFrame(true);
+        ASSERT_GT(time->GetDeltaTime(), 0.0f);
+        for (int i = 0; i < 100 && cloth->GetBlend() < 1.0f; ++i)
+            cloth->LateUpdate();
+        ASSERT_EQ(1.0f, cloth->GetBlend());
+        std::vector<PxClothParticle> moved(cloth->GetKitCloth()->getNbParticles());
+        data = cloth->GetKitCloth()->lockParticleData();
+        ASSERT_NE(nullptr, data);
+        std::copy(data->particles, data->particles + moved.size(), moved.begin());
+        data->unlock();
+        for (PxClothParticle& particle : moved)
+            particle.pos.z += 1.0f;
+        cloth->GetKitCloth()->setParticles(moved.data(), moved.data());
+        module.BeginClothFrame();
+        module.EndClothFrameIfRendering();
+        data = cloth->GetKitCloth()->lockParticleData();
+        ASSERT_NE(nullptr, data);
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            Vector3f p;
+            std::memcpy(&p, stream.data() + i * sizeof(Vector3f), sizeof(p));
+            EXPECT_NEAR(1.0f, p.z, 1e-3f) << i;
+            EXPECT_NEAR(data->particles[i].pos.y, p.y, 1e-5f) << i;
+        }
+        data->unlock();
+        EXPECT_EQ(updatesBefore + 2, device.updated);
+        EXPECT_EQ(0, std::memcmp(output->bytes.data(), stream.data(), stream.size()));
+        const AABB simulated = renderer->GetWorldBounds();
+        EXPECT_NEAR(6.0f, simulated.m_Center.x, 1e-3f);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(cloth->GetBounds().m_Center[k], simulated.m_Center[k], 1e-3f) << k;
+            EXPECT_NEAR(cloth->GetBounds().m_Extent[k], simulated.m_Extent[k], 1e-3f) << k;
+        }
+
+        // A mesh change with another vertex count rebuilds the cloth and writes it back and
+        // uploads at once, before any frame.
+        std::vector<Vector3f> longer = points;
+        for (int x = 0; x < kSide; ++x)
+            longer.push_back(Vector3f(float(x), float(-kSide), 0));
+        mesh->SetVertices(longer.data(), longer.size());
+        EXPECT_EQ(updatesBefore + 3, device.updated);
+        ASSERT_EQ(longer.size() * sizeof(Vector3f), stream.size());
+        ASSERT_NE(nullptr, cloth->GetKitCloth());
+        Vector3f first;
+        std::memcpy(&first, stream.data(), sizeof(first));
+        EXPECT_NEAR(0.0f, first.z, 1e-4f); // the new cloth starts on the skinned pose
+        EXPECT_EQ(0, std::memcmp(output->bytes.data(), stream.data(), stream.size()));
+
+        SetIsWorldPlayingThisFrame(wasPlaying);
+        SetGameManager(kTimeManagerSlot, previousTime);
+        Object::DestroyAndFree(time);
+
+        DestroyObjectHighLevel(cloth, true);
+        EXPECT_EQ(nullptr, renderer->GetCloth());
+        DestroyObjectHighLevel(go, true);
+    }
+    Orvex::GetClothModule3D().ReleaseScene();
+    Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
+    SetClothModule(nullptr);
+    if (ownManager)
+        DestroySkinnedMeshRendererManager();
+    SetMainGfxDevice(previousDevice);
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Physics3D/Physics3D.h"
 
+#include "Runtime/Physics3D/Cloth.h"
+
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Physics3D/CollisionMeshCooking.h"
@@ -218,6 +220,7 @@ void InstallPhysicsModules()
     SetPhysicsServices(&physics3d_detail::s_ScriptServices);
     SetVehiclesModule(&GetVehicles3D());
     SetClothModule(&Orvex::GetClothModule3D());
+    Orvex::InstallSkinnedMeshRendererClothHooks();
     // The kit starts with the object model, before the engine's modules: what the physics manager
     // would have asked of the two modules then, they do now.
     if (GetPhysicsObject() != nullptr)

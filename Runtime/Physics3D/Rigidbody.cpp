@@ -504,6 +504,7 @@ void Rigidbody::UpdateMassDistribution()
     if ((m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0)
     {
         m_Actor->setMass(m_Mass);
+        NotifyVehicleOfMass(); // a set centre of mass still moves the sprung masses
         return;
     }
     if (!m_AutomaticInertia && !m_AutomaticCenterOfMass)
@@ -534,6 +535,9 @@ void Rigidbody::UpdateMassDistribution()
             m_Actor->setMass(m_Mass);
             m_Actor->setMassSpaceInertiaTensor(PxVec3(1, 1, 1));
         }
+        // A body carried by its wheels alone has no solid shape: its centre still decides the
+        // sprung masses.
+        NotifyVehicleOfMass();
     }
     else
     {

@@ -155,6 +155,89 @@ TEST(WheelCollider, FourWheelsCarryTheBodyOnTheirSuspensionsAndStayPut)
     EXPECT_FALSE(body->GetVehicleState().results[0].isInAir);
 }
 
+// Sprung masses follow the centre of mass however it changes: moved forward by a quarter of the
+// wheelbase, the front wheels carry three quarters of the body.
+TEST(WheelCollider, SprungMassesFollowTheCentreOfMass)
+{
+    enum Change
+    {
+        kSetCentre,     // SetCenterOfMass
+        kMoveCollider,  // the chassis collider's centre moves forward
+        kMoveTransform, // the chassis game object moves forward
+        kAddCollider,   // a second box goes on in front after the wheels
+        kWheelsOnly,    // SetCenterOfMass on a body whose only colliders are its wheels
+        kKinematic,     // SetCenterOfMass on a kinematic body
+    };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        bool automaticInertia; // untouched, else an inertia tensor is set first
+        float centreZ;         // the centre of mass after the change
+    };
+    // The added box (same size) at z = 1.2 puts the centre at 0.6.
+    const Case cases[] = {
+        { "centre set", kSetCentre, true, 0.6f },
+        { "centre set, inertia set", kSetCentre, false, 0.6f },
+        { "collider moved", kMoveCollider, true, 0.6f },
+        { "chassis moved", kMoveTransform, true, 0.6f },
+        { "collider added", kAddCollider, true, 0.6f },
+        { "wheels only, centre set", kWheelsOnly, true, 0.6f },
+        { "kinematic, centre set", kKinematic, true, 0.6f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VehicleScene v;
+        GameObject* car = v.scene.Make("Car", Vector3f(0, 1.0f, 0));
+        Rigidbody* body = v.scene.Add<Rigidbody>(car);
+        body->SetMass(1000.0f);
+        if (!c.automaticInertia)
+            body->SetInertiaTensor(Vector3f(500, 500, 500));
+        GameObject* chassis = v.scene.Make("Chassis", Vector3f(0, 0, 0), car);
+        chassis->GetTransform().SetLocalPosition(Vector3f(0, 0.0f, 0));
+        BoxCollider* box = c.change != kWheelsOnly ? v.scene.Add<BoxCollider>(chassis) : nullptr;
+        if (box != nullptr)
+            box->SetSize(Vector3f(1.6f, 0.4f, 3.0f));
+        for (float x : { -0.8f, 0.8f })
+            for (float z : { -1.2f, 1.2f })
+                v.Wheel(car, Vector3f(x, 0, z));
+        PxVehicleNoDrive* vehicle = body->GetVehicleState().vehicle;
+        ASSERT_NE(nullptr, vehicle);
+        auto frontShare = [&] {
+            float front = 0.0f, total = 0.0f;
+            for (PxU32 k = 0; k < 4; ++k)
+            {
+                const float m = vehicle->mWheelsSimData.getSuspensionData(k).mSprungMass;
+                total += m;
+                front += vehicle->mWheelsSimData.getWheelCentreOffset(k).z > 0.0f ? m : 0.0f;
+            }
+            return front / total;
+        };
+        EXPECT_NEAR(0.5f, frontShare(), 0.01f);
+        switch (c.change)
+        {
+        case kKinematic: body->SetIsKinematic(true); [[fallthrough]];
+        case kSetCentre:
+        case kWheelsOnly: body->SetCenterOfMass(Vector3f(0, 0, 0.6f)); break;
+        case kMoveCollider: box->SetCenter(Vector3f(0, 0, 0.6f)); break;
+        case kMoveTransform:
+            chassis->GetTransform().SetLocalPosition(Vector3f(0, 0, 0.6f));
+            v.scene.Step(1);
+            break;
+        case kAddCollider:
+        {
+            GameObject* nose = v.scene.Make("Nose", Vector3f(0, 0, 0), car);
+            nose->GetTransform().SetLocalPosition(Vector3f(0, 0, 1.2f));
+            v.scene.Add<BoxCollider>(nose)->SetSize(Vector3f(1.6f, 0.4f, 3.0f));
+            break;
+        }
+        }
+        EXPECT_NEAR(c.centreZ, body->GetCenterOfMass().z, 1e-3f);
+        EXPECT_NEAR(0.5f + c.centreZ / 2.4f, frontShare(), 0.01f);
+    }
+}
+
 // The kit starts with the object model, before the engine installs its modules: the vehicles
 // and cloth modules still get their scene resources and frame hooks.
 TEST(PhysicsModules, InstalledAfterTheKitStartedTheyStillSetUpTheirScenesAndHooks)

@@ -46,6 +46,7 @@ void SendToEveryone(const char* message, bool hasArgument, bool argument)
 void RenderDisplayOverlays(int32_t display)
 {
     GetPlayerLoopCallbacks().CallIndexedHook(kPlayerLoopIMGUIDisplayRenderHook, display);
+    Call(s_Services.drawOnScreenMarks);
 }
 } // namespace playerstartup_detail
 
@@ -266,6 +267,9 @@ bool PlayerCleanup(bool forceQuit)
         s_PlayerState = kPlayerRunning;
         return false;
     }
+    // The quit is certain now: the session ends (and its last events are filed) while every
+    // service is still there.
+    GetGlobalCallbacks().willQuit.Invoke();
     GetGlobalCallbacks().beforeCleanupEngine.Invoke();
     Call(s_Services.savePlayerPreferences);
     Call(s_Services.cleanupEngine);

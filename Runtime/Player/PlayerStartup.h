@@ -83,6 +83,8 @@ struct PlayerServices
     // The screen manager's display selection: each display before it renders, 0 after the frame.
     void (*selectDisplay)(int32_t display) = nullptr;
     void (*presentHook)(int32_t beforePresent) = nullptr; // 1 before presenting, 0 after
+    // The build's on-screen marks over each rendered display: the splash and the watermark.
+    void (*drawOnScreenMarks)() = nullptr;
 };
 
 void SetPlayerServices(const PlayerServices& services);

@@ -102,3 +102,11 @@ GUIDisplayState& GetGUIDisplayState(int32_t displayIndex)
         displayIndex = 0;
     return states[displayIndex];
 }
+
+namespace guidisplaystate_detail
+{
+int32_t s_HotControl = 0;
+}
+
+int32_t GetGUIHotControl() { return guidisplaystate_detail::s_HotControl; }
+void SetGUIHotControl(int32_t controlID) { guidisplaystate_detail::s_HotControl = controlID; }

@@ -91,3 +91,8 @@ enum { kGUIDisplayCount = 8 };
 
 // The display's state; an index outside 0..7 gives display 0's.
 GUIDisplayState& GetGUIDisplayState(int32_t displayIndex);
+
+// The hot control, shared by every display: the control that holds the pointer (a press that
+// began on it, until it lets go); 0 none.
+int32_t GetGUIHotControl();
+void SetGUIHotControl(int32_t controlID);

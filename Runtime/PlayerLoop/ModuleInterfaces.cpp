@@ -19,7 +19,7 @@ ModulePointer<VudaravAnimation> s_Animation;
 ModulePointer<AnimationStateNetworkProvider> s_AnimationNetwork;
 ModulePointer<AudioModule> s_Audio;
 ModulePointer<ClothModule> s_Cloth;
-ModulePointer<EnlightenRuntimeManager> s_GI;
+ModulePointer<IEnlighten> s_GI;
 ModulePointer<IMGUIModule> s_IMGUI;
 ModulePointer<NetworkModule> s_Network;
 ModulePointer<ParticlesModule> s_Particles;
@@ -47,8 +47,8 @@ void SetAudioModule(AudioModule* module) { s_Audio.Set(module); }
 ClothModule* GetClothModule() { return s_Cloth.Get(); }
 void SetClothModule(ClothModule* module) { s_Cloth.Set(module); }
 PauseHandler* GetPauseHandler() { return nullptr; }
-EnlightenRuntimeManager* GetGIRuntimeManager() { return s_GI.Get(); }
-void SetGIRuntimeManager(EnlightenRuntimeManager* manager) { s_GI.Set(manager); }
+IEnlighten* GetGIRuntimeManager() { return s_GI.Get(); }
+void SetGIRuntimeManager(IEnlighten* manager) { s_GI.Set(manager); }
 IMGUIModule* GetIMGUIModule() { return s_IMGUI.Get(); }
 void SetIMGUIModule(IMGUIModule* module) { s_IMGUI.Set(module); }
 void SetNetworkModule(NetworkModule* module) { s_Network.Set(module); }

@@ -6,7 +6,10 @@
 // main thread at start-up and shutdown; read from any thread while the engine runs.
 #pragma once
 
+#include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector.h"
@@ -21,7 +24,9 @@ class Collider;
 class Component;
 class GameObject;
 class Matrix4x4f;
+class Material;
 class Mesh;
+class ShaderPropertySheet;
 class Rigidbody;
 
 // The interfaces hold virtual operations only; each module's own code lists its operations
@@ -264,10 +269,57 @@ public:
         return 0;
     }
 };
+// The occlusion culling module: every use of the occlusion kit goes through these operations,
+// in this slot order (the occlusion data asset, the portals, the culling scene, the camera and
+// light culls call them). The data is a loaded tome of the kit; visibilities, portal states and
+// shadow-caster blocks are made here and handed back here. Operations 12, 13, 15-18 run in
+// culling jobs on worker threads, each on its own visibility, range or block.
+struct AABB;
+struct OcclusionCullingContext;
+struct OcclusionCullingRange;
+struct SceneCullingParameters;
+namespace OcclusionKit
+{
+struct IndexList;
+struct ShadowLight;
+struct Tome;
+struct Visibility;
+} // namespace OcclusionKit
 class UmbraModule
 {
 public:
     virtual ~UmbraModule() = default;
+    // Null for no bytes; null with an error for data the kit refuses.
+    virtual const OcclusionKit::Tome* LoadOcclusionData(const uint8_t* bytes, size_t size) = 0;
+    virtual void UnloadOcclusionData(const OcclusionKit::Tome* data) = 0;
+    virtual size_t GetOcclusionDataSize(const OcclusionKit::Tome* data) = 0;
+    // The first that many renderers of the scene's static list are the baked ones.
+    virtual int32_t GetStaticObjectCount(const OcclusionKit::Tome* data) = 0;
+    virtual int32_t GetStaticObjectUserId(const OcclusionKit::Tome* data, int32_t index) = 0;
+    virtual void* CreateShadowCasterVisibility() = 0;
+    virtual void DestroyShadowCasterVisibility(void* block) = 0;
+    virtual const void* GetOcclusionBuffer(const OcclusionKit::Visibility* visibility) = 0;
+    // Without an array the object indices come from the temporary job label.
+    virtual OcclusionKit::Visibility* CreateVisibility(const OcclusionKit::Tome* data, int32_t* objectIndices, MemLabelIdentifier label) = 0;
+    virtual void DestroyVisibility(OcclusionKit::Visibility* visibility, bool freeObjectIndices, MemLabelIdentifier label) = 0;
+    virtual void SetPortalOpen(const OcclusionKit::Tome* data, uint32_t* portalStates, int32_t portalIndex, bool open) = 0;
+    virtual uint32_t* CreatePortalStates(const OcclusionKit::Tome* data) = 0;
+    virtual void CullRenderersWithOcclusion(const OcclusionCullingContext& context, OcclusionCullingRange& range) = 0;
+    virtual int32_t CullObjectRange(const OcclusionCullingContext& context, const OcclusionCullingRange& range, int32_t jobIndex) = 0;
+    virtual void MergeVisibilities(SceneCullingParameters& parameters, const OcclusionKit::Tome* data, OcclusionKit::Visibility* const* visibilities,
+                                   int32_t count) = 0;
+    // True when the query failed (the kit's code 5): the camera culls without occlusion.
+    virtual bool QueryCameraVisibility(OcclusionKit::Visibility* visibility, const SceneCullingParameters& parameters, uint32_t queryFlags,
+                                       int32_t jobIndex, int32_t jobCount) = 0;
+    // pointPairs: the receivers' (minimum, maximum) corners.
+    virtual void QueryShadowCasters(void* shadowCasters, const OcclusionKit::Visibility* cameraVisibility, const SceneCullingParameters& parameters,
+                                    const OcclusionKit::ShadowLight& light, const Vector3f* pointPairs, int32_t pairCount) = 0;
+    // buffer: an occlusion buffer, or a shadow-caster block (then the casters that can shadow a
+    // visible receiver are kept).
+    virtual void CullIndexList(const AABB* boxes, const void* buffer, OcclusionKit::IndexList& list) = 0;
+    // Spheres are (centre, radius).
+    virtual void MarkVisibleSpheres(const Vector4f* spheres, const void* buffer, int32_t first, int32_t end, uint8_t* flags, uint8_t mask,
+                                    bool clear) = 0;
 };
 // The wheel vehicles module, as the 3D physics calls it: around its kit scene's life, each fixed
 // step, and when a body's shapes or mass change.
@@ -343,9 +395,31 @@ public:
 };
 
 // Managers owned by their modules; defined there.
-class EnlightenRuntimeManager;
 class PhysicsRaycast;
 class Object;
+class Renderer;
+
+// The realtime GI runtime, as scene loading, the lightmap settings and material animation
+// reach it; present only when the GI module runs. Operations in slot order; the runtime is
+// never destroyed through this interface.
+class IEnlighten
+{
+public:
+    // Sets the renderer's emissive colour (gamma space) in its system without rendering; false
+    // when the renderer has no realtime GI system.
+    virtual bool UpdateEmissiveColor(Renderer* renderer, const ColorRGBA& color) = 0;
+    // Queues the renderer's system for a new albedo and emission render; false without one.
+    virtual bool RequestAlbedoUpdate(int32_t rendererInstanceID) = 0;
+    // Loads the GI data of the scene from the folder derived from its path.
+    virtual void SceneLoaded(int32_t sceneHandle) = 0;
+    // Makes the loaded data, the solver and the realtime lightmaps match the open scenes; an
+    // empty folder reads nothing new (a scene was unloaded).
+    virtual void UpdateSceneGIData(const core::string& folder) = 0;
+    virtual void RequestAlbedoUpdateForAllSystems() = 0;
+
+protected:
+    ~IEnlighten() = default;
+};
 
 // The terrain module's manager, one class for all its users (the renderer, global illumination,
 // navigation); the terrain module derives from it and installs it with SetTerrainManager.
@@ -365,6 +439,22 @@ public:
     // A light probe anchor on a terrain: its sampling bounds (centre, size) and the two probe
     // values; false when the anchor is not a terrain.
     virtual bool GetProbeSampling(Object* /*anchor*/, Vector3f& /*centre*/, Vector3f& /*size*/, float& /*first*/, float& /*second*/) const { return false; }
+
+    // What realtime GI draws and inspects of a terrain (the Terrain component of that instance
+    // ID). The defaults answer as a build without terrains: no terrain, nothing to draw.
+    virtual bool IsTerrain(int32_t /*instanceID*/) const { return false; }
+    // The material the terrain's base map is drawn with; null when none.
+    virtual Material* GetBaseMapMaterial(Object& /*terrain*/) { return nullptr; }
+    // The property whose texture scale and offset GI drawing sets on the base-map material.
+    virtual const char* GetBaseMapTextureProperty() const { return "_MainTex"; }
+    virtual bool GetTerrainBounds(Object& /*terrain*/, Vector3f& /*centre*/, Vector3f& /*extents*/) { return false; }
+    virtual Mesh* GetTerrainMesh(Object& /*terrain*/) { return nullptr; }
+    // The terrain module's scale and offset of the terrain for GI drawing (scale x, y, offset x, y).
+    virtual Vector4f GetGIScaleOffset(Object& /*terrain*/) { return Vector4f(1.0f, 1.0f, 0.0f, 0.0f); }
+    // The terrain's own shader property overrides; null when none.
+    virtual ShaderPropertySheet* GetPropertyOverrides(Object& /*terrain*/) { return nullptr; }
+    // The terrain's static (which 0) or realtime (which 1) lightmap scale and offset.
+    virtual Vector4f GetLightmapScaleOffset(Object& /*terrain*/, int32_t /*which*/) { return Vector4f(1.0f, 1.0f, 0.0f, 0.0f); }
 };
 // The video module's manager: video players add and remove their cameras' callbacks themselves
 // (Camera::AddCameraCallback, stages 0, 1, 2); cameras ask the manager nothing else.
@@ -386,8 +476,8 @@ void SetAudioModule(AudioModule* module);
 ClothModule* GetClothModule();
 void SetClothModule(ClothModule* module);
 PauseHandler* GetPauseHandler();
-EnlightenRuntimeManager* GetGIRuntimeManager();
-void SetGIRuntimeManager(EnlightenRuntimeManager* manager);
+IEnlighten* GetGIRuntimeManager();
+void SetGIRuntimeManager(IEnlighten* manager);
 IMGUIModule* GetIMGUIModule();
 void SetIMGUIModule(IMGUIModule* module);
 void SetNetworkModule(NetworkModule* module);

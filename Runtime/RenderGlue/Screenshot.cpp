@@ -5,6 +5,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Images/ImageEncoder.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -89,6 +90,20 @@ struct SavedTexture
     float bias;
 };
 
+// A tile is a frame of its own: the canvases lay out, batch and hand their batches to the
+// cameras first (the player loop's hooks before rendering), and the overlays of the main
+// display draw over the cameras as the render step draws them.
+void RenderTile(ScreenshotServices& services)
+{
+    const PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+    hooks.CallHook(kPlayerLoopCanvasPreRenderHookFirst);
+    hooks.CallHook(kPlayerLoopCanvasPreRenderHookSecond);
+    hooks.CallHook(kPlayerLoopCanvasRenderHookFirst);
+    hooks.CallHook(kPlayerLoopCanvasRenderHookSecond);
+    services.RenderCameras();
+    hooks.CallIndexedHook(kPlayerLoopCanvasDisplayRenderHook, 0);
+}
+
 bool CaptureSuperSized(ScreenshotServices& services, int32_t width, int32_t height, int32_t n, Image& result)
 {
     // The factor comes from scripts: a result whose sides do not fit an int, or that cannot be
@@ -144,7 +159,7 @@ bool CaptureSuperSized(ScreenshotServices& services, int32_t width, int32_t heig
                 camera->SetCustomProjectionMatrix(ShiftProjectionForTile(camera->GetProjectionMatrix(), camera->IsOrthographic(), i, l, n,
                     pixels.width, pixels.height));
             }
-            services.RenderCameras();
+            RenderTile(services);
             ok = services.ReadbackScreen(tile);
             if (ok)
                 InterleaveScreenshotTile(tile, i, l, n, result);

@@ -1,7 +1,8 @@
 // Screenshots: a pending request (path, super-size factor) is served at the end of a rendered
 // frame by TakePendingScreenshot (the CaptureScreenshot player-loop slot, Metal device only).
 // The screen is read back; a factor n >= 2 renders the frame n x n times with sub-pixel
-// shifted projections and interleaves the tiles into one image n times larger each way. One
+// shifted projections (each tile with the canvas steps of a frame around its camera render)
+// and interleaves the tiles into one image n times larger each way. One
 // writer thread converts the image to 24-bit RGB, encodes PNG and writes the file.
 // Capture: main thread. Writing: the writer thread, which owns the image from hand-over.
 #pragma once

@@ -1,5 +1,6 @@
 #include "Runtime/RenderGlue/Screenshot.h"
 
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -262,4 +263,58 @@ TEST(Screenshot, TileProjectionsShiftBySubPixels)
             EXPECT_EQ(m.Get(0, 3), 0.0f);
         }
     }
+}
+
+namespace screenshottests_detail
+{
+std::vector<std::string> s_FrameSteps;
+
+class StepScreen : public FakeScreen
+{
+public:
+    void RenderCameras() override
+    {
+        FakeScreen::RenderCameras();
+        s_FrameSteps.push_back("cameras");
+    }
+};
+
+// The canvas entries of the player loop, recorded; the table's own are put back afterwards.
+class RecordedCanvasHooks
+{
+public:
+    RecordedCanvasHooks() : m_Saved(GetPlayerLoopCallbacks())
+    {
+        PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+        table[kPlayerLoopCanvasPreRenderHookFirst] = [] { s_FrameSteps.push_back("place"); };
+        table[kPlayerLoopCanvasPreRenderHookSecond] = [] { s_FrameSteps.push_back("batch"); };
+        table[kPlayerLoopCanvasRenderHookFirst] = [] { s_FrameSteps.push_back("off-screen"); };
+        table[kPlayerLoopCanvasRenderHookSecond] = [] { s_FrameSteps.push_back("on-screen"); };
+        table.StoreIndexedHook(kPlayerLoopCanvasDisplayRenderHook, [](int32_t display) { s_FrameSteps.push_back("overlays " + std::to_string(display)); });
+        s_FrameSteps.clear();
+    }
+    ~RecordedCanvasHooks() { GetPlayerLoopCallbacks() = m_Saved; }
+
+private:
+    PlayerLoopCallbacks m_Saved;
+};
+} // namespace screenshottests_detail
+
+// Every tile of a super-sized capture is rendered as a frame's render step is: the canvases
+// place and batch, hand their batches to the off-screen then the on-screen cameras, the cameras
+// render, and the main display's overlays draw last.
+TEST(Screenshot, EachTileRunsTheCanvasStepsAroundItsCameraRender)
+{
+    RecordedCanvasHooks hooks;
+    StepScreen screen;
+    const std::string path = TempPath("tiles");
+    renderglue::RequestScreenshot(path.c_str(), 2);
+    renderglue::TakePendingScreenshot(screen);
+    renderglue::WaitForScreenshotWriter();
+    std::remove(path.c_str());
+    const std::vector<std::string> tile = { "place", "batch", "off-screen", "on-screen", "cameras", "overlays 0" };
+    std::vector<std::string> expected;
+    for (int i = 0; i < 4; ++i)
+        expected.insert(expected.end(), tile.begin(), tile.end());
+    EXPECT_EQ(expected, s_FrameSteps);
 }

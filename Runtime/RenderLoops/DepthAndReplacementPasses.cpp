@@ -1,6 +1,13 @@
 #include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/Renderers/ImmediateDraws.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/RenderLoops/DrawState.h"
@@ -356,4 +363,48 @@ int RenderReplacementPassForList(const dynamic_array<RenderObjectData>& objects,
             items.push_back(item);
     }
     return RunPass(scene, items, view, false, context, &ReplacementJob, &ReplacementLess);
+}
+
+// ---- The depth and depth-normals step -------------------------------------------------------
+DepthAndDepthNormalsResult RenderDepthAndDepthNormals(RenderLoopContext& context, RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,
+                                                      const dynamic_array<RenderObjectData>& objects, bool depthIsStandalone, bool skipDepth,
+                                                      int32_t restoreMode, const GlobalShaderContext& shaderContext)
+{
+    DepthAndDepthNormalsResult drawn;
+    if (depthTexture == nullptr || objects.empty() || context.m_Camera == nullptr || context.m_SharedScene == nullptr || !IsGfxDeviceCreated())
+        return drawn;
+    Camera& camera = *context.m_Camera;
+    GfxDevice& device = *GetMainGfxDevice();
+    const uint32_t restoreFlags = restoreMode == 1 ? 4u : 36u;
+    const RenderTexture* cameraTarget = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture());
+    RenderSurfaceBase* cameraDepth = camera.GetRendersIntoExplicitTargetBuffers() ? camera.GetTargetDepthBuffer()
+                                     : cameraTarget != nullptr                   ? cameraTarget->GetDepthSurface()
+                                                                                 : device.GetBackBufferDepth();
+    const int32_t mode = camera.GetDepthTextureMode();
+    if (!skipDepth && GetGraphicsCapabilities().renderTextureFormatSupported[RenderTexture::kFormatDepth] && (mode & kDepthTextureDepth) != 0)
+    {
+        if (depthIsStandalone)
+            RenderTexture::SetActive(depthTexture);
+        else
+        {
+            RenderSurfaceBase* colour = depthTexture->GetColorSurface();
+            SetRenderTargetsFromSurfaces(device, 1, &colour, cameraDepth, 0, -1, 0, 0);
+        }
+        drawn.depthItems = RenderDepthPassForList(objects, *context.m_SharedScene, context.m_DepthReplacement, 0, shaderContext, context.m_ViewMatrix);
+        ActivateCameraTarget(camera);
+        camera.SetupRender(restoreFlags);
+    }
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    const BuiltinShaderSettings* record = settings != nullptr ? &settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals) : nullptr;
+    Shader* shader = record != nullptr ? PPtr<Shader>::Dereference(record->m_Shader.GetInstanceID()) : nullptr;
+    if (depthNormalsTexture != nullptr && (mode & kDepthTextureDepthNormals) != 0 && shader != nullptr)
+    {
+        RenderSurfaceBase* colour = depthNormalsTexture->GetColorSurface();
+        SetRenderTargetsFromSurfaces(device, 1, &colour, cameraDepth, 0, -1, 0, 0);
+        static const ShaderTagID renderType = GetShaderTagID("RenderType");
+        drawn.depthNormalsItems = RenderReplacementPassForList(objects, *context.m_SharedScene, shader, renderType, shaderContext, context.m_ViewMatrix);
+        ActivateCameraTarget(camera);
+        camera.SetupRender(restoreFlags);
+    }
+    return drawn;
 }

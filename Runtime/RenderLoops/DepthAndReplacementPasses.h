@@ -7,10 +7,10 @@
 // jobs read only the pass and the shared scene, which the pass holds a reference on.
 //
 // Done here: items, their sort keys and orders, the job split, the draws with batching of equal
-// draw states (depth) and one by one (replacement). Not done here: the shadow keywords of the
-// depth pass (the lights issue's), the depth and depth-normals step into the textures the
-// deferred paths return (no deferred path exists yet). The camera's own depth and depth-normals
-// textures call the queue forms (Runtime/Camera/CameraRenderTextures.cpp).
+// draw states (depth) and one by one (replacement), the depth and depth-normals step that adds
+// a list to the textures the deferred paths return. Not done here: the shadow keywords of the
+// depth pass (the lights issue's). The camera's own depth and depth-normals textures call the
+// queue forms (Runtime/Camera/CameraRenderTextures.cpp).
 #pragma once
 
 #include "Runtime/RenderLoops/RenderLoopContext.h"
@@ -60,3 +60,17 @@ int RenderReplacementPassForQueue(SharedRendererScene& scene, Shader* replacemen
                                   const Matrix4x4f& view);
 int RenderReplacementPassForList(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene, Shader* replacement, ShaderTagID tag,
                                  const GlobalShaderContext& context, const Matrix4x4f& view);
+
+// The depth and depth-normals step: the list drawn into the depth texture with the depth pass
+// (unless skipDepth; the texture alone when it is standalone, else its colour with the camera
+// target's depth) and into the depth-normals texture with the graphics settings' depth-normals
+// shader by "RenderType", each only when the camera's depth-texture mode asks for it. Restore
+// mode 1 sets the camera up again keeping its target's contents. Returns what it drew.
+struct DepthAndDepthNormalsResult
+{
+    int depthItems = 0;
+    int depthNormalsItems = 0;
+};
+DepthAndDepthNormalsResult RenderDepthAndDepthNormals(RenderLoopContext& context, RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,
+                                                      const dynamic_array<RenderObjectData>& objects, bool depthIsStandalone, bool skipDepth,
+                                                      int32_t restoreMode, const GlobalShaderContext& shaderContext);

@@ -8,6 +8,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
@@ -59,6 +61,29 @@ public:
     }
     size_t DrawsInto(const RenderTexture* texture) const { return static_cast<size_t>(std::count(targets.begin(), targets.end(), texture)); }
     std::vector<const RenderTexture*> targets;
+};
+
+// Logs clears (by their red value) and draws in order, each with the texture it went into.
+class ClearLogDevice : public TargetDevice
+{
+public:
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        TargetDevice::Clear(flags, color, depth, stencil);
+        log.push_back({ RenderTexture::GetActive(), color[0] });
+    }
+    void DrawBuffers(GfxBuffer* buffer, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t flags) override
+    {
+        TargetDevice::DrawBuffers(buffer, streams, streamCount, ranges, rangeCount, declaration, flags);
+        log.push_back({ RenderTexture::GetActive(), -1.0f });
+    }
+    struct Entry
+    {
+        const RenderTexture* target;
+        float clearRed; // -1: a draw
+    };
+    std::vector<Entry> log;
 };
 } // namespace depthpass_tests
 
@@ -145,6 +170,33 @@ TEST(DepthPass, SortKeyPutsSubShaderFirstAndUnbatchedKeysHigh)
     EXPECT_EQ((MakeDepthSortKey(0, true, 0x12345, 1.0f, 0, 0) >> 42) & 0x3FFFu, 0x2345u & 0x3FFFu);
 }
 
+// The camera depth-texture tests' surroundings: depth render textures supported, and graphics
+// settings whose built-in depth-normals shader is a one-pass "DepthNormals" of render type
+// "Opaque"; both put back as they were at the end.
+struct DepthTexturesSetup
+{
+    explicit DepthTexturesSetup(Scene& scene)
+    {
+        GraphicsCaps& caps = GetGraphicsCapabilities();
+        depthSupported = caps.renderTextureFormatSupported[RenderTexture::kFormatDepth];
+        caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = true;
+        SerializedShader depthNormalsForm = shadertest::ShaderWith("DepthNormals", { { NamedPass("depth-normals", nullptr) } });
+        depthNormalsForm.m_SubShaders[0].m_Tags.tags[kShaderTagRenderType] = GetShaderTagID("Opaque");
+        GraphicsSettings* settings = scene.shaders.Keep(Object::Produce<GraphicsSettings>());
+        settings->ResetToDefaults();
+        settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderDepthNormals).m_Shader = PPtr<Shader>(scene.shaders.MakeShader(depthNormalsForm));
+        previousSettings = GetGameManager(kGraphicsSettingsSlot);
+        SetGameManager(kGraphicsSettingsSlot, settings);
+    }
+    ~DepthTexturesSetup()
+    {
+        SetGameManager(kGraphicsSettingsSlot, previousSettings);
+        GetGraphicsCapabilities().renderTextureFormatSupported[RenderTexture::kFormatDepth] = depthSupported;
+    }
+    bool depthSupported = false;
+    Object* previousSettings = nullptr;
+};
+
 // A camera asking for both textures draws them from its own cull before its forward render: the
 // depth pass leaves out the object in queue 2501, the depth-normals replacement (by "RenderType")
 // draws every object it has a subshader for, and the camera's target still gets both objects.
@@ -152,16 +204,7 @@ TEST(CameraDepthTextures, TheCameraDrawsItsDepthAndDepthNormalsTexturesFromItsCu
 {
     TargetDevice device;
     Scene scene;
-    GraphicsCaps& caps = GetGraphicsCapabilities();
-    const bool depthSupported = caps.renderTextureFormatSupported[RenderTexture::kFormatDepth];
-    caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = true;
-    SerializedShader depthNormalsForm = shadertest::ShaderWith("DepthNormals", { { NamedPass("depth-normals", nullptr) } });
-    depthNormalsForm.m_SubShaders[0].m_Tags.tags[kShaderTagRenderType] = GetShaderTagID("Opaque");
-    GraphicsSettings* settings = scene.shaders.Keep(Object::Produce<GraphicsSettings>());
-    settings->ResetToDefaults();
-    settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderDepthNormals).m_Shader = PPtr<Shader>(scene.shaders.MakeShader(depthNormalsForm));
-    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
-    SetGameManager(kGraphicsSettingsSlot, settings);
+    DepthTexturesSetup setup(scene);
 
     Shader* caster = scene.shaders.MakeShader(Tagged("Caster", { NamedPass("colour", nullptr), NamedPass("caster", "SHADOWCASTER") }, "Opaque"));
     Mesh* mesh = scene.MakeMesh(1);
@@ -196,8 +239,55 @@ TEST(CameraDepthTextures, TheCameraDrawsItsDepthAndDepthNormalsTexturesFromItsCu
     DestroyObjectHighLevel(scene.camera->GetGameObjectPtr(), true);
     EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), taken - 2);
 
-    SetGameManager(kGraphicsSettingsSlot, previousSettings);
-    caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = depthSupported;
+    RenderTexture::SetActive(nullptr);
+    GetTempRenderTextureManager().ReleaseAll();
+}
+
+// The camera's command buffers of events 0 and 1 run around the depth texture's pass, those of
+// events 2 and 3 around the depth-normals pass, each into the texture being drawn.
+TEST(CameraDepthTextures, CommandBuffersOfTheDepthEventsRunAroundTheirPasses)
+{
+    ClearLogDevice device;
+    Scene scene;
+    DepthTexturesSetup setup(scene);
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool clearHonoursViewport = caps.clearHonoursViewport;
+    caps.clearHonoursViewport = true; // the buffers' clears reach the device as clears
+    Shader* caster = scene.shaders.MakeShader(Tagged("Caster", { NamedPass("colour", nullptr), NamedPass("caster", "SHADOWCASTER") }, "Opaque"));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(caster) });
+    scene.camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureDepthNormals);
+
+    // Event k clears with red 0.1 × (k + 1).
+    std::vector<RenderingCommandBuffer*> buffers;
+    for (int32_t event = kCameraEventBeforeDepthTexture; event <= kCameraEventAfterDepthNormalsTexture; ++event)
+    {
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("depth event");
+        const float red = 0.1f * static_cast<float>(event + 1);
+        commandstreamtest::Record(*buffer, commandstreamtest::ClearRenderTarget(red, 0, 0, 1));
+        scene.camera->GetCommandBuffers().AddCommandBuffer(event, buffer);
+        buffers.push_back(buffer);
+    }
+    scene.Render();
+
+    const RenderTexture* depth = GetCameraDepthTexture(*scene.camera);
+    const RenderTexture* depthNormals = GetCameraDepthNormalsTexture(*scene.camera);
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NE(depthNormals, nullptr);
+    auto sequence = [&](const RenderTexture* target) {
+        std::vector<float> reds;
+        for (const ClearLogDevice::Entry& e : device.log)
+            if (e.target == target)
+                reds.push_back(e.clearRed);
+        return reds;
+    };
+    // The texture's own clear, the before event, the pass's draws, the after event.
+    EXPECT_EQ(sequence(depth), (std::vector<float>{ 1.0f, 0.1f, -1.0f, 0.2f }));
+    EXPECT_EQ(sequence(depthNormals), (std::vector<float>{ 0.5f, 0.3f, -1.0f, 0.4f }));
+
+    scene.camera->GetCommandBuffers().RemoveAll();
+    for (RenderingCommandBuffer* buffer : buffers)
+        buffer->Release();
+    caps.clearHonoursViewport = clearHonoursViewport;
     RenderTexture::SetActive(nullptr);
     GetTempRenderTextureManager().ReleaseAll();
 }

@@ -1,7 +1,9 @@
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -9,16 +11,28 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/ForwardLightSetup.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightProbeInterpolation.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/RenderLoopLighting.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/RenderLoops/DrawState.h"
+#include "Runtime/RenderLoops/ForwardProbeSetup.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Shadows/ForwardLightLists.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Shadows/ForwardShadows.h"
+#include "Runtime/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
@@ -59,13 +73,10 @@ const ObjectBuiltins& Builtins()
 void SetSphericalHarmonics(GfxDevice& device, const float sh[27])
 {
     const ObjectBuiltins& b = Builtins();
-    for (int c = 0; c < 3; ++c)
-    {
-        const float* k = sh + c * 9;
-        SetBuiltinVector(device, b.sh[c], k[3], k[1], k[2], k[0] - k[6]);
-        SetBuiltinVector(device, b.sh[3 + c], k[4], k[5], 3.0f * k[6], k[7]);
-    }
-    SetBuiltinVector(device, b.sh[6], sh[8], sh[17], sh[26], 1.0f);
+    float vectors[7][4];
+    SphericalHarmonicsToVectors(sh, vectors);
+    for (int i = 0; i < 7; ++i)
+        SetBuiltinVector(device, b.sh[i], vectors[i][0], vectors[i][1], vectors[i][2], vectors[i][3]);
 }
 
 // The loop of one list; the device releases it after its jobs (ReleaseRenderLoopArgument).
@@ -81,6 +92,8 @@ public:
     {
         if (context != nullptr)
             context->Release();
+        if (lightmaps != nullptr)
+            lightmaps->Release();
     }
 
     RenderLoopContext* context = nullptr; // one reference
@@ -92,6 +105,23 @@ public:
     dynamic_array<ForwardSortKey> sortKeys{ kMemTempJobAlloc };
     uint32_t loopFlags = 0; // bit 1 dynamic batching, bit 2 always
     bool opaque = true;
+    // What the light set-ups of the jobs take from the main thread.
+    const Texture* defaultSpotCookie = nullptr;
+    const Texture* defaultPointCookie = nullptr;
+    RectInt pixelViewport{ 0, 0, 0, 0 };
+    bool offsetLightScissor = true; // false when rendering into intermediate eye textures
+    // Probe values and callback nodes (Runtime/RenderLoops/ForwardProbeSetup.h).
+    ForwardCallbackNodes callbackNodes;
+    ForwardProbeVolumes volumes;
+    const ReflectionProbeBlendData* reflectionBlends = nullptr; // by node; the context's scene holds them
+    size_t reflectionBlendCount = 0;
+    // The lightmap textures of this render (one reference), for the nodes with a lightmap index.
+    SharedLightmapSettingsData* lightmaps = nullptr;
+    // The lights' shadow state: the add passes set up their light's, then give the base passes
+    // back the main light's (index 0 when it has a map this render).
+    Camera* camera = nullptr;
+    const CullResults* results = nullptr;
+    bool mainLightShadows = false;
 
     const ForwardLightsBlock& Block(uint32_t object) const
     {
@@ -137,6 +167,53 @@ bool SameLightBlocks(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
     return true;
 }
 
+// The forward-add pass of one object: for each additional pixel light of its block, that light's
+// constants and keywords (its intensity scaled by its occlusion factor, the last one also by the
+// block's fade), the pass applied for them, and one draw of the object; lights with a position
+// draw only inside their screen rectangle. A light with a map this render gets its shadow state
+// (SetupLightShadows reads the camera's map cache and writes the main device's built-ins: the
+// devices run the render jobs on the recording thread, GfxDevice::ExecuteAsync); the passes
+// after the add pass get the main light's back.
+void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLightsBlock& block, ShaderLab::Pass& pass, const SharedMaterialData& material,
+                          const RenderObjectData& object, ForwardLightShaderState& lightState, GlobalShaderContext& shaderContext, GfxDevice& device,
+                          PendingBatch& batch, bool scissor, const RectInt& scissorRect)
+{
+    const int32_t count = block.additionalLightCount;
+    const ActiveLight* const* lights = block.GetLights();
+    const float* factors = block.GetOcclusionFactors();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ActiveLight& light = *lights[i];
+        const float multiplier = factors[i] * (i == count - 1 ? block.lastAdditionalLightFade : 1.0f);
+        const Texture* cookie = light.hasCookie ? static_cast<Texture*>(light.lightData->m_Cookie) : nullptr;
+        SetupForwardAddLight(light, lightState, cookie, loop.defaultSpotCookie, loop.defaultPointCookie, multiplier);
+        if (loop.camera != nullptr && loop.results != nullptr && light.shadowSlot >= 0)
+            SetupLightShadows(*loop.camera, *loop.results, static_cast<int32_t>(&light - loop.results->activeLights.records.data()), shaderContext);
+        else
+            ClearShadowKeywords(shaderContext);
+        const bool local = light.type != kLightDirectional;
+        if (local)
+            SetScissorFromViewportRect(light.screenRects, false, 0, loop.pixelViewport, loop.offsetLightScissor, device);
+        const int32_t channels = ApplyMaterialPass(pass, material, object.shader, shaderContext);
+        if (channels >= 0)
+        {
+            batch.Start(static_cast<uint32_t>(channels));
+            batch.Add(object.nodeIndex, object.submesh);
+            batch.Flush();
+        }
+        if (local)
+            SetOrDisableScissor(scissor, scissorRect, device);
+    }
+    // The passes after this one are lit by the main light again.
+    if (count > 0)
+    {
+        if (loop.mainLightShadows)
+            SetupLightShadows(*loop.camera, *loop.results, 0, shaderContext);
+        else
+            ClearShadowKeywords(shaderContext);
+    }
+}
+
 void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
 {
     ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(args);
@@ -161,14 +238,43 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     SetBuiltinVector(device, builtins.lodFade, 0, 0, 0, 0);
 
     DrawState previous;
+    // The lightmap indices whose textures and keywords are set (none yet), and the scale and
+    // offsets the draws read.
+    uint32_t lightmapWord = 0xFFFFFFFFu;
+    Vector4f lightmapST(1, 1, 0, 0), dynamicLightmapST(1, 1, 0, 0);
     const ForwardLightsBlock* previousBlock = nullptr;
     bool afterForwardAdd = false;
     float worldSign = 0.0f;
+
+    ForwardProbeTracker probes;
+    const ReflectionProbeBlendData defaultBlend{};
+    BatchRunContext callbackRun;
+    callbackRun.device = &device;
+    callbackRun.nodes = nodes;
+    callbackRun.prepareMeshDrawBuffers = &PrepareMeshNodeBuffers;
+    callbackRun.defaultChannelMask = GetGraphicsCapabilities().defaultChannelMask;
+    callbackRun.shaderContext = &scratch.shaderContext;
+    const ForwardCallbackNodes& callbacks = loop.callbackNodes;
+    size_t callbackCursor = callbacks.FirstFor(
+        scratch.first == 0, scratch.first == 0 ? 0 : loop.objects[loop.passes[scratch.first - 1].objectIndex].queue);
+    // Callback nodes below a queue go out before its first object; the pass state they leave
+    // is not the previous object's, so the next object applies its pass again.
+    auto drawCallbacksBelow = [&](int32_t queue) {
+        if (callbackCursor >= callbacks.nodes.size() || callbacks.queues[callbackCursor] >= queue)
+            return;
+        batch.Flush();
+        while (callbackCursor < callbacks.nodes.size() && callbacks.queues[callbackCursor] < queue)
+            DrawCallbackNode(callbackRun, callbacks.nodes[callbackCursor++]);
+        previousBlock = nullptr;
+        worldSign = 0.0f;
+    };
+
     for (uint32_t i = scratch.first; i < scratch.end; ++i)
     {
         const RenderPassData& entry = loop.passes[i];
         const RenderObjectData& object = loop.objects[entry.objectIndex];
         const RenderNode& node = nodes[object.nodeIndex];
+        drawCallbacksBelow(object.queue);
         const RenderNodeMaterial& slot = node.materials[object.materialIndex];
         const int32_t passType = static_cast<int32_t>((entry.passWord & kPassWordTypeMask) >> kPassWordTypeShift);
         const ForwardLightsBlock& block = loop.Block(entry.objectIndex);
@@ -208,34 +314,93 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             SetBuiltinVector(device, builtins.worldTransformParams, 0, 0, 0, sign);
             change = true;
         }
+        // The node's probes: its proxy volume (when the scene has probes) and its reflection probes.
+        if (loop.volumes.sceneHasProbes)
+        {
+            const int32_t volume = node.data.GetLightProbeUsage() == kLightProbeUsageProxyVolume ? node.lightProbeProxyVolumeIndex : 0xFFFF;
+            if (probes.VolumeChanges(volume))
+            {
+                batch.Flush();
+                probes.SetVolume(device, volume, loop.volumes.Get(volume == 0xFFFF ? -1 : volume), loop.volumes.enabled);
+                change = true;
+            }
+        }
+        const ReflectionProbeBlendData& blend = object.nodeIndex < loop.reflectionBlendCount ? loop.reflectionBlends[object.nodeIndex] : defaultBlend;
+        if (probes.ReflectionChanges(blend))
+        {
+            batch.Flush();
+            probes.SetReflection(device, blend);
+            change = true;
+        }
+        // The node's lightmaps (baked and realtime): their textures and keywords when the indices
+        // change, their scale and offset when those do; draws of other values never join a run.
+        const uint32_t word = static_cast<uint32_t>(node.data.lightmapIndex) << 16 | node.data.dynamicLightmapIndex;
+        if (loop.lightmaps != nullptr && word != lightmapWord)
+        {
+            batch.Flush();
+            lightmapWord = word;
+            SetupLightmapShaderState(device, *loop.lightmaps, node.data.lightmapIndex, node.data.dynamicLightmapIndex, scratch.shaderContext);
+            change = true;
+        }
         const Vector4f& st = node.data.lightmapScaleOffset;
-        SetBuiltinVector(device, builtins.lightmapST, st.x, st.y, st.z, st.w);
+        const Vector4f& dynamicST = node.data.dynamicLightmapScaleOffset;
+        if (!(st == lightmapST) || !(dynamicST == dynamicLightmapST))
+        {
+            batch.Flush();
+            lightmapST = st;
+            dynamicLightmapST = dynamicST;
+            SetBuiltinVector(device, builtins.lightmapST, st.x, st.y, st.z, st.w);
+            SetBuiltinVector(device, builtins.dynamicLightmapST, dynamicST.x, dynamicST.y, dynamicST.z, dynamicST.w);
+            change = true;
+        }
         SetBuiltinVector(device, builtins.lodFade, std::fabs(node.lodFade), std::min(std::floor(16.0f * std::fabs(node.lodFade)), 15.0f) / 16.0f, 0, 0);
 
+        const SharedMaterialData* shared = slot.shared;
+        const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
+        ShaderLab::Pass* pass = nullptr;
+        if (shared != nullptr && runtime != nullptr && object.subShaderIndex >= 0 && object.subShaderIndex < runtime->GetSubShaderCount())
+            pass = runtime->GetSubShader(object.subShaderIndex)->GetPass(state.pass);
+        ForwardLightShaderState lightState{ device.GetBuiltinParamValues(), scratch.shaderContext.keywords, scratch.shaderContext.properties };
+
+        if (passType == kPassForwardAdd)
+        {
+            // One draw of this object alone per further pixel light, each added onto the base.
+            batch.Flush();
+            previous = state;
+            previousBlock = &block;
+            if (pass != nullptr)
+                DrawForwardAddLights(loop, block, *pass, *shared, object, lightState, scratch.shaderContext, device, batch, scissor, scissorRect);
+            continue;
+        }
         if (change)
         {
             batch.Flush();
             previous = state;
             previousBlock = &block;
-            if (passType == kPassVertex || passType == kPassVertexLM || passType == kPassVertexLMRGBM)
+            if (passType == kPassForwardBase)
+            {
+                if (block.mainLight == nullptr)
+                    SetLightKeywords(-1, false, lightState.keywords); // no light variant left from an add pass
+                SetupForwardBaseLights(block, lightState, loop.defaultSpotCookie, loop.defaultPointCookie);
+            }
+            else if (passType == kPassAlways)
+                SetupVertexLights(0, nullptr, lightState);
+            else if (passType == kPassVertex || passType == kPassVertexLM || passType == kPassVertexLMRGBM)
             {
                 Matrix4x4f identity;
                 identity.SetIdentity();
                 device.SetWorldMatrix(identity);
+                SetupVertexLightsFromBlock(block, lightState);
             }
-            const SharedMaterialData* shared = slot.shared;
-            const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
-            int32_t channels = -1;
-            if (shared != nullptr && runtime != nullptr && object.subShaderIndex >= 0 && object.subShaderIndex < runtime->GetSubShaderCount())
-                channels = ApplyMaterialPass(*runtime->GetSubShader(object.subShaderIndex)->GetPass(state.pass), *shared, object.shader, scratch.shaderContext);
+            const int32_t channels = pass != nullptr ? ApplyMaterialPass(*pass, *shared, object.shader, scratch.shaderContext) : -1;
             if (channels < 0)
                 continue; // the pass cannot draw: nothing joins it
             batch.Start(static_cast<uint32_t>(channels));
         }
-        if (passType == kPassForwardAdd)
-            continue; // no additional lights are assigned, so no additive pass is drawn
         batch.Add(object.nodeIndex, object.submesh);
     }
+    if (scratch.last)
+        drawCallbacksBelow(scratch.endQueue);
     batch.Flush();
     device.SetOddNegativeScale(false);
     if (scissor)
@@ -244,10 +409,32 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         device.DisableScissor();
 }
 
-bool IsProbeLit(const RenderNode& node)
+// Lit by probes only where the scene has probes: elsewhere the object takes the ambient
+// harmonics, as an object that uses no probes does.
+bool IsProbeLit(const RenderNode& node, bool sceneHasProbes)
 {
     const uint32_t usage = node.data.GetLightProbeUsage();
-    return (usage == kLightProbeUsageBlendProbes || usage == kLightProbeUsageProxyVolume) && node.data.lightmapIndex >= 0xFFFE;
+    const bool samples = usage == kLightProbeUsageBlendProbes || usage == kLightProbeUsageProxyVolume || (node.data.flags & kRendererOwnProbeSample) != 0;
+    return sceneHasProbes && samples && node.data.lightmapIndex >= 0xFFFE && node.data.dynamicLightmapIndex >= 0xFFFE;
+}
+
+// The probe harmonics of a probe-lit node: the one probe it is bound to, or the corners of the
+// cell its sample found, blended by the sample's weights (realtime sets scaled in).
+void NodeProbeHarmonics(const LightProbes& probes, const RenderNode& node, float realtimeScale, SphericalHarmonicsL2& out)
+{
+    if ((node.data.flags & kRendererOwnProbeSample) == 0)
+    {
+        BlendLightProbeCoefficients(probes, node.lightProbeSample, realtimeScale, out);
+        return;
+    }
+    out.SetZero();
+    const int32_t index = node.lightProbeSample.tetrahedronIndex;
+    const dynamic_array<SphericalHarmonicsL2>& baked = probes.GetBakedCoefficients();
+    if (index >= 0 && static_cast<size_t>(index) < baked.size())
+        out.AddWeighted(baked[static_cast<size_t>(index)], 1.0f);
+    const dynamic_array<SphericalHarmonicsL2>* realtime = probes.GetRealtimeCoefficients();
+    if (index >= 0 && realtime != nullptr && static_cast<size_t>(index) < realtime->size())
+        out.AddWeighted((*realtime)[static_cast<size_t>(index)], realtimeScale);
 }
 
 // The loop's sort job.
@@ -291,6 +478,7 @@ struct SortJob
 using namespace forwardloop_detail;
 
 void SetAmbientProbeQuery(AmbientProbeQuery query) { s_AmbientProbe = query; }
+AmbientProbeQuery GetAmbientProbeQuery() { return s_AmbientProbe; }
 
 bool IsPassAccepted(bool softVegetation, uint32_t passFlags, int32_t passType, bool lightmapped, bool rgbmLightmaps, bool vertexLit,
                     bool hasAdditionalLights, const SharedMaterialData* material)
@@ -466,37 +654,54 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     float ambient[27] = {};
     if (s_AmbientProbe != nullptr)
         s_AmbientProbe(ambient);
-
+    loop->volumes.Capture();
+    if (context.m_SharedScene != nullptr)
     {
-        // The light block: no lights are assigned (no lights exist in the scene yet), so every
-        // object has the same block, written once; the ambient spherical harmonics go to
-        // forward-base passes.
-        ForwardLightsBlock block;
-        std::memcpy(block.sh, ambient, sizeof(block.sh));
-        block.mainLight = nullptr;
-        block.mainLightOcclusion = 1.0f;
-        block.additionalLightCount = 0;
-        block.vertexLightCount = 0;
-        block.lastAdditionalLightFade = 1.0f;
-        block.lastVertexLightFade = 1.0f;
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&block);
-        loop->lightBuffer.assign(bytes, bytes + block.GetSize());
+        const dynamic_array<ReflectionProbeBlendData>& blends = context.m_SharedScene->GetReflectionProbeBlends();
+        loop->reflectionBlends = blends.data();
+        loop->reflectionBlendCount = blends.size();
     }
+    if (context.m_Queue != nullptr && !context.m_SkipCallbackNodes)
+        loop->callbackNodes.Build(*context.m_Queue, opaque ? 0 : kLastOpaqueRenderQueue + 1, opaque ? kLastOpaqueRenderQueue + 1 : 5000);
+
+    // The per-node light lists were scheduled by the camera's render; they are read from here on.
+    ForwardLightLists* lists = context.m_SharedScene != nullptr ? &context.m_SharedScene->GetForwardLightLists() : nullptr;
+    if (lists != nullptr)
+        lists->Complete();
+    const int32_t pixelLightCount = vertexLitPath ? 0 : (quality != nullptr ? quality->GetCurrent().pixelLightCount : 4);
+    loop->lightBuffer.reserve(objects.size() * 168);
+    if (const RenderSettings* settings = GetRenderSettings())
+        loop->defaultSpotCookie = settings->GetSpotCookie();
+    loop->defaultPointCookie = GetAttenuationTexture();
+    loop->pixelViewport = RoundRectToRectInt(context.m_PixelViewport);
+    loop->offsetLightScissor = context.m_TargetMode != kCameraTargetStereoIntermediate;
 
     const RenderNode* nodes = context.m_Queue != nullptr ? context.m_Queue->GetNodes() : nullptr;
+    // The probes the queue's nodes sampled; a probes object without probes counts as none.
+    const LightProbes* probes = context.m_Queue != nullptr ? context.m_Queue->GetLightProbes() : nullptr;
+    if (probes != nullptr && probes->GetData().GetProbeCount() == 0)
+        probes = nullptr;
+    LightmapSettings* lightmaps = GetLightmapSettings();
+    if (lightmaps != nullptr)
+        loop->lightmaps = lightmaps->AcquireSharedData();
+    const float realtimeProbeScale = lightmaps != nullptr ? lightmaps->GetGISettings().m_IndirectOutputScale : 1.0f;
+    static_assert(sizeof(LightEntry) == sizeof(LightImportancePair) && offsetof(LightEntry, importance) == offsetof(LightImportancePair, importance),
+                  "a node's light list is read as the light assignment's pairs");
+    bool haveLastBlock = false;
+    uint32_t lastBlockNode = 0, lastBlockFlags = 0, lastBlockOffset = 0;
     for (uint32_t o = 0; o < loop->objects.size(); ++o)
     {
         RenderObjectData& object = loop->objects[o];
         const RenderNode& node = nodes[object.nodeIndex];
         const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
-        loop->lightOffsets[o] = 0; // every object shares the one block
+        loop->lightOffsets[o] = 0; // an object without passes never reads its block
         if (runtime == nullptr)
             continue;
         uint32_t objectFlags = 0;
         const bool lightmapped = node.data.lightmapIndex < 0xFFFE;
         if (lightmapped)
             objectFlags |= kObjectLightmapped;
-        if (IsProbeLit(node))
+        if (IsProbeLit(node, probes != nullptr))
             objectFlags |= kObjectProbeLit;
         int32_t subShader = object.subShaderIndex;
         if (subShader < 0)
@@ -521,6 +726,41 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
                 objectFlags |= kObjectNoForwardAdd;
             if (sub->forwardBaseOnlyDirectional)
                 objectFlags |= kObjectOnlyDirectional;
+        }
+
+        // The object's lights: its node's list, split into main, pixel, vertex and harmonics
+        // lights by its flags. The submeshes and materials of one node with the same flags share
+        // one block.
+        if (haveLastBlock && object.nodeIndex == lastBlockNode && objectFlags == lastBlockFlags)
+            loop->lightOffsets[o] = lastBlockOffset;
+        else
+        {
+            int32_t lightCount = 0;
+            bool offScreen = false;
+            const LightEntry* entries = lists != nullptr ? lists->GetEntries(object.nodeIndex, lightCount, offScreen) : nullptr;
+            ForwardLightObject lit;
+            lit.layerMask = 1u << (node.layer & 31u);
+            lit.worldBounds = node.worldAABB;
+            lit.lightProbeUsage = node.data.GetLightProbeUsage();
+            SphericalHarmonicsL2 probeSH;
+            if ((objectFlags & kObjectProbeLit) != 0)
+            {
+                NodeProbeHarmonics(*probes, node, realtimeProbeScale, probeSH);
+                lit.probeSH = probeSH.sh;
+                lit.boundToSingleProbe = (node.data.flags & kRendererOwnProbeSample) != 0;
+            }
+            ForwardLightSettings settings;
+            settings.flags = objectFlags;
+            settings.maxPixelLights = pixelLightCount;
+            settings.ambientSH = ambient;
+            // No shadow mask exists yet: only a proxy volume offsets the probes' occlusion.
+            const float occlusionOffset = node.lightProbeProxyVolumeIndex != -1 ? 1.0f : 0.0f;
+            lastBlockOffset = static_cast<uint32_t>(BuildForwardLightsBlock(loop->lightBuffer, reinterpret_cast<const LightImportancePair*>(entries),
+                                                                             lightCount, results.activeLights, lit, offScreen, settings, occlusionOffset));
+            haveLastBlock = true;
+            lastBlockNode = object.nodeIndex;
+            lastBlockFlags = objectFlags;
+            loop->lightOffsets[o] = lastBlockOffset;
         }
 
         const ForwardLightsBlock& block = loop->Block(o);
@@ -561,6 +801,20 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     else
         SortJob::Run(&sort);
 
+    // Shadows: the opaque list makes the maps of the cull's shadowed lights (once per camera
+    // render), and the main light's shadow state is in place for the base passes.
+    bool mainLightShadows = false;
+    if (opaque && !vertexLitPath && context.m_Queue != nullptr)
+    {
+        GlobalShaderContext& shadowState = GetGlobalShaderContext();
+        RenderForwardShadowMaps(camera, results, *context.m_Queue, loop->objects.data(), loop->objects.size(), shadowState);
+        if (results.activeLights.hasMainLight)
+            mainLightShadows = SetupLightShadows(camera, results, 0, shadowState);
+    }
+    loop->camera = &camera;
+    loop->results = &results;
+    loop->mainLightShadows = mainLightShadows;
+
     // Rendering.
     device.SetViewMatrix(context.m_ViewMatrix);
     if (clearFrameBuffer)
@@ -599,5 +853,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         ORVEX_DELETE(s, kMemTempJobAlloc);
 
     device.SetViewMatrix(context.m_ViewMatrix);
+    if (mainLightShadows)
+        ClearShadowKeywords(GetGlobalShaderContext());
     device.ReleaseRenderLoopArgument(loop);
 }

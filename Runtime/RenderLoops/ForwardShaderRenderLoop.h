@@ -5,11 +5,15 @@
 // (GfxDevice::ExecuteAsync). Main thread; the render jobs run where the device runs them and read
 // only the loop, the context and the shared renderer scene.
 //
-// Done here: pass selection and filtering, the vertex-lit path, light blocks without lights
-// (ambient spherical harmonics of the scene, zero when there is none), both sort orders, render
-// jobs with state-change tests and per-object built-ins. Not done here: per-pixel and vertex
-// lights, shadow receivers and shadow maps, lightmaps, light and reflection probes, grab passes
-// that capture the screen, callback nodes (no renderer kind queues one yet).
+// Done here: pass selection and filtering, the vertex-lit path, each object's light block from
+// its node's forward light list (the shared renderer scene's; the loop completes their jobs
+// first): the main directional light, vertex lights and harmonics in the forward-base pass, one
+// additive forward-add draw per further pixel light (scissored to its screen rectangle), both
+// sort orders, render jobs with state-change tests and per-object built-ins, the reflection
+// probes and proxy volumes of each object and the callback nodes of the list's queues
+// (ForwardProbeSetup.h). The blocks point at the cull results' active lights: the render jobs
+// run inside ExecuteAsync, before the results go. Not done here: lightmaps, grab passes that
+// capture the screen.
 #pragma once
 
 #include "Runtime/RenderLoops/RenderLoopContext.h"
@@ -119,6 +123,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
                                bool disableDynamicBatching, bool clearFrameBuffer, uint32_t flags);
 
 // The ambient lighting every forward-base pass receives without light probes (27 coefficients,
-// red, green and blue by nine); installed by the render settings, zero without them.
+// red, green and blue by nine); installed by the render settings, zero without them. An object
+// that samples light probes receives the probes' harmonics instead, where the scene has probes.
 typedef void (*AmbientProbeQuery)(float coefficients[27]);
 void SetAmbientProbeQuery(AmbientProbeQuery query);
+AmbientProbeQuery GetAmbientProbeQuery();

@@ -13,6 +13,7 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 
+#include <cstring>
 #include <vector>
 
 namespace renderjob_detail
@@ -45,6 +46,23 @@ inline void SetBuiltinMatrix(GfxDevice& device, int index, const Matrix4x4f& m)
 {
     if (index >= 0)
         device.GetBuiltinParamValues().GetMatrix(index) = m;
+}
+
+// The seven shader vectors of 27 spherical-harmonics coefficients (nine per colour channel):
+// "orvex_SHAr", "orvex_SHAg", "orvex_SHAb", "orvex_SHBr", "orvex_SHBg", "orvex_SHBb", "orvex_SHC".
+constexpr const char* kSHVectorNames[7] = { "orvex_SHAr", "orvex_SHAg", "orvex_SHAb", "orvex_SHBr", "orvex_SHBg", "orvex_SHBb", "orvex_SHC" };
+inline void SphericalHarmonicsToVectors(const float sh[27], float out[7][4])
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        const float* k = sh + c * 9;
+        const float a[4] = { k[3], k[1], k[2], k[0] - k[6] };
+        const float b[4] = { k[4], k[5], 3.0f * k[6], k[7] };
+        std::memcpy(out[c], a, sizeof(a));
+        std::memcpy(out[3 + c], b, sizeof(b));
+    }
+    const float cv[4] = { sh[8], sh[17], sh[26], 1.0f };
+    std::memcpy(out[6], cv, sizeof(cv));
 }
 
 // Applies a pass for a material slot: the material's keywords join the context's for the call.

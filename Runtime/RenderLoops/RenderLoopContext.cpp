@@ -12,7 +12,13 @@
 #include "Runtime/Shading/Passes/GrabPass.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/SortingGroup.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/LegacyDeferredLighting.h"
+#include "Runtime/RenderLoops/MotionVectorRenderLoop.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 #include "Runtime/Shading/Shader.h"
@@ -254,18 +260,46 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
     replacement.tag = results.replacementTag;
     BuildRenderObjectLists(*context, replacement);
 
-    // The deferred loops are not built: their paths draw the opaque list forward, as any other
-    // path does (Camera::CalculateRenderingPath only gives them when the device can).
-    // The camera's clear comes before the first command-buffer event, so that what a buffer
-    // draws there stays.
-    camera.ClearNoSkybox(false);
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardOpaque);
-    DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, false, 0);
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardOpaque);
+    // Opaque stage by path: the deferred paths draw what they can and hand the rest to the
+    // forward loop, whose draws then also join the depth-normals texture they made.
+    DeferredOutputs deferred;
+    const bool deferredPath = renderPath == kRenderPathDeferred || renderPath == kRenderPathLegacyDeferred;
+    if (deferredPath)
+    {
+        dynamic_array<RenderObjectData> leftOvers(kMemTempJobAlloc);
+        const bool drew = renderPath == kRenderPathDeferred ? DoDeferredRenderLoop(*context, context->m_Opaque, leftOvers, results, deferred)
+                                                            : DoLegacyDeferredLighting(*context, context->m_Opaque, leftOvers, results, deferred);
+        if (drew && !leftOvers.empty())
+        {
+            // Deferred shading leaves fog to the image as a whole, so its left-overs draw without
+            // it; the legacy path fogs its forward draws as usual.
+            RenderSettings* settings = renderPath == kRenderPathDeferred ? GetRenderSettings() : nullptr;
+            const bool fog = settings != nullptr && settings->m_Fog;
+            if (fog)
+                settings->SetUseFog(false);
+            ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardOpaque);
+            DoForwardShaderRenderLoop(*context, leftOvers, results, true, true, false, 128);
+            ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardOpaque);
+            if (fog)
+                settings->SetUseFog(true);
+            RenderDepthAndDepthNormals(*context, deferred.depthTexture, deferred.depthNormalsTexture, leftOvers, deferred.depthTextureMade, true, 1,
+                                       GetGlobalShaderContext());
+        }
+    }
+    else
+    {
+        // The camera's clear comes before the first command-buffer event, so that what a buffer
+        // draws there stays.
+        camera.ClearNoSkybox(false);
+        ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardOpaque);
+        DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, false, 0);
+        ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardOpaque);
+    }
 
     ExecuteCameraCommandBuffers(camera, kCameraEventBeforeSkybox);
     camera.RenderSkybox();
     ExecuteCameraCommandBuffers(camera, kCameraEventAfterSkybox);
+    DoMotionVectorRenderLoop(*context);
     ExecuteCameraCommandBuffers(camera, kCameraEventBeforeImageEffectsOpaque);
     RenderImageEffects(holder, true);
     ExecuteCameraCommandBuffers(camera, kCameraEventAfterImageEffectsOpaque);
@@ -274,8 +308,9 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
     ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardAlpha);
     DoForwardShaderRenderLoop(*context, context->m_Transparent, results, false, false, false, 0);
     ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardAlpha);
-    // The depth and depth-normals step for the transparent list draws only into the textures the
-    // deferred paths return: none here.
+    // Only the deferred paths return textures here; elsewhere the step draws nothing.
+    RenderDepthAndDepthNormals(*context, deferred.depthTexture, deferred.depthNormalsTexture, context->m_Transparent, deferred.depthTextureMade, false, 0,
+                               GetGlobalShaderContext());
     SetCameraMatrices(camera, true);
 }
 

@@ -1,14 +1,14 @@
 // The render loops' shared part: the per-camera RenderLoopContext that carries the camera's data
 // into the loops and their render jobs, the camera's RenderLoopHolder, the opaque and transparent
 // RenderObjectData lists built once per camera from its render node queue, their sort distances,
-// and DoRenderLoop, which runs the camera's loops in their fixed order (forward opaque, skybox,
-// opaque image effects, forward transparent). Stands on cameras, the renderer base data, shaders
+// and DoRenderLoop, which runs the camera's loops in their fixed order (the opaque stage of the
+// rendering path, skybox, motion vectors, opaque image effects, forward transparent, the depth
+// and depth-normals step). Stands on cameras, the renderer base data, shaders
 // and the device. Built on the main thread; render jobs only read a context they hold a
 // reference on.
 //
-// Done here: the lists, distances, replacement subshaders, the forward and vertex-lit paths,
-// the image-effect stages. Not done here: the deferred and legacy deferred loops (those
-// paths draw forward until they exist), motion vectors, the skybox draw, the shadow-map cache.
+// Done here: the lists, distances, replacement subshaders, the dispatch of every path, the
+// image-effect stages. Not done here: the skybox draw, the shadow-map cache.
 #pragma once
 
 #include "Runtime/Camera/ImageFilters.h"
@@ -26,6 +26,7 @@ class Camera;
 class CullResults;
 class Material;
 class RenderNodeQueue;
+class RenderTexture;
 class Shader;
 class SharedMaterialData;
 class SharedRendererScene;

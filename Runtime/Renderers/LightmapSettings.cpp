@@ -6,6 +6,7 @@
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Renderers/LightProbeGroup.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -180,11 +181,27 @@ int32_t EnlightenSceneMapping::FindRendererIndex(int32_t instanceID) const
     return found != m_RendererLookup.end() && found->first == instanceID ? found->second : -1;
 }
 
-void EnlightenSceneMapping::AppendScene(const EnlightenSceneMapping& other)
+void EnlightenSceneMapping::SetSingleScene(SceneHandle scene)
+{
+    m_SystemSceneRanges.clear();
+    if (m_Systems.empty())
+        return;
+    LightmapSceneRange range;
+    range.scene = scene;
+    range.count = static_cast<int32_t>(m_Systems.size());
+    m_SystemSceneRanges.push_back(range);
+}
+
+void EnlightenSceneMapping::Append(SceneHandle scene, const EnlightenSceneMapping& other)
 {
     const int32_t renderers = static_cast<int32_t>(m_Renderers.size());
     const int32_t systems = static_cast<int32_t>(m_Systems.size());
     const int32_t atlases = static_cast<int32_t>(m_SystemAtlases.size());
+    LightmapSceneRange range;
+    range.scene = scene;
+    range.firstIndex = systems;
+    range.count = static_cast<int32_t>(other.m_Systems.size());
+    m_SystemSceneRanges.push_back(range);
     for (EnlightenRendererInformation info : other.m_Renderers)
     {
         info.systemId += systems;
@@ -196,7 +213,6 @@ void EnlightenSceneMapping::AppendScene(const EnlightenSceneMapping& other)
         info.atlasIndex += atlases;
         m_Systems.push_back(info);
     }
-    m_Probesets.insert(m_Probesets.end(), other.m_Probesets.begin(), other.m_Probesets.end());
     for (EnlightenSystemAtlasInformation info : other.m_SystemAtlases)
     {
         info.firstSystemId += systems;
@@ -207,32 +223,31 @@ void EnlightenSceneMapping::AppendScene(const EnlightenSceneMapping& other)
         info.firstSystemId += systems;
         m_TerrainChunks.push_back(info);
     }
-    for (LightmapSceneRange range : other.m_SystemSceneRanges)
-    {
-        range.firstIndex += systems;
-        m_SystemSceneRanges.push_back(range);
-    }
     RebuildRendererLookup();
 }
 
-bool EnlightenSceneMapping::RemoveScene(SceneHandle scene, LightmapIndexShift& shift)
+int32_t EnlightenSceneMapping::FindSceneRange(SceneHandle scene) const
 {
-    shift = LightmapIndexShift();
-    size_t rangeIndex = 0;
-    while (rangeIndex < m_SystemSceneRanges.size() && m_SystemSceneRanges[rangeIndex].scene != scene)
-        ++rangeIndex;
-    if (rangeIndex == m_SystemSceneRanges.size())
-        return false;
-    const LightmapSceneRange range = m_SystemSceneRanges[rangeIndex];
-    const bool wasLast = rangeIndex + 1 == m_SystemSceneRanges.size();
+    for (size_t i = 0; i < m_SystemSceneRanges.size(); ++i)
+        if (m_SystemSceneRanges[i].scene == scene)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+LightmapIndexShift EnlightenSceneMapping::RemoveScene(int32_t rangeIndex)
+{
+    if (rangeIndex < 0 || static_cast<size_t>(rangeIndex) >= m_SystemSceneRanges.size())
+        return LightmapIndexShift();
+    const LightmapSceneRange range = m_SystemSceneRanges[static_cast<size_t>(rangeIndex)];
+    const bool wasLast = static_cast<size_t>(rangeIndex) + 1 == m_SystemSceneRanges.size();
     const int32_t systemFirst = std::max(range.firstIndex, 0);
-    const int32_t systemEnd = std::min(range.firstIndex + range.count, static_cast<int32_t>(m_Systems.size()));
+    const int32_t systemEnd = std::max(systemFirst, std::min(range.firstIndex + range.count, static_cast<int32_t>(m_Systems.size())));
 
     // The scene's systems own one run of renderers and one run of atlases.
     int64_t rendererFirst = INT64_MAX, rendererEnd = 0, atlasFirst = INT64_MAX, atlasEnd = 0;
     for (int32_t s = systemFirst; s < systemEnd; ++s)
     {
-        const EnlightenSystemInformation& info = m_Systems[s];
+        const EnlightenSystemInformation& info = m_Systems[static_cast<size_t>(s)];
         rendererFirst = std::min<int64_t>(rendererFirst, info.rendererIndex);
         rendererEnd = std::max<int64_t>(rendererEnd, static_cast<int64_t>(info.rendererIndex) + info.rendererSize);
         if (info.atlasIndex >= 0)
@@ -241,7 +256,9 @@ bool EnlightenSceneMapping::RemoveScene(SceneHandle scene, LightmapIndexShift& s
             atlasEnd = std::max<int64_t>(atlasEnd, static_cast<int64_t>(info.atlasIndex) + 1);
         }
     }
-    const int32_t systemCount = std::max(systemEnd - systemFirst, 0);
+    rendererEnd = std::min<int64_t>(rendererEnd, static_cast<int64_t>(m_Renderers.size()));
+    atlasEnd = std::min<int64_t>(atlasEnd, static_cast<int64_t>(m_SystemAtlases.size()));
+    const int32_t systemCount = systemEnd - systemFirst;
     const int32_t rendererCount = rendererFirst < rendererEnd ? static_cast<int32_t>(rendererEnd - rendererFirst) : 0;
     const int32_t atlasCount = atlasFirst < atlasEnd ? static_cast<int32_t>(atlasEnd - atlasFirst) : 0;
 
@@ -272,15 +289,148 @@ bool EnlightenSceneMapping::RemoveScene(SceneHandle scene, LightmapIndexShift& s
             chunk.firstSystemId -= systemCount;
     }
     m_SystemSceneRanges.erase(m_SystemSceneRanges.begin() + rangeIndex);
-    for (size_t i = rangeIndex; i < m_SystemSceneRanges.size(); ++i)
+    for (size_t i = static_cast<size_t>(rangeIndex); i < m_SystemSceneRanges.size(); ++i)
         m_SystemSceneRanges[i].firstIndex -= systemCount;
     RebuildRendererLookup();
-    if (!wasLast && atlasCount != 0)
+    LightmapIndexShift shift;
+    if (!wasLast)
     {
-        shift.threshold = static_cast<int32_t>(atlasEnd);
+        shift.threshold = static_cast<int32_t>(atlasCount != 0 ? atlasEnd : 0);
         shift.delta = -atlasCount;
     }
-    return true;
+    return shift;
+}
+
+const EnlightenRendererInformation* EnlightenSceneMapping::FindRenderer(int32_t instanceID) const
+{
+    const int32_t index = FindRendererIndex(instanceID);
+    return index >= 0 ? &m_Renderers[static_cast<size_t>(index)] : nullptr;
+}
+
+Hash128 EnlightenSceneMapping::GetInstanceHash(int32_t instanceID) const
+{
+    for (const EnlightenTerrainChunksInformation& chunk : m_TerrainChunks)
+        if (const EnlightenRendererInformation* first = GetSystemFirstRenderer(chunk.firstSystemId))
+            if (first->renderer.GetInstanceID() == instanceID)
+                return first->instanceHash;
+    const EnlightenRendererInformation* renderer = FindRenderer(instanceID);
+    return renderer != nullptr ? renderer->instanceHash : Hash128();
+}
+
+Hash128 EnlightenSceneMapping::GetInputSystemHash(int32_t instanceID) const
+{
+    const EnlightenRendererInformation* renderer = FindRenderer(instanceID);
+    if (renderer == nullptr || renderer->systemId < 0 || static_cast<size_t>(renderer->systemId) >= m_Systems.size())
+        return Hash128();
+    return m_Systems[static_cast<size_t>(renderer->systemId)].inputSystemHash;
+}
+
+const EnlightenRendererInformation* EnlightenSceneMapping::GetSystemFirstRenderer(int32_t systemIndex) const
+{
+    if (systemIndex < 0 || static_cast<size_t>(systemIndex) >= m_Systems.size())
+        return nullptr;
+    const uint32_t first = m_Systems[static_cast<size_t>(systemIndex)].rendererIndex;
+    return first < m_Renderers.size() ? &m_Renderers[first] : nullptr;
+}
+
+uint32_t EnlightenSceneMapping::GetSystemRendererCount(int32_t systemIndex) const
+{
+    if (systemIndex < 0 || static_cast<size_t>(systemIndex) >= m_Systems.size())
+        return 0;
+    return m_Systems[static_cast<size_t>(systemIndex)].rendererSize;
+}
+
+dynamic_array<Hash128> EnlightenSceneMapping::GetRadiositySystemHashes() const
+{
+    dynamic_array<Hash128> hashes(kMemTempAlloc);
+    for (const EnlightenSystemInformation& system : m_Systems)
+        hashes.push_back(system.radiositySystemHash);
+    return hashes;
+}
+
+dynamic_array<Hash128> EnlightenSceneMapping::GetProbesetHashes() const
+{
+    dynamic_array<Hash128> hashes(kMemTempAlloc);
+    hashes.assign(m_Probesets.begin(), m_Probesets.end());
+    return hashes;
+}
+
+int32_t EnlightenSceneMapping::FindSystemByInputHash(const Hash128& inputHash, const EnlightenSystemInformation** system,
+                                                     const EnlightenSystemAtlasInformation** atlas) const
+{
+    if (system != nullptr)
+        *system = nullptr;
+    if (atlas != nullptr)
+        *atlas = nullptr;
+    for (size_t i = 0; i < m_Systems.size(); ++i)
+    {
+        if (m_Systems[i].inputSystemHash != inputHash)
+            continue;
+        if (system != nullptr)
+            *system = &m_Systems[i];
+        const int32_t atlasIndex = m_Systems[i].atlasIndex;
+        if (atlas != nullptr && atlasIndex >= 0 && static_cast<size_t>(atlasIndex) < m_SystemAtlases.size())
+            *atlas = &m_SystemAtlases[static_cast<size_t>(atlasIndex)];
+        return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+bool EnlightenSceneMapping::FindTerrainChunks(int32_t terrainInstanceID, int32_t& firstSystem, int32_t& chunksX, int32_t& chunksY) const
+{
+    for (const EnlightenTerrainChunksInformation& chunk : m_TerrainChunks)
+    {
+        const EnlightenRendererInformation* first = GetSystemFirstRenderer(chunk.firstSystemId);
+        if (first == nullptr || first->renderer.GetInstanceID() != terrainInstanceID)
+            continue;
+        firstSystem = chunk.firstSystemId;
+        chunksX = chunk.numChunksInX;
+        chunksY = chunk.numChunksInY;
+        return true;
+    }
+    return false;
+}
+
+bool EnlightenSceneMapping::FindTerrainChunksByInputHash(const Hash128& inputHash, int32_t& chunksX, int32_t& chunksY) const
+{
+    const int32_t system = FindSystemByInputHash(inputHash);
+    if (system < 0)
+        return false;
+    for (const EnlightenTerrainChunksInformation& chunk : m_TerrainChunks)
+        if (chunk.firstSystemId == system)
+        {
+            chunksX = chunk.numChunksInX;
+            chunksY = chunk.numChunksInY;
+            return true;
+        }
+    return false;
+}
+
+bool EnlightenSceneMapping::GetTerrainChunkScaleOffset(int32_t terrainInstanceID, const Hash128& chunkInputHash, Vector4f& scaleOffset) const
+{
+    int32_t first = 0, x = 0, y = 0;
+    if (!FindTerrainChunks(terrainInstanceID, first, x, y) || x <= 0 || y <= 0)
+        return false;
+    for (int32_t j = 0; j < x * y; ++j)
+    {
+        const size_t system = static_cast<size_t>(first + j);
+        if (system >= m_Systems.size() || m_Systems[system].inputSystemHash != chunkInputHash)
+            continue;
+        scaleOffset = Vector4f(1.0f / static_cast<float>(x), 1.0f / static_cast<float>(y), static_cast<float>(j % x) / static_cast<float>(x),
+                               static_cast<float>(j / x) / static_cast<float>(y));
+        return true;
+    }
+    return false;
+}
+
+Vector4f GetDynamicLightmapSTInSystem(const EnlightenSystemPlacement* system, const EnlightenRendererInformation& renderer)
+{
+    const Vector4f& st = renderer.dynamicLightmapSTInSystem;
+    if (system == nullptr || !system->AcceptsRenderer(renderer))
+        return st;
+    const Vector4f s = system->GetSystemScaleOffset();
+    const float ax = st.x / s.x, by = st.y / s.y;
+    return Vector4f(ax, by, st.z - s.z * ax, st.w - s.w * by);
 }
 
 // ---- Shared record ----
@@ -429,6 +579,21 @@ void LightmapSettings::SetRealtimeLightmapTable(const LightmapTextureRecord* rec
         m_SharedData->realtimeLightmapTextures.assign(records, records + count);
 }
 
+void LightmapSettings::SetRealtimeLightmaps(const int32_t (*triples)[3], size_t count)
+{
+    dynamic_array<LightmapTextureRecord> records(kMemTempAlloc);
+    const auto idOf = [](int32_t instanceID) {
+        const Texture* texture = dynamic_pptr_cast<Texture>(Object::IDToPointer(instanceID));
+        return texture != nullptr ? texture->GetTextureID() : TextureID();
+    };
+    for (size_t i = 0; i < count; ++i)
+        records.push_back(LightmapTextureRecord{ idOf(triples[i][0]), idOf(triples[i][1]), idOf(triples[i][2]) });
+    SetRealtimeLightmapTable(records.data(), records.size());
+    m_RealtimeLightmapIDs.clear();
+    for (size_t i = 0; i < count; ++i)
+        m_RealtimeLightmapIDs.push_back(RealtimeLightmapIDs{ { triples[i][0], triples[i][1], triples[i][2] } });
+}
+
 void LightmapSettings::AppendLightmaps(SceneHandle scene, const dynamic_array<LightmapData>& lightmaps)
 {
     const int32_t n = static_cast<int32_t>(lightmaps.size());
@@ -472,14 +637,7 @@ LightmapIndexShift LightmapSettings::RemoveSceneLightmaps(SceneHandle scene)
 
 void LightmapSettings::ResetSceneRanges(SceneHandle scene)
 {
-    m_EnlightenSceneMapping.m_SystemSceneRanges.clear();
-    if (!m_EnlightenSceneMapping.m_Systems.empty())
-    {
-        LightmapSceneRange range;
-        range.scene = scene;
-        range.count = static_cast<int32_t>(m_EnlightenSceneMapping.m_Systems.size());
-        m_EnlightenSceneMapping.m_SystemSceneRanges.push_back(range);
-    }
+    m_EnlightenSceneMapping.SetSingleScene(scene);
     if (!m_Lightmaps.empty())
     {
         LightmapSceneRange range;
@@ -530,18 +688,9 @@ void LightmapSettings::MergeAdditiveScene(SceneHandle scene, const AwakeFromLoad
         // A refused append leaves the renderers shifted: the render loops read an empty record
         // for an index beyond the table.
         current->AppendLightmaps(scene, source->m_Lightmaps);
-        EnlightenSceneMapping& loadedMapping = source->m_EnlightenSceneMapping;
+        const EnlightenSceneMapping& loadedMapping = source->m_EnlightenSceneMapping;
         if (!loadedMapping.m_Systems.empty())
-        {
-            if (loadedMapping.m_SystemSceneRanges.empty())
-            {
-                LightmapSceneRange range;
-                range.scene = scene;
-                range.count = static_cast<int32_t>(loadedMapping.m_Systems.size());
-                loadedMapping.m_SystemSceneRanges.push_back(range);
-            }
-            current->m_EnlightenSceneMapping.AppendScene(loadedMapping);
-        }
+            current->m_EnlightenSceneMapping.Append(scene, loadedMapping);
     }
     // The probes of the last loaded scene that has any win; probes are not merged.
     if (source->HasLightProbes())
@@ -590,6 +739,8 @@ void LightmapSettings::OnSceneLoaded(SceneHandle scene, AwakeFromLoadQueue& load
         MergeAdditiveScene(scene, loaded);
     else if (LightmapSettings* current = GetLightmapSettings())
         current->ResetSceneRanges(scene);
+    if (IEnlighten* gi = GetGIRuntimeManager())
+        gi->SceneLoaded(scene);
 }
 
 void LightmapSettings::OnSceneUnloaded(SceneHandle scene)
@@ -598,7 +749,13 @@ void LightmapSettings::OnSceneUnloaded(SceneHandle scene)
     if (current == nullptr)
         return;
     LightmapIndexShift dynamicShift;
-    current->m_EnlightenSceneMapping.RemoveScene(scene, dynamicShift);
+    const int32_t range = current->m_EnlightenSceneMapping.FindSceneRange(scene);
+    if (range >= 0)
+    {
+        dynamicShift = current->m_EnlightenSceneMapping.RemoveScene(range);
+        if (IEnlighten* gi = GetGIRuntimeManager())
+            gi->UpdateSceneGIData(core::string());
+    }
     const LightmapIndexShift bakedShift = current->RemoveSceneLightmaps(scene);
     if (bakedShift.delta == 0 && dynamicShift.delta == 0)
         return;
@@ -643,6 +800,13 @@ void LightmapSettings::CleanupClass()
     callbacks.afterLoadedObjectsAwake.Unregister(&LightmapSettings::OnSceneLoaded);
     callbacks.willUnloadScene.Unregister(&LightmapSettings::OnSceneUnloaded);
     callbacks.activeSceneChanged.Unregister(&LightmapSettings::OnActiveSceneChanged);
+}
+
+const GISettings& GetGISettings()
+{
+    static const GISettings kDefaults;
+    const LightmapSettings* settings = GetLightmapSettings();
+    return settings != nullptr ? settings->GetGISettings() : kDefaults;
 }
 
 LightmapSettings* GetLightmapSettings() { return dynamic_pptr_cast<LightmapSettings>(GetGameManager(kLightmapSettingsSlot)); }

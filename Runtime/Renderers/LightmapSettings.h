@@ -42,6 +42,9 @@ struct GISettings
     bool m_EnableBakedLightmaps = true;
     bool m_EnableRealtimeLightmaps = true;
 
+    // The environment goes through the realtime solver.
+    bool UsesRealtimeOnlyPath() const { return m_EnableRealtimeLightmaps && (m_EnvironmentLightingMode == 0 || !m_EnableBakedLightmaps); }
+
     static constexpr int kSerializeVersion = 2;
     static const char* GetTypeString() { return "GISettings"; }
     template<class TransferFunction>
@@ -116,22 +119,51 @@ struct EnlightenTerrainChunksInformation
     void Transfer(TransferFunction& transfer);
 };
 
-// The realtime GI kit's view of the open scenes, produced by the baking tools.
+// The realtime GI kit's view of the open scenes, produced by the baking tools: which system
+// lights each renderer and where in the system's image, the systems with their atlas places,
+// the atlases, the terrains split into chunk systems, and the probe sets. Each open scene owns
+// one contiguous run of systems (its scene range); additive loading appends a scene's mapping
+// and unloading removes it, re-basing every index that points past the removed entries.
 class EnlightenSceneMapping
 {
 public:
     EnlightenSceneMapping();
 
-    // Appends another scene's mapping: its arrays, with their cross indices moved past this
-    // mapping's entries, and its system ranges.
-    void AppendScene(const EnlightenSceneMapping& other);
-    // Removes the scene's systems with their renderers, atlases and terrain chunks; false when
-    // the scene has no range. The shift of realtime lightmap (atlas) indices goes to `shift`.
-    bool RemoveScene(SceneHandle scene, LightmapIndexShift& shift);
+    // One range of all systems for the scene, or none when there are no systems.
+    void SetSingleScene(SceneHandle scene);
+    // Appends another scene's renderers, systems, atlases and terrain chunks with their cross
+    // indices moved past this mapping's entries, and a range for the scene. The probe-set
+    // hashes are not merged.
+    void Append(SceneHandle scene, const EnlightenSceneMapping& other);
+    // Removes range k with its systems, their renderers and atlases and the terrain chunks of
+    // those systems. The shift: (-1, 0) when k was the last range, otherwise (the atlas index
+    // after the removed atlases, minus their count), for the renderers' realtime lightmap
+    // indices.
+    LightmapIndexShift RemoveScene(int32_t rangeIndex);
+    // -1 when the scene has no range.
+    int32_t FindSceneRange(SceneHandle scene) const;
     void RebuildRendererLookup();
+    void Clear();
+
     // The m_Renderers index of the renderer of that instance ID, -1 when it has none.
     int32_t FindRendererIndex(int32_t instanceID) const;
-    void Clear();
+    const EnlightenRendererInformation* FindRenderer(int32_t instanceID) const;
+    // A terrain's hash is that of its chunk group's first renderer; others from the lookup.
+    Hash128 GetInstanceHash(int32_t instanceID) const;
+    // Zero when the renderer has no system.
+    Hash128 GetInputSystemHash(int32_t instanceID) const;
+    const EnlightenRendererInformation* GetSystemFirstRenderer(int32_t systemIndex) const;
+    uint32_t GetSystemRendererCount(int32_t systemIndex) const;
+    dynamic_array<Hash128> GetRadiositySystemHashes() const;
+    dynamic_array<Hash128> GetProbesetHashes() const;
+    // The system whose input hash (kit identifier) it is: its index (-1), record and atlas
+    // record (null when absent).
+    int32_t FindSystemByInputHash(const Hash128& inputHash, const EnlightenSystemInformation** system = nullptr,
+                                  const EnlightenSystemAtlasInformation** atlas = nullptr) const;
+    bool FindTerrainChunks(int32_t terrainInstanceID, int32_t& firstSystem, int32_t& chunksX, int32_t& chunksY) const;
+    bool FindTerrainChunksByInputHash(const Hash128& inputHash, int32_t& chunksX, int32_t& chunksY) const;
+    // (1/x, 1/y, column/x, row/y) of the terrain's chunk whose system has the input hash.
+    bool GetTerrainChunkScaleOffset(int32_t terrainInstanceID, const Hash128& chunkInputHash, Vector4f& scaleOffset) const;
 
     dynamic_array<EnlightenRendererInformation> m_Renderers;
     dynamic_array<EnlightenSystemInformation> m_Systems;
@@ -145,6 +177,21 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
+
+// A system's own test of whether it takes a renderer's lightmap place in its own terms (the
+// realtime GI runtime installs it); null: no system does.
+class EnlightenSystemPlacement
+{
+public:
+    virtual bool AcceptsRenderer(const EnlightenRendererInformation& renderer) const = 0;
+    virtual Vector4f GetSystemScaleOffset() const = 0;
+
+protected:
+    ~EnlightenSystemPlacement() = default;
+};
+// The renderer's place in the system: its own scale and offset unless the system accepts it,
+// then (a/sx, b/sy, c - ox a/sx, d - oy b/sy) with the system's scale and offset.
+Vector4f GetDynamicLightmapSTInSystem(const EnlightenSystemPlacement* system, const EnlightenRendererInformation& renderer);
 
 // The texture IDs of one lightmap index (or realtime atlas).
 struct LightmapTextureRecord
@@ -207,6 +254,14 @@ public:
 
     void RebuildLightmapTable();
     void SetRealtimeLightmapTable(const LightmapTextureRecord* records, size_t count);
+    // The realtime GI runtime's lightmaps: one (irradiance, directionality, RGBX copy) triple of
+    // texture instance IDs per realtime lightmap (0: none); an empty list clears them.
+    void SetRealtimeLightmaps(const int32_t (*triples)[3], size_t count);
+    struct RealtimeLightmapIDs
+    {
+        int32_t textures[3];
+    };
+    const dynamic_array<RealtimeLightmapIDs>& GetRealtimeLightmapIDs() const { return m_RealtimeLightmapIDs; }
     void AppendLightmaps(SceneHandle scene, const dynamic_array<LightmapData>& lightmaps);
     LightmapIndexShift RemoveSceneLightmaps(SceneHandle scene);
     void ResetSceneRanges(SceneHandle scene);
@@ -247,11 +302,15 @@ private:
     GISettings m_GISettings;
     EnlightenSceneMapping m_EnlightenSceneMapping;
     int32_t m_ShadowMaskMode = 2;
+    dynamic_array<RealtimeLightmapIDs> m_RealtimeLightmapIDs{ kMemRenderer };
 };
 
 // The current manager (game manager slot 27); null when none is installed.
 LightmapSettings* GetLightmapSettings();
 LightmapSettings* FindLightmapSettings();
+
+// The GI settings of the current lightmap settings; the defaults without any.
+const GISettings& GetGISettings();
 
 // The texture's ID, or the built-in black texture's for null.
 TextureID GetTextureIDOrBlack(const Texture* texture);

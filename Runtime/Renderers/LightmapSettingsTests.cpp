@@ -389,3 +389,180 @@ TEST_F(LightmapSettingsTest, ANewActiveSceneTakesOverTheLightingButNotTheModes)
         scenes.RemoveScene(scene);
     }
 }
+
+namespace lightmapsettings_mapping_tests
+{
+Hash128 H(uint64_t v) { return Hash128(v, 0); }
+
+// A mapping of n systems, system i with renderer i (instance ID base + i) in atlas i / 2, and
+// one terrain chunk group starting at system 0.
+EnlightenSceneMapping MakeMapping(int32_t systems, int32_t instanceBase, uint64_t hashBase)
+{
+    EnlightenSceneMapping mapping;
+    for (int32_t i = 0; i < systems; ++i)
+    {
+        EnlightenRendererInformation renderer;
+        renderer.renderer.SetInstanceID(instanceBase + i);
+        renderer.systemId = i;
+        renderer.instanceHash = H(hashBase + 100 + static_cast<uint64_t>(i));
+        mapping.m_Renderers.push_back(renderer);
+        EnlightenSystemInformation system;
+        system.rendererIndex = static_cast<uint32_t>(i);
+        system.rendererSize = 1;
+        system.atlasIndex = i / 2;
+        system.inputSystemHash = H(hashBase + static_cast<uint64_t>(i));
+        system.radiositySystemHash = H(hashBase + 50 + static_cast<uint64_t>(i));
+        mapping.m_Systems.push_back(system);
+        if (i % 2 == 0)
+        {
+            EnlightenSystemAtlasInformation atlas;
+            atlas.atlasSize = 64;
+            atlas.atlasHash = H(hashBase + 200 + static_cast<uint64_t>(i));
+            atlas.firstSystemId = i;
+            mapping.m_SystemAtlases.push_back(atlas);
+        }
+    }
+    EnlightenTerrainChunksInformation chunks;
+    chunks.firstSystemId = 0;
+    chunks.numChunksInX = 1;
+    chunks.numChunksInY = 1;
+    mapping.m_TerrainChunks.push_back(chunks);
+    mapping.m_Probesets.push_back(H(hashBase + 300));
+    mapping.RebuildRendererLookup();
+    return mapping;
+}
+
+TEST(EnlightenSceneMappingTest, AppendingAScenesSystemsRebasesThem)
+{
+    EnlightenSceneMapping mapping = MakeMapping(5, 1000, 0);
+    mapping.SetSingleScene(11);
+    mapping.Append(12, MakeMapping(3, 2000, 1000));
+    ASSERT_EQ(mapping.m_SystemSceneRanges.size(), 2u);
+    EXPECT_EQ(mapping.m_SystemSceneRanges[1].scene, 12);
+    EXPECT_EQ(mapping.m_SystemSceneRanges[1].firstIndex, 5);
+    EXPECT_EQ(mapping.m_SystemSceneRanges[1].count, 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mapping.m_Renderers[static_cast<size_t>(5 + i)].systemId, 5 + i) << "the appended renderers' systemId rises by 5";
+        EXPECT_EQ(mapping.m_Systems[static_cast<size_t>(5 + i)].rendererIndex, static_cast<uint32_t>(5 + i));
+        EXPECT_EQ(mapping.m_Systems[static_cast<size_t>(5 + i)].atlasIndex, 3 + i / 2) << "past the 3 atlases already there";
+    }
+    EXPECT_EQ(mapping.m_SystemAtlases[3].firstSystemId, 5);
+    EXPECT_EQ(mapping.m_TerrainChunks[1].firstSystemId, 5);
+    EXPECT_EQ(mapping.m_Probesets.size(), 1u) << "probe-set hashes are not merged";
+    EXPECT_EQ(mapping.FindRendererIndex(2002), 7);
+    EXPECT_EQ(mapping.GetInputSystemHash(2002), H(1002));
+}
+
+TEST(EnlightenSceneMappingTest, RemovingARangeRebasesWhatFollows)
+{
+    EnlightenSceneMapping mapping = MakeMapping(4, 1000, 0);
+    mapping.SetSingleScene(11);
+    mapping.Append(12, MakeMapping(3, 2000, 1000));
+    // The first of two ranges: the second's first system and its terrain chunks move down by 4,
+    // and renderers at or above atlas 2 move down by the 2 removed atlases.
+    const LightmapIndexShift shift = mapping.RemoveScene(0);
+    EXPECT_EQ(shift.threshold, 2);
+    EXPECT_EQ(shift.delta, -2);
+    ASSERT_EQ(mapping.m_SystemSceneRanges.size(), 1u);
+    EXPECT_EQ(mapping.m_SystemSceneRanges[0].firstIndex, 0);
+    ASSERT_EQ(mapping.m_TerrainChunks.size(), 1u);
+    EXPECT_EQ(mapping.m_TerrainChunks[0].firstSystemId, 0);
+    EXPECT_EQ(mapping.m_Renderers.size(), 3u);
+    EXPECT_EQ(mapping.m_Renderers[2].systemId, 2);
+    EXPECT_EQ(mapping.m_Systems[2].atlasIndex, 1);
+    EXPECT_EQ(mapping.FindRenderer(1000), nullptr);
+    EXPECT_EQ(mapping.FindRendererIndex(2001), 1);
+
+    // The only range left: everything goes and there is nothing to shift.
+    const LightmapIndexShift last = mapping.RemoveScene(0);
+    EXPECT_EQ(last.threshold, -1);
+    EXPECT_EQ(last.delta, 0);
+    EXPECT_TRUE(mapping.m_Renderers.empty());
+    EXPECT_TRUE(mapping.m_Systems.empty());
+    EXPECT_TRUE(mapping.m_SystemAtlases.empty());
+    EXPECT_TRUE(mapping.m_TerrainChunks.empty());
+}
+
+TEST(EnlightenSceneMappingTest, LookupsAndPlacements)
+{
+    EnlightenSceneMapping empty;
+    empty.SetSingleScene(3);
+    EXPECT_TRUE(empty.m_SystemSceneRanges.empty()) << "no systems, no range";
+
+    EnlightenSceneMapping mapping = MakeMapping(2, 1000, 0);
+    EXPECT_EQ(mapping.GetSystemRendererCount(2), 0u) << "an index equal to the system count";
+    EXPECT_EQ(mapping.GetSystemFirstRenderer(2), nullptr);
+    EXPECT_EQ(mapping.GetSystemRendererCount(1), 1u);
+    const EnlightenSystemInformation* system = nullptr;
+    const EnlightenSystemAtlasInformation* atlas = nullptr;
+    EXPECT_EQ(mapping.FindSystemByInputHash(H(1), &system, &atlas), 1);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->atlasHash, H(200));
+    EXPECT_EQ(mapping.FindSystemByInputHash(H(77)), -1);
+    EXPECT_EQ(mapping.GetInstanceHash(1000), H(100)) << "the terrain's chunk group's first renderer";
+    EXPECT_EQ(mapping.GetInstanceHash(1001), H(101));
+    EXPECT_EQ(mapping.GetInstanceHash(5), Hash128());
+    EXPECT_EQ(mapping.GetRadiositySystemHashes().size(), 2u);
+
+    EnlightenSceneMapping terrain;
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        EnlightenSystemInformation s;
+        s.inputSystemHash = H(10 + static_cast<uint64_t>(i));
+        s.rendererIndex = 0;
+        s.rendererSize = 1;
+        terrain.m_Systems.push_back(s);
+    }
+    EnlightenRendererInformation t;
+    t.renderer.SetInstanceID(77);
+    terrain.m_Renderers.push_back(t);
+    terrain.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{ 0, 3, 2 });
+    terrain.RebuildRendererLookup();
+    Vector4f st;
+    ASSERT_TRUE(terrain.GetTerrainChunkScaleOffset(77, H(14), st));
+    EXPECT_FLOAT_EQ(st.x, 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(st.y, 0.5f);
+    EXPECT_FLOAT_EQ(st.z, 1.0f / 3.0f) << "chunk 4 is column 1";
+    EXPECT_FLOAT_EQ(st.w, 0.5f) << "and row 1";
+    int32_t x = 0, y = 0;
+    EXPECT_TRUE(terrain.FindTerrainChunksByInputHash(H(10), x, y));
+    EXPECT_EQ(x * 10 + y, 32);
+
+    struct Placement : EnlightenSystemPlacement
+    {
+        bool AcceptsRenderer(const EnlightenRendererInformation&) const override { return true; }
+        Vector4f GetSystemScaleOffset() const override { return Vector4f(0.5f, 0.25f, 0.1f, 0.2f); }
+    } placement;
+    EnlightenRendererInformation renderer;
+    renderer.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.5f, 0.6f, 0.7f);
+    const Vector4f placed = GetDynamicLightmapSTInSystem(&placement, renderer);
+    EXPECT_FLOAT_EQ(placed.x, 1.0f);
+    EXPECT_FLOAT_EQ(placed.y, 2.0f);
+    EXPECT_FLOAT_EQ(placed.z, 0.5f);
+    EXPECT_FLOAT_EQ(placed.w, 0.3f);
+    const Vector4f own = GetDynamicLightmapSTInSystem(nullptr, renderer);
+    EXPECT_FLOAT_EQ(own.z, 0.6f);
+}
+
+TEST(EnlightenSceneMappingTest, RealtimeOnlyPath)
+{
+    struct Case
+    {
+        bool realtime;
+        uint32_t environmentMode;
+        bool baked;
+        bool expected;
+    };
+    const Case cases[] = { { true, 0, true, true }, { true, 1, true, false }, { true, 1, false, true }, { false, 0, false, false } };
+    for (const Case& c : cases)
+    {
+        GISettings settings;
+        settings.m_EnableRealtimeLightmaps = c.realtime;
+        settings.m_EnvironmentLightingMode = c.environmentMode;
+        settings.m_EnableBakedLightmaps = c.baked;
+        EXPECT_EQ(settings.UsesRealtimeOnlyPath(), c.expected) << c.realtime << c.environmentMode << c.baked;
+    }
+}
+} // namespace lightmapsettings_mapping_tests

@@ -88,3 +88,27 @@ void LineParameters::SetEndColor(const ColorRGBA& color)
     lastColor.b = color.b;
     g.m_Keys[g.m_NumAlphaKeys - 1].a = color.a;
 }
+
+void LineParameters::SetFromWidths(float startWidth, float endWidth)
+{
+    const float larger = std::max(startWidth, endWidth);
+    widthMultiplier = larger > 1.0f ? larger : 1.0f;
+    const Keyframe keys[2] = { { 0.0f, startWidth / widthMultiplier, 0.0f, 0.0f }, { 1.0f, endWidth / widthMultiplier, 0.0f, 0.0f } };
+    widthCurve.Assign(keys, keys + 2);
+}
+
+void LineParameters::SetFromColors(const Color32* colors, int count)
+{
+    GradientColorKey colorKeys[8];
+    GradientAlphaKey alphaKeys[8];
+    count = std::clamp(count, 2, 8);
+    for (int i = 0; i < count; ++i)
+    {
+        const float time = static_cast<float>(i) / static_cast<float>(count - 1);
+        const Color32& c = colors[i];
+        colorKeys[i] = { ColorRGBA(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f), time };
+        alphaKeys[i] = { c.a / 255.0f, time };
+    }
+    colorGradient.SetColorKeys(colorKeys, count);
+    colorGradient.SetAlphaKeys(alphaKeys, count);
+}

@@ -6,10 +6,12 @@
 
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
 #include <cstdint>
+#include <type_traits>
 
 enum LineAlignment : int32_t
 {
@@ -53,7 +55,26 @@ public:
         transfer.Transfer(numCapVertices, "numCapVertices");
         transfer.Transfer(alignment, "alignment");
         transfer.Transfer(textureMode, "textureMode");
+        if constexpr (std::is_same_v<TransferFunction, transfer::SafeRead>)
+            if (transfer.StoredVersionAtMost(1))
+            {
+                // Version 1 kept two widths and two colours.
+                float startWidth = 1.0f, endWidth = 1.0f;
+                Color32 startColor(255, 255, 255, 255), endColor(255, 255, 255, 255);
+                transfer.Transfer(startWidth, "startWidth");
+                transfer.Transfer(endWidth, "endWidth");
+                transfer.Transfer(startColor, "m_StartColor");
+                transfer.Transfer(endColor, "m_EndColor");
+                SetFromWidths(startWidth, endWidth);
+                SetFromColors(&startColor, 2);
+            }
     }
+
+    // Old data's widths: the multiplier is the larger width when above 1 (else 1) and the curve
+    // runs from the start to the end width over it.
+    void SetFromWidths(float startWidth, float endWidth);
+    // Old data's colours: count keys of colour and alpha spread evenly over [0, 1].
+    void SetFromColors(const Color32* colors, int count);
 
     // The first gradient key (colour key 0's RGB, alpha key 0's alpha).
     void SetStartColor(const ColorRGBA& color);

@@ -54,14 +54,6 @@ protected:
     std::vector<GameObject*> m_Objects;
 };
 
-// Installs a recording device as the main device for a test's length.
-struct MainDeviceScope
-{
-    gfxtest::DrawRecordingDevice device;
-    GfxDevice* previous = GetMainGfxDevice();
-    MainDeviceScope() { SetMainGfxDevice(&device); }
-    ~MainDeviceScope() { SetMainGfxDevice(previous); }
-};
 } // namespace linerenderer_tests
 
 using namespace linerenderer_tests;
@@ -167,7 +159,7 @@ protected:
 
 TEST_P(LineGeometryJobs, OneChunkHoldsEveryVisibleLineAndItsNodesDrawTheirRanges)
 {
-    MainDeviceScope scope;
+    gfxtest::MainDeviceScope<> scope;
     std::vector<LineRenderer*> lines;
     for (int i = 0; i < 5; ++i)
     {

@@ -204,6 +204,21 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
     else
         sheet.SetVectorComponent(name, static_cast<int>(component), value, kZero, type == kTypeColor ? kSheetGammaColor : 0u);
     sheet.ComputeHash();
+
+    // An animated emission colour reaches the realtime GI once per colour: a clip writes the
+    // channels red, green, blue in order, so the blue write carries the finished colour.
+    if (component != 2 || r->GetRendererData().node.dynamicLightmapIndex > 0xFFFD)
+        return;
+    static const FastPropertyName s_EmissionColor("_EmissionColor");
+    if (name.index != s_EmissionColor.index)
+        return;
+    IEnlighten* gi = GetGIRuntimeManager();
+    const int index = sheet.FindPropertyIndex(name, kShaderPropVector);
+    if (gi == nullptr || index < 0)
+        return;
+    float v[4];
+    sheet.GetVector(index, v);
+    gi->UpdateEmissiveColor(r, ColorRGBA(v[0], v[1], v[2], v[3]));
 }
 
 // ---- Registration ----------------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include <zlib.h>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace rendereranim_tests
 {
@@ -25,6 +27,21 @@ struct RecordingAnimation : VudaravAnimation
     std::map<int32_t, IAnimationBinding*> bindings;
     void RegisterCustomBinding(const RuntimeTypeInfo*, int32_t type, IAnimationBinding* binding) override { bindings[type] = binding; }
     void UnregisterCustomBinding(int32_t type) override { bindings.erase(type); }
+};
+
+// Records the emission colours handed to the realtime GI.
+struct RecordingGIRuntime : IEnlighten
+{
+    std::vector<std::pair<Renderer*, ColorRGBA>> emissions;
+    bool UpdateEmissiveColor(Renderer* renderer, const ColorRGBA& color) override
+    {
+        emissions.emplace_back(renderer, color);
+        return true;
+    }
+    bool RequestAlbedoUpdate(int32_t) override { return false; }
+    void SceneLoaded(int32_t) override {}
+    void UpdateSceneGIData(const core::string&) override {}
+    void RequestAlbedoUpdateForAllSystems() override {}
 };
 
 class RendererAnimationBindingsTest : public ::testing::Test
@@ -140,6 +157,49 @@ TEST_F(RendererAnimationBindingsTest, AnAnimatedAlphaAloneGivesASheetColourOfZer
     EXPECT_LT(held->FindPropertyIndex(FastPropertyName("_Glossiness"), kShaderPropFloat), 0);
     EXPECT_FLOAT_EQ(binding.GetFloatValue(glossiness), 0.25f);
     held->Release(kMemShader);
+}
+
+TEST_F(RendererAnimationBindingsTest, OnlyTheBlueChannelOfAnAnimatedEmissionReachesTheRealtimeGI)
+{
+    RecordingGIRuntime gi;
+    SetGIRuntimeManager(&gi);
+    RendererMaterialAnimationBinding binding;
+    auto bind = [&](const char* path) {
+        GenericBinding parsed;
+        EXPECT_TRUE(binding.GenerateBinding(path, false, parsed)) << path;
+        BoundCurve bound;
+        binding.BindValue(*m_Renderer, parsed, bound);
+        bound.targetObject = m_Renderer;
+        return bound;
+    };
+    const BoundCurve red = bind("material._EmissionColor.r"), green = bind("material._EmissionColor.g");
+    const BoundCurve blue = bind("material._EmissionColor.b"), tintBlue = bind("material._TintColor.b");
+
+    // Without a realtime lightmap (index 0xFFFE and above) nothing is handed over.
+    m_Renderer->GetRendererData().node.dynamicLightmapIndex = 0xFFFE;
+    binding.SetFloatValue(blue, 0.25f);
+    EXPECT_TRUE(gi.emissions.empty());
+
+    m_Renderer->GetRendererData().node.dynamicLightmapIndex = 0xFFFD;
+    binding.SetFloatValue(red, 1.0f);
+    binding.SetFloatValue(green, 0.5f);
+    binding.SetFloatValue(tintBlue, 0.75f);
+    EXPECT_TRUE(gi.emissions.empty()) << "red, green and another property's blue hand nothing over";
+    binding.SetFloatValue(blue, 0.125f);
+    ASSERT_EQ(gi.emissions.size(), 1u);
+    EXPECT_EQ(gi.emissions[0].first, m_Renderer);
+    const ShaderPropertySheet* sheet = m_Renderer->GetRendererData().node.customProperties;
+    float v[4];
+    sheet->GetVector(sheet->FindPropertyIndex(FastPropertyName("_EmissionColor"), kShaderPropVector), v);
+    EXPECT_EQ(gi.emissions[0].second.r, v[0]);
+    EXPECT_EQ(gi.emissions[0].second.g, v[1]);
+    EXPECT_EQ(gi.emissions[0].second.b, v[2]);
+    EXPECT_GT(v[0], v[1]);
+    EXPECT_GT(v[1], v[2]);
+
+    SetGIRuntimeManager(nullptr);
+    binding.SetFloatValue(blue, 0.5f); // no runtime: the sheet still changes, nothing else
+    EXPECT_EQ(gi.emissions.size(), 1u);
 }
 
 TEST_F(RendererAnimationBindingsTest, BindingsRegisterOnlyWithTheAnimationModuleAndReceiveShadowsTogglesTheFlag)

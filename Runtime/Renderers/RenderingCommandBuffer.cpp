@@ -10,6 +10,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -26,11 +27,13 @@
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Shading/ComputeShader.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureCopy.h"
 
 #include <cstring>
@@ -265,6 +268,7 @@ private:
     void SetGlobalArray(uint32_t kind, const uint8_t* command);
     void SetViewProjection(const SetViewProjectionCommand& c);
     void SetShadowSamplingMode(const SetShadowSamplingModeCommand& c);
+    void SetComputeTextureParam(const SetComputeTextureParamCommand& c);
 
     RenderingCommandBuffer& m_Buffer;
     GlobalShaderContext& m_PassState;
@@ -729,6 +733,25 @@ void Replay::SetShadowSamplingMode(const SetShadowSamplingModeCommand& c)
         texture->SetFilterMode(kTexFilterNearest);
 }
 
+void Replay::SetComputeTextureParam(const SetComputeTextureParamCommand& c)
+{
+    ComputeShader* shader = PPtr<ComputeShader>::Dereference(c.shader);
+    if (shader == nullptr)
+        return;
+    Texture* texture = PPtr<Texture>::Dereference(c.texture.textureID);
+    if (texture == nullptr)
+    {
+        RenderTexture* target = nullptr;
+        if (!Resolve(c.texture, "SetComputeTextureParam", target) || target == nullptr)
+            return;
+        texture = target;
+    }
+    // A render texture a kernel reads or writes must exist on the device first.
+    if (RenderTexture* target = dynamic_pptr_cast<RenderTexture>(texture))
+        target->Create();
+    shader->SetTextureParam(static_cast<uint32_t>(c.kernel), FastPropertyName(c.name), texture->GetTextureID(), texture->GetDimension());
+}
+
 void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
 {
     switch (kind)
@@ -857,7 +880,41 @@ void Replay::Perform(uint32_t kind, const uint8_t* command, size_t at)
             m_Device->IssuePluginEvent(record.callback, static_cast<int>(record.eventID));
         }
         break;
-    default: break; // the compute kinds and the markers
+    case kRenderingCommandSetComputeParamBytes:
+    {
+        const SetComputeParamBytesCommand c = ReadAt<SetComputeParamBytesCommand>(command, 0);
+        // The walk checked that the counted bytes lie inside the stream.
+        if (ComputeShader* shader = PPtr<ComputeShader>::Dereference(c.shader))
+            shader->SetValueParam(FastPropertyName(c.name), c.byteCount, command + sizeof(c));
+        break;
+    }
+    case kRenderingCommandSetComputeTextureParam: SetComputeTextureParam(ReadAt<SetComputeTextureParamCommand>(command, 0)); break;
+    case kRenderingCommandSetComputeBufferParam:
+    {
+        const SetComputeBufferParamCommand c = ReadAt<SetComputeBufferParamCommand>(command, 0);
+        if (ComputeShader* shader = PPtr<ComputeShader>::Dereference(c.shader))
+            shader->SetBufferParam(static_cast<uint32_t>(c.kernel), FastPropertyName(c.name), static_cast<ComputeBufferID>(c.buffer));
+        break;
+    }
+    case kRenderingCommandDispatchCompute:
+    {
+        const DispatchComputeCommand c = ReadAt<DispatchComputeCommand>(command, 0);
+        ComputeShader* shader = PPtr<ComputeShader>::Dereference(c.shader);
+        if (shader == nullptr)
+            break;
+        if (c.argumentBuffer == 0)
+            shader->Dispatch(static_cast<uint32_t>(c.kernel), c.x, c.y, c.z);
+        else
+            shader->DispatchIndirect(static_cast<uint32_t>(c.kernel), static_cast<ComputeBufferID>(c.argumentBuffer), c.argumentOffset);
+        break;
+    }
+    case kRenderingCommandCopyCounterValue:
+    {
+        const CopyCounterValueRecord record = ReadAt<CopyCounterValueRecord>(command, AlignUp(at + 4, 8) - at);
+        ComputeBuffer::CopyCount(record.source, record.destination, record.destinationOffset);
+        break;
+    }
+    default: break; // the markers
     }
 }
 } // namespace renderingcommandbuffer_detail

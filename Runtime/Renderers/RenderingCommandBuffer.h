@@ -13,10 +13,11 @@
 // Done here: the object, copies, the event lists, the walk with its bound check, target
 // resolution, the draws (DrawRenderer, DrawMesh, DrawMeshInstanced and DrawMeshInstancedIndirect
 // each in a render-node slot reserved before the walk; DrawProcedural and
-// DrawProceduralIndirect), SetRenderTarget, SetMultipleRenderTargets, SetViewport, CopyTexture,
-// Blit, ClearRenderTarget, GetTemporaryRT, the SetGlobal kinds, SetViewProjection,
+// DrawProceduralIndirect), the compute kinds (values, textures and buffers of a compute shader,
+// dispatches, counter copies), SetRenderTarget, SetMultipleRenderTargets, SetViewport,
+// CopyTexture, Blit, ClearRenderTarget, GetTemporaryRT, the SetGlobal kinds, SetViewProjection,
 // SetShadowSamplingMode, SetGlobalDepthBias, SetShaderKeyword, IssuePluginEvent, the markers, and
-// the restore step. Not done here: the compute kinds (6-10), which are walked over and do nothing.
+// the restore step.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
@@ -144,6 +145,58 @@ struct DrawProceduralIndirectCommand
 };
 static_assert(sizeof(DrawProceduralIndirectCommand) == 92 && offsetof(DrawProceduralIndirectCommand, argumentBuffer) == 80,
               "DrawProceduralIndirect layout");
+
+// Followed by byteCount bytes of the value.
+struct SetComputeParamBytesCommand
+{
+    uint32_t kind;
+    int32_t shader; // compute shader instance ID
+    int32_t name;
+    int32_t byteCount;
+};
+static_assert(sizeof(SetComputeParamBytesCommand) == 16 && offsetof(SetComputeParamBytesCommand, byteCount) == 12, "SetComputeParamBytes layout");
+
+struct SetComputeTextureParamCommand
+{
+    uint32_t kind;
+    int32_t shader;
+    int32_t kernel;
+    int32_t name;
+    RenderTargetRef texture;
+};
+static_assert(sizeof(SetComputeTextureParamCommand) == 28 && offsetof(SetComputeTextureParamCommand, texture) == 16, "SetComputeTextureParam layout");
+
+struct SetComputeBufferParamCommand
+{
+    uint32_t kind;
+    int32_t shader;
+    int32_t kernel;
+    int32_t name;
+    uint32_t buffer; // device compute buffer ID
+};
+static_assert(sizeof(SetComputeBufferParamCommand) == 20 && offsetof(SetComputeBufferParamCommand, buffer) == 16, "SetComputeBufferParam layout");
+
+struct DispatchComputeCommand
+{
+    uint32_t kind;
+    int32_t shader;
+    int32_t kernel;
+    uint32_t x, y, z;
+    uint32_t argumentBuffer; // 0: a direct dispatch
+    uint32_t argumentOffset;
+};
+static_assert(sizeof(DispatchComputeCommand) == 32 && offsetof(DispatchComputeCommand, argumentBuffer) == 24, "DispatchCompute layout");
+
+// CopyCounterValue's record at P.
+class ComputeBuffer;
+struct CopyCounterValueRecord
+{
+    const ComputeBuffer* source;
+    const ComputeBuffer* destination;
+    uint32_t destinationOffset;
+    uint32_t padding;
+};
+static_assert(sizeof(CopyCounterValueRecord) == 24 && offsetof(CopyCounterValueRecord, destinationOffset) == 16, "CopyCounterValue's tail is 24 bytes");
 
 struct SetRenderTargetCommand
 {

@@ -1,11 +1,13 @@
 // Rendering command buffers on a recording null device: command sizes and placement, the walk's
 // unknown kinds and its bound check (the restore step still runs), temporary textures and their
 // lookup, the restore of render targets and what a replay leaves set, event lists (copies,
-// masks, counts), and the draws that take render-node slots (DrawMesh, DrawRenderer).
+// masks, counts), the draws that take render-node slots (DrawMesh, DrawRenderer), and the compute
+// kinds on a device that records compute calls.
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
@@ -17,7 +19,9 @@
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Renderers/Testing/CommandStreamRecording.h"
+#include "Runtime/Shading/ComputeShader.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Testing/ComputeTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -703,4 +707,118 @@ TEST_F(CommandBufferFixture, ShadowSamplingModeLastsForTheReplayOnShadowMapsOnly
     Run(buffer);
     EXPECT_EQ(0, shadowMap->GetDepthSamplingMode());
     EXPECT_EQ(int32_t(kTexFilterBilinear), shadowMap->GetFilterMode()) << "touched twice, the filter from before the first touch comes back";
+}
+
+namespace renderingcommandbuffertests
+{
+// The compute kinds on a device that records compute calls, with compute support.
+class ComputeCommandFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        environment.reset(new blittest::BlitEnvironment(device, objects));
+        savedCaps = GetGraphicsCapabilities();
+        GetGraphicsCapabilities().hasComputeShaders = true;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCapabilities() = savedCaps;
+        buffer->Release();
+        environment.reset();
+    }
+    // One kernel: block "P" (16 bytes, "v" at 0) at bind point 0, texture "_Tex" at 0, input "In"
+    // at 1, output "Out" at 2.
+    ComputeShader* MakeShader()
+    {
+        ComputeShaderVariant v = computetest::Variant(kRendererNone);
+        v.kernels.push_back(computetest::Kernel("Main", "k0"));
+        ComputeShaderKernel& k = v.kernels.back();
+        k.cbs.push_back(computetest::Resource("P", 0));
+        k.textures.push_back(computetest::Resource("_Tex", 0));
+        k.inBuffers.push_back(computetest::Resource("In", 1));
+        k.outBuffers.push_back(computetest::Resource("Out", 2));
+        v.constantBuffers.push_back(computetest::ConstantBuffer("P", 16, { computetest::Param("v", 0) }));
+        ComputeShader* shader = objects.Keep(Object::Produce<ComputeShader>());
+        shader->GetVariants().push_back(v);
+        shader->AwakeAfterLoad(0);
+        return shader;
+    }
+    void RecordCopyCounter(const ComputeBuffer* source, const ComputeBuffer* destination, uint32_t offset)
+    {
+        const uint32_t kind = kRenderingCommandCopyCounterValue;
+        const CopyCounterValueRecord record{ source, destination, offset, 0 };
+        RecordCommand(*buffer, &kind, 4, &record, sizeof(record));
+    }
+
+    computetest::ComputeDevice device{ kRendererNone };
+    shadertest::Objects objects;
+    std::unique_ptr<blittest::BlitEnvironment> environment;
+    GraphicsCaps savedCaps;
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("compute");
+};
+} // namespace renderingcommandbuffertests
+
+TEST_F(ComputeCommandFixture, TheComputeKindsSetTheShadersParametersDispatchAndCopyCounters)
+{
+    ComputeShader* shader = MakeShader();
+    const int32_t id = shader->GetInstanceID();
+    RenderTexture* input = objects.Keep(Object::Produce<RenderTexture>());
+    input->SetWidth(4);
+    input->SetHeight(4);
+    ComputeBuffer append(4, 4, ComputeBuffer::kComputeBufferAppend), plain(4, 4, 0);
+
+    const float value[4] = { 1, 2, 3, 4 };
+    Record(*buffer, SetComputeParamBytesCommand{ kRenderingCommandSetComputeParamBytes, id, Name("v"), 16 }, value, sizeof(value));
+    Record(*buffer, SetComputeTextureParamCommand{ kRenderingCommandSetComputeTextureParam, id, 0, Name("_Tex"), TargetByID(input->GetInstanceID()) });
+    Record(*buffer, SetComputeBufferParamCommand{ kRenderingCommandSetComputeBufferParam, id, 0, Name("In"), 77 });
+    Record(*buffer, SetComputeBufferParamCommand{ kRenderingCommandSetComputeBufferParam, id, 0, Name("Out"), 88 });
+    Record(*buffer, DispatchComputeCommand{ kRenderingCommandDispatchCompute, id, 0, 2, 3, 4, 0, 0 });
+    // A temporary becomes the output texture, then an indirect dispatch.
+    Record(*buffer, GetTemporaryRT(Name("_ComputeTemp"), 4, 4));
+    Record(*buffer, SetComputeTextureParamCommand{ kRenderingCommandSetComputeTextureParam, id, 0, Name("Out"), TargetByName(Name("_ComputeTemp")) });
+    Record(*buffer, DispatchComputeCommand{ kRenderingCommandDispatchCompute, id, 0, 0, 0, 0, 99, 12 });
+    // Nothing happens for a missing temporary, a missing shader, or a kernel out of range.
+    Record(*buffer, SetComputeTextureParamCommand{ kRenderingCommandSetComputeTextureParam, id, 0, Name("_Tex"), TargetByName(Name("_NoSuchTemp")) });
+    Record(*buffer, SetComputeBufferParamCommand{ kRenderingCommandSetComputeBufferParam, 0, 0, Name("In"), 55 });
+    Record(*buffer, DispatchComputeCommand{ kRenderingCommandDispatchCompute, id, 3, 1, 1, 1, 0, 0 });
+    // Counter copies: from the append buffer (its record at whatever P the stream gives), none from
+    // a plain one.
+    RecordCopyCounter(&append, &plain, 8);
+    Record(*buffer, SetGlobalFloatCommand{ kRenderingCommandSetGlobalFloat, Name("_Shift"), 0.0f });
+    RecordCopyCounter(&plain, &append, 0);
+
+    LogCapture log;
+    ExecuteCommandBuffer(*buffer, GetGlobalShaderContext(), nullptr, 0);
+    EXPECT_TRUE(log.Contains("CommandBuffer: temporary render texture _NoSuchTemp not found while executing compute (SetComputeTextureParam)"));
+    EXPECT_EQ(log.Count("Kernel index (3) out of range"), 1u);
+
+    ASSERT_EQ(device.dispatches.size(), 2u);
+    EXPECT_TRUE(device.dispatches[0].x == 2 && device.dispatches[0].y == 3 && device.dispatches[0].z == 4 && device.dispatches[0].arguments == 0);
+    EXPECT_TRUE(device.dispatches[1].arguments == 99 && device.dispatches[1].offset == 12);
+    ASSERT_EQ(device.uploads.size(), 2u);
+    ASSERT_GE(device.uploads[0].block.size(), 16u);
+    EXPECT_EQ(0, std::memcmp(device.uploads[0].block.data(), value, 16));
+    EXPECT_EQ(device.uploads[0].dirtyMask, 1u);
+    EXPECT_EQ(device.uploads[1].dirtyMask, 0u);
+
+    ASSERT_EQ(device.resources.size(), 2u);
+    const computetest::ComputeDevice::Resources& first = device.resources[0];
+    EXPECT_TRUE(input->IsCreated()) << "a render texture a kernel binds exists on the device";
+    EXPECT_EQ(first.textures, std::vector<TextureID>{ input->GetTextureID() });
+    EXPECT_EQ(first.textureDimensions, std::vector<int>{ kTexDim2D });
+    EXPECT_EQ(first.inBuffers, std::vector<ComputeBufferID>{ 77 });
+    EXPECT_EQ(first.outBuffers, std::vector<ComputeBufferID>{ 88 });
+    EXPECT_EQ(first.outBindings, std::vector<int>{ 2 });
+    const computetest::ComputeDevice::Resources& second = device.resources[1];
+    ASSERT_EQ(buffer->m_TempRTs.size(), 1u);
+    EXPECT_EQ(second.outTextures, std::vector<TextureID>{ buffer->m_TempRTs[0].texture->GetTextureID() });
+    EXPECT_EQ(second.outBindings, std::vector<int>{ static_cast<int>(2u | ComputeShader::kOutputTextureBit) });
+    EXPECT_EQ(second.inBuffers, std::vector<ComputeBufferID>{ 77 }) << "the command of no shader changed nothing";
+
+    ASSERT_EQ(device.copies.size(), 1u);
+    EXPECT_EQ(device.copies[0].source, append.GetBufferID());
+    EXPECT_EQ(device.copies[0].destination, plain.GetBufferID());
+    EXPECT_EQ(device.copies[0].offset, 8u);
+    buffer->ReleaseExecutionState();
 }

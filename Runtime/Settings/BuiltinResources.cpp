@@ -86,6 +86,8 @@ const Row kRows[] = {
     { 11998, "DeveloperConsole", kMonoScriptID },
     { 12001, "GUISkin", kMonoScriptID },
     { 15000, "VR/OrvexSplash-HolographicTrackingLoss.png", kTexture2DID },
+    // The development watermark of debug builds; an identifier of this project's own file.
+    { 10405, "OrvexWaterMark-dev.png", kTexture2DID },
 };
 
 const RuntimeTypeInfo* ResolveFromRegistry(int32_t classID)

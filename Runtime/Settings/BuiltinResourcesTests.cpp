@@ -89,7 +89,7 @@ TEST(BuiltinResources, FindsRowsByNameAndClass)
 
     table.Build(&ResolveTestClass);
     EXPECT_EQ(std::string("Library/orvex default resources"), persistent.path);
-    EXPECT_EQ(56u, table.GetRows().size());
+    EXPECT_EQ(57u, table.GetRows().size());
 
     struct Case
     {

@@ -91,6 +91,7 @@ void GlobalShaderContext::CopyTo(GlobalShaderContext& destination) const
     destination.properties.CopyFrom(properties);
     destination.stencilEnabled = stencilEnabled;
     destination.jobifiedRendering = jobifiedRendering;
+    destination.commandBufferInShadowPass = commandBufferInShadowPass;
 }
 
 void CreateGlobalShaderContext()

@@ -22,6 +22,7 @@ struct GlobalShaderContext
     bool stencilEnabled = true;    // false: passes leave the stencil state alone
     bool jobifiedRendering = false; // render jobs on workers: unsupported variants are only listed
     bool executingCommandBuffer = false; // set while a command buffer replays
+    bool commandBufferInShadowPass = false; // set while a light's shadow-pass command buffers replay
 
     void CopyTo(GlobalShaderContext& destination) const;
 };

@@ -198,6 +198,13 @@ void Material::UnshareMaterialData()
     m_SharedData = copy;
 }
 
+ShaderPropertySheet& Material::GetWritableProperties()
+{
+    EnsurePropertiesBuilt();
+    UnshareMaterialData();
+    return Shared().properties;
+}
+
 void Material::CleanupBeforeDestroy()
 {
     if (m_SharedData != nullptr)

@@ -148,6 +148,9 @@ public:
     void InvalidateProperties();
     void EnsurePropertiesBuilt();
     const ShaderPropertySheet& GetProperties();
+    // The built sheet, made private to this material, for a caller that writes it directly (the
+    // screen-space texture draw binds its texture there).
+    ShaderPropertySheet& GetWritableProperties();
 
     // ---- Property access
     void SetFloat(FastPropertyName name, float value);

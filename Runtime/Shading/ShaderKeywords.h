@@ -22,6 +22,9 @@ enum BuiltinShaderKeyword : int32_t
     kKeywordShadowsDepth = 5,
     kKeywordShadowsScreen = 6,
     kKeywordShadowsCube = 7,
+    kKeywordShadowsSoft = 8,
+    kKeywordShadowsSplitSpheres = 9,
+    kKeywordShadowsSingleCascade = 10,
     kKeywordEmission = 19,
     kKeywordInstancingOn = 25,
 };

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/RenderGlue/ShaderPropertyID.h"
 #include "Runtime/Shading/CGProgram.h"
+#include "Runtime/Shading/ComputeShader.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/GrabPass.h"
@@ -24,6 +25,7 @@ void RegisterShadingClasses()
     RegisterScriptMapperClass();
     RegisterShaderVariantCollectionClass();
     RegisterCGProgramClass();
+    RegisterComputeShaderClass();
     SetSubProgramDestroyer(&ShaderLab::DestroySubProgram);
     renderglue::SetShaderPropertyNameResolver(&shading_detail::ResolvePropertyName);
 }

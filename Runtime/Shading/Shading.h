@@ -1,11 +1,11 @@
 // The shading library: shader property keywords and tags, the serialized shader and its program
-// blobs, programs, passes and runtime shaders, shader assets, the global shader state, materials
-// and the shader name map. Stands on the graphics device (names, sheets, capabilities, programs)
-// and the textures. Registration and start-up on the main thread.
+// blobs, programs, passes and runtime shaders, shader assets, the global shader state, materials,
+// compute shaders and the shader name map. Stands on the graphics device (names, sheets,
+// capabilities, programs) and the textures. Registration and start-up on the main thread.
 #pragma once
 
-// The library's classes (Shader, Material, ScriptMapper, ShaderVariantCollection, CGProgram) and its hooks
-// into the device layer.
+// The library's classes (Shader, Material, ScriptMapper, ShaderVariantCollection, CGProgram,
+// ComputeShader) and its hooks into the device layer.
 void RegisterShadingClasses();
 // Engine graphics start-up: the global shader context, the error shader and the time values.
 void InitializeShadingGraphics();

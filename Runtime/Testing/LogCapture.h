@@ -52,12 +52,13 @@ public:
         int32_t level;
         std::string text;
     };
-    const std::vector<Line>& Lines() const { return m_Lines; }
+    // Copies taken under the lock: other threads may still be printing while a test reads.
+    std::vector<Line> Lines() const;
     std::string Text() const; // every captured text, in order
-    void Clear() { m_Lines.clear(); }
+    void Clear();
 
 private:
     static bool OnConsole(int32_t level, const char* format, va_list arguments);
-    std::mutex m_Mutex; // console output may come from any thread
+    mutable std::mutex m_Mutex; // console output may come from any thread
     std::vector<Line> m_Lines;
 };

@@ -3,11 +3,14 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/TextRendering/FontFaces.h"
 #include "Runtime/TextRendering/FreeTypeSupport.h"
+#include "Runtime/TextRendering/ScriptLookupTables.h"
+#include "Runtime/TextRendering/TextMesh.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
@@ -426,7 +429,21 @@ void SetFontTexturesRebuiltListener(FontTexturesRebuiltListener listener) { s_Re
 void Font::InvokeTextureRebuiltCallback()
 {
     if (s_ScriptCallback != nullptr)
+    {
         s_ScriptCallback(*this);
+        return;
+    }
+    ScriptMethod* method = GetTextModuleScriptClasses().fontInvokeTextureRebuilt;
+    if (method == nullptr)
+        return;
+    ScriptObject* instance = GetOrCreateScriptingWrapper(this);
+    if (instance == nullptr)
+        return;
+    ScriptMethodCall call(method);
+    call.AddObject(instance);
+    call.SetInstanceID(GetInstanceID());
+    call.SetLogException(true);
+    call.Invoke();
 }
 
 void OnFontTexturesRebuilt()
@@ -467,4 +484,5 @@ void RegisterTextRenderingClasses()
     options.initializeClass = &Font::InitializeClass;
     options.cleanupClass = &Font::CleanupClass;
     RegisterObjectClass<Font>("Font", Font::kClassID, options);
+    RegisterTextMeshAndGUITextClasses();
 }

@@ -1,11 +1,14 @@
 // The dynamic font texture: glyphs rasterised on demand are packed into square areas of the
 // font's Texture2D (one 8-bit coverage channel); when one no longer fits, the texture is cleared,
-// grown as far as the needed glyphs require, and refilled. The texture is written through its
-// CPU image and applied afterwards.
+// grown as far as the needed glyphs require, and refilled. The glyphs reach the texture either
+// through its CPU image, applied after a batch of glyphs, or by sub-image uploads straight into
+// the device texture, as the graphics capabilities choose.
 #include "Runtime/TextRendering/Font.h"
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/Images/TextureFormat.h"
@@ -44,6 +47,25 @@ uint32_t MaximumAtlasSize()
 {
     return uint32_t(std::clamp(GetGraphicsCapabilities().maxTextureSize, 1, 4096));
 }
+
+// The device path needs a device to upload to; without one the CPU image is all there is.
+GfxDevice* GlyphUploadDevice()
+{
+    return GetGraphicsCapabilities().updateFontTexturesThroughImage ? nullptr : GetMainGfxDevice();
+}
+
+// Renderers whose textures are re-made at every rebuild (their device copies do not survive a
+// re-initialisation of the storage).
+bool RebuildsDeviceTexture(int32_t renderer)
+{
+    return renderer == kRendererOpenGLES20 || renderer == kRendererOpenGLES3x || renderer == kRendererMetal || renderer == kRendererOpenGLCore;
+}
+
+void UploadGlyphRegion(GfxDevice& device, Texture2D& texture, const uint8_t* pixels, size_t bytes, int32_t x, int32_t y, int32_t width, int32_t rows)
+{
+    device.UploadTextureRegion2D(texture.GetTextureID(), pixels, bytes, 0, x, y, width, rows, kTexFormatAlpha8,
+                                 static_cast<TextureColorSpace>(texture.GetActiveColorSpace()));
+}
 } // namespace
 
 Texture2D* FontCore::GetGlyphTexture() const
@@ -78,15 +100,43 @@ bool FontCore::ResetGlyphTexture()
     Texture2D* texture = GetGlyphTexture();
     if (texture == nullptr)
         return false;
-    texture->SetIsReadable(true);
-    if (!texture->InitTexture(int32_t(m_TextureWidth), int32_t(m_TextureHeight), kTexFormatAlpha8, 0, 1, -1, 0))
+    GfxDevice* device = GlyphUploadDevice();
+    // Glyphs written straight to the device exist nowhere else: the texture must never be
+    // unloaded and reloaded from its (blank) CPU image.
+    if (device != nullptr)
+        texture->SetIsUnreloadable(true);
+    else
+        texture->SetIsReadable(true);
+    const int32_t width = int32_t(m_TextureWidth), height = int32_t(m_TextureHeight);
+    const bool sizeChanged = texture->GetDataWidth() != width || texture->GetDataHeight() != height;
+    if (!texture->InitTexture(width, height, kTexFormatAlpha8, 0, 1, -1, 0))
         return false;
-    ImageReference image;
-    if (!texture->GetWriteImageReference(image, 0, 0))
-        return false;
-    for (int32_t y = 0; y < image.height; ++y)
-        std::memset(image.GetRowPtr(y), 0, size_t(image.width));
-    texture->Apply(false, false);
+    if (device != nullptr)
+    {
+        if (RebuildsDeviceTexture(device->GetRenderer()) || sizeChanged || !texture->IsUploaded())
+            texture->Apply(false, false);
+        // One upload of the cleared rectangle; small atlases clear from the stack.
+        const size_t bytes = size_t(width) * size_t(height);
+        uint8_t onStack[2000];
+        dynamic_array<uint8_t> onHeap(kMemTempAlloc);
+        uint8_t* zeros = onStack;
+        if (bytes >= sizeof(onStack))
+        {
+            onHeap.resize_uninitialized(bytes);
+            zeros = onHeap.data();
+        }
+        std::memset(zeros, 0, bytes);
+        UploadGlyphRegion(*device, *texture, zeros, bytes, 0, 0, width, height);
+    }
+    else
+    {
+        ImageReference image;
+        if (!texture->GetWriteImageReference(image, 0, 0))
+            return false;
+        for (int32_t y = 0; y < image.height; ++y)
+            std::memset(image.GetRowPtr(y), 0, size_t(image.width));
+        texture->Apply(false, false);
+    }
     ResetPacking();
     m_AreaIndex = 0;
     m_AreaSize = std::min(m_TextureWidth, std::max(m_AreaSize, NextPowerOfTwo(8 * int64_t(m_Owner->m_FontSize))));
@@ -209,10 +259,16 @@ bool FontCore::AddGlyphToTexture(uint32_t code, int32_t size, uint32_t style, fl
     {
         Texture2D* texture = GetGlyphTexture();
         ImageReference image;
-        if (texture != nullptr && texture->GetWriteImageReference(image, 0, 0))
+        if (texture != nullptr)
         {
-            ImageReference source(int32_t(width), int32_t(rows), int32_t(pitch), kTexFormatAlpha8, const_cast<uint8_t*>(pixels));
-            image.BlitImageAt(source, int32_t(tx + m_CharacterPadding), int32_t(ty + m_CharacterPadding));
+            if (GfxDevice* device = GlyphUploadDevice())
+                UploadGlyphRegion(*device, *texture, pixels, size_t(rows) * pitch, int32_t(tx + m_CharacterPadding), int32_t(ty + m_CharacterPadding),
+                                  int32_t(width), int32_t(rows));
+            else if (texture->GetWriteImageReference(image, 0, 0))
+            {
+                ImageReference source(int32_t(width), int32_t(rows), int32_t(pitch), kTexFormatAlpha8, const_cast<uint8_t*>(pixels));
+                image.BlitImageAt(source, int32_t(tx + m_CharacterPadding), int32_t(ty + m_CharacterPadding));
+            }
         }
     }
 
@@ -335,7 +391,8 @@ bool Font::PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint
         reset = true;
         it = needed.begin();
     }
-    if (added)
+    // Uploaded glyphs are on the device already; only the image path still has to apply them.
+    if (added && GlyphUploadDevice() == nullptr)
         if (Texture2D* texture = core.GetGlyphTexture())
             texture->Apply(false, false);
     if (reset)

@@ -279,3 +279,47 @@ TEST_F(FontTexture, AtlasBeyondTheMaximumFailsAndIsClampedBack)
     EXPECT_EQ(256u, core.m_TextureWidth);
     EXPECT_EQ(256u, core.m_TextureHeight);
 }
+
+// The device way: the cleared atlas and every glyph go to the device texture as sub-image
+// uploads (each glyph's texels inside its record's rectangle, inside the padding), the CPU image
+// is never written, nothing is applied after the glyphs, and the texture is kept on the device.
+TEST_F(FontTexture, TheDeviceWayUploadsTheClearedAtlasAndEachGlyphIntoItsRectangle)
+{
+    GetGraphicsCapabilities().updateFontTexturesThroughImage = false;
+    Load(24);
+    ASSERT_EQ(1u, device.device.regions.size());
+    const auto& clear = device.device.regions[0];
+    EXPECT_EQ(texture->GetTextureID(), clear.id);
+    EXPECT_EQ(0, clear.x);
+    EXPECT_EQ(0, clear.y);
+    EXPECT_EQ(texture->GetDataWidth(), clear.width);
+    EXPECT_EQ(texture->GetDataHeight(), clear.height);
+    EXPECT_EQ(size_t(clear.width) * size_t(clear.height), size_t(std::count(clear.bytes.begin(), clear.bytes.end(), 0)));
+    EXPECT_TRUE(texture->IsUnreloadable());
+    const size_t fullUploads = device.device.uploads.size();
+
+    ASSERT_TRUE(Prepare(u"Hi!"));
+    const FontCore& core = font->GetCore();
+    ASSERT_EQ(3u, core.m_CharacterRects.size());
+    ASSERT_EQ(4u, device.device.regions.size());
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& region = device.device.regions[i + 1];
+        const TexelRect rect = Texels(core.m_CharacterRects[i]);
+        SCOPED_TRACE(testing::Message() << "glyph " << core.m_CharacterRects[i].index);
+        EXPECT_EQ(kTexFormatAlpha8, region.format);
+        EXPECT_EQ(0, region.mip);
+        EXPECT_GE(region.x, rect.x0 + 1);
+        EXPECT_GE(region.y, rect.y0 + 1);
+        EXPECT_LE(region.x + region.width, rect.x1 - 1);
+        EXPECT_LE(region.y + region.height, rect.y1 - 1);
+        EXPECT_EQ(size_t(region.width) * size_t(region.height), region.bytes.size());
+        EXPECT_LT(size_t(std::count(region.bytes.begin(), region.bytes.end(), 0)), region.bytes.size());
+    }
+    EXPECT_EQ(fullUploads, device.device.uploads.size()) << "no apply after the glyphs";
+    // The storage is re-made but never written on this way: no glyph shows in the CPU image.
+    const auto first = Texel(0, 0);
+    for (int y = 0; y < texture->GetDataHeight(); ++y)
+        for (int x = 0; x < texture->GetDataWidth(); ++x)
+            ASSERT_EQ(first, Texel(x, y)) << "the CPU image at " << x << ", " << y;
+}

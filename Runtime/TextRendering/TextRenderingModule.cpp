@@ -6,6 +6,7 @@
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextMesh.h"
 #include "Runtime/TextRendering/TextMeshCache.h"
 
 namespace TextRendering
@@ -53,8 +54,8 @@ void InitializeTextRenderingModule()
         s_Module = new (memory) TextRenderingModuleImpl();
     }
     SetTextRenderingModule(s_Module);
-    // A rebuilt glyph texture moves every glyph, so cached meshes are laid out again.
-    SetFontTexturesRebuiltListener(&TextMeshCache::Clear);
+    // A rebuilt glyph texture moves every glyph, so cached meshes and text meshes are laid out again.
+    SetFontTexturesRebuiltListener(&RefreshTextAfterFontTexturesRebuilt);
     GetPlayerLoopCallbacks()[kPlayerLoopTextRenderingHook] = &TextMeshCache::ExpireUnused;
     // The hooks outlive the module, so they are added once. Glyph textures and meshes are
     // device content: a lost device takes the cached meshes, a new one gets the glyphs again.

@@ -11,6 +11,7 @@
 #include "Runtime/TextRendering/TextMeshCache.h"
 #include "Runtime/TextRendering/FreeTypeSupport.h"
 #include "Runtime/TextRendering/Testing/FontTestSupport.h"
+#include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -92,4 +93,54 @@ TEST(TextRenderingModule, TheCacheIsClearedByTheFrameUnloadDeviceAndFontHooks)
     }
     if (previous != nullptr)
         TextRendering::InitializeTextRenderingModule();
+}
+
+namespace textrenderingmoduletests
+{
+bool ReportContextLost(bool* lost)
+{
+    *lost = true;
+    return true;
+}
+} // namespace textrenderingmoduletests
+
+// A real device that loses its context: the cached meshes (device buffers) are dropped and every
+// dynamic font's glyph texture starts again, so no glyph record points at texels that are gone.
+TEST(TextRenderingModule, ALostContextDropsCachedMeshesAndRebuildsGlyphTextures)
+{
+    GFX_REQUIRE_EGL();
+    TextRenderingModule* previous = GetTextRenderingModule();
+    TextRendering::InitializeTextRenderingModule();
+    fonttest::PlatformFontsScope platform;
+    gfxtest::DeviceScope scope(3);
+    ASSERT_NE(nullptr, scope.Device());
+    GetGraphicsCapabilities().maxTextureSize = 4096;
+    const std::vector<char> data = fonttest::ReadFile(fonttest::kDejaVuSans);
+    ASSERT_FALSE(data.empty());
+    {
+        texturetest::TextureScope texture;
+        fonttest::FontScope font;
+        FontCore& core = font->GetCore();
+        core.m_ConvertCase = TextRendering::kDynamicFont;
+        core.m_FontData.assign(data.begin(), data.end());
+        font->SetFontSize(16);
+        font->SetTexture(PPtr<Texture>(texture.texture));
+        font->AwakeAfterLoad(1);
+        const std::u16string text = u"ab";
+        ASSERT_TRUE(font->PrepareGlyphs(reinterpret_cast<const uint16_t*>(text.data()), 2, 0, 0, nullptr, 1.0f));
+        ASSERT_NE(nullptr, core.FindGlyph(core.MakeKey('a', 16, 0, nullptr, 1.0f)));
+        ASSERT_NE(nullptr, GetTextRenderingModule()->GetTextMesh(reinterpret_cast<const uint16_t*>(text.data()), 2, *font, TextMeshCacheSettings()));
+        ASSERT_EQ(1, TextMeshCache::GetEntryCount());
+
+        GLESShellHooks& hooks = GetGLESShellHooks();
+        const GLESShellHooks saved = hooks;
+        hooks.checkContextLost = &ReportContextLost;
+        EXPECT_TRUE(scope.Device()->TryRecoverDevice());
+        hooks = saved;
+        EXPECT_EQ(0, TextMeshCache::GetEntryCount());
+        EXPECT_EQ(nullptr, core.FindGlyph(core.MakeKey('a', 16, 0, nullptr, 1.0f)));
+        EXPECT_TRUE(texture->IsUploaded());
+    }
+    if (previous == nullptr)
+        TextRendering::CleanupTextRenderingModule();
 }

@@ -106,6 +106,8 @@ public:
     bool IsUploaded() const { return m_Uploaded; }
     bool IsUnscaledUploaded() const { return m_UnscaledUploaded; }
     bool IsUnreloadable() const { return m_IsUnreloadable; }
+    // Content written straight to the device (nothing on the CPU side can restore it).
+    void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
     TextureID GetUnscaledID() const { return m_UnscaledTextureID; }
     bool HasPixelData() const { return m_TexData != nullptr; }
     const SharedTextureData* GetTextureData() const { return m_TexData; }

@@ -1,5 +1,7 @@
 #include "Runtime/Threads/Semaphore.h"
 
+#include "Runtime/Threads/ProcessorYield.h"
+
 #include <cerrno>
 
 Semaphore::Semaphore() : m_Created(false)
@@ -34,6 +36,25 @@ void Semaphore::WaitForSignal()
     while (sem_wait(&m_Semaphore) != 0 && errno == EINTR)
     {
     }
+}
+
+bool Semaphore::TryWaitForSignal()
+{
+    while (sem_trywait(&m_Semaphore) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+void Semaphore::WaitForSignalSpinningFirst(int spinCount)
+{
+    for (int spin = 0; spin < spinCount; ++spin)
+    {
+        if (TryWaitForSignal())
+            return;
+        ProcessorYield();
+    }
+    WaitForSignal();
 }
 
 void Semaphore::Signal()

@@ -24,6 +24,12 @@ public:
     }
 
     void WaitForSignal();
+    // Takes one when one is there; never sleeps.
+    bool TryWaitForSignal();
+    // Checks up to spinCount times (with the processor's spin hint between) before it sleeps:
+    // for a wait that usually ends within microseconds, where waking from sleep would cost
+    // more than the wait itself.
+    void WaitForSignalSpinningFirst(int spinCount);
     void Signal();
 
 private:

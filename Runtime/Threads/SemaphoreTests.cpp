@@ -31,6 +31,21 @@ void* Ponger(void* data)
     return nullptr;
 }
 
+struct SpinningWaiter
+{
+    Semaphore semaphore;
+    int spins = 0;
+    std::atomic<bool> woken{ false };
+};
+
+void* WaitSpinningFirst(void* data)
+{
+    SpinningWaiter* state = static_cast<SpinningWaiter*>(data);
+    state->semaphore.WaitForSignalSpinningFirst(state->spins);
+    state->woken.store(true);
+    return nullptr;
+}
+
 struct CappedWaiters
 {
     CappedSemaphore semaphore{ 3 };
@@ -84,6 +99,39 @@ TEST(SemaphoreTest, PingPongOrdersTwoThreads)
         EXPECT_EQ(i + 1, state.value);
     }
     thread.WaitForExit();
+}
+
+TEST(SemaphoreTest, TryWaitTakesEachTokenOnce)
+{
+    Semaphore semaphore;
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+    semaphore.Signal();
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.TryWaitForSignal());
+    semaphore.WaitForSignalSpinningFirst(1); // the second token, found while spinning
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+}
+
+// A wait that spins first still ends on a signal given after its spin ran out (asleep by
+// then), and on one given while it spins; the token is consumed either way.
+TEST(SemaphoreTest, WaitSpinningFirstEndsOnALateOrAnEarlySignal)
+{
+    for (const int spins : { 0, 100, 1000000 })
+    {
+        SCOPED_TRACE(spins);
+        SpinningWaiter state;
+        state.spins = spins;
+        Thread thread;
+        thread.Run(&WaitSpinningFirst, &state);
+        if (spins < 1000000)
+            for (int i = 0; i < 1000; ++i)
+                sched_yield(); // give the short spins time to run out
+        EXPECT_FALSE(state.woken.load());
+        state.semaphore.Signal();
+        thread.WaitForExit();
+        EXPECT_TRUE(state.woken.load());
+        EXPECT_FALSE(state.semaphore.TryWaitForSignal());
+    }
 }
 
 TEST(CappedSemaphoreTest, CountAfterSignal)

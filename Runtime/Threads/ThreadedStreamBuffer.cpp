@@ -22,6 +22,18 @@ inline uint64_t MonotonicNanoseconds()
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+// Asks for a cache line in the exclusive state. The compiler lowers a write prefetch to a
+// plain read prefetch unless the target flags name PREFETCHW, which every x86-64 processor this
+// runs on decodes (older ones as a no-op), so it is written out.
+inline void PrefetchLineForWrite(const char* line)
+{
+#if defined(__x86_64__)
+    __asm__ volatile("prefetchw %0" : : "m"(*line));
+#else
+    __builtin_prefetch(line, 1, 3);
+#endif
+}
+
 inline double ElapsedSeconds(uint64_t start)
 {
     return static_cast<float>(static_cast<double>(MonotonicNanoseconds() - start) * 1e-9);
@@ -251,7 +263,10 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& offset, size_type& end
     size_type readerTotal = m_ReaderTotal.total.load(std::memory_order_seq_cst);
     m_Writer.writableEnd = ComputeWritableEnd(readerTotal);
     if (end <= m_Writer.writableEnd)
+    {
+        PrefetchForWrite(offset, end);
         return true;
+    }
 
     for (size_type spin = 0; spin < m_Config.spinCount && end > m_Writer.writableEnd; ++spin)
     {
@@ -280,7 +295,24 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& offset, size_type& end
         readerTotal = m_ReaderTotal.total.load(std::memory_order_seq_cst);
         m_Writer.writableEnd = ComputeWritableEnd(readerTotal);
     }
+    PrefetchForWrite(offset, end);
     return true;
+}
+
+void ThreadedStreamBuffer::PrefetchForWrite(size_type offset, size_type end)
+{
+    // The ring's lines were last read by the consumer, so each store must first take its line
+    // back from the consumer's core. Stores that reach them one by one fill the store queue
+    // with misses and the producer stalls on each in turn; so the writer, like the reader,
+    // takes at most a window past its value at a time and, each time it comes back here, asks
+    // for the lines of the next windows with write intent, all at once. Lines already taken
+    // cost a cache hit each.
+    const size_type available = m_Writer.writableEnd;
+    const size_type window = end - offset > kWriteWindow ? end : offset + kWriteWindow;
+    m_Writer.writableEnd = available < window ? available : window;
+    const size_type ahead = available < offset + 2 * kWriteWindow ? available : offset + 2 * kWriteWindow;
+    for (size_type line = offset & ~size_type(63); line < ahead; line += 64)
+        streambuffer_detail::PrefetchLineForWrite(m_Writer.buffer + line);
 }
 
 void ThreadedStreamBuffer::PrefetchAhead(size_type offset, size_type end)

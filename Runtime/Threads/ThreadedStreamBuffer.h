@@ -187,6 +187,8 @@ private:
     static const void* FailedRead(size_type size);
     static constexpr size_type kReadWindow = 4096;
     void PrefetchAhead(size_type offset, size_type end);
+    static constexpr size_type kWriteWindow = 4096;
+    void PrefetchForWrite(size_type offset, size_type end);
     size_type ComputeWritableEnd(size_type readerTotal) const;
     size_type ComputeReadableEnd(size_type writerTotal) const;
     void PublishWriter();

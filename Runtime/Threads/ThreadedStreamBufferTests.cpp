@@ -309,15 +309,24 @@ void* WriteMixed(void* data)
 
 TEST(ThreadedStreamBufferTest, MixedValueSizesThroughASmallRingArriveIntact)
 {
-    // Publishing every unit, and in spans (the ring's quarter: 16 bytes) on both sides.
-    for (uint32_t threshold : { 0u, 64u })
+    // Publishing every unit, and in spans (the ring's quarter) on both sides; a ring smaller
+    // than the windows the two sides take at a time, and one of many windows, over many laps,
+    // so that values end at every offset of a window as well as of the ring.
+    struct MixedCase
     {
-        SCOPED_TRACE(threshold);
+        uint32_t ring;
+        uint32_t threshold;
+        uint32_t count;
+    };
+    for (const MixedCase& c : { MixedCase{ 64, 0, 20000 }, MixedCase{ 64, 64, 20000 }, MixedCase{ 64 << 10, 0, 200000 },
+                                MixedCase{ 64 << 10, 16 << 10, 200000 } })
+    {
+        SCOPED_TRACE(testing::Message() << "ring " << c.ring << ", threshold " << c.threshold);
         ThreadedStreamBuffer buffer;
-        buffer.Create(ThreadedStreamBuffer::kModeThreaded, 64, kMemUtility);
+        buffer.Create(ThreadedStreamBuffer::kModeThreaded, c.ring, kMemUtility);
         buffer.SetSpinCount(50); // reach the sleeping paths often
-        buffer.SetWakeThreshold(threshold);
-        MixedWriter writer{ &buffer, 20000 };
+        buffer.SetWakeThreshold(c.threshold);
+        MixedWriter writer{ &buffer, c.count };
         Thread thread;
         thread.Run(&WriteMixed, &writer);
         int errors = 0;

@@ -48,10 +48,12 @@ struct BuildJob
     bool linear = false;
     int32_t jobCount = 0;
     BlockRange ranges[kMaxJobs];
+    size_t regionStart[kMaxJobs]; // each block's first instruction slot
     BlockResult blocks[kMaxJobs];
-    dynamic_array<CanvasInstruction> instructions{ kMemTempJobAlloc }; // itemCount x 8
-    dynamic_array<CanvasInstruction> combined{ kMemTempJobAlloc };
-    dynamic_array<CanvasInstruction> sorted{ kMemTempJobAlloc };
+    // One slot per item and submesh (at least one per item); after the combine, the visible
+    // instructions packed in order, which the sort orders by index.
+    dynamic_array<CanvasInstruction> instructions{ kMemTempJobAlloc };
+    dynamic_array<int32_t> sorted{ kMemTempJobAlloc };
     CanvasBounds merged;
     CanvasBatchData* out = nullptr;
 };
@@ -95,11 +97,11 @@ void InstructionJob(void* userData, unsigned block)
     BuildJob& job = *static_cast<BuildJob*>(userData);
     const BlockRange& range = job.ranges[block];
     BlockResult& result = job.blocks[block];
-    CanvasInstruction* region = job.instructions.data() + range.startIndex * kCanvasMaxSubMeshes;
+    CanvasInstruction* region = job.instructions.data() + job.regionStart[block];
     for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
     {
         const CanvasRenderItem& item = job.items[i];
-        const int count = std::max(item.subMeshCount, 1);
+        const int count = std::clamp(item.subMeshCount, 1, kCanvasMaxSubMeshes);
         for (int k = 0; k < count; ++k)
         {
             CanvasInstruction& n = region[result.visible];
@@ -116,21 +118,27 @@ void InstructionJob(void* userData, unsigned block)
     }
 }
 
+// Packs the blocks' visible instructions together in block order, in place: each block's
+// region starts at or after the packed end, so moving down never overwrites what is still to
+// move.
 void CombineJob(void* userData)
 {
     BuildJob& job = *static_cast<BuildJob*>(userData);
+    size_t packed = 0;
     for (int b = 0; b < job.jobCount; ++b)
     {
         const BlockResult& result = job.blocks[b];
-        const CanvasInstruction* region = job.instructions.data() + job.ranges[b].startIndex * kCanvasMaxSubMeshes;
-        for (int32_t i = 0; i < result.visible; ++i)
-            job.combined.push_back(region[i]);
+        const size_t start = job.regionStart[b];
+        if (start != packed && result.visible > 0)
+            std::memmove(static_cast<void*>(job.instructions.data() + packed), job.instructions.data() + start,
+                         static_cast<size_t>(result.visible) * sizeof(CanvasInstruction));
+        packed += static_cast<size_t>(result.visible);
         if (result.vertices != 0)
             job.merged.Encapsulate(result.bounds);
     }
-    for (size_t i = 0; i < job.combined.size(); ++i)
-        job.combined[i].orderIndex = static_cast<int32_t>(i);
-    job.instructions.clear_dealloc();
+    job.instructions.resize_uninitialized(packed);
+    for (size_t i = 0; i < packed; ++i)
+        job.instructions[i].orderIndex = static_cast<int32_t>(i);
 }
 
 void ToGridInstruction(const CanvasInstruction& n, CanvasRenderInstruction& g)
@@ -157,7 +165,8 @@ struct SortKey
     uint32_t texture;
 };
 
-void SortInstructions(const dynamic_array<CanvasInstruction>& input, dynamic_array<CanvasInstruction>& output, int32_t bucket)
+// The draw order of the instructions (their order indices are their positions), as indices.
+void SortInstructions(const dynamic_array<CanvasInstruction>& input, dynamic_array<int32_t>& output, int32_t bucket)
 {
     const size_t n = input.size();
     dynamic_array<CanvasRenderInstruction> grid(kMemTempJobAlloc);
@@ -203,23 +212,22 @@ void SortInstructions(const dynamic_array<CanvasInstruction>& input, dynamic_arr
             return a.texture < b.texture;
         return a.orderIndex < b.orderIndex;
     });
-    output.reserve(n);
-    for (const SortKey& key : keys)
-        output.push_back(input[key.orderIndex]);
+    output.resize_uninitialized(n);
+    for (size_t i = 0; i < n; ++i)
+        output[i] = keys[i].orderIndex;
 }
 
 void SortJob(void* userData)
 {
     BuildJob& job = *static_cast<BuildJob*>(userData);
     int32_t bucket = 120;
-    if (!job.combined.empty() && BoundsValid(job.merged))
+    if (!job.instructions.empty() && BoundsValid(job.merged))
     {
         const float extent = std::max(job.merged.max.x - job.merged.min.x, job.merged.max.y - job.merged.min.y);
         bucket = static_cast<int32_t>(job.params.bucketNormalizedSize * extent);
     }
     bucket = std::max(std::max(job.params.bucketSize, bucket), 1);
-    SortInstructions(job.combined, job.sorted, bucket);
-    job.combined.clear_dealloc();
+    SortInstructions(job.instructions, job.sorted, bucket);
 }
 
 bool SameDrawState(const CanvasInstruction& f, const CanvasInstruction& n)
@@ -268,8 +276,15 @@ CanvasSubBatch& OpenSubBatch(CanvasBatchData& data, const CanvasInstruction& f)
 void GenerateBatches(BuildJob& job)
 {
     CanvasBatchData& data = *job.out;
-    const dynamic_array<CanvasInstruction>& list = job.sorted;
-    const size_t n = list.size();
+    // The instructions in draw order, through the sort's indices.
+    struct SortedList
+    {
+        const CanvasInstruction* instructions;
+        const int32_t* order;
+        const CanvasInstruction& operator[](size_t i) const { return instructions[order[i]]; }
+    };
+    const SortedList list{ job.instructions.data(), job.sorted.data() };
+    const size_t n = job.sorted.size();
     data.vertexRuns.resize_initialized(n);
     const float canvasAlpha = job.alphaByte / 255.0f;
     uint32_t vertexTotal = 0, indexTotal = 0;
@@ -339,8 +354,11 @@ void BatchJob(void* userData)
     GenerateBatches(*job);
     // Instructions that reached no valid run give their references back here.
     for (size_t i = 0; i < job->sorted.size(); ++i)
-        if (!job->out->vertexRuns[i].valid && job->sorted[i].visible && job->sorted[i].meshData != nullptr)
-            job->sorted[i].meshData->Release();
+    {
+        const CanvasInstruction& in = job->instructions[job->sorted[i]];
+        if (!job->out->vertexRuns[i].valid && in.visible && in.meshData != nullptr)
+            in.meshData->Release();
+    }
     ORVEX_DELETE(job, kMemTempJobAlloc);
 }
 
@@ -421,13 +439,34 @@ void BuildBatches(CanvasBatchData& data, int itemCount, const CanvasRenderItem* 
     job->alphaByte = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
     job->linear = GetColorSpace() == 1;
     job->out = &data;
-    job->materialLive.resize_initialized(static_cast<size_t>(itemCount) * kCanvasMaxSubMeshes, 0);
-    for (int i = 0; i < itemCount; ++i)
-        for (int k = 0; k < items[i].subMeshCount && k < kCanvasMaxSubMeshes; ++k)
-            job->materialLive[static_cast<size_t>(i) * kCanvasMaxSubMeshes + k] = Object::IDToPointer(items[i].materialIDs[k]) != nullptr ? 1 : 0;
-    job->instructions.resize_uninitialized(static_cast<size_t>(itemCount) * kCanvasMaxSubMeshes);
     const int jobCount = std::min(CalculateJobCount(itemCount, kCanvasItemsPerInstructionJob), kMaxJobs);
     job->jobCount = ConfigureBlockRanges(job->ranges, itemCount, jobCount);
+    // Liveness per item and submesh, and the instruction slots: each block's region starts
+    // after the slots of the items before it. Neighbouring items mostly share a material, so a
+    // repeated ID reuses the last answer.
+    job->materialLive.resize_initialized(static_cast<size_t>(itemCount) * kCanvasMaxSubMeshes, 0);
+    int32_t lastID = 0;
+    uint8_t lastLive = 0;
+    size_t slots = 0;
+    int block = 0;
+    for (int i = 0; i < itemCount; ++i)
+    {
+        if (block < job->jobCount && static_cast<uint64_t>(i) == job->ranges[block].startIndex)
+            job->regionStart[block++] = slots;
+        const int subMeshes = std::min(items[i].subMeshCount, kCanvasMaxSubMeshes);
+        for (int k = 0; k < subMeshes; ++k)
+        {
+            const int32_t id = items[i].materialIDs[k];
+            if (id != lastID) // no object has ID 0, which the start values answer
+            {
+                lastID = id;
+                lastLive = Object::IDToPointer(id) != nullptr ? 1 : 0;
+            }
+            job->materialLive[static_cast<size_t>(i) * kCanvasMaxSubMeshes + k] = lastLive;
+        }
+        slots += static_cast<size_t>(std::clamp(items[i].subMeshCount, 1, kCanvasMaxSubMeshes));
+    }
+    job->instructions.resize_uninitialized(slots);
 
     JobFence instructions, sorted;
     ScheduleJobForEach(instructions, &InstructionJob, job, job->jobCount, &CombineJob);

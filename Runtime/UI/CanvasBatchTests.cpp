@@ -3,6 +3,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -219,6 +222,49 @@ TEST_F(CanvasBatchJobs, InvisibleItemsBuildNoBatches)
     }
 }
 
+// Enough items for several instruction blocks, with invisible ones (transparent, or of a
+// material that is gone) scattered through them and some of two submeshes: every visible
+// instruction reaches its run once, in the sort's order (texture 1 before texture 2, then item
+// order), whichever block built it.
+TEST_F(CanvasBatchJobs, EveryBlocksVisibleInstructionsReachTheirRunsInDrawOrder)
+{
+    const int count = 5000;
+    std::vector<int> expected[2]; // item indices per texture, a two-submesh item twice
+    for (int i = 0; i < count; ++i)
+    {
+        const int texture = 1 + (i / 7) % 2;
+        UI::CanvasRenderItem& item = Add(texture, i * 20.0f, 0, i * 20.0f + 10, 10, 3);
+        // The item's index, read back from its runs' colour.
+        item.color[0] = static_cast<float>(i % 100) / 100.0f;
+        item.color[1] = static_cast<float>(i / 100) / 100.0f;
+        if (i % 3 == 0)
+            item.color[3] = 0;
+        if (i % 11 == 5)
+            item.materialIDs[0] = 0x7FFFFF00;
+        const bool twoSubMeshes = i % 5 == 0;
+        if (twoSubMeshes)
+        {
+            item.subMeshCount = 2;
+            item.subMeshes[1] = item.subMeshes[0];
+            item.materialIDs[1] = item.materialIDs[0];
+        }
+        if (i % 3 != 0 && i % 11 != 5)
+            for (int k = 0; k < (twoSubMeshes ? 2 : 1); ++k)
+                expected[texture - 1].push_back(i);
+    }
+    UI::CanvasBatchData data;
+    Build(data);
+    ASSERT_GT(CalculateJobCount(count, UI::kCanvasItemsPerInstructionJob), 2);
+    std::vector<int> drawn;
+    for (const UI::CanvasVertexRun& run : data.vertexRuns)
+        if (run.valid)
+            drawn.push_back(static_cast<int>(std::lround(run.color[0] * 100.0f)) + 100 * static_cast<int>(std::lround(run.color[1] * 100.0f)));
+    std::vector<int> order = expected[0];
+    order.insert(order.end(), expected[1].begin(), expected[1].end());
+    EXPECT_EQ(order, drawn);
+    UI::ReleaseBatchData(data);
+}
+
 // The per-frame update collects a canvas's renderers, syncs them and builds; a group at alpha 0
 // above the canvas leaves it without batches.
 TEST_F(CanvasBatchJobs, UpdateCollectsSyncsAndBuilds)
@@ -284,6 +330,60 @@ TEST(CanvasGeometry, StrideFollowsTheExtraChannels)
         EXPECT_EQ(c.stride, UI::CanvasVertexStride(c.channels));
         EXPECT_EQ(c.mask, UI::CanvasChannelMask(c.channels));
     }
+}
+
+// The format the draws declare is the layout the copy writes: with normal, second uv and tangent
+// the colour sits at 24 and the tangent's w (written as -1 for a mesh without tangents) at 56.
+TEST(CanvasGeometry, TheDeclaredFormatPlacesEachChannelWhereTheCopyWritesIt)
+{
+    const int32_t channels = UI::kCanvasChannelNormal | UI::kCanvasChannelTexCoord1 | UI::kCanvasChannelTangent;
+    VertexFormat* format = UI::CanvasVertexFormat(channels);
+    ASSERT_NE(nullptr, format);
+    EXPECT_EQ(UI::CanvasChannelMask(channels), format->GetChannelMask());
+    struct Case
+    {
+        int channel;
+        uint8_t offset;
+        uint8_t format;
+        uint8_t dimension;
+    };
+    const Case cases[] = { { kShaderChannelVertex, 0, kChannelFormatFloat, 3 },    { kShaderChannelNormal, 12, kChannelFormatFloat, 3 },
+                           { kShaderChannelColor, 24, kChannelFormatUNorm8, 4 },   { kShaderChannelTexCoord0, 28, kChannelFormatFloat, 2 },
+                           { kShaderChannelTexCoord1, 36, kChannelFormatFloat, 2 }, { kShaderChannelTangent, 44, kChannelFormatFloat, 4 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.channel);
+        const ChannelInfo& info = format->GetChannels()[c.channel];
+        EXPECT_EQ(0, info.stream);
+        EXPECT_EQ(c.offset, info.offset);
+        EXPECT_EQ(c.format, info.format);
+        EXPECT_EQ(c.dimension, info.dimension);
+    }
+    EXPECT_EQ(0, format->GetChannels()[kShaderChannelTexCoord2].dimension);
+    EXPECT_EQ(format, UI::CanvasVertexFormat(channels)) << "one interned format per layout";
+
+    meshtest::MeshScope mesh;
+    const Vector3f p[3] = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+    mesh->SetVertices(p, 3);
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    SharedMeshData* data = mesh->AcquireSharedMeshData();
+    UI::CanvasVertexRun run;
+    run.meshData = data;
+    run.vertexCount = 3;
+    run.indexCount = 3;
+    run.valid = 1;
+    run.color[0] = 0; // cyan
+    const uint32_t stride = UI::CanvasVertexStride(channels);
+    std::vector<uint8_t> vertices(3 * stride);
+    std::vector<uint16_t> indices(3);
+    UI::WriteCanvasGeometry(&run, 1, channels, false, vertices.data(), indices.data());
+    const uint8_t* colour = &vertices[stride + format->GetChannels()[kShaderChannelColor].offset];
+    EXPECT_EQ(std::vector<uint8_t>({ 0, 255, 255, 255 }), std::vector<uint8_t>(colour, colour + 4));
+    float w = 0;
+    std::memcpy(&w, &vertices[stride + format->GetChannels()[kShaderChannelTangent].offset + 12], 4);
+    EXPECT_EQ(-1.0f, w);
+    data->Release();
 }
 
 // Two runs of one quad mesh without colours: positions go through each run's matrix, colours
@@ -509,6 +609,53 @@ TEST_F(CanvasBatchJobs, DeviceDestructionReleasesEveryCanvasBuffer)
     EXPECT_EQ(nullptr, canvas.GetBatchData().vertexBuffer);
     EXPECT_EQ(0u, canvas.GetBatchData().geometryJob);
     EXPECT_EQ(2, device.Calls("DeleteBuffer"));
+    DestroyObjectHighLevel(root, true);
+    SetMainGfxDevice(previous);
+}
+
+namespace canvasbatchtests
+{
+bool ReportContextLost(bool* lost)
+{
+    *lost = true;
+    return true;
+}
+} // namespace canvasbatchtests
+
+// A real device tells the canvases itself: a lost context and the device's destruction each
+// leave no canvas holding a buffer, and the next update builds them again on the device.
+TEST_F(CanvasBatchJobs, ALostContextAndTheDevicesDestructionTakeEveryCanvasBuffer)
+{
+    GFX_REQUIRE_EGL();
+    GfxDevice* previous = GetMainGfxDevice();
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    m_Mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    GameObject* root = CreateGameObject("canvas", "RectTransform", "Canvas", nullptr);
+    GameObject* element = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
+    element->GetTransform().SetParent(&root->GetTransform());
+    UI::CanvasRenderer& renderer = *element->QueryComponent<UI::CanvasRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(m_Mesh.mesh, 0);
+    renderer.SetMesh(m_Mesh.mesh);
+    UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+    {
+        gfxtest::DeviceScope scope(3);
+        ASSERT_NE(nullptr, scope.Device());
+        UI::UpdateCanvas(canvas, false);
+        ASSERT_NE(nullptr, canvas.GetBatchData().vertexBuffer);
+        GLESShellHooks& hooks = GetGLESShellHooks();
+        const GLESShellHooks saved = hooks;
+        hooks.checkContextLost = &ReportContextLost;
+        EXPECT_TRUE(scope.Device()->TryRecoverDevice());
+        hooks = saved;
+        EXPECT_EQ(nullptr, canvas.GetBatchData().vertexBuffer);
+        EXPECT_EQ(nullptr, canvas.GetBatchData().indexBuffer);
+        UI::UpdateCanvas(canvas, false);
+        ASSERT_NE(nullptr, canvas.GetBatchData().vertexBuffer) << "rebuilt on the recovered device";
+        UI::SyncCanvasJobs(canvas.GetBatchData());
+    }
+    EXPECT_EQ(nullptr, canvas.GetBatchData().vertexBuffer);
+    EXPECT_EQ(0u, canvas.GetBatchData().geometryJob);
     DestroyObjectHighLevel(root, true);
     SetMainGfxDevice(previous);
 }

@@ -1,8 +1,12 @@
 #include "Runtime/UI/CanvasDrawing.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
@@ -17,25 +21,6 @@ namespace UI
 namespace canvasdrawing_detail
 {
 constexpr uint32_t kClearStencilOnly = 4;
-
-// The canvas layout's channels in the order the geometry copy writes them.
-VertexDeclaration* CanvasDeclaration(GfxDevice& device, uint32_t channelMask)
-{
-    const uint8_t formats[kShaderChannelCount] = { kChannelFormatFloat, kChannelFormatFloat, kChannelFormatUNorm8, kChannelFormatFloat,
-                                                   kChannelFormatFloat, kChannelFormatFloat, kChannelFormatFloat, kChannelFormatFloat };
-    const uint8_t dimensions[kShaderChannelCount] = { 3, 3, 4, 2, 2, 2, 2, 4 };
-    const uint8_t sizes[kShaderChannelCount] = { 12, 12, 4, 8, 8, 8, 8, 16 };
-    VertexLayoutKey key = {};
-    uint8_t offset = 0;
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-    {
-        if (!(channelMask & (1u << channel)))
-            continue;
-        key.channels[channel] = ChannelInfo{ 0, offset, formats[channel], dimensions[channel] };
-        offset = static_cast<uint8_t>(offset + sizes[channel]);
-    }
-    return device.GetVertexDeclaration(key);
-}
 
 void PrepareDevice(GfxDevice& device, int32_t display)
 {
@@ -58,6 +43,52 @@ void PrepareDevice(GfxDevice& device, int32_t display)
     }
     SetGUIZTestMode(kGUIZTestAlways);
 }
+
+DrawRange SubBatchRange(const CanvasSubBatch& sub)
+{
+    DrawRange range;
+    range.topology = static_cast<PrimitiveTopology>(sub.topology);
+    range.firstIndexByte = static_cast<int32_t>(sub.firstIndexByte);
+    range.indexCount = static_cast<int32_t>(sub.indexCount);
+    range.baseVertex = sub.baseVertex;
+    range.firstVertex = static_cast<int32_t>(sub.firstVertex);
+    range.vertexCount = static_cast<int32_t>(sub.vertexCount);
+    return range;
+}
+
+// A copy of the roots: emission waits on jobs and must not see the list change under it.
+std::vector<Canvas*> EmissionRoots()
+{
+    CanvasManager* manager = GetCanvasManagerPtr();
+    return manager != nullptr ? manager->GetRootCanvases() : std::vector<Canvas*>();
+}
+
+void EmitBatch(Canvas& canvas, const CanvasBatch& batch, const Matrix4x4f& matrix, int32_t layer, Camera& camera, uint16_t order)
+{
+    // The bounds and the sorting of the canvas that sorts this one (itself when it overrides
+    // sorting or is a root), so a nested canvas sorts with its parent.
+    Canvas& sorting = const_cast<Canvas&>(canvas.GetSortingCanvas());
+    const CanvasBounds& bounds = sorting.GetCanvasBounds();
+    if (bounds.IsEmpty())
+        return;
+    CanvasBatchData& data = canvas.GetBatchData();
+    if (data.vertexBuffer == nullptr || data.indexBuffer == nullptr)
+        return;
+    const AABB box((bounds.min + bounds.max) * 0.5f, (bounds.max - bounds.min) * 0.5f);
+    CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(
+        canvas.GetAssetUsers(), data.vertexBuffer, data.vertexDeclaration, data.channelMask, data.vertexStride, data.indexBuffer, matrix,
+        static_cast<int16_t>(order), box, batch.materialID, layer, 0, false, &camera.GetIntermediateRenderers());
+    if (renderer == nullptr)
+        return;
+    renderer->SetSortKey(CanvasBatchSortKey(sorting.GetSortingLayerValue(), sorting.m_SortingOrder));
+    for (int32_t i = 0; i < batch.subBatchCount; ++i)
+    {
+        const CanvasSubBatch& sub = data.subBatches[batch.firstSubBatch + i];
+        renderer->AddSubBatch(SubBatchRange(sub), sub.sheet);
+    }
+}
+
+Camera* EmissionCamera(int32_t id) { return dynamic_pptr_cast<Camera>(Object::IDToPointer(id)); }
 } // namespace canvasdrawing_detail
 
 using namespace canvasdrawing_detail;
@@ -134,7 +165,7 @@ void DrawBatch(GfxDevice& device, Canvas& canvas, const CanvasBatch& batch)
     if (material == nullptr)
         return;
     CanvasBatchData& data = canvas.GetBatchData();
-    VertexDeclaration* declaration = CanvasDeclaration(device, data.channelMask);
+    VertexDeclaration* declaration = data.vertexDeclaration;
     VertexStreamBinding stream;
     stream.buffer = data.vertexBuffer->GetBuffer();
     stream.stride = data.vertexStride;
@@ -148,15 +179,91 @@ void DrawBatch(GfxDevice& device, Canvas& canvas, const CanvasBatch& batch)
             const CanvasSubBatch& sub = data.subBatches[batch.firstSubBatch + i];
             if (sub.sheet != nullptr)
                 device.SetShaderValuesByCopy(*sub.sheet);
-            DrawRange range;
-            range.topology = static_cast<PrimitiveTopology>(sub.topology);
-            range.firstIndexByte = static_cast<int32_t>(sub.firstIndexByte);
-            range.indexCount = static_cast<int32_t>(sub.indexCount);
-            range.baseVertex = sub.baseVertex;
-            range.firstVertex = static_cast<int32_t>(sub.firstVertex);
-            range.vertexCount = static_cast<int32_t>(sub.vertexCount);
+            const DrawRange range = SubBatchRange(sub);
             device.DrawBuffers(data.indexBuffer->GetBuffer(), &stream, 1, &range, 1, declaration, data.channelMask);
         }
+    }
+}
+
+uint64_t CanvasBatchSortKey(int32_t sortingLayerValue, int32_t sortingOrder)
+{
+    const uint32_t low = ((static_cast<uint32_t>(sortingLayerValue) << 16) ^ 0x80000000u) | static_cast<uint32_t>(sortingOrder + 0x8000);
+    return 0xFFFFF00000000000ull | low;
+}
+
+void EmitCanvas(Canvas& canvas, Camera& camera, uint16_t& counter, bool explicitRender)
+{
+    CanvasBatchData& data = canvas.GetBatchData();
+    SyncCanvasJobs(data);
+    if (!explicitRender && !camera.GetEnabled())
+        return;
+    const std::vector<Canvas*>& children = canvas.GetChildren();
+    if (data.batches.empty())
+    {
+        for (Canvas* child : children)
+            EmitCanvas(*child, camera, counter, explicitRender);
+        return;
+    }
+    const Transform* root = canvas.GetRootCanvas().GetTransformPtr();
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    if (root != nullptr)
+        matrix = root->GetLocalToWorldMatrix();
+    const GameObject* go = canvas.GetGameObjectPtr();
+    const int32_t layer = go != nullptr ? static_cast<int32_t>(go->GetLayer()) : 0;
+    size_t nextChild = 0;
+    for (const CanvasBatch& batch : data.batches)
+    {
+        if (batch.nestedCanvas)
+        {
+            if (nextChild < children.size())
+                EmitCanvas(*children[nextChild++], camera, counter, explicitRender);
+            continue;
+        }
+        ++counter;
+        EmitBatch(canvas, batch, matrix, layer, camera, counter);
+    }
+}
+
+void EmitCanvasesToCameras(const std::vector<int32_t>& cameras)
+{
+    SetGUIZTestMode(kGUIZTestLessEqual);
+    uint16_t counter = 0;
+    for (Canvas* canvas : EmissionRoots())
+    {
+        const CanvasRenderMode mode = canvas->GetRenderMode();
+        if (mode != kRenderModeScreenSpaceCamera && mode != kRenderModeWorldSpace)
+            continue;
+        for (int32_t id : cameras)
+        {
+            Camera* camera = EmissionCamera(id);
+            if (camera != nullptr && (mode == kRenderModeWorldSpace || camera == canvas->GetRootCamera()))
+                EmitCanvas(*canvas, *camera, counter, false);
+        }
+    }
+}
+
+void EmitCanvasesToOffscreenCameras()
+{
+    const std::vector<int32_t> cameras = GetCameraManager().GetOffscreenCameras();
+    EmitCanvasesToCameras(cameras);
+}
+
+void EmitCanvasesToOnscreenCameras()
+{
+    const std::vector<int32_t> cameras = GetCameraManager().GetOnscreenCameras();
+    EmitCanvasesToCameras(cameras);
+}
+
+void EmitCanvasesForCamera(Camera& camera)
+{
+    SetGUIZTestMode(kGUIZTestLessEqual);
+    uint16_t counter = 0;
+    for (Canvas* canvas : EmissionRoots())
+    {
+        const CanvasRenderMode mode = canvas->GetRenderMode();
+        if (mode == kRenderModeWorldSpace || (mode == kRenderModeScreenSpaceCamera && canvas->GetRootCamera() == &camera))
+            EmitCanvas(*canvas, camera, counter, true);
     }
 }
 } // namespace UI

@@ -1,5 +1,6 @@
 #include "Runtime/UI/CanvasFrameHooks.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasBatch.h"
@@ -20,8 +21,10 @@ std::vector<Canvas*> RootsSnapshot()
     return manager != nullptr ? manager->GetRootCanvases() : std::vector<Canvas*>();
 }
 
-constexpr PlayerLoopEntry kFilledEntries[] = { kPlayerLoopCanvasEarlyUpdate, kPlayerLoopCanvasLateUpdate, kPlayerLoopCanvasPreRenderHookFirst,
-                                               kPlayerLoopCanvasPreRenderHookSecond, kPlayerLoopCanvasDisplayRenderHook };
+constexpr PlayerLoopEntry kFilledEntries[] = { kPlayerLoopCanvasEarlyUpdate,         kPlayerLoopCanvasLateUpdate,
+                                               kPlayerLoopCanvasPreRenderHookFirst,  kPlayerLoopCanvasPreRenderHookSecond,
+                                               kPlayerLoopCanvasDisplayRenderHook,   kPlayerLoopCanvasRenderHookFirst,
+                                               kPlayerLoopCanvasRenderHookSecond };
 } // namespace canvasframehooks_detail
 
 using namespace canvasframehooks_detail;
@@ -58,6 +61,9 @@ void FillCanvasFrameHooks()
     table[kPlayerLoopCanvasPreRenderHookFirst] = &PlaceCameraCanvases;
     table[kPlayerLoopCanvasPreRenderHookSecond] = &WillRenderCanvases;
     table.StoreIndexedHook(kPlayerLoopCanvasDisplayRenderHook, &DrawOverlayCanvases);
+    table[kPlayerLoopCanvasRenderHookFirst] = &EmitCanvasesToOffscreenCameras;
+    table[kPlayerLoopCanvasRenderHookSecond] = &EmitCanvasesToOnscreenCameras;
+    GetGlobalCallbacks().cameraWillCull.Register(&EmitCanvasesForCamera);
 }
 
 void ClearCanvasFrameHooks()
@@ -65,5 +71,6 @@ void ClearCanvasFrameHooks()
     PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
     for (PlayerLoopEntry entry : kFilledEntries)
         table[entry] = nullptr;
+    GetGlobalCallbacks().cameraWillCull.Unregister(&EmitCanvasesForCamera);
 }
 } // namespace UI

@@ -1,7 +1,9 @@
 // The canvas module's places in the frame: relayout of the root canvases (player-loop slots 23
 // and 70), camera placement and the batch updates before rendering (the two hooks slot 71
-// calls), and the overlay drawing the render step calls per display after its cameras. The
-// class initialisation of UI::Canvas fills them and its cleanup empties them. Main thread.
+// calls), the hand-over of camera and world canvases to the cameras (the two hooks slot 89
+// calls, and the camera-cull callback list for a camera rendered on its own), and the overlay
+// drawing the render step calls per display after its cameras. The class initialisation of
+// UI::Canvas fills them and its cleanup empties them. Main thread.
 #pragma once
 
 namespace UI

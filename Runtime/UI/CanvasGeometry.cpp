@@ -167,6 +167,9 @@ void WriteCanvasGeometry(const CanvasVertexRun* runs, size_t runCount, int32_t c
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Meshes/Data/VertexChannels.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/JobSystem.h"
 
@@ -183,6 +186,8 @@ struct GeometryJobRecord
     const CanvasBatchData* data;
     int32_t channels;
     bool linear;
+    // The device's choice between copy loops; both write the same layout, so one loop serves.
+    uint8_t capability;
 };
 
 void CanvasGeometryJob(void* userData)
@@ -212,16 +217,19 @@ void SizeBuffer(SharedGfxBuffer*& buffer, GfxDevice& device, uint64_t bytes, int
 }
 } // namespace canvasgeometry_detail
 
-SharedGfxBuffer::~SharedGfxBuffer()
+VertexFormat* CanvasVertexFormat(int32_t channels)
 {
-    if (m_Buffer != nullptr)
-        m_Device.DeleteBuffer(m_Buffer);
+    // The canvas layout is the channels' default formats packed in channel order.
+    ChannelInfo layout[kShaderChannelCount];
+    BuildSingleStreamChannels(CanvasChannelMask(channels), GetDefaultChannelFormats(), layout);
+    return GetMeshVertexFormatManager().GetVertexFormat(layout);
 }
 
 void PrepareBuffers(CanvasBatchData& data, GfxDevice& device, int vertexCount, int indexCount, int32_t channels)
 {
     data.channelMask = CanvasChannelMask(channels);
     data.vertexStride = CanvasVertexStride(channels);
+    data.vertexDeclaration = CanvasVertexFormat(channels)->GetVertexDeclaration(device, data.channelMask);
     if (vertexCount > 0)
         SizeBuffer(data.vertexBuffer, device, static_cast<uint64_t>(vertexCount) * data.vertexStride, kGfxBufferTargetVertex);
     if (indexCount > 0)
@@ -237,6 +245,7 @@ void ScheduleCanvasGeometryJob(CanvasBatchData& data, GfxDevice& device, int32_t
     record->data = &data;
     record->channels = channels;
     record->linear = linear;
+    record->capability = GetGraphicsCapabilities().canvasGeometryJobMode;
     GeometryJobInstruction instruction;
     instruction.fence = device.CreateGeometryJobFence();
     instruction.output = &record->output;
@@ -271,5 +280,6 @@ void ReleaseCanvasBuffers(CanvasBatchData& data)
         data.indexBuffer->Release();
     data.vertexBuffer = nullptr;
     data.indexBuffer = nullptr;
+    data.vertexDeclaration = nullptr;
 }
 } // namespace UI

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class GfxDevice;
+class VertexFormat;
 
 namespace UI
 {
@@ -28,13 +29,16 @@ enum CanvasAdditionalChannels : int32_t
 uint32_t CanvasChannelMask(int32_t additionalChannels);
 // 24 bytes plus the extra channels: 24 to 76.
 uint32_t CanvasVertexStride(int32_t additionalChannels);
+// The interned vertex format of the layout, whose declarations the draws use.
+VertexFormat* CanvasVertexFormat(int32_t additionalChannels);
 
 // Writes the runs in order; vertices must hold the runs' vertices at the stride, indices their
 // indices. linear: vertex colours are converted from sRGB before the tint.
 void WriteCanvasGeometry(const CanvasVertexRun* runs, size_t runCount, int32_t additionalChannels, bool linear, uint8_t* vertices,
                          uint16_t* indices);
 
-// Sizes the canvas's buffers for the build: a buffer the canvas alone holds and that is large
+// Stores the layout's mask, stride and declaration on the device, and sizes the canvas's
+// buffers for the build: a buffer the canvas alone holds and that is large
 // enough is kept; with no vertices or no indices the old one stays.
 void PrepareBuffers(CanvasBatchData& data, GfxDevice& device, int vertexCount, int indexCount, int32_t additionalChannels);
 // Schedules the copy of the built vertex runs into the buffers on the device's geometry jobs,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/GfxDevice/SharedGfxBuffer.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Meshes/Data/SharedMeshData.h"
@@ -17,6 +18,7 @@
 class GfxBuffer;
 class GfxDevice;
 class ShaderPropertySheet;
+class VertexDeclaration;
 
 namespace UI
 {
@@ -130,21 +132,6 @@ struct CanvasVertexRun
 
 // What the batch builder leaves for drawing (CanvasBatch.h): batches in draw order, the
 // sub-batches they index, the vertex runs of the geometry copy and the bounds of what is drawn.
-// A device buffer shared by reference count: the canvas holds it while draws recorded for the
-// render thread may still hold it too. The last holder deletes the buffer on its device.
-class SharedGfxBuffer : public ThreadSharedObject
-{
-public:
-    SharedGfxBuffer(GfxDevice& device, GfxBuffer* buffer) : m_Device(device), m_Buffer(buffer) {}
-    ~SharedGfxBuffer() override;
-    GfxBuffer* GetBuffer() const { return m_Buffer; }
-    void Release() { ThreadSharedObject::Release(kMemGeometry); }
-
-private:
-    GfxDevice& m_Device;
-    GfxBuffer* m_Buffer;
-};
-
 struct CanvasBatchData
 {
     dynamic_array<CanvasBatch> batches{ kMemDefault };
@@ -159,6 +146,9 @@ struct CanvasBatchData
     SharedGfxBuffer* indexBuffer = nullptr;
     uint32_t vertexStride = 0;
     uint32_t channelMask = 0; // engine channels of the vertex layout
+    // The layout's declaration on the device the buffers were last prepared for, from the
+    // process-wide vertex-format registry.
+    VertexDeclaration* vertexDeclaration = nullptr;
     uint32_t geometryJob = 0; // the device's geometry-job fence, 0 = none
     GfxDevice* geometryDevice = nullptr;
 };

@@ -29,6 +29,8 @@ public:
     // Releases a held script handle (ScriptObjectReleased first), then takes one on the
     // object when it is not null (ScriptObjectAssigned after).
     void SetScriptObject(void* scriptObject);
+    // The script object held (see SetScriptObject), null when none is or it is gone.
+    void* GetScriptObject() const { return m_ScriptObject.GetTarget(); }
     bool HasScriptObject() const { return m_ScriptObject.HasTarget(); }
 
     virtual void ScriptObjectReleased(void* scriptObject) { (void)scriptObject; }

@@ -18,6 +18,12 @@ public:
     }
 
     bool HasTarget() const { return m_Handle.HasTarget(); }
+    // The object held; null when none is held or it is gone.
+    void* GetTarget() const
+    {
+        const ScriptObjectInterface& scripting = GetScriptObjectInterface();
+        return m_Handle.HasTarget() && scripting.resolve != nullptr ? scripting.resolve(m_Handle) : nullptr;
+    }
 
     // Lets go of the object held (released(object) first), then holds the new one when it is
     // not null (assigned(object) after).

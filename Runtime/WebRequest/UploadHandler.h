@@ -25,6 +25,9 @@ public:
     void Release();
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     void SetScriptObject(void* scriptObject);
+    // The script object held (see SetScriptObject), null when none is or it is gone.
+    void* GetScriptObject() const { return m_ScriptObject.GetTarget(); }
+    bool HasScriptObject() const { return m_ScriptObject.HasTarget(); }
 
     virtual void ScriptObjectReleased(void* scriptObject) { (void)scriptObject; }
     virtual void ScriptObjectAssigned(void* scriptObject) { (void)scriptObject; }

@@ -5,6 +5,7 @@
 // Debug, the logger and CallLogCallback run on any thread; callbacks are added on the main thread.
 #pragma once
 
+#include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Object.h"
 
 namespace OrvexEngine
@@ -86,20 +87,6 @@ struct LogReceivedCallback : ScriptDelegate
 {
     static ScriptClass* GetScriptClass();
     void Invoke(ScriptString* condition, ScriptString* stackTrace, LogType type);
-};
-
-// The log path of Application (the rest of the class belongs to the scenes and resources).
-struct Application
-{
-    static void add_logMessageReceived(LogReceivedCallback* callback);
-    static void remove_logMessageReceived(LogReceivedCallback* callback);
-    static void add_logMessageReceivedAnyThread(LogReceivedCallback* callback);
-    static void remove_logMessageReceivedAnyThread(LogReceivedCallback* callback);
-    // Deprecated: "Application.RegisterLogCallback is deprecated. Use Application.logMessageReceived instead."
-    static void RegisterLogCallback(LogReceivedCallback* callback);
-    // Called by the engine for every forwarded message, on the thread that logged it.
-    static void CallLogCallback(ScriptString* logString, ScriptString* stackTrace, LogType type, bool invokedOnMainThread);
-    static void SetLogCallbackDefined(bool defined);
 };
 
 struct UnhandledExceptionHandler

@@ -155,8 +155,35 @@ struct ScriptableObject : Object
     }
 };
 
+// A text asset (a resource of text, such as a table the game loads by path).
+struct TextAsset : Object
+{
+    // The asset's text, up to its first NUL.
+    ScriptRef<ScriptString> get_text();
+};
+
+struct AsyncOperation;
+
 struct Resources
 {
+    // The first resource stored under the path (slashes or backslashes, any ASCII case) whose
+    // type is the given one or derives from it; null when there is none.
+    static ScriptRef<Object> Load(ScriptString* path);
+    static ScriptRef<Object> Load(ScriptString* path, ScriptTypeObject* systemTypeInstance);
+    template<class T>
+    static ScriptRef<T> Load(ScriptString* path)
+    {
+        return CastResult<T>(Load(path, ScriptClassGetTypeObject(ScriptClassOf<T>())));
+    }
+    static ScriptRef<Object> GetBuiltinResource(ScriptTypeObject* type, ScriptString* path);
+    template<class T>
+    static ScriptRef<T> GetBuiltinResource(ScriptString* path)
+    {
+        return CastResult<T>(GetBuiltinResource(ScriptClassGetTypeObject(ScriptClassOf<T>()), path));
+    }
+    // Starts freeing the assets nothing refers to.
+    static ScriptRef<AsyncOperation> UnloadUnusedAssets();
+
     // A new array of T holding the elements in order, each through the cast rule; null stays null.
     template<class T>
     static ScriptRef<ScriptArray> ConvertObjects(ScriptArray* rawObjects)

@@ -142,6 +142,15 @@ ScriptRef<T> NewScriptObject(ScriptClass* klass = nullptr)
     ScriptRaise(ScriptExceptionNew(exceptionClass, message, nullptr));
 }
 
+// A System exception class of the runtime's library (below SystemException), registered when the
+// runtime does not bring it.
+inline ScriptClass* EnsureSystemExceptionClass(const char* name)
+{
+    if (ScriptClass* existing = ScriptClassFromName(ScriptGetCorlib(), "System", name))
+        return existing;
+    return ScriptRegisterClass(ScriptGetCorlib(), "System", name, ScriptGetCorlibClasses().systemException, int32_t(sizeof(ScriptException)));
+}
+
 // The boxed value of exactly T's class, or null.
 template<class T>
 const T* UnboxedExactly(const ScriptObject* other)
@@ -348,5 +357,12 @@ inline ScriptField* EnsureScriptField(ScriptClass* klass, const char* name, Scri
         if (f->name == name)
             return f;
     return ScriptAddField(klass, name, type, flags, offset);
+}
+
+// A field of a value type at its offset inside the value; the runtime counts field offsets from
+// the start of the boxed object, so the header's size is added.
+inline ScriptField* EnsureScriptValueField(ScriptClass* valueType, const char* name, ScriptType type, uint32_t flags, int32_t valueOffset)
+{
+    return EnsureScriptField(valueType, name, type, flags, int32_t(sizeof(ScriptObject)) + valueOffset);
 }
 } // namespace OrvexEngine

@@ -89,4 +89,40 @@ void ListRemoveAll(ScriptList* list, const ScriptObject* item)
         if (list->m_Items->At<ScriptObject*>(i) == item)
             ListRemoveAt(list, i);
 }
+ScriptRef<ScriptList> NewScriptValueList(ScriptClass* valueClass, size_t capacity)
+{
+    ScriptRef<ScriptList> list = NewScriptList(valueClass);
+    list->m_Items = ScriptArrayNew(valueClass, capacity);
+    return list;
+}
+
+void* ValueListAppend(ScriptList* list)
+{
+    if (list == nullptr)
+        ScriptRaiseNullReference();
+    ScriptClass* element = list->m_Class->genericArguments.empty() ? ScriptGetCorlibClasses().object : list->m_Class->genericArguments[0];
+    const size_t elementSize = size_t(ScriptClassElementSize(element));
+    const size_t size = size_t(list->m_Size);
+    const size_t capacity = list->m_Items ? ScriptArrayLength(list->m_Items.Get()) : 0;
+    if (size == capacity)
+    {
+        ScriptRef<ScriptArray> grown = ScriptArrayNew(element, capacity == 0 ? 4 : capacity * 2);
+        if (list->m_Items && size != 0)
+            std::memcpy(grown->Elements(), list->m_Items->Elements(), size * elementSize);
+        list->m_Items = std::move(grown);
+    }
+    void* slot = list->m_Items->Elements() + size * elementSize;
+    std::memset(slot, 0, elementSize);
+    list->m_Size = int32_t(size + 1);
+    ++list->m_Version;
+    return slot;
+}
+
+void ValueListClear(ScriptList* list)
+{
+    if (list == nullptr)
+        ScriptRaiseNullReference();
+    list->m_Size = 0;
+    ++list->m_Version;
+}
 } // namespace OrvexEngine

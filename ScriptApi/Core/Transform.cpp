@@ -8,7 +8,7 @@ namespace OrvexEngine
 {
 namespace transform_detail
 {
-constexpr float kDegToRad = 0.017453292f;
+constexpr float kTransformDegToRad = 0.017453292f;
 const char* const kRectTransformParentWarning =
     "Parent of RectTransform is being set with parent property. Consider using the SetParent method instead, with the "
     "worldPositionStays argument set to false. This will retain local orientation and scale rather than world orientation "
@@ -115,7 +115,7 @@ void Transform::RotateAround(Vector3 point, Vector3 axis, float angle)
     const Quaternion rotation = Quaternion::AngleAxis(angle, axis);
     position = point + rotation * (position - point);
     set_position(position);
-    RotateAroundInternal(axis, angle * kDegToRad);
+    RotateAroundInternal(axis, angle * kTransformDegToRad);
 }
 
 void Transform::RotateAroundInternal(Vector3 axis, float angle)

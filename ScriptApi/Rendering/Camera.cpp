@@ -13,6 +13,38 @@ ScriptClass* s_CameraCallback = nullptr;
 ScriptClass* s_DisplaysUpdated = nullptr;
 ScriptClass* s_StateChanged = nullptr;
 
+// The pipeline interfaces' operations.
+ScriptMethod* s_AssetDestroyCreatedInstances = nullptr;
+ScriptMethod* s_AssetCreatePipeline = nullptr;
+ScriptMethod* s_PipelineDisposed = nullptr;
+ScriptMethod* s_PipelineRender = nullptr;
+
+bool PrepareRenderPipeline(ScriptObject* asset)
+{
+    using Experimental::Rendering::RenderPipelineManager;
+    if (asset != RenderPipelineManager::currentPipelineAsset.ref.Get())
+    {
+        if (RenderPipelineManager::currentPipelineAsset.ref)
+            RenderPipelineManager::CleanupRenderPipeline();
+        RenderPipelineManager::currentPipelineAsset.ref = ScriptRef<ScriptObject>(asset);
+    }
+    ScriptRef<ScriptObject> stored = RenderPipelineManager::currentPipelineAsset.ref;
+    if (!stored)
+        return false;
+    if (ScriptRef<ScriptObject> pipeline = RenderPipelineManager::currentPipeline.ref)
+        if (!CallVirtualMethod<bool>(pipeline.Get(), s_PipelineDisposed))
+            return true;
+    RenderPipelineManager::currentPipeline.ref = CallVirtualMethod<ScriptRef<ScriptObject>>(stored.Get(), s_AssetCreatePipeline);
+    return true;
+}
+
+ScriptMethod* AddInterfaceMethod(ScriptClass* klass, const char* name, std::vector<ScriptType> params, ScriptType result)
+{
+    if (ScriptMethod* existing = FindOwnMethod(klass, name, int(params.size())))
+        return existing;
+    return ScriptAddMethod(klass, name, std::move(params), result, kScriptMethodVirtual | kScriptMethodAbstract, nullptr);
+}
+
 void FireCallbacks(ScriptStatic<ScriptDelegate>& list, Camera* camera)
 {
     ScriptRef<ScriptDelegate> callbacks = list.ref;
@@ -137,24 +169,25 @@ ScriptRef<GameObject> Camera::RaycastTry2D(Ray ray, float distance, int32_t laye
                                                ScriptObject*(ScriptObject*, const Ray*, float, int32_t))(this, &ray, distance, layerMask));
 }
 
-void Experimental::Rendering::RenderPipelineManager::DoRenderLoop_Internal(ScriptObject* pipelineAsset, ScriptArray* cameras, void* renderContext)
+void Experimental::Rendering::RenderPipelineManager::CleanupRenderPipeline()
 {
-    if (pipelineAsset == nullptr)
-    {
-        CleanupRenderPipeline();
-        return;
-    }
-    currentPipelineAsset.ref = ScriptRef<ScriptObject>(pipelineAsset);
-    ScriptMethod* render = ScriptClassGetMethod(ScriptTypeObjectGetClass(pipelineAsset), "Render", 2);
-    if (render == nullptr)
-        return;
-    ScriptMethodCall call(render, pipelineAsset);
-    call.AddRawPointer(renderContext);
-    call.AddArray(cameras);
-    call.Invoke(); // an exception is logged by the call
+    // Forgotten even when the asset's clean-up raises, so the next render starts afresh.
+    ScriptRef<ScriptObject> asset = std::move(currentPipelineAsset.ref);
+    currentPipelineAsset.ref = nullptr;
+    currentPipeline.ref = nullptr;
+    if (asset)
+        CallVirtualMethod(asset.Get(), s_AssetDestroyCreatedInstances);
 }
 
-void Experimental::Rendering::RenderPipelineManager::CleanupRenderPipeline() { currentPipelineAsset.ref.Reset(); }
+bool Experimental::Rendering::RenderPipelineManager::DoRenderLoop_Internal(ScriptObject* pipelineAsset, ScriptArray* cameras, void* renderContext)
+{
+    if (!PrepareRenderPipeline(pipelineAsset))
+        return false;
+    ScriptRef<ScriptObject> pipeline = currentPipeline.ref;
+    // An asset that made no pipeline raises NullReferenceException here.
+    CallVirtualMethod(pipeline.Get(), s_PipelineRender, ScriptableRenderContext(renderContext), cameras);
+    return true;
+}
 
 void Camera::FireOnPreCull(Camera* camera) { FireCallbacks(onPreCull, camera); }
 void Camera::FireOnPreRender(Camera* camera) { FireCallbacks(onPreRender, camera); }
@@ -304,14 +337,27 @@ void RegisterCameraClasses(ScriptImage* image)
     EnsureScriptMethod<&Camera::FireOnPostRender>(camera, "FireOnPostRender", 1);
 
     using Experimental::Rendering::RenderPipelineManager;
-    ScriptClass* pipelines = RegisterScriptClassOf<RenderPipelineManager>(image, "OrvexEngine.Experimental.Rendering", "RenderPipelineManager", nullptr);
+    const char* renderingNamespace = "OrvexEngine.Experimental.Rendering";
+    const ScriptType intPtr{ kScriptTypeI, c.intPtr };
+    ScriptClass* context = RegisterScriptValueTypeOf<Experimental::Rendering::ScriptableRenderContext>(image, renderingNamespace, "ScriptableRenderContext");
+    EnsureScriptValueField(context, "m_ScriptableRenderLoopPtr", intPtr, kScriptFieldPrivate, 0);
+    ScriptClass* asset = ScriptRegisterClass(image, renderingNamespace, "RenderPipelineAsset", nullptr, 16);
+    asset->typeFlags |= kScriptTypeAttrInterface | kScriptTypeAttrAbstract;
+    ScriptClass* pipeline = ScriptRegisterClass(image, renderingNamespace, "RenderPipeline", nullptr, 16);
+    pipeline->typeFlags |= kScriptTypeAttrInterface | kScriptTypeAttrAbstract;
+    s_AssetDestroyCreatedInstances = AddInterfaceMethod(asset, "DestroyCreatedInstances", {}, voidType);
+    s_AssetCreatePipeline = AddInterfaceMethod(asset, "CreatePipeline", {}, ScriptTypeOf(pipeline));
+    s_PipelineDisposed = AddInterfaceMethod(pipeline, "get_disposed", {}, ScriptTypeOf(c.boolean));
+    s_PipelineRender = AddInterfaceMethod(pipeline, "Render", { ScriptTypeOf(context), ScriptTypeOf(ScriptArrayClassOf(camera)) }, voidType);
+    ScriptClass* pipelines = RegisterScriptClassOf<RenderPipelineManager>(image, renderingNamespace, "RenderPipelineManager", nullptr);
     if (FindOwnMethod(pipelines, "DoRenderLoop_Internal", 3) == nullptr)
-        ScriptAddMethod(pipelines, "DoRenderLoop_Internal", { ScriptTypeOf(c.object), ScriptTypeOf(ScriptArrayClassOf(camera)), ScriptType{ kScriptTypeI, c.intPtr } },
-                        voidType, kScriptMethodStatic, [](void*, void** args) {
-                            RenderPipelineManager::DoRenderLoop_Internal(static_cast<ScriptObject*>(args[0]), static_cast<ScriptArray*>(args[1]),
-                                                                         *static_cast<void**>(args[2]));
-                            return ScriptRef<ScriptObject>();
+        ScriptAddMethod(pipelines, "DoRenderLoop_Internal", { ScriptTypeOf(asset), ScriptTypeOf(ScriptArrayClassOf(camera)), intPtr }, ScriptTypeOf(c.boolean),
+                        kScriptMethodStatic, [](void*, void** args) {
+                            const bool rendered = RenderPipelineManager::DoRenderLoop_Internal(static_cast<ScriptObject*>(args[0]), static_cast<ScriptArray*>(args[1]),
+                                                                                               *static_cast<void**>(args[2]));
+                            return ScriptValueBox(ScriptGetCorlibClasses().boolean, &rendered);
                         });
+    EnsureScriptMethod<&RenderPipelineManager::get_currentPipeline>(pipelines, "get_currentPipeline", 0);
     EnsureScriptMethod<&RenderPipelineManager::CleanupRenderPipeline>(pipelines, "CleanupRenderPipeline", 0);
 
     ScriptClass* display = RegisterScriptClassOf<Display>(image, "OrvexEngine", "Display", nullptr);

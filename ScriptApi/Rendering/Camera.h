@@ -69,14 +69,30 @@ struct Camera : Behaviour
 
 namespace Experimental::Rendering
 {
-// The engine hands its cameras to a scriptable render pipeline here: the pipeline asset renders
-// them through its own "Render" method (context, cameras) when its class has one.
+// The render loop handed to a pipeline for one render.
+struct ScriptableRenderContext
+{
+    void* m_Ptr; // the engine's render loop
+
+    explicit ScriptableRenderContext(void* ptr) : m_Ptr(ptr) {}
+};
+static_assert(sizeof(ScriptableRenderContext) == sizeof(void*), "one pointer");
+
+// The engine hands its cameras to a scriptable render pipeline here. RenderPipelineAsset is an
+// interface of the game's pipeline assets (DestroyCreatedInstances: destroy the pipelines it made;
+// CreatePipeline), RenderPipeline one of their pipelines (get_disposed; Render with a context and
+// the camera array).
 struct RenderPipelineManager : ScriptObject
 {
     static inline ScriptStatic<ScriptObject> currentPipelineAsset; // the asset of the last hand-off
+    static inline ScriptStatic<ScriptObject> currentPipeline;      // a RenderPipeline, or null
 
-    // A null asset ends the current pipeline.
-    static void DoRenderLoop_Internal(ScriptObject* pipelineAsset, ScriptArray* cameras, void* renderContext);
+    static ScriptObject* get_currentPipeline() { return currentPipeline.ref.Get(); }
+    // Prepares the pipeline for the asset (another asset cleans up the stored one first; a
+    // missing or disposed pipeline is created again), then renders the cameras through it. False,
+    // rendering nothing, when no asset is given.
+    static bool DoRenderLoop_Internal(ScriptObject* pipelineAsset, ScriptArray* cameras, void* renderContext);
+    // Asks the stored asset, if any, to destroy its pipelines, and forgets asset and pipeline.
     static void CleanupRenderPipeline();
 };
 } // namespace Experimental::Rendering

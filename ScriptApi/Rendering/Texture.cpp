@@ -350,7 +350,8 @@ void TerrainData::InitializeLimits()
 
 int32_t TerrainData::get_alphamapResolution()
 {
-    return ORVEX_ICALL("OrvexEngine.TerrainData::GetAlphamapResolutionInternal()", int32_t(ScriptObject*))(this);
+    // The native side answers a float (scripts divide by it).
+    return int32_t(ORVEX_ICALL("OrvexEngine.TerrainData::GetAlphamapResolutionInternal()", float(ScriptObject*))(this));
 }
 
 ScriptRef<TerrainData> Terrain::get_terrainData()
@@ -374,7 +375,6 @@ void RegisterTextureClasses(ScriptImage* image)
     RegisterScriptClassOf<LineRenderer>(image, "OrvexEngine", "LineRenderer", renderer);
     RegisterScriptClassOf<TrailRenderer>(image, "OrvexEngine", "TrailRenderer", renderer);
     RegisterScriptClassOf<Light>(image, "OrvexEngine", "Light", ScriptClassOf<Behaviour>());
-    RegisterScriptClassOf<Material>(image, "OrvexEngine", "Material", object);
     RegisterStaticScriptClassOf<Gizmos>(image, "OrvexEngine", "Gizmos");
     RegisterStaticScriptClassOf<GL>(image, "OrvexEngine", "GL");
     ScriptClass* gradient = RegisterScriptClassOf<Gradient>(image, "OrvexEngine", "Gradient", nullptr);

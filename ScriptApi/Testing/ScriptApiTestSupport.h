@@ -7,6 +7,7 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/ScriptApi.h"
 
@@ -49,6 +50,16 @@ inline std::string Utf8(const ScriptString* text)
 inline std::string Utf8(const ScriptRef<ScriptString>& text)
 {
     return Utf8(text.Get());
+}
+
+// A List`1 of T holding count zeroed elements.
+template<class T>
+ScriptRef<ScriptList> ListOf(size_t count)
+{
+    ScriptRef<ScriptList> list = OrvexEngine::NewScriptValueList(OrvexEngine::ScriptClassOf<T>(), count);
+    for (size_t i = 0; i < count; ++i)
+        OrvexEngine::ValueListAdd(list.Get(), T{});
+    return list;
 }
 
 // Registers (or replaces) a native under its name; the runtime must already run.

@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include "Tools/ContentBuilder/AnimationBaker.h"
+#include "Tools/ContentBuilder/ContentCanvasGraphics.h"
 #include "Tools/ContentBuilder/ContentText.h"
 
 #include "Runtime/Animation/AnimationClasses.h"
@@ -10,13 +11,26 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "ScriptApi/ScriptApi.h"
+#include "UI/EventSystem/UIClassRegistration.h"
+#include "UI/UI.h"
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/Connect/OnlineServices.h"
+#include "Runtime/Connect/OrvexAdsManager.h"
+#include "Runtime/Connect/OrvexAnalytics.h"
+#include "Runtime/Connect/OrvexConnectSettings.h"
+#include "Runtime/Connect/PerformanceReporting.h"
+#include "Runtime/WebRequest/CrashReportManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/Version.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -27,7 +41,9 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/Testing/NavMeshTileWriter.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics3D/HingeJoint.h"
@@ -39,6 +55,11 @@
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
@@ -51,8 +72,12 @@
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureImageLoading.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Tools/ContentBuilder/ContentGI.h"
 #include "Tools/ContentBuilder/ContentMeshes.h"
+#include "Tools/ContentBuilder/ContentDeferredShaders.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
 
@@ -78,10 +103,13 @@ constexpr int64_t kBuiltinFontTextureLocal = 10103;
 
 using contenttext::Fail;
 using contenttext::ParseFloat;
+using contenttext::ParseInt;
 using contenttext::SplitWords;
 
 // The built-in mesh a coloured box3d object is drawn with, scaled to the box's size.
 constexpr const char* kDrawnBoxMesh = "Cube.fbx";
+// The scene's path in the build settings; its GI data lie in the GI folder beside it.
+constexpr const char* kContentScenePath = "Assets/Scenes/Level0.orvex";
 
 bool ParseColor(const std::string& text, ColorRGBA& out)
 {
@@ -226,8 +254,119 @@ bool ParseSpriteProperty(SceneObjectDescription& object, const std::string& key,
     return false;
 }
 
+// The built-in tags by name; a scene of the content has no tags of its own.
+bool ParseTag(const std::string& text, uint32_t& out)
+{
+    static const struct
+    {
+        const char* name;
+        uint32_t tag;
+    } kTags[] = { { "Untagged", kUntaggedTag },   { "Respawn", kRespawnTag }, { "Finish", kFinishTag },
+                  { "EditorOnly", kEditorOnlyTag }, { "MainCamera", kMainCameraTag }, { "Player", kPlayerTag },
+                  { "GameController", kGameControllerTag } };
+    for (const auto& entry : kTags)
+        if (text == entry.name)
+        {
+            out = entry.tag;
+            return true;
+        }
+    return false;
+}
+
+bool ParseLightProperty(SceneObjectDescription& object, const std::string& key, const std::string& value)
+{
+    static const char* const kTypes[] = { "spot", "directional", "point" };
+    static const char* const kShadows[] = { "none", "hard", "soft" };
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        if (key == "type" && value == kTypes[i])
+        {
+            object.lightType = i;
+            return true;
+        }
+        if (key == "shadows" && value == kShadows[i])
+        {
+            object.shadowType = i;
+            return true;
+        }
+    }
+    if (key == "colour")
+        return ParseColor(value, object.colour);
+    if (key == "intensity")
+        return ParseFloat(value, object.intensity) && object.intensity >= 0.0f;
+    if (key == "range")
+        return ParseFloat(value, object.range) && object.range > 0.0f;
+    if (key == "strength")
+        return ParseFloat(value, object.shadowStrength) && object.shadowStrength >= 0.0f && object.shadowStrength <= 1.0f;
+    if (key == "rotation")
+        return ParseFloats(value, object.rotation, 3);
+    if (key == "cascades")
+        return (value == "1" || value == "2" || value == "4") && ParseInt(value, object.shadowCascades);
+    if (key == "bounce")
+        return ParseFloat(value, object.bounceIntensity) && object.bounceIntensity >= 0.0f;
+    if (key == "distance")
+        return ParseFloat(value, object.shadowDistance) && object.shadowDistance > 0.0f;
+    if (key == "resolution")
+        return ParseInt(value, object.shadowResolution) && object.shadowResolution > 0;
+    return false;
+}
+
+bool IsCanvasKind(SceneObjectDescription::Kind kind)
+{
+    return kind == SceneObjectDescription::kCanvas || kind == SceneObjectDescription::kCanvasGroup || kind == SceneObjectDescription::kCanvasQuad ||
+           kind == SceneObjectDescription::kCanvasGlyph || IsContentCanvasGraphicKind(kind);
+}
+
+bool ParseCanvasProperty(SceneObjectDescription& object, const std::string& key, const std::string& value)
+{
+    const bool painted = object.kind == SceneObjectDescription::kCanvasQuad || object.kind == SceneObjectDescription::kCanvasGlyph ||
+                         IsContentCanvasGraphicKind(object.kind);
+    if (ParseContentCanvasGraphicProperty(object, key, value, &ParseColor))
+        return true;
+    // Only overlays: nothing in the content's scene asks for a camera or world canvas yet.
+    if (object.kind == SceneObjectDescription::kCanvas)
+        return key == "mode" && value == "overlay";
+    if (key == "parent" && !value.empty())
+    {
+        object.parent = value;
+        return true;
+    }
+    if (object.kind == SceneObjectDescription::kCanvasGroup && key == "alpha")
+        return ParseFloat(value, object.groupAlpha) && object.groupAlpha >= 0.0f && object.groupAlpha <= 1.0f;
+    if (painted && key == "rect")
+        return ParseFloats(value, object.canvasRect, 4) && object.canvasRect[2] > 0.0f && object.canvasRect[3] > 0.0f;
+    if (painted && key == "colour")
+        return ParseColor(value, object.colour);
+    // One printable ASCII character: its UTF-16 unit is its byte.
+    if (object.kind == SceneObjectDescription::kCanvasGlyph && key == "text" && value.size() == 1 && value[0] > ' ' && value[0] < 127)
+    {
+        object.glyphCharacter = value[0];
+        return true;
+    }
+    if (object.kind == SceneObjectDescription::kCanvasGlyph && key == "size")
+    {
+        float size = 0.0f;
+        if (!ParseFloat(value, size) || size < 1.0f || size > 500.0f || size != std::floor(size))
+            return false;
+        object.glyphSize = static_cast<int32_t>(size);
+        return true;
+    }
+    return false;
+}
+
 bool ParseProperty(SceneObjectDescription& object, const std::string& key, const std::string& value, std::string& why)
 {
+    if (key == "tag" && ParseTag(value, object.tag))
+        return true;
+    if (object.kind == SceneObjectDescription::kLight && ParseLightProperty(object, key, value))
+        return true;
+    if (IsCanvasKind(object.kind))
+    {
+        if (ParseCanvasProperty(object, key, value))
+            return true;
+        why = "bad property \"" + key + "=" + value + "\"";
+        return false;
+    }
     if (object.kind == SceneObjectDescription::kBox3D && ParseBox3DProperty(object, key, value))
         return true;
     if ((object.kind == SceneObjectDescription::kBody2D || object.kind == SceneObjectDescription::kEdge2D) &&
@@ -240,16 +379,48 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         object.meshName = value;
         return true;
     }
-    const bool drawnFlat = object.kind == SceneObjectDescription::kMesh || object.kind == SceneObjectDescription::kLine;
+    if (object.kind == SceneObjectDescription::kMesh && key == "shader" && (value == "standard" || value == "unlit"))
+    {
+        object.litMaterial = value == "standard";
+        return true;
+    }
+    if (object.kind == SceneObjectDescription::kMesh && key == "scale" && ParseFloats(value, object.scale, 3))
+        return true;
+    if (object.kind == SceneObjectDescription::kMesh && key == "rotation" && ParseFloats(value, object.rotation, 3))
+        return true;
+    if (object.kind == SceneObjectDescription::kAmbient && key == "colour" && ParseColor(value, object.colour))
+        return true;
+    if (object.kind == SceneObjectDescription::kAmbient && key == "sky" && ParseColor(value, object.skyColour))
+        return true;
+    if (object.kind == SceneObjectDescription::kAmbient && key == "skybox" && ParseColor(value, object.skyboxColour))
+        return object.hasSkybox = true;
+    if (object.kind == SceneObjectDescription::kGIQuad && key == "size" && ParseFloats(value, object.giQuadSize, 2) && object.giQuadSize[0] > 0.0f &&
+        object.giQuadSize[1] > 0.0f)
+        return true;
+    const bool drawnFlat = object.kind == SceneObjectDescription::kMesh || object.kind == SceneObjectDescription::kLine ||
+                           object.kind == SceneObjectDescription::kTrail || object.kind == SceneObjectDescription::kFlare ||
+                           object.kind == SceneObjectDescription::kHalo || object.kind == SceneObjectDescription::kGIQuad;
     if (drawnFlat && key == "colour" && ParseColor(value, object.colour))
         return true;
     if (object.kind == SceneObjectDescription::kLine && key == "points")
         return ParseFloats(value, nullptr, 0, &object.linePoints) && object.linePoints.size() % 3 == 0;
-    if (object.kind == SceneObjectDescription::kLine && key == "width" && ParseFloat(value, object.lineWidth))
+    const bool ribbon = object.kind == SceneObjectDescription::kLine || object.kind == SceneObjectDescription::kTrail;
+    if (ribbon && key == "width" && ParseFloat(value, object.lineWidth))
+        return true;
+    if (object.kind == SceneObjectDescription::kTrail && key == "time" && ParseFloat(value, object.trailTime) && object.trailTime > 0.0f)
+        return true;
+    if (object.kind == SceneObjectDescription::kFlare && key == "size" && ParseFloat(value, object.flareSize) && object.flareSize > 0.0f)
+        return true;
+    if (object.kind == SceneObjectDescription::kHalo && key == "size" && ParseFloat(value, object.haloSize) && object.haloSize > 0.0f)
         return true;
     if (object.kind == SceneObjectDescription::kSprite && ParseSpriteProperty(object, key, value))
         return true;
     const bool camera = object.kind == SceneObjectDescription::kCamera;
+    if (camera && key == "flares" && (value == "on" || value == "off"))
+    {
+        object.flareLayer = value == "on";
+        return true;
+    }
     if (camera && key == "clear" && ParseClearFlags(value, object.clearFlags))
         return true;
     if (camera && key == "background" && ParseColor(value, object.background))
@@ -299,10 +470,16 @@ struct BuildObjects
 
     ~BuildObjects()
     {
-        for (GameObject* go : gameObjects)
-            DestroyObjectHighLevel(go, true);
+        DestroyGameObjects();
         for (auto it = assets.rbegin(); it != assets.rend(); ++it)
             Object::DestroyAndFree(*it);
+    }
+    // Children come after their parents, and go with them: the last made go first.
+    void DestroyGameObjects()
+    {
+        for (auto it = gameObjects.rbegin(); it != gameObjects.rend(); ++it)
+            DestroyObjectHighLevel(*it, true);
+        gameObjects.clear();
     }
     template<class T>
     T* Asset()
@@ -312,6 +489,26 @@ struct BuildObjects
         return object;
     }
 };
+
+// Navigation data over fixture tiles: grid tiles of 2 x 2 quads of the tile writer in a row along
+// x, 10 units each, for an agent of radius 0.5, height 2 and climb 0.4.
+NavMeshData* MakeFixtureNavMeshData(BuildObjects& made, int tiles)
+{
+    NavMeshData* data = made.Asset<NavMeshData>();
+    data->SetName("Fixture NavMesh");
+    NavMeshBuildSettings& settings = data->m_NavMeshBuildSettings;
+    settings.agentRadius = 0.5f;
+    settings.agentHeight = 2.0f;
+    settings.agentClimb = 0.4f;
+    settings.cellSize = 0.2f;
+    settings.tileSize = 50;
+    for (int i = 0; i < tiles; ++i)
+    {
+        const std::vector<unsigned char> blob = navtest::WriteTile(navtest::MakeGridTile(i, 0, 10.0f, 2, 0.0f, false));
+        data->m_NavMeshTiles.push_back().m_MeshData.assign(blob.begin(), blob.end());
+    }
+    return data;
+}
 
 // The graphics settings of the content: every built-in feature on (its shader comes with the
 // feature), the mapped shaders always included, and per tier the forward path, with HDR, shadow
@@ -324,10 +521,19 @@ void FillGraphicsSettings(GraphicsSettings& settings, const std::vector<Shader*>
     for (size_t i = 0; i < shaders.size(); ++i)
     {
         settings.GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shaders[i]));
-        if (i < sources.size() && sources[i].name == kContentDepthNormalsShaderName)
-            settings.GetBuiltinShaderSettingsForWrite(kBuiltinShaderDepthNormals).m_Shader = PPtr<Shader>(shaders[i]);
-        if (i < sources.size() && sources[i].name == kContentHaloShaderName)
-            settings.GetBuiltinShaderSettingsForWrite(kBuiltinShaderLightHalo).m_Shader = PPtr<Shader>(shaders[i]);
+        // The built-in kinds' shaders (the deferred paths' serve cameras set to those paths; the
+        // content's cameras render forward).
+        const std::pair<const char*, int32_t> builtinKinds[] = { { kContentDepthNormalsShaderName, kBuiltinShaderDepthNormals },
+                                                                 { kContentHaloShaderName, kBuiltinShaderLightHalo },
+                                                                 { kContentFlareShaderName, kBuiltinShaderLensFlare },
+                                                                 { kContentDeferredShadingShaderName, kBuiltinShaderDeferred },
+                                                                 { kContentDeferredReflectionsShaderName, kBuiltinShaderDeferredReflections },
+                                                                 { kContentLegacyDeferredShaderName, kBuiltinShaderLegacyDeferred },
+                                                                 { kContentMotionVectorsShaderName, kBuiltinShaderMotionVectors },
+                                                                 { kContentScreenSpaceShadowsShaderName, kBuiltinShaderScreenSpaceShadows } };
+        for (const auto& kind : builtinKinds)
+            if (i < sources.size() && sources[i].name == kind.first)
+                settings.GetBuiltinShaderSettingsForWrite(kind.second).m_Shader = PPtr<Shader>(shaders[i]);
     }
     for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
     {
@@ -440,6 +646,7 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
     out.sounds.clear();
     out.audio.clear();
     out.animations.clear();
+    out.services = ServicesDescription();
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -497,6 +704,27 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             out.audio.push_back(audio);
             continue;
         }
+        if (words[0] == "services")
+        {
+            if (words.size() < 2 || words[1] != "test")
+                return Fail(error, where + "a services line is services test config=<url> events=<url>");
+            ServicesDescription services;
+            services.testMode = true;
+            auto property = [&](const std::string& key, const std::string& value, std::string& reason) {
+                if ((key == "config" || key == "events") && !value.empty())
+                    (key == "config" ? services.configUrl : services.eventsUrl) = value;
+                else
+                {
+                    reason = "bad property \"" + key + "=" + value + "\"";
+                    return false;
+                }
+                return true;
+            };
+            if (!ParseProperties(words, property, why))
+                return Fail(error, where + why);
+            out.services = services;
+            continue;
+        }
         if (words[0] == "clip" || words[0] == "controller")
         {
             AnimationAssetDescription asset;
@@ -525,6 +753,33 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kSprite;
         else if (words[0] == "line")
             object.kind = SceneObjectDescription::kLine;
+        else if (words[0] == "trail")
+            object.kind = SceneObjectDescription::kTrail;
+        else if (words[0] == "flare")
+            object.kind = SceneObjectDescription::kFlare;
+        else if (words[0] == "halo")
+            object.kind = SceneObjectDescription::kHalo;
+        else if (words[0] == "light")
+            object.kind = SceneObjectDescription::kLight;
+        else if (words[0] == "canvas")
+            object.kind = SceneObjectDescription::kCanvas;
+        else if (words[0] == "canvasgroup")
+            object.kind = SceneObjectDescription::kCanvasGroup;
+        else if (words[0] == "quad")
+            object.kind = SceneObjectDescription::kCanvasQuad;
+        else if (words[0] == "glyph")
+            object.kind = SceneObjectDescription::kCanvasGlyph;
+        else if (ParseContentCanvasGraphicKind(words[0], object.kind))
+        {
+            // "image" and "text": the canvas UI library's graphics (ContentCanvasGraphics.h)
+        }
+        else if (words[0] == "ambient")
+            object.kind = SceneObjectDescription::kAmbient;
+        else if (words[0] == "giquad")
+        {
+            object.kind = SceneObjectDescription::kGIQuad;
+            object.meshName = "Quad.fbx";
+        }
         else
             return Fail(error, where + "unknown kind \"" + words[0] + "\"");
         if (words.size() < 2 || words[1].empty())
@@ -545,19 +800,66 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             return Fail(error, where + "a sprite needs source=<PNG file>");
         if (object.kind == SceneObjectDescription::kMesh && FindContentBuiltinMesh(object.meshName) == nullptr)
             return Fail(error, where + "a mesh needs source=<built-in mesh name>");
+        if (object.kind == SceneObjectDescription::kAmbient &&
+            std::any_of(out.objects.begin(), out.objects.end(), [](const SceneObjectDescription& o) { return o.kind == SceneObjectDescription::kAmbient; }))
+            return Fail(error, where + "a scene has one ambient");
         if (object.kind == SceneObjectDescription::kLine && object.linePoints.size() < 6)
             return Fail(error, where + "a line needs points=<x,y,z,x,y,z...> (two or more)");
+        if (IsCanvasKind(object.kind) && object.kind != SceneObjectDescription::kCanvas)
+        {
+            auto above = std::find_if(out.objects.begin(), out.objects.end(), [&](const SceneObjectDescription& o) {
+                return o.name == object.parent && (o.kind == SceneObjectDescription::kCanvas || o.kind == SceneObjectDescription::kCanvasGroup);
+            });
+            if (above == out.objects.end())
+                return Fail(error, where + "parent=<name> must name a canvas or canvasgroup line above");
+        }
+        if ((object.kind == SceneObjectDescription::kCanvasQuad || object.kind == SceneObjectDescription::kCanvasGlyph) && object.canvasRect[2] <= 0.0f)
+            return Fail(error, where + "a " + words[0] + " needs rect=<x>,<y>,<width>,<height>");
+        if (object.kind == SceneObjectDescription::kCanvasGlyph && (object.glyphCharacter == 0 || object.glyphSize == 0))
+            return Fail(error, where + "a glyph needs text=<character> and size=<pixels>");
+        if (const std::string lacking = CheckContentCanvasGraphic(object); !lacking.empty())
+            return Fail(error, where + lacking);
         out.objects.push_back(object);
     }
     return true;
 }
 
+ContentScriptClass ResolveContentScriptClass(const std::string& scriptClass)
+{
+    for (const char* libraryNamespace : { "OrvexEngine.UI.", "OrvexEngine.EventSystems." })
+    {
+        const std::string prefix = libraryNamespace;
+        if (scriptClass.size() > prefix.size() && scriptClass.compare(0, prefix.size(), prefix) == 0 &&
+            scriptClass.find('.', prefix.size()) == std::string::npos)
+            return { OrvexEngine::EventSystems::kUIAssemblyName, prefix.substr(0, prefix.size() - 1), scriptClass.substr(prefix.size()) };
+    }
+    return { kContentAssemblyName, kFrameCounterNamespace, scriptClass };
+}
+
+std::vector<std::string> ContentAssemblyNames(const ContentDescription& description)
+{
+    std::vector<std::string> names = { "OrvexEngine.dll", kContentAssemblyName };
+    for (const SceneObjectDescription& object : description.objects)
+        if ((object.kind == SceneObjectDescription::kScript && ResolveContentScriptClass(object.scriptClass).assembly == OrvexEngine::EventSystems::kUIAssemblyName) ||
+            IsContentCanvasGraphicKind(object.kind))
+        {
+            names.push_back(OrvexEngine::EventSystems::kUIAssemblyName);
+            break;
+        }
+    return names;
+}
+
 void StartContentBuilderEngine()
 {
+    InstallOnlineServices();
     InstallPlayerEngineServices();
     AddScriptClassRegistration(&RegisterScriptApiClasses);
+    // The canvas UI library's classes derive from the script API's.
+    AddScriptClassRegistration(&OrvexEngine::UI::RegisterUILibraryClasses);
     AddScriptClassRegistration(&RegisterEngineBindings);
     AddScriptClassRegistration(&RegisterContentScriptClasses);
+    // The game's classes derive from the script API's and the UI library's.
+    AddScriptClassRegistration(&RegisterGameScriptClasses);
     InitializePlayerEngineModules();
     StartPlayerScriptRuntime("Managed");
 }
@@ -573,19 +875,31 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     // The script assets of every script class the scene names, once each.
     std::vector<std::string> scriptClasses;
     for (const SceneObjectDescription& object : description.objects)
-        if (object.kind == SceneObjectDescription::kScript &&
-            std::find(scriptClasses.begin(), scriptClasses.end(), object.scriptClass) == scriptClasses.end())
-            scriptClasses.push_back(object.scriptClass);
+    {
+        const bool painted = object.kind == SceneObjectDescription::kCanvasQuad || object.kind == SceneObjectDescription::kCanvasGlyph;
+        const std::string className = object.kind == SceneObjectDescription::kTrail ? std::string(kTrailMoverClassName)
+                                      : painted                                    ? std::string(kCanvasPainterClassName)
+                                      : IsContentCanvasGraphicKind(object.kind)    ? ContentCanvasGraphicScriptClass(object.kind)
+                                                                                   : object.scriptClass;
+        const bool scripted = object.kind == SceneObjectDescription::kScript || object.kind == SceneObjectDescription::kTrail || painted ||
+                              IsContentCanvasGraphicKind(object.kind);
+        if (scripted && std::find(scriptClasses.begin(), scriptClasses.end(), className) == scriptClasses.end())
+            scriptClasses.push_back(className);
+        const std::string effect = ContentCanvasGraphicEffectScriptClass(object);
+        if (!effect.empty() && std::find(scriptClasses.begin(), scriptClasses.end(), effect) == scriptClasses.end())
+            scriptClasses.push_back(effect);
+    }
 
     MonoManager* scripts = made.Asset<MonoManager>();
-    scripts->GetAssemblyNames().push_back(core::string("OrvexEngine.dll"));
-    scripts->GetAssemblyNames().push_back(core::string(kContentAssemblyName));
+    for (const std::string& assembly : ContentAssemblyNames(description))
+        scripts->GetAssemblyNames().push_back(core::string(assembly.c_str()));
     std::vector<MonoScript*> scriptAssets;
     for (const std::string& className : scriptClasses)
     {
+        const ContentScriptClass resolved = ResolveContentScriptClass(className);
         MonoScript* script = made.Asset<MonoScript>();
-        script->Init(core::string(className.c_str()), core::string(kFrameCounterNamespace), core::string(kContentAssemblyName));
-        script->SetName(className.c_str());
+        script->Init(core::string(resolved.name.c_str()), core::string(resolved.nameSpace.c_str()), core::string(resolved.assembly.c_str()));
+        script->SetName(resolved.name.c_str());
         scripts->GetScriptIDs().push_back(script->GetInstanceID());
         scriptAssets.push_back(script);
     }
@@ -611,28 +925,58 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
 
     // "globalgamemanagers": every manager at its slot + 1.
     BuildSettings* build = made.Asset<BuildSettings>();
-    build->scenes.push_back(core::string("Assets/Scenes/Level0.orvex"));
+    build->scenes.push_back(core::string(kContentScenePath));
     build->m_Version = core::string(ORVEX_VERSION_TEXT);
     build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
     build->isDebugBuild = false;
+    // No start-up splash: the first frames show the content at once.
+    PlayerSettings* player = made.Asset<PlayerSettings>();
+    player->GetSplashScreenSettings().m_ShowOrvexSplashScreen = false;
     GraphicsSettings* graphics = made.Asset<GraphicsSettings>();
     FillGraphicsSettings(*graphics, shaders);
+    // The player reports on its own runs: analytics and performance reporting are on, sent to
+    // the services' configured endpoints.
+    OrvexConnectSettings* connect = made.Asset<OrvexConnectSettings>();
+    connect->m_Enabled = true;
+    connect->m_OrvexAnalyticsSettings.m_Enabled = true;
+    connect->m_PerformanceReportingSettings.m_Enabled = true;
+    if (description.services.testMode)
+    {
+        connect->m_TestMode = true;
+        connect->m_TestConfigUrl = description.services.configUrl.c_str();
+        connect->m_TestEventUrl = description.services.eventsUrl.c_str();
+    }
+    // A light's cascades are every quality level's: the levels, not the lights, keep them.
+    QualitySettings* quality = made.Asset<QualitySettings>();
+    for (const SceneObjectDescription& object : description.objects)
+        if (object.kind == SceneObjectDescription::kLight && object.shadowCascades != 0)
+            for (QualitySetting& level : quality->m_QualitySettings)
+                level.shadowCascades = object.shadowCascades;
+    for (const SceneObjectDescription& object : description.objects)
+        if (object.kind == SceneObjectDescription::kLight && object.shadowDistance != 0.0f)
+            for (QualitySetting& level : quality->m_QualitySettings)
+                level.shadowDistance = object.shadowDistance;
+    // Behaviours with a start method queue it on the delayed calls as they are added; the
+    // queue is not written (the managers are written before the scene).
+    DelayedCallManager* delayedCalls = made.Asset<DelayedCallManager>();
+    Object* previousDelayedCalls = GetGameManager(kDelayedCallManagerSlot);
+    SetGameManager(kDelayedCallManagerSlot, delayedCalls);
     struct Manager
     {
         int32_t slot;
         Object* object;
     };
     const Manager managers[] = {
-        { kPlayerSettingsSlot, made.Asset<PlayerSettings>() },
+        { kPlayerSettingsSlot, player },
         { kInputManagerSlot, made.Asset<InputManager>() },
         { kTagManagerSlot, made.Asset<TagManager>() },
         { kMonoManagerSlot, scripts },
         { kGraphicsSettingsSlot, graphics },
         { kTimeManagerSlot, made.Asset<TimeManager>() },
-        { kDelayedCallManagerSlot, made.Asset<DelayedCallManager>() },
+        { kDelayedCallManagerSlot, delayedCalls },
         { kBuildSettingsSlot, build },
-        { kQualitySettingsSlot, made.Asset<QualitySettings>() },
+        { kQualitySettingsSlot, quality },
         { kRuntimeInitializeOnLoadManagerSlot, made.Asset<RuntimeInitializeOnLoadManager>() },
         { kScriptMapperSlot, mapper },
         { kNetworkManagerSlot, made.Asset<NetworkManager>() },
@@ -641,6 +985,12 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         { kPhysics2DSettingsSlot, made.Asset<Physics2DSettings>() },
         { kNavMeshProjectSettingsSlot, made.Asset<NavMeshProjectSettings>() },
         { kAudioManagerSlot, made.Asset<AudioManager>() },
+        { kAdsManagerSlot, made.Asset<OrvexAdsManager>() },
+        { kCloudWebServicesManagerSlot, made.Asset<CloudWebServicesManager>() },
+        { kAnalyticsManagerSlot, made.Asset<OrvexAnalyticsManager>() },
+        { kConnectSettingsSlot, connect },
+        { kCrashReportManagerSlot, made.Asset<CrashReportManager>() },
+        { kPerformanceReportingManagerSlot, made.Asset<PerformanceReportingManager>() },
     };
     bool ok = true;
     {
@@ -672,6 +1022,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
 
     // "orvex default resources": the engine's own resources, the error shader among them.
     std::vector<Mesh*> builtinMeshes; // in the order of GetContentBuiltinMeshes
+    Font* builtinFont = nullptr;       // "Arial.ttf", which canvas texts name
     if (ok)
     {
         Shader* errorShader = MakeContentShader(GetContentErrorShaderSource());
@@ -716,6 +1067,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             Texture2D* fontTexture = made.Asset<Texture2D>();
             fontTexture->SetName("Arial.ttf");
             Font* font = made.Asset<Font>();
+            builtinFont = font;
             font->SetName("Arial.ttf");
             font->SetFontSize(16);
             font->SetTexture(PPtr<Texture>(fontTexture));
@@ -774,16 +1126,40 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     for (size_t i = 0; i < shaders.size(); ++i)
         if (GetContentMappedShaderSources()[i].name == "Orvex/Unlit Colour")
             unlit = shaders[i];
+    Shader* realtimeGI = nullptr;
+    for (size_t i = 0; i < shaders.size(); ++i)
+        if (GetContentMappedShaderSources()[i].name == kContentRealtimeGIShaderName)
+            realtimeGI = shaders[i];
+    Shader* standard = nullptr;
+    for (size_t i = 0; i < shaders.size(); ++i)
+        if (GetContentMappedShaderSources()[i].name == "Standard")
+            standard = shaders[i];
     for (const SceneObjectDescription& object : description.objects)
     {
-        if (object.meshName.empty() && object.kind != SceneObjectDescription::kLine)
+        if (object.meshName.empty() && object.kind != SceneObjectDescription::kLine && object.kind != SceneObjectDescription::kTrail)
             continue;
         Material* material = made.Asset<Material>();
         material->SetName((object.name + " Material").c_str());
-        material->SetShader(unlit);
+        material->SetShader(object.kind == SceneObjectDescription::kGIQuad ? realtimeGI : object.litMaterial ? standard : unlit);
         material->GetSavedProperties().m_Colors[FastPropertyName::IndexOf("_Color")] = object.colour;
         materials.push_back(material);
     }
+    // An ambient line's sky material: the gradient sky in one colour, its sun disc off (no
+    // direction is nearer the light's than a dot product of 1).
+    Material* skyboxMaterial = nullptr;
+    for (const SceneObjectDescription& object : description.objects)
+        if (object.kind == SceneObjectDescription::kAmbient && object.hasSkybox)
+            for (size_t i = 0; i < shaders.size() && skyboxMaterial == nullptr; ++i)
+                if (GetContentMappedShaderSources()[i].name == kContentGradientSkyShaderName)
+                {
+                    skyboxMaterial = made.Asset<Material>();
+                    skyboxMaterial->SetName((object.name + " Skybox").c_str());
+                    skyboxMaterial->SetShader(shaders[i]);
+                    for (const char* name : { "_SkyColor", "_HorizonColor", "_GroundColor" })
+                        skyboxMaterial->GetSavedProperties().m_Colors[FastPropertyName::IndexOf(name)] = object.skyboxColour;
+                    skyboxMaterial->GetSavedProperties().m_Floats[FastPropertyName::IndexOf("_SunSize")] = 1.0f;
+                    materials.push_back(skyboxMaterial);
+                }
     const int64_t firstMaterialLocal = firstClipLocal + static_cast<int64_t>(clips.size());
 
     // The sprites, stored in "sharedassets0.assets" after the content's textures: one material
@@ -792,7 +1168,55 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     std::vector<Sprite*> sprites; // one per sprite object, in order
     if (ok)
         ok = BuildSprites(description, made, shaders, spriteAssets, sprites, error);
+    // The canvas images' sprites follow, each after its texture.
+    std::vector<Sprite*> imageSprites; // one per image object, in order
+    for (size_t i = 0; ok && i < description.objects.size(); ++i)
+    {
+        if (description.objects[i].kind != SceneObjectDescription::kCanvasImage)
+            continue;
+        const size_t before = spriteAssets.size();
+        Sprite* sprite = MakeContentCanvasImageSprite(description.objects[i], spriteAssets);
+        made.assets.insert(made.assets.end(), spriteAssets.begin() + static_cast<std::ptrdiff_t>(before), spriteAssets.end());
+        if (sprite == nullptr)
+            ok = Fail(error, "cannot make the sprite of " + description.objects[i].name);
+        imageSprites.push_back(sprite);
+    }
     const int64_t firstSpriteLocal = firstMaterialLocal + static_cast<int64_t>(materials.size() + GetContentTextureSources().size());
+
+    // The flares, stored in "sharedassets0.assets" after the sprites: a white atlas, then one
+    // asset per flare object, a single quad of the object's colour that fades with the flare.
+    std::vector<Object*> flareAssets;
+    std::vector<Flare*> flares; // one per flare object, in order
+    for (const SceneObjectDescription& object : description.objects)
+    {
+        if (object.kind != SceneObjectDescription::kFlare)
+            continue;
+        if (flareAssets.empty())
+        {
+            Texture2D* atlas = made.Asset<Texture2D>();
+            atlas->SetName("Flare Atlas");
+            if (atlas->InitTexture(8, 8, kTexFormatRGBA32, 0))
+                std::fill(atlas->GetRawImageData(0), atlas->GetRawImageData(0) + 8 * 8 * 4, uint8_t(255));
+            flareAssets.push_back(atlas);
+        }
+        Flare* flare = made.Asset<Flare>();
+        flare->ResetToDefaults();
+        flare->SetName(object.name.c_str());
+        flare->SetTexture(static_cast<Texture2D*>(flareAssets[0]));
+        flare->SetUseFog(false);
+        FlareElement& element = flare->GetElements()[0];
+        element.m_Size = object.flareSize;
+        element.m_Color = object.colour;
+        element.m_UseLightColor = false;
+        flareAssets.push_back(flare);
+        flares.push_back(flare);
+    }
+    const int64_t firstFlareLocal = firstSpriteLocal + static_cast<int64_t>(spriteAssets.size());
+
+    // A test scene's baked navigation data: fixture tiles from the tile writer (baking lies
+    // outside the engine), stored after the flares.
+    NavMeshData* navMeshData = description.navMeshFixtureTiles > 0 ? MakeFixtureNavMeshData(made, description.navMeshFixtureTiles) : nullptr;
+    const int64_t navMeshDataLocal = firstFlareLocal + static_cast<int64_t>(flareAssets.size());
 
     // "level0": each object a game object with its transform and its components.
     if (ok)
@@ -805,7 +1229,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             writer.MapExternalObject(materials[i]->GetInstanceID(), 2, firstMaterialLocal + static_cast<int64_t>(i));
         for (size_t i = 0; i < builtinMeshes.size(); ++i)
             writer.MapExternalObject(builtinMeshes[i]->GetInstanceID(), 3, GetContentBuiltinMeshes()[i].localIdentifier);
+        if (builtinFont != nullptr)
+            writer.MapExternalObject(builtinFont->GetInstanceID(), 3, kBuiltinFontLocal);
+        size_t nextImageSprite = 0;
         size_t nextMaterial = 0;
+        std::vector<ContentGIQuad> giQuads;
         // A MeshFilter with the object's built-in mesh and a MeshRenderer with its material.
         auto addMeshComponents = [&](GameObject& go, const SceneObjectDescription& object, std::vector<Component*>& out) {
             MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(go, MeshFilter::GetTypeStatic()));
@@ -826,14 +1254,27 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         for (size_t i = 0; i < spriteAssets.size(); ++i)
             writer.MapExternalObject(spriteAssets[i]->GetInstanceID(), 2, firstSpriteLocal + static_cast<int64_t>(i));
         size_t nextSprite = 0;
+        for (size_t i = 0; i < flareAssets.size(); ++i)
+            writer.MapExternalObject(flareAssets[i]->GetInstanceID(), 2, firstFlareLocal + static_cast<int64_t>(i));
+        size_t nextFlare = 0;
+        if (navMeshData != nullptr)
+            writer.MapExternalObject(navMeshData->GetInstanceID(), 2, navMeshDataLocal);
         for (size_t i = 0; i < scriptAssets.size(); ++i)
             writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
         int64_t local = 1;
         for (const SceneObjectDescription& object : description.objects)
         {
-            GameObject* go = CreateGameObject(object.name.c_str(), "Transform", nullptr);
+            const bool onCanvas = IsCanvasKind(object.kind);
+            GameObject* go = CreateGameObject(object.name.c_str(), onCanvas ? "RectTransform" : "Transform", nullptr);
             made.gameObjects.push_back(go);
             go->GetTransform().SetPosition(Vector3f(object.position[0], object.position[1], object.position[2]));
+            go->SetTag(object.tag);
+            if (!onCanvas)
+                go->GetTransform().SetPosition(Vector3f(object.position[0], object.position[1], object.position[2]));
+            if (onCanvas && object.kind != SceneObjectDescription::kCanvas)
+                for (size_t i = 0; i + 1 < made.gameObjects.size(); ++i)
+                    if (description.objects[i].name == object.parent)
+                        go->GetTransform().SetParent(&made.gameObjects[i]->GetTransform());
             std::vector<Component*> components; // in the order they are written
             if (object.kind == SceneObjectDescription::kBody2D)
             {
@@ -860,7 +1301,24 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 components.push_back(edge);
             }
             else if (object.kind == SceneObjectDescription::kMesh)
+            {
+                go->GetTransform().SetLocalEulerAngles(Vector3f(object.rotation[0], object.rotation[1], object.rotation[2]));
+                go->GetTransform().SetLocalScale(Vector3f(object.scale[0], object.scale[1], object.scale[2]));
                 addMeshComponents(*go, object, components);
+                // Lit meshes take the scene's ambient, not the realtime GI's probes.
+                if (object.litMaterial && components.size() >= 2)
+                    static_cast<MeshRenderer*>(components.back())->GetRendererData().node.SetLightProbeUsage(0);
+            }
+            else if (object.kind == SceneObjectDescription::kGIQuad)
+            {
+                go->GetTransform().SetLocalScale(Vector3f(object.giQuadSize[0], object.giQuadSize[1], 1.0f));
+                addMeshComponents(*go, object, components);
+                ContentGIQuad quad;
+                quad.renderer = static_cast<MeshRenderer*>(components.back());
+                quad.name = object.name;
+                std::copy(object.position, object.position + 3, quad.position);
+                giQuads.push_back(quad);
+            }
             else if (object.kind == SceneObjectDescription::kSprite)
             {
                 SpriteRenderer* renderer = static_cast<SpriteRenderer*>(AddComponent(*go, SpriteRenderer::GetTypeStatic()));
@@ -899,6 +1357,24 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 ++nextMaterial;
                 components.push_back(line);
             }
+            else if (object.kind == SceneObjectDescription::kTrail)
+            {
+                TrailRenderer* trail = static_cast<TrailRenderer*>(AddComponent(*go, TrailRenderer::GetTypeStatic()));
+                if (trail != nullptr)
+                {
+                    trail->SetTime(object.trailTime);
+                    trail->GetParametersForWrite().widthMultiplier = object.lineWidth;
+                    trail->SetMaterialCount(1);
+                    trail->SetMaterial(materials[nextMaterial], 0);
+                }
+                ++nextMaterial;
+                components.push_back(trail);
+                ScriptClass* klass = FindScriptingClassInAssemblies(kContentAssemblyName, kFrameCounterNamespace, kTrailMoverClassName);
+                MonoBehaviour* mover = klass != nullptr ? static_cast<MonoBehaviour*>(AddComponent(*go, MonoBehaviour::GetTypeStatic())) : nullptr;
+                if (mover != nullptr)
+                    mover->SetScriptClass(klass);
+                components.push_back(mover);
+            }
             else if (object.kind == SceneObjectDescription::kBox3D)
             {
                 // The body first: the box then builds its shape on the body's actor.
@@ -920,6 +1396,76 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 if (drawn)
                     addMeshComponents(*go, object, components);
             }
+            else if (object.kind == SceneObjectDescription::kLight)
+            {
+                go->GetTransform().SetLocalEulerAngles(Vector3f(object.rotation[0], object.rotation[1], object.rotation[2]));
+                Light* light = static_cast<Light*>(AddComponent(*go, Light::GetTypeStatic()));
+                if (light != nullptr)
+                {
+                    SharedLightData& data = light->GetLightDataForWrite();
+                    data.m_Type = object.lightType;
+                    data.m_Range = object.range;
+                    data.m_Shadows.m_Type = object.shadowType;
+                    data.m_BounceIntensity = object.bounceIntensity;
+                    data.m_Shadows.m_CustomResolution = object.shadowResolution;
+                    light->SetColor(object.colour);
+                    light->SetIntensity(object.intensity);
+                    light->SetShadowStrength(object.shadowStrength);
+                    light->Precalc();
+                }
+                components.push_back(light);
+            }
+            else if (object.kind == SceneObjectDescription::kCanvas)
+            {
+                UI::Canvas* canvas = static_cast<UI::Canvas*>(AddComponent(*go, UI::Canvas::GetTypeStatic()));
+                if (canvas != nullptr)
+                    canvas->m_RenderMode = UI::kRenderModeScreenSpaceOverlay;
+                components.push_back(canvas);
+            }
+            else if (object.kind == SceneObjectDescription::kCanvasGroup)
+            {
+                UI::CanvasGroup* group = static_cast<UI::CanvasGroup*>(AddComponent(*go, UI::CanvasGroup::GetTypeStatic()));
+                if (group != nullptr)
+                    group->SetAlpha(object.groupAlpha);
+                components.push_back(group);
+            }
+            else if (object.kind == SceneObjectDescription::kCanvasQuad || object.kind == SceneObjectDescription::kCanvasGlyph)
+            {
+                // The rectangle sits on its parent's centre, its pivot in its own centre.
+                RectTransform& rect = static_cast<RectTransform&>(go->GetTransform());
+                rect.SetSizeDelta(Vector2f(object.canvasRect[2], object.canvasRect[3]));
+                rect.SetAnchoredPosition(Vector2f(object.canvasRect[0] + object.canvasRect[2] * 0.5f, object.canvasRect[1] + object.canvasRect[3] * 0.5f));
+                Component* renderer = AddComponent(*go, UI::CanvasRenderer::GetTypeStatic());
+                ScriptClass* klass = FindScriptingClassInAssemblies(kContentAssemblyName, kFrameCounterNamespace, kCanvasPainterClassName);
+                MonoBehaviour* painter = klass != nullptr ? static_cast<MonoBehaviour*>(AddComponent(*go, MonoBehaviour::GetTypeStatic())) : nullptr;
+                CanvasPaint paint;
+                paint.shape = object.kind == SceneObjectDescription::kCanvasGlyph ? kCanvasPaintGlyph : kCanvasPaintQuad;
+                paint.character = object.glyphCharacter;
+                paint.fontSize = object.glyphSize;
+                paint.red = object.colour.r;
+                paint.green = object.colour.g;
+                paint.blue = object.colour.b;
+                paint.alpha = object.colour.a;
+                if (painter != nullptr)
+                {
+                    painter->SetScriptClass(klass);
+                    if (!SetCanvasPaint(painter->GetInstance(), paint))
+                        painter = nullptr;
+                }
+                components.push_back(renderer);
+                components.push_back(painter);
+            }
+            else if (IsContentCanvasGraphicKind(object.kind))
+            {
+                Sprite* sprite = object.kind == SceneObjectDescription::kCanvasImage && nextImageSprite < imageSprites.size()
+                                     ? imageSprites[nextImageSprite++]
+                                     : nullptr;
+                if (!AddContentCanvasGraphic(*go, object, sprite, builtinFont, components, error))
+                {
+                    ok = false;
+                    break;
+                }
+            }
             else if (object.kind == SceneObjectDescription::kCamera)
             {
                 Camera* camera = static_cast<Camera*>(AddComponent(*go, Camera::GetTypeStatic()));
@@ -927,13 +1473,38 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 camera->SetBackgroundColor(object.background);
                 camera->SetDepth(object.depth);
                 components.push_back(camera);
+                if (object.flareLayer)
+                    components.push_back(AddComponent(*go, FlareLayer::GetTypeStatic()));
+            }
+            else if (object.kind == SceneObjectDescription::kFlare)
+            {
+                LensFlare* flare = static_cast<LensFlare*>(AddComponent(*go, LensFlare::GetTypeStatic()));
+                if (flare != nullptr)
+                    flare->SetFlare(flares[nextFlare]);
+                ++nextFlare;
+                components.push_back(flare);
+            }
+            else if (object.kind == SceneObjectDescription::kHalo)
+            {
+                Halo* halo = static_cast<Halo*>(AddComponent(*go, Halo::GetTypeStatic()));
+                if (halo != nullptr)
+                {
+                    halo->SetColor(ToColor32(object.colour));
+                    halo->SetSize(object.haloSize);
+                }
+                components.push_back(halo);
+            }
+            else if (object.kind == SceneObjectDescription::kAmbient)
+            {
+                // The render settings are written with the level managers, after the objects.
             }
             else
             {
-                ScriptClass* klass = FindScriptingClassInAssemblies(kContentAssemblyName, kFrameCounterNamespace, object.scriptClass.c_str());
+                const ContentScriptClass resolved = ResolveContentScriptClass(object.scriptClass);
+                ScriptClass* klass = FindScriptingClassInAssemblies(resolved.assembly.c_str(), resolved.nameSpace.c_str(), resolved.name.c_str());
                 if (klass == nullptr)
                 {
-                    ok = Fail(error, "no script class " + object.scriptClass + " in " + kContentAssemblyName);
+                    ok = Fail(error, "no script class " + object.scriptClass + " in " + resolved.assembly);
                     break;
                 }
                 MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(AddComponent(*go, MonoBehaviour::GetTypeStatic()));
@@ -976,9 +1547,43 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             if (!ok)
                 break;
         }
-        // The scene's navigation settings (level manager 28): the Player's scene has no baked data.
+        // The scene's navigation settings (level manager 28): the Player's scene has no baked
+        // data, a test scene names the fixture data.
         if (ok)
-            writer.AddObject(*made.Asset<NavMeshSettings>(), local++);
+        {
+            NavMeshSettings* navigation = made.Asset<NavMeshSettings>();
+            navigation->m_NavMeshData = PPtr<NavMeshData>(navMeshData);
+            writer.AddObject(*navigation, local++);
+        }
+        // With an ambient line: the scene's render settings (level manager 26), a custom ambient
+        // whose harmonics are that one colour everywhere. The realtime GI's environment is then
+        // the flat sky colour, which the line gives apart.
+        for (const SceneObjectDescription& object : description.objects)
+            if (ok && object.kind == SceneObjectDescription::kAmbient)
+            {
+                RenderSettings* render = made.Asset<RenderSettings>();
+                render->m_AmbientMode = 4;
+                render->m_AmbientSkyColor = object.skyColour;
+                if (skyboxMaterial != nullptr)
+                    render->m_SkyboxMaterial = PPtr<Material>(skyboxMaterial);
+                render->m_AmbientProbe.SetZero();
+                render->m_AmbientProbe.AddAmbient(ColorRGBA(GammaToLinearSpace(object.colour.r), GammaToLinearSpace(object.colour.g),
+                                                             GammaToLinearSpace(object.colour.b), 1.0f));
+                writer.AddObject(*render, local++);
+            }
+        // With realtime-GI quads: the lightmap settings (level manager 27) holding their scene
+        // mapping and the light probes of their probe set, the GI data beside the scene.
+        if (ok && !giQuads.empty())
+        {
+            LightmapSettings* lightmaps = made.Asset<LightmapSettings>();
+            LightProbes* probes = made.Asset<LightProbes>();
+            ok = BakeContentGI(giQuads, folder, kContentScenePath, *lightmaps, *probes, error);
+            if (ok)
+            {
+                writer.AddObject(*lightmaps, local++);
+                writer.AddObject(*probes, local++);
+            }
+        }
         if (ok)
             ok = WriteFile(writer, folder, "level0", error);
     }
@@ -1024,10 +1629,23 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             shared->m_Assets.push_back(PPtr<Object>(spriteAssets[i]));
             writer.AddObject(*spriteAssets[i], firstSpriteLocal + static_cast<int64_t>(i));
         }
+        for (size_t i = 0; i < flareAssets.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(flareAssets[i]));
+            writer.AddObject(*flareAssets[i], firstFlareLocal + static_cast<int64_t>(i));
+        }
+        if (navMeshData != nullptr)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(navMeshData));
+            writer.AddObject(*navMeshData, navMeshDataLocal);
+        }
         if (ok)
             ok = WriteFile(writer, folder, "sharedassets0.assets", error);
     }
 
+    // The behaviours leave the managers they joined.
+    made.DestroyGameObjects();
     SetGameManager(kMonoManagerSlot, previousScripts);
+    SetGameManager(kDelayedCallManagerSlot, previousDelayedCalls);
     return ok;
 }

@@ -4,7 +4,7 @@
 // (the preload data, the script assets and the mapped shaders), "orvex default resources" (the
 // error shader and the built-in meshes), "level0" (the scene's game objects) and
 // "sharedassets0.assets" (the baked animation clips and controllers, the content's textures and
-// the sprites with their textures and material, preloaded). Needs the engine's classes registered and the script runtime running
+// the sprites with their textures and material, and a test scene's navigation data, preloaded). Needs the engine's classes registered and the script runtime running
 // (StartContentBuilderEngine).
 // Main thread.
 #pragma once
@@ -28,6 +28,18 @@ struct SceneObjectDescription
         kBox3D,  // a BoxCollider, with a Rigidbody when it has a body, drawn as kMesh when coloured
         kSprite, // a SpriteRenderer drawing a Sprite made from a PNG of the content folder
         kLine,   // a LineRenderer in world space with an unlit colour material
+        kTrail,  // a TrailRenderer with an unlit colour material, moved by a TrailMover behaviour
+        kFlare,  // a LensFlare of one quad of a white atlas in the flare's colour
+        kHalo,   // a Halo of the colour and size
+        kLight,  // a Light
+        kCanvas,      // a RectTransform with a Canvas drawn over the screen
+        kCanvasGroup, // a RectTransform with a CanvasGroup, under a canvas or group
+        kCanvasQuad,  // a RectTransform with a CanvasRenderer and the content's canvas painter,
+        kCanvasGlyph, //   under a canvas or group: a quad of a uniform texture, or a glyph
+        kCanvasImage, // a RectTransform with a CanvasRenderer and the UI library's Image or Text,
+        kCanvasText,  //   under a canvas or group (Tools/ContentBuilder/ContentCanvasGraphics.h)
+        kGIQuad, // the built-in quad of a size, lit by realtime GI: its own GI system (Tools/ContentBuilder/ContentGI.h)
+        kAmbient, // the scene's render settings: a custom ambient of one colour
     };
     Kind kind = kCamera;
     std::string name;
@@ -41,9 +53,16 @@ struct SceneObjectDescription
     // name (empty: nothing drawn) and the material's colour.
     std::string meshName;
     ColorRGBA colour{ 1.0f, 1.0f, 1.0f, 1.0f };
+    // Meshes: the "Standard" material (lit per pixel, casting and receiving shadows, lit by the
+    // ambient rather than the light probes) instead of the unlit one, and the object's scale
+    // (its rotation is the lights' field below).
+    bool litMaterial = false;
+    float scale[3] = { 1.0f, 1.0f, 1.0f };
     // Every object's position; 2D physics objects: the body type (0 dynamic, 1 kinematic, 2 static), the
     // box's size, the edge's points.
     float position[3] = { 0.0f, 0.0f, 0.0f };
+    // Every object's tag, one of the built-in ones (Camera.main finds the camera tagged MainCamera).
+    uint32_t tag = 0;
     int32_t bodyType = 0;
     float size[2] = { 1.0f, 1.0f };
     std::vector<float> points; // x, y pairs
@@ -61,7 +80,53 @@ struct SceneObjectDescription
     float border[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     // Lines: the points (x, y, z triples, world space) and the width.
     std::vector<float> linePoints;
-    float lineWidth = 0.1f;
+    float lineWidth = 0.1f; // lines and trails
+    // Trails: how long a point lives, in seconds.
+    float trailTime = 5.0f;
+    // Flares: the quad's size; halos: their size; cameras: whether the camera draws flares (a
+    // FlareLayer).
+    float flareSize = 10.0f;
+    float haloSize = 0.5f;
+    bool flareLayer = false;
+    // Lights: the type (0 spot, 1 directional, 2 point), the colour above, the intensity, the range,
+    // the shadow type (0 none, 1 hard, 2 soft) and strength, the rotation (Euler degrees: the light
+    // shines along its rotated +z) and the quality levels' shadow cascades (0: left as they are).
+    int32_t lightType = 1;
+    float intensity = 1.0f;
+    float range = 10.0f;
+    int32_t shadowType = 0;
+    float shadowStrength = 1.0f;
+    float rotation[3] = { 0.0f, 0.0f, 0.0f };
+    int32_t shadowCascades = 0;
+    float bounceIntensity = 1.0f; // what of the light the realtime GI bounces (0: none)
+    float shadowDistance = 0.0f;  // every quality level's shadow distance (0: left as it is)
+    int32_t shadowResolution = -1; // the light's own shadow map resolution (-1: the quality level's)
+    // Ambient: the flat sky colour the realtime GI's environment takes (the colour above is the
+    // ambient the lit objects get).
+    ColorRGBA skyColour{ 0.212f, 0.227f, 0.259f, 1.0f };
+    // Ambient: the render settings' sky material, when given: the gradient sky in that one colour
+    // (sky, horizon and ground alike, no sun disc), what a camera clearing to its skybox shows.
+    bool hasSkybox = false;
+    ColorRGBA skyboxColour{ 0.0f, 0.0f, 0.0f, 1.0f };
+    // Canvas objects: the canvas or group above (its line comes first); a group's alpha; a
+    // quad's or glyph's rectangle in canvas pixels (x, y of its lower left corner from the
+    // parent's centre, y up, then width and height), drawn in colour; a glyph's character
+    // (one UTF-16 unit) and size in pixels.
+    std::string parent;
+    float groupAlpha = 1.0f;
+    float canvasRect[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    int32_t glyphCharacter = 0;
+    int32_t glyphSize = 0;
+    // Canvas images: the colour of the sprite's centre (colour is its frame's) and the fill
+    // amount of a filled image (negative: sliced); canvas texts: the string (size and colour as
+    // a glyph's) and, with an outline, its colour.
+    ColorRGBA centreColour{ 1.0f, 1.0f, 1.0f, 1.0f };
+    float imageFill = -1.0f;
+    bool textOutline = false;
+    ColorRGBA outlineColour{ 0.0f, 0.0f, 0.0f, 1.0f };
+    std::string canvasText;
+    // Realtime-GI quads: the quad's width and height (its colour is the albedo).
+    float giQuadSize[2] = { 1.0f, 1.0f };
 };
 
 // An animation asset baked from a source file of the content folder (Tools/ContentBuilder/
@@ -88,18 +153,48 @@ struct AudioDescription
     bool playOnAwake = true;
 };
 
+// The online services' endpoints: by default the services' own; a "services test" line turns
+// on their test mode with its configuration and events URLs.
+struct ServicesDescription
+{
+    bool testMode = false;
+    std::string configUrl;
+    std::string eventsUrl;
+};
+
 struct ContentDescription
 {
     std::vector<SceneObjectDescription> objects;
+    ServicesDescription services;
     std::vector<AudioDescription> audio;
     std::vector<SoundDescription> sounds; // written to "sharedassets0.resource"
     std::vector<AnimationAssetDescription> animations;
     // The folder the sources are read from; empty: the project's Content folder.
     std::string sourceFolder;
+    // For tests: the tile count of a fixture NavMeshData (the fixtures' tile writer's grid tiles
+    // of 2 x 2 quads in a row along x, 10 units each) written to the shared assets, preloaded and
+    // named by the scene's NavMeshSettings. 0, the Player's content: the scene has no baked data.
+    int navMeshFixtureTiles = 0;
 };
 
 // Parses the description; false with "line <n>: <why>" in *error on the first bad line.
 bool ParseContentDescription(const std::string& text, ContentDescription& out, std::string* error);
+
+// A script object's class as the script runtime finds it. A class named with the canvas UI
+// library's namespaces ("OrvexEngine.UI.Button", "OrvexEngine.EventSystems.EventSystem") is that
+// library's, in "OrvexEngine.UI.dll"; any other name is a class of the game's scripts.
+struct ContentScriptClass
+{
+    std::string assembly;
+    std::string nameSpace;
+    std::string name;
+};
+ContentScriptClass ResolveContentScriptClass(const std::string& scriptClass);
+
+// The assemblies the content's script manager lists: the engine's, the game's and, when a script
+// object is one of the canvas UI library's classes, "OrvexEngine.UI.dll" (the nested data of its
+// behaviours, such as the event trigger's entries, is stored only for a listed assembly).
+std::vector<std::string> ContentAssemblyNames(const ContentDescription& description);
 
 // Registers the engine's classes and starts the object model and the script runtime with the
 // content's script classes, as the player does (idempotent).

@@ -1,9 +1,12 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
+#include "Content/Scripts/ContentScripts.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Navigation/NavMeshManager.h"
@@ -11,24 +14,42 @@
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Physics3D/Physics3D.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Bindings/PlatformInputServicesIOS.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/ScriptText.h"
+#include "UI/EventSystem/EventInterfaces.h"
+#include "UI/EventSystem/EventSystem.h"
+#include "UI/EventSystem/StandaloneInputModule.h"
+#include "UI/EventSystem/UIBehaviour.h"
+#include "UI/EventSystem/UIClassRegistration.h"
+#include "UI/Graphics/GraphicRaycaster.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
@@ -48,7 +69,16 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "camera Cam background=1,2,3,4,5\n", false, "line 1: bad property \"background=1,2,3,4,5\"", 0 },
         { "camera Cam depth=1x\n", false, "line 1: bad property \"depth=1x\"", 0 },
         { "\nscript Counter\n", false, "line 2: a script needs class=<name>", 0 },
-        { "light Sun\n", false, "line 1: unknown kind \"light\"", 0 },
+        { "lamp Sun\n", false, "line 1: unknown kind \"lamp\"", 0 },
+        { "light Sun\nlight Lamp type=point range=4 shadows=soft strength=0.5 position=0,2,0\n", true, "", 2 },
+        { "light Sun type=area\n", false, "line 1: bad property \"type=area\"", 0 },
+        { "light Sun shadows=blurry\n", false, "line 1: bad property \"shadows=blurry\"", 0 },
+        { "light Sun strength=1.5\n", false, "line 1: bad property \"strength=1.5\"", 0 },
+        { "light Sun cascades=3\n", false, "line 1: bad property \"cascades=3\"", 0 },
+        { "light Sun range=0\n", false, "line 1: bad property \"range=0\"", 0 },
+        { "light Sun rotation=50,30\n", false, "line 1: bad property \"rotation=50,30\"", 0 },
+        { "light Sun box=1,1\n", false, "line 1: bad property \"box=1,1\"", 0 },
+        { "mesh Cube source=Cube.fbx shadows=hard\n", false, "line 1: bad property \"shadows=hard\"", 0 },
         { "camera \"Unterminated\n", false, "line 1: unterminated quoted name", 0 },
         { "camera\n", false, "line 1: missing name", 0 },
         { "camera Cam depth\n", false, "line 1: expected key=value, got \"depth\"", 0 },
@@ -78,6 +108,60 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "audio Cam volume=0.5\n", false, "line 1: an audio line needs sound=<name>", 0 },
         { "audio Cam sound=Tone volume=2\n", false, "line 1: bad property \"volume=2\"", 0 },
         { "audio Cam sound=Tone loop=yes\n", false, "line 1: bad property \"loop=yes\"", 0 },
+        { "camera Cam tag=Main\n", false, "line 1: bad property \"tag=Main\"", 0 },
+        { "trail Comet position=-1,0,0 time=2 width=0.3 colour=0,1,1,1\n", true, "", 1 },
+        { "trail Comet time=0\n", false, "line 1: bad property \"time=0\"", 0 },
+        { "trail Comet points=0,0,0,1,0,0\n", false, "line 1: bad property \"points=0,0,0,1,0,0\"", 0 },
+        { "camera Cam flares=on\nflare Sun position=1,1,5 size=5 colour=1,0,1,1\n", true, "", 2 },
+        { "camera Cam flares=maybe\n", false, "line 1: bad property \"flares=maybe\"", 0 },
+        { "flare Sun size=0\n", false, "line 1: bad property \"size=0\"", 0 },
+        { "halo Glow position=1,1,0 size=0.25 colour=0,1,0,1\n", true, "", 1 },
+        { "halo Glow size=-1\n", false, "line 1: bad property \"size=-1\"", 0 },
+        { "canvas UI mode=overlay\ncanvasgroup Half parent=UI alpha=0.5\nquad Panel parent=Half rect=-10,-20,30,40 colour=1,1,1,1\n"
+          "glyph Letter parent=UI rect=0,0,8,8 text=I size=64 colour=1,0,0,1\n",
+          true, "", 4 },
+        { "canvas UI mode=world\n", false, "line 1: bad property \"mode=world\"", 0 },
+        { "canvas UI position=1,2,3\n", false, "line 1: bad property \"position=1,2,3\"", 0 },
+        { "quad Panel parent=UI rect=0,0,1,1\n", false, "line 1: parent=<name> must name a canvas or canvasgroup line above", 0 },
+        { "camera UI\nquad Panel parent=UI rect=0,0,1,1\n", false, "line 2: parent=<name> must name a canvas or canvasgroup line above", 0 },
+        { "canvas UI\nquad Panel parent=UI\n", false, "line 2: a quad needs rect=<x>,<y>,<width>,<height>", 0 },
+        { "canvas UI\nquad Panel parent=UI rect=0,0,0,1\n", false, "line 2: bad property \"rect=0,0,0,1\"", 0 },
+        { "canvas UI\nquad Panel parent=UI rect=0,0,1,1 text=I\n", false, "line 2: bad property \"text=I\"", 0 },
+        { "canvas UI\ncanvasgroup Half parent=UI alpha=1.5\n", false, "line 2: bad property \"alpha=1.5\"", 0 },
+        { "canvas UI\nglyph Letter parent=UI rect=0,0,8,8 size=64\n", false, "line 2: a glyph needs text=<character> and size=<pixels>", 0 },
+        { "canvas UI\nglyph Letter parent=UI rect=0,0,8,8 text=IJ size=64\n", false, "line 2: bad property \"text=IJ\"", 0 },
+        { "canvas UI\nglyph Letter parent=UI rect=0,0,8,8 text=I size=6.5\n", false, "line 2: bad property \"size=6.5\"", 0 },
+        { "services test config=http://127.0.0.1:9/config events=http://127.0.0.1:9/events\n", true, "", 0 },
+        { "services live\n", false, "line 1: a services line is services test config=<url> events=<url>", 0 },
+        { "services test config=\n", false, "line 1: bad property \"config=\"", 0 },
+        { "services test secret=1\n", false, "line 1: bad property \"secret=1\"", 0 },
+        { "canvas UI\nimage Frame parent=UI rect=0,0,40,20 colour=1,1,0,1 centre=0.5,0,0.5,1\ntext Word parent=UI rect=0,0,80,80 text=Hi! size=32\n", true, "",
+          3 },
+        { "image Frame parent=UI rect=0,0,40,20\n", false, "line 1: parent=<name> must name a canvas or canvasgroup line above", 0 },
+        { "canvas UI\nimage Frame parent=UI centre=1,1,1,1\n", false, "line 2: an image needs rect=<x>,<y>,<width>,<height>", 0 },
+        { "canvas UI\nimage Frame parent=UI rect=0,0,4,4 centre=1,1,1\n", false, "line 2: bad property \"centre=1,1,1\"", 0 },
+        { "canvas UI\nimage Frame parent=UI rect=0,0,4,4 text=I\n", false, "line 2: bad property \"text=I\"", 0 },
+        { "canvas UI\nimage Frame parent=UI rect=0,0,4,4 fill=1.5\n", false, "line 2: bad property \"fill=1.5\"", 0 },
+        { "canvas UI\ntext Word parent=UI rect=0,0,8,8 text=I size=8 fill=0.5\n", false, "line 2: bad property \"fill=0.5\"", 0 },
+        { "canvas UI\ntext Word parent=UI rect=0,0,8,8 text=I size=8 outline=0,0,0\n", false, "line 2: bad property \"outline=0,0,0\"", 0 },
+        { "canvas UI\nimage Frame parent=UI rect=0,0,8,8 outline=0,0,0,1\n", false, "line 2: bad property \"outline=0,0,0,1\"", 0 },
+        { "canvas UI\ntext Word parent=UI rect=0,0,8,8 size=12\n", false, "line 2: a text needs text=<characters> and size=<pixels>", 0 },
+        { "canvas UI\ntext Word parent=UI rect=0,0,8,8 text=I\n", false, "line 2: a text needs text=<characters> and size=<pixels>", 0 },
+        { "canvas UI\ntext Word parent=UI rect=0,0,8,8 text=I size=0\n", false, "line 2: bad property \"size=0\"", 0 },
+        { "canvas UI\ntext Word parent=UI rect=0,0,8,8 text=I centre=1,1,1,1\n", false, "line 2: bad property \"centre=1,1,1,1\"", 0 },
+        { "mesh Plane source=Quad.fbx shader=standard scale=6,3.6,1 rotation=25,-20,0\nmesh Cube source=Cube.fbx shader=unlit\n", true, "", 2 },
+        { "mesh Plane source=Quad.fbx shader=lit\n", false, "line 1: bad property \"shader=lit\"", 0 },
+        { "mesh Plane source=Quad.fbx scale=6,3.6\n", false, "line 1: bad property \"scale=6,3.6\"", 0 },
+        { "box3d Box shader=standard\n", false, "line 1: bad property \"shader=standard\"", 0 },
+        { "light Sun bounce=0 distance=20\nambient Ambient colour=0,0,0,1 sky=1,1,1,1\n", true, "", 2 },
+        { "light Sun bounce=-1\n", false, "line 1: bad property \"bounce=-1\"", 0 },
+        { "light Sun distance=0\n", false, "line 1: bad property \"distance=0\"", 0 },
+        { "light Sun resolution=0\n", false, "line 1: bad property \"resolution=0\"", 0 },
+        { "light Sun resolution=512.5\n", false, "line 1: bad property \"resolution=512.5\"", 0 },
+        { "ambient Ambient sky=1,1\n", false, "line 1: bad property \"sky=1,1\"", 0 },
+        { "ambient Ambient skybox=1,0.5,0,1\n", true, "", 1 },
+        { "ambient Ambient skybox=1,0.5\n", false, "line 1: bad property \"skybox=1,0.5\"", 0 },
+        { "ambient A colour=0,0,0,1\nambient B colour=1,1,1,1\n", false, "line 2: a scene has one ambient", 0 },
     };
     for (const Case& c : cases)
     {
@@ -93,8 +177,9 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
     }
 
     ContentDescription description;
-    ASSERT_TRUE(ParseContentDescription("camera \"Main Camera\" clear=depth background=0.25,0.5,0.75,1 depth=-1\n", description, nullptr));
+    ASSERT_TRUE(ParseContentDescription("camera \"Main Camera\" clear=depth background=0.25,0.5,0.75,1 depth=-1 tag=MainCamera\n", description, nullptr));
     const SceneObjectDescription& camera = description.objects[0];
+    EXPECT_EQ(camera.tag, static_cast<uint32_t>(kMainCameraTag));
     EXPECT_EQ(camera.name, "Main Camera");
     EXPECT_EQ(camera.clearFlags, static_cast<uint32_t>(kCameraClearDepth));
     EXPECT_EQ(camera.background, ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f));
@@ -119,6 +204,110 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
     EXPECT_EQ(description.objects[0].colour, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f));
     EXPECT_EQ(description.objects[0].size3D[1], 2.0f);
     EXPECT_EQ(description.objects[1].meshName, "");
+
+    // A light line's values; unset, a directional light without shadows that leaves the cascades.
+    ASSERT_TRUE(ParseContentDescription("light Sun type=spot colour=1,0.5,0,1 intensity=2 range=7 shadows=hard strength=0.25 cascades=4 "
+                                        "rotation=50,-30,0\nlight Plain\n",
+                                        description, nullptr));
+    const SceneObjectDescription& sun = description.objects[0];
+    EXPECT_EQ(sun.kind, SceneObjectDescription::kLight);
+    EXPECT_EQ(sun.lightType, 0);
+    EXPECT_EQ(sun.colour, ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
+    EXPECT_EQ(sun.intensity, 2.0f);
+    EXPECT_EQ(sun.range, 7.0f);
+    EXPECT_EQ(sun.shadowType, 1);
+    EXPECT_EQ(sun.shadowStrength, 0.25f);
+    EXPECT_EQ(sun.shadowCascades, 4);
+    EXPECT_EQ(sun.rotation[0], 50.0f);
+    EXPECT_EQ(sun.rotation[1], -30.0f);
+    const SceneObjectDescription& plain = description.objects[1];
+    EXPECT_EQ(plain.lightType, 1);
+    EXPECT_EQ(plain.shadowType, 0);
+    EXPECT_EQ(plain.shadowCascades, 0);
+}
+
+// A light line becomes a Light on its own game object of the scene, and its cascades those of
+// every quality level of the global managers.
+TEST(ContentDescription, ALightLineBuildsALightAndTheQualityLevelsCascades)
+{
+    ContentDescription description;
+    ASSERT_TRUE(ParseContentDescription("camera Cam\nlight Sun type=spot colour=1,0.5,0,1 intensity=2 range=7 shadows=soft strength=0.25 "
+                                        "cascades=4 rotation=90,0,0 position=0,3,0 resolution=300\n",
+                                        description, nullptr));
+    char folder[] = "/tmp/orvex-content-light-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string error;
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(BuildPlayerData(description, folder, &error)) << error;
+    }
+    InitPersistentManager();
+    PersistentManager& manager = GetPersistentManager();
+    const std::string level = std::string(folder) + "/level0";
+    const std::string managers = std::string(folder) + "/globalgamemanagers";
+    ASSERT_EQ(manager.LoadFileCompletely(level.c_str()), 0);
+    dynamic_array<Object*> lights(kMemTempAlloc);
+    Object::FindObjectsOfType(Light::GetTypeStatic(), lights);
+    ASSERT_EQ(lights.size(), 1u);
+    const Light& sun = *static_cast<Light*>(lights[0]);
+    EXPECT_EQ(std::string(sun.GetGameObject().GetName()), "Sun");
+    const SharedLightData& data = sun.GetLightData();
+    EXPECT_EQ(data.m_Type, kLightSpot);
+    EXPECT_EQ(sun.GetColor(), ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
+    EXPECT_EQ(sun.GetIntensity(), 2.0f);
+    EXPECT_EQ(data.m_Range, 7.0f);
+    EXPECT_EQ(data.m_Shadows.m_Type, 2);
+    EXPECT_EQ(sun.GetShadowStrength(), 0.25f);
+    EXPECT_EQ(data.m_Shadows.m_CustomResolution, 300); // the map rounds it up when it sizes itself
+    // Turned 90 degrees about x, the light shines straight down.
+    const Vector3f forward = sun.GetGameObject().GetTransform().TransformDirection(Vector3f(0, 0, 1));
+    EXPECT_NEAR(forward.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(sun.GetGameObject().GetTransform().GetPosition().y, 3.0f, 1e-6f);
+
+    ASSERT_EQ(manager.LoadFileCompletely(managers.c_str()), 0);
+    const QualitySettings* quality = dynamic_pptr_cast<QualitySettings>(
+        PPtr<Object>(manager.GetInstanceIDFromPathAndLocalID(managers.c_str(), kQualitySettingsSlot + 1)));
+    ASSERT_NE(quality, nullptr);
+    ASSERT_FALSE(quality->m_QualitySettings.empty());
+    for (const QualitySetting& l : quality->m_QualitySettings)
+        EXPECT_EQ(l.shadowCascades, 4) << l.name.c_str();
+    DeletePathRecursive(core::string(folder));
+}
+
+// Canvas lines' values.
+TEST(ContentDescription, CanvasLinesKeepTheirRectsColoursAndAlphas)
+{
+    ContentDescription description;
+    // A canvas quad's rect and colour, a glyph's character and size, a group's alpha.
+    ASSERT_TRUE(ParseContentDescription("canvas UI\ncanvasgroup Half parent=UI alpha=0.25\nquad Panel parent=Half rect=-10,-20,30,40 colour=0,1,0,1\n"
+                                        "glyph Letter parent=UI rect=0,0,8,8 text=I size=64 colour=1,0,0,1\n",
+                                        description, nullptr));
+    EXPECT_EQ(description.objects[1].groupAlpha, 0.25f);
+    const SceneObjectDescription& panel = description.objects[2];
+    EXPECT_EQ(panel.kind, SceneObjectDescription::kCanvasQuad);
+    EXPECT_EQ(panel.parent, "Half");
+    EXPECT_EQ(std::vector<float>(panel.canvasRect, panel.canvasRect + 4), (std::vector<float>{ -10.0f, -20.0f, 30.0f, 40.0f }));
+    EXPECT_EQ(panel.colour, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(description.objects[3].glyphCharacter, 'I');
+    EXPECT_EQ(description.objects[3].glyphSize, 64);
+    // An image's frame and centre colours; a text's string, size and colour.
+    ASSERT_TRUE(ParseContentDescription("canvas UI\nimage Frame parent=UI rect=1,2,40,20 colour=1,1,0,1 centre=0.5,0,0.5,1\n"
+                                        "text Word parent=UI rect=0,0,80,80 text=Hi! size=32 colour=1,0.5,0,1\n"
+                                        "image Quarter parent=UI rect=0,0,8,8 fill=0.25\n",
+                                        description, nullptr));
+    const SceneObjectDescription& image = description.objects[1];
+    EXPECT_EQ(image.kind, SceneObjectDescription::kCanvasImage);
+    EXPECT_EQ(std::vector<float>(image.canvasRect, image.canvasRect + 4), (std::vector<float>{ 1.0f, 2.0f, 40.0f, 20.0f }));
+    EXPECT_EQ(image.colour, ColorRGBA(1.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(image.centreColour, ColorRGBA(0.5f, 0.0f, 0.5f, 1.0f));
+    EXPECT_LT(image.imageFill, 0.0f);
+    const SceneObjectDescription& text = description.objects[2];
+    EXPECT_EQ(text.kind, SceneObjectDescription::kCanvasText);
+    EXPECT_EQ(text.canvasText, "Hi!");
+    EXPECT_EQ(text.glyphSize, 32);
+    EXPECT_EQ(text.colour, ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
+    EXPECT_FALSE(text.textOutline);
+    EXPECT_EQ(description.objects[3].imageFill, 0.25f);
 }
 
 namespace
@@ -128,8 +317,66 @@ double s_PlayerClock = 1.0;
 double PlayerClock() { return s_PlayerClock; }
 } // namespace
 
+namespace headlessplayerclicks
+{
+namespace es = OrvexEngine::EventSystems;
+int s_Frame = 0;
+std::vector<int> s_ClickFrames; // the frame of each click the counter heard
+
+// A behaviour that notes the frame of every pointer click it is sent.
+struct ClickCounter : es::UIBehaviour
+{
+    void OnPointerClick(es::PointerEventData*) { s_ClickFrames.push_back(s_Frame); }
+};
+
+ScriptClass* ClickCounterClass()
+{
+    static ScriptClass* klass = [] {
+        ScriptImage* image = ScriptRegisterImage("Assembly-CSharp.dll");
+        ScriptClass* c = ScriptRegisterClass(image, "ContentTests", "ClickCounter", OrvexEngine::ScriptClassOf<es::UIBehaviour>(),
+                                             int32_t(sizeof(ClickCounter)));
+        ScriptBindNativeClass<ClickCounter>(c);
+        es::RegisterClassOps(c, es::ClassOpsOf<ClickCounter>());
+        es::ImplementInterface<es::IPointerClickHandler, ClickCounter>(c);
+        return c;
+    }();
+    return klass;
+}
+
+// The scene's game object of that name, as the script side sees it.
+ScriptRef<OrvexEngine::GameObject> FindSceneObject(const char* name)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(GameObject::GetTypeStatic(), objects);
+    for (Object* o : objects)
+        if (std::string(static_cast<GameObject*>(o)->GetName()) == name)
+            return ScriptRef<OrvexEngine::GameObject>(static_cast<OrvexEngine::GameObject*>(GetOrCreateScriptingWrapper(o)));
+    return ScriptRef<OrvexEngine::GameObject>();
+}
+
+// One finger at a pixel of the 640 x 480 view (rows from the bottom), in the phase.
+void TouchAt(float x, float y, int32_t phase)
+{
+    static int identity;
+    PlatformTouch touch;
+    touch.identity = &identity;
+    touch.phase = phase;
+    touch.timestamp = s_PlayerClock;
+    touch.location[0] = touch.previousLocation[0] = x;
+    touch.location[1] = touch.previousLocation[1] = 480.0f - y; // the view's origin is its top left
+    touch.viewSize[0] = 640.0f;
+    touch.viewSize[1] = 480.0f;
+    touch.tapCount = 1;
+    const void* all[] = { &identity };
+    if (phase == kTouchBegan)
+        EngineSendTouchesBegan(&touch, 1, all, 1);
+    else
+        EngineSendTouchesEnded(&touch, 1, all, 1);
+}
+} // namespace headlessplayerclicks
+
 // The whole player in one process: the built content, the engine started through the shell's C
-// interface on a surfaceless OpenGL ES context, 150 frames.
+// interface on a surfaceless OpenGL ES context with a display of 640 x 480, 150 frames.
 TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
 {
     std::string reason;
@@ -147,7 +394,8 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     LogCapture log;
     ConsoleCapture console;
     SetElapsedSecondsFunction(&PlayerClock);
-    headlessplayer::Launch(bundle.Path());
+    const int width = 640, height = 480;
+    headlessplayer::Launch(bundle.Path(), width, height);
     ASSERT_NE(GetGameManager(kBuildSettingsSlot), nullptr);
     // The session's two managers load from their slots.
     EXPECT_NE(dynamic_pptr_cast<NetworkManager>(GetGameManager(kNetworkManagerSlot)), nullptr);
@@ -211,6 +459,10 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     ASSERT_NE(graphics, nullptr);
     for (int32_t kind = 0; kind < GraphicsSettings::kBuiltinShaderKinds; ++kind)
         EXPECT_EQ(graphics->GetBuiltinShaderSettings(kind).m_Mode, 1) << "kind " << kind;
+    // The cameras' screen-space shadow mask has its shader.
+    const Shader* maskShader = graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader;
+    ASSERT_NE(maskShader, nullptr);
+    EXPECT_EQ(maskShader->GetShaderName(), kContentScreenSpaceShadowsShaderName);
     EXPECT_EQ(graphics->m_AlwaysIncludedShaders.size(), GetContentMappedShaderSources().size());
     for (const PPtr<Shader>& shader : graphics->m_AlwaysIncludedShaders)
         EXPECT_NE(static_cast<Shader*>(shader), nullptr);
@@ -268,41 +520,174 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     // clear colour is left.
     dynamic_array<Object*> cameras(kMemTempAlloc);
     Object::FindObjectsOfType(Camera::GetTypeStatic(), cameras);
+    // The scene's one camera; the reflection probes' hidden camera (made for the sky's reflection)
+    // is disabled.
+    cameras.erase(std::remove_if(cameras.begin(), cameras.end(), [](Object* o) { return !static_cast<Camera*>(o)->GetEnabled(); }), cameras.end());
     ASSERT_EQ(cameras.size(), 1u);
     const Camera& camera = *static_cast<Camera*>(cameras[0]);
     const Vector3f resting = camera.WorldToScreenPoint(cubePosition);
     const Vector3f start = camera.WorldToScreenPoint(Vector3f(-3.0f, 2.0f, 6.0f));
     const Vector3f heldPixel = camera.WorldToScreenPoint(heldStart), freePixel = camera.WorldToScreenPoint(freeStart);
+    // The trail's mover carried it two units along +x from (-1, -0.9, 0); its cyan ribbon lies
+    // along the whole path, through the middle at (0, -0.9, 0).
+    dynamic_array<Object*> trails(kMemTempAlloc);
+    Object::FindObjectsOfType(TrailRenderer::GetTypeStatic(), trails);
+    ASSERT_EQ(trails.size(), 1u);
+    const TrailRenderer& trail = *static_cast<TrailRenderer*>(trails[0]);
+    EXPECT_NEAR(trail.GetGameObject().GetTransform().GetPosition().x, -1.0f + kTrailMoverSpeed * kTrailMoverSeconds, 1e-3f);
+    EXPECT_GE(trail.GetPointCount(), 2);
+    const Vector3f trailPixel = camera.WorldToScreenPoint(Vector3f(0.0f, -0.9f, 0.0f));
+    // The flare camera has faded the magenta flare in: its colour is added onto the clear colour.
+    ASSERT_NE(FlareManager::Get().GetFadeValues(camera), nullptr);
+    ASSERT_EQ(FlareManager::Get().GetFadeValues(camera)->size(), 1u);
+    EXPECT_EQ((*FlareManager::Get().GetFadeValues(camera))[0], 1.0f);
+    const Vector3f flarePixel = camera.WorldToScreenPoint(Vector3f(-1.45f, 1.35f, 0.0f));
+    // The green halo is added onto the clear colour (its green saturates).
+    const Vector3f haloPixel = camera.WorldToScreenPoint(Vector3f(1.6f, 1.2f, 0.0f));
+    // The sun (soft shadows, 2 cascades, black ambient) puts the lit cube's shadow on the lit plane
+    // (albedo 0.8, turned to face the sun): black in its middle, the full sun across from it; the
+    // first realtime-GI quad (albedo (0.8, 0.4, 0.2), a white sky) shows its albedo times the
+    // stand-in's texel, beside the green panel.
+    const Vector3f shadowPixel = camera.WorldToScreenPoint(Vector3f(-0.699f, 3.247f, 7.421f));
+    const Vector3f sunlitPixel = camera.WorldToScreenPoint(Vector3f(2.359f, 3.247f, 8.535f));
+    const Vector3f giPixel = camera.WorldToScreenPoint(Vector3f(-0.69f, -1.3f, 0.0f));
     EXPECT_EQ(GetContentFramesCounted(), frames) << console.Text();
     EXPECT_EQ(log.Count("FrameCounter: frame "), static_cast<size_t>(frames));
     EXPECT_TRUE(log.Contains("FrameCounter: frame 150"));
     EXPECT_EQ(headlessplayer::GetDisplay().presents, frames);
     // The camera clears to (0.25, 0.5, 0.75, 1) and draws the content's red cube in the middle,
-    // the green one on the floor, to the left, and the held yellow one up to the right.
+    // the green one on the floor, to the left, and the held yellow one up to the right. Over
+    // them the overlay canvas (its centre the screen's, rows counted from the bottom) shows
+    // its green panel, the red "I" at its rect's centre and the white panel under the group
+    // at alpha 0.5, half-way to the clear colour, in each panel's middle and near its corners.
+    // The canvas UI library's graphics rebuilt their meshes before the canvas was drawn: the
+    // sliced image (140 x 50 over a 32 x 32 sprite) keeps its yellow frame 8 pixels wide, its
+    // purple centre reaching 14 pixels in from every corner, and the orange "I" of the text
+    // stands in the middle of its rect with the clear colour at the rect's left edge. The image
+    // filled a quarter turn clockwise from the bottom shows its bottom left quarter only.
     struct Expected
     {
         const char* where;
         int x, y;
         uint8_t rgb[3];
+        int alpha = 255; // -1: not checked (the canvas blends the target's alpha as its colour)
     };
-    const int last = headlessplayer::kDisplaySize - 1;
-    const Expected expected[] = { { "centre", last / 2, last / 2, { 255, 0, 0 } },
+    const int right = width - 1, top = height - 1, midX = width / 2, midY = height / 2;
+    const Expected expected[] = { { "centre", right / 2, top / 2, { 255, 0, 0 } },
+                                  { "green panel's middle", midX + 10, midY - 180, { 0, 255, 0 } },
+                                  { "green panel's lower left", midX - 88, midY - 228, { 0, 255, 0 } },
+                                  { "green panel's upper right", midX + 107, midY - 133, { 0, 255, 0 } },
+                                  { "the glyph's quad centre", midX + 240, midY - 180, { 255, 0, 0 } },
+                                  { "faded panel's middle", midX - 215, midY - 193, { 160, 192, 223 }, -1 },
+                                  { "faded panel's lower left", midX - 298, midY - 228, { 160, 192, 223 }, -1 },
+                                  { "faded panel's upper right", midX - 133, midY - 158, { 160, 192, 223 }, -1 },
+                                  { "beside the faded panel", midX - 127, midY - 193, { 64, 128, 191 } },
+                                  { "image's middle", midX - 90, midY + 211, { 128, 0, 128 } },
+                                  { "image's frame, lower left", midX - 158, midY + 188, { 255, 255, 0 } },
+                                  { "image's frame, upper right", midX - 23, midY + 233, { 255, 255, 0 } },
+                                  { "image's frame, upper left", midX - 158, midY + 233, { 255, 255, 0 } },
+                                  { "image's centre near its lower left", midX - 146, midY + 200, { 128, 0, 128 } },
+                                  { "image's centre near its upper right", midX - 35, midY + 221, { 128, 0, 128 } },
+                                  { "text's glyph", midX - 280, midY + 70, { 255, 128, 0 } },
+                                  { "filled image's bottom left quarter", midX + 210, midY - 112, { 255, 128, 128 } },
+                                  { "filled image's top left quarter", midX + 210, midY - 97, { 64, 128, 191 } },
+                                  { "filled image's top right quarter", midX + 230, midY - 97, { 64, 128, 191 } },
+                                  { "filled image's bottom right quarter", midX + 230, midY - 112, { 64, 128, 191 } },
+                                  { "text's rect's left edge", midX - 314, midY + 70, { 64, 128, 191 } },
                                   { "falling cube at rest", static_cast<int>(resting.x), static_cast<int>(resting.y), { 0, 255, 0 } },
                                   { "falling cube's start", static_cast<int>(start.x), static_cast<int>(start.y), { 64, 128, 191 } },
                                   { "held cube", static_cast<int>(heldPixel.x), static_cast<int>(heldPixel.y), { 255, 255, 0 } },
                                   { "free cube's start", static_cast<int>(freePixel.x), static_cast<int>(freePixel.y), { 64, 128, 191 } },
+                                  { "trail's middle", static_cast<int>(trailPixel.x), static_cast<int>(trailPixel.y), { 0, 255, 255 } },
+                                  { "flare", static_cast<int>(flarePixel.x), static_cast<int>(flarePixel.y), { 255, 128, 255 } },
+                                  { "halo", static_cast<int>(haloPixel.x), static_cast<int>(haloPixel.y), { 64, 255, 191 } },
+                                  { "plane in the cube's shadow", static_cast<int>(shadowPixel.x), static_cast<int>(shadowPixel.y), { 0, 0, 0 } },
+                                  { "sunlit plane", static_cast<int>(sunlitPixel.x), static_cast<int>(sunlitPixel.y), { 204, 204, 204 } },
+                                  { "realtime-GI quad", static_cast<int>(giPixel.x), static_cast<int>(giPixel.y), { 163, 41, 10 } },
                                   { "bottom left", 0, 0, { 64, 128, 191 } },
-                                  { "bottom right", last, 0, { 64, 128, 191 } },
-                                  { "top left", 0, last, { 64, 128, 191 } },
-                                  { "top right", last, last, { 64, 128, 191 } } };
+                                  { "bottom right", right, 0, { 64, 128, 191 } },
+                                  { "top left", 0, top, { 64, 128, 191 } },
+                                  { "top right", right, top, { 64, 128, 191 } } };
     for (const Expected& e : expected)
     {
         SCOPED_TRACE(e.where);
-        ASSERT_TRUE(e.x >= 0 && e.x <= last && e.y >= 0 && e.y <= last) << e.x << ", " << e.y;
+        ASSERT_TRUE(e.x >= 0 && e.x <= right && e.y >= 0 && e.y <= top) << e.x << ", " << e.y;
         const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(e.x, e.y);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(pixel[c], e.rgb[c], 2) << "channel " << c;
-        EXPECT_EQ(pixel[3], 255);
+        if (e.alpha >= 0)
+            EXPECT_EQ(pixel[3], e.alpha);
+    }
+
+    // The text's black outline: around the glyph only the text colour, the outline colour and
+    // blends of them and the clear colour show, and both colours do.
+    {
+        const int clear[3] = { 64, 128, 191 }, text[3] = { 255, 128, 0 }, outline[3] = { 0, 0, 0 };
+        auto nearBlend = [](const uint8_t* p, const int* a, const int* b) {
+            float dd = 0.0f, dp = 0.0f;
+            for (int c = 0; c < 3; ++c)
+            {
+                dd += float((b[c] - a[c]) * (b[c] - a[c]));
+                dp += float((p[c] - a[c]) * (b[c] - a[c]));
+            }
+            const float t = dd > 0.0f ? std::clamp(dp / dd, 0.0f, 1.0f) : 0.0f;
+            for (int c = 0; c < 3; ++c)
+                if (std::fabs(float(p[c]) - (float(a[c]) + t * float(b[c] - a[c]))) > 3.0f)
+                    return false;
+            return true;
+        };
+        auto exactly = [](const uint8_t* p, const int* a) { return std::abs(p[0] - a[0]) <= 2 && std::abs(p[1] - a[1]) <= 2 && std::abs(p[2] - a[2]) <= 2; };
+        int textPixels = 0, outlinePixels = 0, strays = 0;
+        for (int y = midY + 31; y < midY + 109; ++y)
+            for (int x = midX - 315; x < midX - 245; ++x)
+            {
+                const uint8_t* p = headlessplayer::GetDisplay().Pixel(x, y);
+                if (!nearBlend(p, clear, text) && !nearBlend(p, clear, outline) && !nearBlend(p, text, outline))
+                    ++strays;
+                textPixels += exactly(p, text);
+                outlinePixels += exactly(p, outline);
+            }
+        EXPECT_EQ(strays, 0);
+        EXPECT_GT(textPixels, 0);
+        EXPECT_GT(outlinePixels, 0);
+    }
+
+    // A finger on the filled image's drawn quarter: with an event system, its input module and
+    // a graphic raycaster on the canvas, the press finds the image through the canvas's graphics
+    // and the release clicks it, once, in the release frame.
+    {
+        using namespace headlessplayerclicks;
+        namespace ui = OrvexEngine::UI;
+        ScriptRef<OrvexEngine::GameObject> overlay = FindSceneObject("Overlay"), filled = FindSceneObject("Quarter Fill");
+        ASSERT_NE(overlay.Get(), nullptr);
+        ASSERT_NE(filled.Get(), nullptr);
+        ASSERT_NE(overlay->AddComponent<ui::GraphicRaycaster>().Get(), nullptr);
+        ScriptRef<OrvexEngine::GameObject> events = OrvexEngine::GameObject::New(OrvexEngine::MakeString("EventSystem").Get());
+        ASSERT_NE(events->AddComponent<es::EventSystem>().Get(), nullptr);
+        ScriptRef<es::StandaloneInputModule> module = events->AddComponent<es::StandaloneInputModule>();
+        ASSERT_NE(module.Get(), nullptr);
+        module->set_forceModuleActive(true);
+        ASSERT_NE(filled->AddComponent(ScriptClassGetTypeObject(ClickCounterClass())).Get(), nullptr);
+        s_ClickFrames.clear();
+        // The shell's script-side input calls, as the Player program installs them.
+        InstallPlatformInputServices(ShellInputFunctions());
+        auto frame = [&] {
+            ++s_Frame;
+            s_PlayerClock += 1.0 / 60.0;
+            headlessplayer::Frame();
+        };
+        frame();
+        frame();
+        TouchAt(static_cast<float>(midX + 210), static_cast<float>(midY - 112), kTouchBegan);
+        frame();
+        frame();
+        EXPECT_TRUE(s_ClickFrames.empty()) << console.Text();
+        TouchAt(static_cast<float>(midX + 210), static_cast<float>(midY - 112), kTouchEnded);
+        frame();
+        const int release = s_Frame;
+        frame();
+        ASSERT_EQ(s_ClickFrames.size(), 1u) << console.Text();
+        EXPECT_EQ(s_ClickFrames[0], release);
     }
 
     // A quit request (the input manager's two flags, as the script call sets them) ends the
@@ -316,4 +701,5 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     EXPECT_FALSE(IsRuntimeInitialized());
     EXPECT_EQ(GetGameManager(kBuildSettingsSlot), nullptr);
     SetElapsedSecondsFunction(nullptr);
+    SetPlatformInputServices(PlatformInputServices());
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shading/ComputeShader.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/ShaderProgramBlob.h"
 #include "Runtime/Shading/Shader.h"
@@ -203,9 +204,10 @@ TEST(ContentSeeds, GeometryFuzzCorpora)
 // names the source root. ShaderAssetFuzz: selector bit 0 the material, bits 1-2 the reader (0
 // streamed, 1 swapped, 2 safe); the error shader, the unlit colour shader with its three platforms'
 // blobs, a material of it with a colour and its emission keyword, and a variant collection of it
-// (selector bit 3). ShaderProgramBlobFuzz: the
-// unlit shader's OpenGL ES 3 block as records (twelve zero bytes first) and compressed (its lengths
-// and offset first).
+// (selector bit 3), and the content's test compute shader (bit 4) built on the device of its
+// OpenGL ES variant (bits 5-6 at 1), of its Metal variant (2) and of neither (3).
+// ShaderProgramBlobFuzz: the unlit shader's OpenGL ES 3 block as records (twelve zero bytes first)
+// and compressed (its lengths and offset first).
 TEST(ContentSeeds, ShadingFuzzCorpora)
 {
     const char* root = std::getenv("ORVEX_SHADING_CORPUS_DIR");
@@ -269,6 +271,11 @@ TEST(ContentSeeds, ShadingFuzzCorpora)
     collection->AddVariant(unlit, kPassShadowCaster, ShaderKeywordSet());
     saveEveryReader(*collection, "variant-collection", 8);
     Object::DestroyAndFree(collection);
+    ComputeShader* compute = MakeContentTestComputeShader();
+    saveEveryReader(*compute, "compute-shader-metal", 0x10 | 0x40);
+    Save(assets + "compute-shader-gles-streamed.bin", 0x10 | 0x20, Stored(*compute));
+    Save(assets + "compute-shader-elsewhere-streamed.bin", 0x10 | 0x60, Stored(*compute));
+    Object::DestroyAndFree(compute);
     Object::DestroyAndFree(material);
     Object::DestroyAndFree(unlit);
 }

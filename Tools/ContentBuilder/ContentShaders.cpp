@@ -1,15 +1,24 @@
 #include "Tools/ContentBuilder/ContentShaders.h"
 
+#include "Tools/ContentBuilder/ContentDeferredShaders.h"
+
+#include "Runtime/Shading/ComputeShader.h"
 #include "Runtime/Shading/Passes/ShaderProgramBlob.h"
 #include "Runtime/Shading/Serialized/SerializedShader.h"
 #include "Runtime/Shading/Shader.h"
 
 #include <cstring>
+#include <initializer_list>
 
 const char* const kContentDepthNormalsShaderName = "Hidden/Internal-DepthNormalsTexture";
 const char* const kContentHaloShaderName = "Hidden/Internal-Halo";
+const char* const kContentFlareShaderName = "Hidden/Internal-Flare";
 const char* const kContentSpritesShaderName = "Sprites/Default";
 const char* const kContentUIDefaultShaderName = "UI/Default";
+const char* const kContentSixSidedSkyShaderName = "Skybox/6 Sided";
+const char* const kContentGradientSkyShaderName = "Skybox/Gradient";
+const char* const kContentScreenSpaceShadowsShaderName = "Hidden/Internal-ScreenSpaceShadows";
+const char* const kContentRealtimeGIShaderName = "Orvex/Realtime GI Lit";
 
 namespace contentshaders_detail
 {
@@ -17,8 +26,24 @@ namespace contentshaders_detail
 constexpr uint32_t kPlatformGLES3 = 9, kPlatformGLES2 = 5, kPlatformMetal = 14;
 constexpr int32_t kProgramGLES3 = 4, kProgramGLES2 = 5, kProgramMetalVertex = 23, kProgramMetalFragment = 24;
 // Vertex channels the shaders read: position, texture coordinate 0 and, for shaders of vertex
-// colours, the colour, bound to the shader inputs of the same number (inputs count from 12).
-constexpr int32_t kChannelPosition = 0, kChannelColour = 2, kChannelTexCoord0 = 3, kFirstShaderInput = 12;
+// colours, the colour, for lit shaders the normal and, when asked, texture coordinate 1, bound
+// to the shader inputs of the same number (inputs count from 12).
+constexpr int32_t kChannelPosition = 0, kChannelNormal = 1, kChannelColour = 2, kChannelTexCoord0 = 3, kChannelTexCoord1 = 4, kFirstShaderInput = 12;
+
+bool HasProperty(const ContentShaderSource& source, const char* name)
+{
+    for (const ContentShaderProperty& p : source.properties)
+        if (p.name == name)
+            return true;
+    return false;
+}
+
+// A lightmap-placed vertex reads the built-in scale and offset, declared here unless the
+// shader has it as a property (its fragments read it too).
+bool DeclaresLightmapST(const ContentShaderSource& source, const ContentShaderVariant& variant)
+{
+    return variant.lightmapVertex && !HasProperty(source, "orvex_DynamicLightmapST");
+}
 
 const char* UniformType(const ContentShaderProperty& p)
 {
@@ -46,37 +71,275 @@ std::string UniformDeclarations(const ContentShaderSource& source, const char* p
     return text;
 }
 
+bool HasKeyword(const ContentShaderVariant& variant, const char* keyword)
+{
+    const std::string padded = " " + variant.keywords + " ";
+    return padded.find(std::string(" ") + keyword + " ") != std::string::npos;
+}
+
+// Each keyword of the variant as a macro, so the lighting text picks its light type.
+std::string KeywordDefines(const ContentShaderVariant& variant)
+{
+    std::string text, word;
+    for (const char c : variant.keywords + " ")
+    {
+        if (c != ' ')
+        {
+            word += c;
+            continue;
+        }
+        if (!word.empty())
+            text += "#define " + word + " 1\n";
+        word.clear();
+    }
+    return text;
+}
+
+// The light cookie a lit variant samples as "_LightTexture0": 2 a 2D texture (a spot light's,
+// always bound, the default soft one without its own; a directional light's), 4 a point light's
+// cube, 0 none. A plain point light's fall-off is computed, not looked up.
+int CookieDimension(const ContentShaderSource& source, const ContentShaderVariant& variant)
+{
+    if (source.lighting != ContentLighting::kForward)
+        return 0;
+    if (HasKeyword(variant, "SPOT") || HasKeyword(variant, "DIRECTIONAL_COOKIE"))
+        return 2;
+    return HasKeyword(variant, "POINT_COOKIE") ? 4 : 0;
+}
+
+// The built-in constants a lighting kind reads, with the stage that reads them (OpenGL ES
+// declares them there; Metal has one value block for both stages). Rows 1 a vector, 4 a matrix.
+struct LightingConstant
+{
+    const char* name;
+    int rows;
+    int count; // > 1: an array
+    bool vertex;
+    ContentLighting from; // the least lighting kind that reads it
+};
+constexpr LightingConstant kLightingConstants[] = {
+    { "_WorldSpaceLightPos0", 1, 1, false, ContentLighting::kSun },
+    { "_LightColor0", 1, 1, false, ContentLighting::kSun },
+    { "orvex_WorldToObject", 4, 1, true, ContentLighting::kForward },
+    { "orvex_4LightPosX0", 1, 1, true, ContentLighting::kForward },
+    { "orvex_4LightPosY0", 1, 1, true, ContentLighting::kForward },
+    { "orvex_4LightPosZ0", 1, 1, true, ContentLighting::kForward },
+    { "orvex_4LightAtten0", 1, 1, true, ContentLighting::kForward },
+    { "orvex_LightColor", 1, 8, true, ContentLighting::kForward },
+    { "orvex_WorldToLight", 4, 1, false, ContentLighting::kForward },
+    { "orvex_SHAr", 1, 1, false, ContentLighting::kForward },
+    { "orvex_SHAg", 1, 1, false, ContentLighting::kForward },
+    { "orvex_SHAb", 1, 1, false, ContentLighting::kForward },
+    { "orvex_SHBr", 1, 1, false, ContentLighting::kForward },
+    { "orvex_SHBg", 1, 1, false, ContentLighting::kForward },
+    { "orvex_SHBb", 1, 1, false, ContentLighting::kForward },
+    { "orvex_SHC", 1, 1, false, ContentLighting::kForward },
+};
+
+bool Reads(const ContentShaderSource& source, const LightingConstant& c) { return static_cast<int>(source.lighting) >= static_cast<int>(c.from); }
+
+std::string LightingDeclarations(const ContentShaderSource& source, bool vertex, const char* precision)
+{
+    std::string text;
+    for (const LightingConstant& c : kLightingConstants)
+        if (Reads(source, c) && c.vertex == vertex)
+            text += std::string("uniform ") + precision + (c.rows == 4 ? " mat4 " : " vec4 ") + c.name + (c.count > 1 ? "[" + std::to_string(c.count) + "]" : "") + ";\n";
+    return text;
+}
+
+// The lighting functions, one text for GLSL and Metal: ORVEX_GLOBALS and ORVEX_COOKIE open a
+// Metal function's parameters with the value block and the cookie (empty in GLSL, where both are
+// global), the *_ARG forms pass them on.
+const char* const kVertexLightFunctions = R"(#ifdef VERTEXLIGHT_ON
+// Four vertex lights of the base pass: N·L over 1 + 25 d² / r², without the pixel lights' fade.
+vec3 OrvexFourLightsOf(ORVEX_GLOBALS vec3 p, vec3 n)
+{
+    vec4 dx = orvex_4LightPosX0 - p.x;
+    vec4 dy = orvex_4LightPosY0 - p.y;
+    vec4 dz = orvex_4LightPosZ0 - p.z;
+    vec4 lengthSq = max(dx * dx + dy * dy + dz * dz, vec4(0.000001));
+    vec4 ndotl = max((dx * n.x + dy * n.y + dz * n.z) * inversesqrt(lengthSq), vec4(0.0));
+    vec4 d = ndotl / (1.0 + lengthSq * orvex_4LightAtten0);
+    return orvex_LightColor[0].rgb * d.x + orvex_LightColor[1].rgb * d.y + orvex_LightColor[2].rgb * d.z + orvex_LightColor[3].rgb * d.w;
+}
+#endif
+)";
+const char* const kFragmentLightFunctions = R"(vec3 OrvexAmbientOf(ORVEX_GLOBALS vec3 n)
+{
+    vec4 n1 = vec4(n, 1.0);
+    vec4 b = n.xyzz * n.yzzx;
+    vec3 x1 = vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1));
+    vec3 x2 = vec3(dot(orvex_SHBr, b), dot(orvex_SHBg, b), dot(orvex_SHBb, b));
+    return max(x1 + x2 + orvex_SHC.rgb * (n.x * n.x - n.y * n.y), vec3(0.0));
+}
+// The squared distance over the squared range x: 1 / (1 + 25 x), faded to 0 from x = 0.64 to 1,
+// the fall-off by which the engine decides which objects a light reaches.
+float OrvexFalloff(float x)
+{
+    return x < 1.0 ? clamp((1.0 - x) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * x) : 0.0;
+}
+float OrvexAttenuationOf(ORVEX_GLOBALS ORVEX_COOKIE vec3 p)
+{
+#if defined(POINT) || defined(POINT_COOKIE)
+    vec3 lc = (orvex_WorldToLight * vec4(p, 1.0)).xyz;
+#ifdef POINT_COOKIE
+    return OrvexFalloff(dot(lc, lc)) * TEXCUBE(_LightTexture0, lc).a;
+#else
+    return OrvexFalloff(dot(lc, lc));
+#endif
+#elif defined(SPOT)
+    // The light's projection reaches |xy / w| = 0.5 at the cone's edge: behind the light and
+    // outside the cone stay dark whatever the cookie holds there.
+    vec4 lc = orvex_WorldToLight * vec4(p, 1.0);
+    if (lc.w <= 0.0 || length(lc.xy / lc.w) >= 0.5)
+        return 0.0;
+    return OrvexFalloff(dot(lc.xyz, lc.xyz)) * TEX2D(_LightTexture0, lc.xy / lc.w + 0.5).a;
+#elif defined(DIRECTIONAL_COOKIE)
+    return TEX2D(_LightTexture0, (orvex_WorldToLight * vec4(p, 1.0)).xy).a;
+#else
+    return 1.0;
+#endif
+}
+// The pass's light at a surface point: a direction (w 0) or a position (w 1) in
+// _WorldSpaceLightPos0; no light keyword, no light (the base pass without a main light).
+vec3 OrvexLightOf(ORVEX_GLOBALS ORVEX_COOKIE vec3 n, vec3 p)
+{
+#if defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE) || defined(POINT) || defined(POINT_COOKIE) || defined(SPOT)
+    vec3 l = normalize(_WorldSpaceLightPos0.xyz - p * _WorldSpaceLightPos0.w);
+    return _LightColor0.rgb * max(dot(n, l), 0.0) * OrvexAttenuationOf(ORVEX_GLOBALS_ARG ORVEX_COOKIE_ARG p) * ORVEX_SHADOW(p);
+#else
+    return vec3(0.0);
+#endif
+}
+#define OrvexAmbient(n) OrvexAmbientOf(ORVEX_GLOBALS_ARG n)
+#define OrvexLight(n, p) OrvexLightOf(ORVEX_GLOBALS_ARG ORVEX_COOKIE_ARG n, p)
+)";
+
+// The shadow term of the pass's light at a surface point (OpenGL ES 3), by the shadow keyword
+// the loop set for that light: the screen-space mask at the fragment (a directional light's
+// cascades, resolved with strength and fade already in), the light's map compared at the point's
+// shadow coordinate (a spot light; four taps half a texel apart with SHADOWS_SOFT; a directional
+// light without a mask reads its first cascade), or the cube's stored distance against the
+// point's (a point light); 1 without a shadow keyword. ES 2 and Metal draw unshadowed.
+const char* const kFragmentShadowFunctions = R"(#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp vec4 _ScreenParams;
+float OrvexShadowAt(vec3 p)
+{
+    return texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+}
+#define ORVEX_SHADOW(p) OrvexShadowAt(p)
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp mat4 orvex_WorldToShadow0;
+uniform highp vec4 _LightShadowData;
+uniform highp vec4 _ShadowOffsets0;
+uniform highp vec4 _ShadowOffsets1;
+uniform highp vec4 _ShadowOffsets2;
+uniform highp vec4 _ShadowOffsets3;
+float OrvexShadowAt(vec3 p)
+{
+    vec4 c = orvex_WorldToShadow0 * vec4(p, 1.0);
+#ifdef SHADOWS_SOFT
+    vec3 q = c.xyz / c.w;
+    float lit = 0.25 * (texture(_ShadowMapTexture, vec3(q.xy + _ShadowOffsets0.xy, q.z)) + texture(_ShadowMapTexture, vec3(q.xy + _ShadowOffsets1.xy, q.z)) +
+                        texture(_ShadowMapTexture, vec3(q.xy + _ShadowOffsets2.xy, q.z)) + texture(_ShadowMapTexture, vec3(q.xy + _ShadowOffsets3.xy, q.z)));
+#else
+    float lit = textureProj(_ShadowMapTexture, c);
+#endif
+    return mix(_LightShadowData.x, 1.0, lit);
+}
+#define ORVEX_SHADOW(p) OrvexShadowAt(p)
+#elif defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightShadowData;
+float OrvexShadowAt(vec3 p)
+{
+    vec3 d = p - _LightPositionRange.xyz;
+    return length(d) * _LightPositionRange.w * 0.97 < texture(_ShadowMapTexture, d).r ? 1.0 : _LightShadowData.x;
+}
+#define ORVEX_SHADOW(p) OrvexShadowAt(p)
+#else
+#define ORVEX_SHADOW(p) 1.0
+#endif
+)";
+
+// The Metal value block: the two matrices, the lighting constants, the properties but textures.
+struct MetalField
+{
+    std::string name;
+    int floats; // 1, 4 or 16
+    int count;
+};
+std::vector<MetalField> MetalFields(const ContentShaderSource& source)
+{
+    std::vector<MetalField> fields = { { "orvex_ObjectToWorld", 16, 1 }, { "orvex_MatrixVP", 16, 1 } };
+    for (const LightingConstant& c : kLightingConstants)
+        if (Reads(source, c))
+            fields.push_back({ c.name, c.rows * 4, c.count });
+    for (const ContentShaderProperty& p : source.properties)
+        if (p.type != 4)
+            fields.push_back({ p.name, p.type == 2 || p.type == 3 ? 1 : 4, 1 });
+    return fields;
+}
+
 std::string MetalSource(const ContentShaderSource& source, const ContentShaderVariant& variant)
 {
-    std::string globals = "struct OrvexGlobals\n{\n    float4x4 orvex_ObjectToWorld;\n    float4x4 orvex_MatrixVP;\n";
+    const bool forward = source.lighting == ContentLighting::kForward;
+    std::string globals = "struct OrvexGlobals\n{\n";
     std::string textures, defines;
+    for (const MetalField& f : MetalFields(source))
+    {
+        globals += std::string("    ") + (f.floats == 16 ? "float4x4 " : f.floats == 4 ? "float4 " : "float ") + f.name + (f.count > 1 ? "[" + std::to_string(f.count) + "]" : "") + ";\n";
+        if (f.name != "orvex_ObjectToWorld" && f.name != "orvex_MatrixVP")
+            defines += "#define " + f.name + " g." + f.name + "\n";
+    }
+    if (DeclaresLightmapST(source, variant))
+        globals += "    float4 orvex_DynamicLightmapST;\n";
+    globals += "};\n";
     int slot = 0;
     for (const ContentShaderProperty& p : source.properties)
-    {
         if (p.type == 4)
         {
             textures += std::string(p.dimension == 4 ? ", texturecube<float> " : p.dimension == 5 ? ", texture2d_array<float> " : ", texture2d<float> ") + p.name + " [[texture(" + std::to_string(slot) + ")]], sampler " + p.name + "Sampler [[sampler(" +
                         std::to_string(slot) + ")]]";
             ++slot;
-            continue;
         }
-        globals += std::string("    ") + (p.type == 2 || p.type == 3 ? "float " : "float4 ") + p.name + ";\n";
-        defines += "#define " + p.name + " g." + p.name + "\n";
-    }
-    globals += "};\n";
+    const int cookie = CookieDimension(source, variant);
+    const std::string cookieType = cookie == 4 ? "texturecube<float>" : "texture2d<float>";
+    if (cookie != 0)
+        textures += ", " + cookieType + " _LightTexture0 [[texture(" + std::to_string(slot) + ")]], sampler _LightTexture0Sampler [[sampler(" + std::to_string(slot) + ")]]";
     const std::string uvType = source.cubeCoordinates ? "float3" : "float2";
+    const std::string position = variant.lightmapVertex
+                                     ? "g.orvex_MatrixVP * float4(v.uv.xy * g.orvex_DynamicLightmapST.xy + g.orvex_DynamicLightmapST.zw, 0.0, 1.0)"
+                                     : "g.orvex_MatrixVP * (g.orvex_ObjectToWorld * float4(v.position.xyz, 1.0))";
     const bool colours = source.vertexColours;
-    return "#include <metal_stdlib>\nusing namespace metal;\n" + globals +
-           "struct OrvexVertexIn\n{\n    float4 position [[attribute(0)]];\n    " + (colours ? "float4 colour [[attribute(2)]];\n    " : "") + uvType +
-           " uv [[attribute(3)]];\n};\n"
-           "struct OrvexVertexOut\n{\n    float4 position [[position]];\n    " + (colours ? "float4 colour;\n    " : "") + uvType + " uv;\n};\n"
-           "vertex OrvexVertexOut vertMain(OrvexVertexIn v [[stage_in]], constant OrvexGlobals& g [[buffer(0)]])\n{\n"
-           "    OrvexVertexOut o;\n    o.position = g.orvex_MatrixVP * (g.orvex_ObjectToWorld * float4(v.position.xyz, 1.0));\n    o.uv = v.uv;\n" +
-           (colours ? "    o.colour = v.colour;\n" : "") + "    return o;\n}\n" +
-           defines + "#define TEX2D(t, c) t.sample(t##Sampler, c)\n#define TEX2DARRAY(t, c) t.sample(t##Sampler, c, 0)\n"
-           "#define TEXCUBELOD(t, c, l) t.sample(t##Sampler, c, level(l))\n#define FRAGDEPTH i.position.z\n" + "fragment float4 fragMain(OrvexVertexOut i [[stage_in]], constant OrvexGlobals& g [[buffer(0)]]" +
-           textures + ")\n{\n    " + uvType + (source.cubeCoordinates ? " uvw" : " uv") + " = i.uv;\n    " + (colours ? "float4 vcolour = i.colour;\n    " : "") +
-           "return " + variant.colour + ";\n}\n";
+    std::string text = "#include <metal_stdlib>\nusing namespace metal;\n" + KeywordDefines(variant) + globals + defines +
+                       "#define TEX2D(t, c) t.sample(t##Sampler, c)\n#define TEX2DARRAY(t, c) t.sample(t##Sampler, c, 0)\n";
+    // The colour expressions are written in GLSL's vector names.
+    text += "#define TEXCUBE(t, c) t.sample(t##Sampler, c)\n#define TEXCUBELOD(t, c, l) t.sample(t##Sampler, c, level(l))\n"
+            "#define vec2 float2\n#define vec3 float3\n#define vec4 float4\n#define inversesqrt rsqrt\n";
+    if (forward)
+        text += "#define ORVEX_GLOBALS constant OrvexGlobals& g,\n#define ORVEX_GLOBALS_ARG g,\n"
+                "#define ORVEX_COOKIE" + (cookie != 0 ? " " + cookieType + " _LightTexture0, sampler _LightTexture0Sampler," : std::string()) +
+                "\n#define ORVEX_COOKIE_ARG" + (cookie != 0 ? " _LightTexture0, _LightTexture0Sampler," : "") + "\n#define ORVEX_SHADOW(p) 1.0\n" + kVertexLightFunctions +
+                kFragmentLightFunctions;
+    text += "struct OrvexVertexIn\n{\n    float4 position [[attribute(0)]];\n    " + std::string(forward ? "float3 normal [[attribute(1)]];\n    " : "") +
+            (colours ? "float4 colour [[attribute(2)]];\n    " : "") + uvType + " uv [[attribute(3)]];\n};\n"
+            "struct OrvexVertexOut\n{\n    float4 position [[position]];\n    " + (colours ? "float4 colour;\n    " : "") +
+            (forward ? "float3 wnormal;\n    float3 wpos;\n    float3 vertexLights;\n    " : "") + uvType + " uv;\n};\n"
+            "vertex OrvexVertexOut vertMain(OrvexVertexIn v [[stage_in]], constant OrvexGlobals& g [[buffer(0)]])\n{\n"
+            "    OrvexVertexOut o;\n    float4 world = g.orvex_ObjectToWorld * float4(v.position.xyz, 1.0);\n    o.position = " + (variant.lightmapVertex ? position : std::string("g.orvex_MatrixVP * world")) + ";\n    o.uv = v.uv;\n";
+    if (colours)
+        text += "    o.colour = v.colour;\n";
+    if (forward)
+        text += "    o.wpos = world.xyz;\n    o.wnormal = normalize((float4(v.normal, 0.0) * orvex_WorldToObject).xyz);\n"
+                "#ifdef VERTEXLIGHT_ON\n    o.vertexLights = OrvexFourLightsOf(g, o.wpos, o.wnormal);\n#else\n    o.vertexLights = float3(0.0);\n#endif\n";
+    text += "    return o;\n}\n#define FRAGDEPTH i.position.z\nfragment float4 fragMain(OrvexVertexOut i [[stage_in]], constant OrvexGlobals& g [[buffer(0)]]" + textures +
+            ")\n{\n    " + uvType + (source.cubeCoordinates ? " uvw" : " uv") + " = i.uv;\n    " + (colours ? "float4 vcolour = i.colour;\n    " : "") +
+            (forward ? "float3 wnormal = normalize(i.wnormal);\n    float3 wpos = i.wpos;\n    float3 vertexLights = i.vertexLights;\n    " : "") + "return " + variant.colour + ";\n}\n";
+    return text;
 }
 
 // A Metal program: the offset of the source, the entry point's name with its NUL, the source.
@@ -100,40 +363,45 @@ dynamic_array<uint8_t> TextBytes(const std::string& text)
 
 // The record's parameters: on OpenGL ES the device reads them from the linked program; Metal
 // takes the value block and the textures from here.
-void AddMetalParameters(const ContentShaderSource& source, SerializedSubProgram& sub)
+void AddMetalParameters(const ContentShaderSource& source, const ContentShaderVariant& variant, SerializedSubProgram& sub)
 {
     sub.AddConstantBuffer("OrvexGlobals", 0);
     int32_t offset = 0;
-    sub.AddMatrixParam("orvex_ObjectToWorld", offset, 0, 0, 4);
-    offset += 64;
-    sub.AddMatrixParam("orvex_MatrixVP", offset, 0, 0, 4);
-    offset += 64;
+    for (const MetalField& f : MetalFields(source))
+    {
+        // Vectors and matrices start on 16 bytes, as the Metal structure lays them out.
+        offset = f.floats == 1 ? offset : (offset + 15) & ~15;
+        if (f.floats == 16)
+            sub.AddMatrixParam(f.name.c_str(), offset, f.count > 1 ? f.count : 0, 0, 4);
+        else
+            sub.AddVectorParam(f.name.c_str(), offset, f.count > 1 ? f.count : 0, 0, f.floats);
+        offset += f.floats * 4 * f.count;
+    }
     int32_t slot = 0;
     for (const ContentShaderProperty& p : source.properties)
-    {
         if (p.type == 4)
         {
             sub.AddTextureParam(p.name.c_str(), slot, slot, p.dimension);
             ++slot;
-            continue;
         }
-        const bool scalar = p.type == 2 || p.type == 3;
-        offset = scalar ? offset : (offset + 15) & ~15;
-        sub.AddVectorParam(p.name.c_str(), offset, 0, 0, scalar ? 1 : 4);
-        offset += scalar ? 4 : 16;
-    }
-    sub.m_ConstantBuffers.back().m_Size = offset;
+    if (const int cookie = CookieDimension(source, variant))
+        sub.AddTextureParam("_LightTexture0", slot, slot, cookie);
+    sub.m_ConstantBuffers.back().m_Size = (offset + 15) & ~15;
     sub.AddConstantBufferBinding("OrvexGlobals", 0);
 }
 
-SerializedSubProgram VariantStub(const ContentShaderVariant& variant, bool vertexColours)
+SerializedSubProgram VariantStub(const ContentShaderVariant& variant, const ContentShaderSource& source)
 {
     SerializedSubProgram sub;
     ParseKeywordText(core::string(variant.keywords.c_str()), sub.m_KeywordSet);
     sub.m_Channels.AddBinding(kChannelPosition, kFirstShaderInput + kChannelPosition);
-    if (vertexColours)
+    if (source.normals || source.lighting == ContentLighting::kForward)
+        sub.m_Channels.AddBinding(kChannelNormal, kFirstShaderInput + kChannelNormal);
+    if (source.vertexColours)
         sub.m_Channels.AddBinding(kChannelColour, kFirstShaderInput + kChannelColour);
     sub.m_Channels.AddBinding(kChannelTexCoord0, kFirstShaderInput + kChannelTexCoord0);
+    if (source.texCoord1)
+        sub.m_Channels.AddBinding(kChannelTexCoord1, kFirstShaderInput + kChannelTexCoord1);
     return sub;
 }
 
@@ -157,6 +425,18 @@ SerializedShaderState PassState(const ContentShaderPass& pass)
     {
         state.stencilOp.pass = SerializedShaderFloatValue(2);
         state.stencilRef = SerializedShaderFloatValue(1);
+    }
+    if (!pass.srcBlendProperty.empty())
+        state.rtBlend[0].srcBlend.name = state.rtBlend[0].srcBlendAlpha.name = FastPropertyName::IndexOf(pass.srcBlendProperty.c_str());
+    if (!pass.destBlendProperty.empty())
+        state.rtBlend[0].destBlend.name = state.rtBlend[0].destBlendAlpha.name = FastPropertyName::IndexOf(pass.destBlendProperty.c_str());
+    if (!pass.stencilEqualProperty.empty())
+    {
+        const FastPropertyName value = FastPropertyName::IndexOf(pass.stencilEqualProperty.c_str());
+        state.stencilOp.comp = SerializedShaderFloatValue(3);
+        state.stencilRef = SerializedShaderFloatValue(0);
+        state.stencilRef.name = value;
+        state.stencilReadMask.name = value;
     }
     if (!pass.lightMode.empty())
         state.m_Tags.tags[kShaderTagLightMode] = GetShaderTagID(pass.lightMode.c_str());
@@ -291,9 +571,179 @@ std::vector<ContentShaderSource> CubeShaderSources()
     list.push_back(depthNormals);
     return list;
 }
+// The vertex stage of a custom render texture update: vertex i is corner i % 6 of zone i / 6,
+// its size turned by the zone's rotation (radians) about its centre. Pixel-space zones come in
+// pixels, the others in texture units.
+std::string ZoneQuadVertexMain()
+{
+    return "uniform highp vec4 CustomRenderTextureCenters[16];\n"
+           "uniform highp vec4 CustomRenderTextureSizesAndRotations[16];\n"
+           "uniform highp vec4 CustomRenderTextureParameters;\n"
+           "uniform highp vec4 _CustomRenderTextureInfo;\n"
+           "void main()\n{\n"
+           "    int zone = gl_VertexID / 6;\n"
+           "    int corner = gl_VertexID - zone * 6;\n"
+           "    vec2 corners[6] = vec2[6](vec2(-0.5, -0.5), vec2(0.5, -0.5), vec2(0.5, 0.5), vec2(-0.5, -0.5), vec2(0.5, 0.5), vec2(-0.5, 0.5));\n"
+           "    vec4 size = CustomRenderTextureSizesAndRotations[zone];\n"
+           "    vec2 p = corners[corner] * size.xy;\n"
+           "    float c = cos(size.w), s = sin(size.w);\n"
+           "    p = vec2(c * p.x - s * p.y, s * p.x + c * p.y) + CustomRenderTextureCenters[zone].xy;\n"
+           "    vec2 uv = CustomRenderTextureParameters.x > 0.5 ? p / _CustomRenderTextureInfo.xy : p;\n"
+           "    vs_TEXCOORD0 = uv;\n"
+           "    gl_Position = vec4(uv * 2.0 - 1.0, 0.0, 1.0);\n}\n";
+}
+
+// ---- Shadows ----------------------------------------------------------------------------------
+// The caster's program: the depth of the light's view, pushed away by the bias (directional
+// lights, whose bias .y is 1, also pull casters behind the near plane onto it, so that they still
+// cast); a cube map keeps each texel's distance to the light over the light's range instead.
+// The content's meshes are drawn without a normal offset.
+std::string ShadowCasterGLSL(bool cube)
+{
+    return std::string("#version 300 es\n"
+                       "uniform highp vec4 orvex_LightShadowBias;\n"
+                       "uniform highp vec4 _LightPositionRange;\n"
+                       "#ifdef VERTEX\n"
+                       "uniform highp mat4 orvex_ObjectToWorld;\n"
+                       "uniform highp mat4 orvex_MatrixVP;\n"
+                       "in highp vec4 in_POSITION0;\n"
+                       "out highp vec3 vs_WORLD;\n"
+                       "void main()\n{\n"
+                       "    highp vec4 world = orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);\n"
+                       "    vs_WORLD = world.xyz;\n"
+                       "    highp vec4 clip = orvex_MatrixVP * world;\n") +
+           (cube ? "" : "    clip.z += orvex_LightShadowBias.x;\n"
+                        "    if (orvex_LightShadowBias.y != 0.0)\n        clip.z = max(clip.z, -clip.w);\n") +
+           "    gl_Position = clip;\n}\n"
+           "#endif\n"
+           "#ifdef FRAGMENT\n"
+           "precision highp float;\n"
+           "in highp vec3 vs_WORLD;\n"
+           "layout(location = 0) out highp vec4 orvex_FragColor;\n"
+           "void main()\n{\n" +
+           (cube ? "    orvex_FragColor = vec4(length(vs_WORLD - _LightPositionRange.xyz) * _LightPositionRange.w + orvex_LightShadowBias.x);\n"
+                 : "    orvex_FragColor = vec4(0.0);\n") +
+           "}\n#endif\n";
+}
+
+// The mask's program. The full-screen quad carries the view ray to the far plane (coordinate 1,
+// +z forward) or, forced, the position comes from the inverse projection; the view depth picks
+// the cascade by the split distances; hard shadows take one comparison, PCF_5x5 the mean of a
+// 5 x 5 texel block; strength and the fade with distance as "_LightShadowData" gives them (the
+// distance from the fade centre when the view culls by a sphere, else the view depth).
+std::string ScreenSpaceShadowsGLSL(bool soft, bool inverseProjection)
+{
+    std::string text = "#version 300 es\n"
+                       "#ifdef VERTEX\n"
+                       "uniform highp mat4 orvex_ObjectToWorld;\n"
+                       "uniform highp mat4 orvex_MatrixVP;\n"
+                       "in highp vec4 in_POSITION0;\n"
+                       "in highp vec2 in_TEXCOORD0;\n"
+                       "in highp vec3 in_TEXCOORD1;\n"
+                       "out highp vec2 vs_TEXCOORD0;\n"
+                       "out highp vec3 vs_TEXCOORD1;\n"
+                       "void main()\n{\n"
+                       "    vs_TEXCOORD0 = in_TEXCOORD0;\n"
+                       "    vs_TEXCOORD1 = in_TEXCOORD1;\n"
+                       "    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n"
+                       "}\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "precision highp float;\n"
+                       "uniform highp sampler2D _CameraDepthTexture;\n"
+                       "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+                       "uniform highp vec4 _ZBufferParams;\n"
+                       "uniform highp mat4 orvex_CameraToWorld;\n"
+                       "uniform highp mat4 orvex_CameraInvProjection;\n"
+                       "uniform highp mat4 orvex_WorldToShadow0;\n"
+                       "uniform highp mat4 orvex_WorldToShadow1;\n"
+                       "uniform highp mat4 orvex_WorldToShadow2;\n"
+                       "uniform highp mat4 orvex_WorldToShadow3;\n"
+                       "uniform highp vec4 _LightSplitsNear;\n"
+                       "uniform highp vec4 _LightSplitsFar;\n"
+                       "uniform highp vec4 _LightShadowData;\n"
+                       "uniform highp vec4 orvex_ShadowFadeCenterAndType;\n"
+                       "in highp vec2 vs_TEXCOORD0;\n"
+                       "in highp vec3 vs_TEXCOORD1;\n"
+                       "layout(location = 0) out highp vec4 orvex_FragColor;\n"
+                       "void main()\n{\n"
+                       "    float depth = texture(_CameraDepthTexture, vs_TEXCOORD0).r;\n";
+    text += inverseProjection ? "    vec4 clip = vec4(vs_TEXCOORD0 * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);\n"
+                                "    vec4 camera = orvex_CameraInvProjection * clip;\n"
+                                "    vec3 view = vec3(camera.xy, -camera.z) / camera.w;\n"
+                              : "    vec3 view = vs_TEXCOORD1 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n";
+    text += "    vec4 world = orvex_CameraToWorld * vec4(view, 1.0);\n"
+            "    vec4 weights = vec4(greaterThanEqual(vec4(view.z), _LightSplitsNear)) * vec4(lessThan(vec4(view.z), _LightSplitsFar));\n"
+            "    vec3 coord = (orvex_WorldToShadow0 * world).xyz * weights.x + (orvex_WorldToShadow1 * world).xyz * weights.y +\n"
+            "                 (orvex_WorldToShadow2 * world).xyz * weights.z + (orvex_WorldToShadow3 * world).xyz * weights.w;\n";
+    text += soft ? "    vec2 texel = 1.0 / vec2(textureSize(_ShadowMapTexture, 0));\n"
+                   "    float lit = 0.0;\n"
+                   "    for (int y = -2; y <= 2; ++y)\n"
+                   "        for (int x = -2; x <= 2; ++x)\n"
+                   "            lit += texture(_ShadowMapTexture, vec3(coord.xy + vec2(float(x), float(y)) * texel, coord.z));\n"
+                   "    lit *= 1.0 / 25.0;\n"
+                 : "    float lit = texture(_ShadowMapTexture, coord);\n";
+    text += "    float shadow = mix(_LightShadowData.x, 1.0, lit);\n"
+            "    float fadeDistance = mix(view.z, distance(world.xyz, orvex_ShadowFadeCenterAndType.xyz), orvex_ShadowFadeCenterAndType.w);\n"
+            "    float fade = clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);\n"
+            "    orvex_FragColor = vec4(clamp(shadow + fade, 0.0, 1.0));\n"
+            "}\n"
+            "#endif\n";
+    return text;
+}
+
+// The screen-space shadow shader: the first subshader (hard shadows, the one the camera takes when
+// no tag matches) and the three the "ShadowmapFilter" values choose. Each pass covers the mask
+// without testing or writing depth.
+ContentShaderSource ScreenSpaceShadowsShaderSource()
+{
+    ContentShaderSource source;
+    source.name = kContentScreenSpaceShadowsShaderName;
+    source.texCoord1 = true;
+    source.properties = { contentshaders_detail::Texture("_ShadowMapTexture", "Shadow Map", "white") };
+    struct Filter
+    {
+        const char* tag;
+        bool soft, inverseProjection;
+    };
+    const Filter filters[] = {
+        { "HardShadow", false, false },
+        { "PCF_5x5", true, false },
+        { "PCF_5x5_FORCE_INV_PROJECTION_IN_PS", true, true },
+        { "HardShadow_FORCE_INV_PROJECTION_IN_PS", false, true },
+    };
+    for (const Filter& f : filters)
+    {
+        ContentShaderVariant variant{ "", "vec4(1.0)" };
+        variant.program = ScreenSpaceShadowsGLSL(f.soft, f.inverseProjection);
+        ContentShaderPass pass = Pass("", "", { variant });
+        pass.cull = 0;
+        pass.zTest = 8;
+        pass.zWrite = 0;
+        ContentShaderSubShader sub{ { { "ShadowmapFilter", f.tag } }, { pass } };
+        if (source.passes.empty())
+        {
+            source.tags = sub.tags;
+            source.passes = sub.passes;
+        }
+        else
+            source.moreSubShaders.push_back(sub);
+    }
+    return source;
+}
 } // namespace contentshaders_detail
 
 using namespace contentshaders_detail;
+
+ContentShaderPass MakeContentShadowCasterPass()
+{
+    ContentShaderVariant depth{ "", "vec4(0.0)" };
+    depth.program = ShadowCasterGLSL(false);
+    ContentShaderVariant cube{ "SHADOWS_CUBE", "vec4(1.0)" };
+    cube.program = ShadowCasterGLSL(true);
+    ContentShaderPass pass = Pass("ShadowCaster", "ShadowCaster", { depth, cube });
+    return pass;
+}
 
 const ContentShaderSource& GetContentClearShaderSource()
 {
@@ -332,6 +782,27 @@ const ContentShaderSource& GetContentErrorShaderSource()
 
 // The light halos: the vertex colour (already faded by depth) times the fall-off texture the
 // render settings set globally, added onto the image; both faces, no depth writes.
+// The lens flares: the vertex colour times the flare atlas bound globally as "_FlareTexture"
+// (the property's default names no built-in texture, so the global one is read), added onto the
+// image over everything: a flare's visibility is its ray's business, not the depth buffer's.
+// Both faces, no depth writes.
+ContentShaderSource FlareShaderSource()
+{
+    ContentShaderSource flare;
+    flare.name = kContentFlareShaderName;
+    flare.properties = { contentshaders_detail::Texture("_FlareTexture", "Flare", "OrvexFlare") };
+    flare.tags = { { "RenderType", "Overlay" }, { "Queue", "Overlay" } };
+    flare.vertexColours = true;
+    ContentShaderPass pass = Pass("", "", { { "", "vcolour * TEX2D(_FlareTexture, uv)" } });
+    pass.cull = 0;
+    pass.zWrite = 0;
+    pass.zTest = 8;
+    pass.srcBlend = 1;
+    pass.destBlend = 1;
+    flare.passes.push_back(pass);
+    return flare;
+}
+
 ContentShaderSource HaloShaderSource()
 {
     ContentShaderSource halo;
@@ -348,16 +819,150 @@ ContentShaderSource HaloShaderSource()
     return halo;
 }
 
+// The albedo a surface gives the realtime GI: drawn at its lightmap coordinate, both faces
+// (the image's projection may mirror it), without depth.
+ContentShaderPass MetaPass(const char* albedo)
+{
+    ContentShaderVariant variant{ "", albedo };
+    variant.lightmapVertex = true;
+    ContentShaderPass pass = Pass("META", "Meta", { variant });
+    pass.cull = 0;
+    pass.zTest = 8;
+    pass.zWrite = 0;
+    return pass;
+}
+
+// The realtime-GI lit surface: the realtime lightmap's irradiance (linear floats, or RGBM
+// with its range of 5 in the alpha) times the albedo.
+ContentShaderSource RealtimeGIShaderSource()
+{
+    ContentShaderSource lit;
+    lit.name = kContentRealtimeGIShaderName;
+    ContentShaderProperty st = Colour("orvex_DynamicLightmapST", "Realtime lightmap scale and offset", 1, 1, 0, 0);
+    st.type = 1;
+    lit.properties = { Colour("_Color", "Albedo", 1, 1, 1, 1), contentshaders_detail::Texture("orvex_DynamicLightmap", "Realtime lightmap", "black"),
+                       st };
+    lit.tags = { { "RenderType", "Opaque" } };
+    ContentShaderPass forward =
+        Pass("FORWARD", "", { { "", "vec4(_Color.rgb * TEX2D(orvex_DynamicLightmap, uv * orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw).rgb, 1.0)" } });
+    forward.cull = 0;
+    lit.passes.push_back(forward);
+    lit.passes.push_back(MetaPass("_Color"));
+    return lit;
+}
+
+namespace contentshaders_detail
+{
+// The default surface shader, every pass of it here: the albedo "_Color" times "_MainTex", lit
+// per pixel, the content's shadow caster and the albedo the realtime GI reads (its META pass).
+//   Forward base: albedo × (ambient + vertex lights + main directional light × N·L); no main
+//   light is drawn by the variant without a light keyword.
+//   Forward add: albedo × one further light × N·L × its attenuation, added onto the image, no
+//   depth writes; tested "less or equal" against the base pass's depth.
+//   Both multiply their light by its shadow term under the shadow keyword the loop set.
+ContentShaderSource StandardShaderSource()
+{
+    const std::string albedo = "_Color * TEX2D(_MainTex, uv)";
+    const std::string base = "vec4((" + albedo + ").rgb * (OrvexAmbient(wnormal) + vertexLights + OrvexLight(wnormal, wpos)), (" + albedo + ").a)";
+    const std::string add = "vec4((" + albedo + ").rgb * OrvexLight(wnormal, wpos), 0.0)";
+    ContentShaderSource standard;
+    standard.name = "Standard";
+    standard.properties = { Colour("_Color", "Color", 1, 1, 1, 1), contentshaders_detail::Texture("_MainTex", "Albedo", "white") };
+    standard.tags = { { "RenderType", "Opaque" } };
+    standard.lighting = ContentLighting::kForward;
+
+    // Each light keyword with the shadow keywords its light can get (none first).
+    const auto joined = [](std::initializer_list<const char*> words) {
+        std::string text;
+        for (const char* w : words)
+            if (w[0] != 0)
+                text += (text.empty() ? "" : " ") + std::string(w);
+        return text;
+    };
+    const auto shadowsOf = [](const std::string& light) -> std::vector<const char*> {
+        if (light == "DIRECTIONAL" || light == "DIRECTIONAL_COOKIE")
+            return { "", "SHADOWS_SCREEN", "SHADOWS_DEPTH" };
+        if (light == "SPOT")
+            return { "", "SHADOWS_DEPTH", "SHADOWS_DEPTH SHADOWS_SOFT" };
+        if (light == "POINT" || light == "POINT_COOKIE")
+            return { "", "SHADOWS_CUBE" };
+        return { "" };
+    };
+    std::vector<ContentShaderVariant> baseVariants;
+    for (const char* light : { "", "DIRECTIONAL", "DIRECTIONAL_COOKIE" })
+        for (const char* shadow : shadowsOf(light))
+            for (const char* vertexLights : { "", "VERTEXLIGHT_ON" })
+                baseVariants.push_back({ joined({ light, shadow, vertexLights }), base });
+    standard.passes.push_back(Pass("FORWARD", "ForwardBase", baseVariants));
+
+    std::vector<ContentShaderVariant> addVariants;
+    for (const char* light : { "POINT", "DIRECTIONAL", "SPOT", "POINT_COOKIE", "DIRECTIONAL_COOKIE" })
+        for (const char* shadow : shadowsOf(light))
+            addVariants.push_back({ joined({ light, shadow }), add });
+    ContentShaderPass forwardAdd = Pass("FORWARD_DELTA", "ForwardAdd", addVariants);
+    forwardAdd.zWrite = 0;
+    forwardAdd.zTest = 4;
+    forwardAdd.srcBlend = 1;
+    forwardAdd.destBlend = 1;
+    standard.passes.push_back(forwardAdd);
+    standard.passes.push_back(MakeContentShadowCasterPass());
+    standard.passes.push_back(MetaPass("_Color * TEX2D(_MainTex, uv)"));
+    return standard;
+}
+
+// The sky shaders, drawn behind everything with no depth writes and both faces (the camera sits
+// inside the sky).
+std::vector<ContentShaderSource> SkyShaderSources()
+{
+    const std::vector<std::pair<std::string, std::string>> skyTags = { { "Queue", "Background" }, { "RenderType", "Background" }, { "PreviewType", "Skybox" } };
+    auto skyPass = [](const std::string& colour) {
+        ContentShaderPass pass = Pass("", "", { { "", colour } });
+        pass.cull = 0;
+        pass.zWrite = 0;
+        return pass;
+    };
+    std::vector<ContentShaderSource> list;
+    ContentShaderSource sixSided;
+    sixSided.name = kContentSixSidedSkyShaderName;
+    sixSided.tags = skyTags;
+    sixSided.properties = { Colour("_Tint", "Tint Color", 1, 1, 1, 1) };
+    // Pass k draws cube face k: z+, z-, x+, x-, y+, y-.
+    for (const char* face : { "_FrontTex", "_BackTex", "_LeftTex", "_RightTex", "_UpTex", "_DownTex" })
+    {
+        sixSided.properties.push_back(contentshaders_detail::Texture(face, face, "grey"));
+        sixSided.passes.push_back(skyPass(std::string("_Tint * TEX2D(") + face + ", uv)"));
+    }
+    list.push_back(sixSided);
+
+    ContentShaderSource gradient;
+    gradient.name = kContentGradientSkyShaderName;
+    gradient.tags = skyTags;
+    gradient.tags.push_back({ "SkyboxMesh", "Sphere" });
+    gradient.cubeCoordinates = true;
+    gradient.lighting = ContentLighting::kSun;
+    gradient.properties = { Colour("_SkyColor", "Sky", 0.25f, 0.45f, 0.8f, 1), Colour("_HorizonColor", "Horizon", 0.75f, 0.8f, 0.85f, 1),
+                            Colour("_GroundColor", "Ground", 0.35f, 0.3f, 0.25f, 1), Float("_SunSize", 0.9995f) };
+    // The sphere's texture coordinate is its direction; the sun's constants give its disc.
+    gradient.passes.push_back(skyPass("vec4(mix(_HorizonColor, normalize(uvw).y >= 0.0 ? _SkyColor : _GroundColor, abs(normalize(uvw).y)).rgb + "
+                                      "(dot(normalize(uvw), _WorldSpaceLightPos0.xyz) > _SunSize ? _LightColor0.rgb : vec3(0.0)), 1.0)"));
+    list.push_back(gradient);
+    return list;
+}
+} // namespace contentshaders_detail
+
+const ContentShaderSource& FindContentMappedShaderSource(const std::string& name)
+{
+    for (const ContentShaderSource& source : GetContentMappedShaderSources())
+        if (source.name == name)
+            return source;
+    return GetContentErrorShaderSource();
+}
+
 const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
 {
     static const std::vector<ContentShaderSource> sources = [] {
         std::vector<ContentShaderSource> list;
-        ContentShaderSource standard;
-        standard.name = "Standard";
-        standard.properties = { Colour("_Color", "Color", 1, 1, 1, 1), contentshaders_detail::Texture("_MainTex", "Albedo", "white") };
-        standard.tags = { { "RenderType", "Opaque" } };
-        standard.passes.push_back(Pass("FORWARD", "ForwardBase", { { "", "_Color * TEX2D(_MainTex, uv)" } }));
-        list.push_back(standard);
+        list.push_back(StandardShaderSource());
 
         ContentShaderSource stencil;
         stencil.name = "Hidden/Internal-StencilWrite";
@@ -378,6 +983,8 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         ContentShaderPass unlitPass = Pass("UNLIT", "", { { "", "_Color" }, { "_EMISSION", "_EmissionColor" } });
         unlitPass.cull = 0;
         unlit.passes.push_back(unlitPass);
+        // It casts: the player's cube draws with it.
+        unlit.passes.push_back(MakeContentShadowCasterPass());
         list.push_back(unlit);
 
         // Its transparent twin: the colour blended by its alpha over what is drawn, in the
@@ -431,6 +1038,28 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         for (const ContentShaderSource& cube : CubeShaderSources())
             list.push_back(cube);
         list.push_back(HaloShaderSource());
+        list.push_back(FlareShaderSource());
+        for (const ContentShaderSource& deferred : GetContentDeferredShaderSources())
+            list.push_back(deferred);
+        for (const ContentShaderSource& sky : SkyShaderSources())
+            list.push_back(sky);
+        list.push_back(ScreenSpaceShadowsShaderSource());
+        // The GUI texture's shader: a tint of 0.5 (the element's default) shows the texture as it
+        // is, so the vertex colour counts twice; blended by alpha, over everything, both faces.
+        ContentShaderSource guiTexture;
+        guiTexture.name = "Hidden/Internal-GUITexture";
+        guiTexture.properties = { contentshaders_detail::Texture("_MainTex", "Texture", "white") };
+        guiTexture.tags = { { "RenderType", "Transparent" }, { "Queue", "Transparent" } };
+        guiTexture.vertexColours = true;
+        ContentShaderPass guiPass = Pass("", "", { { "", "TEX2D(_MainTex, uv) * vcolour * 2.0" } });
+        guiPass.cull = 0;
+        guiPass.zWrite = 0;
+        guiPass.zTest = 8;
+        guiPass.srcBlend = 5;
+        guiPass.destBlend = 10;
+        guiTexture.passes.push_back(guiPass);
+        list.push_back(guiTexture);
+        list.push_back(RealtimeGIShaderSource());
         return list;
     }();
     return sources;
@@ -438,31 +1067,89 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
 
 std::string MakeContentShaderGLSL(const ContentShaderSource& source, const ContentShaderVariant& variant, bool es3)
 {
+    if (es3 && !variant.program.empty())
+        return variant.program;
+    const bool forward = source.lighting == ContentLighting::kForward;
     // Cube operations read texture coordinate 0 as a direction.
     const std::string coordinate = source.cubeCoordinates ? "vec3" : "vec2";
     const std::string swizzle = source.cubeCoordinates ? ".xyz" : ".xy";
+    const std::string out = es3 ? "out highp " : "varying highp ";
     std::string text = es3 ? "#version 300 es\n" : "#version 100\n";
+    text += KeywordDefines(variant);
     text += UniformDeclarations(source, es3 ? "highp" : "mediump");
-    text += "#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n";
+    if (es3 && !variant.glsl.empty())
+        return text + variant.glsl;
+    text += source.builtinUniforms;
+    text += "#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n" + LightingDeclarations(source, true, "highp");
+    // The projector's coordinates: computed per vertex, interpolated, tested per fragment.
+    const std::string projectorOut = !source.projectorCoordinates ? ""
+                                     : es3 ? "uniform highp mat4 orvex_Projector;\nuniform highp mat4 orvex_ProjectorClip;\nout highp vec4 vs_PROJECTOR;\nout highp float vs_PROJECTORCLIP;\n"
+                                           : "uniform highp mat4 orvex_Projector;\nuniform highp mat4 orvex_ProjectorClip;\nvarying highp vec4 vs_PROJECTOR;\nvarying highp float vs_PROJECTORCLIP;\n";
+    const std::string position = es3 ? "in_POSITION0" : "_glesVertex";
+    const std::string projectorPass = source.projectorCoordinates ? "    vs_PROJECTOR = orvex_Projector * vec4(" + position + ".xyz, 1.0);\n    vs_PROJECTORCLIP = (orvex_ProjectorClip * vec4(" + position + ".xyz, 1.0)).x;\n" : "";
+    text += projectorOut;
+    if (DeclaresLightmapST(source, variant))
+        text += "uniform highp vec4 orvex_DynamicLightmapST;\n";
     text += es3 ? "in highp vec4 in_POSITION0;\nin highp " + coordinate + " in_TEXCOORD0;\nout highp " + coordinate + " vs_TEXCOORD0;\n"
                 : "attribute highp vec4 _glesVertex;\nattribute highp vec4 _glesMultiTexCoord0;\nvarying highp " + coordinate + " vs_TEXCOORD0;\n";
     if (source.vertexColours)
         text += es3 ? "in highp vec4 in_COLOR0;\nout highp vec4 vs_COLOR0;\n" : "attribute highp vec4 _glesColor;\nvarying highp vec4 vs_COLOR0;\n";
-    const std::string passColour = source.vertexColours ? (es3 ? "    vs_COLOR0 = in_COLOR0;\n" : "    vs_COLOR0 = _glesColor;\n") : "";
-    text += es3 ? "void main()\n{\n" + passColour + "    vs_TEXCOORD0 = in_TEXCOORD0;\n    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n}\n"
-                : "void main()\n{\n" + passColour + "    vs_TEXCOORD0 = _glesMultiTexCoord0" + swizzle +
-                      ";\n    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n}\n";
+    if (es3 && source.zoneQuads)
+        text += ZoneQuadVertexMain();
+    else
+    {
+        if (forward)
+        {
+            text += (es3 ? "in highp vec3 in_NORMAL0;\n" : "attribute highp vec3 _glesNormal;\n") + out + "vec3 vs_NORMAL0;\n" + out + "vec3 vs_POSITION1;\n" + out +
+                    "vec3 vs_COLOR1;\n";
+            text += "#define ORVEX_GLOBALS\n#define ORVEX_GLOBALS_ARG\n";
+            text += kVertexLightFunctions;
+        }
+        text += "void main()\n{\n";
+        if (source.vertexColours)
+            text += es3 ? "    vs_COLOR0 = in_COLOR0;\n" : "    vs_COLOR0 = _glesColor;\n";
+        text += projectorPass;
+        text += es3 ? "    vs_TEXCOORD0 = in_TEXCOORD0;\n    highp vec4 world = orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);\n"
+                    : "    vs_TEXCOORD0 = _glesMultiTexCoord0" + swizzle + ";\n    highp vec4 world = orvex_ObjectToWorld * vec4(_glesVertex.xyz, 1.0);\n";
+        if (forward)
+        {
+            // The normal by the inverse transpose: right under scales that differ by axis.
+            text += "    vs_POSITION1 = world.xyz;\n    vs_NORMAL0 = normalize((vec4(" + std::string(es3 ? "in_NORMAL0" : "_glesNormal") + ", 0.0) * orvex_WorldToObject).xyz);\n";
+            text += "#ifdef VERTEXLIGHT_ON\n    vs_COLOR1 = OrvexFourLightsOf(vs_POSITION1, vs_NORMAL0);\n#else\n    vs_COLOR1 = vec3(0.0);\n#endif\n";
+        }
+        // The albedo render of the realtime GI places the vertex at its lightmap coordinate.
+        const std::string uv0 = es3 ? "in_TEXCOORD0" : "_glesMultiTexCoord0";
+        text += variant.lightmapVertex ? "    gl_Position = orvex_MatrixVP * vec4(" + uv0 + ".xy * orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw, 0.0, 1.0);\n}\n"
+                                       : "    gl_Position = orvex_MatrixVP * world;\n}\n";
+    }
     text += "#endif\n#ifdef FRAGMENT\n";
+    const char* const in = es3 ? "in highp " : "varying mediump ";
     text += es3 ? "precision highp float;\nin highp " + coordinate + " vs_TEXCOORD0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n#define TEX2D texture\n"
-                  "#define TEX2DARRAY(t, c) texture(t, vec3(c, 0.0))\n#define TEXCUBELOD textureLod\n"
+                  "#define TEX2DARRAY(t, c) texture(t, vec3(c, 0.0))\n#define TEXCUBE texture\n#define TEXCUBELOD textureLod\n"
                 : "precision mediump float;\nvarying mediump " + coordinate + " vs_TEXCOORD0;\n#define TEX2D texture2D\n#define TEX2DARRAY texture2D\n"
-                  "#define TEXCUBELOD(t, c, l) textureCube(t, c)\n";
+                  "#define TEXCUBE textureCube\n#define TEXCUBELOD(t, c, l) textureCube(t, c)\n";
     text += "#define FRAGDEPTH gl_FragCoord.z\n";
     if (source.vertexColours)
         text += es3 ? "in highp vec4 vs_COLOR0;\n" : "varying mediump vec4 vs_COLOR0;\n";
+    text += LightingDeclarations(source, false, es3 ? "highp" : "mediump");
+    if (forward)
+    {
+        text += std::string(in) + "vec3 vs_NORMAL0;\n" + in + "vec3 vs_POSITION1;\n" + in + "vec3 vs_COLOR1;\n";
+        if (const int cookie = CookieDimension(source, variant))
+            text += cookie == 4 ? "uniform lowp samplerCube _LightTexture0;\n" : "uniform lowp sampler2D _LightTexture0;\n";
+        text += "#define ORVEX_GLOBALS\n#define ORVEX_GLOBALS_ARG\n#define ORVEX_COOKIE\n#define ORVEX_COOKIE_ARG\n";
+        text += es3 ? kFragmentShadowFunctions : "#define ORVEX_SHADOW(p) 1.0\n";
+        text += kFragmentLightFunctions;
+    }
+    if (source.projectorCoordinates)
+        text += es3 ? "in highp vec4 vs_PROJECTOR;\nin highp float vs_PROJECTORCLIP;\n" : "varying highp vec4 vs_PROJECTOR;\nvarying highp float vs_PROJECTORCLIP;\n";
     text += "void main()\n{\n    " + coordinate + (source.cubeCoordinates ? " uvw" : " uv") + " = vs_TEXCOORD0;\n    ";
+    if (source.projectorCoordinates)
+        text += "vec4 projector = vs_PROJECTOR;\n    float projectorClip = vs_PROJECTORCLIP;\n    ";
     if (source.vertexColours)
         text += "vec4 vcolour = vs_COLOR0;\n    ";
+    if (forward)
+        text += "vec3 wnormal = normalize(vs_NORMAL0);\n    vec3 wpos = vs_POSITION1;\n    vec3 vertexLights = vs_COLOR1;\n    ";
     text += es3 ? "orvex_FragColor = " : "gl_FragColor = ";
     text += variant.colour + ";\n";
     if (es3 && !variant.depth.empty())
@@ -493,39 +1180,51 @@ Shader* MakeContentShader(const ContentShaderSource& source)
 
     // One record a stage a variant, at the same index in every platform's blob.
     dynamic_array<dynamic_array<uint8_t>> gles3(kMemTempAlloc), gles2(kMemTempAlloc), metal(kMemTempAlloc);
-    SerializedSubShader sub;
-    for (const auto& tag : source.tags)
-        sub.m_Tags.tags[GetShaderTagID(tag.first.c_str())] = GetShaderTagID(tag.second.c_str());
-    for (const ContentShaderPass& p : source.passes)
+    std::vector<ContentShaderSubShader> subShaders = { ContentShaderSubShader{ source.tags, source.passes } };
+    subShaders.insert(subShaders.end(), source.moreSubShaders.begin(), source.moreSubShaders.end());
+    for (const ContentShaderSubShader& subSource : subShaders)
     {
-        SerializedPass pass;
-        pass.m_Type = kSerializedPassNormal;
-        pass.m_State = PassState(p);
-        pass.m_ProgramMask = (1u << 1) | (1u << 2);
-        for (const ContentShaderVariant& v : p.variants)
+        SerializedSubShader sub;
+        for (const auto& tag : subSource.tags)
+            sub.m_Tags.tags[GetShaderTagID(tag.first.c_str())] = GetShaderTagID(tag.second.c_str());
+        for (const ContentShaderPass& p : subSource.passes)
         {
-            const SerializedSubProgram stub = VariantStub(v, source.vertexColours);
-            SerializedSubProgram metalStub = stub;
-            AddMetalParameters(source, metalStub);
-            const std::string msl = MetalSource(source, v);
-            for (int stage = 1; stage <= 2; ++stage)
+            SerializedPass pass;
+            pass.m_Type = kSerializedPassNormal;
+            pass.m_State = PassState(p);
+            pass.m_ProgramMask = (1u << 1) | (1u << 2);
+            for (const ContentShaderVariant& v : p.variants)
             {
-                SerializedSubProgram parsedStub = stub;
-                parsedStub.m_BlobIndex = static_cast<uint32_t>(gles3.size());
-                pass.programs[stage].m_SubPrograms.push_back(parsedStub);
-                dynamic_array<uint8_t> record(kMemTempAlloc);
-                ShaderLab::WriteSubProgramRecord(stub, kProgramGLES3, TextBytes(MakeContentShaderGLSL(source, v, true)), record);
-                gles3.push_back(record);
-                ShaderLab::WriteSubProgramRecord(stub, kProgramGLES2, TextBytes(MakeContentShaderGLSL(source, v, false)), record);
-                gles2.push_back(record);
-                ShaderLab::WriteSubProgramRecord(metalStub, stage == 1 ? kProgramMetalVertex : kProgramMetalFragment,
-                                                 MetalProgram(stage == 1 ? "vertMain" : "fragMain", msl), record);
-                metal.push_back(record);
+                const SerializedSubProgram stub = VariantStub(v, source);
+                SerializedSubProgram metalStub = stub;
+                AddMetalParameters(source, v, metalStub);
+                if (DeclaresLightmapST(source, v))
+                {
+                    // After the other values, as the source's globals declare it.
+                    const int32_t at = (metalStub.m_ConstantBuffers.back().m_Size + 15) & ~15;
+                    metalStub.AddVectorParam("orvex_DynamicLightmapST", at, 0, 0, 4);
+                    metalStub.m_ConstantBuffers.back().m_Size = at + 16;
+                }
+                const std::string msl = MetalSource(source, v);
+                for (int stage = 1; stage <= 2; ++stage)
+                {
+                    SerializedSubProgram parsedStub = stub;
+                    parsedStub.m_BlobIndex = static_cast<uint32_t>(gles3.size());
+                    pass.programs[stage].m_SubPrograms.push_back(parsedStub);
+                    dynamic_array<uint8_t> record(kMemTempAlloc);
+                    ShaderLab::WriteSubProgramRecord(stub, kProgramGLES3, TextBytes(MakeContentShaderGLSL(source, v, true)), record);
+                    gles3.push_back(record);
+                    ShaderLab::WriteSubProgramRecord(stub, kProgramGLES2, TextBytes(MakeContentShaderGLSL(source, v, false)), record);
+                    gles2.push_back(record);
+                    ShaderLab::WriteSubProgramRecord(metalStub, stage == 1 ? kProgramMetalVertex : kProgramMetalFragment,
+                                                     MetalProgram(stage == 1 ? "vertMain" : "fragMain", msl), record);
+                    metal.push_back(record);
+                }
             }
+            sub.m_Passes.push_back(pass);
         }
-        sub.m_Passes.push_back(pass);
+        parsed.m_SubShaders.push_back(sub);
     }
-    parsed.m_SubShaders.push_back(sub);
 
     ShaderLab::CompressedProgramBlobs blobs;
     const std::pair<uint32_t, const dynamic_array<dynamic_array<uint8_t>>*> platforms[] = {
@@ -541,5 +1240,118 @@ Shader* MakeContentShader(const ContentShaderSource& source)
     Shader* shader = Object::Produce<Shader>();
     *shader->GetParsedForm() = parsed;
     shader->SetCompressedProgramBlobs(blobs);
+    return shader;
+}
+
+const ContentShaderSource& GetContentCustomRenderTextureColourShaderSource()
+{
+    static const ContentShaderSource source = [] {
+        ContentShaderSource s;
+        s.name = "CustomRenderTexture/Colour";
+        s.properties = { Colour("_Color", "Color", 1, 1, 1, 1) };
+        s.passes.push_back(CopyPass("_Color", ""));
+        s.zoneQuads = true;
+        return s;
+    }();
+    return source;
+}
+
+namespace contentshaders_detail
+{
+const char* const kScaleGLSL = R"(#version 310 es
+layout(local_size_x = 64) in;
+layout(std430, binding = 0) buffer Data { uint values[]; };
+layout(std140) uniform Params { uint multiplier; uint addend; };
+void main()
+{
+    uint i = gl_GlobalInvocationID.x;
+    if (i < uint(values.length()))
+        values[i] = values[i] * multiplier + addend;
+}
+)";
+
+const char* const kAppendGLSL = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer Data { uint values[]; };
+layout(binding = 0, offset = 0) uniform atomic_uint Data_counter;
+void main()
+{
+    uint slot = atomicCounterIncrement(Data_counter);
+    values[slot] = 100u + gl_WorkGroupID.x;
+}
+)";
+
+// A Metal kernel: its source, then the thread-group size as three 32-bit values.
+const char* const kScaleMetal = R"(#include <metal_stdlib>
+using namespace metal;
+struct Params { uint multiplier; uint addend; };
+kernel void computeMain(device uint* values [[buffer(0)]], constant Params& p [[buffer(1)]], uint i [[thread_position_in_grid]])
+{
+    values[i] = values[i] * p.multiplier + p.addend;
+}
+)";
+
+ComputeShaderResource ComputeResource(const char* name, int32_t bindPoint, int32_t counterBinding)
+{
+    ComputeShaderResource r;
+    r.name = FastPropertyName::IndexOf(name);
+    r.bindPoint = bindPoint;
+    r.counter.bindpoint = counterBinding;
+    return r;
+}
+
+ComputeShaderKernel ComputeKernel(const char* name, const dynamic_array<uint8_t>& code, uint32_t groupSize)
+{
+    ComputeShaderKernel k;
+    k.name = FastPropertyName::IndexOf(name);
+    k.code = code;
+    k.threadGroupSize[0] = groupSize;
+    k.threadGroupSize[1] = k.threadGroupSize[2] = 1;
+    return k;
+}
+
+ComputeShaderParam UIntParam(const char* name, int32_t offset)
+{
+    ComputeShaderParam p;
+    p.name = FastPropertyName::IndexOf(name);
+    p.type = 2; // unsigned
+    p.offset = offset;
+    p.rowCount = p.colCount = 1;
+    return p;
+}
+} // namespace contentshaders_detail
+
+ComputeShader* MakeContentTestComputeShader()
+{
+    ComputeShader* shader = Object::Produce<ComputeShader>();
+    shader->SetName("Test/ScaleAndAppend");
+
+    // OpenGL ES 3.1: the programs' reflection fills in bindings and the constant buffer; the
+    // stored lists carry what reflection does not see, the counter of "Append"'s buffer.
+    ComputeShaderVariant gles;
+    gles.targetRenderer = kRendererOpenGLES3x;
+    gles.targetLevel = 3;
+    gles.kernels.push_back(ComputeKernel("Scale", TextBytes(kScaleGLSL), 64));
+    gles.kernels.back().outBuffers.push_back(ComputeResource("Data", 0, -1));
+    gles.kernels.push_back(ComputeKernel("Append", TextBytes(kAppendGLSL), 1));
+    gles.kernels.back().outBuffers.push_back(ComputeResource("Data", 0, 0));
+    shader->GetVariants().push_back(gles);
+
+    ComputeShaderVariant metal;
+    metal.targetRenderer = kRendererMetal;
+    metal.resourcesResolved = true;
+    dynamic_array<uint8_t> code = TextBytes(kScaleMetal);
+    const uint32_t groups[3] = { 64, 1, 1 };
+    code.insert(code.end(), reinterpret_cast<const uint8_t*>(groups), reinterpret_cast<const uint8_t*>(groups) + sizeof(groups));
+    metal.kernels.push_back(ComputeKernel("Scale", code, 64));
+    metal.kernels.back().cbs.push_back(ComputeResource("Params", 1, -1));
+    metal.kernels.back().outBuffers.push_back(ComputeResource("Data", 0, -1));
+    ComputeShaderCB params;
+    params.name = FastPropertyName::IndexOf("Params");
+    params.byteSize = 16;
+    params.params.push_back(UIntParam("multiplier", 0));
+    params.params.push_back(UIntParam("addend", 4));
+    metal.constantBuffers.push_back(params);
+    shader->GetVariants().push_back(metal);
     return shader;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
@@ -56,14 +57,6 @@
 
 namespace contentshaderstests_detail
 {
-const ContentShaderSource& ContentSource(const char* name)
-{
-    for (const ContentShaderSource& source : GetContentMappedShaderSources())
-        if (source.name == name)
-            return source;
-    return GetContentErrorShaderSource();
-}
-
 // The shader and a material of it as the player loads them: written into one file with the
 // engine's writer (the material's reference to the shader a file-local one), loaded from it by the
 // persistent manager, awoken.
@@ -131,7 +124,7 @@ public:
         : m_PreviousDevice(GetMainGfxDevice()), m_PreviousMapper(GetGameManager(kScriptMapperSlot))
     {
         SetMainGfxDevice(&device);
-        m_Made = MakeContentShader(ContentSource(name));
+        m_Made = MakeContentShader(FindContentMappedShaderSource(name));
         m_MadeMaterial = Object::Produce<Material>();
         m_MadeMaterial->SetShader(m_Made);
         m_Loaded = LoadFromFile(*m_Made, *m_MadeMaterial);
@@ -253,7 +246,7 @@ using namespace contentshaderstests_detail;
 
 TEST(ContentShaders, TheGLSLOfEachDialectKeepsItsStagesApart)
 {
-    const ContentShaderSource& standard = ContentSource("Standard");
+    const ContentShaderSource& standard = FindContentMappedShaderSource("Standard");
     for (bool es3 : { true, false })
     {
         SCOPED_TRACE(es3 ? "ES 3" : "ES 2");
@@ -300,7 +293,7 @@ TEST(ContentShaders, TheUnlitShaderDrawsTheMaterialsColourAndItsEmissionVariant)
         device->SetWorldMatrix(identity);
 
         LogCapture log;
-        Shader* made = MakeContentShader(ContentSource("Orvex/Unlit Colour"));
+        Shader* made = MakeContentShader(FindContentMappedShaderSource("Orvex/Unlit Colour"));
         Material* madeMaterial = Object::Produce<Material>();
         madeMaterial->SetShader(made);
         madeMaterial->GetSavedProperties().m_Colors[FastPropertyName::IndexOf("_Color")] = ColorRGBA(1, 0, 0, 1);
@@ -353,7 +346,7 @@ protected:
         m_Target->SetHeight(kSize);
         m_Target->SetDepthFormat(DepthFormatFromBits(24));
         m_Made.push_back(m_Target);
-        Shader* shader = MakeContentShader(ContentSource(kContentSpritesShaderName));
+        Shader* shader = MakeContentShader(FindContentMappedShaderSource(kContentSpritesShaderName));
         Material* source = Object::Produce<Material>();
         source->SetShader(shader);
         const LoadedFromFile loaded = LoadFromFile(*shader, *source);
@@ -555,7 +548,7 @@ TEST_F(ContentShadersGLES3, ATransparentQuadInFrontBlendsOverTheCube)
     LogCapture log;
     std::vector<Object*> made;
     auto material = [&](const char* shaderName, const ColorRGBA& colour) {
-        Shader* shader = MakeContentShader(ContentSource(shaderName));
+        Shader* shader = MakeContentShader(FindContentMappedShaderSource(shaderName));
         Material* m = Object::Produce<Material>();
         m->SetShader(shader);
         m->GetSavedProperties().m_Colors[FastPropertyName::IndexOf("_Color")] = colour;
@@ -912,7 +905,7 @@ TEST_F(ContentShadersGLES3, AHaloGlowsWithItsFalloffAfterTheScene)
     target->SetDepthFormat(DepthFormatFromBits(24));
 
     LogCapture log;
-    Shader* made = MakeContentShader(ContentSource(kContentHaloShaderName));
+    Shader* made = MakeContentShader(FindContentMappedShaderSource(kContentHaloShaderName));
     Material* madeMaterial = Object::Produce<Material>();
     madeMaterial->SetShader(made);
     const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
@@ -960,6 +953,115 @@ TEST_F(ContentShadersGLES3, AHaloGlowsWithItsFalloffAfterTheScene)
         DestroyObjectHighLevel(o, true);
     if (madeBuiltins)
         CleanupBuiltinTextures();
+    SetMainGfxDevice(previous);
+}
+
+// Two lens flares in front of a flare camera, drawn with the content's flare shader after the
+// scene: each adds its atlas (one red, one green: two draws) times its colour onto the image; a
+// flare outside the view has faded to nothing, and a camera without a flare layer draws none.
+TEST_F(ContentShadersGLES3, LensFlaresAddTheirAtlasesOntoTheImageOfFlareCameras)
+{
+    GfxDeviceGLES* device = m_Scope->Device();
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(device);
+    constexpr int kSize = 64;
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->SetDepthFormat(DepthFormatFromBits(24));
+
+    LogCapture log;
+    Shader* made = MakeContentShader(FindContentMappedShaderSource(kContentFlareShaderName));
+    Material* madeMaterial = Object::Produce<Material>();
+    madeMaterial->SetShader(made);
+    const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
+    ASSERT_NE(loaded.shader, nullptr);
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    settings->ResetToDefaults();
+    settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderLensFlare).m_Shader = PPtr<Shader>(loaded.shader);
+    SetGameManager(kGraphicsSettingsSlot, settings);
+    FlareManager::Get().Clear();
+
+    auto atlas = [](Color32 colour) {
+        Texture2D* t = Object::Produce<Texture2D>();
+        t->InitTexture(4, 4, kTexFormatRGBA32, 0);
+        std::vector<Color32> pixels(16, colour);
+        t->SetPixels32(0, pixels.data(), pixels.size());
+        t->GetSettingsForWrite().m_FilterMode = 0;
+        t->Apply(false, false);
+        return t;
+    };
+    Texture2D* red = atlas(Color32(255, 0, 0, 255));
+    Texture2D* green = atlas(Color32(0, 255, 0, 255));
+    auto flareAsset = [](Texture2D* texture) {
+        Flare* flare = Object::Produce<Flare>();
+        flare->ResetToDefaults();
+        flare->SetTexture(texture);
+        flare->SetTextureLayout(2); // one image: the whole atlas
+        flare->SetUseFog(false);
+        FlareElement& e = flare->GetElements()[0];
+        e.m_Size = 10.0f;
+        e.m_Color = ColorRGBA(1, 1, 1, 1);
+        e.m_UseLightColor = false;
+        return flare;
+    };
+    Flare* redFlare = flareAsset(red);
+    Flare* greenFlare = flareAsset(green);
+
+    GameObject* cameraObject = CreateGameObject("Camera", "Transform", nullptr);
+    cameraObject->GetTransform().SetPosition(Vector3f(0, 0, -3));
+    Camera* camera = static_cast<Camera*>(AddComponent(*cameraObject, Camera::GetTypeStatic()));
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    camera->SetTargetTexture(target);
+    FlareLayer* layer = static_cast<FlareLayer*>(AddComponent(*cameraObject, FlareLayer::GetTypeStatic()));
+    std::vector<GameObject*> flareObjects;
+    auto addFlare = [&](Flare* asset, const Vector3f& position) {
+        GameObject* go = CreateGameObject("Flare", "Transform", nullptr);
+        go->GetTransform().SetPosition(position);
+        LensFlare* flare = static_cast<LensFlare*>(AddComponent(*go, LensFlare::GetTypeStatic()));
+        flare->SetFlare(asset);
+        flare->SendFlareData(); // a changed field reaches the entry on the next refresh
+        flareObjects.push_back(go);
+    };
+    addFlare(redFlare, Vector3f(-0.6f, 0, 0));
+    addFlare(greenFlare, Vector3f(0.6f, 0, 0));
+    addFlare(redFlare, Vector3f(0, 9, 0)); // outside the view
+
+    // Outside play mode a render steps the fade by the whole fade speed: full at once.
+    GetCameraManager().RenderOffscreenCameras();
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    std::vector<uint8_t> pixels = ReadActive(*device, kSize, kSize);
+    auto at = [&](int x, int y) { return pixels.data() + (static_cast<size_t>(y) * kSize + x) * 4; };
+    // At distance 3 in the 60-degree view 0.6 is about 11 pixels off the centre; the quads are
+    // 0.3 across, about 5 pixels.
+    EXPECT_EQ(255, at(kSize / 2 - 11, kSize / 2)[0]);
+    EXPECT_EQ(0, at(kSize / 2 - 11, kSize / 2)[1]);
+    EXPECT_EQ(255, at(kSize / 2 + 11, kSize / 2)[1]);
+    EXPECT_EQ(0, at(kSize / 2 + 11, kSize / 2)[0]);
+    EXPECT_EQ(0, at(kSize / 2, kSize / 2)[0] + at(kSize / 2, kSize / 2)[1]);
+    EXPECT_EQ(0, at(0, 0)[0]);
+    const dynamic_array<float>& fades = *FlareManager::Get().GetFadeValues(*camera);
+    EXPECT_EQ((std::vector<float>{ 1.0f, 1.0f, 0.0f }), std::vector<float>(fades.begin(), fades.end()));
+
+    layer->SetEnabled(false);
+    GetCameraManager().RenderOffscreenCameras();
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    pixels = ReadActive(*device, kSize, kSize);
+    EXPECT_EQ(0, at(kSize / 2 - 11, kSize / 2)[0]);
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(log.Entries().size(), 0u) << log.Entries()[0].message;
+
+    RenderTexture::SetActive(nullptr);
+    for (GameObject* go : flareObjects)
+        DestroyObjectHighLevel(go, true);
+    DestroyObjectHighLevel(cameraObject, true);
+    GetCameraManager().Clear();
+    FlareManager::Get().Clear();
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+    for (Object* o : std::vector<Object*>{ settings, loaded.material, loaded.shader, madeMaterial, made, target, redFlare, greenFlare, red, green })
+        DestroyObjectHighLevel(o, true);
     SetMainGfxDevice(previous);
 }
 

@@ -1,6 +1,7 @@
 // The built Player program on the built content, as the README's run command starts it: the
 // programs are found beside this test program in the build tree.
 #include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Testing/HttpFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -161,8 +164,23 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     // The content's camera clears to (0.25, 0.5, 0.75), its red cube fills the middle and the
     // green one rests on its floor at (-3, -0.25, 6), fallen from (-3, 2, 6); the green sprite
     // (32 x 32 pixels at 32 per unit) stands beside the red cube at (1.5, 0, 0) and the white line
-    // runs above the cube through (0, 1.2, 0); the yellow sprite (16 x 16 pixels, a dynamic 2D
-    // body) has fallen from (-1.5, 1, 0) onto its edge at y = -1, so its centre rests at y = -0.75.
+    // runs above the cube through (0, 1.2, 0), the cyan trail below it through (0, -0.9, 0), drawn
+    // along the path its mover carried it (from x = -1 to x = 1), and the magenta lens flare at
+    // (-1.45, 1.35, 0) and the green halo at (1.6, 1.2, 0) add their colours onto the clear
+    // colour; the yellow sprite (16 x 16 pixels, a dynamic 2D body) has fallen from (-1.5, 1, 0)
+    // onto its edge at y = -1, so its centre rests at y = -0.75. The overlay canvas (its centre
+    // the image's, image rows from the top) shows its green panel, the red "I" centred in its rect
+    // and the white panel under the group at alpha 0.5, half-way to the clear colour; above the
+    // line the sliced image shows its yellow frame and purple centre, and on the left the text's
+    // orange "I" stands in the middle of its rect; the image filled a quarter turn shows only its
+    // bottom left quarter.
+    // Under the content's sun (directional, soft shadows, 2 cascades, turned 25 degrees down and
+    // 20 to the left), with black ambient, the lit cube at (0, 4.2, 5.5) shadows the lit plane
+    // (albedo 0.8, centred at (0, 3.9, 8), turned to face the sun): its shadow's middle at
+    // (-0.699, 3.247, 7.421) is black, the plane's point across from it on the same row
+    // (2.359, 3.247, 8.535) gets the full sun, 0.8 x 255. The first realtime-GI quad (albedo
+    // (0.8, 0.4, 0.2), white sky) shows its albedo times the stand-in's texel, the albedo: its
+    // left edge at (-0.69, -1.3, 0) is beside the green panel.
     auto at = [&](uint32_t x, uint32_t y) { return pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4; };
     struct Expected
     {
@@ -180,6 +198,15 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     ProjectThroughContentCamera(-1.5f, 1.0f, 0.0f, image.width, image.height, crateStartX, crateStartY);
     uint32_t lineX = 0, lineY = 0;
     ProjectThroughContentCamera(0.0f, 1.2f, 0.0f, image.width, image.height, lineX, lineY);
+    uint32_t trailX = 0, trailY = 0;
+    ProjectThroughContentCamera(0.0f, -0.9f, 0.0f, image.width, image.height, trailX, trailY);
+    uint32_t flareX = 0, flareY = 0, haloX = 0, haloY = 0;
+    ProjectThroughContentCamera(-1.45f, 1.35f, 0.0f, image.width, image.height, flareX, flareY);
+    ProjectThroughContentCamera(1.6f, 1.2f, 0.0f, image.width, image.height, haloX, haloY);
+    uint32_t shadowX = 0, shadowY = 0, sunlitX = 0, sunlitY = 0, giX = 0, giY = 0;
+    ProjectThroughContentCamera(-0.699f, 3.247f, 7.421f, image.width, image.height, shadowX, shadowY);
+    ProjectThroughContentCamera(2.359f, 3.247f, 8.535f, image.width, image.height, sunlitX, sunlitY);
+    ProjectThroughContentCamera(-0.69f, -1.3f, 0.0f, image.width, image.height, giX, giY);
     const Expected expected[] = { { "centre", w / 2, h / 2, { 255, 0, 0 } },
                                   { "falling cube at rest", restX, restY, { 0, 255, 0 } },
                                   { "falling cube's start", startX, startY, { 64, 128, 191 } },
@@ -187,6 +214,23 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
                                   { "yellow sprite at rest", crateX, crateY, { 255, 255, 0 } },
                                   { "yellow sprite's start", crateStartX, crateStartY, { 64, 128, 191 } },
                                   { "line's middle", lineX, lineY, { 255, 255, 255 } },
+                                  { "trail's middle", trailX, trailY, { 0, 255, 255 } },
+                                  { "flare", flareX, flareY, { 255, 128, 255 } },
+                                  { "halo", haloX, haloY, { 64, 255, 191 } },
+                                  { "plane in the cube's shadow", shadowX, shadowY, { 0, 0, 0 } },
+                                  { "sunlit plane", sunlitX, sunlitY, { 204, 204, 204 } },
+                                  { "realtime-GI quad", giX, giY, { 163, 41, 10 } },
+                                  { "green panel", image.width / 2 + 10, image.height / 2 + 180, { 0, 255, 0 } },
+                                  { "glyph's quad centre", image.width / 2 + 240, image.height / 2 + 180, { 255, 0, 0 } },
+                                  { "faded panel", image.width / 2 - 215, image.height / 2 + 192, { 160, 192, 223 } },
+                                  { "image's middle", image.width / 2 - 90, image.height / 2 - 211, { 128, 0, 128 } },
+                                  { "image's frame", image.width / 2 - 158, image.height / 2 - 188, { 255, 255, 0 } },
+                                  { "image's centre near its corner", image.width / 2 - 146, image.height / 2 - 200, { 128, 0, 128 } },
+                                  { "text's glyph", image.width / 2 - 280, image.height / 2 - 70, { 255, 128, 0 } },
+                                  { "filled image's bottom left quarter", image.width / 2 + 210, image.height / 2 + 112, { 255, 128, 128 } },
+                                  { "filled image's top left quarter", image.width / 2 + 210, image.height / 2 + 97, { 64, 128, 191 } },
+                                  { "filled image's bottom right quarter", image.width / 2 + 230, image.height / 2 + 112, { 64, 128, 191 } },
+                                  { "text's rect's left edge", image.width / 2 - 314, image.height / 2 - 70, { 64, 128, 191 } },
                                   { "top left", 0, 0, { 64, 128, 191 } },
                                   { "top right", w, 0, { 64, 128, 191 } },
                                   { "bottom left", 0, h, { 64, 128, 191 } },
@@ -247,8 +291,10 @@ TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
     ASSERT_GE(fd, 0);
     close(fd);
     // Headless frames are not paced to the display's rate, while the WAV output mixes in real
-    // time: enough frames for well over half a second of sound even on an idle machine.
-    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "2000", "--audio-wav", wav });
+    // time: enough frames for well over half a second of sound even on an idle machine (a frame
+    // of the content's shadowed scene takes milliseconds on Mesa's software rasteriser), and few
+    // enough to end within the run's time limit on a loaded one (2000 took over 120 s at load 17).
+    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "800", "--audio-wav", wav });
     uint32_t rate = 0;
     uint16_t channels = 0;
     const std::vector<float> samples = ReadFloatWav(wav, rate, channels);
@@ -286,4 +332,297 @@ TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
         ++windows;
     }
     EXPECT_GE(windows, 3u) << run.output;
+}
+
+namespace playerprogramtests
+{
+// Builds the content description in a scratch folder, plays it headless for three frames and
+// expects every pixel of the screenshot within 2 of the colour in each channel; the run's output
+// must not hold the text "quiet" (when given).
+void ExpectEveryPixelOfThreeFrames(const std::string& content, const uint8_t colour[3], const char* quiet = nullptr)
+{
+    const Paths paths;
+    const std::string builder = BuildFolder() + "/Tools/ContentBuilder";
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    ASSERT_TRUE(access(builder.c_str(), X_OK) == 0) << "no ContentBuilder program at " << builder;
+    char folder[] = "/tmp/orvex-three-frames-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string description = std::string(folder) + "/Content.txt";
+    const std::string data = std::string(folder) + "/Data";
+    const std::string shot = std::string(folder) + "/shot.png";
+    {
+        std::ofstream out(description);
+        out << content;
+    }
+    const ProgramRun built = Spawn({ builder, description, data });
+    const ProgramRun run = built.status == 0 ? Spawn({ paths.player, "--data", data, "--headless", "--frames", "3", "--frame-time", "0.0166667", "--screenshot", shot })
+                                             : ProgramRun();
+    std::ifstream in(shot, std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DeletePathRecursive(core::string(folder));
+    ASSERT_EQ(built.status, 0) << built.output;
+    if (run.output.find("nothing was shown") != std::string::npos)
+        GTEST_SKIP() << "the Player shows nothing headless yet (no display surface without a window)";
+    ASSERT_EQ(run.status, 0) << run.output;
+    if (quiet != nullptr)
+        EXPECT_EQ(run.output.find(quiet), std::string::npos) << run.output;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << "not a PNG";
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    ASSERT_GT(image.width, 0u);
+    size_t wrong = 0;
+    std::string first;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+        {
+            const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4;
+            bool near = true;
+            for (int c = 0; c < 3; ++c)
+                near = near && std::abs(int(p[c]) - int(colour[c])) <= 2;
+            if (!near && wrong++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " +
+                        std::to_string(p[2]);
+        }
+    EXPECT_EQ(wrong, 0u) << "first wrong pixel " << first;
+}
+} // namespace playerprogramtests
+
+using playerprogramtests::ExpectEveryPixelOfThreeFrames;
+
+// A content of one camera, tagged MainCamera and clearing to black, and the script that paints
+// the main camera's background orange in its first update through the camera calls resolved by
+// name: after three frames the whole picture is the script's colour, so the calls reached the
+// camera the scene made (Camera.main found it by its tag) and the renderer used the new colour.
+TEST(PlayerProgram, AScriptPaintsTheMainCamerasBackgroundThroughTheCameraCalls)
+{
+    const std::string content = "camera \"Main Camera\" clear=solid background=0,0,0,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+                                "script \"Painter\" class=MainCameraPainter\n";
+    const uint8_t orange[3] = { 255, 128, 0 };
+    ExpectEveryPixelOfThreeFrames(content, orange, "MainCameraPainter:");
+}
+
+namespace playerprogramtests
+{
+// The events every body the fixture took at "/events" carries, in arrival order.
+std::string PostedEvents(const testing_http::HttpFixture& server, size_t from = 0)
+{
+    std::string all;
+    const std::vector<testing_http::HttpRequest> requests = server.Requests();
+    for (size_t i = from; i < requests.size(); ++i)
+        if (requests[i].path == "/events")
+            all += requests[i].body + "\n";
+    return all;
+}
+
+size_t EventPosition(const std::string& posted, const std::string& type) { return posted.find("\"type\":\"" + type + "\""); }
+
+// The files under the first folder named "ArchivedEvents" below root (0 when there is none).
+size_t ArchivedEntries(const std::string& root)
+{
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error); !error && it != std::filesystem::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_directory() && it->path().filename() == "ArchivedEvents")
+        {
+            size_t entries = 0;
+            for (auto inner = std::filesystem::recursive_directory_iterator(it->path(), error);
+                 !error && inner != std::filesystem::recursive_directory_iterator(); inner.increment(error))
+                entries += inner->is_regular_file();
+            return entries;
+        }
+    return 0;
+}
+} // namespace playerprogramtests
+
+// Two headless runs of the Player in the services' test mode against the fixture: the first
+// starts, loads its scene, pauses after frame 20 for a moment, resumes and quits; the second only
+// starts. Between them the fixture gets the configuration request and events with the lifecycle,
+// device, scene-load, running and stop reports. Then, on fresh user data, a run whose events
+// endpoint is down keeps its events on disk, and the next run with the endpoint up delivers them.
+// Every request the fixture sees names 127.0.0.1.
+TEST(PlayerProgram, ReportsItsRunsToTheOnlineServicesTestEndpoints)
+{
+    const Paths paths;
+    const std::string builder = BuildFolder() + "/Tools/ContentBuilder";
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    ASSERT_TRUE(access(builder.c_str(), X_OK) == 0) << "no ContentBuilder program at " << builder;
+    testing_http::HttpFixture server;
+    server.Handle("/config", [](const testing_http::HttpRequest&) {
+        testing_http::HttpResponse response;
+        response.headers = "ETag: \"c1\"\r\n";
+        response.body = "{\"connect\":{\"enabled\":true}}";
+        return response;
+    });
+    server.Handle("/events", [](const testing_http::HttpRequest&) {
+        testing_http::HttpResponse response;
+        response.body = "{}";
+        return response;
+    });
+    char folder[] = "/tmp/orvex-services-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string root = folder;
+    auto build = [&](const std::string& name, const std::string& eventsUrl) {
+        const std::string description = root + "/" + name + ".txt";
+        {
+            std::ofstream out(description);
+            out << "camera \"Main Camera\" clear=solid background=0,0,0,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+                   "services test config="
+                << server.Url("/config") << " events=" << eventsUrl << "\n";
+        }
+        return Spawn({ builder, description, root + "/" + name });
+    };
+    const std::string down = "http://127.0.0.1:" + std::to_string(testing_http::ClosedPort()) + "/events";
+    const ProgramRun builtUp = build("Up", server.Url("/events"));
+    ASSERT_EQ(builtUp.status, 0) << builtUp.output;
+    const ProgramRun builtDown = build("Down", down);
+    ASSERT_EQ(builtDown.status, 0) << builtDown.output;
+    auto play = [&](const std::string& data, const std::string& userFolder, bool pause) {
+        std::vector<std::string> arguments = { paths.player, "--data", root + "/" + data, "--headless", "--frames", "180", "--frame-time", "0.0166667" };
+        if (pause)
+            arguments.insert(arguments.end(), { "--pause", "20,0.5" });
+        arguments.insert(arguments.end(), { "-user-folder", root + "/" + userFolder });
+        return Spawn(arguments);
+    };
+
+    const ProgramRun first = play("Up", "User", true);
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("-> applicationWillResignActive()"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("-> applicationDidBecomeActive()", first.output.find("-> applicationWillResignActive()")), std::string::npos);
+    const size_t afterFirst = server.Requests().size();
+    const ProgramRun second = play("Up", "User", false);
+    ASSERT_EQ(second.status, 0) << second.output;
+    const std::string posted = PostedEvents(server);
+    size_t configRequests = 0;
+    for (const testing_http::HttpRequest& request : server.Requests())
+        configRequests += request.path == "/config";
+    EXPECT_GE(configRequests, 1u);
+    const size_t start = EventPosition(posted, "analytics.appStart.v1"), install = EventPosition(posted, "analytics.appInstall.v1"),
+                 device = EventPosition(posted, "analytics.deviceInfo.v1");
+    ASSERT_NE(start, std::string::npos) << posted;
+    ASSERT_NE(install, std::string::npos) << posted;
+    ASSERT_NE(device, std::string::npos) << posted;
+    EXPECT_LT(start, install);
+    EXPECT_LT(install, device);
+    // The content's one scene, by name, build index and the build's scene count.
+    EXPECT_NE(posted.find("\"name\":\"orvex.sceneLoad\",\"custom_params\":{\"level_name\":\"Level0\",\"level_num\":0,\"total_levels\":1}"),
+              std::string::npos)
+        << posted;
+    EXPECT_NE(EventPosition(posted, "analytics.appRunning.v1"), std::string::npos) << "the pause reports the running time\n" << posted;
+    // The stop is filed as a run ends; it goes out in the next run, or in the same one when
+    // the dispatcher is still sending as the run ends.
+    EXPECT_NE(EventPosition(posted, "analytics.appStop.v1"), std::string::npos) << posted;
+    EXPECT_NE(EventPosition(PostedEvents(server, afterFirst), "analytics.appStart.v1"), std::string::npos) << "the relaunch starts";
+
+    const size_t beforeDown = server.Requests().size();
+    const ProgramRun offline = play("Down", "Fresh", false);
+    ASSERT_EQ(offline.status, 0) << offline.output;
+    EXPECT_TRUE(PostedEvents(server, beforeDown).empty());
+    EXPECT_GT(ArchivedEntries(root + "/Fresh"), 0u) << "the run's events wait on disk";
+    const size_t beforeUp = server.Requests().size();
+    const ProgramRun online = play("Up", "Fresh", false);
+    ASSERT_EQ(online.status, 0) << online.output;
+    const std::string delivered = PostedEvents(server, beforeUp);
+    EXPECT_GE(CountOf(delivered, "\"type\":\"analytics.appStart.v1\""), 2u) << "the offline run's start arrives with the next run's\n" << delivered;
+    EXPECT_NE(EventPosition(delivered, "analytics.appInstall.v1"), std::string::npos) << delivered;
+
+    for (const testing_http::HttpRequest& request : server.Requests())
+        EXPECT_EQ(request.head.find("Host: 127.0.0.1"), request.head.find("Host:")) << request.head;
+    DeletePathRecursive(core::string(folder));
+}
+
+// Spot and point lights place their shadows in the built Player: a lit wall facing the camera
+// at z = 6 (8 x 6 units, albedo 0.8, black ambient) and a lit cube at (0, 0, 4.25), three
+// quarters of the way from the light at (3, 0, -1) to the wall's point (-1, 0, 6); the spot light
+// is aimed at the wall's centre. The cube's shadow covers the wall from x = -2.16 to x = -0.04:
+// in the screenshot (-1, 0, 6) reads black within 3/255 with hard shadows of strength 1 and lit
+// without them, and (1, 0, 6), beside the shadow and in view past the cube, the same both ways.
+TEST(PlayerProgram, SpotAndPointLightsPlaceTheShadowOfTheCube)
+{
+    const Paths paths;
+    const std::string builder = BuildFolder() + "/Tools/ContentBuilder";
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    ASSERT_TRUE(access(builder.c_str(), X_OK) == 0) << "no ContentBuilder program at " << builder;
+    // The frame of a content with the light line; empty when the Player shows nothing headless.
+    auto frame = [&](const std::string& light, uint32_t& width, uint32_t& height) {
+        std::vector<uint8_t> pixels;
+        char folder[] = "/tmp/orvex-lit-player-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+        {
+            ADD_FAILURE() << "no temporary folder";
+            return pixels;
+        }
+        const std::string description = std::string(folder) + "/Content.txt";
+        const std::string data = std::string(folder) + "/Data";
+        const std::string shot = std::string(folder) + "/shot.png";
+        {
+            std::ofstream out(description);
+            out << "camera \"Main Camera\" clear=solid background=0,0,0,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+                   "ambient \"Ambient\" colour=0,0,0,1 sky=0,0,0,1\n"
+                << light << " strength=1 colour=1,1,1,1 range=20 distance=20\n"
+                << "mesh \"Wall\" source=Quad.fbx shader=standard colour=0.8,0.8,0.8,1 position=0,0,6 scale=8,6,1\n"
+                   "mesh \"Caster\" source=Cube.fbx shader=standard colour=1,1,1,1 position=0,0,4.25\n";
+        }
+        const ProgramRun built = Spawn({ builder, description, data });
+        EXPECT_EQ(built.status, 0) << built.output;
+        const ProgramRun run = Spawn({ paths.player, "--data", data, "--headless", "--frames", "3", "--frame-time", "0.0166667", "--screenshot", shot });
+        std::ifstream in(shot, std::ios::binary);
+        std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        DeletePathRecursive(core::string(folder));
+        if (run.output.find("nothing was shown") != std::string::npos)
+            return pixels;
+        EXPECT_EQ(run.status, 0) << run.output;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        {
+            ADD_FAILURE() << "not a PNG";
+            return pixels;
+        }
+        image.format = PNG_FORMAT_RGBA;
+        pixels.resize(PNG_IMAGE_SIZE(image));
+        EXPECT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+        width = image.width;
+        height = image.height;
+        return pixels;
+    };
+    // Turned -23.2 degrees about y, the spot light's axis (-3, 0, 7) meets the wall at its centre;
+    // both checked points lie within 8 degrees of it (at intensity 3: the spot's fall-off leaves
+    // little of one there).
+    const char* const lights[] = { "light \"Lamp\" type=spot position=3,0,-1 rotation=0,-23.1986,0 intensity=3",
+                                   "light \"Lamp\" type=point position=3,0,-1 intensity=1" };
+    for (const char* light : lights)
+    {
+        SCOPED_TRACE(light);
+        uint32_t width = 0, height = 0, unshadowedWidth = 0, unshadowedHeight = 0;
+        const std::vector<uint8_t> shadowed = frame(std::string(light) + " shadows=hard", width, height);
+        const std::vector<uint8_t> unshadowed = frame(std::string(light) + " shadows=none", unshadowedWidth, unshadowedHeight);
+        if (shadowed.empty() && unshadowed.empty() && !testing::Test::HasFailure())
+            GTEST_SKIP() << "the Player shows nothing headless yet (no display surface without a window)";
+        ASSERT_FALSE(shadowed.empty());
+        ASSERT_EQ(unshadowed.size(), shadowed.size());
+        uint32_t shadowX = 0, shadowY = 0, litX = 0, litY = 0;
+        ProjectThroughContentCamera(-1.0f, 0.0f, 6.0f, width, height, shadowX, shadowY);
+        ProjectThroughContentCamera(1.0f, 0.0f, 6.0f, width, height, litX, litY);
+        auto at = [&](const std::vector<uint8_t>& pixels, uint32_t x, uint32_t y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; };
+        EXPECT_GT(at(unshadowed, shadowX, shadowY)[0], 20) << "the light reaches the wall's point without shadows";
+        EXPECT_GT(at(unshadowed, litX, litY)[0], 20);
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_LE(at(shadowed, shadowX, shadowY)[c], 3) << "in the cube's shadow, channel " << c;
+            EXPECT_NEAR(at(shadowed, litX, litY)[c], at(unshadowed, litX, litY)[c], 2) << "beside the shadow, channel " << c;
+        }
+    }
+}
+
+// A camera clearing to its skybox shows the render settings' sky material: the gradient sky in
+// one colour fills the whole screenshot.
+TEST(PlayerProgram, ASkyboxClearShowsTheSkyColour)
+{
+    const std::string content = "camera \"Main Camera\" clear=skybox background=0,0,0,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+                                "ambient \"Ambient\" colour=0,0,0,1 sky=0,0,0,1 skybox=1,0.5,0,1\n";
+    const uint8_t sky[3] = { 255, 128, 0 };
+    ExpectEveryPixelOfThreeFrames(content, sky);
 }

@@ -104,6 +104,14 @@ bool GameServer::Kick(const std::string& userName, uint8_t reasonIndex)
     return done;
 }
 
+std::vector<GameCommandRecord> GameServer::GameRecords(const std::string& userName) const
+{
+    std::vector<GameCommandRecord> records;
+    if (m_Legacy)
+        m_Loop->Call([&] { records = m_Legacy->Extension().Records(userName); });
+    return records;
+}
+
 LegacyServerRecord GameServer::LegacyRecord() const
 {
     LegacyServerRecord record;

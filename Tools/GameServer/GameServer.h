@@ -4,6 +4,7 @@
 // from any thread (they run on the loop and wait for it).
 #pragma once
 
+#include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/ServerLoop.h"
 
 #include <cstdint>
@@ -97,6 +98,8 @@ public:
     uint16_t LegacyPort() const { return m_LegacyPort; }
     uint16_t LegacyHttpPort() const { return m_LegacyHttpPort; }
     LegacyServerRecord LegacyRecord() const;
+    // What the game's extension recorded of the user on the older protocol, in arrival order.
+    std::vector<GameCommandRecord> GameRecords(const std::string& userName) const;
 
     // The binary protocol's HTTP tunnel port (0 while it is off), its request bodies as
     // received, and a way to end every tunnel session.

@@ -303,6 +303,7 @@ void LegacyProtocolService::HandleSystem(PeerId peerId, const std::string& actio
         if (!refusal.empty())
         {
             SendSystem(peerId, names[3], 0, ErrorEntry(refusal));
+            SendGameReply(peerId, m_Game.SignInReply(name, false, refusal));
             return;
         }
         peer.userId = m_NextUserId++;
@@ -311,6 +312,8 @@ void LegacyProtocolService::HandleSystem(PeerId peerId, const std::string& actio
         SendSystem(peerId, names[2], 0,
                    "<" + ElementOf(Path::kSignInUserId) + Attr(AttributeOf(Path::kSignInUserId), peer.userId) +
                        Attr(AttributeOf(Path::kSignInUserName), name) + Attr(AttributeOf(Path::kUserStatus), 1) + "/>");
+        m_Game.NoteSignIn(name);
+        SendGameReply(peerId, m_Game.SignInReply(name, true, std::string()));
     }
     else if (action == Request::kLogout)
     {
@@ -318,6 +321,12 @@ void LegacyProtocolService::HandleSystem(PeerId peerId, const std::string& actio
         peer.userId = -1;
         peer.name.clear();
         SendSystem(peerId, names[4], -1, std::string());
+    }
+    else if (action == Request::kToken)
+    {
+        // Answered before the sign-in too: a client asks for its token as soon as it connects.
+        const std::string token = peer.userId >= 0 ? std::to_string(peer.userId) : "c" + std::to_string(peerId);
+        SendSystem(peerId, names[19], -1, Open(ElementOf(Path::kTokenText)) + kTokenPrefix + token + Close(ElementOf(Path::kTokenText)));
     }
     else if (peer.userId < 0)
     {
@@ -368,8 +377,6 @@ void LegacyProtocolService::HandleSystem(PeerId peerId, const std::string& actio
             if (other.userId == recipient || id == peerId)
                 SendSystem(id, names[12], room, payload, sender);
     }
-    else if (action == Request::kToken)
-        SendSystem(peerId, names[19], -1, Open(ElementOf(Path::kTokenText)) + kTokenPrefix + std::to_string(peer.userId) + Close(ElementOf(Path::kTokenText)));
     else if (action == Request::kRoundTrip)
         SendSystem(peerId, names[20], -1, std::string());
 }
@@ -419,6 +426,7 @@ void LegacyProtocolService::OnJoin(PeerId peerId, const pugi::xml_node& body)
         users += UserEntry(m_Peers[member]);
     users += Close(Path::kUserList);
     SendSystem(peerId, names[7], roomId, users, Attr(AttributeOf(Path::kBodyPlayerId), peer.playerId));
+    m_Game.NoteRoomJoin(peer.name, room.name);
     ToRoom(room, names[9], UserEntry(peer), std::string(), peerId);
 }
 
@@ -455,6 +463,48 @@ void LegacyProtocolService::Remove(PeerId peer)
 
 // ---- Extensions --------------------------------------------------------------------------------
 
+namespace
+{
+// A received parameter as the game extension's record keeps it.
+std::string GameValueText(const LegacyValue& value)
+{
+    if (const auto* text = std::get_if<std::string>(&value.value))
+        return *text;
+    if (const auto* number = std::get_if<double>(&value.value))
+    {
+        const double whole = double(int64_t(*number));
+        return whole == *number ? std::to_string(int64_t(*number)) : std::to_string(*number);
+    }
+    if (const auto* integer = std::get_if<int32_t>(&value.value))
+        return std::to_string(*integer);
+    if (const auto* flag = std::get_if<bool>(&value.value))
+        return *flag ? "true" : "false";
+    return std::string();
+}
+} // namespace
+
+void LegacyProtocolService::SendGameReply(PeerId peer, const std::map<std::string, std::string>& fields)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key(Json::kTypeKey);
+    writer.String(kExtensionType);
+    writer.Key(Json::kBodyKey);
+    writer.StartObject();
+    writer.Key(Json::kResultKey);
+    writer.StartObject();
+    for (const auto& [key, value] : fields)
+    {
+        writer.Key(key.c_str());
+        writer.String(value.c_str());
+    }
+    writer.EndObject();
+    writer.EndObject();
+    writer.EndObject();
+    SendTo(peer, std::string(buffer.GetString(), buffer.GetSize()));
+}
+
 void LegacyProtocolService::HandleExtensionXml(PeerId peer, int32_t roomId, const pugi::xml_node& body)
 {
     LegacyDataObjectPtr request = LegacyObjectSerializer::Instance().Deserialize(LegacyXmlPath::ReadText(body, RequestPath::kExtensionText));
@@ -464,6 +514,12 @@ void LegacyProtocolService::HandleExtensionXml(PeerId peer, int32_t roomId, cons
     if (LegacyDataObjectPtr params = request->GetObject(std::string(Body::kExtensionParamsKey)))
         answer.Put(std::string(EchoKey::kParams), params);
     answer.Put(std::string(EchoKey::kFrom), m_Peers[peer].name);
+    std::map<std::string, std::string> fields;
+    if (LegacyDataObjectPtr params = request->GetObject(std::string(Body::kExtensionParamsKey)))
+        for (const auto& [key, value] : params->GetKeys())
+            fields[key] = GameValueText(value);
+    for (const auto& [key, value] : m_Game.HandleLegacyCommand(m_Peers[peer].name, command ? *command : std::string(), fields))
+        answer.Put(key, value);
     const std::string text = std::string(kEnvelopeOpen) + Attr(kTypeAttribute, kExtensionType) + "><body" +
                              Attr(AttributeOf(kActionPath), LegacyLiterals::Action::kExtensionResponse) +
                              Attr(AttributeOf(kRoomPath), roomId) + ">" +
@@ -480,6 +536,15 @@ void LegacyProtocolService::HandleExtensionJson(PeerId peer, const std::string& 
         !request[Json::kBodyKey].IsObject())
         return;
     const rapidjson::Value& body = request[Json::kBodyKey];
+    std::map<std::string, std::string> fields;
+    if (body.HasMember(Json::kParamsKey) && body[Json::kParamsKey].IsObject())
+        for (auto it = body[Json::kParamsKey].MemberBegin(); it != body[Json::kParamsKey].MemberEnd(); ++it)
+        {
+            const rapidjson::Value& v = it->value;
+            fields[it->name.GetString()] = v.IsString() ? std::string(v.GetString()) : v.IsNumber() ? std::to_string(v.GetDouble()) : std::string();
+        }
+    const std::string jsonCommand = body.HasMember(Json::kCommandKey) && body[Json::kCommandKey].IsString() ? body[Json::kCommandKey].GetString() : "";
+    const std::map<std::string, std::string> extra = m_Game.HandleLegacyCommand(m_Peers[peer].name, jsonCommand, fields);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();
@@ -499,6 +564,11 @@ void LegacyProtocolService::HandleExtensionJson(PeerId peer, const std::string& 
         body[Json::kParamsKey].Accept(writer);
     else
         writer.Null();
+    for (const auto& [key, value] : extra)
+    {
+        writer.Key(key.c_str());
+        writer.String(value.c_str());
+    }
     writer.EndObject();
     writer.EndObject();
     writer.EndObject();

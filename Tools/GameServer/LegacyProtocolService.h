@@ -6,6 +6,7 @@
 // Runs on the event loop's thread only.
 #pragma once
 
+#include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServerLoop.h"
 
@@ -39,6 +40,8 @@ public:
     ConnectionHandler& TunnelHandler();
 
     LegacyServerRecord Record() const { return m_Record; }
+    // The game's extension, asked before the echo; its record of each user's steps.
+    const GameExtension& Extension() const { return m_Game; }
 
 private:
     class TunnelSide;
@@ -97,5 +100,7 @@ private:
     int32_t m_NextUserId = 1;
     uint64_t m_SessionCounter = 0;
     LegacyServerRecord m_Record;
+    GameExtension m_Game;
+    void SendGameReply(PeerId peer, const std::map<std::string, std::string>& fields);
 };
 } // namespace gameserver

@@ -4,6 +4,7 @@
 // a vertex program counts as bound is up to the test. One thread at a time.
 #pragma once
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
@@ -187,5 +188,18 @@ public:
 private:
     VertexDeclaration m_Declaration;
     std::unique_ptr<ChunkRecordingVBO> m_VBO;
+};
+
+// Installs a device of the given kind (a draw-recording one by default) as the main device for
+// a test's length.
+template <class Device = DrawRecordingDevice>
+struct MainDeviceScope
+{
+    Device device;
+    GfxDevice* previous = GetMainGfxDevice();
+    MainDeviceScope() { SetMainGfxDevice(&device); }
+    ~MainDeviceScope() { SetMainGfxDevice(previous); }
+    MainDeviceScope(const MainDeviceScope&) = delete;
+    MainDeviceScope& operator=(const MainDeviceScope&) = delete;
 };
 } // namespace gfxtest

@@ -304,6 +304,8 @@ void InitMetalCaps(mtl::Device* device)
     caps.hasSeparateMRTBlend = true;
     caps.hasInstancing = caps.hasDrawIndirect = true;
     caps.clearHonoursViewport = true; // inside a pass the device clears by a quad over the viewport
+    // The in-memory device keeps textures whole: glyphs go through the CPU image.
+    caps.updateFontTexturesThroughImage = true;
     caps.usesReverseZ = true;
     caps.usesOpenGLClipSpace = false;
     caps.usesOpenGLTextureCoords = false;

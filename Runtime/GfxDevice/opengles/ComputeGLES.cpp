@@ -552,7 +552,7 @@ void ComputeGLES::BindComputeProgramResources(ComputeProgramGLES* program, Compu
                 for (const ValueParameter& v : cb.params.values)
                     it->members.push_back(toDesc(v));
         }
-        kernel->constantBufferBindings.push_back({ cb.nameID, cb.size });
+        kernel->constantBufferBindings.push_back({ cb.nameID, cb.size, cb.bindIndex });
     }
     const auto mergeInto = [merge](std::vector<ComputeResourceDesc>& list, int nameID, int binding, int sampler) {
         if (merge)

@@ -68,6 +68,8 @@ TEST(ComputeGLES, DispatchDirectAndIndirectWritesTheBufferThatIsReadBack)
     ASSERT_EQ(kernel.constantBufferBindings.size(), 1u);
     EXPECT_GE(constantBuffers[0].size, 4);
     const int bindPoint = constantBuffers[0].bindPoint;
+    // The kernel's own entry says where this program reads the block from.
+    EXPECT_EQ(kernel.constantBufferBindings[0].bindPoint, bindPoint);
 
     for (bool indirect : { false, true })
     {

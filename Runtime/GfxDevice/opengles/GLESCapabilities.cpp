@@ -267,6 +267,8 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
     c.hasDepth24 = !es2 || extAlways("GL_OES_depth24");
     // Shadow maps need a depth texture the shaders can compare against.
     caps.supportsShadows = c.hasDepthTextures && c.hasShadowSamplers;
+    caps.hasNativeShadowMap = caps.supportsShadows;
+    caps.lowestAPIClass = es2;
     // Dedicated memory in KiB (NVX), else the free texture memory's first word in KiB (ATI);
     // Mesa's software rasteriser reports neither, which leaves 0.
     if (extAlways("GL_NVX_gpu_memory_info"))
@@ -430,6 +432,8 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
     caps.hasInstancing = c.hasInstancing;
     caps.hasDrawIndirect = c.hasDrawIndirect;
     caps.clearHonoursViewport = false; // glClear covers the whole target
+    // glTexSubImage2D writes glyph rectangles in place; no CPU copy of the atlas is uploaded.
+    caps.updateFontTexturesThroughImage = false;
 }
 
 bool ProbeRenderTextureFormat(GLInterfaceGLES& g, const GraphicsCapabilities& caps, RenderTextureFormat format)

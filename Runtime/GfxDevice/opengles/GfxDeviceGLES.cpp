@@ -608,7 +608,14 @@ bool GfxDeviceGLES::TryRecoverDevice()
     if (hooks.checkContextLost != nullptr && !hooks.checkContextLost(&lost))
         return false;
     if (lost)
+    {
+        // Holders of device buffers (canvas batches, cached text meshes) let go of them while
+        // the records still exist; what lived only on the device (glyph textures written by
+        // sub-image uploads) is made again once the new context has its resources.
+        g_GfxDeviceLostCallbacks.Invoke();
         RecreateDeviceResources();
+        g_GfxDeviceCreatedCallbacks.Invoke();
+    }
     InvalidateState();
     return true;
 }

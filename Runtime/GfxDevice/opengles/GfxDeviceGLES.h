@@ -210,6 +210,8 @@ public:
     void SetStereoEye(int eye) override;
     void EndStereoEye(int eye) override;
     void ResolveColorTarget(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // A depth blit of the active depth buffer into the depth surface (the colour is unused).
+    void CopyDepthToTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     void DiscardContents(RenderSurfaceBase*& surface) override;
     RenderSurfaceBase* GetActiveColorTarget(int index) override;
     RenderSurfaceBase* GetActiveDepthTarget() override;

@@ -770,6 +770,26 @@ void GfxDeviceGLES::ResolveColorTarget(RenderSurfaceBase* source, RenderSurfaceB
     ResolveSurface(source, destination);
 }
 
+void GfxDeviceGLES::CopyDepthToTexture(RenderSurfaceBase*, RenderSurfaceBase* destination)
+{
+    if (destination == nullptr || destination->colorSurface)
+        return;
+    FramebufferCacheGLES& fb = GetFramebufferCache();
+    fb.ApplyPending();
+    const RenderSurfaceBase* source = fb.Active().depth;
+    if (source == nullptr || source == destination)
+        return;
+    // The deferred lights read depth while the same depth buffer holds their stencil marks:
+    // sampling a copy keeps the attachment out of the feedback loop.
+    const GLNameInContext current = m_GL.m_Cache.framebuffers[0];
+    RenderTargetBinding setup;
+    setup.colorCount = 0;
+    setup.depth = destination;
+    const GLNameInContext target = fb.GetOrCreateFramebuffer(setup);
+    const int width = std::min(source->width, destination->width), height = std::min(source->height, destination->height);
+    m_GL.Blit(current, 1, target, width, height, GL_DEPTH_BUFFER_BIT);
+}
+
 void GfxDeviceGLES::ResolveSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     FramebufferCacheGLES& fb = GetFramebufferCache();

@@ -1788,3 +1788,48 @@ TEST(GenericDynamicVBO, ARefusedReservationLeavesNoPointersAndNoChunk)
         EXPECT_EQ(vbo.CommittedChunkCount(), 0u) << "the earlier reservation was closed";
     }
 }
+
+namespace
+{
+std::string s_DeviceEvents;
+void RecordCreated() { s_DeviceEvents += "created "; }
+void RecordLost() { s_DeviceEvents += "lost "; }
+void RecordDestroying() { s_DeviceEvents += "destroying "; }
+bool s_ReportLost = false;
+bool ReportContextLost(bool* lost)
+{
+    *lost = s_ReportLost;
+    return true;
+}
+} // namespace
+
+// What keeps device content hears of it through the three lists: the main device's creation,
+// a lost context (before its resources are dropped, and again as created once they are made
+// anew), and its destruction. A recovery without a loss tells nobody.
+TEST(GfxDeviceGLESLifetime, TheDeviceTellsItsListsOfCreationLossAndDestruction)
+{
+    GFX_REQUIRE_EGL();
+    s_DeviceEvents.clear();
+    g_GfxDeviceCreatedCallbacks.Register(&RecordCreated);
+    g_GfxDeviceLostCallbacks.Register(&RecordLost);
+    g_GfxDeviceDestroyingCallbacks.Register(&RecordDestroying);
+    GLESShellHooks& hooks = GetGLESShellHooks();
+    const GLESShellHooks saved = hooks;
+    {
+        DeviceScope scope(3);
+        ASSERT_NE(scope.Device(), nullptr);
+        EXPECT_EQ(s_DeviceEvents, "created ");
+        hooks.checkContextLost = &ReportContextLost;
+        s_ReportLost = false;
+        EXPECT_TRUE(scope.Device()->TryRecoverDevice());
+        EXPECT_EQ(s_DeviceEvents, "created ");
+        s_ReportLost = true;
+        EXPECT_TRUE(scope.Device()->TryRecoverDevice());
+        EXPECT_EQ(s_DeviceEvents, "created lost created ");
+        hooks = saved;
+    }
+    EXPECT_EQ(s_DeviceEvents, "created lost created destroying ");
+    g_GfxDeviceCreatedCallbacks.Unregister(&RecordCreated);
+    g_GfxDeviceLostCallbacks.Unregister(&RecordLost);
+    g_GfxDeviceDestroyingCallbacks.Unregister(&RecordDestroying);
+}

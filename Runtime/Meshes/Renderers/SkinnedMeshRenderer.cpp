@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Meshes/Renderers/Skinning.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
@@ -58,8 +59,23 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelIdentifier label, ObjectCreatio
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
 
+namespace skinnedmeshrenderer_detail
+{
+// A cloth frame under way may still write into this renderer's vertices: it ends first.
+void EndClothFrameOf(const SkinnedMeshRenderer& renderer)
+{
+    if (renderer.GetCloth() != nullptr)
+        if (ClothModule* cloth = GetClothModule())
+            cloth->EndClothFrame();
+}
+} // namespace skinnedmeshrenderer_detail
+
 void SkinnedMeshRenderer::CleanupBeforeDestroy()
 {
+    skinnedmeshrenderer_detail::EndClothFrameOf(*this);
+    if (m_ClothSkinJob != nullptr)
+        ReleaseSkinJob(m_ClothSkinJob);
+    m_ClothSkinJob = nullptr;
     m_MeshUser.Unlink();
     EndPendingSkinWrite();
     if (m_PoseBuffer != nullptr && m_PoseDevice != nullptr && m_PoseDevice == GetMainGfxDevice())
@@ -226,6 +242,7 @@ void SkinnedMeshRenderer::OnAddedToScene()
 
 void SkinnedMeshRenderer::OnRemovedFromScene()
 {
+    skinnedmeshrenderer_detail::EndClothFrameOf(*this);
     if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
         manager->RemoveRenderer(m_ManagerIndex);
     m_ManagerIndex = -1;
@@ -345,7 +362,8 @@ void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
         world.SetTranslationRotation(position, rotation);
         full = root->GetLocalToWorldMatrix();
     }
-    const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetMeshData().m_Skin.empty();
+    // A cloth's vertices carry the root's scale whether or not the mesh has bones.
+    const bool skinned = m_Cloth != nullptr || m_CachedMesh == nullptr || !m_CachedMesh->GetMeshData().m_Skin.empty();
     if (!skinned)
         world = full; // a blend-shape-only mesh keeps its root's scale in the world matrix
     // m_AABB lies in the root's full local space; the world matrix may lack the scale.
@@ -355,7 +373,8 @@ void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
         scalePart = worldInverse * full;
     else
         scalePart.SetIdentity();
-    m_RendererData.localAABB = TransformAABB(m_AABB, scalePart);
+    // A simulated cloth is bounded by its particles, not by the bones.
+    m_RendererData.localAABB = m_Cloth != nullptr && m_HasClothBounds ? m_ClothBounds : TransformAABB(m_AABB, scalePart);
     ApplyWorldMatrix(world, data.frame);
     // The skinned vertices carry the root's scale, and blended bones need not stay orthogonal.
     if (GetBonesPerVertex() != 1)
@@ -364,6 +383,96 @@ void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
 }
 
 // ---- Skinning ----------------------------------------------------------------------------------
+
+void SkinnedMeshRenderer::SetCloth(Component* cloth, Orvex::Cloth* handle)
+{
+    m_ClothHandle = cloth != nullptr ? handle : nullptr;
+    if (m_Cloth == cloth)
+        return;
+    m_Cloth = cloth;
+    m_HasClothBounds = false;
+    if (cloth == nullptr)
+        m_HasClothTransformCache = false;
+    // Where the mesh is skinned changes with the cloth: the next frame prepares it again.
+    m_NeedsSkinning = true;
+}
+
+void SkinnedMeshRenderer::FillClothTransformCache()
+{
+    Transform* root = GetActualRootBone();
+    if (root == nullptr)
+    {
+        m_HasClothTransformCache = false;
+        return;
+    }
+    SkinnedClothTransformCache& cache = m_ClothTransformCache;
+    cache.worldToLocalNoScale = root->GetWorldToLocalMatrixNoScale();
+    cache.worldScale = root->GetWorldScaleMatrix();
+    root->GetPositionAndRotation(cache.position, cache.rotation);
+    cache.lossyScale = root->GetLossyScale();
+    m_HasClothTransformCache = true;
+}
+
+bool SkinnedMeshRenderer::PrepareClothFrameSkin()
+{
+    if (m_ClothSkinJob != nullptr)
+        ReleaseSkinJob(m_ClothSkinJob);
+    m_ClothSkinJob = nullptr;
+    SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer);
+    if (job == nullptr)
+        return false;
+    // The output is made here, on the main thread, for the upload when the frame is finished;
+    // without a device the stream is still skinned and simulated.
+    MakeOutputBuffer(false);
+    m_ClothVertices.resize_uninitialized(size_t(job->vertexCount) * job->destinationStride);
+    job->destination = m_ClothVertices.data();
+    job->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
+    m_ClothSkinJob = job;
+    return true;
+}
+
+SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::SkinClothFrame()
+{
+    ClothVertexStream stream;
+    SkinJob* job = m_ClothSkinJob;
+    if (job == nullptr)
+        return stream;
+    m_ClothSkinJob = nullptr;
+    const bool skinned = ExecuteSkinJob(*job);
+    if (skinned)
+    {
+        stream.positions = m_ClothVertices.data();
+        stream.normals = job->hasNormals ? m_ClothVertices.data() + job->normalOffset : nullptr;
+        stream.stride = int32_t(job->destinationStride);
+    }
+    ReleaseSkinJob(job);
+    return stream;
+}
+
+void SkinnedMeshRenderer::FinishClothFrame(const AABB* clothWorldBounds)
+{
+    if (m_ClothSkinJob != nullptr)
+    {
+        // Listed but never skinned (the frame's job had nothing to run): nothing to upload.
+        ReleaseSkinJob(m_ClothSkinJob);
+        m_ClothSkinJob = nullptr;
+    }
+    else if (m_CurrentOutput != nullptr && m_OutputDevice == GetMainGfxDevice() && !m_ClothVertices.empty() &&
+             m_CurrentOutput->m_Desc.size == m_ClothVertices.size())
+    {
+        EndPendingSkinWrite();
+        m_OutputDevice->UpdateBuffer(m_CurrentOutput, m_ClothVertices.data(), 0);
+    }
+    if (clothWorldBounds != nullptr && m_HasClothTransformCache)
+    {
+        // Into the frame the vertices are drawn in: the root's position and rotation.
+        m_ClothBounds = InverseTransformAABBByPose(*clothWorldBounds, m_ClothTransformCache.position, m_ClothTransformCache.rotation);
+        m_HasClothBounds = true;
+        // Out of the scene too: a bounds query must not answer from before the frame.
+        MarkTransformDirty();
+    }
+    m_HasClothTransformCache = false;
+}
 
 bool SkinnedMeshRenderer::CanSkinOnGpu() const
 {
@@ -460,7 +569,8 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
                           GetInstanceID());
         return nullptr;
     }
-    const bool onGpu = (flags & kPrepareAllowGpu) != 0 && bones > 0 && shapes == 0 && CanSkinOnGpu();
+    // A cloth takes the skinned vertices from the processor's output.
+    const bool onGpu = (flags & kPrepareAllowGpu) != 0 && bones > 0 && shapes == 0 && m_Cloth == nullptr && CanSkinOnGpu();
 
     SkinJob* job = AllocateSkinJob(bones, shapes);
     job->boneCount = bones;
@@ -485,6 +595,16 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
             ReleaseSkinJob(job);
             return nullptr;
         }
+    }
+    else if (m_Cloth != nullptr)
+    {
+        // A cloth reads its vertices with the root's world scale applied; bones already apply it.
+        if (const SkinnedClothTransformCache* cache = GetClothTransformCache())
+            job->skinMatrices[0] = Matrix4x4f(cache->worldScale);
+        else if (const Transform* root = GetActualRootBone())
+            job->skinMatrices[0] = Matrix4x4f(root->GetWorldScaleMatrix());
+        else
+            job->skinMatrices[0].SetIdentity();
     }
     else
         job->skinMatrices = nullptr;
@@ -543,6 +663,9 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
     int lastGpu = -1;
     for (SkinnedMeshRenderer* r : renderers)
     {
+        // The cloth frame's job skins the renderers it listed.
+        if (r->GetClothTransformCache() != nullptr)
+            continue;
         SkinJob* job = r->PrepareSkin(kPrepareAllowGpu);
         if (job == nullptr)
             continue;
@@ -604,6 +727,24 @@ void SkinnedMeshRenderer::OnMeshModified(void* receiver, int32_t, MessageData&)
     r->m_DirtyAABB = true;
     r->UpdateCachedMesh();
     r->MarkTransformDirtyIfInScene();
+    if (r->m_ClothHandle != nullptr)
+        r->RefreshClothAfterMeshChange();
+}
+
+void SkinnedMeshRenderer::RefreshClothAfterMeshChange()
+{
+    ClothModule* module = GetClothModule();
+    if (module == nullptr)
+        return;
+    // A frame under way reads and writes this renderer's stream: it ends first.
+    module->EndClothFrame();
+    module->RecreateIfMeshChanged(*m_ClothHandle, *this);
+    if (m_ClothHandle == nullptr || !PrepareClothFrameSkin())
+        return;
+    const ClothVertexStream stream = SkinClothFrame();
+    if (stream.positions != nullptr)
+        module->SetSkinnedVertices(*m_ClothHandle, stream.positions, stream.normals, nullptr, stream.stride, true);
+    FinishClothFrame(nullptr);
 }
 
 void SkinnedMeshRenderer::OnMeshDeleted(void* receiver, int32_t, MessageData&)

@@ -5,11 +5,14 @@
 //
 // Done here: the stored form, blend-shape weights, the cached mesh, bones-per-vertex choice,
 // skin matrices from the bones' transforms, job preparation and dispatch, the frame's batch
-// (player-loop slot 83), the node fill, bounds from the bones' boxes. Not done here: the
-// animator binding, cloth, the manager's cached bone hierarchies.
+// (player-loop slot 83), the node fill, bounds from the bones' boxes, the cloth link, the
+// per-frame transform cache the cloth reads and the cloth frame's skinning, upload and bounds.
+// Not done here: the animator binding, the manager's cached bone hierarchies.
 #pragma once
 
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ObjectUserList.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -17,9 +20,25 @@
 #include "Runtime/Serialize/TransferUtility.h"
 
 struct SkinJob;
+namespace Orvex
+{
+class Cloth;
+}
 class CullingScene;
+class Component;
 class GPUSkinPoseBuffer;
 class Transform;
+
+// The root transform's world values a cloth reads during a frame, taken on the main thread when
+// the cloth's frame begins, so that the frame's job reads no Transform.
+struct SkinnedClothTransformCache
+{
+    Matrix4x4f worldToLocalNoScale; // the inverse of the root's world rotation and position
+    Matrix3x3f worldScale;          // the root's 3x3 world scale
+    Quaternionf rotation;           // the root's world rotation
+    Vector3f lossyScale;
+    Vector3f position; // the root's world position
+};
 
 class SkinnedMeshRenderer : public Renderer
 {
@@ -95,6 +114,42 @@ public:
     // Waits for and ends the pending CPU write into the current output.
     void EndPendingSkinWrite();
 
+    // ---- Cloth
+    // The cloth component on the renderer's game object, or none. A renderer with a cloth skins
+    // on the processor; setting or clearing it marks the renderer for skinning again. `handle` is
+    // the same object as the cloth module knows it (null for a component that is not a cloth):
+    // through it a mesh change rebuilds the cloth and writes its vertices back at once.
+    void SetCloth(Component* cloth, Orvex::Cloth* handle = nullptr);
+    Component* GetCloth() const { return m_Cloth; }
+    // Fills the transform cache from the root transform (main thread, at the cloth's frame
+    // begin); it holds until cleared when the renderer's frame is finished.
+    void FillClothTransformCache();
+    void ClearClothTransformCache() { m_HasClothTransformCache = false; }
+    // The cache while filled, else null.
+    const SkinnedClothTransformCache* GetClothTransformCache() const { return m_HasClothTransformCache ? &m_ClothTransformCache : nullptr; }
+
+    // The cloth frame. A listed renderer is skinned on the processor into its own vertex stream
+    // (stream 0's layout, in the cloth frame: relative to the root's world position and rotation,
+    // with its world scale applied), which the cloth reads and writes its simulation back into;
+    // the stream is then uploaded to the output buffer and drawn with the root's position and
+    // rotation only.
+    struct ClothVertexStream
+    {
+        uint8_t* positions = nullptr; // null when nothing was skinned
+        uint8_t* normals = nullptr;   // null when the mesh has no normals in stream 0
+        int32_t stride = 0;
+    };
+    // Main thread, as the renderer is listed (after FillClothTransformCache): prepares the skin
+    // job of the frame. False when nothing can be skinned.
+    bool PrepareClothFrameSkin();
+    // The frame's cloth job: runs the prepared skin job into the stream.
+    ClothVertexStream SkinClothFrame();
+    // Main thread, after the job: uploads the stream to the output buffer, takes the cloth's
+    // world bounds (when it has them) as the renderer's bounds and drops the transform cache.
+    void FinishClothFrame(const AABB* clothWorldBounds);
+    // The stream of the last cloth frame (empty before one).
+    const dynamic_array<uint8_t>& GetClothVertices() const { return m_ClothVertices; }
+
     static void InitializeClass();
     static void CleanupClass();
 
@@ -114,6 +169,9 @@ private:
     static void RefreshMovingRenderers(CullingScene& scene, int32_t frame);
     static void OnMeshModified(void* receiver, int32_t, MessageData&);
     static void OnMeshDeleted(void* receiver, int32_t, MessageData&);
+    // A mesh change with a cloth: the cloth is rebuilt when it must be, then skinned and written
+    // back at once, and the result uploaded (main thread).
+    void RefreshClothAfterMeshChange();
 
     int32_t m_Quality = 0;
     bool m_UpdateWhenOffscreen = false;
@@ -136,6 +194,14 @@ private:
     bool m_NeedsSkinning = false;
     ObjectUserLink m_MeshUser;
     int32_t m_ManagerIndex = -1;
+    Component* m_Cloth = nullptr;
+    Orvex::Cloth* m_ClothHandle = nullptr;
+    SkinnedClothTransformCache m_ClothTransformCache;
+    bool m_HasClothTransformCache = false;
+    dynamic_array<uint8_t> m_ClothVertices;
+    SkinJob* m_ClothSkinJob = nullptr; // prepared at the frame's begin, run by its job
+    AABB m_ClothBounds{ Vector3f(0, 0, 0), Vector3f(0, 0, 0) }; // in the root's frame without scale
+    bool m_HasClothBounds = false;
 
 protected:
     void OnAddedToScene() override;

@@ -446,3 +446,43 @@ TEST_F(SkinnedMeshRendererTest, TheFramesTransformStepFollowsAMovingRootBone)
     UpdateRendererSceneTransforms();
     EXPECT_EQ(r->GetRendererData().worldMatrix.GetPosition(), Vector3f(7, 0, 0));
 }
+
+// The cloth's per-frame cache holds the root bone's world values as they were when filled, and
+// goes with the cloth or when cleared.
+TEST_F(SkinnedMeshRendererTest, TheClothTransformCacheHoldsTheRootAsFilledUntilCleared)
+{
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 1);
+    Transform& root = m_BoneObjects[0]->GetTransform();
+    r->SetRootBone(&root);
+    const float half = 0.25f * 3.14159265f; // a quarter turn about y
+    root.SetLocalPosition(Vector3f(1, 2, 3));
+    root.SetLocalRotation(Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+    root.SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_EQ(nullptr, r->GetClothTransformCache());
+
+    Component* cloth = &m_Object->GetTransform(); // any component stands for the cloth here
+    r->SetCloth(cloth);
+    EXPECT_EQ(cloth, r->GetCloth());
+    r->FillClothTransformCache();
+    root.SetLocalPosition(Vector3f(9, 9, 9)); // later moves do not reach the frame's cache
+    const SkinnedClothTransformCache* cache = r->GetClothTransformCache();
+    ASSERT_NE(nullptr, cache);
+    EXPECT_NEAR(1.0f, cache->position.x, 1e-5f);
+    EXPECT_NEAR(3.0f, cache->position.z, 1e-5f);
+    EXPECT_NEAR(2.0f, cache->lossyScale.y, 1e-5f);
+    EXPECT_NEAR(std::sin(half), cache->rotation.y, 1e-5f);
+    EXPECT_NEAR(2.0f, cache->worldScale.Get(1, 1), 1e-5f);
+    // World to local without scale: the root's position goes to the origin, one unit along the
+    // root's x (world -z after the turn) to (1, 0, 0).
+    const Vector3f origin = cache->worldToLocalNoScale.MultiplyPoint3(Vector3f(1, 2, 3));
+    const Vector3f alongX = cache->worldToLocalNoScale.MultiplyPoint3(Vector3f(1, 2, 2));
+    EXPECT_NEAR(0.0f, Magnitude(origin), 1e-4f);
+    EXPECT_NEAR(1.0f, alongX.x, 1e-4f);
+
+    r->ClearClothTransformCache();
+    EXPECT_EQ(nullptr, r->GetClothTransformCache());
+    r->FillClothTransformCache();
+    r->SetCloth(nullptr);
+    EXPECT_EQ(nullptr, r->GetClothTransformCache());
+}

@@ -1,8 +1,9 @@
 // Stand-ins, for the script host's own tests, of the engine assembly's classes that the script-side
 // engine API (ScriptApi/, above the host) brings with their real members: the coroutine set-up,
-// the stack-trace and attribute helpers, the unhandled-exception catcher, and the camera, display
-// and culling-group callbacks. Each only does what the host's tests need of it. Registered after
-// RegisterEngineScriptClasses; the runtime keeps what is already registered.
+// the stack-trace and attribute helpers, the unhandled-exception catcher, the camera, display and
+// culling-group callbacks, the player connection's entry points and the mouse-event sender. Each
+// only does what the host's tests need of it. Registered after RegisterEngineScriptClasses; the
+// runtime keeps what is already registered.
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -142,4 +143,10 @@ inline void RegisterScriptHostTestPlaceholders()
     EnsureStatic(pipelines, "DoRenderLoop_Internal", { TypeOf(c.object), TypeOf(c.array), ScriptType{ kScriptTypeI, c.intPtr } }, TypeOf(c.voidClass),
                  &placeholders_detail::Nothing);
     EnsureStatic(pipelines, "CleanupRenderPipeline", {}, TypeOf(c.voidClass), &placeholders_detail::Nothing);
+    ScriptClass* mouse = Ensure(ns, "SendMouseEvents", nullptr, 16);
+    EnsureStatic(mouse, "DoSendMouseEvents", { TypeOf(c.int32) }, TypeOf(c.voidClass), &placeholders_detail::Nothing);
+    EnsureStatic(mouse, "SetMouseMoved", {}, TypeOf(c.voidClass), &placeholders_detail::Nothing);
+    ScriptClass* connection = Ensure("OrvexEngine.Networking.PlayerConnection", "PlayerConnection", nullptr, 16);
+    for (const char* method : { "ConnectedCallbackInternal", "DisconnectedCallback", "MessageCallbackInternal" })
+        EnsureStatic(connection, method, {}, TypeOf(c.voidClass), &placeholders_detail::Nothing);
 }

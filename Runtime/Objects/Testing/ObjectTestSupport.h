@@ -27,9 +27,13 @@ inline void EnsureObjectModel()
     std::abort();
 }
 
-// Registers a test class at load time: ORVEX_TEST_CLASS_REGISTRATION(fn) in one test file.
+// Registers a test class at load time: ORVEX_TEST_CLASS_REGISTRATION(fn) in any test file that
+// needs fn's classes. A function named twice runs once; the flag's name carries a counter, so
+// two test files of one unity file may both name it.
+#define ORVEX_TEST_CLASS_REGISTRATION_FLAG2(Function, Counter) s_TestClassRegistration_##Function##_##Counter
+#define ORVEX_TEST_CLASS_REGISTRATION_FLAG(Function, Counter) ORVEX_TEST_CLASS_REGISTRATION_FLAG2(Function, Counter)
 #define ORVEX_TEST_CLASS_REGISTRATION(Function) \
-    static const bool s_TestClassRegistration_##Function = (AddClassRegistrationFunction(&Function), true)
+    static const bool ORVEX_TEST_CLASS_REGISTRATION_FLAG(Function, __COUNTER__) = (AddClassRegistrationFunction(&Function), true)
 
 // A persistent manager that knows nothing and records what it was asked.
 class RecordingPersistentManager : public PersistentManagerInterface

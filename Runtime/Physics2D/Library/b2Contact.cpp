@@ -266,6 +266,9 @@ b2Contact::b2Contact(b2Fixture* fixtureA, int32_t indexA, b2Fixture* fixtureB, i
     m_tangentSpeed = 0.0f;
     m_radiusA = fixtureA->GetShape()->m_radius;
     m_radiusB = fixtureB->GetShape()->m_radius;
+    m_listenerData = nullptr;
+    m_listenerIndex = 0;
+    m_listenerStamp = ~uint64_t(0);
 }
 
 void b2Contact::GetWorldManifold(b2WorldManifold* worldManifold) const

@@ -107,6 +107,19 @@ public:
     float GetTangentSpeed() const { return m_tangentSpeed; }
     int32_t GetTOICount() const { return m_toiCount; }
 
+    // A slot the contact listener may keep its own look-up result in (a pointer, an index and
+    // a stamp telling whether they still hold); the library never reads it. A new contact's
+    // stamp is all ones.
+    void SetListenerSlot(void* data, int32_t index, uint64_t stamp)
+    {
+        m_listenerData = data;
+        m_listenerIndex = index;
+        m_listenerStamp = stamp;
+    }
+    void* GetListenerData() const { return m_listenerData; }
+    int32_t GetListenerIndex() const { return m_listenerIndex; }
+    uint64_t GetListenerStamp() const { return m_listenerStamp; }
+
 protected:
     friend class b2ContactManager;
     friend class b2World;
@@ -137,6 +150,9 @@ protected:
     float m_friction;
     float m_restitution;
     float m_tangentSpeed;
+    void* m_listenerData;
+    int32_t m_listenerIndex;
+    uint64_t m_listenerStamp;
 };
 
 // The contact classes, one per supported pair (fixture A's kind first).

@@ -1,9 +1,14 @@
 #include "Runtime/Platform/iOS/DeviceQueries.h"
 
+#include "Runtime/Core/LaunchClock.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
+
 #include <fontconfig/fontconfig.h>
 #include <pugixml.hpp>
+#include <sys/utsname.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -261,4 +266,91 @@ void ResetCrashReportContextForTests()
 {
     std::lock_guard<std::mutex> lock(s_CrashLock);
     s_Crash = CrashReportContext();
+}
+
+// ---- Input capabilities, processor architecture, advertising identifier
+
+DeviceInputCapabilities GetDeviceInputCapabilities()
+{
+    DeviceInputCapabilities caps;
+    caps.gyroscope = IsShellGyroAvailable();
+    // Touches reach the engine as several fingers at once whenever the shell has a view.
+    caps.multiTouch = true;
+    return caps;
+}
+
+std::string GetProcessorArchitecture()
+{
+    struct utsname names;
+    if (uname(&names) != 0 || names.machine[0] == 0)
+        return "UNKNOWN";
+    return names.machine;
+}
+
+namespace devicequeries_detail
+{
+struct AdsIdRequests
+{
+    std::mutex lock;
+    AdvertisingIdentifierSource source;
+    std::vector<IAdsIdListener*> waiting;
+    bool inFlight = false;
+    double startedAt = 0;
+};
+AdsIdRequests& AdsIds()
+{
+    static AdsIdRequests s_Requests;
+    return s_Requests;
+}
+const char kNoAdvertisingIdentifier[] = "Advertising identifier is not available on this device";
+} // namespace devicequeries_detail
+
+void SetAdvertisingIdentifierSource(const AdvertisingIdentifierSource& source)
+{
+    devicequeries_detail::AdsIdRequests& ids = devicequeries_detail::AdsIds();
+    std::lock_guard<std::mutex> guard(ids.lock);
+    ids.source = source;
+    ids.inFlight = false;
+}
+
+void RequestAdvertisingIdentifier(IAdsIdListener* listener)
+{
+    using namespace devicequeries_detail;
+    AdsIdRequests& ids = AdsIds();
+    void (*request)() = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(ids.lock);
+        if (listener != nullptr)
+            ids.waiting.push_back(listener);
+        const double now = ids.source.nowSeconds != nullptr ? ids.source.nowSeconds() : GetElapsedSecondsSinceLaunch();
+        if (ids.inFlight && now - ids.startedAt <= 120.0)
+            return;
+        ids.inFlight = true;
+        ids.startedAt = now;
+        request = ids.source.request;
+    }
+    if (request != nullptr)
+        request();
+    else
+        DeliverAdvertisingIdentifier(std::string(), false, kNoAdvertisingIdentifier);
+}
+
+void CancelAdvertisingIdentifierRequest(IAdsIdListener* listener)
+{
+    devicequeries_detail::AdsIdRequests& ids = devicequeries_detail::AdsIds();
+    std::lock_guard<std::mutex> guard(ids.lock);
+    ids.waiting.erase(std::remove(ids.waiting.begin(), ids.waiting.end(), listener), ids.waiting.end());
+}
+
+void DeliverAdvertisingIdentifier(const std::string& adsId, bool trackingEnabled, const std::string& error)
+{
+    devicequeries_detail::AdsIdRequests& ids = devicequeries_detail::AdsIds();
+    std::vector<IAdsIdListener*> waiting;
+    {
+        std::lock_guard<std::mutex> guard(ids.lock);
+        waiting.swap(ids.waiting);
+        ids.inFlight = false;
+    }
+    for (IAdsIdListener* listener : waiting)
+        listener->OnAdsIdReceived(adsId, trackingEnabled, error);
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace devicequeriestests
 {
@@ -211,3 +212,45 @@ TEST(BackupExclusion, TheMarkIsSetAndRemovedOnlyForTheKindsItConcerns)
     EXPECT_FALSE(SetExcludedFromBackup((folder.path / "missing").c_str(), 1, 1));
 }
 } // namespace devicequeriestests
+
+namespace devicequeriestests
+{
+struct AdsAnswers : IAdsIdListener
+{
+    void OnAdsIdReceived(const std::string& id, bool tracking, const std::string& error) override { answers.push_back(id + "|" + (tracking ? "1" : "0") + "|" + error); }
+    std::vector<std::string> answers;
+};
+int s_AdsRequests = 0;
+double s_AdsNow = 0;
+} // namespace devicequeriestests
+
+TEST(AdvertisingIdentifier, WaitingListenersHearOnceAndALostRequestIsAskedAgain)
+{
+    using namespace devicequeriestests;
+    AdsAnswers first, second;
+    // Without a source the platform has none: an answer at once, with the reason.
+    SetAdvertisingIdentifierSource(AdvertisingIdentifierSource());
+    RequestAdvertisingIdentifier(&first);
+    EXPECT_EQ(first.answers, std::vector<std::string>{ "|0|Advertising identifier is not available on this device" });
+
+    first.answers.clear();
+    s_AdsRequests = 0;
+    s_AdsNow = 10;
+    AdvertisingIdentifierSource source;
+    source.request = [] { ++s_AdsRequests; };
+    source.nowSeconds = [] { return s_AdsNow; };
+    SetAdvertisingIdentifierSource(source);
+    RequestAdvertisingIdentifier(&first);
+    s_AdsNow = 100;
+    RequestAdvertisingIdentifier(&second);
+    EXPECT_EQ(s_AdsRequests, 1) << "the second joins the request under way";
+    s_AdsNow = 231;
+    RequestAdvertisingIdentifier(nullptr);
+    EXPECT_EQ(s_AdsRequests, 2) << "after 120 seconds the first request counts as lost";
+    CancelAdvertisingIdentifierRequest(&second);
+    DeliverAdvertisingIdentifier("id-1", true, "");
+    DeliverAdvertisingIdentifier("id-2", true, "");
+    EXPECT_EQ(first.answers, std::vector<std::string>{ "id-1|1|" });
+    EXPECT_TRUE(second.answers.empty());
+    SetAdvertisingIdentifierSource(AdvertisingIdentifierSource());
+}

@@ -14,6 +14,8 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/NativeSendMessage.h"
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/GUIElements/GUITexture.h"
+#include "Runtime/GUIElements/SplashScreen.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -61,6 +63,7 @@
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -68,10 +71,12 @@
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/OcclusionCullingData.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Renderers/SortingGroup.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/RenderLoops/UmbraModule.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -90,10 +95,13 @@
 #include "Runtime/Transform/TransformTransfer.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontFaces.h"
+#include "Runtime/TextRendering/ScriptLookupTables.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasFrameHooks.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Runtime/Terrain/Terrain.h"
 
 #include <algorithm>
 #include <cstring>
@@ -215,7 +223,7 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // The engine modules above the core, in their fixed order; each registers its initialise and
 // cleanup functions into the engine callbacks.
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
-                                                &TextRendering::RegisterTextRenderingModule };
+                                                &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule };
 
 bool InitializeEngineModules()
 {
@@ -694,6 +702,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterSpriteClasses);
     AddClassRegistrationFunction(&RegisterSortingGroupClasses);
     AddClassRegistrationFunction(&RegisterLineRendererClasses);
+    AddClassRegistrationFunction(&RegisterTrailRendererClasses);
     AddClassRegistrationFunction(&RegisterBillboardClasses);
     AddClassRegistrationFunction(&RegisterLODGroupClasses);
     AddClassRegistrationFunction(&RegisterLightmapClasses);
@@ -707,11 +716,16 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterAudioClasses);
     AddClassRegistrationFunction(&RegisterNavigationClasses);
     AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
+    AddClassRegistrationFunction(&RegisterTerrainClasses);
+    AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
+    AddClassRegistrationFunction(&RegisterGUIElementClasses);
 
     PlatformFontServices fonts;
     fonts.findFont = &FindPlatformFont;
     fonts.fallbackFamilies = &PlatformFallbackFamilies;
     SetPlatformFontServices(fonts);
+    // The canvas's "will render" step calls the script side's static Canvas method.
+    UI::SetWillRenderCanvasesScriptCall(&CallSendWillRenderCanvases);
 
     // Field lists that live above the classes they describe.
     InstallTransformTransfers();
@@ -805,6 +819,7 @@ void InstallPlayerEngineServices()
             screen->SelectDisplay(display);
     };
     player.presentFrame = &DevicePresent;
+    player.drawOnScreenMarks = &DrawSplashAndWatermarks;
     SetPlayerServices(player);
 
     PlayerLoopServices loop = GetPlayerLoopServices();
@@ -892,5 +907,16 @@ void InstallPlayerEngineServices()
     shell.sendApplicationPause = &SendApplicationPause;
     shell.terminateRequested = &TerminateRequested;
     shell.quitRequested = &QuitRequested;
+    // The splash: the shell's states 0 logos, 1 fading, 2 finished.
+    shell.splashScreenEnabled = &SplashSequence::IsEnabled;
+    shell.beginSplashScreen = [] { GetSplashSequence().Advance(); };
+    shell.splashScreenState = [] {
+        SplashSequence& splash = GetSplashSequence();
+        return splash.IsFinished() ? 2 : splash.IsFadingOrDone() ? 1 : 0;
+    };
+    shell.isSplashShowing = [] { return !GetSplashSequence().IsFinished(); };
+    shell.startSplashFadeOut = [] { GetSplashSequence().BeginFadeOut(); };
+    shell.pauseSplashTiming = [] { GetSplashSequence().SetPaused(true); };
+    shell.resumeSplashTiming = [] { GetSplashSequence().SetPaused(false); };
     SetEngineDefaultShellServices(shell);
 }

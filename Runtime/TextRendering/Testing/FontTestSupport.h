@@ -82,6 +82,7 @@ protected:
     void SetUp() override
     {
         GetGraphicsCapabilities().maxTextureSize = 4096;
+        GetGraphicsCapabilities().updateFontTexturesThroughImage = true;
         fontData = ReadFile(kDejaVuSans);
         ASSERT_FALSE(fontData.empty()) << "the tests need " << kDejaVuSans << " (fonts-dejavu-core)";
     }

@@ -62,6 +62,19 @@ public:
     // Read-backs write this colour into every pixel they cover.
     ColorRGBA readColour = ColorRGBA(0.2f, 0.4f, 0.6f, 0.8f);
 
+    // Sub-image uploads, in call order.
+    struct Region
+    {
+        TextureID id;
+        int mip, x, y, width, height, format;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Region> regions;
+    void UploadTextureRegion2D(TextureID id, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height, TextureFormat format,
+                               TextureColorSpace) override
+    {
+        regions.push_back(Region{ id, mip, x, y, width, height, format, std::vector<uint8_t>(data, data + size) });
+    }
     void UploadTexture2D(TextureID id, TextureDimension, const uint8_t* data, size_t size, int width, int height, TextureFormat format, int mipCount,
                          uint32_t flags, int, TextureColorSpace) override
     {

@@ -1,14 +1,16 @@
 // A player run in-process for the integration tests and the benchmark: builds the content into
 // a temporary bundle, stands in for the shell (a surfaceless OpenGL ES 3 context with a system
-// framebuffer of 64 x 64 as the display), starts the engine through its C interface in the
-// shell's order (reporting the display's size as the shell's view does), runs frames and reads
-// the frame back just before each present. One run per process: the engine's start-up happens
-// once.
+// framebuffer as the display, 64 x 64 unless the launch asks for another size), starts the engine
+// through its C interface in the shell's order (reporting the display's size as the shell's view
+// does), runs frames, hands it touches as the shell's view does, and reads the whole frame back
+// just before each present. One run per process: the engine's start-up happens once.
 #pragma once
 
 #include "Runtime/Bindings/EngineBindings.h"
+#include "Runtime/Bindings/PlatformInputServicesIOS.h"
 #include "ScriptApi/ScriptApi.h"
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
 #include "Runtime/Platform/iOS/ScreenInterface.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
@@ -26,18 +29,26 @@
 #include <unistd.h>
 #include <vector>
 
+// The canvas UI library's classes (UI/UI.h; declared here, since its headers bring a namespace
+// that the game server tests' TLS headers clash with inside one jumbo file).
+namespace OrvexEngine::UI
+{
+void RegisterUILibraryClasses();
+}
+
 namespace headlessplayer
 {
 constexpr int kDisplaySize = 64;
 
 struct Display
 {
+    int width = kDisplaySize, height = kDisplaySize;
     EAGLContext* context = nullptr;
     EAGLSystemFramebuffer framebuffer{};
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;
-    uint8_t lastFrame[kDisplaySize * kDisplaySize * 4] = {}; // RGBA rows from the bottom
-    const uint8_t* Pixel(int x, int y) const { return lastFrame + (static_cast<size_t>(y) * kDisplaySize + x) * 4; }
+    std::vector<uint8_t> lastFrame; // RGBA rows from the bottom
+    const uint8_t* Pixel(int x, int y) const { return lastFrame.data() + (static_cast<size_t>(y) * width + x) * 4; }
     int presents = 0;
 };
 inline Display& GetDisplay()
@@ -63,7 +74,9 @@ inline void ReadBackBeforePresent(int32_t beforePresent)
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(*GetMainGfxDevice());
     GLInterfaceGLES& gl = device.GetGL();
     gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, GetDisplay().framebuffer.framebuffer);
-    gl.gl.glReadPixels(0, 0, kDisplaySize, kDisplaySize, GL_RGBA, GL_UNSIGNED_BYTE, GetDisplay().lastFrame);
+    Display& d = GetDisplay();
+    d.lastFrame.resize(static_cast<size_t>(d.width) * d.height * 4);
+    gl.gl.glReadPixels(0, 0, d.width, d.height, GL_RGBA, GL_UNSIGNED_BYTE, d.lastFrame.data());
     device.InvalidateState();
 }
 
@@ -79,11 +92,11 @@ inline bool CreateDevice()
     InstallGLESContextHooks();
     GetGLESShellDisplay().present = &Present;
     GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(CreateMainGfxDevice(0));
-    if (device == nullptr || !EAGLCreateSystemFramebuffer(kDisplaySize, kDisplaySize, true, &d.framebuffer))
+    if (device == nullptr || !EAGLCreateSystemFramebuffer(d.width, d.height, true, &d.framebuffer))
         return false;
     RenderSurfaceDesc desc;
-    desc.width = kDisplaySize;
-    desc.height = kDisplaySize;
+    desc.width = d.width;
+    desc.height = d.height;
     d.color = EngineCreateRenderSurfaceGLES(nullptr, true, 0, d.framebuffer.colorRenderbuffer, 3, desc);
     d.depth = EngineCreateRenderSurfaceGLES(nullptr, false, 0, d.framebuffer.depthRenderbuffer, 36, desc);
     device->GetFramebufferCache().SetupDefault(GLNameInContext{ d.framebuffer.framebuffer, EAGLGetCurrentContext() }, d.color, d.depth);
@@ -128,9 +141,13 @@ public:
             *error = "cannot read the content description";
             return false;
         }
+        return Build(std::string(text.c_str(), text.size()), error);
+    }
+    // The same from a description of the test's own.
+    bool Build(const std::string& descriptionText, std::string* error)
+    {
         ContentDescription description;
-        return ParseContentDescription(std::string(text.c_str(), text.size()), description, error) &&
-               BuildPlayerData(description, Data(), error);
+        return ParseContentDescription(descriptionText, description, error) && BuildPlayerData(description, Data(), error);
     }
 
 private:
@@ -147,13 +164,18 @@ inline void Quit() { ++QuitCalls(); }
 
 // The shell's launch up to the first frame: runtime, application, rendering API, graphics,
 // first scene, focus.
-inline void Launch(const std::string& bundle)
+inline void Launch(const std::string& bundle, int width = kDisplaySize, int height = kDisplaySize)
 {
+    GetDisplay().width = width;
+    GetDisplay().height = height;
     static const char* const argv[] = { "Player", "-force-gfx-direct" };
     InstallPlayerEngineServices();
     AddScriptClassRegistration(&RegisterScriptApiClasses);
+    AddScriptClassRegistration(&OrvexEngine::UI::RegisterUILibraryClasses);
     AddScriptClassRegistration(&RegisterEngineBindings);
     AddScriptClassRegistration(&RegisterContentScriptClasses);
+    // The game's classes derive from the script API's and the UI library's.
+    AddScriptClassRegistration(&RegisterGameScriptClasses);
     EngineShellServices shell;
     shell.createMainGfxDevice = &CreateDevice;
     shell.destroyMainGfxDevice = &DestroyDevice;
@@ -162,6 +184,9 @@ inline void Launch(const std::string& bundle)
     PlayerServices player = GetPlayerServices();
     player.presentHook = &ReadBackBeforePresent;
     SetPlayerServices(player);
+    // The script API's screen and touch calls answer from the engine's side, as in the Player;
+    // this shell has no keyboard.
+    InstallPlatformInputServices(ShellInputFunctions());
 
     EngineInitRuntime(2, argv);
     EngineInitApplication(bundle.c_str());
@@ -170,7 +195,7 @@ inline void Launch(const std::string& bundle)
     EngineSetSelectedRenderingAPI(count > 0 ? apis[0] : 3);
     EngineInitGraphics(true);
     // The shell reports its view's size, which cameras size their viewports by.
-    EngineUpdateScreenSize(kDisplaySize, kDisplaySize, 1);
+    EngineUpdateScreenSize(width, height, 1);
     EngineLoadApplication();
     EngineSetApplicationFocus(true);
 }
@@ -179,5 +204,40 @@ inline void Frame()
 {
     EngineProcessInput();
     EnginePlayerLoop();
+}
+
+// One finger as the shell's view reports it: at (x, y) in display pixels from the bottom left
+// (the view's points are the display's pixels, its origin the top left), in the phase
+// (kTouchBegan, kTouchMoved, kTouchEnded).
+inline void Touch(float x, float y, int32_t phase)
+{
+    static int finger = 0;
+    static float previous[2] = { 0, 0 };
+    const Display& d = GetDisplay();
+    PlatformTouch touch;
+    touch.identity = &finger;
+    touch.phase = phase;
+    touch.timestamp = 0;
+    touch.location[0] = x;
+    touch.location[1] = float(d.height) - y;
+    if (phase == kTouchBegan)
+    {
+        previous[0] = touch.location[0];
+        previous[1] = touch.location[1];
+    }
+    touch.previousLocation[0] = previous[0];
+    touch.previousLocation[1] = previous[1];
+    previous[0] = touch.location[0];
+    previous[1] = touch.location[1];
+    touch.viewSize[0] = float(d.width);
+    touch.viewSize[1] = float(d.height);
+    touch.tapCount = 1;
+    const void* all[] = { &finger };
+    if (phase == kTouchBegan)
+        EngineSendTouchesBegan(&touch, 1, all, 1);
+    else if (phase == kTouchEnded)
+        EngineSendTouchesEnded(&touch, 1, all, 1);
+    else
+        EngineSendTouchesMoved(&touch, 1, all, 1);
 }
 } // namespace headlessplayer

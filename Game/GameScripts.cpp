@@ -1,0 +1,26 @@
+#include "Game/GameScripts.h"
+
+#include "Game/Network/ConnectedBehaviour.h"
+#include "Game/Network/ConnectionMonitors.h"
+#include "Game/Network/ConnectionManager.h"
+#include "Game/Network/PayloadReader.h"
+#include "Game/Network/RoomJoinFlow0.h"
+#include "Game/Network/RoomJoinFlows.h"
+#include "Game/Services/TablePasswordPanel.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/SoundController.h"
+#include "Game/Services/UIManager.h"
+
+void RegisterGameScriptClasses()
+{
+    Game::RegisterConnectionManagerClass();
+    Game::RegisterConnectedBehaviourClass();
+    Game::RegisterConnectionMonitorClasses();
+    Game::RegisterSessionManagerClass();
+    Game::RegisterUIManagerClass();
+    Game::RegisterSoundControllerClass();
+    Game::RegisterRoomJoinFlowClasses();
+    Game::RegisterRoomJoinFlow0Class();
+    Game::RegisterTablePasswordPanelClass();
+    Game::RegisterPayloadClasses();
+}

@@ -1,0 +1,212 @@
+// Every fixed text and number of the game code that more than one place must agree on: class
+// and object names, command names and parameter keys, default settings, log and error texts.
+// Compiled by the game, by the local game server's game extension and by the game's web service
+// stand-in, so the sides cannot drift. Header only, no dependencies; any thread.
+//
+// Layout: one namespace per subsystem, each opened by a banner line, sections inside it. Add
+// new lines at the end of a section, and new sections at the end of a subsystem, so that appends
+// by several people merge without conflicts.
+#pragma once
+
+#include <cstdint>
+
+namespace GameLiterals
+{
+// ==== Game UI framework (subsystem 21) ========================================================
+namespace UIFramework
+{
+// The game object a persistent singleton creates is named prefix + type name + suffix.
+inline constexpr const char kPersistentObjectPrefix[] = "[";
+inline constexpr const char kPersistentObjectSuffix[] = " Singleton]";
+// Error lines of the scene singleton's two lookups; the type name follows directly.
+inline constexpr const char kSceneSingletonMissing[] = "SceneSingleton: no registered instance of ";
+inline constexpr const char kSceneSingletonHasNone[] = "SceneSingleton: HasInstance found no instance of ";
+
+// ---- Indexed collection ----
+inline constexpr const char kCollectionNoText[] = "IndexedCollection: the text to load is null or empty.";
+inline constexpr const char kCollectionAssetParameter[] = "textAsset";
+inline constexpr const char kCollectionNoPath[] = "IndexedCollection: the resource path is null or empty.";
+// The path follows directly.
+inline constexpr const char kCollectionNoResource[] = "IndexedCollection: no text asset at the resource path ";
+// BuildIndex on an empty collection: first text, field name, second text, collection name.
+inline constexpr const char kCollectionEmptyIndexFirst[] = "IndexedCollection: no index built on ";
+inline constexpr const char kCollectionEmptyIndexSecond[] = ", the collection is empty: ";
+// BuildIndex on a field the item type lacks: first text, field name, second text.
+inline constexpr const char kCollectionNoFieldFirst[] = "IndexedCollection: the item type has no public field ";
+inline constexpr const char kCollectionNoFieldSecond[] = " to index.";
+inline constexpr const char kCollectionFindAllNoName[] = "IndexedCollection: FindAll needs an index name.";
+inline constexpr const char kCollectionFindAllUnknown[] = "IndexedCollection: FindAll on no index named ";
+inline constexpr const char kCollectionFindFirstNoName[] = "IndexedCollection: FindFirst needs an index name.";
+inline constexpr const char kCollectionFindFirstUnknown[] = "IndexedCollection: FindFirst on no index named ";
+inline constexpr const char kCollectionLookupAllWrongKey[] = "IndexedCollection: the index is not keyed by the type FindAll asks for.";
+inline constexpr const char kCollectionLookupFirstWrongKey[] = "IndexedCollection: the index is not keyed by the type FindFirst asks for.";
+inline constexpr const char kCollectionFieldNotKey[] = "IndexedCollection: a field value is not of the index's key type.";
+
+// ---- Generic data helpers ----
+// LoadTable's error line: first text, the table's name, second text, the error.
+inline constexpr const char kLoadTableFailedFirst[] = "LoadTable: loading the table ";
+inline constexpr const char kLoadTableFailedSecond[] = " failed: ";
+// DeepCopy of a value the copy cannot reproduce (the class name follows).
+inline constexpr const char kDeepCopyUnsupported[] = "DeepCopy: a field of this kind cannot be copied, in type ";
+} // namespace UIFramework
+
+// ==== Game network layer (subsystem 20) =======================================================
+namespace Network
+{
+// ---- Connection manager defaults ----
+inline constexpr const char kDefaultHost[] = "127.0.0.1";
+inline constexpr int32_t kDefaultPort = 9339;
+inline constexpr const char kDefaultZone[] = "Poker";
+inline constexpr const char kNoClientVersion[] = "no client";
+// Seconds of fixed-step time for each wait of the connect-and-login sequence.
+inline constexpr float kConnectWaitSeconds = 15.0f;
+
+// ---- Connection kinds ----
+inline constexpr int32_t kConnectionKindLegacy = 0;
+inline constexpr int32_t kConnectionKindServerClient = 1;
+
+// ---- Log texts ----
+// ReadNumber's warning: the failure's message follows.
+inline constexpr const char kReadNumberWarning[] = "RequestParameters.ReadNumber: ";
+// Debug lines start with the manager's type name.
+inline constexpr const char kConnectionManagerName[] = "ConnectionManager";
+
+// ---- The older client's session ----
+// The lobby room's server extension (the default of SessionManager.ExtensionName).
+inline constexpr const char kLegacyExtensionName[] = "pokerZone";
+// The lobby room, entered after every reconnection; joined room names are compared with it.
+inline constexpr const char kLobbyRoomName[] = "Lobby";
+// The scenes in which a joined room counts as the lobby's join (NetworkEvents).
+inline constexpr const char kLobbySceneName[] = "Lobby";
+inline constexpr const char kLobbyTablesSceneName[] = "LobbyTables";
+
+// ---- NetworkEvents log texts ----
+inline constexpr const char kRoomNumberLine[] = "NetworkEvents: room left: ";
+inline constexpr const char kRoomJoinErrorLine[] = "NetworkEvents: room join error: ";
+inline constexpr const char kRoomJoinErrorKey[] = "room_join_error";
+inline constexpr const char kRoomListFailure[] = "NetworkEvents: room list failed: ";
+inline constexpr const char kRoomListSeparator[] = " | ";
+inline constexpr const char kSelectionMissing[] = "NetworkEvents: no table for the selection ";
+inline constexpr const char kSelectByNameTrace[] = "NetworkEvents: selecting by name ";
+inline constexpr const char kJoinedKindLines[][48] = {
+    "NetworkEvents: joined a kind-1 room",  "NetworkEvents: joined a kind-2/3 room", "NetworkEvents: joined a kind-4 room",
+    "NetworkEvents: joined a kind-5 room",  "NetworkEvents: joined a kind-6 room",   "NetworkEvents: joined a kind-7 room",
+};
+
+// The typed data helpers' warning: the failure's message follows.
+inline constexpr const char kTypedDataWarning[] = "TypedDataHelpers: ";
+
+// ---- The older client's adapter ----
+// The key under which the session token travels in every extension message.
+inline constexpr const char kLegacyTokenKey[] = "tk";
+// The room-join error of a refusal without a text.
+inline constexpr const char kLegacyJoinErrorText[] = "The room could not be joined";
+
+// ---- Room-join flows: name normalisation (rules A to E and the kind-1 suffix rule) ----
+inline constexpr const char kRuleAFind[] = "hold'em";
+inline constexpr const char kRuleAReplace[] = "holdem";
+inline constexpr const char kRuleBFind[] = "-";
+inline constexpr const char kRuleBReplace[] = " ";
+inline constexpr const char kRuleCFind[] = "sit & go";
+inline constexpr const char kRuleCReplace[] = "sitgo";
+inline constexpr const char kRuleDWhen[] = "table";
+inline constexpr const char kRuleDFind[] = "  ";
+inline constexpr const char kRuleDReplace[] = " ";
+inline constexpr const char kRuleEWhen[] = "poker";
+inline constexpr const char kKind1SuffixKind[] = "VIP";
+inline constexpr const char kKind1DisplaySuffix[] = " VIP";
+inline constexpr const char kKind1NameSuffix[] = "_vip";
+
+// ---- Room-join flows: announce commands and their keys ----
+inline constexpr const char kAnnounceCommandA[] = "enterRoom";
+inline constexpr const char kAnnounceCommandB[] = "playerInfo";
+inline constexpr const char kAnnounceKeyVersion[] = "ver";  // K1: the tenth session property
+inline constexpr const char kAnnounceKeyPlayer[] = "name";  // K2: the local player's name
+
+// ---- Room-join flows: log texts ----
+inline constexpr const char kJoinWarnPrefix[] = "RoomJoinFlow: ";
+inline constexpr const char kJoinReconnectWarnPrefix[] = "RoomJoinFlow reconnected: ";
+inline constexpr const char kJoinLogPrefix[] = "RoomJoinFlow join: ";
+inline constexpr const char kReconnectedLine[] = "RoomJoinFlow: connected again, signing in";
+inline constexpr const char kHostPortSeparator[] = ":";
+
+// ---- Kind-0 table join: commands, keys and texts ----
+inline constexpr const char kJoinTableCommand[] = "joinTable";
+inline constexpr const char kSessionStartCommand[] = "startSession";
+inline constexpr const char kTableListCommand[] = "tableList";
+inline constexpr const char kKeyTable[] = "t";       // KT
+inline constexpr const char kKeyPassword[] = "pw";   // KP
+inline constexpr const char kKeySessionKey[] = "sk"; // KU
+inline constexpr const char kKeyPlatform[] = "pf";   // KS
+inline constexpr const char kKeyCommand[] = "c";     // KC
+inline constexpr const char kKeyClient[] = "x";      // KX
+inline constexpr const char kClientValue[] = "orvex";
+inline constexpr const char kTableWarnPrefix[] = "RoomJoinFlow0 table: ";
+inline constexpr const char kTableLabelNotANumber[] = "RoomJoinFlow0: the table label is not a number: ";
+inline constexpr const char kEmptyPasswordKey[] = "password_empty";
+
+// ---- Pending calls of the newer client ----
+inline constexpr const char kPendingCallRequestParam[] = "request";
+inline constexpr const char kPendingCallFailedFormat[] = "PendingCall: the callback of the failed request {0} raised an error";
+inline constexpr const char kPendingCallFailedNoRequest[] = "PendingCall: the callback of a failed call without a request raised an error";
+inline constexpr const char kReplyHandlerFailed[] = "ReplyHandler: the reply could not be handed to its callback";
+inline constexpr const char kRequestParametersFormat[] = "Request {0}: {1}";
+inline constexpr const char kSendNoFacade[] = "The newer game-server client is not set up.";
+inline constexpr const char kSendNotConnected[] = "The newer game-server client is not connected.";
+inline constexpr const char kCreateInitializedFormat[] = "CreateInitialized<{0}>: {1}";
+
+// ---- Connection monitors: settings and log formats ----
+// The monitors' sign-in name and password come from the environment, never from the repository;
+// without the name variable the default name is used, without the password variable none.
+inline constexpr const char kMonitorUserVariable[] = "ORVEX_MONITOR_USER";
+inline constexpr const char kMonitorPasswordVariable[] = "ORVEX_MONITOR_PASSWORD";
+inline constexpr const char kMonitorUserName[] = "monitor";
+inline constexpr const char kMonitorRoomName[] = "Lobby";
+inline constexpr const char kMonitorExtensionName[] = "pokerZone";
+inline constexpr const char kMonitorLegacyCommand[] = "hello";
+inline constexpr const char kMonitorCommandKey[] = "cmd";
+inline constexpr const char kMonitorValuesKey[] = "values";
+inline constexpr const char kMonitorResultKey[] = "_cmd";
+inline constexpr const char kMonitorErrorKey[] = "err";
+inline constexpr const char kMonitorSuccessWord[] = "logOK";
+inline constexpr const char kMonitorFailureWord[] = "logKO";
+inline constexpr const char kMonitorServerCommand[] = "hello";
+inline constexpr const char kMonitorServerKey[] = "n";
+inline constexpr int32_t kMonitorServerValue = 290;
+inline constexpr const char kMonitorConnectionLine[] = "Monitor connection: ";
+inline constexpr const char kMonitorConnectionLostLine[] = "Monitor connection lost: ";
+inline constexpr const char kMonitorLoginLine[] = "Monitor sign-in: ";
+inline constexpr const char kMonitorTokenLine[] = "Monitor session token: ";
+inline constexpr const char kMonitorRoomJoinLine[] = "Monitor room join: ";
+inline constexpr const char kMonitorJsonLine[] = "Monitor JSON reply: ";
+inline constexpr const char kMonitorObjectLine[] = "Monitor data-object reply: ";
+inline constexpr const char kMonitorTextLine[] = "Monitor text reply: ";
+inline constexpr const char kMonitorExtensionLine[] = "Monitor extension reply: ";
+inline constexpr const char kMonitorValueSeparator[] = ", ";
+} // namespace Network
+
+// ==== The local game server's game extension ===================================================
+namespace Server
+{
+inline constexpr const char kReplyCommandKey[] = "_cmd";
+inline constexpr const char kReplyUserKey[] = "name";
+inline constexpr const char kReplyErrorKey[] = "err";
+inline constexpr const char kSignInSuccessCommand[] = "logOK";
+inline constexpr const char kSignInFailureWord[] = "logKO";
+} // namespace Server
+
+// ==== Game application flow (subsystem 19) =====================================================
+namespace Services
+{
+// Localization's answer for a key it does not know: the prefix and the key.
+inline constexpr const char kUnknownTextPrefix[] = "#";
+} // namespace Services
+
+// ==== Game rooms and shared utilities (subsystem 26) ===========================================
+namespace Rooms
+{
+// ResourceUtil.LoadTextAsset's error line: first text, path, second text, the error's message.
+inline constexpr const char kTextAssetLoadFailedFirst[] = "ResourceUtil: loading the text asset ";
+inline constexpr const char kTextAssetLoadFailedSecond[] = " failed: ";
+} // namespace Rooms
+} // namespace GameLiterals

@@ -1,0 +1,114 @@
+#include "Game/Network/GameErrors.h"
+
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+
+#include <exception>
+
+namespace Game
+{
+namespace
+{
+[[noreturn]] void RaiseGameFailure(ScriptClass* klass, const std::string& message)
+{
+    ScriptRaise(ScriptExceptionNew(klass, message.c_str(), nullptr));
+}
+
+ScriptClass* KeyNotFoundClass()
+{
+    ScriptImage* corlib = ScriptGetCorlib();
+    ScriptClass* klass = ScriptClassFromName(corlib, "System.Collections.Generic", "KeyNotFoundException");
+    if (klass == nullptr)
+        klass = ScriptRegisterClass(corlib, "System.Collections.Generic", "KeyNotFoundException", ScriptGetCorlibClasses().systemException,
+                                    int32_t(sizeof(ScriptException)));
+    return klass;
+}
+} // namespace
+
+void RaiseArgumentError(const std::string& message)
+{
+    RaiseGameFailure(ScriptGetCorlibClasses().argumentException, message);
+}
+
+void RaiseArgumentNullError(const std::string& parameterName)
+{
+    RaiseGameFailure(ScriptGetCorlibClasses().argumentNullException, "Value cannot be null.\nParameter name: " + parameterName);
+}
+
+void RaiseInvalidCastError(const std::string& message)
+{
+    RaiseGameFailure(ScriptGetCorlibClasses().invalidCastException, message);
+}
+
+void RaiseInvalidOperationError(const std::string& message)
+{
+    RaiseGameFailure(ScriptGetCorlibClasses().invalidOperationException, message);
+}
+
+void RaiseKeyNotFoundError(const std::string& key)
+{
+    RaiseGameFailure(KeyNotFoundClass(), "The given key '" + key + "' was not present in the dictionary.");
+}
+
+void RaiseNullReferenceError()
+{
+    ScriptRaiseNullReference();
+}
+
+void RaiseSerializationError(const std::string& message)
+{
+    ScriptImage* corlib = ScriptGetCorlib();
+    const char* ns = "System.Runtime.Serialization";
+    ScriptClass* klass = ScriptClassFromName(corlib, ns, "SerializationException");
+    if (klass == nullptr)
+        klass = ScriptRegisterClass(corlib, ns, "SerializationException", ScriptGetCorlibClasses().systemException, int32_t(sizeof(ScriptException)));
+    RaiseGameFailure(klass, message);
+}
+
+std::string CurrentFailureMessage()
+{
+    try
+    {
+        throw;
+    }
+    catch (const ScriptExceptionError& error)
+    {
+        const ScriptException* e = error.GetException().Get();
+        return e != nullptr && e->m_Message ? ScriptStringToUtf8(e->m_Message.Get()) : std::string();
+    }
+    catch (const std::exception& error)
+    {
+        return error.what();
+    }
+    catch (...)
+    {
+        return std::string();
+    }
+}
+} // namespace Game
+
+#include "ScriptApi/Core/Logging.h"
+
+namespace Game
+{
+void LogCurrentFailure()
+{
+    ScriptRef<ScriptException> exception;
+    try
+    {
+        throw;
+    }
+    catch (const ScriptExceptionError& error)
+    {
+        exception = error.GetException();
+    }
+    catch (const std::exception& error)
+    {
+        exception = ScriptExceptionNew(ScriptGetCorlibClasses().exception, error.what(), nullptr);
+    }
+    catch (...)
+    {
+        exception = ScriptExceptionNew(ScriptGetCorlibClasses().exception, "unknown failure", nullptr);
+    }
+    OrvexEngine::Debug::LogException(exception.Get());
+}
+} // namespace Game

@@ -1,0 +1,26 @@
+// The failures the game code raises, as script exceptions of the runtime's classes (the same
+// objects script code would catch): argument, argument-null, invalid-cast, invalid-operation,
+// key-not-found, null-reference and serialization. Main thread.
+#pragma once
+
+#include <string>
+
+namespace Game
+{
+[[noreturn]] void RaiseArgumentError(const std::string& message);
+[[noreturn]] void RaiseArgumentNullError(const std::string& parameterName);
+[[noreturn]] void RaiseInvalidCastError(const std::string& message);
+[[noreturn]] void RaiseInvalidOperationError(const std::string& message);
+[[noreturn]] void RaiseKeyNotFoundError(const std::string& key);
+[[noreturn]] void RaiseNullReferenceError();
+// System.Runtime.Serialization.SerializationException: a value a copy cannot reproduce.
+[[noreturn]] void RaiseSerializationError(const std::string& message);
+// The message of a caught failure: a script exception's text or a C++ exception's what().
+std::string CurrentFailureMessage();
+} // namespace Game
+
+namespace Game
+{
+// Writes the failure being handled (inside a catch) through the engine's exception log.
+void LogCurrentFailure();
+} // namespace Game

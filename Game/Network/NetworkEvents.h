@@ -1,0 +1,91 @@
+// NetworkEvents, the game's shared store of what the older game-server client reports about
+// rooms (joined room, join errors, room lists) and of the lobby's current selections, which
+// resolve to the lobby's table records. A lazily created plain singleton; its handlers run when
+// the session manager drains the older client's events, on the main thread.
+#pragma once
+
+#include "Game/Network/TableDirectories.h"
+#include "Game/UIFramework/Core/Singletons.h"
+#include "ServerClient/Legacy/LegacyRoom.h"
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class LegacyServerClient;
+
+namespace Game
+{
+// One selection group of text-keyed tables: its catalogue, selected entry and key text.
+template<class Directory>
+struct SelectionGroup
+{
+    std::shared_ptr<Directory> Catalogue;
+    std::shared_ptr<typename Directory::RecordType> Selection;
+    std::string Key;
+};
+
+struct NetworkEvents : LazySingleton<NetworkEvents>
+{
+    bool Subscribed = false;
+    std::map<int32_t, LegacyRoomPtr> Rooms;
+    std::function<void(const LegacyRoomPtr&)> RoomJoinedCallback;
+    std::shared_ptr<TableDirectory0> IdCatalogueA;
+    std::shared_ptr<TableDirectory0> IdCatalogueB;
+    std::shared_ptr<TableRecord0> IdSelection;
+    int32_t Reserved1 = 0; // the table screens' seat count (docs/game-network-names.md)
+    int32_t SelectedId = -1;
+    int32_t JoinedRoomId = -1;
+    std::shared_ptr<TableDirectory1> NameCatalogueA;
+    std::shared_ptr<TableDirectory1> NameCatalogueB;
+    std::shared_ptr<TableRecord1> NameSelection;
+    int32_t Reserved2 = -1; // the table screens' last seat
+    std::string SelectedName;
+    SelectionGroup<TableDirectory2> GroupE;
+    SelectionGroup<TableDirectory4> GroupF;
+    std::any GroupFExtra; // group F's further object, the table screens'
+    SelectionGroup<TableDirectory5> GroupG;
+    SelectionGroup<TableDirectory6> GroupH;
+    SelectionGroup<TableDirectory7> GroupI;
+    LegacyRoomPtr JoinedRoom;
+    bool Reserved3 = false; // set by a table screen when it has seated the player
+    bool TableListReceived = false;
+    // Invoked by Notify (the login flow passes the newer client's joined room).
+    std::function<void(const std::any&)> Callback;
+
+    // The lobby room's name, joined room names are compared with it.
+    static std::string LobbyRoomName;
+
+    // First call after construction or Reset: attaches the four handlers to the session
+    // manager's older client. Every call clears JoinedRoom.
+    NetworkEvents* Attach();
+    // As Attach, on the given client (tests, and the session manager itself).
+    NetworkEvents* Attach(LegacyServerClient& client);
+    void Reset();
+    std::map<int32_t, LegacyRoomPtr>& GetRooms() { return Rooms; }
+    void Notify(const std::any& room);
+
+    // True with the label written when a selection exists and the label is not empty. An id
+    // absent from both catalogues changes nothing and answers false.
+    bool SelectById(const std::string& label);
+    bool SelectByName(const std::string& label);
+    bool SelectE(const std::string& label);
+    std::shared_ptr<TableRecord4> SelectF();
+    std::shared_ptr<TableRecord5> SelectG();
+    std::shared_ptr<TableRecord6> SelectH();
+    std::shared_ptr<TableRecord7> SelectI();
+
+    // The handlers.
+    void OnRoomJoined(const LegacyRoomPtr& room);
+    void OnRoomJoinError(const std::string& error);
+    void OnRoomList(const LegacyRoomTablePtr& table);
+    void OnRoomNumber(int32_t number);
+
+private:
+    LegacyServerClient* m_Client = nullptr;
+    int32_t m_Tokens[4] = {};
+};
+} // namespace Game

@@ -1,0 +1,148 @@
+#include "Game/Network/PayloadReader.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+
+#include <rapidjson/document.h>
+
+#include <limits>
+#include <vector>
+
+namespace Game
+{
+namespace
+{
+// Bounds the nesting a reply may have: deeper objects are left unread.
+constexpr int kPayloadMaxDepth = 32;
+
+template<class T>
+T& PayloadSlot(ScriptObject* object, const ScriptField* field)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(object) + field->offset);
+}
+
+template<class T>
+bool PayloadIntegral(const rapidjson::Value& value, T& out)
+{
+    if (value.IsInt64())
+    {
+        const int64_t v = value.GetInt64();
+        if (v < int64_t(std::numeric_limits<T>::min()) || (v > 0 && uint64_t(v) > uint64_t(std::numeric_limits<T>::max())))
+            return false;
+        out = T(v);
+        return true;
+    }
+    if (value.IsUint64() && value.GetUint64() <= uint64_t(std::numeric_limits<T>::max()))
+    {
+        out = T(value.GetUint64());
+        return true;
+    }
+    return false;
+}
+
+void FillPayload(ScriptObject* object, ScriptClass* klass, const rapidjson::Value& json, int depth);
+
+void FillPayloadField(ScriptObject* object, const ScriptField* field, const rapidjson::Value& value, int depth)
+{
+    switch (field->type.code)
+    {
+    case kScriptTypeBoolean:
+        if (value.IsBool())
+            PayloadSlot<bool>(object, field) = value.GetBool();
+        break;
+    case kScriptTypeI4: PayloadIntegral(value, PayloadSlot<int32_t>(object, field)); break;
+    case kScriptTypeI8: PayloadIntegral(value, PayloadSlot<int64_t>(object, field)); break;
+    case kScriptTypeR4:
+        if (value.IsNumber())
+            PayloadSlot<float>(object, field) = float(value.GetDouble());
+        break;
+    case kScriptTypeR8:
+        if (value.IsNumber())
+            PayloadSlot<double>(object, field) = value.GetDouble();
+        break;
+    case kScriptTypeString:
+        if (value.IsString())
+            PayloadSlot<ScriptRef<ScriptString>>(object, field) = ScriptStringNewLen(value.GetString(), value.GetStringLength());
+        break;
+    case kScriptTypeClass:
+        if (value.IsObject() && field->type.klass != nullptr && depth < kPayloadMaxDepth)
+        {
+            ScriptRef<ScriptObject> nested = ScriptObjectNew(field->type.klass);
+            if (nested)
+            {
+                FillPayload(nested.Get(), field->type.klass, value, depth + 1);
+                PayloadSlot<ScriptRef<ScriptObject>>(object, field) = nested;
+            }
+        }
+        break;
+    default:
+        break; // other field types are no payload's
+    }
+}
+
+void FillPayload(ScriptObject* object, ScriptClass* klass, const rapidjson::Value& json, int depth)
+{
+    std::vector<ScriptClass*> chain;
+    for (ScriptClass* k = klass; k != nullptr; k = k->parent)
+        chain.insert(chain.begin(), k);
+    for (ScriptClass* k : chain)
+        for (const ScriptField* field : k->fields)
+        {
+            if ((field->flags & kScriptFieldStatic) != 0)
+                continue;
+            auto member = json.FindMember(field->name.c_str());
+            if (member == json.MemberEnd() || member->value.IsNull())
+                continue;
+            FillPayloadField(object, field, member->value, depth);
+        }
+}
+
+template<class T>
+ScriptClass* RegisterPayloadClass(ScriptImage* image, const char* name, ScriptClass* parent)
+{
+    return OrvexEngine::RegisterScriptClassOf<T>(image, "", name, parent);
+}
+} // namespace
+
+namespace PayloadReader
+{
+ScriptRef<ScriptObject> FromJson(const std::string& text, ScriptClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+        return nullptr;
+    ScriptRef<ScriptObject> object = ScriptObjectNew(klass);
+    if (object)
+        FillPayload(object.Get(), klass, document, 0);
+    return object;
+}
+} // namespace PayloadReader
+
+void RegisterPayloadClasses()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "PayloadBase") != nullptr)
+        return;
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptClass* base = RegisterPayloadClass<PayloadBase>(image, "PayloadBase", c.object);
+    ScriptClass* session = RegisterPayloadClass<SessionStartPayload>(image, "SessionStartPayload", base);
+    ScriptAddField(session, "sk", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&SessionStartPayload::sk));
+    ScriptClass* table = RegisterPayloadClass<TableInfoPayload>(image, "TableInfoPayload", base);
+    ScriptAddField(table, "t", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::t));
+    ScriptAddField(table, "name", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::name));
+    ScriptAddField(table, "players", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::players));
+    ScriptAddField(table, "seats", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::seats));
+    ScriptAddField(table, "locked", ScriptTypeOf(c.boolean), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::locked));
+    ScriptAddField(table, "minBuyIn", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::minBuyIn));
+    ScriptClass* reply = RegisterPayloadClass<SignInReplyPayload>(image, "SignInReplyPayload", c.object);
+    ScriptAddField(reply, "_cmd", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&SignInReplyPayload::_cmd));
+    ScriptAddField(reply, "name", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&SignInReplyPayload::name));
+    ScriptAddField(reply, "err", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&SignInReplyPayload::err));
+    ScriptAddField(reply, "balance", ScriptTypeOf(c.int64), kScriptFieldPublic, ScriptFieldOffset(&SignInReplyPayload::balance));
+    ScriptAddField(reply, "lastTable", ScriptTypeOf(table), kScriptFieldPublic, ScriptFieldOffset(&SignInReplyPayload::lastTable));
+}
+} // namespace Game

@@ -1,0 +1,108 @@
+// The lobby rows' room-join flows, one behaviour per game kind (1, 2 and 3, 5, 6, 7): a tap
+// joins the row's room on the older game-server client; when the session is on another host the
+// row first reconnects, signs in again and enters the lobby room there; once the server confirms
+// the join, the row announces the player to the room's extension with two commands. Every wait
+// is a condition polled once a frame, on the row's coroutines; no time-outs. Main thread.
+#pragma once
+
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+#include <functional>
+#include <string>
+
+namespace OrvexEngine::UI
+{
+struct Text;
+}
+
+namespace Game
+{
+// The steps every member shares.
+namespace RoomJoinFlowSupport
+{
+// The room name sent to the server, from the row's name text: lower-cased, rule A or else B
+// (or else C when ruleC), rule D when ruleD, then the first character upper-cased (an empty
+// name raises the argument error).
+std::string NormaliseName(const std::string& text, bool ruleC, bool ruleD);
+// Kind 1: rule A, or else rule E; the suffix rule is the member's.
+std::string NormaliseKind1Name(const std::string& text);
+// The text of a row's label (a missing label raises the null-reference error).
+std::string LabelText(OrvexEngine::UI::Text* label);
+std::string Utf8OrEmpty(const ScriptString* text);
+
+// The reconnection shared by the rows: disconnect, wait for the drop, switch host and port,
+// connect, wait, sign in, wait; then the join part of the member. afterSignIn runs once the
+// sign-in is confirmed (kind 0 starts its keep-alive there); hostLine logs host:port (kind 0);
+// warnOnConnect writes the fixed warning once connected (the room rows).
+struct ReconnectOptions
+{
+    bool warnOnConnect = true;
+    bool hostLine = false;
+    std::function<void()> afterSignIn;
+};
+ScriptCoroutine Reconnect(ScriptRef<OrvexEngine::MonoBehaviour> row, std::string host, int32_t port, ReconnectOptions options);
+// Waits until the flag is set, then sends commands A and B to the session's extension.
+ScriptCoroutine AnnounceWhenJoined(ScriptRef<OrvexEngine::MonoBehaviour> row, bool* flag);
+void Announce();
+} // namespace RoomJoinFlowSupport
+
+// The fields every room row has; each member adds its own.
+struct RoomJoinRow : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::UI::Text> RoomLabel;
+    ScriptRef<ScriptString> Host;
+    int32_t Port;
+};
+
+struct RoomJoinFlow1 : RoomJoinRow
+{
+    ScriptRef<OrvexEngine::UI::Text> RoomKindLabel;
+    ScriptRef<ScriptString> DisplayName;
+    static bool& Joined();
+    void Join();
+    ScriptCoroutine ReconnectAndJoin();
+    void JoinSteps(bool reconnecting);
+};
+
+struct RoomJoinFlow2 : RoomJoinRow
+{
+    static bool& Joined();
+    void Join();
+    ScriptCoroutine ReconnectAndJoin();
+    void JoinSteps(bool reconnecting);
+};
+
+struct RoomJoinFlow5 : RoomJoinRow
+{
+    ScriptRef<OrvexEngine::UI::Text> OccupancyLabel;
+    static bool& Joined();
+    void Join();
+    ScriptCoroutine ReconnectAndJoin();
+    void JoinSteps(bool reconnecting);
+    // The table size from the occupancy label ("3/5" gives 5); 4 without a usable text, 0
+    // when the second part is no number.
+    int32_t ReadTableSize();
+};
+
+struct RoomJoinFlow6 : RoomJoinRow
+{
+    ScriptRef<ScriptString> RoomName;
+    static bool& Joined();
+    void Join();
+    ScriptCoroutine ReconnectAndJoin();
+    void JoinSteps(bool reconnecting);
+};
+
+struct RoomJoinFlow7 : RoomJoinRow
+{
+    ScriptRef<ScriptString> RoomName;
+    static bool& Joined();
+    void Join();
+    ScriptCoroutine ReconnectAndJoin();
+    void JoinSteps(bool reconnecting);
+};
+
+// Registers the members' script classes (part of RegisterGameScriptClasses).
+void RegisterRoomJoinFlowClasses();
+} // namespace Game

@@ -1,0 +1,79 @@
+// The tolerant number readers over arrays and older-client data objects, and the data-object
+// printout.
+#include "Game/Network/TypedDataHelpers.h"
+
+#include "Game/Testing/GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Game;
+using namespace gametest;
+
+TEST(TypedDataHelpers, ReadArrayNumberByElementKind)
+{
+    GameScope scope;
+    auto array = std::make_shared<TypedArray>();
+    array->AddInt(7);
+    array->AddText(std::string("2.5"));
+    array->AddText(std::string("abc"));
+    array->AddBool(true);
+    array->AddByte(9);
+    array->AddDouble(-1.5);
+    struct Case
+    {
+        int32_t index;
+        double expected;
+        size_t warnings;
+    } cases[] = { { 0, 7, 0 }, { 1, 2.5, 0 }, { 2, 0, 1 }, { 3, 0, 0 }, { 4, 9, 0 }, { 5, -1.5, 0 }, { 6, 0, 0 }, { -1, 0, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        LogCapture log;
+        EXPECT_EQ(TypedDataHelpers::ReadArrayNumber(array.get(), c.index), c.expected);
+        EXPECT_EQ(log.Count("TypedDataHelpers"), c.warnings);
+    }
+    EXPECT_EQ(TypedDataHelpers::ReadArrayNumber(nullptr, 0), 0.0);
+}
+
+TEST(TypedDataHelpers, ReadLegacyNumberByValueType)
+{
+    GameScope scope;
+    LegacyDataObject object;
+    object.Put(std::string("int"), LegacyValue(int32_t(4)));
+    object.Put(std::string("double"), LegacyValue(2.25));
+    object.Put(std::string("text"), LegacyValue(std::string("12")));
+    object.Put(std::string("word"), LegacyValue(std::string("twelve")));
+    object.Put(std::string("flag"), LegacyValue(true));
+    struct Case
+    {
+        const char* key;
+        double expected;
+        size_t warnings;
+    } cases[] = { { "int", 4, 0 }, { "double", 2.25, 0 }, { "text", 12, 0 }, { "word", 0, 1 }, { "flag", 0, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        LogCapture log;
+        EXPECT_EQ(TypedDataHelpers::ReadLegacyNumber(object, c.key), c.expected);
+        EXPECT_EQ(log.Count("TypedDataHelpers"), c.warnings);
+    }
+    EXPECT_EQ(bindingstest::Catch([&] { TypedDataHelpers::ReadLegacyNumber(object, "missing"); }).className, "System.NullReferenceException");
+}
+
+TEST(TypedDataHelpers, PrintLegacyObjectIndentsNestedObjects)
+{
+    GameScope scope;
+    EXPECT_EQ(TypedDataHelpers::PrintLegacyObject(nullptr, 0), "");
+    LegacyDataObject empty;
+    EXPECT_EQ(TypedDataHelpers::PrintLegacyObject(&empty, 0), "");
+    auto inner = std::make_shared<LegacyDataObject>();
+    inner->Put(std::string("n"), LegacyValue(int32_t(1)));
+    LegacyDataObject outer;
+    outer.Put(std::string("child"), LegacyValue(inner));
+    EXPECT_EQ(TypedDataHelpers::PrintLegacyObject(&outer, 0), "LegacyDataObject child = \n\tInt32 n = 1\n\n");
+    std::map<std::string, int> table;
+    TypedDataHelpers::RemoveEntry(TypedDataHelpers::SetEntry(TypedDataHelpers::SetEntry(table, "a", 1), "a", 2), "b");
+    EXPECT_EQ(table.at("a"), 2);
+}

@@ -1,0 +1,100 @@
+#include "Game/Services/SessionManager.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+
+namespace Game
+{
+void SessionManager::Construct()
+{
+    client = std::make_unique<LegacyServerClient>();
+    // Events wait in the client's queue until Update drains them on the main thread.
+    client->QueueEvents = true;
+    client->TunnelFallback = false;
+    host = GameLiterals::Network::kDefaultHost;
+    Port = GameLiterals::Network::kDefaultPort;
+    Zone = GameLiterals::Network::kDefaultZone;
+    ExtensionName = GameLiterals::Network::kLegacyExtensionName;
+    Connected = false;
+    Reconnecting = false;
+    LoggedIn = false;
+    signInAwaitingRoomList = false;
+    drainEvents = true;
+    keepAliveStarts = 0;
+    AttachClientHandlers();
+}
+
+void SessionManager::AttachClientHandlers()
+{
+    LegacyEventHandlers& handlers = client->Handlers();
+    handlers.ConnectionResult().Add([this](bool success, const std::string&) { Connected = success; });
+    handlers.ConnectionLost().Add([this] {
+        Connected = false;
+        LoggedIn = false;
+        signInAwaitingRoomList = false;
+    });
+    // The client asks for the room list when its sign-in is accepted and joins no room before
+    // that list has come: the session counts as signed in once the list after the sign-in is in.
+    handlers.SignInResult().Add([this](bool success, const std::string&, const std::string&) {
+        signInAwaitingRoomList = success;
+        if (!success)
+            LoggedIn = false;
+    });
+    handlers.RoomList().Add([this](const LegacyRoomTablePtr&) {
+        if (signInAwaitingRoomList)
+            LoggedIn = true;
+        signInAwaitingRoomList = false;
+    });
+    handlers.SignedOut().Add([this] {
+        LoggedIn = false;
+        signInAwaitingRoomList = false;
+    });
+}
+
+void SessionManager::Update()
+{
+    if (drainEvents && client)
+        client->ProcessEvents();
+}
+
+void SessionManager::OnDestroy()
+{
+    CancelInvoke();
+    if (client)
+        client->Disconnect();
+}
+
+void SessionManager::ConnectClient()
+{
+    client->Connect(host, Port);
+}
+
+void SessionManager::StartKeepAlive()
+{
+    ScriptRef<ScriptString> name = ScriptStringNew("SendKeepAlive");
+    CancelInvoke(name.Get());
+    ++keepAliveStarts;
+    InvokeRepeating(name.Get(), 0.0f, 60.0f);
+}
+
+void SessionManager::SendKeepAlive()
+{
+    if (client && client->IsConnected())
+        client->SendRoundTripRequest();
+}
+
+void RegisterSessionManagerClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "SessionManager") != nullptr)
+        return;
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<SessionManager>(image, "", "SessionManager", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    ScriptAddVoidMethod<SessionManager, &SessionManager::Construct>(klass, ".ctor");
+    ScriptAddVoidMethod<SessionManager, &SessionManager::Update>(klass, "Update");
+    ScriptAddVoidMethod<SessionManager, &SessionManager::OnDestroy>(klass, "OnDestroy");
+    ScriptAddVoidMethod<SessionManager, &SessionManager::SendKeepAlive>(klass, "SendKeepAlive");
+    AddPersistentSingletonMessages<SessionManager>(klass);
+}
+} // namespace Game

@@ -1,0 +1,94 @@
+// OrvexEngine.Event: a script event owns one engine event record (made by Init, freed by
+// Cleanup). Its type reads through the GUI filter of its display's state; making it current
+// points that display's GUI state at the record. A call on an event whose record is gone raises
+// NullReferenceException.
+#include "Runtime/Bindings/EngineBindings.h"
+
+#include "Runtime/Bindings/BindingsCommon.h"
+#include "Runtime/PlayerLoop/GUIDisplayState.h"
+#include "Runtime/PlayerLoop/GUIEventFilter.h"
+
+namespace event_bindings
+{
+GUIEvent& Self(const ScriptObject* self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException("%s", "");
+    return *RequireNativePointer<GUIEvent>(self, "");
+}
+
+// The display's GUI switch and the shared hot control are what the filter knows of the state:
+// without immediate-mode text controls there is no keyboard control, and without their clips
+// the whole display is the clip.
+GUIEventFilterState FilterStateOf(const GUIEvent& event)
+{
+    GUIEventFilterState state;
+    state.enabled = GetGUIDisplayState(event.displayIndex).enabled != 0;
+    state.hotControl = GetGUIHotControl();
+    return state;
+}
+
+void Init(ScriptObject* self, int32_t displayIndex)
+{
+    if (self != nullptr)
+        SetNativePointerField(self, new GUIEvent(displayIndex));
+}
+
+void Cleanup(ScriptObject* self)
+{
+    if (self == nullptr)
+        return;
+    GUIEvent* event = static_cast<GUIEvent*>(GetNativePointerField(self));
+    if (event == nullptr)
+        return;
+    SetNativePointerField(self, nullptr);
+    // A display may still point at the record it was made current with.
+    for (int32_t display = 0; display < kGUIDisplayCount; ++display)
+    {
+        GUIDisplayState& state = GetGUIDisplayState(display);
+        if (&state.GetCurrentEvent() == event)
+            state.SetCurrentEvent(nullptr);
+    }
+    delete event;
+}
+
+int32_t get_rawType(ScriptObject* self) { return int32_t(Self(self).type); }
+int32_t get_type(ScriptObject* self)
+{
+    const GUIEvent& event = Self(self);
+    return FilterGUIEventType(FilterStateOf(event), int32_t(event.type));
+}
+void set_type(ScriptObject* self, int32_t type) { Self(self).type = type; }
+int32_t GetTypeForControl(ScriptObject* self, int32_t controlID)
+{
+    const GUIEvent& event = Self(self);
+    return FilterGUIEventTypeForControl(FilterStateOf(event), int32_t(event.type), controlID);
+}
+void Internal_GetMousePosition(ScriptObject* self, Vector2f* out) { *out = Self(self).mousePosition; }
+void Internal_GetMouseDelta(ScriptObject* self, Vector2f* out) { *out = Self(self).delta; }
+void set_displayIndex(ScriptObject* self, int32_t displayIndex) { Self(self).displayIndex = displayIndex; }
+void Internal_Use(ScriptObject* self) { Self(self).Use(); }
+void Internal_SetNativeEvent(ScriptObject* self, void* nativeEvent)
+{
+    GetGUIDisplayState(Self(self).displayIndex).SetCurrentEvent(static_cast<GUIEvent*>(nativeEvent));
+}
+} // namespace event_bindings
+
+void RegisterEventBindings()
+{
+    using namespace event_bindings;
+    static const BindingEntry entries[] = {
+        BINDING("OrvexEngine.Event::Init", Init),
+        BINDING("OrvexEngine.Event::Cleanup", Cleanup),
+        BINDING("OrvexEngine.Event::get_rawType", get_rawType),
+        BINDING("OrvexEngine.Event::get_type", get_type),
+        BINDING("OrvexEngine.Event::set_type", set_type),
+        BINDING("OrvexEngine.Event::GetTypeForControl", GetTypeForControl),
+        BINDING("OrvexEngine.Event::Internal_GetMousePosition", Internal_GetMousePosition),
+        BINDING("OrvexEngine.Event::Internal_GetMouseDelta", Internal_GetMouseDelta),
+        BINDING("OrvexEngine.Event::set_displayIndex", set_displayIndex),
+        BINDING("OrvexEngine.Event::Internal_Use", Internal_Use),
+        BINDING("OrvexEngine.Event::Internal_SetNativeEvent", Internal_SetNativeEvent),
+    };
+    RegisterBindingTable(entries);
+}

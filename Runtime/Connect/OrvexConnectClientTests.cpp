@@ -1,0 +1,490 @@
+// The connect client and the services on it: the state machine's decisions, the common header,
+// and whole runs of the player's online services against the HTTP fixture on 127.0.0.1 (first
+// run and relaunch, the scene report, the performance events, pause, resume and quit, the
+// app-running intervals, events kept on disk while the service is down), plus the custom events
+// and the performance section on their own.
+#include "Runtime/Connect/OrvexConnectClient.h"
+
+#include "Classes/Orvex/WWWConnection.h"
+#include "Classes/OrvexAppController.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/CloudServices/Testing/CloudServicesTestSupport.h"
+#include "Runtime/Connect/OrvexAnalytics.h"
+#include "Runtime/Connect/OrvexConnectService.h"
+#include "Runtime/Connect/OrvexConnectSettings.h"
+#include "Runtime/Connect/PerformanceReporting.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/SceneManager/SceneLoading.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/JsonReadTransfer.h"
+#include "Runtime/Testing/HttpFixture.h"
+#include "Runtime/Threads/BackgroundWorker.h"
+#include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
+#include "Runtime/WebRequest/TransportiPhone.h"
+#include "Runtime/WebRequest/WWW.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+ORVEX_TEST_CLASS_REGISTRATION(RegisterAnalyticsManagerClass);
+ORVEX_TEST_CLASS_REGISTRATION(RegisterPerformanceReportingClass);
+
+using namespace OrvexEngine;
+using namespace OrvexEngine::Connect;
+using namespace OrvexEngine::CloudWebService;
+using namespace cloudservicestest;
+using testing_http::HttpFixture;
+using testing_http::HttpRequest;
+using testing_http::HttpResponse;
+
+namespace connectclienttest
+{
+// A client whose steps only record themselves, to show which step a request leads to.
+class StepClient : public BaseOrvexConnectClient
+{
+public:
+    CloudServiceHandler* CreateServiceHandler() override { return nullptr; }
+    void SendAppRunningEvent() override {}
+    void OnStart() override { Step(kConnectStateStarted); }
+    void OnFetchConfig() override { Step(kConnectStateFetchingConfig); }
+    void OnRun() override { Step(kConnectStateRunning); }
+    void OnPause() override { Step(kConnectStatePaused); }
+    void OnStop() override { Step(kConnectStateStopped); }
+
+    void Prepare(int32_t state, bool configEnabled, bool configApplied, bool sessionChanged)
+    {
+        StoreState(state);
+        m_ConfigEnabled = configEnabled;
+        m_ConfigApplied = configApplied;
+        m_SessionChanged = sessionChanged;
+    }
+    std::vector<int32_t> steps;
+
+private:
+    void Step(int32_t state)
+    {
+        steps.push_back(state);
+        StoreState(state);
+    }
+};
+
+template<class T>
+T* Produce()
+{
+    EnsureObjectModel();
+    T* object = static_cast<T*>(Object::Produce(T::GetTypeStatic()));
+    return object;
+}
+
+// The position of the first record of that type in the text, npos when there is none.
+size_t Find(const std::string& text, const std::string& type) { return text.find("\"type\":\"" + type + "\""); }
+
+// The player's online services for one run: the handlers' manager, the connect settings in test
+// mode against the fixture, the analytics and performance managers and the player session, as
+// the player's managers hold them. The client is the process's, made by the settings.
+class ServicesRun
+{
+public:
+    ServicesRun(const std::string& configUrl, const std::string& eventsUrl)
+    {
+        EnsureObjectModel();
+        m_Cloud.reset(new CloudWebServicesManager(kMemDefault));
+        m_Cloud->SetRuntimeTypeIndex(m_Cloud->GetRuntimeType()->runtimeTypeIndex);
+        SetGameManager(kCloudWebServicesManagerSlot, m_Cloud.get());
+        m_Settings = Produce<OrvexConnectSettings>();
+        m_Settings->m_Enabled = true;
+        m_Settings->m_TestMode = true;
+        m_Settings->m_TestConfigUrl = configUrl.c_str();
+        m_Settings->m_TestEventUrl = eventsUrl.c_str();
+        m_Settings->m_OrvexAnalyticsSettings.m_Enabled = true;
+        SetGameManager(kConnectSettingsSlot, m_Settings);
+        m_Analytics = Produce<OrvexAnalyticsManager>();
+        SetGameManager(kAnalyticsManagerSlot, m_Analytics);
+        m_Performance = Produce<PerformanceReportingManager>();
+        SetGameManager(kPerformanceReportingManagerSlot, m_Performance);
+        m_Session.reset(new OrvexConnectService());
+    }
+    ~ServicesRun()
+    {
+        Quit();
+        m_Session.reset();
+        DestroyConnectClient();
+        SetGameManager(kPerformanceReportingManagerSlot, nullptr);
+        Object::DestroyAndFree(m_Performance);
+        SetGameManager(kAnalyticsManagerSlot, nullptr);
+        Object::DestroyAndFree(m_Analytics);
+        SetGameManager(kConnectSettingsSlot, nullptr);
+        Object::DestroyAndFree(m_Settings);
+        m_Cloud->CleanupBeforeDestroy();
+        SetGameManager(kCloudWebServicesManagerSlot, nullptr);
+        m_Cloud.reset();
+    }
+
+    // One frame of the player loop's parts these services use.
+    void Frame()
+    {
+        if (HasBackgroundWorker())
+            GetBackgroundWorker().RunMainThreadCallbacks();
+        ConnectClientUpdate();
+        CloudWebServicesUpdate();
+    }
+    bool FrameUntil(const std::function<bool()>& done) { return WaitUntil(done, [this] { Frame(); }); }
+
+    // The player's first scene, with its integration, awake and timing reports.
+    void LoadFirstScene(const char* path, int32_t buildIndex)
+    {
+        OrvexScene* scene = GetRuntimeSceneManager().CreateSceneForLoading(path, "", buildIndex);
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        GetGlobalCallbacks().willLoadFirstScene.Invoke();
+        GetGlobalCallbacks().beforeLoadedObjectsAwake.Invoke(scene->GetHandle(), queue, kSceneLoadFirstScene);
+        GetGlobalCallbacks().afterLoadedObjectsAwake.Invoke(scene->GetHandle(), queue, kSceneLoadFirstScene);
+        const SceneLoadTimings timings{ scene->GetHandle(), 12.5f, 3.25f, 0.0015f, 20.0f };
+        GetSceneLoadTimingCallbacks().Invoke(&timings, &scene->GetName());
+        GetRuntimeSceneManager().UnloadScene(scene);
+    }
+    void Pause() { GetGlobalCallbacks().pauseStateChanged.Invoke(true); }
+    void Resume() { GetGlobalCallbacks().pauseStateChanged.Invoke(false); }
+    void Quit()
+    {
+        if (m_Quit)
+            return;
+        m_Quit = true;
+        GetGlobalCallbacks().willQuit.Invoke();
+        // The stop files its last events; the handler's worker writes them out.
+        if (CloudServiceHandler* handler = GetConnectClient()->GetServiceHandler())
+            FrameUntil([handler] { return handler->GetDispatcher().IsIdle(); });
+    }
+    bool IsRunning() { return GetConnectClient()->GetState() == kConnectStateRunning; }
+
+private:
+    std::unique_ptr<CloudWebServicesManager> m_Cloud;
+    OrvexConnectSettings* m_Settings = nullptr;
+    OrvexAnalyticsManager* m_Analytics = nullptr;
+    PerformanceReportingManager* m_Performance = nullptr;
+    std::unique_ptr<OrvexConnectService> m_Session;
+    bool m_Quit = false;
+};
+
+// Scratch persistent data and preferences, the fixture serving the configuration and taking the
+// events, and the shell's connection.
+class OnlineServices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_Data.root.empty());
+        foundation::UserDefaults::Standard().SetFolder(m_Data.root + "/prefs");
+        DestroyConnectClient();
+        InstallWebConnectionCalls();
+        m_Server.Handle("/config", [this](const HttpRequest&) {
+            HttpResponse response;
+            response.headers = "ETag: \"c1\"\r\n";
+            response.body = m_Config;
+            return response;
+        });
+        m_Server.Handle("/events", [](const HttpRequest&) {
+            HttpResponse response;
+            response.body = "{}";
+            return response;
+        });
+    }
+    void TearDown() override
+    {
+        DestroyConnectClient();
+        WaitUntil([] { return GetLiveWWWCount() == 0; });
+        SetWebConnectionFunctions(WebConnectionFunctions());
+        SetWWWTransportCallbacks(WWWTransportCallbacks());
+        foundation::UserDefaults::Standard().SetFolder(m_Data.root + "/unused");
+    }
+
+    std::unique_ptr<ServicesRun> StartRun(const std::string& eventsUrl = "")
+    {
+        return std::unique_ptr<ServicesRun>(new ServicesRun(m_Server.Url("/config"), eventsUrl.empty() ? m_Server.Url("/events") : eventsUrl));
+    }
+    // Every event body the fixture received, in arrival order.
+    std::string Posted()
+    {
+        std::string all;
+        for (const HttpRequest& request : m_Server.Requests())
+            if (request.path == "/events")
+                all += request.body + "\n";
+        return all;
+    }
+    size_t Requests(const std::string& path)
+    {
+        size_t count = 0;
+        for (const HttpRequest& request : m_Server.Requests())
+            count += request.path == path;
+        return count;
+    }
+
+    ScratchDataFolder m_Data;
+    FakeCloudClock m_Clock;
+    HttpFixture m_Server;
+    webrequesttest::WebRequestModuleScope m_Module;
+    std::string m_Config = "{\"connect\":{\"enabled\":true}}";
+};
+} // namespace connectclienttest
+
+using namespace connectclienttest;
+
+TEST(ConnectClientState, EachRequestLeadsToItsStepOrIsRefused)
+{
+    struct Case
+    {
+        int32_t from, requested;
+        bool configEnabled, configApplied, sessionChanged;
+        int32_t step; // 0: refused
+    };
+    const Case cases[] = {
+        { kConnectStateNone, kConnectStateStarted, true, false, false, kConnectStateStarted },
+        { kConnectStateNone, kConnectStateRunning, true, false, false, 0 },
+        { kConnectStateStopped, kConnectStateStarted, true, false, false, kConnectStateStarted },
+        { kConnectStateStopped, kConnectStatePaused, true, false, false, 0 },
+        { kConnectStateStarted, kConnectStatePaused, true, false, false, 0 },
+        { kConnectStateStarted, kConnectStateRunning, true, false, false, kConnectStateFetchingConfig },
+        { kConnectStateFetchingConfig, kConnectStateRunning, true, true, false, kConnectStateRunning },
+        { kConnectStateFetchingConfig, kConnectStateRunning, false, true, false, kConnectStatePaused },
+        { kConnectStatePaused, kConnectStateRunning, true, true, false, kConnectStateRunning },
+        { kConnectStatePaused, kConnectStateRunning, true, false, false, kConnectStateFetchingConfig },
+        { kConnectStatePaused, kConnectStateRunning, true, true, true, kConnectStateFetchingConfig },
+        { kConnectStateRunning, kConnectStateRunning, true, true, false, 0 },
+        { kConnectStateRunning, kConnectStatePaused, true, true, false, kConnectStatePaused },
+        { kConnectStateRunning, kConnectStateStopped, true, true, false, kConnectStateStopped },
+    };
+    for (const Case& c : cases)
+    {
+        StepClient client;
+        client.Prepare(c.from, c.configEnabled, c.configApplied, c.sessionChanged);
+        const bool accepted = client.RequestState(c.requested);
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " to " << c.requested);
+        EXPECT_EQ(accepted, c.step != 0);
+        EXPECT_EQ(client.steps, c.step != 0 ? std::vector<int32_t>{ c.step } : std::vector<int32_t>{});
+    }
+}
+
+TEST(ConnectCommonHeader, WritesItsMembersInOrderAndLeavesEmptyTextsOut)
+{
+    ConnectCommonHeader header;
+    header.appId = "local.0123";
+    header.userId = "u1";
+    header.sessionId = 42;
+    header.platformName = "iPhonePlayer";
+    header.platformId = 8;
+    header.sdkVersion = "u5.6.6f2";
+    header.debugDevice = true;
+    header.cloudProjectId = "p1";
+    header.deviceId = "d1";
+    EXPECT_STREQ(header.ToJson().c_str(), "{\"appid\":\"local.0123\",\"userid\":\"u1\",\"sessionid\":42,\"platform\":\"iPhonePlayer\",\"platformid\":8,"
+                                          "\"sdk_ver\":\"u5.6.6f2\",\"debug_device\":true,\"cloudprojectid\":\"p1\",\"deviceid\":\"d1\"}");
+}
+
+TEST_F(OnlineServices, AFirstRunReportsItselfAndAnUnchangedRelaunchOnlyStarts)
+{
+    {
+        std::unique_ptr<ServicesRun> run = StartRun();
+        run->LoadFirstScene("Assets/Scenes/Lobby.orvex", 2);
+        ASSERT_TRUE(run->FrameUntil([&] { return run->IsRunning(); }));
+        EXPECT_EQ(Requests("/config"), 1u);
+        ASSERT_TRUE(run->FrameUntil([&] { return Find(Posted(), "analytics.deviceInfo.v1") != std::string::npos; }));
+        run->Pause();
+        run->Resume();
+        // The pause sends what waited (the scene's timings) and the running time: a loaded
+        // machine may take longer for that than for the resume.
+        ASSERT_TRUE(run->FrameUntil([&] {
+            const std::string posted = Posted();
+            return run->IsRunning() && Find(posted, "perf.sceneLoadingTime.v1") != std::string::npos &&
+                   Find(posted, "analytics.appRunning.v1") != std::string::npos;
+        })) << Posted();
+        run->Quit();
+    }
+    const std::string first = Posted();
+    const size_t start = Find(first, "analytics.appStart.v1"), install = Find(first, "analytics.appInstall.v1"),
+                 device = Find(first, "analytics.deviceInfo.v1");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(install, std::string::npos);
+    ASSERT_NE(device, std::string::npos);
+    EXPECT_LT(start, install);
+    EXPECT_LT(install, device);
+    EXPECT_NE(first.find("\"orvex_ver\":\"5.6.6f2\"", install), std::string::npos);
+    // The first scene as a custom event, its parameters in the order they were added. (This
+    // test program cannot hold the real build settings, so the build counts no scenes.)
+    EXPECT_NE(first.find("\"name\":\"orvex.sceneLoad\",\"custom_params\":{\"level_name\":\"Lobby\",\"level_num\":2,\"total_levels\":0}"),
+              std::string::npos)
+        << first;
+    // The load's timings and the start-up milestones, 0.0015 ms truncated to 1 microsecond.
+    const size_t scene = Find(first, "perf.sceneLoadingTime.v1");
+    ASSERT_NE(scene, std::string::npos);
+    EXPECT_NE(first.find("\"scene_name\":\"Lobby\",\"scene_index\":2,\"background_time\":12500,\"integrate_time\":3250,\"ts_integrate_time\":1,"
+                         "\"total_time\":20000",
+                         scene),
+              std::string::npos);
+    const size_t startup = Find(first, "perf.startupTime.v1");
+    ASSERT_NE(startup, std::string::npos);
+    EXPECT_EQ(first.find("\"gfx_done\"", startup), std::string::npos) << "no graphics came up in this run";
+    EXPECT_NE(Find(first, "analytics.appRunning.v1"), std::string::npos) << "the pause reports the running time";
+    EXPECT_EQ(Find(first, "analytics.appStop.v1"), std::string::npos) << "the stop is filed, not sent, as the run ends";
+
+    const size_t before = Posted().size();
+    {
+        std::unique_ptr<ServicesRun> run = StartRun();
+        run->LoadFirstScene("Assets/Scenes/Lobby.orvex", 2);
+        ASSERT_TRUE(run->FrameUntil([&] {
+            const std::string posted = Posted().substr(before);
+            return Find(posted, "analytics.appStart.v1") != std::string::npos && Find(posted, "analytics.appStop.v1") != std::string::npos;
+        })) << Posted().substr(before);
+        run->Quit();
+    }
+    const std::string second = Posted().substr(before);
+    EXPECT_NE(Find(second, "analytics.appStop.v1"), std::string::npos) << "the first run's stop goes out in the next";
+    EXPECT_EQ(Find(second, "analytics.appInstall.v1"), std::string::npos);
+    EXPECT_EQ(Find(second, "analytics.appUpdate.v1"), std::string::npos);
+    EXPECT_EQ(Find(second, "analytics.deviceInfo.v1"), std::string::npos);
+    EXPECT_EQ(Find(second, "perf.startupTime.v1"), std::string::npos) << "once per run, and this run's manager is new";
+}
+
+TEST_F(OnlineServices, TheAppRunningTimerWalksTheConfiguredIntervalsSkippingZeros)
+{
+    m_Config = "{\"connect\":{\"app_running_timeout_in_sec\":[30,0,45]}}";
+    std::unique_ptr<ServicesRun> run = StartRun();
+    run->LoadFirstScene("Assets/Scenes/Menu.orvex", 1);
+    ASSERT_TRUE(run->FrameUntil([&] { return run->IsRunning() && GetConnectClient()->IsConfigurationApplied(); }));
+    OrvexConnectClient& client = *GetConnectClient();
+    EXPECT_TRUE(client.IsAppRunningTimerEnabled()) << "the analytics service turns it on";
+    std::vector<uint32_t> intervals{ client.GetAppRunningInterval() };
+    run->Frame();
+    for (uint32_t step : { 30u, 45u })
+    {
+        FakeLaunchSeconds() += step;
+        run->Frame();
+        intervals.push_back(client.GetAppRunningInterval());
+    }
+    EXPECT_EQ(intervals, (std::vector<uint32_t>{ 30, 45, 45 }));
+}
+
+TEST_F(OnlineServices, WithTheServiceDownEventsWaitOnDiskForTheNextRun)
+{
+    const std::string down = "http://127.0.0.1:" + std::to_string(testing_http::ClosedPort()) + "/events";
+    std::string archive;
+    {
+        std::unique_ptr<ServicesRun> run = StartRun(down);
+        run->LoadFirstScene("Assets/Scenes/Lobby.orvex", 2);
+        ASSERT_TRUE(run->FrameUntil([&] { return run->IsRunning(); }));
+        archive = GetConnectClient()->GetServiceHandler()->GetArchiveFolder().c_str();
+        run->Quit();
+    }
+    std::set<core::string> blocks;
+    GetFolderContentsAtPath(core::string(archive.c_str()), blocks, kFolderNamingRelativeToBase, core::string(archive.c_str()));
+    EXPECT_FALSE(blocks.empty()) << "the run's events are archived";
+    EXPECT_TRUE(Posted().empty());
+    {
+        std::unique_ptr<ServicesRun> run = StartRun();
+        run->LoadFirstScene("Assets/Scenes/Lobby.orvex", 2);
+        ASSERT_TRUE(run->FrameUntil([&] { return Find(Posted(), "analytics.appInstall.v1") != std::string::npos; }));
+        run->Quit();
+    }
+    for (const HttpRequest& request : m_Server.Requests())
+        EXPECT_EQ(request.head.find("Host: 127.0.0.1"), request.head.find("Host:")) << "every request stays on this machine";
+}
+
+TEST(UserCustomEvent, KeepsTheFirstValueOfAKeyAndWritesParametersInTheOrderAdded)
+{
+    Analytics::UserCustomEvent event(core::string("orvex.sceneLoad"));
+    EXPECT_TRUE(event.AddString("level_name", "Lobby"));
+    EXPECT_TRUE(event.AddInt("level_num", -2));
+    EXPECT_FALSE(event.AddInt("level_num", 7));
+    EXPECT_TRUE(event.AddUint("a_total", 4000000000u));
+    EXPECT_EQ(event.GetParameterCount(), 3u);
+    EXPECT_EQ(event.GetTotalSize(), (10u + 5u) + (9u + 4u) + (7u + 4u));
+    event.SetTimeStamp(5);
+    core::string text;
+    SerializeEvent(event, text, 1, "analytics");
+    EXPECT_STREQ(text.c_str(), "{\"type\":\"analytics.custom.v1\",\"msg\":{\"ts\":5,\"name\":\"orvex.sceneLoad\","
+                               "\"custom_params\":{\"level_name\":\"Lobby\",\"level_num\":-2,\"a_total\":4000000000}}}");
+
+    Analytics::UserCustomEvent bare(core::string("plain"));
+    bare.SetTimeStamp(5);
+    SerializeEvent(bare, text, 1, "analytics");
+    EXPECT_STREQ(text.c_str(), "{\"type\":\"analytics.custom.v1\",\"msg\":{\"ts\":5,\"name\":\"plain\"}}");
+}
+
+TEST(ServiceSections, AnalyticsAndPerformanceSectionsKeepWhatTheyDoNotName)
+{
+    struct Case
+    {
+        const char* text;
+        bool analyticsEnabled;
+        int32_t maxItems;
+        bool performanceEnabled;
+    };
+    const Case cases[] = {
+        { "{}", true, 10, true },
+        { "{\"analytics\":{\"enabled\":false,\"events\":{\"custom_event\":{\"max_num_of_items\":3}}}}", false, 3, true },
+        { "{\"performance\":{\"enabled\":false}}", true, 10, false },
+        { "{\"performance\":true,\"analytics\":[1]}", true, 10, true },
+        { "{\"performance\":{}}", true, 10, true },
+    };
+    for (const Case& c : cases)
+    {
+        ConfigHandlerRegistry* registry = new ConfigHandlerRegistry();
+        Analytics::AnalyticsConfig analytics;
+        std::atomic<bool> performance{ true };
+        registry->Register("analytics", &Analytics::ReadAnalyticsConfig, &analytics);
+        registry->Register("performance", &Analytics::ReadPerformanceConfig, &performance);
+        registry->Dispatch(core::string(c.text));
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(analytics.enabled, c.analyticsEnabled);
+        EXPECT_EQ(analytics.customEvent.maxNumOfItems, c.maxItems);
+        EXPECT_EQ(analytics.customEvent.maxNameSize, 100);
+        EXPECT_EQ(performance.load(), c.performanceEnabled);
+        registry->Release();
+    }
+}
+
+TEST(PerformanceReporting, ReportsOnlyWhileASettingIsOnAndTheConfigurationAllowsIt)
+{
+    DestroyConnectClient();
+    OrvexConnectSettings* settings = Produce<OrvexConnectSettings>();
+    SetGameManager(kConnectSettingsSlot, settings);
+    PerformanceReportingManager* manager = Produce<PerformanceReportingManager>();
+    OrvexConnectClient& client = *GetConnectClient();
+    ConfigHandlerRegistry& registry = *client.GetConfigHandlerRegistry();
+    const core::string key("performance");
+
+    manager->OnSessionStateChanged(1);
+    EXPECT_FALSE(manager->IsStarted()) << "analytics and performance reporting are both off";
+    settings->m_PerformanceReportingSettings.m_Enabled = true;
+    manager->OnSessionStateChanged(1);
+    ASSERT_TRUE(manager->IsStarted());
+    EXPECT_EQ(registry.HandlerCount(key), 1);
+
+    const size_t before = client.GetPendingEventCount();
+    registry.Dispatch(core::string("{\"performance\":{\"enabled\":false}}"));
+    manager->OnSceneLoadTimes(2, 1.0, 1.0, 1.0, 3.0, core::string("Lobby"));
+    manager->SendStartupEvent();
+    EXPECT_EQ(client.GetPendingEventCount(), before) << "switched off remotely";
+    registry.Dispatch(core::string("{\"performance\":{\"enabled\":true}}"));
+    manager->OnSceneLoadTimes(-1, 1.0, 1.0, 1.0, 3.0, core::string("Unlisted"));
+    EXPECT_EQ(client.GetPendingEventCount(), before) << "a scene without a build index";
+    manager->OnSceneLoadTimes(2, 1.0, 1.0, 1.0, 3.0, core::string("Lobby"));
+    manager->SendStartupEvent();
+    manager->SendStartupEvent();
+    manager->OnSceneLoadTimes(3, 1.0, 1.0, 1.0, 3.0, core::string("Table"));
+    EXPECT_EQ(client.GetPendingEventCount(), before + 3) << "two scene events and one start-up event";
+
+    manager->OnSessionStateChanged(0);
+    EXPECT_FALSE(manager->IsStarted());
+    EXPECT_EQ(registry.HandlerCount(key), 0);
+    Object::DestroyAndFree(manager);
+    SetGameManager(kConnectSettingsSlot, nullptr);
+    Object::DestroyAndFree(settings);
+    DestroyConnectClient();
+}

@@ -1,0 +1,78 @@
+// The GI module's start and shutdown: the kit's allocator, the one manager behind the engine's
+// GI interface, the per-frame slot, the meta-pass services and the output-format update.
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+
+#include "Runtime/Core/EngineCallbacks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GI/Enlighten/GIInspection.h"
+#include "Runtime/GI/Enlighten/MetaPass.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/RenderGlue/MetaPassReadback.h"
+
+#include <new>
+
+namespace gimodule_detail
+{
+EnlightenRuntimeManager* s_Manager = nullptr;
+Geo::AnsiAllocator* s_Allocator = nullptr;
+} // namespace gimodule_detail
+
+using namespace gimodule_detail;
+
+EnlightenRuntimeManager* GetEnlightenRuntimeManager() { return s_Manager; }
+
+void SetEnlightenRuntimeManagerForTests(EnlightenRuntimeManager* manager) { s_Manager = manager; }
+
+void GlobalIlluminationUpdate()
+{
+    if (s_Manager != nullptr)
+        s_Manager->Update();
+}
+
+void InitializeGIModule()
+{
+    if (s_Manager != nullptr)
+        return;
+    s_Allocator = ORVEX_NEW(Geo::AnsiAllocator, kMemGI)();
+    Geo::SetMemoryAllocator(s_Allocator);
+
+    void* block = AllocateMemory(sizeof(EnlightenRuntimeManager), 16, kMemGI, 0, __FILE__, __LINE__);
+    try
+    {
+        s_Manager = new (block) EnlightenRuntimeManager();
+    }
+    catch (...)
+    {
+        FreeMemory(block, kMemGI);
+        throw;
+    }
+    SetGIRuntimeManager(s_Manager);
+    if (renderglue::GetMetaPassServices() == nullptr)
+        renderglue::SetMetaPassServices(&GetGIMetaPassServices());
+
+    GetEngineCallbacks().cleanupModules.Register(&CleanupGIModule);
+    GetPlayerLoopCallbacks()[kPlayerLoopGlobalIlluminationUpdate] = &GlobalIlluminationUpdate;
+    GetGraphicsCapsFinishedCallbacks().Register(&UpdateGIOutputFormat);
+}
+
+void CleanupGIModule()
+{
+    if (s_Manager == nullptr)
+        return;
+    if (GetGIRuntimeManager() == s_Manager)
+        SetGIRuntimeManager(nullptr);
+    if (renderglue::GetMetaPassServices() == &GetGIMetaPassServices())
+        renderglue::SetMetaPassServices(nullptr);
+    if (GetPlayerLoopCallbacks()[kPlayerLoopGlobalIlluminationUpdate] == &GlobalIlluminationUpdate)
+        GetPlayerLoopCallbacks()[kPlayerLoopGlobalIlluminationUpdate] = nullptr;
+    GetEngineCallbacks().cleanupModules.Unregister(&CleanupGIModule);
+    DestroyGIOverlay();
+    s_Manager->EnlightenRuntimeManager::~EnlightenRuntimeManager();
+    FreeMemory(s_Manager, kMemGI);
+    s_Manager = nullptr;
+    Geo::SetMemoryAllocator(nullptr);
+    ORVEX_DELETE(s_Allocator, kMemGI);
+    s_Allocator = nullptr;
+    GetGraphicsCapsFinishedCallbacks().Unregister(&UpdateGIOutputFormat);
+}

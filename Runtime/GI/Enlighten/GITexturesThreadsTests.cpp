@@ -1,0 +1,170 @@
+// The GI textures (what BuildSystemTexture makes of each type, the debug views' keys and
+// sizes) and the worker threads (how many, and the group's start, restart and stop).
+#include "Runtime/GI/Enlighten/GITextures.h"
+
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIInspection.h"
+#include "Runtime/GI/Enlighten/Testing/GITestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace gitextures_tests
+{
+size_t CountOf(const ConsoleCapture& console, const std::string& text)
+{
+    size_t n = 0;
+    for (const auto& line : console.Lines())
+        n += line.text.find(text) != std::string::npos ? 1 : 0;
+    return n;
+}
+} // namespace gitextures_tests
+
+using namespace gitextures_tests;
+
+TEST(GITextures, WhatEachTypeBuilds)
+{
+    gitest::GIScene scene;
+    const struct
+    {
+        int32_t width, height, type;
+        const char* name;
+        int32_t format, lightmapFormat, colorSpace;
+        bool point, error;
+    } cases[] = {
+        { 64, 32, 1, "Orvex GI (64x32) Albedo", kTexFormatRGBA32, 0, 1, true, false },
+        { 8, 8, 3, "Orvex GI (8x8) Irradiance RGBM", kTexFormatRGBA32, 2, 0, false, false },
+        { 8, 4, 2, "Orvex GI (8x4) Emissive RGBM", kTexFormatRGBA32, 2, 0, true, false },
+        { 4, 4, 9, "Orvex GI (4x4) Baked Albedo", kTexFormatARGB32, 0, 1, true, false },
+        { 4, 4, 8, "Orvex GI (4x4)", kTexFormatRGBA32, 0, 1, false, true },
+        { 4, 4, 13, "Orvex GI (4x4)", kTexFormatRGBA32, 0, 1, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        Texture2D* texture = scene.Keep(BuildSystemTexture(c.width, c.height, c.type));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(log.Contains("Explicitly handle all the GI texture types in BuildSystemTexture."), c.error);
+        EXPECT_STREQ(texture->GetName(), c.name);
+        EXPECT_EQ(texture->GetTextureFormat(), c.format);
+        EXPECT_EQ(texture->GetUsageMode(), c.lightmapFormat);
+        EXPECT_EQ(texture->GetStoredColorSpace(), c.colorSpace);
+        EXPECT_EQ(texture->GetWrapMode(), 1);
+        EXPECT_EQ(texture->GetFilterMode() == kTexFilterNearest, c.point);
+        EXPECT_EQ(texture->GetHideFlags(), 61u);
+        const uint8_t* pixels = texture->GetRawImageData(0);
+        ASSERT_NE(pixels, nullptr);
+        for (size_t i = 0; i < texture->GetImageDataSize(); ++i)
+            ASSERT_EQ(pixels[i], 0) << i;
+    }
+    LogCapture quiet;
+    EXPECT_EQ(BuildSystemTexture(20000, 4, 1), nullptr) << "a side the texture refuses";
+}
+
+TEST(GITextures, DebugViewKeysFollowTheirOwnCounters)
+{
+    gitest::GIScene scene;
+    EnlightenRuntimeManager& manager = *scene.manager;
+    const Geo::GeoGuid system(3, 4);
+    Hash128 before[8];
+    for (int32_t type = 0; type < 8; ++type)
+        before[type] = ComputeGIDebugTextureHash(manager, system, type);
+    ++manager.m_OutputUpdateCount;
+    for (int32_t type = 0; type < 8; ++type)
+        EXPECT_EQ(ComputeGIDebugTextureHash(manager, system, type) != before[type], type == 3 || type == 4 || type == 7) << type;
+    ++manager.m_AlbedoUpdateCount;
+    EXPECT_NE(ComputeGIDebugTextureHash(manager, system, 1), before[1]);
+    EXPECT_NE(ComputeGIDebugTextureHash(manager, system, 2), before[2]);
+    EXPECT_NE(ComputeGIDebugTextureHash(manager, Geo::GeoGuid(3, 5), 1), ComputeGIDebugTextureHash(manager, system, 1));
+}
+
+TEST(GITextures, DebugViewSizes)
+{
+    gitest::GIScene scene;
+    gitest::SystemDesc desc;
+    desc.width = 5; // 10 input points
+    desc.height = 2;
+    scene.AddAtlas(16, 1);
+    scene.AddSystem(desc);
+    {
+        LogCapture quiet;
+        scene.manager->UpdateSceneGIData(scene.Folder());
+    }
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(GetGIDebugTextureSize(*scene.manager, desc.Guid(), 7, w, h));
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 4);
+    ASSERT_TRUE(GetGIDebugTextureSize(*scene.manager, desc.Guid(), 3, w, h));
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 2);
+    EXPECT_FALSE(GetGIDebugTextureSize(*scene.manager, desc.Guid(), 1, w, h)) << "no albedo buffer yet";
+    EXPECT_FALSE(GetGIDebugTextureSize(*scene.manager, Geo::GeoGuid(9, 9), 3, w, h));
+
+    // The input-workspace view: one texel per point, the last two of 3 x 4 zero.
+    scene.Frame();
+    Texture2D* view = scene.Keep(GetGIDebugTexture(*scene.manager, desc.Guid(), 7));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDataWidth(), 3);
+    const uint8_t* pixels = view->GetRawImageData(0);
+    for (int i = 40; i < 48; ++i)
+        EXPECT_EQ(pixels[i], 0) << i;
+    EXPECT_EQ(pixels[3], 255) << "a lit point is opaque";
+
+    int32_t ow = 0, oh = 0;
+    ComputeGIOverlaySize(512, 512, 2048, 1536, 0.5f, ow, oh);
+    EXPECT_EQ(ow, 763);
+    EXPECT_EQ(oh, 763);
+}
+
+TEST(GIOverlay, CyclingWrapsAroundTheSystemsObjects)
+{
+    gitest::GIScene scene;
+    for (uint64_t id : { 1u, 2u, 3u })
+    {
+        gitest::SystemDesc desc;
+        desc.id = id;
+        desc.writeFiles = false;
+        scene.AddSystem(desc);
+    }
+    GIOverlayState state;
+    state.currentIndex = 2;
+    CycleGIOverlay(state, 1);
+    EXPECT_EQ(state.currentIndex, 0);
+    CycleGIOverlay(state, -1);
+    EXPECT_EQ(state.currentIndex, 2);
+    CycleGIOverlay(state, 4);
+    EXPECT_EQ(state.currentIndex, 0);
+}
+
+TEST(GIWorkerThreads, ThreadCountFollowsTheTierUsage)
+{
+    gitest::GIScene scene;
+    const struct
+    {
+        int32_t processors, usage, threads;
+    } cases[] = {
+        { 8, 50, 4 }, { 8, 75, 6 }, { 8, 10, 1 }, { 8, 150, 8 }, { 8, 0, 1 }, { 8, 100, 8 }, { 3, 66, 1 }, { 1, 100, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        for (int tier = 0; tier < 3; ++tier)
+            scene.graphics->GetTierSettingsForWrite(tier).realtimeGICPUUsage = c.usage;
+        EXPECT_EQ(ComputeWorkerThreadCount(c.processors), c.threads) << c.processors << " processors at " << c.usage << " %";
+    }
+}
+
+TEST(GIWorkerThreads, StartingARunningGroupRestartsItsThreads)
+{
+    ConsoleCapture console;
+    HLRTThreadGroup* group = CreateThreadGroup(2);
+    EXPECT_EQ(group->GetNumThreads(), 2);
+    group->Start();
+    group->Start();
+    EXPECT_EQ(CountOf(console, "Setting up 2 worker threads for Enlighten.\n"), 2u);
+    group->Stop();
+    group->Stop();
+    group->Release();
+    EXPECT_EQ(CountOf(console, "  Thread -> id: "), 4u) << "each thread announces itself";
+}

@@ -1,0 +1,115 @@
+#include "Runtime/Lighting/SceneCullingJobs.h"
+
+#include <algorithm>
+
+namespace scenecullingjobs_detail
+{
+constexpr int kMinNodesPerSceneCullRange = 256;
+
+struct SceneCullRange
+{
+    int32_t list;
+    int32_t begin; // node index
+    int32_t start; // offset in the list's output
+    int32_t count;
+    int32_t kept;
+};
+
+struct SceneCullJobData
+{
+    SceneCullingOutput* output;
+    SceneNodeLists lists;
+    SceneCullingJobParameters parameters;
+    dynamic_array<SceneCullRange> ranges{ kMemTempJobAlloc };
+};
+
+void CullSceneRange(void* userData, unsigned index)
+{
+    SceneCullJobData& data = *static_cast<SceneCullJobData*>(userData);
+    SceneCullRange& range = data.ranges[index];
+    IndexList list;
+    list.indices = data.output->visible[range.list].data() + range.start;
+    const NodeCullingParameters& params = data.parameters.nodes;
+    FrustumCullNodeRange(list, params, data.lists.bounds, range.begin, range.begin + range.count);
+    VisibleAndLayerDistanceCullNodeList(params, data.lists.nodes, data.lists.bounds, list);
+    OcclusionCullNodeList(params, data.lists.bounds, list);
+    if (data.parameters.userCull != nullptr)
+        data.parameters.userCull(list, data.lists.nodes, data.lists.bounds, data.parameters.userCullData);
+    range.kept = list.count;
+}
+
+void CombineSceneRanges(void* userData)
+{
+    SceneCullJobData& data = *static_cast<SceneCullJobData*>(userData);
+    SceneCullingOutput& output = *data.output;
+    for (const SceneCullRange& range : data.ranges)
+    {
+        int32_t* indices = output.visible[range.list].data();
+        std::copy(indices + range.start, indices + range.start + range.kept, indices + output.counts[range.list]);
+        output.counts[range.list] += range.kept;
+    }
+}
+} // namespace scenecullingjobs_detail
+
+using namespace scenecullingjobs_detail;
+
+SceneCullingOutput::SceneCullingOutput()
+    : visible{ dynamic_array<int32_t>(kMemTempJobAlloc), dynamic_array<int32_t>(kMemTempJobAlloc), dynamic_array<int32_t>(kMemTempJobAlloc),
+               dynamic_array<int32_t>(kMemTempJobAlloc), dynamic_array<int32_t>(kMemTempJobAlloc) }
+{
+}
+
+SceneCullingOutput::~SceneCullingOutput() { Complete(); }
+
+void SceneCullingOutput::Complete()
+{
+    CompleteJobFence(fence);
+    if (jobData != nullptr)
+    {
+        ORVEX_DELETE(static_cast<SceneCullJobData*>(jobData), kMemTempJobAlloc);
+        jobData = nullptr;
+    }
+}
+
+void ScheduleSceneCullingJobs(SceneCullingOutput& output, const JobFence& dependency, const SceneNodeLists& lists, const SceneCullingJobParameters& parameters)
+{
+    output.Complete();
+    SceneCullJobData* data = ORVEX_NEW(SceneCullJobData, kMemTempJobAlloc)();
+    data->output = &output;
+    data->lists = lists;
+    data->parameters = parameters;
+    for (int32_t l = 0; l < kSceneNodeListCount; ++l)
+    {
+        output.counts[l] = 0;
+        const SceneNodeList& list = lists.lists[l];
+        if (list.Size() <= 0)
+            continue;
+        output.visible[l].resize_uninitialized(static_cast<size_t>(list.Size()));
+        BlockRange ranges[16];
+        const int count = ConfigureJobBlockRanges(ranges, list.Size(), kMinNodesPerSceneCullRange);
+        for (int r = 0; r < count; ++r)
+            data->ranges.push_back(SceneCullRange{ l, list.begin + static_cast<int32_t>(ranges[r].startIndex), static_cast<int32_t>(ranges[r].startIndex),
+                                                   static_cast<int32_t>(ranges[r].rangeSize), 0 });
+    }
+    output.jobData = data;
+    if (data->ranges.empty())
+        return;
+    if (HasJobQueue())
+        ScheduleJobForEachDepends(output.fence, &CullSceneRange, data, static_cast<int>(data->ranges.size()), dependency, &CombineSceneRanges);
+    else
+    {
+        SyncFence(dependency);
+        for (unsigned r = 0; r < data->ranges.size(); ++r)
+            CullSceneRange(data, r);
+        CombineSceneRanges(data);
+    }
+}
+
+int32_t OcclusionQueryJobCount(int32_t workerCount, bool singleJob) { return workerCount < 3 || singleJob ? 1 : 6; }
+
+bool ScheduleOcclusionQueryJobs(JobFence&, bool)
+{
+    // The visibility query belongs to the occlusion module, and the installed module interface
+    // offers none yet: the camera culls with the plain steps.
+    return false;
+}

@@ -1,0 +1,57 @@
+// The camera's scene cull as job-system jobs: each non-empty node list of the culling scene is cut
+// into ranges of at least 256 nodes; a range keeps the nodes whose bounds touch the planes, that
+// are visible (layer, LOD selection, not shadows-only) and within their layer's cull distance,
+// then runs the parameters' optional user cull; the combine step packs each list's ranges front to
+// back. Also the plan of the occlusion visibility query jobs.
+//
+// Threads: scheduling on the main thread; ranges on job workers, each writing only its own part
+// of its list's output; the caller completes the output before it reads it.
+//
+// Not done here: the occlusion-aware range steps (no occlusion module is installed: every list
+// takes the plain steps, and no query jobs are scheduled).
+#pragma once
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Shadows/SceneNodeFilters.h"
+#include "Runtime/Shadows/ShadowCasterCulling.h"
+#include "Runtime/Threads/JobSystem.h"
+
+#include <cstdint>
+
+// A cull step the caller adds after the plain ones (per range, on a worker).
+typedef void (*SceneUserCullFunc)(IndexList& list, const SceneNode* nodes, const AABB* bounds, void* userData);
+
+struct SceneCullingJobParameters
+{
+    NodeCullingParameters nodes;
+    SceneUserCullFunc userCull = nullptr;
+    void* userCullData = nullptr;
+};
+
+class SceneCullingOutput
+{
+public:
+    SceneCullingOutput();
+    ~SceneCullingOutput();
+    SceneCullingOutput(const SceneCullingOutput&) = delete;
+    SceneCullingOutput& operator=(const SceneCullingOutput&) = delete;
+
+    // Waits for the jobs (a second call returns at once) and frees their data.
+    void Complete();
+
+    // Per node list: the visible node indices of the whole node array, ascending.
+    dynamic_array<int32_t> visible[kSceneNodeListCount];
+    int32_t counts[kSceneNodeListCount] = {};
+    JobFence fence;
+    void* jobData = nullptr;
+};
+
+// The parameters (planes, layer distances, LOD sets) must stay alive until the output completes.
+void ScheduleSceneCullingJobs(SceneCullingOutput& output, const JobFence& dependency, const SceneNodeLists& lists, const SceneCullingJobParameters& parameters);
+
+// How many visibility query jobs a camera's occlusion query takes: 1 with fewer than 3 workers or
+// when the camera asks for one, else 6.
+int32_t OcclusionQueryJobCount(int32_t workerCount, bool singleJob);
+// Schedules the query jobs into fence; false (nothing scheduled, occlusion culling stays off for
+// the camera) without an occlusion module.
+bool ScheduleOcclusionQueryJobs(JobFence& fence, bool singleJob);

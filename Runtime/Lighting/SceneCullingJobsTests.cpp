@@ -1,0 +1,158 @@
+#include "Runtime/Lighting/SceneCullingJobs.h"
+
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Shadows/Testing/ShadowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace scenecullingjobstests
+{
+using namespace shadowtest;
+
+// Drops every node whose index is a multiple of 5, to show the user step runs after the others.
+void DropMultiplesOfFive(IndexList& list, const SceneNode*, const AABB*, void* userData)
+{
+    ++*static_cast<std::atomic<int>*>(userData);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.count; ++i)
+        if (list.indices[i] % 5 != 0)
+            list.indices[kept++] = list.indices[i];
+    list.count = kept;
+}
+
+// 3,000 nodes on a grid through the box frustum, in two lists (static first, then dynamic), with
+// shadows-only nodes, a layer outside the mask and a layer culled at 20 units.
+struct CullScene
+{
+    CullScene()
+    {
+        for (int i = 0; i < 3000; ++i)
+        {
+            const float x = static_cast<float>(i % 30) - 15.0f;
+            const float z = static_cast<float>(i / 30) * 1.5f - 20.0f;
+            const int32_t layer = i % 13 == 0 ? 5 : i % 3 == 0 ? 2 : 0;
+            SceneNode& node = scene.Add(Vector3f(x, 0, z), Vector3f(0.4f, 0.4f, 0.4f), layer);
+            if (i % 17 == 0)
+                node.SetCastShadows(3);
+        }
+        BoxPlanes(planes);
+        distances[2] = 20.0f;
+        parameters.nodes.planes = planes;
+        parameters.nodes.planeCount = 6;
+        parameters.nodes.cullingMask = ~(1u << 5);
+        parameters.nodes.layerCullDistances = distances;
+        parameters.nodes.layerCullMode = 1;
+        lists = scene.Lists();
+        lists.lists[0] = SceneNodeList{ 0, 1100 };
+        lists.lists[1] = SceneNodeList{ 1100, 3000 };
+    }
+    std::vector<int32_t> Expected(int32_t begin, int32_t end, bool userCull) const
+    {
+        std::vector<int32_t> kept;
+        for (int32_t i = begin; i < end; ++i)
+        {
+            const SceneNode& node = scene.nodes[static_cast<size_t>(i)];
+            const AABB& box = scene.bounds[static_cast<size_t>(i)];
+            if (AABBInsidePlanes(box, planes, 6) && IsNodeVisible(node, parameters.nodes) && node.GetCastShadows() != 3 &&
+                PassesLayerCullDistance(node, box, parameters.nodes) && !(userCull && i % 5 == 0))
+                kept.push_back(i);
+        }
+        return kept;
+    }
+    NodeArray scene;
+    Plane planes[6];
+    float distances[32] = {};
+    SceneCullingJobParameters parameters;
+    SceneNodeLists lists;
+};
+
+std::vector<int32_t> Visible(const SceneCullingOutput& output, int32_t list)
+{
+    return std::vector<int32_t>(output.visible[list].begin(), output.visible[list].begin() + output.counts[list]);
+}
+} // namespace scenecullingjobstests
+
+using namespace scenecullingjobstests;
+
+TEST(SceneCullingJobs, RangesOnWorkersKeepWhatThePlainFiltersKeepInOrder)
+{
+    CullScene cull;
+    const std::vector<int32_t> expectedStatic = cull.Expected(0, 1100, false);
+    const std::vector<int32_t> expectedDynamic = cull.Expected(1100, 3000, false);
+    ASSERT_FALSE(expectedStatic.empty());
+    ASSERT_FALSE(expectedDynamic.empty());
+    for (int workers : { 0, 4 })
+    {
+        SCOPED_TRACE(workers);
+        lighttest::LightJobQueueScope jobs(workers);
+        SceneCullingOutput output;
+        ScheduleSceneCullingJobs(output, JobFence(), cull.lists, cull.parameters);
+        output.Complete();
+        EXPECT_EQ(expectedStatic, Visible(output, 0));
+        EXPECT_EQ(expectedDynamic, Visible(output, 1));
+        for (int32_t l = 2; l < kSceneNodeListCount; ++l)
+            EXPECT_EQ(0, output.counts[l]);
+    }
+}
+
+TEST(SceneCullingJobs, TheUserCullRunsOnEveryRangeAfterThePlainSteps)
+{
+    CullScene cull;
+    std::atomic<int> calls{ 0 };
+    cull.parameters.userCull = &DropMultiplesOfFive;
+    cull.parameters.userCullData = &calls;
+    lighttest::LightJobQueueScope jobs(4);
+    SceneCullingOutput output;
+    ScheduleSceneCullingJobs(output, JobFence(), cull.lists, cull.parameters);
+    output.Complete();
+    EXPECT_EQ(cull.Expected(0, 1100, true), Visible(output, 0));
+    EXPECT_EQ(cull.Expected(1100, 3000, true), Visible(output, 1));
+    EXPECT_GE(calls.load(), 2); // one a range, and each list has at least one
+
+    // A second schedule on the same output starts over.
+    cull.parameters.userCull = nullptr;
+    ScheduleSceneCullingJobs(output, JobFence(), cull.lists, cull.parameters);
+    output.Complete();
+    EXPECT_EQ(cull.Expected(0, 1100, false), Visible(output, 0));
+}
+
+TEST(SceneCullingJobs, OcclusionQueriesTakeOneJobOrSixAndNeedAModule)
+{
+    struct Case
+    {
+        int32_t workers;
+        bool single;
+        int32_t jobs;
+    };
+    const Case cases[] = { { 0, false, 1 }, { 2, false, 1 }, { 3, false, 6 }, { 4, false, 6 }, { 8, true, 1 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.jobs, OcclusionQueryJobCount(c.workers, c.single)) << c.workers << (c.single ? " single" : "");
+    JobFence fence;
+    EXPECT_FALSE(ScheduleOcclusionQueryJobs(fence, false));
+    EXPECT_FALSE(fence.HasFence());
+}
+
+TEST(SceneCullingJobs, NonEmptyListsAreCountedWhateverTheirPlace)
+{
+    struct Case
+    {
+        std::vector<int32_t> sizes; // of the node lists in order
+        int expected;
+    };
+    const Case cases[] = { { { 0, 0, 0, 0, 0 }, 0 }, { { 3, 0, 0, 0, 0 }, 1 }, { { 0, 5, 0, 0, 2 }, 2 }, { { 1, 1, 1, 1, 1 }, 5 } };
+    for (const Case& c : cases)
+    {
+        SceneNodeLists lists;
+        int32_t begin = 0;
+        for (int32_t l = 0; l < kSceneNodeListCount; ++l)
+        {
+            lists.lists[l] = SceneNodeList{ begin, begin + c.sizes[static_cast<size_t>(l)] };
+            begin = lists.lists[l].end;
+        }
+        EXPECT_EQ(c.expected, CountNonEmptyNodeLists(lists)) << testing::PrintToString(c.sizes);
+    }
+}

@@ -1,0 +1,747 @@
+#include "Runtime/RenderLoops/DeferredRenderLoop.h"
+
+#include "Runtime/Camera/CameraRenderTextures.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/RenderLoops/DeferredLighting.h"
+#include "Runtime/RenderLoops/DrawState.h"
+#include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using renderlooptest::NamedPass;
+using namespace deferredstate;
+
+// ---- Decisions made before anything is drawn ------------------------------------------------------
+
+// Only four stencil bits tell layers apart: the four lowest excluded layers get them, from bit 3
+// down, and any further excluded layer gets none.
+TEST(DeferredGBuffer, FiveExcludedLayersGiveTheFourLowestStencilBits)
+{
+    const uint32_t mask = (1u << 2) | (1u << 5) | (1u << 9) | (1u << 17) | (1u << 30);
+    const LayerStencilTable table = BuildLayerStencilTable(mask);
+    const struct
+    {
+        int32_t layer, bit;
+    } expected[] = { { 2, 3 }, { 5, 2 }, { 9, 1 }, { 17, 0 }, { 30, -1 }, { 0, -1 }, { 31, -1 } };
+    for (const auto& e : expected)
+        EXPECT_EQ(table.layerBits[e.layer], e.bit) << "layer " << e.layer;
+    EXPECT_EQ(table.count, 5);
+    // A light whose culling mask leaves out layers 5 and 30 reads only layer 5's bit: layer 30
+    // has none to test.
+    EXPECT_EQ(ExcludedLayerStencilBits(table, ~((1u << 5) | (1u << 30))), 1u << 2);
+}
+
+// The G-buffer draws change state when the stencil reference changes, with their own reasons for
+// the shadow-distance bit and for the layer bits.
+TEST(DeferredGBuffer, StencilReferenceChangesHaveTheirOwnReasons)
+{
+    DrawState a;
+    a.pass = 1;
+    DrawState otherPass = a;
+    otherPass.pass = 2;
+    const uint32_t base = MakeGBufferStencilReference(false, true, 3, 0);
+    const struct
+    {
+        const char* name;
+        const DrawState* next;
+        uint32_t reference;
+        int32_t reason;
+    } cases[] = {
+        { "the same state and reference", &a, base, 0 },
+        { "only the beyond-shadows bit", &a, MakeGBufferStencilReference(false, false, 3, 0), 8 },
+        { "only the layer bits", &a, MakeGBufferStencilReference(false, true, 1, 0), 9 },
+        { "no layer bit at all", &a, MakeGBufferStencilReference(false, true, -1, 0), 9 },
+        { "the baked-light bit", &a, MakeGBufferStencilReference(true, true, 3, 0), 1 },
+        { "the baked-light and layer bits", &a, MakeGBufferStencilReference(true, true, 0, 0), 1 },
+        { "a different pass wins over the reference", &otherPass, MakeGBufferStencilReference(false, false, 3, 0), CompareDrawState(a, otherPass) },
+    };
+    EXPECT_EQ(base, 0x80u | 0x40u | 0x08u);
+    for (const auto& c : cases)
+        EXPECT_EQ(CompareDeferredDrawState(*c.next, c.reference, a, base), c.reason) << c.name;
+}
+
+TEST(DeferredGBuffer, OnlyAClearNothingCameraKeepsDepthAndStencil)
+{
+    const struct
+    {
+        uint32_t cameraFlags, clear, bind;
+    } cases[] = { { kCameraClearSkybox, 7, 13 }, { kCameraClearSolidColor, 7, 13 }, { kCameraClearDepth, 7, 13 }, { kCameraClearNothing, 1, 5 } };
+    for (const auto& c : cases)
+    {
+        const GBufferClearSetup setup = GetGBufferClearSetup(c.cameraFlags);
+        EXPECT_EQ(setup.clearFlags, c.clear) << "camera clear flags " << c.cameraFlags;
+        EXPECT_EQ(setup.bindFlags, c.bind) << "camera clear flags " << c.cameraFlags;
+    }
+}
+
+// Which objects stay in the G-buffer, which go back to the forward loop, and which count as
+// within the shadow distance (10 here; view axis +z, so the bounds reach along z).
+TEST(DeferredGBuffer, ClassificationSplitsLeftOversAndShadowReceivers)
+{
+    struct Case
+    {
+        const char* name;
+        bool deferredPass;
+        float viewDistance, extentZ;
+        uint16_t lightmap;
+        bool receives, mainLightMode1;
+        int32_t shadowMaskMode;
+        // expected
+        bool within, leftOver, leftOverReceivers;
+    };
+    const Case cases[] = {
+        { "near, unlit by bakes", true, 5, 1, kNoLightmap, true, false, 0, true, false, false },
+        { "beyond the distance but reaching into it", true, 11, 2, kNoLightmap, true, false, 0, true, false, false },
+        { "wholly beyond the distance", true, 13, 2, kNoLightmap, true, false, 0, false, false, false },
+        { "lightmapped under shadow-mask mode 2", true, 5, 1, 3, false, false, 2, true, true, false },
+        { "lightmapped receiver under shadow-mask mode 2", true, 5, 1, 3, true, false, 2, true, true, true },
+        { "lightmapped, the main light in mode 1", true, 5, 1, 3, true, true, 0, true, true, true },
+        { "lightmapped, no reason to leave", true, 5, 1, 3, true, false, 0, true, false, false },
+        { "index 0xFFFE (no baked lightmap) still leaves under shadow-mask mode 2", true, 5, 1, 0xFFFE, true, false, 2, true, true, true },
+        { "no deferred pass: forward", false, 5, 1, kNoLightmap, true, false, 0, true, true, true },
+        { "no deferred pass beyond the distance", false, 20, 1, kNoLightmap, true, false, 0, false, true, false },
+    };
+    Matrix4x4f view;
+    view.SetIdentity();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderNode node;
+        node.data = RendererNodeBlock();
+        node.data.lightmapIndex = c.lightmap;
+        node.data.flags = c.receives ? kRendererReceiveShadows : 0u;
+        node.worldAABB = AABB(Vector3f(0, 0, c.viewDistance), Vector3f(1, 1, c.extentZ));
+        RenderObjectData object{};
+        object.nodeIndex = 0;
+        object.subShaderIndex = c.deferredPass ? 0 : -1;
+        object.viewDistance = c.viewDistance;
+        dynamic_array<RenderObjectData> objects(kMemTempAlloc);
+        objects.push_back(object);
+        dynamic_array<RenderObjectData> leftOvers(kMemTempAlloc);
+        DeferredClassification out;
+        ClassifyDeferredObjects(objects, &node, view, 10.0f, c.mainLightMode1, c.shadowMaskMode, leftOvers, out);
+        EXPECT_EQ((out.flags[0] & kDeferredObjectWithinShadowDistance) != 0, c.within);
+        EXPECT_EQ(leftOvers.size(), c.leftOver ? 1u : 0u);
+        EXPECT_EQ(out.leftOverReceivers, c.leftOverReceivers);
+        EXPECT_EQ(out.receiversGathered, c.within && c.receives);
+    }
+}
+
+// One table over the light draw's plan: the shape, the stencil it reads, raster, depth and blend.
+TEST(DeferredLights, PlansFollowTheLightsShapeModeAndPlanes)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        bool nearPlane, farPlane;
+        int32_t mode;
+        float screenSize;
+        bool hdr;
+        // expected
+        bool quad, marked;
+        int32_t passes;
+        uint8_t readMask;
+        int32_t reference0, reference1;
+        int32_t cull;
+        uint8_t depth;
+        const char* mesh;
+        float src, dst;
+    };
+    const Case cases[] = {
+        { "directional", kLightDirectional, false, false, 0, 1.0f, false, true, false, 1, 0x80, 128, 0, kCullBack, kCompareLessEqual, nullptr, 2, 0 },
+        { "directional crossing both planes", kLightDirectional, true, true, 0, 1.0f, false, true, false, 1, 0x80, 128, 0, kCullBack, kCompareLessEqual,
+          nullptr, 2, 0 },
+        { "point crossing only the near plane", kLightPoint, true, false, 0, 0.5f, false, false, false, 1, 0x80, 128, 0, kCullFront, kCompareGreater,
+          "icosphere.fbx", 2, 0 },
+        { "point crossing only the far plane", kLightPoint, false, true, 0, 0.5f, false, false, false, 1, 0x80, 128, 0, kCullBack, kCompareLessEqual,
+          "icosphere.fbx", 2, 0 },
+        { "point crossing both planes", kLightPoint, true, true, 0, 0.5f, false, true, false, 1, 0x80, 128, 0, kCullBack, kCompareLessEqual, nullptr, 2, 0 },
+        { "point between the planes is marked", kLightPoint, false, false, 0, 0.5f, false, false, true, 1, 0x90, 144, 0, kCullBack, kCompareLessEqual,
+          "icosphere.fbx", 2, 0 },
+        { "screen size exactly 0.25", kLightPoint, true, false, 0, 0.25f, false, false, false, 1, 0x80, 128, 0, kCullFront, kCompareGreater,
+          "icosahedron.fbx", 2, 0 },
+        { "screen size above 0.25", kLightPoint, true, false, 0, 0.2501f, false, false, false, 1, 0x80, 128, 0, kCullFront, kCompareGreater,
+          "icosphere.fbx", 2, 0 },
+        { "spot", kLightSpot, true, false, 0, 0.1f, false, false, false, 1, 0x80, 128, 0, kCullFront, kCompareGreater, "pyramid.fbx", 2, 0 },
+        { "lighting mode 1 lights only stencil 0x40", kLightDirectional, false, false, 1, 1.0f, false, true, false, 1, 0xC0, 192, 0, kCullBack,
+          kCompareLessEqual, nullptr, 2, 0 },
+        { "lighting mode 1 is never marked", kLightPoint, false, false, 1, 0.1f, false, false, false, 1, 0xC0, 192, 0, kCullBack, kCompareLessEqual,
+          "icosahedron.fbx", 2, 0 },
+        { "lighting mode 2 draws twice", kLightDirectional, false, false, 2, 1.0f, false, true, false, 2, 0x80, 192, 128, kCullBack, kCompareLessEqual,
+          nullptr, 2, 0 },
+        { "HDR adds", kLightDirectional, false, false, 0, 1.0f, true, true, false, 1, 0x80, 128, 0, kCullBack, kCompareLessEqual, nullptr, 1, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ActiveLight light;
+        light.type = c.type;
+        light.touchesNearPlane = c.nearPlane;
+        light.touchesFarPlane = c.farPlane;
+        light.screenRects[0] = Rectf(0.1f, 0.2f, c.screenSize, c.screenSize * 0.5f);
+        ASSERT_FLOAT_EQ(GetLightScreenSize(light), c.screenSize);
+        const DeferredLightPlan plan = PlanDeferredLight(light, c.mode, 0, c.hdr);
+        EXPECT_EQ(plan.asQuad, c.quad);
+        EXPECT_EQ(plan.volumeMarking, c.marked);
+        ASSERT_EQ(plan.passCount, c.passes);
+        EXPECT_EQ(plan.passes[0].desc.readMask, c.readMask);
+        EXPECT_EQ(plan.passes[0].reference, c.reference0);
+        EXPECT_EQ(plan.passes[0].desc.stencilFuncFront, kCompareEqual);
+        if (c.passes > 1)
+            EXPECT_EQ(plan.passes[1].reference, c.reference1);
+        if (c.marked)
+        {
+            // Drawing the light clears the marks it read; the marking itself inverts bit 0x10
+            // where the volume's faces fail the depth test.
+            EXPECT_EQ(plan.passes[0].desc.stencilPassOpFront, kStencilZero);
+            EXPECT_EQ(plan.passes[0].desc.stencilFailOpFront, kStencilZero);
+            EXPECT_EQ(plan.marking.desc.writeMask, 0x10);
+            EXPECT_EQ(plan.marking.desc.stencilZFailOpFront, kStencilInvert);
+            EXPECT_EQ(plan.marking.desc.stencilZFailOpBack, kStencilInvert);
+        }
+        else
+            EXPECT_EQ(plan.passes[0].desc.stencilPassOpFront, kStencilKeep);
+        if (!c.quad)
+        {
+            EXPECT_EQ(plan.cullMode, c.cull);
+            EXPECT_EQ(plan.depthFunc, c.depth);
+            EXPECT_STREQ(plan.meshName, c.mesh);
+        }
+        EXPECT_EQ(plan.srcBlend, c.src);
+        EXPECT_EQ(plan.dstBlend, c.dst);
+    }
+}
+
+// A light that leaves layers out tests their stencil bits too: those pixels fail its test.
+TEST(DeferredLights, ExcludedLayerBitsJoinTheReadMask)
+{
+    ActiveLight light;
+    light.type = kLightPoint;
+    const DeferredLightPlan marked = PlanDeferredLight(light, 0, 0x6, false);
+    EXPECT_EQ(marked.passes[0].desc.readMask, 0x96);
+    EXPECT_EQ(marked.passes[0].reference, 144);
+    // Marking skips the excluded layers' pixels: compare NotEqual against their bits.
+    EXPECT_EQ(marked.marking.desc.stencilFuncFront, kCompareNotEqual);
+    EXPECT_EQ(marked.marking.reference, 0xC0 + 0x6);
+    light.touchesNearPlane = true;
+    EXPECT_EQ(PlanDeferredLight(light, 0, 0x6, false).passes[0].desc.readMask, 0x86);
+}
+
+TEST(DeferredReflections, ProbeBoxesTakeTheLightsRasterAndDepthState)
+{
+    const float nearPlane = 0.3f, farPlane = 100.0f;
+    const struct
+    {
+        const char* name;
+        float distance, radius;
+        bool fullScreen, crossesNear, marking;
+        int32_t cull;
+        uint8_t depth;
+        uint8_t readMask;
+        int32_t reference;
+    } cases[] = {
+        { "between the planes: marked", 50.0f, 5.0f, false, false, true, kCullBack, kCompareLessEqual, 0x90, 144 },
+        { "across the near plane", 2.0f, 5.0f, false, true, false, kCullFront, kCompareGreater, 0x80, 128 },
+        // The far-plane-only box must not keep whatever state an earlier box left behind.
+        { "across the far plane only", 98.0f, 5.0f, false, false, false, kCullBack, kCompareLessEqual, 0x80, 128 },
+        { "across both planes: a full-screen quad", 50.0f, 80.0f, true, true, false, kCullBack, kCompareLessEqual, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ProbeBoxPlan plan = PlanReflectionProbeBox(c.distance, c.radius, nearPlane, farPlane);
+        EXPECT_EQ(plan.fullScreen, c.fullScreen);
+        if (c.fullScreen)
+            continue;
+        EXPECT_EQ(plan.crossesNear, c.crossesNear);
+        EXPECT_EQ(plan.marking, c.marking);
+        EXPECT_EQ(plan.cullMode, c.cull);
+        EXPECT_EQ(plan.depthFunc, c.depth);
+        EXPECT_EQ(plan.stencil.desc.readMask, c.readMask);
+        EXPECT_EQ(plan.stencil.reference, c.reference);
+    }
+}
+
+TEST(DeferredReflections, ProbesSortByImportanceThenLargerBoxesFirst)
+{
+    dynamic_array<DeferredReflectionProbe> probes(kMemTempAlloc);
+    const struct
+    {
+        int32_t importance;
+        float extent;
+    } given[] = { { 2, 1.0f }, { 1, 1.0f }, { 1, 3.0f }, { 2, 5.0f }, { 0, 0.5f } };
+    for (const auto& g : given)
+    {
+        DeferredReflectionProbe p;
+        p.importance = g.importance;
+        p.extents = Vector3f(g.extent, g.extent, g.extent);
+        probes.push_back(p);
+    }
+    SortDeferredReflectionProbes(probes);
+    const float order[] = { 0.5f, 3.0f, 1.0f, 5.0f, 1.0f };
+    const int32_t importance[] = { 0, 1, 1, 2, 2 };
+    for (size_t i = 0; i < probes.size(); ++i)
+    {
+        EXPECT_EQ(probes[i].importance, importance[i]) << "at " << i;
+        EXPECT_EQ(probes[i].extents.x, order[i]) << "at " << i;
+    }
+}
+
+// ---- Whole cameras on the null device ----------------------------------------------------------------
+namespace deferredloop_tests
+{
+// Records the bound targets and the clears, and can pose as another renderer.
+class DeferredDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    struct Binding
+    {
+        std::vector<RenderSurfaceBase*> colors;
+        RenderSurfaceBase* depth;
+        uint32_t flags;
+    };
+    struct ClearCall
+    {
+        uint32_t flags;
+        ColorRGBA colour;
+        Binding target;
+    };
+    void ApplyRenderTargets(const RenderTargetBinding& binding) override
+    {
+        m_Bound = Binding{ std::vector<RenderSurfaceBase*>(binding.color, binding.color + binding.colorCount), binding.depth, binding.flags };
+        bindings.push_back(m_Bound);
+        renderlooptest::RenderLoopDevice::ApplyRenderTargets(binding);
+    }
+    void Clear(uint32_t flags, const float colour[4], float depth, int stencil) override
+    {
+        clears.push_back(ClearCall{ flags, ColorRGBA(colour[0], colour[1], colour[2], colour[3]), m_Bound });
+        renderlooptest::RenderLoopDevice::Clear(flags, colour, depth, stencil);
+    }
+    void CopyDepthToTexture(RenderSurfaceBase* colour, RenderSurfaceBase* depth) override
+    {
+        depthCopies.push_back(depth);
+        renderlooptest::RenderLoopDevice::CopyDepthToTexture(colour, depth);
+    }
+    void PoseAs(RendererKind kind) { m_Renderer = kind; }
+
+    std::vector<Binding> bindings;
+    std::vector<ClearCall> clears;
+    std::vector<RenderSurfaceBase*> depthCopies;
+
+private:
+    Binding m_Bound{ {}, nullptr, 0 };
+};
+
+// The render texture whose colour (or depth) surface it is, or null.
+RenderTexture* TextureOf(const RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return nullptr;
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(RenderTexture::GetTypeStatic(), textures);
+    for (Object* o : textures)
+    {
+        RenderTexture* t = static_cast<RenderTexture*>(o);
+        if (t->GetColorSurface() == surface || t->GetDepthSurface() == surface)
+            return t;
+    }
+    return nullptr;
+}
+std::string NameOf(const RenderSurfaceBase* surface)
+{
+    const RenderTexture* t = TextureOf(surface);
+    return t != nullptr ? std::string(t->GetName()) : std::string();
+}
+bool AnyTextureNamed(const char* name, int32_t* width = nullptr, int32_t* height = nullptr)
+{
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(RenderTexture::GetTypeStatic(), textures);
+    for (Object* o : textures)
+        if (std::string(static_cast<RenderTexture*>(o)->GetName()) == name)
+        {
+            if (width != nullptr)
+                *width = static_cast<RenderTexture*>(o)->GetDataWidth();
+            if (height != nullptr)
+                *height = static_cast<RenderTexture*>(o)->GetDataHeight();
+            return true;
+        }
+    return false;
+}
+
+// A camera on one of the deferred paths over the null device, with the path capabilities given
+// by hand (no detection offers deferred shading) and the graphics settings' deferred shaders.
+class DeferredCamera : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Caps = GetGraphicsCapabilities();
+        GraphicsCaps& caps = GetGraphicsCapabilities();
+        caps.hasRenderingPath2 = true;
+        caps.hasRenderingPath3 = true;
+        caps.maxMRTs = 8;
+        caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = true;
+        caps.renderTextureFormatSupported[13] = true; // the motion vectors' two half floats
+        // Clears are device clears whatever the viewport, so that the test sees each of them.
+        caps.clearHonoursViewport = true;
+        caps.needsQuadClears = false;
+        GetTempRenderTextureManager().ReleaseAll();
+        device.reset(new DeferredDevice());
+        scene.reset(new renderlooptest::Scene());
+        m_PreviousSettings = GetGameManager(kGraphicsSettingsSlot);
+        settings = scene->shaders.Keep(Object::Produce<GraphicsSettings>());
+        settings->ResetToDefaults();
+        SetGameManager(kGraphicsSettingsSlot, settings);
+        // Deferred shading: pass 0 lights, pass 1 decodes; reflections off.
+        SetBuiltin(kBuiltinShaderDeferred, { NamedPass("light pass", nullptr), NamedPass("final pass", nullptr) });
+        settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderDeferredReflections).m_Mode = 0;
+        SetBuiltin(kBuiltinShaderLegacyDeferred, { NamedPass("legacy light pass", nullptr), NamedPass("legacy hdr light pass", nullptr) });
+    }
+    void TearDown() override
+    {
+        SetGameManager(kGraphicsSettingsSlot, m_PreviousSettings);
+        scene.reset();
+        GetTempRenderTextureManager().ReleaseAll();
+        device.reset();
+        GetGraphicsCapabilities() = m_Caps;
+    }
+    void SetBuiltin(int32_t kind, const std::vector<SerializedPass>& passes)
+    {
+        Shader* shader = scene->shaders.MakeShader(shadertest::ShaderWith("Test/Deferred", { passes }));
+        settings->GetBuiltinShaderSettingsForWrite(kind).m_Shader = PPtr<Shader>(shader);
+        settings->GetBuiltinShaderSettingsForWrite(kind).m_Mode = 1;
+    }
+    // A renderer of a shader with a G-buffer pass and a forward pass, or the forward pass alone.
+    MeshRenderer& MakeObject(bool deferred)
+    {
+        std::vector<SerializedPass> passes = { NamedPass("forward base", "FORWARDBASE") };
+        if (deferred)
+            passes.push_back(NamedPass("gbuffer pass", "DEFERRED"));
+        passes.push_back(NamedPass("prepass base", "PREPASSBASE"));
+        passes.push_back(NamedPass("prepass final", "PREPASSFINAL"));
+        Shader* shader = scene->shaders.MakeShader(shadertest::ShaderWith(deferred ? "Test/Lit" : "Test/ForwardOnly", { passes }));
+        return scene->MakeRenderer(scene->MakeMesh(1), { scene->shaders.MakeMaterial(shader) });
+    }
+    // One frame of the camera; the cull results can be changed before the render.
+    template<class Tweak>
+    void RenderWith(Tweak tweak)
+    {
+        Camera& camera = *scene->camera;
+        CameraStackRenderingState state;
+        state.InitForCamera(camera);
+        GetCameraManager().SetCurrentCamera(&camera, &state);
+        {
+            CullResults results;
+            camera.Cull(results);
+            tweak(results);
+            camera.Render(results, Camera::kRenderSetViewport);
+        }
+        state.Release();
+        GetCameraManager().SetCurrentCamera(nullptr, nullptr);
+    }
+    void Render()
+    {
+        RenderWith([](CullResults&) {});
+    }
+    // The G-buffer binding: the first one of four or more colour targets.
+    const DeferredDevice::Binding* GBufferBinding() const
+    {
+        for (const DeferredDevice::Binding& b : device->bindings)
+            if (b.colors.size() >= 4)
+                return &b;
+        return nullptr;
+    }
+
+    std::unique_ptr<DeferredDevice> device;
+    std::unique_ptr<renderlooptest::Scene> scene;
+    GraphicsSettings* settings = nullptr;
+
+private:
+    GraphicsCaps m_Caps;
+    ::Object* m_PreviousSettings = nullptr;
+};
+} // namespace deferredloop_tests
+
+using namespace deferredloop_tests;
+
+// The deferred object fills the G-buffer with its deferred pass; the object without one is
+// handed back and drawn by the forward loop; the final pass decodes the light buffer.
+TEST_F(DeferredCamera, TheGBufferTakesDeferredObjectsAndTheRestDrawForward)
+{
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(true);
+    MakeObject(false);
+    Render();
+    EXPECT_TRUE(device->Applied("gbuffer pass"));
+    EXPECT_TRUE(device->Applied("forward base")); // the left-over
+    EXPECT_TRUE(device->Applied("final pass"));
+    EXPECT_FALSE(device->Applied("prepass base"));
+    ASSERT_NE(GBufferBinding(), nullptr);
+    EXPECT_EQ(GBufferBinding()->colors.size(), 4u);
+    EXPECT_EQ(NameOf(GBufferBinding()->colors[0]), "Deferred GBuffer");
+    EXPECT_EQ(device->draws.size(), 2u);
+}
+
+// A solid-colour camera clears all of the G-buffer with flag 7 and binds it with flags 13; a
+// clear-nothing camera clears colour alone (flag 1) and binds with 5, keeping depth and stencil.
+TEST_F(DeferredCamera, TheGBufferClearFollowsTheCameraClearFlags)
+{
+    const struct
+    {
+        uint32_t cameraFlags, clear, bind;
+    } cases[] = { { kCameraClearSolidColor, 7, 13 }, { kCameraClearNothing, 1, 5 } };
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "camera clear flags " << c.cameraFlags);
+        device->bindings.clear();
+        device->clears.clear();
+        scene->camera->SetClearFlags(c.cameraFlags);
+        Render();
+        const DeferredDevice::Binding* gbuffer = GBufferBinding();
+        ASSERT_NE(gbuffer, nullptr);
+        EXPECT_EQ(gbuffer->flags, c.bind);
+        bool cleared = false;
+        for (const DeferredDevice::ClearCall& clear : device->clears)
+            if (clear.target.colors.size() >= 4)
+            {
+                EXPECT_EQ(clear.flags, c.clear);
+                EXPECT_EQ(clear.colour, ColorRGBA(0, 0, 0, 0));
+                cleared = true;
+            }
+        EXPECT_TRUE(cleared);
+    }
+}
+
+// With the directional shadow mask and five targets at hand, the G-buffer gets a fifth target,
+// cleared to white before the G-buffer is drawn.
+TEST_F(DeferredCamera, ShadowMaskModeOneMakesAFifthTargetClearedToWhite)
+{
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(true);
+    RenderWith([](CullResults& results) { results.activeLights.directionalShadowMask = true; });
+    const DeferredDevice::Binding* gbuffer = nullptr;
+    for (const DeferredDevice::Binding& b : device->bindings)
+        if (b.colors.size() == 5)
+            gbuffer = &b;
+    ASSERT_NE(gbuffer, nullptr) << "no five-target binding";
+    EXPECT_EQ(NameOf(gbuffer->colors[4]), "Deferred GBuffer");
+    bool whitened = false;
+    for (const DeferredDevice::ClearCall& clear : device->clears)
+        if (clear.target.colors.size() == 1 && clear.target.colors[0] == gbuffer->colors[4])
+        {
+            EXPECT_EQ(clear.colour, ColorRGBA(1, 1, 1, 1));
+            EXPECT_EQ(clear.flags, 7u); // the G-buffer's clear flags
+            whitened = true;
+        }
+    EXPECT_TRUE(whitened);
+
+    // Four targets at most: the mask goes into the lights' passes instead.
+    device->bindings.clear();
+    GetGraphicsCapabilities().maxMRTs = 4;
+    RenderWith([](CullResults& results) { results.activeLights.directionalShadowMask = true; });
+    for (const DeferredDevice::Binding& b : device->bindings)
+        EXPECT_LT(b.colors.size(), 5u);
+}
+
+// A deferred shading shader of one pass has no final pass: it is refused with the message, and
+// the camera draws nothing on that path (its objects are not handed to the forward loop either).
+TEST_F(DeferredCamera, AOnePassDeferredShaderIsRefusedAndDrawsNothing)
+{
+    SetBuiltin(kBuiltinShaderDeferred, { NamedPass("light pass", nullptr) });
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(true);
+    LogCapture log;
+    Render();
+    EXPECT_TRUE(log.Contains("This custom render path shader needs to have at least 2 passes."));
+    EXPECT_EQ(GBufferBinding(), nullptr);
+    EXPECT_FALSE(device->Applied("gbuffer pass"));
+    EXPECT_TRUE(device->draws.empty());
+}
+
+// Legacy deferred lighting on OpenGL ES 2 renders the depth into its own "Deferred BasePassDepth"
+// and copies nothing; on ES 3 the depth buffer is copied into "Deferred Depth". No light is drawn
+// in either, so the 16 x 16 "Fake Light Buffer" is what the final pass reads.
+TEST_F(DeferredCamera, LegacyDepthFollowsTheRendererAndAFakeLightBufferStandsIn)
+{
+    const struct
+    {
+        RendererKind kind;
+        const char* depth;
+        bool copied;
+    } cases[] = { { kRendererOpenGLES20, "Deferred BasePassDepth", false }, { kRendererOpenGLES3x, "Deferred Depth", true } };
+    scene->camera->SetRenderingPath(kRenderPathLegacyDeferred);
+    MakeObject(true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.depth);
+        GetTempRenderTextureManager().ReleaseAll();
+        device->PoseAs(c.kind);
+        device->bindings.clear();
+        device->depthCopies.clear();
+        Render();
+        EXPECT_TRUE(device->Applied("prepass base"));
+        EXPECT_TRUE(device->Applied("prepass final"));
+        EXPECT_FALSE(device->Applied("gbuffer pass"));
+        EXPECT_EQ(device->depthCopies.size(), c.copied ? 1u : 0u);
+        if (c.copied)
+            EXPECT_EQ(NameOf(device->depthCopies[0]), c.depth);
+        else
+        {
+            bool bound = false;
+            for (const DeferredDevice::Binding& b : device->bindings)
+                bound = bound || NameOf(b.depth) == c.depth;
+            EXPECT_TRUE(bound) << "the base pass does not draw into " << c.depth;
+            EXPECT_FALSE(AnyTextureNamed("Deferred Depth"));
+        }
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(AnyTextureNamed("Fake Light Buffer", &width, &height));
+        EXPECT_EQ(width, 16);
+        EXPECT_EQ(height, 16);
+        EXPECT_FALSE(AnyTextureNamed("Light Buffer"));
+    }
+}
+
+// Motion vectors are drawn only for a camera that asks for its depth texture as well: the
+// motion-vector bit alone renders none.
+TEST_F(DeferredCamera, MotionVectorsNeedTheDepthBitToo)
+{
+    SetBuiltin(kBuiltinShaderMotionVectors,
+               { NamedPass("object motion", "MOTIONVECTORS"), NamedPass("camera motion", nullptr), NamedPass("camera own depth", nullptr) });
+    const struct
+    {
+        int32_t mode;
+        bool drawn;
+    } cases[] = { { kDepthTextureMotionVectors, false }, { kDepthTextureMotionVectors | kDepthTextureDepth, true }, { kDepthTextureDepth, false } };
+    MakeObject(false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "depth texture mode " << c.mode);
+        device->applied.clear();
+        scene->camera->SetDepthTextureMode(c.mode);
+        Render();
+        EXPECT_EQ(device->Applied("camera motion") || device->Applied("camera own depth"), c.drawn);
+    }
+}
+
+namespace deferredloop_tests
+{
+struct JobQueueScope
+{
+    int previous = HasJobQueue() ? GetJobWorkerCount() : 0;
+    explicit JobQueueScope(int workers)
+    {
+        if (HasJobQueue())
+            DestroyJobQueue();
+        if (workers > 0)
+            CreateJobQueue("Deferred loop test jobs", "Worker Thread", workers);
+    }
+    ~JobQueueScope()
+    {
+        if (HasJobQueue())
+            DestroyJobQueue();
+        if (previous > 0)
+            CreateJobQueue("Deferred loop test jobs", "Worker Thread", previous);
+    }
+};
+} // namespace deferredloop_tests
+
+// The sort and the classification run on job workers while the main thread sets up the
+// G-buffer: the draws come out as they do on one thread.
+TEST_F(DeferredCamera, DeferredLoopJobsOnWorkersDrawAsOneThread)
+{
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    for (int i = 0; i < 300; ++i)
+    {
+        MeshRenderer& renderer = MakeObject(i % 3 != 0);
+        renderer.GetGameObject().GetTransform().SetPosition(Vector3f(static_cast<float>(i % 17) - 8.0f, static_cast<float>(i % 5) - 2.0f, static_cast<float>((i * 7) % 23)));
+        renderer.UpdateTransformInfo();
+    }
+    auto drawn = [this] {
+        std::vector<Vector3f> positions;
+        for (const renderlooptest::RenderLoopDevice::Draw& d : device->draws)
+            positions.push_back(d.world.GetPosition());
+        return positions;
+    };
+    std::vector<Vector3f> alone, workers;
+    {
+        JobQueueScope none(0);
+        device->draws.clear();
+        Render();
+        alone = drawn();
+    }
+    {
+        JobQueueScope four(4);
+        device->draws.clear();
+        Render();
+        workers = drawn();
+    }
+    ASSERT_GT(alone.size(), 100u); // those in view
+    ASSERT_EQ(workers.size(), alone.size());
+    for (size_t i = 0; i < alone.size(); ++i)
+        EXPECT_EQ(workers[i], alone[i]) << "draw " << i;
+}
+
+// On the deferred path the G-buffer's normals make the depth-normals texture; what the G-buffer
+// did not draw (the left-overs, the transparent list) is added to it by the depth-normals
+// replacement, and only when the camera asks for that texture.
+TEST_F(DeferredCamera, LeftOversAndTransparentsJoinTheDepthNormalsTexture)
+{
+    shadertest::MapperScope mapperScope(scene->shaders);
+    Shader* combine = scene->shaders.MakeShader(shadertest::ShaderWith("Hidden/Internal-CombineDepthNormals", { { NamedPass("combine", nullptr) } }));
+    mapperScope.mapper->AddShader(combine, core::string("Hidden/Internal-CombineDepthNormals"));
+    SerializedShader replacement = shadertest::ShaderWith("DepthNormals", { { NamedPass("depth-normals", nullptr) } });
+    replacement.m_SubShaders[0].m_Tags.tags[kShaderTagRenderType] = GetShaderTagID("Opaque");
+    settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderDepthNormals).m_Shader = PPtr<Shader>(scene->shaders.MakeShader(replacement));
+
+    auto tagged = [this](const char* name, bool deferred, const char* queue) {
+        std::vector<SerializedPass> passes = { NamedPass(name, "FORWARDBASE"), NamedPass("caster", "SHADOWCASTER") };
+        if (deferred)
+            passes.push_back(NamedPass("gbuffer pass", "DEFERRED"));
+        SerializedShader form = shadertest::ShaderWith(name, { passes });
+        form.m_SubShaders[0].m_Tags.tags[kShaderTagRenderType] = GetShaderTagID("Opaque");
+        if (queue != nullptr)
+            form.m_SubShaders[0].m_Tags.tags[kShaderTagQueue] = GetShaderTagID(queue);
+        scene->MakeRenderer(scene->MakeMesh(1), { scene->shaders.MakeMaterial(scene->shaders.MakeShader(form)) });
+    };
+    tagged("deferred object", true, nullptr);
+    tagged("left-over object", false, nullptr);
+    tagged("transparent object", false, "Transparent");
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+
+    const struct
+    {
+        int32_t mode;
+        long replacements;
+        bool combined;
+    } cases[] = { { kDepthTextureDepth | kDepthTextureDepthNormals, 2, true }, { kDepthTextureDepth, 0, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "depth texture mode " << c.mode);
+        device->applied.clear();
+        scene->camera->SetDepthTextureMode(c.mode);
+        Render();
+        EXPECT_TRUE(device->Applied("gbuffer pass"));
+        EXPECT_TRUE(device->Applied("left-over object"));
+        EXPECT_TRUE(device->Applied("transparent object"));
+        EXPECT_EQ(device->Applied("combine"), c.combined);
+        EXPECT_EQ(std::count(device->applied.begin(), device->applied.end(), std::string("depth-normals")), c.replacements);
+    }
+}

@@ -1,0 +1,124 @@
+// The forward jobs' probe values and callback nodes: the reflection slots as built-ins, the
+// change tracking that keeps batches of one probe set together, and which callback nodes a list
+// and a job draw.
+#include "Runtime/RenderLoops/ForwardProbeSetup.h"
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace forwardprobesetuptests
+{
+void DrawNothing(const BatchRunContext&, int, uint32_t, int) {}
+
+ReflectionProbeBlendData TwoProbes()
+{
+    ReflectionProbeBlendData blend{};
+    for (int s = 0; s < 2; ++s)
+    {
+        ReflectionProbeBlendSlot& slot = blend.slots[s];
+        slot.boxCentre = Vector3f(10.0f * s, 0, 0);
+        slot.boxExtents = Vector3f(1, 2, 3);
+        slot.textureID = 40 + s;
+        slot.hdr[0] = 2.0f + s;
+        slot.position = Vector3f(5, 6, 7.0f + s);
+        slot.boxProjection = s == 0 ? 1.0f : 0.0f;
+    }
+    blend.blendFactor = 0.3f;
+    return blend;
+}
+} // namespace forwardprobesetuptests
+
+using namespace forwardprobesetuptests;
+
+TEST(ForwardProbeSetup, TheTwoSlotsBecomeTheSpecularCubeBuiltins)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    gfxtest::CountingGfxDevice device;
+    SetReflectionProbeShaderParams(device, TwoProbes());
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    auto vector = [&](const char* name) {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinVectorParam(name, &index)) << name;
+        const float* v = values.GetVector(index);
+        return std::vector<float>(v, v + 4);
+    };
+    auto texture = [&](const char* name) {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinTextureParam(name, &index)) << name;
+        return values.textures[index];
+    };
+    EXPECT_EQ(texture("orvex_SpecCube0").textureID, 40);
+    EXPECT_EQ(texture("orvex_SpecCube0").dimension, kTexDimCube);
+    EXPECT_EQ(texture("orvex_SpecCube1").textureID, 41);
+    EXPECT_EQ(vector("orvex_SpecCube0_HDR")[0], 2.0f);
+    EXPECT_EQ(vector("orvex_SpecCube1_HDR")[0], 3.0f);
+    EXPECT_EQ(vector("orvex_SpecCube0_BoxMax"), (std::vector<float>{ 1, 2, 3, 1 }));
+    EXPECT_EQ(vector("orvex_SpecCube0_BoxMin"), (std::vector<float>{ -1, -2, -3, 0.3f })) << "slot 0's box minimum carries the blend factor";
+    EXPECT_EQ(vector("orvex_SpecCube1_BoxMin"), (std::vector<float>{ 9, -2, -3, 1 }));
+    EXPECT_EQ(vector("orvex_SpecCube0_ProbePosition"), (std::vector<float>{ 5, 6, 7, 1 })) << "w: box projection";
+    EXPECT_EQ(vector("orvex_SpecCube1_ProbePosition"), (std::vector<float>{ 5, 6, 8, 0 }));
+}
+
+TEST(ForwardProbeSetup, OnlyADifferentRecordOrVolumeIsAChange)
+{
+    gfxtest::CountingGfxDevice device;
+    ForwardProbeTracker tracker;
+    const ReflectionProbeBlendData zero{};
+    EXPECT_FALSE(tracker.ReflectionChanges(zero)) << "the tracking starts from the zero record";
+    ReflectionProbeBlendData blend = TwoProbes();
+    EXPECT_TRUE(tracker.ReflectionChanges(blend));
+    tracker.SetReflection(device, blend);
+    EXPECT_FALSE(tracker.ReflectionChanges(TwoProbes()));
+    blend.slots[1].hdr[3] = 0.001f;
+    EXPECT_TRUE(tracker.ReflectionChanges(blend)) << "any value of either slot counts";
+
+    EXPECT_TRUE(tracker.VolumeChanges(-1));
+    tracker.SetVolume(device, 3, LightProbeProxyVolumeRenderData(), true);
+    EXPECT_FALSE(tracker.VolumeChanges(3));
+    EXPECT_TRUE(tracker.VolumeChanges(0xFFFF));
+}
+
+TEST(ForwardProbeSetup, AListTakesTheCallbackNodesOfItsQueuesInQueueOrder)
+{
+    RenderNodeQueue queue(kMemDefault);
+    auto add = [&](uint32_t reserved, uint32_t layer, bool callback) {
+        const uint32_t index = queue.ReserveNodes(1);
+        RenderNode& node = queue.GetNode(index);
+        node.reserved = reserved;
+        node.layer = layer;
+        node.drawCallback = callback ? &DrawNothing : nullptr;
+        return index;
+    };
+    add(0, 3000, true); // a renderer whose layer happens to read like a queue
+    const uint32_t late = add(1, 3000, true);
+    const uint32_t first2501 = add(1, 2501, true);
+    const uint32_t opaque = add(1, 1000, true);
+    const uint32_t second2501 = add(1, 2501, true);
+    add(1, 2600, false); // nothing to draw it with
+    const uint32_t beyond = add(1, 5000, true);
+    (void)beyond;
+
+    ForwardCallbackNodes transparent;
+    transparent.Build(queue, 2501, 5000);
+    EXPECT_EQ(std::vector<uint32_t>(transparent.nodes.begin(), transparent.nodes.end()), (std::vector<uint32_t>{ first2501, second2501, late }));
+    ForwardCallbackNodes opaqueList;
+    opaqueList.Build(queue, 0, 2501);
+    EXPECT_EQ(std::vector<uint32_t>(opaqueList.nodes.begin(), opaqueList.nodes.end()), (std::vector<uint32_t>{ opaque }));
+
+    // A job after objects of queue 2501 starts with the nodes of 2501 (they go out before the
+    // first object of a higher queue); after queue 2600 with the node of 3000.
+    EXPECT_EQ(transparent.FirstFor(true, 0), 0u);
+    EXPECT_EQ(transparent.FirstFor(false, 2501), 0u);
+    EXPECT_EQ(transparent.FirstFor(false, 2600), 2u);
+    EXPECT_EQ(transparent.FirstFor(false, 4000), 3u);
+}

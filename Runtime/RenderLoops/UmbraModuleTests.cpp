@@ -1,0 +1,339 @@
+#include "Runtime/RenderLoops/UmbraModule.h"
+
+#include "Platform/OcclusionKit/Testing/TomeFixtures.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace umbramodule_tests
+{
+// One cell around the origin, the objects and gates with the given user IDs; the cell sees
+// every object.
+std::vector<uint8_t> OpenTome(const std::vector<int32_t>& objectIds, const std::vector<int32_t>& gateIds)
+{
+    OcclusionKit::TomeBuilder builder;
+    float lo[3], hi[3];
+    for (size_t i = 0; i < objectIds.size(); ++i)
+    {
+        occlusionkittest::Box(static_cast<float>(i), 0.0f, 0.0f, 0.5f, lo, hi);
+        builder.AddObject(objectIds[i], lo, hi);
+    }
+    for (int32_t id : gateIds)
+    {
+        occlusionkittest::Box(0.0f, 0.0f, 5.0f, 0.5f, lo, hi);
+        builder.AddGate(id, lo, hi);
+    }
+    occlusionkittest::Box(0.0f, 0.0f, 0.0f, 10.0f, lo, hi);
+    const int32_t cell = builder.AddCell(lo, hi);
+    for (size_t i = 0; i < objectIds.size(); ++i)
+        builder.AddVisibleObject(cell, static_cast<int32_t>(i));
+    return builder.Build();
+}
+
+struct LoadedTome
+{
+    explicit LoadedTome(const std::vector<uint8_t>& bytes) : tome(GetUmbraModule()->LoadOcclusionData(bytes.data(), bytes.size())) {}
+    ~LoadedTome() { GetUmbraModule()->UnloadOcclusionData(tome); }
+    LoadedTome(const LoadedTome&) = delete;
+    LoadedTome& operator=(const LoadedTome&) = delete;
+    const OcclusionKit::Tome* tome;
+};
+
+// Culling parameters of a camera at the point looking along +z, over the tome.
+SceneCullingParameters CameraParameters(const OcclusionKit::Tome* tome, float x, float y, float z)
+{
+    SceneCullingParameters parameters;
+    const OcclusionKit::Camera camera = occlusionkittest::CameraAt(x, y, z);
+    std::memcpy(parameters.camera.cullingMatrix.m_Data, camera.cullingMatrix, sizeof(camera.cullingMatrix));
+    parameters.camera.position = Vector3f(x, y, z);
+    parameters.umbraTome = tome;
+    parameters.useOcclusionCulling = true;
+    return parameters;
+}
+
+// A job queue of the given size for the scope (none for 0); what was there comes back.
+struct JobQueueScope
+{
+    int previous = HasJobQueue() ? GetJobWorkerCount() : 0;
+    explicit JobQueueScope(int workers)
+    {
+        if (HasJobQueue())
+            DestroyJobQueue();
+        if (workers > 0)
+            CreateJobQueue("Occlusion test jobs", "Worker Thread", workers);
+    }
+    ~JobQueueScope()
+    {
+        if (HasJobQueue())
+            DestroyJobQueue();
+        if (previous > 0)
+            CreateJobQueue("Occlusion test jobs", "Worker Thread", previous);
+    }
+};
+
+std::vector<int32_t> Indices(const OcclusionKit::IndexList& list) { return std::vector<int32_t>(list.indices, list.indices + list.count); }
+} // namespace umbramodule_tests
+
+void RegisterUmbraModuleTestClasses() { occlusiontest::RegisterOcclusionTestClasses(); }
+ORVEX_TEST_CLASS_REGISTRATION(RegisterUmbraModuleTestClasses);
+
+using namespace umbramodule_tests;
+
+TEST(UmbraModule, EngineStartInstallsTheModuleAndCleanupRemovesIt)
+{
+    ASSERT_EQ(GetUmbraModule(), nullptr);
+    {
+        occlusiontest::ScopedUmbraModule module;
+        EXPECT_NE(GetUmbraModule(), nullptr);
+    }
+    EXPECT_EQ(GetUmbraModule(), nullptr);
+}
+
+// No bytes give no data without a word; an older format is refused with the rebake error;
+// damaged bytes are refused; sound bytes load with their tables.
+TEST(UmbraModule, LoadingRefusesMissingOldAndDamagedData)
+{
+    occlusiontest::ScopedUmbraModule module;
+    const std::vector<uint8_t> sound = OpenTome({ 7, 8 }, { 9 });
+    std::vector<uint8_t> damaged = sound;
+    damaged[8] ^= 0x40; // the total size
+    const std::vector<uint8_t> old = occlusionkittest::CorridorBuilder().Build(1);
+    struct Case
+    {
+        const char* name;
+        const uint8_t* bytes;
+        size_t size;
+        bool loads;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "null", nullptr, 16, false, nullptr },
+        { "zero length", sound.data(), 0, false, nullptr },
+        { "old version", old.data(), old.size(), false, "Loading deprecated Occlusion Culling is not supported. Please rebake the occlusion culling data." },
+        { "damaged", damaged.data(), damaged.size(), false, "damaged" },
+        { "sound", sound.data(), sound.size(), true, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const OcclusionKit::Tome* tome = module->LoadOcclusionData(c.bytes, c.size);
+        EXPECT_EQ(tome != nullptr, c.loads);
+        if (c.message != nullptr)
+            EXPECT_TRUE(log.Contains(c.message));
+        else
+            EXPECT_TRUE(log.Entries().empty());
+        if (tome != nullptr)
+        {
+            EXPECT_EQ(module->GetOcclusionDataSize(tome), sound.size());
+            ASSERT_EQ(module->GetStaticObjectCount(tome), 2);
+            EXPECT_EQ(module->GetStaticObjectUserId(tome, 1), 8);
+        }
+        module->UnloadOcclusionData(tome);
+    }
+}
+
+TEST(UmbraModule, APortalIndexAtOrBeyondTheGateCountIsRefused)
+{
+    occlusiontest::ScopedUmbraModule module;
+    LoadedTome loaded(OpenTome({}, { 10, 11, 12, 13, 14 }));
+    ASSERT_NE(loaded.tome, nullptr);
+    std::vector<uint32_t> states(OcclusionKit::GetGateStateSize(loaded.tome) / 4 + 1, 0);
+    OcclusionKit::InitGateStates(loaded.tome, states.data());
+    const std::vector<uint32_t> before = states;
+    struct Case
+    {
+        int32_t index;
+        bool refused;
+    };
+    for (const Case& c : { Case{ 5, true }, Case{ 6, true }, Case{ -1, true }, Case{ 4, false } })
+    {
+        SCOPED_TRACE(c.index);
+        LogCapture log;
+        module->SetPortalOpen(loaded.tome, states.data(), c.index, false);
+        EXPECT_EQ(log.Contains("Invalid portal index"), c.refused);
+        EXPECT_EQ(states == before, c.refused);
+    }
+    EXPECT_FALSE(OcclusionKit::GetGateState(states.data(), 4));
+    // Without data nothing happens, not even a message.
+    LogCapture log;
+    module->SetPortalOpen(nullptr, states.data(), 9, true);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST(UmbraModule, MergingJoinsTheListsInOrderWithoutDuplicates)
+{
+    occlusiontest::ScopedUmbraModule module;
+    LoadedTome loaded(OpenTome({ 0, 1, 2, 3, 4 }, {}));
+    ASSERT_NE(loaded.tome, nullptr);
+    const std::vector<std::vector<int32_t>> objectLists = { { 1, 2 }, { 2, 3 }, { 3 } };
+    std::vector<OcclusionKit::Visibility*> visibilities;
+    for (const std::vector<int32_t>& list : objectLists)
+    {
+        OcclusionKit::Visibility* v = module->CreateVisibility(loaded.tome, nullptr, kMemTempJobAlloc);
+        std::copy(list.begin(), list.end(), v->objects->indices);
+        v->objects->count = static_cast<int32_t>(list.size());
+        visibilities.push_back(v);
+    }
+    // Cells: the one cell in the first and the third.
+    visibilities[0]->clusters->indices[0] = 0;
+    visibilities[0]->clusters->count = 1;
+    visibilities[2]->clusters->indices[0] = 0;
+    visibilities[2]->clusters->count = 1;
+
+    SceneCullingParameters parameters = CameraParameters(loaded.tome, 0, 0, 0);
+    parameters.umbraObjectCapacity = 5;
+    module->MergeVisibilities(parameters, loaded.tome, visibilities.data(), 1); // one: nothing joined
+    EXPECT_EQ(Indices(*visibilities[0]->objects), (std::vector<int32_t>{ 1, 2 }));
+    EXPECT_EQ(parameters.umbraVisibleObjectCount, 2);
+    module->MergeVisibilities(parameters, loaded.tome, visibilities.data(), 3);
+    EXPECT_EQ(Indices(*visibilities[0]->objects), (std::vector<int32_t>{ 1, 2, 3 }));
+    EXPECT_EQ(Indices(*visibilities[0]->clusters), (std::vector<int32_t>{ 0 }));
+    EXPECT_EQ(parameters.umbraVisibleObjectCount, 3);
+    for (OcclusionKit::Visibility* v : visibilities)
+        module->DestroyVisibility(v, true, kMemTempJobAlloc);
+}
+
+// From the corridor's first cell the third is hidden: its spheres and boxes fail the buffer's
+// test, the others pass; without clear a hidden sphere keeps its bit.
+TEST(UmbraModule, BufferTestsMarkSpheresAndFilterIndexLists)
+{
+    occlusiontest::ScopedUmbraModule module;
+    LoadedTome loaded(occlusionkittest::CorridorTome());
+    ASSERT_NE(loaded.tome, nullptr);
+    OcclusionKit::Visibility* visibility = module->CreateVisibility(loaded.tome, nullptr, kMemTempJobAlloc);
+    std::vector<int32_t> cells(3, 0);
+    SceneCullingParameters parameters = CameraParameters(loaded.tome, 0, 0, -9);
+    parameters.umbraVisibleCells = cells.data();
+    ASSERT_FALSE(module->QueryCameraVisibility(visibility, parameters, 0, 0, 1));
+    const void* buffer = module->GetOcclusionBuffer(visibility);
+    ASSERT_NE(buffer, nullptr);
+
+    const Vector4f spheres[] = { Vector4f(0, 0, -5, 1), Vector4f(0, 0, 15, 1), Vector4f(0, 0, 5, 1) };
+    for (bool clear : { true, false })
+    {
+        SCOPED_TRACE(clear);
+        uint8_t flags[3] = { 0x01, 0x81, 0x80 };
+        module->MarkVisibleSpheres(spheres, buffer, 0, 2, flags, 0x80, clear);
+        EXPECT_EQ(flags[0], 0x81);
+        EXPECT_EQ(flags[1], clear ? 0x01 : 0x81);
+        EXPECT_EQ(flags[2], 0x80); // outside [first, end)
+    }
+
+    const AABB boxes[] = { AABB(Vector3f(0, 0, 15), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, -5), Vector3f(1, 1, 1)),
+                           AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1)) };
+    int32_t indices[] = { 2, 0, 1 };
+    OcclusionKit::IndexList list{ indices, 3, 3 };
+    module->CullIndexList(boxes, buffer, list);
+    EXPECT_EQ(Indices(list), (std::vector<int32_t>{ 2, 1 }));
+    module->DestroyVisibility(visibility, true, kMemTempJobAlloc);
+}
+
+// A query the kit cannot run (the camera is not at a number) reports failure to the caller.
+TEST(UmbraModule, AFailedCameraQueryIsReported)
+{
+    occlusiontest::ScopedUmbraModule module;
+    LoadedTome loaded(occlusionkittest::CorridorTome());
+    OcclusionKit::Visibility* visibility = module->CreateVisibility(loaded.tome, nullptr, kMemTempJobAlloc);
+    SceneCullingParameters parameters = CameraParameters(loaded.tome, 0, 0, -5);
+    EXPECT_FALSE(module->QueryCameraVisibility(visibility, parameters, 0, 0, 1));
+    parameters.camera.position.x = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(module->QueryCameraVisibility(visibility, parameters, 0, 0, 1));
+    module->DestroyVisibility(visibility, true, kMemTempJobAlloc);
+}
+
+// The portal states: none without portal components; each gate of a portal found through the
+// index scheme starts as the portal's open state (an inactive door is open whatever it says).
+TEST(UmbraModule, PortalStatesFollowTheScenesPortals)
+{
+    occlusiontest::ScopedUmbraModule module;
+    occlusiontest::BakedScenes baked;
+    // T = 2: gates 0, 1, 2 have user IDs 2, 3, 4, the portals at positions 0, 1, 2.
+    OcclusionCullingData* data = baked.MakeData(OpenTome({ 0, 1 }, { 2, 3, 4 }), { OcclusionScene{ 0, 2, 0, 3, occlusiontest::Guid(1) } });
+    ASSERT_NE(data->GetTome(), nullptr);
+    OcclusionCullingSettings* bare = baked.AddScene(data, occlusiontest::Guid(1), { nullptr, nullptr }, {});
+    baked.Activate(bare);
+    EXPECT_EQ(module->CreatePortalStates(data->GetTome()), nullptr);
+
+    OcclusionPortal* closed = baked.MakePortal(false);
+    OcclusionPortal* inactiveClosed = baked.MakePortal(false, false);
+    OcclusionPortal* open = baked.MakePortal(true);
+    bare->m_Portals = { PPtr<OcclusionPortal>(closed), PPtr<OcclusionPortal>(inactiveClosed), PPtr<OcclusionPortal>(open) };
+    uint32_t* states = module->CreatePortalStates(data->GetTome());
+    ASSERT_NE(states, nullptr);
+    EXPECT_FALSE(OcclusionKit::GetGateState(states, 0));
+    EXPECT_TRUE(OcclusionKit::GetGateState(states, 1));
+    EXPECT_TRUE(OcclusionKit::GetGateState(states, 2));
+    EXPECT_EQ(closed->GetPortalIndex(), 0);
+    EXPECT_EQ(inactiveClosed->GetPortalIndex(), 1);
+    EXPECT_EQ(open->GetPortalIndex(), 2);
+    FreeMemory(states, kMemCulling);
+    GetRendererScene().RequestOcclusionRebuild(); // forgets the gate indices
+    EXPECT_EQ(closed->GetPortalIndex(), -1);
+}
+
+// A camera whose cull goes through the module drops the renderer that the baked data does not
+// list for the camera's cell and keeps the others; without occlusion culling all three stay.
+// On four workers the camera's query is shared out between six jobs and merged, with the same
+// result.
+TEST(OcclusionCullingJobs, ACameraCullHidesWhatTheBakedDataMarksInvisible)
+{
+    for (int workers : { 0, 4 })
+    {
+        SCOPED_TRACE(workers);
+        JobQueueScope jobs(workers);
+        renderlooptest::RenderLoopDevice device;
+        renderlooptest::Scene scene;
+        occlusiontest::ScopedUmbraModule module;
+        occlusiontest::BakedScenes baked;
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+        std::vector<Renderer*> renderers;
+        for (float x : { -1.5f, 0.0f, 1.5f })
+            renderers.push_back(&scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(x, 0, 2)));
+
+        // Objects 0, 1, 2 are renderers 2, 0, 1 of the scene list; the camera's cell sees
+        // objects 0 and 2, so renderer 0 (object 1) is hidden.
+        OcclusionKit::TomeBuilder builder;
+        float lo[3], hi[3];
+        const int32_t userIds[] = { 2, 0, 1 };
+        for (int32_t id : userIds)
+        {
+            occlusionkittest::Box(-1.5f + 1.5f * static_cast<float>(id), 0.0f, 2.0f, 0.6f, lo, hi);
+            builder.AddObject(id, lo, hi);
+        }
+        occlusionkittest::Box(0.0f, 0.0f, 0.0f, 10.0f, lo, hi);
+        const int32_t cell = builder.AddCell(lo, hi);
+        builder.AddVisibleObject(cell, 0);
+        builder.AddVisibleObject(cell, 2);
+        OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 3, 0, 0, occlusiontest::Guid(5) } });
+        ASSERT_NE(data->GetTome(), nullptr);
+        baked.Activate(baked.AddScene(data, occlusiontest::Guid(5), renderers, {}));
+        GetRendererScene().RequestOcclusionRebuild();
+
+        auto cull = [&](bool occlusion) {
+            scene.camera->SetOcclusionCulling(occlusion);
+            CullResults results;
+            scene.camera->Cull(results);
+            EXPECT_TRUE(results.isValid);
+            EXPECT_EQ(results.occlusion.used, occlusion);
+            std::vector<const BaseRenderer*> visible(results.visibleRenderers.begin(), results.visibleRenderers.end());
+            std::sort(visible.begin(), visible.end());
+            return visible;
+        };
+        std::vector<const BaseRenderer*> kept = { renderers[1], renderers[2] };
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(cull(true), kept);
+        EXPECT_EQ(GetRendererScene().GetStaticNodeCount(), 3);
+        std::vector<const BaseRenderer*> all(renderers.begin(), renderers.end());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(cull(false), all);
+    }
+}

@@ -1,0 +1,258 @@
+#include "Runtime/Shadows/ForwardShadows.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/RenderLoops/RenderJobDrawing.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Shadows/CameraShadowMapCache.h"
+#include "Runtime/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Shadows/ShadowMaps.h"
+
+#include <cmath>
+
+namespace forwardshadows_detail
+{
+// Receiver bounds grow a little: a receiver flush with a caster's face still gets its shadow.
+constexpr float kReceiverMargin = 0.01f;
+
+// What the device must get back after the shadow passes drew into their own targets.
+struct TargetState
+{
+    RenderTargetBinding binding;
+    RectInt viewport;
+    RectInt scissor;
+    bool scissorOn = false;
+    Matrix4x4f view;
+    Matrix4x4f projection;
+
+    void Save(GfxDevice& device)
+    {
+        binding.colorCount = device.GetActiveTargets(binding.color, &binding.depth);
+        binding.mipLevel = device.GetActiveMipLevel();
+        binding.cubemapFace = device.GetActiveCubemapFace();
+        binding.depthSlice = device.GetActiveDepthSlice();
+        viewport = device.GetViewport();
+        scissor = device.GetScissorRect();
+        scissorOn = device.IsScissorEnabled();
+        view = device.GetViewMatrix();
+        projection = device.GetProjectionMatrix();
+    }
+    void Restore(GfxDevice& device) const
+    {
+        RenderTargetBinding again = binding;
+        again.flags |= 0x10u;
+        device.SetRenderTargets(again);
+        device.SetViewport(viewport);
+        if (scissorOn)
+            device.SetScissorRect(scissor);
+        else
+            device.DisableScissor();
+        device.SetViewMatrix(view);
+        device.SetProjectionMatrix(projection);
+    }
+};
+
+bool ReceivesShadows(const RenderNode& node) { return (node.data.flags & kRendererReceiveShadows) != 0; }
+
+MinMaxAABB Grown(const MinMaxAABB& box)
+{
+    MinMaxAABB grown = box;
+    if (grown.m_Min.x <= grown.m_Max.x)
+    {
+        grown.m_Min -= Vector3f(kReceiverMargin, kReceiverMargin, kReceiverMargin);
+        grown.m_Max += Vector3f(kReceiverMargin, kReceiverMargin, kReceiverMargin);
+    }
+    return grown;
+}
+
+bool ScreenSpaceMaskFor(const Camera& camera, const ActiveLight& record)
+{
+    if (record.type != kLightDirectional || !ScreenSpaceShadowsSupported())
+        return false;
+    const GraphicsSettings* graphics = GetGraphicsSettings();
+    return graphics != nullptr && graphics->GetCurrentTierSettings().useCascadedShadowMaps && GetCameraDepthTexture(camera) != nullptr;
+}
+
+void SetShadowStateMatrix(GfxDevice& device, const char* name, const Matrix4x4f& m) { renderjob_detail::SetBuiltinMatrix(device, renderjob_detail::BuiltinMatrix(name), m); }
+void SetShadowStateVector(GfxDevice& device, const char* name, float x, float y, float z, float w)
+{
+    renderjob_detail::SetBuiltinVector(device, renderjob_detail::BuiltinVector(name), x, y, z, w);
+}
+
+void SetFadeConstants(GfxDevice& device, Camera& camera, const ShadowViewInfo& view, float strength)
+{
+    Vector4f center;
+    float distance = 0.0f, radius = 0.0f;
+    GetShadowFadeCenterAndRadius(view, center, distance, radius);
+    const Vector4f data = ComputeLightShadowData(camera, strength, distance, radius);
+    SetShadowStateVector(device, "_LightShadowData", data.x, data.y, data.z, data.w);
+    SetShadowStateVector(device, "orvex_ShadowFadeCenterAndType", center.x, center.y, center.z, center.w);
+}
+
+void SetRecordConstants(GfxDevice& device, const CameraShadowMapRecord& record, GlobalShaderContext& keywordState)
+{
+    SetShadowStateMatrix(device, "orvex_WorldToShadow0", record.worldToShadow[0]);
+    const float splits[5] = { record.splitDistances.x, record.splitDistances.y, record.splitDistances.z, record.splitDistances.w, record.lastSplitDistance };
+    SetCascadeShaderConstants(record.worldToShadow, record.cascadeCount, splits, record.splitSpheres, keywordState);
+}
+
+const QualitySetting* ForwardShadowQuality()
+{
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    return quality != nullptr ? &quality->GetCurrent() : nullptr;
+}
+} // namespace forwardshadows_detail
+
+using namespace forwardshadows_detail;
+
+bool AnyActiveLightCastsShadows(const CullResults& results)
+{
+    for (const ActiveLight& record : results.activeLights.records)
+        if (record.castsShadows && record.lightData != nullptr && record.lightData->m_Shadows.m_Type != 0)
+            return true;
+    return false;
+}
+
+void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderNodeQueue& queue, const RenderObjectData* objects, size_t objectCount,
+                             GlobalShaderContext& keywordState)
+{
+    if (!IsGfxDeviceCreated() || !results.shadowCulling.valid || results.shadowCulling.lights.empty())
+        return;
+    GfxDevice& device = *GetMainGfxDevice();
+    CameraShadowMapCache& cache = camera.GetShadowMapCache();
+    const ShadowViewInfo& view = results.shadowCulling.viewInfo;
+    const ShadowCullData range = GetShadowCullData(view);
+
+    // The receivers within the shadow range, each once.
+    dynamic_array<uint32_t> receivers(kMemTempAlloc);
+    MinMaxAABB inRange;
+    {
+        dynamic_array<uint8_t> seen(kMemTempAlloc);
+        seen.resize_initialized(queue.GetNodeCount(), 0);
+        for (size_t i = 0; i < objectCount; ++i)
+        {
+            const uint32_t index = objects[i].nodeIndex;
+            if (index >= queue.GetNodeCount() || seen[index] != 0)
+                continue;
+            seen[index] = 1;
+            const RenderNode& node = queue.GetNode(index);
+            if (!ReceivesShadows(node) || !IsWithinShadowRange(range, node.worldAABB))
+                continue;
+            receivers.push_back(index);
+            inRange.Encapsulate(node.worldAABB.GetMin());
+            inRange.Encapsulate(node.worldAABB.GetMax());
+        }
+    }
+    if (receivers.empty())
+        return;
+
+    TargetState saved;
+    bool drewAny = false;
+    const QualitySetting* quality = ForwardShadowQuality();
+    const int32_t projection = quality != nullptr ? quality->shadowProjection : 0;
+    for (size_t i = 0; i < results.activeLights.size(); ++i)
+    {
+        const ActiveLight& record = results.activeLights[i];
+        if (record.shadowSlot < 0 || record.lightData == nullptr || cache.Find(static_cast<int32_t>(i)) != nullptr)
+            continue;
+        SharedLightData& light = *record.lightData;
+        MinMaxAABB bounds = inRange;
+        if (record.type != kLightDirectional)
+        {
+            // A local light shadows only the receivers its range reaches.
+            bounds = MinMaxAABB();
+            const Sphere reach(light.GetWorldPosition(), light.m_Range);
+            for (uint32_t index : receivers)
+            {
+                const AABB& box = queue.GetNode(index).worldAABB;
+                if (SphereIntersectsAABB(box, reach))
+                {
+                    bounds.Encapsulate(box.GetMin());
+                    bounds.Encapsulate(box.GetMax());
+                }
+            }
+        }
+        ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(record), Grown(bounds));
+        if (job == nullptr)
+            continue;
+        if (!drewAny)
+        {
+            saved.Save(device);
+            drewAny = true;
+        }
+        // The casters' passes choose their variant by the light: a point light's cube keeps
+        // distances (SHADOWS_CUBE), the other maps depth (SHADOWS_DEPTH).
+        SetShadowKeywords(keywordState, record.type, light.m_Shadows.m_Type, projection, false, false);
+        RenderTexture* map = RenderShadowMapFromJob(*job, keywordState, 0);
+        CameraShadowMapRecord entry;
+        for (int c = 0; c < 4; ++c)
+        {
+            entry.worldToShadow[c] = job->worldToShadow[c];
+            entry.splitSpheres[c] = job->splitSpheres[c];
+        }
+        entry.splitDistances = Vector4f(job->splitDistances[0], job->splitDistances[1], job->splitDistances[2], job->splitDistances[3]);
+        entry.lastSplitDistance = job->splitDistances[4];
+        entry.cascadeCount = job->cascadeCount;
+        entry.shadowMap = map;
+        if (map != nullptr && ScreenSpaceMaskFor(camera, record))
+        {
+            // The mask pass reads the camera's matrices and depth: the camera's target and view
+            // come back first, then the mask takes the target over.
+            saved.Restore(device);
+            camera.SetCameraShaderProps();
+            SetRecordConstants(device, entry, keywordState);
+            SetFadeConstants(device, camera, view, light.m_Shadows.m_Strength);
+            entry.shadowMap = ResolveScreenSpaceShadows(camera, light, map, light.m_Shadows.m_Type, projection, keywordState, 0);
+        }
+        job->Release();
+        if (entry.shadowMap != nullptr && !cache.Insert(static_cast<int32_t>(i), entry))
+            GetTempRenderTextureManager().ReleaseTempBuffer(entry.shadowMap);
+    }
+    if (drewAny)
+        saved.Restore(device);
+    ClearShadowKeywords(keywordState);
+}
+
+bool SetupLightShadows(Camera& camera, const CullResults& results, int32_t lightIndex, GlobalShaderContext& keywordState)
+{
+    static const FastPropertyName shadowMapTexture = FastPropertyName::IndexOf("_ShadowMapTexture");
+    const CameraShadowMapRecord* entry = camera.GetShadowMapCache().Find(lightIndex);
+    if (entry == nullptr || !IsGfxDeviceCreated() || lightIndex < 0 || static_cast<size_t>(lightIndex) >= results.activeLights.size())
+    {
+        ClearShadowKeywords(keywordState);
+        return false;
+    }
+    GfxDevice& device = *GetMainGfxDevice();
+    const ActiveLight& record = results.activeLights[static_cast<size_t>(lightIndex)];
+    const SharedLightData& light = *record.lightData;
+    keywordState.properties.SetTexture(shadowMapTexture, entry->shadowMap);
+    SetRecordConstants(device, *entry, keywordState);
+    SetFadeConstants(device, camera, results.shadowCulling.viewInfo, light.m_Shadows.m_Strength);
+    if (record.type == kLightPoint)
+    {
+        const Vector3f p = light.GetWorldPosition();
+        SetShadowStateVector(device, "_LightPositionRange", p.x, p.y, p.z, light.m_Range != 0.0f ? 1.0f / light.m_Range : 0.0f);
+    }
+    // Soft shadows of local lights take four taps half a texel around the sample.
+    const float w = entry->shadowMap != nullptr ? static_cast<float>(entry->shadowMap->GetDataWidth()) : 1.0f;
+    const float h = entry->shadowMap != nullptr ? static_cast<float>(entry->shadowMap->GetDataHeight()) : 1.0f;
+    const float dx = 0.5f / std::max(w, 1.0f), dy = 0.5f / std::max(h, 1.0f);
+    SetShadowStateVector(device, "_ShadowOffsets0", -dx, -dy, 0, 0);
+    SetShadowStateVector(device, "_ShadowOffsets1", dx, -dy, 0, 0);
+    SetShadowStateVector(device, "_ShadowOffsets2", -dx, dy, 0, 0);
+    SetShadowStateVector(device, "_ShadowOffsets3", dx, dy, 0, 0);
+    const QualitySetting* quality = ForwardShadowQuality();
+    const bool screenSpace = ScreenSpaceMaskFor(camera, record);
+    const bool soft = quality != nullptr && SoftShadowsAllowed(quality->shadows, quality->shadowDistance);
+    SetShadowKeywords(keywordState, record.type, light.m_Shadows.m_Type, quality != nullptr ? quality->shadowProjection : 0, screenSpace, soft);
+    return true;
+}

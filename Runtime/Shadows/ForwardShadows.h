@@ -1,0 +1,31 @@
+// The shadow seam of the render loops: once per camera render, before its opaque objects draw,
+// each shadowed light of the cull gets its shadow map (a directional light with cascades its
+// screen-space mask) into the camera's shadow map cache; the lit passes then ask for one light's
+// shadow state. The loops call the same two functions whatever their path.
+//
+// Main thread (the render loops' set-up, before their render jobs copy the shader state).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class Camera;
+class CullResults;
+class RenderNodeQueue;
+struct GlobalShaderContext;
+struct RenderObjectData;
+
+// The receivers are the listed objects that receive shadows within the camera's shadow range
+// (and, for a spot or point light, reach its range). After the shadow passes the camera's render
+// target, viewport, scissor and matrices are as they were. Lights already in the cache are left.
+void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderNodeQueue& queue, const RenderObjectData* objects, size_t objectCount,
+                             GlobalShaderContext& keywordState);
+
+// The shadow state the lit passes read for the active light of that index: "_ShadowMapTexture",
+// the world-to-shadow matrices and cascade constants, "_LightShadowData", the fade centre, a
+// point light's position and range, the soft-shadow offsets and the shadow keywords. False (the
+// keywords cleared) when the light has no map this render.
+bool SetupLightShadows(Camera& camera, const CullResults& results, int32_t lightIndex, GlobalShaderContext& keywordState);
+
+// The camera's depth texture is wanted for a screen-space mask when a light casts in this cull.
+bool AnyActiveLightCastsShadows(const CullResults& results);

@@ -1,0 +1,470 @@
+#include "Runtime/Shadows/ShadowCasterCulling.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Lighting/CullingScene.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace shadowcasterculling_detail
+{
+// Renderer lists are cut into blocks of at least this many nodes (at most 16 blocks).
+constexpr int kMinNodesPerCullBlock = 4096;
+
+Vector3f SafeNormalize(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length < 1e-5f ? Vector3f(0, 0, 0) : v / length;
+}
+
+// The corners of the two frustum planes' common edge: the near corner then the far one, for the
+// side-plane pairs; for near/far with a side plane, the two corners on that near or far face.
+// Corner order is that of FrustumCornersFromInverseMatrix (near 0-3, far 4-7).
+bool SideEdgeCorners(int a, int b, int& nearCorner, int& farCorner)
+{
+    // 0 left (x -1), 1 right (x +1), 2 bottom (y -1), 3 top (y +1).
+    const int lo = std::min(a, b), hi = std::max(a, b);
+    if (lo == 0 && hi == 2)
+        nearCorner = 0;
+    else if (lo == 1 && hi == 2)
+        nearCorner = 1;
+    else if (lo == 1 && hi == 3)
+        nearCorner = 2;
+    else if (lo == 0 && hi == 3)
+        nearCorner = 3;
+    else
+        return false;
+    farCorner = nearCorner + 4;
+    return true;
+}
+
+void FaceEdgeCorners(int face, int side, int& first, int& second)
+{
+    // The corner pair of a side plane on the near face (face 4), shifted by 4 on the far face.
+    static const int kPairs[4][2] = { { 0, 3 }, { 1, 2 }, { 0, 1 }, { 3, 2 } };
+    const int shift = face == 5 ? 4 : 0;
+    first = kPairs[side][0] + shift;
+    second = kPairs[side][1] + shift;
+}
+
+struct CullBlock
+{
+    ShadowCasterCullResult* result;
+    int32_t list;
+    int32_t begin; // node index of the block's first node
+    int32_t start; // offset in the list's output
+    int32_t count;
+    int32_t kept;
+    MinMaxAABB bounds;
+};
+
+struct CasterCullJobData
+{
+    const SceneNodeLists* scene;
+    ShadowCullingOutput* output;
+    dynamic_array<CullBlock> blocks{ kMemTempJobAlloc };
+};
+
+void CullBlockJob(void* userData, unsigned index)
+{
+    CasterCullJobData& data = *static_cast<CasterCullJobData*>(userData);
+    CullBlock& block = data.blocks[index];
+    ShadowCasterCullResult& result = *block.result;
+    IndexList list;
+    list.indices = result.indices[block.list].data() + block.start;
+    NodeCullingParameters planes;
+    planes.planes = result.planes.planes;
+    planes.planeCount = result.planes.count;
+    FrustumCullNodeRange(list, planes, data.scene->bounds, block.begin, block.begin + block.count);
+    const int32_t type = result.light->m_Type;
+    if (type == kLightSpot)
+        ShadowCasterSpotCullNodeList(list, data.scene->nodes, data.scene->bounds, result.caster);
+    else if (type == kLightPoint)
+        ShadowCasterSphereCullNodeList(list, data.scene->nodes, data.scene->bounds, result.caster);
+    else
+        ShadowCasterCullNodeList(list, data.scene->nodes, data.scene->bounds, result.caster);
+    block.kept = list.count;
+    block.bounds = CalculateNodeListBounds(data.scene->bounds, list);
+}
+
+void CombineJob(void* userData)
+{
+    CasterCullJobData& data = *static_cast<CasterCullJobData*>(userData);
+    for (const CullBlock& block : data.blocks)
+    {
+        ShadowCasterCullResult& result = *block.result;
+        int32_t* indices = result.indices[block.list].data();
+        // Blocks of one list come in order: each moves its kept indices down behind the last.
+        std::copy(indices + block.start, indices + block.start + block.kept, indices + result.counts[block.list]);
+        result.counts[block.list] += block.kept;
+        if (block.kept > 0)
+        {
+            result.receiverBounds.Encapsulate(block.bounds.m_Min);
+            result.receiverBounds.Encapsulate(block.bounds.m_Max);
+        }
+    }
+}
+} // namespace shadowcasterculling_detail
+
+using namespace shadowcasterculling_detail;
+
+SceneNodeLists GetSceneNodeLists(const CullingScene& scene)
+{
+    SceneNodeLists lists;
+    lists.nodes = scene.GetNodes();
+    lists.bounds = scene.GetBounds();
+    const int32_t statics = scene.GetStaticNodeCount();
+    lists.lists[0] = SceneNodeList{ 0, statics };
+    lists.lists[1] = SceneNodeList{ statics, static_cast<int32_t>(scene.GetNodeCount()) };
+    for (int l = 2; l < kSceneNodeListCount; ++l)
+        lists.lists[l] = SceneNodeList{ lists.lists[1].end, lists.lists[1].end };
+    return lists;
+}
+
+int CountNonEmptyNodeLists(const SceneNodeLists& lists)
+{
+    int count = 0;
+    for (const SceneNodeList& list : lists.lists)
+        count += list.Size() > 0 ? 1 : 0;
+    return count;
+}
+
+void BuildShadowViewInfo(const Camera& camera, bool useCullSphere, float shadowDistance, ShadowViewInfo& out)
+{
+    out.cameraToWorld = camera.GetCameraToWorldMatrix();
+    out.worldToClip = camera.GetWorldToClipMatrix();
+    out.cameraWorldToClip = out.worldToClip;
+    Matrix4x4f::InvertFull(out.worldToClip, out.clipToWorld);
+    out.cullingMask = camera.GetCullingMask();
+    const Transform* transform = camera.GetTransformPtr();
+    out.position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+    // Camera space looks down -z: the matrix's third axis is the backward one.
+    out.viewDirection = SafeNormalize(out.cameraToWorld.GetAxisZ());
+    out.forward = out.viewDirection * -1.0f;
+    const Rectf pixels = camera.GetPixelRect();
+    out.pixelWidth = pixels.width;
+    out.pixelHeight = pixels.height;
+    out.viewportHeight = static_cast<int32_t>(pixels.height);
+    out.stereo = camera.GetStereoEnabled();
+    out.orthographic = camera.GetOrthographic();
+    out.orthographicSize = camera.GetOrthographicSize();
+    out.shadowDistance = shadowDistance;
+    out.projectionNear = camera.GetProjectionNear();
+    out.projectionFar = camera.GetProjectionFar();
+    out.nearClip = camera.GetNear();
+    out.farClip = camera.GetFar();
+    out.fieldOfView = camera.GetFieldOfView();
+    out.aspect = camera.GetAspect();
+    out.shadowDistanceOverFar = out.projectionFar != 0.0f ? shadowDistance / out.projectionFar : 0.0f;
+    out.rangeProjection = camera.CalculateProjection(out.projectionNear, out.projectionFar);
+    for (int32_t layer = 0; layer < 32; ++layer)
+        out.layerCullDistances[layer] = camera.GetLayerCullDistance(layer);
+    out.layerCullSpherical = camera.GetLayerCullSpherical();
+
+    // An oblique or custom projection does not bound what casts into the view: each near corner
+    // pushed out to the far distance must land within a tenth of its edge of the far corner.
+    Vector3f corners[8];
+    FrustumCornersFromInverseMatrix(out.clipToWorld, corners);
+    bool regular = out.projectionNear > 0.0f;
+    const float push = regular ? out.projectionFar / out.projectionNear : 0.0f;
+    for (int i = 0; i < 4 && regular; ++i)
+    {
+        const Vector3f pushed = out.position + (corners[i] - out.position) * push;
+        regular = SqrMagnitude(pushed - corners[i + 4]) <= 0.01f * SqrMagnitude(corners[i + 4] - corners[i]);
+    }
+    out.cullMatrix = regular ? out.worldToClip : camera.CalculateProjection(out.nearClip, out.farClip) * camera.GetWorldToCameraMatrix();
+    out.stereoCullMatrices[0] = out.stereoCullMatrices[1] = out.cullMatrix;
+    if (out.stereo)
+        for (int eye = 0; eye < 2; ++eye)
+            out.stereoCullMatrices[eye] = camera.GetStereoWorldToClipMatrix(eye);
+
+    ExtractProjectionPlanes(out.cullMatrix, out.frustumPlanes);
+    const float along = Dot(out.forward, out.position);
+    out.frustumPlanes[4] = Plane(out.forward, -(along + out.nearClip));
+    out.frustumPlanes[5] = Plane(out.forward * -1.0f, along + shadowDistance);
+    std::copy(out.frustumPlanes, out.frustumPlanes + 6, out.fullFrustumPlanes);
+    out.fullFrustumPlanes[5] = Plane(out.forward * -1.0f, along + out.farClip);
+
+    out.cullSphere = ShadowCullSphere();
+    if (useCullSphere)
+    {
+        const float h = out.orthographic ? 0.4f : 0.4f * std::clamp(1.0f - out.fieldOfView / 180.0f, 0.0f, 1.0f);
+        out.cullSphere.center = out.position + out.forward * (h * shadowDistance);
+        out.cullSphere.radius = (1.0f - h) * shadowDistance;
+        out.cullSphere.sqRadius = out.cullSphere.radius * out.cullSphere.radius;
+        out.cullSphere.useSphere = true;
+    }
+}
+
+ShadowCullData GetShadowCullData(const ShadowViewInfo& view)
+{
+    ShadowCullData data;
+    data.useSphere = view.cullSphere.useSphere;
+    data.sphereCenter = view.cullSphere.center;
+    data.sphereRadius = view.cullSphere.radius;
+    // A box whose centre lies inside the sphere meets it: no further test needed.
+    data.innerSqRadius = view.cullSphere.sqRadius;
+    data.farPlane = view.frustumPlanes[5];
+    return data;
+}
+
+void CalculateLightCullingPlanes(const Plane frustum[6], uint32_t excluded, bool directional, const Vector3f& light, const Matrix4x4f& inverseCull,
+                                 const Vector3f& cameraPosition, bool perspective, float nearFactor, float farFactor, LightCullingPlanes& out)
+{
+    out.count = 0;
+    bool facing[6], usable[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        Plane plane = frustum[i];
+        if (directional)
+        {
+            facing[i] = Dot(plane.normal, light) < 0.0f;
+            usable[i] = true;
+        }
+        else
+        {
+            const float s = plane.GetDistanceToPoint(light);
+            if (s <= -0.01f)
+            {
+                facing[i] = false;
+                usable[i] = true;
+            }
+            else
+            {
+                facing[i] = true;
+                usable[i] = s >= 0.01f;
+                if (s < 0.0f)
+                    plane.distance -= s; // the light lies on the plane
+            }
+        }
+        if (facing[i] && (excluded & (1u << i)) == 0 && out.count < kMaxLightCullingPlanes)
+            out.planes[out.count++] = plane;
+    }
+
+    Vector3f corners[8];
+    FrustumCornersFromInverseMatrix(inverseCull, corners);
+    if (perspective)
+        for (int i = 0; i < 8; ++i)
+            corners[i] = cameraPosition + (corners[i] - cameraPosition) * (i < 4 ? nearFactor : farFactor);
+
+    auto addEdge = [&](int a, int b, const Vector3f& p0, const Vector3f& p1) {
+        if (facing[a] == facing[b] || !usable[a] || !usable[b] || (excluded & (1u << a)) != 0 || out.count >= kMaxLightCullingPlanes)
+            return;
+        Vector3f normal;
+        if (directional)
+        {
+            normal = Cross(SafeNormalize(p1 - p0), light);
+            if (Magnitude(normal) < 0.001f)
+                return;
+        }
+        else
+        {
+            normal = Cross(p1 - p0, light - p0);
+            if (Magnitude(normal) < 1e-6f)
+                return; // the light lies on the edge's line
+        }
+        normal = SafeNormalize(normal);
+        Plane plane(normal, -Dot(normal, p0));
+        // Inside is where the two planes' interiors lie.
+        if (Dot(normal, frustum[a].normal + frustum[b].normal) < 0.0f)
+            plane = Plane(normal * -1.0f, -plane.distance);
+        out.planes[out.count++] = plane;
+    };
+    static const int kSideCycle[4] = { 0, 2, 1, 3 }; // left, bottom, right, top
+    for (int k = 0; k < 4; ++k)
+    {
+        const int a = kSideCycle[k], b = kSideCycle[(k + 1) & 3];
+        int nearCorner = 0, farCorner = 0;
+        if (SideEdgeCorners(a, b, nearCorner, farCorner))
+            addEdge(a, b, corners[nearCorner], corners[farCorner]);
+    }
+    for (int face = 4; face < 6; ++face)
+        for (int side = 0; side < 4; ++side)
+        {
+            int first = 0, second = 0;
+            FaceEdgeCorners(face, side, first, second);
+            addEdge(face, side, corners[first], corners[second]);
+        }
+}
+
+void BuildLightCullingPlanes(const ShadowViewInfo& view, const SharedLightData& light, LightCullingPlanes& out)
+{
+    const bool directional = light.m_Type == kLightDirectional;
+    const Vector3f vector = directional ? light.GetForward() : light.GetWorldPosition();
+    Matrix4x4f inverse;
+    Matrix4x4f::InvertFull(view.cullMatrix, inverse);
+    CalculateLightCullingPlanes(view.frustumPlanes, 0u, directional, vector, inverse, view.position, !view.orthographic, 1.0f,
+                                view.shadowDistanceOverFar, out);
+}
+
+int32_t CasterCullingMode(const SharedLightData& light, bool shadowMaskFlag)
+{
+    if (shadowMaskFlag && light.m_BakingOutput.occlusionMaskChannel != -1)
+        return 1;
+    return GetLightBakeType(light) != 0 ? 1 : 0;
+}
+
+ShadowCasterCullResult::ShadowCasterCullResult()
+    : indices{ dynamic_array<int32_t>(kMemTempJobAlloc), dynamic_array<int32_t>(kMemTempJobAlloc), dynamic_array<int32_t>(kMemTempJobAlloc),
+               dynamic_array<int32_t>(kMemTempJobAlloc), dynamic_array<int32_t>(kMemTempJobAlloc) }
+{
+}
+
+int32_t ShadowCasterCullResult::CasterCount() const
+{
+    int32_t total = 0;
+    for (int32_t c : counts)
+        total += c;
+    return total;
+}
+
+ShadowCullingOutput::ShadowCullingOutput() : lights(kMemTempJobAlloc) {}
+ShadowCullingOutput::~ShadowCullingOutput() { Clear(); }
+
+void ShadowCullingOutput::Complete()
+{
+    CompleteJobFence(fence);
+    if (jobData != nullptr)
+    {
+        ORVEX_DELETE(static_cast<CasterCullJobData*>(jobData), kMemTempJobAlloc);
+        jobData = nullptr;
+    }
+}
+
+void ShadowCullingOutput::Clear()
+{
+    Complete();
+    for (ShadowCasterCullResult* result : lights)
+    {
+        if (result->light != nullptr)
+            result->light->Release();
+        ORVEX_DELETE(result, kMemTempJobAlloc);
+    }
+    lights.clear();
+    valid = false;
+}
+
+void ScheduleShadowCasterCulling(ActiveLights& lights, const SceneNodeLists& scene, bool shadowMaskFlag, ShadowCullingOutput& output)
+{
+    output.Complete();
+    output.scene = scene;
+    const ShadowViewInfo& view = output.viewInfo;
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        ActiveLight& record = lights[i];
+        SharedLightData* light = record.lightData;
+        if (!record.castsShadows || light == nullptr || light->m_Shadows.m_Type == 0)
+            continue;
+        ShadowCasterCullResult* result = ORVEX_NEW(ShadowCasterCullResult, kMemTempJobAlloc)();
+        light->Retain();
+        result->light = light;
+        result->activeLightIndex = static_cast<int32_t>(i);
+        BuildLightCullingPlanes(view, *light, result->planes);
+        ShadowCasterCullData& caster = result->caster;
+        caster.layerCullDistances = output.viewInfo.layerCullDistances;
+        caster.sphericalLayerCulling = view.layerCullSpherical;
+        caster.cameraPosition = view.position;
+        caster.farPlaneNormal = view.forward * -1.0f;
+        caster.farPlaneOffset = Dot(view.forward, view.position);
+        caster.casterLayerMask = view.cullingMask & light->m_CullingMask;
+        caster.casterCullingMode = CasterCullingMode(*light, shadowMaskFlag);
+        if (light->m_Type == kLightSpot)
+        {
+            Matrix4x4f flip;
+            flip.SetScale(Vector3f(1, 1, -1));
+            caster.spotView = flip * light->m_WorldToLight;
+            caster.spotProjection.SetPerspectiveCotan(light->m_SpotCotangent, 0.0001f, light->m_Range);
+            ExtractProjectionPlanes(caster.spotProjection * caster.spotView, caster.spotPlanes);
+        }
+        caster.sphere = Sphere(light->GetWorldPosition(), light->m_Range);
+        record.shadowSlot = static_cast<int32_t>(output.lights.size());
+        output.lights.push_back(result);
+    }
+    output.valid = true;
+    if (output.lights.empty())
+        return;
+
+    CasterCullJobData* data = ORVEX_NEW(CasterCullJobData, kMemTempJobAlloc)();
+    data->scene = &output.scene;
+    data->output = &output;
+    for (ShadowCasterCullResult* result : output.lights)
+        for (int32_t l = 0; l < kSceneNodeListCount; ++l)
+        {
+            const SceneNodeList& list = scene.lists[l];
+            if (list.Size() <= 0)
+                continue;
+            result->indices[l].resize_uninitialized(static_cast<size_t>(list.Size()));
+            BlockRange ranges[16];
+            const int blocks = ConfigureJobBlockRanges(ranges, list.Size(), kMinNodesPerCullBlock);
+            for (int b = 0; b < blocks; ++b)
+                data->blocks.push_back(CullBlock{ result, l, list.begin + static_cast<int32_t>(ranges[b].startIndex), static_cast<int32_t>(ranges[b].startIndex),
+                                                  static_cast<int32_t>(ranges[b].rangeSize), 0, MinMaxAABB() });
+        }
+    output.jobData = data;
+    if (data->blocks.empty())
+        return;
+    if (HasJobQueue())
+        ScheduleJobForEach(output.fence, &CullBlockJob, data, static_cast<int>(data->blocks.size()), &CombineJob);
+    else
+    {
+        for (unsigned b = 0; b < data->blocks.size(); ++b)
+            CullBlockJob(data, b);
+        CombineJob(data);
+    }
+}
+
+void ComputeCasterCascadeMasks(ShadowCasterSplitRange* ranges, size_t rangeCount, const ShadowCascadeInfo* splits, int32_t splitCount,
+                               const Vector3f& lightDirection, const Vector3f lightAxes[2], const ShadowViewInfo& view, bool stableFit)
+{
+    if (splitCount <= 1 && !stableFit)
+        return;
+    LightCullingPlanes planes[4];
+    if (splitCount > 1)
+    {
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertFull(view.cullMatrix, inverse);
+        for (int32_t s = 0; s < splitCount && s < 4; ++s)
+        {
+            if (!splits[s].hasCasters)
+                continue;
+            Plane frustum[6];
+            std::copy(view.frustumPlanes, view.frustumPlanes + 6, frustum);
+            frustum[4].distance -= splits[s].nearDistance - view.nearClip;
+            frustum[5].distance += splits[s].farDistance - view.shadowDistance;
+            uint32_t excluded = 0xFu;
+            if (s == 0)
+                excluded |= 1u << 4;
+            if (s == splitCount - 1)
+                excluded |= 1u << 5;
+            const float nearFactor = view.projectionNear != 0.0f ? splits[s].nearDistance / view.projectionNear : 1.0f;
+            const float farFactor = view.projectionFar != 0.0f ? splits[s].farDistance / view.projectionFar : 1.0f;
+            CalculateLightCullingPlanes(frustum, excluded, true, lightDirection, inverse, view.position, !view.orthographic, nearFactor, farFactor,
+                                        planes[s]);
+        }
+    }
+    const uint32_t all = (1u << std::min(splitCount, 4)) - 1u;
+    for (size_t r = 0; r < rangeCount; ++r)
+    {
+        ShadowCasterSplitRange& range = ranges[r];
+        uint32_t mask = all;
+        const AABB& box = *range.bounds;
+        for (int32_t s = 0; s < splitCount && s < 4; ++s)
+        {
+            if (stableFit)
+            {
+                const Vector3f d = box.m_Center - splits[s].sphereCenter;
+                const float x = Dot(d, lightAxes[0]), y = Dot(d, lightAxes[1]);
+                if (std::sqrt(x * x + y * y) > splits[s].sphereRadius + Magnitude(box.m_Extent))
+                    mask &= ~(1u << s);
+            }
+            if (splitCount > 1 && splits[s].hasCasters && !AABBInsidePlanes(box, planes[s].planes, planes[s].count))
+                mask &= ~(1u << s);
+        }
+        range.cascadeMask = static_cast<int32_t>(mask);
+    }
+}

@@ -1,0 +1,185 @@
+// Shadow caster culling: once per camera the ShadowViewInfo (the camera data every shadowed
+// light and shadow-map job shares), per shadowed light up to 10 culling planes built from the
+// camera frustum and the light, and the caster cull itself as job-system jobs over the culling
+// scene's node lists; per directional-light cascade the mask of casters that reach it.
+//
+// Threads: the view info, the planes and the scheduling run on the main thread during the
+// camera's cull; the cull blocks and the combine step run on job workers, each block writing
+// only its own index range and bounds; the caller completes the output's fence before it reads
+// the caster lists (BeginShadowMapJob does).
+//
+// Not done here: the occlusion kit's shadow query (no occlusion module is installed: every light
+// is culled with the plain tests).
+#pragma once
+
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shading/ShaderTags.h"
+#include "Runtime/Shadows/SceneNodeFilters.h"
+#include "Runtime/Threads/JobSystem.h"
+
+#include <cstdint>
+
+class Camera;
+class CullingScene;
+class Shader;
+class SharedLightData;
+class ActiveLights;
+
+// The culling scene's node lists as the culls walk them: ranges of the one node array (static
+// nodes, dynamic nodes, then three lists that no renderer kind fills yet). Indices written into
+// cull outputs are node indices of the whole array.
+enum { kSceneNodeListCount = 5 };
+struct SceneNodeList
+{
+    int32_t begin = 0;
+    int32_t end = 0;
+    int32_t Size() const { return end - begin; }
+};
+struct SceneNodeLists
+{
+    const SceneNode* nodes = nullptr;
+    const AABB* bounds = nullptr;
+    SceneNodeList lists[kSceneNodeListCount];
+};
+SceneNodeLists GetSceneNodeLists(const CullingScene& scene);
+// The number of the five lists that hold at least one node.
+int CountNonEmptyNodeLists(const SceneNodeLists& lists);
+
+struct ShadowCullSphere
+{
+    Vector3f center{ 0, 0, 0 };
+    float radius = 1e15f;
+    float sqRadius = 1e30f;
+    bool useSphere = false;
+};
+
+struct ShadowViewInfo
+{
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f worldToClip;
+    Matrix4x4f clipToWorld;
+    Matrix4x4f cullMatrix;
+    Matrix4x4f stereoCullMatrices[2];
+    Matrix4x4f rangeProjection;
+    Matrix4x4f cameraWorldToClip;
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    Vector3f position{ 0, 0, 0 };
+    Vector3f viewDirection{ 0, 0, 0 }; // the camera's backward axis
+    Vector3f forward{ 0, 0, 1 };
+    float pixelWidth = 0.0f;
+    float pixelHeight = 0.0f;
+    bool stereo = false;
+    bool orthographic = false;
+    float orthographicSize = 5.0f;
+    int32_t viewportHeight = 0;
+    // Left, right, bottom, top, near, far; the far plane at the shadow distance, or (full) at the
+    // far clip plane.
+    Plane frustumPlanes[6];
+    Plane fullFrustumPlanes[6];
+    ShadowCullSphere cullSphere;
+    float shadowDistance = 0.0f;
+    float projectionNear = 0.3f;
+    float projectionFar = 1000.0f;
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    float fieldOfView = 60.0f;
+    float aspect = 1.0f;
+    float shadowDistanceOverFar = 0.0f;
+    float layerCullDistances[32] = {};
+    bool layerCullSpherical = false;
+    // The cull's replacement shader: shadow casters look their pass up in it.
+    Shader* replacementShader = nullptr;
+    ShaderTagID replacementTag = 0;
+};
+
+// useCullSphere: stable fit; shadowDistance: min(far clip, the quality level's distance).
+void BuildShadowViewInfo(const Camera& camera, bool useCullSphere, float shadowDistance, ShadowViewInfo& out);
+// The receiver-range data of a view: its cull sphere, else its far plane.
+ShadowCullData GetShadowCullData(const ShadowViewInfo& view);
+
+enum { kMaxLightCullingPlanes = 10 };
+struct LightCullingPlanes
+{
+    Plane planes[kMaxLightCullingPlanes];
+    int32_t count = 0;
+};
+
+// The general form: the planes of a frustum (0-5), which to leave out (bit i), the light vector
+// (a directional light's forward axis, else its position), the frustum's corners taken from the
+// inverse cull matrix and the end-point factors of its edges for a perspective camera.
+void CalculateLightCullingPlanes(const Plane frustum[6], uint32_t excluded, bool directional, const Vector3f& light, const Matrix4x4f& inverseCull,
+                                 const Vector3f& cameraPosition, bool perspective, float nearFactor, float farFactor, LightCullingPlanes& out);
+void BuildLightCullingPlanes(const ShadowViewInfo& view, const SharedLightData& light, LightCullingPlanes& out);
+
+// Realtime lights with the culling output's shadow-mask flag and a mask channel, and baked or
+// mixed lights, leave lightmapped renderers out of their casters.
+int32_t CasterCullingMode(const SharedLightData& light, bool shadowMaskFlag);
+
+// One shadowed light's cull and its result: the caster indices of each node list and the bounds
+// of what was kept (the receivers the deferred loops shadow).
+struct ShadowCasterCullResult
+{
+    ShadowCasterCullResult();
+    SharedLightData* light = nullptr; // one reference
+    int32_t activeLightIndex = -1;
+    LightCullingPlanes planes;
+    ShadowCasterCullData caster;
+    dynamic_array<int32_t> indices[kSceneNodeListCount];
+    int32_t counts[kSceneNodeListCount] = {};
+    MinMaxAABB receiverBounds;
+    int32_t CasterCount() const;
+};
+
+// A camera's shadow culling: its view info and one result per shadowed light (the active light
+// records' shadowSlot index it). The fence covers every scheduled cull.
+class ShadowCullingOutput
+{
+public:
+    ShadowCullingOutput();
+    ~ShadowCullingOutput();
+    ShadowCullingOutput(const ShadowCullingOutput&) = delete;
+    ShadowCullingOutput& operator=(const ShadowCullingOutput&) = delete;
+
+    void Clear();
+    // Waits for the caster culls (a second call returns at once).
+    void Complete();
+
+    bool valid = false;
+    ShadowViewInfo viewInfo;
+    SceneNodeLists scene;
+    dynamic_array<ShadowCasterCullResult*> lights;
+    JobFence fence;
+    void* jobData = nullptr; // the scheduled blocks, freed by Complete
+};
+
+// The results for the active lights that cast shadows (their shadowSlot set), planes and caster
+// data filled, and the caster cull of all of them scheduled over the scene's node lists.
+void ScheduleShadowCasterCulling(ActiveLights& lights, const SceneNodeLists& scene, bool shadowMaskFlag, ShadowCullingOutput& output);
+
+// A caster range as the shadow-map job keeps it: the node's world bounds, its index in the
+// caster queue, the cascades it reaches (bit per split), its entries in the caster entry list.
+struct ShadowCasterSplitRange
+{
+    const AABB* bounds = nullptr;
+    int32_t nodeIndex = 0;
+    int32_t cascadeMask = 1;
+    int64_t firstEntry = 0;
+    int64_t endEntry = 0;
+};
+
+// What the cascade masks read of each split.
+struct ShadowCascadeInfo
+{
+    bool hasCasters = false;
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+    Vector3f sphereCenter{ 0, 0, 0 };
+    float sphereRadius = 0.0f;
+};
+
+// lightAxes: the light's right and up axes (stable fit measures across them); stableFit picks the
+// sphere test.
+void ComputeCasterCascadeMasks(ShadowCasterSplitRange* ranges, size_t rangeCount, const ShadowCascadeInfo* splits, int32_t splitCount,
+                               const Vector3f& lightDirection, const Vector3f lightAxes[2], const ShadowViewInfo& view, bool stableFit);

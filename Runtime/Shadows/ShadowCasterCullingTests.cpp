@@ -1,0 +1,245 @@
+#include "Runtime/Shadows/ShadowCasterCulling.h"
+
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Shadows/Testing/ShadowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace shadowtest;
+
+namespace shadowcastercullingtests
+{
+// A 64 x 64 camera at the origin looking along +z: 60 degrees, near 0.3, far 1000; shadows to 50.
+struct ViewScope
+{
+    cameratest::ScopedScreen screen{ 64, 64 };
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    ShadowViewInfo view;
+    explicit ViewScope(bool stable = false) { BuildShadowViewInfo(camera, stable, 50.0f, view); }
+};
+
+bool Inside(const LightCullingPlanes& planes, const Vector3f& p, float tolerance = 1e-3f)
+{
+    for (int32_t i = 0; i < planes.count; ++i)
+        if (planes.planes[i].GetDistanceToPoint(p) < -tolerance)
+            return false;
+    return true;
+}
+
+// Points of the shadowed part of the view, which every light's planes must keep.
+std::vector<Vector3f> ViewSamples()
+{
+    std::vector<Vector3f> points;
+    for (float z : { 1.0f, 10.0f, 49.0f })
+        for (float x : { -0.5f, 0.0f, 0.5f })
+            for (float y : { -0.5f, 0.5f })
+                points.push_back(Vector3f(x * z, y * z, z)); // within the 30-degree half angles
+    return points;
+}
+} // namespace shadowcastercullingtests
+
+using namespace shadowcastercullingtests;
+
+TEST(ShadowCasterCulling, LightPlanesKeepTheViewAndWhatCastsIntoIt)
+{
+    ViewScope scope;
+    const ShadowViewInfo& view = scope.view;
+    // A point just outside the left plane (by 0.005) at z = 20.
+    const Plane& left = view.frustumPlanes[0];
+    const Vector3f onLeft = Vector3f(-11.0f, 0, 20) - left.normal * left.GetDistanceToPoint(Vector3f(-11.0f, 0, 20));
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        Vector3f where; // position, or forward for a directional light
+        int32_t planeCount;
+        Vector3f castsIntoView; // kept
+        Vector3f castsElsewhere; // culled
+    };
+    const Case cases[] = {
+        { "point inside the view", kLightPoint, Vector3f(0, 0, 20), 6, Vector3f(0, 0, 30), Vector3f(0, 0, -5) },
+        { "point just outside the left plane", kLightPoint, onLeft - left.normal * 0.005f, 6, Vector3f(0, 0, 30), Vector3f(-30, 0, 20) },
+        { "point well left of the view", kLightPoint, Vector3f(-40, 0, 20), 9, Vector3f(-25, 0, 20), Vector3f(-60, 0, 20) },
+        { "sun along the view", kLightDirectional, Vector3f(0, 0, 1), 5, Vector3f(0, 0, -30), Vector3f(500, 0, -30) },
+        { "sun against the view", kLightDirectional, Vector3f(0, 0, -1), 9, Vector3f(0, 0, 200), Vector3f(0, 0, -10) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool directional = c.type == kLightDirectional;
+        ShadowLight light(c.type, directional ? Vector3f(0, 0, 0) : c.where, directional ? c.where : Vector3f(0, 0, 1), 100.0f);
+        LightCullingPlanes planes;
+        BuildLightCullingPlanes(view, light.data, planes);
+        EXPECT_EQ(c.planeCount, planes.count);
+        for (const Vector3f& p : ViewSamples())
+            EXPECT_TRUE(Inside(planes, p)) << p.x << " " << p.y << " " << p.z;
+        EXPECT_TRUE(Inside(planes, c.castsIntoView));
+        EXPECT_FALSE(Inside(planes, c.castsElsewhere));
+    }
+}
+
+TEST(ShadowCasterCulling, ALightNearlyOnAPlaneHasThePlaneMovedOntoIt)
+{
+    ViewScope scope;
+    const ShadowViewInfo& view = scope.view;
+    const Plane& left = view.frustumPlanes[0];
+    const Vector3f onLeft = Vector3f(-11.0f, 0, 20) - left.normal * left.GetDistanceToPoint(Vector3f(-11.0f, 0, 20));
+    for (float outside : { 0.005f, 0.009f })
+    {
+        SCOPED_TRACE(outside);
+        ShadowLight light(kLightPoint, onLeft - left.normal * outside, Vector3f(0, 0, 1));
+        LightCullingPlanes planes;
+        BuildLightCullingPlanes(view, light.data, planes);
+        ASSERT_EQ(6, planes.count);
+        EXPECT_NEAR(0.0f, planes.planes[0].GetDistanceToPoint(light.data.GetWorldPosition()), 1e-4f);
+        EXPECT_NEAR(left.distance + outside, planes.planes[0].distance, 1e-4f);
+        for (int i = 1; i < 6; ++i)
+            EXPECT_EQ(view.frustumPlanes[i].distance, planes.planes[i].distance);
+    }
+}
+
+TEST(ShadowCasterCulling, StableFitCullsWithASphereInsideTheShadowDistance)
+{
+    ViewScope close(false), stable(true);
+    EXPECT_FALSE(close.view.cullSphere.useSphere);
+    ASSERT_TRUE(stable.view.cullSphere.useSphere);
+    // h = 0.4 x (1 - 60 / 180): centre along the view, radius (1 - h) x 50.
+    const float h = 0.4f * (1.0f - 60.0f / 180.0f);
+    EXPECT_NEAR(h * 50.0f, stable.view.cullSphere.center.z, 1e-3f);
+    EXPECT_NEAR((1.0f - h) * 50.0f, stable.view.cullSphere.radius, 1e-3f);
+    EXPECT_NEAR(50.0f, stable.view.frustumPlanes[5].distance, 1e-3f);
+    const ShadowCullData range = GetShadowCullData(stable.view);
+    EXPECT_TRUE(IsWithinShadowRange(range, AABB(Vector3f(0, 0, 45), Vector3f(1, 1, 1))));
+    EXPECT_FALSE(IsWithinShadowRange(range, AABB(Vector3f(0, 0, 60), Vector3f(1, 1, 1))));
+}
+
+TEST(ShadowCasterCulling, CascadeMasksSendEachCasterToTheCascadesItReaches)
+{
+    ViewScope scope;
+    // A sun straight down; cascades 0.3-10 and 10-50.
+    const Vector3f down(0, -1, 0);
+    const Vector3f axes[2] = { Vector3f(1, 0, 0), Vector3f(0, 0, 1) };
+    ShadowCascadeInfo splits[2];
+    splits[0].hasCasters = splits[1].hasCasters = true;
+    splits[0].nearDistance = 0.3f;
+    splits[0].farDistance = splits[1].nearDistance = 10.0f;
+    splits[1].farDistance = 50.0f;
+    const AABB boxes[] = {
+        AABB(Vector3f(0, 0, 5), Vector3f(0.5f, 0.5f, 0.5f)),
+        AABB(Vector3f(0, 0, 30), Vector3f(0.5f, 0.5f, 0.5f)),
+        AABB(Vector3f(0, 0, 15), Vector3f(0.5f, 0.5f, 10.0f)),
+    };
+    ShadowCasterSplitRange ranges[3];
+    for (int i = 0; i < 3; ++i)
+        ranges[i].bounds = &boxes[i];
+    ComputeCasterCascadeMasks(ranges, 3, splits, 2, down, axes, scope.view, false);
+    EXPECT_EQ(1, ranges[0].cascadeMask);
+    EXPECT_EQ(2, ranges[1].cascadeMask);
+    EXPECT_EQ(3, ranges[2].cascadeMask);
+
+    // One cascade with close fit leaves every mask alone.
+    ShadowCasterSplitRange single;
+    single.bounds = &boxes[1];
+    single.cascadeMask = 1;
+    ComputeCasterCascadeMasks(&single, 1, splits, 1, down, axes, scope.view, false);
+    EXPECT_EQ(1, single.cascadeMask);
+}
+
+TEST(ShadowCasterCulling, CasterSelectionModeOfBakedAndMaskedLights)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t lightmapping;
+        int32_t bakedMask;
+        int32_t channel;
+        bool shadowMaskFlag;
+        int32_t mode;
+    };
+    const Case cases[] = {
+        { "realtime", 4, 0, -1, true, 0 },
+        { "realtime with a mask channel", 4, 0, 2, true, 1 },
+        { "mask channel without the flag", 4, 0, 2, false, 0 },
+        { "mixed", 1, 0x4, -1, false, 1 },
+        { "baked", 2, 0x2, -1, false, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShadowLight light(kLightSpot, Vector3f(0, 0, 0), Vector3f(0, 0, 1));
+        light.data.m_Lightmapping = c.lightmapping;
+        light.data.m_BakingOutput.lightmappingMask = c.bakedMask;
+        light.data.m_BakingOutput.occlusionMaskChannel = c.channel;
+        EXPECT_EQ(c.mode, CasterCullingMode(light.data, c.shadowMaskFlag));
+    }
+}
+
+TEST(ShadowCasterCullingJobs, CullsOnWorkersMatchThePlainTests)
+{
+    ViewScope scope;
+    NodeArray scene;
+    // 24,000 small boxes on a grid around and in front of the camera: several blocks per list.
+    for (int i = 0; i < 24000; ++i)
+    {
+        const float x = static_cast<float>(i % 40) * 3.0f - 60.0f;
+        const float y = static_cast<float>((i / 40) % 20) * 3.0f - 30.0f;
+        const float z = static_cast<float>(i / 800) * 4.0f - 20.0f;
+        SceneNode& node = scene.Add(Vector3f(x, y, z), Vector3f(0.5f, 0.5f, 0.5f), i % 7 == 0 ? 3 : 0);
+        if (i % 11 == 0)
+            node.SetCastShadows(0);
+    }
+    ShadowLight sun(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0.3f, -1, 0.2f));
+    ShadowLight point(kLightPoint, Vector3f(-5, 0, 20), Vector3f(0, 0, 1), 15.0f);
+    ShadowLight spot(kLightSpot, Vector3f(0, 10, 0), Vector3f(0, -0.5f, 1), 40.0f);
+    sun.data.m_CullingMask = ~(1u << 3);
+
+    auto cull = [&](int workers) {
+        lighttest::LightJobQueueScope jobs(workers);
+        ActiveLights lights;
+        sun.AddTo(lights);
+        point.AddTo(lights);
+        spot.AddTo(lights);
+        ShadowCullingOutput output;
+        output.viewInfo = scope.view;
+        ScheduleShadowCasterCulling(lights, scene.Lists(), false, output);
+        output.Complete();
+        std::vector<std::vector<int32_t>> kept;
+        std::vector<MinMaxAABB> receivers;
+        for (size_t i = 0; i < lights.size(); ++i)
+        {
+            EXPECT_EQ(static_cast<int32_t>(i), lights[i].shadowSlot);
+            const ShadowCasterCullResult& result = *output.lights[static_cast<size_t>(lights[i].shadowSlot)];
+            kept.emplace_back(result.indices[1].begin(), result.indices[1].begin() + result.counts[1]);
+            receivers.push_back(result.receiverBounds);
+        }
+        return std::make_pair(kept, receivers);
+    };
+    const auto alone = cull(0);
+    const auto workers = cull(4);
+    ASSERT_EQ(3u, alone.first.size());
+    for (size_t l = 0; l < 3; ++l)
+    {
+        SCOPED_TRACE(l);
+        EXPECT_EQ(alone.first[l], workers.first[l]);
+        EXPECT_EQ(alone.second[l].m_Min, workers.second[l].m_Min);
+        EXPECT_EQ(alone.second[l].m_Max, workers.second[l].m_Max);
+        EXPECT_FALSE(alone.first[l].empty());
+    }
+
+    // The directional light's list is exactly the nodes inside its planes that cast on its layers.
+    LightCullingPlanes planes;
+    BuildLightCullingPlanes(scope.view, sun.data, planes);
+    ShadowCasterCullData caster;
+    caster.casterLayerMask = scope.view.cullingMask & sun.data.m_CullingMask;
+    std::vector<int32_t> expected;
+    for (size_t i = 0; i < scene.nodes.size(); ++i)
+        if (AABBInsidePlanes(scene.bounds[i], planes.planes, planes.count) && IsShadowCaster(caster, scene.nodes[i], scene.bounds[i]))
+            expected.push_back(static_cast<int32_t>(i));
+    EXPECT_EQ(expected, alone.first[0]);
+}

@@ -1,0 +1,514 @@
+#include "Runtime/Shadows/ShadowMaps.h"
+
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Shadows/CameraShadowMapCache.h"
+#include "Runtime/Shadows/Testing/ShadowSceneSupport.h"
+#include "Runtime/Shadows/Testing/ShadowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace shadowtest;
+
+namespace shadowmapstests
+{
+// A caster over a receiver in front of the scene's camera, both with a shadow-caster pass.
+struct CasterAndReceiver
+{
+    explicit CasterAndReceiver(ShadowScene& scene)
+    {
+        Shader* shader = scene.shaders.MakeShader(
+            shadertest::ShaderWith("Caster", { { renderlooptest::NamedPass("colour", nullptr), renderlooptest::NamedPass("caster", "SHADOWCASTER") } }));
+        Material* material = scene.shaders.MakeMaterial(shader);
+        Mesh* mesh = scene.MakeMesh(1);
+        caster = &scene.MakeRenderer(mesh, { material }, Vector3f(0, 0.5f, 3));
+        receiver = &scene.MakeRenderer(mesh, { material }, Vector3f(0, -0.5f, 4));
+        receivers.Encapsulate(Vector3f(-3, -1, 1));
+        receivers.Encapsulate(Vector3f(3, 0, 8));
+    }
+    MeshRenderer* caster;
+    MeshRenderer* receiver;
+    MinMaxAABB receivers;
+};
+
+// The fractional part of value / step, folded to 0..0.5.
+float OffGrid(float value, float step)
+{
+    const double ratio = static_cast<double>(value) / static_cast<double>(step);
+    return static_cast<float>(std::fabs(ratio - std::round(ratio)));
+}
+
+// A job over a hand-made caster list for the directional fit alone.
+struct FitScope
+{
+    cameratest::ScopedScreen screen{ 64, 64 };
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    ShadowLight sun{ kLightDirectional, Vector3f(0, 0, 0), Vector3f(0.3f, -1.0f, 0.4f) };
+    AABB casterBox{ Vector3f(0, 1, 6), Vector3f(1, 1, 1) };
+    ShadowMapJobHeader* job = nullptr;
+
+    FitScope(float shadowDistance, int32_t projection, int32_t cascades)
+    {
+        MinMaxAABB receivers;
+        receivers.Encapsulate(Vector3f(-30, -1, 0));
+        receivers.Encapsulate(Vector3f(30, 0, 60));
+        job = ShadowMapJobHeader::Create(sun.data, receivers);
+        BuildShadowViewInfo(camera, projection == 1, shadowDistance, job->view);
+        job->shadowProjection = projection;
+        job->stableFitMatrices[0] = job->view.rangeProjection;
+        job->stableFitMatrices[1] = job->view.cameraToWorld;
+        job->cascadeCount = cascades;
+        ApplyShadowMapLayout(*job, LayoutShadowMap(1024, kLightDirectional, cascades));
+        const float splits2[3] = { 0.0f, 1.0f / 3.0f, 1.0f };
+        for (int i = 0; i <= cascades; ++i)
+            job->splitPercentages[i] = cascades == 2 ? splits2[i] : static_cast<float>(i) / static_cast<float>(cascades);
+        job->casterBounds.Encapsulate(casterBox.GetMin());
+        job->casterBounds.Encapsulate(casterBox.GetMax());
+        ShadowCasterSplitRange range;
+        range.bounds = &casterBox;
+        job->splitRanges.push_back(range);
+        job->lightType = kLightDirectional;
+    }
+    ~FitScope() { job->Release(); }
+};
+
+// Counts the dynamic batches' chunk draws beside the plain draws: the serial caster draws batch.
+class BatchCountingDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    size_t DrawCalls() { return draws.size() + (Recording() != nullptr ? Recording()->drawnIdentities.size() : 0); }
+};
+
+// Runs each render job on a thread of its own with a null device of its own, all at once.
+class ConcurrentJobsDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    int GetRenderJobCount() const override { return 4; }
+    void ExecuteAsync(int count, GfxDeviceAsyncFunc func, GfxDeviceAsyncCommandArgs** args, void* userData, const JobFence& depends) override
+    {
+        SyncFence(depends);
+        jobCounts.push_back(count);
+        std::vector<renderlooptest::RenderLoopDevice*> devices;
+        for (int i = 0; i < count; ++i)
+            devices.push_back(new JobDevice());
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&, i] {
+                SetRenderJobThreadDevice(devices[static_cast<size_t>(i)]);
+                args[i]->device = devices[static_cast<size_t>(i)];
+                func(args[i], userData);
+                if (args[i]->release != nullptr)
+                    args[i]->release(args[i]);
+                SetRenderJobThreadDevice(nullptr);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        for (renderlooptest::RenderLoopDevice* d : devices)
+        {
+            jobDraws.push_back(d->draws.size());
+            delete d;
+        }
+    }
+    std::vector<size_t> jobDraws;
+
+private:
+    // Not installed as the main device: only the job's thread sees it.
+    class JobDevice : public renderlooptest::RenderLoopDevice
+    {
+    public:
+        JobDevice() { SetMainGfxDevice(Previous()); }
+        GfxDevice* Previous() { return s_Outer; }
+    };
+
+public:
+    ConcurrentJobsDevice() { s_Outer = this; }
+    static inline GfxDevice* s_Outer = nullptr;
+};
+} // namespace shadowmapstests
+
+using namespace shadowmapstests;
+
+TEST(ShadowMaps, MapSizesFollowTheViewTheLightAndTheMemory)
+{
+    CapsScope scope;
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        float screen; // the light's share of each side (local lights)
+        int32_t shift;
+        int32_t custom;
+        float memoryMB;
+        int32_t maxTexture;
+        int32_t maxCube;
+        int32_t size;
+    };
+    const Case cases[] = {
+        { "sun: NextPow2(7296) = 8192 clamped", kLightDirectional, 1, 0, -1, 1024, 16384, 2048, 4096 },
+        { "sun at shift 1", kLightDirectional, 1, 1, -1, 1024, 16384, 2048, 2048 },
+        { "sun with little memory", kLightDirectional, 1, 0, -1, 256, 16384, 2048, 2048 },
+        { "sun within the largest texture", kLightDirectional, 1, 0, -1, 1024, 1024, 2048, 1024 },
+        { "custom resolution 300", kLightDirectional, 1, 0, 300, 1024, 16384, 2048, 512 },
+        { "spot over half the screen", kLightSpot, 0.5f, 0, -1, 1024, 16384, 2048, 2048 },
+        { "tiny spot", kLightSpot, 0.001f, 0, -1, 1024, 16384, 2048, 16 },
+        { "point over the screen", kLightPoint, 1, 0, -1, 1024, 16384, 2048, 1024 },
+        { "point within the largest cubemap", kLightPoint, 1, 0, -1, 1024, 16384, 256, 256 },
+        { "point with little memory", kLightPoint, 1, 0, -1, 256, 16384, 2048, 512 },
+    };
+    ShadowViewInfo view;
+    view.pixelWidth = 1920.0f;
+    view.pixelHeight = 1080.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scope.caps.videoMemoryMB = c.memoryMB;
+        scope.caps.maxRenderTextureSize = c.maxTexture;
+        scope.caps.maxCubemapSize = c.maxCube;
+        const float screen[2] = { c.screen, c.screen };
+        EXPECT_EQ(c.size, ChooseShadowMapSize(view, c.type, screen, c.shift, c.custom));
+    }
+}
+
+TEST(ShadowMaps, CascadesShareOneMapSideBySideOrTwoByTwo)
+{
+    struct Case
+    {
+        int32_t type;
+        int32_t cascades;
+        int32_t width, height, columns, rows;
+    };
+    const Case cases[] = {
+        { kLightDirectional, 1, 1024, 1024, 1, 1 }, { kLightDirectional, 2, 1024, 512, 2, 1 }, { kLightDirectional, 4, 1024, 1024, 2, 2 },
+        { kLightSpot, 4, 1024, 1024, 1, 1 },        { kLightPoint, 2, 1024, 1024, 1, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.type << " with " << c.cascades);
+        const ShadowMapLayout layout = LayoutShadowMap(1024, c.type, c.cascades);
+        EXPECT_EQ(c.width, layout.width);
+        EXPECT_EQ(c.height, layout.height);
+        EXPECT_EQ(c.columns, layout.columns);
+        EXPECT_EQ(c.rows, layout.rows);
+    }
+
+    // Through a camera's cull: the quality level's cascades shape the directional light's job.
+    renderlooptest::RenderLoopDevice device;
+    ShadowScene scene;
+    CasterAndReceiver objects(scene);
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    for (int32_t cascades : { 2, 4 })
+    {
+        SCOPED_TRACE(cascades);
+        scene.Level().shadowCascades = cascades;
+        CullResults results;
+        scene.camera->Cull(results);
+        const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+        ASSERT_NE(nullptr, sun);
+        ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*sun), objects.receivers);
+        ASSERT_NE(nullptr, job);
+        CompleteJobFence(job->jobFence);
+        EXPECT_EQ(cascades, job->cascadeCount);
+        EXPECT_EQ(cascades == 2 ? 2 * job->height : job->height, job->width);
+        EXPECT_EQ(cascades == 4 ? 2 : 1, job->splitRows);
+        EXPECT_EQ(2, job->splitColumns);
+        // Split distances past the last cascade keep growing.
+        for (int32_t i = cascades + 1; i <= 4; ++i)
+            EXPECT_FLOAT_EQ(job->splitDistances[i - 1] * 1.01f, job->splitDistances[i]);
+        job->Release();
+    }
+}
+
+TEST(ShadowMaps, MapFormatsByLightAndDevice)
+{
+    CapsScope scope;
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        bool native, lowest, renderTextures;
+        std::vector<int32_t> formats; // supported colour formats besides 0
+        int32_t format;
+    };
+    const std::vector<Case> cases = {
+        { "sun with comparison sampling", kLightDirectional, true, false, true, {}, RenderTexture::kFormatShadowmap },
+        { "sun without it", kLightDirectional, false, false, true, {}, RenderTexture::kFormatDepth },
+        { "point, float formats", kLightPoint, true, false, true, { 12, 14, 15 }, 14 },
+        { "point, RGHalf and RHalf", kLightPoint, true, false, true, { 12, 15 }, 12 },
+        { "point, none of 14, 12, 15", kLightPoint, true, false, true, { 11 }, -1 },
+        { "point on the lowest class", kLightPoint, false, true, true, { 14 }, 0 },
+        { "point without render textures", kLightPoint, true, false, false, { 14 }, -1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scope.caps.hasNativeShadowMap = c.native;
+        scope.caps.lowestAPIClass = c.lowest;
+        scope.caps.hasRenderTextures = c.renderTextures;
+        for (int32_t f = 1; f < kRenderTextureFormatCount; ++f)
+            scope.caps.renderTextureFormatSupported[f] = false;
+        scope.caps.renderTextureFormatSupported[0] = true;
+        for (int32_t f : c.formats)
+            scope.caps.renderTextureFormatSupported[f] = true;
+        EXPECT_EQ(c.format, ChooseShadowMapFormat(c.type));
+    }
+}
+
+TEST(ShadowMapJobs, APointLightWithoutACubeFormatGetsNoMap)
+{
+    renderlooptest::RenderLoopDevice device;
+    CapsScope scope;
+    ShadowScene scene;
+    CasterAndReceiver objects(scene);
+    scene.AddLight(kLightPoint, Vector3f(0, 2, 3), Vector3f(0, 0, 1), 20.0f);
+    CullResults results;
+    scene.camera->Cull(results);
+    const ActiveLight* point = ShadowedRecord(results, kLightPoint);
+    ASSERT_NE(nullptr, point);
+    for (int32_t f : { 12, 14, 15 })
+        scope.caps.renderTextureFormatSupported[f] = false;
+    EXPECT_EQ(nullptr, BeginShadowMapJob(results, MakeShadowedLight(*point), objects.receivers));
+    scope.caps.renderTextureFormatSupported[14] = true;
+    ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*point), objects.receivers);
+    ASSERT_NE(nullptr, job);
+    EXPECT_TRUE(job->isCubemap);
+    EXPECT_EQ(14, job->format);
+    EXPECT_EQ(job->width, job->height);
+    job->Release();
+}
+
+TEST(ShadowFitting, AShadowDistanceBelowTheNearPlaneDrawsNothing)
+{
+    for (int32_t projection : { 0, 1 })
+    {
+        SCOPED_TRACE(projection);
+        FitScope fit(0.2f, projection, 2); // the camera's near plane is at 0.3
+        FitDirectionalSplits(*fit.job);
+        ASSERT_EQ(2, fit.job->splitCount);
+        for (int32_t s = 0; s < 2; ++s)
+        {
+            EXPECT_FALSE(fit.job->splits[s].hasCasters);
+            EXPECT_EQ(0.0f, fit.job->worldToShadow[s].Get(0, 0));
+        }
+    }
+}
+
+TEST(ShadowFitting, CascadeViewsStepInWholeTexelsAndCoverTheirSlice)
+{
+    for (int32_t projection : { 0, 1 })
+    {
+        SCOPED_TRACE(projection == 0 ? "close fit" : "stable fit");
+        FitScope fit(40.0f, projection, 2);
+        FitDirectionalSplits(*fit.job);
+        const Vector3f X = Normalize(fit.sun.data.m_LightToWorld.GetAxisX());
+        const Vector3f Y = Normalize(fit.sun.data.m_LightToWorld.GetAxisY());
+        for (int32_t s = 0; s < 2; ++s)
+        {
+            SCOPED_TRACE(s);
+            const ShadowMapSplit& split = fit.job->splits[s];
+            ASSERT_TRUE(split.hasCasters);
+            ASSERT_GT(split.texelSizeX, 0.0f);
+            const Vector3f position = split.lightToWorld.GetPosition();
+            EXPECT_LT(OffGrid(Dot(position, X), split.texelSizeX), 0.01f);
+            EXPECT_LT(OffGrid(Dot(position, Y), split.texelSizeY), 0.01f);
+        }
+        // A point of the receivers inside the first slice lands inside the first cascade's tile.
+        const Vector3f ground(0, -0.5f, 3);
+        const Vector3f clip = fit.job->splits[0].worldToClip.MultiplyPoint3(ground);
+        EXPECT_LE(std::fabs(clip.x), 1.0f);
+        EXPECT_LE(std::fabs(clip.y), 1.0f);
+        EXPECT_LE(std::fabs(clip.z), 1.0f);
+        const Vector3f texture = fit.job->worldToShadow[0].MultiplyPoint3(ground);
+        EXPECT_GE(texture.x, 0.0f);
+        EXPECT_LE(texture.x, 0.5f); // the left half of a two-cascade map
+    }
+}
+
+TEST(ShadowFittingJobs, FittingOnAWorkerGivesTheViewsOfTheMainThread)
+{
+    renderlooptest::RenderLoopDevice device;
+    ShadowScene scene;
+    scene.Level().shadowCascades = 4;
+    CasterAndReceiver objects(scene);
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    scene.AddLight(kLightSpot, Vector3f(0, 4, 2), Vector3f(0, -1, 0.2f));
+    // What the render and the receivers read of a fitted job: the cascades' views (directional)
+    // and the matrices into the map (both).
+    struct Fitted
+    {
+        std::vector<bool> hasCasters;
+        std::vector<float> matrices;
+    };
+    for (int32_t type : { kLightDirectional, kLightSpot })
+    {
+        SCOPED_TRACE(type == kLightDirectional ? "directional" : "spot");
+        Fitted fitted[2];
+        for (int run = 0; run < 2; ++run)
+        {
+            lighttest::LightJobQueueScope jobs(run == 0 ? 0 : 4);
+            CullResults results;
+            scene.camera->Cull(results);
+            const ActiveLight* light = ShadowedRecord(results, type);
+            ASSERT_NE(nullptr, light);
+            ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*light), objects.receivers);
+            ASSERT_NE(nullptr, job);
+            CompleteJobFence(job->jobFence);
+            Fitted& f = fitted[run];
+            for (const Matrix4x4f& m : job->worldToShadow)
+                f.matrices.insert(f.matrices.end(), m.m_Data, m.m_Data + 16);
+            if (type == kLightDirectional)
+                for (int32_t s = 0; s < job->splitCount; ++s)
+                {
+                    f.hasCasters.push_back(job->splits[s].hasCasters);
+                    f.matrices.insert(f.matrices.end(), job->splits[s].worldToClip.m_Data, job->splits[s].worldToClip.m_Data + 16);
+                }
+            else
+            {
+                const Matrix4x4f clip = job->spotView.projection * job->spotView.view;
+                f.matrices.insert(f.matrices.end(), clip.m_Data, clip.m_Data + 16);
+            }
+            job->Release();
+        }
+        EXPECT_EQ(fitted[0].hasCasters, fitted[1].hasCasters);
+        EXPECT_EQ(fitted[0].matrices, fitted[1].matrices);
+        // Something was fitted: a cascade with casters, matrices that are not all empty.
+        if (type == kLightDirectional)
+            EXPECT_NE(fitted[0].hasCasters.end(), std::find(fitted[0].hasCasters.begin(), fitted[0].hasCasters.end(), true));
+        EXPECT_NE(fitted[0].matrices.end(), std::find_if(fitted[0].matrices.begin(), fitted[0].matrices.end(), [](float v) { return v != 0.0f; }));
+    }
+}
+
+TEST(ShadowMapJobs, EachCascadeDrawsItsCastersWithTheCasterPass)
+{
+    BatchCountingDevice device;
+    CapsScope scope;
+    scope.caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = true;
+    scope.caps.renderTextureFormatSupported[RenderTexture::kFormatShadowmap] = true;
+    scope.caps.hasNativeShadowMap = true;
+    ShadowScene scene;
+    scene.Level().shadowCascades = 2;
+    CasterAndReceiver objects(scene);
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    CullResults results;
+    scene.camera->Cull(results);
+    const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+    ASSERT_NE(nullptr, sun);
+    ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*sun), objects.receivers);
+    ASSERT_NE(nullptr, job);
+    device.applied.clear();
+    device.draws.clear();
+    const int32_t taken = GetTempRenderTextureManager().GetTakenCount();
+    RenderTexture* map = RenderShadowMapFromJob(*job, GetGlobalShaderContext(), 0);
+    ASSERT_NE(nullptr, map);
+    EXPECT_STREQ("Shadowmap", map->GetName());
+    EXPECT_EQ(job->width, map->GetDataWidth());
+    EXPECT_EQ(RenderTexture::kFormatShadowmap, map->GetColorFormat());
+    int32_t drawnSplits = 0;
+    for (int32_t s = 0; s < job->splitCount; ++s)
+        drawnSplits += job->splits[s].hasCasters ? 1 : 0;
+    EXPECT_GT(drawnSplits, 0);
+    EXPECT_EQ(static_cast<size_t>(drawnSplits), device.jobCounts.size());
+    ASSERT_FALSE(device.applied.empty());
+    for (const std::string& pass : device.applied)
+        EXPECT_EQ("caster", pass);
+    // Both renderers cast; each cascade that has casters draws them.
+    EXPECT_GE(device.DrawCalls(), static_cast<size_t>(drawnSplits));
+    EXPECT_EQ(taken + 1, GetTempRenderTextureManager().GetTakenCount());
+    GetTempRenderTextureManager().ReleaseTempBuffer(map);
+    job->Release();
+}
+
+TEST(ShadowRenderJobs, ParallelJobsDrawEveryCasterOnce)
+{
+    ConcurrentJobsDevice device;
+    CapsScope scope;
+    scope.caps.renderTextureFormatSupported[RenderTexture::kFormatShadowmap] = true;
+    scope.caps.hasNativeShadowMap = true;
+    ShadowScene scene;
+    Shader* shader = scene.shaders.MakeShader(
+        shadertest::ShaderWith("Caster", { { renderlooptest::NamedPass("colour", nullptr), renderlooptest::NamedPass("caster", "SHADOWCASTER") } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    Mesh* mesh = scene.MakeMesh(1);
+    // 600 casters in front of a spot light: more than one render job's share.
+    for (int i = 0; i < 600; ++i)
+        scene.MakeRenderer(mesh, { material }, Vector3f(static_cast<float>(i % 30) * 0.2f - 3.0f, static_cast<float>(i / 30) * 0.2f - 2.0f, 6.0f));
+    scene.AddLight(kLightSpot, Vector3f(0, 0, -1), Vector3f(0, 0, 1), 30.0f);
+    CullResults results;
+    scene.camera->Cull(results);
+    const ActiveLight* spot = ShadowedRecord(results, kLightSpot);
+    ASSERT_NE(nullptr, spot);
+    MinMaxAABB receivers;
+    receivers.Encapsulate(Vector3f(-6, -4, 5));
+    receivers.Encapsulate(Vector3f(6, 4, 7));
+    ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*spot), receivers);
+    ASSERT_NE(nullptr, job);
+    CompleteJobFence(job->jobFence);
+    const size_t casters = job->splitRanges.size();
+    EXPECT_EQ(600u, casters);
+    // Render jobs on workers batch nothing dynamically: each caster is one draw.
+    GlobalShaderContext state;
+    GetGlobalShaderContext().CopyTo(state);
+    state.jobifiedRendering = true;
+    RenderTexture* map = RenderShadowMapFromJob(*job, state, 0);
+    ASSERT_NE(nullptr, map);
+    ASSERT_EQ(1u, device.jobCounts.size());
+    EXPECT_EQ(4, device.jobCounts[0]);
+    size_t drawn = 0;
+    for (size_t d : device.jobDraws)
+    {
+        EXPECT_GT(d, 0u);
+        drawn += d;
+    }
+    EXPECT_EQ(casters, drawn);
+    GetTempRenderTextureManager().ReleaseTempBuffer(map);
+    job->Release();
+}
+
+TEST(CameraShadowMapCache, AKeyKeepsItsFirstMapAndClearingGivesTheMapsBack)
+{
+    renderlooptest::RenderLoopDevice device;
+    ShadowScene scene; // the camera the pool's requests need
+    TempRenderTextureManager& pool = GetTempRenderTextureManager();
+    const int32_t taken = pool.GetTakenCount();
+    RenderTexture* first = pool.GetTempBuffer(64, 64, 0, RenderTexture::kFormatDepth);
+    RenderTexture* second = pool.GetTempBuffer(32, 32, 0, RenderTexture::kFormatDepth);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    {
+        CameraShadowMapCache cache;
+        EXPECT_TRUE(cache.IsEmpty());
+        EXPECT_EQ(nullptr, cache.Find(7));
+        CameraShadowMapRecord record;
+        record.shadowMap = first;
+        record.cascadeCount = 2;
+        EXPECT_TRUE(cache.Insert(7, record));
+        record.shadowMap = second;
+        record.cascadeCount = 4;
+        EXPECT_FALSE(cache.Insert(7, record)); // the second map stays the caller's
+        ASSERT_NE(nullptr, cache.Find(7));
+        EXPECT_EQ(first, cache.Find(7)->shadowMap);
+        EXPECT_EQ(2, cache.Find(7)->cascadeCount);
+        CameraShadowMapRecord unmapped; // a light whose map could not be made
+        EXPECT_TRUE(cache.Insert(9, unmapped));
+        pool.ReleaseTempBuffer(second);
+        EXPECT_EQ(taken + 1, pool.GetTakenCount());
+        cache.Clear();
+        EXPECT_TRUE(cache.IsEmpty());
+        EXPECT_EQ(nullptr, cache.Find(7));
+        EXPECT_EQ(taken, pool.GetTakenCount());
+
+        // The destructor clears too.
+        record.shadowMap = pool.GetTempBuffer(64, 64, 0, RenderTexture::kFormatDepth);
+        EXPECT_TRUE(cache.Insert(3, record));
+        EXPECT_EQ(taken + 1, pool.GetTakenCount());
+    }
+    EXPECT_EQ(taken, pool.GetTakenCount());
+}

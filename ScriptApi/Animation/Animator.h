@@ -1,0 +1,150 @@
+// The animator from the script side: the state-machine animation component (parameters by name,
+// play and cross-fade by state name, the current state of a layer) and the records it returns.
+// State names become their 32-bit hashes (StringToHash: CRC-32 of the UTF-8 bytes, 0 for null and
+// for the empty name) before they reach the engine. Main thread.
+#pragma once
+
+#include "ScriptApi/Core/Component.h"
+
+#include <cstdint>
+
+namespace OrvexEngine
+{
+struct AnimatorStateInfo
+{
+    int32_t m_Name;         // the state's name hash
+    int32_t m_Path;         // its path hash
+    int32_t m_FullPath;     // its full-path hash
+    float m_NormalizedTime;
+    float m_Length;
+    float m_Speed;
+    float m_SpeedMultiplier;
+    int32_t m_Tag;
+    int32_t m_Loop;
+
+    // The hash of the name equals the full-path, the short-name or the path hash.
+    bool IsName(ScriptString* name) const;
+    bool IsTag(ScriptString* tag) const;
+    int32_t get_shortNameHash() const { return m_Name; }
+    [[deprecated("Use AnimatorStateInfo.fullPathHash instead.")]] int32_t get_nameHash() const { return m_Path; }
+    int32_t get_fullPathHash() const { return m_FullPath; }
+    float get_normalizedTime() const { return m_NormalizedTime; }
+    float get_length() const { return m_Length; }
+    float get_speed() const { return m_Speed; }
+    float get_speedMultiplier() const { return m_SpeedMultiplier; }
+    int32_t get_tagHash() const { return m_Tag; }
+    bool get_loop() const { return m_Loop != 0; }
+};
+static_assert(sizeof(AnimatorStateInfo) == 36, "nine 32-bit fields");
+
+struct AnimatorTransitionInfo
+{
+    int32_t m_FullPath;
+    int32_t m_UserName;
+    int32_t m_Name;
+    float m_NormalizedTime;
+    bool m_AnyState;
+    int32_t m_TransitionType;
+
+    // The hash of the name equals the name hash or the full-path hash (not the user name's).
+    bool IsName(ScriptString* name) const;
+    bool IsUserName(ScriptString* name) const;
+    int32_t get_fullPathHash() const { return m_FullPath; }
+    int32_t get_userNameHash() const { return m_UserName; }
+    int32_t get_nameHash() const { return m_Name; }
+    float get_normalizedTime() const { return m_NormalizedTime; }
+    bool get_anyState() const { return m_AnyState; }
+    bool get_typeFlag1() const { return (m_TransitionType & 1) != 0; }
+    bool get_typeFlag2() const { return (m_TransitionType & 2) != 0; }
+};
+
+struct AnimatorControllerParameter : ScriptObject
+{
+    ScriptRef<ScriptString> m_Name;
+    int32_t m_Type;
+    float m_DefaultFloat;
+    int32_t m_DefaultInt;
+    bool m_DefaultBool;
+
+    ScriptString* get_name() const { return m_Name.Get(); }
+    // Only an object of exactly this class with equal fields (a NaN default float never is).
+    bool Equals(const ScriptObject* other) const;
+};
+
+// A clip the animator evaluated: the clip's instance ID (0 once the clip is gone) and a second
+// value the engine copies from its clip entry.
+struct AnimatorClipInfo
+{
+    int32_t m_ClipInstanceID;
+    float m_Weight;
+};
+
+struct AnimationState;
+
+// The record a clip hands to the method it calls at a given time, laid out as the engine fills
+// it. The state sender is set for events the legacy animation fired (source 1), the state and
+// clip records for events an animator fired (source 2).
+struct AnimationEvent : ScriptObject
+{
+    float m_Time;
+    ScriptRef<ScriptString> m_FunctionName;
+    ScriptRef<ScriptString> m_StringParameter;
+    ScriptRef<Object> m_ObjectReferenceParameter;
+    float m_FloatParameter;
+    int32_t m_IntParameter;
+    int32_t m_MessageOptions;
+    int32_t m_Source; // 0 none, 1 the legacy animation, 2 an animator
+    ScriptRef<ScriptObject> m_StateSender;
+    AnimatorStateInfo m_AnimatorStateInfo;
+    AnimatorClipInfo m_AnimatorClipInfo;
+
+    // Time 0, empty function name and string parameter, everything else zero.
+    static ScriptRef<AnimationEvent> New();
+
+    float get_time() const { return m_Time; }
+    void set_time(float value) { m_Time = value; }
+    ScriptString* get_functionName() const { return m_FunctionName.Get(); }
+    void set_functionName(ScriptString* value) { m_FunctionName = ScriptRef<ScriptString>(value); }
+    ScriptString* get_stringParameter() const { return m_StringParameter.Get(); }
+    void set_stringParameter(ScriptString* value) { m_StringParameter = ScriptRef<ScriptString>(value); }
+    [[deprecated("Use stringParameter instead")]] ScriptString* get_data() const { return m_StringParameter.Get(); }
+    [[deprecated("Use stringParameter instead")]] void set_data(ScriptString* value) { m_StringParameter = ScriptRef<ScriptString>(value); }
+    Object* get_objectReferenceParameter() const { return m_ObjectReferenceParameter.Get(); }
+    void set_objectReferenceParameter(Object* value) { m_ObjectReferenceParameter = ScriptRef<Object>(value); }
+    float get_floatParameter() const { return m_FloatParameter; }
+    void set_floatParameter(float value) { m_FloatParameter = value; }
+    int32_t get_intParameter() const { return m_IntParameter; }
+    void set_intParameter(int32_t value) { m_IntParameter = value; }
+    int32_t get_messageOptions() const { return m_MessageOptions; }
+    void set_messageOptions(int32_t value) { m_MessageOptions = value; }
+    bool get_firedByLegacyAnimation() const { return m_Source == 1; }
+    bool get_firedByAnimator() const { return m_Source == 2; }
+    // Each logs an error first when the event came from the other source, then returns the
+    // stored value anyway.
+    ScriptObject* get_animationState() const;
+    AnimatorStateInfo get_animatorStateInfo() const;
+    AnimatorClipInfo get_animatorClipInfo() const;
+};
+
+// The controller asset an animator runs (an engine object).
+struct RuntimeAnimatorController : Object
+{
+};
+
+struct Animator : Behaviour
+{
+    void SetBool(ScriptString* name, bool value);
+    void SetTrigger(ScriptString* name);
+    void ResetTrigger(ScriptString* name);
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
+    void CrossFade(ScriptString* stateName, float transitionDuration, int32_t layer, float normalizedTime);
+    // Layer -1 and normalized time negative infinity: the engine's defaults.
+    void Play(ScriptString* stateName);
+    void Play(ScriptString* stateName, int32_t layer, float normalizedTime);
+    void set_runtimeAnimatorController(RuntimeAnimatorController* controller);
+    bool get_hasBoundPlayables();
+    static int32_t StringToHash(ScriptString* name);
+};
+
+void RegisterAnimatorClasses(ScriptImage* engineImage);
+} // namespace OrvexEngine

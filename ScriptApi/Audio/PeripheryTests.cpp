@@ -1,0 +1,283 @@
+// The smaller wrappers from the script side: JSON through the engine's serializer, audio clip
+// creation in front of the audio calls, and playables whose handles the engine checks (the
+// audio and playable calls are recorded here until their natives land, the handle check being
+// the engine's own).
+#include "ScriptApi/Animation/Playables.h"
+#include "ScriptApi/Audio/Audio.h"
+#include "ScriptApi/Core/JsonUtility.h"
+
+#include "Runtime/Bindings/BindingsCommon.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Testing/ScriptApiTestSupport.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace peripherytests
+{
+using namespace scriptapitest;
+namespace api = OrvexEngine;
+
+struct Settings : ScriptObject
+{
+    int32_t seats;
+    ScriptRef<ScriptString> room;
+};
+
+ScriptClass* SettingsClass()
+{
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptClass* k = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "Game", "TableSettings", nullptr, int32_t(sizeof(Settings)));
+    ScriptBindNativeClass<Settings>(k);
+    k->typeFlags |= kScriptTypeAttrSerializable;
+    api::EnsureScriptField(k, "seats", ScriptTypeOf(c.int32), kScriptFieldPublic, 16);
+    api::EnsureScriptField(k, "room", ScriptTypeOf(c.string), kScriptFieldPublic, 24);
+    api::ScriptClassSlot<Settings>::klass = k;
+    return k;
+}
+
+std::vector<std::string>& Recorded()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+ScriptObject* RecordConstruct()
+{
+    Recorded().push_back("Construct_Internal");
+    return api::NewScriptObject<api::AudioClip>().Detach();
+}
+
+void RecordInit(ScriptObject*, ScriptString* name, int32_t samples, int32_t channels, int32_t frequency, int32_t stream)
+{
+    Recorded().push_back("Init_Internal " + Utf8(name) + " " + std::to_string(samples) + " " + std::to_string(channels) + " " +
+                         std::to_string(frequency) + " " + std::to_string(stream));
+}
+
+// The playable calls as their natives will be: the engine's handle check first.
+float CheckedGetSpeed(const api::PlayableHandle* handle)
+{
+    ValidatePlayableHandleArgument(reinterpret_cast<const ScriptPlayableHandle*>(handle), false);
+    Recorded().push_back("GetSpeed");
+    return 1.0f;
+}
+void CheckedSetSpeed(const api::PlayableHandle* handle, float)
+{
+    ValidatePlayableHandleArgument(reinterpret_cast<const ScriptPlayableHandle*>(handle), false);
+    Recorded().push_back("SetSpeed");
+}
+void CheckedGetPosition(const api::PlayableHandle* handle, api::Vector3*)
+{
+    ValidatePlayableHandleArgument(reinterpret_cast<const ScriptPlayableHandle*>(handle), false);
+    Recorded().push_back("GetPosition");
+}
+ScriptObject* CheckedGetClip(const api::PlayableHandle* handle)
+{
+    ValidatePlayableHandleArgument(reinterpret_cast<const ScriptPlayableHandle*>(handle), false);
+    Recorded().push_back("GetAnimationClip");
+    return nullptr;
+}
+
+class PeripheryScope : public ApiScope
+{
+public:
+    PeripheryScope()
+    {
+        FakeNative("OrvexEngine.AudioClip::Construct_Internal", &RecordConstruct);
+        FakeNative("OrvexEngine.AudioClip::Init_Internal", &RecordInit);
+        FakeNative("OrvexEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_GetSpeed", &CheckedGetSpeed);
+        FakeNative("OrvexEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_SetSpeed", &CheckedSetSpeed);
+        FakeNative("OrvexEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_GetAnimationClip", &CheckedGetClip);
+        FakeNative("OrvexEngine.Experimental.Director.AnimationOffsetPlayable::INTERNAL_CALL_GetPosition", &CheckedGetPosition);
+        Recorded().clear();
+    }
+};
+} // namespace peripherytests
+
+using namespace peripherytests;
+
+TEST(ScriptApiPeriphery, JsonRoundTripsAPlainClassAndAnEmptyTextIsNull)
+{
+    ApiScope host;
+    SettingsClass();
+    ScriptRef<Settings> settings = api::NewScriptObject<Settings>();
+    settings->seats = 9;
+    settings->room = Text("high stakes");
+    const std::string json = Utf8(api::JsonUtility::ToJson(settings.Get()));
+    EXPECT_EQ("{\"seats\":9,\"room\":\"high stakes\"}", json);
+    ScriptRef<Settings> back = api::JsonUtility::FromJson<Settings>(Text(json.c_str()).Get());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(9, back->seats);
+    EXPECT_EQ("high stakes", Utf8(back->room));
+    EXPECT_FALSE(api::JsonUtility::FromJson<Settings>(Text("").Get()));
+    EXPECT_FALSE(api::JsonUtility::FromJson<Settings>(nullptr));
+    EXPECT_EQ("", Utf8(api::JsonUtility::ToJson(nullptr)));
+}
+
+TEST(ScriptApiPeriphery, AClipIsCheckedBeforeItIsMadeAndThenSizedOnce)
+{
+    PeripheryScope host;
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        int32_t samples, channels, frequency;
+        const char* raised; // null: made
+    };
+    const Case cases[] = {
+        { "no samples", "beep", 0, 1, 44100, "System.ArgumentException" },
+        { "no channels", "beep", 10, 0, 44100, "System.ArgumentException" },
+        { "no frequency", "beep", 10, 1, -1, "System.ArgumentException" },
+        { "a null name wins over bad counts", nullptr, 0, 0, 0, "System.NullReferenceException" },
+        { "a clip", "beep", 4410, 2, 44100, nullptr },
+    };
+    std::vector<std::string> messages;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Recorded().clear();
+        ScriptRef<api::AudioClip> clip;
+        const Raised r = Catch([&] { clip = api::AudioClip::Create(c.name ? Text(c.name).Get() : nullptr, c.samples, c.channels, c.frequency, true); });
+        if (c.raised != nullptr)
+        {
+            EXPECT_EQ(c.raised, r.className);
+            EXPECT_TRUE(Recorded().empty()) << "no clip exists";
+            messages.push_back(r.message);
+        }
+        else
+        {
+            ASSERT_TRUE(clip);
+            EXPECT_EQ((std::vector<std::string>{ "Construct_Internal", "Init_Internal beep 4410 2 44100 1" }), Recorded());
+        }
+    }
+    EXPECT_NE(messages[0], messages[1]);
+    EXPECT_NE(messages[1], messages[2]);
+}
+
+TEST(ScriptApiPeriphery, ADefaultPlayableIsInvalidAndEveryCheckedOperationRefusesIt)
+{
+    PeripheryScope host;
+    ScriptRef<api::AnimationClipPlayable> clip = api::NewScriptObject<api::AnimationClipPlayable>();
+    ScriptRef<api::AnimationOffsetPlayable> offset = api::NewScriptObject<api::AnimationOffsetPlayable>();
+    EXPECT_FALSE(clip->IsValid());
+    EXPECT_FALSE(api::PlayableHandle{}.IsValid());
+    const char* invalid = "The playable passed as an argument is invalid. To create a valid playable, please use the appropriate Create method";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        { "speed", [&] { clip->get_speed(); } },
+        { "set speed", [&] { clip->set_speed(2.0f); } },
+        { "clip", [&] { clip->get_clip(); } },
+        { "offset position", [&] { offset->get_position(); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Raised r = Catch(c.call);
+        EXPECT_EQ("System.ArgumentException", r.className);
+        EXPECT_EQ(invalid, r.message);
+    }
+    EXPECT_TRUE(Recorded().empty());
+
+    // A live node of the same version passes; once the node moved on the handle is stale.
+    PlayableNodeHeader node{ 3 };
+    clip->handle = api::PlayableHandle{ &node, 3, 0 };
+    EXPECT_TRUE(clip->IsValid());
+    EXPECT_EQ(1.0f, clip->get_speed());
+    node.version = 4;
+    EXPECT_FALSE(clip->IsValid());
+    EXPECT_EQ("System.InvalidOperationException", Catch([&] { clip->get_speed(); }).className);
+    EXPECT_EQ("System.NullReferenceException", Catch([] { api::Playable::ToHandle(nullptr); }).className);
+
+    const api::PlayableHandle a{ &node, 4, 0 }, b{ &node, 4, 0 }, c{ &node, 5, 0 };
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a == c);
+    ScriptRef<ScriptObject> boxed = ScriptValueBox(api::ScriptClassOf<api::PlayableHandle>(), &b);
+    EXPECT_TRUE(a.Equals(boxed.Get()));
+    EXPECT_FALSE(a.Equals(nullptr));
+    EXPECT_EQ(int32_t(uint32_t(reinterpret_cast<uintptr_t>(&node)) ^ 4u), a.GetHashCode());
+}
+
+namespace peripherytests
+{
+// A streaming source of the game: fills what the audio code asks for and notes seeks.
+struct ToneSource : ScriptObject
+{
+    void Read(ScriptArray* data)
+    {
+        Recorded().push_back("read " + std::to_string(ScriptArrayLength(data)));
+        for (size_t i = 0; i < ScriptArrayLength(data); ++i)
+            data->At<float>(i) = float(i) * 0.5f;
+    }
+    void Seek(int32_t position) { Recorded().push_back("seek " + std::to_string(position)); }
+};
+
+ScriptClass* ToneSourceClass()
+{
+    ScriptClass* k = api::RegisterScriptClassOf<ToneSource>(ScriptRegisterImage("Assembly-CSharp.dll"), "Game", "ToneSource", nullptr);
+    api::EnsureScriptMethod<&ToneSource::Read>(k, "Read", 1);
+    api::EnsureScriptMethod<&ToneSource::Seek>(k, "Seek", 1);
+    return k;
+}
+
+template<class D>
+ScriptRef<D> ClipCallback(ScriptObject* target, const char* method)
+{
+    ScriptRef<ScriptDelegate> d = ScriptDelegateCreate(D::GetScriptClass(), target, ScriptClassGetMethod(target->m_Class, method, 1));
+    return ScriptRef<D>(static_cast<D*>(d.Get()));
+}
+
+// The audio code's call of a clip's entry point, found by its names.
+void AudioCodeCalls(api::AudioClip* clip, const char* entryPoint, ScriptArray* data, int32_t position)
+{
+    ScriptMethod* method = FindScriptingMethod(kEngineAssemblyName, "OrvexEngine", "AudioClip", entryPoint);
+    ASSERT_NE(nullptr, method);
+    ScriptMethodCall call(method, clip);
+    if (data != nullptr)
+        call.AddArray(data);
+    else
+        call.AddInt(position);
+    call.Invoke();
+}
+} // namespace peripherytests
+
+TEST(ScriptApiPeriphery, AStreamedClipCallsItsReadersWithTheArrayTheAudioCodeHands)
+{
+    PeripheryScope host;
+    ToneSourceClass();
+    ScriptRef<ToneSource> tone = api::NewScriptObject<ToneSource>();
+    using Reader = api::AudioClip::PCMReaderCallback;
+    using Position = api::AudioClip::PCMSetPositionCallback;
+    ScriptRef<Reader> reader = ClipCallback<Reader>(tone.Get(), "Read");
+    ScriptRef<api::AudioClip> clip =
+        api::AudioClip::Create(Text("tone").Get(), 44100, 1, 44100, true, reader.Get(), ClipCallback<Position>(tone.Get(), "Seek").Get());
+    ASSERT_TRUE(clip);
+    EXPECT_EQ((std::vector<std::string>{ "Construct_Internal", "Init_Internal tone 44100 1 44100 1" }), Recorded()) << "the callbacks come before the sizing";
+
+    Recorded().clear();
+    ScriptRef<ScriptArray> block = ScriptArrayNew(ScriptGetCorlibClasses().single, 4);
+    AudioCodeCalls(clip.Get(), "InvokePCMReaderCallback_Internal", block.Get(), 0);
+    AudioCodeCalls(clip.Get(), "InvokePCMSetPositionCallback_Internal", nullptr, 2205);
+    EXPECT_EQ((std::vector<std::string>{ "read 4", "seek 2205" }), Recorded());
+    EXPECT_EQ(1.5f, block->At<float>(3));
+
+    Recorded().clear();
+    clip->add_m_PCMReaderCallback(ClipCallback<Reader>(tone.Get(), "Read").Get());
+    AudioCodeCalls(clip.Get(), "InvokePCMReaderCallback_Internal", block.Get(), 0);
+    EXPECT_EQ((std::vector<std::string>{ "read 4", "read 4" }), Recorded()) << "added twice, run twice";
+    Recorded().clear();
+    clip->remove_m_PCMReaderCallback(reader.Get());
+    AudioCodeCalls(clip.Get(), "InvokePCMReaderCallback_Internal", block.Get(), 0);
+    EXPECT_EQ((std::vector<std::string>{ "read 4" }), Recorded()) << "removed once, one left";
+
+    ScriptRef<api::AudioClip> silent = api::AudioClip::Create(Text("silent").Get(), 10, 1, 8000, false);
+    Recorded().clear();
+    AudioCodeCalls(silent.Get(), "InvokePCMReaderCallback_Internal", block.Get(), 0);
+    AudioCodeCalls(silent.Get(), "InvokePCMSetPositionCallback_Internal", nullptr, 5);
+    EXPECT_TRUE(Recorded().empty()) << "no callbacks: nothing runs";
+}

@@ -1,0 +1,78 @@
+// The application and scene calls from the script side: how a load request's mode becomes the
+// engine's additive flag, and how scenes compare, over stand-in scene natives that record what
+// they were asked.
+#include "ScriptApi/Core/Application.h"
+
+#include "ScriptApi/Testing/ScriptApiTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace applicationtests
+{
+using namespace scriptapitest;
+namespace api = OrvexEngine;
+
+std::vector<std::string>& Loads()
+{
+    static std::vector<std::string> loads;
+    return loads;
+}
+
+ScriptObject* LoadSceneAsync(ScriptString* name, int32_t buildIndex, int32_t additive, int32_t mustCompleteNextFrame)
+{
+    Loads().push_back(Utf8(name) + " " + std::to_string(buildIndex) + (additive ? " additive" : " single") +
+                      (mustCompleteNextFrame ? " next-frame" : " async"));
+    return nullptr;
+}
+} // namespace applicationtests
+
+using namespace applicationtests;
+
+TEST(ScriptApiSceneManager, OnlyKeepExistingLoadsBesideTheScenesThere)
+{
+    ApiScope scope;
+    FakeNative("OrvexEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", &LoadSceneAsync);
+    struct Case
+    {
+        const char* name;
+        int32_t buildIndex; // -1: by name
+        int32_t mode;
+        const char* request;
+    };
+    const Case cases[] = {
+        { "Lobby", -1, -1, "Lobby -1 single next-frame" }, // the one-argument form
+        { "Lobby", -1, 0, "Lobby -1 single next-frame" },
+        { "Lobby", -1, 1, "Lobby -1 additive next-frame" },
+        { "Lobby", -1, 5, "Lobby -1 single next-frame" },
+        { nullptr, 3, 1, "<null> 3 additive next-frame" },
+        { nullptr, 3, 5, "<null> 3 single next-frame" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        Loads().clear();
+        ScriptRef<ScriptString> name = c.name ? Text(c.name) : ScriptRef<ScriptString>();
+        if (c.buildIndex < 0 && c.mode < 0)
+            api::SceneManager::LoadScene(name.Get());
+        else if (c.buildIndex < 0)
+            api::SceneManager::LoadScene(name.Get(), api::LoadSceneMode(c.mode));
+        else
+            api::SceneManager::LoadScene(c.buildIndex, api::LoadSceneMode(c.mode));
+        EXPECT_EQ(Loads(), std::vector<std::string>{ c.request });
+    }
+}
+
+TEST(ScriptApiScene, OnlyABoxedSceneWithTheSameHandleIsEqual)
+{
+    ApiScope scope;
+    const api::Scene table{ 7 };
+    const api::Scene same{ 7 };
+    const api::Scene other{ 8 };
+    const int32_t seven = 7;
+    EXPECT_TRUE(table.Equals(ScriptValueBox(api::ScriptClassOf<api::Scene>(), &same).Get()));
+    EXPECT_FALSE(table.Equals(ScriptValueBox(api::ScriptClassOf<api::Scene>(), &other).Get()));
+    EXPECT_FALSE(table.Equals(ScriptValueBox(ScriptGetCorlibClasses().int32, &seven).Get())) << "an integer with the handle's value";
+    EXPECT_FALSE(table.Equals(nullptr));
+    EXPECT_EQ(7, table.GetHashCode());
+}

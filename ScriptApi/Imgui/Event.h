@@ -1,0 +1,69 @@
+// Event: the script side of the immediate-mode GUI's input event. Each object owns one engine
+// event record (its handle at +16), made with a display index and freed when the object is
+// finalized. Event.current is the event the running GUI pass dispatches, set when the dispatch
+// makes a display's master event current; none outside a pass. A control reads the event's type
+// as filtered for it (GetTypeForControl), its pointer position, and marks it used. Main thread.
+#pragma once
+
+#include "ScriptApi/Core/Object.h"
+#include "ScriptApi/Math/Vector.h"
+
+#include <cstdint>
+
+namespace OrvexEngine
+{
+enum class EventType : int32_t
+{
+    MouseDown = 0,
+    MouseUp = 1,
+    MouseMove = 2,
+    MouseDrag = 3,
+    KeyDown = 4,
+    KeyUp = 5,
+    ScrollWheel = 6,
+    Repaint = 7,
+    Layout = 8,
+    DragUpdated = 9,
+    DragPerform = 10,
+    Ignore = 11,
+    Used = 12,
+    ValidateCommand = 13,
+    ExecuteCommand = 14,
+    DragExited = 15,
+    ContextClick = 16,
+    MouseEnterWindow = 20,
+    MouseLeaveWindow = 21,
+};
+
+struct Event : ScriptObject
+{
+    void* m_Ptr; // the engine's event record
+
+    // An ignored event (type 11) of display 0, or of the display.
+    static ScriptRef<Event> New() { return New(0); }
+    static ScriptRef<Event> New(int32_t displayIndex);
+
+    static ScriptRef<Event> get_current();
+    // The dispatch's start on a display: the master event (made at first use) takes the display
+    // index, becomes current here and in the display's GUI state.
+    static void Internal_MakeMasterEventCurrent(int32_t displayIndex);
+
+    EventType get_rawType();
+    // As the display's GUI state filters it: events it does not accept now read as Ignore.
+    EventType get_type();
+    void set_type(EventType value);
+    // The type as a control of that ID sees it: 0 mouse down, 1 mouse up, 3 mouse drag, 7 repaint...
+    EventType GetTypeForControl(int32_t controlID);
+    Vector2 get_mousePosition();
+    Vector2 get_delta();
+    // Marks the event used (type 12); a repaint or layout event is used with a warning.
+    void Use();
+
+    void Internal_Use();
+    void Internal_SetNativeEvent(void* nativeEvent);
+    // The finalizer's work: the engine's record goes.
+    void Cleanup();
+};
+
+void RegisterGUIEventClass(ScriptImage* engineImage);
+} // namespace OrvexEngine

@@ -1,0 +1,129 @@
+// The script Event over the engine's event record and the display GUI states: a new event is an
+// ignored one, Event.current is the master event once a dispatch makes it current (and the
+// display's GUI state reads the same record), the type reads through the display's GUI switch,
+// and a used repaint or layout event warns.
+#include "ScriptApi/Imgui/Event.h"
+
+#include "Runtime/PlayerLoop/GUIDisplayState.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Testing/ScriptApiTestSupport.h"
+
+namespace eventtests
+{
+using namespace scriptapitest;
+namespace api = OrvexEngine;
+
+GUIEvent& RecordOf(api::Event* event) { return *static_cast<GUIEvent*>(event->m_Ptr); }
+
+// The display's GUI switch for one scope.
+class DisplaySwitch
+{
+public:
+    DisplaySwitch(int32_t display, int32_t enabled) : m_State(GetGUIDisplayState(display)), m_Saved(m_State.enabled) { m_State.enabled = enabled; }
+    ~DisplaySwitch() { m_State.enabled = m_Saved; }
+
+private:
+    GUIDisplayState& m_State;
+    int32_t m_Saved;
+};
+} // namespace eventtests
+
+using namespace eventtests;
+
+TEST(ScriptApiEvent, TheDispatchMakesTheMasterEventCurrentForScriptsAndTheDisplayAlike)
+{
+    ApiScope scope;
+    ScriptRef<api::Event> fresh = api::Event::New(3);
+    EXPECT_EQ(api::EventType::Ignore, fresh->get_rawType());
+    EXPECT_EQ(3, RecordOf(fresh.Get()).displayIndex);
+
+    api::Event::Internal_MakeMasterEventCurrent(2);
+    ScriptRef<api::Event> current = api::Event::get_current();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(2, RecordOf(current.Get()).displayIndex);
+    EXPECT_EQ(&GetGUIDisplayState(2).GetCurrentEvent(), &RecordOf(current.Get()));
+    RecordOf(current.Get()).type = kGUIEventMouseDown;
+    RecordOf(current.Get()).mousePosition = Vector2f(12.0f, 40.0f);
+    EXPECT_EQ(api::EventType::MouseDown, api::Event::get_current()->get_type());
+    EXPECT_EQ(40.0f, api::Event::get_current()->get_mousePosition().y);
+
+    api::Event::Internal_MakeMasterEventCurrent(0); // the next dispatch reuses the master event
+    EXPECT_EQ(current.Get(), api::Event::get_current().Get());
+    EXPECT_EQ(0, RecordOf(current.Get()).displayIndex);
+    GetGUIDisplayState(2).SetCurrentEvent(nullptr);
+    GetGUIDisplayState(0).SetCurrentEvent(nullptr);
+}
+
+TEST(ScriptApiEvent, ADisabledGUIPassesOnlyRepaintLayoutAndUsedEvents)
+{
+    ApiScope scope;
+    ScriptRef<api::Event> event = api::Event::New(1);
+    const struct
+    {
+        api::EventType type;
+        api::EventType enabled;
+        api::EventType disabled;
+    } cases[] = {
+        { api::EventType::MouseDown, api::EventType::MouseDown, api::EventType::Ignore },
+        { api::EventType::MouseDrag, api::EventType::MouseDrag, api::EventType::Ignore },
+        { api::EventType::KeyDown, api::EventType::KeyDown, api::EventType::Ignore },
+        { api::EventType::Repaint, api::EventType::Repaint, api::EventType::Repaint },
+        { api::EventType::Layout, api::EventType::Layout, api::EventType::Layout },
+        { api::EventType::Used, api::EventType::Used, api::EventType::Used },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.type));
+        event->set_type(c.type);
+        EXPECT_EQ(c.type, event->get_rawType());
+        EXPECT_EQ(c.enabled, event->get_type());
+        EXPECT_EQ(c.enabled, event->GetTypeForControl(5));
+        DisplaySwitch off(1, 0);
+        EXPECT_EQ(c.disabled, event->get_type());
+        EXPECT_EQ(c.disabled, event->GetTypeForControl(5));
+        EXPECT_EQ(c.type, event->get_rawType()) << "the stored type stays";
+    }
+}
+
+TEST(ScriptApiEvent, UseMarksTheEventUsedAndWarnsForRepaintAndLayout)
+{
+    ApiScope scope;
+    const struct
+    {
+        api::EventType type;
+        const char* warning;
+    } cases[] = {
+        { api::EventType::MouseUp, nullptr },
+        { api::EventType::Repaint, "Event.Use() should not be called for events of type Repaint" },
+        { api::EventType::Layout, "Event.Use() should not be called for events of type Layout" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.type));
+        ScriptRef<api::Event> event = api::Event::New();
+        event->set_type(c.type);
+        LogCapture log;
+        event->Use();
+        EXPECT_EQ(api::EventType::Used, event->get_rawType());
+        EXPECT_EQ(c.warning ? 1u : 0u, log.Entries().size());
+        if (c.warning)
+        {
+            EXPECT_TRUE(log.Contains(c.warning));
+        }
+    }
+}
+
+TEST(ScriptApiEvent, AnEventWhoseRecordIsGoneRaisesAndNoDisplayKeepsTheRecord)
+{
+    ApiScope scope;
+    ScriptRef<api::Event> event = api::Event::New(4);
+    event->Internal_SetNativeEvent(event->m_Ptr);
+    ASSERT_EQ(&GetGUIDisplayState(4).GetCurrentEvent(), &RecordOf(event.Get()));
+    event->Cleanup();
+    EXPECT_EQ(nullptr, event->m_Ptr);
+    EXPECT_NE(nullptr, &GetGUIDisplayState(4).GetCurrentEvent());
+    GetGUIDisplayState(4).GetCurrentEvent().type = kGUIEventRepaint; // the display's own record again
+    EXPECT_EQ("System.NullReferenceException", Catch([&] { event->get_type(); }).className);
+    EXPECT_EQ("System.NullReferenceException", Catch([&] { event->Use(); }).className);
+    event->Cleanup(); // a second time does nothing
+}

@@ -1,0 +1,59 @@
+#include "ScriptApi/Imgui/GUIUtility.h"
+
+#include "ScriptApi/Core/InternalCall.h"
+
+#include <unordered_map>
+
+namespace OrvexEngine
+{
+namespace guiutility_detail
+{
+// Never freed: nothing is released while the process exits.
+std::unordered_map<int32_t, ScriptRef<ScriptObject>>& StateObjects()
+{
+    static auto* objects = new std::unordered_map<int32_t, ScriptRef<ScriptObject>>();
+    return *objects;
+}
+
+ScriptClass* ClassOfType(ScriptTypeObject* type)
+{
+    if (type == nullptr)
+        RaiseScriptException(ScriptGetCorlibClasses().argumentNullException, "Value cannot be null.\nParameter name: t");
+    return ScriptTypeObjectGetClass(type);
+}
+} // namespace guiutility_detail
+
+using namespace guiutility_detail;
+
+int32_t GUIUtility::get_hotControl() { return ORVEX_ICALL("OrvexEngine.GUIUtility::Internal_GetHotControl()", int32_t())(); }
+
+void GUIUtility::set_hotControl(int32_t controlID)
+{
+    ORVEX_ICALL("OrvexEngine.GUIUtility::Internal_SetHotControl(System.Int32)", void(int32_t))(controlID);
+}
+
+ScriptRef<ScriptObject> GUIUtility::GetStateObject(ScriptTypeObject* type, int32_t controlID)
+{
+    ScriptClass* klass = ClassOfType(type);
+    ScriptRef<ScriptObject>& kept = StateObjects()[controlID];
+    if (!kept || kept->m_Class != klass)
+        kept = ScriptObjectNew(klass);
+    return kept;
+}
+
+ScriptRef<ScriptObject> GUIUtility::QueryStateObject(ScriptTypeObject* type, int32_t controlID)
+{
+    ScriptClass* klass = ClassOfType(type);
+    const auto found = StateObjects().find(controlID);
+    return found != StateObjects().end() && found->second && found->second->m_Class == klass ? found->second : ScriptRef<ScriptObject>();
+}
+
+void RegisterGUIUtilityClass(ScriptImage* image)
+{
+    ScriptClass* klass = RegisterStaticScriptClassOf<GUIUtility>(image, "OrvexEngine", "GUIUtility");
+    EnsureScriptMethod<&GUIUtility::get_hotControl>(klass, "get_hotControl", 0);
+    EnsureScriptMethod<&GUIUtility::set_hotControl>(klass, "set_hotControl", 1);
+    EnsureScriptMethod<&GUIUtility::GetStateObject>(klass, "GetStateObject", 2);
+    EnsureScriptMethod<&GUIUtility::QueryStateObject>(klass, "QueryStateObject", 2);
+}
+} // namespace OrvexEngine

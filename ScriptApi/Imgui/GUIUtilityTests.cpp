@@ -1,0 +1,81 @@
+// GUIUtility's shared control state: the hot control set from script is the engine's shared GUI
+// state's, which the events' filter reads, and each control's state object is made with zero fields on first request, kept
+// for later requests of its type and replaced by a request of another type.
+#include "ScriptApi/Imgui/GUIUtility.h"
+
+#include "Runtime/PlayerLoop/GUIDisplayState.h"
+#include "ScriptApi/Imgui/Event.h"
+#include "ScriptApi/Testing/ScriptApiTestSupport.h"
+
+namespace guiutilitytests
+{
+using namespace scriptapitest;
+namespace api = OrvexEngine;
+
+// A state class of two 32-bit fields after the object header.
+ScriptClass* StateClass(const char* name)
+{
+    ScriptImage* image = ScriptRegisterImage("Assembly-CSharp.dll");
+    if (ScriptClass* existing = ScriptClassFromName(image, "GUITests", name))
+        return existing;
+    return ScriptRegisterClass(image, "GUITests", name, nullptr, 24);
+}
+
+int32_t FieldAt(const ScriptObject* object, int32_t offset) { return *reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(object) + offset); }
+} // namespace guiutilitytests
+
+using namespace guiutilitytests;
+
+TEST(ScriptApiGUIUtility, TheHotControlIsTheSharedGUIStates)
+{
+    ApiScope scope;
+    EXPECT_EQ(0, api::GUIUtility::get_hotControl());
+    api::GUIUtility::set_hotControl(17);
+    EXPECT_EQ(17, GetGUIHotControl());
+    EXPECT_EQ(17, api::GUIUtility::get_hotControl());
+    // The events' filter sees it: on a disabled GUI a command event is ignored, unless a control
+    // holds the pointer, when the controls get it as it is.
+    ScriptRef<api::Event> event = api::Event::New(1);
+    static_cast<GUIEvent*>(event->m_Ptr)->type = int32_t(api::EventType::ValidateCommand);
+    GUIDisplayState& display = GetGUIDisplayState(1);
+    display.enabled = 0;
+    EXPECT_EQ(api::EventType::ValidateCommand, event->GetTypeForControl(3));
+    SetGUIHotControl(0);
+    EXPECT_EQ(api::EventType::Ignore, event->GetTypeForControl(3));
+    display.enabled = 1;
+    EXPECT_EQ(0, api::GUIUtility::get_hotControl());
+}
+
+TEST(ScriptApiGUIUtility, AControlsStateObjectIsMadeZeroOnceAndReplacedForAnotherType)
+{
+    ApiScope scope;
+    ScriptTypeObject* drag = ScriptClassGetTypeObject(StateClass("DragState"));
+    ScriptTypeObject* other = ScriptClassGetTypeObject(StateClass("OtherState"));
+    EXPECT_FALSE(api::GUIUtility::QueryStateObject(drag, 41)) << "nothing before the first request";
+
+    ScriptRef<ScriptObject> first = api::GUIUtility::GetStateObject(drag, 41);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(0, FieldAt(first.Get(), 16));
+    EXPECT_EQ(0, FieldAt(first.Get(), 20));
+    *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(first.Get()) + 16) = 5;
+    EXPECT_EQ(first.Get(), api::GUIUtility::GetStateObject(drag, 41).Get()) << "kept for the control";
+    EXPECT_EQ(first.Get(), api::GUIUtility::QueryStateObject(drag, 41).Get());
+    EXPECT_NE(first.Get(), api::GUIUtility::GetStateObject(drag, 42).Get()) << "one object per control";
+
+    ScriptRef<ScriptObject> replaced = api::GUIUtility::GetStateObject(other, 41);
+    ASSERT_TRUE(replaced);
+    EXPECT_NE(first.Get(), replaced.Get());
+    EXPECT_EQ(0, FieldAt(replaced.Get(), 16));
+    EXPECT_FALSE(api::GUIUtility::QueryStateObject(drag, 41)) << "the control's object is of the other type now";
+
+    bool raised = false;
+    try
+    {
+        api::GUIUtility::GetStateObject(nullptr, 41);
+    }
+    catch (const ScriptExceptionError& error)
+    {
+        raised = error.GetException()->m_Class == ScriptGetCorlibClasses().argumentNullException;
+    }
+    EXPECT_TRUE(raised);
+}

@@ -1,0 +1,173 @@
+// The particle walk over a scene of stand-in systems (the particle module is not built): which
+// systems each operation reaches, in which order, and where it stops.
+#include "ScriptApi/Rendering/ParticleSystem.h"
+
+#include "Runtime/Objects/AddComponent.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Testing/ScriptApiTestSupport.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace particlesystemtests
+{
+using namespace scriptapitest;
+namespace api = OrvexEngine;
+
+// The native particle system as the script side meets it: alive or not, and what it was asked.
+class StandInParticleSystem : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(StandInParticleSystem, Component)
+public:
+    explicit StandInParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    bool alive = false;
+};
+ORVEX_DEFINE_OBJECT_CLASS(StandInParticleSystem)
+
+void RegisterParticleSystemTestClasses() { RegisterObjectClass<StandInParticleSystem>("ParticleSystem", 95101); }
+ORVEX_TEST_CLASS_REGISTRATION(RegisterParticleSystemTestClasses);
+
+std::vector<std::string>& Asked()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+StandInParticleSystem& Native(ScriptObject* system)
+{
+    return *static_cast<StandInParticleSystem*>(static_cast<api::Object*>(system)->m_CachedPtr);
+}
+
+std::string NameOf(ScriptObject* system) { return Native(system).GetGameObjectPtr()->GetName(); }
+
+int32_t RecordPlay(ScriptObject* system)
+{
+    Asked().push_back("play " + NameOf(system));
+    return 0;
+}
+int32_t RecordClear(ScriptObject* system)
+{
+    Asked().push_back("clear " + NameOf(system));
+    return 0;
+}
+int32_t RecordStop(ScriptObject* system, int32_t behaviour)
+{
+    Asked().push_back("stop " + NameOf(system) + " " + std::to_string(behaviour));
+    return 0;
+}
+int32_t RecordIsAlive(ScriptObject* system)
+{
+    Asked().push_back("alive? " + NameOf(system));
+    return Native(system).alive ? 1 : 0;
+}
+void RecordSetEnabled(ScriptObject* system, int32_t enabled) { Asked().push_back("emission " + NameOf(system) + " " + std::to_string(enabled)); }
+
+// Table
+//  ├ Felt            system
+//  │  └ Chips        system
+//  ├ Rail            (no system)
+//  │  └ Sparks       system, never reached by a walk from Table
+//  └ Dealer          system
+class ParticleScope : public ApiScope
+{
+public:
+    ParticleScope()
+    {
+        FakeNative("OrvexEngine.ParticleSystem::Internal_Play", &RecordPlay);
+        FakeNative("OrvexEngine.ParticleSystem::Internal_Clear", &RecordClear);
+        FakeNative("OrvexEngine.ParticleSystem::Internal_Stop", &RecordStop);
+        FakeNative("OrvexEngine.ParticleSystem::Internal_IsAlive", &RecordIsAlive);
+        FakeNative("OrvexEngine.ParticleSystem/EmissionModule::SetEnabled", &RecordSetEnabled);
+        ::GameObject* table = WithSystem(Make("Table"));
+        ::GameObject* felt = WithSystem(Make("Felt", table));
+        WithSystem(Make("Chips", felt));
+        ::GameObject* rail = Make("Rail", table);
+        WithSystem(Make("Sparks", rail));
+        WithSystem(Make("Dealer", table));
+        root = System(table);
+        Asked().clear();
+    }
+
+    ::GameObject* WithSystem(::GameObject* go)
+    {
+        systems[go->GetName()] = static_cast<StandInParticleSystem*>(AddComponent(*go, StandInParticleSystem::GetTypeStatic()));
+        return go;
+    }
+    ScriptRef<api::ParticleSystem> System(::GameObject* go)
+    {
+        return ScriptRef<api::ParticleSystem>(static_cast<api::ParticleSystem*>(GetOrCreateScriptingWrapper(systems[go->GetName()])));
+    }
+
+    std::map<std::string, StandInParticleSystem*> systems;
+    ScriptRef<api::ParticleSystem> root;
+};
+} // namespace particlesystemtests
+
+using namespace particlesystemtests;
+
+TEST(ScriptApiParticleSystem, WalksDescendOnlyThroughChildrenWithASystem)
+{
+    ParticleScope host;
+    ASSERT_TRUE(host.root);
+    using Log = std::vector<std::string>;
+    struct Case
+    {
+        const char* what;
+        void (*run)(api::ParticleSystem*);
+        Log asked;
+    };
+    const Case cases[] = {
+        { "play with children", [](api::ParticleSystem* s) { s->Play(); }, { "play Table", "play Felt", "play Chips", "play Dealer" } },
+        { "play alone", [](api::ParticleSystem* s) { s->Play(false); }, { "play Table" } },
+        { "clear with children", [](api::ParticleSystem* s) { s->Clear(true); }, { "clear Table", "clear Felt", "clear Chips", "clear Dealer" } },
+        { "stop emitting by default", [](api::ParticleSystem* s) { s->Stop(); }, { "stop Table 1", "stop Felt 1", "stop Chips 1", "stop Dealer 1" } },
+        { "stop and clear", [](api::ParticleSystem* s) { s->Stop(true, api::ParticleSystemStopBehavior::StopAndClear); },
+          { "stop Table 0", "stop Felt 0", "stop Chips 0", "stop Dealer 0" } },
+        { "stop alone", [](api::ParticleSystem* s) { s->Stop(false); }, { "stop Table 1" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Asked().clear();
+        c.run(host.root.Get());
+        EXPECT_EQ(c.asked, Asked());
+    }
+}
+
+TEST(ScriptApiParticleSystem, TheAliveWalkStopsAtTheFirstLiveSystemBelow)
+{
+    ParticleScope host;
+    using Log = std::vector<std::string>;
+    EXPECT_FALSE(host.root->IsAlive());
+    EXPECT_EQ((Log{ "alive? Table", "alive? Felt", "alive? Chips", "alive? Dealer" }), Asked());
+
+    host.systems["Sparks"]->alive = true;
+    Asked().clear();
+    EXPECT_FALSE(host.root->IsAlive()) << "below a child without a system";
+
+    host.systems["Chips"]->alive = true;
+    Asked().clear();
+    EXPECT_TRUE(host.root->IsAlive());
+    EXPECT_EQ((Log{ "alive? Table", "alive? Felt", "alive? Chips" }), Asked()) << "later siblings are skipped";
+
+    Asked().clear();
+    EXPECT_FALSE(host.root->IsAlive(false));
+    EXPECT_EQ((Log{ "alive? Table" }), Asked());
+
+    host.systems["Table"]->alive = true;
+    Asked().clear();
+    EXPECT_TRUE(host.root->IsAlive());
+    EXPECT_EQ((Log{ "alive? Table", "alive? Felt", "alive? Chips" }), Asked()) << "the children are visited even when the system itself is alive";
+}
+
+TEST(ScriptApiParticleSystem, EnableEmissionGoesThroughTheEmissionModule)
+{
+    ParticleScope host;
+    host.root->set_enableEmission(false);
+    host.root->get_emission().set_enabled(false);
+    host.root->get_emission().set_enabled(true);
+    EXPECT_EQ((std::vector<std::string>{ "emission Table 0", "emission Table 0", "emission Table 1" }), Asked());
+}

@@ -1,0 +1,41 @@
+#include "Tools/GameServer/GameExtension.h"
+
+#include "Game/Literals/GameLiterals.h"
+
+namespace gameserver
+{
+namespace Literals = GameLiterals::Network;
+
+void GameExtension::NoteSignIn(const std::string& user)
+{
+    m_Records[user].push_back(GameCommandRecord{ "signIn", user, {} });
+}
+
+void GameExtension::NoteRoomJoin(const std::string& user, const std::string& room)
+{
+    m_Records[user].push_back(GameCommandRecord{ "join", room, {} });
+}
+
+std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std::string& user, const std::string& command,
+                                                                      const std::map<std::string, std::string>& params)
+{
+    m_Records[user].push_back(GameCommandRecord{ "command", command, params });
+    std::map<std::string, std::string> extra;
+    if (command == Literals::kSessionStartCommand)
+        extra[Literals::kKeySessionKey] = "session-" + std::to_string(m_NextSessionKey++);
+    return extra;
+}
+
+std::map<std::string, std::string> GameExtension::SignInReply(const std::string& user, bool success, const std::string& error) const
+{
+    if (success)
+        return { { GameLiterals::Server::kReplyCommandKey, GameLiterals::Server::kSignInSuccessCommand }, { GameLiterals::Server::kReplyUserKey, user } };
+    return { { GameLiterals::Server::kReplyCommandKey, GameLiterals::Server::kSignInFailureWord }, { GameLiterals::Server::kReplyErrorKey, error } };
+}
+
+std::vector<GameCommandRecord> GameExtension::Records(const std::string& user) const
+{
+    auto found = m_Records.find(user);
+    return found == m_Records.end() ? std::vector<GameCommandRecord>() : found->second;
+}
+} // namespace gameserver

@@ -1,0 +1,43 @@
+// The game's server extension on the local game server: the command handlers both protocols
+// ask before their echo (which stays for unknown commands), and a record of each user's sign-in,
+// room joins and commands, in arrival order, for the tests. Older protocol: the sign-in reply
+// after the system answer, the two announce commands, session-start (answered with a session
+// key), table-list and join-table. The newer protocol's typed requests are left to the echo.
+// Runs on the server's event-loop thread only.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gameserver
+{
+// One recorded step of a user: "signIn", "join" (detail: the room name) or an extension command
+// (detail: the command name) with its parameters' texts by key.
+struct GameCommandRecord
+{
+    std::string kind;   // "signIn", "join" or "command"
+    std::string detail;
+    std::map<std::string, std::string> params;
+};
+
+class GameExtension
+{
+public:
+    void NoteSignIn(const std::string& user);
+    void NoteRoomJoin(const std::string& user, const std::string& room);
+    // An extension command of the older protocol: recorded; the extra entries to add to the
+    // echoed answer (session-start's session key), or nothing.
+    std::map<std::string, std::string> HandleLegacyCommand(const std::string& user, const std::string& command,
+                                                           const std::map<std::string, std::string>& params);
+    // The extension's sign-in reply, sent after the system answer: its command and fields.
+    std::map<std::string, std::string> SignInReply(const std::string& user, bool success, const std::string& error) const;
+
+    std::vector<GameCommandRecord> Records(const std::string& user) const;
+
+private:
+    std::map<std::string, std::vector<GameCommandRecord>> m_Records;
+    int32_t m_NextSessionKey = 1;
+};
+} // namespace gameserver

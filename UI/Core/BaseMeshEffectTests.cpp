@@ -1,0 +1,111 @@
+#include "Runtime/Testing/LogCapture.h"
+#include "UI/Testing/UICoreTestSupport.h"
+
+using namespace uitest;
+using namespace OrvexEngine::UI;
+namespace api = OrvexEngine;
+
+namespace basemesheffecttests
+{
+// An effect that moves every vertex one unit right, or raises when told to fail; it keeps the
+// last helper it was handed.
+struct ShiftEffect : BaseMeshEffect
+{
+    bool fail;
+    void ModifyMeshImpl(VertexHelper* verts)
+    {
+        LastHelper() = ScriptRef<VertexHelper>(verts);
+        if (fail)
+            ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().invalidOperationException, "the effect failed", nullptr));
+        for (int32_t i = 0; i < verts->get_currentVertCount(); ++i)
+        {
+            api::UIVertex v;
+            verts->PopulateUIVertex(v, i);
+            v.position.x += 1.0f;
+            verts->SetUIVertex(v, i);
+        }
+    }
+    static ScriptRef<VertexHelper>& LastHelper()
+    {
+        static ScriptRef<VertexHelper> helper;
+        return helper;
+    }
+};
+
+ScriptClass* ShiftEffectClass()
+{
+    static ScriptClass* klass = [] {
+        ScriptImage* image = ScriptRegisterImage("Assembly-CSharp.dll");
+        ScriptClass* c = ScriptRegisterClass(image, "UITests", "ShiftEffect", api::ScriptClassOf<BaseMeshEffect>(), int32_t(sizeof(ShiftEffect)));
+        ScriptBindNativeClass<ShiftEffect>(c);
+        es::RegisterClassOps(c, es::ClassOpsOf<ShiftEffect>());
+        es::ImplementInterface<IMeshModifier, ShiftEffect>(c);
+        return c;
+    }();
+    return klass;
+}
+
+ScriptRef<api::Mesh> TriangleMesh()
+{
+    ScriptRef<api::Mesh> mesh = api::Mesh::New();
+    ScriptRef<VertexHelper> vh = VertexHelper::New();
+    vh->AddVert(api::Vector3(0, 0, 0), api::UIVertex::defaultColor, Vector2(0, 0));
+    vh->AddVert(api::Vector3(0, 1, 0), api::UIVertex::defaultColor, Vector2(0, 1));
+    vh->AddVert(api::Vector3(1, 0, 0), api::UIVertex::defaultColor, Vector2(1, 0));
+    vh->AddTriangle(0, 1, 2);
+    vh->FillMesh(mesh.Get());
+    vh->Dispose();
+    return mesh;
+}
+} // namespace basemesheffecttests
+
+using namespace basemesheffecttests;
+
+TEST(UIBaseMeshEffect, AnEffectWithoutAGraphicIsQuietAndSwitchingOneOffQueuesOneGraphicRebuild)
+{
+    UICoreScope scope;
+    {
+        LogCapture log;
+        ScriptRef<api::GameObject> bare = scope.MakeRectObject("Bare");
+        ScriptRef<ShiftEffect> effect = AddComponentOf<ShiftEffect>(bare.Get(), ShiftEffectClass());
+        effect->set_enabled(false);
+        effect->set_enabled(true);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+
+    ScriptRef<api::GameObject> go = scope.MakeRectObject("Image");
+    ScriptRef<RecordingGraphic> graphic = AddGraphic(go.Get());
+    ScriptRef<ShiftEffect> effect = AddComponentOf<ShiftEffect>(go.Get(), ShiftEffectClass());
+    scope.RenderCanvases();
+    ClearReceived();
+    effect->set_enabled(false);
+    scope.RenderCanvases();
+    EXPECT_EQ(std::vector<std::string>{ "Image.UpdateGeometry" }, Received());
+}
+
+TEST(UIBaseMeshEffect, TheMeshFormRunsTheEffectOnAHelperAndReleasesItAlsoWhenTheEffectRaises)
+{
+    UICoreScope scope;
+    ScriptRef<api::GameObject> go = scope.MakeRectObject("Image");
+    ScriptRef<ShiftEffect> effect = AddComponentOf<ShiftEffect>(go.Get(), ShiftEffectClass());
+    for (const bool fail : { false, true })
+    {
+        SCOPED_TRACE(fail);
+        effect->fail = fail;
+        ScriptRef<api::Mesh> mesh = TriangleMesh();
+        const scriptapitest::Raised r = scriptapitest::Catch([&] { effect->ModifyMesh(mesh.Get()); });
+        EXPECT_EQ(fail, r.raised);
+        ScriptRef<VertexHelper> helper = ShiftEffect::LastHelper();
+        ASSERT_TRUE(helper);
+        EXPECT_TRUE(scriptapitest::Catch([&] { helper->get_currentVertCount(); }).raised) << "the helper was released";
+        if (!fail)
+        {
+            ScriptRef<VertexHelper> result = VertexHelper::New(mesh.Get());
+            api::UIVertex v;
+            result->PopulateUIVertex(v, 2);
+            EXPECT_EQ(2.0f, v.position.x);
+            result->Dispose();
+        }
+        ShiftEffect::LastHelper().Reset();
+    }
+}
