@@ -9,6 +9,7 @@
 #include "Runtime/Meshes/Renderers/LineRendererDrawCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/Renderers/DynamicGeometryNodes.h"
 #include "Runtime/Renderers/LineBuilder.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Transform/Transform.h"
@@ -220,70 +221,24 @@ int32_t LineRenderer::FillLineNode(RenderNode* nodes, const VisibleRendererRecor
 {
     if (m_Points->positions.size() < 2)
         return -1;
-    VisibleRendererRecord noFade = record;
-    noFade.lodFade = 0.0f;
-    const int32_t index = FillRenderNode(nodes, noFade);
-    RenderNode& node = nodes[index];
-    void* memory = record.queue->AllocateRenderNodeData(sizeof(DynamicGeometryNodeData));
-    DynamicGeometryNodeData* payload = new (memory) DynamicGeometryNodeData();
-    payload->chunk = m_Chunk;
-    payload->vertexOffset = m_VertexOffset;
-    payload->vertexCount = GetVertexCount();
-    node.customData = payload;
-    node.drawCallback = &DrawDynamicGeometryNode;
-    node.batchDrawCallback = &DrawDynamicGeometryNodeBatch;
-    node.drawFlags = kRenderNodeMayBatch;
-    return index;
+    DynamicGeometryNodeData geometry;
+    geometry.chunk = m_Chunk;
+    geometry.vertexOffset = m_VertexOffset;
+    geometry.vertexCount = GetVertexCount();
+    return FillDynamicGeometryNode(*this, nodes, record, geometry);
 }
 
 int32_t LineRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) { return FillLineNode(nodes, record); }
 
-void LineRenderer::PrepareNodesMainThread(RenderNodePrepareContext& context)
-{
-    for (; context.position < context.end; ++context.position)
-    {
-        const RenderNodePrepareEntry& entry = context.entries[context.position];
-        if (entry.renderer == nullptr || entry.renderer->GetRendererType() != kRendererLine)
-            return;
-        LineRenderer& line = static_cast<LineRenderer&>(*static_cast<Renderer*>(entry.renderer));
-        VisibleRendererRecord record;
-        record.renderer = entry.renderer;
-        record.nodeIndex = static_cast<uint32_t>(context.fillCount);
-        record.queue = context.queue;
-        if (line.FillLineNode(context.nodes, record) >= 0)
-            ++context.fillCount;
-    }
-}
+void LineRenderer::PrepareNodesMainThread(RenderNodePrepareContext& context) { PrepareNodes(context, false); }
 
-void LineRenderer::PrepareNodesJob(RenderNodePrepareContext& context)
+void LineRenderer::PrepareNodesJob(RenderNodePrepareContext& context) { PrepareNodes(context, true); }
+
+void LineRenderer::PrepareNodes(RenderNodePrepareContext& context, bool onJob)
 {
-    for (; context.position < context.end; ++context.position)
-    {
-        const RenderNodePrepareEntry& entry = context.entries[context.position];
-        if (entry.renderer == nullptr || entry.renderer->GetRendererType() != kRendererLine)
-            return;
-        LineRenderer& line = static_cast<LineRenderer&>(*static_cast<Renderer*>(entry.renderer));
-        if (line.m_Points->positions.size() < 2)
-            continue;
-        // A job loads no material: a line whose materials are not ready goes to the main thread.
-        RenderNode scratch;
-        const bool ready = line.FillRenderNodeMaterialsJobSafe(scratch, *context.queue);
-        for (int32_t i = 0; ready && scratch.materials != nullptr && i < scratch.materialCount; ++i)
-            if (scratch.materials[i].shared != nullptr)
-                scratch.materials[i].shared->Release(kMemMaterial);
-        if (!ready)
-        {
-            if (context.deferred != nullptr)
-                context.deferred->push_back(context.position);
-            continue;
-        }
-        VisibleRendererRecord record;
-        record.renderer = entry.renderer;
-        record.nodeIndex = static_cast<uint32_t>(context.fillCount);
-        record.queue = context.queue;
-        if (line.FillLineNode(context.nodes, record) >= 0)
-            ++context.fillCount;
-    }
+    PrepareDynamicGeometryNodes<LineRenderer>(
+        context, kRendererLine, onJob, [](const LineRenderer& line) { return line.m_Points->positions.size() >= 2; },
+        [&](LineRenderer& line, const VisibleRendererRecord& record) { return line.FillLineNode(context.nodes, record); });
 }
 
 void LineRenderer::PrepareGeometryJobs(BaseRenderer* const* renderers, uint32_t count, Camera* /*camera*/, const Matrix4x4f& worldToCamera)

@@ -106,6 +106,7 @@ protected:
 
 private:
     int32_t FillLineNode(RenderNode* nodes, const VisibleRendererRecord& record);
+    static void PrepareNodes(RenderNodePrepareContext& context, bool onJob);
 
     bool m_UseWorldSpace = true;
     bool m_Loop = false;

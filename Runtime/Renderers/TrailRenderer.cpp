@@ -11,6 +11,7 @@
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Renderers/DynamicGeometryNodes.h"
 #include "Runtime/Renderers/LineBuilder.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Shading/Material.h"
@@ -391,69 +392,24 @@ int32_t TrailRenderer::FillTrailNode(RenderNode* nodes, const VisibleRendererRec
 {
     if (m_Count == 0)
         return -1;
-    VisibleRendererRecord noFade = record;
-    noFade.lodFade = 0.0f;
-    const int32_t index = FillRenderNode(nodes, noFade);
-    RenderNode& node = nodes[index];
-    DynamicGeometryNodeData* payload = new (record.queue->AllocateRenderNodeData(sizeof(DynamicGeometryNodeData))) DynamicGeometryNodeData();
-    payload->chunk = m_Chunk;
-    payload->vertexOffset = m_VertexOffset;
-    payload->vertexCount = VertexCount(m_Count, *m_Parameters);
-    node.customData = payload;
-    node.drawCallback = &DrawDynamicGeometryNode;
-    node.batchDrawCallback = &DrawDynamicGeometryNodeBatch;
-    node.drawFlags = kRenderNodeMayBatch;
-    return index;
+    DynamicGeometryNodeData geometry;
+    geometry.chunk = m_Chunk;
+    geometry.vertexOffset = m_VertexOffset;
+    geometry.vertexCount = VertexCount(m_Count, *m_Parameters);
+    return FillDynamicGeometryNode(*this, nodes, record, geometry);
 }
 
 int32_t TrailRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) { return FillTrailNode(nodes, record); }
 
-void TrailRenderer::PrepareNodesMainThread(RenderNodePrepareContext& context)
-{
-    for (; context.position < context.end; ++context.position)
-    {
-        const RenderNodePrepareEntry& entry = context.entries[context.position];
-        if (entry.renderer == nullptr || entry.renderer->GetRendererType() != kRendererTrail)
-            return;
-        TrailRenderer& trail = static_cast<TrailRenderer&>(*static_cast<Renderer*>(entry.renderer));
-        VisibleRendererRecord record;
-        record.renderer = entry.renderer;
-        record.nodeIndex = static_cast<uint32_t>(context.fillCount);
-        record.queue = context.queue;
-        if (trail.FillTrailNode(context.nodes, record) >= 0)
-            ++context.fillCount;
-    }
-}
+void TrailRenderer::PrepareNodesMainThread(RenderNodePrepareContext& context) { PrepareNodes(context, false); }
 
-void TrailRenderer::PrepareNodesJob(RenderNodePrepareContext& context)
+void TrailRenderer::PrepareNodesJob(RenderNodePrepareContext& context) { PrepareNodes(context, true); }
+
+void TrailRenderer::PrepareNodes(RenderNodePrepareContext& context, bool onJob)
 {
-    for (; context.position < context.end; ++context.position)
-    {
-        const RenderNodePrepareEntry& entry = context.entries[context.position];
-        if (entry.renderer == nullptr || entry.renderer->GetRendererType() != kRendererTrail)
-            return;
-        TrailRenderer& trail = static_cast<TrailRenderer&>(*static_cast<Renderer*>(entry.renderer));
-        if (trail.m_Count == 0)
-            continue;
-        // A job loads no material: a trail whose materials are not ready goes to the main thread.
-        RenderNode scratch;
-        const bool ready = trail.FillRenderNodeMaterialsJobSafe(scratch, *context.queue);
-        for (int32_t i = 0; ready && scratch.materials != nullptr && i < scratch.materialCount; ++i)
-            if (scratch.materials[i].shared != nullptr)
-                scratch.materials[i].shared->Release(kMemMaterial);
-        if (!ready)
-        {
-            if (context.deferred != nullptr)
-                context.deferred->push_back(context.position);
-            continue;
-        }
-        VisibleRendererRecord record;
-        record.renderer = entry.renderer;
-        record.nodeIndex = static_cast<uint32_t>(context.fillCount);
-        record.queue = context.queue;
-        if (trail.FillTrailNode(context.nodes, record) >= 0)
-            ++context.fillCount;
-    }
+    PrepareDynamicGeometryNodes<TrailRenderer>(
+        context, kRendererTrail, onJob, [](const TrailRenderer& trail) { return trail.m_Count != 0; },
+        [&](TrailRenderer& trail, const VisibleRendererRecord& record) { return trail.FillTrailNode(context.nodes, record); });
 }
 
 void TrailRenderer::PrepareGeometry(BaseRenderer* const* renderers, uint32_t count, Camera*, const Matrix4x4f& worldToCamera)

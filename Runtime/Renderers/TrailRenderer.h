@@ -140,6 +140,7 @@ protected:
 private:
     void ReadVersion1Fields(transfer::SafeRead& transfer);
     int32_t FillTrailNode(RenderNode* nodes, const VisibleRendererRecord& record);
+    static void PrepareNodes(RenderNodePrepareContext& context, bool onJob);
     Vector3f CurrentPosition() const;
 
     bool m_BoundsDirty = true;
