@@ -449,7 +449,14 @@ SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::SkinClothFrame()
     return stream;
 }
 
-void SkinnedMeshRenderer::FinishClothFrame(const AABB* clothWorldBounds)
+namespace skinnedmeshrenderer_detail
+{
+SkinnedMeshRenderer::ClothBoundsQuery g_ClothBoundsQuery = nullptr;
+} // namespace skinnedmeshrenderer_detail
+
+void SkinnedMeshRenderer::SetClothBoundsQuery(ClothBoundsQuery query) { g_ClothBoundsQuery = query; }
+
+void SkinnedMeshRenderer::FinishClothFrame()
 {
     if (m_ClothSkinJob != nullptr)
     {
@@ -463,10 +470,11 @@ void SkinnedMeshRenderer::FinishClothFrame(const AABB* clothWorldBounds)
         EndPendingSkinWrite();
         m_OutputDevice->UpdateBuffer(m_CurrentOutput, m_ClothVertices.data(), 0);
     }
-    if (clothWorldBounds != nullptr && m_HasClothTransformCache)
+    AABB clothWorldBounds;
+    if (m_HasClothTransformCache && m_ClothHandle != nullptr && g_ClothBoundsQuery != nullptr && g_ClothBoundsQuery(*m_ClothHandle, clothWorldBounds))
     {
         // Into the frame the vertices are drawn in: the root's position and rotation.
-        m_ClothBounds = InverseTransformAABBByPose(*clothWorldBounds, m_ClothTransformCache.position, m_ClothTransformCache.rotation);
+        m_ClothBounds = InverseTransformAABBByPose(clothWorldBounds, m_ClothTransformCache.position, m_ClothTransformCache.rotation);
         m_HasClothBounds = true;
         // Out of the scene too: a bounds query must not answer from before the frame.
         MarkTransformDirty();
@@ -739,12 +747,20 @@ void SkinnedMeshRenderer::RefreshClothAfterMeshChange()
     // A frame under way reads and writes this renderer's stream: it ends first.
     module->EndClothFrame();
     module->RecreateIfMeshChanged(*m_ClothHandle, *this);
-    if (m_ClothHandle == nullptr || !PrepareClothFrameSkin())
+    if (m_ClothHandle == nullptr)
         return;
+    // As a listed renderer: the root's values for the skinning and for the bounds, which follow
+    // the new cloth now rather than at the next frame's end.
+    FillClothTransformCache();
+    if (!PrepareClothFrameSkin())
+    {
+        ClearClothTransformCache();
+        return;
+    }
     const ClothVertexStream stream = SkinClothFrame();
     if (stream.positions != nullptr)
         module->SetSkinnedVertices(*m_ClothHandle, stream.positions, stream.normals, nullptr, stream.stride, true);
-    FinishClothFrame(nullptr);
+    FinishClothFrame();
 }
 
 void SkinnedMeshRenderer::OnMeshDeleted(void* receiver, int32_t, MessageData&)
