@@ -453,6 +453,27 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         EXPECT_NEAR(0.0f, unclothed.m_Extent.x, 1e-3f);
         EXPECT_NEAR(-3.0f, unclothed.m_Center.z, 1e-3f);
 
+        // Another mesh set on the renderer is a mesh change too: the cloth is made from it at
+        // once and bounds the renderer before any frame (the grid at half size: y -3..0).
+        meshtest::MeshScope half;
+        std::vector<Vector3f> halved;
+        for (const Vector3f& p : points)
+            halved.push_back(p * 0.5f);
+        half->SetVertices(halved.data(), halved.size());
+        half->SetSubMeshCount(1);
+        half->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        renderer->SetMesh(half.mesh);
+        ASSERT_NE(nullptr, cloth->GetKitCloth());
+        EXPECT_EQ(uint32_t(kSide * kSide), cloth->GetKitCloth()->getNbParticles());
+        ASSERT_EQ(halved.size() * sizeof(Vector3f), stream.size());
+        const AABB switchedBounds = renderer->GetWorldBounds();
+        const AABB switchedExpected(Vector3f(5.0f, -1.5f, -1.5f), Vector3f(0.0f, 1.5f, 1.5f));
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(switchedExpected.m_Center[k], switchedBounds.m_Center[k], 1e-3f) << k;
+            EXPECT_NEAR(switchedExpected.m_Extent[k], switchedBounds.m_Extent[k], 1e-3f) << k;
+        }
+
         SetIsWorldPlayingThisFrame(wasPlaying);
         SetGameManager(kTimeManagerSlot, previousTime);
         Object::DestroyAndFree(time);

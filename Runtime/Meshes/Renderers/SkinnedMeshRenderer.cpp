@@ -150,7 +150,8 @@ void SkinnedMeshRenderer::SetMesh(Mesh* mesh)
 void SkinnedMeshRenderer::UpdateCachedMesh()
 {
     Mesh* mesh = m_Mesh;
-    if (mesh != m_CachedMesh)
+    const bool switched = mesh != m_CachedMesh;
+    if (switched)
     {
         m_CachedMesh = mesh;
         m_MeshUser.Unlink();
@@ -160,6 +161,9 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
     }
     m_BlendShapeCount = m_CachedMesh != nullptr ? static_cast<uint32_t>(m_CachedMesh->GetBlendShapeData().channels.size()) : 0u;
     UpdateDirtyAABB();
+    // Another mesh is a mesh change too: the cloth follows it now, not at the next frame.
+    if (switched && m_ClothHandle != nullptr)
+        RefreshClothAfterMeshChange();
 }
 
 void SkinnedMeshRenderer::SetBones(const dynamic_array<PPtr<Transform>>& bones)

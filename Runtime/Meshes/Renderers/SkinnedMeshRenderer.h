@@ -173,8 +173,9 @@ private:
     static void RefreshMovingRenderers(CullingScene& scene, int32_t frame);
     static void OnMeshModified(void* receiver, int32_t, MessageData&);
     static void OnMeshDeleted(void* receiver, int32_t, MessageData&);
-    // A mesh change with a cloth: the cloth is rebuilt when it must be, then skinned and written
-    // back at once, and the result uploaded and bounded by the cloth (main thread).
+    // A mesh change with a cloth (the mesh modified, or another mesh set): the cloth is rebuilt
+    // when it must be, then skinned and written back at once, and the result uploaded and
+    // bounded by the cloth (main thread).
     void RefreshClothAfterMeshChange();
 
     int32_t m_Quality = 0;
