@@ -932,12 +932,15 @@ void SkinSkinnedRenderersWithCloth(const std::vector<Component*>& list)
 void FinishSkinnedRenderersWithCloth(const std::vector<Component*>& list)
 {
     for (Component* component : list)
-    {
-        SkinnedMeshRenderer& renderer = SkinnedRendererOf(*component);
-        const Cloth* cloth = static_cast<const Cloth*>(renderer.GetCloth());
-        const AABB bounds = cloth != nullptr ? cloth->GetBounds() : AABB();
-        renderer.FinishClothFrame(cloth != nullptr && cloth->GetKitCloth() != nullptr ? &bounds : nullptr);
-    }
+        SkinnedRendererOf(*component).FinishClothFrame();
+}
+
+bool BoundsOfClothWithKitCloth(const Cloth& cloth, AABB& worldBounds)
+{
+    if (cloth.GetKitCloth() == nullptr)
+        return false;
+    worldBounds = cloth.GetBounds();
+    return true;
 }
 } // namespace
 
@@ -961,5 +964,6 @@ void InstallSkinnedMeshRendererClothHooks()
     hooks.skinFrameList = &SkinSkinnedRenderersWithCloth;
     hooks.finishFrameList = &FinishSkinnedRenderersWithCloth;
     SetClothRendererHooks(hooks);
+    SkinnedMeshRenderer::SetClothBoundsQuery(&BoundsOfClothWithKitCloth);
 }
 } // namespace Orvex

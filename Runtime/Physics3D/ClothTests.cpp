@@ -400,8 +400,9 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
             EXPECT_NEAR(cloth->GetBounds().m_Extent[k], simulated.m_Extent[k], 1e-3f) << k;
         }
 
-        // A mesh change with another vertex count rebuilds the cloth and writes it back and
-        // uploads at once, before any frame.
+        // A mesh change with another vertex count rebuilds the cloth, writes it back, uploads
+        // and bounds the renderer by the new cloth at once, before any frame: the simulated
+        // bounds (centre x 6) give way to the skinned pose's, one row longer (y -8..0).
         std::vector<Vector3f> longer = points;
         for (int x = 0; x < kSide; ++x)
             longer.push_back(Vector3f(float(x), float(-kSide), 0));
@@ -413,6 +414,65 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         std::memcpy(&first, stream.data(), sizeof(first));
         EXPECT_NEAR(0.0f, first.z, 1e-4f); // the new cloth starts on the skinned pose
         EXPECT_EQ(0, std::memcmp(output->bytes.data(), stream.data(), stream.size()));
+        EXPECT_EQ(nullptr, renderer->GetClothTransformCache());
+        const AABB rebuilt = renderer->GetWorldBounds();
+        const AABB rebuiltExpected(Vector3f(5.0f, -float(kSide), -float(kSide - 1)), Vector3f(0.0f, float(kSide), float(kSide - 1)));
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(rebuiltExpected.m_Center[k], cloth->GetBounds().m_Center[k], 1e-3f) << k;
+            EXPECT_NEAR(rebuiltExpected.m_Extent[k], cloth->GetBounds().m_Extent[k], 1e-3f) << k;
+            EXPECT_NEAR(rebuiltExpected.m_Center[k], rebuilt.m_Center[k], 1e-3f) << k;
+            EXPECT_NEAR(rebuiltExpected.m_Extent[k], rebuilt.m_Extent[k], 1e-3f) << k;
+        }
+
+        // A cloth that cannot be made again leaves the renderer bounded as without one. Moved
+        // off its pose again (to world x 6) and drawn as lines of the same count (the cloth is
+        // kept), then back to the shorter mesh, which a cloth cannot be made from as lines: no
+        // kit cloth, and the bounds are the mesh's at x 5, not the last cloth's box.
+        for (int i = 0; i < 100 && cloth->GetBlend() < 1.0f; ++i)
+            cloth->LateUpdate();
+        moved.resize(cloth->GetKitCloth()->getNbParticles());
+        data = cloth->GetKitCloth()->lockParticleData();
+        ASSERT_NE(nullptr, data);
+        std::copy(data->particles, data->particles + moved.size(), moved.begin());
+        data->unlock();
+        for (PxClothParticle& particle : moved)
+            particle.pos.z += 1.0f;
+        cloth->GetKitCloth()->setParticles(moved.data(), moved.data());
+        module.BeginClothFrame();
+        module.EndClothFrameIfRendering();
+        ASSERT_NEAR(6.0f, renderer->GetWorldBounds().m_Center.x, 1e-3f);
+        mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveLines, Mesh::kIndices16Bit);
+        ASSERT_NE(nullptr, cloth->GetKitCloth());
+        EXPECT_NEAR(6.0f, renderer->GetWorldBounds().m_Center.x, 1e-3f) << "the kept cloth still bounds it";
+        mesh->SetVertices(points.data(), points.size());
+        EXPECT_EQ(nullptr, cloth->GetKitCloth());
+        EXPECT_EQ(1u, log.Count("Cannot initialize Cloth: Unable to extract collision mesh"));
+        const AABB unclothed = renderer->GetWorldBounds();
+        EXPECT_NEAR(5.0f, unclothed.m_Center.x, 1e-3f);
+        EXPECT_NEAR(0.0f, unclothed.m_Extent.x, 1e-3f);
+        EXPECT_NEAR(-3.0f, unclothed.m_Center.z, 1e-3f);
+
+        // Another mesh set on the renderer is a mesh change too: the cloth is made from it at
+        // once and bounds the renderer before any frame (the grid at half size: y -3..0).
+        meshtest::MeshScope half;
+        std::vector<Vector3f> halved;
+        for (const Vector3f& p : points)
+            halved.push_back(p * 0.5f);
+        half->SetVertices(halved.data(), halved.size());
+        half->SetSubMeshCount(1);
+        half->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        renderer->SetMesh(half.mesh);
+        ASSERT_NE(nullptr, cloth->GetKitCloth());
+        EXPECT_EQ(uint32_t(kSide * kSide), cloth->GetKitCloth()->getNbParticles());
+        ASSERT_EQ(halved.size() * sizeof(Vector3f), stream.size());
+        const AABB switchedBounds = renderer->GetWorldBounds();
+        const AABB switchedExpected(Vector3f(5.0f, -1.5f, -1.5f), Vector3f(0.0f, 1.5f, 1.5f));
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(switchedExpected.m_Center[k], switchedBounds.m_Center[k], 1e-3f) << k;
+            EXPECT_NEAR(switchedExpected.m_Extent[k], switchedBounds.m_Extent[k], 1e-3f) << k;
+        }
 
         SetIsWorldPlayingThisFrame(wasPlaying);
         SetGameManager(kTimeManagerSlot, previousTime);

@@ -6,6 +6,8 @@
 #include "ScriptApi/Audio/Audio.h"
 #include "ScriptApi/Core/JsonUtility.h"
 
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "ScriptApi/Core/ScriptBinding.h"
@@ -280,4 +282,80 @@ TEST(ScriptApiPeriphery, AStreamedClipCallsItsReadersWithTheArrayTheAudioCodeHan
     AudioCodeCalls(silent.Get(), "InvokePCMReaderCallback_Internal", block.Get(), 0);
     AudioCodeCalls(silent.Get(), "InvokePCMSetPositionCallback_Internal", nullptr, 5);
     EXPECT_TRUE(Recorded().empty()) << "no callbacks: nothing runs";
+}
+
+namespace peripherytests
+{
+// A game's configuration listener that asks for another configuration each time it is told of
+// one (as a call of AudioSettings.SetConfiguration from the handler would), while it may.
+struct ReconfiguringListener : ScriptObject
+{
+    static AudioManager* s_Manager;
+    static bool s_Reconfigure;
+    static std::vector<bool> s_Calls;
+
+    void OnChanged(bool deviceWasChanged)
+    {
+        s_Calls.push_back(deviceWasChanged);
+        if (!s_Reconfigure || s_Manager == nullptr)
+            return;
+        s_Manager->SetDSPBufferSize(s_Manager->GetDSPBufferSize() == 512 ? 1024 : 512);
+        s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    }
+};
+AudioManager* ReconfiguringListener::s_Manager = nullptr;
+bool ReconfiguringListener::s_Reconfigure = false;
+std::vector<bool> ReconfiguringListener::s_Calls;
+
+ScriptClass* ReconfiguringListenerClass()
+{
+    ScriptClass* k = api::RegisterScriptClassOf<ReconfiguringListener>(ScriptRegisterImage("Assembly-CSharp.dll"), "Game", "ReconfiguringListener", nullptr);
+    api::EnsureScriptMethod<&ReconfiguringListener::OnChanged>(k, "OnChanged", 1);
+    return k;
+}
+
+// The engine's audio manager tells the listeners.
+ORVEX_TEST_CLASS_REGISTRATION(RegisterAudioClasses);
+
+constexpr char kRecursionRefused[] = "It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have been aborted after "
+                                     "two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response to "
+                                     "device changes.";
+} // namespace peripherytests
+
+// The engine tells the script side of a configuration change through AudioSettings' entry point;
+// a listener that reconfigures from inside runs nested once, the third call is refused with one
+// log line, and the depth is back at zero for the next change.
+TEST(ScriptApiPeriphery, AListenerThatReconfiguresFromInsideRunsTwoLevelsDeepThenIsRefused)
+{
+    PeripheryScope host;
+    audiotestscene::AudioTestScene audio;
+    ReconfiguringListenerClass();
+    ScriptRef<ReconfiguringListener> listener = api::NewScriptObject<ReconfiguringListener>();
+    using Handler = api::AudioSettings::AudioConfigurationChangeHandler;
+    ScriptRef<Handler> handler = ClipCallback<Handler>(listener.Get(), "OnChanged");
+    api::AudioSettings::add_OnAudioConfigurationChanged(handler.Get());
+    ReconfiguringListener::s_Manager = audio.manager;
+    ReconfiguringListener::s_Calls.clear();
+
+    LogCapture log;
+    ReconfiguringListener::s_Reconfigure = true;
+    audio.manager->SetDSPBufferSize(512);
+    audio.manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ((std::vector<bool>{ false, false }), ReconfiguringListener::s_Calls) << "the change and one nested change reach the listener";
+    EXPECT_EQ(1u, log.Count(kRecursionRefused));
+    EXPECT_NE(nullptr, audio.manager->GetFMODSystem()) << "the refused level still leaves a running device";
+
+    // A later change, not asked for from inside, runs once and is not refused.
+    ReconfiguringListener::s_Reconfigure = false;
+    ReconfiguringListener::s_Calls.clear();
+    audio.manager->SetDSPBufferSize(1024);
+    audio.manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ((std::vector<bool>{ false }), ReconfiguringListener::s_Calls);
+    EXPECT_EQ(1u, log.Count(kRecursionRefused));
+
+    api::AudioSettings::remove_OnAudioConfigurationChanged(handler.Get());
+    ReconfiguringListener::s_Manager = nullptr;
+    ReconfiguringListener::s_Calls.clear();
+    audio.manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(ReconfiguringListener::s_Calls.empty()) << "removed: nothing runs";
 }

@@ -150,7 +150,8 @@ void SkinnedMeshRenderer::SetMesh(Mesh* mesh)
 void SkinnedMeshRenderer::UpdateCachedMesh()
 {
     Mesh* mesh = m_Mesh;
-    if (mesh != m_CachedMesh)
+    const bool switched = mesh != m_CachedMesh;
+    if (switched)
     {
         m_CachedMesh = mesh;
         m_MeshUser.Unlink();
@@ -160,6 +161,9 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
     }
     m_BlendShapeCount = m_CachedMesh != nullptr ? static_cast<uint32_t>(m_CachedMesh->GetBlendShapeData().channels.size()) : 0u;
     UpdateDirtyAABB();
+    // Another mesh is a mesh change too: the cloth follows it now, not at the next frame.
+    if (switched && m_ClothHandle != nullptr)
+        RefreshClothAfterMeshChange();
 }
 
 void SkinnedMeshRenderer::SetBones(const dynamic_array<PPtr<Transform>>& bones)
@@ -449,7 +453,14 @@ SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::SkinClothFrame()
     return stream;
 }
 
-void SkinnedMeshRenderer::FinishClothFrame(const AABB* clothWorldBounds)
+namespace skinnedmeshrenderer_detail
+{
+SkinnedMeshRenderer::ClothBoundsQuery g_ClothBoundsQuery = nullptr;
+} // namespace skinnedmeshrenderer_detail
+
+void SkinnedMeshRenderer::SetClothBoundsQuery(ClothBoundsQuery query) { g_ClothBoundsQuery = query; }
+
+void SkinnedMeshRenderer::FinishClothFrame()
 {
     if (m_ClothSkinJob != nullptr)
     {
@@ -463,10 +474,11 @@ void SkinnedMeshRenderer::FinishClothFrame(const AABB* clothWorldBounds)
         EndPendingSkinWrite();
         m_OutputDevice->UpdateBuffer(m_CurrentOutput, m_ClothVertices.data(), 0);
     }
-    if (clothWorldBounds != nullptr && m_HasClothTransformCache)
+    AABB clothWorldBounds;
+    if (m_HasClothTransformCache && m_ClothHandle != nullptr && g_ClothBoundsQuery != nullptr && g_ClothBoundsQuery(*m_ClothHandle, clothWorldBounds))
     {
         // Into the frame the vertices are drawn in: the root's position and rotation.
-        m_ClothBounds = InverseTransformAABBByPose(*clothWorldBounds, m_ClothTransformCache.position, m_ClothTransformCache.rotation);
+        m_ClothBounds = InverseTransformAABBByPose(clothWorldBounds, m_ClothTransformCache.position, m_ClothTransformCache.rotation);
         m_HasClothBounds = true;
         // Out of the scene too: a bounds query must not answer from before the frame.
         MarkTransformDirty();
@@ -739,12 +751,20 @@ void SkinnedMeshRenderer::RefreshClothAfterMeshChange()
     // A frame under way reads and writes this renderer's stream: it ends first.
     module->EndClothFrame();
     module->RecreateIfMeshChanged(*m_ClothHandle, *this);
-    if (m_ClothHandle == nullptr || !PrepareClothFrameSkin())
+    if (m_ClothHandle == nullptr)
         return;
+    // As a listed renderer: the root's values for the skinning and for the bounds, which follow
+    // the new cloth now rather than at the next frame's end.
+    FillClothTransformCache();
+    if (!PrepareClothFrameSkin())
+    {
+        ClearClothTransformCache();
+        return;
+    }
     const ClothVertexStream stream = SkinClothFrame();
     if (stream.positions != nullptr)
         module->SetSkinnedVertices(*m_ClothHandle, stream.positions, stream.normals, nullptr, stream.stride, true);
-    FinishClothFrame(nullptr);
+    FinishClothFrame();
 }
 
 void SkinnedMeshRenderer::OnMeshDeleted(void* receiver, int32_t, MessageData&)

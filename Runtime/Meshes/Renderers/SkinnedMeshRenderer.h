@@ -146,7 +146,11 @@ public:
     ClothVertexStream SkinClothFrame();
     // Main thread, after the job: uploads the stream to the output buffer, takes the cloth's
     // world bounds (when it has them) as the renderer's bounds and drops the transform cache.
-    void FinishClothFrame(const AABB* clothWorldBounds);
+    void FinishClothFrame();
+    // The cloth's world bounds as it last took them; false while it has none (no kit cloth).
+    // Installed by the cloth's library, which this one does not link.
+    using ClothBoundsQuery = bool (*)(const Orvex::Cloth& cloth, AABB& worldBounds);
+    static void SetClothBoundsQuery(ClothBoundsQuery query);
     // The stream of the last cloth frame (empty before one).
     const dynamic_array<uint8_t>& GetClothVertices() const { return m_ClothVertices; }
 
@@ -169,8 +173,9 @@ private:
     static void RefreshMovingRenderers(CullingScene& scene, int32_t frame);
     static void OnMeshModified(void* receiver, int32_t, MessageData&);
     static void OnMeshDeleted(void* receiver, int32_t, MessageData&);
-    // A mesh change with a cloth: the cloth is rebuilt when it must be, then skinned and written
-    // back at once, and the result uploaded (main thread).
+    // A mesh change with a cloth (the mesh modified, or another mesh set): the cloth is rebuilt
+    // when it must be, then skinned and written back at once, and the result uploaded and
+    // bounded by the cloth (main thread).
     void RefreshClothAfterMeshChange();
 
     int32_t m_Quality = 0;
