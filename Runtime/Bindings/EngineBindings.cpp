@@ -63,6 +63,7 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterRectTransformUtilityBindings,
     &RegisterTerrainDataBindings,
     &RegisterTerrainBindings,
+    &RegisterParticleSystemBindings,
     &RegisterDownloadHandlerBindings,
     &RegisterDownloadHandlerBufferBindings,
     &RegisterUploadHandlerBindings,

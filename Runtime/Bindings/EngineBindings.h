@@ -67,6 +67,7 @@ void RegisterCanvasRendererBindings();
 void RegisterRectTransformUtilityBindings();
 void RegisterTerrainDataBindings();
 void RegisterTerrainBindings();
+void RegisterParticleSystemBindings();
 void RegisterDownloadHandlerBindings();
 void RegisterDownloadHandlerBufferBindings();
 void RegisterUploadHandlerBindings();

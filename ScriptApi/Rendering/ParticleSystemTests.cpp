@@ -1,8 +1,9 @@
-// The particle walk over a scene of stand-in systems (the particle module is not built): which
+// The particle walk over a scene of systems whose natives record what they are asked: which
 // systems each operation reaches, in which order, and where it stops.
 #include "ScriptApi/Rendering/ParticleSystem.h"
 
 #include "Runtime/Objects/AddComponent.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
@@ -17,18 +18,7 @@ namespace particlesystemtests
 using namespace scriptapitest;
 namespace api = OrvexEngine;
 
-// The native particle system as the script side meets it: alive or not, and what it was asked.
-class StandInParticleSystem : public Component
-{
-    ORVEX_DECLARE_OBJECT_CLASS(StandInParticleSystem, Component)
-public:
-    explicit StandInParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
-    bool alive = false;
-};
-ORVEX_DEFINE_OBJECT_CLASS(StandInParticleSystem)
-
-void RegisterParticleSystemTestClasses() { RegisterObjectClass<StandInParticleSystem>("ParticleSystem", 95101); }
-ORVEX_TEST_CLASS_REGISTRATION(RegisterParticleSystemTestClasses);
+ORVEX_TEST_CLASS_REGISTRATION(RegisterParticleSystemClasses);
 
 std::vector<std::string>& Asked()
 {
@@ -36,9 +26,9 @@ std::vector<std::string>& Asked()
     return log;
 }
 
-StandInParticleSystem& Native(ScriptObject* system)
+::ParticleSystem& Native(ScriptObject* system)
 {
-    return *static_cast<StandInParticleSystem*>(static_cast<api::Object*>(system)->m_CachedPtr);
+    return *static_cast<::ParticleSystem*>(static_cast<api::Object*>(system)->m_CachedPtr);
 }
 
 std::string NameOf(ScriptObject* system) { return Native(system).GetGameObjectPtr()->GetName(); }
@@ -61,7 +51,7 @@ int32_t RecordStop(ScriptObject* system, int32_t behaviour)
 int32_t RecordIsAlive(ScriptObject* system)
 {
     Asked().push_back("alive? " + NameOf(system));
-    return Native(system).alive ? 1 : 0;
+    return Native(system).IsAlive() ? 1 : 0;
 }
 void RecordSetEnabled(ScriptObject* system, int32_t enabled) { Asked().push_back("emission " + NameOf(system) + " " + std::to_string(enabled)); }
 
@@ -93,7 +83,7 @@ public:
 
     ::GameObject* WithSystem(::GameObject* go)
     {
-        systems[go->GetName()] = static_cast<StandInParticleSystem*>(AddComponent(*go, StandInParticleSystem::GetTypeStatic()));
+        systems[go->GetName()] = static_cast<::ParticleSystem*>(AddComponent(*go, ::ParticleSystem::GetTypeStatic()));
         return go;
     }
     ScriptRef<api::ParticleSystem> System(::GameObject* go)
@@ -101,7 +91,7 @@ public:
         return ScriptRef<api::ParticleSystem>(static_cast<api::ParticleSystem*>(GetOrCreateScriptingWrapper(systems[go->GetName()])));
     }
 
-    std::map<std::string, StandInParticleSystem*> systems;
+    std::map<std::string, ::ParticleSystem*> systems;
     ScriptRef<api::ParticleSystem> root;
 };
 } // namespace particlesystemtests
@@ -144,11 +134,11 @@ TEST(ScriptApiParticleSystem, TheAliveWalkStopsAtTheFirstLiveSystemBelow)
     EXPECT_FALSE(host.root->IsAlive());
     EXPECT_EQ((Log{ "alive? Table", "alive? Felt", "alive? Chips", "alive? Dealer" }), Asked());
 
-    host.systems["Sparks"]->alive = true;
+    host.systems["Sparks"]->SetParticleCount(1);
     Asked().clear();
     EXPECT_FALSE(host.root->IsAlive()) << "below a child without a system";
 
-    host.systems["Chips"]->alive = true;
+    host.systems["Chips"]->SetParticleCount(1);
     Asked().clear();
     EXPECT_TRUE(host.root->IsAlive());
     EXPECT_EQ((Log{ "alive? Table", "alive? Felt", "alive? Chips" }), Asked()) << "later siblings are skipped";
@@ -157,7 +147,7 @@ TEST(ScriptApiParticleSystem, TheAliveWalkStopsAtTheFirstLiveSystemBelow)
     EXPECT_FALSE(host.root->IsAlive(false));
     EXPECT_EQ((Log{ "alive? Table" }), Asked());
 
-    host.systems["Table"]->alive = true;
+    host.systems["Table"]->SetParticleCount(1);
     Asked().clear();
     EXPECT_TRUE(host.root->IsAlive());
     EXPECT_EQ((Log{ "alive? Table", "alive? Felt", "alive? Chips" }), Asked()) << "the children are visited even when the system itself is alive";

@@ -101,6 +101,7 @@
 #include "Runtime/UI/CanvasFrameHooks.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Terrain/Terrain.h"
 
 #include <algorithm>
@@ -717,6 +718,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterNavigationClasses);
     AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
     AddClassRegistrationFunction(&RegisterTerrainClasses);
+    AddClassRegistrationFunction(&RegisterParticleSystemClasses);
     AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
     AddClassRegistrationFunction(&RegisterGUIElementClasses);
 
