@@ -4,14 +4,22 @@
 #include "Runtime/IMGUI/GUIStyleDraw.h"
 
 #include "Runtime/GUIElements/Testing/GUIElementTestSupport.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/GUIStyleTransfer.h"
+#include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextMeshCache.h"
+#include "Runtime/TextRendering/Testing/TextElementTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
-static const bool s_GUIStyleDrawTestsClasses = (guitest::RegisterGUITestClasses(), true);
+static const bool s_GUIStyleDrawTestsClasses = (guitest::RegisterGUITestClasses(), renderlooptest::RegisterRenderLoopTestClasses(),
+                                                AddClassRegistrationFunction(&RegisterTextRenderingClasses), true);
 
 namespace guistyledrawtests
 {
@@ -20,6 +28,22 @@ std::vector<GUITextureVertex> DrawnStyleVertices(guitest::GUIScene& scene)
     const gfxtest::ChunkRecordingVBO::Chunk& chunk = *scene.device.VBO().chunks.back();
     std::vector<GUITextureVertex> out(static_cast<size_t>(chunk.committedVertices));
     std::memcpy(out.data(), chunk.vertices.data(), out.size() * sizeof(GUITextureVertex));
+    return out;
+}
+// The text mesh the style drew for the text, its vertices through the last pass's view.
+std::vector<Vector3f> DrawnText(guitest::GUIScene& scene, Font* font, const std::u16string& text, int32_t alignment)
+{
+    TextMeshCacheSettings settings;
+    settings.anchor = alignment;
+    settings.alignment = alignment % 3;
+    settings.richText = true;
+    settings.pixelCorrect = true;
+    Mesh* mesh = TextMeshCache::GetTextMesh(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), font, settings)->GetMesh();
+    dynamic_array<Vector3f> vertices(kMemTempAlloc);
+    mesh->GetVertices(vertices);
+    std::vector<Vector3f> out;
+    for (const Vector3f& v : vertices)
+        out.push_back(scene.device.applied.back().view.MultiplyPoint3(v));
     return out;
 }
 } // namespace guistyledrawtests
@@ -118,4 +142,60 @@ TEST(GUIStyleDraw, ThePixelProjectionPutsTheOriginTopLeftForTheScopeOnly)
     const Matrix4x4f& after = scene.device.GetProjectionMatrix();
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(before.m_Data[i], after.m_Data[i]);
+}
+
+// The content's text sits in the rectangle less the padding, where the alignment puts it.
+TEST(GUIStyleDraw, TheTextIsPlacedInThePaddedRectangleByTheAlignment)
+{
+    const struct
+    {
+        const char* name;
+        int32_t alignment;
+    } cases[] = { { "upper left", 0 }, { "middle centre", 4 }, { "lower right", 8 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        guitest::GUIScene scene;
+        Font* font = textelementtest::MakeStaticFont(scene);
+        GUIStyleValue style;
+        style.font = font->GetInstanceID();
+        style.alignment = c.alignment;
+        style.padding = RectOffsetValue{ 10, 20, 5, 15 };
+        const std::u16string text = u"ab";
+        GUIContentView content;
+        content.text = reinterpret_cast<const uint16_t*>(text.data());
+        content.length = int32_t(text.size());
+        const Rectf position(100, 50, 200, 80); // padded: x 110..280, y 55..115
+        {
+            GUIPixelProjectionScope projection;
+            DrawGUIStyle(style, position, content, GUIStyleDrawFlags(), ColorRGBA(1, 1, 1, 1), ColorRGBA(1, 1, 1, 1));
+        }
+        ASSERT_EQ(1u, scene.device.applied.size());
+        EXPECT_EQ("text", scene.device.applied[0].pass);
+        const std::vector<Vector3f> drawn = DrawnText(scene, font, text, c.alignment);
+        ASSERT_FALSE(drawn.empty());
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (const Vector3f& p : drawn)
+        {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        EXPECT_GE(minX, 110.0f);
+        EXPECT_LE(maxX, 280.0f);
+        EXPECT_GE(minY, 55.0f);
+        EXPECT_LE(maxY, 115.0f);
+        const int32_t column = c.alignment % 3, row = c.alignment / 3;
+        if (column == 0)
+            EXPECT_NEAR(110.0f, minX, 2.0f);
+        if (column == 1)
+            EXPECT_NEAR(195.0f, (minX + maxX) / 2, 2.0f);
+        if (column == 2)
+            EXPECT_NEAR(280.0f, maxX, 2.0f);
+        if (row == 0)
+            EXPECT_LT(minY, 70.0f) << "near the top";
+        if (row == 2)
+            EXPECT_GT(maxY, 100.0f) << "near the bottom";
+    }
 }
