@@ -188,14 +188,24 @@ TEST(GUIStyleDraw, TheTextIsPlacedInThePaddedRectangleByTheAlignment)
         EXPECT_LE(maxY, 115.0f);
         const int32_t column = c.alignment % 3, row = c.alignment / 3;
         if (column == 0)
+        {
             EXPECT_NEAR(110.0f, minX, 2.0f);
+        }
         if (column == 1)
+        {
             EXPECT_NEAR(195.0f, (minX + maxX) / 2, 2.0f);
+        }
         if (column == 2)
+        {
             EXPECT_NEAR(280.0f, maxX, 2.0f);
+        }
         if (row == 0)
+        {
             EXPECT_LT(minY, 70.0f) << "near the top";
+        }
         if (row == 2)
+        {
             EXPECT_GT(maxY, 100.0f) << "near the bottom";
+        }
     }
 }
