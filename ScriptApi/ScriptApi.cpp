@@ -18,7 +18,10 @@
 #include "ScriptApi/Core/StringDictionary.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Imgui/Event.h"
+#include "ScriptApi/Imgui/GUI.h"
+#include "ScriptApi/Imgui/GUIStyle.h"
 #include "ScriptApi/Imgui/GUIUtility.h"
+#include "ScriptApi/Imgui/SliderHandler.h"
 #include "ScriptApi/Input/Input.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Input/SendMouseEvents.h"
@@ -77,6 +80,9 @@ void RegisterScriptApiClasses()
     RegisterAnimatorClasses(image);
     RegisterGUIEventClass(image);
     RegisterGUIUtilityClass(image);
+    RegisterGUIStyleClasses(image);
+    RegisterGUIClasses(image);
+    RegisterSliderClasses(image);
     RegisterStringDictionaryClass(image);
     RegisterWWWClass(image);
     RegisterWebFormClass(image);

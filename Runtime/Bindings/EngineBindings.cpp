@@ -94,6 +94,7 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterGUITextBindings,
     &RegisterEventBindings,
     &RegisterGUIUtilityBindings,
+    &RegisterGUIStyleBindings,
 };
 
 // A class of the engine image with at least the given size; a class registered earlier as a

@@ -97,6 +97,7 @@ void RegisterGUILayerBindings();
 void RegisterGUITextBindings();
 void RegisterEventBindings();
 void RegisterGUIUtilityBindings();
+void RegisterGUIStyleBindings();
 // The managed classes of the 3D queries and collision messages (RaycastHit, ContactPoint,
 // Collision) and of the 3D physics components, ensured with their fields.
 void RegisterPhysicsScriptClasses();

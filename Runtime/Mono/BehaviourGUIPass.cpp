@@ -42,6 +42,34 @@ bool AcceptedByGUI(ScriptMethod* method, ScriptException* exception)
     const bool accepted = call.InvokeBool(&thrown);
     return accepted && !thrown;
 }
+bool IsMouseEvent(int64_t type)
+{
+    return type == kGUIEventMouseDown || type == kGUIEventMouseUp || type == kGUIEventMouseMove || type == kGUIEventMouseDrag;
+}
+
+// A GUI control took the pointer's event: the objects under the pointer get no mouse messages
+// for it this frame.
+void ReportMouseUsed()
+{
+    if (!HasEngineScriptClassTable())
+        return;
+    ScriptMethod* report = GetEngineScriptClassTable().SendMouseEvents_SetMouseMoved;
+    if (report == nullptr)
+        return;
+    ScriptMethodCall call(report);
+    call.SetLogException(true);
+    call.Invoke();
+}
+
+// The pass's result: whether the event is used, reported to the mouse messages when it was a
+// pointer event.
+bool Finish(GUIEvent& event, bool wasMouseEvent)
+{
+    const bool used = event.IsUsed();
+    if (used && wasMouseEvent)
+        ReportMouseUsed();
+    return used;
+}
 } // namespace behaviourguipass_detail
 
 const GUIScriptMethods& GetGUIScriptMethods()
@@ -69,6 +97,7 @@ bool RunBehaviourGUI(int32_t displayIndex, BehaviourGUIState& state, int32_t lay
     GUIDisplayState& display = GetGUIDisplayState(displayIndex);
     GUIClipStack& clips = display.GetClipStack();
     clips.BeginEventPass(display.GetCurrentEvent());
+    const bool wasMouseEvent = IsMouseEvent(display.GetCurrentEvent().type);
     display.BeginBehaviourGUI(state);
 
     if (methods.beginGUI != nullptr)
@@ -99,7 +128,7 @@ bool RunBehaviourGUI(int32_t displayIndex, BehaviourGUIState& state, int32_t lay
             LogScriptException(exception.Get(), instanceID);
             return false;
         }
-        return display.GetCurrentEvent().IsUsed();
+        return Finish(display.GetCurrentEvent(), wasMouseEvent);
     }
 
     if (methods.endGUI != nullptr)
@@ -111,7 +140,7 @@ bool RunBehaviourGUI(int32_t displayIndex, BehaviourGUIState& state, int32_t lay
     }
     display.EndBehaviourGUI();
     clips.EndEventPass(display.GetCurrentEvent());
-    return display.GetCurrentEvent().IsUsed();
+    return Finish(display.GetCurrentEvent(), wasMouseEvent);
 }
 
 void InstallBehaviourGUIPass()

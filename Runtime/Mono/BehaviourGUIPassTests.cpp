@@ -1,5 +1,6 @@
 #include "Runtime/Mono/BehaviourGUIPass.h"
 
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/PlayerLoop/GUIDisplayState.h"
 
@@ -226,4 +227,46 @@ TEST(BehaviourGUIPass, RunOnGUIReachesThePassThroughTheGUIModule)
     EXPECT_EQ(3u, Script().calls.size());
     EXPECT_NE(nullptr, f.behaviour->GetOrCreateGUIState()); // the behaviour keeps its record
     f.ExpectUnbound();
+}
+
+TEST(BehaviourGUIPass, AUsedPointerEventIsReportedToTheMouseMessagesOnce)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t type;
+        bool use;
+        int reports;
+    };
+    const Case cases[] = {
+        { "press used", kGUIEventMouseDown, true, 1 },
+        { "drag used", kGUIEventMouseDrag, true, 1 },
+        { "release used", kGUIEventMouseUp, true, 1 },
+        { "press left alone", kGUIEventMouseDown, false, 0 },
+        { "repaint used", kGUIEventRepaint, true, 0 },
+        { "layout used", kGUIEventLayout, true, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PassFixture f;
+        ASSERT_TRUE(HasEngineScriptClassTable());
+        ScriptMethod* report = GetEngineScriptClassTable().SendMouseEvents_SetMouseMoved;
+        ASSERT_NE(nullptr, report);
+        static int reports = 0;
+        reports = 0;
+        const ScriptInvoker saved = report->invoker;
+        report->invoker = [](void*, void**) {
+            ++reports;
+            return ScriptRef<ScriptObject>();
+        };
+        f.event.type = c.type;
+        Script().onGUI = [&] {
+            if (c.use)
+                f.display.GetCurrentEvent().Use();
+        };
+        EXPECT_EQ(c.use, f.Run());
+        report->invoker = saved;
+        EXPECT_EQ(c.reports, reports);
+    }
 }

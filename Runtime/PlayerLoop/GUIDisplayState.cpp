@@ -6,6 +6,9 @@
 
 namespace guidisplaystate_detail
 {
+GUIDisplayState* s_Active = nullptr;
+int32_t s_LastUniqueID = 0;
+
 // The top-level clip covers everything: the GUI's own clips narrow it.
 constexpr float kUnbounded = std::numeric_limits<float>::max() / 4.0f;
 const Rectf kTopLevelClip(-kUnbounded, -kUnbounded, 2.0f * kUnbounded, 2.0f * kUnbounded);
@@ -79,6 +82,8 @@ void GUIDisplayState::BeginBehaviourGUI(BehaviourGUIState& state)
     state.hasLayoutEntries = false;
     state.nextEntry = 0;
     ++m_GUIDepth;
+    m_PreviousActive = guidisplaystate_detail::s_Active;
+    guidisplaystate_detail::s_Active = this;
 }
 
 void GUIDisplayState::EndBehaviourGUI()
@@ -88,6 +93,47 @@ void GUIDisplayState::EndBehaviourGUI()
     keyboardTooltip = core::string();
     m_CurrentBehaviourState = nullptr;
     --m_GUIDepth;
+    if (guidisplaystate_detail::s_Active == this)
+        guidisplaystate_detail::s_Active = m_PreviousActive;
+    m_PreviousActive = nullptr;
+}
+
+int32_t GUIDisplayState::GetControlID(int32_t hint, GUIFocusType focusType)
+{
+    const bool keyboard = focusType != kGUIFocusPassive;
+    BehaviourGUIState* state = m_CurrentBehaviourState;
+    int32_t id = 0;
+    if (state == nullptr || m_GUIDepth != 1)
+        id = MakeUniqueGUIControlID();
+    else
+    {
+        dynamic_array<GUIControlIDEntry>& list = state->controlIDList;
+        size_t index = size_t(state->nextEntry);
+        size_t found = index;
+        while (found < list.size() && list[found].hint != hint)
+            ++found;
+        if (found < list.size())
+        {
+            // Entries skipped over belonged to controls that did not come this pass: they go,
+            // so the list follows what the GUI draws now.
+            list.erase(list.begin() + index, list.begin() + found);
+            list[index].keyboard = keyboard;
+            id = list[index].controlID;
+        }
+        else
+        {
+            id = MakeUniqueGUIControlID();
+            list.insert(list.begin() + index, GUIControlIDEntry{ hint, id, keyboard });
+        }
+        state->nextEntry = int32_t(index + 1);
+        if (keyboard)
+        {
+            if (state->controlIDs[0] == -1)
+                state->controlIDs[0] = id;
+            state->controlIDs[1] = id;
+        }
+    }
+    return id;
 }
 
 GUIDisplayState& GetGUIDisplayState(int32_t displayIndex)
@@ -106,6 +152,18 @@ GUIDisplayState& GetGUIDisplayState(int32_t displayIndex)
 namespace guidisplaystate_detail
 {
 int32_t s_HotControl = 0;
+}
+
+GUIDisplayState& GetActiveGUIDisplayState()
+{
+    return guidisplaystate_detail::s_Active != nullptr ? *guidisplaystate_detail::s_Active : GetGUIDisplayState(0);
+}
+
+int32_t MakeUniqueGUIControlID()
+{
+    int32_t& last = guidisplaystate_detail::s_LastUniqueID;
+    last = last >= 0x7FFFFFFF || last < 0 ? 1 : last + 1;
+    return last;
 }
 
 int32_t GetGUIHotControl() { return guidisplaystate_detail::s_HotControl; }

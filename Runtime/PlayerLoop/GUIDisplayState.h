@@ -13,14 +13,32 @@
 
 #include <cstdint>
 
+// What a control asked for, and got, the last time its behaviour's GUI ran: the same calls in
+// the same order get the same IDs in every event pass.
+struct GUIControlIDEntry
+{
+    int32_t hint;
+    int32_t controlID;
+    bool keyboard; // the control takes keyboard focus
+};
+
+// How a control takes part in keyboard focus when it asks for its ID.
+enum GUIFocusType : int32_t
+{
+    kGUIFocusNative = 0,   // keyboard focus where the platform gives it (here: as Keyboard)
+    kGUIFocusKeyboard = 1,
+    kGUIFocusPassive = 2,  // never takes keyboard focus
+};
+
 // Kept by each GUI behaviour for its life and bound to a display state for one pass. The first
-// six fields are reset at the start of every pass.
+// six fields are reset at the start of every pass; the ID list and its position carry the
+// behaviour's control IDs from pass to pass.
 struct BehaviourGUIState
 {
     int32_t passMode = 1;
-    int32_t controlIDs[4] = { -1, -1, -1, -1 };
+    int32_t controlIDs[4] = { -1, -1, -1, -1 }; // 0, 1: the pass's first and last keyboard control
     bool hasLayoutEntries = false;
-    dynamic_array<int32_t> layoutEntries = dynamic_array<int32_t>(kMemDynamicArray);
+    dynamic_array<GUIControlIDEntry> controlIDList = dynamic_array<GUIControlIDEntry>(kMemDynamicArray);
     int32_t nextEntry = 0;
 };
 
@@ -64,6 +82,13 @@ public:
     // Drops the pending control name and the tooltips, unbinds the state, depth - 1.
     void EndBehaviourGUI();
 
+    // The ID of the next control of the running pass. In a behaviour's own pass (depth 1) a
+    // request whose hint matches the next entry of the behaviour's list, or a later one, gets that
+    // entry's ID, so a control keeps its ID across the layout, input and repaint passes even when
+    // controls before it come and go; a request matching none gets a new ID, inserted at the
+    // list's position. Nested or outside a behaviour's pass every request gets a new ID.
+    int32_t GetControlID(int32_t hint, GUIFocusType focusType);
+
     GUIEvent& GetCurrentEvent() { return *m_CurrentEvent; }
     // Makes the event current (null: the display's own event again). Not owned.
     void SetCurrentEvent(GUIEvent* event) { m_CurrentEvent = event != nullptr ? event : &m_OwnEvent; }
@@ -85,12 +110,17 @@ private:
     GUIClipStack m_ClipStack;
     BehaviourGUIState* m_CurrentBehaviourState = nullptr;
     int32_t m_GUIDepth = 0;
+    GUIDisplayState* m_PreviousActive = nullptr; // the active display before this pass began
 };
 
 enum { kGUIDisplayCount = 8 };
 
 // The display's state; an index outside 0..7 gives display 0's.
 GUIDisplayState& GetGUIDisplayState(int32_t displayIndex);
+// The display whose behaviour GUI pass is running (the innermost one), display 0 outside any.
+GUIDisplayState& GetActiveGUIDisplayState();
+// A control ID no other control has had in this process (never 0 or -1).
+int32_t MakeUniqueGUIControlID();
 
 // The hot control, shared by every display: the control that holds the pointer (a press that
 // began on it, until it lets go); 0 none.

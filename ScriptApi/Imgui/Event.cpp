@@ -37,9 +37,13 @@ using namespace guievent_detail;
 ScriptRef<Event> Event::New(int32_t displayIndex)
 {
     ScriptRef<Event> event = NewScriptObject<Event>();
-    ORVEX_ICALL("OrvexEngine.Event::Init(System.Int32)", void(ScriptObject*, int32_t))(event.Get(), displayIndex);
+    event->Init(displayIndex);
     return event;
 }
+
+void Event::Construct() { Init(0); }
+
+void Event::Init(int32_t displayIndex) { ORVEX_ICALL("OrvexEngine.Event::Init(System.Int32)", void(ScriptObject*, int32_t))(this, displayIndex); }
 
 ScriptRef<Event> Event::get_current() { return s_Current.ref; }
 
@@ -110,6 +114,7 @@ void RegisterGUIEventClass(ScriptImage* image)
     ScriptClass* event = RegisterScriptClassOf<Event>(image, "OrvexEngine", "Event", nullptr);
     EnsureScriptField(event, "m_Ptr", ScriptType{ kScriptTypeI, c.intPtr }, kScriptFieldPrivate, 16);
     event->finalizer = &FinalizeEvent;
+    EnsureScriptMethod<&Event::Construct>(event, ".ctor", 0);
     EnsureScriptMethod<&Event::get_current>(event, "get_current", 0);
     EnsureScriptMethod<&Event::Internal_MakeMasterEventCurrent>(event, "Internal_MakeMasterEventCurrent", 1);
 }

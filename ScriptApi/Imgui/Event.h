@@ -42,6 +42,10 @@ struct Event : ScriptObject
     // An ignored event (type 11) of display 0, or of the display.
     static ScriptRef<Event> New() { return New(0); }
     static ScriptRef<Event> New(int32_t displayIndex);
+    // The default constructor: binds a new record of display 0, an ignored event (type 11) with
+    // its other fields zero.
+    void Construct();
+    void Init(int32_t displayIndex);
 
     static ScriptRef<Event> get_current();
     // The dispatch's start on a display: the master event (made at first use) takes the display

@@ -1,6 +1,7 @@
 #include "ScriptApi/Imgui/GUIUtility.h"
 
 #include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Imgui/GUI.h"
 
 #include <unordered_map>
 
@@ -30,6 +31,31 @@ int32_t GUIUtility::get_hotControl() { return ORVEX_ICALL("OrvexEngine.GUIUtilit
 void GUIUtility::set_hotControl(int32_t controlID)
 {
     ORVEX_ICALL("OrvexEngine.GUIUtility::Internal_SetHotControl(System.Int32)", void(int32_t))(controlID);
+}
+
+int32_t GUIUtility::s_SkinMode = 0;
+
+int32_t GUIUtility::GetControlID(int32_t hint, FocusType focus)
+{
+    return ORVEX_ICALL("OrvexEngine.GUIUtility::GetControlID(System.Int32,OrvexEngine.FocusType)", int32_t(int32_t, int32_t))(hint, int32_t(focus));
+}
+
+int32_t GUIUtility::GetControlID(int32_t hint, FocusType focus, Rect /*position*/) { return GetControlID(hint, focus); }
+
+void GUIUtility::RequireOnGUI()
+{
+    if (Internal_GetGUIDepth() <= 0)
+        RaiseScriptException(ScriptGetCorlibClasses().argumentException, "You can only call GUI functions from inside OnGUI.");
+}
+
+int32_t GUIUtility::Internal_GetGUIDepth() { return ORVEX_ICALL("OrvexEngine.GUIUtility::Internal_GetGUIDepth()", int32_t())(); }
+
+ScriptRef<GUISkin> GUIUtility::GetDefaultSkin() { return Internal_GetDefaultSkin(s_SkinMode); }
+
+ScriptRef<GUISkin> GUIUtility::Internal_GetDefaultSkin(int32_t skinMode)
+{
+    return CastResult<GUISkin>(
+        ScriptRef<ScriptObject>::Adopt(ORVEX_ICALL("OrvexEngine.GUIUtility::Internal_GetDefaultSkin(System.Int32)", ScriptObject*(int32_t))(skinMode)));
 }
 
 ScriptRef<ScriptObject> GUIUtility::GetStateObject(ScriptTypeObject* type, int32_t controlID)

@@ -62,6 +62,17 @@ DateTime DateTime::FromCalendar(int32_t year, int32_t month, int32_t day, int32_
     return FromTicks(kUnixEpochTicks + seconds * kTicksPerSecond, kind);
 }
 
+DateTime DateTime::get_Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t seconds = now.tv_sec;
+    tm local{};
+    localtime_r(&seconds, &local);
+    const int64_t wall = int64_t(seconds) + int64_t(local.tm_gmtoff);
+    return FromTicks(kUnixEpochTicks + wall * kTicksPerSecond + int64_t(now.tv_nsec) / 100, DateTimeKind::Local);
+}
+
 DateTime DateTime::ToUniversalTime() const
 {
     if (get_Kind() == DateTimeKind::Utc)

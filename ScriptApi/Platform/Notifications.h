@@ -33,6 +33,8 @@ struct DateTime
     DateTimeKind get_Kind() const { return DateTimeKind(m_DateData >> 62); }
     // A UTC value is kept; a local or unspecified one is read as the device's local time.
     DateTime ToUniversalTime() const;
+    // The device's local date-time now (kind Local).
+    static DateTime get_Now();
 };
 static_assert(sizeof(DateTime) == 8, "the runtime's date-time is one 64-bit word");
 

@@ -1,4 +1,5 @@
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "UI/EventSystem/EventData.h"
 #include "UI/EventSystem/PhysicsRaycaster.h"
@@ -39,6 +40,39 @@ struct CastAllScope
     ui::ReflectionMethodsCache::RaycastAllCallback saved;
     std::vector<std::pair<float, int32_t>> asked;
 };
+
+ScriptClass* Hit2DClass()
+{
+    static ScriptClass* klass = api::RegisterScriptValueTypeOf<ui::PhysicsRaycastHit2D>(ScriptRegisterImage("Assembly-CSharp.dll"), "UITests",
+                                                                                         "PhysicsHit2DRecord");
+    return klass;
+}
+
+// The cache's 2D intersection-all replaced for the scope, answering the given hits.
+struct IntersectAllScope
+{
+    explicit IntersectAllScope(std::vector<ui::PhysicsRaycastHit2D> hits) : saved(ui::ReflectionMethodsCache::Singleton().getRayIntersectionAll)
+    {
+        ui::ReflectionMethodsCache::Singleton().getRayIntersectionAll = [hits](const api::Ray&, float, int32_t) {
+            ScriptRef<ScriptArray> array = ScriptArrayNew(Hit2DClass(), hits.size());
+            for (size_t i = 0; i < hits.size(); ++i)
+                array->At<ui::PhysicsRaycastHit2D>(i) = hits[i];
+            return array;
+        };
+    }
+    ~IntersectAllScope() { ui::ReflectionMethodsCache::Singleton().getRayIntersectionAll = saved; }
+    ui::ReflectionMethodsCache::GetRayIntersectionAllCallback saved;
+};
+
+// A camera of depth -1.5 culling layers 0-7, as the natives report them.
+float CameraDepth(ScriptObject*) { return -1.5f; }
+int32_t CameraCullingMask(ScriptObject*) { return 0xFF; }
+// A ray along x, parallel to the view plane.
+void SidewaysRay(ScriptObject*, const api::Vector3*, api::Ray* ray)
+{
+    ray->m_Origin = api::Vector3(0.0f, 0.0f, 0.0f);
+    ray->m_Direction = api::Vector3(1.0f, 0.0f, 0.0f);
+}
 } // namespace physicsraycastertests
 
 using namespace physicsraycastertests;
@@ -86,4 +120,70 @@ TEST(UIPhysicsRaycaster, HitsComeNearestFirstWithinTheClipRangeAndTheCamerasLaye
     const api::Ray ray = camera->ScreenPointToRay(api::Vector3(data->position.x, data->position.y, 0.0f));
     EXPECT_NEAR(999.7f / std::fabs(ray.m_Direction.z), cast.asked[0].first, 1e-2f);
     EXPECT_EQ(camera->get_cullingMask() & (1 << 8), cast.asked[0].second);
+}
+
+TEST(UIPhysicsRaycaster, DepthMaskAndRangeFollowTheEventCamera)
+{
+    UIScope scope;
+    ScriptRef<api::GameObject> lone = scope.MakeObject("No camera");
+    ScriptRef<PhysicsRaycaster> orphan = lone->AddComponent<PhysicsRaycaster>();
+    EXPECT_EQ(16777215, orphan->get_depth()) << "no camera here and no main camera";
+    EXPECT_EQ(-1, orphan->get_finalEventMask());
+    {
+        CastAllScope cast({});
+        RaycastResultList results;
+        orphan->Raycast(PointerEventData::New(nullptr).Get(), results);
+        EXPECT_TRUE(cast.asked.empty()) << "nothing is cast without a camera";
+    }
+
+    ScriptRef<api::GameObject> cameraObject = scope.MakeObject("Camera");
+    ScriptRef<api::Camera> camera = cameraObject->AddComponent<api::Camera>();
+    ScriptRef<PhysicsRaycaster> raycaster = cameraObject->AddComponent<PhysicsRaycaster>();
+    scriptapitest::FakeNative("OrvexEngine.Camera::get_depth", &CameraDepth);
+    scriptapitest::FakeNative("OrvexEngine.Camera::get_cullingMask", &CameraCullingMask);
+    EXPECT_EQ(-1, raycaster->get_depth()) << "truncated toward zero";
+    raycaster->set_eventMask(1 << 8);
+    EXPECT_EQ(0, raycaster->get_finalEventMask());
+
+    // A ray without a depth component casts without limit.
+    scriptapitest::FakeNative("OrvexEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &SidewaysRay);
+    ScriptRef<PointerEventData> data = PointerEventData::New(nullptr);
+    api::Ray ray{};
+    float distance = 0.0f;
+    raycaster->ComputeRayAndDistance(data.Get(), ray, distance);
+    EXPECT_TRUE(std::isinf(distance)) << distance;
+}
+
+TEST(UIPhysicsRaycaster, TwoDimensionalHitsKeepTheirOrderAndMeasureFromTheCamera)
+{
+    UIScope scope;
+    ScriptRef<api::GameObject> cameraObject = scope.MakeObject("Camera");
+    ScriptRef<api::Camera> camera = cameraObject->AddComponent<api::Camera>();
+    cameraObject->get_transform()->set_position(api::Vector3(0.0f, 0.0f, -10.0f));
+    ScriptRef<Physics2DRaycaster> raycaster = cameraObject->AddComponent<Physics2DRaycaster>();
+    ScriptRef<api::GameObject> first = scope.MakeObject("First");
+    ScriptRef<api::GameObject> second = scope.MakeObject("Second");
+    ui::PhysicsRaycastHit2D a{};
+    a.point = api::Vector2(3.0f, 4.0f);
+    a.normal = api::Vector2(0.0f, 1.0f);
+    a.distance = 9.0f;
+    a.collider = first->get_transform().Get();
+    ui::PhysicsRaycastHit2D b{};
+    b.point = api::Vector2(0.0f, 0.0f);
+    b.distance = 1.0f;
+    b.collider = second->get_transform().Get();
+    IntersectAllScope intersect({ a, b });
+    ScriptRef<PointerEventData> data = PointerEventData::New(nullptr);
+    RaycastResultList results;
+    raycaster->Raycast(data.Get(), results);
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(first.Get(), results[0].m_GameObject.Get()) << "as the query gave them, not sorted";
+    EXPECT_NEAR(std::sqrt(125.0f), results[0].distance, 1e-4f);
+    EXPECT_EQ(0.0f, results[0].worldPosition.z);
+    EXPECT_EQ(1.0f, results[0].worldNormal.y);
+    EXPECT_EQ(0, results[0].sortingLayer) << "no sprite renderer";
+    EXPECT_EQ(0, results[0].sortingOrder);
+    EXPECT_EQ(second.Get(), results[1].m_GameObject.Get());
+    EXPECT_NEAR(10.0f, results[1].distance, 1e-4f);
+    EXPECT_EQ(1.0f, results[1].index);
 }
