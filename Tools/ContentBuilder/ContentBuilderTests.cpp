@@ -122,8 +122,8 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
           true, "", 4 },
         { "canvas UI mode=world\n", false, "line 1: bad property \"mode=world\"", 0 },
         { "canvas UI position=1,2,3\n", false, "line 1: bad property \"position=1,2,3\"", 0 },
-        { "quad Panel parent=UI rect=0,0,1,1\n", false, "line 1: parent=<name> must name a canvas or canvasgroup line above", 0 },
-        { "camera UI\nquad Panel parent=UI rect=0,0,1,1\n", false, "line 2: parent=<name> must name a canvas or canvasgroup line above", 0 },
+        { "quad Panel parent=UI rect=0,0,1,1\n", false, "line 1: parent=<name> must name a canvas, canvasgroup, layout or rawimage line above", 0 },
+        { "camera UI\nquad Panel parent=UI rect=0,0,1,1\n", false, "line 2: parent=<name> must name a canvas, canvasgroup, layout or rawimage line above", 0 },
         { "canvas UI\nquad Panel parent=UI\n", false, "line 2: a quad needs rect=<x>,<y>,<width>,<height>", 0 },
         { "canvas UI\nquad Panel parent=UI rect=0,0,0,1\n", false, "line 2: bad property \"rect=0,0,0,1\"", 0 },
         { "canvas UI\nquad Panel parent=UI rect=0,0,1,1 text=I\n", false, "line 2: bad property \"text=I\"", 0 },
@@ -137,7 +137,7 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "services test secret=1\n", false, "line 1: bad property \"secret=1\"", 0 },
         { "canvas UI\nimage Frame parent=UI rect=0,0,40,20 colour=1,1,0,1 centre=0.5,0,0.5,1\ntext Word parent=UI rect=0,0,80,80 text=Hi! size=32\n", true, "",
           3 },
-        { "image Frame parent=UI rect=0,0,40,20\n", false, "line 1: parent=<name> must name a canvas or canvasgroup line above", 0 },
+        { "image Frame parent=UI rect=0,0,40,20\n", false, "line 1: parent=<name> must name a canvas, canvasgroup, layout or rawimage line above", 0 },
         { "canvas UI\nimage Frame parent=UI centre=1,1,1,1\n", false, "line 2: an image needs rect=<x>,<y>,<width>,<height>", 0 },
         { "canvas UI\nimage Frame parent=UI rect=0,0,4,4 centre=1,1,1\n", false, "line 2: bad property \"centre=1,1,1\"", 0 },
         { "canvas UI\nimage Frame parent=UI rect=0,0,4,4 text=I\n", false, "line 2: bad property \"text=I\"", 0 },
@@ -149,6 +149,19 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "canvas UI\ntext Word parent=UI rect=0,0,8,8 text=I\n", false, "line 2: a text needs text=<characters> and size=<pixels>", 0 },
         { "canvas UI\ntext Word parent=UI rect=0,0,8,8 text=I size=0\n", false, "line 2: bad property \"size=0\"", 0 },
         { "canvas UI\ntext Word parent=UI rect=0,0,8,8 text=I centre=1,1,1,1\n", false, "line 2: bad property \"centre=1,1,1,1\"", 0 },
+        // Layouts and raw images hold children; a mask shows its graphic or not.
+        { "canvas UI\nlayout Column parent=UI rect=0,0,40,80 spacing=2.5 padding=3\nrawimage Bar parent=Column rect=0,0,1,10 colour=1,0,0,1\n"
+          "rawimage Window parent=UI rect=0,0,20,20 mask=hidden\nimage Inside parent=Window rect=0,0,8,8\nquad Deeper parent=Bar rect=0,0,2,2\n",
+          true, "", 6 },
+        { "canvas UI\nimage Frame parent=UI rect=0,0,8,8\nquad Panel parent=Frame rect=0,0,1,1\n", false,
+          "line 3: parent=<name> must name a canvas, canvasgroup, layout or rawimage line above", 0 },
+        { "canvas UI\nlayout Column parent=UI\n", false, "line 2: a layout needs rect=<x>,<y>,<width>,<height>", 0 },
+        { "canvas UI\nlayout Column parent=UI rect=0,0,8,8 colour=1,1,1,1\n", false, "line 2: bad property \"colour=1,1,1,1\"", 0 },
+        { "canvas UI\nlayout Column parent=UI rect=0,0,8,8 padding=1.5\n", false, "line 2: bad property \"padding=1.5\"", 0 },
+        { "canvas UI\nlayout Column parent=UI rect=0,0,8,8 spacing=-1\n", false, "line 2: bad property \"spacing=-1\"", 0 },
+        { "canvas UI\nlayout Column parent=UI rect=0,0,8,8 mask=shown\n", false, "line 2: bad property \"mask=shown\"", 0 },
+        { "canvas UI\nrawimage Window parent=UI rect=0,0,8,8 mask=on\n", false, "line 2: bad property \"mask=on\"", 0 },
+        { "canvas UI\nrawimage Window parent=UI rect=0,0,8,8 spacing=1\n", false, "line 2: bad property \"spacing=1\"", 0 },
         { "mesh Plane source=Quad.fbx shader=standard scale=6,3.6,1 rotation=25,-20,0\nmesh Cube source=Cube.fbx shader=unlit\n", true, "", 2 },
         { "mesh Plane source=Quad.fbx shader=lit\n", false, "line 1: bad property \"shader=lit\"", 0 },
         { "mesh Plane source=Quad.fbx scale=6,3.6\n", false, "line 1: bad property \"scale=6,3.6\"", 0 },
@@ -308,6 +321,23 @@ TEST(ContentDescription, CanvasLinesKeepTheirRectsColoursAndAlphas)
     EXPECT_EQ(text.colour, ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
     EXPECT_FALSE(text.textOutline);
     EXPECT_EQ(description.objects[3].imageFill, 0.25f);
+    // A layout's spacing and padding; a raw image's colour and mask.
+    ASSERT_TRUE(ParseContentDescription("canvas UI\nlayout Column parent=UI rect=0,0,40,80 spacing=2.5 padding=3\n"
+                                        "rawimage Shown parent=Column rect=0,0,1,10 colour=0,0,1,1 mask=shown\n"
+                                        "rawimage Hidden parent=Column rect=0,0,1,10 mask=hidden\nrawimage Plain parent=Column rect=0,0,1,10\n",
+                                        description, nullptr));
+    const SceneObjectDescription& column = description.objects[1];
+    EXPECT_EQ(column.kind, SceneObjectDescription::kCanvasLayout);
+    EXPECT_EQ(column.layoutSpacing, 2.5f);
+    EXPECT_EQ(column.layoutPadding, 3.0f);
+    const SceneObjectDescription& shown = description.objects[2];
+    EXPECT_EQ(shown.kind, SceneObjectDescription::kCanvasRawImage);
+    EXPECT_EQ(shown.colour, ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(shown.canvasMask);
+    EXPECT_TRUE(shown.showMaskGraphic);
+    EXPECT_TRUE(description.objects[3].canvasMask);
+    EXPECT_FALSE(description.objects[3].showMaskGraphic);
+    EXPECT_FALSE(description.objects[4].canvasMask);
 }
 
 namespace
