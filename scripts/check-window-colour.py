@@ -23,7 +23,14 @@ axes, by whether the fill (clockwise from the bottom, round the centre) has swep
 (bottom left, top left, top right, bottom right at 1/8, 3/8, 5/8, 7/8 of a turn), and each text line (one
 line middle-centred in its rect) its colour in the middle of its rect and the clear colour at
 its rect's left edge; with outline=, every pixel of its rect shows the clear, text or outline
-colour or a blend of two of them, and both the text and the outline colour show; and
+colour or a blend of two of them, and both the text and the outline colour show; each rawimage
+line its colour as a quad does; each line under a layout line (a vertical group stacking its
+children from its top at its padding, spacing apart, each as wide as the layout less its padding
+and as high as its own rect) its checks at the rect the layout gives it, with the clear colour
+in the layout's gaps and below its last child; each quad or rawimage line under a masking
+rawimage (mask=shown or hidden) its colour only where its rect meets the masks' rect, the clear
+colour just outside the masks' rect where its own rect passes it, and the mask near its corners
+that nothing else covers its colour (shown) or the clear colour (hidden); and
 where a directional light casts shadows (a light line with type=directional, shadows=hard or soft
 and strength=1) onto a lit quad (a mesh line of source=Quad.fbx and shader=standard), the shadow of
 each lit cube (source=Cube.fbx, shader=standard) in the middle of the quad shows the quad's colour

@@ -594,7 +594,13 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     // sliced image (140 x 50 over a 32 x 32 sprite) keeps its yellow frame 8 pixels wide, its
     // purple centre reaching 14 pixels in from every corner, and the orange "I" of the text
     // stands in the middle of its rect with the clear colour at the rect's left edge. The image
-    // filled a quarter turn clockwise from the bottom shows its bottom left quarter only.
+    // filled a quarter turn clockwise from the bottom shows its bottom left quarter only. The
+    // vertical layout column (its rect x 6-66 from the left, 94-264 from the bottom, padding 4,
+    // spacing 8) stacks a sliced image 40 high, a red bar 24 high and a blue block 30 high from
+    // its top, each stretched to x 10-62, with the clear colour in the gaps and below the block.
+    // Top right, the hidden mask (x 470-550, 451-471 from the bottom) shows its larger lime raw
+    // image (x 500-600, 443-479) only where the two meet, and the clear colour where the raw
+    // image passes the mask's rect and where the mask's graphic alone would be.
     struct Expected
     {
         const char* where;
@@ -624,6 +630,27 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
                                   { "filled image's top right quarter", midX + 230, midY - 97, { 64, 128, 191 } },
                                   { "filled image's bottom right quarter", midX + 230, midY - 112, { 64, 128, 191 } },
                                   { "text's rect's left edge", midX - 314, midY + 70, { 64, 128, 191 } },
+                                  { "layout's image's centre", midX - 284, midY - 1, { 255, 255, 255 } },
+                                  { "layout's image's frame, upper left", midX - 308, midY + 17, { 255, 0, 255 } },
+                                  { "layout's image's frame, lower right", midX - 261, midY - 18, { 255, 0, 255 } },
+                                  { "layout's image's centre near its upper left", midX - 296, midY + 5, { 255, 255, 255 } },
+                                  { "layout's gap below the image", midX - 284, midY - 25, { 64, 128, 191 } },
+                                  { "layout's bar's middle", midX - 284, midY - 41, { 255, 64, 64 } },
+                                  { "layout's bar's upper left", midX - 308, midY - 31, { 255, 64, 64 } },
+                                  { "layout's bar's lower right", midX - 261, midY - 50, { 255, 64, 64 } },
+                                  { "layout's gap below the bar", midX - 284, midY - 57, { 64, 128, 191 } },
+                                  { "layout's block's middle", midX - 284, midY - 76, { 64, 64, 255 } },
+                                  { "layout's block's upper left", midX - 308, midY - 63, { 64, 64, 255 } },
+                                  { "layout's block's lower right", midX - 261, midY - 88, { 64, 64, 255 } },
+                                  { "layout below the block", midX - 284, midY - 93, { 64, 128, 191 } },
+                                  { "masked raw image's middle", midX + 205, midY + 221, { 191, 255, 64 } },
+                                  { "masked raw image's upper left in the mask", midX + 182, midY + 229, { 191, 255, 64 } },
+                                  { "masked raw image's lower right in the mask", midX + 227, midY + 214, { 191, 255, 64 } },
+                                  { "masked raw image past the mask's right edge", midX + 232, midY + 221, { 64, 128, 191 } },
+                                  { "masked raw image past the mask's top edge", midX + 205, midY + 234, { 64, 128, 191 } },
+                                  { "masked raw image past the mask's bottom edge", midX + 205, midY + 209, { 64, 128, 191 } },
+                                  { "hidden mask's upper left", midX + 152, midY + 229, { 64, 128, 191 } },
+                                  { "hidden mask's lower left", midX + 152, midY + 214, { 64, 128, 191 } },
                                   { "falling cube at rest", static_cast<int>(resting.x), static_cast<int>(resting.y), { 0, 255, 0 } },
                                   { "falling cube's start", static_cast<int>(start.x), static_cast<int>(start.y), { 64, 128, 191 } },
                                   { "held cube", static_cast<int>(heldPixel.x), static_cast<int>(heldPixel.y), { 255, 255, 0 } },
