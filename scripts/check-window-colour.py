@@ -23,7 +23,14 @@ axes, by whether the fill (clockwise from the bottom, round the centre) has swep
 (bottom left, top left, top right, bottom right at 1/8, 3/8, 5/8, 7/8 of a turn), and each text line (one
 line middle-centred in its rect) its colour in the middle of its rect and the clear colour at
 its rect's left edge; with outline=, every pixel of its rect shows the clear, text or outline
-colour or a blend of two of them, and both the text and the outline colour show; and
+colour or a blend of two of them, and both the text and the outline colour show; each rawimage
+line its colour as a quad does; each line under a layout line (a vertical group stacking its
+children from its top at its padding, spacing apart, each as wide as the layout less its padding
+and as high as its own rect) its checks at the rect the layout gives it, with the clear colour
+in the layout's gaps and below its last child; each quad or rawimage line under a masking
+rawimage (mask=shown or hidden) its colour only where its rect meets the masks' rect, the clear
+colour just outside the masks' rect where its own rect passes it, and the mask near its corners
+that nothing else covers its colour (shown) or the clear colour (hidden); and
 where a directional light casts shadows (a light line with type=directional, shadows=hard or soft
 and strength=1) onto a lit quad (a mesh line of source=Quad.fbx and shader=standard), the shadow of
 each lit cube (source=Cube.fbx, shader=standard) in the middle of the quad shows the quad's colour
@@ -227,38 +234,69 @@ def glows(description, clear):
 
 
 def canvas_rectangles(description, clear):
-    """(name, kind, (left, top, right, bottom) in window pixels, colour, centre colour) of each
-    quad, glyph, image and text line under an overlay canvas: the rect is in canvas pixels from
-    the parent's centre (which is the screen's centre for the canvas and every group), y up; the
-    colours (an image's centre colour, the colour for the others) are blended over the clear
-    colour by the alphas."""
-    alphas, result = {}, []
+    """(name, kind, (left, top, right, bottom) in window pixels from the screen's centre, colour,
+    centre colour, extra, clip) of each quad, glyph, image, text and rawimage line under an
+    overlay canvas: a rect is in canvas pixels from its parent's centre (the screen's centre for
+    the canvas and every group), y up; a layout's children are stacked from its top at its
+    padding, spacing apart, as wide as the layout less its padding, each as high as its own rect;
+    the colours (an image's centre colour, the colour for the others) are blended over the clear
+    colour by the groups' alphas. extra: an image's fill, a text's blended outline colour, a raw
+    image's mask ("shown" or "hidden"); clip: the rect of the masks above (None when unmasked).
+    Layouts are listed as kind "layout" with (padding, spacing, their children's rects)."""
+    frames, result = {}, []
     for line in open(description):
-        m = re.match(r'\s*(canvas|canvasgroup|quad|glyph|image|text)\s+"([^"]*)"', line)
+        m = re.match(r'\s*(canvas|canvasgroup|quad|glyph|image|text|rawimage|layout)\s+"([^"]*)"', line)
         if not m:
             continue
         kind, name = m.groups()
         if kind == "canvas":
             if re.search(r'\bmode=overlay\b', line):
-                alphas[name] = 1.0
+                frames[name] = {"alpha": 1.0, "centre": (0.0, 0.0), "clip": None}
             continue
         parent = re.search(r'\bparent=(?:"([^"]*)"|(\S+))', line)
         parent = (parent.group(1) or parent.group(2)) if parent else None
-        if parent not in alphas:
+        if parent not in frames:
             continue
+        above = frames[parent]
         if kind == "canvasgroup":
-            alphas[name] = alphas[parent] * floats(line, "alpha", [1.0])[0]
+            frames[name] = {"alpha": above["alpha"] * floats(line, "alpha", [1.0])[0], "centre": above["centre"], "clip": above["clip"]}
             continue
         x, y, w, h = floats(line, "rect", [0.0, 0.0, 0.0, 0.0])
+        if "layout" in above:
+            # Placed by the layout: its inner width, stacked below the children before it.
+            lay = above["layout"]
+            rect = (lay["left"], lay["cursor"], lay["right"], lay["cursor"] + h)
+            lay["cursor"] += h + lay["spacing"]
+            lay["children"].append(rect)
+        else:
+            cx, cy = above["centre"]
+            rect = (cx + x, cy - (y + h), cx + x + w, cy - y)
+        frame = {"alpha": above["alpha"], "centre": ((rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2), "clip": above["clip"]}
+        mask = re.search(r'\bmask=(shown|hidden)\b', line)
+        if kind == "rawimage" and mask:
+            c = above["clip"] or rect
+            frame["clip"] = (max(c[0], rect[0]), max(c[1], rect[1]), min(c[2], rect[2]), min(c[3], rect[3]))
+        if kind == "layout":
+            padding = floats(line, "padding", [0.0])[0]
+            frame["layout"] = {"left": rect[0] + padding, "right": rect[2] - padding, "cursor": rect[1] + padding,
+                               "spacing": floats(line, "spacing", [0.0])[0], "children": []}
+            result.append((name, kind, rect, None, None, frame["layout"], above["clip"]))
+        frames[name] = frame
+        if kind == "layout":
+            continue
         def blended(colour):
-            a = alphas[parent] * (colour[3] if len(colour) > 3 else 1.0)
+            a = above["alpha"] * (colour[3] if len(colour) > 3 else 1.0)
             return [int(round(colour[c] * 255 * a + clear[c] * (1.0 - a))) for c in range(3)]
         colour = floats(line, "colour", [1.0, 1.0, 1.0, 1.0])
         centre = floats(line, "centre", colour)
-        fill = floats(line, "fill", [None])[0] if kind == "image" else None
-        outline = floats(line, "outline", None) if kind == "text" else None
-        extra = fill if kind == "image" else (blended(outline) if outline else None)
-        result.append((name, kind, (x, -(y + h), x + w, -y), blended(colour), blended(centre), extra))
+        if kind == "image":
+            extra = floats(line, "fill", [None])[0]
+        elif kind == "text":
+            outline = floats(line, "outline", None)
+            extra = blended(outline) if outline else None
+        else:
+            extra = mask.group(1) if kind == "rawimage" and mask else None
+        result.append((name, kind, rect, blended(colour), blended(centre), extra, above["clip"]))
     return result
 
 
@@ -402,7 +440,8 @@ def main():
     for name, colour, position in shadowed_quads(description):
         points.append((name, *project(position, camera, width, height), colour))
     shaded = len(points)
-    covered = [(l + width / 2 - 3, t + height / 2 - 3, r + width / 2 + 3, b + height / 2 + 3) for _, _, (l, t, r, b), *_ in canvas_rectangles(description, clear)]
+    canvas = canvas_rectangles(description, clear)
+    covered = [(l + width / 2 - 3, t + height / 2 - 3, r + width / 2 + 3, b + height / 2 + 3) for _, _, (l, t, r, b), *_ in canvas]
     for name, colour, middle, size in gi_quads(description):
         grid = [(u / 10.0, v / 10.0) for v in range(-4, 5) for u in range(-4, 5)]
         for u, v in grid:
@@ -412,11 +451,54 @@ def main():
                 break
     gi = len(points)
     outlined = []
-    for name, kind, (left, top, right, bottom), colour, centre_colour, extra in canvas_rectangles(description, clear):
+    corners = lambda l, t, r, b: ((l + 2, t + 2, "top left"), (r - 3, t + 2, "top right"), (l + 2, b - 3, "bottom left"), (r - 3, b - 3, "bottom right"))
+    def inside(x, y, rect):
+        return rect is not None and rect[0] <= x < rect[2] and rect[1] <= y < rect[3]
+    on_screen = lambda rect: None if rect is None else (rect[0] + width / 2, rect[1] + height / 2, rect[2] + width / 2, rect[3] + height / 2)
+    for name, kind, rect, colour, centre_colour, extra, clip in canvas:
         fill = extra if kind == "image" else None
-        left, right = left + width / 2, right + width / 2
-        top, bottom = top + height / 2, bottom + height / 2
+        left, top, right, bottom = on_screen(rect)
+        clip = on_screen(clip)
         middle_y = int((top + bottom) / 2)
+        if kind == "layout":
+            # Between the children and below the last one (when the layout reaches further) only
+            # the clear colour: the children keep their own heights, spacing apart.
+            children = [on_screen(c) for c in extra["children"]]
+            middle_x = int((left + right) / 2)
+            for k in range(len(children) - 1):
+                if children[k + 1][1] - children[k][3] >= 4:
+                    points.append((f"layout {name}'s gap below child {k + 1}", middle_x, int((children[k][3] + children[k + 1][1]) / 2), clear))
+            if children and bottom - children[-1][3] >= 4:
+                points.append((f"layout {name} below its last child", middle_x, int(children[-1][3]) + 2, clear))
+            continue
+        if clip is not None:
+            # Under a mask: the colour where the rect and the masks' rect meet, the clear colour
+            # just outside the masks' rect where the rect passes it (nothing else drawn there).
+            if kind not in ("quad", "rawimage"):
+                continue
+            l, t, r, b = max(left, clip[0]), max(top, clip[1]), min(right, clip[2]), min(bottom, clip[3])
+            if r - l < 6 or b - t < 6:
+                continue
+            points.append((f"{kind} {name}'s middle inside its mask", int((l + r) / 2), int((t + b) / 2), colour))
+            for cx, cy, corner in corners(l, t, r, b):
+                points.append((f"{kind} {name}'s {corner} inside its mask", int(cx), int(cy), colour))
+            for passes, cx, cy, side in ((left < clip[0], clip[0] - 3, (t + b) / 2, "left"), (right > clip[2], clip[2] + 2, (t + b) / 2, "right"),
+                                         (top < clip[1], (l + r) / 2, clip[1] - 3, "top"), (bottom > clip[3], (l + r) / 2, clip[3] + 2, "bottom")):
+                if passes:
+                    points.append((f"{kind} {name} past its mask's {side} edge", int(cx), int(cy), clear))
+            continue
+        if kind == "rawimage" and extra is not None:
+            # A mask: its own colour (shown) or the clear colour (hidden) near those of its
+            # corners where nothing else of the canvas draws.
+            others = []
+            for other in canvas:
+                if other[0] != name and other[1] != "layout":
+                    o, c = other[2], other[6] or other[2]
+                    others.append(on_screen((max(o[0], c[0]), max(o[1], c[1]), min(o[2], c[2]), min(o[3], c[3]))))
+            for cx, cy, corner in corners(left, top, right, bottom):
+                if not any(inside(cx, cy, o) for o in others):
+                    points.append((f"mask {name}'s {corner}", int(cx), int(cy), colour if extra == "shown" else clear))
+            continue
         if fill is not None:
             w, h = right - left, bottom - top
             for k, (sx, sy, quarter) in enumerate(((-1, 1, "bottom left"), (-1, -1, "top left"), (1, -1, "top right"), (1, 1, "bottom right"))):
@@ -426,9 +508,8 @@ def main():
                                    centre_colour if fill > swept else clear))
             continue
         points.append((kind + " " + name + "'s middle", int((left + right) / 2), middle_y, centre_colour))
-        if kind in ("quad", "image"):
-            for cx, cy, corner in ((left + 2, top + 2, "top left"), (right - 3, top + 2, "top right"),
-                                   (left + 2, bottom - 3, "bottom left"), (right - 3, bottom - 3, "bottom right")):
+        if kind in ("quad", "image", "rawimage"):
+            for cx, cy, corner in corners(left, top, right, bottom):
                 points.append((f"{kind} {name}'s {corner}", int(cx), int(cy), colour))
         if kind == "image":
             for cx, cy, corner in ((left + 14, top + 14, "top left"), (right - 15, top + 14, "top right"),

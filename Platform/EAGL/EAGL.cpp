@@ -199,9 +199,14 @@ bool EAGLCreateSystemFramebuffer(int32_t width, int32_t height, bool withDepth, 
         glGenRenderbuffers(1, &out->depthRenderbuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, out->depthRenderbuffer);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-        if (glGetError() != GL_NO_ERROR)
+        const bool packed = glGetError() == GL_NO_ERROR;
+        if (!packed)
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, out->depthRenderbuffer);
+        // The packed renderbuffer's stencil half counts only once it is attached as the stencil
+        // too: without it the framebuffer has no stencil and every stencil test passes.
+        if (packed)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, out->depthRenderbuffer);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;

@@ -53,6 +53,17 @@ TEST(EAGL, ContextsOfBothAPIsShareTexturesAndDrawIntoTheSystemFramebuffer)
         EXPECT_EQ(pixel[0], 0);
         EXPECT_EQ(pixel[1], 255);
         EXPECT_EQ(pixel[3], 255);
+        // The depth-stencil renderbuffer is the depth and the stencil attachment: stencil
+        // masks need the stencil bits.
+        for (GLenum attachment : { GLenum(GL_DEPTH_ATTACHMENT), GLenum(GL_STENCIL_ATTACHMENT) })
+        {
+            GLint name = 0;
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+            EXPECT_EQ(static_cast<uint32_t>(name), fb.depthRenderbuffer) << "attachment " << attachment;
+        }
+        GLint stencilBits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+        EXPECT_EQ(stencilBits, 8);
         const uint64_t before = EAGLGetPresentCount();
         EXPECT_TRUE(EAGLPresentRenderbuffer(shared, &fb));
         EXPECT_EQ(EAGLGetPresentCount(), before + 1);

@@ -335,7 +335,7 @@ bool ParseCanvasProperty(SceneObjectDescription& object, const std::string& key,
         return ParseFloat(value, object.groupAlpha) && object.groupAlpha >= 0.0f && object.groupAlpha <= 1.0f;
     if (painted && key == "rect")
         return ParseFloats(value, object.canvasRect, 4) && object.canvasRect[2] > 0.0f && object.canvasRect[3] > 0.0f;
-    if (painted && key == "colour")
+    if (painted && key == "colour" && object.kind != SceneObjectDescription::kCanvasLayout)
         return ParseColor(value, object.colour);
     // One printable ASCII character: its UTF-16 unit is its byte.
     if (object.kind == SceneObjectDescription::kCanvasGlyph && key == "text" && value.size() == 1 && value[0] > ' ' && value[0] < 127)
@@ -808,10 +808,11 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
         if (IsCanvasKind(object.kind) && object.kind != SceneObjectDescription::kCanvas)
         {
             auto above = std::find_if(out.objects.begin(), out.objects.end(), [&](const SceneObjectDescription& o) {
-                return o.name == object.parent && (o.kind == SceneObjectDescription::kCanvas || o.kind == SceneObjectDescription::kCanvasGroup);
+                return o.name == object.parent && (o.kind == SceneObjectDescription::kCanvas || o.kind == SceneObjectDescription::kCanvasGroup ||
+                                                   ContentCanvasGraphicHoldsChildren(o.kind));
             });
             if (above == out.objects.end())
-                return Fail(error, where + "parent=<name> must name a canvas or canvasgroup line above");
+                return Fail(error, where + "parent=<name> must name a canvas, canvasgroup, layout or rawimage line above");
         }
         if ((object.kind == SceneObjectDescription::kCanvasQuad || object.kind == SceneObjectDescription::kCanvasGlyph) && object.canvasRect[2] <= 0.0f)
             return Fail(error, where + "a " + words[0] + " needs rect=<x>,<y>,<width>,<height>");
@@ -885,9 +886,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                               IsContentCanvasGraphicKind(object.kind);
         if (scripted && std::find(scriptClasses.begin(), scriptClasses.end(), className) == scriptClasses.end())
             scriptClasses.push_back(className);
-        const std::string effect = ContentCanvasGraphicEffectScriptClass(object);
-        if (!effect.empty() && std::find(scriptClasses.begin(), scriptClasses.end(), effect) == scriptClasses.end())
-            scriptClasses.push_back(effect);
+        const std::string companion = ContentCanvasGraphicCompanionScriptClass(object);
+        if (!companion.empty() && std::find(scriptClasses.begin(), scriptClasses.end(), companion) == scriptClasses.end())
+            scriptClasses.push_back(companion);
     }
 
     MonoManager* scripts = made.Asset<MonoManager>();

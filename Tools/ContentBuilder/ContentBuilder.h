@@ -33,11 +33,14 @@ struct SceneObjectDescription
         kHalo,   // a Halo of the colour and size
         kLight,  // a Light
         kCanvas,      // a RectTransform with a Canvas drawn over the screen
-        kCanvasGroup, // a RectTransform with a CanvasGroup, under a canvas or group
-        kCanvasQuad,  // a RectTransform with a CanvasRenderer and the content's canvas painter,
-        kCanvasGlyph, //   under a canvas or group: a quad of a uniform texture, or a glyph
-        kCanvasImage, // a RectTransform with a CanvasRenderer and the UI library's Image or Text,
-        kCanvasText,  //   under a canvas or group (Tools/ContentBuilder/ContentCanvasGraphics.h)
+        // The others under a canvas, group, layout or raw image (Tools/ContentBuilder/ContentCanvasGraphics.h):
+        kCanvasGroup,    // a RectTransform with a CanvasGroup
+        kCanvasQuad,     // a RectTransform with a CanvasRenderer and the content's canvas painter:
+        kCanvasGlyph,    //   a quad of a uniform texture, or a glyph
+        kCanvasImage,    // a RectTransform with a CanvasRenderer and the UI library's Image,
+        kCanvasText,     //   Text or RawImage (with a Mask when it masks its children),
+        kCanvasRawImage, //
+        kCanvasLayout,   // a RectTransform with the UI library's VerticalLayoutGroup
         kGIQuad, // the built-in quad of a size, lit by realtime GI: its own GI system (Tools/ContentBuilder/ContentGI.h)
         kAmbient, // the scene's render settings: a custom ambient of one colour
     };
@@ -108,7 +111,7 @@ struct SceneObjectDescription
     // (sky, horizon and ground alike, no sun disc), what a camera clearing to its skybox shows.
     bool hasSkybox = false;
     ColorRGBA skyboxColour{ 0.0f, 0.0f, 0.0f, 1.0f };
-    // Canvas objects: the canvas or group above (its line comes first); a group's alpha; a
+    // Canvas objects: the canvas, group, layout or raw image above (its line comes first); a group's alpha; a
     // quad's or glyph's rectangle in canvas pixels (x, y of its lower left corner from the
     // parent's centre, y up, then width and height), drawn in colour; a glyph's character
     // (one UTF-16 unit) and size in pixels.
@@ -125,6 +128,13 @@ struct SceneObjectDescription
     bool textOutline = false;
     ColorRGBA outlineColour{ 0.0f, 0.0f, 0.0f, 1.0f };
     std::string canvasText;
+    // Canvas raw images: whether a Mask cuts their children to their rect, and whether the mask's
+    // own graphic shows; canvas layouts: the spacing between their children and the padding on
+    // every side, in canvas pixels.
+    bool canvasMask = false;
+    bool showMaskGraphic = true;
+    float layoutSpacing = 0.0f;
+    float layoutPadding = 0.0f;
     // Realtime-GI quads: the quad's width and height (its colour is the albedo).
     float giQuadSize[2] = { 1.0f, 1.0f };
 };

@@ -122,8 +122,8 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
           true, "", 4 },
         { "canvas UI mode=world\n", false, "line 1: bad property \"mode=world\"", 0 },
         { "canvas UI position=1,2,3\n", false, "line 1: bad property \"position=1,2,3\"", 0 },
-        { "quad Panel parent=UI rect=0,0,1,1\n", false, "line 1: parent=<name> must name a canvas or canvasgroup line above", 0 },
-        { "camera UI\nquad Panel parent=UI rect=0,0,1,1\n", false, "line 2: parent=<name> must name a canvas or canvasgroup line above", 0 },
+        { "quad Panel parent=UI rect=0,0,1,1\n", false, "line 1: parent=<name> must name a canvas, canvasgroup, layout or rawimage line above", 0 },
+        { "camera UI\nquad Panel parent=UI rect=0,0,1,1\n", false, "line 2: parent=<name> must name a canvas, canvasgroup, layout or rawimage line above", 0 },
         { "canvas UI\nquad Panel parent=UI\n", false, "line 2: a quad needs rect=<x>,<y>,<width>,<height>", 0 },
         { "canvas UI\nquad Panel parent=UI rect=0,0,0,1\n", false, "line 2: bad property \"rect=0,0,0,1\"", 0 },
         { "canvas UI\nquad Panel parent=UI rect=0,0,1,1 text=I\n", false, "line 2: bad property \"text=I\"", 0 },
@@ -137,7 +137,7 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "services test secret=1\n", false, "line 1: bad property \"secret=1\"", 0 },
         { "canvas UI\nimage Frame parent=UI rect=0,0,40,20 colour=1,1,0,1 centre=0.5,0,0.5,1\ntext Word parent=UI rect=0,0,80,80 text=Hi! size=32\n", true, "",
           3 },
-        { "image Frame parent=UI rect=0,0,40,20\n", false, "line 1: parent=<name> must name a canvas or canvasgroup line above", 0 },
+        { "image Frame parent=UI rect=0,0,40,20\n", false, "line 1: parent=<name> must name a canvas, canvasgroup, layout or rawimage line above", 0 },
         { "canvas UI\nimage Frame parent=UI centre=1,1,1,1\n", false, "line 2: an image needs rect=<x>,<y>,<width>,<height>", 0 },
         { "canvas UI\nimage Frame parent=UI rect=0,0,4,4 centre=1,1,1\n", false, "line 2: bad property \"centre=1,1,1\"", 0 },
         { "canvas UI\nimage Frame parent=UI rect=0,0,4,4 text=I\n", false, "line 2: bad property \"text=I\"", 0 },
@@ -149,6 +149,19 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "canvas UI\ntext Word parent=UI rect=0,0,8,8 text=I\n", false, "line 2: a text needs text=<characters> and size=<pixels>", 0 },
         { "canvas UI\ntext Word parent=UI rect=0,0,8,8 text=I size=0\n", false, "line 2: bad property \"size=0\"", 0 },
         { "canvas UI\ntext Word parent=UI rect=0,0,8,8 text=I centre=1,1,1,1\n", false, "line 2: bad property \"centre=1,1,1,1\"", 0 },
+        // Layouts and raw images hold children; a mask shows its graphic or not.
+        { "canvas UI\nlayout Column parent=UI rect=0,0,40,80 spacing=2.5 padding=3\nrawimage Bar parent=Column rect=0,0,1,10 colour=1,0,0,1\n"
+          "rawimage Window parent=UI rect=0,0,20,20 mask=hidden\nimage Inside parent=Window rect=0,0,8,8\nquad Deeper parent=Bar rect=0,0,2,2\n",
+          true, "", 6 },
+        { "canvas UI\nimage Frame parent=UI rect=0,0,8,8\nquad Panel parent=Frame rect=0,0,1,1\n", false,
+          "line 3: parent=<name> must name a canvas, canvasgroup, layout or rawimage line above", 0 },
+        { "canvas UI\nlayout Column parent=UI\n", false, "line 2: a layout needs rect=<x>,<y>,<width>,<height>", 0 },
+        { "canvas UI\nlayout Column parent=UI rect=0,0,8,8 colour=1,1,1,1\n", false, "line 2: bad property \"colour=1,1,1,1\"", 0 },
+        { "canvas UI\nlayout Column parent=UI rect=0,0,8,8 padding=1.5\n", false, "line 2: bad property \"padding=1.5\"", 0 },
+        { "canvas UI\nlayout Column parent=UI rect=0,0,8,8 spacing=-1\n", false, "line 2: bad property \"spacing=-1\"", 0 },
+        { "canvas UI\nlayout Column parent=UI rect=0,0,8,8 mask=shown\n", false, "line 2: bad property \"mask=shown\"", 0 },
+        { "canvas UI\nrawimage Window parent=UI rect=0,0,8,8 mask=on\n", false, "line 2: bad property \"mask=on\"", 0 },
+        { "canvas UI\nrawimage Window parent=UI rect=0,0,8,8 spacing=1\n", false, "line 2: bad property \"spacing=1\"", 0 },
         { "mesh Plane source=Quad.fbx shader=standard scale=6,3.6,1 rotation=25,-20,0\nmesh Cube source=Cube.fbx shader=unlit\n", true, "", 2 },
         { "mesh Plane source=Quad.fbx shader=lit\n", false, "line 1: bad property \"shader=lit\"", 0 },
         { "mesh Plane source=Quad.fbx scale=6,3.6\n", false, "line 1: bad property \"scale=6,3.6\"", 0 },
@@ -308,6 +321,23 @@ TEST(ContentDescription, CanvasLinesKeepTheirRectsColoursAndAlphas)
     EXPECT_EQ(text.colour, ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
     EXPECT_FALSE(text.textOutline);
     EXPECT_EQ(description.objects[3].imageFill, 0.25f);
+    // A layout's spacing and padding; a raw image's colour and mask.
+    ASSERT_TRUE(ParseContentDescription("canvas UI\nlayout Column parent=UI rect=0,0,40,80 spacing=2.5 padding=3\n"
+                                        "rawimage Shown parent=Column rect=0,0,1,10 colour=0,0,1,1 mask=shown\n"
+                                        "rawimage Hidden parent=Column rect=0,0,1,10 mask=hidden\nrawimage Plain parent=Column rect=0,0,1,10\n",
+                                        description, nullptr));
+    const SceneObjectDescription& column = description.objects[1];
+    EXPECT_EQ(column.kind, SceneObjectDescription::kCanvasLayout);
+    EXPECT_EQ(column.layoutSpacing, 2.5f);
+    EXPECT_EQ(column.layoutPadding, 3.0f);
+    const SceneObjectDescription& shown = description.objects[2];
+    EXPECT_EQ(shown.kind, SceneObjectDescription::kCanvasRawImage);
+    EXPECT_EQ(shown.colour, ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(shown.canvasMask);
+    EXPECT_TRUE(shown.showMaskGraphic);
+    EXPECT_TRUE(description.objects[3].canvasMask);
+    EXPECT_FALSE(description.objects[3].showMaskGraphic);
+    EXPECT_FALSE(description.objects[4].canvasMask);
 }
 
 namespace
@@ -564,7 +594,13 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     // sliced image (140 x 50 over a 32 x 32 sprite) keeps its yellow frame 8 pixels wide, its
     // purple centre reaching 14 pixels in from every corner, and the orange "I" of the text
     // stands in the middle of its rect with the clear colour at the rect's left edge. The image
-    // filled a quarter turn clockwise from the bottom shows its bottom left quarter only.
+    // filled a quarter turn clockwise from the bottom shows its bottom left quarter only. The
+    // vertical layout column (its rect x 6-66 from the left, 94-264 from the bottom, padding 4,
+    // spacing 8) stacks a sliced image 40 high, a red bar 24 high and a blue block 30 high from
+    // its top, each stretched to x 10-62, with the clear colour in the gaps and below the block.
+    // Top right, the hidden mask (x 470-550, 451-471 from the bottom) shows its larger lime raw
+    // image (x 500-600, 443-479) only where the two meet, and the clear colour where the raw
+    // image passes the mask's rect and where the mask's graphic alone would be.
     struct Expected
     {
         const char* where;
@@ -594,6 +630,27 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
                                   { "filled image's top right quarter", midX + 230, midY - 97, { 64, 128, 191 } },
                                   { "filled image's bottom right quarter", midX + 230, midY - 112, { 64, 128, 191 } },
                                   { "text's rect's left edge", midX - 314, midY + 70, { 64, 128, 191 } },
+                                  { "layout's image's centre", midX - 284, midY - 1, { 255, 255, 255 } },
+                                  { "layout's image's frame, upper left", midX - 308, midY + 17, { 255, 0, 255 } },
+                                  { "layout's image's frame, lower right", midX - 261, midY - 18, { 255, 0, 255 } },
+                                  { "layout's image's centre near its upper left", midX - 296, midY + 5, { 255, 255, 255 } },
+                                  { "layout's gap below the image", midX - 284, midY - 25, { 64, 128, 191 } },
+                                  { "layout's bar's middle", midX - 284, midY - 41, { 255, 64, 64 } },
+                                  { "layout's bar's upper left", midX - 308, midY - 31, { 255, 64, 64 } },
+                                  { "layout's bar's lower right", midX - 261, midY - 50, { 255, 64, 64 } },
+                                  { "layout's gap below the bar", midX - 284, midY - 57, { 64, 128, 191 } },
+                                  { "layout's block's middle", midX - 284, midY - 76, { 64, 64, 255 } },
+                                  { "layout's block's upper left", midX - 308, midY - 63, { 64, 64, 255 } },
+                                  { "layout's block's lower right", midX - 261, midY - 88, { 64, 64, 255 } },
+                                  { "layout below the block", midX - 284, midY - 93, { 64, 128, 191 } },
+                                  { "masked raw image's middle", midX + 205, midY + 221, { 191, 255, 64 } },
+                                  { "masked raw image's upper left in the mask", midX + 182, midY + 229, { 191, 255, 64 } },
+                                  { "masked raw image's lower right in the mask", midX + 227, midY + 214, { 191, 255, 64 } },
+                                  { "masked raw image past the mask's right edge", midX + 232, midY + 221, { 64, 128, 191 } },
+                                  { "masked raw image past the mask's top edge", midX + 205, midY + 234, { 64, 128, 191 } },
+                                  { "masked raw image past the mask's bottom edge", midX + 205, midY + 209, { 64, 128, 191 } },
+                                  { "hidden mask's upper left", midX + 152, midY + 229, { 64, 128, 191 } },
+                                  { "hidden mask's lower left", midX + 152, midY + 214, { 64, 128, 191 } },
                                   { "falling cube at rest", static_cast<int>(resting.x), static_cast<int>(resting.y), { 0, 255, 0 } },
                                   { "falling cube's start", static_cast<int>(start.x), static_cast<int>(start.y), { 64, 128, 191 } },
                                   { "held cube", static_cast<int>(heldPixel.x), static_cast<int>(heldPixel.y), { 255, 255, 0 } },

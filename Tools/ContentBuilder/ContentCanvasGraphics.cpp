@@ -14,14 +14,17 @@
 #include "Tools/ContentBuilder/ContentText.h"
 #include "UI/EventSystem/UIClassRegistration.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/Mask.h"
 #include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/Text.h"
+#include "UI/Layout/LayoutGroup.h"
 
 #include <cmath>
 
 bool IsContentCanvasGraphicKind(SceneObjectDescription::Kind kind)
 {
-    return kind == SceneObjectDescription::kCanvasImage || kind == SceneObjectDescription::kCanvasText;
+    return kind == SceneObjectDescription::kCanvasImage || kind == SceneObjectDescription::kCanvasText ||
+           kind == SceneObjectDescription::kCanvasRawImage || kind == SceneObjectDescription::kCanvasLayout;
 }
 
 bool ParseContentCanvasGraphicKind(const std::string& word, SceneObjectDescription::Kind& kind)
@@ -30,14 +33,34 @@ bool ParseContentCanvasGraphicKind(const std::string& word, SceneObjectDescripti
         kind = SceneObjectDescription::kCanvasImage;
     else if (word == "text")
         kind = SceneObjectDescription::kCanvasText;
+    else if (word == "rawimage")
+        kind = SceneObjectDescription::kCanvasRawImage;
+    else if (word == "layout")
+        kind = SceneObjectDescription::kCanvasLayout;
     else
         return false;
     return true;
 }
 
+bool ContentCanvasGraphicHoldsChildren(SceneObjectDescription::Kind kind)
+{
+    return kind == SceneObjectDescription::kCanvasRawImage || kind == SceneObjectDescription::kCanvasLayout;
+}
+
 bool ParseContentCanvasGraphicProperty(SceneObjectDescription& object, const std::string& key, const std::string& value,
                                        bool (*parseColour)(const std::string&, ColorRGBA&))
 {
+    if (object.kind == SceneObjectDescription::kCanvasRawImage && key == "mask")
+    {
+        object.showMaskGraphic = value == "shown";
+        return object.canvasMask = value == "shown" || value == "hidden";
+    }
+    if (object.kind == SceneObjectDescription::kCanvasLayout && key == "spacing")
+        return contenttext::ParseFloat(value, object.layoutSpacing) && object.layoutSpacing >= 0.0f && object.layoutSpacing <= 10000.0f;
+    // Whole pixels: the group keeps its padding as integers.
+    if (object.kind == SceneObjectDescription::kCanvasLayout && key == "padding")
+        return contenttext::ParseFloat(value, object.layoutPadding) && object.layoutPadding >= 0.0f && object.layoutPadding <= 10000.0f &&
+               object.layoutPadding == std::floor(object.layoutPadding);
     if (object.kind == SceneObjectDescription::kCanvasImage && key == "centre")
         return parseColour(value, object.centreColour);
     if (object.kind == SceneObjectDescription::kCanvasImage && key == "fill")
@@ -70,7 +93,10 @@ std::string CheckContentCanvasGraphic(const SceneObjectDescription& object)
 {
     if (!IsContentCanvasGraphicKind(object.kind))
         return std::string();
-    const char* word = object.kind == SceneObjectDescription::kCanvasImage ? "an image" : "a text";
+    const char* word = object.kind == SceneObjectDescription::kCanvasImage      ? "an image"
+                       : object.kind == SceneObjectDescription::kCanvasText     ? "a text"
+                       : object.kind == SceneObjectDescription::kCanvasRawImage ? "a raw image"
+                                                                                : "a layout";
     if (object.canvasRect[2] <= 0.0f)
         return std::string(word) + " needs rect=<x>,<y>,<width>,<height>";
     if (object.kind == SceneObjectDescription::kCanvasText && (object.canvasText.empty() || object.glyphSize == 0))
@@ -84,12 +110,20 @@ std::string ContentCanvasGraphicScriptClass(SceneObjectDescription::Kind kind)
         return "OrvexEngine.UI.Image";
     if (kind == SceneObjectDescription::kCanvasText)
         return "OrvexEngine.UI.Text";
+    if (kind == SceneObjectDescription::kCanvasRawImage)
+        return "OrvexEngine.UI.RawImage";
+    if (kind == SceneObjectDescription::kCanvasLayout)
+        return "OrvexEngine.UI.VerticalLayoutGroup";
     return std::string();
 }
 
-std::string ContentCanvasGraphicEffectScriptClass(const SceneObjectDescription& object)
+std::string ContentCanvasGraphicCompanionScriptClass(const SceneObjectDescription& object)
 {
-    return object.kind == SceneObjectDescription::kCanvasText && object.textOutline ? "OrvexEngine.UI.Outline" : std::string();
+    if (object.kind == SceneObjectDescription::kCanvasText && object.textOutline)
+        return "OrvexEngine.UI.Outline";
+    if (object.kind == SceneObjectDescription::kCanvasRawImage && object.canvasMask)
+        return "OrvexEngine.UI.Mask";
+    return std::string();
 }
 
 Sprite* MakeContentCanvasImageSprite(const SceneObjectDescription& object, std::vector<Object*>& out)
@@ -127,31 +161,71 @@ Sprite* MakeContentCanvasImageSprite(const SceneObjectDescription& object, std::
     return sprite;
 }
 
+namespace contentcanvasgraphics_detail
+{
+// Adds the canvas UI library's behaviour of the class to the object (appended to components)
+// and hands back its instance. False with the reason when the class is missing or its instance
+// cannot be made; true with a null instance when the object refused the component (the caller
+// names the object whose components could not be added).
+bool AddLibraryBehaviour(GameObject& go, const char* className, const std::string& objectName, std::vector<Component*>& components,
+                         ScriptObject*& instance, std::string* error)
+{
+    instance = nullptr;
+    ScriptClass* klass = FindScriptingClassInAssemblies(OrvexEngine::EventSystems::kUIAssemblyName, "OrvexEngine.UI", className);
+    if (klass == nullptr)
+        return contenttext::Fail(error, std::string("no script class OrvexEngine.UI.") + className + " in " + OrvexEngine::EventSystems::kUIAssemblyName);
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(AddComponent(go, MonoBehaviour::GetTypeStatic()));
+    components.push_back(behaviour);
+    if (behaviour == nullptr)
+        return true;
+    behaviour->SetScriptClass(klass);
+    instance = behaviour->GetInstance();
+    if (instance == nullptr)
+        return contenttext::Fail(error, std::string("cannot make the ") + className + " of " + objectName);
+    return true;
+}
+} // namespace contentcanvasgraphics_detail
+
 bool AddContentCanvasGraphic(GameObject& go, const SceneObjectDescription& object, Sprite* sprite, Font* font, std::vector<Component*>& components,
                              std::string* error)
 {
+    using namespace contentcanvasgraphics_detail;
     namespace ui = OrvexEngine::UI;
     // Sized and placed as a quad line's rect: on its parent's centre, its pivot in its own centre.
     RectTransform& rect = static_cast<RectTransform&>(go.GetTransform());
     rect.SetSizeDelta(Vector2f(object.canvasRect[2], object.canvasRect[3]));
     rect.SetAnchoredPosition(Vector2f(object.canvasRect[0] + object.canvasRect[2] * 0.5f, object.canvasRect[1] + object.canvasRect[3] * 0.5f));
+    ScriptObject* instance = nullptr;
+    if (object.kind == SceneObjectDescription::kCanvasLayout)
+    {
+        if (!AddLibraryBehaviour(go, "VerticalLayoutGroup", object.name, components, instance, error))
+            return false;
+        if (instance == nullptr)
+            return true;
+        // The children's widths are the group's to set and fill its inner width; their heights
+        // stay their own, stacked from the top without stretching.
+        ui::VerticalLayoutGroup* group = static_cast<ui::VerticalLayoutGroup*>(instance);
+        group->m_ChildControlWidth = true;
+        group->m_ChildForceExpandWidth = true;
+        group->m_ChildControlHeight = false;
+        group->m_ChildForceExpandHeight = false;
+        group->m_ChildAlignment = OrvexEngine::TextAnchor::UpperLeft;
+        group->m_Spacing = object.layoutSpacing;
+        const int32_t padding = static_cast<int32_t>(object.layoutPadding);
+        group->m_Padding = OrvexEngine::RectOffset::New(padding, padding, padding, padding);
+        return true;
+    }
     // The graphic draws through the renderer, which the content has to carry first.
     components.push_back(AddComponent(go, UI::CanvasRenderer::GetTypeStatic()));
-    const bool image = object.kind == SceneObjectDescription::kCanvasImage;
-    const char* name = image ? "Image" : "Text";
-    ScriptClass* klass = FindScriptingClassInAssemblies(OrvexEngine::EventSystems::kUIAssemblyName, "OrvexEngine.UI", name);
-    if (klass == nullptr)
-        return contenttext::Fail(error, std::string("no script class OrvexEngine.UI.") + name + " in " + OrvexEngine::EventSystems::kUIAssemblyName);
-    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(AddComponent(go, MonoBehaviour::GetTypeStatic()));
-    components.push_back(behaviour);
-    if (behaviour == nullptr)
-        return true; // the caller names the object whose components could not be added
-    behaviour->SetScriptClass(klass);
-    ScriptObject* instance = behaviour->GetInstance();
+    const char* name = object.kind == SceneObjectDescription::kCanvasImage  ? "Image"
+                       : object.kind == SceneObjectDescription::kCanvasText ? "Text"
+                                                                            : "RawImage";
+    if (!AddLibraryBehaviour(go, name, object.name, components, instance, error))
+        return false;
     if (instance == nullptr)
-        return contenttext::Fail(error, "cannot make the " + std::string(name) + " of " + object.name);
+        return true;
     // The stored fields, set as loading would set them (no setter marks anything dirty here).
-    if (image)
+    if (object.kind == SceneObjectDescription::kCanvasImage)
     {
         ui::Image* graphic = static_cast<ui::Image*>(instance);
         if (sprite != nullptr)
@@ -170,6 +244,20 @@ bool AddContentCanvasGraphic(GameObject& go, const SceneObjectDescription& objec
         graphic->m_Color = OrvexEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
         return true;
     }
+    const ColorRGBA& colour = object.colour;
+    if (object.kind == SceneObjectDescription::kCanvasRawImage)
+    {
+        // No texture: the raw image shows white, tinted by its colour.
+        static_cast<ui::RawImage*>(instance)->m_Color = OrvexEngine::Color(colour.r, colour.g, colour.b, colour.a);
+        if (!object.canvasMask)
+            return true;
+        // The mask cuts the children to where its graphic draws, showing that graphic or not.
+        if (!AddLibraryBehaviour(go, "Mask", object.name, components, instance, error))
+            return false;
+        if (instance != nullptr)
+            static_cast<ui::Mask*>(instance)->m_ShowMaskGraphic = object.showMaskGraphic;
+        return true;
+    }
     ui::Text* text = static_cast<ui::Text*>(instance);
     if (text->m_FontData.Get() == nullptr)
         text->m_FontData = ui::FontData::get_defaultFontData();
@@ -178,21 +266,15 @@ bool AddContentCanvasGraphic(GameObject& go, const SceneObjectDescription& objec
     text->m_FontData->m_FontSize = object.glyphSize;
     text->m_FontData->m_Alignment = OrvexEngine::TextAnchor::MiddleCenter;
     text->m_Text = OrvexEngine::MakeString(object.canvasText.c_str());
-    text->m_Color = OrvexEngine::Color(object.colour.r, object.colour.g, object.colour.b, object.colour.a);
+    text->m_Color = OrvexEngine::Color(colour.r, colour.g, colour.b, colour.a);
     if (!object.textOutline)
         return true;
     // The outline runs after the text built its glyphs, as a mesh effect on the same object.
-    ScriptClass* outlineClass = FindScriptingClassInAssemblies(OrvexEngine::EventSystems::kUIAssemblyName, "OrvexEngine.UI", "Outline");
-    if (outlineClass == nullptr)
-        return contenttext::Fail(error, std::string("no script class OrvexEngine.UI.Outline in ") + OrvexEngine::EventSystems::kUIAssemblyName);
-    MonoBehaviour* effect = static_cast<MonoBehaviour*>(AddComponent(go, MonoBehaviour::GetTypeStatic()));
-    components.push_back(effect);
-    if (effect == nullptr)
+    if (!AddLibraryBehaviour(go, "Outline", object.name, components, instance, error))
+        return false;
+    if (instance == nullptr)
         return true;
-    effect->SetScriptClass(outlineClass);
-    ui::Outline* outline = static_cast<ui::Outline*>(effect->GetInstance());
-    if (outline == nullptr)
-        return contenttext::Fail(error, "cannot make the Outline of " + object.name);
+    ui::Outline* outline = static_cast<ui::Outline*>(instance);
     const ColorRGBA& c = object.outlineColour;
     outline->m_EffectColor = OrvexEngine::Color(c.r, c.g, c.b, c.a);
     outline->m_EffectDistance = OrvexEngine::Vector2(kContentCanvasTextOutline, -kContentCanvasTextOutline);

@@ -6,6 +6,7 @@
 #include "Runtime/Shading/Passes/ShaderProgramBlob.h"
 #include "Runtime/Shading/Serialized/SerializedShader.h"
 #include "Runtime/Shading/Shader.h"
+#include "UI/Graphics/StencilShaderProperties.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -338,7 +339,9 @@ std::string MetalSource(const ContentShaderSource& source, const ContentShaderVa
                 "#ifdef VERTEXLIGHT_ON\n    o.vertexLights = OrvexFourLightsOf(g, o.wpos, o.wnormal);\n#else\n    o.vertexLights = float3(0.0);\n#endif\n";
     text += "    return o;\n}\n#define FRAGDEPTH i.position.z\nfragment float4 fragMain(OrvexVertexOut i [[stage_in]], constant OrvexGlobals& g [[buffer(0)]]" + textures +
             ")\n{\n    " + uvType + (source.cubeCoordinates ? " uvw" : " uv") + " = i.uv;\n    " + (colours ? "float4 vcolour = i.colour;\n    " : "") +
-            (forward ? "float3 wnormal = normalize(i.wnormal);\n    float3 wpos = i.wpos;\n    float3 vertexLights = i.vertexLights;\n    " : "") + "return " + variant.colour + ";\n}\n";
+            (forward ? "float3 wnormal = normalize(i.wnormal);\n    float3 wpos = i.wpos;\n    float3 vertexLights = i.vertexLights;\n    " : "");
+    text += variant.alphaClip ? "float4 fragColour = " + variant.colour + ";\n    if (fragColour.a < 0.001)\n        discard_fragment();\n    return fragColour;\n}\n"
+                              : "return " + variant.colour + ";\n}\n";
     return text;
 }
 
@@ -437,6 +440,18 @@ SerializedShaderState PassState(const ContentShaderPass& pass)
         state.stencilRef = SerializedShaderFloatValue(0);
         state.stencilRef.name = value;
         state.stencilReadMask.name = value;
+    }
+    if (pass.canvasStencil)
+    {
+        // The defaults of the properties (always, keep, all bits, all colours) draw as if there
+        // were no stencil; a mask's variants change them.
+        namespace ui = OrvexEngine::UI;
+        state.stencilRef.name = FastPropertyName::IndexOf(ui::kStencilRefProperty);
+        state.stencilOp.comp.name = FastPropertyName::IndexOf(ui::kStencilCompProperty);
+        state.stencilOp.pass.name = FastPropertyName::IndexOf(ui::kStencilOpProperty);
+        state.stencilReadMask.name = FastPropertyName::IndexOf(ui::kStencilReadMaskProperty);
+        state.stencilWriteMask.name = FastPropertyName::IndexOf(ui::kStencilWriteMaskProperty);
+        state.rtBlend[0].colMask.name = FastPropertyName::IndexOf(ui::kColorMaskProperty);
     }
     if (!pass.lightMode.empty())
         state.m_Tags.tags[kShaderTagLightMode] = GetShaderTagID(pass.lightMode.c_str());
@@ -1023,9 +1038,24 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         ContentShaderProperty sampleAdd = Colour("_TextureSampleAdd", "Texture Sample Add", 0, 0, 0, 0);
         sampleAdd.type = 1;
         ui.properties = { contentshaders_detail::Texture("_MainTex", "Sprite Texture", "white"), sampleAdd };
+        // The canvas masks' stencil state and colour mask, and the alpha clip their variants
+        // turn on where they write the stencil.
+        namespace uinames = OrvexEngine::UI;
+        for (const auto& [name, value] : { std::pair<const char*, float>{ uinames::kStencilCompProperty, 8.0f },
+                                           { uinames::kStencilRefProperty, 0.0f },
+                                           { uinames::kStencilOpProperty, 0.0f },
+                                           { uinames::kStencilWriteMaskProperty, 255.0f },
+                                           { uinames::kStencilReadMaskProperty, 255.0f },
+                                           { uinames::kColorMaskProperty, 15.0f },
+                                           { uinames::kAlphaClipProperty, 0.0f } })
+            ui.properties.push_back(Float(name, value));
         ui.tags = { { "RenderType", "Transparent" }, { "Queue", "Transparent" } };
         ui.vertexColours = true;
-        ContentShaderPass uiPass = Pass("Default", "", { { "", "(TEX2D(_MainTex, uv) + _TextureSampleAdd) * vcolour" } });
+        const char* const uiColour = "(TEX2D(_MainTex, uv) + _TextureSampleAdd) * vcolour";
+        ContentShaderVariant clipped{ uinames::kAlphaClipKeyword, uiColour };
+        clipped.alphaClip = true;
+        ContentShaderPass uiPass = Pass("Default", "", { { "", uiColour }, clipped });
+        uiPass.canvasStencil = true;
         uiPass.cull = 0;
         uiPass.zWrite = 0;
         uiPass.zTestProperty = "orvex_GUIZTestMode";
@@ -1150,8 +1180,10 @@ std::string MakeContentShaderGLSL(const ContentShaderSource& source, const Conte
         text += "vec4 vcolour = vs_COLOR0;\n    ";
     if (forward)
         text += "vec3 wnormal = normalize(vs_NORMAL0);\n    vec3 wpos = vs_POSITION1;\n    vec3 vertexLights = vs_COLOR1;\n    ";
+    if (variant.alphaClip)
+        text += "vec4 fragColour = " + variant.colour + ";\n    if (fragColour.a < 0.001)\n        discard;\n    ";
     text += es3 ? "orvex_FragColor = " : "gl_FragColor = ";
-    text += variant.colour + ";\n";
+    text += (variant.alphaClip ? std::string("fragColour") : variant.colour) + ";\n";
     if (es3 && !variant.depth.empty())
         text += "    gl_FragDepth = " + variant.depth + ";\n";
     text += "}\n#endif\n";

@@ -47,6 +47,9 @@ struct ContentShaderVariant
     // coordinate 0 through the built-in "orvex_DynamicLightmapST" (scale xy, offset zw), as the
     // realtime GI's albedo render (a "META" pass) draws objects into their system's image.
     bool lightmapVertex = false;
+    // Fragments whose colour is (nearly) transparent, alpha below 0.001, are discarded: they write
+    // neither colour nor depth nor stencil (a canvas mask sets its bit only where it shows).
+    bool alphaClip = false;
 };
 
 struct ContentShaderPass
@@ -66,6 +69,10 @@ struct ContentShaderPass
     // When set, the stencil test passes only where the stencil equals this property's value
     // in the bits of that value.
     std::string stencilEqualProperty = std::string();
+    // The canvas masks' state: the stencil reference, comparison, pass operation, read and write
+    // masks and the colour mask are the draw's properties the stencil material cache writes on
+    // its variants (UI/Graphics/StencilShaderProperties.h), which the shader has to declare.
+    bool canvasStencil = false;
 };
 
 // What of the scene's light a shader reads.
@@ -124,7 +131,9 @@ const ContentShaderSource& GetContentClearShaderSource();
 // The shader of the sprite renderers' material.
 extern const char* const kContentSpritesShaderName;
 // The canvases' default shader: texture plus "_TextureSampleAdd", times the vertex colour,
-// blended by alpha, its depth test the global "orvex_GUIZTestMode".
+// blended by alpha, its depth test the global "orvex_GUIZTestMode"; its stencil state and
+// colour mask are the canvas masks' properties (always passing, keeping, all colours by
+// default), and with "ORVEX_UI_ALPHACLIP" transparent fragments are discarded.
 extern const char* const kContentUIDefaultShaderName;
 extern const char* const kContentDepthNormalsShaderName;
 // The light-halo shader of the graphics settings.

@@ -173,7 +173,9 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     // and the white panel under the group at alpha 0.5, half-way to the clear colour; above the
     // line the sliced image shows its yellow frame and purple centre, and on the left the text's
     // orange "I" stands in the middle of its rect; the image filled a quarter turn shows only its
-    // bottom left quarter.
+    // bottom left quarter. The vertical layout column on the left stacks its sliced image, red
+    // bar and blue block from its top, the clear colour between them and below; top right, the
+    // lime raw image shows only inside its hidden mask's rect.
     // Under the content's sun (directional, soft shadows, 2 cascades, turned 25 degrees down and
     // 20 to the left), with black ambient, the lit cube at (0, 4.2, 5.5) shadows the lit plane
     // (albedo 0.8, centred at (0, 3.9, 8), turned to face the sun): its shadow's middle at
@@ -231,6 +233,17 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
                                   { "filled image's top left quarter", image.width / 2 + 210, image.height / 2 + 97, { 64, 128, 191 } },
                                   { "filled image's bottom right quarter", image.width / 2 + 230, image.height / 2 + 112, { 64, 128, 191 } },
                                   { "text's rect's left edge", image.width / 2 - 314, image.height / 2 - 70, { 64, 128, 191 } },
+                                  { "layout's image's centre", image.width / 2 - 284, image.height / 2, { 255, 255, 255 } },
+                                  { "layout's image's frame", image.width / 2 - 308, image.height / 2 - 18, { 255, 0, 255 } },
+                                  { "layout's gap below the image", image.width / 2 - 284, image.height / 2 + 24, { 64, 128, 191 } },
+                                  { "layout's bar", image.width / 2 - 284, image.height / 2 + 40, { 255, 64, 64 } },
+                                  { "layout's block", image.width / 2 - 284, image.height / 2 + 75, { 64, 64, 255 } },
+                                  { "layout below the block", image.width / 2 - 284, image.height / 2 + 92, { 64, 128, 191 } },
+                                  { "masked raw image in the mask", image.width / 2 + 205, image.height / 2 - 222, { 191, 255, 64 } },
+                                  { "masked raw image past the mask's right edge", image.width / 2 + 232, image.height / 2 - 222, { 64, 128, 191 } },
+                                  { "masked raw image past the mask's top edge", image.width / 2 + 205, image.height / 2 - 235, { 64, 128, 191 } },
+                                  { "masked raw image past the mask's bottom edge", image.width / 2 + 205, image.height / 2 - 210, { 64, 128, 191 } },
+                                  { "hidden mask", image.width / 2 + 152, image.height / 2 - 230, { 64, 128, 191 } },
                                   { "top left", 0, 0, { 64, 128, 191 } },
                                   { "top right", w, 0, { 64, 128, 191 } },
                                   { "bottom left", 0, h, { 64, 128, 191 } },

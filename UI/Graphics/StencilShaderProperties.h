@@ -11,7 +11,7 @@ inline constexpr const char kStencilCompProperty[] = "_StencilComp";
 inline constexpr const char kStencilReadMaskProperty[] = "_StencilReadMask";
 inline constexpr const char kStencilWriteMaskProperty[] = "_StencilWriteMask";
 inline constexpr const char kColorMaskProperty[] = "_ColorMask";
-// Optional: discard pixels below half alpha, so a mask writes its bit only where it shows.
+// Optional: discard (nearly) transparent pixels, so a mask writes its bit only where it shows.
 inline constexpr const char kAlphaClipProperty[] = "_UseAlphaClip";
 inline constexpr const char kAlphaClipKeyword[] = "ORVEX_UI_ALPHACLIP";
 } // namespace OrvexEngine::UI
