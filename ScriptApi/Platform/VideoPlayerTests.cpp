@@ -3,6 +3,8 @@
 #include "ScriptApi/Platform/VideoPlayer.h"
 
 #include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Video/VideoPlayer.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
@@ -12,6 +14,8 @@
 
 namespace videoplayertests
 {
+ORVEX_TEST_CLASS_REGISTRATION(RegisterVideoPlayerClasses);
+
 using namespace scriptapitest;
 namespace api = OrvexEngine;
 
@@ -152,4 +156,40 @@ TEST(ScriptApiVideoPlayer, ANullSourceOrAFailingCallbackEndsTheCallAndTheEngineG
     EXPECT_EQ("System.NullReferenceException",
               EngineCalls("InvokeErrorReceivedCallback_Internal", nullptr, [](ScriptMethodCall& call) { call.AddString("x"); }));
     EXPECT_TRUE(host.log.empty());
+}
+
+TEST(ScriptApiVideoPlayer, TheNativePlayerRaisesItsEventsAsCallsWithItsOwnScriptObject)
+{
+    VideoScope host;
+    auto* native = static_cast<video::VideoPlayer*>(AddComponent(*host.Make("intro"), video::VideoPlayer::GetTypeStatic()));
+    ASSERT_NE(native, nullptr);
+    auto* p = static_cast<api::VideoPlayer*>(GetOrCreateScriptingWrapper(native));
+    ASSERT_NE(p, nullptr);
+    using Event = api::VideoPlayer::EventCallback;
+    p->add_started(Callback<Event>(host.listeners[0].Get(), "OnEvent", 1).Get());
+    p->add_prepareCompleted(Callback<Event>(host.listeners[1].Get(), "OnEvent", 1).Get());
+    p->add_loopPointReached(Callback<Event>(host.listeners[0].Get(), "OnEvent", 1).Get());
+    p->add_seekCompleted(Callback<Event>(host.listeners[1].Get(), "OnEvent", 1).Get());
+    p->add_errorReceived(Callback<api::VideoPlayer::ErrorCallback>(host.listeners[0].Get(), "OnError", 2).Get());
+    p->add_frameReady(Callback<api::VideoPlayer::FrameReadyCallback>(host.listeners[1].Get(), "OnFrame", 2).Get());
+
+    native->RaiseStarted();
+    native->RaisePrepareCompleted();
+    native->RaiseLoopPointReached();
+    native->RaiseSeekCompleted();
+    native->RaiseErrorReceived("Cannot read file.");
+    native->RaiseFrameReady(7); // not sent: the player is not set to send frame-ready events
+    native->SetFrameReadyEventEnabled(true);
+    native->RaiseFrameReady(8);
+    const std::string at = host.At(p);
+    EXPECT_EQ((std::vector<std::string>{ "first event" + at, "second event" + at, "first event" + at, "second event" + at,
+                                         "first error Cannot read file." + at, "second frame 8" + at }),
+              host.log);
+
+    // A failing callback is logged by the call and the player goes on raising.
+    host.listeners[0]->fail = true;
+    host.log.clear();
+    native->RaiseStarted();
+    native->RaiseSeekCompleted();
+    EXPECT_EQ((std::vector<std::string>{ "first event" + at, "second event" + at }), host.log);
 }

@@ -103,6 +103,7 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Video/VideoPlayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -719,6 +720,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
     AddClassRegistrationFunction(&RegisterTerrainClasses);
     AddClassRegistrationFunction(&RegisterParticleSystemClasses);
+    AddClassRegistrationFunction(&RegisterVideoPlayerClasses);
     AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
     AddClassRegistrationFunction(&RegisterGUIElementClasses);
 
