@@ -2,6 +2,8 @@
 // through the call fills script lists of the struct classes, a null list is refused first, and
 // the font queries answer for a dynamic font.
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/TextRendering/Testing/FontTestSupport.h"
 #include "Runtime/TextRendering/TextGenerator.h"
 
@@ -113,6 +115,14 @@ TEST(TextGeneratorBindings, APopulateFillsTheScriptListsOfItsRecords)
     EXPECT_EQ(1, dynamic(managedFont));
     EXPECT_EQ(16, fontSize(managedFont));
     EXPECT_EQ(1, has(managedFont, u'A'));
+    // The default material's script object, null without one.
+    auto material = Resolve<ScriptObject*(ScriptObject*)>("OrvexEngine.Font::get_material()");
+    EXPECT_EQ(nullptr, Adopt(material(managedFont)).Get());
+    Material* glyphs = Material::CreateMaterial(nullptr, 0);
+    font->SetDefaultMaterial(PPtr<Material>(glyphs));
+    EXPECT_EQ(Managed(glyphs), Adopt(material(managedFont)).Get());
+    font->SetDefaultMaterial(PPtr<Material>());
+    DestroyObjectHighLevel(glyphs, true);
     const Raised nullFont = Catch([&] { fontSize(nullptr); });
     EXPECT_EQ("System.NullReferenceException", nullFont.className);
     EXPECT_EQ("", nullFont.message);
