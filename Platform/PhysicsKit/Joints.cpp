@@ -315,7 +315,7 @@ public:
     {
         return MakeSixDof(a, b, fa, fb, Setup(), s);
     }
-    void Refresh(btTypedConstraint& constraint, float dt) override
+    void Refresh(btTypedConstraint& constraint, float /*dt*/) override
     {
         auto& c = static_cast<btGeneric6DofSpring2Constraint&>(constraint);
         RefreshSixDof(c, Setup(), swapped);
@@ -394,7 +394,7 @@ public:
     {
         return MakeSixDof(a, b, fa, fb, setup, s);
     }
-    void Refresh(btTypedConstraint& constraint, float dt) override
+    void Refresh(btTypedConstraint& constraint, float /*dt*/) override
     {
         RefreshSixDof(static_cast<btGeneric6DofSpring2Constraint&>(constraint), setup, swapped);
     }

@@ -1200,7 +1200,9 @@ TEST_F(PhysicsKitTest, ALimitWithinItsContactDistanceStopsTheJointOnTheLimit)
             furthest = std::max(furthest, std::fabs(2.0f * std::atan2(q.x, q.w)));
             // Far from the limit the joint turns freely: the first step takes the whole turn.
             if (i == 0)
+            {
                 EXPECT_NEAR(0.115f, furthest, 0.005f);
+            }
         }
         if (c.overshoots)
             EXPECT_GT(furthest, 0.33f);

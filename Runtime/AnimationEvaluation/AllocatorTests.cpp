@@ -94,7 +94,9 @@ TEST(ChainedAllocator, InLineRequestsShareTheRunWithAllocate)
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % r.alignment, 0u);
             EXPECT_EQ(allocator.GetBlockCount(), r.blocksAfter);
             if (r.blocksAfter == blocks)
+            {
                 EXPECT_GE(block, end);
+            }
             std::memset(block, 0xCD, r.size);
             end = block + r.size;
             blocks = r.blocksAfter;

@@ -195,7 +195,9 @@ TEST(WebRequestBindings, WithoutTheModuleARequestIsNeverMadeAndEveryCallSaysItIs
         ASSERT_TRUE(log.Contains("Unable to initialize OrvexWebRequest"));
         for (const CapturedLog& entry : log.Entries())
             if (entry.message == "Unable to initialize OrvexWebRequest")
+            {
                 EXPECT_EQ(0x11u, entry.mode);
+            }
     }
     const Raised raised = Catch([&] { ScriptRef<ScriptString> error = ScriptRef<ScriptString>::Adopt(c.getError(request.Get())); });
     EXPECT_EQ("System.NullReferenceException", raised.className);

@@ -21,7 +21,7 @@ protected:
         SetStackTraceLogTypeForAll(static_cast<StackTraceLogType>(1));
         SetStackTraceLogType(kLogTypeLog, static_cast<StackTraceLogType>(0));
     }
-    void Setup(std::vector<const char*> arguments)
+    void StartWith(std::vector<const char*> arguments)
     {
         m_Arguments = std::move(arguments);
         m_Arguments.insert(m_Arguments.begin(), "/opt/orvex/player");
@@ -42,7 +42,7 @@ using namespace commandline_test;
 
 TEST_F(CommandLineTest, OptionsMatchWithoutCaseAndCollectTheirValues)
 {
-    Setup({ "-a", "1", "-", "2", "-b", "3", "-A", "other", "-empty", "-last", "x", "-" });
+    StartWith({ "-a", "1", "-", "2", "-b", "3", "-A", "other", "-empty", "-last", "x", "-" });
     struct Case
     {
         const char* name;
@@ -88,11 +88,11 @@ TEST_F(CommandLineTest, RunModeFlags)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.arguments.size() << " arguments, first " << (c.arguments.empty() ? "" : c.arguments[0]));
-        Setup(c.arguments);
+        StartWith(c.arguments);
         EXPECT_EQ(IsBatchmode(), c.batchmode);
         EXPECT_EQ(IsInteractiveRun(), c.interactive);
     }
-    Setup({});
+    StartWith({});
     SetBatchmode(true);
     EXPECT_TRUE(IsBatchmode());
     EXPECT_FALSE(IsInteractiveRun());
@@ -140,7 +140,7 @@ TEST_F(CommandLineTest, StackTraceOptionTakesExactValues)
     {
         SCOPED_TRACE(testing::Message() << c.arguments[0] << " " << (c.arguments.size() > 1 ? c.arguments[1] : ""));
         SetStackTraceLogTypeForAll(c.before);
-        Setup(c.arguments);
+        StartWith(c.arguments);
         EXPECT_EQ(ErrorsGetFullStackTrace(), c.fullAfter);
     }
 }

@@ -1321,7 +1321,9 @@ TEST(NetworkSessionTester, TheTesterReportsWhatTheServiceAnswers)
         EXPECT_EQ(c.status, manager.GetTesterStatus());
         EXPECT_FALSE(manager.GetConnectionTester()->IsRunning());
         if (c.status == -2)
+        {
             EXPECT_TRUE(session.Log().Contains("Connection Tester returned invalid NAT type."));
+        }
         manager.GetPeer().Shutdown(0);
     }
 }

@@ -54,7 +54,7 @@ struct BlendJob
     {
         const BlendJob& job = *static_cast<const BlendJob*>(userData);
         const BlockRange& range = job.ranges[jobIndex];
-        for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+        for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
             job.out[i] = GetReflectionProbeBlendData(job.bounds, job.data, job.count, *job.defaultData, job.nodes[i]);
     }
 };

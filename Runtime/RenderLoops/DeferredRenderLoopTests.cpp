@@ -204,7 +204,9 @@ TEST(DeferredLights, PlansFollowTheLightsShapeModeAndPlanes)
         EXPECT_EQ(plan.passes[0].reference, c.reference0);
         EXPECT_EQ(plan.passes[0].desc.stencilFuncFront, kCompareEqual);
         if (c.passes > 1)
+        {
             EXPECT_EQ(plan.passes[1].reference, c.reference1);
+        }
         if (c.marked)
         {
             // Drawing the light clears the marks it read; the marking itself inverts bit 0x10

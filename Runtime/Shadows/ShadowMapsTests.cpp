@@ -381,7 +381,9 @@ TEST(ShadowFittingJobs, FittingOnAWorkerGivesTheViewsOfTheMainThread)
         EXPECT_EQ(fitted[0].matrices, fitted[1].matrices);
         // Something was fitted: a cascade with casters, matrices that are not all empty.
         if (type == kLightDirectional)
+        {
             EXPECT_NE(fitted[0].hasCasters.end(), std::find(fitted[0].hasCasters.begin(), fitted[0].hasCasters.end(), true));
+        }
         EXPECT_NE(fitted[0].matrices.end(), std::find_if(fitted[0].matrices.begin(), fitted[0].matrices.end(), [](float v) { return v != 0.0f; }));
     }
 }

@@ -231,7 +231,7 @@ Enlighten::UpdateParameters MakeDefaultUpdateParameters();
 
 // ---- The manager ---------------------------------------------------------------------------------
 
-class EnlightenRuntimeManager : public IEnlighten
+class EnlightenRuntimeManager final : public IEnlighten
 {
 public:
     EnlightenRuntimeManager();

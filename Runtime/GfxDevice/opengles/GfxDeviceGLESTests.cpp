@@ -265,7 +265,9 @@ TEST_P(GfxDeviceGLESTest, StartsAtTheLevelOfItsAPIAndNamesIt)
     EXPECT_EQ(caps.graphicsMemoryMB, 0);
     EXPECT_EQ(caps.supportsShadows, caps.gl.hasDepthTextures && caps.gl.hasShadowSamplers);
     if (GetParam() == 3)
+    {
         EXPECT_TRUE(caps.supportsShadows);
+    }
 }
 
 TEST_P(GfxDeviceGLESTest, ARenderTextureClearedToAColourReadsBackThoseBytes)

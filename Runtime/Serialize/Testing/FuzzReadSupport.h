@@ -31,7 +31,7 @@ inline void ReadObjectWithFuzzedReaderOf4(Object& object, const TypeTree& stored
         return;
     }
     MemoryCacheReader cache(bytes);
-    ReadObjectSafe(object, storedTree, cache, 0, bytes.size(), reader == 3 ? kByteSwapped : 0);
+    ReadObjectSafe(object, storedTree, cache, 0, bytes.size(), reader == 3 ? uint32_t(kByteSwapped) : 0u);
 }
 
 // The stored tree a class's name-checked reads go by: the tree of one object of the class at its
