@@ -101,21 +101,23 @@ public:
         m_ListenFd = -1;
     }
 
+    // Closes the connections open now. A client reconnecting at once may be accepted while this
+    // runs: its connection is not one of them and stays open.
     void CloseConnections()
     {
+        std::vector<int> connections;
         std::vector<std::thread> readers;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
-            for (int fd : m_Connections)
-                ::shutdown(fd, SHUT_RDWR);
+            connections.swap(m_Connections);
             readers.swap(m_Readers);
         }
+        for (int fd : connections)
+            ::shutdown(fd, SHUT_RDWR);
         for (std::thread& reader : readers)
             reader.join();
-        std::lock_guard<std::mutex> lock(m_Lock);
-        for (int fd : m_Connections)
+        for (int fd : connections)
             ::close(fd);
-        m_Connections.clear();
     }
 
     bool WaitForConnections(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10))
