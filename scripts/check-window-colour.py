@@ -23,7 +23,9 @@ axes, by whether the fill (clockwise from the bottom, round the centre) has swep
 (bottom left, top left, top right, bottom right at 1/8, 3/8, 5/8, 7/8 of a turn), and each text line (one
 line middle-centred in its rect) its colour in the middle of its rect and the clear colour at
 its rect's left edge; with outline=, every pixel of its rect shows the clear, text or outline
-colour or a blend of two of them, and both the text and the outline colour show; each rawimage
+colour or a blend of two of them, both the text and the outline colour show, and the middle of
+the box round every pixel not of the clear colour (the glyph's quad with the outline's copies
+round it, as far out on each side) shows the text colour; each rawimage
 line its colour as a quad does; each line under a layout line (a vertical group stacking its
 children from its top at its padding, spacing apart, each as wide as the layout less its padding
 and as high as its own rect) its checks at the rect the layout gives it, with the clear colour
@@ -523,9 +525,12 @@ def main():
     for name, (x0, y0, x1, y1), text, outline in outlined:
         segments = ((clear, text), (clear, outline), (text, outline))
         counts = {"text": 0, "outline": 0}
+        inked = None
         for y in range(y0, y1):
             for x in range(x0, x1):
                 pixel = list(rows[y][x * channels:x * channels + 3])
+                if max(abs(pixel[i] - clear[i]) for i in range(3)) > tolerance:
+                    inked = (x, y, x, y) if inked is None else (min(inked[0], x), min(inked[1], y), max(inked[2], x), max(inked[3], y))
                 if not any(near_segment(pixel, a, b, tolerance + 1) for a, b in segments):
                     print(f"window check: {shot}: text {name}'s pixel ({x}, {y}) is {pixel}, no blend of {clear}, {text} and {outline}")
                     failed = True
@@ -535,6 +540,8 @@ def main():
             if count == 0:
                 print(f"window check: {shot}: text {name} shows no pixel of its {key} colour")
                 failed = True
+        if inked is not None:
+            points.append((f"text {name}'s glyph's middle", (inked[0] + inked[2]) // 2, (inked[1] + inked[3]) // 2, text))
     for name, x, y, expected in points:
         pixel = list(rows[y][x * channels:x * channels + 3])
         if max(abs(pixel[c] - expected[c]) for c in range(3)) > tolerance:

@@ -37,6 +37,7 @@
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Core/ScriptText.h"
 #include "UI/EventSystem/EventInterfaces.h"
 #include "UI/EventSystem/EventSystem.h"
@@ -44,6 +45,7 @@
 #include "UI/EventSystem/UIBehaviour.h"
 #include "UI/EventSystem/UIClassRegistration.h"
 #include "UI/Graphics/GraphicRaycaster.h"
+#include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -590,17 +592,19 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     // them the overlay canvas (its centre the screen's, rows counted from the bottom) shows
     // its green panel, the red "I" at its rect's centre and the white panel under the group
     // at alpha 0.5, half-way to the clear colour, in each panel's middle and near its corners.
-    // The canvas UI library's graphics rebuilt their meshes before the canvas was drawn: the
-    // sliced image (140 x 50 over a 32 x 32 sprite) keeps its yellow frame 8 pixels wide, its
-    // purple centre reaching 14 pixels in from every corner, and the orange "I" of the text
-    // stands in the middle of its rect with the clear colour at the rect's left edge. The image
-    // filled a quarter turn clockwise from the bottom shows its bottom left quarter only. The
-    // vertical layout column (its rect x 6-66 from the left, 94-264 from the bottom, padding 4,
-    // spacing 8) stacks a sliced image 40 high, a red bar 24 high and a blue block 30 high from
-    // its top, each stretched to x 10-62, with the clear colour in the gaps and below the block.
-    // Top right, the hidden mask (x 470-550, 451-471 from the bottom) shows its larger lime raw
-    // image (x 500-600, 443-479) only where the two meet, and the clear colour where the raw
-    // image passes the mask's rect and where the mask's graphic alone would be.
+    // The canvas UI library's graphics rebuilt their meshes before the canvas was drawn, at the
+    // rects the vertical layout group gave them: the group (x 4-76 from the left, 190-432 from the
+    // bottom, padding 4, spacing 8) stacks from its top, each child stretched to x 8-72 whatever
+    // its own width: the sliced image 50 high (378-428 from the bottom), the image filled a
+    // quarter turn 60 high (310-370), the outlined text 80 high (222-302) and the hidden mask 20
+    // high (194-214), with the clear colour in the gaps and below the mask. The sliced image
+    // (over a 32 x 32 sprite) keeps its yellow frame 8 pixels wide, its purple centre reaching 14
+    // pixels in from every corner; the filled image, swept clockwise from the bottom, shows its
+    // bottom left quarter only; the orange "I" of the text stands in the middle of its rect with
+    // the clear colour at the rect's left edge; the mask shows its larger lime raw image (36 high
+    // round the mask's middle row, from 10 pixels left of the mask's centre to 90 right of it)
+    // only where the two meet, and the clear colour where the raw image passes the mask's rect
+    // and where the mask's graphic alone would be.
     struct Expected
     {
         const char* where;
@@ -618,39 +622,30 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
                                   { "faded panel's lower left", midX - 298, midY - 228, { 160, 192, 223 }, -1 },
                                   { "faded panel's upper right", midX - 133, midY - 158, { 160, 192, 223 }, -1 },
                                   { "beside the faded panel", midX - 127, midY - 193, { 64, 128, 191 } },
-                                  { "image's middle", midX - 90, midY + 211, { 128, 0, 128 } },
-                                  { "image's frame, lower left", midX - 158, midY + 188, { 255, 255, 0 } },
-                                  { "image's frame, upper right", midX - 23, midY + 233, { 255, 255, 0 } },
-                                  { "image's frame, upper left", midX - 158, midY + 233, { 255, 255, 0 } },
-                                  { "image's centre near its lower left", midX - 146, midY + 200, { 128, 0, 128 } },
-                                  { "image's centre near its upper right", midX - 35, midY + 221, { 128, 0, 128 } },
-                                  { "text's glyph", midX - 280, midY + 70, { 255, 128, 0 } },
-                                  { "filled image's bottom left quarter", midX + 210, midY - 112, { 255, 128, 128 } },
-                                  { "filled image's top left quarter", midX + 210, midY - 97, { 64, 128, 191 } },
-                                  { "filled image's top right quarter", midX + 230, midY - 97, { 64, 128, 191 } },
-                                  { "filled image's bottom right quarter", midX + 230, midY - 112, { 64, 128, 191 } },
-                                  { "text's rect's left edge", midX - 314, midY + 70, { 64, 128, 191 } },
-                                  { "layout's image's centre", midX - 284, midY - 1, { 255, 255, 255 } },
-                                  { "layout's image's frame, upper left", midX - 308, midY + 17, { 255, 0, 255 } },
-                                  { "layout's image's frame, lower right", midX - 261, midY - 18, { 255, 0, 255 } },
-                                  { "layout's image's centre near its upper left", midX - 296, midY + 5, { 255, 255, 255 } },
-                                  { "layout's gap below the image", midX - 284, midY - 25, { 64, 128, 191 } },
-                                  { "layout's bar's middle", midX - 284, midY - 41, { 255, 64, 64 } },
-                                  { "layout's bar's upper left", midX - 308, midY - 31, { 255, 64, 64 } },
-                                  { "layout's bar's lower right", midX - 261, midY - 50, { 255, 64, 64 } },
-                                  { "layout's gap below the bar", midX - 284, midY - 57, { 64, 128, 191 } },
-                                  { "layout's block's middle", midX - 284, midY - 76, { 64, 64, 255 } },
-                                  { "layout's block's upper left", midX - 308, midY - 63, { 64, 64, 255 } },
-                                  { "layout's block's lower right", midX - 261, midY - 88, { 64, 64, 255 } },
-                                  { "layout below the block", midX - 284, midY - 93, { 64, 128, 191 } },
-                                  { "masked raw image's middle", midX + 205, midY + 221, { 191, 255, 64 } },
-                                  { "masked raw image's upper left in the mask", midX + 182, midY + 229, { 191, 255, 64 } },
-                                  { "masked raw image's lower right in the mask", midX + 227, midY + 214, { 191, 255, 64 } },
-                                  { "masked raw image past the mask's right edge", midX + 232, midY + 221, { 64, 128, 191 } },
-                                  { "masked raw image past the mask's top edge", midX + 205, midY + 234, { 64, 128, 191 } },
-                                  { "masked raw image past the mask's bottom edge", midX + 205, midY + 209, { 64, 128, 191 } },
-                                  { "hidden mask's upper left", midX + 152, midY + 229, { 64, 128, 191 } },
-                                  { "hidden mask's lower left", midX + 152, midY + 214, { 64, 128, 191 } },
+                                  { "image's middle", midX - 280, midY + 162, { 128, 0, 128 } },
+                                  { "image's frame, lower left", midX - 310, midY + 140, { 255, 255, 0 } },
+                                  { "image's frame, upper right", midX - 251, midY + 185, { 255, 255, 0 } },
+                                  { "image's frame, upper left", midX - 310, midY + 185, { 255, 255, 0 } },
+                                  { "image's centre near its lower left", midX - 298, midY + 152, { 128, 0, 128 } },
+                                  { "image's centre near its upper right", midX - 263, midY + 173, { 128, 0, 128 } },
+                                  { "text's glyph", midX - 280, midY + 21, { 255, 128, 0 } },
+                                  { "filled image's bottom left quarter", midX - 288, midY + 92, { 255, 128, 128 } },
+                                  { "filled image's top left quarter", midX - 288, midY + 107, { 64, 128, 191 } },
+                                  { "filled image's top right quarter", midX - 272, midY + 107, { 64, 128, 191 } },
+                                  { "filled image's bottom right quarter", midX - 272, midY + 92, { 64, 128, 191 } },
+                                  { "text's rect's left edge", midX - 310, midY + 21, { 64, 128, 191 } },
+                                  { "layout's gap below the sliced image", midX - 280, midY + 133, { 64, 128, 191 } },
+                                  { "layout's gap below the filled image", midX - 280, midY + 65, { 64, 128, 191 } },
+                                  { "layout's gap below the text", midX - 280, midY - 23, { 64, 128, 191 } },
+                                  { "layout below the mask", midX - 280, midY - 49, { 64, 128, 191 } },
+                                  { "masked raw image's middle", midX - 269, midY - 37, { 191, 255, 64 } },
+                                  { "masked raw image's upper left in the mask", midX - 288, midY - 29, { 191, 255, 64 } },
+                                  { "masked raw image's lower right in the mask", midX - 251, midY - 44, { 191, 255, 64 } },
+                                  { "masked raw image past the mask's right edge", midX - 246, midY - 37, { 64, 128, 191 } },
+                                  { "masked raw image past the mask's top edge", midX - 269, midY - 24, { 64, 128, 191 } },
+                                  { "masked raw image past the mask's bottom edge", midX - 269, midY - 49, { 64, 128, 191 } },
+                                  { "hidden mask's upper left", midX - 310, midY - 29, { 64, 128, 191 } },
+                                  { "hidden mask's lower left", midX - 310, midY - 44, { 64, 128, 191 } },
                                   { "falling cube at rest", static_cast<int>(resting.x), static_cast<int>(resting.y), { 0, 255, 0 } },
                                   { "falling cube's start", static_cast<int>(start.x), static_cast<int>(start.y), { 64, 128, 191 } },
                                   { "held cube", static_cast<int>(heldPixel.x), static_cast<int>(heldPixel.y), { 255, 255, 0 } },
@@ -673,7 +668,74 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(pixel[c], e.rgb[c], 2) << "channel " << c;
         if (e.alpha >= 0)
+        {
             EXPECT_EQ(pixel[3], e.alpha);
+        }
+    }
+
+    // The group drove its children's rects at run time, whatever width and place their lines
+    // wrote: in screen pixels (the overlay's units, rows from the bottom) each is stacked where
+    // the checks above read it. The text's glyph quad (the generator's first quad; "I" is
+    // symmetric and the text middle-centred) has its centre on the text colour.
+    {
+        struct Child
+        {
+            const char* name;
+            float left, bottom, width, height;
+        };
+        const Child children[] = { { "Framed Panel", 8.0f, 378.0f, 64.0f, 50.0f },
+                                   { "Quarter Fill", 8.0f, 310.0f, 64.0f, 60.0f },
+                                   { "Orange Letter", 8.0f, 222.0f, 64.0f, 80.0f },
+                                   { "Window", 8.0f, 194.0f, 64.0f, 20.0f } };
+        using namespace headlessplayerclicks;
+        namespace ui = OrvexEngine::UI;
+        // Lower left corner in screen pixels: the rect's pivot in the world plus the rect's corner.
+        auto placed = [](const char* name, OrvexEngine::Rect& rect) -> OrvexEngine::Vector3 {
+            ScriptRef<OrvexEngine::GameObject> object = FindSceneObject(name);
+            ScriptRef<OrvexEngine::RectTransform> transform;
+            if (object.Get() != nullptr)
+                transform = object->GetComponent<OrvexEngine::RectTransform>();
+            if (transform.Get() == nullptr)
+                return OrvexEngine::Vector3(-1.0f, -1.0f, 0.0f);
+            rect = transform->get_rect();
+            return transform->get_position();
+        };
+        for (const Child& child : children)
+        {
+            SCOPED_TRACE(child.name);
+            OrvexEngine::Rect local;
+            const OrvexEngine::Vector3 pivot = placed(child.name, local);
+            EXPECT_NEAR(pivot.x + local.m_XMin, child.left, 1e-3f);
+            EXPECT_NEAR(pivot.y + local.m_YMin, child.bottom, 1e-3f);
+            EXPECT_NEAR(local.m_Width, child.width, 1e-3f);
+            EXPECT_NEAR(local.m_Height, child.height, 1e-3f);
+        }
+        ScriptRef<OrvexEngine::GameObject> letter = FindSceneObject("Orange Letter");
+        ASSERT_NE(letter.Get(), nullptr);
+        ScriptRef<ui::Text> text = letter->GetComponent<ui::Text>();
+        ASSERT_NE(text.Get(), nullptr);
+        ScriptRef<ScriptList> verts = text->get_cachedTextGenerator()->get_vertices();
+        ASSERT_GE(verts->m_Size, 4);
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const OrvexEngine::UIVertex& v = OrvexEngine::ValueListAt<OrvexEngine::UIVertex>(verts.Get(), i);
+            minX = std::min(minX, v.position.x);
+            maxX = std::max(maxX, v.position.x);
+            minY = std::min(minY, v.position.y);
+            maxY = std::max(maxY, v.position.y);
+        }
+        // A real glyph's quad (the overlay draws a pixel per unit), inside the text's rect.
+        EXPECT_GT(maxX - minX, 4.0f);
+        EXPECT_GT(maxY - minY, 30.0f);
+        OrvexEngine::Rect letterRect;
+        const OrvexEngine::Vector3 pivot = placed("Orange Letter", letterRect);
+        const int glyphX = static_cast<int>(std::floor(pivot.x + (minX + maxX) / 2.0f));
+        const int glyphY = static_cast<int>(std::floor(pivot.y + (minY + maxY) / 2.0f));
+        ASSERT_TRUE(glyphX >= 8 && glyphX < 72 && glyphY >= 222 && glyphY < 302) << glyphX << ", " << glyphY;
+        const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(glyphX, glyphY);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], (c == 0 ? 255 : c == 1 ? 128 : 0), 2) << "the glyph quad's centre, channel " << c;
     }
 
     // The text's black outline: around the glyph only the text colour, the outline colour and
@@ -695,8 +757,8 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         };
         auto exactly = [](const uint8_t* p, const int* a) { return std::abs(p[0] - a[0]) <= 2 && std::abs(p[1] - a[1]) <= 2 && std::abs(p[2] - a[2]) <= 2; };
         int textPixels = 0, outlinePixels = 0, strays = 0;
-        for (int y = midY + 31; y < midY + 109; ++y)
-            for (int x = midX - 315; x < midX - 245; ++x)
+        for (int y = midY - 17; y < midY + 61; ++y)
+            for (int x = midX - 311; x < midX - 249; ++x)
             {
                 const uint8_t* p = headlessplayer::GetDisplay().Pixel(x, y);
                 if (!nearBlend(p, clear, text) && !nearBlend(p, clear, outline) && !nearBlend(p, text, outline))
@@ -709,9 +771,10 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         EXPECT_GT(outlinePixels, 0);
     }
 
-    // A finger on the filled image's drawn quarter: with an event system, its input module and
-    // a graphic raycaster on the canvas, the press finds the image through the canvas's graphics
-    // and the release clicks it, once, in the release frame.
+    // A finger on the filled image's drawn quarter where the group put it (x 32, 92 rows above the
+    // middle: an eighth of its size left of and below its centre): with an event system, its
+    // input module and a graphic raycaster on the canvas, the press finds the image through the
+    // canvas's graphics and the release clicks it, once, in the release frame.
     {
         using namespace headlessplayerclicks;
         namespace ui = OrvexEngine::UI;
@@ -735,11 +798,11 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         };
         frame();
         frame();
-        TouchAt(static_cast<float>(midX + 210), static_cast<float>(midY - 112), kTouchBegan);
+        TouchAt(static_cast<float>(midX - 288), static_cast<float>(midY + 92), kTouchBegan);
         frame();
         frame();
         EXPECT_TRUE(s_ClickFrames.empty()) << console.Text();
-        TouchAt(static_cast<float>(midX + 210), static_cast<float>(midY - 112), kTouchEnded);
+        TouchAt(static_cast<float>(midX - 288), static_cast<float>(midY + 92), kTouchEnded);
         frame();
         const int release = s_Frame;
         frame();

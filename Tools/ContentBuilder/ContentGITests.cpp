@@ -338,8 +338,10 @@ TEST_F(ContentGIGLES3, TheMetaPassesDrawTheAlbedoIntoTheLightmapRectangle)
                 SCOPED_TRACE(testing::Message() << "texel (" << x << ", " << y << ")");
                 EXPECT_EQ(texel[3], covered ? 255 : 0);
                 if (covered)
+                {
                     for (int k = 0; k < 3; ++k)
                         EXPECT_NEAR(texel[k], expected[k], 1);
+                }
             }
         EXPECT_EQ(std::memcmp(device.GetWorldMatrix().GetPtr(), world.GetPtr(), 64), 0);
         EXPECT_EQ(std::memcmp(device.GetViewMatrix().GetPtr(), view.GetPtr(), 64), 0);

@@ -170,12 +170,13 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     // colour; the yellow sprite (16 x 16 pixels, a dynamic 2D body) has fallen from (-1.5, 1, 0)
     // onto its edge at y = -1, so its centre rests at y = -0.75. The overlay canvas (its centre
     // the image's, image rows from the top) shows its green panel, the red "I" centred in its rect
-    // and the white panel under the group at alpha 0.5, half-way to the clear colour; above the
-    // line the sliced image shows its yellow frame and purple centre, and on the left the text's
-    // orange "I" stands in the middle of its rect; the image filled a quarter turn shows only its
-    // bottom left quarter. The vertical layout column on the left stacks its sliced image, red
-    // bar and blue block from its top, the clear colour between them and below; top right, the
-    // lime raw image shows only inside its hidden mask's rect.
+    // and the white panel under the group at alpha 0.5, half-way to the clear colour. On the left
+    // the vertical layout group (x 4-76, y 48-290, padding 4, spacing 8) stacks from its top,
+    // each stretched to x 8-72: the sliced image (y 52-102) with its yellow frame and purple
+    // centre, the image filled a quarter turn (y 110-170) showing only its bottom left quarter,
+    // the text (y 178-258) with its orange "I" in the middle of its rect, and the hidden mask
+    // (y 266-286), its larger lime raw image showing only inside the mask's rect; the clear
+    // colour between them and below.
     // Under the content's sun (directional, soft shadows, 2 cascades, turned 25 degrees down and
     // 20 to the left), with black ambient, the lit cube at (0, 4.2, 5.5) shadows the lit plane
     // (albedo 0.8, centred at (0, 3.9, 8), turned to face the sun): its shadow's middle at
@@ -225,25 +226,25 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
                                   { "green panel", image.width / 2 + 10, image.height / 2 + 180, { 0, 255, 0 } },
                                   { "glyph's quad centre", image.width / 2 + 240, image.height / 2 + 180, { 255, 0, 0 } },
                                   { "faded panel", image.width / 2 - 215, image.height / 2 + 192, { 160, 192, 223 } },
-                                  { "image's middle", image.width / 2 - 90, image.height / 2 - 211, { 128, 0, 128 } },
-                                  { "image's frame", image.width / 2 - 158, image.height / 2 - 188, { 255, 255, 0 } },
-                                  { "image's centre near its corner", image.width / 2 - 146, image.height / 2 - 200, { 128, 0, 128 } },
-                                  { "text's glyph", image.width / 2 - 280, image.height / 2 - 70, { 255, 128, 0 } },
-                                  { "filled image's bottom left quarter", image.width / 2 + 210, image.height / 2 + 112, { 255, 128, 128 } },
-                                  { "filled image's top left quarter", image.width / 2 + 210, image.height / 2 + 97, { 64, 128, 191 } },
-                                  { "filled image's bottom right quarter", image.width / 2 + 230, image.height / 2 + 112, { 64, 128, 191 } },
-                                  { "text's rect's left edge", image.width / 2 - 314, image.height / 2 - 70, { 64, 128, 191 } },
-                                  { "layout's image's centre", image.width / 2 - 284, image.height / 2, { 255, 255, 255 } },
-                                  { "layout's image's frame", image.width / 2 - 308, image.height / 2 - 18, { 255, 0, 255 } },
-                                  { "layout's gap below the image", image.width / 2 - 284, image.height / 2 + 24, { 64, 128, 191 } },
-                                  { "layout's bar", image.width / 2 - 284, image.height / 2 + 40, { 255, 64, 64 } },
-                                  { "layout's block", image.width / 2 - 284, image.height / 2 + 75, { 64, 64, 255 } },
-                                  { "layout below the block", image.width / 2 - 284, image.height / 2 + 92, { 64, 128, 191 } },
-                                  { "masked raw image in the mask", image.width / 2 + 205, image.height / 2 - 222, { 191, 255, 64 } },
-                                  { "masked raw image past the mask's right edge", image.width / 2 + 232, image.height / 2 - 222, { 64, 128, 191 } },
-                                  { "masked raw image past the mask's top edge", image.width / 2 + 205, image.height / 2 - 235, { 64, 128, 191 } },
-                                  { "masked raw image past the mask's bottom edge", image.width / 2 + 205, image.height / 2 - 210, { 64, 128, 191 } },
-                                  { "hidden mask", image.width / 2 + 152, image.height / 2 - 230, { 64, 128, 191 } },
+                                  { "image's middle", image.width / 2 - 280, image.height / 2 - 163, { 128, 0, 128 } },
+                                  { "image's frame", image.width / 2 - 310, image.height / 2 - 186, { 255, 255, 0 } },
+                                  { "image's frame, lower right", image.width / 2 - 251, image.height / 2 - 141, { 255, 255, 0 } },
+                                  { "image's centre near its corner", image.width / 2 - 298, image.height / 2 - 174, { 128, 0, 128 } },
+                                  { "text's glyph", image.width / 2 - 280, image.height / 2 - 22, { 255, 128, 0 } },
+                                  { "filled image's bottom left quarter", image.width / 2 - 288, image.height / 2 - 93, { 255, 128, 128 } },
+                                  { "filled image's top left quarter", image.width / 2 - 288, image.height / 2 - 108, { 64, 128, 191 } },
+                                  { "filled image's top right quarter", image.width / 2 - 272, image.height / 2 - 108, { 64, 128, 191 } },
+                                  { "filled image's bottom right quarter", image.width / 2 - 272, image.height / 2 - 93, { 64, 128, 191 } },
+                                  { "text's rect's left edge", image.width / 2 - 310, image.height / 2 - 22, { 64, 128, 191 } },
+                                  { "layout's gap below the sliced image", image.width / 2 - 280, image.height / 2 - 134, { 64, 128, 191 } },
+                                  { "layout's gap below the filled image", image.width / 2 - 280, image.height / 2 - 66, { 64, 128, 191 } },
+                                  { "layout's gap below the text", image.width / 2 - 280, image.height / 2 + 22, { 64, 128, 191 } },
+                                  { "layout below the mask", image.width / 2 - 280, image.height / 2 + 48, { 64, 128, 191 } },
+                                  { "masked raw image in the mask", image.width / 2 - 269, image.height / 2 + 36, { 191, 255, 64 } },
+                                  { "masked raw image past the mask's right edge", image.width / 2 - 246, image.height / 2 + 36, { 64, 128, 191 } },
+                                  { "masked raw image past the mask's top edge", image.width / 2 - 269, image.height / 2 + 23, { 64, 128, 191 } },
+                                  { "masked raw image past the mask's bottom edge", image.width / 2 - 269, image.height / 2 + 48, { 64, 128, 191 } },
+                                  { "hidden mask", image.width / 2 - 310, image.height / 2 + 28, { 64, 128, 191 } },
                                   { "top left", 0, 0, { 64, 128, 191 } },
                                   { "top right", w, 0, { 64, 128, 191 } },
                                   { "bottom left", 0, h, { 64, 128, 191 } },
