@@ -17,17 +17,33 @@ double ParticleNow()
 }
 } // namespace
 
-XorShift128Random& GetParticleSeedGenerator()
+Xorshift128& GetParticleSeedGenerator()
 {
-    static XorShift128Random generator(static_cast<uint32_t>(std::time(nullptr)));
+    static Xorshift128 generator = [] {
+        Xorshift128 seeded;
+        seeded.Seed(static_cast<uint32_t>(std::time(nullptr)));
+        return seeded;
+    }();
     return generator;
 }
+
+namespace
+{
+// The first draw of a generator seeded with the system's seed: a start delay is evaluated once
+// per play from it.
+float FirstDrawOf(uint32_t seed)
+{
+    Xorshift128 random;
+    random.Seed(seed);
+    return random.NextFloat();
+}
+} // namespace
 
 void ParticleSystem::ResetToDefaults()
 {
     Component::ResetToDefaults();
     m_Settings = ParticleSystemSettings();
-    m_Settings.randomSeed = GetParticleSeedGenerator().Next();
+    m_Settings.randomSeed = GetParticleSeedGenerator().NextUInt32();
 }
 
 void ParticleSystem::SetStartDelay(const ParticleStartDelay& delay)
@@ -52,12 +68,12 @@ void ParticleSystem::Play(bool allowPrewarm)
     if (m_State.needsRestart)
     {
         if (m_Settings.autoRandomSeed)
-            m_Settings.randomSeed = GetParticleSeedGenerator().Next();
+            m_Settings.randomSeed = GetParticleSeedGenerator().NextUInt32();
         m_State.playState = kParticlePlaying;
         // A prewarmed system is simulated ahead instead; the simulation comes with the module,
         // so here it starts without a delay.
         const bool prewarmed = m_Settings.prewarm && allowPrewarm;
-        m_State.startDelayLeft = prewarmed ? 0.0f : m_Settings.startDelay.Evaluate(XorShift128Random(m_Settings.randomSeed).NextFloat());
+        m_State.startDelayLeft = prewarmed ? 0.0f : m_Settings.startDelay.Evaluate(FirstDrawOf(m_Settings.randomSeed));
         m_State.playbackTime = 0.0;
         m_State.loopCount = 0;
         m_State.needsFullSimulation = false;

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "Runtime/Objects/Component.h"
-#include "Runtime/ParticleSystem/ParticleRandom.h"
+#include "Runtime/Math/Random.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -122,7 +122,8 @@ private:
     size_t m_ParticleCount = 0;
 };
 
-// The process's generator of automatic seeds (seeded from the wall clock when first used).
-XorShift128Random& GetParticleSeedGenerator();
+// The particle systems' own generator of automatic seeds (seeded from the wall clock when first
+// used), apart from the engine's process-wide one so that other draws do not move it.
+Xorshift128& GetParticleSeedGenerator();
 
 void RegisterParticleSystemClasses();

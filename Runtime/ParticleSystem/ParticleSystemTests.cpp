@@ -1,4 +1,4 @@
-// The particle system's playback control and its random sequence, on systems whose particle
+// The particle system's playback control, on systems whose particle
 // counts the tests set (nothing emits yet), and the script calls over them.
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
@@ -21,38 +21,6 @@ ParticleSystem* AddSystem(BindingsScope& host, const char* name)
 }
 } // namespace
 
-TEST(XorShift128Random, SeedingSpreadsOneWordAndTheLargestFloatDrawIsOne)
-{
-    // The four words from seed s are s, s*1812433253+1, s*88293849+1812433254 and
-    // s*1790253981+1900727103 (mod 2^32); the first draw follows from them.
-    for (uint32_t s : { 0u, 1u, 12345u, 0xFFFFFFFFu })
-    {
-        SCOPED_TRACE(s);
-        const uint32_t x = s, y = s * 1812433253u + 1u, z = s * 88293849u + 1812433254u, w = s * 1790253981u + 1900727103u;
-        const uint32_t t = x ^ (x << 11);
-        const uint32_t first = w ^ (w >> 19) ^ t ^ (t >> 8);
-        (void)y;
-        (void)z;
-        XorShift128Random random(s);
-        EXPECT_EQ(random.Next(), first);
-    }
-    // The draws stay within [0, 1] over a long run, and 1.0 itself is reachable.
-    XorShift128Random random(7);
-    float lowest = 1.0f, highest = 0.0f;
-    for (int i = 0; i < 100000; ++i)
-    {
-        const float r = random.NextFloat();
-        lowest = std::min(lowest, r);
-        highest = std::max(highest, r);
-    }
-    EXPECT_GE(lowest, 0.0f);
-    EXPECT_LE(highest, 1.0f);
-    const uint32_t bits = 0x34000001u;
-    float scale;
-    std::memcpy(&scale, &bits, sizeof(scale));
-    EXPECT_EQ(float(0x7FFFFFu) * scale, 1.0f);
-}
-
 TEST(ParticleSystemPlayback, PlayStopAndClearFollowThePlayStatesAndTheAliveTest)
 {
     BindingsScope host;
@@ -71,7 +39,9 @@ TEST(ParticleSystemPlayback, PlayStopAndClearFollowThePlayStatesAndTheAliveTest)
     system->SetRandomSeed(42);
     system->Play(true);
     EXPECT_EQ(system->GetState().playState, kParticlePlaying);
-    EXPECT_FLOAT_EQ(system->GetState().startDelayLeft, 1.0f + 2.0f * XorShift128Random(42).NextFloat());
+    Xorshift128 seeded;
+    seeded.Seed(42);
+    EXPECT_FLOAT_EQ(system->GetState().startDelayLeft, 1.0f + 2.0f * seeded.NextFloat());
     EXPECT_FALSE(system->GetState().needsRestart);
     EXPECT_TRUE(system->IsAlive());
     EXPECT_FLOAT_EQ(system->GetStartDelayScalar(), 3.0f) << "the scalar, not an evaluation";
