@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
@@ -491,6 +492,49 @@ TEST_F(CustomRenderTextureDrawing, ATextureSamplingAnotherIsUpdatedAfterIt)
         ASSERT_EQ(device.draws.size(), 2u);
         EXPECT_EQ(device.draws[0].target, b->GetColorSurface());
         EXPECT_EQ(device.draws[1].target, a->GetColorSurface());
+    }
+}
+
+// A new (or recovered) device runs its creation list: every texture initialises again and every
+// one not updated each frame updates again, once, at the next frame.
+TEST_F(CustomRenderTextureDrawing, ANewDeviceInitialisesAndUpdatesEveryTextureAgain)
+{
+    CustomRenderTexture* once = Loaded(CustomRenderTexture::kUpdateOnLoad, CustomRenderTexture::kUpdateOnLoad);
+    CustomRenderTexture* onDemand = Loaded(CustomRenderTexture::kUpdateOnDemand, CustomRenderTexture::kUpdateOnDemand);
+    CustomRenderTexture* realtime = Loaded(CustomRenderTexture::kUpdateOnDemand, CustomRenderTexture::kUpdateRealtime);
+    auto targets = [](const std::vector<DrawRecordingDevice::Drawn>& drawn) {
+        std::vector<RenderSurfaceBase*> out;
+        for (const DrawRecordingDevice::Drawn& d : drawn)
+            out.push_back(d.target);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto sorted = [](std::vector<RenderSurfaceBase*> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    Frame();
+    EXPECT_EQ(targets(device.clears), sorted({ once->GetColorSurface() }));
+    EXPECT_EQ(targets(device.draws), sorted({ once->GetColorSurface(), realtime->GetColorSurface() }));
+
+    g_GfxDeviceCreatedCallbacks.Invoke();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        device.clears.clear();
+        device.draws.clear();
+        Frame();
+        if (frame == 0)
+        {
+            EXPECT_EQ(targets(device.clears), sorted({ once->GetColorSurface(), onDemand->GetColorSurface(), realtime->GetColorSurface() }));
+            EXPECT_EQ(targets(device.draws), sorted({ once->GetColorSurface(), onDemand->GetColorSurface(), realtime->GetColorSurface() }))
+                << "the realtime texture once, not twice";
+        }
+        else
+        {
+            EXPECT_TRUE(device.clears.empty());
+            EXPECT_EQ(targets(device.draws), sorted({ realtime->GetColorSurface() }));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -124,20 +125,20 @@ void ClearRenderTarget(GfxDevice& device, uint32_t flags, const ColorRGBA& colou
         const RectInt viewport = device.GetViewport();
         if (viewport.x != 0 || viewport.y != 0 || viewport.width != width || viewport.height != height)
         {
-            ClearWithQuad(device, flags, colour, clearShader);
+            ClearWithQuad(device, flags, colour, stencil, clearShader);
             return;
         }
     }
     if (caps.needsQuadClears)
     {
-        ClearWithQuad(device, flags, colour, clearShader);
+        ClearWithQuad(device, flags, colour, stencil, clearShader);
         return;
     }
     const float rgba[4] = { colour.r, colour.g, colour.b, colour.a };
     device.Clear(flags, rgba, depth, stencil);
 }
 
-void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, Shader* clearShader)
+void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, int32_t stencil, Shader* clearShader)
 {
     Shader* shader = clearShader != nullptr ? clearShader : Shader::GetClearShader();
     if (shader == nullptr)
@@ -152,7 +153,11 @@ void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, S
     GfxDeviceMatrixScope matrices(device);
     LoadOrthoMatrices(device, -1.0f, 100.0f);
     ShaderLab::SubProgram* chosen[ShaderLab::kStageCount];
-    const int32_t channels = sub->GetPass(static_cast<int32_t>(flags & 7))->ApplyPass(0, nullptr, GetGlobalShaderContext(), shader, nullptr, chosen);
+    // The stencil value as the draw's own property: the globals stay as they are.
+    static const FastPropertyName s_StencilName = FastPropertyName::IndexOf(kClearStencilProperty);
+    ShaderPropertySheet values(kMemTempAlloc);
+    values.SetFloat(s_StencilName, static_cast<float>(stencil));
+    const int32_t channels = sub->GetPass(static_cast<int32_t>(flags & 7))->ApplyPass(0, &values, GetGlobalShaderContext(), shader, nullptr, chosen);
     SRGBWriteScope sRGBWrite(device);
     device.ImmBegin(kPrimitiveQuads, channels < 0 ? 0u : static_cast<uint32_t>(channels));
     device.ImmColor(colour.r, colour.g, colour.b, colour.a);

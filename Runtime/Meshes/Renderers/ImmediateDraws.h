@@ -35,8 +35,12 @@ void DrawProceduralIndirect(GfxDevice& device, PrimitiveTopology topology, Compu
 void ClearRenderTarget(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, float depth, int32_t stencil, Shader* clearShader = nullptr);
 // Draws the clear quad over the viewport with pass (flags & 7) of the clear shader (the built-in
 // one when none is given); nothing when it is missing or has not exactly 8 passes. The quad lies
-// on the far plane, so a depth clear writes the far depth.
-void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, Shader* clearShader = nullptr);
+// on the far plane, so a depth clear writes the far depth. The stencil value reaches the pass as
+// the float kClearStencilProperty of the draw's own sheet: the clear shader's stencil passes
+// replace the stencil with it.
+void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, int32_t stencil, Shader* clearShader = nullptr);
+// The property a clear shader's stencil reference reads.
+constexpr const char* kClearStencilProperty = "orvex_ClearStencil";
 
 // Binds the surfaces as the render targets with the load and store actions they carry, which
 // then read 0 on the surfaces (an action applies to one binding). At most 8 colour surfaces.

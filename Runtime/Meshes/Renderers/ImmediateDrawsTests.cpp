@@ -252,7 +252,7 @@ TEST(ImmediateDraws, ClearWithQuadDrawsThePassOfTheFlags)
     Matrix4x4f projection;
     projection.SetTranslate(Vector3f(7, 0, 0));
     scope.device.SetProjectionMatrix(projection);
-    ClearWithQuad(scope.device, 5, ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f), clear);
+    ClearWithQuad(scope.device, 5, ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f), 0, clear);
     EXPECT_EQ((std::vector<std::string>{ "pass 5", "begin 2", "vertex 0 0 -100", "vertex 0 1 -100", "vertex 1 1 -100", "vertex 1 0 -100", "end" }),
               scope.device.events);
     EXPECT_EQ(0.75f, scope.device.immColour.b);
@@ -260,11 +260,11 @@ TEST(ImmediateDraws, ClearWithQuadDrawsThePassOfTheFlags)
 
     // Flags past 7 keep their low three bits; a shader of 7 passes is not the clear shader.
     scope.device.events.clear();
-    ClearWithQuad(scope.device, 8 | 2, ColorRGBA(), clear);
+    ClearWithQuad(scope.device, 8 | 2, ColorRGBA(), 0, clear);
     ASSERT_FALSE(scope.device.events.empty());
     EXPECT_EQ("pass 2", scope.device.events[0]);
     scope.device.events.clear();
-    ClearWithQuad(scope.device, 1, ColorRGBA(), MakeClearShader(objects, 7));
+    ClearWithQuad(scope.device, 1, ColorRGBA(), 0, MakeClearShader(objects, 7));
     EXPECT_TRUE(scope.device.events.empty());
 }
 
