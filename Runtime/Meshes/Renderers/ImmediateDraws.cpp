@@ -2,16 +2,20 @@
 
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Meshes/Data/SharedMeshData.h"
+#include "Runtime/Meshes/Data/VertexData.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 #include "Runtime/Shading/Shader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace immediatedraws_detail
 {
@@ -84,6 +88,65 @@ void DrawMeshNowWithPose(GfxDevice& device, uint32_t channels, Mesh& mesh, const
     matrix.Get(1, 3) = position.y;
     matrix.Get(2, 3) = position.z;
     DrawMeshNowWithMatrix(device, channels, mesh, matrix, subMesh);
+}
+
+void DrawMeshThroughDynamicBuffer(GfxDevice& device, uint32_t channels, Mesh& mesh)
+{
+    const SharedMeshData& data = mesh.GetMeshData();
+    if (data.GetIndexCount() == 0 || mesh.GetSubMeshCount() == 0)
+        return;
+    // Kind 18 is the other renderer that copies meshes into its dynamic buffer; no device of
+    // this platform answers it.
+    constexpr int32_t kRendererKindCopyingMeshes = 18;
+    const int32_t kind = static_cast<int32_t>(device.GetRenderer());
+    if (kind != kRendererMetal && kind != kRendererKindCopyingMeshes)
+    {
+        DrawMeshNow(device, channels, mesh, 0);
+        return;
+    }
+    DynamicVBO* vbo = device.TryGetDynamicVBO();
+    const uint32_t vertexCount = data.GetVertexCount();
+    if (vbo == nullptr || vertexCount == 0)
+        return;
+
+    // The requested channels the mesh has, packed into one stream in channel order.
+    const ChannelInfo* source = data.m_VertexData.GetChannels();
+    ChannelInfo packed[kShaderChannelCount] = {};
+    uint32_t supplied = 0, stride = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if ((channels & (1u << c)) == 0 || !source[c].IsValid())
+            continue;
+        packed[c] = ChannelInfo{ 0, static_cast<uint8_t>(stride), source[c].format, source[c].dimension };
+        stride += GetVertexFormatSize(source[c].format) * source[c].dimension;
+        supplied |= 1u << c;
+    }
+    if (stride == 0 || stride > 255)
+        return;
+    const DrawRange range = mesh.GetSubMeshDrawRange(0, false);
+    if (range.indexCount <= 0 || static_cast<size_t>(range.firstIndexByte) / 2 + static_cast<size_t>(range.indexCount) > data.GetIndexCount())
+        return;
+    const uint32_t indexCount = static_cast<uint32_t>(range.indexCount);
+    DynamicVBOChunkHandle chunk;
+    if (!vbo->ReserveChunk(stride, vertexCount, indexCount, range.topology, &chunk) || chunk.vertexData == nullptr || chunk.indexData == nullptr)
+        return;
+    VertexStreamInfo streams[kMaxVertexStreams] = {};
+    streams[0].channelMask = supplied;
+    streams[0].stride = static_cast<uint8_t>(stride);
+    VertexData view;
+    view.InitView(chunk.vertexData, static_cast<size_t>(stride) * vertexCount, vertexCount, packed, streams);
+    VertexData::CopyChannels(vertexCount, supplied, data.m_VertexData, view);
+    std::memcpy(chunk.indexData, data.GetIndexData() + range.firstIndexByte / 2, static_cast<size_t>(indexCount) * 2);
+    vbo->CommitChunk(&chunk, vertexCount, indexCount);
+
+    DynamicVBODrawRange drawn;
+    drawn.stride = stride;
+    drawn.vertexCount = vertexCount;
+    // A quad chunk is drawn as the triangles its commit made of it.
+    drawn.indexCount = range.topology == kPrimitiveQuads ? indexCount / 4 * 6 : indexCount;
+    VertexFormat* format = GetMeshVertexFormatManager().GetVertexFormat(packed);
+    VertexDeclaration* declaration = format != nullptr ? format->GetVertexDeclaration(device, supplied) : nullptr;
+    vbo->DrawChunkRanges(chunk, channels, supplied, declaration, &drawn, 1);
 }
 
 void DrawProcedural(GfxDevice& device, PrimitiveTopology topology, int32_t vertexCount, int32_t instanceCount)

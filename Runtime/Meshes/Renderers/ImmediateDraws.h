@@ -23,6 +23,11 @@ void DrawMeshNow(GfxDevice& device, uint32_t channels, Mesh& mesh, int32_t subMe
 // The same under a world matrix (restored afterwards); submesh -1 draws every submesh in order.
 void DrawMeshNowWithMatrix(GfxDevice& device, uint32_t channels, Mesh& mesh, const Matrix4x4f& matrix, int32_t subMesh);
 void DrawMeshNowWithPose(GfxDevice& device, uint32_t channels, Mesh& mesh, const Vector3f& position, const Quaternionf& rotation, int32_t subMesh);
+// Submesh 0 of the mesh. Devices of renderer kind 16 (Metal) and 18 draw it from a chunk of
+// their dynamic buffer: every vertex with the requested channels the mesh has, packed in channel
+// order, and the submesh's 16-bit indices; every other device draws it as DrawMeshNow does.
+// Nothing for a mesh without indices, or when no chunk can be had.
+void DrawMeshThroughDynamicBuffer(GfxDevice& device, uint32_t channels, Mesh& mesh);
 
 // Vertex count x instance count vertices without buffers; more than one instance needs
 // instancing ("Can't do instanced Graphics.DrawProcedural" otherwise).
