@@ -598,3 +598,60 @@ TEST(CustomRenderTextureGLES, SlotEightyInitialisesATextureOnItsFirstFrame)
     SetGameManager(kTimeManagerSlot, nullptr);
     SetElapsedSecondsFunction(nullptr);
 }
+
+namespace
+{
+// The texture's pixels read back through a 2D texture of its size.
+std::vector<Color32> ReadCustomTexture(CustomRenderTexture& texture)
+{
+    const int32_t w = texture.GetDataWidth(), h = texture.GetDataHeight();
+    Texture2D* read = Object::Produce<Texture2D>();
+    std::vector<Color32> pixels(static_cast<size_t>(w * h));
+    if (read->InitTexture(w, h, kTexFormatRGBA32, 0))
+    {
+        RenderTexture::SetActive(&texture);
+        read->ReadPixels(0, 0, 0, w, h, 0, 0, false, false);
+        RenderTexture::SetActive(nullptr);
+        read->GetPixels32(0, pixels.data(), pixels.size());
+    }
+    Object::DestroyAndFree(read);
+    return pixels;
+}
+} // namespace
+
+// A texture initialised once on one device holds its initial colour again on the device made
+// after it: the new device's creation list re-initialises every texture, whose surfaces went
+// with the old device.
+TEST(CustomRenderTextureGLES, ANewDeviceInitialisesTheTexturesAgain)
+{
+    GFX_REQUIRE_EGL();
+    Made made;
+    CustomRenderTexture* texture = made.Texture(16, 16);
+    texture->m_InitColor = ColorRGBA(0, 0, 1, 1);
+    texture->m_InitializationMode = CustomRenderTexture::kUpdateOnLoad;
+    texture->m_UpdateMode = CustomRenderTexture::kUpdateOnDemand;
+    auto expectBlue = [&texture]() {
+        size_t wrong = 0;
+        for (const Color32& p : ReadCustomTexture(*texture))
+            if (p.r != 0 || p.g != 0 || p.b != 255 || p.a != 255)
+                ++wrong;
+        EXPECT_EQ(wrong, 0u);
+    };
+    {
+        gfxtest::DeviceScope scope(3);
+        if (scope.Device() == nullptr)
+            GTEST_SKIP() << "no OpenGL ES 3 context";
+        texture->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        GetCustomRenderTextureManagerPtr()->Update(true);
+        ASSERT_TRUE(texture->IsCreated());
+        SCOPED_TRACE("the first device");
+        expectBlue();
+    }
+    EXPECT_FALSE(texture->IsCreated()) << "the surfaces went with the device";
+    gfxtest::DeviceScope scope(3);
+    ASSERT_NE(scope.Device(), nullptr);
+    GetCustomRenderTextureManagerPtr()->Update(true);
+    ASSERT_TRUE(texture->IsCreated());
+    SCOPED_TRACE("the next device");
+    expectBlue();
+}
