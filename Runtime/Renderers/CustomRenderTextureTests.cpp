@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace crttests
 {
 // Objects made by a test, destroyed with it (newest first, so textures go before materials).
 class Made
@@ -76,7 +76,9 @@ bool Contains(const dynamic_array<CustomRenderTexture*>& list, const CustomRende
 {
     return std::find(list.begin(), list.end(), texture) != list.end();
 }
-} // namespace
+} // namespace crttests
+
+using namespace crttests;
 
 TEST(CustomRenderTexture, ANewTextureHasTheDefaultsAndLoadsWithoutADepthBuffer)
 {
@@ -346,7 +348,7 @@ TEST(CustomRenderTexture, TheStoredFormReadsBackAndWritesTheSameBytes)
     }
 }
 
-namespace
+namespace crtdrawingtests
 {
 // Records which target each procedural draw and clear went to.
 class DrawRecordingDevice : public shadertest::ProgramDevice
@@ -408,7 +410,9 @@ protected:
     std::unique_ptr<blittest::BlitEnvironment> environment;
     std::unique_ptr<Made> made{ new Made() };
 };
-} // namespace
+} // namespace crtdrawingtests
+
+using namespace crtdrawingtests;
 
 TEST_F(CustomRenderTextureDrawing, ACubeInitialisesAndUpdatesOnlyTheFacesOfItsMask)
 {

@@ -99,7 +99,8 @@ void GrabImmediate(FastPropertyName name, GlobalShaderContext& context);
 // with a colour surface could be had.
 bool PrepareCached(ShaderLab::GrabTextureCache& cache, const ShaderLab::Pass& pass, Camera& camera);
 // The grab of a pass applied with a cache: a named texture is copied once per render loop,
-// "_GrabTexture" each time.
+// "_GrabTexture" each time, through the cache's copy device. Touches only the cache and the
+// context: the forward loop's single render job calls it wherever the device runs that job.
 void GrabCached(FastPropertyName name, GlobalShaderContext& context, ShaderLab::GrabTextureCache& cache);
 // The default and every named grab texture back to the pool; the named list emptied.
 void ReleaseTextures();
