@@ -26,6 +26,7 @@
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Passes/GrabPass.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shadows/ForwardLightLists.h"
@@ -53,6 +54,8 @@ constexpr int kSlotVertex = 0, kSlotVertexLM = 1, kSlotForward = 2;
 constexpr uint32_t kObjectLightmapped = 1u << 0, kObjectVertexLit = 1u << 1, kObjectNoForwardAdd = 1u << 3,
                    kObjectOnlyDirectional = 1u << 4, kObjectProbeLit = 1u << 2;
 constexpr int kMinPassesPerJob = 128;
+// Loop flags: bit 1 dynamic batching, bit 2 always set, bit 4 a grab pass captures the screen.
+constexpr uint32_t kLoopDynamicBatching = 1u << 1, kLoopAlways = 1u << 2, kLoopGrabCapture = 1u << 4;
 
 struct ObjectBuiltins
 {
@@ -103,7 +106,10 @@ public:
     dynamic_array<uint8_t, alignof(ForwardLightsBlock)> lightBuffer{ kMemTempJobAlloc };
     dynamic_array<RenderPassData> passes{ kMemTempJobAlloc };
     dynamic_array<ForwardSortKey> sortKeys{ kMemTempJobAlloc };
-    uint32_t loopFlags = 0; // bit 1 dynamic batching, bit 2 always
+    uint32_t loopFlags = 0; // kLoopDynamicBatching, kLoopAlways, kLoopGrabCapture
+    // The grab passes of the list, prepared while it is built. The render jobs copy through it:
+    // a loop with a grab that captures the screen runs one job, the only one that writes it.
+    mutable ShaderLab::GrabTextureCache grabCache{ kMemTempJobAlloc };
     bool opaque = true;
     // What the light set-ups of the jobs take from the main thread.
     const Texture* defaultSpotCookie = nullptr;
@@ -228,7 +234,10 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     const bool scissor = device.IsScissorEnabled();
     const RectInt scissorRect = device.GetScissorRect();
     PendingBatch batch;
-    batch.Reset(nodes, device, (loop.loopFlags & 2u) != 0);
+    batch.Reset(nodes, device, (loop.loopFlags & kLoopDynamicBatching) != 0);
+    // A grab copies the target as this job's draws have left it, through the device that runs them.
+    if ((loop.loopFlags & kLoopGrabCapture) != 0)
+        loop.grabCache.SetCopyDevice(&device);
     static const float kZeroSH[27] = {};
     float currentSH[27] = {};
     const float* currentSHSource = kZeroSH;
@@ -275,6 +284,17 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         const RenderObjectData& object = loop.objects[entry.objectIndex];
         const RenderNode& node = nodes[object.nodeIndex];
         drawCallbacksBelow(object.queue);
+        if (entry.pass->kind == ShaderLab::kPassKindGrab)
+        {
+            // What was drawn so far goes out before the copy; the next entry applies its pass
+            // again. A grab that could not be prepared copies nothing (the pool and the cameras
+            // are not a render job's to use).
+            batch.Flush();
+            if ((entry.passWord & kPassWordGrabCapture) != 0)
+                GrabPass::GrabCached(entry.pass->grabTextureName, scratch.shaderContext, loop.grabCache);
+            previousBlock = nullptr;
+            continue;
+        }
         const RenderNodeMaterial& slot = node.materials[object.materialIndex];
         const int32_t passType = static_cast<int32_t>((entry.passWord & kPassWordTypeMask) >> kPassWordTypeShift);
         const ForwardLightsBlock& block = loop.Block(entry.objectIndex);
@@ -778,8 +798,13 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
             if (!IsPassAccepted(softVegetation, pass->flags, pass->state.passType, lightmapped, rgbmLightmaps, vertexLit, block.additionalLightCount > 0,
                                 material))
                 continue;
-            const uint32_t word = static_cast<uint32_t>(p) | static_cast<uint32_t>(pass->state.passType) << kPassWordTypeShift | objectWord;
+            uint32_t word = static_cast<uint32_t>(p) | static_cast<uint32_t>(pass->state.passType) << kPassWordTypeShift | objectWord;
             objectWord &= ~kPassWordFirstPass;
+            if (pass->kind == ShaderLab::kPassKindGrab && GrabPass::PrepareCached(loop->grabCache, *pass, camera))
+            {
+                word |= kPassWordGrabCapture;
+                loop->loopFlags |= kLoopGrabCapture;
+            }
             loop->passes.push_back(RenderPassData{ pass, o, word });
         }
         if (loop->passes.size() - firstEntry > 1)
@@ -819,13 +844,14 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     device.SetViewMatrix(context.m_ViewMatrix);
     if (clearFrameBuffer)
         camera.ClearNoSkybox(false);
-    loop->loopFlags = 4u;
+    loop->loopFlags |= kLoopAlways;
     const GlobalShaderContext& callerContext = GetGlobalShaderContext();
     if (!disableDynamicBatching && !callerContext.jobifiedRendering)
-        loop->loopFlags |= 2u;
+        loop->loopFlags |= kLoopDynamicBatching;
 
     const int passCount = static_cast<int>(loop->passes.size());
-    const int jobs = std::max(device.GetRenderJobCount(), 1);
+    // A grab of the screen sees everything drawn before it: one job draws the whole list.
+    const int jobs = (loop->loopFlags & kLoopGrabCapture) != 0 ? 1 : std::max(device.GetRenderJobCount(), 1);
     const int perJob = std::max(kMinPassesPerJob, passCount / jobs + 1);
     const int jobCount = std::max(1, (passCount + perJob - 1) / perJob);
     std::vector<ForwardShaderRenderLoopScratch*> scratches(static_cast<size_t>(jobCount));

@@ -12,8 +12,10 @@
 // sort orders, render jobs with state-change tests and per-object built-ins, the reflection
 // probes and proxy volumes of each object and the callback nodes of the list's queues
 // (ForwardProbeSetup.h). The blocks point at the cull results' active lights: the render jobs
-// run inside ExecuteAsync, before the results go. Not done here: lightmaps, grab passes that
-// capture the screen.
+// run inside ExecuteAsync, before the results go. Grab passes are prepared into the loop's grab
+// cache while the list is built (their textures taken from the pool and bound on the main
+// thread); a list with one runs a single render job, which copies the screen through its own
+// device at each grab entry.
 #pragma once
 
 #include "Runtime/RenderLoops/RenderLoopContext.h"

@@ -1,6 +1,10 @@
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Renderers/GrabPassServices.h"
+#include "Runtime/Shading/Passes/GrabPass.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
@@ -167,4 +171,79 @@ TEST(ForwardShaderRenderLoop, PassesSplitIntoJobsOfAtLeast128)
     EXPECT_TRUE(device.draws.empty());
     ASSERT_NE(device.Recording(), nullptr);
     EXPECT_EQ(device.Recording()->drawnIdentities.size(), 3u);
+}
+
+namespace
+{
+// Counts the target copies of the grabs and the draws that went out before the first one.
+class GrabCopyDevice : public RenderLoopDevice
+{
+public:
+    void CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override
+    {
+        if (copies++ == 0)
+            drawsBeforeFirstCopy = static_cast<int>(draws.size() + (Recording() != nullptr ? Recording()->drawnIdentities.size() : 0));
+        RenderLoopDevice::CopyFramebufferToTexture(color, depth, x, y, width, height);
+    }
+    int copies = 0;
+    int drawsBeforeFirstCopy = -1;
+};
+
+SerializedPass SerializedGrabPass(const char* textureName)
+{
+    SerializedPass pass;
+    pass.m_Type = kSerializedPassGrab;
+    pass.m_TextureName = textureName;
+    return pass;
+}
+} // namespace
+
+// Grab passes in a list: their textures come from the pool while the list is built, one render
+// job draws the whole list whatever the worker count, each grab copies the target once the draws
+// before it went out ("_GrabTexture" at each use, a named texture once), and the textures go
+// back to the pool when the render is over.
+TEST(ForwardShaderRenderLoop, GrabPassesCopyTheTargetInOneJobAfterTheDrawsBeforeThem)
+{
+    struct Case
+    {
+        const char* name;
+        const char* textureName;
+        int copies;
+    };
+    const Case cases[] = { { "unnamed: each use", "", 150 }, { "named: once", "_Backdrop", 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GrabCopyDevice device;
+        Scene scene;
+        scene.camera->SetHDR(false); // the counting device has one default format
+        GfxDeviceServices& services = GetGfxDeviceServices();
+        const GfxDeviceServices saved = services;
+        services.renderJobWorkerCount = [] { return 4; };
+        const GrabPassServices savedGrab = GetGrabPassServices();
+        InstallGrabPassServices();
+        GraphicsCaps& caps = GetGraphicsCapabilities();
+        const int savedNPOT = caps.gl.npotSupport;
+        caps.gl.npotSupport = 2; // grab textures have the screen's size
+
+        Material* background = scene.shaders.MakeMaterial(scene.shaders.MakeShader(shadertest::ShaderWith("Background", { { NamedPass("background", nullptr) } })));
+        background->SetCustomRenderQueue(1000);
+        Material* grabbing =
+            scene.shaders.MakeMaterial(scene.shaders.MakeShader(shadertest::ShaderWith("Grabbing", { { SerializedGrabPass(c.textureName), NamedPass("after", nullptr) } })));
+        Mesh* mesh = scene.MakeMesh(1);
+        scene.MakeRenderer(mesh, { background });
+        for (int i = 0; i < 150; ++i)
+            scene.MakeRenderer(mesh, { grabbing });
+        scene.Render();
+        services = saved;
+        GetGrabPassServices() = savedGrab;
+        caps.gl.npotSupport = savedNPOT;
+
+        EXPECT_EQ(device.jobCounts, (std::vector<int>{ 1, 1 })) << "301 passes would make three jobs without the grab";
+        EXPECT_EQ(device.copies, c.copies);
+        EXPECT_EQ(device.drawsBeforeFirstCopy, 1) << "the background went out before the grab";
+        EXPECT_TRUE(device.Applied("after"));
+        EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
+        GetTempRenderTextureManager().ReleaseAll();
+    }
 }

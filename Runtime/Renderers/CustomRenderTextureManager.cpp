@@ -97,6 +97,14 @@ bool FaceMasked(const CustomRenderTexture& texture, int32_t index)
 const uint32_t kClearColorOnly = 1; // the device's clear flags: bit 0 colour, bit 1 depth, bit 2 stencil
 
 GfxDevice* DrawingDevice() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr; }
+
+// The device's creation list (also run after a lost device has made its resources again): the
+// textures' contents and the blit resources belonged to the device that went.
+void ReinitializeAllForNewDevice()
+{
+    if (s_Manager != nullptr)
+        s_Manager->ReinitializeAll();
+}
 } // namespace crtmanager_detail
 
 using namespace crtmanager_detail;
@@ -113,11 +121,15 @@ CustomRenderTextureManager::~CustomRenderTextureManager() = default;
 CustomRenderTextureManager* GetCustomRenderTextureManagerPtr() { return s_Manager; }
 void CreateCustomRenderTextureManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = ORVEX_NEW(CustomRenderTextureManager, kMemRenderer)();
+    if (s_Manager != nullptr)
+        return;
+    s_Manager = ORVEX_NEW(CustomRenderTextureManager, kMemRenderer)();
+    g_GfxDeviceCreatedCallbacks.Register(&ReinitializeAllForNewDevice);
 }
 void DestroyCustomRenderTextureManager()
 {
+    if (s_Manager != nullptr)
+        g_GfxDeviceCreatedCallbacks.Unregister(&ReinitializeAllForNewDevice);
     ORVEX_DELETE(s_Manager, kMemRenderer);
     s_Manager = nullptr;
 }

@@ -44,7 +44,8 @@ public:
     void Schedule(CustomRenderTexture& texture);
     // The per-frame step; runs once per frame unless forced.
     void Update(bool force);
-    // Everything initialises and updates again (the graphics layer lost or rebuilt its resources).
+    // Everything initialises and updates again (the graphics layer lost or rebuilt its resources):
+    // run from the device's creation list, which also runs after a lost device is recovered.
     void ReinitializeAll();
 
     const dynamic_array<CustomRenderTexture*>& GetList(List list) const { return m_Lists[list]; }

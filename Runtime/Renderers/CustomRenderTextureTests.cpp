@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
@@ -20,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace crttests
 {
 // Objects made by a test, destroyed with it (newest first, so textures go before materials).
 class Made
@@ -75,7 +76,9 @@ bool Contains(const dynamic_array<CustomRenderTexture*>& list, const CustomRende
 {
     return std::find(list.begin(), list.end(), texture) != list.end();
 }
-} // namespace
+} // namespace crttests
+
+using namespace crttests;
 
 TEST(CustomRenderTexture, ANewTextureHasTheDefaultsAndLoadsWithoutADepthBuffer)
 {
@@ -345,7 +348,7 @@ TEST(CustomRenderTexture, TheStoredFormReadsBackAndWritesTheSameBytes)
     }
 }
 
-namespace
+namespace crtdrawingtests
 {
 // Records which target each procedural draw and clear went to.
 class DrawRecordingDevice : public shadertest::ProgramDevice
@@ -407,7 +410,9 @@ protected:
     std::unique_ptr<blittest::BlitEnvironment> environment;
     std::unique_ptr<Made> made{ new Made() };
 };
-} // namespace
+} // namespace crtdrawingtests
+
+using namespace crtdrawingtests;
 
 TEST_F(CustomRenderTextureDrawing, ACubeInitialisesAndUpdatesOnlyTheFacesOfItsMask)
 {
@@ -494,6 +499,49 @@ TEST_F(CustomRenderTextureDrawing, ATextureSamplingAnotherIsUpdatedAfterIt)
     }
 }
 
+// A new (or recovered) device runs its creation list: every texture initialises again and every
+// one not updated each frame updates again, once, at the next frame.
+TEST_F(CustomRenderTextureDrawing, ANewDeviceInitialisesAndUpdatesEveryTextureAgain)
+{
+    CustomRenderTexture* once = Loaded(CustomRenderTexture::kUpdateOnLoad, CustomRenderTexture::kUpdateOnLoad);
+    CustomRenderTexture* onDemand = Loaded(CustomRenderTexture::kUpdateOnDemand, CustomRenderTexture::kUpdateOnDemand);
+    CustomRenderTexture* realtime = Loaded(CustomRenderTexture::kUpdateOnDemand, CustomRenderTexture::kUpdateRealtime);
+    auto targets = [](const std::vector<DrawRecordingDevice::Drawn>& drawn) {
+        std::vector<RenderSurfaceBase*> out;
+        for (const DrawRecordingDevice::Drawn& d : drawn)
+            out.push_back(d.target);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto sorted = [](std::vector<RenderSurfaceBase*> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    Frame();
+    EXPECT_EQ(targets(device.clears), sorted({ once->GetColorSurface() }));
+    EXPECT_EQ(targets(device.draws), sorted({ once->GetColorSurface(), realtime->GetColorSurface() }));
+
+    g_GfxDeviceCreatedCallbacks.Invoke();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        device.clears.clear();
+        device.draws.clear();
+        Frame();
+        if (frame == 0)
+        {
+            EXPECT_EQ(targets(device.clears), sorted({ once->GetColorSurface(), onDemand->GetColorSurface(), realtime->GetColorSurface() }));
+            EXPECT_EQ(targets(device.draws), sorted({ once->GetColorSurface(), onDemand->GetColorSurface(), realtime->GetColorSurface() }))
+                << "the realtime texture once, not twice";
+        }
+        else
+        {
+            EXPECT_TRUE(device.clears.empty());
+            EXPECT_EQ(targets(device.draws), sorted({ realtime->GetColorSurface() }));
+        }
+    }
+}
+
 namespace
 {
 double s_LoopClock = 0.0;
@@ -553,4 +601,61 @@ TEST(CustomRenderTextureGLES, SlotEightyInitialisesATextureOnItsFirstFrame)
     SetPlayerLoopServices(savedServices);
     SetGameManager(kTimeManagerSlot, nullptr);
     SetElapsedSecondsFunction(nullptr);
+}
+
+namespace
+{
+// The texture's pixels read back through a 2D texture of its size.
+std::vector<Color32> ReadCustomTexture(CustomRenderTexture& texture)
+{
+    const int32_t w = texture.GetDataWidth(), h = texture.GetDataHeight();
+    Texture2D* read = Object::Produce<Texture2D>();
+    std::vector<Color32> pixels(static_cast<size_t>(w * h));
+    if (read->InitTexture(w, h, kTexFormatRGBA32, 0))
+    {
+        RenderTexture::SetActive(&texture);
+        read->ReadPixels(0, 0, 0, w, h, 0, 0, false, false);
+        RenderTexture::SetActive(nullptr);
+        read->GetPixels32(0, pixels.data(), pixels.size());
+    }
+    Object::DestroyAndFree(read);
+    return pixels;
+}
+} // namespace
+
+// A texture initialised once on one device holds its initial colour again on the device made
+// after it: the new device's creation list re-initialises every texture, whose surfaces went
+// with the old device.
+TEST(CustomRenderTextureGLES, ANewDeviceInitialisesTheTexturesAgain)
+{
+    GFX_REQUIRE_EGL();
+    Made made;
+    CustomRenderTexture* texture = made.Texture(16, 16);
+    texture->m_InitColor = ColorRGBA(0, 0, 1, 1);
+    texture->m_InitializationMode = CustomRenderTexture::kUpdateOnLoad;
+    texture->m_UpdateMode = CustomRenderTexture::kUpdateOnDemand;
+    auto expectBlue = [&texture]() {
+        size_t wrong = 0;
+        for (const Color32& p : ReadCustomTexture(*texture))
+            if (p.r != 0 || p.g != 0 || p.b != 255 || p.a != 255)
+                ++wrong;
+        EXPECT_EQ(wrong, 0u);
+    };
+    {
+        gfxtest::DeviceScope scope(3);
+        if (scope.Device() == nullptr)
+            GTEST_SKIP() << "no OpenGL ES 3 context";
+        texture->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        GetCustomRenderTextureManagerPtr()->Update(true);
+        ASSERT_TRUE(texture->IsCreated());
+        SCOPED_TRACE("the first device");
+        expectBlue();
+    }
+    EXPECT_FALSE(texture->IsCreated()) << "the surfaces went with the device";
+    gfxtest::DeviceScope scope(3);
+    ASSERT_NE(scope.Device(), nullptr);
+    GetCustomRenderTextureManagerPtr()->Update(true);
+    ASSERT_TRUE(texture->IsCreated());
+    SCOPED_TRACE("the next device");
+    expectBlue();
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Shading/Passes/ShaderProgramBlob.h"
 #include "Runtime/Shading/Serialized/SerializedShader.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "UI/Graphics/StencilShaderProperties.h"
 
 #include <cstring>
@@ -429,6 +430,12 @@ SerializedShaderState PassState(const ContentShaderPass& pass)
         state.stencilOp.pass = SerializedShaderFloatValue(2);
         state.stencilRef = SerializedShaderFloatValue(1);
     }
+    if (!pass.stencilReplaceProperty.empty())
+    {
+        state.stencilOp.pass = SerializedShaderFloatValue(2);
+        state.stencilRef = SerializedShaderFloatValue(0);
+        state.stencilRef.name = FastPropertyName::IndexOf(pass.stencilReplaceProperty.c_str());
+    }
     if (!pass.srcBlendProperty.empty())
         state.rtBlend[0].srcBlend.name = state.rtBlend[0].srcBlendAlpha.name = FastPropertyName::IndexOf(pass.srcBlendProperty.c_str());
     if (!pass.destBlendProperty.empty())
@@ -774,6 +781,8 @@ const ContentShaderSource& GetContentClearShaderSource()
             pass.zTest = 8; // always
             pass.colourMask = (flags & 1) != 0 ? 15.0f : 0.0f;
             pass.zWrite = (flags & 2) != 0 ? 1.0f : 0.0f;
+            if ((flags & 4) != 0)
+                pass.stencilReplaceProperty = kClearStencilProperty;
             s.passes.push_back(pass);
         }
         return s;

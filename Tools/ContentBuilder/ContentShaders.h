@@ -63,6 +63,9 @@ struct ContentShaderPass
     float cull = 2;
     float srcBlend = 1, destBlend = 0; // blend factors of the device's table (5 source alpha, 10 one minus it)
     bool stencilReplace = false; // always pass, replace with 1
+    // When set: always pass, replace the stencil with this property's value (the draw's or the
+    // global one).
+    std::string stencilReplaceProperty = std::string();
     std::vector<ContentShaderVariant> variants;
     // Blend factors taken from these properties when set (the draw's or the global value).
     std::string srcBlendProperty = std::string(), destBlendProperty = std::string();
@@ -124,8 +127,8 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources();
 // The mapped shader source of that name; the error shader's when there is none.
 const ContentShaderSource& FindContentMappedShaderSource(const std::string& name);
 // The built-in clear shader ("Internal-Clear.shader"): 8 passes, pass n writing what clear flags
-// n ask for (1 colour, 2 depth) with the vertex colour, always passing the depth test. Stencil is
-// left alone: a quad clear does not clear it.
+// n ask for (1 colour, 2 depth, 4 stencil) with the vertex colour, always passing the depth test;
+// the stencil is replaced with the quad clear's value (kClearStencilProperty).
 const ContentShaderSource& GetContentClearShaderSource();
 // The name of the shader the cameras' depth-normals texture is drawn with.
 // The shader of the sprite renderers' material.

@@ -891,6 +891,92 @@ TEST_F(ContentShadersGLES3, AQuadClearCoversOnlyTheViewport)
     SetMainGfxDevice(previous);
 }
 
+// The clear shader's stencil passes: a stencil clear by quad over a quarter of the target writes
+// the asked value there alone, which a quad drawn over the whole target where the stencil equals
+// that value then shows.
+TEST_F(ContentShadersGLES3, AQuadClearWritesItsStencilValueOverTheViewport)
+{
+    GfxDeviceGLES* device = m_Scope->Device();
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(device);
+    Shader* made = MakeContentShader(GetContentClearShaderSource());
+    Material* madeMaterial = Object::Produce<Material>();
+    madeMaterial->SetShader(made);
+    const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
+    ASSERT_NE(loaded.shader, nullptr);
+    // Eight passes of the vertex colour where the stencil equals the clear's value.
+    ContentShaderSource equal;
+    equal.name = "Test/StencilEqualQuad";
+    equal.vertexColours = true;
+    for (int i = 0; i < 8; ++i)
+    {
+        ContentShaderPass pass = GetContentClearShaderSource().passes[0];
+        pass.colourMask = 15;
+        pass.stencilEqualProperty = kClearStencilProperty;
+        equal.passes.push_back(pass);
+    }
+    Shader* madeEqual = MakeContentShader(equal);
+    Material* madeEqualMaterial = Object::Produce<Material>();
+    madeEqualMaterial->SetShader(madeEqual);
+    const LoadedFromFile loadedEqual = LoadFromFile(*madeEqual, *madeEqualMaterial);
+    ASSERT_NE(loadedEqual.shader, nullptr);
+
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    BindNewSurfaces(*device, 64, color, depth);
+    LogCapture log;
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        int32_t stencil;
+        bool quarterShows;
+    };
+    const Case cases[] = {
+        { "stencil alone", 4, 3, true },
+        { "colour, depth and stencil", 7, 5, true },
+        { "colour and depth leave the stencil", 3, 5, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device->SetViewport(RectInt{ 0, 0, 64, 64 });
+        ClearRenderTarget(*device, 7, ColorRGBA(0, 0, 0, 1), 1.0f, 0, loaded.shader); // the device's clear: stencil 0
+        device->SetViewport(RectInt{ 0, 0, 32, 32 });
+        ClearRenderTarget(*device, c.flags, ColorRGBA(0, 0, 0, 1), 1.0f, c.stencil, loaded.shader); // the quad
+        device->SetViewport(RectInt{ 0, 0, 64, 64 });
+        ClearWithQuad(*device, 1, ColorRGBA(0, 1, 0, 1), c.stencil, loadedEqual.shader);
+
+        const std::vector<uint8_t> pixels = ReadActive(*device, 64, 64);
+        struct Probe
+        {
+            int x, y; // from the bottom left
+            bool inside;
+        };
+        for (const Probe& p : { Probe{ 0, 0, true }, Probe{ 31, 31, true }, Probe{ 32, 31, false }, Probe{ 31, 32, false }, Probe{ 63, 63, false } })
+        {
+            SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+            const uint8_t* pixel = &pixels[static_cast<size_t>(p.y * 64 + p.x) * 4];
+            const int green = p.inside && c.quarterShows ? 255 : 0;
+            EXPECT_EQ((std::vector<int>{ 0, green, 0, 255 }), std::vector<int>(pixel, pixel + 4));
+        }
+    }
+    EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+
+    RenderTargetBinding back;
+    back.color[0] = device->GetBackBufferColor();
+    back.colorCount = 1;
+    back.depth = device->GetBackBufferDepth();
+    device->SetRenderTargets(back);
+    device->DestroySurface(color);
+    device->DestroySurface(depth);
+    for (Object* object : std::initializer_list<Object*>{ loadedEqual.material, loadedEqual.shader, madeEqualMaterial, madeEqual, loaded.material,
+                                                          loaded.shader, madeMaterial, made })
+        DestroyObjectHighLevel(object, true);
+    SetMainGfxDevice(previous);
+}
+
 // A halo in front of a camera, drawn with the content's halo shader after the scene: bright at
 // its centre, fading through the fall-off texture to nothing at its rim, the clear colour beyond.
 TEST_F(ContentShadersGLES3, AHaloGlowsWithItsFalloffAfterTheScene)

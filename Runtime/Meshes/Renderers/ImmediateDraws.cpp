@@ -2,15 +2,20 @@
 
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Meshes/Data/SharedMeshData.h"
+#include "Runtime/Meshes/Data/VertexData.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 #include "Runtime/Shading/Shader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace immediatedraws_detail
 {
@@ -85,6 +90,65 @@ void DrawMeshNowWithPose(GfxDevice& device, uint32_t channels, Mesh& mesh, const
     DrawMeshNowWithMatrix(device, channels, mesh, matrix, subMesh);
 }
 
+void DrawMeshThroughDynamicBuffer(GfxDevice& device, uint32_t channels, Mesh& mesh)
+{
+    const SharedMeshData& data = mesh.GetMeshData();
+    if (data.GetIndexCount() == 0 || mesh.GetSubMeshCount() == 0)
+        return;
+    // Kind 18 is the other renderer that copies meshes into its dynamic buffer; no device of
+    // this platform answers it.
+    constexpr int32_t kRendererKindCopyingMeshes = 18;
+    const int32_t kind = static_cast<int32_t>(device.GetRenderer());
+    if (kind != kRendererMetal && kind != kRendererKindCopyingMeshes)
+    {
+        DrawMeshNow(device, channels, mesh, 0);
+        return;
+    }
+    DynamicVBO* vbo = device.TryGetDynamicVBO();
+    const uint32_t vertexCount = data.GetVertexCount();
+    if (vbo == nullptr || vertexCount == 0)
+        return;
+
+    // The requested channels the mesh has, packed into one stream in channel order.
+    const ChannelInfo* source = data.m_VertexData.GetChannels();
+    ChannelInfo packed[kShaderChannelCount] = {};
+    uint32_t supplied = 0, stride = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if ((channels & (1u << c)) == 0 || !source[c].IsValid())
+            continue;
+        packed[c] = ChannelInfo{ 0, static_cast<uint8_t>(stride), source[c].format, source[c].dimension };
+        stride += GetVertexFormatSize(source[c].format) * source[c].dimension;
+        supplied |= 1u << c;
+    }
+    if (stride == 0 || stride > 255)
+        return;
+    const DrawRange range = mesh.GetSubMeshDrawRange(0, false);
+    if (range.indexCount <= 0 || static_cast<size_t>(range.firstIndexByte) / 2 + static_cast<size_t>(range.indexCount) > data.GetIndexCount())
+        return;
+    const uint32_t indexCount = static_cast<uint32_t>(range.indexCount);
+    DynamicVBOChunkHandle chunk;
+    if (!vbo->ReserveChunk(stride, vertexCount, indexCount, range.topology, &chunk) || chunk.vertexData == nullptr || chunk.indexData == nullptr)
+        return;
+    VertexStreamInfo streams[kMaxVertexStreams] = {};
+    streams[0].channelMask = supplied;
+    streams[0].stride = static_cast<uint8_t>(stride);
+    VertexData view;
+    view.InitView(chunk.vertexData, static_cast<size_t>(stride) * vertexCount, vertexCount, packed, streams);
+    VertexData::CopyChannels(vertexCount, supplied, data.m_VertexData, view);
+    std::memcpy(chunk.indexData, data.GetIndexData() + range.firstIndexByte / 2, static_cast<size_t>(indexCount) * 2);
+    vbo->CommitChunk(&chunk, vertexCount, indexCount);
+
+    DynamicVBODrawRange drawn;
+    drawn.stride = stride;
+    drawn.vertexCount = vertexCount;
+    // A quad chunk is drawn as the triangles its commit made of it.
+    drawn.indexCount = range.topology == kPrimitiveQuads ? indexCount / 4 * 6 : indexCount;
+    VertexFormat* format = GetMeshVertexFormatManager().GetVertexFormat(packed);
+    VertexDeclaration* declaration = format != nullptr ? format->GetVertexDeclaration(device, supplied) : nullptr;
+    vbo->DrawChunkRanges(chunk, channels, supplied, declaration, &drawn, 1);
+}
+
 void DrawProcedural(GfxDevice& device, PrimitiveTopology topology, int32_t vertexCount, int32_t instanceCount)
 {
     if (instanceCount > 1 && !GetGraphicsCapabilities().hasInstancing)
@@ -124,20 +188,20 @@ void ClearRenderTarget(GfxDevice& device, uint32_t flags, const ColorRGBA& colou
         const RectInt viewport = device.GetViewport();
         if (viewport.x != 0 || viewport.y != 0 || viewport.width != width || viewport.height != height)
         {
-            ClearWithQuad(device, flags, colour, clearShader);
+            ClearWithQuad(device, flags, colour, stencil, clearShader);
             return;
         }
     }
     if (caps.needsQuadClears)
     {
-        ClearWithQuad(device, flags, colour, clearShader);
+        ClearWithQuad(device, flags, colour, stencil, clearShader);
         return;
     }
     const float rgba[4] = { colour.r, colour.g, colour.b, colour.a };
     device.Clear(flags, rgba, depth, stencil);
 }
 
-void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, Shader* clearShader)
+void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, int32_t stencil, Shader* clearShader)
 {
     Shader* shader = clearShader != nullptr ? clearShader : Shader::GetClearShader();
     if (shader == nullptr)
@@ -152,7 +216,11 @@ void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, S
     GfxDeviceMatrixScope matrices(device);
     LoadOrthoMatrices(device, -1.0f, 100.0f);
     ShaderLab::SubProgram* chosen[ShaderLab::kStageCount];
-    const int32_t channels = sub->GetPass(static_cast<int32_t>(flags & 7))->ApplyPass(0, nullptr, GetGlobalShaderContext(), shader, nullptr, chosen);
+    // The stencil value as the draw's own property: the globals stay as they are.
+    static const FastPropertyName s_StencilName = FastPropertyName::IndexOf(kClearStencilProperty);
+    ShaderPropertySheet values(kMemTempAlloc);
+    values.SetFloat(s_StencilName, static_cast<float>(stencil));
+    const int32_t channels = sub->GetPass(static_cast<int32_t>(flags & 7))->ApplyPass(0, &values, GetGlobalShaderContext(), shader, nullptr, chosen);
     SRGBWriteScope sRGBWrite(device);
     device.ImmBegin(kPrimitiveQuads, channels < 0 ? 0u : static_cast<uint32_t>(channels));
     device.ImmColor(colour.r, colour.g, colour.b, colour.a);

@@ -23,6 +23,11 @@ void DrawMeshNow(GfxDevice& device, uint32_t channels, Mesh& mesh, int32_t subMe
 // The same under a world matrix (restored afterwards); submesh -1 draws every submesh in order.
 void DrawMeshNowWithMatrix(GfxDevice& device, uint32_t channels, Mesh& mesh, const Matrix4x4f& matrix, int32_t subMesh);
 void DrawMeshNowWithPose(GfxDevice& device, uint32_t channels, Mesh& mesh, const Vector3f& position, const Quaternionf& rotation, int32_t subMesh);
+// Submesh 0 of the mesh. Devices of renderer kind 16 (Metal) and 18 draw it from a chunk of
+// their dynamic buffer: every vertex with the requested channels the mesh has, packed in channel
+// order, and the submesh's 16-bit indices; every other device draws it as DrawMeshNow does.
+// Nothing for a mesh without indices, or when no chunk can be had.
+void DrawMeshThroughDynamicBuffer(GfxDevice& device, uint32_t channels, Mesh& mesh);
 
 // Vertex count x instance count vertices without buffers; more than one instance needs
 // instancing ("Can't do instanced Graphics.DrawProcedural" otherwise).
@@ -35,8 +40,12 @@ void DrawProceduralIndirect(GfxDevice& device, PrimitiveTopology topology, Compu
 void ClearRenderTarget(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, float depth, int32_t stencil, Shader* clearShader = nullptr);
 // Draws the clear quad over the viewport with pass (flags & 7) of the clear shader (the built-in
 // one when none is given); nothing when it is missing or has not exactly 8 passes. The quad lies
-// on the far plane, so a depth clear writes the far depth.
-void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, Shader* clearShader = nullptr);
+// on the far plane, so a depth clear writes the far depth. The stencil value reaches the pass as
+// the float kClearStencilProperty of the draw's own sheet: the clear shader's stencil passes
+// replace the stencil with it.
+void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBA& colour, int32_t stencil, Shader* clearShader = nullptr);
+// The property a clear shader's stencil reference reads.
+constexpr const char* kClearStencilProperty = "orvex_ClearStencil";
 
 // Binds the surfaces as the render targets with the load and store actions they carry, which
 // then read 0 on the surfaces (an action applies to one binding). At most 8 colour surfaces.

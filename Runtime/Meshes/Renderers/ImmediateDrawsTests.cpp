@@ -4,6 +4,7 @@
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
@@ -148,6 +149,66 @@ TEST(ImmediateDraws, DrawMeshNowClampsTheSubmesh)
     EXPECT_TRUE(scope.device.ranges.empty());
 }
 
+// Through the dynamic buffer: on the kinds that copy meshes, submesh 0's indices and every vertex
+// with the requested channels the mesh has (packed) go into one chunk, which is drawn; other
+// kinds draw the submesh from the mesh's own buffers.
+TEST(ImmediateDraws, DrawMeshThroughDynamicBufferCopiesTheMeshOnMetalAndDrawsItElsewhere)
+{
+    class ChunkDevice : public ImmediateDrawRecordingDevice
+    {
+    public:
+        explicit ChunkDevice(RendererKind kind) { m_Renderer = kind; }
+        ~ChunkDevice() override
+        {
+            if (m_DynamicVBO == &vbo)
+                m_DynamicVBO = nullptr;
+        }
+        DynamicVBO* CreateDynamicVBO() override { return &vbo; }
+        gfxtest::RecordingDynamicVBO vbo;
+    };
+    meshtest::MeshScope mesh;
+    MakeTriangleAndQuadSubmeshes(*mesh);
+    const Vector3f positions[] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0) };
+    struct Case
+    {
+        RendererKind kind;
+        bool throughChunk;
+    };
+    for (const Case& c : { Case{ kRendererMetal, true }, Case{ kRendererOpenGLES3x, false }, Case{ kRendererNone, false } })
+    {
+        SCOPED_TRACE(int(c.kind));
+        ChunkDevice device(c.kind);
+        GfxDevice* previous = GetMainGfxDevice();
+        SetMainGfxDevice(&device);
+        // Colours are asked for but the mesh has none: the chunk holds the positions alone.
+        DrawMeshThroughDynamicBuffer(device, (1u << kShaderChannelVertex) | (1u << kShaderChannelColor), *mesh);
+        if (c.throughChunk)
+        {
+            EXPECT_TRUE(device.ranges.empty());
+            ASSERT_EQ(1u, device.vbo.reserved.size());
+            const gfxtest::RecordingDynamicVBO::Chunk& chunk = device.vbo.reserved[0];
+            ASSERT_EQ(sizeof(positions), chunk.vertices.size());
+            EXPECT_EQ(0, std::memcmp(positions, chunk.vertices.data(), sizeof(positions)));
+            EXPECT_EQ((std::vector<uint16_t>{ 0, 1, 2 }), chunk.indices);
+            EXPECT_EQ((std::vector<uint32_t>{ chunk.identity }), device.vbo.drawnIdentities);
+        }
+        else
+        {
+            EXPECT_TRUE(device.vbo.reserved.empty());
+            ASSERT_EQ(1u, device.ranges.size());
+            EXPECT_EQ(3, device.ranges[0].indexCount);
+        }
+        SetMainGfxDevice(previous);
+    }
+    // A mesh without indices draws nothing.
+    meshtest::MeshScope empty;
+    empty->SetVertices(positions, 4);
+    ChunkDevice device(kRendererMetal);
+    DrawMeshThroughDynamicBuffer(device, 1u << kShaderChannelVertex, *empty);
+    EXPECT_TRUE(device.vbo.reserved.empty());
+    EXPECT_TRUE(device.ranges.empty());
+}
+
 TEST(ImmediateDraws, DrawMeshNowWithMatrixDrawsEverySubmeshAndRestoresTheWorld)
 {
     ImmediateDrawScope scope;
@@ -252,7 +313,7 @@ TEST(ImmediateDraws, ClearWithQuadDrawsThePassOfTheFlags)
     Matrix4x4f projection;
     projection.SetTranslate(Vector3f(7, 0, 0));
     scope.device.SetProjectionMatrix(projection);
-    ClearWithQuad(scope.device, 5, ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f), clear);
+    ClearWithQuad(scope.device, 5, ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f), 0, clear);
     EXPECT_EQ((std::vector<std::string>{ "pass 5", "begin 2", "vertex 0 0 -100", "vertex 0 1 -100", "vertex 1 1 -100", "vertex 1 0 -100", "end" }),
               scope.device.events);
     EXPECT_EQ(0.75f, scope.device.immColour.b);
@@ -260,11 +321,11 @@ TEST(ImmediateDraws, ClearWithQuadDrawsThePassOfTheFlags)
 
     // Flags past 7 keep their low three bits; a shader of 7 passes is not the clear shader.
     scope.device.events.clear();
-    ClearWithQuad(scope.device, 8 | 2, ColorRGBA(), clear);
+    ClearWithQuad(scope.device, 8 | 2, ColorRGBA(), 0, clear);
     ASSERT_FALSE(scope.device.events.empty());
     EXPECT_EQ("pass 2", scope.device.events[0]);
     scope.device.events.clear();
-    ClearWithQuad(scope.device, 1, ColorRGBA(), MakeClearShader(objects, 7));
+    ClearWithQuad(scope.device, 1, ColorRGBA(), 0, MakeClearShader(objects, 7));
     EXPECT_TRUE(scope.device.events.empty());
 }
 

@@ -27,9 +27,9 @@ constexpr float kZeroOffset[2] = { 0.0f, 0.0f };
 
 FastPropertyName Resolve(FastPropertyName name) { return name.index == -1 ? GrabPass::GetDefaultGrabName() : name; }
 
-void CopyCurrentTarget(RenderSurfaceBase* surface, const RectInt& rect)
+void CopyCurrentTarget(GfxDevice* device, RenderSurfaceBase* surface, const RectInt& rect)
 {
-    if (GfxDevice* device = GetMainGfxDevice())
+    if (device != nullptr)
         device->CopyFramebufferToTexture(surface, nullptr, rect.x, rect.y, rect.width, rect.height);
 }
 } // namespace grabpass_detail
@@ -164,7 +164,7 @@ void GrabCached(FastPropertyName name, GlobalShaderContext& context, ShaderLab::
     // A named texture is grabbed once per render loop; the default one each time it is used.
     if (record->flags != ShaderLab::GrabTextureCache::kFlagGrabbed)
     {
-        CopyCurrentTarget(record->colorSurface, record->rect);
+        CopyCurrentTarget(cache.GetCopyDevice() != nullptr ? cache.GetCopyDevice() : GetMainGfxDevice(), record->colorSurface, record->rect);
         record->flags |= ShaderLab::GrabTextureCache::kFlagGrabbed;
     }
     context.properties.CopyTextureProperty(*record->sheet, resolved);

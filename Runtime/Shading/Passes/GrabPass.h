@@ -14,6 +14,7 @@
 #include <map>
 
 class Camera;
+class GfxDevice;
 class ShaderPropertySheet;
 class Texture;
 struct GlobalShaderContext;
@@ -71,9 +72,14 @@ public:
     Record* Find(int32_t name);
     void Add(int32_t name, const Record& record) { m_Records[name] = record; }
     size_t GetCount() const { return m_Records.size(); }
+    // The device the cached grabs copy through: the one that runs the draws around them (a
+    // render job's), the main device when none is set.
+    void SetCopyDevice(GfxDevice* device) { m_CopyDevice = device; }
+    GfxDevice* GetCopyDevice() const { return m_CopyDevice; }
 
 private:
     MemLabelIdentifier m_Label;
+    GfxDevice* m_CopyDevice = nullptr;
     std::map<int32_t, Record> m_Records;
 };
 } // namespace ShaderLab
@@ -93,7 +99,8 @@ void GrabImmediate(FastPropertyName name, GlobalShaderContext& context);
 // with a colour surface could be had.
 bool PrepareCached(ShaderLab::GrabTextureCache& cache, const ShaderLab::Pass& pass, Camera& camera);
 // The grab of a pass applied with a cache: a named texture is copied once per render loop,
-// "_GrabTexture" each time.
+// "_GrabTexture" each time, through the cache's copy device. Touches only the cache and the
+// context: the forward loop's single render job calls it wherever the device runs that job.
 void GrabCached(FastPropertyName name, GlobalShaderContext& context, ShaderLab::GrabTextureCache& cache);
 // The default and every named grab texture back to the pool; the named list emptied.
 void ReleaseTextures();

@@ -165,6 +165,36 @@ void PassState::SelectVariants(Shader* shader, SubProgram* chosen[kStageCount], 
         Shader::ScheduleReset(shader);
 }
 
+void PrepareStageParameterBuffers(SubProgram* const selected[kStageCount], const ShaderPropertySheet* sheet, const ShaderPropertySheet* global,
+                                  StageParameterBuffers& out)
+{
+    out.buffer.clear();
+    size_t offsets[kStageCount] = {};
+    size_t total = 0;
+    for (int32_t s = 0; s < kStageCount; ++s)
+        if (selected[s] != nullptr)
+            total += selected[s]->GetParameters().m_ValueBufferSize + 16;
+    out.buffer.reserve(total);
+    PassValueSource source(sheet, global);
+    for (int32_t s = 0; s < kStageCount; ++s)
+    {
+        out.programs[s] = nullptr;
+        out.parameters[s] = nullptr;
+        out.values[s] = nullptr;
+        if (selected[s] == nullptr)
+            continue;
+        out.buffer.resize((out.buffer.size() + 15) & ~size_t(15)); // each stage's values from a 16-byte boundary
+        offsets[s] = out.buffer.size();
+        out.programs[s] = selected[s]->GetGpuProgram();
+        out.parameters[s] = &selected[s]->GetParameters();
+        WriteParamValues(selected[s]->GetParameters(), source, out.buffer);
+    }
+    // The buffer may have moved while it grew: the addresses are taken now.
+    for (int32_t s = 0; s < kStageCount; ++s)
+        if (out.parameters[s] != nullptr)
+            out.values[s] = out.buffer.data() + offsets[s];
+}
+
 int32_t PassState::Apply(uint32_t stateKey, const ShaderPropertySheet* sheet, GlobalShaderContext& context, Shader* shader, SubProgram* chosen[kStageCount])
 {
     GfxDevice* device = GetMainGfxDevice();
@@ -177,22 +207,12 @@ int32_t PassState::Apply(uint32_t stateKey, const ShaderPropertySheet* sheet, Gl
     const ShaderPropertySheet* global = &context.properties;
     if (device->IsThreadable())
     {
-        // The stages' values gathered into one prepared buffer each.
-        GpuProgram* programs[kStageCount] = {};
-        const GpuProgramParameters* parameters[kStageCount] = {};
-        const uint8_t* buffers[kStageCount] = {};
-        std::vector<uint8_t> values[kStageCount];
-        PassValueSource source(sheet, global);
-        for (int32_t s = 0; s < kStageCount; ++s)
-        {
-            if (selected[s] == nullptr)
-                continue;
-            programs[s] = selected[s]->GetGpuProgram();
-            parameters[s] = &selected[s]->GetParameters();
-            values[s].reserve(selected[s]->GetParameters().m_ValueBufferSize);
-            WriteParamValues(selected[s]->GetParameters(), source, values[s]);
-            buffers[s] = values[s].data();
-        }
+        // The stages' values gathered into one prepared buffer.
+        StageParameterBuffers prepared;
+        PrepareStageParameterBuffers(selected, sheet, global, prepared);
+        GpuProgram** programs = prepared.programs;
+        const GpuProgramParameters** parameters = prepared.parameters;
+        const uint8_t** buffers = prepared.values;
         static_cast<GfxThreadableDevice*>(device)->SetShadersThreadable(programs, parameters, buffers);
     }
     else

@@ -12,6 +12,7 @@
 #include "Runtime/Shading/ShaderKeywords.h"
 
 #include <cstdint>
+#include <vector>
 
 class GfxDevice;
 class Shader;
@@ -70,6 +71,22 @@ enum
 {
     kStageCount = 6, // 0 unused, 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain
 };
+
+// The parameter values of a pass's stages for a device that records for its render thread: one
+// byte buffer holding every stage's values (each from a 16-byte boundary), and per stage its
+// GPU program, its parameter record and the address of its values inside the buffer (all null
+// for a stage without a program).
+struct StageParameterBuffers
+{
+    std::vector<uint8_t> buffer;
+    GpuProgram* programs[kStageCount] = {};
+    const ProgramParamLayout* parameters[kStageCount] = {};
+    const uint8_t* values[kStageCount] = {};
+};
+// Appends the values of each chosen stage in order (looked up in the sheet, then the global
+// sheet, then the device's built-ins) and takes the addresses once the buffer has stopped growing.
+void PrepareStageParameterBuffers(SubProgram* const selected[kStageCount], const ShaderPropertySheet* sheet, const ShaderPropertySheet* global,
+                                  StageParameterBuffers& out);
 
 class PassState
 {

@@ -1,9 +1,14 @@
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shading/Passes/PassState.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace shaderprogramtests_detail
 {
@@ -120,4 +125,59 @@ TEST(ShaderProgram, AProgramWithoutVariantsMarksItsPassUnsupportedAndIsNotKept)
     EXPECT_EQ(shadows->GetRefCount(), 2);
     EXPECT_TRUE(shadows->HasShadowKeywords());
     shadows->Release(kMemShader);
+}
+
+// The stages' values for a recording device: one buffer, each chosen stage's values from a
+// 16-byte boundary and exactly what that stage alone would write, found from the draw's sheet
+// and the global one; stages without a program have no entries.
+TEST(StageParameterBuffers, EachChosenStageHasItsOwnValuesInOneBuffer)
+{
+    const dynamic_array<uint8_t> code(kMemTempAlloc);
+    ShaderLab::SubProgram vertex(core::string("vertex"), 0, code, nullptr, Keywords(""));
+    ShaderLab::SubProgram fragment(core::string("fragment"), 0, code, nullptr, Keywords(""));
+    vertex.GetParameters().AddValueParam("_StageScale", 0, 0, kShaderParamFloat, 1, -1, nullptr);
+    fragment.GetParameters().AddValueParam("_StageTint", 0, 0, kShaderParamFloat, 4, -1, nullptr);
+    ShaderPropertySheet sheet(kMemTempAlloc), global(kMemTempAlloc);
+    sheet.SetFloat(FastPropertyName::IndexOf("_StageScale"), 2.5f);
+    const float tint[4] = { 1.0f, 2.0f, 3.0f, 4.0f };
+    global.SetVector(FastPropertyName::IndexOf("_StageTint"), tint);
+
+    auto prepare = [&](bool withVertex, bool withFragment, ShaderLab::StageParameterBuffers& out) {
+        ShaderLab::SubProgram* selected[ShaderLab::kStageCount] = {};
+        selected[1] = withVertex ? &vertex : nullptr;
+        selected[2] = withFragment ? &fragment : nullptr;
+        ShaderLab::PrepareStageParameterBuffers(selected, &sheet, &global, out);
+    };
+    auto contains = [](const uint8_t* begin, const uint8_t* end, const void* value, size_t size) {
+        return std::search(begin, end, static_cast<const uint8_t*>(value), static_cast<const uint8_t*>(value) + size) != end;
+    };
+    ShaderLab::StageParameterBuffers both, vertexOnly, fragmentOnly;
+    prepare(true, true, both);
+    prepare(true, false, vertexOnly);
+    prepare(false, true, fragmentOnly);
+    for (int s : { 0, 3, 4, 5 })
+    {
+        EXPECT_EQ(both.values[s], nullptr);
+        EXPECT_EQ(both.parameters[s], nullptr);
+    }
+    ASSERT_NE(both.values[1], nullptr);
+    ASSERT_NE(both.values[2], nullptr);
+    EXPECT_EQ(both.parameters[1], &vertex.GetParameters());
+    EXPECT_EQ(both.parameters[2], &fragment.GetParameters());
+    const uint8_t* begin = both.buffer.data();
+    const uint8_t* end = begin + both.buffer.size();
+    EXPECT_EQ(both.values[1], begin);
+    EXPECT_GT(both.values[2], both.values[1]);
+    EXPECT_LT(both.values[2], end);
+    EXPECT_EQ((both.values[2] - begin) % 16, 0);
+
+    const std::vector<uint8_t> fragmentAlone(fragmentOnly.values[2], static_cast<const uint8_t*>(fragmentOnly.buffer.data()) + fragmentOnly.buffer.size());
+    EXPECT_EQ(std::vector<uint8_t>(both.values[2], end), fragmentAlone);
+    const std::vector<uint8_t> vertexAlone(vertexOnly.values[1], static_cast<const uint8_t*>(vertexOnly.buffer.data()) + vertexOnly.buffer.size());
+    ASSERT_LE(vertexAlone.size(), static_cast<size_t>(both.values[2] - both.values[1]));
+    EXPECT_EQ(std::vector<uint8_t>(both.values[1], both.values[1] + vertexAlone.size()), vertexAlone);
+    const float scale = 2.5f;
+    EXPECT_TRUE(contains(both.values[1], both.values[2], &scale, sizeof(scale))) << "the draw's value in the vertex stage";
+    EXPECT_TRUE(contains(both.values[2], end, tint, sizeof(tint))) << "the global value in the fragment stage";
+    EXPECT_FALSE(contains(both.values[2], end, &scale, sizeof(scale)));
 }
