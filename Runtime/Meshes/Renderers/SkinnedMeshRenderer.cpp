@@ -199,6 +199,8 @@ void SkinnedMeshRenderer::SetBones(const dynamic_array<PPtr<Transform>>& bones)
 {
     m_Bones = bones;
     MarkHierarchyCacheDirty();
+    // The stored bounds were the old bones'.
+    m_DirtyAABB = true;
     UpdateDirtyAABB();
 }
 
@@ -215,6 +217,8 @@ void SkinnedMeshRenderer::SetRootBone(Transform* root)
 {
     m_RootBone = root;
     MarkHierarchyCacheDirty();
+    // The stored bounds lie in the old root's space.
+    m_DirtyAABB = true;
     UpdateDirtyAABB();
 }
 
