@@ -423,6 +423,10 @@ TEST_F(SkinnedHierarchyCacheTest, OffscreenBoundsFollowTheBonesEveryFrame)
         }
         else
             ExpectBoundsNear(after, before);
+        // Asked for on demand, on this thread, the bounds follow the bones too.
+        hand->SetLocalPosition(Vector3f(-2, -7, 1));
+        r->UpdateTransformInfo();
+        ExpectBoundsNear(r->GetRendererData().worldAABB, c.offscreen ? ExpectedWorldBounds(*r) : before);
         DestroyObjectHighLevel(r, true);
     }
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -459,6 +460,14 @@ void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
                 cache->ComputeEntryMatrices(Matrix4x4f::identity, entries.data);
                 followBones = cache->ComputeBoneBounds(entries.data, boneWorldBounds);
             }
+    // Without a cache, on the main thread (an on-demand update), from the bones' transforms and
+    // the mesh's boxes; the frame's jobs use the stored bounds the pre-cull step refreshed.
+    if (!followBones && m_UpdateWhenOffscreen && skinned && m_Cloth == nullptr && m_CachedMesh != nullptr && CurrentThreadIsMainThread())
+    {
+        const uint32_t count = static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size());
+        MatrixScratch bones(std::max(count, 1u));
+        followBones = CalculateBoneMatrices(Matrix4x4f::identity, bones.data, count) && CalculateBoundsFromBones(bones.data, count, boneWorldBounds);
+    }
     if (followBones)
         m_RendererData.localAABB = InverseTransformAABBByPose(boneWorldBounds, position, rotation);
     ApplyWorldMatrix(world, data.frame);

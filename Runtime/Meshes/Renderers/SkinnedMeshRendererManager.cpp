@@ -56,7 +56,10 @@ void OnRootTransformChanged(const TransformAccess* nodes, unsigned count)
 void BindSystems()
 {
     TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch();
-    if (dispatch == g_Dispatch)
+    // A new dispatch may take the old one's address: the systems must still be its own.
+    const uint32_t registered = dispatch != nullptr ? dispatch->GetRegisteredSystems() : 0u;
+    if (dispatch == g_Dispatch && (dispatch == nullptr || (g_RendererSystem >= 0 && g_RootSystem >= 0 && (registered >> g_RendererSystem & 1u) &&
+                                                           (registered >> g_RootSystem & 1u))))
         return;
     g_Dispatch = dispatch;
     g_RendererSystem = dispatch != nullptr ? dispatch->RegisterHierarchySystem(kRendererSystemKinds, &OnRendererTransformChanged) : -1;
