@@ -279,6 +279,8 @@ TEST_F(SkinnedHierarchyCacheTest, StructuralChangesDropTheCacheAndPlacementsKeep
         { "the root bone reparented", [this](SkinnedMeshRenderer&) { hip->SetParent(other, kSetParentKeepLocal); }, true },
         { "the rig put under another object", [this](SkinnedMeshRenderer&) { rig->SetParent(MakeLoose("world"), kSetParentKeepLocal); }, true },
         { "the renderer's object moved to another tree", [this](SkinnedMeshRenderer&) { skin->SetParent(MakeLoose("elsewhere"), kSetParentKeepLocal); }, true },
+        // Rebuilt without it, the missing bone takes the root's matrix, as without a cache.
+        { "a bone destroyed", [this](SkinnedMeshRenderer&) { DestroyObjectHighLevel(&hand->GetGameObject(), true); }, true },
         { "other bones", [this](SkinnedMeshRenderer& r) { SetBones(r, { hip, spine }); }, true },
         { "another root bone", [this](SkinnedMeshRenderer& r) { r.SetRootBone(spine); }, true },
         { "updated off screen", [](SkinnedMeshRenderer& r) { r.SetUpdateWhenOffscreen(true); }, true },
