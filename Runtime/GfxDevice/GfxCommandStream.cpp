@@ -251,6 +251,7 @@ const char* GetGfxCommandName(uint32_t id)
         case kGfxCmd_SetActiveDisplay: return "SetActiveDisplay";
         case kGfxCmd_RunAsyncUploads: return "RunAsyncUploads";
         case kGfxCmd_FinishAsyncUploads: return "FinishAsyncUploads";
+        case kGfxCmd_CountSkinnedMesh: return "CountSkinnedMesh";
         default: return nullptr;
     }
 }

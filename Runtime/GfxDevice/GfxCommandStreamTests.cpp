@@ -166,7 +166,8 @@ TEST(GfxCommandStream, CommandNames)
     EXPECT_STREQ(GetGfxCommandName(10014), "SetStencilState");
     EXPECT_STREQ(GetGfxCommandName(10001), "InvalidateState");
     EXPECT_STREQ(GetGfxCommandName(10182), "FinishAsyncUploads");
-    for (uint32_t gap : { 10021u, 10038u, 10111u, 10174u, 10000u, 10183u })
+    EXPECT_STREQ(GetGfxCommandName(10183), "CountSkinnedMesh");
+    for (uint32_t gap : { 10021u, 10038u, 10111u, 10174u, 10000u, 10184u })
         EXPECT_EQ(GetGfxCommandName(gap), nullptr) << gap;
 }
 } // namespace

@@ -105,6 +105,8 @@ public:
         int64_t dynamicBatchingTime;
         int32_t renderTargetChanges;
         int32_t usedTextureCount;
+        int32_t skinnedMeshes;   // meshes skinned on the GPU
+        int32_t skinnedVertices; // their vertices
     };
     GfxDeviceStats();
     virtual void SetScreenParams(int width, int height, int colorBytes, int depthBytes, int extraBytes);
@@ -381,6 +383,12 @@ public:
 
     // ---- Statistics (156-161)
     virtual void ResetFrameStats() { m_Stats.ResetFrame(); }
+    // One mesh of vertexCount vertices skinned on the GPU, counted by the device that skins it.
+    virtual void CountSkinnedMesh(int vertexCount)
+    {
+        m_Stats.m_Counters.skinnedMeshes++;
+        m_Stats.m_Counters.skinnedVertices += vertexCount;
+    }
     virtual void StartFrameTiming();
     virtual void StopFrameTiming();
     virtual void SaveStatsSnapshot();

@@ -1691,6 +1691,12 @@ void GfxDeviceClient::RestoreStatsSnapshot()
     CLIENT_COMMAND_OR(kGfxCmd_RestoreStatsSnapshot, (void)0, RestoreStatsSnapshot());
 }
 
+void GfxDeviceClient::CountSkinnedMesh(int vertexCount)
+{
+    // The frame's counters are the executing device's (pulled from it at the frame's end).
+    CLIENT_COMMAND_OR(kGfxCmd_CountSkinnedMesh, Writer().WriteU32(static_cast<uint32_t>(vertexCount)), CountSkinnedMesh(vertexCount));
+}
+
 void GfxDeviceClient::PullWorkerStats()
 {
     if (m_Worker != nullptr && m_Threaded)

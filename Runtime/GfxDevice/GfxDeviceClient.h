@@ -216,6 +216,7 @@ public:
     void SetActiveContext(void* context) override;
 
     void ResetFrameStats() override;
+    void CountSkinnedMesh(int vertexCount) override;
     void StartFrameTiming() override;
     void StopFrameTiming() override;
     void SaveStatsSnapshot() override;

@@ -120,7 +120,17 @@ TEST(GfxDeviceClientSkinning, PoseBufferProxiesReachTheDeviceThreadedAndPassedTh
         stream.buffer = source;
         stream.stride = 24;
         client->SkinVerticesOnGPU(stream, skin, poses, destination, 5, 2, 3, true);
+        // The skinning device counts, and the frame's counters come back from it.
+        client->CountSkinnedMesh(5);
+        client->CountSkinnedMesh(7);
         client->Finish();
+        client->PullWorkerStats();
+        client->Finish();
+        client->PullWorkerStats();
+        EXPECT_EQ(device.GetFrameStats().m_Counters.skinnedMeshes, 2);
+        EXPECT_EQ(device.GetFrameStats().m_Counters.skinnedVertices, 12);
+        EXPECT_EQ(client->GetFrameStats().m_Counters.skinnedMeshes, 2);
+        EXPECT_EQ(client->GetFrameStats().m_Counters.skinnedVertices, 12);
 
         EXPECT_EQ(device.created, 1);
         EXPECT_EQ(s_Released, 1);

@@ -82,7 +82,7 @@ TEST(GfxDeviceWorker, UnknownIdsAreReportedWithTheLastCommandAndStopTheStream)
     const Case cases[] = {
         { 10021, "Gfx command not handled: 10021 (Last command: 10003)" },
         { 10000, "Gfx command not handled: 10000 (Last command: 10003)" },
-        { 10183, "Gfx command not handled: 10183 (Last command: 10003)" },
+        { 10184, "Gfx command not handled: 10184 (Last command: 10003)" },
     };
     for (const Case& c : cases)
     {

@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -92,6 +93,31 @@ void SkinnedMeshRenderer::ResetToDefaults()
     m_UpdateWhenOffscreen = false;
     m_SkinnedMotionVectors = true;
     m_AABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    MarkHierarchyCacheDirty();
+}
+
+void SkinnedMeshRenderer::MarkHierarchyCacheDirty()
+{
+    if (m_ManagerIndex >= 0)
+        if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
+            manager->MarkDirty(m_ManagerIndex);
+}
+
+void SkinnedMeshRenderer::SetStoredAABB(const AABB& bounds)
+{
+    m_AABB = bounds;
+    m_DirtyAABB = false;
+    if (m_ManagerIndex >= 0)
+        GetSkinnedMeshRendererManager()->UpdateCachedBounds(m_ManagerIndex, m_AABB);
+    MarkTransformDirtyIfInScene();
+}
+
+void SkinnedMeshRenderer::SetQuality(int32_t quality)
+{
+    const int32_t sanitized = SanitizeQuality(quality);
+    if (sanitized != m_Quality)
+        MarkHierarchyCacheDirty();
+    m_Quality = sanitized;
 }
 
 template<class TransferFunction>
@@ -133,7 +159,10 @@ void SkinnedMeshRenderer::AwakeAfterLoad(int32_t awakeMode)
     Renderer::AwakeAfterLoad(awakeMode);
     UpdateCachedMesh();
     if (m_ManagerIndex >= 0)
+    {
+        GetSkinnedMeshRendererManager()->MarkDirty(m_ManagerIndex);
         GetSkinnedMeshRendererManager()->SetUpdateWhenOffscreen(m_ManagerIndex, m_UpdateWhenOffscreen);
+    }
     // A pending write may still target it (the buffers swap for motion vectors).
     EndPendingSkinWrite();
     if (m_PreviousOutput != nullptr && m_OutputDevice != nullptr)
@@ -158,6 +187,7 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         if (mesh != nullptr)
             mesh->GetObjectUsers().AddUser(m_MeshUser);
         MarkTransformDirtyIfInScene();
+        MarkHierarchyCacheDirty();
     }
     m_BlendShapeCount = m_CachedMesh != nullptr ? static_cast<uint32_t>(m_CachedMesh->GetBlendShapeData().channels.size()) : 0u;
     UpdateDirtyAABB();
@@ -169,11 +199,16 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
 void SkinnedMeshRenderer::SetBones(const dynamic_array<PPtr<Transform>>& bones)
 {
     m_Bones = bones;
+    MarkHierarchyCacheDirty();
+    // The stored bounds were the old bones'.
+    m_DirtyAABB = true;
     UpdateDirtyAABB();
 }
 
 void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool update)
 {
+    if (update != m_UpdateWhenOffscreen)
+        MarkHierarchyCacheDirty();
     m_UpdateWhenOffscreen = update;
     if (m_ManagerIndex >= 0)
         GetSkinnedMeshRendererManager()->SetUpdateWhenOffscreen(m_ManagerIndex, update);
@@ -182,6 +217,9 @@ void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool update)
 void SkinnedMeshRenderer::SetRootBone(Transform* root)
 {
     m_RootBone = root;
+    MarkHierarchyCacheDirty();
+    // The stored bounds lie in the old root's space.
+    m_DirtyAABB = true;
     UpdateDirtyAABB();
 }
 
@@ -264,6 +302,17 @@ void SkinnedMeshRenderer::SnapshotPreviousMatrix()
 
 bool SkinnedMeshRenderer::CalculateBoneMatrices(const Matrix4x4f& relative, Matrix4x4f* out, uint32_t count) const
 {
+    if (const SkinnedMeshRendererManager* manager = m_ManagerIndex >= 0 ? GetSkinnedMeshRendererManager() : nullptr)
+        if (const SkinnedHierarchyCache* cache = manager->GetUsableCache(m_ManagerIndex))
+        {
+            if (count == 0 || cache->GetBoneCount() < count)
+                return false;
+            MatrixScratch entries(cache->GetTransformCount());
+            cache->ComputeEntryMatrices(relative, entries.data);
+            for (uint32_t b = 0; b < count; ++b)
+                out[b] = entries.data[cache->boneToEntry[b]];
+            return cache->hasBones;
+        }
     if (count == 0 || m_Bones.size() < count)
         return false;
     bool any = false;
@@ -349,7 +398,27 @@ void SkinnedMeshRenderer::UpdateDirtyAABB()
         m_AABB = m_CachedMesh->GetBounds();
         m_DirtyAABB = false;
     }
+    if (m_ManagerIndex >= 0)
+        GetSkinnedMeshRendererManager()->UpdateCachedBounds(m_ManagerIndex, m_AABB);
     MarkTransformDirtyIfInScene();
+}
+
+void SkinnedMeshRenderer::RefreshAABBFromBones()
+{
+    if (m_CachedMesh == nullptr || m_CachedMesh->GetMeshData().m_Skin.empty())
+        return;
+    Transform* root = GetActualRootBone();
+    const uint32_t count = static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size());
+    Matrix4x4f toRoot;
+    if (root != nullptr)
+        toRoot = root->GetWorldToLocalMatrix();
+    else
+        toRoot.SetIdentity();
+    MatrixScratch scratch(std::max(count, 1u));
+    AABB bounds;
+    // Without usable boxes the stored bounds stay as they are.
+    if (CalculateBoneMatrices(toRoot, scratch.data, count) && CalculateBoundsFromBones(scratch.data, count, bounds))
+        SetStoredAABB(bounds);
 }
 
 void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
@@ -358,10 +427,10 @@ void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
     Matrix4x4f world, full;
     world.SetIdentity();
     full.SetIdentity();
+    Vector3f position(0, 0, 0);
+    Quaternionf rotation(0, 0, 0, 1);
     if (root != nullptr)
     {
-        Vector3f position;
-        Quaternionf rotation;
         root->GetPositionAndRotation(position, rotation);
         world.SetTranslationRotation(position, rotation);
         full = root->GetLocalToWorldMatrix();
@@ -379,7 +448,31 @@ void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
         scalePart.SetIdentity();
     // A simulated cloth is bounded by its particles, not by the bones.
     m_RendererData.localAABB = m_Cloth != nullptr && m_HasClothBounds ? m_ClothBounds : TransformAABB(m_AABB, scalePart);
+    // Updated off screen: the bounds follow the bones every frame, from the cached hierarchy
+    // (its copies of the mesh's bone boxes: the mesh fills its own lazily, on the main thread).
+    AABB boneWorldBounds;
+    bool followBones = false;
+    if (m_UpdateWhenOffscreen && skinned && m_Cloth == nullptr && m_ManagerIndex >= 0)
+        if (const SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
+            if (const SkinnedHierarchyCache* cache = manager->GetUsableCache(m_ManagerIndex); cache != nullptr && cache->useBoneBounds)
+            {
+                MatrixScratch entries(cache->GetTransformCount());
+                cache->ComputeEntryMatrices(Matrix4x4f::identity, entries.data);
+                followBones = cache->ComputeBoneBounds(entries.data, boneWorldBounds);
+            }
+    // Without a cache, on the main thread (an on-demand update), from the bones' transforms and
+    // the mesh's boxes; the frame's jobs use the stored bounds the pre-cull step refreshed.
+    if (!followBones && m_UpdateWhenOffscreen && skinned && m_Cloth == nullptr && m_CachedMesh != nullptr && CurrentThreadIsMainThread())
+    {
+        const uint32_t count = static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size());
+        MatrixScratch bones(std::max(count, 1u));
+        followBones = CalculateBoneMatrices(Matrix4x4f::identity, bones.data, count) && CalculateBoundsFromBones(bones.data, count, boneWorldBounds);
+    }
+    if (followBones)
+        m_RendererData.localAABB = InverseTransformAABBByPose(boneWorldBounds, position, rotation);
     ApplyWorldMatrix(world, data.frame);
+    if (followBones)
+        m_RendererData.worldAABB = boneWorldBounds;
     // The skinned vertices carry the root's scale, and blended bones need not stay orthogonal.
     if (GetBonesPerVertex() != 1)
         m_RendererData.transformType |= 2u;
@@ -394,6 +487,7 @@ void SkinnedMeshRenderer::SetCloth(Component* cloth, Orvex::Cloth* handle)
     if (m_Cloth == cloth)
         return;
     m_Cloth = cloth;
+    MarkHierarchyCacheDirty();
     m_HasClothBounds = false;
     if (cloth == nullptr)
         m_HasClothTransformCache = false;
@@ -706,9 +800,25 @@ void SkinnedMeshRenderer::RefreshMovingRenderers(CullingScene&, int32_t)
         return;
     std::vector<SkinnedMeshRenderer*> renderers;
     manager->CollectRenderers(renderers);
+    // Caches are built here, on the main thread, before the transform jobs read them; bounds
+    // still dirty are worked out first (a cache copies them).
     for (SkinnedMeshRenderer* r : renderers)
+        if (r->m_DirtyAABB && manager->IsDirty(r->m_ManagerIndex))
+            r->UpdateDirtyAABB();
+    manager->RebuildDirtyCaches();
+    for (SkinnedMeshRenderer* r : renderers)
+    {
+        if (r->m_UpdateWhenOffscreen && r->m_Cloth == nullptr)
+        {
+            // Without cached bone boxes the jobs cannot follow the bones: the stored bounds do,
+            // refreshed here.
+            const SkinnedHierarchyCache* cache = manager->GetUsableCache(r->m_ManagerIndex);
+            if (cache == nullptr || !cache->useBoneBounds)
+                r->RefreshAABBFromBones();
+        }
         if (r->m_RootBone.GetInstanceID() != 0 || r->m_UpdateWhenOffscreen || r->IsVisible())
             r->MarkTransformDirty();
+    }
 }
 
 void SkinnedMeshRenderer::UpdateAllForFrame()
@@ -737,6 +847,7 @@ void SkinnedMeshRenderer::OnMeshModified(void* receiver, int32_t, MessageData&)
 {
     SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(receiver);
     r->m_DirtyAABB = true;
+    r->MarkHierarchyCacheDirty();
     r->UpdateCachedMesh();
     r->MarkTransformDirtyIfInScene();
     if (r->m_ClothHandle != nullptr)
@@ -773,6 +884,7 @@ void SkinnedMeshRenderer::OnMeshDeleted(void* receiver, int32_t, MessageData&)
     r->m_CachedMesh = nullptr;
     r->m_BlendShapeCount = 0;
     r->m_MeshUser.Unlink();
+    r->MarkHierarchyCacheDirty();
 }
 
 void SkinnedMeshRenderer::InitializeClass()

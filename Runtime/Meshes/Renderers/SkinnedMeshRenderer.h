@@ -6,8 +6,9 @@
 // Done here: the stored form, blend-shape weights, the cached mesh, bones-per-vertex choice,
 // skin matrices from the bones' transforms, job preparation and dispatch, the frame's batch
 // (player-loop slot 83), the node fill, bounds from the bones' boxes, the cloth link, the
-// per-frame transform cache the cloth reads and the cloth frame's skinning, upload and bounds.
-// Not done here: the animator binding, the manager's cached bone hierarchies.
+// per-frame transform cache the cloth reads and the cloth frame's skinning, upload and bounds,
+// skin matrices and bone-following bounds from the manager's cached bone hierarchy.
+// Not done here: the animator binding (renderers without bones take no animator's skeleton).
 #pragma once
 
 #include "Runtime/Geometry/AABB.h"
@@ -83,7 +84,7 @@ public:
     // The root bone when it is alive, else the renderer's own transform.
     Transform* GetActualRootBone() const;
     // 0 (the quality level's blend weights), 1, 2 or 4; any other value reads as 0.
-    void SetQuality(int32_t quality) { m_Quality = SanitizeQuality(quality); }
+    void SetQuality(int32_t quality);
     int32_t GetQuality() const { return m_Quality; }
     static int32_t SanitizeQuality(int32_t quality) { return quality == 1 || quality == 2 || quality == 4 ? quality : 0; }
     // The bones per vertex in use: m_Quality, or the quality level's setting when 0.
@@ -92,11 +93,11 @@ public:
     bool GetUpdateWhenOffscreen() const { return m_UpdateWhenOffscreen; }
     void SetSkinnedMotionVectors(bool enabled) { m_SkinnedMotionVectors = enabled; }
     const AABB& GetStoredAABB() const { return m_AABB; }
-    void SetStoredAABB(const AABB& bounds)
-    {
-        m_AABB = bounds;
-        m_DirtyAABB = false;
-    }
+    void SetStoredAABB(const AABB& bounds);
+    bool IsStoredAABBDirty() const { return m_DirtyAABB; }
+    // The manager's cached bone hierarchy of this renderer is stale (dropped now).
+    void MarkHierarchyCacheDirty();
+    int32_t GetManagerIndex() const { return m_ManagerIndex; }
 
     // ---- Skinning
     // A filled job, or null when nothing can be skinned this frame (logged where the data is bad).
@@ -106,7 +107,8 @@ public:
     // The frame's batch: every registered renderer that is visible or updated off screen.
     static void UpdateAllSkinnedMeshes();
     // out[b] = inverse(root position, rotation) x bone world x bind pose; false when no bone
-    // transform exists or the bones are fewer than the count.
+    // transform exists or the bones are fewer than the count. With a usable cached hierarchy
+    // the bones are composed from the hierarchy's local placements.
     bool CalculateSkinMatrices(const Matrix4x4f& rootInverse, const Matrix4x4f* bindPoses, Matrix4x4f* out, uint32_t count) const;
     GfxBuffer* GetCurrentOutput() const { return m_CurrentOutput; }
     GfxBuffer* GetPreviousOutput() const { return m_PreviousOutput; }
@@ -163,8 +165,15 @@ private:
     void ReleaseOutputs();
     bool MakeOutputBuffer(bool forGpu);
     bool CanSkinOnGpu() const;
-    // The bones' world matrices relative to `relative` (count of them); false when none exists.
+public:
+    // The bones' world matrices relative to `relative` (count of them): relative x bone world;
+    // false when none exists.
     bool CalculateBoneMatrices(const Matrix4x4f& relative, Matrix4x4f* out, uint32_t count) const;
+
+private:
+    // For a renderer updated off screen whose cache has no bone boxes to follow: m_AABB from
+    // the bones now when they give one (else it stays). Main thread.
+    void RefreshAABBFromBones();
     // m_AABB from the bones' boxes in the root's space while it is marked dirty. Main thread.
     void UpdateDirtyAABB();
     // The union of the mesh's per-bone boxes under the matrices; false without usable boxes.

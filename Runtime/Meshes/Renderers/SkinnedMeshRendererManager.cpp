@@ -1,10 +1,260 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 
+#include "Runtime/Core/DenseHashMap.h"
+#include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+#include <cmath>
 #include <cstddef>
 
 namespace skinnedmanager_detail
 {
 SkinnedMeshRendererManager* g_Manager = nullptr;
+
+// The two hierarchy-change systems of the current dispatch (it comes and goes with the
+// transform class): the renderer's own transform (new storage, going away), and the cache's
+// root (any structural change at or below it).
+const TransformHierarchyChangeDispatch* g_Dispatch = nullptr;
+int32_t g_RendererSystem = -1;
+int32_t g_RootSystem = -1;
+
+constexpr uint32_t kRendererSystemKinds = kHierarchyChangeNewStorage | kHierarchyChangeWillRemove;
+constexpr uint32_t kRootSystemKinds = kHierarchyChangeNewStorage | kHierarchyChangeChildren | kHierarchyChangeReparented | kHierarchyChangeWillRemove;
+
+SkinnedMeshRenderer* SkinnedRendererOn(const TransformAccess& access)
+{
+    const Transform* transform = access.hierarchy->transforms[access.index];
+    const GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    return go != nullptr ? go->QueryComponent<SkinnedMeshRenderer>() : nullptr;
+}
+
+void OnRendererTransformChanged(const TransformAccess* nodes, unsigned count)
+{
+    if (g_Manager == nullptr)
+        return;
+    for (unsigned i = 0; i < count; ++i)
+        if (SkinnedMeshRenderer* r = SkinnedRendererOn(nodes[i]))
+            r->MarkHierarchyCacheDirty();
+}
+
+void OnRootTransformChanged(const TransformAccess* nodes, unsigned count)
+{
+    if (g_Manager == nullptr)
+        return;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const Transform* transform = nodes[i].hierarchy->transforms[nodes[i].index];
+        if (const GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr)
+            g_Manager->DropCachesForRoot(go->GetInstanceID());
+    }
+}
+
+void BindSystems()
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch();
+    // A new dispatch may take the old one's address: the systems must still be its own.
+    const uint32_t registered = dispatch != nullptr ? dispatch->GetRegisteredSystems() : 0u;
+    if (dispatch == g_Dispatch && (dispatch == nullptr || (g_RendererSystem >= 0 && g_RootSystem >= 0 && (registered >> g_RendererSystem & 1u) &&
+                                                           (registered >> g_RootSystem & 1u))))
+        return;
+    g_Dispatch = dispatch;
+    g_RendererSystem = dispatch != nullptr ? dispatch->RegisterHierarchySystem(kRendererSystemKinds, &OnRendererTransformChanged) : -1;
+    g_RootSystem = dispatch != nullptr ? dispatch->RegisterHierarchySystem(kRootSystemKinds, &OnRootTransformChanged) : -1;
+}
+
+void SetInterest(int32_t transformID, int32_t system, bool interested)
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch();
+    if (dispatch == nullptr || dispatch != g_Dispatch || system < 0)
+        return;
+    Transform* transform = dynamic_pptr_cast<Transform>(Object::IDToPointer(transformID));
+    if (transform == nullptr || transform->GetTransformAccess().hierarchy == nullptr)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    dispatch->SetHierarchySystemInterested(*access.hierarchy, access.index, system, interested);
+}
+
+// The node's local placement as a matrix: rotation columns scaled by the scale, then position.
+Matrix4x4f LocalMatrix(const TransformTRS& trs)
+{
+    const float x = trs.rotation[0], y = trs.rotation[1], z = trs.rotation[2], w = trs.rotation[3];
+    const float sx = trs.scale[0], sy = trs.scale[1], sz = trs.scale[2];
+    Matrix4x4f m;
+    m[0] = (1 - 2 * y * y - 2 * z * z) * sx;
+    m[1] = (2 * x * y + 2 * w * z) * sx;
+    m[2] = (2 * x * z - 2 * w * y) * sx;
+    m[3] = 0;
+    m[4] = (2 * x * y - 2 * w * z) * sy;
+    m[5] = (1 - 2 * x * x - 2 * z * z) * sy;
+    m[6] = (2 * y * z + 2 * w * x) * sy;
+    m[7] = 0;
+    m[8] = (2 * x * z + 2 * w * y) * sz;
+    m[9] = (2 * y * z - 2 * w * x) * sz;
+    m[10] = (1 - 2 * x * x - 2 * y * y) * sz;
+    m[11] = 0;
+    m[12] = trs.position[0];
+    m[13] = trs.position[1];
+    m[14] = trs.position[2];
+    m[15] = 1;
+    return m;
+}
+
+bool IsAncestorOrSelf(const TransformHierarchy& h, int32_t candidate, int32_t node)
+{
+    for (int32_t k = node; k >= 0; k = h.parentIndices[k])
+        if (k == candidate)
+            return true;
+    return false;
+}
+
+// The cache of a renderer with bones, or null when it cannot have one (it keeps the slow paths).
+SkinnedHierarchyCache* BuildCache(SkinnedMeshRenderer& renderer)
+{
+    const Transform* own = renderer.GetTransformPtr();
+    const Transform* root = renderer.GetActualRootBone();
+    if (own == nullptr || root == nullptr)
+        return nullptr;
+    TransformHierarchy* h = own->GetTransformAccess().hierarchy;
+    if (h == nullptr || root->GetTransformAccess().hierarchy != h)
+        return nullptr;
+    const dynamic_array<PPtr<Transform>>& bones = renderer.GetBones();
+    const uint32_t boneCount = static_cast<uint32_t>(bones.size());
+    std::vector<int32_t> boneNodes(boneCount, -1);
+    int32_t top = static_cast<int32_t>(root->GetTransformAccess().index);
+    bool hasBones = false;
+    for (uint32_t b = 0; b < boneCount; ++b)
+    {
+        const Transform* bone = bones[b];
+        if (bone == nullptr)
+            continue;
+        if (bone->GetTransformAccess().hierarchy != h)
+            return nullptr;
+        const int32_t node = static_cast<int32_t>(bone->GetTransformAccess().index);
+        boneNodes[b] = node;
+        hasBones = true;
+        while (top >= 0 && !IsAncestorOrSelf(*h, top, node))
+            top = h->parentIndices[top];
+    }
+    if (top < 0)
+        return nullptr;
+    const Transform* topTransform = h->transforms[top];
+    const GameObject* topObject = topTransform != nullptr ? topTransform->GetGameObjectPtr() : nullptr;
+    if (topObject == nullptr)
+        return nullptr;
+
+    Mesh* mesh = renderer.GetCachedMesh();
+    const bool skinned = mesh == nullptr || !mesh->GetMeshData().m_Skin.empty() || renderer.GetCloth() != nullptr;
+    const bool useBoneBounds = renderer.GetUpdateWhenOffscreen() && skinned;
+    const dynamic_array<MinMaxAABB>* boxes = nullptr;
+    if (renderer.GetUpdateWhenOffscreen())
+    {
+        if (mesh == nullptr)
+            return nullptr;
+        if (!mesh->GetMeshData().m_Skin.empty())
+        {
+            // Read here on the main thread: the mesh fills its bone boxes lazily.
+            if (!mesh->VerifyBoneIndices(static_cast<int32_t>(boneCount)))
+                return nullptr;
+            boxes = &mesh->GetCachedBoneBounds();
+            if (boxes->size() != boneCount)
+                return nullptr;
+        }
+    }
+
+    SkinnedHierarchyCache* cache = new SkinnedHierarchyCache();
+    cache->skinned = skinned;
+    cache->multiBone = renderer.GetBonesPerVertex() != 1;
+    cache->hasBones = hasBones;
+    cache->useBoneBounds = useBoneBounds && boxes != nullptr;
+    cache->key = topObject->GetInstanceID();
+    cache->rootTransformID = topTransform->GetInstanceID();
+    cache->rendererTransformID = own->GetInstanceID();
+    cache->hierarchy = h;
+    cache->rendererTransformIndex = own->GetTransformAccess().index;
+    cache->rootIndex = root->GetTransformAccess().index;
+    cache->aabb = renderer.GetStoredAABB();
+
+    // Every transform between a bone and the tree's top, once, after its parent.
+    std::vector<uint32_t> entryOfNode(h->capacity, 0u);
+    cache->parents.push_back(0);
+    cache->hierarchyIndices.push_back(0);
+    std::vector<int32_t> chain;
+    for (uint32_t b = 0; b < boneCount; ++b)
+    {
+        if (boneNodes[b] < 0)
+            continue;
+        chain.clear();
+        for (int32_t k = boneNodes[b]; k >= 0 && entryOfNode[size_t(k)] == 0; k = h->parentIndices[k])
+            chain.push_back(k);
+        for (size_t c = chain.size(); c-- > 0;)
+        {
+            const int32_t node = chain[c];
+            const int32_t parent = h->parentIndices[node];
+            entryOfNode[size_t(node)] = static_cast<uint32_t>(cache->parents.size());
+            cache->parents.push_back(parent >= 0 ? entryOfNode[size_t(parent)] : 0u);
+            cache->hierarchyIndices.push_back(static_cast<uint32_t>(node));
+        }
+    }
+    cache->boneToEntry.resize(boneCount, 0u);
+    for (uint32_t b = 0; b < boneCount; ++b)
+        if (boneNodes[b] >= 0)
+            cache->boneToEntry[b] = entryOfNode[size_t(boneNodes[b])];
+    if (cache->useBoneBounds)
+        for (uint32_t b = 0; b < boneCount; ++b)
+        {
+            const MinMaxAABB& box = (*boxes)[b];
+            // A bone that moves no vertex has an empty box.
+            if (std::isinf(box.m_Min.x) && std::isinf(box.m_Min.y) && std::isinf(box.m_Min.z) && box.m_Min.x > 0)
+                continue;
+            if (std::isinf(box.m_Max.x) && std::isinf(box.m_Max.y) && std::isinf(box.m_Max.z) && box.m_Max.x < 0)
+                continue;
+            cache->boneBoundsEntry.push_back(cache->boneToEntry[b]);
+            cache->boneBounds.push_back(box.ToAABB());
+        }
+    return cache;
+}
+} // namespace skinnedmanager_detail
+
+using namespace skinnedmanager_detail;
+
+void SkinnedHierarchyCache::ComputeEntryMatrices(const Matrix4x4f& entry0, Matrix4x4f* out) const
+{
+    out[0] = entry0;
+    const TransformTRS* trs = hierarchy->localTRS;
+    for (size_t i = 1; i < parents.size(); ++i)
+        out[i] = out[parents[i]] * LocalMatrix(trs[hierarchyIndices[i]]);
+}
+
+bool SkinnedHierarchyCache::ComputeBoneBounds(const Matrix4x4f* entries, AABB& out) const
+{
+    if (boneBounds.empty())
+        return false;
+    MinMaxAABB total;
+    for (size_t i = 0; i < boneBounds.size(); ++i)
+    {
+        const AABB moved = TransformAABB(boneBounds[i], entries[boneBoundsEntry[i]]);
+        total.Encapsulate(moved.GetMin());
+        total.Encapsulate(moved.GetMax());
+    }
+    out = total.ToAABB();
+    return true;
+}
+
+SkinnedMeshRendererManager::SkinnedMeshRendererManager()
+{
+    for (int32_t& b : m_Buckets)
+        b = -1;
+}
+
+SkinnedMeshRendererManager::~SkinnedMeshRendererManager()
+{
+    for (size_t i = 0; i < m_Slots.size(); ++i)
+        if (m_Slots[i].cache != nullptr)
+            DropCache(static_cast<int32_t>(i));
 }
 
 int32_t SkinnedMeshRendererManager::AddRenderer(SkinnedMeshRenderer& renderer)
@@ -20,29 +270,33 @@ int32_t SkinnedMeshRendererManager::AddRenderer(SkinnedMeshRenderer& renderer)
         index = static_cast<int32_t>(m_Slots.size());
         m_Slots.emplace_back();
     }
-    m_Slots[size_t(index)] = Slot{ &renderer, false, false };
+    Slot& slot = m_Slots[size_t(index)];
+    slot = Slot{};
+    slot.renderer = &renderer;
     ++m_Count;
     return index;
 }
 
 void SkinnedMeshRendererManager::RemoveRenderer(int32_t index)
 {
-    if (index < 0 || size_t(index) >= m_Slots.size() || m_Slots[size_t(index)].renderer == nullptr)
+    if (!Valid(index))
         return;
+    DropCache(index);
     m_Slots[size_t(index)] = Slot{};
+    m_Slots[size_t(index)].renderer = nullptr;
     m_FreeSlots.push_back(index);
     --m_Count;
 }
 
 void SkinnedMeshRendererManager::SetVisible(int32_t index, bool visible)
 {
-    if (index >= 0 && size_t(index) < m_Slots.size())
+    if (Valid(index))
         m_Slots[size_t(index)].visible = visible;
 }
 
 void SkinnedMeshRendererManager::SetUpdateWhenOffscreen(int32_t index, bool update)
 {
-    if (index >= 0 && size_t(index) < m_Slots.size())
+    if (Valid(index))
         m_Slots[size_t(index)].updateOffscreen = update;
 }
 
@@ -60,6 +314,110 @@ void SkinnedMeshRendererManager::CollectRenderers(std::vector<SkinnedMeshRendere
     for (const Slot& s : m_Slots)
         if (s.renderer != nullptr)
             out.push_back(s.renderer);
+}
+
+// ---- Bone hierarchy caches ---------------------------------------------------------------------
+
+uint32_t SkinnedMeshRendererManager::BucketOf(int32_t key) { return JenkinsIntegerHash(static_cast<uint32_t>(key)) & (kBucketCount - 1); }
+
+void SkinnedMeshRendererManager::MarkDirty(int32_t index)
+{
+    if (!Valid(index))
+        return;
+    m_Slots[size_t(index)].dirty = true;
+    DropCache(index);
+}
+
+bool SkinnedMeshRendererManager::IsDirty(int32_t index) const { return !Valid(index) || m_Slots[size_t(index)].dirty; }
+
+const SkinnedHierarchyCache* SkinnedMeshRendererManager::GetUsableCache(int32_t index) const
+{
+    if (!Valid(index) || m_Slots[size_t(index)].dirty)
+        return nullptr;
+    return m_Slots[size_t(index)].cache;
+}
+
+void SkinnedMeshRendererManager::UpdateCachedBounds(int32_t index, const AABB& aabb)
+{
+    if (Valid(index) && !m_Slots[size_t(index)].dirty && m_Slots[size_t(index)].cache != nullptr)
+        m_Slots[size_t(index)].cache->aabb = aabb;
+}
+
+void SkinnedMeshRendererManager::RebuildDirtyCaches()
+{
+    for (size_t i = 0; i < m_Slots.size(); ++i)
+        if (m_Slots[i].renderer != nullptr && m_Slots[i].dirty)
+            RebuildCache(static_cast<int32_t>(i));
+}
+
+void SkinnedMeshRendererManager::RebuildCache(int32_t index)
+{
+    SkinnedMeshRenderer& renderer = *m_Slots[size_t(index)].renderer;
+    // Its bounds are worked out on the main thread first.
+    if (renderer.IsStoredAABBDirty())
+        return;
+    // Matrices from an animator's skeleton have no transforms to cache.
+    if (renderer.GetBones().empty())
+        return;
+    DropCache(index);
+    if (SkinnedHierarchyCache* cache = BuildCache(renderer))
+    {
+        InsertCache(index, cache);
+        m_Slots[size_t(index)].dirty = false;
+    }
+}
+
+void SkinnedMeshRendererManager::InsertCache(int32_t index, SkinnedHierarchyCache* cache)
+{
+    BindSystems();
+    Slot& slot = m_Slots[size_t(index)];
+    slot.cache = cache;
+    int32_t& head = m_Buckets[BucketOf(cache->key)];
+    if (CountCachesForRoot(cache->key) == 0)
+        SetInterest(cache->rootTransformID, g_RootSystem, true);
+    SetInterest(cache->rendererTransformID, g_RendererSystem, true);
+    slot.hashNext = head;
+    head = index;
+}
+
+void SkinnedMeshRendererManager::DropCache(int32_t index)
+{
+    Slot& slot = m_Slots[size_t(index)];
+    SkinnedHierarchyCache* cache = slot.cache;
+    if (cache == nullptr)
+        return;
+    int32_t* link = &m_Buckets[BucketOf(cache->key)];
+    while (*link != -1 && *link != index)
+        link = &m_Slots[size_t(*link)].hashNext;
+    if (*link == index)
+        *link = slot.hashNext;
+    slot.hashNext = -1;
+    slot.cache = nullptr;
+    if (CountCachesForRoot(cache->key) == 0)
+        SetInterest(cache->rootTransformID, g_RootSystem, false);
+    // Another renderer on the same game object keeps none: one skinned renderer per object.
+    SetInterest(cache->rendererTransformID, g_RendererSystem, false);
+    delete cache;
+}
+
+int32_t SkinnedMeshRendererManager::CountCachesForRoot(int32_t rootGameObjectID) const
+{
+    int32_t n = 0;
+    for (int32_t i = m_Buckets[BucketOf(rootGameObjectID)]; i != -1; i = m_Slots[size_t(i)].hashNext)
+        if (m_Slots[size_t(i)].cache->key == rootGameObjectID)
+            ++n;
+    return n;
+}
+
+void SkinnedMeshRendererManager::DropCachesForRoot(int32_t rootGameObjectID)
+{
+    for (int32_t i = m_Buckets[BucketOf(rootGameObjectID)]; i != -1;)
+    {
+        const int32_t next = m_Slots[size_t(i)].hashNext;
+        if (m_Slots[size_t(i)].cache->key == rootGameObjectID)
+            MarkDirty(i);
+        i = next;
+    }
 }
 
 SkinnedMeshRendererManager* GetSkinnedMeshRendererManager() { return skinnedmanager_detail::g_Manager; }

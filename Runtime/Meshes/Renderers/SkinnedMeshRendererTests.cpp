@@ -276,6 +276,9 @@ TEST_F(SkinnedMeshRendererTest, GpuJobsGoToThePoseBufferAndTheDevicesSkinning)
     EXPECT_EQ(m_Device.gpuSkins, 1);
     ASSERT_EQ(m_Device.lastPoses.size(), 2u);
     EXPECT_EQ(m_Device.lastPoses[1].GetPosition(), Vector3f(0, 3, 0));
+    // The frame's counters name one skinned mesh of four vertices.
+    EXPECT_EQ(m_Device.GetFrameStats().m_Counters.skinnedMeshes, 1);
+    EXPECT_EQ(m_Device.GetFrameStats().m_Counters.skinnedVertices, 4);
 }
 
 // m_Quality 0 takes the quality level's blend weights; a count no kernel has skips the renderer.

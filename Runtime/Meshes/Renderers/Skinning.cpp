@@ -214,6 +214,7 @@ void DispatchSkinJob(const SkinDispatchTarget& target, SkinJob* job, bool lastIn
         if (mesh.GetMeshBuffers(buffers, channels) && buffers.streamCount > 0)
             device.SkinVerticesOnGPU(buffers.streams[0], job->gpuBoneInfluences, target.poseBuffer, target.output, static_cast<int>(job->vertexCount),
                                      job->bonesPerVertex, channels, lastInBatch);
+        device.CountSkinnedMesh(static_cast<int>(job->vertexCount));
         ReleaseSkinJob(job);
         return;
     }

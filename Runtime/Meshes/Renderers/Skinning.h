@@ -45,6 +45,7 @@ struct SkinDispatchTarget
     GfxBuffer* output = nullptr;
     uint32_t* asyncWriteHandle = nullptr;
 };
-// A GPU job goes to the device at once (its reference is dropped here); a CPU job is appended
+// A GPU job goes to the device at once (its reference is dropped here) and counts one skinned
+// mesh in the device's frame statistics; a CPU job is appended
 // to records, which the caller hands to BeginAsyncBufferWrites(RunSkinJob, ...) after the batch.
 void DispatchSkinJob(const SkinDispatchTarget& target, SkinJob* job, bool lastInBatch, GfxDevice& device, dynamic_array<AsyncWriteRecord>& records);
