@@ -1,5 +1,6 @@
 #include "Runtime/Objects/CanvasDepthGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -99,9 +100,19 @@ bool CanvasInstructionsBreakBatch(const CanvasRenderInstruction& a, const Canvas
 
 size_t CanvasDepthGrid::FindOrCreateCellIndex(const DepthCellKey& key)
 {
+    const uint64_t packed = PackKey(key);
+    if (m_LastCell >= 0 && packed == m_LastKey)
+        return static_cast<size_t>(m_LastCell);
+    const size_t index = FindOrCreateCellSlot(packed);
+    m_LastKey = packed;
+    m_LastCell = static_cast<int32_t>(index);
+    return index;
+}
+
+size_t CanvasDepthGrid::FindOrCreateCellSlot(uint64_t packed)
+{
     if (2 * (m_Cells.size() + 1) > m_Table.size())
         GrowTable();
-    const uint64_t packed = PackKey(key);
     const size_t mask = m_Table.size() - 1;
     for (size_t i = HashKey(packed, mask);; i = (i + 1) & mask)
     {
@@ -161,23 +172,31 @@ int32_t CanvasDepthGrid::ComputeCellDepth(const DepthCell& cell, const CanvasRen
     const DepthBoxBlock* blocks = cell.m_Boxes.data();
     const size_t blockCount = cell.m_Boxes.size();
 #if defined(__SSE2__)
+    const __m128 upper = _mm_loadu_ps(n.upperBox);
     const __m128 ux = _mm_set1_ps(n.upperBox[0]);
     const __m128 uy = _mm_set1_ps(n.upperBox[1]);
     const __m128 uz = _mm_set1_ps(n.upperBox[2]);
     const __m128 uw = _mm_set1_ps(n.upperBox[3]);
-    for (size_t b = 0; b < blockCount; ++b)
+    const DepthGroupBox* groups = cell.m_Groups.data();
+    for (size_t g = 0, groupCount = cell.m_Groups.size(); g < groupCount; ++g)
     {
-        const DepthBoxBlock& block = blocks[b];
-        const __m128 x = _mm_cmpgt_ps(ux, _mm_loadu_ps(block.lanes[0]));
-        const __m128 y = _mm_cmpgt_ps(uy, _mm_loadu_ps(block.lanes[1]));
-        const __m128 z = _mm_cmpgt_ps(uz, _mm_loadu_ps(block.lanes[2]));
-        const __m128 w = _mm_cmpgt_ps(uw, _mm_loadu_ps(block.lanes[3]));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), _mm_and_ps(z, w))));
-        while (mask != 0)
+        if (_mm_movemask_ps(_mm_cmpgt_ps(upper, _mm_loadu_ps(groups[g].lanes))) != 0xF)
+            continue;
+        const size_t end = std::min(blockCount, (g + 1) * kDepthGroupBlocks);
+        for (size_t b = g * kDepthGroupBlocks; b < end; ++b)
         {
-            const unsigned j = static_cast<unsigned>(__builtin_ctz(mask));
-            mask &= mask - 1;
-            Consider(entries[4 * b + j], n, instructions, best, breaks);
+            const DepthBoxBlock& block = blocks[b];
+            const __m128 x = _mm_cmpgt_ps(ux, _mm_loadu_ps(block.lanes[0]));
+            const __m128 y = _mm_cmpgt_ps(uy, _mm_loadu_ps(block.lanes[1]));
+            const __m128 z = _mm_cmpgt_ps(uz, _mm_loadu_ps(block.lanes[2]));
+            const __m128 w = _mm_cmpgt_ps(uw, _mm_loadu_ps(block.lanes[3]));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), _mm_and_ps(z, w))));
+            while (mask != 0)
+            {
+                const unsigned j = static_cast<unsigned>(__builtin_ctz(mask));
+                mask &= mask - 1;
+                Consider(entries[4 * b + j], n, instructions, best, breaks);
+            }
         }
     }
 #else
@@ -237,7 +256,16 @@ int32_t CanvasDepthGrid::PlaceInstruction(const CanvasRenderInstruction& n, cons
     for (size_t c = 0; c < placed; ++c)
     {
         DepthCell& cell = m_Cells[covered[c]];
-        const size_t place = cell.m_Entries.size() & 3;
+        const size_t count = cell.m_Entries.size();
+        if (count % (4 * kDepthGroupBlocks) == 0)
+            std::memcpy(cell.m_Groups.emplace_back().lanes, n.lowerBox, sizeof(n.lowerBox));
+        else
+        {
+            float* least = cell.m_Groups.back().lanes;
+            for (int l = 0; l < 4; ++l)
+                least[l] = std::min(least[l], n.lowerBox[l]);
+        }
+        const size_t place = count & 3;
         if (place == 0)
         {
             DepthBoxBlock& block = cell.m_Boxes.emplace_back();
@@ -257,6 +285,7 @@ int32_t CanvasDepthGrid::PlaceInstruction(const CanvasRenderInstruction& n, cons
 void CanvasDepthGrid::Clear()
 {
     m_Cells.clear();
+    m_LastCell = -1;
     // The table keeps its size for the next run of the same sort.
     for (CellSlot& slot : m_Table)
         slot.cell = -1;

@@ -57,10 +57,20 @@ struct alignas(16) DepthBoxBlock
     float lanes[4][4];
 };
 
+// Per run of kDepthGroupBlocks blocks, the lane-wise least of their lower boxes: a new box that
+// is not greater than it in every lane overlaps none of the run, which is then skipped.
+constexpr size_t kDepthGroupBlocks = 4;
+
+struct alignas(16) DepthGroupBox
+{
+    float lanes[4];
+};
+
 struct DepthCell
 {
     dynamic_array<CanvasSortEntry> m_Entries{ kMemTempAlloc }; // in placement order
     dynamic_array<DepthBoxBlock> m_Boxes{ kMemTempAlloc }; // entry i is place i % 4 of block i / 4
+    dynamic_array<DepthGroupBox> m_Groups{ kMemTempAlloc }; // group g covers blocks 4g..4g+3
 };
 
 class CanvasDepthGrid
@@ -90,8 +100,12 @@ private:
         int32_t cell; // -1: empty
     };
     size_t FindOrCreateCellIndex(const DepthCellKey& key);
+    size_t FindOrCreateCellSlot(uint64_t packedKey);
     void GrowTable();
 
     dynamic_array<DepthCell> m_Cells{ kMemTempAlloc };
     dynamic_array<CellSlot> m_Table{ kMemTempAlloc }; // a power of two, at most half full
+    // The cell found last: neighbouring instructions mostly fall in the same one.
+    uint64_t m_LastKey = 0;
+    int32_t m_LastCell = -1;
 };

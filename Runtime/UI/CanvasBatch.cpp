@@ -56,7 +56,6 @@ struct BuildJob
     // sort and the batch split compare (the depth grid's record, whose index is the order index)
     // and where it comes from; after the combine, the visible instructions packed in order.
     CanvasBatchScratch* scratch = nullptr;
-    int32_t runJobCount = 1;
     dynamic_array<int32_t> sorted{ kMemTempJobAlloc }; // the draw order, as positions in the lists
     CanvasBounds merged;
     CanvasBounds drawn;
@@ -293,8 +292,7 @@ private:
     int32_t m_Count = 0;
 };
 
-// The batches and sub-batches from the sorted list, and each sorted instruction's base vertex
-// for the run jobs, which fill the vertex runs.
+// The batches and sub-batches from the sorted list, and the vertex runs in draw order.
 void GenerateBatches(BuildJob& job)
 {
     CanvasBatchData& data = *job.out;
@@ -303,8 +301,7 @@ void GenerateBatches(BuildJob& job)
     const int32_t* order = job.sorted.data();
     const size_t n = job.sorted.size();
     data.vertexRuns.resize_uninitialized(n);
-    job.scratch->baseVertices.resize_uninitialized(n);
-    int32_t* bases = job.scratch->baseVertices.data();
+    CanvasVertexRun* out = data.vertexRuns.data();
     // Each valid run holds a reference of its own; the items hold theirs until the fence.
     RunReferences references(data.runReferences);
     uint32_t vertexTotal = 0, indexTotal = 0;
@@ -316,7 +313,7 @@ void GenerateBatches(BuildJob& job)
         {
             batch.nestedCanvas = 1;
             data.batches.push_back(batch);
-            bases[i] = 0;
+            out[i] = runs[order[i]]; // not valid
             ++i;
             continue;
         }
@@ -337,7 +334,8 @@ void GenerateBatches(BuildJob& job)
                 if (j != first && (!SameDrawState(f, list[order[j]]) || vertices + source.vertexCount > kCanvasMaxSubBatchVertices))
                     break;
                 i = j + 1;
-                bases[j] = static_cast<int32_t>(vertexTotal);
+                out[j] = source;
+                out[j].baseVertex = static_cast<int32_t>(vertexTotal);
                 references.Add(source.meshData);
                 vertices += source.vertexCount;
                 indices += source.indexCount;
@@ -357,26 +355,6 @@ void GenerateBatches(BuildJob& job)
     data.bounds = job.drawn;
 }
 
-// One share of the sorted instructions' vertex runs, copied into draw order.
-void RunJob(void* userData, unsigned share)
-{
-    BuildJob& job = *static_cast<BuildJob*>(userData);
-    const CanvasVertexRun* runs = job.scratch->runs.data();
-    const int32_t* bases = job.scratch->baseVertices.data();
-    const int32_t* order = job.sorted.data();
-    const size_t n = job.sorted.size();
-    const size_t begin = n * share / static_cast<size_t>(job.runJobCount);
-    const size_t end = n * (share + 1) / static_cast<size_t>(job.runJobCount);
-    CanvasVertexRun* out = job.out->vertexRuns.data();
-    for (size_t j = begin; j < end; ++j)
-    {
-        out[j] = runs[order[j]];
-        out[j].baseVertex = bases[j];
-    }
-}
-
-void FreeJob(void* userData) { ORVEX_DELETE(static_cast<BuildJob*>(userData), kMemTempJobAlloc); }
-
 // After the last instruction block, on its thread: the combine, the sort and the batches. One
 // job, so that the three steps, which each need all of the one before, cost no hand-overs.
 void FinishJob(void* userData)
@@ -385,6 +363,7 @@ void FinishJob(void* userData)
     Combine(job);
     SortInstructions(job, BucketSize(job));
     GenerateBatches(job);
+    ORVEX_DELETE(&job, kMemTempJobAlloc);
 }
 
 void ReleaseVertexRuns(CanvasBatchData& data)
@@ -559,7 +538,6 @@ void ReleaseBatchData(CanvasBatchData& data)
     data.runReferences.clear_dealloc();
     data.scratch.instructions.clear_dealloc();
     data.scratch.runs.clear_dealloc();
-    data.scratch.baseVertices.clear_dealloc();
     data.subBatchesInUse = 0;
     data.vertexCount = 0;
     data.indexCount = 0;
@@ -629,12 +607,9 @@ void BuildBatches(CanvasBatchData& data, int itemCount, const CanvasRenderItem* 
     job->scratch = &data.scratch;
     job->scratch->instructions.resize_uninitialized(slots);
     job->scratch->runs.resize_uninitialized(slots);
-    job->runJobCount = job->jobCount;
 
     const bool linear = job->linear;
-    JobFence instructions;
-    ScheduleJobForEach(instructions, &InstructionJob, job, job->jobCount, &FinishJob);
-    ScheduleJobForEachDepends(data.batchJobFence, &RunJob, job, job->runJobCount, instructions, &FreeJob);
+    ScheduleJobForEach(data.batchJobFence, &InstructionJob, job, job->jobCount, &FinishJob);
     if (device != nullptr && data.vertexBuffer != nullptr && data.indexBuffer != nullptr)
         ScheduleCanvasGeometryJob(data, *device, params.additionalChannels, linear);
 }

@@ -137,7 +137,6 @@ struct CanvasBatchScratch
     dynamic_array<CanvasRenderInstruction> instructions{ kMemDefault };
     // The vertex run each instruction would draw with, complete but for its base vertex.
     dynamic_array<CanvasVertexRun> runs{ kMemDefault };
-    dynamic_array<int32_t> baseVertices{ kMemDefault }; // per sorted instruction
 };
 
 struct CanvasMeshReferences
