@@ -62,7 +62,8 @@ size_t HashKey(uint64_t key, size_t mask)
 
 // The depth of one overlapping entry folded into the cell's answer: the highest overlapped
 // depth, and whether anything at that depth breaks the batch (a higher one starts again).
-inline void Consider(const CanvasSortEntry& e, const CanvasRenderInstruction& n, const CanvasRenderInstruction* instructions, int32_t& best, bool& breaks)
+inline void Consider(const CanvasSortEntry& e, const CanvasRenderInstruction& n, const CanvasRenderInstruction* instructions, int32_t& best,
+                     bool& breaks)
 {
     const int32_t d = e.depth;
     if (d < best || (d == best && breaks))
@@ -252,7 +253,8 @@ int32_t CanvasDepthGrid::PlaceInstruction(const CanvasRenderInstruction& n, cons
             covered[placed++] = static_cast<uint32_t>(index);
             depth = d > depth ? d : depth;
         }
-    const CanvasSortEntry entry{ n.instructionIndex, depth, n.material, n.mainTexture, { n.texelSize[0], n.texelSize[1], n.texelSize[2], n.texelSize[3] } };
+    const CanvasSortEntry entry{ n.instructionIndex, depth, n.material, n.mainTexture,
+                                 { n.texelSize[0], n.texelSize[1], n.texelSize[2], n.texelSize[3] } };
     for (size_t c = 0; c < placed; ++c)
     {
         DepthCell& cell = m_Cells[covered[c]];

@@ -153,8 +153,10 @@ void Combine(BuildJob& job)
         const size_t count = static_cast<size_t>(result.visible);
         if (start != packed && count > 0)
         {
-            std::memmove(static_cast<void*>(job.scratch->instructions.data() + packed), job.scratch->instructions.data() + start, count * sizeof(CanvasRenderInstruction));
-            std::memmove(static_cast<void*>(job.scratch->runs.data() + packed), job.scratch->runs.data() + start, count * sizeof(CanvasVertexRun));
+            CanvasRenderInstruction* instructions = job.scratch->instructions.data();
+            CanvasVertexRun* runs = job.scratch->runs.data();
+            std::memmove(static_cast<void*>(instructions + packed), instructions + start, count * sizeof(CanvasRenderInstruction));
+            std::memmove(static_cast<void*>(runs + packed), runs + start, count * sizeof(CanvasVertexRun));
         }
         packed += count;
         if (result.vertices != 0)
@@ -396,6 +398,7 @@ float CanvasGammaToLinear(float c)
 
 void SortCanvasDrawOrder(const CanvasDrawKey* keys, size_t count, int32_t* order)
 {
+    constexpr uint64_t kDirectCountLimit = 2048;
     if (count == 0)
         return;
     // The distinct (material, texture) states, numbered as they first appear through an
@@ -465,6 +468,27 @@ void SortCanvasDrawOrder(const CanvasDrawKey* keys, size_t count, int32_t* order
     const uint64_t maxNumber = static_cast<uint64_t>(maxDepth) * stateCount + (stateCount - 1);
     const int numberBits = maxNumber == 0 ? 0 : 64 - __builtin_clzll(maxNumber);
     const int positionBits = count <= 1 ? 0 : 64 - __builtin_clzll(static_cast<uint64_t>(count - 1));
+    if (maxNumber < kDirectCountLimit)
+    {
+        // Few numbers: one counting pass over them, in position order, is the whole sort.
+        uint32_t counts[kDirectCountLimit];
+        std::memset(counts, 0, sizeof(uint32_t) * (maxNumber + 1));
+        for (size_t i = 0; i < count; ++i)
+        {
+            stateOf[i] = static_cast<uint32_t>(keys[i].depth) * static_cast<uint32_t>(stateCount) + rank[stateOf[i]];
+            ++counts[stateOf[i]];
+        }
+        uint32_t sum = 0;
+        for (uint64_t d = 0; d <= maxNumber; ++d)
+        {
+            const uint32_t c = counts[d];
+            counts[d] = sum;
+            sum += c;
+        }
+        for (size_t i = 0; i < count; ++i)
+            order[counts[stateOf[i]]++] = static_cast<int32_t>(i);
+        return;
+    }
     if (numberBits + positionBits > 64)
     {
         // Beyond any canvas: a comparison sort of the positions.
