@@ -608,11 +608,7 @@ void BuildBatches(CanvasBatchData& data, int itemCount, const CanvasRenderItem* 
             job->regionStart[block++] = slots;
         const CanvasRenderItem& item = items[i];
         if (i + kPrefetchItems < itemCount)
-        {
-            // Items are large and the pass reads two of their lines: ask for them ahead.
-            __builtin_prefetch(items[i + kPrefetchItems].materialIDs);
-            __builtin_prefetch(&items[i + kPrefetchItems].subMeshCount);
-        }
+            __builtin_prefetch(items[i + kPrefetchItems].materialIDs); // items are large: ask ahead
         const int subMeshes = std::min(item.subMeshCount, kCanvasMaxSubMeshes);
         uint8_t bits = 0;
         for (int k = 0; k < subMeshes; ++k)

@@ -68,8 +68,10 @@ struct CanvasRenderItem
     CanvasRenderItem() { matrix.SetIdentity(); }
 
     int32_t materialIDs[kCanvasMaxSubMeshes] = {};
-    SubMesh subMeshes[kCanvasMaxSubMeshes];
+    // Beside the material IDs, on the item's first cache line: the batch build's pass on the
+    // main thread reads only these two.
     int32_t subMeshCount = 0;
+    SubMesh subMeshes[kCanvasMaxSubMeshes];
     int32_t textureID = 0;
     int32_t alphaTextureID = 0;
     float textureInfo[4] = {}; // texel size x, y, width, height
@@ -131,6 +133,7 @@ struct CanvasVertexRun
     uint8_t valid = 0;
 };
 
+// The batch build's working lists, one slot per item and submesh (CanvasBatch.cpp).
 struct CanvasBatchScratch
 {
     // One slot per item and submesh; after the combine, the visible instructions packed in order.
@@ -139,6 +142,7 @@ struct CanvasBatchScratch
     dynamic_array<CanvasVertexRun> runs{ kMemDefault };
 };
 
+// References to one mesh record, taken and given back as one count.
 struct CanvasMeshReferences
 {
     SharedMeshData* meshData;
