@@ -8,7 +8,6 @@
 #include "Runtime/Core/DynamicArray.h"
 
 #include <cstdint>
-#include <map>
 
 // One render instruction of a canvas batch, the fields the grid and the batch test read.
 struct CanvasRenderInstruction
@@ -49,34 +48,29 @@ struct DepthCellKey
     bool operator<(const DepthCellKey& o) const { return x != o.x ? x < o.x : y < o.y; }
 };
 
-struct DepthBoxPair
+// The lower boxes of four consecutive entries of a cell, lane by lane (lanes[l][j] is lane l of
+// entry j), so that one four-wide compare per lane tests four entries. The places of a last
+// block that hold no entry are NaN, which overlaps nothing. The scan reads only lower boxes:
+// the new instruction's upper box is compared with them.
+struct alignas(16) DepthBoxBlock
 {
-    float lower[4];
-    float upper[4];
+    float lanes[4][4];
+};
+
+// Per run of kDepthGroupBlocks blocks, the lane-wise least of their lower boxes: a new box that
+// is not greater than it in every lane overlaps none of the run, which is then skipped.
+constexpr size_t kDepthGroupBlocks = 4;
+
+struct alignas(16) DepthGroupBox
+{
+    float lanes[4];
 };
 
 struct DepthCell
 {
-    dynamic_array<CanvasSortEntry> m_Entries{ kMemTempAlloc };
-    dynamic_array<DepthBoxPair> m_Boxes{ kMemTempAlloc };
-};
-
-// The map's nodes come from the temporary allocator, 16-byte aligned.
-void* AllocateDepthGridNode(size_t bytes);
-void FreeDepthGridNode(void* node);
-template<class T>
-struct TempAllocAllocator
-{
-    typedef T value_type;
-    TempAllocAllocator() = default;
-    template<class U>
-    TempAllocAllocator(const TempAllocAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(AllocateDepthGridNode(n * sizeof(T))); }
-    void deallocate(T* p, size_t) { FreeDepthGridNode(p); }
-    template<class U>
-    bool operator==(const TempAllocAllocator<U>&) const { return true; }
-    template<class U>
-    bool operator!=(const TempAllocAllocator<U>&) const { return false; }
+    dynamic_array<CanvasSortEntry> m_Entries{ kMemTempAlloc }; // in placement order
+    dynamic_array<DepthBoxBlock> m_Boxes{ kMemTempAlloc }; // entry i is place i % 4 of block i / 4
+    dynamic_array<DepthGroupBox> m_Groups{ kMemTempAlloc }; // group g covers blocks 4g..4g+3
 };
 
 class CanvasDepthGrid
@@ -88,7 +82,8 @@ public:
     CanvasDepthGrid& operator=(const CanvasDepthGrid&) = delete;
 
     int32_t PlaceInstruction(const CanvasRenderInstruction& instruction, const CanvasRenderInstruction* instructions, int32_t cellSize);
-    DepthCell& FindOrCreateCell(const DepthCellKey& key);
+    // The reference stays valid until the next cell is created.
+    DepthCell& FindOrCreateCell(const DepthCellKey& key) { return m_Cells[FindOrCreateCellIndex(key)]; }
     static int32_t ComputeCellDepth(const DepthCell& cell, const CanvasRenderInstruction& instruction, const CanvasRenderInstruction* instructions);
     void Clear();
 
@@ -97,5 +92,20 @@ public:
     const DepthCell* FindCell(const DepthCellKey& key) const;
 
 private:
-    std::map<DepthCellKey, DepthCell, std::less<DepthCellKey>, TempAllocAllocator<std::pair<const DepthCellKey, DepthCell>>> m_Cells;
+    // Cells are found through an open-addressed hash table of their keys: no result depends on
+    // the order of the cells, only on which instructions share one.
+    struct CellSlot
+    {
+        uint64_t key;
+        int32_t cell; // -1: empty
+    };
+    size_t FindOrCreateCellIndex(const DepthCellKey& key);
+    size_t FindOrCreateCellSlot(uint64_t packedKey);
+    void GrowTable();
+
+    dynamic_array<DepthCell> m_Cells{ kMemTempAlloc };
+    dynamic_array<CellSlot> m_Table{ kMemTempAlloc }; // a power of two, at most half full
+    // The cell found last: neighbouring instructions mostly fall in the same one.
+    uint64_t m_LastKey = 0;
+    int32_t m_LastCell = -1;
 };

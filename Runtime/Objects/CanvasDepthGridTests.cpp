@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace canvasdepthgrid_tests
@@ -28,9 +33,114 @@ struct Recorder : AssetUser
     void OnAssetDeleted() override { log->push_back(name + ":deleted"); }
     void OnAssetChanged() override { log->push_back(name + ":changed"); }
 };
+// The grid's rules written out plainly: an ordered map of cells holding every placed box, each
+// cell's answer from the list of overlapping entries at the highest depth.
+class PlainGrid
+{
+public:
+    int32_t Place(const CanvasRenderInstruction& n, const CanvasRenderInstruction* all, int32_t cellSize)
+    {
+        const float s = static_cast<float>(cellSize);
+        for (float lane : n.lowerBox)
+            if (!std::isfinite(lane))
+                return 0;
+        const int64_t x0 = static_cast<int64_t>(std::floor(n.lowerBox[0] / s)), y0 = static_cast<int64_t>(std::floor(n.lowerBox[1] / s));
+        const int64_t x1 = -static_cast<int64_t>(std::floor(n.lowerBox[2] / s)), y1 = -static_cast<int64_t>(std::floor(n.lowerBox[3] / s));
+        if (x1 <= x0 || y1 <= y0 || (x1 - x0) * (y1 - y0) > (1 << 16))
+            return 0;
+        int32_t depth = 0;
+        for (int64_t x = x0; x < x1; ++x)
+            for (int64_t y = y0; y < y1; ++y)
+            {
+                std::vector<int32_t> candidates;
+                int32_t best = -1;
+                for (const Entry& e : m_Cells[{ x, y }])
+                {
+                    const CanvasRenderInstruction& a = all[e.index];
+                    bool overlaps = true;
+                    for (int l = 0; l < 4; ++l)
+                        overlaps = overlaps && n.upperBox[l] > a.lowerBox[l];
+                    if (!overlaps || e.depth < best)
+                        continue;
+                    if (e.depth > best)
+                        candidates.clear();
+                    best = e.depth;
+                    candidates.push_back(e.index);
+                }
+                int32_t d = 0;
+                if (best >= 0)
+                {
+                    d = best;
+                    for (int32_t c : candidates)
+                        if (CanvasInstructionsBreakBatch(all[c], n))
+                            d = best + 1;
+                }
+                depth = std::max(depth, d);
+            }
+        for (int64_t x = x0; x < x1; ++x)
+            for (int64_t y = y0; y < y1; ++y)
+                m_Cells[{ x, y }].push_back(Entry{ n.instructionIndex, depth });
+        return depth;
+    }
+
+    struct Entry
+    {
+        int32_t index;
+        int32_t depth;
+    };
+    std::map<std::pair<int64_t, int64_t>, std::vector<Entry>> m_Cells;
+};
 } // namespace canvasdepthgrid_tests
 
 using namespace canvasdepthgrid_tests;
+
+// Random layouts on a coarse lattice (so that edges meet, boxes lie on cell borders, or have no
+// width), of two materials, two textures and two clip states, against the plain rules: every
+// depth and every cell's entries agree, for cell sizes from 1 to 50.
+TEST(CanvasDepthGrid, RandomLayoutsMatchThePlainRules)
+{
+    std::mt19937 random(36);
+    for (int32_t cellSize : { 1, 3, 7, 50 })
+        for (int round = 0; round < 12; ++round)
+        {
+            SCOPED_TRACE(testing::Message() << "cell size " << cellSize << ", round " << round);
+            const int count = 1 + static_cast<int>(random() % 600);
+            const float extent = static_cast<float>(cellSize) * (2.0f + static_cast<float>(random() % 6));
+            std::vector<CanvasRenderInstruction> instructions;
+            for (int i = 0; i < count; ++i)
+            {
+                auto coordinate = [&] { return static_cast<float>(static_cast<int>(random() % 41) - 8) * extent / 32.0f; };
+                const float x = coordinate(), y = coordinate();
+                const float w = static_cast<float>(random() % 9) * extent / 32.0f, h = static_cast<float>(random() % 9) * extent / 32.0f;
+                CanvasRenderInstruction n = Instruction(i, x, y, x + w, y + h, 1 + static_cast<int32_t>(random() % 2));
+                n.mainTexture = 1 + static_cast<int32_t>(random() % 2);
+                n.clip = random() % 4 == 0;
+                n.clipRect[0] = static_cast<float>(random() % 2);
+                instructions.push_back(n);
+            }
+            CanvasDepthGrid grid;
+            PlainGrid plain;
+            for (const CanvasRenderInstruction& n : instructions)
+                ASSERT_EQ(plain.Place(n, instructions.data(), cellSize), grid.PlaceInstruction(n, instructions.data(), cellSize))
+                    << "instruction " << n.instructionIndex;
+            ASSERT_EQ(plain.m_Cells.size() - static_cast<size_t>(std::count_if(plain.m_Cells.begin(), plain.m_Cells.end(),
+                                                                                 [](const auto& cell) { return cell.second.empty(); })),
+                      grid.GetCellCount());
+            for (const auto& [key, entries] : plain.m_Cells)
+            {
+                if (entries.empty())
+                    continue;
+                const DepthCell* cell = grid.FindCell(DepthCellKey{ static_cast<int32_t>(key.first), static_cast<int32_t>(key.second) });
+                ASSERT_NE(nullptr, cell);
+                ASSERT_EQ(entries.size(), cell->m_Entries.size());
+                for (size_t e = 0; e < entries.size(); ++e)
+                {
+                    EXPECT_EQ(entries[e].index, cell->m_Entries[e].instructionIndex);
+                    EXPECT_EQ(entries[e].depth, cell->m_Entries[e].depth);
+                }
+            }
+        }
+}
 
 TEST(CanvasDepthGrid, DepthsFollowOverlapAndBatchCompatibility)
 {

@@ -26,22 +26,24 @@ namespace canvasbatch_detail
 FastPropertyName s_MainTex, s_MainTexTexelSize, s_AlphaTex, s_TextureSampleAdd, s_UseClipRect, s_ClipRect;
 
 constexpr int kMaxJobs = 16;
+constexpr int kPrefetchItems = 8;
 
 struct BlockResult
 {
     int32_t visible = 0;
     uint64_t vertices = 0;
     uint64_t indices = 0;
-    CanvasBounds bounds;
+    CanvasBounds bounds; // of every visible instruction
+    CanvasBounds drawn; // of the visible ones that are not nested canvases: what the runs draw
 };
 
-// Everything one build's jobs share; the batch job, the last of them, frees it.
+// Everything one build's jobs share; the last step, after the instruction blocks, frees it.
 struct BuildJob
 {
     const CanvasRenderItem* items = nullptr;
     int32_t itemCount = 0;
-    // Per item and submesh: the material resolved to a live object. Filled on the main thread,
-    // since the object map may change while the jobs run.
+    // Per item, bit k: material k resolves to a live object. Filled on the main thread, since
+    // the object map may change while the jobs run.
     dynamic_array<uint8_t> materialLive{ kMemTempJobAlloc };
     CanvasBatchParams params;
     uint8_t alphaByte = 255;
@@ -50,140 +52,139 @@ struct BuildJob
     BlockRange ranges[kMaxJobs];
     size_t regionStart[kMaxJobs]; // each block's first instruction slot
     BlockResult blocks[kMaxJobs];
-    // One slot per item and submesh (at least one per item); after the combine, the visible
-    // instructions packed in order, which the sort orders by index.
-    dynamic_array<CanvasInstruction> instructions{ kMemTempJobAlloc };
-    dynamic_array<int32_t> sorted{ kMemTempJobAlloc };
+    // The batch data's scratch lists: per item and submesh slot (at least one per item) what the
+    // sort and the batch split compare (the depth grid's record, whose index is the order index)
+    // and where it comes from; after the combine, the visible instructions packed in order.
+    CanvasBatchScratch* scratch = nullptr;
+    dynamic_array<int32_t> sorted{ kMemTempJobAlloc }; // the draw order, as positions in the lists
     CanvasBounds merged;
+    CanvasBounds drawn;
     CanvasBatchData* out = nullptr;
 };
 
 bool BoundsValid(const CanvasBounds& b) { return !b.IsEmpty() && std::isfinite(b.min.x) && std::isfinite(b.max.x) && std::isfinite(b.min.y) && std::isfinite(b.max.y); }
 
-void BuildInstruction(const BuildJob& job, const CanvasRenderItem& item, int itemIndex, int k, CanvasInstruction& n)
+// Instruction k of the item into g and the vertex run it draws with; false (nothing written)
+// when it is invisible.
+bool BuildInstruction(const BuildJob& job, const CanvasRenderItem& item, int itemIndex, int k, CanvasRenderInstruction& g, CanvasVertexRun& run)
 {
     const bool hasSubMesh = k < item.subMeshCount;
-    n.materialID = hasSubMesh ? item.materialIDs[k] : 0;
-    n.subMesh = hasSubMesh ? item.subMeshes[k] : SubMesh();
-    n.textureID = item.textureID;
-    n.alphaTextureID = item.alphaTextureID;
-    std::memcpy(n.textureInfo, item.textureInfo, sizeof(n.textureInfo));
-    n.meshData = item.meshData;
-    n.orderIndex = 0;
-    n.matrix = item.matrix;
-    std::memcpy(n.rectMin, item.rectMin, sizeof(n.rectMin));
-    std::memcpy(n.rectMax, item.rectMax, sizeof(n.rectMax));
-    n.worldBounds = item.worldBounds;
-    std::memcpy(n.color, item.color, sizeof(n.color));
-    n.groupAlpha = item.groupAlpha;
-    std::memcpy(n.clipRect, item.clipRect, sizeof(n.clipRect));
-    n.alphaOnly = item.alphaOnlyTexture;
-    n.clipping = item.clipping;
-    n.nested = item.nestedCanvas;
-    n.flat = item.flat;
-    n.cull = item.cull;
-    n.visible = 1;
-    if (n.nested)
-        return;
-    const bool empty2D = n.worldBounds.min.x >= n.worldBounds.max.x && n.worldBounds.min.y >= n.worldBounds.max.y;
-    const bool live = hasSubMesh && job.materialLive[static_cast<size_t>(itemIndex) * kCanvasMaxSubMeshes + k] != 0;
-    if ((job.params.screenSpace && empty2D) || n.meshData == nullptr || n.subMesh.vertexCount == 0 || n.subMesh.indexCount == 0 || n.cull ||
-        !(n.color[3] > 0) || !(n.groupAlpha > 0) || !live)
-        n.visible = 0;
+    if (!item.nestedCanvas)
+    {
+        const CanvasBounds& w = item.worldBounds;
+        const bool empty2D = w.min.x >= w.max.x && w.min.y >= w.max.y;
+        const bool live = hasSubMesh && ((job.materialLive[static_cast<size_t>(itemIndex)] >> k) & 1) != 0;
+        if ((job.params.screenSpace && empty2D) || item.meshData == nullptr || !hasSubMesh || item.subMeshes[k].vertexCount == 0 ||
+            item.subMeshes[k].indexCount == 0 || item.cull || !(item.color[3] > 0) || !(item.groupAlpha > 0) || !live)
+            return false;
+    }
+    g.material = hasSubMesh ? item.materialIDs[k] : 0;
+    g.mainTexture = item.textureID;
+    g.alphaTexture = item.alphaTextureID;
+    std::memcpy(g.texelSize, item.textureInfo, sizeof(g.texelSize));
+    g.instructionIndex = 0;
+    std::memcpy(g.lowerBox, item.rectMin, sizeof(g.lowerBox));
+    std::memcpy(g.upperBox, item.rectMax, sizeof(g.upperBox));
+    std::memcpy(g.clipRect, item.clipRect, sizeof(g.clipRect));
+    g.sampleAdd = item.alphaOnlyTexture;
+    g.clip = item.clipping;
+    g.noGeometry = item.nestedCanvas;
+    g.orderable = item.flat;
+    if (item.nestedCanvas)
+    {
+        run = CanvasVertexRun(); // draws none
+        return true;
+    }
+    const SubMesh& subMesh = item.subMeshes[k];
+    run.meshData = item.meshData;
+    run.firstVertex = subMesh.firstVertex;
+    run.vertexCount = subMesh.vertexCount;
+    run.firstByte = subMesh.firstByte;
+    run.indexCount = subMesh.indexCount;
+    run.matrix = item.matrix;
+    for (int c = 0; c < 3; ++c)
+        run.color[c] = job.linear ? CanvasGammaToLinear(item.color[c]) : item.color[c];
+    run.color[3] = job.alphaByte / 255.0f * item.color[3] * item.groupAlpha;
+    run.baseVertex = 0;
+    run.valid = 1;
+    return true;
 }
 
 void InstructionJob(void* userData, unsigned block)
 {
     BuildJob& job = *static_cast<BuildJob*>(userData);
     const BlockRange& range = job.ranges[block];
-    BlockResult& result = job.blocks[block];
-    CanvasInstruction* region = job.instructions.data() + job.regionStart[block];
+    CanvasRenderInstruction* instructions = job.scratch->instructions.data() + job.regionStart[block];
+    CanvasVertexRun* runs = job.scratch->runs.data() + job.regionStart[block];
+    // Kept here and stored once: the blocks' results share cache lines.
+    BlockResult result;
     for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
     {
         const CanvasRenderItem& item = job.items[i];
         const int count = std::clamp(item.subMeshCount, 1, kCanvasMaxSubMeshes);
         for (int k = 0; k < count; ++k)
         {
-            CanvasInstruction& n = region[result.visible];
-            BuildInstruction(job, item, static_cast<int>(i), k, n);
-            if (!n.visible)
+            if (!BuildInstruction(job, item, static_cast<int>(i), k, instructions[result.visible], runs[result.visible]))
                 continue;
-            if (n.meshData != nullptr)
-                n.meshData->Retain();
-            result.vertices += n.subMesh.vertexCount;
-            result.indices += n.subMesh.indexCount;
-            result.bounds.Encapsulate(n.worldBounds);
+            if (k < item.subMeshCount)
+            {
+                result.vertices += item.subMeshes[k].vertexCount;
+                result.indices += item.subMeshes[k].indexCount;
+            }
+            result.bounds.Encapsulate(item.worldBounds);
+            if (!item.nestedCanvas)
+                result.drawn.Encapsulate(item.worldBounds);
             ++result.visible;
         }
     }
+    job.blocks[block] = result;
 }
 
 // Packs the blocks' visible instructions together in block order, in place: each block's
 // region starts at or after the packed end, so moving down never overwrites what is still to
 // move.
-void CombineJob(void* userData)
+void Combine(BuildJob& job)
 {
-    BuildJob& job = *static_cast<BuildJob*>(userData);
     size_t packed = 0;
     for (int b = 0; b < job.jobCount; ++b)
     {
         const BlockResult& result = job.blocks[b];
         const size_t start = job.regionStart[b];
-        if (start != packed && result.visible > 0)
-            std::memmove(static_cast<void*>(job.instructions.data() + packed), job.instructions.data() + start,
-                         static_cast<size_t>(result.visible) * sizeof(CanvasInstruction));
-        packed += static_cast<size_t>(result.visible);
+        const size_t count = static_cast<size_t>(result.visible);
+        if (start != packed && count > 0)
+        {
+            CanvasRenderInstruction* instructions = job.scratch->instructions.data();
+            CanvasVertexRun* runs = job.scratch->runs.data();
+            std::memmove(static_cast<void*>(instructions + packed), instructions + start, count * sizeof(CanvasRenderInstruction));
+            std::memmove(static_cast<void*>(runs + packed), runs + start, count * sizeof(CanvasVertexRun));
+        }
+        packed += count;
         if (result.vertices != 0)
             job.merged.Encapsulate(result.bounds);
+        job.drawn.Encapsulate(result.drawn);
     }
-    job.instructions.resize_uninitialized(packed);
-    for (size_t i = 0; i < packed; ++i)
-        job.instructions[i].orderIndex = static_cast<int32_t>(i);
+    job.scratch->instructions.resize_uninitialized(packed);
+    job.scratch->runs.resize_uninitialized(packed);
 }
 
-void ToGridInstruction(const CanvasInstruction& n, CanvasRenderInstruction& g)
+// The order indices (positions in the packed list), the depths through the grid, then the draw
+// order as positions.
+void SortInstructions(BuildJob& job, int32_t bucket)
 {
-    g.material = n.materialID;
-    g.mainTexture = n.textureID;
-    g.alphaTexture = n.alphaTextureID;
-    std::memcpy(g.texelSize, n.textureInfo, sizeof(g.texelSize));
-    g.instructionIndex = n.orderIndex;
-    std::memcpy(g.lowerBox, n.rectMin, sizeof(g.lowerBox));
-    std::memcpy(g.upperBox, n.rectMax, sizeof(g.upperBox));
-    std::memcpy(g.clipRect, n.clipRect, sizeof(g.clipRect));
-    g.sampleAdd = n.alphaOnly;
-    g.clip = n.clipping;
-    g.noGeometry = n.nested;
-    g.orderable = n.flat;
-}
-
-struct SortKey
-{
-    int32_t orderIndex;
-    int32_t depth;
-    int32_t material;
-    uint32_t texture;
-};
-
-// The draw order of the instructions (their order indices are their positions), as indices.
-void SortInstructions(const dynamic_array<CanvasInstruction>& input, dynamic_array<int32_t>& output, int32_t bucket)
-{
-    const size_t n = input.size();
-    dynamic_array<CanvasRenderInstruction> grid(kMemTempJobAlloc);
-    grid.resize_uninitialized(n);
-    for (size_t i = 0; i < n; ++i)
-        ToGridInstruction(input[i], grid[i]);
-    dynamic_array<SortKey> keys(kMemTempJobAlloc);
-    keys.reserve(n);
+    const size_t n = job.scratch->instructions.size();
+    CanvasRenderInstruction* list = job.scratch->instructions.data();
+    dynamic_array<CanvasDrawKey> keys(kMemTempJobAlloc);
+    keys.resize_uninitialized(n);
     CanvasDepthGrid depthGrid;
     int32_t greatest = -1;
     bool inRun = false;
     int32_t lastRunDepth = 0;
     for (size_t i = 0; i < n; ++i)
     {
-        const CanvasInstruction& in = input[i];
+        CanvasRenderInstruction& in = list[i];
+        in.instructionIndex = static_cast<int32_t>(i);
         int32_t depth;
-        if (in.flat && !in.nested)
+        if (in.orderable && !in.noGeometry)
         {
             if (inRun)
             {
@@ -192,7 +193,7 @@ void SortInstructions(const dynamic_array<CanvasInstruction>& input, dynamic_arr
                 depthGrid.m_BaseDepth = lastRunDepth + 1;
                 inRun = false;
             }
-            depth = depthGrid.PlaceInstruction(grid[i], grid.data(), bucket);
+            depth = depthGrid.PlaceInstruction(in, list, bucket);
         }
         else
         {
@@ -201,63 +202,51 @@ void SortInstructions(const dynamic_array<CanvasInstruction>& input, dynamic_arr
             lastRunDepth = depth;
         }
         greatest = std::max(greatest, depth);
-        keys.push_back(SortKey{ in.orderIndex, depth, in.materialID, static_cast<uint32_t>(in.textureID) });
+        keys[i] = CanvasDrawKey{ depth, in.material, static_cast<uint32_t>(in.mainTexture) };
     }
-    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-        if (a.depth != b.depth)
-            return a.depth < b.depth;
-        if (a.material != b.material)
-            return a.material < b.material;
-        if (a.texture != b.texture)
-            return a.texture < b.texture;
-        return a.orderIndex < b.orderIndex;
-    });
-    output.resize_uninitialized(n);
-    for (size_t i = 0; i < n; ++i)
-        output[i] = keys[i].orderIndex;
+    job.sorted.resize_uninitialized(n);
+    SortCanvasDrawOrder(keys.data(), n, job.sorted.data());
 }
 
-void SortJob(void* userData)
+int32_t BucketSize(const BuildJob& job)
 {
-    BuildJob& job = *static_cast<BuildJob*>(userData);
     int32_t bucket = 120;
-    if (!job.instructions.empty() && BoundsValid(job.merged))
+    if (!job.scratch->instructions.empty() && BoundsValid(job.merged))
     {
         const float extent = std::max(job.merged.max.x - job.merged.min.x, job.merged.max.y - job.merged.min.y);
         bucket = static_cast<int32_t>(job.params.bucketNormalizedSize * extent);
     }
-    bucket = std::max(std::max(job.params.bucketSize, bucket), 1);
-    SortInstructions(job.instructions, job.sorted, bucket);
+    return std::max(std::max(job.params.bucketSize, bucket), 1);
 }
 
-bool SameDrawState(const CanvasInstruction& f, const CanvasInstruction& n)
+bool SameDrawState(const CanvasRenderInstruction& f, const CanvasRenderInstruction& n)
 {
-    if (n.nested || n.materialID != f.materialID || n.clipping != f.clipping || n.textureID != f.textureID || n.alphaOnly != f.alphaOnly)
+    if (n.noGeometry || n.material != f.material || n.clip != f.clip || n.mainTexture != f.mainTexture || n.sampleAdd != f.sampleAdd)
         return false;
-    if (f.clipping)
+    if (f.clip)
         for (int i = 0; i < 4; ++i)
             if (!(std::fabs(n.clipRect[i] - f.clipRect[i]) <= 0.000001f))
                 return false;
     return true;
 }
 
-void FillSheet(ShaderPropertySheet& sheet, const CanvasInstruction& f)
+void FillSheet(ShaderPropertySheet& sheet, const CanvasRenderInstruction& f)
 {
     sheet.Clear(true);
     sheet.ReserveProperties(6);
-    sheet.SetTextureID(s_MainTex, f.textureID, kTexDim2D, 0);
-    sheet.SetVector(s_MainTexTexelSize, f.textureInfo);
-    sheet.SetTextureID(s_AlphaTex, f.alphaTextureID, kTexDim2D, 0);
-    const float sampleAdd[4] = { f.alphaOnly ? 1.0f : 0.0f, f.alphaOnly ? 1.0f : 0.0f, f.alphaOnly ? 1.0f : 0.0f, 0.0f };
+    sheet.SetTextureID(s_MainTex, f.mainTexture, kTexDim2D, 0);
+    sheet.SetVector(s_MainTexTexelSize, f.texelSize);
+    sheet.SetTextureID(s_AlphaTex, f.alphaTexture, kTexDim2D, 0);
+    const float sampleAdd[4] = { f.sampleAdd ? 1.0f : 0.0f, f.sampleAdd ? 1.0f : 0.0f, f.sampleAdd ? 1.0f : 0.0f, 0.0f };
     sheet.SetVector(s_TextureSampleAdd, sampleAdd);
-    sheet.SetFloat(s_UseClipRect, f.clipping ? 1.0f : 0.0f);
+    sheet.SetFloat(s_UseClipRect, f.clip ? 1.0f : 0.0f);
     const float inf = std::numeric_limits<float>::infinity();
-    const float clip[4] = { f.clipping ? f.clipRect[0] : -inf, f.clipping ? f.clipRect[1] : -inf, f.clipping ? f.clipRect[0] + f.clipRect[2] : inf,
-                            f.clipping ? f.clipRect[1] + f.clipRect[3] : inf };
+    const float clip[4] = { f.clip ? f.clipRect[0] : -inf, f.clip ? f.clipRect[1] : -inf, f.clip ? f.clipRect[0] + f.clipRect[2] : inf,
+                            f.clip ? f.clipRect[1] + f.clipRect[3] : inf };
     sheet.SetVector(s_ClipRect, clip);
 }
 
-CanvasSubBatch& OpenSubBatch(CanvasBatchData& data, const CanvasInstruction& f)
+CanvasSubBatch& OpenSubBatch(CanvasBatchData& data, const CanvasRenderInstruction& f)
 {
     if (data.subBatchesInUse == static_cast<int32_t>(data.subBatches.size()))
         data.subBatches.push_back(CanvasSubBatch());
@@ -273,66 +262,85 @@ CanvasSubBatch& OpenSubBatch(CanvasBatchData& data, const CanvasInstruction& f)
     return sub;
 }
 
+// The references of the valid runs: one count per stretch of consecutive runs sharing a mesh
+// record, taken at once and listed for their release, instead of an atomic operation per run.
+class RunReferences
+{
+public:
+    explicit RunReferences(dynamic_array<CanvasMeshReferences>& list) : m_List(list) {}
+    ~RunReferences() { Flush(); }
+    void Add(SharedMeshData* data)
+    {
+        if (data != m_Data)
+        {
+            Flush();
+            m_Data = data;
+        }
+        ++m_Count;
+    }
+
+private:
+    void Flush()
+    {
+        if (m_Data != nullptr && m_Count > 0)
+        {
+            m_Data->Retain(m_Count);
+            m_List.push_back(CanvasMeshReferences{ m_Data, m_Count });
+        }
+        m_Count = 0;
+    }
+    dynamic_array<CanvasMeshReferences>& m_List;
+    SharedMeshData* m_Data = nullptr;
+    int32_t m_Count = 0;
+};
+
+// The batches and sub-batches from the sorted list, and the vertex runs in draw order.
 void GenerateBatches(BuildJob& job)
 {
     CanvasBatchData& data = *job.out;
-    // The instructions in draw order, through the sort's indices.
-    struct SortedList
-    {
-        const CanvasInstruction* instructions;
-        const int32_t* order;
-        const CanvasInstruction& operator[](size_t i) const { return instructions[order[i]]; }
-    };
-    const SortedList list{ job.instructions.data(), job.sorted.data() };
+    const CanvasRenderInstruction* list = job.scratch->instructions.data();
+    const CanvasVertexRun* runs = job.scratch->runs.data();
+    const int32_t* order = job.sorted.data();
     const size_t n = job.sorted.size();
-    data.vertexRuns.resize_initialized(n);
-    const float canvasAlpha = job.alphaByte / 255.0f;
+    data.vertexRuns.resize_uninitialized(n);
+    CanvasVertexRun* out = data.vertexRuns.data();
+    // Each valid run holds a reference of its own; the items hold theirs until the fence.
+    RunReferences references(data.runReferences);
     uint32_t vertexTotal = 0, indexTotal = 0;
     size_t i = 0;
     while (i < n)
     {
         CanvasBatch batch{};
-        if (list[i].nested)
+        if (list[order[i]].noGeometry)
         {
             batch.nestedCanvas = 1;
             data.batches.push_back(batch);
+            out[i] = runs[order[i]]; // not valid
             ++i;
             continue;
         }
-        batch.materialID = list[i].materialID;
+        batch.materialID = list[order[i]].material;
         batch.firstSubBatch = data.subBatchesInUse;
         size_t end = i;
-        while (end < n && !list[end].nested && list[end].materialID == batch.materialID)
+        while (end < n && !list[order[end]].noGeometry && list[order[end]].material == batch.materialID)
             ++end;
         while (i < end)
         {
-            const CanvasInstruction& f = list[i];
+            const CanvasRenderInstruction& f = list[order[i]];
             CanvasSubBatch& sub = OpenSubBatch(data, f);
             uint32_t vertices = 0, indices = 0;
             const size_t first = i;
             for (size_t j = first; j < end; ++j)
             {
-                const CanvasInstruction& in = list[j];
-                if (j != first && (!SameDrawState(f, in) || (in.visible && vertices + in.subMesh.vertexCount > kCanvasMaxSubBatchVertices)))
+                const CanvasVertexRun& source = runs[order[j]];
+                if (j != first && (!SameDrawState(f, list[order[j]]) || vertices + source.vertexCount > kCanvasMaxSubBatchVertices))
                     break;
                 i = j + 1;
-                CanvasVertexRun& run = data.vertexRuns[j];
-                if (!in.visible)
-                    continue;
-                run.meshData = in.meshData;
-                run.firstVertex = in.subMesh.firstVertex;
-                run.vertexCount = in.subMesh.vertexCount;
-                run.firstByte = in.subMesh.firstByte;
-                run.indexCount = in.subMesh.indexCount;
-                run.matrix = in.matrix;
-                for (int c = 0; c < 3; ++c)
-                    run.color[c] = job.linear ? CanvasGammaToLinear(in.color[c]) : in.color[c];
-                run.color[3] = canvasAlpha * in.color[3] * in.groupAlpha;
-                run.baseVertex = static_cast<int32_t>(vertexTotal);
-                run.valid = 1;
-                vertices += in.subMesh.vertexCount;
-                indices += in.subMesh.indexCount;
-                data.bounds.Encapsulate(in.worldBounds);
+                out[j] = source;
+                out[j].baseVertex = static_cast<int32_t>(vertexTotal);
+                references.Add(source.meshData);
+                vertices += source.vertexCount;
+                indices += source.indexCount;
             }
             sub.topology = kPrimitiveTriangles;
             sub.firstIndexByte = 2 * indexTotal;
@@ -346,27 +354,25 @@ void GenerateBatches(BuildJob& job)
         }
         data.batches.push_back(batch);
     }
+    data.bounds = job.drawn;
 }
 
-void BatchJob(void* userData)
+// After the last instruction block, on its thread: the combine, the sort and the batches. One
+// job, so that the three steps, which each need all of the one before, cost no hand-overs.
+void FinishJob(void* userData)
 {
-    BuildJob* job = static_cast<BuildJob*>(userData);
-    GenerateBatches(*job);
-    // Instructions that reached no valid run give their references back here.
-    for (size_t i = 0; i < job->sorted.size(); ++i)
-    {
-        const CanvasInstruction& in = job->instructions[job->sorted[i]];
-        if (!job->out->vertexRuns[i].valid && in.visible && in.meshData != nullptr)
-            in.meshData->Release();
-    }
-    ORVEX_DELETE(job, kMemTempJobAlloc);
+    BuildJob& job = *static_cast<BuildJob*>(userData);
+    Combine(job);
+    SortInstructions(job, BucketSize(job));
+    GenerateBatches(job);
+    ORVEX_DELETE(&job, kMemTempJobAlloc);
 }
 
 void ReleaseVertexRuns(CanvasBatchData& data)
 {
-    for (CanvasVertexRun& run : data.vertexRuns)
-        if (run.valid && run.meshData != nullptr)
-            run.meshData->Release();
+    for (const CanvasMeshReferences& held : data.runReferences)
+        held.meshData->Release(held.count);
+    data.runReferences.clear();
     data.vertexRuns.clear();
 }
 
@@ -390,6 +396,148 @@ float CanvasGammaToLinear(float c)
     return std::pow(c, 2.2f);
 }
 
+void SortCanvasDrawOrder(const CanvasDrawKey* keys, size_t count, int32_t* order)
+{
+    constexpr uint64_t kDirectCountLimit = 2048;
+    if (count == 0)
+        return;
+    // The distinct (material, texture) states, numbered as they first appear through an
+    // open-addressed table; neighbouring keys mostly share one, which skips the table.
+    auto pack = [](int32_t material, uint32_t texture) { return (static_cast<uint64_t>(static_cast<uint32_t>(material)) << 32) | texture; };
+    dynamic_array<uint32_t> stateOf(kMemTempJobAlloc);
+    stateOf.resize_uninitialized(count);
+    dynamic_array<uint64_t> states(kMemTempJobAlloc); // packed material and texture
+    dynamic_array<int32_t> table(kMemTempJobAlloc); // state + 1, 0 for an empty slot
+    table.resize_initialized(64, 0);
+    // The slot holding the state, or the empty slot where it belongs.
+    auto slotOf = [&](uint64_t packed) {
+        const size_t mask = table.size() - 1;
+        const uint64_t h = packed * 0x9E3779B97F4A7C15ull;
+        size_t slot = static_cast<size_t>(h ^ (h >> 31)) & mask;
+        while (table[slot] != 0 && states[static_cast<size_t>(table[slot] - 1)] != packed)
+            slot = (slot + 1) & mask;
+        return slot;
+    };
+    int32_t maxDepth = 0;
+    uint64_t lastPacked = 0;
+    uint32_t lastState = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const CanvasDrawKey& key = keys[i];
+        maxDepth = std::max(maxDepth, key.depth);
+        const uint64_t packed = pack(key.material, key.texture);
+        if (i == 0 || packed != lastPacked)
+        {
+            size_t slot = slotOf(packed);
+            if (table[slot] == 0)
+            {
+                states.push_back(packed);
+                table[slot] = static_cast<int32_t>(states.size());
+                if (2 * states.size() > table.size())
+                {
+                    const size_t size = 2 * table.size();
+                    table.clear();
+                    table.resize_initialized(size, 0);
+                    for (size_t s = 0; s < states.size(); ++s)
+                        table[slotOf(states[s])] = static_cast<int32_t>(s + 1);
+                    slot = slotOf(packed);
+                }
+            }
+            lastPacked = packed;
+            lastState = static_cast<uint32_t>(table[slot] - 1);
+        }
+        stateOf[i] = lastState;
+    }
+    // Each state's rank in (material, texture) order.
+    const size_t stateCount = states.size();
+    dynamic_array<uint32_t> rank(kMemTempJobAlloc);
+    rank.resize_uninitialized(stateCount);
+    {
+        dynamic_array<uint32_t> byOrder(kMemTempJobAlloc);
+        byOrder.resize_uninitialized(stateCount);
+        for (size_t s = 0; s < stateCount; ++s)
+            byOrder[s] = static_cast<uint32_t>(s);
+        // Material as a signed number, then texture as an unsigned one.
+        auto ordered = [](uint64_t packed) { return packed ^ (uint64_t(1) << 63); };
+        std::sort(byOrder.begin(), byOrder.end(), [&](uint32_t a, uint32_t b) { return ordered(states[a]) < ordered(states[b]); });
+        for (size_t r = 0; r < stateCount; ++r)
+            rank[byOrder[r]] = static_cast<uint32_t>(r);
+    }
+    // One number per key, depth x states + rank, above the key's position: a stable radix sort
+    // over the number's bits leaves equal numbers in position order.
+    const uint64_t maxNumber = static_cast<uint64_t>(maxDepth) * stateCount + (stateCount - 1);
+    const int numberBits = maxNumber == 0 ? 0 : 64 - __builtin_clzll(maxNumber);
+    const int positionBits = count <= 1 ? 0 : 64 - __builtin_clzll(static_cast<uint64_t>(count - 1));
+    if (maxNumber < kDirectCountLimit)
+    {
+        // Few numbers: one counting pass over them, in position order, is the whole sort.
+        uint32_t counts[kDirectCountLimit];
+        std::memset(counts, 0, sizeof(uint32_t) * (maxNumber + 1));
+        for (size_t i = 0; i < count; ++i)
+        {
+            stateOf[i] = static_cast<uint32_t>(keys[i].depth) * static_cast<uint32_t>(stateCount) + rank[stateOf[i]];
+            ++counts[stateOf[i]];
+        }
+        uint32_t sum = 0;
+        for (uint64_t d = 0; d <= maxNumber; ++d)
+        {
+            const uint32_t c = counts[d];
+            counts[d] = sum;
+            sum += c;
+        }
+        for (size_t i = 0; i < count; ++i)
+            order[counts[stateOf[i]]++] = static_cast<int32_t>(i);
+        return;
+    }
+    if (numberBits + positionBits > 64)
+    {
+        // Beyond any canvas: a comparison sort of the positions.
+        for (size_t i = 0; i < count; ++i)
+            order[i] = static_cast<int32_t>(i);
+        std::stable_sort(order, order + count, [&](int32_t a, int32_t b) {
+            const uint64_t na = static_cast<uint64_t>(keys[a].depth) * stateCount + rank[stateOf[static_cast<size_t>(a)]];
+            const uint64_t nb = static_cast<uint64_t>(keys[b].depth) * stateCount + rank[stateOf[static_cast<size_t>(b)]];
+            return na < nb;
+        });
+        return;
+    }
+    dynamic_array<uint64_t> values(kMemTempJobAlloc), spare(kMemTempJobAlloc);
+    values.resize_uninitialized(count);
+    spare.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint64_t number = static_cast<uint64_t>(keys[i].depth) * stateCount + rank[stateOf[i]];
+        values[i] = positionBits == 0 ? number : (number << positionBits) | i;
+    }
+    constexpr int kDigitBits = 11;
+    uint32_t counts[1u << kDigitBits];
+    uint64_t* from = values.data();
+    uint64_t* to = spare.data();
+    for (int shift = positionBits; shift < positionBits + numberBits; shift += kDigitBits)
+    {
+        const int bits = std::min(kDigitBits, positionBits + numberBits - shift);
+        const uint64_t digitMask = (uint64_t(1) << bits) - 1;
+        std::memset(counts, 0, sizeof(uint32_t) << bits);
+        for (size_t i = 0; i < count; ++i)
+            ++counts[(from[i] >> shift) & digitMask];
+        if (counts[(from[0] >> shift) & digitMask] == count)
+            continue; // one digit throughout: the pass would move nothing
+        uint32_t sum = 0;
+        for (size_t d = 0; d <= digitMask; ++d)
+        {
+            const uint32_t c = counts[d];
+            counts[d] = sum;
+            sum += c;
+        }
+        for (size_t i = 0; i < count; ++i)
+            to[counts[(from[i] >> shift) & digitMask]++] = from[i];
+        std::swap(from, to);
+    }
+    const uint64_t positionMask = positionBits == 0 ? 0 : (uint64_t(1) << positionBits) - 1;
+    for (size_t i = 0; i < count; ++i)
+        order[i] = static_cast<int32_t>(from[i] & positionMask);
+}
+
 void InitializeCanvasBatchProperties()
 {
     s_MainTex = FastPropertyName("_MainTex");
@@ -410,6 +558,10 @@ void ReleaseBatchData(CanvasBatchData& data)
     data.subBatches.clear_dealloc();
     data.batches.clear_dealloc();
     ReleaseVertexRuns(data);
+    data.vertexRuns.clear_dealloc();
+    data.runReferences.clear_dealloc();
+    data.scratch.instructions.clear_dealloc();
+    data.scratch.runs.clear_dealloc();
     data.subBatchesInUse = 0;
     data.vertexCount = 0;
     data.indexCount = 0;
@@ -444,35 +596,40 @@ void BuildBatches(CanvasBatchData& data, int itemCount, const CanvasRenderItem* 
     // Liveness per item and submesh, and the instruction slots: each block's region starts
     // after the slots of the items before it. Neighbouring items mostly share a material, so a
     // repeated ID reuses the last answer.
-    job->materialLive.resize_initialized(static_cast<size_t>(itemCount) * kCanvasMaxSubMeshes, 0);
+    job->materialLive.resize_uninitialized(static_cast<size_t>(itemCount));
+    uint8_t* live = job->materialLive.data();
     int32_t lastID = 0;
-    uint8_t lastLive = 0;
+    bool lastLive = false;
     size_t slots = 0;
     int block = 0;
     for (int i = 0; i < itemCount; ++i)
     {
         if (block < job->jobCount && static_cast<uint64_t>(i) == job->ranges[block].startIndex)
             job->regionStart[block++] = slots;
-        const int subMeshes = std::min(items[i].subMeshCount, kCanvasMaxSubMeshes);
+        const CanvasRenderItem& item = items[i];
+        if (i + kPrefetchItems < itemCount)
+            __builtin_prefetch(items[i + kPrefetchItems].materialIDs); // items are large: ask ahead
+        const int subMeshes = std::min(item.subMeshCount, kCanvasMaxSubMeshes);
+        uint8_t bits = 0;
         for (int k = 0; k < subMeshes; ++k)
         {
-            const int32_t id = items[i].materialIDs[k];
+            const int32_t id = item.materialIDs[k];
             if (id != lastID) // no object has ID 0, which the start values answer
             {
                 lastID = id;
-                lastLive = Object::IDToPointer(id) != nullptr ? 1 : 0;
+                lastLive = Object::IDToPointer(id) != nullptr;
             }
-            job->materialLive[static_cast<size_t>(i) * kCanvasMaxSubMeshes + k] = lastLive;
+            bits = static_cast<uint8_t>(bits | (lastLive ? 1u << k : 0u));
         }
-        slots += static_cast<size_t>(std::clamp(items[i].subMeshCount, 1, kCanvasMaxSubMeshes));
+        live[i] = bits;
+        slots += static_cast<size_t>(std::max(subMeshes, 1));
     }
-    job->instructions.resize_uninitialized(slots);
+    job->scratch = &data.scratch;
+    job->scratch->instructions.resize_uninitialized(slots);
+    job->scratch->runs.resize_uninitialized(slots);
 
-    JobFence instructions, sorted;
-    ScheduleJobForEach(instructions, &InstructionJob, job, job->jobCount, &CombineJob);
-    ScheduleJobDepends(sorted, &SortJob, job, instructions);
     const bool linear = job->linear;
-    ScheduleJobDepends(data.batchJobFence, &BatchJob, job, sorted);
+    ScheduleJobForEach(data.batchJobFence, &InstructionJob, job, job->jobCount, &FinishJob);
     if (device != nullptr && data.vertexBuffer != nullptr && data.indexBuffer != nullptr)
         ScheduleCanvasGeometryJob(data, *device, params.additionalChannels, linear);
 }

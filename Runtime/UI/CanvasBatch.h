@@ -1,41 +1,27 @@
 // Turning a canvas's render items into draw order: one instruction per item and submesh,
 // visibility, the depth grid sort, and grouping into batches (one material each) of sub-batches
 // (one draw call each, with its own property sheet and range of the canvas's shared buffers).
-// BuildBatches runs the work as a chain of jobs: instructions per block of items in parallel,
-// a combine step, the sort, then batch generation, whose fence becomes the canvas's batch job
-// fence. The main thread completes that fence before it touches the items or the batch data.
+// BuildBatches runs the work as jobs: instructions per block of items in parallel, then, on the
+// thread that finishes the last block, the combine, the sort and batch generation; that fence
+// becomes the canvas's batch job fence. The main thread completes it before it touches the
+// items or the batch data.
 #pragma once
 
 #include "Runtime/UI/CanvasRenderData.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace UI
 {
 class Canvas;
 
-struct CanvasInstruction
+// The draw-order key of one instruction. Depths are never negative.
+struct CanvasDrawKey
 {
-    int32_t materialID;
-    int32_t textureID;
-    int32_t alphaTextureID;
-    float textureInfo[4];
-    SharedMeshData* meshData; // one reference held while visible
-    SubMesh subMesh;
-    int32_t orderIndex;
-    Matrix4x4f matrix;
-    float rectMin[4];
-    float rectMax[4];
-    CanvasBounds worldBounds;
-    float color[4];
-    float groupAlpha;
-    float clipRect[4];
-    uint8_t alphaOnly;
-    uint8_t clipping;
-    uint8_t nested;
-    uint8_t flat;
-    uint8_t cull;
-    uint8_t visible;
+    int32_t depth;
+    int32_t material;
+    uint32_t texture;
 };
 
 struct CanvasBatchParams
@@ -63,6 +49,10 @@ void UpdateCanvas(Canvas& canvas, bool relayout);
 // Rebuilds the canvas's render items from its transform subtree.
 void CollectRenderers(Canvas& canvas);
 int GetBucketSize(const Canvas& canvas, float normalizedSize);
+
+// The draw order of count instructions whose keys are given in instruction order: their
+// positions ascending by depth, then material, then texture (unsigned), then position.
+void SortCanvasDrawOrder(const CanvasDrawKey* keys, size_t count, int32_t* order);
 
 // sRGB to linear, with values above 1 raised to 2.2.
 float CanvasGammaToLinear(float c);

@@ -21,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace canvasbatchtests
@@ -263,6 +266,88 @@ TEST_F(CanvasBatchJobs, EveryBlocksVisibleInstructionsReachTheirRunsInDrawOrder)
     order.insert(order.end(), expected[1].begin(), expected[1].end());
     EXPECT_EQ(order, drawn);
     UI::ReleaseBatchData(data);
+}
+
+// The draw order against a stable comparison sort of the keys, over signed materials and
+// textures above 2^31, few and many states, deep and shallow.
+TEST(CanvasDrawOrder, FollowsDepthMaterialTextureThenPosition)
+{
+    const int32_t materials[] = { INT_MIN, -3, 0, 7, 1 << 30, INT_MAX };
+    const uint32_t textures[] = { 0, 1, 5, 0x80000000u, 0xFFFFFFFFu };
+    std::mt19937 random(36);
+    for (size_t count : { size_t(0), size_t(1), size_t(2), size_t(17), size_t(3000), size_t(70000) })
+        for (int states : { 1, 3, 30 })
+            for (int32_t depths : { 1, 4, 5000 })
+            {
+                SCOPED_TRACE(testing::Message() << count << " keys, " << states << " states, " << depths << " depths");
+                std::vector<UI::CanvasDrawKey> keys(count);
+                for (UI::CanvasDrawKey& key : keys)
+                {
+                    const int state = static_cast<int>(random() % static_cast<unsigned>(states));
+                    key.depth = static_cast<int32_t>(random() % static_cast<unsigned>(depths));
+                    key.material = materials[state % 6];
+                    key.texture = textures[(state / 6 + state) % 5];
+                }
+                std::vector<int32_t> expected(count);
+                for (size_t i = 0; i < count; ++i)
+                    expected[i] = static_cast<int32_t>(i);
+                std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+                    const UI::CanvasDrawKey &x = keys[static_cast<size_t>(a)], &y = keys[static_cast<size_t>(b)];
+                    if (x.depth != y.depth)
+                        return x.depth < y.depth;
+                    if (x.material != y.material)
+                        return x.material < y.material;
+                    return x.texture < y.texture;
+                });
+                std::vector<int32_t> order(count, -1);
+                UI::SortCanvasDrawOrder(keys.data(), count, order.data());
+                EXPECT_EQ(expected, order);
+            }
+}
+
+// Each valid run holds one reference to its mesh record, whatever the mix of records in draw
+// order; invisible and nested-canvas instructions hold none; a rebuild and the release give
+// every one back.
+TEST_F(CanvasBatchJobs, RunsHoldOneMeshReferenceEach)
+{
+    meshtest::MeshScope other;
+    const Vector3f p[3] = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+    other->SetVertices(p, 3);
+    SharedMeshData* otherData = other->AcquireSharedMeshData();
+    std::vector<int> runsOf(2, 0);
+    for (int i = 0; i < 40; ++i)
+    {
+        UI::CanvasRenderItem& item = Add(1 + i % 3, i * 20.0f, 0, i * 20.0f + 10, 10);
+        const bool second = (i / 2) % 3 == 1;
+        if (second)
+        {
+            item.ReleaseMeshData();
+            otherData->Retain();
+            item.meshData = otherData;
+        }
+        if (i % 7 == 3)
+            item.color[3] = 0;
+        if (i % 13 == 6)
+            item.nestedCanvas = 1; // visible, but draws no run
+        if (i % 7 != 3 && i % 13 != 6)
+            ++runsOf[second ? 1 : 0];
+    }
+    const int32_t heldBefore[2] = { m_MeshData->GetRefCount(), otherData->GetRefCount() };
+    UI::CanvasBatchData data;
+    for (int build = 0; build < 2; ++build)
+    {
+        SCOPED_TRACE(build);
+        Build(data);
+        EXPECT_EQ(heldBefore[0] + runsOf[0], m_MeshData->GetRefCount());
+        EXPECT_EQ(heldBefore[1] + runsOf[1], otherData->GetRefCount());
+    }
+    UI::ReleaseBatchData(data);
+    EXPECT_EQ(heldBefore[0], m_MeshData->GetRefCount());
+    EXPECT_EQ(heldBefore[1], otherData->GetRefCount());
+    for (UI::CanvasRenderItem& item : m_Items)
+        item.ReleaseMeshData();
+    m_Items.clear();
+    otherData->Release();
 }
 
 // The per-frame update collects a canvas's renderers, syncs them and builds; a group at alpha 0

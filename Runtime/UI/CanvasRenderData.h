@@ -9,6 +9,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Meshes/Data/SharedMeshData.h"
+#include "Runtime/Objects/CanvasDepthGrid.h"
 #include "Runtime/Threads/JobTypes.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
@@ -67,8 +68,10 @@ struct CanvasRenderItem
     CanvasRenderItem() { matrix.SetIdentity(); }
 
     int32_t materialIDs[kCanvasMaxSubMeshes] = {};
-    SubMesh subMeshes[kCanvasMaxSubMeshes];
+    // Beside the material IDs, on the item's first cache line: the batch build's pass on the
+    // main thread reads only these two.
     int32_t subMeshCount = 0;
+    SubMesh subMeshes[kCanvasMaxSubMeshes];
     int32_t textureID = 0;
     int32_t alphaTextureID = 0;
     float textureInfo[4] = {}; // texel size x, y, width, height
@@ -130,6 +133,22 @@ struct CanvasVertexRun
     uint8_t valid = 0;
 };
 
+// The batch build's working lists, one slot per item and submesh (CanvasBatch.cpp).
+struct CanvasBatchScratch
+{
+    // One slot per item and submesh; after the combine, the visible instructions packed in order.
+    dynamic_array<CanvasRenderInstruction> instructions{ kMemDefault };
+    // The vertex run each instruction would draw with, complete but for its base vertex.
+    dynamic_array<CanvasVertexRun> runs{ kMemDefault };
+};
+
+// References to one mesh record, taken and given back as one count.
+struct CanvasMeshReferences
+{
+    SharedMeshData* meshData;
+    int32_t count;
+};
+
 // What the batch builder leaves for drawing (CanvasBatch.h): batches in draw order, the
 // sub-batches they index, the vertex runs of the geometry copy and the bounds of what is drawn.
 struct CanvasBatchData
@@ -138,6 +157,12 @@ struct CanvasBatchData
     dynamic_array<CanvasSubBatch> subBatches{ kMemDefault };
     int32_t subBatchesInUse = 0;
     dynamic_array<CanvasVertexRun> vertexRuns{ kMemDefault };
+    // The build's working lists, kept between rebuilds so that a frame reuses the memory of the
+    // one before. Only the batch jobs use them, between BuildBatches and the batch job fence.
+    CanvasBatchScratch scratch;
+    // The mesh references the valid vertex runs hold, one count per stretch of runs sharing a
+    // record, given back together at the next build or ReleaseBatchData.
+    dynamic_array<CanvasMeshReferences> runReferences{ kMemDefault };
     int32_t vertexCount = 0; // what the buffers are sized for
     int32_t indexCount = 0;
     CanvasBounds bounds;

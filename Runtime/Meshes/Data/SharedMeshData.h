@@ -69,6 +69,8 @@ public:
     MemLabelIdentifier GetMemoryLabel() const { return m_MemoryLabel; }
     // Drops one reference; the last frees the record under its label.
     void Release() { ThreadSharedObject::Release(m_MemoryLabel); }
+    // Drops count references at once (at least one).
+    void Release(int32_t count) { ThreadSharedObject::Release(count, m_MemoryLabel); }
 
     const uint16_t* GetIndexData() const { return reinterpret_cast<const uint16_t*>(m_IndexBuffer.data()); }
     uint16_t* GetIndexData() { return reinterpret_cast<uint16_t*>(m_IndexBuffer.data()); }
