@@ -28,10 +28,15 @@ GUIEventFilterState FilterStateOf(const GUIEvent& event)
     return state;
 }
 
+void Cleanup(ScriptObject* self);
+
+// A second Init on one event replaces its record: the first one is freed as Cleanup frees it.
 void Init(ScriptObject* self, int32_t displayIndex)
 {
-    if (self != nullptr)
-        SetNativePointerField(self, new GUIEvent(displayIndex));
+    if (self == nullptr)
+        return;
+    Cleanup(self);
+    SetNativePointerField(self, new GUIEvent(displayIndex));
 }
 
 void Cleanup(ScriptObject* self)

@@ -127,3 +127,19 @@ TEST(ScriptApiEvent, AnEventWhoseRecordIsGoneRaisesAndNoDisplayKeepsTheRecord)
     EXPECT_EQ("System.NullReferenceException", Catch([&] { event->Use(); }).className);
     event->Cleanup(); // a second time does nothing
 }
+
+// Initialising an event again replaces its record: the first one is freed (the leak checker of the
+// sanitizer build sees it otherwise) and no display keeps pointing at it.
+TEST(ScriptApiEvent, ASecondInitReplacesTheRecordAndFreesTheFirst)
+{
+    ApiScope scope;
+    ScriptRef<api::Event> event = api::Event::New(3);
+    event->Internal_SetNativeEvent(event->m_Ptr);
+    const void* first = event->m_Ptr;
+    ASSERT_EQ(&GetGUIDisplayState(3).GetCurrentEvent(), &RecordOf(event.Get()));
+    event->Init(5);
+    EXPECT_NE(nullptr, event->m_Ptr);
+    EXPECT_NE(&GetGUIDisplayState(3).GetCurrentEvent(), first) << "the display let go of the freed record";
+    EXPECT_EQ(5, RecordOf(event.Get()).displayIndex);
+    event->Cleanup();
+}
