@@ -1,106 +1,17 @@
-// The selectable controls built on Selectable, as far as the dropdown and the default controls
-// use them. Toggle: an on/off switch whose check-mark graphic fades with its state and whose
-// listeners hear each change; a left click or a submit flips it. Slider and Scrollbar: their
-// rects and direction (dragging, paging and the visuals come with the controls' own work).
-// ScrollRect: the scroll view's content, viewport, scrollbars and their settings. InputField:
-// its text component and placeholder. Main thread.
+// The canvas controls: the selectable ones (toggle and toggle group, slider, scrollbar, each in
+// its own header) and, as far as the dropdown and the default controls use them, ScrollRect (the
+// scroll view's content, viewport, scrollbars and their settings) and InputField (its text
+// component and placeholder). Main thread.
 #pragma once
 
+#include "UI/Controls/Scrollbar.h"
 #include "UI/Controls/Selectable.h"
+#include "UI/Controls/Slider.h"
+#include "UI/Controls/Toggle.h"
 
 namespace OrvexEngine::UI
 {
 struct Text;
-
-struct Toggle : Selectable
-{
-    using Ops = SelectableOps;
-
-    enum class ToggleTransition : int32_t
-    {
-        None = 0,
-        Fade = 1,
-    };
-    struct ToggleEvent : OrvexEvent<bool>
-    {
-        static ScriptRef<ToggleEvent> New();
-    };
-
-    // Stored.
-    ToggleTransition toggleTransition;
-    ScriptRef<Graphic> graphic;
-    ScriptRef<ToggleEvent> onValueChanged;
-    bool m_IsOn;
-
-    void Construct();
-
-    bool get_isOn() const { return m_IsOn; }
-    // A change shows the check mark's new state and tells the listeners.
-    void set_isOn(bool value) { Set(value, true); }
-    void Set(bool value, bool sendCallback);
-
-    // IPointerClickHandler (left button) and ISubmitHandler: flip, when active and interactable.
-    void OnPointerClick(EventSystems::PointerEventData* eventData);
-    void OnSubmit(EventSystems::BaseEventData* eventData);
-
-    // Behaviour messages.
-    void OnEnable();
-
-private:
-    void InternalToggle();
-    // The check mark fades to the state (at once when instant).
-    void PlayEffect(bool instant);
-};
-
-struct Slider : Selectable
-{
-    using Ops = SelectableOps;
-
-    enum class Direction : int32_t
-    {
-        LeftToRight = 0,
-        RightToLeft = 1,
-        BottomToTop = 2,
-        TopToBottom = 3,
-    };
-
-    // Stored.
-    ScriptRef<RectTransform> m_FillRect;
-    ScriptRef<RectTransform> m_HandleRect;
-    Direction m_Direction;
-
-    ScriptRef<RectTransform> get_fillRect() const { return m_FillRect; }
-    void set_fillRect(RectTransform* value) { m_FillRect = ScriptRef<RectTransform>(value); }
-    ScriptRef<RectTransform> get_handleRect() const { return m_HandleRect; }
-    void set_handleRect(RectTransform* value) { m_HandleRect = ScriptRef<RectTransform>(value); }
-    Direction get_direction() const { return m_Direction; }
-    void set_direction(Direction value) { m_Direction = value; }
-};
-
-struct Scrollbar : Selectable
-{
-    using Ops = SelectableOps;
-
-    enum class Direction : int32_t
-    {
-        LeftToRight = 0,
-        RightToLeft = 1,
-        BottomToTop = 2,
-        TopToBottom = 3,
-    };
-
-    // Stored.
-    ScriptRef<RectTransform> m_HandleRect;
-    Direction m_Direction;
-
-    ScriptRef<RectTransform> get_handleRect() const { return m_HandleRect; }
-    void set_handleRect(RectTransform* value) { m_HandleRect = ScriptRef<RectTransform>(value); }
-    Direction get_direction() const { return m_Direction; }
-    void set_direction(Direction value) { m_Direction = value; }
-    // With includeRectLayouts, a change between horizontal and vertical also swaps the rect's
-    // layout axes.
-    void SetDirection(Direction direction, bool includeRectLayouts);
-};
 
 struct ScrollRect : EventSystems::UIBehaviour
 {
