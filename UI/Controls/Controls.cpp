@@ -5,15 +5,6 @@
 
 namespace OrvexEngine::UI
 {
-// ---- ScrollRect -------------------------------------------------------------------------------------
-
-void ScrollRect::Construct()
-{
-    m_Horizontal = true;
-    m_Vertical = true;
-    m_MovementType = MovementType::Elastic;
-}
-
 // ---- InputField -------------------------------------------------------------------------------------
 
 void InputField::set_textComponent(Text* value)
@@ -30,28 +21,12 @@ void RegisterControlClasses()
     using namespace EventSystems;
     const char* ns = "OrvexEngine.UI";
     const FieldStorage stored = FieldStorage::kSerialized;
-    const ScriptType int32 = ScriptTypeOf(ScriptGetCorlibClasses().int32);
-    const ScriptType rectType = ScriptTypeOf(ScriptClassOf<RectTransform>());
     ScriptClass* selectable = ScriptClassOf<Selectable>();
 
     RegisterToggleClasses();
     RegisterSliderClass();
     RegisterScrollbarClass();
-
-    ScriptClass* scrollRect = RegisterUIClass<ScrollRect>(ns, "ScrollRect", ScriptClassOf<UIBehaviour>());
-    const ScriptType scrollbarType = ScriptTypeOf(ScriptClassOf<Scrollbar>());
-    AddUIField(scrollRect, "m_Content", &ScrollRect::m_Content, stored, rectType);
-    AddUIField(scrollRect, "m_Horizontal", &ScrollRect::m_Horizontal, stored);
-    AddUIField(scrollRect, "m_Vertical", &ScrollRect::m_Vertical, stored);
-    AddUIField(scrollRect, "m_MovementType", &ScrollRect::m_MovementType, stored, int32);
-    AddUIField(scrollRect, "m_Viewport", &ScrollRect::m_Viewport, stored, rectType);
-    AddUIField(scrollRect, "m_HorizontalScrollbar", &ScrollRect::m_HorizontalScrollbar, stored, scrollbarType);
-    AddUIField(scrollRect, "m_VerticalScrollbar", &ScrollRect::m_VerticalScrollbar, stored, scrollbarType);
-    AddUIField(scrollRect, "m_HorizontalScrollbarVisibility", &ScrollRect::m_HorizontalScrollbarVisibility, stored, int32);
-    AddUIField(scrollRect, "m_VerticalScrollbarVisibility", &ScrollRect::m_VerticalScrollbarVisibility, stored, int32);
-    AddUIField(scrollRect, "m_HorizontalScrollbarSpacing", &ScrollRect::m_HorizontalScrollbarSpacing, stored);
-    AddUIField(scrollRect, "m_VerticalScrollbarSpacing", &ScrollRect::m_VerticalScrollbarSpacing, stored);
-    AddConstructor<ScrollRect, &ScrollRect::Construct>(scrollRect);
+    RegisterScrollRectClass();
 
     ScriptClass* input = RegisterUIClass<InputField>(ns, "InputField", selectable);
     AddUIField(input, "m_TextComponent", &InputField::m_TextComponent, stored, ScriptTypeOf(ScriptClassOf<Text>()));
