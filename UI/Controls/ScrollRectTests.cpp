@@ -287,3 +287,72 @@ TEST(UIScrollRect, OnlyTheNeededBarShowsAndTheViewportGivesItsRoomToIt)
     scope.Frame(0.02);
     EXPECT_FALSE(horizontal->get_gameObject()->get_activeSelf());
 }
+
+TEST(UIScrollRect, TheValueChangeIsHeardOncePerFrameAndOnlyOnAChange)
+{
+    UICoreScope scope;
+    ScrollRig rig(scope, Vector2(400, 1000));
+    ListenToPosition(rig.view->get_onValueChanged().Get(), AddListener(rig.root.Get()).Get());
+    scope.Frames(2, 0.02);
+    Heard().clear();
+    scope.Frames(2, 0.02);
+    EXPECT_TRUE(Heard().empty());
+    // Two scrolls in one frame: one report, of where the content ended.
+    ScriptRef<es::PointerEventData> scroll = rig.Pointer(Vector2(500, 500));
+    scroll->scrollDelta = Vector2(0, -150);
+    rig.view->OnScroll(scroll.Get());
+    rig.view->OnScroll(scroll.Get());
+    EXPECT_TRUE(Heard().empty());
+    rig.view->set_inertia(false);
+    scope.Frame(0.02);
+    EXPECT_EQ(std::vector<std::string>{ "View:(0, 0.5)" }, Heard());
+    scope.Frame(0.02);
+    EXPECT_EQ(1u, Heard().size());
+}
+
+TEST(UIScrollRect, AClampedViewStopsScrollsAndCoastingAtItsEdges)
+{
+    UICoreScope scope;
+    ScrollRig rig(scope, Vector2(400, 1000));
+    rig.view->set_movementType(ScrollRect::MovementType::Clamped);
+    scope.Frames(2, 0.02);
+    ScriptRef<es::PointerEventData> scroll = rig.Pointer(Vector2(500, 500));
+    // Up past the top: held at the top.
+    scroll->scrollDelta = Vector2(0, 50);
+    rig.view->OnScroll(scroll.Get());
+    EXPECT_EQ(0.0f, rig.Position().y);
+    // Down past the bottom: held at the 600 hidden.
+    scroll->scrollDelta = Vector2(0, -5000);
+    rig.view->OnScroll(scroll.Get());
+    EXPECT_FLOAT_EQ(600.0f, rig.Position().y);
+    // Coasting back up past the top stops there.
+    rig.view->set_velocity(Vector2(0, -100000));
+    scope.Frames(3, 0.02);
+    EXPECT_FLOAT_EQ(0.0f, rig.Position().y);
+}
+
+TEST(UIScrollRect, AutoHideHidesTheBarOfAContentThatJustFits)
+{
+    UICoreScope scope;
+    struct Case
+    {
+        float contentWidth;
+        bool shown;
+    };
+    const Case cases[] = { { 400.0f, false }, { 400.005f, false }, { 400.5f, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.contentWidth);
+        ScrollRig rig(scope, Vector2(c.contentWidth, 1000));
+        rig.view->set_horizontal(true);
+        ScriptRef<api::GameObject> barObject = PlacedRect(scope, "Bar", Vector2(500, 290), Vector2(400, 20));
+        ScriptRef<Scrollbar> bar = barObject->AddComponent<Scrollbar>();
+        rig.view->set_horizontalScrollbar(bar.Get());
+        rig.view->set_horizontalScrollbarVisibility(ScrollRect::ScrollbarVisibility::AutoHide);
+        scope.Frames(2, 0.02);
+        EXPECT_EQ(c.shown, barObject->get_activeSelf());
+        api::Object::DestroyImmediate(barObject.Get());
+        api::Object::DestroyImmediate(rig.root.Get());
+        api::Object::DestroyImmediate(rig.events.root.Get());
+    }
+}

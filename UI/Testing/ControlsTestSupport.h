@@ -35,7 +35,8 @@ struct FadeProbe : ui::MaskableGraphic
     }
 };
 
-// Every value a listener heard, as "<object>:<value>" (bools as true/false, floats with %g).
+// Every value a listener heard, as "<object>:<value>" (bools as true/false, floats with %g,
+// positions as "(x, y)").
 inline std::vector<std::string>& Heard()
 {
     static std::vector<std::string> heard;
@@ -50,6 +51,12 @@ struct ValueListener : es::UIBehaviour
     {
         char text[32];
         std::snprintf(text, sizeof(text), "%g", double(value));
+        Heard().push_back(Name() + ":" + text);
+    }
+    void Position(OrvexEngine::Vector2 value)
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), "(%g, %g)", double(value.x), double(value.y));
         Heard().push_back(Name() + ":" + text);
     }
 };
@@ -73,6 +80,7 @@ inline const ControlClasses& Controls()
         es::RegisterClassOps(c.listener, es::ClassOpsOf<ValueListener>());
         OrvexEngine::AddScriptMethod<&ValueListener::Bool>(c.listener, "Bool");
         OrvexEngine::AddScriptMethod<&ValueListener::Float>(c.listener, "Float");
+        OrvexEngine::AddScriptMethod<&ValueListener::Position>(c.listener, "Position");
         return c;
     }();
     return classes;
@@ -98,6 +106,13 @@ template<class Event>
 void ListenToFloat(Event* event, ValueListener* listener)
 {
     event->AddListener(OrvexEngine::EventCallback<float>::Create(listener, OrvexEngine::FindOwnMethod(Controls().listener, "Float", 1)).Get());
+}
+
+template<class Event>
+void ListenToPosition(Event* event, ValueListener* listener)
+{
+    event->AddListener(
+        OrvexEngine::EventCallback<OrvexEngine::Vector2>::Create(listener, OrvexEngine::FindOwnMethod(Controls().listener, "Position", 1)).Get());
 }
 
 inline ScriptRef<OrvexEngine::RectTransform> RectOf(OrvexEngine::GameObject* go) { return go->GetComponent<OrvexEngine::RectTransform>(); }
