@@ -232,3 +232,32 @@ TEST(UISlider, ArrowsAlongTheAxisStepTheValueUnlessAnExplicitNeighbourTakesTheMo
         EXPECT_EQ(c.selectsNeighbour ? neighbourObject.Get() : rig.root.Get(), rig.events.system->get_currentSelectedGameObject().Get());
     }
 }
+
+TEST(UISlider, AValueWrittenByAnAnimationIsClampedShownAndHeardOnceWhatItShowsChanged)
+{
+    UICoreScope scope;
+    SliderRig rig(scope);
+    rig.slider->set_value(0.2f);
+    ClearControlRecords();
+    struct Case
+    {
+        float written;
+        float stored;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        { 0.7f, 0.7f, { "S:0.7" } },
+        { 0.7f, 0.7f, {} }, // the fill already shows it
+        { 3.0f, 1.0f, { "S:1" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.written);
+        Heard().clear();
+        rig.slider->m_Value = c.written;
+        rig.slider->OnDidApplyAnimationProperties();
+        EXPECT_EQ(c.stored, rig.slider->m_Value);
+        EXPECT_FLOAT_EQ(c.stored, rig.FillMax().x);
+        EXPECT_EQ(c.heard, Heard());
+    }
+}
