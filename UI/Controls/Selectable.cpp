@@ -23,8 +23,6 @@ ScriptList* List()
     return s_List.ref.Get();
 }
 
-bool Alive(const Object* object) { return !Object::CompareObjects(object, nullptr); }
-
 // The point on the rect's edge in the local direction (the larger component scaled to one).
 Vector3 GetPointOnRectEdge(RectTransform* rect, Vector2 dir)
 {
@@ -139,6 +137,8 @@ ScriptRef<Image> Selectable::get_image()
 
 void Selectable::set_image(Image* value) { m_TargetGraphic = ScriptRef<Graphic>(value); }
 
+ScriptRef<Animator> Selectable::get_animator() { return GetComponent<Animator>(); }
+
 // ---- State ------------------------------------------------------------------------------------------
 
 bool Selectable::IsPressed() { return IsActive() && isPointerInside && isPointerDown; }
@@ -194,22 +194,33 @@ void Selectable::DoStateTransitionImpl(int32_t state, bool instant)
 {
     Color tintColor;
     ScriptRef<Sprite> transitionSprite;
+    ScriptRef<ScriptString> triggerName;
+    AnimationTriggers* triggers = m_AnimationTriggers.Get();
     switch (state)
     {
-        case Normal: tintColor = m_Colors.m_NormalColor; break;
+        case Normal:
+            tintColor = m_Colors.m_NormalColor;
+            triggerName = triggers != nullptr ? triggers->m_NormalTrigger : nullptr;
+            break;
         case Highlighted:
             tintColor = m_Colors.m_HighlightedColor;
             transitionSprite = m_SpriteState.m_HighlightedSprite;
+            triggerName = triggers != nullptr ? triggers->m_HighlightedTrigger : nullptr;
             break;
         case Pressed:
             tintColor = m_Colors.m_PressedColor;
             transitionSprite = m_SpriteState.m_PressedSprite;
+            triggerName = triggers != nullptr ? triggers->m_PressedTrigger : nullptr;
             break;
         case Disabled:
             tintColor = m_Colors.m_DisabledColor;
             transitionSprite = m_SpriteState.m_DisabledSprite;
+            triggerName = triggers != nullptr ? triggers->m_DisabledTrigger : nullptr;
             break;
-        default: tintColor = Color(0.0f, 0.0f, 0.0f, 1.0f); break;
+        default:
+            tintColor = Color(0.0f, 0.0f, 0.0f, 1.0f);
+            triggerName = ScriptStringNew("");
+            break;
     }
     if (!get_gameObject()->get_activeInHierarchy())
         return;
@@ -217,15 +228,14 @@ void Selectable::DoStateTransitionImpl(int32_t state, bool instant)
     {
         case Transition::ColorTint: StartColorTween(tintColor * m_Colors.m_ColorMultiplier, instant); break;
         case Transition::SpriteSwap: DoSpriteSwap(transitionSprite.Get()); break;
-        // Animator triggers need the animator's script calls, which the script API does not have
-        // yet: the animation transition shows nothing.
-        case Transition::Animation:
+        case Transition::Animation: TriggerAnimation(triggerName.Get()); break;
         case Transition::None: break;
     }
 }
 
 void Selectable::InstantClearStateImpl()
 {
+    ScriptRef<ScriptString> normalTrigger = m_AnimationTriggers ? m_AnimationTriggers->m_NormalTrigger : nullptr;
     isPointerInside = false;
     isPointerDown = false;
     hasSelection = false;
@@ -233,7 +243,7 @@ void Selectable::InstantClearStateImpl()
     {
         case Transition::ColorTint: StartColorTween(Color(1.0f, 1.0f, 1.0f, 1.0f), true); break;
         case Transition::SpriteSwap: DoSpriteSwap(nullptr); break;
-        case Transition::Animation:
+        case Transition::Animation: TriggerAnimation(normalTrigger.Get()); break;
         case Transition::None: break;
     }
 }
@@ -252,6 +262,23 @@ void Selectable::DoSpriteSwap(Sprite* newSprite)
     if (!Alive(image.Get()))
         return;
     image->set_overrideSprite(newSprite);
+}
+
+void Selectable::TriggerAnimation(ScriptString* triggerName)
+{
+    if (m_Transition != Transition::Animation)
+        return;
+    ScriptRef<Animator> animator = get_animator();
+    if (!Alive(animator.Get()) || !animator->get_isActiveAndEnabled() || !animator->get_hasBoundPlayables())
+        return;
+    AnimationTriggers* triggers = m_AnimationTriggers.Get();
+    if (triggerName == nullptr || triggerName->m_Length == 0 || triggers == nullptr)
+        return;
+    animator->ResetTrigger(triggers->m_NormalTrigger.Get());
+    animator->ResetTrigger(triggers->m_PressedTrigger.Get());
+    animator->ResetTrigger(triggers->m_HighlightedTrigger.Get());
+    animator->ResetTrigger(triggers->m_DisabledTrigger.Get());
+    animator->SetTrigger(triggerName);
 }
 
 // ---- Navigation -------------------------------------------------------------------------------------

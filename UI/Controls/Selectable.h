@@ -1,12 +1,13 @@
 // Selectable: the base of every interactive canvas control. It keeps the list of enabled
 // selectables that navigation searches, turns pointer and selection events into a selection
 // state (normal, highlighted, pressed; disabled is only ever shown), shows that state as a
-// colour tint of its target graphic or a sprite swap on its target image, and decides whether it
-// may be interacted with (its own flag and the canvas groups above it). Navigation: the record of
-// how moves leave a selectable (a search left and right, up and down, both, or four explicit
-// neighbours). Main thread.
+// colour tint of its target graphic, a sprite swap on its target image or a trigger of its
+// animator, and decides whether it may be interacted with (its own flag and the canvas groups
+// above it). Navigation: the record of how moves leave a selectable (a search left and right, up
+// and down, both, or four explicit neighbours). Main thread.
 #pragma once
 
+#include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Core/ColorBlock.h"
@@ -18,6 +19,12 @@ namespace OrvexEngine::UI
 {
 struct Selectable;
 struct Image;
+
+// The engine object exists: neither null nor destroyed.
+inline bool Alive(const Object* object) { return !Object::CompareObjects(object, nullptr); }
+// The anchor bits of a rect's driven properties: the controls place their handles and fills
+// through the anchors alone.
+inline constexpr int32_t kDrivenAnchors = 0x0F00;
 
 struct Navigation
 {
@@ -153,6 +160,8 @@ struct Selectable : EventSystems::UIBehaviour
     // The target graphic when it is an image.
     ScriptRef<Image> get_image();
     void set_image(Image* value);
+    // The animator on the same object, looked up on every use.
+    ScriptRef<Animator> get_animator();
     SelectionState get_currentSelectionState() const { return m_CurrentSelectionState; }
 
     // The overridable members.
@@ -191,7 +200,9 @@ struct Selectable : EventSystems::UIBehaviour
 
     // The best enabled, interactable, navigable selectable ahead in the world direction.
     ScriptRef<Selectable> FindSelectable(Vector3 dir);
+    // Active, and the pointer is down inside.
     bool IsPressed();
+    [[deprecated("Is Pressed no longer requires eventData")]] bool IsPressed(EventSystems::BaseEventData*) { return IsPressed(); }
     bool IsHighlighted(EventSystems::BaseEventData* eventData);
     void UpdateSelectionState(EventSystems::BaseEventData* eventData);
     void EvaluateAndTransitionToSelectionState(EventSystems::BaseEventData* eventData);
@@ -208,6 +219,7 @@ struct Selectable : EventSystems::UIBehaviour
 private:
     void StartColorTween(Color targetColor, bool instant);
     void DoSpriteSwap(Sprite* newSprite);
+    void TriggerAnimation(ScriptString* triggerName);
     void Navigate(EventSystems::AxisEventData* eventData, Selectable* selectable);
 };
 
