@@ -390,9 +390,13 @@ TEST(VertexKernels, SkinKernelsMatchTheScalarReferenceInEveryLayout)
             // Bytes between the channels are never written.
             EXPECT_EQ(w[3], -7.0f);
             if (c.normal)
+            {
                 EXPECT_NEAR(w[5], e[3], 1e-4f * std::max(1.0f, std::fabs(e[3])));
+            }
             if (c.tangent)
+            {
                 EXPECT_EQ(w[12], e[9]);
+            }
         }
     }
 }

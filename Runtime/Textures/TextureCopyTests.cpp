@@ -77,7 +77,7 @@ void FillCountingUp(Texture2D& texture, uint8_t seed)
 
 bool InitForCopy(Texture2D& texture, int width, int height, int format, int mipCount = -1)
 {
-    return texture.InitTexture(width, height, format, mipCount == 1 ? 0 : Texture2D::kInitMipmaps, 1, mipCount);
+    return texture.InitTexture(width, height, format, mipCount == 1 ? 0 : int(Texture2D::kInitMipmaps), 1, mipCount);
 }
 } // namespace texturecopytests
 
@@ -244,7 +244,9 @@ TEST(TextureCopy, RegionChecks)
         EXPECT_EQ(c.message.empty(), issued);
         EXPECT_EQ(c.message.empty() ? 0u : 1u, log.Entries().size());
         if (!c.message.empty() && !log.Entries().empty())
+        {
             EXPECT_EQ(c.message, log.Entries()[0].message);
+        }
         EXPECT_EQ(issued ? 1u : 0u, scope.device.copies.size());
     }
 }

@@ -179,7 +179,9 @@ TEST(CanvasCameraEmission, WorldCanvasesGoToEveryCameraAndCameraCanvasesToTheirO
             {
                 Camera& camera = *dynamic_pptr_cast<Camera>(Object::IDToPointer(id));
                 if (CanvasCameraScene::Emitted(camera) != 0)
+                {
                     EXPECT_EQ(++order, CanvasCameraScene::EmittedBatch(camera).GetBatchIndex());
+                }
             }
         }
         for (Camera* camera : { s.a, s.b, s.offscreen })

@@ -379,7 +379,9 @@ void ExpectEveryPixelOfThreeFrames(const std::string& content, const uint8_t col
         GTEST_SKIP() << "the Player shows nothing headless yet (no display surface without a window)";
     ASSERT_EQ(run.status, 0) << run.output;
     if (quiet != nullptr)
+    {
         EXPECT_EQ(run.output.find(quiet), std::string::npos) << run.output;
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << "not a PNG";
