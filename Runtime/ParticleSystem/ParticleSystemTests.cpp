@@ -116,7 +116,9 @@ TEST(ParticleSystemBindings, TheScriptCallsDriveTheSystemAndRefuseMissingOnes)
     ASSERT_TRUE(play && stop && clear && alive && loop && startDelay && setEmission);
 
     ParticleSystem* system = AddSystem(host, "chips");
-    ScriptObject* self = Managed(system);
+    // Held by a reference: destroying the system below must not let the wrapper itself go.
+    ScriptRef<ScriptObject> wrapper(Managed(system));
+    ScriptObject* self = wrapper.Get();
     ASSERT_NE(self, nullptr);
     ParticleStartDelay delay;
     delay.mode = ParticleStartDelay::kTwoScalars;

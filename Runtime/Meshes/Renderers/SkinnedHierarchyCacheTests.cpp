@@ -49,11 +49,13 @@ protected:
     }
     void TearDown() override
     {
+        // The rig first: a case may have put it under one of the loose objects, whose
+        // destruction would take the rig with it.
+        DestroyObjectHighLevel(&rig->GetGameObject(), true);
         for (GameObject* o : m_Extra)
             if (o != nullptr)
                 DestroyObjectHighLevel(o, true);
         m_Extra.clear();
-        DestroyObjectHighLevel(&rig->GetGameObject(), true);
         SetMainGfxDevice(m_Previous);
     }
     Transform* Make(const char* name, Transform* parent)
