@@ -136,6 +136,16 @@ ScriptRef<T> NewScriptObject(ScriptClass* klass = nullptr)
     return ScriptRef<T>(static_cast<T*>(object.Get()));
 }
 
+// A new object of T's class, then its own construction step (`Construct`, which makes the
+// objects it owns, as the managed constructor would); raises when it cannot be made.
+template<class T>
+ScriptRef<T> NewConstructedScriptObject()
+{
+    ScriptRef<T> object = NewScriptObject<T>();
+    object->Construct();
+    return object;
+}
+
 // Raises an exception of the class with the message.
 [[noreturn]] inline void RaiseScriptException(ScriptClass* exceptionClass, const char* message)
 {

@@ -24,13 +24,7 @@ ScriptRef<RectTransform> RectOfComponent(Component* component)
 }
 } // namespace
 
-ScriptRef<ScrollRect::ScrollRectEvent> ScrollRect::ScrollRectEvent::New()
-{
-    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<ScrollRectEvent>());
-    ScriptRef<ScrollRectEvent> event(static_cast<ScrollRectEvent*>(object.Get()));
-    event->Construct();
-    return event;
-}
+ScriptRef<ScrollRect::ScrollRectEvent> ScrollRect::ScrollRectEvent::New() { return NewConstructedScriptObject<ScrollRectEvent>(); }
 
 void ScrollRect::Construct()
 {

@@ -7,13 +7,7 @@
 
 namespace OrvexEngine::UI
 {
-ScriptRef<Scrollbar::ScrollEvent> Scrollbar::ScrollEvent::New()
-{
-    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<ScrollEvent>());
-    ScriptRef<ScrollEvent> event(static_cast<ScrollEvent*>(object.Get()));
-    event->Construct();
-    return event;
-}
+ScriptRef<Scrollbar::ScrollEvent> Scrollbar::ScrollEvent::New() { return NewConstructedScriptObject<ScrollEvent>(); }
 
 void Scrollbar::Construct()
 {

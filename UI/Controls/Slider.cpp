@@ -18,13 +18,7 @@ ScriptRef<RectTransform> RectOf(Transform* transform)
 }
 } // namespace
 
-ScriptRef<Slider::SliderEvent> Slider::SliderEvent::New()
-{
-    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<SliderEvent>());
-    ScriptRef<SliderEvent> event(static_cast<SliderEvent*>(object.Get()));
-    event->Construct();
-    return event;
-}
+ScriptRef<Slider::SliderEvent> Slider::SliderEvent::New() { return NewConstructedScriptObject<SliderEvent>(); }
 
 void Slider::Construct()
 {

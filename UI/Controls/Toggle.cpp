@@ -9,13 +9,7 @@ namespace OrvexEngine::UI
 {
 // ---- Toggle -----------------------------------------------------------------------------------------
 
-ScriptRef<Toggle::ToggleEvent> Toggle::ToggleEvent::New()
-{
-    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<ToggleEvent>());
-    ScriptRef<ToggleEvent> event(static_cast<ToggleEvent*>(object.Get()));
-    event->Construct();
-    return event;
-}
+ScriptRef<Toggle::ToggleEvent> Toggle::ToggleEvent::New() { return NewConstructedScriptObject<ToggleEvent>(); }
 
 void Toggle::Construct()
 {

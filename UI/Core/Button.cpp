@@ -4,13 +4,7 @@
 
 namespace OrvexEngine::UI
 {
-ScriptRef<Button::ButtonClickedEvent> Button::ButtonClickedEvent::New()
-{
-    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<ButtonClickedEvent>());
-    ScriptRef<ButtonClickedEvent> event(static_cast<ButtonClickedEvent*>(object.Get()));
-    event->Construct();
-    return event;
-}
+ScriptRef<Button::ButtonClickedEvent> Button::ButtonClickedEvent::New() { return NewConstructedScriptObject<ButtonClickedEvent>(); }
 
 void Button::Construct()
 {

@@ -66,13 +66,7 @@ ScriptRef<OptionData> OptionData::New(ScriptString* text, Sprite* image)
 
 void OptionDataList::Construct() { m_Options = NewScriptList(ScriptClassOf<OptionData>()); }
 
-ScriptRef<OptionDataList> OptionDataList::New()
-{
-    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<OptionDataList>());
-    ScriptRef<OptionDataList> list(static_cast<OptionDataList*>(object.Get()));
-    list->Construct();
-    return list;
-}
+ScriptRef<OptionDataList> OptionDataList::New() { return NewConstructedScriptObject<OptionDataList>(); }
 
 // ---- Items ------------------------------------------------------------------------------------------
 
@@ -101,13 +95,7 @@ void DropdownItem::OnToggleValueChanged(bool)
 
 // ---- Dropdown ---------------------------------------------------------------------------------------
 
-ScriptRef<Dropdown::DropdownEvent> Dropdown::DropdownEvent::New()
-{
-    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<DropdownEvent>());
-    ScriptRef<DropdownEvent> event(static_cast<DropdownEvent*>(object.Get()));
-    event->Construct();
-    return event;
-}
+ScriptRef<Dropdown::DropdownEvent> Dropdown::DropdownEvent::New() { return NewConstructedScriptObject<DropdownEvent>(); }
 
 ScriptRef<OptionData> Dropdown::get_noOptionData()
 {

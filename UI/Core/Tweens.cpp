@@ -4,20 +4,8 @@
 
 namespace OrvexEngine::UI
 {
-namespace tweens_detail
-{
-template<class E>
-ScriptRef<E> NewEvent()
-{
-    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<E>());
-    ScriptRef<E> event(static_cast<E*>(object.Get()));
-    event->Construct();
-    return event;
-}
-} // namespace tweens_detail
-
-ScriptRef<ColorTweenCallback> ColorTweenCallback::New() { return tweens_detail::NewEvent<ColorTweenCallback>(); }
-ScriptRef<FloatTweenCallback> FloatTweenCallback::New() { return tweens_detail::NewEvent<FloatTweenCallback>(); }
+ScriptRef<ColorTweenCallback> ColorTweenCallback::New() { return NewConstructedScriptObject<ColorTweenCallback>(); }
+ScriptRef<FloatTweenCallback> FloatTweenCallback::New() { return NewConstructedScriptObject<FloatTweenCallback>(); }
 
 void ColorTween::AddOnChangedCallback(EventCallback<Color>* callback)
 {

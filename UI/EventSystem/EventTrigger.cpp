@@ -4,13 +4,7 @@
 
 namespace OrvexEngine::EventSystems
 {
-ScriptRef<TriggerEvent> TriggerEvent::New()
-{
-    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<TriggerEvent>());
-    ScriptRef<TriggerEvent> event(static_cast<TriggerEvent*>(object.Get()));
-    event->Construct();
-    return event;
-}
+ScriptRef<TriggerEvent> TriggerEvent::New() { return NewConstructedScriptObject<TriggerEvent>(); }
 
 void EventTriggerEntry::Construct()
 {
