@@ -373,19 +373,12 @@ void SkinnedMeshRenderer::UpdateDirtyAABB()
         return;
     // The mesh's bone caches fill lazily: on the main thread, never in the transform jobs, which
     // would race on a mesh that renderers share.
-    Transform* root = GetActualRootBone();
     const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetMeshData().m_Skin.empty();
     if (skinned)
     {
         const uint32_t count = m_CachedMesh != nullptr ? static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size()) : 0u;
-        Matrix4x4f toRoot;
-        if (root != nullptr)
-            toRoot = root->GetWorldToLocalMatrix();
-        else
-            toRoot.SetIdentity();
-        MatrixScratch scratch(std::max(count, 1u));
         AABB bounds;
-        if (CalculateBoneMatrices(toRoot, scratch.data, count) && CalculateBoundsFromBones(scratch.data, count, bounds))
+        if (BoundsInRootSpaceFromBones(count, bounds))
         {
             m_AABB = bounds;
             m_DirtyAABB = false;
@@ -407,18 +400,21 @@ void SkinnedMeshRenderer::RefreshAABBFromBones()
 {
     if (m_CachedMesh == nullptr || m_CachedMesh->GetMeshData().m_Skin.empty())
         return;
-    Transform* root = GetActualRootBone();
-    const uint32_t count = static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size());
+    AABB bounds;
+    // Without usable boxes the stored bounds stay as they are.
+    if (BoundsInRootSpaceFromBones(static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size()), bounds))
+        SetStoredAABB(bounds);
+}
+
+bool SkinnedMeshRenderer::BoundsInRootSpaceFromBones(uint32_t count, AABB& out)
+{
     Matrix4x4f toRoot;
-    if (root != nullptr)
+    if (Transform* root = GetActualRootBone())
         toRoot = root->GetWorldToLocalMatrix();
     else
         toRoot.SetIdentity();
     MatrixScratch scratch(std::max(count, 1u));
-    AABB bounds;
-    // Without usable boxes the stored bounds stay as they are.
-    if (CalculateBoneMatrices(toRoot, scratch.data, count) && CalculateBoundsFromBones(scratch.data, count, bounds))
-        SetStoredAABB(bounds);
+    return CalculateBoneMatrices(toRoot, scratch.data, count) && CalculateBoundsFromBones(scratch.data, count, out);
 }
 
 void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)

@@ -178,6 +178,9 @@ private:
     void UpdateDirtyAABB();
     // The union of the mesh's per-bone boxes under the matrices; false without usable boxes.
     bool CalculateBoundsFromBones(const Matrix4x4f* matrices, uint32_t count, AABB& out);
+    // The bones' boxes of the cached mesh (its first `count` bind poses) in the root bone's space
+    // as they stand now; false without usable boxes.
+    bool BoundsInRootSpaceFromBones(uint32_t count, AABB& out);
     static void UpdateAllForFrame();
     static void RefreshMovingRenderers(CullingScene& scene, int32_t frame);
     static void OnMeshModified(void* receiver, int32_t, MessageData&);
