@@ -99,6 +99,18 @@ void BindNewSurfaces(GfxDeviceGLES& device, int side, RenderSurfaceBase*& color,
     device.SetRenderTargets(target);
 }
 
+// The back buffer made the render target again, then the surfaces of BindNewSurfaces destroyed.
+void UnbindNewSurfaces(GfxDeviceGLES& device, RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    RenderTargetBinding back;
+    back.color[0] = device.GetBackBufferColor();
+    back.colorCount = 1;
+    back.depth = device.GetBackBufferDepth();
+    device.SetRenderTargets(back);
+    device.DestroySurface(color);
+    device.DestroySurface(depth);
+}
+
 std::vector<uint8_t> DrawAndRead(GfxDeviceGLES& device, Material& material)
 {
     const int32_t channels = material.SetPass(0, GetGlobalShaderContext(), 0);
@@ -879,13 +891,7 @@ TEST_F(ContentShadersGLES3, AQuadClearCoversOnlyTheViewport)
     EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 
-    RenderTargetBinding back;
-    back.color[0] = device->GetBackBufferColor();
-    back.colorCount = 1;
-    back.depth = device->GetBackBufferDepth();
-    device->SetRenderTargets(back);
-    device->DestroySurface(color);
-    device->DestroySurface(depth);
+    UnbindNewSurfaces(*device, color, depth);
     for (Object* object : std::initializer_list<Object*>{ loaded.material, loaded.shader, madeMaterial, made })
         DestroyObjectHighLevel(object, true);
     SetMainGfxDevice(previous);
@@ -964,13 +970,7 @@ TEST_F(ContentShadersGLES3, AQuadClearWritesItsStencilValueOverTheViewport)
     EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 
-    RenderTargetBinding back;
-    back.color[0] = device->GetBackBufferColor();
-    back.colorCount = 1;
-    back.depth = device->GetBackBufferDepth();
-    device->SetRenderTargets(back);
-    device->DestroySurface(color);
-    device->DestroySurface(depth);
+    UnbindNewSurfaces(*device, color, depth);
     for (Object* object : std::initializer_list<Object*>{ loadedEqual.material, loadedEqual.shader, madeEqualMaterial, madeEqual, loaded.material,
                                                           loaded.shader, madeMaterial, made })
         DestroyObjectHighLevel(object, true);
@@ -1272,13 +1272,7 @@ TEST_F(ContentShadersGLES3, TheOverlayCanvasDrawsItsRenderersWithTheDefaultUIMat
     EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 
-    RenderTargetBinding back;
-    back.color[0] = device->GetBackBufferColor();
-    back.colorCount = 1;
-    back.depth = device->GetBackBufferDepth();
-    device->SetRenderTargets(back);
-    device->DestroySurface(color);
-    device->DestroySurface(depth);
+    UnbindNewSurfaces(*device, color, depth);
     DestroyObjectHighLevel(root, true);
     for (Object* object : std::initializer_list<Object*>{ greenQuad, redQuad, green, white })
         DestroyObjectHighLevel(object, true);
