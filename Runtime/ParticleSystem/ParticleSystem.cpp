@@ -15,6 +15,15 @@ double ParticleNow()
     const TimeManager* time = GetTimeManagerIfExists();
     return time != nullptr ? time->GetCurTime() : 0.0;
 }
+
+// The first draw of a generator seeded with the system's seed: a start delay is evaluated once
+// per play from it.
+float FirstDrawOf(uint32_t seed)
+{
+    Xorshift128 random;
+    random.Seed(seed);
+    return random.NextFloat();
+}
 } // namespace
 
 Xorshift128& GetParticleSeedGenerator()
@@ -26,18 +35,6 @@ Xorshift128& GetParticleSeedGenerator()
     }();
     return generator;
 }
-
-namespace
-{
-// The first draw of a generator seeded with the system's seed: a start delay is evaluated once
-// per play from it.
-float FirstDrawOf(uint32_t seed)
-{
-    Xorshift128 random;
-    random.Seed(seed);
-    return random.NextFloat();
-}
-} // namespace
 
 void ParticleSystem::ResetToDefaults()
 {
@@ -69,7 +66,6 @@ void ParticleSystem::Play(bool allowPrewarm)
     {
         if (m_Settings.autoRandomSeed)
             m_Settings.randomSeed = GetParticleSeedGenerator().NextUInt32();
-        m_State.playState = kParticlePlaying;
         // A prewarmed system is simulated ahead instead; the simulation comes with the module,
         // so here it starts without a delay.
         const bool prewarmed = m_Settings.prewarm && allowPrewarm;
