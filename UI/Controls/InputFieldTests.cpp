@@ -1,0 +1,438 @@
+#include "Runtime/PlayerLoop/InputEvents.h"
+#include "Runtime/Platform/iOS/KeyboardBridge.h"
+#include "Runtime/TextRendering/Testing/FontTestSupport.h"
+#include "ScriptApi/Imgui/GUIUtility.h"
+#include "UI/Graphics/Text.h"
+#include "UI/Testing/ControlsTestSupport.h"
+
+using namespace uitest;
+using namespace OrvexEngine::UI;
+namespace api = OrvexEngine;
+
+namespace inputfieldtests
+{
+// The platform code the player reports: 8 has an on-screen keyboard (no in-place editing); 2
+// stands for a platform without one, where typed characters reach the field.
+int32_t& Platform()
+{
+    static int32_t platform = 8;
+    return platform;
+}
+int32_t FakePlatform() { return Platform(); }
+
+// The shell's keyboard as the tests script it.
+struct ScriptedKeyboard
+{
+    std::string text;
+    bool active = false;
+    bool done = false;
+    bool cancelled = false;
+};
+ScriptedKeyboard& Keyboard()
+{
+    static ScriptedKeyboard keyboard;
+    return keyboard;
+}
+
+KeyboardShellServices ScriptedKeyboardServices()
+{
+    KeyboardShellServices s;
+    s.setParams = [](unsigned, int, int, int, int, const char* text, const char*) { Keyboard().text = text; };
+    s.show = [] { Keyboard().active = true; };
+    s.hide = [] { Keyboard().active = false; };
+    s.setText = [](const char* text) { Keyboard().text = text; };
+    s.getText = [] { return Keyboard().text; };
+    s.isActive = [] { return Keyboard().active; };
+    s.isDone = [] { return Keyboard().done; };
+    s.wasCanceled = [] { return Keyboard().cancelled; };
+    s.exists = [] { return false; };
+    return s;
+}
+
+// Records "<event>:<string>" for the field's two events.
+struct StringListener : es::UIBehaviour
+{
+    void Changed(ScriptString* value) { Heard().push_back("changed:" + ScriptStringToUtf8(value)); }
+    void Ended(ScriptString* value) { Heard().push_back("end:" + ScriptStringToUtf8(value)); }
+};
+
+ScriptClass* ListenerClass()
+{
+    static ScriptClass* const klass = [] {
+        ScriptImage* image = ScriptRegisterImage("Assembly-CSharp.dll");
+        ScriptClass* k = ScriptRegisterClass(image, "UITests", "StringListener", api::ScriptClassOf<es::UIBehaviour>(), int32_t(sizeof(StringListener)));
+        ScriptBindNativeClass<StringListener>(k);
+        es::RegisterClassOps(k, es::ClassOpsOf<StringListener>());
+        api::AddScriptMethod<&StringListener::Changed>(k, "Changed");
+        api::AddScriptMethod<&StringListener::Ended>(k, "Ended");
+        return k;
+    }();
+    return klass;
+}
+
+ScriptRef<ScriptString> Str(const char* text) { return ScriptStringNew(text); }
+std::string Utf8(const ScriptRef<ScriptString>& text) { return ScriptStringToUtf8(text.Get()); }
+
+// A key-down event as the shell queues it.
+void PushKey(int32_t keyCode, char16_t character = 0, uint32_t modifiers = 0)
+{
+    GUIEvent event;
+    event.type = 4;
+    event.keyCode = uint16_t(keyCode);
+    event.character = character;
+    event.modifiers = modifiers;
+    GetGUIEventQueue().Push(event);
+}
+
+// A field on a 200 x 30 rect at the screen's centre, its text component a dynamic font at size
+// 16 filling it, with both events recorded.
+class UIInputField : public fonttest::DynamicFontFixture
+{
+protected:
+    void SetUp() override
+    {
+        DynamicFontFixture::SetUp();
+        Load(16);
+        Platform() = 8;
+        Keyboard() = ScriptedKeyboard();
+        scriptapitest::FakeNative("OrvexEngine.Application::get_platform()", &FakePlatform);
+        SetKeyboardShellServices(ScriptedKeyboardServices());
+        ClearControlRecords();
+    }
+    void TearDown() override
+    {
+        GetGUIEventQueue().Clear();
+        SetKeyboardShellServices(KeyboardShellServices());
+        Platform() = 8;
+    }
+
+    ScriptRef<InputField> MakeField(Vector2 size = Vector2(200.0f, 30.0f))
+    {
+        ScriptRef<api::GameObject> go = PlacedRect(scope, "Field", Vector2(512.0f, 512.0f), size);
+        ScriptRef<api::GameObject> label = StretchedChild(scope, "Text", go.Get());
+        label->AddComponent<api::CanvasRenderer>();
+        ScriptRef<Text> text = label->AddComponent<Text>();
+        text->set_font(static_cast<api::Font*>(GetOrCreateScriptingWrapper(font.object)));
+        ScriptRef<InputField> field = go->AddComponent<InputField>();
+        field->set_textComponent(text.Get());
+        ScriptRef<StringListener> listener = AddComponentOf<StringListener>(go.Get(), ListenerClass());
+        field->get_onValueChanged()->AddListener(api::EventCallback<ScriptString*>::Create(listener.Get(), api::FindOwnMethod(ListenerClass(), "Changed", 1)).Get());
+        field->get_onEndEdit()->AddListener(api::EventCallback<ScriptString*>::Create(listener.Get(), api::FindOwnMethod(ListenerClass(), "Ended", 1)).Get());
+        return field;
+    }
+
+    // Activation as the player runs it: the request, then the late update that acts on it; the
+    // keyboard it opens shows at the start of the next frame.
+    void Focus(InputField* field)
+    {
+        field->ActivateInputField();
+        field->LateUpdate();
+        ShowRequestedKeyboard();
+        ASSERT_TRUE(field->get_isFocused());
+        Heard().clear();
+    }
+    void DeliverKeys(InputField* field) { field->OnUpdateSelected(es::BaseEventData::New(events.system.Get()).Get()); }
+
+    UICoreScope scope;
+    EventSystemRig events{ scope };
+};
+} // namespace inputfieldtests
+
+using namespace inputfieldtests;
+
+TEST_F(UIInputField, ContentTypesLimitsValidationAndEditingFollowTheirRules)
+{
+    ScriptRef<InputField> field = MakeField();
+
+    field->set_contentType(InputField::ContentType::Pin);
+    EXPECT_EQ(InputField::LineType::SingleLine, field->get_lineType());
+    EXPECT_EQ(InputField::InputType::Password, field->get_inputType());
+    EXPECT_EQ(api::TouchScreenKeyboardType::NumberPad, field->get_keyboardType());
+    EXPECT_EQ(InputField::CharacterValidation::Integer, field->get_characterValidation());
+    EXPECT_EQ(InputField::ContentType::Pin, field->get_contentType()) << "a preset never turns the type into Custom";
+    field->set_inputType(InputField::InputType::Standard);
+    EXPECT_EQ(InputField::ContentType::Custom, field->get_contentType());
+    EXPECT_EQ(InputField::CharacterValidation::Integer, field->get_characterValidation());
+
+    field->set_characterLimit(-5);
+    EXPECT_EQ(0, field->get_characterLimit());
+
+    // The limit counts the characters examined, not those accepted.
+    field->set_characterLimit(3);
+    Heard().clear();
+    field->set_text(Str("a1b2").Get());
+    EXPECT_EQ("1", Utf8(field->get_text()));
+    EXPECT_EQ((std::vector<std::string>{ "changed:1" }), Heard());
+    Heard().clear();
+    field->set_text(Str("1").Get());
+    EXPECT_TRUE(Heard().empty()) << "an equal string sends nothing";
+
+    struct Case
+    {
+        const char* what;
+        InputField::CharacterValidation validation;
+        const char16_t* text;
+        int32_t pos; // also where the caret stands, without a selection
+        char16_t ch;
+        char16_t expected;
+    };
+    using V = InputField::CharacterValidation;
+    const Case cases[] = {
+        { "name: a first letter is capitalised", V::Name, u"", 0, u'j', u'J' },
+        { "name: after a space too", V::Name, u"Ann ", 4, u'l', u'L' },
+        { "name: a capital after a letter is lowered", V::Name, u"Jo", 2, u'E', u'e' },
+        { "name: a capital after an apostrophe stays", V::Name, u"O'", 2, u'N', u'N' },
+        { "name: a second apostrophe", V::Name, u"O'Ne", 4, u'\'', 0 },
+        { "name: a space after a space", V::Name, u"Ann ", 4, u' ', 0 },
+        { "name: a digit", V::Name, u"Ann", 3, u'1', 0 },
+        { "decimal: a first point", V::Decimal, u"12", 2, u'.', u'.' },
+        { "decimal: a second point", V::Decimal, u"1.5", 3, u'.', 0 },
+        { "integer: no point at all", V::Integer, u"12", 2, u'.', 0 },
+        { "integer: a dash at 0", V::Integer, u"", 0, u'-', u'-' },
+        { "integer: a dash further on", V::Integer, u"12", 2, u'-', 0 },
+        { "integer: a digit before a dash", V::Integer, u"-5", 0, u'3', 0 },
+        { "alphanumeric: a letter", V::Alphanumeric, u"ab", 2, u'Z', u'Z' },
+        { "alphanumeric: punctuation", V::Alphanumeric, u"ab", 2, u'_', 0 },
+        { "email: a first @", V::EmailAddress, u"ann", 3, u'@', u'@' },
+        { "email: a second @", V::EmailAddress, u"ann@x", 5, u'@', 0 },
+        { "email: a point after a point", V::EmailAddress, u"ann.", 4, u'.', 0 },
+        { "email: a special character", V::EmailAddress, u"ann", 3, u'+', u'+' },
+    };
+    field->set_characterLimit(0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        field->set_contentType(InputField::ContentType::Custom);
+        field->set_characterValidation(InputField::CharacterValidation::None);
+        field->set_text(ScriptStringNewUtf16(c.text, std::char_traits<char16_t>::length(c.text)).Get());
+        field->set_characterValidation(c.validation);
+        field->set_caretPosition(c.pos);
+        EXPECT_EQ(int32_t(c.expected), int32_t(field->Validate(field->get_text().Get(), c.pos, c.ch)));
+    }
+
+    // Backspace at 0 and delete at the end change nothing and say nothing.
+    field->set_characterValidation(InputField::CharacterValidation::None);
+    field->set_text(Str("abc").Get());
+    Heard().clear();
+    field->set_caretPosition(0);
+    field->Backspace();
+    field->set_caretPosition(3);
+    field->ForwardSpace();
+    EXPECT_TRUE(Heard().empty());
+    EXPECT_EQ("abc", Utf8(field->get_text()));
+    field->Backspace();
+    EXPECT_EQ("ab", Utf8(field->get_text()));
+    EXPECT_EQ((std::vector<std::string>{ "changed:ab" }), Heard());
+}
+
+TEST_F(UIInputField, TheTextSetterCleansAndCutsAndPlaceholdersFollowTheString)
+{
+    ScriptRef<InputField> field = MakeField();
+    field->set_text(Str("one\ntwo\tthree").Get());
+    EXPECT_EQ("onetwothree", Utf8(field->get_text())) << "a single line drops line feeds and tabs";
+    field->set_lineType(InputField::LineType::MultiLineNewline);
+    EXPECT_EQ(InputField::ContentType::Standard, field->get_contentType());
+    EXPECT_EQ(api::HorizontalWrapMode::Wrap, field->get_textComponent()->get_horizontalOverflow());
+    field->set_text(Str("one\ntwo").Get());
+    EXPECT_EQ("one\ntwo", Utf8(field->get_text()));
+    field->set_characterLimit(3);
+    field->set_text(Str("abcde").Get());
+    EXPECT_EQ("abc", Utf8(field->get_text()));
+
+    // In a full field a typed character replaces the selection; without one it is dropped.
+    Platform() = 2;
+    field->set_selectionAnchorPosition(1);
+    field->set_selectionFocusPosition(2);
+    field->Append(u'x');
+    EXPECT_EQ("axc", Utf8(field->get_text()));
+    EXPECT_EQ(2, field->get_caretPosition());
+    field->Append(u'y');
+    EXPECT_EQ("axc", Utf8(field->get_text()));
+}
+
+TEST_F(UIInputField, PasswordsShowAsterisksAndCopyNothing)
+{
+    ScriptRef<InputField> password = MakeField();
+    password->set_contentType(InputField::ContentType::Password);
+    password->set_text(Str("12345").Get());
+    EXPECT_EQ("*****", Utf8(password->get_textComponent()->get_text()));
+    EXPECT_EQ("12345", Utf8(password->get_text()));
+
+    // Without an on-screen keyboard activation selects everything, so a copy has something to
+    // copy; a password field copies nothing.
+    Platform() = 2;
+    api::GUIUtility::set_systemCopyBuffer(Str("before").Get());
+    Focus(password.Get());
+    PushKey(99, u'c', 2);
+    DeliverKeys(password.Get());
+    EXPECT_EQ("", Utf8(api::GUIUtility::get_systemCopyBuffer()));
+    password->DeactivateInputField();
+
+    ScriptRef<InputField> plain = MakeField();
+    plain->set_text(Str("secret").Get());
+    Focus(plain.Get());
+    PushKey(99, u'c', 2);
+    DeliverKeys(plain.Get());
+    EXPECT_EQ("secret", Utf8(api::GUIUtility::get_systemCopyBuffer()));
+    // Control with shift is not the copy command: it goes on as a typed character.
+    PushKey(99, u'C', 3);
+    DeliverKeys(plain.Get());
+    EXPECT_EQ("C", Utf8(plain->get_text()));
+}
+
+TEST_F(UIInputField, EscapeRestoresTheActivationTextAndEndsTheEditWithIt)
+{
+    ScriptRef<InputField> field = MakeField();
+    field->set_text(Str("Ann").Get());
+    Focus(field.Get());
+    ASSERT_TRUE(Keyboard().active);
+    EXPECT_EQ("Ann", Keyboard().text);
+    Keyboard().text = "Anne";
+    field->LateUpdate();
+    EXPECT_EQ("Anne", Utf8(field->get_text()));
+    Heard().clear();
+
+    PushKey(27);
+    DeliverKeys(field.Get());
+    EXPECT_TRUE(field->get_wasCanceled());
+    EXPECT_FALSE(field->get_isFocused());
+    EXPECT_EQ("Ann", Utf8(field->get_text()));
+    EXPECT_EQ((std::vector<std::string>{ "changed:Ann", "end:Ann" }), Heard());
+    EXPECT_FALSE(Keyboard().active) << "the keyboard closes with the edit";
+}
+
+TEST_F(UIInputField, EnterEndsASubmitFieldAndBreaksALineInANewlineField)
+{
+    ScriptRef<InputField> submit = MakeField();
+    submit->set_lineType(InputField::LineType::MultiLineSubmit);
+    submit->set_text(Str("hi").Get());
+    Focus(submit.Get());
+    PushKey(13, u'\r');
+    PushKey(8); // left in the queue: the edit ended before it
+    DeliverKeys(submit.Get());
+    EXPECT_FALSE(submit->get_isFocused());
+    EXPECT_EQ((std::vector<std::string>{ "end:hi" }), Heard());
+
+    // With in-place editing the return's character reaches the field as a line feed.
+    GetGUIEventQueue().Clear();
+    Platform() = 2;
+    ScriptRef<InputField> newline = MakeField();
+    newline->set_lineType(InputField::LineType::MultiLineNewline);
+    newline->set_text(Str("hi").Get());
+    Focus(newline.Get());
+    PushKey(279); // end: no selection, caret after "hi"
+    PushKey(13, u'\r');
+    PushKey(271, u'\r');
+    DeliverKeys(newline.Get());
+    EXPECT_TRUE(newline->get_isFocused());
+    EXPECT_EQ("hi\n\n", Utf8(newline->get_text()));
+    EXPECT_EQ((std::vector<std::string>{ "changed:hi\n", "changed:hi\n\n" }), Heard());
+
+    // On the player, where characters come only through the on-screen keyboard, the key still
+    // does not end a newline field and types nothing.
+    Platform() = 8;
+    PushKey(13, u'\r');
+    DeliverKeys(newline.Get());
+    EXPECT_TRUE(newline->get_isFocused());
+    EXPECT_EQ("hi\n\n", Utf8(newline->get_text()));
+}
+
+TEST_F(UIInputField, CaretKeysMoveByCharacterWordAndEnd)
+{
+    Platform() = 2;
+    ScriptRef<InputField> field = MakeField(Vector2(400.0f, 30.0f));
+    field->set_text(Str("one two.three").Get());
+    Focus(field.Get());
+    EXPECT_EQ(13, field->get_selectionAnchorPosition()) << "activation selects everything";
+    EXPECT_EQ(0, field->get_selectionFocusPosition());
+    struct Step
+    {
+        const char* what;
+        int32_t key;
+        uint32_t modifiers;
+        int32_t anchor, focus;
+    };
+    const Step steps[] = {
+        { "left with a selection collapses it to its start", 276, 0, 0, 0 },
+        { "shift right extends", 275, 1, 0, 1 },
+        { "control right first collapses the selection to its end", 275, 2, 1, 1 },
+        { "then goes to the next word", 275, 2, 4, 4 },
+        { "and the next, after the point", 275, 2, 8, 8 },
+        { "control left goes back a word", 276, 2, 4, 4 },
+        { "shift end selects to the end", 279, 1, 4, 13 },
+        { "up in a single line goes to 0, selection or not", 273, 0, 0, 0 },
+        { "down goes to the end", 274, 0, 13, 13 },
+        { "home", 278, 0, 0, 0 },
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.what);
+        PushKey(s.key, 0, s.modifiers);
+        DeliverKeys(field.Get());
+        EXPECT_EQ(s.anchor, field->get_selectionAnchorPosition());
+        EXPECT_EQ(s.focus, field->get_selectionFocusPosition());
+    }
+    // Control-X cuts the selection to the clipboard.
+    PushKey(279, 0, 1);
+    PushKey(120, u'x', 2);
+    DeliverKeys(field.Get());
+    EXPECT_EQ("", Utf8(field->get_text()));
+    EXPECT_EQ("one two.three", Utf8(api::GUIUtility::get_systemCopyBuffer()));
+    PushKey(118, u'v', 2);
+    DeliverKeys(field.Get());
+    EXPECT_EQ("one two.three", Utf8(field->get_text()));
+}
+
+TEST_F(UIInputField, TheOnScreenKeyboardsTextIsValidatedAndDoneEndsTheEdit)
+{
+    ScriptRef<InputField> field = MakeField();
+    field->set_contentType(InputField::ContentType::IntegerNumber);
+    Focus(field.Get());
+    Keyboard().text = "1a2";
+    field->LateUpdate();
+    EXPECT_EQ("12", Utf8(field->get_text()));
+    EXPECT_EQ("12", Keyboard().text) << "the keyboard shows what the field kept";
+    Keyboard().done = true;
+    Heard().clear();
+    field->LateUpdate();
+    EXPECT_FALSE(field->get_isFocused());
+    EXPECT_EQ((std::vector<std::string>{ "end:12" }), Heard());
+}
+
+TEST_F(UIInputField, DraggingLeftOfASingleLineFieldMovesTheFocusEveryFiftiethOfASecond)
+{
+    Platform() = 2;
+    ScriptRef<InputField> field = MakeField(Vector2(60.0f, 30.0f));
+    field->set_text(Str("abcdefghijklmnopqrstuvwxyz0123456789").Get());
+    Focus(field.Get());
+    PushKey(279);
+    DeliverKeys(field.Get());
+    ASSERT_EQ(36, field->get_caretPosition());
+    ASSERT_GT(field->m_DrawStart, 0) << "the end of the text is in view";
+
+    ScriptRef<es::PointerEventData> drag = PointerAt(events.system.Get(), Vector2(300.0f, 512.0f));
+    field->OnBeginDrag(drag.Get());
+    field->OnDrag(drag.Get());
+    const int32_t first = field->get_selectionFocusPosition();
+    EXPECT_LT(first, 36);
+    struct Checkpoint
+    {
+        double after;
+        int32_t moved;
+    };
+    double elapsed = 0.0;
+    for (const Checkpoint& c : { Checkpoint{ 0.03, 0 }, Checkpoint{ 0.08, 1 }, Checkpoint{ 0.13, 2 } })
+    {
+        while (elapsed < c.after - 1e-9)
+        {
+            scope.Frame(0.01);
+            elapsed += 0.01;
+        }
+        EXPECT_EQ(first - c.moved, field->get_selectionFocusPosition()) << "after " << c.after << " s";
+    }
+    EXPECT_EQ(36, field->get_selectionAnchorPosition()) << "the drag extends the selection";
+    field->OnEndDrag(drag.Get());
+    const int32_t stopped = field->get_selectionFocusPosition();
+    scope.Frames(10, 0.01);
+    EXPECT_EQ(stopped, field->get_selectionFocusPosition());
+}
