@@ -14,6 +14,7 @@
 #include "Classes/UI/Keyboard.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/TextInput.h"
 #include "Runtime/Connect/OnlineServices.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -253,6 +254,8 @@ void WirePlayer(const PlayerWiringOptions& options)
     input.keyboard.getSelection = &KeyboardGetSelection;
     input.displaySystemSize = [](void* d, int* w, int* h) { DisplaySystemSize(static_cast<uikit::DisplayScreen*>(d), w, h); };
     input.displayRenderingSize = [](void* d, int* w, int* h) { DisplayRenderingSize(static_cast<uikit::DisplayScreen*>(d), w, h); };
+    input.clipboardText = [] { return uikit::SystemClipboardText().value_or(std::string()); };
+    input.setClipboardText = [](const char* text) { uikit::SetSystemClipboardText(std::string(text)); };
     InstallPlatformInputServices(input);
     GetShellEngine().showRequestedKeyboard = &ShowRequestedKeyboard;
 

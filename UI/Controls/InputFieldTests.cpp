@@ -436,3 +436,51 @@ TEST_F(UIInputField, DraggingLeftOfASingleLineFieldMovesTheFocusEveryFiftiethOfA
     scope.Frames(10, 0.01);
     EXPECT_EQ(stopped, field->get_selectionFocusPosition());
 }
+
+TEST_F(UIInputField, TheVisibleRangeFollowsTheCaretAndTheCaretAndSelectionAreDrawnAsQuads)
+{
+    Platform() = 2;
+    ScriptRef<InputField> field = MakeField(Vector2(60.0f, 30.0f));
+    const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789";
+    field->set_text(Str(text.c_str()).Get());
+    Focus(field.Get());
+    PushKey(279);
+    DeliverKeys(field.Get());
+    // The range ends at the caret and starts at the leftmost character that still fits.
+    EXPECT_EQ(36, field->m_DrawEnd);
+    ASSERT_GT(field->m_DrawStart, 0);
+    ASSERT_LT(field->m_DrawStart, 36);
+    EXPECT_EQ(text.substr(size_t(field->m_DrawStart)), Utf8(field->get_textComponent()->get_text()));
+    // Moving the caret left past the range's start makes the range start at the caret.
+    const int32_t before = field->m_DrawStart - 1;
+    field->set_caretPosition(before);
+    field->ForceLabelUpdate();
+    EXPECT_EQ(before, field->m_DrawStart);
+    EXPECT_EQ(text.substr(size_t(before), size_t(field->m_DrawEnd - before)), Utf8(field->get_textComponent()->get_text()));
+
+    // A caret of the caret width, the line's height tall; a selection is one quad over it.
+    field->set_text(Str("abc").Get());
+    field->set_caretPosition(3);
+    field->ForceLabelUpdate();
+    field->get_textComponent()->UpdateGeometry();
+    ScriptRef<api::Mesh> mesh = api::Mesh::New();
+    field->OnFillVBO(mesh.Get());
+    ScriptRef<ScriptArray> caret = mesh->get_vertices();
+    ASSERT_EQ(4u, ScriptArrayLength(caret.Get()));
+    EXPECT_FLOAT_EQ(1.0f, caret->At<api::Vector3>(1).x - caret->At<api::Vector3>(0).x);
+    EXPECT_GT(caret->At<api::Vector3>(2).y - caret->At<api::Vector3>(1).y, 0.0f);
+
+    field->set_selectionAnchorPosition(0);
+    field->ForceLabelUpdate();
+    field->get_textComponent()->UpdateGeometry();
+    field->OnFillVBO(mesh.Get());
+    ScriptRef<ScriptArray> highlight = mesh->get_vertices();
+    ASSERT_EQ(4u, ScriptArrayLength(highlight.Get()));
+    EXPECT_LT(highlight->At<api::Vector3>(0).x, caret->At<api::Vector3>(0).x) << "from the first character";
+    EXPECT_NEAR(caret->At<api::Vector3>(0).x, highlight->At<api::Vector3>(1).x, 1.0f) << "to the end of the last";
+
+    // A field that is not focused draws nothing.
+    field->DeactivateInputField();
+    field->OnFillVBO(mesh.Get());
+    EXPECT_EQ(0u, ScriptArrayLength(mesh->get_vertices().Get()));
+}
