@@ -11,6 +11,7 @@
 #include "ScriptApi/ScriptApi.h"
 #include "UI/UI.h"
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
+#include "Classes/UI/KeyEvents.h"
 #include "Classes/UI/Keyboard.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -235,6 +236,8 @@ void WirePlayer(const PlayerWiringOptions& options)
     AddScriptClassRegistration(&RegisterGameScriptClasses);
     InstallEngineShellCalls();
     InstallShellOverlays();
+    // The desktop keyboard's presses reach the GUI (the canvas input field) as key events.
+    InstallShellKeyEvents();
     InstallShellDisplayHooks();
     GetShellEngine().playerLoop = &RunEngineFrame;
 

@@ -512,7 +512,8 @@ char16_t InputField::Validate(ScriptString* textObject, int32_t pos, char16_t ch
 
 bool InputField::IsValidChar(char16_t c)
 {
-    if (c == 127)
+    // A key that typed nothing carries character 0, which is never text.
+    if (c == 0 || c == 127)
         return false;
     if (c == u'\t' || c == u'\n')
         return true;
