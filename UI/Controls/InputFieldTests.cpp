@@ -73,6 +73,14 @@ ScriptClass* ListenerClass()
 ScriptRef<ScriptString> Str(const char* text) { return ScriptStringNew(text); }
 std::string Utf8(const ScriptRef<ScriptString>& text) { return ScriptStringToUtf8(text.Get()); }
 
+// The input method's pending text, as the engine's input reports it.
+std::string& Composition()
+{
+    static std::string composition;
+    return composition;
+}
+ScriptString* FakeComposition() { return ScriptStringNew(Composition().c_str()).Detach(); }
+
 // A key-down event as the shell queues it.
 void PushKey(int32_t keyCode, char16_t character = 0, uint32_t modifiers = 0)
 {
@@ -95,12 +103,15 @@ protected:
         Load(16);
         Platform() = 8;
         Keyboard() = ScriptedKeyboard();
+        Composition().clear();
         scriptapitest::FakeNative("OrvexEngine.Application::get_platform()", &FakePlatform);
+        scriptapitest::FakeNative("OrvexEngine.Input::get_compositionString()", &FakeComposition);
         SetKeyboardShellServices(ScriptedKeyboardServices());
         ClearControlRecords();
     }
     void TearDown() override
     {
+        Composition().clear();
         GetGUIEventQueue().Clear();
         SetKeyboardShellServices(KeyboardShellServices());
         Platform() = 8;
@@ -483,4 +494,50 @@ TEST_F(UIInputField, TheVisibleRangeFollowsTheCaretAndTheCaretAndSelectionAreDra
     field->DeactivateInputField();
     field->OnFillVBO(mesh.Get());
     EXPECT_EQ(0u, ScriptArrayLength(mesh->get_vertices().Get()));
+}
+
+TEST_F(UIInputField, APendingCompositionShiftsThePositionsShowsInTheLabelAndNeverEditsOutsideTheString)
+{
+    Platform() = 2;
+    ScriptRef<InputField> field = MakeField();
+    field->set_text(Str("xyz").Get());
+    Focus(field.Get());
+    PushKey(279);
+    DeliverKeys(field.Get());
+    ASSERT_EQ(3, field->get_caretPosition());
+
+    Composition() = "ab";
+    EXPECT_EQ(5, field->get_caretPosition());
+    EXPECT_EQ(5, field->get_selectionAnchorPosition());
+    field->set_caretPosition(0);
+    EXPECT_EQ(5, field->get_caretPosition()) << "writes wait for the composition to end";
+    field->ForceLabelUpdate();
+    EXPECT_EQ("xyzab", Utf8(field->get_textComponent()->get_text())) << "spliced in at the caret";
+
+    // The caret stands inside the composition, past the string's end: nothing is removed and the
+    // edit reads nothing outside the string.
+    field->Backspace();
+    field->ForwardSpace();
+    EXPECT_EQ("xyz", Utf8(field->get_text()));
+    EXPECT_TRUE(Heard().empty());
+    EXPECT_EQ("", Utf8(field->GetSelectedString()));
+
+    Composition().clear();
+    EXPECT_EQ(3, field->get_caretPosition());
+    field->ForceLabelUpdate();
+    EXPECT_EQ("xyz", Utf8(field->get_textComponent()->get_text()));
+}
+
+TEST_F(UIInputField, ThePlaceholderShowsExactlyWhileTheStringIsEmpty)
+{
+    ScriptRef<InputField> field = MakeField();
+    ScriptRef<api::GameObject> prompt = StretchedChild(scope, "Placeholder", field->get_gameObject().Get());
+    prompt->AddComponent<api::CanvasRenderer>();
+    ScriptRef<Text> placeholder = prompt->AddComponent<Text>();
+    field->set_placeholder(placeholder.Get());
+    field->set_text(Str("a").Get());
+    EXPECT_FALSE(placeholder->get_enabled());
+    field->set_text(Str("").Get());
+    EXPECT_TRUE(placeholder->get_enabled());
+    EXPECT_EQ("", Utf8(field->get_textComponent()->get_text()));
 }
