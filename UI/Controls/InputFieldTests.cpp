@@ -541,3 +541,97 @@ TEST_F(UIInputField, ThePlaceholderShowsExactlyWhileTheStringIsEmpty)
     EXPECT_TRUE(placeholder->get_enabled());
     EXPECT_EQ("", Utf8(field->get_textComponent()->get_text()));
 }
+
+TEST_F(UIInputField, PressesFocusThenPlaceTheCaretAndOnlyTheLeftButtonCounts)
+{
+    Platform() = 2;
+    ScriptRef<InputField> field = MakeField();
+    field->set_text(Str("abcdef").Get());
+    const Vector2 left(512.0f - 99.0f, 512.0f); // before the middle of the first character
+    const Vector2 right(512.0f + 95.0f, 512.0f);
+
+    ScriptRef<es::PointerEventData> secondary = PointerAt(events.system.Get(), left, es::PointerEventData::InputButton::Right);
+    field->OnPointerDown(secondary.Get());
+    field->OnPointerClick(secondary.Get());
+    field->LateUpdate();
+    EXPECT_FALSE(field->get_isFocused());
+
+    // The first press focuses and selects everything; it places no caret.
+    ScriptRef<es::PointerEventData> press = PointerAt(events.system.Get(), left);
+    field->OnPointerDown(press.Get());
+    field->OnPointerClick(press.Get());
+    field->LateUpdate();
+    ASSERT_TRUE(field->get_isFocused());
+    EXPECT_EQ(6, field->get_selectionAnchorPosition());
+    EXPECT_EQ(0, field->get_selectionFocusPosition());
+    EXPECT_EQ(InputField::Highlighted, field->get_currentSelectionState()) << "a focused field shows highlighted";
+
+    // Pressed again, the caret goes under the pointer.
+    field->get_textComponent()->UpdateGeometry();
+    ScriptRef<es::PointerEventData> atEnd = PointerAt(events.system.Get(), right);
+    field->OnPointerDown(atEnd.Get());
+    EXPECT_EQ(6, field->get_selectionAnchorPosition());
+    EXPECT_EQ(6, field->get_selectionFocusPosition());
+    ScriptRef<es::PointerEventData> atStart = PointerAt(events.system.Get(), left);
+    field->OnPointerDown(atStart.Get());
+    EXPECT_EQ(0, field->get_selectionAnchorPosition());
+    EXPECT_EQ(0, field->get_selectionFocusPosition());
+}
+
+TEST_F(UIInputField, TheKeyboardEndsASubmitFieldAtALineBreakAndACancelRestoresTheText)
+{
+    ScriptRef<InputField> submit = MakeField();
+    submit->set_lineType(InputField::LineType::MultiLineSubmit);
+    Focus(submit.Get());
+    Keyboard().text = "ab\ncd";
+    submit->LateUpdate();
+    EXPECT_FALSE(submit->get_isFocused());
+    EXPECT_EQ("ab", Utf8(submit->get_text()));
+    EXPECT_EQ((std::vector<std::string>{ "end:ab" }), Heard());
+
+    ScriptRef<InputField> name = MakeField();
+    name->set_text(Str("Ann").Get());
+    Focus(name.Get());
+    Keyboard().text = "Bob";
+    Keyboard().done = true;
+    Keyboard().cancelled = true;
+    name->LateUpdate();
+    EXPECT_TRUE(name->get_wasCanceled());
+    EXPECT_EQ("Ann", Utf8(name->get_text()));
+    ASSERT_FALSE(Heard().empty());
+    EXPECT_EQ("end:Ann", Heard().back());
+}
+
+TEST_F(UIInputField, TheCaretBlinksOnRealTimeAndARateOfZeroKeepsItSteady)
+{
+    Platform() = 2;
+    ScriptRef<InputField> field = MakeField();
+    field->set_text(Str("abc").Get());
+    field->set_caretBlinkRate(0.0f);
+    Focus(field.Get());
+    EXPECT_TRUE(field->m_CaretVisible);
+    EXPECT_FALSE(field->m_BlinkCoroutine) << "no routine for a steady caret";
+    scope.Frames(40, 0.02);
+    EXPECT_TRUE(field->m_CaretVisible);
+    field->DeactivateInputField();
+
+    // 0.85 blinks a second: on for the first 0.588 s of every 1.176 s.
+    field->set_caretBlinkRate(0.85f);
+    Focus(field.Get());
+    ASSERT_TRUE(field->m_BlinkCoroutine);
+    struct Checkpoint
+    {
+        double after;
+        bool visible;
+    };
+    double elapsed = 0.0;
+    for (const Checkpoint& c : { Checkpoint{ 0.3, true }, Checkpoint{ 0.8, false }, Checkpoint{ 1.3, true } })
+    {
+        while (elapsed < c.after - 1e-9)
+        {
+            scope.Frame(0.02);
+            elapsed += 0.02;
+        }
+        EXPECT_EQ(c.visible, field->m_CaretVisible) << "after " << c.after << " s";
+    }
+}
