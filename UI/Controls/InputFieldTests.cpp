@@ -635,3 +635,38 @@ TEST_F(UIInputField, TheCaretBlinksOnRealTimeAndARateOfZeroKeepsItSteady)
         EXPECT_EQ(c.visible, field->m_CaretVisible) << "after " << c.after << " s";
     }
 }
+
+TEST_F(UIInputField, AcrossLinesTheCaretMovesByLineAndASelectionIsOneRectanglePerLine)
+{
+    Platform() = 2;
+    ScriptRef<InputField> field = MakeField(Vector2(200.0f, 80.0f));
+    field->set_lineType(InputField::LineType::MultiLineNewline);
+    field->set_text(Str("abc\ndef").Get());
+    Focus(field.Get());
+    // Everything selected: one rectangle for each line, the first to the first line's end.
+    field->get_textComponent()->UpdateGeometry();
+    ScriptRef<api::Mesh> mesh = api::Mesh::New();
+    field->OnFillVBO(mesh.Get());
+    ScriptRef<ScriptArray> highlight = mesh->get_vertices();
+    ASSERT_EQ(8u, ScriptArrayLength(highlight.Get()));
+    const auto at = [&](size_t i) { return highlight->At<api::Vector3>(i); };
+    EXPECT_FLOAT_EQ(at(0).x, at(4).x) << "both lines start at the left";
+    EXPECT_LT(at(4).y, at(0).y) << "the second rectangle lies below the first";
+    EXPECT_FLOAT_EQ(at(0).y, at(7).y) << "the second's top is the first's bottom";
+
+    PushKey(279);
+    DeliverKeys(field.Get());
+    ASSERT_EQ(7, field->get_caretPosition());
+    PushKey(273);
+    DeliverKeys(field.Get());
+    EXPECT_EQ(3, field->get_caretPosition()) << "up: the end of the first line, nothing there reaching as far";
+    PushKey(273);
+    DeliverKeys(field.Get());
+    EXPECT_EQ(0, field->get_caretPosition()) << "up on the first line: the text's start";
+    PushKey(274);
+    DeliverKeys(field.Get());
+    EXPECT_EQ(4, field->get_caretPosition()) << "down from the first column: the second line's first";
+    PushKey(274);
+    DeliverKeys(field.Get());
+    EXPECT_EQ(7, field->get_caretPosition()) << "down on the last line: the text's end";
+}
