@@ -1610,6 +1610,26 @@ bool InputField::IsSelectionVisible()
     return m_DrawStart <= caret && m_DrawStart <= select && caret <= m_DrawEnd && select <= m_DrawEnd;
 }
 
+Vector2 InputField::ScreenToLocal(Vector2 screen)
+{
+    ScriptRef<Canvas> canvas = m_TextComponent->get_canvas();
+    if (!Alive(canvas.Get()))
+        return screen;
+    ScriptRef<Transform> transform = m_TextComponent->get_transform();
+    Vector3 position(0.0f, 0.0f, 0.0f);
+    if (canvas->get_renderMode() == 0)
+        position = transform->InverseTransformPoint(Vector3(screen.x, screen.y, 0.0f));
+    else if (ScriptRef<Camera> camera = canvas->get_worldCamera(); Alive(camera.Get()))
+    {
+        const Ray ray = camera->ScreenPointToRay(Vector3(screen.x, screen.y, 0.0f));
+        const Plane plane(transform->get_forward(), transform->get_position());
+        float distance = 0.0f;
+        plane.Raycast(ray, distance);
+        position = transform->InverseTransformPoint(ray.GetPoint(distance));
+    }
+    return Vector2(position.x, position.y);
+}
+
 int32_t InputField::GetUnclampedCharacterLineFromPosition(Vector2 pos, TextGenerator* generator)
 {
     if (!get_multiLine())

@@ -300,6 +300,9 @@ struct InputField : Selectable
     int32_t GetCharacterIndexFromPosition(Vector2 pos);
     int32_t GetUnclampedCharacterLineFromPosition(Vector2 pos, TextGenerator* generator);
     bool IsSelectionVisible();
+    // A screen point in the text component's local space.
+    [[deprecated("This function is no longer used. Please use RectTransformUtility.ScreenPointToLocalPointInRectangle() instead.")]] Vector2
+    ScreenToLocal(Vector2 screen);
 
     // ILayoutElement.
     void CalculateLayoutInputHorizontal() {}
