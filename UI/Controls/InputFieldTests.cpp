@@ -670,3 +670,32 @@ TEST_F(UIInputField, AcrossLinesTheCaretMovesByLineAndASelectionIsOneRectanglePe
     DeliverKeys(field.Get());
     EXPECT_EQ(7, field->get_caretPosition()) << "down on the last line: the text's end";
 }
+
+TEST_F(UIInputField, ACopyOfTheObjectKeepsTheStoredSettingsAndTheString)
+{
+    ScriptRef<InputField> field = MakeField();
+    field->set_contentType(InputField::ContentType::Name);
+    field->set_characterLimit(12);
+    field->set_asteriskChar(u'#');
+    field->set_caretWidth(3);
+    field->set_readOnly(true);
+    field->set_text(Str("ann lee").Get());
+    ASSERT_EQ("Ann Lee", Utf8(field->get_text()));
+
+    ScriptRef<api::Object> copy = api::Object::Instantiate(field->get_gameObject().Get());
+    ASSERT_TRUE(copy);
+    ScriptRef<InputField> clone = static_cast<api::GameObject*>(copy.Get())->GetComponent<InputField>();
+    ASSERT_TRUE(clone);
+    EXPECT_EQ("Ann Lee", Utf8(clone->get_text()));
+    EXPECT_EQ(InputField::ContentType::Name, clone->get_contentType());
+    EXPECT_EQ(InputField::CharacterValidation::Name, clone->get_characterValidation());
+    EXPECT_EQ(api::TouchScreenKeyboardType::NamePhonePad, clone->get_keyboardType());
+    EXPECT_EQ(12, clone->get_characterLimit());
+    EXPECT_EQ(u'#', clone->get_asteriskChar());
+    EXPECT_EQ(3, clone->get_caretWidth());
+    EXPECT_TRUE(clone->get_readOnly());
+    EXPECT_TRUE(clone->get_onEndEdit());
+    ASSERT_TRUE(clone->get_textComponent());
+    EXPECT_FALSE(api::Object::CompareObjects(clone->get_textComponent().Get(), field->get_textComponent().Get())) << "the copy's own label";
+    api::Object::DestroyImmediate(copy.Get());
+}
