@@ -1207,7 +1207,8 @@ void InputField::OnDrag(EventSystems::PointerEventData* eventData)
 
 ScriptCoroutine InputField::MouseDragOutsideRect(ScriptRef<EventSystems::PointerEventData> eventData)
 {
-    while (m_UpdateDrag && m_DragPositionOutOfBounds)
+    // A label destroyed during the drag ends it.
+    while (m_UpdateDrag && m_DragPositionOutOfBounds && Alive(m_TextComponent.Get()))
     {
         const Vector2 local = LocalPointOf(eventData.Get());
         const Rect rect = m_TextComponent->get_rectTransform()->get_rect();

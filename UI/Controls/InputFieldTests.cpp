@@ -5,6 +5,8 @@
 #include "UI/Graphics/Text.h"
 #include "UI/Testing/ControlsTestSupport.h"
 
+#include <tuple>
+
 using namespace uitest;
 using namespace OrvexEngine::UI;
 namespace api = OrvexEngine;
@@ -392,6 +394,20 @@ TEST_F(UIInputField, CaretKeysMoveByCharacterWordAndEnd)
     PushKey(118, u'v', 2);
     DeliverKeys(field.Get());
     EXPECT_EQ("one two.three", Utf8(field->get_text()));
+
+    // The select-all command, validated or executed; other commands do nothing.
+    for (const auto& [type, name, selected] : { std::tuple{ 14, "Copy", false }, std::tuple{ 13, "SelectAll", true }, std::tuple{ 14, "SelectAll", true } })
+    {
+        SCOPED_TRACE(name);
+        field->set_caretPosition(5);
+        GUIEvent command;
+        command.type = type;
+        command.SetCommandName(name);
+        GetGUIEventQueue().Push(command);
+        DeliverKeys(field.Get());
+        EXPECT_EQ(selected ? 13 : 5, field->get_selectionAnchorPosition());
+        EXPECT_EQ(selected ? 0 : 5, field->get_selectionFocusPosition());
+    }
 }
 
 TEST_F(UIInputField, TheOnScreenKeyboardsTextIsValidatedAndDoneEndsTheEdit)
