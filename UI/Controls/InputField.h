@@ -16,6 +16,7 @@
 #include "UI/Controls/Selectable.h"
 #include "UI/Core/CanvasUpdate.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace OrvexEngine
