@@ -11,9 +11,11 @@
 #include "ScriptApi/ScriptApi.h"
 #include "UI/UI.h"
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
+#include "Classes/UI/KeyEvents.h"
 #include "Classes/UI/Keyboard.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/TextInput.h"
 #include "Runtime/Connect/OnlineServices.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -234,6 +236,8 @@ void WirePlayer(const PlayerWiringOptions& options)
     AddScriptClassRegistration(&RegisterGameScriptClasses);
     InstallEngineShellCalls();
     InstallShellOverlays();
+    // The desktop keyboard's presses reach the GUI (the canvas input field) as key events.
+    InstallShellKeyEvents();
     InstallShellDisplayHooks();
     GetShellEngine().playerLoop = &RunEngineFrame;
 
@@ -253,6 +257,8 @@ void WirePlayer(const PlayerWiringOptions& options)
     input.keyboard.getSelection = &KeyboardGetSelection;
     input.displaySystemSize = [](void* d, int* w, int* h) { DisplaySystemSize(static_cast<uikit::DisplayScreen*>(d), w, h); };
     input.displayRenderingSize = [](void* d, int* w, int* h) { DisplayRenderingSize(static_cast<uikit::DisplayScreen*>(d), w, h); };
+    input.clipboardText = [] { return uikit::SystemClipboardText().value_or(std::string()); };
+    input.setClipboardText = [](const char* text) { uikit::SetSystemClipboardText(std::string(text)); };
     InstallPlatformInputServices(input);
     GetShellEngine().showRequestedKeyboard = &ShowRequestedKeyboard;
 

@@ -1,12 +1,13 @@
 // OrvexEngine.Event: a script event owns one engine event record (made by Init, freed by
 // Cleanup). Its type reads through the GUI filter of its display's state; making it current
 // points that display's GUI state at the record. A call on an event whose record is gone raises
-// NullReferenceException.
+// NullReferenceException. PopEvent takes the GUI event queue's front event into a script event.
 #include "Runtime/Bindings/EngineBindings.h"
 
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/PlayerLoop/GUIDisplayState.h"
 #include "Runtime/PlayerLoop/GUIEventFilter.h"
+#include "Runtime/PlayerLoop/InputEvents.h"
 
 namespace event_bindings
 {
@@ -73,6 +74,17 @@ void Internal_GetMousePosition(ScriptObject* self, Vector2f* out) { *out = Self(
 void Internal_GetMouseDelta(ScriptObject* self, Vector2f* out) { *out = Self(self).delta; }
 void set_displayIndex(ScriptObject* self, int32_t displayIndex) { Self(self).displayIndex = displayIndex; }
 void Internal_Use(ScriptObject* self) { Self(self).Use(); }
+int32_t get_keyCode(ScriptObject* self) { return Self(self).keyCode; }
+int32_t get_character(ScriptObject* self) { return Self(self).character; }
+int32_t get_modifiers(ScriptObject* self) { return int32_t(Self(self).modifiers); }
+ScriptString* get_commandName(ScriptObject* self)
+{
+    const char* name = Self(self).commandName;
+    return ReturnString(name != nullptr ? name : "");
+}
+// The queue's front event is copied into the caller's record (its command name too) and leaves
+// the queue.
+int32_t PopEvent(ScriptObject* outEvent) { return ReturnBool(GetGUIEventQueue().Pop(Self(outEvent))); }
 void Internal_SetNativeEvent(ScriptObject* self, void* nativeEvent)
 {
     GetGUIDisplayState(Self(self).displayIndex).SetCurrentEvent(static_cast<GUIEvent*>(nativeEvent));
@@ -94,6 +106,11 @@ void RegisterEventBindings()
         BINDING("OrvexEngine.Event::set_displayIndex", set_displayIndex),
         BINDING("OrvexEngine.Event::Internal_Use", Internal_Use),
         BINDING("OrvexEngine.Event::Internal_SetNativeEvent", Internal_SetNativeEvent),
+        BINDING("OrvexEngine.Event::get_keyCode", get_keyCode),
+        BINDING("OrvexEngine.Event::get_character", get_character),
+        BINDING("OrvexEngine.Event::get_modifiers", get_modifiers),
+        BINDING("OrvexEngine.Event::get_commandName", get_commandName),
+        BINDING("OrvexEngine.Event::PopEvent", PopEvent),
     };
     RegisterBindingTable(entries);
 }

@@ -1,8 +1,10 @@
 // OrvexEngine.GUIUtility: the hot control of the shared GUI state, which the GUI events' filter
-// hands the events it owns; control IDs and the GUI depth of the running pass; the default skin.
+// hands the events it owns; control IDs and the GUI depth of the running pass; the default skin;
+// the system clipboard (the shell's, else one kept in memory).
 #include "Runtime/Bindings/EngineBindings.h"
 
 #include "Runtime/Bindings/BindingsCommon.h"
+#include "Runtime/Bindings/PlatformInputServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Bindings/ScriptObjectLookup.h"
 #include "Runtime/PlayerLoop/GUIDisplayState.h"
@@ -30,6 +32,29 @@ void Internal_SetHotControl(int32_t controlID) { SetGUIHotControl(controlID); }
 int32_t GetControlID(int32_t hint, int32_t focusType)
 {
     return GetActiveGUIDisplayState().GetControlID(hint, GUIFocusType(focusType));
+}
+
+// The clipboard of a process whose shell offers none.
+core::string& MemoryClipboard()
+{
+    static core::string text;
+    return text;
+}
+
+ScriptString* get_systemCopyBuffer()
+{
+    const PlatformInputServices& services = GetPlatformInputServices();
+    return ReturnString(services.clipboardText != nullptr ? services.clipboardText() : MemoryClipboard());
+}
+
+void set_systemCopyBuffer(ScriptString* value)
+{
+    const core::string text = value != nullptr ? ScriptingStringToCore(value) : core::string();
+    const PlatformInputServices& services = GetPlatformInputServices();
+    if (services.setClipboardText != nullptr)
+        services.setClipboardText(text);
+    else
+        MemoryClipboard() = text;
 }
 
 int32_t Internal_GetGUIDepth() { return GetActiveGUIDisplayState().GetGUIDepth(); }
@@ -74,6 +99,8 @@ void RegisterGUIUtilityBindings()
         BINDING("OrvexEngine.GUIUtility::GetControlID", GetControlID),
         BINDING("OrvexEngine.GUIUtility::Internal_GetGUIDepth", Internal_GetGUIDepth),
         BINDING("OrvexEngine.GUIUtility::Internal_GetDefaultSkin", Internal_GetDefaultSkin),
+        BINDING("OrvexEngine.GUIUtility::get_systemCopyBuffer", get_systemCopyBuffer),
+        BINDING("OrvexEngine.GUIUtility::set_systemCopyBuffer", set_systemCopyBuffer),
     };
     RegisterBindingTable(entries);
 }

@@ -1,6 +1,6 @@
 // What the input, screen and keyboard bindings ask of the platform layer and the shell: the
 // touch store, the screen manager's values and requests, the display sizes, the idle timer,
-// vibration and the on-screen keyboard. The shell fills the table at start-up; an empty entry
+// vibration, the on-screen keyboard and the clipboard. The shell fills the table at start-up; an empty entry
 // answers a neutral value (no touches, a 0-sized screen, no keyboard). Main thread.
 #pragma once
 
@@ -49,6 +49,11 @@ struct PlatformInputServices
     bool (*keyboardCanceled)() = nullptr;
     bool (*keyboardExists)() = nullptr;
     void (*keyboardSelection)(int32_t& start, int32_t& length) = nullptr;
+
+    // The system clipboard's text; while these are empty the bindings keep a clipboard of their
+    // own in memory.
+    core::string (*clipboardText)() = nullptr;
+    void (*setClipboardText)(const core::string& text) = nullptr;
 };
 
 void SetPlatformInputServices(const PlatformInputServices& services);

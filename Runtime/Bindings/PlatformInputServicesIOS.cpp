@@ -102,5 +102,9 @@ void InstallPlatformInputServices(const ShellInputFunctions& shell)
     services.keyboardCanceled = &OnScreenKeyboardWasCancelled;
     services.keyboardExists = &OnScreenKeyboardCanGetSelection;
     services.keyboardSelection = &GetOnScreenKeyboardSelection;
+    if (shell.clipboardText != nullptr)
+        services.clipboardText = [] { return core::string(s_Shell.clipboardText().c_str()); };
+    if (shell.setClipboardText != nullptr)
+        services.setClipboardText = [](const core::string& text) { s_Shell.setClipboardText(text.c_str()); };
     SetPlatformInputServices(services);
 }

@@ -9,7 +9,9 @@
 #include "Runtime/Bindings/PlatformInputServices.h"
 #include "Runtime/Platform/iOS/KeyboardBridge.h"
 
-// The shell's keyboard and display functions; an empty entry answers a neutral value.
+#include <string>
+
+// The shell's keyboard, display and clipboard functions; an empty entry answers a neutral value.
 struct ShellInputFunctions
 {
     // The shell's keyboard, handed to the platform layer's keyboard bridge.
@@ -17,6 +19,9 @@ struct ShellInputFunctions
     // The display is the shell's display object the script's display handle stands for.
     void (*displaySystemSize)(void* display, int* width, int* height) = nullptr;
     void (*displayRenderingSize)(void* display, int* width, int* height) = nullptr;
+    // The system clipboard's text (UTF-8); empty entries leave the bindings' own clipboard.
+    std::string (*clipboardText)() = nullptr;
+    void (*setClipboardText)(const char* text) = nullptr;
 };
 
 // Fills the bindings' table (SetPlatformInputServices) and keeps the shell's functions. The

@@ -96,6 +96,19 @@ void Event::Use()
     Internal_Use();
 }
 
+int32_t Event::get_keyCode() { return ORVEX_ICALL("OrvexEngine.Event::get_keyCode()", TypeOf)(this); }
+
+char16_t Event::get_character() { return char16_t(ORVEX_ICALL("OrvexEngine.Event::get_character()", TypeOf)(this)); }
+
+int32_t Event::get_modifiers() { return ORVEX_ICALL("OrvexEngine.Event::get_modifiers()", TypeOf)(this); }
+
+ScriptRef<ScriptString> Event::get_commandName()
+{
+    return ScriptRef<ScriptString>::Adopt(ORVEX_ICALL("OrvexEngine.Event::get_commandName()", ScriptString*(ScriptObject*))(this));
+}
+
+bool Event::PopEvent(Event* outEvent) { return ORVEX_ICALL("OrvexEngine.Event::PopEvent(OrvexEngine.Event)", TypeOf)(outEvent) != 0; }
+
 void Event::Internal_Use() { ORVEX_ICALL("OrvexEngine.Event::Internal_Use()", void(ScriptObject*))(this); }
 
 void Event::Internal_SetNativeEvent(void* nativeEvent)
@@ -117,5 +130,10 @@ void RegisterGUIEventClass(ScriptImage* image)
     EnsureScriptMethod<&Event::Construct>(event, ".ctor", 0);
     EnsureScriptMethod<&Event::get_current>(event, "get_current", 0);
     EnsureScriptMethod<&Event::Internal_MakeMasterEventCurrent>(event, "Internal_MakeMasterEventCurrent", 1);
+    EnsureScriptMethod<&Event::get_keyCode>(event, "get_keyCode", 0);
+    EnsureScriptMethod<&Event::get_character>(event, "get_character", 0);
+    EnsureScriptMethod<&Event::get_modifiers>(event, "get_modifiers", 0);
+    EnsureScriptMethod<&Event::get_commandName>(event, "get_commandName", 0);
+    EnsureScriptMethod<&Event::PopEvent>(event, "PopEvent", 1);
 }
 } // namespace OrvexEngine

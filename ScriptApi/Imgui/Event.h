@@ -2,7 +2,9 @@
 // event record (its handle at +16), made with a display index and freed when the object is
 // finalized. Event.current is the event the running GUI pass dispatches, set when the dispatch
 // makes a display's master event current; none outside a pass. A control reads the event's type
-// as filtered for it (GetTypeForControl), its pointer position, and marks it used. Main thread.
+// as filtered for it (GetTypeForControl), its pointer position, and marks it used; the canvas
+// controls take key events from the GUI event queue into an event of their own (PopEvent) and read
+// their key code, character, modifiers and command name. Main thread.
 #pragma once
 
 #include "ScriptApi/Core/Object.h"
@@ -62,6 +64,18 @@ struct Event : ScriptObject
     Vector2 get_delta();
     // Marks the event used (type 12); a repaint or layout event is used with a warning.
     void Use();
+    // The engine's key code (8 backspace, 13 return, 27 escape, 271 enter, 273-276 the arrows,
+    // 278 home, 279 end...), 0 for an event of no key.
+    int32_t get_keyCode();
+    // The UTF-16 character the key typed, 0 when it typed none.
+    char16_t get_character();
+    // Bits: 1 shift, 2 control, 4 alt, 8 command.
+    int32_t get_modifiers();
+    // The command of a validate or execute command event; empty for other events.
+    ScriptRef<ScriptString> get_commandName();
+    // Fills outEvent with the next event of the GUI event queue and answers true; false, leaving
+    // it as it was, when the queue is empty.
+    static bool PopEvent(Event* outEvent);
 
     void Internal_Use();
     void Internal_SetNativeEvent(void* nativeEvent);

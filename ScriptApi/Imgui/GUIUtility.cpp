@@ -52,6 +52,16 @@ int32_t GUIUtility::Internal_GetGUIDepth() { return ORVEX_ICALL("OrvexEngine.GUI
 
 ScriptRef<GUISkin> GUIUtility::GetDefaultSkin() { return Internal_GetDefaultSkin(s_SkinMode); }
 
+ScriptRef<ScriptString> GUIUtility::get_systemCopyBuffer()
+{
+    return ScriptRef<ScriptString>::Adopt(ORVEX_ICALL("OrvexEngine.GUIUtility::get_systemCopyBuffer()", ScriptString*())());
+}
+
+void GUIUtility::set_systemCopyBuffer(ScriptString* value)
+{
+    ORVEX_ICALL("OrvexEngine.GUIUtility::set_systemCopyBuffer(System.String)", void(ScriptString*))(value);
+}
+
 ScriptRef<GUISkin> GUIUtility::Internal_GetDefaultSkin(int32_t skinMode)
 {
     return CastResult<GUISkin>(
@@ -78,6 +88,8 @@ void RegisterGUIUtilityClass(ScriptImage* image)
 {
     ScriptClass* klass = RegisterStaticScriptClassOf<GUIUtility>(image, "OrvexEngine", "GUIUtility");
     EnsureScriptMethod<&GUIUtility::get_hotControl>(klass, "get_hotControl", 0);
+    EnsureScriptMethod<&GUIUtility::get_systemCopyBuffer>(klass, "get_systemCopyBuffer", 0);
+    EnsureScriptMethod<&GUIUtility::set_systemCopyBuffer>(klass, "set_systemCopyBuffer", 1);
     EnsureScriptMethod<&GUIUtility::set_hotControl>(klass, "set_hotControl", 1);
     EnsureScriptMethod<&GUIUtility::GetStateObject>(klass, "GetStateObject", 2);
     EnsureScriptMethod<&GUIUtility::QueryStateObject>(klass, "QueryStateObject", 2);

@@ -46,6 +46,10 @@ struct GUIUtility
     static int32_t Internal_GetGUIDepth();
     static ScriptRef<GUISkin> GetDefaultSkin();
     static ScriptRef<GUISkin> Internal_GetDefaultSkin(int32_t skinMode);
+
+    // The system clipboard's text (never null); null writes the empty string.
+    static ScriptRef<ScriptString> get_systemCopyBuffer();
+    static void set_systemCopyBuffer(ScriptString* value);
 };
 
 void RegisterGUIUtilityClass(ScriptImage* engineImage);

@@ -3,7 +3,9 @@
 // for later requests of its type and replaced by a request of another type.
 #include "ScriptApi/Imgui/GUIUtility.h"
 
+#include "Runtime/Bindings/PlatformInputServices.h"
 #include "Runtime/PlayerLoop/GUIDisplayState.h"
+#include "Runtime/PlayerLoop/InputEvents.h"
 #include "ScriptApi/Imgui/Event.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
@@ -78,4 +80,58 @@ TEST(ScriptApiGUIUtility, AControlsStateObjectIsMadeZeroOnceAndReplacedForAnothe
         raised = error.GetException()->m_Class == ScriptGetCorlibClasses().argumentNullException;
     }
     EXPECT_TRUE(raised);
+}
+
+TEST(ScriptApiGUIUtility, TheCopyBufferIsTheShellsClipboardOrOneKeptInMemory)
+{
+    ApiScope scope;
+    const PlatformInputServices saved = GetPlatformInputServices();
+    PlatformInputServices memory = saved;
+    memory.clipboardText = nullptr;
+    memory.setClipboardText = nullptr;
+    SetPlatformInputServices(memory);
+    api::GUIUtility::set_systemCopyBuffer(ScriptStringNew("k\xC3\xA4se").Get());
+    EXPECT_EQ("k\xC3\xA4se", Utf8(api::GUIUtility::get_systemCopyBuffer().Get()));
+    api::GUIUtility::set_systemCopyBuffer(nullptr);
+    EXPECT_EQ("", Utf8(api::GUIUtility::get_systemCopyBuffer().Get())) << "null writes the empty string";
+
+    static std::string shell;
+    PlatformInputServices withShell = memory;
+    withShell.clipboardText = [] { return core::string(shell.c_str()); };
+    withShell.setClipboardText = [](const core::string& text) { shell = text.c_str(); };
+    SetPlatformInputServices(withShell);
+    api::GUIUtility::set_systemCopyBuffer(ScriptStringNew("copied").Get());
+    EXPECT_EQ("copied", shell);
+    shell = "from the desktop";
+    EXPECT_EQ("from the desktop", Utf8(api::GUIUtility::get_systemCopyBuffer().Get()));
+    SetPlatformInputServices(saved);
+}
+
+TEST(ScriptApiGUIUtility, PopEventTakesTheQueuedKeyEventsInOrderWithTheirFields)
+{
+    ApiScope scope;
+    GetGUIEventQueue().Clear();
+    GUIEvent key;
+    key.type = int32_t(api::EventType::KeyDown);
+    key.keyCode = 97;
+    key.character = u'\u00e4';
+    key.modifiers = 3;
+    GetGUIEventQueue().Push(key);
+    GUIEvent command;
+    command.type = int32_t(api::EventType::ExecuteCommand);
+    command.SetCommandName("SelectAll");
+    GetGUIEventQueue().Push(command);
+
+    ScriptRef<api::Event> event = api::Event::New();
+    ASSERT_TRUE(api::Event::PopEvent(event.Get()));
+    EXPECT_EQ(api::EventType::KeyDown, event->get_rawType());
+    EXPECT_EQ(97, event->get_keyCode());
+    EXPECT_EQ(u'\u00e4', event->get_character());
+    EXPECT_EQ(3, event->get_modifiers());
+    EXPECT_EQ("", Utf8(event->get_commandName().Get()));
+    ASSERT_TRUE(api::Event::PopEvent(event.Get()));
+    EXPECT_EQ(api::EventType::ExecuteCommand, event->get_rawType());
+    EXPECT_EQ("SelectAll", Utf8(event->get_commandName().Get()));
+    EXPECT_FALSE(api::Event::PopEvent(event.Get()));
+    EXPECT_EQ("SelectAll", Utf8(event->get_commandName().Get())) << "an empty queue leaves the event as it was";
 }

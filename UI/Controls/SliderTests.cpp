@@ -129,8 +129,8 @@ TEST(UISlider, AFilledFillImageShowsTheValueAsItsAmountAndStaysStretched)
     UICoreScope scope;
     SliderRig rig(scope);
     rig.fill->AddComponent<api::CanvasRenderer>();
-    ScriptRef<Image> image = rig.fill->AddComponent<Image>();
-    image->set_type(Image::Type::Filled);
+    ScriptRef<ui::Image> image = rig.fill->AddComponent<ui::Image>();
+    image->set_type(ui::Image::Type::Filled);
     rig.slider->set_fillRect(nullptr);
     rig.slider->set_fillRect(RectOf(rig.fill.Get()).Get());
     rig.slider->set_value(0.3f);

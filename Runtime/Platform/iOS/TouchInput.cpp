@@ -483,6 +483,15 @@ void EngineSendTouchesBegan(const PlatformTouch* t, int n, const void* const* al
 void EngineSendTouchesMoved(const PlatformTouch* t, int n, const void* const* all, int allCount) { ProcessTouchSet(t, n, all, allCount); }
 void EngineSendTouchesEnded(const PlatformTouch* t, int n, const void* const* all, int allCount) { ProcessTouchSet(t, n, all, allCount); }
 void EngineSendTouchesCancelled(const PlatformTouch* t, int n, const void* const* all, int allCount) { ProcessTouchSet(t, n, all, allCount); }
+void EngineSendKeyDown(int keyCode, unsigned short character, unsigned modifiers)
+{
+    GUIEvent event;
+    event.type = 4;
+    event.keyCode = static_cast<uint16_t>(keyCode);
+    event.character = character;
+    event.modifiers = modifiers;
+    GetGUIEventQueue().Push(event);
+}
 void EngineSetAcceleration(float x, float y, float z, double timestamp) { QueueAcceleration(x, y, z, timestamp); }
 void EngineSetGyroRotationRate(float x, float y, float z)
 {

@@ -136,6 +136,11 @@ void EngineSendTouchesBegan(const PlatformTouch* touches, int count, const void*
 void EngineSendTouchesMoved(const PlatformTouch* touches, int count, const void* const* allTouches, int allCount);
 void EngineSendTouchesEnded(const PlatformTouch* touches, int count, const void* const* allTouches, int allCount);
 void EngineSendTouchesCancelled(const PlatformTouch* touches, int count, const void* const* allTouches, int allCount);
+// One key press of the shell's keyboard, queued for the GUI as a key-down event (type 4): the
+// engine's key code (0 for a typed character alone), the UTF-16 unit it typed (0 for none) and
+// the modifier bits (1 shift, 2 control, 4 alt, 8 command). The GUI event queue is emptied at the
+// end of every frame.
+void EngineSendKeyDown(int keyCode, unsigned short character, unsigned modifiers);
 void EngineSetAcceleration(float x, float y, float z, double timestamp);
 void EngineSetGyroRotationRate(float x, float y, float z);
 void EngineSetMotionRotationRate(float x, float y, float z);
