@@ -71,21 +71,9 @@ ScriptRef<EventSystems::BaseInput> CurrentInput()
 
 // ---- Events and the validation callback ------------------------------------------------------------
 
-ScriptRef<InputField::SubmitEvent> InputField::SubmitEvent::New()
-{
-    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<SubmitEvent>());
-    ScriptRef<SubmitEvent> event(static_cast<SubmitEvent*>(object.Get()));
-    event->Construct();
-    return event;
-}
+ScriptRef<InputField::SubmitEvent> InputField::SubmitEvent::New() { return NewConstructedScriptObject<SubmitEvent>(); }
 
-ScriptRef<InputField::OnChangeEvent> InputField::OnChangeEvent::New()
-{
-    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<OnChangeEvent>());
-    ScriptRef<OnChangeEvent> event(static_cast<OnChangeEvent*>(object.Get()));
-    event->Construct();
-    return event;
-}
+ScriptRef<InputField::OnChangeEvent> InputField::OnChangeEvent::New() { return NewConstructedScriptObject<OnChangeEvent>(); }
 
 ScriptClass* InputField::OnValidateInput::GetScriptClass() { return ScriptClassOf<OnValidateInput>(); }
 
