@@ -11,6 +11,10 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 
+// ---- gamecore: messaging, event sources, global settings, cards ----
+#include "Game/UIFramework/Core/Messaging.h"
+// ---- end gamecore ----
+
 void RegisterGameScriptClasses()
 {
     Game::RegisterConnectionManagerClass();
@@ -23,4 +27,7 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomJoinFlow0Class();
     Game::RegisterTablePasswordPanelClass();
     Game::RegisterPayloadClasses();
+    // ---- gamecore: messaging, event sources, global settings, cards ----
+    Game::RegisterMessagingClasses();
+    // ---- end gamecore ----
 }

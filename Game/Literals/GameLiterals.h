@@ -48,6 +48,37 @@ inline constexpr const char kLoadTableFailedFirst[] = "LoadTable: loading the ta
 inline constexpr const char kLoadTableFailedSecond[] = " failed: ";
 // DeepCopy of a value the copy cannot reproduce (the class name follows).
 inline constexpr const char kDeepCopyUnsupported[] = "DeepCopy: a field of this kind cannot be copied, in type ";
+
+// ==== gamecore: messaging, UI event sources, global settings, cards and hand patterns ====
+// ---- Messaging behaviours and the message hub ----
+// MessagingBehaviour.Log: the runtime type's name, this separator, the text.
+inline constexpr const char kMessagingLogSeparator[] = ": ";
+// The hub's broadcast line (name, first text, sender, second text), written at this level.
+inline constexpr int32_t kBroadcastLogLevel = 6;
+inline constexpr const char kBroadcastLogFrom[] = " from ";
+inline constexpr const char kBroadcastLogEnd[] = " broadcast";
+// Sent on every scene load with the active scene's name and build index.
+inline constexpr const char kSceneLoadedMessage[] = "SceneLoaded";
+
+// ---- UI event sources: message suffixes (the message is the source's prefix + the suffix) ----
+inline constexpr const char kPointerPressSuffix[] = "Press";
+inline constexpr const char kPointerClickSuffix[] = "Click";
+inline constexpr const char kPointerReleaseSuffix[] = "Release";
+inline constexpr const char kPointerEnterSuffix[] = "Enter";
+inline constexpr const char kPointerExitSuffix[] = "Exit";
+inline constexpr const char kPointerHeldSuffix[] = "Held";
+inline constexpr const char kDragBeginSuffix[] = "BeginDrag";
+inline constexpr const char kDragSuffix[] = "Drag";
+inline constexpr const char kDragEndSuffix[] = "EndDrag";
+// Shared by the button, slider and toggle sources.
+inline constexpr const char kControlChangedSuffix[] = "Changed";
+inline constexpr const char kForwardSuffix[] = "Forward";
+// The dragged copy's object name, and the key that cancels a drag (escape, the device back key).
+inline constexpr const char kDragIconName[] = "DragIcon";
+inline constexpr int32_t kDragCancelKey = 27;
+// The slider label's default number format.
+inline constexpr const char kSliderValueFormat[] = "F0";
+// ==== end gamecore ====
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================
