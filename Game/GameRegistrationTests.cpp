@@ -4,6 +4,7 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Settings/Settings.h"
+#include "Runtime/UI/Canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@ void RegisterGameTestClasses()
     AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
     RegisterMonoTypes();
     RegisterSettingsClasses();
+    // The drag source finds its canvas and fades through canvas groups.
+    AddClassRegistrationFunction(&RegisterUIClasses);
 }
 } // namespace gameregistrationtests
 

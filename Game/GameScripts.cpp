@@ -13,6 +13,7 @@
 
 // ---- gamecore: messaging, event sources, global settings, cards ----
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Core/UIEventSources.h"
 // ---- end gamecore ----
 
 void RegisterGameScriptClasses()
@@ -29,5 +30,6 @@ void RegisterGameScriptClasses()
     Game::RegisterPayloadClasses();
     // ---- gamecore: messaging, event sources, global settings, cards ----
     Game::RegisterMessagingClasses();
+    Game::RegisterUIEventSourceClasses();
     // ---- end gamecore ----
 }
