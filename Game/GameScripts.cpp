@@ -12,6 +12,7 @@
 #include "Game/Services/UIManager.h"
 
 // ---- gamecore: messaging, event sources, global settings, cards ----
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/UIEventSources.h"
 // ---- end gamecore ----
@@ -31,5 +32,6 @@ void RegisterGameScriptClasses()
     // ---- gamecore: messaging, event sources, global settings, cards ----
     Game::RegisterMessagingClasses();
     Game::RegisterUIEventSourceClasses();
+    Game::RegisterGlobalSettingsClasses();
     // ---- end gamecore ----
 }

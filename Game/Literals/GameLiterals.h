@@ -78,6 +78,20 @@ inline constexpr const char kDragIconName[] = "DragIcon";
 inline constexpr int32_t kDragCancelKey = 27;
 // The slider label's default number format.
 inline constexpr const char kSliderValueFormat[] = "F0";
+
+// ---- Global settings and scene return ----
+// GlobalSettings.Awake's warning for a second object of a kept name: first text, name, second.
+inline constexpr const char kDuplicateSettingsFirst[] = "GlobalSettings: an object named ";
+inline constexpr const char kDuplicateSettingsSecond[] = " is kept already; this one is destroyed.";
+// The scenes SceneReturn goes back to (anything else in returnScene loads nothing).
+inline constexpr const char kReturnSceneNames[][16] = {
+    "Start", "Login", "Home", "Lobby", "LobbyTables", "Table", "Room1", "Room2", "Room3", "Room4", "Room5",
+};
+// The game kinds GlobalSettings.IsSpecialGameKind answers true for, and the lobby's two room
+// modes IsRoomMode11Or12 looks for.
+inline constexpr int32_t kSpecialGameKinds[] = { 17, 21, 24 };
+inline constexpr int32_t kRoomModeA = 11;
+inline constexpr int32_t kRoomModeB = 12;
 // ==== end gamecore ====
 } // namespace UIFramework
 
