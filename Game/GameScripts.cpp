@@ -15,6 +15,7 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/UIEventSources.h"
+#include "Game/UIFramework/Table/Cards.h"
 // ---- end gamecore ----
 
 void RegisterGameScriptClasses()
@@ -33,5 +34,6 @@ void RegisterGameScriptClasses()
     Game::RegisterMessagingClasses();
     Game::RegisterUIEventSourceClasses();
     Game::RegisterGlobalSettingsClasses();
+    Game::RegisterCardClasses();
     // ---- end gamecore ----
 }

@@ -92,6 +92,24 @@ inline constexpr const char kReturnSceneNames[][16] = {
 inline constexpr int32_t kSpecialGameKinds[] = { 17, 21, 24 };
 inline constexpr int32_t kRoomModeA = 11;
 inline constexpr int32_t kRoomModeB = 12;
+
+// ---- Cards and hand patterns ----
+// CardEntry.ToString: "<rank> of <suit>".
+inline constexpr const char kCardNameJoin[] = " of ";
+inline constexpr const char kCardSuitNames[][10] = { "Clubs", "Diamonds", "Hearts", "Spades" };
+inline constexpr const char kCardRankNames[][6] = { "Two", "Three", "Four", "Five", "Six", "Seven", "Eight",
+                                                    "Nine", "Ten", "Jack", "Queen", "King", "Ace" };
+// The hand names are the patterns' type names; the base's is the name of no hand (an empty list).
+inline constexpr const char kHandNameNone[] = "HandPattern";
+inline constexpr const char kHandNameStraightFlush[] = "StraightFlushPattern";
+inline constexpr const char kHandNameFourOfAKind[] = "FourOfAKindPattern";
+inline constexpr const char kHandNameFullHouse[] = "FullHousePattern";
+inline constexpr const char kHandNameFlush[] = "FlushPattern";
+inline constexpr const char kHandNameStraight[] = "StraightPattern";
+inline constexpr const char kHandNameThreeOfAKind[] = "ThreeOfAKindPattern";
+inline constexpr const char kHandNameTwoPair[] = "TwoPairPattern";
+inline constexpr const char kHandNameOnePair[] = "OnePairPattern";
+inline constexpr const char kHandNameHighCard[] = "HighCardPattern";
 // ==== end gamecore ====
 } // namespace UIFramework
 
