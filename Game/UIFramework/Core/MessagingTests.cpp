@@ -369,3 +369,20 @@ TEST(MessagingBehaviour, TypedBasesCastTheirReferences)
     auto* wrong = static_cast<WrongHub*>(receiver);
     EXPECT_EQ(bindingstest::Catch([&] { wrong->TypedHub(); }).className, "System.InvalidCastException");
 }
+
+TEST(MessagingBehaviour, LazyComponentsAreFoundOnceAndCastToTheirTypes)
+{
+    HubFixture f;
+    // A behaviour on the hub's object whose three references are the hub, a receiver and nothing.
+    struct Typed : TypedComponentsBehaviour<MessageHub, RecordingReceiver, MessageHub>
+    {
+    };
+    auto* typed = static_cast<Typed*>(Attach<LazyComponentsBehaviour>(f.hubObject, LazyComponentsBehaviourClass()));
+    EXPECT_EQ(typed->TypedComponentA().Get(), f.hub);
+    EXPECT_EQ(typed->componentA.Get(), static_cast<OrvexEngine::Component*>(f.hub)) << "kept in its field";
+    EXPECT_NE(typed->TypedComponentB().Get(), nullptr);
+
+    // A reference of another type than the type argument raises on the getter.
+    typed->componentC = ScriptRef<OrvexEngine::Component>(typed->TypedComponentB().Get());
+    EXPECT_EQ(bindingstest::Catch([&] { typed->TypedComponentC(); }).className, "System.InvalidCastException");
+}

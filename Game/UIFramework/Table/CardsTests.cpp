@@ -213,3 +213,19 @@ TEST(Cards, HideAndRevealGiveTheViewASetWhenItHasNone)
     EXPECT_EQ(f.Shown(), f.back.Get());
     EXPECT_EQ(HideCard(nullptr, f.set), nullptr);
 }
+
+TEST(Cards, ASetWithAMissingEntryShowsTheBackForThatCard)
+{
+    CardFixture f;
+    f.view->SetHidden(false);
+    f.view->ShowFace();
+    ScriptObject*& slot = f.set->entries->At<ScriptObject*>(size_t(2 * 13 + 5 - 14));
+    slot->Release();
+    slot = nullptr;
+    Changes().clear();
+    f.view->SetCard(2, 5);
+    EXPECT_TRUE(f.view->hidden) << "no face to show: the back";
+    EXPECT_EQ(f.Shown(), f.back.Get());
+    EXPECT_TRUE(Changes().empty());
+    EXPECT_EQ(f.view->suit, 1) << "the card it had stays stored";
+}
