@@ -152,6 +152,11 @@ TEST(UIEventSources, PointerEventsBecomeMessagesAndHoldingRepeats)
         return rest;
     }();
     EXPECT_EQ(others, (std::vector<std::string>{ "SeatEnter/0", "SeatPress/0", "SeatRelease/0", "SeatClick/0", "SeatExit/0" }));
+
+    // The typed form hands out the hub as its type argument, and refuses another type.
+    EXPECT_NE(static_cast<TypedPointerEventSource<MessageHub>*>(source)->TypedHub().Get(), nullptr);
+    EXPECT_EQ(bindingstest::Catch([&] { static_cast<TypedPointerEventSource<ListeningReceiver>*>(source)->TypedHub(); }).className,
+              "System.InvalidCastException");
 }
 
 TEST(UIEventSources, PressAndReleaseInOneFrameLeaveNoHoldTime)

@@ -78,11 +78,6 @@ void CardView::Construct()
     cardChanged = CardChangedEvent::New();
 }
 
-bool CardView::SetAlive(const CardSet* set)
-{
-    return Exists(set);
-}
-
 void CardView::SetHidden(bool value)
 {
     if (value != hidden)
@@ -99,13 +94,13 @@ void CardView::ShowBack()
 {
     const bool wasHidden = hidden;
     hidden = true;
-    if (SetAlive(cardSet.Get()) && !wasHidden)
+    if (Exists(cardSet.Get()) && !wasHidden)
         SetSprite(cardSet->defaultEntry ? cardSet->defaultEntry->sprite.Get() : nullptr);
 }
 
 void CardView::ShowFace()
 {
-    if (!SetAlive(cardSet.Get()))
+    if (!Exists(cardSet.Get()))
         return;
     CardEntry* entry = cardSet->Lookup(suit, rank);
     if (entry == nullptr)
@@ -125,7 +120,7 @@ void CardView::ShowFace()
 
 void CardView::SetCard(int32_t newSuit, int32_t newRank)
 {
-    if (!SetAlive(cardSet.Get()))
+    if (!Exists(cardSet.Get()))
         return;
     CardEntry* entry = cardSet->Lookup(newSuit, newRank);
     if (entry == nullptr)

@@ -106,9 +106,6 @@ struct CardView : OrvexEngine::MonoBehaviour
     void SetSprite(OrvexEngine::Sprite* picture);
     // Takes the image on the same object when image is missing (on wake-up).
     void ResolveImage();
-
-private:
-    static bool SetAlive(const CardSet* set);
 };
 
 // When the view is alive: it takes set when it has none alive and set is; then ShowBack
