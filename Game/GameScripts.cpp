@@ -11,6 +11,13 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 
+// ---- gamecore: messaging, event sources, global settings, cards ----
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Core/UIEventSources.h"
+#include "Game/UIFramework/Table/Cards.h"
+// ---- end gamecore ----
+
 void RegisterGameScriptClasses()
 {
     Game::RegisterConnectionManagerClass();
@@ -23,4 +30,10 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomJoinFlow0Class();
     Game::RegisterTablePasswordPanelClass();
     Game::RegisterPayloadClasses();
+    // ---- gamecore: messaging, event sources, global settings, cards ----
+    Game::RegisterMessagingClasses();
+    Game::RegisterUIEventSourceClasses();
+    Game::RegisterGlobalSettingsClasses();
+    Game::RegisterCardClasses();
+    // ---- end gamecore ----
 }

@@ -48,6 +48,69 @@ inline constexpr const char kLoadTableFailedFirst[] = "LoadTable: loading the ta
 inline constexpr const char kLoadTableFailedSecond[] = " failed: ";
 // DeepCopy of a value the copy cannot reproduce (the class name follows).
 inline constexpr const char kDeepCopyUnsupported[] = "DeepCopy: a field of this kind cannot be copied, in type ";
+
+// ==== gamecore: messaging, UI event sources, global settings, cards and hand patterns ====
+// ---- Messaging behaviours and the message hub ----
+// MessagingBehaviour.Log: the runtime type's name, this separator, the text.
+inline constexpr const char kMessagingLogSeparator[] = ": ";
+// The hub's broadcast line (name, first text, sender, second text), written at this level.
+inline constexpr int32_t kBroadcastLogLevel = 6;
+inline constexpr const char kBroadcastLogFrom[] = " from ";
+inline constexpr const char kBroadcastLogEnd[] = " broadcast";
+// Sent on every scene load with the active scene's name and build index.
+inline constexpr const char kSceneLoadedMessage[] = "SceneLoaded";
+
+// ---- UI event sources: message suffixes (the message is the source's prefix + the suffix) ----
+inline constexpr const char kPointerPressSuffix[] = "Press";
+inline constexpr const char kPointerClickSuffix[] = "Click";
+inline constexpr const char kPointerReleaseSuffix[] = "Release";
+inline constexpr const char kPointerEnterSuffix[] = "Enter";
+inline constexpr const char kPointerExitSuffix[] = "Exit";
+inline constexpr const char kPointerHeldSuffix[] = "Held";
+inline constexpr const char kDragBeginSuffix[] = "BeginDrag";
+inline constexpr const char kDragSuffix[] = "Drag";
+inline constexpr const char kDragEndSuffix[] = "EndDrag";
+// Shared by the button, slider and toggle sources.
+inline constexpr const char kControlChangedSuffix[] = "Changed";
+inline constexpr const char kForwardSuffix[] = "Forward";
+// The dragged copy's object name, and the key that cancels a drag (escape, the device back key).
+inline constexpr const char kDragIconName[] = "DragIcon";
+inline constexpr int32_t kDragCancelKey = 27;
+// The slider label's default number format.
+inline constexpr const char kSliderValueFormat[] = "F0";
+
+// ---- Global settings and scene return ----
+// GlobalSettings.Awake's warning for a second object of a kept name: first text, name, second.
+inline constexpr const char kDuplicateSettingsFirst[] = "GlobalSettings: an object named ";
+inline constexpr const char kDuplicateSettingsSecond[] = " is kept already; this one is destroyed.";
+// The scenes SceneReturn goes back to (anything else in returnScene loads nothing).
+inline constexpr const char kReturnSceneNames[][16] = {
+    "Start", "Login", "Home", "Lobby", "LobbyTables", "Table", "Room1", "Room2", "Room3", "Room4", "Room5",
+};
+// The game kinds GlobalSettings.IsSpecialGameKind answers true for, and the lobby's two room
+// modes IsRoomMode11Or12 looks for.
+inline constexpr int32_t kSpecialGameKinds[] = { 17, 21, 24 };
+inline constexpr int32_t kRoomModeA = 11;
+inline constexpr int32_t kRoomModeB = 12;
+
+// ---- Cards and hand patterns ----
+// CardEntry.ToString: "<rank> of <suit>".
+inline constexpr const char kCardNameJoin[] = " of ";
+inline constexpr const char kCardSuitNames[][10] = { "Clubs", "Diamonds", "Hearts", "Spades" };
+inline constexpr const char kCardRankNames[][6] = { "Two", "Three", "Four", "Five", "Six", "Seven", "Eight",
+                                                    "Nine", "Ten", "Jack", "Queen", "King", "Ace" };
+// The hand names are the patterns' type names; the base's is the name of no hand (an empty list).
+inline constexpr const char kHandNameNone[] = "HandPattern";
+inline constexpr const char kHandNameStraightFlush[] = "StraightFlushPattern";
+inline constexpr const char kHandNameFourOfAKind[] = "FourOfAKindPattern";
+inline constexpr const char kHandNameFullHouse[] = "FullHousePattern";
+inline constexpr const char kHandNameFlush[] = "FlushPattern";
+inline constexpr const char kHandNameStraight[] = "StraightPattern";
+inline constexpr const char kHandNameThreeOfAKind[] = "ThreeOfAKindPattern";
+inline constexpr const char kHandNameTwoPair[] = "TwoPairPattern";
+inline constexpr const char kHandNameOnePair[] = "OnePairPattern";
+inline constexpr const char kHandNameHighCard[] = "HighCardPattern";
+// ==== end gamecore ====
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================

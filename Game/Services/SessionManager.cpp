@@ -20,6 +20,7 @@ void SessionManager::Construct()
     Connected = false;
     Reconnecting = false;
     LoggedIn = false;
+    gameKind = 0;
     signInAwaitingRoomList = false;
     drainEvents = true;
     keepAliveStarts = 0;

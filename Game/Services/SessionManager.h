@@ -36,12 +36,15 @@ struct SessionManager : PersistentSingleton<SessionManager>
     std::string gameVersion; // the tenth: the value of the first announce command
     std::string platformTag; // the twelfth: sent with every kind-0 command
     int32_t keepAliveStarts;
+    int32_t gameKind; // the current session's game kind number (0 until the flow sets it)
 
     void Construct();
     void Update();
     void OnDestroy();
 
     const std::string& GetHost() const { return host; }
+    int32_t GetGameKind() const { return gameKind; }
+    void SetGameKind(int32_t value) { gameKind = value; }
     void SetHost(const std::string& value) { host = value; }
     LegacyServerClient& GetClient() { return *client; }
     // Connects the older client to the stored host and port.

@@ -1,6 +1,7 @@
 #include "Game/Services/UIManager.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 
 namespace Game
@@ -27,6 +28,22 @@ void UIManager::ShowMessage(const std::string& message)
     messages.push_back(message);
 }
 
+void UIManager::CloseAllPanels()
+{
+}
+
+void UIManager::HideSecondaryObject(bool)
+{
+    if (OrvexEngine::Object::op_Implicit(secondaryObject.Get()))
+        secondaryObject->SetActive(false);
+}
+
+void UIManager::ClosePopup()
+{
+    if (OrvexEngine::Object::op_Implicit(popupObject.Get()))
+        popupObject->SetActive(false);
+}
+
 void RegisterUIManagerClass()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
@@ -34,6 +51,9 @@ void RegisterUIManagerClass()
         return;
     ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<UIManager>(image, "", "UIManager", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
     ScriptAddVoidMethod<UIManager, &UIManager::Construct>(klass, ".ctor");
+    ScriptClass* gameObject = OrvexEngine::ScriptClassOf<OrvexEngine::GameObject>();
+    ScriptAddField(klass, "secondaryObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::secondaryObject));
+    ScriptAddField(klass, "popupObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::popupObject));
     AddPersistentSingletonMessages<UIManager>(klass);
 }
 } // namespace Game

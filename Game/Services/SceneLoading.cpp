@@ -1,0 +1,26 @@
+#include "Game/Services/SceneLoading.h"
+
+#include "ScriptApi/Core/Application.h"
+
+namespace Game
+{
+namespace
+{
+void EngineLoad(const std::string& sceneName)
+{
+    OrvexEngine::SceneManager::LoadSceneAsyncNameIndexInternal(ScriptStringNew(sceneName.c_str()).Get(), -1, false, false);
+}
+
+SceneLoadCall s_Load = &EngineLoad;
+} // namespace
+
+void LoadSceneAsync(const std::string& sceneName)
+{
+    s_Load(sceneName);
+}
+
+void SetSceneLoadCall(SceneLoadCall call)
+{
+    s_Load = call != nullptr ? call : &EngineLoad;
+}
+} // namespace Game
