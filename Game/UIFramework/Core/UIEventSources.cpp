@@ -8,6 +8,7 @@
 #include "ScriptApi/Input/Input.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Input/Time.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
@@ -237,6 +238,20 @@ void ButtonEventSource::OnButtonClicked()
     SendSuffixed(lit::kControlChangedSuffix);
 }
 
+void InputEventSource::Start()
+{
+    input = GetComponentInChildren<api::UI::InputField>();
+    if (!IsAlive(input.Get()))
+        return;
+    ScriptMethod* method = ListenerMethod(api::ScriptClassOf<InputEventSource>(), "OnInputChanged", 1);
+    input->get_onValueChanged()->AddListener(api::EventCallback<ScriptString*>::Create(this, method).Get());
+}
+
+void InputEventSource::OnInputChanged(ScriptString*)
+{
+    SendSuffixed(lit::kControlChangedSuffix);
+}
+
 void ToggleEventSource::Start()
 {
     toggle = GetComponentInChildren<api::UI::Toggle>();
@@ -355,6 +370,11 @@ void RegisterUIEventSourceClasses()
     ScriptAddField(button, "button", ScriptTypeOf(api::ScriptClassOf<api::UI::Button>()), working, ScriptFieldOffset(&ButtonEventSource::button));
     ScriptAddVoidMethod<ButtonEventSource, &ButtonEventSource::Start>(button, "Start");
     api::AddScriptMethod<&ButtonEventSource::OnButtonClicked>(button, "OnButtonClicked");
+
+    ScriptClass* input = api::RegisterScriptClassOf<InputEventSource>(image, "", "InputEventSource", base);
+    ScriptAddField(input, "input", ScriptTypeOf(api::ScriptClassOf<api::UI::InputField>()), working, ScriptFieldOffset(&InputEventSource::input));
+    ScriptAddVoidMethod<InputEventSource, &InputEventSource::Start>(input, "Start");
+    api::AddScriptMethod<&InputEventSource::OnInputChanged>(input, "OnInputChanged");
 
     ScriptClass* toggle = api::RegisterScriptClassOf<ToggleEventSource>(image, "", "ToggleEventSource", base);
     ScriptAddField(toggle, "toggle", ScriptTypeOf(api::ScriptClassOf<api::UI::Toggle>()), working, ScriptFieldOffset(&ToggleEventSource::toggle));

@@ -8,12 +8,12 @@
 // - DragEventSource: begin drag, drag ([event data]) and end drag (no arguments); a translucent
 //   copy of the dragged object follows the pointer on the nearest canvas, the source may hide
 //   while it moves, and the back key (escape, 27) cancels the drag.
-// - ButtonEventSource, ToggleEventSource (the first control on the object or its active
-//   descendants) and SliderEventSource (the slider on the object, with a number label): the
-//   shared suffix, no arguments.
+// - ButtonEventSource, InputEventSource (text changed; the text is not passed), ToggleEventSource
+//   (the first control on the object or its active descendants) and SliderEventSource (the
+//   slider on the object, with a number label): the shared suffix, no arguments.
 // - ForwardEventSource: Forward(value) sends its own suffix with [value]; scene bindings call it.
-// A source whose control is missing stays silent; nothing is sent while no hub exists. The
-// text-field source joins these once the canvas input field is in the UI library. Main thread.
+// A source whose control is missing stays silent; nothing is sent while no hub exists. Main
+// thread.
 #pragma once
 
 #include "Game/UIFramework/Core/Messaging.h"
@@ -23,6 +23,7 @@
 namespace OrvexEngine::UI
 {
 struct Button;
+struct InputField;
 struct Slider;
 struct Text;
 struct Toggle;
@@ -95,6 +96,14 @@ struct ButtonEventSource : UIEventSource
 
     void Start();
     void OnButtonClicked();
+};
+
+struct InputEventSource : UIEventSource
+{
+    ScriptRef<OrvexEngine::UI::InputField> input;
+
+    void Start();
+    void OnInputChanged(ScriptString* text);
 };
 
 struct ToggleEventSource : UIEventSource

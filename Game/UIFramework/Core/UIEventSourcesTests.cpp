@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "ScriptApi/Input/RectTransform.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
@@ -274,6 +275,11 @@ TEST(UIEventSources, ControlsBelowTheSourceSendTheSharedMessage)
     ScriptRef<api::UI::Button> button = buttonObject->AddComponent<api::UI::Button>();
     f.AddSource<ButtonEventSource>(buttonRoot.Get(), "ButtonEventSource", "Fold");
 
+    ScriptRef<api::GameObject> inputRoot = f.Rect("InputRoot");
+    ScriptRef<api::GameObject> inputObject = f.Rect("Input", inputRoot.Get());
+    ScriptRef<api::UI::InputField> input = inputObject->AddComponent<api::UI::InputField>();
+    f.AddSource<InputEventSource>(inputRoot.Get(), "InputEventSource", "Name");
+
     ScriptRef<api::GameObject> toggleObject = f.Rect("Toggle");
     ScriptRef<api::UI::Toggle> toggle = toggleObject->AddComponent<api::UI::Toggle>();
     auto* toggleSource = f.AddSource<ToggleEventSource>(toggleObject.Get(), "ToggleEventSource", "Mute");
@@ -290,12 +296,14 @@ TEST(UIEventSources, ControlsBelowTheSourceSendTheSharedMessage)
     f.scope.Frame(0.02); // the sources start
 
     button->get_onClick()->Invoke();
+    input->set_text(ScriptStringNew("Ann").Get());
+    input->set_text(ScriptStringNew("Ann").Get()); // the same text changes nothing
     toggleSource->SetIsOn(!toggleSource->GetIsOn());
     slider->set_maxValue(100.0f);
     slider->set_value(42.0f);
     silent->SetIsOn(true);
     EXPECT_FALSE(silent->GetIsOn()) << "no toggle: false, and setting does nothing";
-    EXPECT_EQ(Heard(), (std::vector<std::string>{ "FoldChanged/0", "MuteChanged/0", "BetChanged/0" }));
+    EXPECT_EQ(Heard(), (std::vector<std::string>{ "FoldChanged/0", "NameChanged/0", "MuteChanged/0", "BetChanged/0" }));
     EXPECT_EQ(Utf8(label->get_text()), "42 chips");
 }
 
