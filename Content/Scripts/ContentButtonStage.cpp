@@ -4,9 +4,8 @@
 // in the canvas's centre whose pressed colour is red without a fade and which takes no part in
 // navigation; the click listener counts the clicks and paints the caption.
 #include "Content/Scripts/ContentScripts.h"
+#include "Content/Scripts/ContentStageSupport.h"
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Objects/Object.h"
 #include "ScriptApi/Core/Events.h"
@@ -18,9 +17,6 @@
 #include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Core/Button.h"
 #include "UI/Core/DefaultControls.h"
-#include "UI/EventSystem/EventSystem.h"
-#include "UI/EventSystem/StandaloneInputModule.h"
-#include "UI/Graphics/GraphicRaycaster.h"
 #include "UI/Graphics/Text.h"
 
 namespace contentbuttonstage_detail
@@ -37,16 +33,9 @@ struct ButtonStage : api::MonoBehaviour
 {
     void Start()
     {
-        ScriptRef<api::GameObject> canvas = api::GameObject::Find(ScriptStringNew(kContentButtonStageCanvasName).Get());
-        if (api::Object::CompareObjects(canvas.Get(), nullptr))
-        {
-            ErrorString(FormatString("ButtonStage: no canvas named \"%s\"", kContentButtonStageCanvasName).c_str());
+        ScriptRef<api::GameObject> canvas = PrepareStageCanvas(kContentButtonStageCanvasName, "ButtonStage");
+        if (!canvas)
             return;
-        }
-        canvas->AddComponent<ui::GraphicRaycaster>();
-        ScriptRef<api::GameObject> events = api::GameObject::New(ScriptStringNew("EventSystem").Get());
-        events->AddComponent<api::EventSystems::EventSystem>();
-        events->AddComponent<api::EventSystems::StandaloneInputModule>();
 
         ScriptRef<api::GameObject> button = ui::DefaultControls::CreateButton(ui::DefaultControls::Resources{});
         ui::DefaultControls::SetParentAndAlign(button.Get(), canvas.Get());

@@ -255,6 +255,7 @@ void RegisterContentScriptClasses()
     ScriptAddVoidMethod<TrailMover, &TrailMover::Update>(mover, "Update");
 
     RegisterContentButtonStageClass(image);
+    RegisterContentSignInStageClass(image);
 
     ScriptClass* painter = RegisterBehaviourClass(image, kCanvasPainterClassName);
     ScriptBindNativeClass<CanvasPainter>(painter);

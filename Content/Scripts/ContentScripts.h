@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct ScriptObject;
 struct ScriptImage;
@@ -64,6 +65,59 @@ struct ContentButtonState
 };
 ContentButtonState GetContentButtonState();
 void RegisterContentButtonStageClass(ScriptImage* image);
+
+// Gives the overlay canvas named kContentSignInStageCanvasName its raycaster and event system
+// when it starts, and builds the sign-in screen in the canvas's centre (canvas pixels): a scroll
+// view of kContentSignInViewSize, vertical only and without coasting, whose content
+// (kContentSignInContentHeight tall) holds, centred across it and their centres the given
+// distances below its top, a 240 x 30 name field (content type Name), a 240 x 30 password field,
+// two 160 x 20 toggles in a group that keeps one on (the first on; check marks
+// kContentSignInCheckmark) and a 160 x 30 button. None takes part in navigation. The fields'
+// end-of-edit strings and the button's clicks are recorded. Same namespace; registered only
+// where the script-side engine API is.
+inline constexpr const char* kContentSignInStageClassName = "SignInStage";
+inline constexpr const char* kContentSignInStageCanvasName = "Sign-in Canvas";
+inline constexpr float kContentSignInViewSize[2] = { 400.0f, 300.0f };
+inline constexpr float kContentSignInContentHeight = 500.0f;
+inline constexpr float kContentSignInNameDown = 100.0f;
+inline constexpr float kContentSignInPasswordDown = 150.0f;
+inline constexpr float kContentSignInToggleDown[2] = { 195.0f, 225.0f };
+inline constexpr float kContentSignInButtonDown = 270.0f;
+inline constexpr float kContentSignInCheckmark[4] = { 0.1f, 0.6f, 0.2f, 1.0f };
+// A rect on the display in pixels from its bottom left.
+struct ContentScreenRect
+{
+    float x = 0, y = 0, width = 0, height = 0;
+};
+// The sign-in screen as it stands: what the listeners heard, and where things are now.
+struct ContentSignInState
+{
+    bool started = false;
+    int32_t nameEndEdits = 0, passwordEndEdits = 0;
+    std::string nameEnded, passwordEnded;
+    int32_t clicks = 0;
+    int32_t lastClickFrame = -1;
+    struct Field
+    {
+        ContentScreenRect rect, textRect; // the field, its text component
+        std::string text, label;          // the field's string, what its text component shows
+        bool focused = false;
+    };
+    Field name, password;
+    struct ToggleState
+    {
+        ContentScreenRect rect, checkmark;
+        bool on = false;
+    };
+    ToggleState toggles[2];
+    ContentScreenRect viewport, content, button;
+};
+ContentSignInState GetContentSignInState();
+void RegisterContentSignInStageClass(ScriptImage* image);
+// The reference for the fields' drawing: hides each field's text component and puts a plain
+// text in its rect, of its font, size, style, alignment, overflow and colour, showing the string
+// given for it. False before the stage started.
+bool ShowContentSignInReferenceTexts(const char* name, const char* password);
 
 // Registers the content's script classes (idempotent); call after the engine's script classes.
 void RegisterContentScriptClasses();

@@ -1,6 +1,7 @@
 // A player run in-process for the integration tests and the benchmark: builds the content into
 // a temporary bundle, stands in for the shell (a surfaceless OpenGL ES 3 context with a system
-// framebuffer as the display, 64 x 64 unless the launch asks for another size), starts the engine
+// framebuffer as the display, 64 x 64 unless the launch asks for another size, such as 640 x 480),
+// with the on-screen keyboard the launch hands it (a test's scripted one), starts the engine
 // through its C interface in the shell's order (reporting the display's size as the shell's view
 // does), runs frames, hands it touches as the shell's view does, and reads the whole frame back
 // just before each present. One run per process: the engine's start-up happens once.
@@ -163,8 +164,9 @@ inline int& QuitCalls()
 inline void Quit() { ++QuitCalls(); }
 
 // The shell's launch up to the first frame: runtime, application, rendering API, graphics,
-// first scene, focus.
-inline void Launch(const std::string& bundle, int width = kDisplaySize, int height = kDisplaySize)
+// first scene, focus. The keyboard is the shell's on-screen keyboard (by default none).
+inline void Launch(const std::string& bundle, int width = kDisplaySize, int height = kDisplaySize,
+                   const KeyboardShellServices& keyboard = KeyboardShellServices())
 {
     GetDisplay().width = width;
     GetDisplay().height = height;
@@ -184,9 +186,10 @@ inline void Launch(const std::string& bundle, int width = kDisplaySize, int heig
     PlayerServices player = GetPlayerServices();
     player.presentHook = &ReadBackBeforePresent;
     SetPlayerServices(player);
-    // The script API's screen and touch calls answer from the engine's side, as in the Player;
-    // this shell has no keyboard.
-    InstallPlatformInputServices(ShellInputFunctions());
+    // The script API's screen and touch calls answer from the engine's side, as in the Player.
+    ShellInputFunctions input;
+    input.keyboard = keyboard;
+    InstallPlatformInputServices(input);
 
     EngineInitRuntime(2, argv);
     EngineInitApplication(bundle.c_str());
@@ -200,8 +203,10 @@ inline void Launch(const std::string& bundle, int width = kDisplaySize, int heig
     EngineSetApplicationFocus(true);
 }
 
+// One repaint as the shell runs it: a keyboard a script asked for shows first, then the frame.
 inline void Frame()
 {
+    EngineShowRequestedKeyboard();
     EngineProcessInput();
     EnginePlayerLoop();
 }
