@@ -22,8 +22,8 @@ colour or the clear colour at the four points an eighth of its size from its cen
 axes, by whether the fill (clockwise from the bottom, round the centre) has swept past the point
 (bottom left, top left, top right, bottom right at 1/8, 3/8, 5/8, 7/8 of a turn), and each text line (one
 line middle-centred in its rect) its colour in the middle of its rect and the clear colour at
-its rect's left edge; with outline=, every pixel of its rect shows the clear, text or outline
-colour or a blend of two of them, both the text and the outline colour show, and the middle of
+its rect's left edge; with outline=, every pixel of its rect shows a blend of the clear, text
+and outline colours, both the text colour and (nine tenths) the outline colour show, and the middle of
 the box round every pixel not of the clear colour (the glyph's quad with the outline's copies
 round it, as far out on each side) shows the text colour; each rawimage
 line its colour as a quad does; each line under a layout line (a vertical group stacking its
@@ -302,12 +302,19 @@ def canvas_rectangles(description, clear):
     return result
 
 
-def near_segment(pixel, a, b, tolerance):
-    """Whether the pixel is within the tolerance of a blend of colours a and b."""
-    d = [b[i] - a[i] for i in range(3)]
-    dd = sum(v * v for v in d)
-    t = 0.0 if dd == 0 else max(0.0, min(1.0, sum((pixel[i] - a[i]) * d[i] for i in range(3)) / dd))
-    return max(abs(pixel[i] - (a[i] + t * d[i])) for i in range(3)) <= tolerance
+def blend_weights(pixel, a, b, c):
+    """The weights (wa, wb, wc), summing to 1, of the blend of colours a, b and c nearest the
+    pixel, and how far the pixel lies from that blend (least squares over the three channels)."""
+    u = [a[i] - c[i] for i in range(3)]
+    v = [b[i] - c[i] for i in range(3)]
+    p = [pixel[i] - c[i] for i in range(3)]
+    uu, uv, vv = (sum(x * y for x, y in zip(l, r)) for l, r in ((u, u), (u, v), (v, v)))
+    pu, pv = sum(x * y for x, y in zip(p, u)), sum(x * y for x, y in zip(p, v))
+    det = uu * vv - uv * uv
+    wa = 0.0 if det == 0 else (pu * vv - pv * uv) / det
+    wb = 0.0 if det == 0 else (pv * uu - pu * uv) / det
+    off = max(abs(p[i] - (wa * u[i] + wb * v[i])) for i in range(3))
+    return (wa, wb, 1.0 - wa - wb), off
 
 
 def rotated(degrees, v):
@@ -523,7 +530,6 @@ def main():
                 outlined.append((name, (int(left) + 1, int(top) + 1, int(right) - 1, int(bottom) - 1), colour, extra))
     failed = False
     for name, (x0, y0, x1, y1), text, outline in outlined:
-        segments = ((clear, text), (clear, outline), (text, outline))
         counts = {"text": 0, "outline": 0}
         inked = None
         for y in range(y0, y1):
@@ -531,11 +537,14 @@ def main():
                 pixel = list(rows[y][x * channels:x * channels + 3])
                 if max(abs(pixel[i] - clear[i]) for i in range(3)) > tolerance:
                     inked = (x, y, x, y) if inked is None else (min(inked[0], x), min(inked[1], y), max(inked[2], x), max(inked[3], y))
-                if not any(near_segment(pixel, a, b, tolerance + 1) for a, b in segments):
+                # The glyph's anti-aliased edges lie over the outline's, so a pixel may blend all three.
+                weights, off = blend_weights(pixel, clear, text, outline)
+                if off > tolerance + 1 or min(weights) < -0.02:
                     print(f"window check: {shot}: text {name}'s pixel ({x}, {y}) is {pixel}, no blend of {clear}, {text} and {outline}")
                     failed = True
-                for key, c in (("text", text), ("outline", outline)):
-                    counts[key] += max(abs(pixel[i] - c[i]) for i in range(3)) <= tolerance
+                counts["text"] += max(abs(pixel[i] - text[i]) for i in range(3)) <= tolerance
+                # Few outline pixels are fully covered: nine tenths of the outline colour counts.
+                counts["outline"] += off <= tolerance + 1 and weights[2] >= 0.9
         for key, count in counts.items():
             if count == 0:
                 print(f"window check: {shot}: text {name} shows no pixel of its {key} colour")

@@ -100,6 +100,7 @@ constexpr int64_t kSoftCookieLocal = 10001; // "Soft.psd", the default spot cook
 // The built-in font "Arial.ttf" and its glyph texture in the engine's resource file.
 constexpr int64_t kBuiltinFontLocal = 10102;
 constexpr int64_t kBuiltinFontTextureLocal = 10103;
+constexpr int64_t kBuiltinFontMaterialLocal = 10104; // "Font Material": its glyph texture as the main texture
 
 using contenttext::Fail;
 using contenttext::ParseFloat;
@@ -1029,6 +1030,15 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         Shader* errorShader = MakeContentShader(GetContentErrorShaderSource());
         made.assets.push_back(errorShader);
         ObjectFileWriter writer;
+        // The font's material names the canvases' default shader, stored with the mapped shaders.
+        writer.AddExternal("globalgamemanagers.assets");
+        Shader* uiDefault = nullptr;
+        for (size_t i = 0; i < shaders.size(); ++i)
+        {
+            writer.MapExternalObject(shaders[i]->GetInstanceID(), 1, firstShaderLocal + static_cast<int64_t>(i));
+            if (GetContentMappedShaderSources()[i].name == kContentUIDefaultShaderName)
+                uiDefault = shaders[i];
+        }
         writer.AddObject(*errorShader, kErrorShaderLocal);
         Shader* clearShader = MakeContentShader(GetContentClearShaderSource());
         made.assets.push_back(clearShader);
@@ -1072,12 +1082,20 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             font->SetName("Arial.ttf");
             font->SetFontSize(16);
             font->SetTexture(PPtr<Texture>(fontTexture));
+            // A text's main texture is its font material's: without one, canvas glyphs would be
+            // drawn with the white texture, each a filled box.
+            Material* fontMaterial = made.Asset<Material>();
+            fontMaterial->SetName("Font Material");
+            fontMaterial->SetShader(uiDefault);
+            fontMaterial->GetSavedProperties().m_TexEnvs[FastPropertyName::IndexOf("_MainTex")].m_Texture = PPtr<Texture>(fontTexture);
+            font->SetDefaultMaterial(PPtr<Material>(fontMaterial));
             FontCore& core = font->GetCore();
             core.m_ConvertCase = TextRendering::kDynamicFont;
             core.m_FontData.assign(fontData.begin(), fontData.end());
             core.m_FontNames.push_back(core::string("Arial"));
             writer.AddObject(*font, kBuiltinFontLocal);
             writer.AddObject(*fontTexture, kBuiltinFontTextureLocal);
+            writer.AddObject(*fontMaterial, kBuiltinFontMaterialLocal);
         }
         if (ok)
             ok = WriteFile(writer, folder, "orvex default resources", error);

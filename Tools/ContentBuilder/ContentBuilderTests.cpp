@@ -738,33 +738,39 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
             EXPECT_NEAR(pixel[c], (c == 0 ? 255 : c == 1 ? 128 : 0), 2) << "the glyph quad's centre, channel " << c;
     }
 
-    // The text's black outline: around the glyph only the text colour, the outline colour and
-    // blends of them and the clear colour show, and both colours do.
+    // The text's black outline: around the glyph every pixel is a blend of the clear colour, the
+    // text colour and the outline colour (the glyph's edges are anti-aliased over the outline's),
+    // and both the text colour and (nearly all) the outline colour show.
     {
-        const int clear[3] = { 64, 128, 191 }, text[3] = { 255, 128, 0 }, outline[3] = { 0, 0, 0 };
-        auto nearBlend = [](const uint8_t* p, const int* a, const int* b) {
-            float dd = 0.0f, dp = 0.0f;
+        const float clear[3] = { 64, 128, 191 }, text[3] = { 255, 128, 0 };
+        // p = a·clear + b·text + (1 − a − b)·black, by least squares over the three channels.
+        auto weights = [&](const uint8_t* p, float& a, float& b) {
+            float cc = 0, ct = 0, tt = 0, pc = 0, pt = 0;
             for (int c = 0; c < 3; ++c)
             {
-                dd += float((b[c] - a[c]) * (b[c] - a[c]));
-                dp += float((p[c] - a[c]) * (b[c] - a[c]));
+                cc += clear[c] * clear[c];
+                ct += clear[c] * text[c];
+                tt += text[c] * text[c];
+                pc += float(p[c]) * clear[c];
+                pt += float(p[c]) * text[c];
             }
-            const float t = dd > 0.0f ? std::clamp(dp / dd, 0.0f, 1.0f) : 0.0f;
-            for (int c = 0; c < 3; ++c)
-                if (std::fabs(float(p[c]) - (float(a[c]) + t * float(b[c] - a[c]))) > 3.0f)
-                    return false;
-            return true;
+            const float det = cc * tt - ct * ct;
+            a = (pc * tt - pt * ct) / det;
+            b = (pt * cc - pc * ct) / det;
         };
-        auto exactly = [](const uint8_t* p, const int* a) { return std::abs(p[0] - a[0]) <= 2 && std::abs(p[1] - a[1]) <= 2 && std::abs(p[2] - a[2]) <= 2; };
         int textPixels = 0, outlinePixels = 0, strays = 0;
         for (int y = midY - 17; y < midY + 61; ++y)
             for (int x = midX - 311; x < midX - 249; ++x)
             {
                 const uint8_t* p = headlessplayer::GetDisplay().Pixel(x, y);
-                if (!nearBlend(p, clear, text) && !nearBlend(p, clear, outline) && !nearBlend(p, text, outline))
-                    ++strays;
-                textPixels += exactly(p, text);
-                outlinePixels += exactly(p, outline);
+                float a = 0, b = 0;
+                weights(p, a, b);
+                bool blend = a >= -0.02f && b >= -0.02f && a + b <= 1.02f;
+                for (int c = 0; c < 3 && blend; ++c)
+                    blend = std::fabs(float(p[c]) - (a * clear[c] + b * text[c])) <= 3.0f;
+                strays += !blend;
+                textPixels += std::abs(p[0] - 255) <= 2 && std::abs(p[1] - 128) <= 2 && p[2] <= 2;
+                outlinePixels += blend && a + b <= 0.1f;
             }
         EXPECT_EQ(strays, 0);
         EXPECT_GT(textPixels, 0);

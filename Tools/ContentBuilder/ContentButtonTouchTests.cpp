@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <string>
 
 namespace contentbuttontouchtests
@@ -50,13 +51,29 @@ const uint8_t* FramePixel(int x, int y) { return headlessplayer::GetDisplay().Pi
 
 std::string PixelText(const uint8_t* p) { return std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]); }
 
-// Whether some pixel of the button's rect (40 x 20 about the display's centre) shows the colour.
+// Whether some pixel of the button's rect (40 x 20 about the display's centre) shows the colour
+// over the white image: a glyph's pixel is the colour blended over white by its coverage, and at
+// least half of it is the colour (small glyphs are anti-aliased, few pixels are fully covered).
 bool ButtonShows(const float (&colour)[4])
 {
     for (int y = 22; y < 42; ++y)
         for (int x = 12; x < 52; ++x)
-            if (Near(FramePixel(x, y), colour))
+        {
+            const uint8_t* pixel = FramePixel(x, y);
+            float along = 0.0f, length = 0.0f;
+            for (int i = 0; i < 3; ++i)
+            {
+                const float towards = colour[i] * 255.0f - 255.0f;
+                along += (float(pixel[i]) - 255.0f) * towards;
+                length += towards * towards;
+            }
+            const float t = length > 0.0f ? along / length : 0.0f;
+            bool onTheBlend = t >= 0.5f;
+            for (int i = 0; i < 3 && onTheBlend; ++i)
+                onTheBlend = std::fabs(float(pixel[i]) - (255.0f + t * (colour[i] * 255.0f - 255.0f))) <= 3.0f;
+            if (onTheBlend)
                 return true;
+        }
     return false;
 }
 
