@@ -10,6 +10,11 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+// --- tween and pool kits, tween presets ---
+#include "Game/UIFramework/Core/TweenPreset.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/TableTween.h"
+// --- end tween and pool kits, tween presets ---
 
 void RegisterGameScriptClasses()
 {
@@ -23,4 +28,9 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomJoinFlow0Class();
     Game::RegisterTablePasswordPanelClass();
     Game::RegisterPayloadClasses();
+    // --- tween and pool kits, tween presets ---
+    GameKits::RegisterTweenKitClasses();
+    GameKits::RegisterPoolClasses();
+    Game::RegisterTweenPresetClasses();
+    // --- end tween and pool kits, tween presets ---
 }

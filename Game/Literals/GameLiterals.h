@@ -209,4 +209,25 @@ namespace Rooms
 inline constexpr const char kTextAssetLoadFailedFirst[] = "ResourceUtil: loading the text asset ";
 inline constexpr const char kTextAssetLoadFailedSecond[] = " failed: ";
 } // namespace Rooms
+// ==== Game UI framework: tween presets and named paths (subsystem 21) ============================
+// --- tween presets ---
+namespace TweenPresets
+{
+// The type tags of the two polymorphic value types.
+inline constexpr const char kVectorTag[] = "VECTOR";
+inline constexpr const char kTransformTag[] = "TRANSFORM";
+inline constexpr const char kPathNameTag[] = "PATH-NAME";
+// The callbacks a number tween (kind 37) calls by name on its target.
+inline constexpr const char kValueUpdateCallback[] = "OnTweenValue";
+inline constexpr const char kValueCompleteCallback[] = "OnTweenValueDone";
+// TweenPreset.Find's error: first text, the name, second text, the owner's name, third text.
+inline constexpr const char kFindFirst[] = "No tween preset named \"";
+inline constexpr const char kFindSecond[] = "\" on the game object \"";
+inline constexpr const char kFindThird[] = "\".";
+inline constexpr const char kUnknownKind[] = "Unknown tween kind: ";
+inline constexpr const char kReportError[] = "TweenPreset: the tween could not be played.";
+inline constexpr const char kPathNotFound[] = "TweenPath: no path is registered under the name ";
+inline constexpr const char kDuplicatePath[] = "An item with the same key has already been added. Key: ";
+} // namespace TweenPresets
+// --- end tween presets ---
 } // namespace GameLiterals
