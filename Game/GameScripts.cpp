@@ -12,6 +12,8 @@
 #include "Game/Services/UIManager.h"
 // --- tween and pool kits, tween presets ---
 #include "Game/UIFramework/Core/TweenPreset.h"
+#include "Game/UIFramework/Table/AmountLabel.h"
+#include "Game/UIFramework/Table/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/TableTween.h"
 // --- end tween and pool kits, tween presets ---
@@ -32,5 +34,7 @@ void RegisterGameScriptClasses()
     GameKits::RegisterTweenKitClasses();
     GameKits::RegisterPoolClasses();
     Game::RegisterTweenPresetClasses();
+    Game::RegisterChipClasses();
+    Game::RegisterAmountLabelClass();
     // --- end tween and pool kits, tween presets ---
 }

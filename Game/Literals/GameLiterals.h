@@ -230,4 +230,14 @@ inline constexpr const char kPathNotFound[] = "TweenPath: no path is registered 
 inline constexpr const char kDuplicatePath[] = "An item with the same key has already been added. Key: ";
 } // namespace TweenPresets
 // --- end tween presets ---
+// ==== Game UI framework: table pieces (subsystem 21) ============================================
+// --- chip stacks and amount labels ---
+namespace Table
+{
+// The identifier of a chip stack's amount sequence.
+inline constexpr const char kChipSequenceId[] = "ChipStack.Amount";
+// The text an amount label counts from when its text is no number.
+inline constexpr const char kAmountStartText[] = "0";
+} // namespace Table
+// --- end chip stacks and amount labels ---
 } // namespace GameLiterals
