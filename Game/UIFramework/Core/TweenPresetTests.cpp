@@ -2,6 +2,7 @@
 // and playing presets through a recording double of the kit.
 #include "Game/UIFramework/Core/TweenPreset.h"
 
+#include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 
@@ -391,4 +392,59 @@ TEST(TweenPresetFind, MatchesTheOwnPresetsByExactName)
         << "a preset on a child is not found";
     EXPECT_EQ(ExceptionClassOf(bindingstest::Catch([&] { Game::TweenPreset::Find(nullptr, "Open"); })), "System.NullReferenceException");
     (void)native;
+}
+
+namespace tweenpresettests
+{
+// A behaviour whose two methods the number tween calls by name.
+struct ValueReceiver : OrvexEngine::MonoBehaviour
+{
+    static inline std::vector<std::string> received;
+};
+
+ScriptClass* ValueReceiverClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClass* existing = ScriptClassFromName(image, "", "ValueReceiver"))
+        return existing;
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<ValueReceiver>(image, "", "ValueReceiver", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    const ScriptType object = ScriptTypeOf(ScriptGetCorlibClasses().object);
+    const ScriptType voidType = ScriptTypeOf(ScriptGetCorlibClasses().voidClass);
+    // The update carries the current value; the completion its argument, none here, so the
+    // message finds the method without parameters.
+    for (const char* message : { GameLiterals::TweenPresets::kValueUpdateCallback, GameLiterals::TweenPresets::kValueCompleteCallback })
+    {
+        std::string name = message;
+        const bool withValue = name == GameLiterals::TweenPresets::kValueUpdateCallback;
+        ScriptAddMethod(klass, message, withValue ? std::vector<ScriptType>{ object } : std::vector<ScriptType>{}, voidType, 0, [name](void*, void**) {
+            ValueReceiver::received.push_back(name);
+            return ScriptRef<ScriptObject>();
+        });
+    }
+    return klass;
+}
+} // namespace tweenpresettests
+
+TEST(TweenPresetPlay, TheNumberTweenCallsItsTargetByName)
+{
+    GameScope scope;
+    GameKits::KillAllTweens();
+    ValueReceiver::received.clear();
+    ::GameObject* native = nullptr;
+    scope.Add(ValueReceiverClass(), true, &native);
+    ScriptRef<OrvexEngine::GameObject> receiver(static_cast<OrvexEngine::GameObject*>(bindingstest::Managed(native)));
+    Game::TweenPreset* preset = NewPreset(scope, 37);
+    preset->SetTarget(receiver.Get());
+    auto args = std::make_shared<GameKits::TweenArgs>();
+    args->Set(A::kFrom, GameKits::BoxFloat(0.0f).Get());
+    args->Set(A::kTo, GameKits::BoxFloat(10.0f).Get());
+    args->Set(A::kDuration, GameKits::BoxFloat(0.1f).Get());
+    preset->SetArgs(args);
+    preset->Play();
+    scope.Frames(10, 0.02);
+    ASSERT_GE(ValueReceiver::received.size(), 2u);
+    EXPECT_EQ(ValueReceiver::received.back(), GameLiterals::TweenPresets::kValueCompleteCallback) << "completion last, once";
+    EXPECT_EQ(std::count(ValueReceiver::received.begin(), ValueReceiver::received.end(), std::string(GameLiterals::TweenPresets::kValueCompleteCallback)), 1);
+    EXPECT_EQ(ValueReceiver::received.front(), GameLiterals::TweenPresets::kValueUpdateCallback);
+    GameKits::KillAllTweens();
 }

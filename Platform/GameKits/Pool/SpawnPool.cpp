@@ -138,8 +138,9 @@ void SpawnPool::Despawn(Transform* instance)
     if (held->despawned)
         return;
     held->despawned = true;
-    instance->get_gameObject()->SetActive(false);
+    // Told while still active: messages do not reach inactive objects.
     Notify(instance, kPoolDespawnedMessage, this);
+    instance->get_gameObject()->SetActive(false);
 }
 
 ScriptCoroutine SpawnPool::DespawnLater(ScriptRef<Transform> instance, float seconds)

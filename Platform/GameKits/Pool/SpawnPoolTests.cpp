@@ -2,6 +2,7 @@
 // instances under a parent, despawning now and after a delay, and the hooks.
 #include "Platform/GameKits/Pool/SpawnPool.h"
 
+#include "Content/Scripts/ContentScripts.h"
 #include "Game/Testing/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -94,4 +95,47 @@ TEST(SpawnPool, DespawnsAfterADelayOfScaledTime)
     EXPECT_TRUE(pool->IsSpawned(spark.Get()));
     scope.Frames(20, 0.02);
     EXPECT_TRUE(pool->IsDespawned(spark.Get()));
+}
+
+namespace spawnpooltests
+{
+// A behaviour that records the pool messages it receives.
+struct PoolListener : OrvexEngine::MonoBehaviour
+{
+    static inline std::vector<std::string> received;
+};
+
+ScriptClass* PoolListenerClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClass* existing = ScriptClassFromName(image, "", "PoolListener"))
+        return existing;
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<PoolListener>(image, "", "PoolListener", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    const ScriptType object = ScriptTypeOf(ScriptGetCorlibClasses().object);
+    const ScriptType voidType = ScriptTypeOf(ScriptGetCorlibClasses().voidClass);
+    for (const char* message : { GameKits::kPoolSpawnedMessage, GameKits::kPoolDespawnedMessage })
+    {
+        std::string name = message;
+        ScriptAddMethod(klass, message, { object }, voidType, 0, [name](void*, void**) {
+            PoolListener::received.push_back(name);
+            return ScriptRef<ScriptObject>();
+        });
+    }
+    return klass;
+}
+} // namespace spawnpooltests
+
+TEST(SpawnPool, InstancesHearOfTheirSpawnAndDespawn)
+{
+    GameScope scope;
+    PoolListener::received.clear();
+    ScriptRef<OrvexEngine::GameObject> owner = scope.MakeObject("Pools");
+    ::GameObject* prefabNative = nullptr;
+    scope.Add(PoolListenerClass(), true, &prefabNative);
+    ScriptRef<OrvexEngine::GameObject> prefab(static_cast<OrvexEngine::GameObject*>(bindingstest::Managed(prefabNative)));
+    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Create(owner.Get(), "listeners");
+    ScriptRef<Transform> instance = pool->Spawn(prefab->get_transform().Get());
+    pool->Despawn(instance.Get());
+    pool->Spawn(prefab->get_transform().Get());
+    EXPECT_EQ(PoolListener::received, (std::vector<std::string>{ "OnSpawned", "OnDespawned", "OnSpawned" }));
 }
