@@ -198,3 +198,41 @@ TEST(Chips, TheAmountLabelCountsUpAndHidesAtZero)
     label->label->set_text(ScriptStringNew("x").Get());
     EXPECT_EQ(bindingstest::Catch([&] { label->ShownValue(); }).className, "System.FormatException");
 }
+
+TEST(Chips, FlightsMoveChipsOntoAPileAndAwayFlightsReturnThem)
+{
+    ChipScope scope;
+    ScriptRef<OrvexEngine::GameObject> pools = scope.MakeObject("Pools");
+    ScriptRef<OrvexEngine::GameObject> prefab = scope.MakeObject("ChipPrefab");
+    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Create(pools.Get(), "flight-chips");
+    ScriptRef<OrvexEngine::GameObject> pile = scope.MakeObject("Pile");
+    ScriptRef<OrvexEngine::GameObject> container = scope.MakeObject("Container");
+    ScriptRef<OrvexEngine::GameObject> from = scope.MakeObject("From");
+    ScriptRef<OrvexEngine::GameObject> to = scope.MakeObject("To");
+    from->get_transform()->set_position(Vector3(-5, 0, 0));
+    to->get_transform()->set_position(Vector3(5, 1, 0));
+    ScriptRef<Game::ChipStack> stack = pile->AddComponent<Game::ChipStack>();
+    stack->chipPrefab = ScriptRef<OrvexEngine::Component>(prefab->get_transform().Get());
+    stack->container = container->get_transform();
+    stack->poolName = ScriptStringNew("flight-chips");
+    stack->stackOffset = OrvexEngine::Vector2(0.0f, 0.5f);
+
+    Game::ChipStack::FlyChips(stack.Get(), from->get_transform().Get(), to->get_transform().Get(), 2, 0.0);
+    scope.Frames(60, 0.02);
+    ASSERT_EQ(container->get_transform()->get_childCount(), 2);
+    EXPECT_NEAR(container->get_transform()->GetChild(0)->get_position().x, 5.0f, 1e-3f);
+    const float y0 = container->get_transform()->GetChild(0)->get_position().y;
+    const float y1 = container->get_transform()->GetChild(1)->get_position().y;
+    EXPECT_NEAR(y1 - y0, 0.5f, 1e-3f) << "the second lands one step above the first";
+    EXPECT_GE(y0, 1.0f) << "above the target point";
+    EXPECT_EQ(pool->SpawnedCount(), 2u) << "a plain flight keeps its chips";
+
+    Game::ChipStack::FlyChipsAway(stack.Get(), from->get_transform().Get(), to->get_transform().Get(), 1, 0.0);
+    EXPECT_EQ(pool->SpawnedCount(), 3u);
+    scope.Frames(60, 0.02);
+    EXPECT_EQ(pool->SpawnedCount(), 2u) << "the away flight's chip went back on arrival";
+
+    Game::ChipStack::ClearChips(stack.Get());
+    scope.Frames(30, 0.02);
+    EXPECT_EQ(pool->SpawnedCount(), 0u) << "clearing despawns every chip of the pile";
+}
