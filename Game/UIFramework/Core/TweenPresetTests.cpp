@@ -448,3 +448,31 @@ TEST(TweenPresetPlay, TheNumberTweenCallsItsTargetByName)
     EXPECT_EQ(ValueReceiver::received.front(), GameLiterals::TweenPresets::kValueUpdateCallback);
     GameKits::KillAllTweens();
 }
+
+TEST(TweenPath, RegistersLowerCasedAndAnswersCopies)
+{
+    GameScope scope;
+    ::GameObject* firstObject = nullptr;
+    auto* first = scope.AddScript<Game::TweenPath>(OrvexEngine::ScriptClassOf<Game::TweenPath>(), false, &firstObject);
+    first->registryName = ScriptStringNew("Deal Route");
+    OrvexEngine::ValueListAt<Vector3>(first->points.Get(), 1) = Vector3(3, 4, 0);
+    firstObject->SetActive(true);
+    ScriptRef<ScriptArray> path = Game::TweenPath::GetPath(ScriptStringNew("DEAL route").Get());
+    ASSERT_TRUE(path) << "found whatever the letter case";
+    ASSERT_EQ(ScriptArrayLength(path.Get()), 2u);
+    EXPECT_EQ(path->At<Vector3>(1), Vector3(3, 4, 0));
+    path->At<Vector3>(1) = Vector3(9, 9, 9);
+    EXPECT_EQ(Game::TweenPath::GetPath(ScriptStringNew("deal route").Get())->At<Vector3>(1), Vector3(3, 4, 0)) << "each answer is a copy";
+
+    firstObject->SetActive(false);
+    firstObject->SetActive(true);
+    ::GameObject* secondObject = nullptr;
+    auto* second = scope.AddScript<Game::TweenPath>(OrvexEngine::ScriptClassOf<Game::TweenPath>(), false, &secondObject);
+    second->registryName = ScriptStringNew("deal ROUTE");
+    LogCapture log;
+    secondObject->SetActive(true);
+    EXPECT_GE(log.Count("already been added"), 1u) << "names differing only in case collide";
+    EXPECT_EQ(Game::TweenPath::GetPath(ScriptStringNew("deal route").Get())->At<Vector3>(1), Vector3(3, 4, 0)) << "the first stays in force";
+    EXPECT_FALSE(Game::TweenPath::GetPath(ScriptStringNew("no route").Get()));
+    EXPECT_EQ(ExceptionClassOf(bindingstest::Catch([] { Game::TweenPath::GetPath(nullptr); })), "System.NullReferenceException");
+}
