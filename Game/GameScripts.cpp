@@ -10,13 +10,15 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
-
-// ---- gamecore: messaging, event sources, global settings, cards ----
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Core/TweenPreset.h"
 #include "Game/UIFramework/Core/UIEventSources.h"
+#include "Game/UIFramework/Table/AmountLabel.h"
 #include "Game/UIFramework/Table/Cards.h"
-// ---- end gamecore ----
+#include "Game/UIFramework/Table/ChipStack.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/TableTween.h"
 
 void RegisterGameScriptClasses()
 {
@@ -30,10 +32,13 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomJoinFlow0Class();
     Game::RegisterTablePasswordPanelClass();
     Game::RegisterPayloadClasses();
-    // ---- gamecore: messaging, event sources, global settings, cards ----
+    GameKits::RegisterTweenKitClasses();
+    GameKits::RegisterPoolClasses();
     Game::RegisterMessagingClasses();
     Game::RegisterUIEventSourceClasses();
     Game::RegisterGlobalSettingsClasses();
+    Game::RegisterTweenPresetClasses();
     Game::RegisterCardClasses();
-    // ---- end gamecore ----
+    Game::RegisterChipClasses();
+    Game::RegisterAmountLabelClass();
 }

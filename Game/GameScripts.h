@@ -6,18 +6,10 @@
 
 void RegisterGameScriptClasses();
 
-#include <cstddef>
-#include <cstdint>
+#include "Platform/GameKits/Common/KitScripts.h"
 
 namespace Game
 {
-// The byte offset of a member inside its script class, for the field metadata (the classes are
-// not standard-layout, so offsetof does not apply). No object is built.
-template<class T, class M>
-int32_t ScriptFieldOffset(M T::*member)
-{
-    alignas(T) static unsigned char storage[sizeof(T)];
-    const T* object = reinterpret_cast<const T*>(storage);
-    return int32_t(reinterpret_cast<const unsigned char*>(&(object->*member)) - storage);
-}
+// The byte offset of a member inside its script class, for the field metadata.
+using GameKits::ScriptFieldOffset;
 } // namespace Game

@@ -49,7 +49,6 @@ inline constexpr const char kLoadTableFailedSecond[] = " failed: ";
 // DeepCopy of a value the copy cannot reproduce (the class name follows).
 inline constexpr const char kDeepCopyUnsupported[] = "DeepCopy: a field of this kind cannot be copied, in type ";
 
-// ==== gamecore: messaging, UI event sources, global settings, cards and hand patterns ====
 // ---- Messaging behaviours and the message hub ----
 // MessagingBehaviour.Log: the runtime type's name, this separator, the text.
 inline constexpr const char kMessagingLogSeparator[] = ": ";
@@ -110,7 +109,6 @@ inline constexpr const char kHandNameThreeOfAKind[] = "ThreeOfAKindPattern";
 inline constexpr const char kHandNameTwoPair[] = "TwoPairPattern";
 inline constexpr const char kHandNameOnePair[] = "OnePairPattern";
 inline constexpr const char kHandNameHighCard[] = "HighCardPattern";
-// ==== end gamecore ====
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================
@@ -272,4 +270,31 @@ namespace Rooms
 inline constexpr const char kTextAssetLoadFailedFirst[] = "ResourceUtil: loading the text asset ";
 inline constexpr const char kTextAssetLoadFailedSecond[] = " failed: ";
 } // namespace Rooms
+// ==== Game UI framework: tween presets and named paths (subsystem 21) ============================
+namespace TweenPresets
+{
+// The type tags of the two polymorphic value types.
+inline constexpr const char kVectorTag[] = "VECTOR";
+inline constexpr const char kTransformTag[] = "TRANSFORM";
+inline constexpr const char kPathNameTag[] = "PATH-NAME";
+// The callbacks a number tween (kind 37) calls by name on its target.
+inline constexpr const char kValueUpdateCallback[] = "OnTweenValue";
+inline constexpr const char kValueCompleteCallback[] = "OnTweenValueDone";
+// TweenPreset.Find's error: first text, the name, second text, the owner's name, third text.
+inline constexpr const char kFindFirst[] = "No tween preset named \"";
+inline constexpr const char kFindSecond[] = "\" on the game object \"";
+inline constexpr const char kFindThird[] = "\".";
+inline constexpr const char kUnknownKind[] = "Unknown tween kind: ";
+inline constexpr const char kReportError[] = "TweenPreset: the tween could not be played.";
+inline constexpr const char kPathNotFound[] = "TweenPath: no path is registered under the name ";
+inline constexpr const char kDuplicatePath[] = "An item with the same key has already been added. Key: ";
+} // namespace TweenPresets
+// ==== Game UI framework: table pieces (subsystem 21) ============================================
+namespace Table
+{
+// The identifier of a chip stack's amount sequence.
+inline constexpr const char kChipSequenceId[] = "ChipStack.Amount";
+// The text an amount label counts from when its text is no number.
+inline constexpr const char kAmountStartText[] = "0";
+} // namespace Table
 } // namespace GameLiterals

@@ -1,5 +1,6 @@
 #include "Game/Network/GameErrors.h"
 
+#include "Platform/GameKits/Common/KitScripts.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 
 #include <exception>
@@ -13,15 +14,6 @@ namespace
     ScriptRaise(ScriptExceptionNew(klass, message.c_str(), nullptr));
 }
 
-ScriptClass* KeyNotFoundClass()
-{
-    ScriptImage* corlib = ScriptGetCorlib();
-    ScriptClass* klass = ScriptClassFromName(corlib, "System.Collections.Generic", "KeyNotFoundException");
-    if (klass == nullptr)
-        klass = ScriptRegisterClass(corlib, "System.Collections.Generic", "KeyNotFoundException", ScriptGetCorlibClasses().systemException,
-                                    int32_t(sizeof(ScriptException)));
-    return klass;
-}
 } // namespace
 
 void RaiseArgumentError(const std::string& message)
@@ -46,7 +38,7 @@ void RaiseInvalidOperationError(const std::string& message)
 
 void RaiseKeyNotFoundError(const std::string& key)
 {
-    RaiseGameFailure(KeyNotFoundClass(), "The given key '" + key + "' was not present in the dictionary.");
+    GameKits::RaiseKeyNotFound(key);
 }
 
 void RaiseNullReferenceError()

@@ -1,0 +1,149 @@
+#include "Game/UIFramework/Table/AmountLabel.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Platform/GameKits/Tween/SequenceKit.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "UI/Graphics/Text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Game
+{
+using OrvexEngine::Object;
+
+std::string FormatAmount(double value, bool formatA)
+{
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
+    char buffer[64];
+    if (!formatA)
+    {
+        std::snprintf(buffer, sizeof(buffer), "%.2f", value);
+        std::string text = buffer;
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+        return text == "-0" ? "0" : text;
+    }
+    const double rounded = std::round(value);
+    std::snprintf(buffer, sizeof(buffer), "%.0f", std::fabs(rounded));
+    std::string digits = buffer;
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i)
+    {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return (rounded < 0 ? "-" : "") + grouped;
+}
+
+bool TryParseAmount(const std::string& text, double& value)
+{
+    std::string plain;
+    for (char c : text)
+        if (c != ',')
+            plain += c;
+    size_t begin = plain.find_first_not_of(" \t");
+    size_t end = plain.find_last_not_of(" \t");
+    if (begin == std::string::npos)
+        return false;
+    plain = plain.substr(begin, end - begin + 1);
+    char* stop = nullptr;
+    const double parsed = std::strtod(plain.c_str(), &stop);
+    if (stop == plain.c_str() || *stop != '\0')
+        return false;
+    value = parsed;
+    return true;
+}
+
+void AmountLabel::ResolveParts()
+{
+    if (!Object::op_Implicit(stack.Get()))
+        stack = GetComponent<ChipStack>();
+    if (!Object::op_Implicit(label.Get()))
+        label = GetComponent<OrvexEngine::UI::Text>();
+}
+
+void AmountLabel::Attach()
+{
+    if (Object::op_Implicit(label.Get()))
+        label->set_text(ScriptStringNew("").Get());
+    if (Object::op_Implicit(stack.Get()) && subscription == 0)
+    {
+        ScriptRef<AmountLabel> self(this);
+        subscription = stack->amountShown.Add([self](double amount) {
+            if (Object::op_Implicit(self.Get()))
+                self->OnAmountShown(amount);
+        });
+    }
+    get_gameObject()->SetActive(alwaysShow);
+}
+
+void AmountLabel::Detach()
+{
+    if (Object::op_Implicit(stack.Get()) && subscription != 0)
+        stack->amountShown.Remove(subscription);
+    subscription = 0;
+}
+
+void AmountLabel::OnAmountShown(double amount)
+{
+    if (!Object::op_Implicit(label.Get()))
+        return;
+    double ignored = 0.0;
+    ScriptRef<ScriptString> text = label->get_text();
+    if (!TryParseAmount(text ? ScriptStringToUtf8(text.Get()) : std::string(), ignored))
+        label->set_text(ScriptStringNew(GameLiterals::Table::kAmountStartText).Get());
+    ScriptRef<AmountLabel> self(this);
+    GameKits::TweenHandle count = GameKits::TweenDouble([self]() { return self->ShownValue(); }, [self](double value) { self->SetShownValue(value); }, amount, 0.5f);
+    count->SetTarget(this).OnComplete([self]() { self->OnCountDone(); });
+}
+
+double AmountLabel::ShownValue()
+{
+    ScriptRef<ScriptString> text = label->get_text();
+    double value = 0.0;
+    if (!TryParseAmount(text ? ScriptStringToUtf8(text.Get()) : std::string(), value))
+        ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().formatException, "Input string was not in a correct format.", nullptr));
+    return value;
+}
+
+void AmountLabel::SetShownValue(double value)
+{
+    label->set_text(ScriptStringNew(FormatAmount(value, useFormatA).c_str()).Get());
+    SetVisible(value > 0.0 || alwaysShow);
+}
+
+void AmountLabel::SetVisible(bool visible)
+{
+    get_gameObject()->SetActive(visible);
+}
+
+void AmountLabel::OnCountDone()
+{
+    SetVisible((Object::op_Implicit(stack.Get()) && stack->Amount() > 0.0) || alwaysShow);
+}
+
+void RegisterAmountLabelClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "AmountLabel") != nullptr)
+        return;
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<AmountLabel>(image, "", "AmountLabel", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    ScriptAddVoidMethod<AmountLabel, &AmountLabel::ResolveParts>(klass, "Awake");
+    ScriptAddVoidMethod<AmountLabel, &AmountLabel::Attach>(klass, "Start");
+    ScriptAddVoidMethod<AmountLabel, &AmountLabel::Detach>(klass, "OnDestroy");
+    ScriptAddField(klass, "stack", ScriptTypeOf(OrvexEngine::ScriptClassOf<ChipStack>()), kScriptFieldPublic, ScriptFieldOffset(&AmountLabel::stack));
+    ScriptAddField(klass, "label", ScriptTypeOf(OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>()), kScriptFieldPublic, ScriptFieldOffset(&AmountLabel::label));
+    ScriptAddField(klass, "alwaysShow", ScriptTypeOf(c.boolean), kScriptFieldPublic, ScriptFieldOffset(&AmountLabel::alwaysShow));
+    ScriptAddField(klass, "useFormatA", ScriptTypeOf(c.boolean), kScriptFieldPublic, ScriptFieldOffset(&AmountLabel::useFormatA));
+}
+} // namespace Game
