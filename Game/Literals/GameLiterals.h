@@ -48,6 +48,12 @@ inline constexpr const char kLoadTableFailedFirst[] = "LoadTable: loading the ta
 inline constexpr const char kLoadTableFailedSecond[] = " failed: ";
 // DeepCopy of a value the copy cannot reproduce (the class name follows).
 inline constexpr const char kDeepCopyUnsupported[] = "DeepCopy: a field of this kind cannot be copied, in type ";
+
+// ---- Components: clipboard, utility components ----
+// The shell's native clipboard pair, registered by name for the game to resolve (the names of
+// the C entries, as a platform invoke into the program itself names them).
+inline constexpr const char kClipboardSetterCall[] = "SetClipboardString";
+inline constexpr const char kClipboardGetterCall[] = "GetClipboardString";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================

@@ -206,6 +206,50 @@ void AppendUtf8(std::string& out, uint32_t codePoint)
 
 constexpr uint32_t kReplacementCharacter = 0xfffd;
 
+// The code point of the UTF-8 sequence at text[i] (advancing i), or the replacement character
+// for a byte that starts no valid sequence (advancing one byte).
+uint32_t NextCodePoint(std::string_view text, size_t& i)
+{
+    const auto byte = [&](size_t k) { return uint8_t(text[k]); };
+    const uint8_t lead = byte(i);
+    if (lead < 0x80)
+    {
+        ++i;
+        return lead;
+    }
+    size_t length = 0;
+    uint32_t codePoint = 0;
+    uint32_t least = 0;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2, codePoint = lead & 0x1f, least = 0x80;
+    else if (lead >= 0xe0 && lead <= 0xef)
+        length = 3, codePoint = lead & 0x0f, least = 0x800;
+    else if (lead >= 0xf0 && lead <= 0xf4)
+        length = 4, codePoint = lead & 0x07, least = 0x10000;
+    if (length == 0 || text.size() - i < length)
+    {
+        ++i;
+        return kReplacementCharacter;
+    }
+    for (size_t k = 1; k < length; ++k)
+    {
+        const uint8_t next = byte(i + k);
+        if ((next & 0xc0) != 0x80)
+        {
+            ++i;
+            return kReplacementCharacter;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3f);
+    }
+    if (codePoint < least || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+    {
+        ++i;
+        return kReplacementCharacter;
+    }
+    i += length;
+    return codePoint;
+}
+
 class Reader
 {
 public:
@@ -375,9 +419,16 @@ private:
         {
             // A run of plain characters at once.
             const size_t start = m_Position;
-            while (m_Position < m_Text.size() && m_Text[m_Position] != '"' && m_Text[m_Position] != '\\')
+            while (m_Position < m_Text.size() && m_Text[m_Position] != '"' && m_Text[m_Position] != '\\' && uint8_t(m_Text[m_Position]) < 0x80)
                 ++m_Position;
             out.append(m_Text.data() + start, m_Position - start);
+            if (m_Position < m_Text.size() && uint8_t(m_Text[m_Position]) >= 0x80)
+            {
+                // Text that is no valid UTF-8 gives the replacement character, so every string
+                // the reader makes is valid UTF-8 (and keys stay distinct when written).
+                AppendUtf8(out, NextCodePoint(m_Text, m_Position));
+                continue;
+            }
             if (m_Position >= m_Text.size())
             {
                 m_Success = false;
@@ -504,50 +555,6 @@ void AppendUnitEscape(std::string& out, uint32_t unit)
     static const char kHex[] = "0123456789abcdef";
     const char escape[6] = { '\\', 'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15], kHex[unit & 15] };
     out.append(escape, 6);
-}
-
-// The code point of the UTF-8 sequence at text[i] (advancing i), or the replacement character
-// for a byte that starts no valid sequence (advancing one byte).
-uint32_t NextCodePoint(std::string_view text, size_t& i)
-{
-    const auto byte = [&](size_t k) { return uint8_t(text[k]); };
-    const uint8_t lead = byte(i);
-    if (lead < 0x80)
-    {
-        ++i;
-        return lead;
-    }
-    size_t length = 0;
-    uint32_t codePoint = 0;
-    uint32_t least = 0;
-    if (lead >= 0xc2 && lead <= 0xdf)
-        length = 2, codePoint = lead & 0x1f, least = 0x80;
-    else if (lead >= 0xe0 && lead <= 0xef)
-        length = 3, codePoint = lead & 0x0f, least = 0x800;
-    else if (lead >= 0xf0 && lead <= 0xf4)
-        length = 4, codePoint = lead & 0x07, least = 0x10000;
-    if (length == 0 || text.size() - i < length)
-    {
-        ++i;
-        return kReplacementCharacter;
-    }
-    for (size_t k = 1; k < length; ++k)
-    {
-        const uint8_t next = byte(i + k);
-        if ((next & 0xc0) != 0x80)
-        {
-            ++i;
-            return kReplacementCharacter;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3f);
-    }
-    if (codePoint < least || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-    {
-        ++i;
-        return kReplacementCharacter;
-    }
-    i += length;
-    return codePoint;
 }
 
 bool IsPlainCharacter(uint8_t c) { return c >= 32 && c <= 126 && c != '"' && c != '\\'; }

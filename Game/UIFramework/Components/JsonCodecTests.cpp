@@ -39,6 +39,7 @@ TEST(JsonCodec, ReadsLenientTextAndFailsMalformedText)
         { "hexadecimal escape of a letter", R"("\u0041")", true, JsonValue("A") },
         { "lone high surrogate", R"("\ud83dx")", true, JsonValue("\xEF\xBF\xBDx") },
         { "lone low surrogate", R"("\ude00")", true, JsonValue("\xEF\xBF\xBD") },
+        { "text that is no UTF-8", "\"a\xFF\xC3" "b\xC3\xA9\"", true, JsonValue("a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xC3\xA9") },
         { "trailing text", "[1] trailing {", true, List({ 1 }) },
         { "repeated key keeps the last", R"({"a":1,"a":2})", true, Table({ { "a", 2 } }) },
         { "unterminated string", R"(["abc)", false, JsonValue() },
