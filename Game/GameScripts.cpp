@@ -10,6 +10,9 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+// UI framework components.
+#include "Game/UIFramework/Components/FillColorRamp.h"
+#include "Game/UIFramework/Components/UtilityComponents.h"
 
 void RegisterGameScriptClasses()
 {
@@ -23,4 +26,7 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomJoinFlow0Class();
     Game::RegisterTablePasswordPanelClass();
     Game::RegisterPayloadClasses();
+    // UI framework components.
+    Game::RegisterFillColorRampClass();
+    Game::RegisterUtilityComponentClasses();
 }

@@ -54,6 +54,12 @@ inline constexpr const char kDeepCopyUnsupported[] = "DeepCopy: a field of this 
 // the C entries, as a platform invoke into the program itself names them).
 inline constexpr const char kClipboardSetterCall[] = "SetClipboardString";
 inline constexpr const char kClipboardGetterCall[] = "GetClipboardString";
+// FpsDisplay: the line logged when its object has no text, the text it shows (the rate with two
+// decimals follows the first part), and the scene in which it shows nothing.
+inline constexpr const char kFpsDisplayNoText[] = "FpsDisplay: no Text component on this object; the display is disabled.";
+inline constexpr const char kFpsDisplayFormatFirst[] = "";
+inline constexpr const char kFpsDisplayFormatSecond[] = " FPS";
+inline constexpr const char kFpsDisplayHiddenScene[] = "Loading";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================
