@@ -11,6 +11,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 // UI framework components.
+#include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
 
@@ -27,6 +28,7 @@ void RegisterGameScriptClasses()
     Game::RegisterTablePasswordPanelClass();
     Game::RegisterPayloadClasses();
     // UI framework components.
+    Game::RegisterChildListLayoutClass();
     Game::RegisterFillColorRampClass();
     Game::RegisterUtilityComponentClasses();
 }
