@@ -13,6 +13,7 @@
 // UI framework components.
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
+#include "Game/UIFramework/Components/ScreenAdapter.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
 
 void RegisterGameScriptClasses()
@@ -30,5 +31,6 @@ void RegisterGameScriptClasses()
     // UI framework components.
     Game::RegisterChildListLayoutClass();
     Game::RegisterFillColorRampClass();
+    Game::RegisterScreenAdapterClasses();
     Game::RegisterUtilityComponentClasses();
 }
