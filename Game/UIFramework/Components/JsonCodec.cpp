@@ -55,7 +55,7 @@ bool operator==(const JsonValue& a, const JsonValue& b)
 namespace jsontable_detail
 {
 // Up to this many entries a lookup scans the entries; beyond, it goes through the index.
-constexpr size_t kLinearEntries = 8;
+constexpr size_t kLinearEntries = 16;
 
 size_t HashKey(std::string_view key) { return std::hash<std::string_view>()(key); }
 } // namespace jsontable_detail
@@ -168,6 +168,7 @@ bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+
 constexpr char kDecimalPoint = '.';
 
 constexpr size_t kBuilderCapacity = 2000;
+
 
 int HexDigit(char c)
 {
@@ -343,29 +344,39 @@ private:
             m_Success = false;
             return JsonValue();
         }
-        JsonTable table;
+        // Members gather on the reader's stack and move into a table of their exact number.
+        const size_t base = m_Members.size();
         NextTokenKind(); // the left brace
         for (;;)
         {
             switch (PeekTokenKind())
             {
-            case kTokenNone: m_Success = false; return JsonValue();
+            case kTokenNone: return Fail(m_Members, base);
             case kTokenComma: NextTokenKind(); continue;
-            case kTokenObjectClose: NextTokenKind(); return JsonValue(std::move(table));
+            case kTokenObjectClose:
+            {
+                NextTokenKind();
+                JsonTable table;
+                table.Reserve(m_Members.size() - base);
+                for (size_t i = base; i < m_Members.size(); ++i)
+                    table.Set(std::move(m_Members[i].first), std::move(m_Members[i].second));
+                m_Members.resize(base);
+                return JsonValue(std::move(table));
+            }
             default: break;
             }
             std::string key = ReadString();
             if (!m_Success)
-                return JsonValue();
+                return Fail(m_Members, base);
             if (NextTokenKind() != kTokenColon)
             {
                 m_Success = false;
-                return JsonValue();
+                return Fail(m_Members, base);
             }
             JsonValue value = ReadValue();
             if (!m_Success)
-                return JsonValue();
-            table.Set(std::move(key), std::move(value));
+                return Fail(m_Members, base);
+            m_Members.emplace_back(std::move(key), std::move(value));
         }
     }
 
@@ -377,22 +388,37 @@ private:
             m_Success = false;
             return JsonValue();
         }
-        JsonList list;
+        const size_t base = m_Elements.size();
         NextTokenKind(); // the left bracket
         for (;;)
         {
             switch (PeekTokenKind())
             {
-            case kTokenNone: m_Success = false; return JsonValue();
+            case kTokenNone: return Fail(m_Elements, base);
             case kTokenComma: NextTokenKind(); continue;
-            case kTokenArrayClose: NextTokenKind(); return JsonValue(std::move(list));
+            case kTokenArrayClose:
+            {
+                NextTokenKind();
+                JsonList list(std::make_move_iterator(m_Elements.begin() + ptrdiff_t(base)), std::make_move_iterator(m_Elements.end()));
+                m_Elements.resize(base);
+                return JsonValue(std::move(list));
+            }
             default: break;
             }
             JsonValue value = ReadValue();
             if (!m_Success)
-                return JsonValue();
-            list.push_back(std::move(value));
+                return Fail(m_Elements, base);
+            m_Elements.push_back(std::move(value));
         }
+    }
+
+    // Clears the flag and drops what the failed container had gathered.
+    template<class Stack>
+    JsonValue Fail(Stack& stack, size_t base)
+    {
+        m_Success = false;
+        stack.resize(base);
+        return JsonValue();
     }
 
     // The four hexadecimal digits at the position as a UTF-16 unit, or -1.
@@ -542,6 +568,8 @@ private:
     std::string_view m_Text;
     size_t m_Position = 0;
     int m_Depth = 0;
+    std::vector<JsonTable::Entry> m_Members;
+    JsonList m_Elements;
     bool& m_Success;
 };
 

@@ -103,6 +103,7 @@ public:
     using Entry = std::pair<std::string, JsonValue>;
 
     void Set(std::string key, JsonValue value);
+    void Reserve(size_t count) { m_Entries.reserve(count); }
     // The value under the key, or null when the key is absent.
     const JsonValue* Find(std::string_view key) const;
     size_t Size() const { return m_Entries.size(); }
