@@ -10,6 +10,10 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Components/ChildListLayout.h"
+#include "Game/UIFramework/Components/FillColorRamp.h"
+#include "Game/UIFramework/Components/ScreenAdapter.h"
+#include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/TweenPreset.h"
@@ -41,4 +45,8 @@ void RegisterGameScriptClasses()
     Game::RegisterCardClasses();
     Game::RegisterChipClasses();
     Game::RegisterAmountLabelClass();
+    Game::RegisterChildListLayoutClass();
+    Game::RegisterFillColorRampClass();
+    Game::RegisterScreenAdapterClasses();
+    Game::RegisterUtilityComponentClasses();
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/Orvex/AppControllerName.h"
 #include "Platform/UIKit/TextInput.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -90,4 +91,10 @@ extern "C" char* GetClipboardString()
     if (!text)
         return nullptr;
     return customurlscheme_detail::MallocCopy(*text);
+}
+
+void RegisterClipboardInternalCalls()
+{
+    RegisterInternalCall(kSetClipboardStringCall, reinterpret_cast<const void*>(&SetClipboardString));
+    RegisterInternalCall(kGetClipboardStringCall, reinterpret_cast<const void*>(&GetClipboardString));
 }

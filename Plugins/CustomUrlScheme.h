@@ -13,6 +13,14 @@ void SetClipboardString(const char* text);
 char* GetClipboardString();
 }
 
+// The clipboard pair's names in the script runtime's internal-call table (the entries' own
+// names): the game's clipboard bridge resolves them there, above the shell.
+inline constexpr const char kSetClipboardStringCall[] = "SetClipboardString";
+inline constexpr const char kGetClipboardStringCall[] = "GetClipboardString";
+// Registers the pair under those names; an internal-call registration thunk (the script
+// manager runs the thunks when it starts).
+void RegisterClipboardInternalCalls();
+
 // The application-delegate subclass. Its base (the application controller) is reached through
 // the hooks, so the plugin works before and without the full controller.
 class QVCUstomUrlScheme

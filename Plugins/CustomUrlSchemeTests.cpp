@@ -2,6 +2,7 @@
 
 #include "Classes/Orvex/AppControllerName.h"
 #include "Platform/UIKit/UIKit.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 
 #include <gtest/gtest.h>
 
@@ -89,5 +90,13 @@ TEST(CustomUrlScheme, Clipboard)
     }
     uikit::Pasteboard::General().SetString(std::nullopt);
     EXPECT_EQ(Take(GetClipboardString()), std::nullopt);
+}
+
+// Script-side code reaches the pair by name once the thunk has run.
+TEST(CustomUrlScheme, RegistersTheClipboardPairByName)
+{
+    RegisterClipboardInternalCalls();
+    EXPECT_EQ(ResolveInternalCall(kSetClipboardStringCall), reinterpret_cast<const void*>(&SetClipboardString));
+    EXPECT_EQ(ResolveInternalCall(kGetClipboardStringCall), reinterpret_cast<const void*>(&GetClipboardString));
 }
 } // namespace

@@ -7,6 +7,8 @@
 #include "Classes/iPhone_Sensors.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Plugins/CustomUrlScheme.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "ScriptApi/ScriptApi.h"
 #include "UI/UI.h"
@@ -235,6 +237,8 @@ void WirePlayer(const PlayerWiringOptions& options)
     // The game's classes derive from the script API's and the UI library's.
     AddScriptClassRegistration(&RegisterGameScriptClasses);
     InstallEngineShellCalls();
+    // The shell's natives that the game resolves by name.
+    AddInternalCallRegistrationThunk(&RegisterClipboardInternalCalls);
     InstallShellOverlays();
     // The desktop keyboard's presses reach the GUI (the canvas input field) as key events.
     InstallShellKeyEvents();

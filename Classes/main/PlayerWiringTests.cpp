@@ -10,6 +10,9 @@
 #include "Classes/main/PlayerWiring.h"
 
 #include "Classes/OrvexAppController.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Plugins/CustomUrlScheme.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Bindings/PlatformInputServices.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -391,4 +394,8 @@ TEST(PlayerWiring, LeavesNoServiceEntryEmptyThatIsNotNamedWithItsReason)
                                    << Join(forgotten) << "Install each where its subsystem starts, or name it in kEmptyOnPurpose with the reason.";
     EXPECT_TRUE(filledNow.empty()) << "Entries named in kEmptyOnPurpose that start-up fills now (or that no table has):\n"
                                    << Join(filledNow) << "Delete their lines from kEmptyOnPurpose.";
+
+    // The shell's natives the game resolves by name are there under the game's names.
+    EXPECT_EQ(ResolveInternalCall(GameLiterals::UIFramework::kClipboardSetterCall), reinterpret_cast<const void*>(&SetClipboardString));
+    EXPECT_EQ(ResolveInternalCall(GameLiterals::UIFramework::kClipboardGetterCall), reinterpret_cast<const void*>(&GetClipboardString));
 }

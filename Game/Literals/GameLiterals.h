@@ -109,6 +109,17 @@ inline constexpr const char kHandNameThreeOfAKind[] = "ThreeOfAKindPattern";
 inline constexpr const char kHandNameTwoPair[] = "TwoPairPattern";
 inline constexpr const char kHandNameOnePair[] = "OnePairPattern";
 inline constexpr const char kHandNameHighCard[] = "HighCardPattern";
+// ---- Components: clipboard, utility components ----
+// The shell's native clipboard pair, registered by name for the game to resolve (the names of
+// the C entries, as a platform invoke into the program itself names them).
+inline constexpr const char kClipboardSetterCall[] = "SetClipboardString";
+inline constexpr const char kClipboardGetterCall[] = "GetClipboardString";
+// FpsDisplay: the line logged when its object has no text, the text it shows (the rate with two
+// decimals follows the first part), and the scene in which it shows nothing.
+inline constexpr const char kFpsDisplayNoText[] = "FpsDisplay: no Text component on this object; the display is disabled.";
+inline constexpr const char kFpsDisplayFormatFirst[] = "";
+inline constexpr const char kFpsDisplayFormatSecond[] = " FPS";
+inline constexpr const char kFpsDisplayHiddenScene[] = "Loading";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================
