@@ -10,12 +10,11 @@
 namespace spawnpooltests
 {
 using namespace gametest;
-using Transform = OrvexEngine::Transform;
+using ApiTransform = OrvexEngine::Transform;
 using OrvexEngine::Vector3;
 } // namespace spawnpooltests
 
 using namespace spawnpooltests;
-using spawnpooltests::Transform;
 
 TEST(SpawnPool, RegistryFindsPoolsByNameAndCallsBackOnCreation)
 {
@@ -44,11 +43,11 @@ TEST(SpawnPool, SpawnsUnderTheParentAndReusesDespawnedInstances)
     parent->get_transform()->set_position(Vector3(5, 0, 0));
     GameKits::SpawnPool* pool = GameKits::PoolRegistry::Create(owner.Get(), "chips-b");
     int hooked = 0;
-    pool->instantiateHooks.push_back([&](Transform* original, Vector3 position, OrvexEngine::Quaternion rotation) {
+    pool->instantiateHooks.push_back([&](ApiTransform* original, Vector3 position, OrvexEngine::Quaternion rotation) {
         ++hooked;
-        return OrvexEngine::Object::Instantiate<Transform>(original, position, rotation);
+        return OrvexEngine::Object::Instantiate<ApiTransform>(original, position, rotation);
     });
-    ScriptRef<Transform> first = pool->Spawn(prefab->get_transform().Get(), parent->get_transform().Get());
+    ScriptRef<ApiTransform> first = pool->Spawn(prefab->get_transform().Get(), parent->get_transform().Get());
     ASSERT_TRUE(first);
     EXPECT_EQ(hooked, 1) << "the pool's own hook makes the instance";
     EXPECT_EQ(first->get_parent().Get(), parent->get_transform().Get());
@@ -63,7 +62,7 @@ TEST(SpawnPool, SpawnsUnderTheParentAndReusesDespawnedInstances)
     pool->Despawn(first.Get());
     EXPECT_EQ(pool->DespawnedCount(), 1u) << "a second despawn changes nothing";
 
-    ScriptRef<Transform> again = pool->Spawn(prefab->get_transform().Get(), Vector3(1, 2, 3), OrvexEngine::Quaternion::get_identity(), nullptr);
+    ScriptRef<ApiTransform> again = pool->Spawn(prefab->get_transform().Get(), Vector3(1, 2, 3), OrvexEngine::Quaternion::get_identity(), nullptr);
     EXPECT_EQ(again.Get(), first.Get()) << "the despawned instance comes back";
     EXPECT_EQ(hooked, 1);
     EXPECT_TRUE(again->get_gameObject()->get_activeSelf());
@@ -83,11 +82,11 @@ TEST(SpawnPool, DespawnsAfterADelayOfScaledTime)
     ScriptRef<OrvexEngine::GameObject> prefab = scope.MakeObject("Spark");
     GameKits::SpawnPool* pool = GameKits::PoolRegistry::Create(owner.Get(), "sparks");
     int global = 0;
-    GameKits::PoolRegistry::GlobalInstantiateHooks().push_back([&](Transform* original, Vector3 position, OrvexEngine::Quaternion rotation) {
+    GameKits::PoolRegistry::GlobalInstantiateHooks().push_back([&](ApiTransform* original, Vector3 position, OrvexEngine::Quaternion rotation) {
         ++global;
-        return OrvexEngine::Object::Instantiate<Transform>(original, position, rotation);
+        return OrvexEngine::Object::Instantiate<ApiTransform>(original, position, rotation);
     });
-    ScriptRef<Transform> spark = pool->Spawn(prefab->get_transform().Get());
+    ScriptRef<ApiTransform> spark = pool->Spawn(prefab->get_transform().Get());
     GameKits::PoolRegistry::GlobalInstantiateHooks().pop_back();
     EXPECT_EQ(global, 1) << "without a pool hook the global hook makes it";
     pool->Despawn(spark.Get(), 0.5f);
@@ -134,7 +133,7 @@ TEST(SpawnPool, InstancesHearOfTheirSpawnAndDespawn)
     scope.Add(PoolListenerClass(), true, &prefabNative);
     ScriptRef<OrvexEngine::GameObject> prefab(static_cast<OrvexEngine::GameObject*>(bindingstest::Managed(prefabNative)));
     GameKits::SpawnPool* pool = GameKits::PoolRegistry::Create(owner.Get(), "listeners");
-    ScriptRef<Transform> instance = pool->Spawn(prefab->get_transform().Get());
+    ScriptRef<ApiTransform> instance = pool->Spawn(prefab->get_transform().Get());
     pool->Despawn(instance.Get());
     pool->Spawn(prefab->get_transform().Get());
     EXPECT_EQ(PoolListener::received, (std::vector<std::string>{ "OnSpawned", "OnDespawned", "OnSpawned" }));
