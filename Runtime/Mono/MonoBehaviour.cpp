@@ -113,7 +113,7 @@ ScriptObject* MonoBehaviour::GetInstanceThroughRuntime() const
     return ManagedHandle::Resolve(GetCachedScriptObjectHandle());
 }
 
-bool MonoBehaviour::Survived(ScriptObject* instance) const
+bool MonoBehaviour::Survived(ScriptObject* instance)
 {
     return GetNativeObjectOfWrapper(instance) != nullptr;
 }

@@ -144,7 +144,9 @@ private:
     void AddImageEffect();
     void RemoveImageEffect();
     void SetAudioFilterBypass(bool bypass);
-    bool Survived(ScriptObject* instance) const;
+    // Whether the script instance still has its native behaviour after script code ran: static,
+    // since that code may have destroyed this behaviour and no member may be reached then.
+    static bool Survived(ScriptObject* instance);
     ScriptObject* GetInstanceThroughRuntime() const;
     bool IsGameObjectActive() const;
     static int32_t DelayedStartCall(Object* object, void* userData);

@@ -50,13 +50,12 @@ TEST(GlobalSettings, KeepsTheFirstObjectOfANameAndDestroysLaterOnes)
     GameScope scope;
     GlobalSettings::PersistentObjects().clear();
     ::GameObject* first = nullptr;
-    ::GameObject* second = nullptr;
     scope.Add(SettingsClass(), true, &first);
     const int32_t firstID = first->GetInstanceID();
     EXPECT_TRUE(InDontDestroyOnLoad(first));
     LogCapture log;
-    scope.Add(SettingsClass(), true, &second);
-    const int32_t secondID = second->GetInstanceID();
+    scope.Add(SettingsClass(), true);
+    const int32_t secondID = scope.LastAddedObjectID();
     EXPECT_EQ(::Object::IDToPointer(secondID), nullptr) << "destroyed at once";
     EXPECT_NE(::Object::IDToPointer(firstID), nullptr) << "the first stays";
     EXPECT_EQ(log.Count("GlobalSettings: an object named Scripted is kept already"), 1u);

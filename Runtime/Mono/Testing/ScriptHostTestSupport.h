@@ -237,6 +237,9 @@ public:
         return behaviour;
     }
 
+    // The instance ID of the game object Add made last: a behaviour may destroy its own object
+    // while it wakes, and the object's pointer is no longer read then.
+    int32_t LastAddedObjectID() const { return m_Objects.empty() ? 0 : m_Objects.back(); }
     MonoManager& Manager() { return *m_Manager; }
     DelayedCallManager& DelayedCalls() { return m_Calls; }
 
