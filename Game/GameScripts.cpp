@@ -12,6 +12,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
+#include "Game/UIFramework/Components/FillToggle.h"
 #include "Game/UIFramework/Components/ScreenAdapter.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -49,4 +50,5 @@ void RegisterGameScriptClasses()
     Game::RegisterFillColorRampClass();
     Game::RegisterScreenAdapterClasses();
     Game::RegisterUtilityComponentClasses();
+    Game::RegisterFillToggleClass();
 }

@@ -120,6 +120,15 @@ inline constexpr const char kFpsDisplayNoText[] = "FpsDisplay: no Text component
 inline constexpr const char kFpsDisplayFormatFirst[] = "";
 inline constexpr const char kFpsDisplayFormatSecond[] = " FPS";
 inline constexpr const char kFpsDisplayHiddenScene[] = "Loading";
+// InputTextKeeper's first change, made before it has a field: its last text starts empty.
+inline constexpr const char kInputTextKeeperStartText[] = "";
+// PoolLogHooks: the leading texts of its three lines (the object's name and the closing text
+// follow) and the pool whose own instantiate hook it joins.
+inline constexpr const char kPoolLogInstantiate[] = "PoolLogHooks: instantiating ";
+inline constexpr const char kPoolLogPoolInstantiate[] = "PoolLogHooks: the pool instantiates ";
+inline constexpr const char kPoolLogDestroy[] = "PoolLogHooks: destroying ";
+inline constexpr const char kPoolLogClosing[] = ".";
+inline constexpr const char kPoolLogHooksPoolName[] = "Chips";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================
