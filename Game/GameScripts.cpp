@@ -10,6 +10,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Components/AmountConfirmDialog.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/FillToggle.h"
@@ -51,4 +52,5 @@ void RegisterGameScriptClasses()
     Game::RegisterScreenAdapterClasses();
     Game::RegisterUtilityComponentClasses();
     Game::RegisterFillToggleClass();
+    Game::RegisterAmountConfirmDialogClass();
 }

@@ -129,6 +129,12 @@ inline constexpr const char kPoolLogPoolInstantiate[] = "PoolLogHooks: the pool 
 inline constexpr const char kPoolLogDestroy[] = "PoolLogHooks: destroying ";
 inline constexpr const char kPoolLogClosing[] = ".";
 inline constexpr const char kPoolLogHooksPoolName[] = "Chips";
+// AmountConfirmDialog: its command to the room extension (older protocol, JSON), the keys of the
+// choice (KC) and the amount (KA), and the separator of its log line (choice, separator, amount).
+inline constexpr const char kAmountConfirmCommand[] = "confirmAmount";
+inline constexpr const char kAmountConfirmChoiceKey[] = "ch";
+inline constexpr const char kAmountConfirmAmountKey[] = "am";
+inline constexpr const char kAmountConfirmLogSeparator[] = " / ";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================
