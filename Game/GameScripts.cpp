@@ -11,6 +11,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/AmountConfirmDialog.h"
+#include "Game/UIFramework/Components/AudioHelpers.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/FillToggle.h"
@@ -53,4 +54,5 @@ void RegisterGameScriptClasses()
     Game::RegisterUtilityComponentClasses();
     Game::RegisterFillToggleClass();
     Game::RegisterAmountConfirmDialogClass();
+    Game::RegisterAudioHelpersClass();
 }
