@@ -12,6 +12,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/AmountConfirmDialog.h"
 #include "Game/UIFramework/Components/AudioHelpers.h"
+#include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/FillToggle.h"
@@ -55,4 +56,5 @@ void RegisterGameScriptClasses()
     Game::RegisterFillToggleClass();
     Game::RegisterAmountConfirmDialogClass();
     Game::RegisterAudioHelpersClass();
+    Game::RegisterBubbleViewClasses();
 }

@@ -135,6 +135,8 @@ inline constexpr const char kAmountConfirmCommand[] = "confirmAmount";
 inline constexpr const char kAmountConfirmChoiceKey[] = "ch";
 inline constexpr const char kAmountConfirmAmountKey[] = "am";
 inline constexpr const char kAmountConfirmLogSeparator[] = " / ";
+// SceneButton's scene: the lobby, where a table screen's button leads.
+inline constexpr const char kSceneButtonScene[] = "Lobby";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================

@@ -6,6 +6,7 @@
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"

@@ -4,6 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 
 namespace Game
 {

@@ -5,6 +5,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Input/Time.h"
