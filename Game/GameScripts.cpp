@@ -16,6 +16,7 @@
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/FillToggle.h"
+#include "Game/UIFramework/Components/LayoutPresets.h"
 #include "Game/UIFramework/Components/ScreenAdapter.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -57,4 +58,5 @@ void RegisterGameScriptClasses()
     Game::RegisterAmountConfirmDialogClass();
     Game::RegisterAudioHelpersClass();
     Game::RegisterBubbleViewClasses();
+    Game::RegisterLayoutPresetClasses();
 }
