@@ -18,6 +18,7 @@
 #include "Game/UIFramework/Components/FillToggle.h"
 #include "Game/UIFramework/Components/LayoutPresets.h"
 #include "Game/UIFramework/Components/ScreenAdapter.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -59,4 +60,5 @@ void RegisterGameScriptClasses()
     Game::RegisterAudioHelpersClass();
     Game::RegisterBubbleViewClasses();
     Game::RegisterLayoutPresetClasses();
+    Game::RegisterSmallUIComponentClasses();
 }

@@ -137,6 +137,11 @@ inline constexpr const char kAmountConfirmAmountKey[] = "am";
 inline constexpr const char kAmountConfirmLogSeparator[] = " / ";
 // SceneButton's scene: the lobby, where a table screen's button leads.
 inline constexpr const char kSceneButtonScene[] = "Lobby";
+// FillBar.Validate's warning; RowStacker's marker child that makes a child a row; the
+// invalid-cast text of a component that needs a rectangle transform.
+inline constexpr const char kFillBarNotFilled[] = "FillBar: the image is not of the filled type; its fill amount shows nothing.";
+inline constexpr const char kRowStackerMarker[] = "RowMarker";
+inline constexpr const char kNotARectTransform[] = "Specified cast is not valid: the component's transform is not a RectTransform.";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================

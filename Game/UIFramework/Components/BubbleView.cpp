@@ -74,8 +74,13 @@ float BubbleView::EndX() { return -StartX(); }
 ScriptCoroutine BubbleView::Scroll()
 {
     co_yield api::WaitForEndOfFrame::New();
+    RunPasses();
+}
+
+void BubbleView::RunPasses()
+{
     if (!IsAlive(textRect.Get()))
-        co_return;
+        return;
     ScriptRef<api::RectTransform> moving = textRect;
     api::Vector3 at = moving->get_localPosition();
     at.x = StartX();

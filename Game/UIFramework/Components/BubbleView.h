@@ -37,6 +37,8 @@ struct BubbleView : OrvexEngine::MonoBehaviour
 private:
     // Waits for the end of the frame (the layout has measured the text), then runs the passes.
     ScriptCoroutine Scroll();
+    // From the start to the end, the passes restarting, then the empty text.
+    void RunPasses();
 };
 
 struct ToggleClickSound : OrvexEngine::MonoBehaviour
