@@ -188,6 +188,57 @@ void RowStacker::Update()
     }
 }
 
+// ---- ToggleGroupEvents --------------------------------------------------------------------------------
+
+namespace
+{
+template<class F>
+void EachLiveToggle(ScriptArray* toggles, F&& f)
+{
+    const size_t n = toggles != nullptr ? ScriptArrayLength(toggles) : 0;
+    for (size_t i = 0; i < n; ++i)
+        if (auto* toggle = static_cast<api::UI::Toggle*>(toggles->At<ScriptObject*>(i)); IsAlive(toggle))
+            f(toggle);
+}
+
+ScriptRef<api::EventCallback<bool>> GroupEventsCallback(ToggleGroupEvents* events)
+{
+    ScriptMethod* method = api::FindOwnMethod(api::ScriptClassOf<ToggleGroupEvents>(), "OnToggleChanged", 1);
+    return api::EventCallback<bool>::Create(events, method);
+}
+} // namespace
+
+void ToggleGroupEvents::OnEnable()
+{
+    EachLiveToggle(Toggles.Get(), [&](api::UI::Toggle* toggle) { toggle->onValueChanged->AddListener(GroupEventsCallback(this).Get()); });
+}
+
+void ToggleGroupEvents::OnDisable()
+{
+    EachLiveToggle(Toggles.Get(), [&](api::UI::Toggle* toggle) { toggle->onValueChanged->RemoveListener(GroupEventsCallback(this).Get()); });
+}
+
+void ToggleGroupEvents::OnToggleChanged(bool) { Notify(true); }
+
+void ToggleGroupEvents::Notify(bool force)
+{
+    if (!IsAlive(Group.Get()))
+        Group = GetComponent<api::UI::ToggleGroup>();
+    const bool hasGroup = IsAlive(Group.Get());
+    if (!(hasGroup && Group->get_allowSwitchOff()) && !force)
+        return;
+    const std::vector<ScriptRef<api::UI::Toggle>> on = hasGroup ? Group->ActiveToggles() : std::vector<ScriptRef<api::UI::Toggle>>();
+    if (FirstActiveChanged)
+        FirstActiveChanged->Invoke(on.empty() ? nullptr : on.front().Get());
+    if (ActiveChanged)
+    {
+        ScriptRef<ScriptArray> array = ScriptArrayNew(api::ScriptClassOf<api::UI::Toggle>(), on.size());
+        for (size_t i = 0; i < on.size(); ++i)
+            array->At<ScriptObject*>(i) = ScriptRef<ScriptObject>(on[i].Get()).Detach();
+        ActiveChanged->Invoke(array.Get());
+    }
+}
+
 void RegisterSmallUIComponentClasses()
 {
     ScriptImage* gameImage = ScriptRegisterImage(kContentAssemblyName);
@@ -230,5 +281,17 @@ void RegisterSmallUIComponentClasses()
     ScriptAddField(rows, "Spacing", ScriptTypeOf(c.int32), pub, ScriptFieldOffset(&RowStacker::Spacing));
     api::AddScriptMethod<&RowStacker::Layout>(rows, "Layout");
     ScriptAddVoidMethod<RowStacker, &RowStacker::Update>(rows, "Update");
+
+    ScriptClass* groupEvents = api::RegisterScriptClassOf<ToggleGroupEvents>(gameImage, "", "ToggleGroupEvents", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(groupEvents, "Group", ScriptTypeOf(api::ScriptClassOf<api::UI::ToggleGroup>()), pub, ScriptFieldOffset(&ToggleGroupEvents::Group));
+    ScriptAddField(groupEvents, "Toggles", ScriptTypeOf(ScriptArrayClassOf(api::ScriptClassOf<api::UI::Toggle>())), pub,
+                   ScriptFieldOffset(&ToggleGroupEvents::Toggles));
+    ScriptAddField(groupEvents, "FirstActiveChanged", ScriptTypeOf(FirstToggleEvent::GetScriptClass()), pub,
+                   ScriptFieldOffset(&ToggleGroupEvents::FirstActiveChanged));
+    ScriptAddField(groupEvents, "ActiveChanged", ScriptTypeOf(ActiveTogglesEvent::GetScriptClass()), pub, ScriptFieldOffset(&ToggleGroupEvents::ActiveChanged));
+    ScriptAddVoidMethod<ToggleGroupEvents, &ToggleGroupEvents::OnEnable>(groupEvents, "OnEnable");
+    ScriptAddVoidMethod<ToggleGroupEvents, &ToggleGroupEvents::OnDisable>(groupEvents, "OnDisable");
+    api::AddScriptMethod<&ToggleGroupEvents::OnToggleChanged>(groupEvents, "OnToggleChanged");
+    api::AddScriptMethod<&ToggleGroupEvents::Notify>(groupEvents, "Notify");
 }
 } // namespace Game

@@ -2,11 +2,14 @@
 // pictures of an element, by a screen switch's state), LocalizedText (a text shown in the current
 // language by its key), FillBar (a filled image coloured by its fill through colour stops),
 // AspectHeightFitter (a taller element on screens wider than its fitter's ratio) and RowStacker
-// (children with a row marker stacked from the top, the others hidden). Main thread.
+// (children with a row marker stacked from the top, the others hidden), ToggleGroupEvents (the
+// toggles that are on, announced on every change of a group's toggle). Main thread.
 #pragma once
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/Geometry.h"
+#include "ScriptApi/Core/Events.h"
+#include "UI/Controls/Toggle.h"
 #include "UI/Core/LayoutFitters.h"
 #include "UI/Graphics/Image.h"
 
@@ -78,6 +81,26 @@ struct RowStacker : OrvexEngine::MonoBehaviour
     void Layout(bool reverse);
     // Lays out again when the child count changed since a layout that placed a row.
     void Update();
+};
+
+// The first toggle on (or none); the toggles on, as a Toggle[].
+using FirstToggleEvent = OrvexEngine::OrvexEvent<OrvexEngine::UI::Toggle*>;
+using ActiveTogglesEvent = OrvexEngine::OrvexEvent<ScriptArray*>;
+
+struct ToggleGroupEvents : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::UI::ToggleGroup> Group; // stored; the object's own when missing
+    ScriptRef<ScriptArray> Toggles;                // Toggle[]; stored
+    ScriptRef<FirstToggleEvent> FirstActiveChanged; // stored
+    ScriptRef<ActiveTogglesEvent> ActiveChanged;    // stored
+
+    // Listen to / leave every live toggle of Toggles.
+    void OnEnable();
+    void OnDisable();
+    void OnToggleChanged(bool value);
+    // Only when the group allows all toggles off, or forced: the first toggle on and every toggle
+    // on, in the group's order, to the events that are set.
+    void Notify(bool force);
 };
 
 void RegisterSmallUIComponentClasses();

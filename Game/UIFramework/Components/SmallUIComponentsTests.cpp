@@ -222,4 +222,86 @@ TEST(RowStacker, StacksMarkedRowsAndHidesTheRest)
     EXPECT_EQ(c->get_transform()->get_localPosition(), api::Vector3(0, 0, 0)) << "laid out again, still reversed";
     EXPECT_EQ(a->get_transform()->get_localPosition(), api::Vector3(0, 40, 0));
 }
+// What the group's two events delivered, in order: the first toggle on, and the toggles on.
+struct GroupListener : ScriptObject
+{
+    static inline std::vector<ScriptObject*> firsts;
+    static inline std::vector<std::vector<ScriptObject*>> actives;
+    void First(ui::Toggle* toggle) { firsts.push_back(toggle); }
+    void Active(ScriptArray* toggles)
+    {
+        std::vector<ScriptObject*> got;
+        for (size_t i = 0; toggles != nullptr && i < ScriptArrayLength(toggles); ++i)
+            got.push_back(toggles->At<ScriptObject*>(i));
+        actives.push_back(got);
+    }
+};
+
+ScriptClass* GroupListenerClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClass* existing = ScriptClassFromName(image, "", "ToggleGroupTestListener"))
+        return existing;
+    ScriptClass* klass = api::RegisterScriptClassOf<GroupListener>(image, "", "ToggleGroupTestListener", nullptr);
+    api::AddScriptMethod<&GroupListener::First>(klass, "First");
+    api::AddScriptMethod<&GroupListener::Active>(klass, "Active");
+    return klass;
+}
+
+TEST(ToggleGroupEvents, AnnouncesTheTogglesThatAreOnOnEveryChange)
+{
+    componenttest::ComponentScope scope;
+    GroupListener::firsts.clear();
+    GroupListener::actives.clear();
+    ScriptRef<api::GameObject> groupObject = scope.MakeRectObject("Seats");
+    ScriptRef<ui::ToggleGroup> group = groupObject->AddComponent<ui::ToggleGroup>();
+    group->set_allowSwitchOff(true);
+    std::vector<ScriptRef<ui::Toggle>> toggles;
+    ScriptRef<ScriptArray> array = ScriptArrayNew(api::ScriptClassOf<ui::Toggle>(), 3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        ScriptRef<api::GameObject> go = scope.MakeRectObject("Seat", groupObject.Get());
+        toggles.push_back(go->AddComponent<ui::Toggle>());
+        toggles.back()->set_isOn(false);
+        toggles.back()->set_group(group.Get());
+        array->At<ScriptObject*>(i) = ScriptRef<ScriptObject>(toggles.back().Get()).Detach();
+    }
+    // Disabled while it is set up; enabling listens to the toggles.
+    groupObject->SetActive(false);
+    ScriptRef<ToggleGroupEvents> events = Add<ToggleGroupEvents>(groupObject.Get(), "ToggleGroupEvents");
+    events->Toggles = array;
+    events->FirstActiveChanged = FirstToggleEvent::New();
+    events->ActiveChanged = ActiveTogglesEvent::New();
+    ScriptRef<GroupListener> listener = api::NewScriptObject<GroupListener>(GroupListenerClass());
+    events->FirstActiveChanged->AddListener(
+        api::EventCallback<ui::Toggle*>::Create(listener.Get(), api::FindOwnMethod(GroupListenerClass(), "First", 1)).Get());
+    events->ActiveChanged->AddListener(
+        api::EventCallback<ScriptArray*>::Create(listener.Get(), api::FindOwnMethod(GroupListenerClass(), "Active", 1)).Get());
+    groupObject->SetActive(true);
+
+    events->Notify(false);
+    ASSERT_EQ(GroupListener::firsts.size(), 1u);
+    EXPECT_EQ(GroupListener::firsts.back(), nullptr) << "no toggle on: none";
+    EXPECT_TRUE(GroupListener::actives.back().empty());
+
+    toggles[1]->set_isOn(true);
+    EXPECT_EQ(GroupListener::firsts.back(), toggles[1].Get());
+    EXPECT_EQ(GroupListener::actives.back(), std::vector<ScriptObject*>{ toggles[1].Get() });
+
+    // A group that does not allow all toggles off announces only when forced (every change is).
+    group->set_allowSwitchOff(false);
+    const size_t before = GroupListener::firsts.size();
+    events->Notify(false);
+    EXPECT_EQ(GroupListener::firsts.size(), before);
+    toggles[2]->set_isOn(true);
+    EXPECT_GT(GroupListener::firsts.size(), before);
+    EXPECT_EQ(GroupListener::actives.back(), std::vector<ScriptObject*>{ toggles[2].Get() });
+
+    events->set_enabled(false);
+    const size_t disabled = GroupListener::firsts.size();
+    toggles[0]->set_isOn(true);
+    EXPECT_EQ(GroupListener::firsts.size(), disabled) << "a disabled component does not listen";
+    GroupListener::firsts.clear();
+    GroupListener::actives.clear();
+}
 } // namespace smalluicomponentstests
