@@ -10,9 +10,15 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Components/AmountConfirmDialog.h"
+#include "Game/UIFramework/Components/AudioHelpers.h"
+#include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
+#include "Game/UIFramework/Components/FillToggle.h"
+#include "Game/UIFramework/Components/LayoutPresets.h"
 #include "Game/UIFramework/Components/ScreenAdapter.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -49,4 +55,10 @@ void RegisterGameScriptClasses()
     Game::RegisterFillColorRampClass();
     Game::RegisterScreenAdapterClasses();
     Game::RegisterUtilityComponentClasses();
+    Game::RegisterFillToggleClass();
+    Game::RegisterAmountConfirmDialogClass();
+    Game::RegisterAudioHelpersClass();
+    Game::RegisterBubbleViewClasses();
+    Game::RegisterLayoutPresetClasses();
+    Game::RegisterSmallUIComponentClasses();
 }

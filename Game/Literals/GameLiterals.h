@@ -120,6 +120,28 @@ inline constexpr const char kFpsDisplayNoText[] = "FpsDisplay: no Text component
 inline constexpr const char kFpsDisplayFormatFirst[] = "";
 inline constexpr const char kFpsDisplayFormatSecond[] = " FPS";
 inline constexpr const char kFpsDisplayHiddenScene[] = "Loading";
+// InputTextKeeper's first change, made before it has a field: its last text starts empty.
+inline constexpr const char kInputTextKeeperStartText[] = "";
+// PoolLogHooks: the leading texts of its three lines (the object's name and the closing text
+// follow) and the pool whose own instantiate hook it joins.
+inline constexpr const char kPoolLogInstantiate[] = "PoolLogHooks: instantiating ";
+inline constexpr const char kPoolLogPoolInstantiate[] = "PoolLogHooks: the pool instantiates ";
+inline constexpr const char kPoolLogDestroy[] = "PoolLogHooks: destroying ";
+inline constexpr const char kPoolLogClosing[] = ".";
+inline constexpr const char kPoolLogHooksPoolName[] = "Chips";
+// AmountConfirmDialog: its command to the room extension (older protocol, JSON), the keys of the
+// choice (KC) and the amount (KA), and the separator of its log line (choice, separator, amount).
+inline constexpr const char kAmountConfirmCommand[] = "confirmAmount";
+inline constexpr const char kAmountConfirmChoiceKey[] = "ch";
+inline constexpr const char kAmountConfirmAmountKey[] = "am";
+inline constexpr const char kAmountConfirmLogSeparator[] = " / ";
+// SceneButton's scene: the lobby, where a table screen's button leads.
+inline constexpr const char kSceneButtonScene[] = "Lobby";
+// FillBar.Validate's warning; RowStacker's marker child that makes a child a row; the
+// invalid-cast text of a component that needs a rectangle transform.
+inline constexpr const char kFillBarNotFilled[] = "FillBar: the image is not of the filled type; its fill amount shows nothing.";
+inline constexpr const char kRowStackerMarker[] = "RowMarker";
+inline constexpr const char kNotARectTransform[] = "Specified cast is not valid: the component's transform is not a RectTransform.";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================

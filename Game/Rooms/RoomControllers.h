@@ -1,5 +1,6 @@
-// The class-wide settings of the room controllers that the network layer writes. Done here:
-// room controller 1's newer-client flag and room controller 2's table size. Not done here: the
+// The class-wide settings of the room controllers that the network layer and the UI framework
+// use. Done here: room controller 1's newer-client flag, room controller 2's table size and its
+// click-sound flag of the amount dialog's confirmation. Not done here: the
 // room controllers themselves (the game rooms' work).
 #pragma once
 
@@ -15,6 +16,9 @@ struct RoomController1
 struct RoomController2
 {
     static inline int32_t TableSize = 0;
+    // Set once the controller has confirmed an open amount dialog by itself: from then on a
+    // confirmation plays the click sound.
+    static inline bool ConfirmClickSound = false;
     static void SetTableSize(int32_t size) { TableSize = size; }
 };
 } // namespace Game

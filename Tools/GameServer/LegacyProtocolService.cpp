@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -481,6 +482,19 @@ std::string GameValueText(const LegacyValue& value)
         return *flag ? "true" : "false";
     return std::string();
 }
+
+// A JSON number as the record keeps it: whole numbers as integers, others in their shortest text
+// (a fixed six decimals would turn 0.0000001 into 0 and 3 into 3.000000).
+std::string JsonNumberText(const rapidjson::Value& number)
+{
+    if (number.IsInt64())
+        return std::to_string(number.GetInt64());
+    if (number.IsUint64())
+        return std::to_string(number.GetUint64());
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof(text), number.GetDouble());
+    return std::string(text, result.ptr);
+}
 } // namespace
 
 void LegacyProtocolService::SendGameReply(PeerId peer, const std::map<std::string, std::string>& fields)
@@ -541,7 +555,7 @@ void LegacyProtocolService::HandleExtensionJson(PeerId peer, const std::string& 
         for (auto it = body[Json::kParamsKey].MemberBegin(); it != body[Json::kParamsKey].MemberEnd(); ++it)
         {
             const rapidjson::Value& v = it->value;
-            fields[it->name.GetString()] = v.IsString() ? std::string(v.GetString()) : v.IsNumber() ? std::to_string(v.GetDouble()) : std::string();
+            fields[it->name.GetString()] = v.IsString() ? std::string(v.GetString()) : v.IsNumber() ? JsonNumberText(v) : std::string();
         }
     const std::string jsonCommand = body.HasMember(Json::kCommandKey) && body[Json::kCommandKey].IsString() ? body[Json::kCommandKey].GetString() : "";
     const std::map<std::string, std::string> extra = m_Game.HandleLegacyCommand(m_Peers[peer].name, jsonCommand, fields);

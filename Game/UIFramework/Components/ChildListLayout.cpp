@@ -4,6 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/UIFramework/Components/RectLayout.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 
 #include <algorithm>
 #include <cmath>

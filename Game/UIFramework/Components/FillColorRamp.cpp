@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // FillColorRamp: colours a filled canvas image by its own fill amount through a list of colours
 // (the first for an empty fill, the last for a full one, equal segments between); the seat views
-// set and read the fill through it. Done here: the ramp. Not done here: the fill toggle, which
-// animates the fill through the tween kit. Main thread.
+// set and read the fill through it (the fill toggle, which animates a fill, is FillToggle.h).
+// Main thread.
 #pragma once
 
 #include "ScriptApi/Core/MonoBehaviour.h"

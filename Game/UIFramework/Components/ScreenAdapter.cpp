@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/UIFramework/Components/RectLayout.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "UI/Core/CanvasScaler.h"

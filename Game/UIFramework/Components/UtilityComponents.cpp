@@ -3,6 +3,9 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Input/Time.h"
@@ -107,6 +110,87 @@ void FpsDisplay::Update()
     frames = 0;
 }
 
+// ---- InputTextKeeper -------------------------------------------------------------------------------
+
+void InputTextKeeper::Construct() { lastText = ScriptStringNew(""); }
+
+void InputTextKeeper::Start()
+{
+    armed = true;
+    OnTextChanged(ScriptStringNew(lit::kInputTextKeeperStartText).Get());
+    input = GetComponent<api::UI::InputField>();
+    if (!IsAlive(input.Get()))
+        return;
+    ScriptClass* klass = api::ScriptClassOf<InputTextKeeper>();
+    input->get_onValueChanged()->AddListener(
+        api::EventCallback<ScriptString*>::Create(this, api::FindOwnMethod(klass, "OnTextChanged", 1)).Get());
+    input->get_onEndEdit()->AddListener(api::EventCallback<ScriptString*>::Create(this, api::FindOwnMethod(klass, "OnEndEdit", 1)).Get());
+}
+
+void InputTextKeeper::OnDestroy()
+{
+    if (!IsAlive(input.Get()))
+        return;
+    input->get_onValueChanged()->ClearListeners();
+    input->get_onEndEdit()->ClearListeners();
+}
+
+void InputTextKeeper::OnTextChanged(ScriptString* text)
+{
+    const bool empty = text == nullptr || text->m_Length == 0;
+    // The start text comes before the field is known: there is nothing to write back into then.
+    if (empty && armed && IsAlive(input.Get()))
+    {
+        ScriptRef<ScriptString> restore = lastText;
+        input->set_text(restore.Get());
+        armed = false;
+    }
+    lastText = text ? ScriptRef<ScriptString>(text) : ScriptStringNew("");
+}
+
+void InputTextKeeper::OnEndEdit(ScriptString*) { armed = true; }
+
+// ---- PoolLogHooks -----------------------------------------------------------------------------------
+
+namespace
+{
+void LogPoolLine(const char* lead, api::Object* object)
+{
+    const ScriptRef<ScriptString> name = IsAlive(object) ? object->get_name() : ScriptRef<ScriptString>();
+    const std::string line = std::string(lead) + (name ? ScriptStringToUtf8(name.Get()) : std::string()) + lit::kPoolLogClosing;
+    api::Debug::Log(ScriptStringNew(line.c_str()).Get());
+}
+} // namespace
+
+void PoolLogHooks::Awake()
+{
+    GameKits::PoolRegistry::GlobalInstantiateHooks().push_back(&PoolLogHooks::OnInstantiate);
+    GameKits::PoolRegistry::GlobalDestroyHooks().push_back(&PoolLogHooks::OnDestroy);
+}
+
+void PoolLogHooks::Start()
+{
+    GameKits::PoolRegistry::Get(lit::kPoolLogHooksPoolName)->instantiateHooks.push_back(&PoolLogHooks::OnPoolInstantiate);
+}
+
+ScriptRef<api::Transform> PoolLogHooks::OnInstantiate(api::Transform* prefab, api::Vector3 position, api::Quaternion rotation)
+{
+    LogPoolLine(lit::kPoolLogInstantiate, prefab);
+    return api::Object::Instantiate<api::Transform>(prefab, position, rotation);
+}
+
+ScriptRef<api::Transform> PoolLogHooks::OnPoolInstantiate(api::Transform* prefab, api::Vector3 position, api::Quaternion rotation)
+{
+    LogPoolLine(lit::kPoolLogPoolInstantiate, prefab);
+    return api::Object::Instantiate<api::Transform>(prefab, position, rotation);
+}
+
+void PoolLogHooks::OnDestroy(api::GameObject* instance)
+{
+    LogPoolLine(lit::kPoolLogDestroy, instance);
+    api::Object::Destroy(instance);
+}
+
 void RegisterUtilityComponentClasses()
 {
     ScriptImage* gameImage = ScriptRegisterImage(kContentAssemblyName);
@@ -125,6 +209,19 @@ void RegisterUtilityComponentClasses()
     ScriptAddVoidMethod<FpsDisplay, &FpsDisplay::Construct>(fps, ".ctor");
     ScriptAddVoidMethod<FpsDisplay, &FpsDisplay::Start>(fps, "Start");
     ScriptAddVoidMethod<FpsDisplay, &FpsDisplay::Update>(fps, "Update");
+
+    ScriptClass* keeper = api::RegisterScriptClassOf<InputTextKeeper>(gameImage, "", "InputTextKeeper", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptType string = ScriptTypeOf(c.string);
+    ScriptAddField(keeper, "lastText", string, kScriptFieldPublic, ScriptFieldOffset(&InputTextKeeper::lastText));
+    ScriptAddVoidMethod<InputTextKeeper, &InputTextKeeper::Construct>(keeper, ".ctor");
+    ScriptAddVoidMethod<InputTextKeeper, &InputTextKeeper::Start>(keeper, "Start");
+    ScriptAddVoidMethod<InputTextKeeper, &InputTextKeeper::OnDestroy>(keeper, "OnDestroy");
+    api::AddScriptMethod<&InputTextKeeper::OnTextChanged>(keeper, "OnTextChanged");
+    api::AddScriptMethod<&InputTextKeeper::OnEndEdit>(keeper, "OnEndEdit");
+
+    ScriptClass* hooks = api::RegisterScriptClassOf<PoolLogHooks>(gameImage, "", "PoolLogHooks", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<PoolLogHooks, &PoolLogHooks::Awake>(hooks, "Awake");
+    ScriptAddVoidMethod<PoolLogHooks, &PoolLogHooks::Start>(hooks, "Start");
 
     api::RegisterScriptClassOf<MarkerBehaviour>(gameImage, "", "MarkerBehaviour", api::ScriptClassOf<api::MonoBehaviour>());
 }

@@ -3,6 +3,8 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -152,4 +154,113 @@ TEST(FpsDisplay, ShowsNothingInTheHiddenSceneAndDisablesItselfWithoutText)
     EXPECT_FALSE(lone->get_enabled());
 }
 
+struct KeeperFixture
+{
+    componenttest::ComponentScope scope;
+    ScriptRef<api::GameObject> go = scope.MakeRectObject("Name");
+    ScriptRef<ui::InputField> input = go->AddComponent<ui::InputField>();
+    ScriptRef<InputTextKeeper> keeper = componenttest::ComponentScope::AddGameComponent<InputTextKeeper>(go.Get(), "InputTextKeeper");
+
+    void Type(const char* text) { input->set_text(ScriptStringNew(text).Get()); }
+    std::string Shown() const { return scriptapitest::Utf8(input->get_text()); }
+};
+
+TEST(InputTextKeeper, UndoesTheFirstClearingAfterEachEdit)
+{
+    KeeperFixture f;
+    f.keeper->Start();
+    EXPECT_TRUE(f.keeper->armed);
+    EXPECT_EQ(scriptapitest::Utf8(f.keeper->lastText), lit::kInputTextKeeperStartText);
+
+    f.Type("Ann");
+    f.input->SendOnSubmit(); // the end of editing arms it
+    f.Type("");
+    EXPECT_EQ(f.Shown(), "Ann") << "the clearing is undone";
+    EXPECT_FALSE(f.keeper->armed);
+    EXPECT_EQ(scriptapitest::Utf8(f.keeper->lastText), "") << "the restore leaves the empty text as the last one";
+    f.Type("");
+    EXPECT_EQ(f.Shown(), "") << "a second clearing before the end of editing stays";
+    f.Type("Bo");
+    f.Type("");
+    EXPECT_EQ(f.Shown(), "");
+
+    f.input->SendOnSubmit();
+    f.Type("Cy");
+    f.Type("");
+    EXPECT_EQ(f.Shown(), "Cy");
+}
+
+TEST(InputTextKeeper, LetsGoOfTheFieldsEventsWhenDestroyed)
+{
+    KeeperFixture f;
+    f.keeper->Start();
+    f.Type("Ann");
+    api::Object::DestroyImmediate(f.keeper.Get());
+    f.input->SendOnSubmit();
+    f.Type("");
+    EXPECT_EQ(f.Shown(), "") << "nothing listens any more";
+
+    // Without a field it only keeps the texts it is given.
+    ScriptRef<api::GameObject> bare = f.scope.MakeRectObject("Bare");
+    ScriptRef<InputTextKeeper> lone = componenttest::ComponentScope::AddGameComponent<InputTextKeeper>(bare.Get(), "InputTextKeeper");
+    lone->Start();
+    lone->OnTextChanged(ScriptStringNew("x").Get());
+    lone->OnTextChanged(ScriptStringNew("").Get());
+    EXPECT_TRUE(lone->armed);
+}
+
+// The pool's global hooks and the hook of the named pool: each logs its line and then does what
+// the pool would do without it.
+struct PoolHooksFixture
+{
+    componenttest::ComponentScope scope;
+    std::vector<GameKits::PoolInstantiateHook> savedInstantiate = GameKits::PoolRegistry::GlobalInstantiateHooks();
+    std::vector<GameKits::PoolDestroyHook> savedDestroy = GameKits::PoolRegistry::GlobalDestroyHooks();
+    ScriptRef<api::GameObject> hooksObject = scope.MakeRectObject("Hooks");
+    ScriptRef<PoolLogHooks> hooks = componenttest::ComponentScope::AddGameComponent<PoolLogHooks>(hooksObject.Get(), "PoolLogHooks");
+
+    ~PoolHooksFixture()
+    {
+        GameKits::PoolRegistry::GlobalInstantiateHooks() = savedInstantiate;
+        GameKits::PoolRegistry::GlobalDestroyHooks() = savedDestroy;
+    }
+};
+
+TEST(PoolLogHooks, LogsEachInstantiationAndDestructionOfThePools)
+{
+    PoolHooksFixture f;
+    ScriptRef<api::GameObject> owner = f.scope.MakeObject("Pools");
+    GameKits::SpawnPool* named = GameKits::PoolRegistry::Create(owner.Get(), lit::kPoolLogHooksPoolName);
+    GameKits::SpawnPool* other = GameKits::PoolRegistry::Create(owner.Get(), "sparks");
+    f.hooks->Awake();
+    f.hooks->Start();
+    ASSERT_EQ(named->instantiateHooks.size(), 1u);
+
+    ScriptRef<api::GameObject> chip = f.scope.MakeObject("Chip");
+    ScriptRef<api::GameObject> spark = f.scope.MakeObject("Spark");
+    LogCapture log;
+    ScriptRef<api::Transform> a = named->Spawn(chip->get_transform().Get(), api::Vector3(1, 2, 3), api::Quaternion::get_identity(), nullptr);
+    ScriptRef<api::Transform> b = other->Spawn(spark->get_transform().Get(), api::Vector3(4, 0, 0), api::Quaternion::get_identity(), nullptr);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(a->get_position(), api::Vector3(1, 2, 3));
+    EXPECT_EQ(b->get_position(), api::Vector3(4, 0, 0));
+    EXPECT_EQ(log.Count(std::string(lit::kPoolLogPoolInstantiate) + "Chip" + lit::kPoolLogClosing), 1u);
+    EXPECT_EQ(log.Count(std::string(lit::kPoolLogInstantiate) + "Spark" + lit::kPoolLogClosing), 1u);
+
+    // The pool's instances go with it, through the destroy hook, at the end of the frame.
+    api::Object::DestroyImmediate(other);
+    EXPECT_EQ(log.Count(std::string(lit::kPoolLogDestroy)), 1u);
+    EXPECT_TRUE(log.Contains(lit::kPoolLogDestroy));
+    f.scope.Frame(0.02);
+    EXPECT_FALSE(api::Object::op_Implicit(b.Get()));
+}
+
+TEST(PoolLogHooks, AMissingNamedPoolRaisesKeyNotFound)
+{
+    PoolHooksFixture f;
+    ASSERT_FALSE(GameKits::PoolRegistry::Contains(lit::kPoolLogHooksPoolName));
+    const auto raised = bindingstest::Catch([&] { f.hooks->Start(); });
+    EXPECT_EQ(raised.className, "System.Collections.Generic.KeyNotFoundException");
+}
 } // namespace utilitycomponentstests
