@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/UIFramework/Core/PopupPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 
@@ -30,6 +31,10 @@ void UIManager::HideLoading(bool)
 void UIManager::ShowMessage(const std::string& message)
 {
     messages.push_back(message);
+    if (!OrvexEngine::Object::op_Implicit(popupObject.Get()))
+        return;
+    if (ScriptRef<PopupPanel> popup = popupObject->GetComponent<PopupPanel>(); OrvexEngine::Object::op_Implicit(popup.Get()))
+        popup->Show(nullptr, message, std::string(), 0, 0);
 }
 
 namespace

@@ -30,6 +30,8 @@ struct UIManager : PersistentSingleton<UIManager>
     void ShowLoading(bool first, bool second);
     void HideLoading(bool first);
     bool IsLoadingShown() const { return loadingShown; }
+    // Kept in messages, and shown by the pop-up on popupObject when it has one (no callback,
+    // no title, type 0).
     void ShowMessage(const std::string& message);
     // Engine start: registers every UIPanel under the manager's object, inactive ones included.
     void Start();

@@ -3,6 +3,7 @@
 #include "Game/UIFramework/Core/PopupPanel.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -184,4 +185,19 @@ TEST(PopupPanel, EachTypeShowsItsButtonSet)
             EXPECT_FLOAT_EQ(at.z, slot.z);
         }
     }
+}
+
+TEST(PopupPanel, TheManagersMessageGoesToThePopupOnItsObject)
+{
+    PopupFixture f;
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::GameObject> previous = manager->popupObject;
+    manager->popupObject = f.popup->get_gameObject();
+    manager->ShowMessage("hello");
+    manager->popupObject = previous;
+    ASSERT_EQ(f.Messages(), std::vector<std::string>{ "hello" });
+    EXPECT_TRUE(f.Shown());
+    EXPECT_EQ(f.Message(), "hello");
+    EXPECT_EQ(PopupPanel::Pending().back()->Type, 0);
+    EXPECT_FALSE(PopupPanel::Pending().back()->Callback);
 }
