@@ -5,6 +5,10 @@
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Runtime/Mono/ScriptHost.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/Settings/Settings.h"
 
 #include <cstdio>
 #include <memory>
@@ -12,6 +16,15 @@
 
 namespace messagehubbenchmarks_detail
 {
+// The native classes the scene needs, registered with the object model as the player does.
+void RegisterBenchmarkClasses()
+{
+    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
+    RegisterMonoTypes();
+    RegisterSettingsClasses();
+}
+ORVEX_TEST_CLASS_REGISTRATION(RegisterBenchmarkClasses);
+
 constexpr int kObjects = 1000;
 constexpr int kReceiverEvery = 10; // 100 receivers
 constexpr int kFanOut = 4;
