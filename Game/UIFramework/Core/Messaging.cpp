@@ -140,8 +140,9 @@ void MessageHub::Broadcast(ScriptString* name, ScriptObject* sender, ScriptArray
     const size_t count = receivers ? ScriptArrayLength(receivers.Get()) : 0;
     for (size_t i = 0; i < count; ++i)
     {
-        ScriptObject* receiver = receivers->At<ScriptObject*>(i);
-        if (receiver != nullptr)
+        // A receiver destroyed at once by an earlier one is passed over.
+        auto* receiver = receivers->At<MessageReceiver*>(i);
+        if (IsAlive(receiver))
             OrvexEngine::CallVirtualMethod(receiver, hook, name, sender, held.Get());
     }
 }
