@@ -22,8 +22,10 @@
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Core/PopupPanel.h"
 #include "Game/UIFramework/Core/TweenPreset.h"
 #include "Game/UIFramework/Core/UIEventSources.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/UIFramework/Table/AmountLabel.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Game/UIFramework/Table/ChipStack.h"
@@ -48,6 +50,8 @@ void RegisterGameScriptClasses()
     Game::RegisterUIEventSourceClasses();
     Game::RegisterGlobalSettingsClasses();
     Game::RegisterTweenPresetClasses();
+    Game::RegisterPanelClasses();
+    Game::RegisterPopupPanelClass();
     Game::RegisterCardClasses();
     Game::RegisterChipClasses();
     Game::RegisterAmountLabelClass();

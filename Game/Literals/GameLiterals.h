@@ -8,6 +8,7 @@
 // by several people merge without conflicts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace GameLiterals
@@ -142,6 +143,37 @@ inline constexpr const char kSceneButtonScene[] = "Lobby";
 inline constexpr const char kFillBarNotFilled[] = "FillBar: the image is not of the filled type; its fill amount shows nothing.";
 inline constexpr const char kRowStackerMarker[] = "RowMarker";
 inline constexpr const char kNotARectTransform[] = "Specified cast is not valid: the component's transform is not a RectTransform.";
+// ---- Panels and the pop-up ----
+// UIPanel: the view prefab's resource folder, the default anchor path inside the view, the
+// default open and close preset names, the unload routine's name, the preset argument holding
+// the duration (and the duration without one), and the log lines.
+inline constexpr const char kPanelResourcePrefix[] = "UI/Panels/";
+inline constexpr const char kPanelDefaultAnchorPath[] = "Anchor";
+inline constexpr const char kPanelOpenPreset[] = "Open";
+inline constexpr const char kPanelClosePreset[] = "Close";
+inline constexpr const char kPanelUnloadRoutine[] = "UnloadRoutine";
+inline constexpr const char kPanelDurationArg[] = "duration";
+inline constexpr float kPanelDefaultPresetSeconds = 2.0f;
+inline constexpr float kPanelDefaultUnloadDelay = 120.0f;
+inline constexpr int32_t kPanelTopLayer = 15;
+inline constexpr int32_t kPanelPresetOnPanelKind = 37;
+inline constexpr const char kPanelLoadFailedFirst[] = "UIPanel: loading the view of ";
+inline constexpr const char kPanelLoadFailedSecond[] = " failed: ";
+inline constexpr const char kPanelLoadViewFailed[] = "UIPanel.LoadView: ";
+inline constexpr const char kPanelNotLoaded[] = "UIPanel: the view is not loaded; the panel stays closed.";
+inline constexpr const char kPanelAlreadyOpen[] = "UIPanel: the panel is opening or open already; its open sequence runs again.";
+// UIManager: the error lines of an unknown panel id and of a panel that did not open (the id
+// follows).
+inline constexpr const char kManagerNoPanel[] = "UIManager: no panel with id ";
+inline constexpr const char kManagerOpenFailed[] = "UIManager: the panel did not open, id ";
+// PopupPanel: the button objects (prefix + 1..3) and their label child, the log line's prefix
+// and separator, the most requests kept, and the labels of the button codes 1 to 7.
+inline constexpr const char kPopupButtonPrefix[] = "Button";
+inline constexpr const char kPopupButtonLabel[] = "Label";
+inline constexpr const char kPopupLogPrefix[] = "Popup: ";
+inline constexpr const char kPopupLogSeparator[] = " - ";
+inline constexpr size_t kPopupMostPending = 3;
+inline constexpr const char kPopupLabels[][10] = { "OK", "Cancel", "Yes", "No", "Retry", "Confirm", "Later" };
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================

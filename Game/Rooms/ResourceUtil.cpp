@@ -25,4 +25,20 @@ ScriptRef<OrvexEngine::TextAsset> ResourceUtil::LoadTextAsset(const std::string&
         return nullptr;
     }
 }
+
+ScriptRef<OrvexEngine::GameObject> ResourceUtil::LoadUnder(OrvexEngine::Transform* parent, const std::string& path)
+{
+    using OrvexEngine::GameObject;
+    ScriptRef<GameObject> prefab = OrvexEngine::Resources::Load<GameObject>(ScriptStringNew(path.c_str()).Get());
+    if (!OrvexEngine::Object::op_Implicit(prefab.Get()))
+        return nullptr;
+    ScriptRef<GameObject> made = OrvexEngine::Object::Instantiate<GameObject>(prefab.Get(), parent, false);
+    if (!OrvexEngine::Object::op_Implicit(made.Get()))
+        return nullptr;
+    ScriptRef<OrvexEngine::Transform> at = made->get_transform();
+    at->set_localPosition(OrvexEngine::Vector3(0.0f, 0.0f, 0.0f));
+    at->set_localRotation(OrvexEngine::Quaternion::get_identity());
+    at->set_localScale(OrvexEngine::Vector3(1.0f, 1.0f, 1.0f));
+    return made;
+}
 } // namespace Game

@@ -2,7 +2,12 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/UIFramework/Core/PopupPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Logging.h"
+
+#include <algorithm>
 
 namespace Game
 {
@@ -26,10 +31,92 @@ void UIManager::HideLoading(bool)
 void UIManager::ShowMessage(const std::string& message)
 {
     messages.push_back(message);
+    if (!OrvexEngine::Object::op_Implicit(popupObject.Get()))
+        return;
+    if (ScriptRef<PopupPanel> popup = popupObject->GetComponent<PopupPanel>(); OrvexEngine::Object::op_Implicit(popup.Get()))
+        popup->Show(nullptr, message, std::string(), 0, 0);
+}
+
+namespace
+{
+void LogPanelError(const char* text, int32_t panelId)
+{
+    const std::string line = text + std::to_string(panelId);
+    OrvexEngine::Debug::LogError(ScriptStringNew(line.c_str()).Get());
+}
+
+void Remove(std::vector<ScriptRef<UIPanel>>& stack, const UIPanel* panel)
+{
+    stack.erase(std::remove_if(stack.begin(), stack.end(), [panel](const ScriptRef<UIPanel>& held) { return held.Get() == panel; }), stack.end());
+}
+} // namespace
+
+void UIManager::Start()
+{
+    ScriptRef<ScriptArray> found = GetComponentsInChildren<UIPanel>(true);
+    const size_t count = found ? ScriptArrayLength(found.Get()) : 0;
+    for (size_t i = 0; i < count; ++i)
+        RegisterPanel(found->At<UIPanel*>(i));
+}
+
+void UIManager::RegisterPanel(UIPanel* panel)
+{
+    if (panel == nullptr)
+        return;
+    for (const ScriptRef<UIPanel>& held : panels)
+        if (held.Get() == panel)
+            return;
+    panels.emplace_back(panel);
+}
+
+UIPanel* UIManager::FindPanel(int32_t panelId)
+{
+    for (const ScriptRef<UIPanel>& held : panels)
+        if (OrvexEngine::Object::op_Implicit(held.Get()) && held->panelId == panelId)
+            return held.Get();
+    return nullptr;
+}
+
+void UIManager::OpenPanel(int32_t panelId, ScriptObject* argument)
+{
+    UIPanel* panel = FindPanel(panelId);
+    if (panel == nullptr)
+    {
+        LogPanelError(GameLiterals::UIFramework::kManagerNoPanel, panelId);
+        return;
+    }
+    ScriptRef<UIPanel> held(panel);
+    if (!panel->Open(argument))
+    {
+        LogPanelError(GameLiterals::UIFramework::kManagerOpenFailed, panelId);
+        return;
+    }
+    Remove(openPanels, panel);
+    openPanels.push_back(std::move(held));
+}
+
+void UIManager::ClosePanel(int32_t panelId, ScriptObject* argument)
+{
+    UIPanel* panel = FindPanel(panelId);
+    if (panel == nullptr)
+    {
+        LogPanelError(GameLiterals::UIFramework::kManagerNoPanel, panelId);
+        return;
+    }
+    ScriptRef<UIPanel> held(panel);
+    panel->Close(argument);
+    Remove(openPanels, panel);
+    HideSecondaryObject(false);
 }
 
 void UIManager::CloseAllPanels()
 {
+    openPanels.clear();
+    // A panel's close may register or drop panels: the list is copied first.
+    const std::vector<ScriptRef<UIPanel>> registered = panels;
+    for (const ScriptRef<UIPanel>& panel : registered)
+        if (OrvexEngine::Object::op_Implicit(panel.Get()))
+            panel->Close(nullptr);
 }
 
 void UIManager::HideSecondaryObject(bool)
@@ -54,6 +141,7 @@ void RegisterUIManagerClass()
     ScriptClass* gameObject = OrvexEngine::ScriptClassOf<OrvexEngine::GameObject>();
     ScriptAddField(klass, "secondaryObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::secondaryObject));
     ScriptAddField(klass, "popupObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::popupObject));
+    ScriptAddVoidMethod<UIManager, &UIManager::Start>(klass, "Start");
     AddPersistentSingletonMessages<UIManager>(klass);
 }
 } // namespace Game

@@ -2,11 +2,13 @@
 // overlay's show and hide and the game-wide message, as the network layer uses them (the
 // overlay's state and the messages shown are kept for the screens and the tests), and the
 // interface tear-down the scene return uses (hiding the secondary object and the pop-up's
-// object). Not done here: panels (CloseAllPanels has none to close yet), the pop-up itself and
-// the overlay's time-out, which the application flow's work completes.
+// object), and the panels: the UIPanels under it are collected at start (or registered by
+// code), opened and closed by panel id, and the open ones kept on a stack, the latest on top.
+// Not done here: the overlay's time-out, which the application flow's work completes.
 #pragma once
 
 #include "Game/UIFramework/Core/Singletons.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 
 #include <string>
 #include <vector>
@@ -20,14 +22,30 @@ struct UIManager : PersistentSingleton<UIManager>
     std::vector<std::string> messages;
     ScriptRef<OrvexEngine::GameObject> secondaryObject; // a scene value: the one more object it hides
     ScriptRef<OrvexEngine::GameObject> popupObject;     // a scene value: the game-wide pop-up's object
+    std::vector<ScriptRef<UIPanel>> panels;             // in registration order
+    std::vector<ScriptRef<UIPanel>> openPanels;         // the latest opened last
 
     void Construct();
     // first: also the first overlay object; second: the overlay's first child active.
     void ShowLoading(bool first, bool second);
     void HideLoading(bool first);
     bool IsLoadingShown() const { return loadingShown; }
+    // Kept in messages, and shown by the pop-up on popupObject when it has one (no callback,
+    // no title, type 0).
     void ShowMessage(const std::string& message);
-    // Closes every registered panel (none are registered yet).
+    // Engine start: registers every UIPanel under the manager's object, inactive ones included.
+    void Start();
+    // Registers a panel once (a panel already registered keeps its place).
+    void RegisterPanel(UIPanel* panel);
+    // The registered panel with that id, or null.
+    UIPanel* FindPanel(int32_t panelId);
+    // Opens the panel with that id; when it opened, it moves to the top of the open panels.
+    // An unknown id or a panel that did not open is logged as one error line.
+    void OpenPanel(int32_t panelId, ScriptObject* argument);
+    // Closes the panel with that id and takes it off the open panels; also deactivates the
+    // secondary object when it exists. An unknown id is logged as one error line.
+    void ClosePanel(int32_t panelId, ScriptObject* argument);
+    // Empties the open panels, then closes every live registered panel in registration order.
     void CloseAllPanels();
     // Deactivates the secondary object when it exists (the flag is the caller's; kept for the
     // screens that pass it).

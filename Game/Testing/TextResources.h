@@ -1,4 +1,4 @@
-// Text assets stored under resource paths for one test: the resource manager at its slot while
+// Text assets (and other objects) stored under resource paths for one test: the resource manager at its slot while
 // alive, with what was there before put back. Needs a running host (gametest::GameScope).
 #pragma once
 
@@ -31,5 +31,7 @@ struct TextResources
         assets.push_back(asset);
         return asset;
     }
+    // Any object (a prefab game object, say) stored under the path; the test owns it.
+    void AddObject(const char* path, ::Object* object) { manager->AddResource(path, PPtr<::Object>(object)); }
 };
 } // namespace gametest

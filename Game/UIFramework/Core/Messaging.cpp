@@ -114,21 +114,6 @@ std::string TextOf(ScriptObject* item)
     return text ? ScriptStringToUtf8(text.Get()) : std::string();
 }
 
-// Pre-order over the live transforms under node, without the std::function of VisitNode (the
-// hub walks every object of its tree on every broadcast).
-template<class F>
-void Walk(OrvexEngine::Transform* node, F& visit)
-{
-    if (!IsAlive(node))
-        return;
-    visit(node);
-    for (int32_t i = 0; i < node->get_childCount(); ++i)
-    {
-        ScriptRef<OrvexEngine::Transform> child = node->GetChild(i);
-        Walk(child.Get(), visit);
-    }
-}
-
 ScriptCoroutine DelayedBroadcast(ScriptRef<MessageHub> runner, float delay, ScriptRef<ScriptString> name, ScriptRef<ScriptObject> sender,
                                  ScriptRef<ScriptArray> args)
 {
@@ -148,17 +133,18 @@ void MessageHub::Broadcast(ScriptString* name, ScriptObject* sender, ScriptArray
         held = EmptyArguments();
     ScriptTypeObject* receiverType = ScriptClassGetTypeObject(MessageReceiverClass());
     ScriptMethod* hook = ReceiveMessageMethod();
-    auto visit = [&](OrvexEngine::Transform* node) {
-        ScriptRef<ScriptArray> receivers = node->GetComponents(receiverType);
-        const size_t count = receivers ? ScriptArrayLength(receivers.Get()) : 0;
-        for (size_t i = 0; i < count; ++i)
-        {
-            ScriptObject* receiver = receivers->At<ScriptObject*>(i);
-            if (receiver != nullptr)
-                OrvexEngine::CallVirtualMethod(receiver, hook, name, sender, held.Get());
-        }
-    };
-    Walk(get_transform().Get(), visit);
+    // One engine query gathers the receivers in the walk's order (pre-order from the hub's own
+    // object, each object's in their order on it, inactive objects too), rather than one query
+    // and two child calls per object of the tree.
+    ScriptRef<ScriptArray> receivers = get_transform()->GetComponentsInChildren(receiverType, true);
+    const size_t count = receivers ? ScriptArrayLength(receivers.Get()) : 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        // A receiver destroyed at once by an earlier one is passed over.
+        auto* receiver = receivers->At<MessageReceiver*>(i);
+        if (IsAlive(receiver))
+            OrvexEngine::CallVirtualMethod(receiver, hook, name, sender, held.Get());
+    }
 }
 
 void MessageHub::Broadcast(ScriptString* name, ScriptObject* sender)

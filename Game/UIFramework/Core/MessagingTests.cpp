@@ -39,6 +39,13 @@ std::string ObjectName(OrvexEngine::Component* component)
     return behaviour != nullptr ? behaviour->GetGameObject().GetName() : std::string("<dead>");
 }
 
+// The component the hub's own receiver destroys at once on the message "Cut".
+ScriptRef<OrvexEngine::Component>& CutTarget()
+{
+    static ScriptRef<OrvexEngine::Component> target;
+    return target;
+}
+
 // Records every message; raises for the message "Fail" when its object is named "Raiser".
 struct RecordingReceiver : MessageReceiver
 {
@@ -49,6 +56,8 @@ struct RecordingReceiver : MessageReceiver
         Deliveries().push_back({ object, message, args != nullptr ? int64_t(ScriptArrayLength(args)) : -1, sender });
         if (message == "Fail" && object == "Raiser")
             OrvexEngine::RaiseScriptException(ScriptGetCorlibClasses().invalidOperationException, "receiver failed");
+        if (message == "Cut" && object == "Hub" && CutTarget())
+            OrvexEngine::Object::DestroyImmediate(CutTarget().Get());
     }
 };
 
@@ -172,6 +181,17 @@ TEST(MessageHub, RaisingReceiverStopsTheBroadcastAndReachesTheSender)
     EXPECT_TRUE(raised.raised);
     EXPECT_EQ(raised.message, "receiver failed");
     EXPECT_EQ(f.Order(), (std::vector<std::string>{ "Hub", "A", "A", "Raiser" }));
+}
+
+TEST(MessageHub, AReceiverDestroyedDuringTheBroadcastIsPassedOver)
+{
+    HubFixture f;
+    ScriptRef<ScriptArray> found = static_cast<OrvexEngine::GameObject*>(GetOrCreateScriptingWrapper(f.b1))->GetComponents<RecordingReceiver>();
+    ASSERT_EQ(ScriptArrayLength(found.Get()), 1u);
+    CutTarget() = ScriptRef<OrvexEngine::Component>(found->At<OrvexEngine::Component*>(0));
+    f.outsider->Send("Cut", nullptr);
+    CutTarget() = nullptr;
+    EXPECT_EQ(f.Order(), (std::vector<std::string>{ "Hub", "A", "A", "A1" })) << "B1's receiver went with the first delivery";
 }
 
 TEST(MessageHub, NoHubMeansNothingIsSentOrLogged)

@@ -3,7 +3,9 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Transform.h"
 #include "UI/Graphics/Image.h"
 
 #include <string>
@@ -174,6 +176,57 @@ CardView* RevealCard(CardView* view, CardSet* set)
 }
 
 // ---- Registration ------------------------------------------------------------------------------
+// ---- CardFlip ------------------------------------------------------------------------------------
+namespace
+{
+constexpr float kFlipHalfSeconds = 0.2f;
+constexpr float kFlipEdgeOnY = -90.0f;
+
+using CardChangedCallback = api::EventCallback<int32_t, int32_t, api::Sprite*>;
+
+ScriptRef<CardChangedCallback> FlipCallback(CardFlip* flip)
+{
+    ScriptMethod* method = api::FindOwnMethod(api::ScriptClassOf<CardFlip>(), "OnCardChanged", 3);
+    return CardChangedCallback::Create(flip, method);
+}
+} // namespace
+
+CardView* CardFlip::GetView()
+{
+    if (!Exists(view.Get()))
+        view = GetComponent<CardView>();
+    return view.Get();
+}
+
+void CardFlip::Attach()
+{
+    CardView* target = GetView();
+    if (Exists(target) && target->cardChanged)
+        target->cardChanged->AddListener(FlipCallback(this).Get());
+}
+
+void CardFlip::Detach()
+{
+    CardView* target = GetView();
+    if (Exists(target) && target->cardChanged)
+        target->cardChanged->RemoveListener(FlipCallback(this).Get());
+}
+
+void CardFlip::OnCardChanged(int32_t, int32_t, api::Sprite* picture)
+{
+    ScriptRef<api::Transform> at = get_transform();
+    const api::Vector3 euler = at->get_eulerAngles();
+    ScriptRef<api::Sprite> face(picture);
+    ScriptRef<CardFlip> self(this);
+    GameKits::TweenRotate(at.Get(), api::Vector3(euler.x, kFlipEdgeOnY, euler.z), kFlipHalfSeconds, GameKits::RotateMode::Fast)
+        ->OnComplete([self, at, face, euler] {
+            if (CardView* target = Exists(self.Get()) ? self->GetView() : nullptr; Exists(target))
+                target->SetSprite(face.Get());
+            if (Exists(at.Get()))
+                GameKits::TweenRotate(at.Get(), api::Vector3(euler.x, 0.0f, euler.z), kFlipHalfSeconds, GameKits::RotateMode::Fast);
+        });
+}
+
 ScriptClass* CardEntryClass()
 {
     RegisterCardClasses();
@@ -213,5 +266,11 @@ void RegisterCardClasses()
     ScriptAddVoidMethod<CardView, &CardView::ShowFace>(view, "ShowFace");
     api::AddScriptMethod<&CardView::SetCard>(view, "SetCard");
     api::AddScriptMethod<&CardView::SetSprite>(view, "SetSprite");
+
+    ScriptClass* flip = api::RegisterScriptClassOf<CardFlip>(image, "", "CardFlip", behaviour);
+    ScriptAddField(flip, "view", ScriptTypeOf(view), kScriptFieldPublic, ScriptFieldOffset(&CardFlip::view));
+    ScriptAddVoidMethod<CardFlip, &CardFlip::Attach>(flip, "OnEnable");
+    ScriptAddVoidMethod<CardFlip, &CardFlip::Detach>(flip, "OnDisable");
+    api::AddScriptMethod<&CardFlip::OnCardChanged>(flip, "OnCardChanged");
 }
 } // namespace Game

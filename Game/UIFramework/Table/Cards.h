@@ -4,7 +4,8 @@
 // set). A face change of a view that is already showing its face sets the picture at once; a
 // change that needs the picture to turn (from the back to a face, or to another card) raises the
 // view's cardChanged event (suit, rank, picture) instead, and its listener (the card flip, or a
-// scene binding to SetSprite) shows it. Suits count from 1 (Clubs) to 4 (Spades), ranks from 1
+// scene binding to SetSprite) shows it. CardFlip, next to a view, turns such a change into a flip:
+// the card turns edge-on, takes the new picture and turns back. Suits count from 1 (Clubs) to 4 (Spades), ranks from 1
 // (Two) to 13 (Ace); docs/game-ui-framework.md. Main thread.
 #pragma once
 
@@ -112,6 +113,22 @@ struct CardView : OrvexEngine::MonoBehaviour
 // (HideCard) or ShowFace (RevealCard). The view is returned either way.
 CardView* HideCard(CardView* view, CardSet* set);
 CardView* RevealCard(CardView* view, CardSet* set);
+
+// While enabled, listens to the view on its object: a change turns the object's rotation to
+// y = -90 over 0.2 s (the sequence kit's shortest-way rotation), then sets the new picture and
+// turns to y = 0 over 0.2 s, keeping the x and z read at the change. A change during a flip starts
+// another flip from the rotation of that moment.
+struct CardFlip : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<CardView> view; // the view on the same object, looked up when not alive
+
+    CardView* GetView();
+    CardView* GetCardView() { return GetView(); }
+    // Engine enable and disable: subscribes to and unsubscribes from the view's cardChanged.
+    void Attach();
+    void Detach();
+    void OnCardChanged(int32_t newSuit, int32_t newRank, OrvexEngine::Sprite* picture);
+};
 
 ScriptClass* CardEntryClass();
 void RegisterCardClasses();

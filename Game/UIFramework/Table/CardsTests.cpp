@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -228,4 +229,38 @@ TEST(Cards, ASetWithAMissingEntryShowsTheBackForThatCard)
     EXPECT_EQ(f.Shown(), f.back.Get());
     EXPECT_TRUE(Changes().empty());
     EXPECT_EQ(f.view->suit, 1) << "the card it had stays stored";
+}
+
+TEST(Cards, AFlipTurnsEdgeOnShowsTheNewFaceAndTurnsBack)
+{
+    CardFixture f;
+    ::GameObject* card = static_cast<::GameObject*>(::Object::IDToPointer(f.made[0]));
+    auto* flip = static_cast<CardFlip*>(bindingstest::AddScript(*card, GameClass("CardFlip"))->GetInstance());
+    EXPECT_EQ(flip->GetView(), f.view);
+    EXPECT_EQ(flip->GetCardView(), f.view);
+    ScriptRef<api::Transform> at = f.view->get_transform();
+    at->set_eulerAngles(api::Vector3(10.0f, 30.0f, 5.0f));
+    auto y = [&] { return std::fmod(at->get_eulerAngles().y + 360.0f, 360.0f); };
+
+    f.view->SetCard(2, 10); // hidden: no change yet
+    f.view->SetHidden(false);
+    f.scope.Frames(6, 0.02);
+    EXPECT_EQ(f.Shown(), nullptr) << "the old picture while turning edge-on";
+    EXPECT_GT(y(), 270.5f);
+    EXPECT_LT(y(), 359.5f) << "turning from 30 towards -90 the shortest way";
+    f.scope.Frames(8, 0.02);
+    EXPECT_EQ(f.Shown(), f.Face(2, 10)) << "the new face once edge-on";
+    f.scope.Frames(15, 0.02);
+    const api::Vector3 end = at->get_eulerAngles();
+    EXPECT_NEAR(end.x, 10.0f, 0.05f);
+    EXPECT_NEAR(std::fmod(end.y + 360.0f, 360.0f), 0.0f, 0.05f) << "the second half ends at 0, not at the y read first";
+    EXPECT_NEAR(end.z, 5.0f, 0.05f);
+
+    // Disabled, the flip no longer listens: the change still goes out, nothing turns.
+    flip->set_enabled(false);
+    f.view->SetCard(3, 4);
+    EXPECT_EQ(Changes().size(), 2u);
+    f.scope.Frames(30, 0.02);
+    EXPECT_EQ(f.Shown(), f.Face(2, 10));
+    EXPECT_NEAR(std::fmod(at->get_eulerAngles().y + 360.0f, 360.0f), 0.0f, 0.05f);
 }
