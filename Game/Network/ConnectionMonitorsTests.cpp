@@ -24,11 +24,6 @@ using namespace Game;
 using namespace gametest;
 namespace Literals = GameLiterals::Network;
 
-ScriptClass* MonitorClass(const char* name)
-{
-    return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
-}
-
 struct MonitorFixture
 {
     GameScope scope;
@@ -37,7 +32,7 @@ struct MonitorFixture
 
     explicit MonitorFixture(int32_t kind)
     {
-        manager = scope.AddScript<ConnectionManager>(MonitorClass("ConnectionManager"));
+        manager = scope.AddScript<ConnectionManager>(GameClass("ConnectionManager"));
         auto client = std::make_unique<FakeClient>();
         fake = client.get();
         manager->client = std::move(client);
@@ -56,7 +51,7 @@ struct MonitorFixture
     template<class T>
     T* AddMonitor(const char* className, ::GameObject** outObject)
     {
-        T* monitor = scope.AddScript<T>(MonitorClass(className), false, outObject);
+        T* monitor = scope.AddScript<T>(GameClass(className), false, outObject);
         monitor->WatchedManager = ScriptRef<ConnectionManager>(manager);
         return monitor;
     }

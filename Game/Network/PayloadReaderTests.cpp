@@ -12,10 +12,6 @@ using namespace gametest;
 
 namespace payloadreadertests
 {
-ScriptClass* PayloadClass(const char* name)
-{
-    return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
-}
 } // namespace payloadreadertests
 
 using namespace payloadreadertests;
@@ -41,7 +37,7 @@ TEST(PayloadReader, FillsFieldsByName)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        auto table = PayloadReader::FromJson<TableInfoPayload>(c.json, PayloadClass("TableInfoPayload"));
+        auto table = PayloadReader::FromJson<TableInfoPayload>(c.json, GameClass("TableInfoPayload"));
         ASSERT_TRUE(table);
         EXPECT_EQ(table->t, c.t);
         EXPECT_EQ(Utf8(table->name.Get()), c.tableName ? c.tableName : "<null>");
@@ -54,7 +50,7 @@ TEST(PayloadReader, NestedPayloadsAndTextThatIsNoObject)
 {
     GameScope scope;
     auto reply = PayloadReader::FromJson<SignInReplyPayload>(R"({"_cmd": "logOK", "balance": 5000000000, "lastTable": {"t": 8}})",
-                                                             PayloadClass("SignInReplyPayload"));
+                                                             GameClass("SignInReplyPayload"));
     ASSERT_TRUE(reply);
     EXPECT_EQ(Utf8(reply->_cmd.Get()), "logOK");
     EXPECT_EQ(reply->balance, 5000000000);
@@ -63,6 +59,6 @@ TEST(PayloadReader, NestedPayloadsAndTextThatIsNoObject)
     for (const char* bad : { "", "[1]", "{", "null", "{\"t\": }" })
     {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(PayloadReader::FromJson(bad, PayloadClass("TableInfoPayload")));
+        EXPECT_FALSE(PayloadReader::FromJson(bad, GameClass("TableInfoPayload")));
     }
 }

@@ -24,11 +24,6 @@ using namespace gametest;
 
 namespace roomjoinflow0tests
 {
-ScriptClass* GameClass(const char* name)
-{
-    return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
-}
-
 std::vector<std::string> Commands(const std::vector<gameserver::GameCommandRecord>& records)
 {
     std::vector<std::string> out;

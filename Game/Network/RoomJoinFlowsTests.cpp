@@ -22,11 +22,6 @@ using namespace gametest;
 
 namespace roomjoinflowstests
 {
-ScriptClass* RowClass(const char* name)
-{
-    return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
-}
-
 std::unique_ptr<gameserver::GameServer> StartLegacyServer()
 {
     gameserver::GameServerOptions options;
@@ -75,7 +70,7 @@ TEST(RoomJoinFlows, NameNormalisation)
 TEST(RoomJoinFlows, ReadTableSize)
 {
     GameScope scope;
-    auto* row = scope.AddScript<RoomJoinFlow5>(RowClass("RoomJoinFlow5"));
+    auto* row = scope.AddScript<RoomJoinFlow5>(GameClass("RoomJoinFlow5"));
     struct Case
     {
         const char* text; // null: no label
@@ -114,7 +109,7 @@ TEST(RoomJoinFlows, ARowOnAHostDifferingInLetterCaseReconnectsSignsInJoinsAndAnn
     ASSERT_TRUE(FramesUntil(scope, [&] { return session->LoggedIn; }));
     NetworkEvents::GetInstance()->Attach();
 
-    auto* row = scope.AddScript<RoomJoinFlow2>(RowClass("RoomJoinFlow2"));
+    auto* row = scope.AddScript<RoomJoinFlow2>(GameClass("RoomJoinFlow2"));
     row->RoomLabel = GameScope::Label("Omaha Hold'em");
     row->Host = ScriptStringNew("LOCALHOST");
     row->Port = second->LegacyPort();

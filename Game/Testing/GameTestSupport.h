@@ -3,6 +3,7 @@
 // object. One scope per test.
 #pragma once
 
+#include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
@@ -11,6 +12,12 @@
 
 namespace gametest
 {
+// A script class of the game's assembly, by name (global namespace); null when not registered.
+inline ScriptClass* GameClass(const char* name)
+{
+    return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
+}
+
 class GameScope : public scriptapitest::ApiScope
 {
 public:

@@ -52,11 +52,6 @@ ScriptClass* ListenerClass()
     return klass;
 }
 
-ScriptClass* GameClass(const char* name)
-{
-    return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
-}
-
 // A hub with a listening receiver, an input manager the test presses keys on, and game objects
 // with rect transforms.
 struct SourceFixture

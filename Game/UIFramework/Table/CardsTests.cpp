@@ -50,11 +50,6 @@ ScriptClass* ListenerClass()
     return klass;
 }
 
-ScriptClass* GameClass(const char* name)
-{
-    return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
-}
-
 ScriptRef<api::Sprite> MakeSprite()
 {
     ScriptRef<api::Texture2D> texture = api::Texture2D::New(4, 4);

@@ -53,7 +53,7 @@ public:
         m_ClockFaked = true;
     }
 
-    static ScriptClass* GameClass(const char* name) { return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name); }
+    static ScriptClass* GameClass(const char* name) { return gametest::GameClass(name); }
 
     // A game component of the named class on the object.
     template<class T>
