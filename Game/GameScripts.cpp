@@ -13,6 +13,7 @@
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/ScreenAdapter.h"
+#include "Game/UIFramework/Components/ServerSwitcher.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -49,4 +50,5 @@ void RegisterGameScriptClasses()
     Game::RegisterFillColorRampClass();
     Game::RegisterScreenAdapterClasses();
     Game::RegisterUtilityComponentClasses();
+    Game::RegisterServerSwitcherClasses();
 }

@@ -120,6 +120,30 @@ inline constexpr const char kFpsDisplayNoText[] = "FpsDisplay: no Text component
 inline constexpr const char kFpsDisplayFormatFirst[] = "";
 inline constexpr const char kFpsDisplayFormatSecond[] = " FPS";
 inline constexpr const char kFpsDisplayHiddenScene[] = "Loading";
+// ---- Components: server switcher ----
+// The switch command (its number under the number key; the reply's error-flag key is false on
+// success), the keep-alive sent every 60 seconds while signed in, and the scene a successful
+// switch loads.
+inline constexpr const char kSwitchCommand[] = "switchServer";
+inline constexpr const char kSwitchKeepAliveCommand[] = "switchKeepAlive";
+inline constexpr const char kSwitchNumberKey[] = "id";
+inline constexpr const char kSwitchErrorFlagKey[] = "error";
+inline constexpr const char kSwitchScene[] = "Table";
+inline constexpr float kSwitchKeepAliveSeconds = 60.0f;
+// Its lines and messages: "{0}" the switcher's type, "{1}" the manager's.
+inline constexpr const char kSwitchNoManagerFormat[] = "{0}: no {1} in the loaded scenes; the component is disabled.";
+inline constexpr const char kSwitchNoSource[] = "ServerSwitcher: no SwitchRequestSource on this object.";
+inline constexpr const char kSwitchMessageTitle[] = "Game server";
+inline constexpr const char kSwitchConnectFailedMessage[] = "Could not connect to the game server.";
+inline constexpr const char kSwitchLoginFailedMessage[] = "Could not sign in to the game server.";
+inline constexpr const char kSwitchInvalidRequestMessage[] = "The server switch request is not valid.";
+inline constexpr const char kSwitchConnectFailedLine[] = "ServerSwitcher: not connected to the game server.";
+inline constexpr const char kSwitchLoginFailedLine[] = "ServerSwitcher: not signed in to the game server.";
+inline constexpr const char kSwitchSendLine[] = "ServerSwitcher: switching on {0}:{1}, zone {2}, user {3}, number {4}.";
+inline constexpr const char kSwitchWaitLine[] = "ServerSwitcher: waiting for the switch reply.";
+// ---- Components: web download ----
+// The error text of a download that was cancelled.
+inline constexpr const char kDownloadCancelledError[] = "The download was cancelled.";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================
@@ -272,6 +296,8 @@ namespace Services
 {
 // Localization's answer for a key it does not know: the prefix and the key.
 inline constexpr const char kUnknownTextPrefix[] = "#";
+// The scene loader's game-kind scene until the application flow's table of kinds lands.
+inline constexpr const char kGameKindDefaultScene[] = "Lobby";
 } // namespace Services
 
 // ==== Game rooms and shared utilities (subsystem 26) ===========================================

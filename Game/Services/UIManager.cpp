@@ -28,6 +28,25 @@ void UIManager::ShowMessage(const std::string& message)
     messages.push_back(message);
 }
 
+void UIManager::ShowMessageWithTitle(const std::string& title, const std::string& message)
+{
+    ShowMessageWithTitleAndCallback(title, message, nullptr);
+}
+
+void UIManager::ShowMessageWithTitleAndCallback(const std::string& title, const std::string& message, std::function<bool()> callback)
+{
+    titles.push_back(title);
+    messages.push_back(message);
+    messageCallback = std::move(callback);
+}
+
+bool UIManager::CloseMessage()
+{
+    std::function<bool()> callback = std::move(messageCallback);
+    messageCallback = nullptr;
+    return callback ? callback() : false;
+}
+
 void UIManager::CloseAllPanels()
 {
 }

@@ -8,6 +8,7 @@
 
 #include "Game/UIFramework/Core/Singletons.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ struct UIManager : PersistentSingleton<UIManager>
     void HideLoading(bool first);
     bool IsLoadingShown() const { return loadingShown; }
     void ShowMessage(const std::string& message);
+    // The game-wide message with a title (kept in titles beside messages); the callback form keeps
+    // the callback the pop-up runs when it is closed (CloseMessage runs it, as closing does).
+    std::vector<std::string> titles;
+    std::function<bool()> messageCallback;
+    void ShowMessageWithTitle(const std::string& title, const std::string& message);
+    void ShowMessageWithTitleAndCallback(const std::string& title, const std::string& message, std::function<bool()> callback);
+    // Closes the shown message: runs and drops its callback (its answer, or false without one).
+    bool CloseMessage();
     // Closes every registered panel (none are registered yet).
     void CloseAllPanels();
     // Deactivates the secondary object when it exists (the flag is the caller's; kept for the
