@@ -12,6 +12,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
+#include "Game/UIFramework/Components/ImagePickerBridge.h"
 #include "Game/UIFramework/Components/ScreenAdapter.h"
 #include "Game/UIFramework/Components/ServerSwitcher.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
@@ -51,4 +52,5 @@ void RegisterGameScriptClasses()
     Game::RegisterScreenAdapterClasses();
     Game::RegisterUtilityComponentClasses();
     Game::RegisterServerSwitcherClasses();
+    Game::RegisterImagePickerClasses();
 }

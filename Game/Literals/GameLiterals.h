@@ -144,6 +144,16 @@ inline constexpr const char kSwitchWaitLine[] = "ServerSwitcher: waiting for the
 // ---- Components: web download ----
 // The error text of a download that was cancelled.
 inline constexpr const char kDownloadCancelledError[] = "The download was cancelled.";
+// ---- Components: image picker bridge ----
+// The shell's native picker and its availability check, registered by name; the bridge object
+// it answers and the bridge's two methods; the fallback's message (logged and sent to the bridge
+// when no native picker is there).
+inline constexpr const char kPickerCall[] = "Picker";
+inline constexpr const char kPickerAvailableCall[] = "PickerIsAvailable";
+inline constexpr const char kPickerBridgeObject[] = "ImagePickerBridge";
+inline constexpr const char kPickerPickedMethod[] = "OnPicked";
+inline constexpr const char kPickerFailedMethod[] = "OnFailed";
+inline constexpr const char kPickerFallbackMessage[] = "No photo picker on this device.";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================
