@@ -16,6 +16,7 @@
 #include "Game/UIFramework/Components/ScreenAdapter.h"
 #include "Game/UIFramework/Components/ServerSwitcher.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
+#include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/TweenPreset.h"
@@ -53,4 +54,5 @@ void RegisterGameScriptClasses()
     Game::RegisterUtilityComponentClasses();
     Game::RegisterServerSwitcherClasses();
     Game::RegisterImagePickerClasses();
+    Game::RegisterWebPagePanelClass();
 }

@@ -154,6 +154,15 @@ inline constexpr const char kPickerBridgeObject[] = "ImagePickerBridge";
 inline constexpr const char kPickerPickedMethod[] = "OnPicked";
 inline constexpr const char kPickerFailedMethod[] = "OnFailed";
 inline constexpr const char kPickerFallbackMessage[] = "No photo picker on this device.";
+// ---- Components: web page panel ----
+// The page it shows, the scene object its web view lives on, and its lines.
+inline constexpr const char kWebPageAddress[] = "http://127.0.0.1/news.html";
+inline constexpr const char kWebPageObjectName[] = "WebPageView";
+inline constexpr float kWebPageAnimationSeconds = 0.4f;
+inline constexpr const char kWebPageShownLine[] = "WebPagePanel: the page is shown.";
+inline constexpr const char kWebPageHiddenLine[] = "WebPagePanel: the page is hidden.";
+inline constexpr const char kWebPageNotLoadedLine[] = "WebPagePanel: the page has not loaded; loading it again.";
+inline constexpr const char kWebPageLoadFailedLine[] = "WebPagePanel: the page failed to load: ";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================

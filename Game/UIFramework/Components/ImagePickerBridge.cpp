@@ -1,14 +1,15 @@
 #include "Game/UIFramework/Components/ImagePickerBridge.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
-#include "ScriptApi/Input/Time.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/Time.h"
 
 namespace Game
 {

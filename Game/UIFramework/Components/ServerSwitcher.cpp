@@ -1,6 +1,7 @@
 #include "Game/UIFramework/Components/ServerSwitcher.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/ConnectionManager.h"
 #include "Game/Network/GameRequest.h"
