@@ -10,6 +10,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Components/BrowserPanel.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/ImagePickerBridge.h"
@@ -55,4 +56,5 @@ void RegisterGameScriptClasses()
     Game::RegisterServerSwitcherClasses();
     Game::RegisterImagePickerClasses();
     Game::RegisterWebPagePanelClass();
+    Game::RegisterBrowserClasses();
 }

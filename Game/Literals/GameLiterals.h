@@ -163,6 +163,12 @@ inline constexpr const char kWebPageShownLine[] = "WebPagePanel: the page is sho
 inline constexpr const char kWebPageHiddenLine[] = "WebPagePanel: the page is hidden.";
 inline constexpr const char kWebPageNotLoadedLine[] = "WebPagePanel: the page has not loaded; loading it again.";
 inline constexpr const char kWebPageLoadFailedLine[] = "WebPagePanel: the page failed to load: ";
+// ---- Components: browser panel ----
+// The scene object of the browser's web view, its seconds of show and hide, and its lines.
+inline constexpr const char kBrowserObjectName[] = "BrowserView";
+inline constexpr float kBrowserAnimationSeconds = 0.4f;
+inline constexpr const char kBrowserScreenHeightLine[] = "BrowserHost: screen height ";
+inline constexpr const char kBrowserScreenWidthLine[] = "BrowserHost: screen width ";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================

@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Input/Time.h"
