@@ -19,7 +19,14 @@
 #include "Game/UIFramework/Components/LayoutPresets.h"
 #include "Game/UIFramework/Components/ScreenAdapter.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "Game/UIFramework/Components/BrowserPanel.h"
+#include "Game/UIFramework/Components/ChildListLayout.h"
+#include "Game/UIFramework/Components/FillColorRamp.h"
+#include "Game/UIFramework/Components/ImagePickerBridge.h"
+#include "Game/UIFramework/Components/ScreenAdapter.h"
+#include "Game/UIFramework/Components/ServerSwitcher.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
+#include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
@@ -65,4 +72,8 @@ void RegisterGameScriptClasses()
     Game::RegisterBubbleViewClasses();
     Game::RegisterLayoutPresetClasses();
     Game::RegisterSmallUIComponentClasses();
+    Game::RegisterServerSwitcherClasses();
+    Game::RegisterImagePickerClasses();
+    Game::RegisterWebPagePanelClass();
+    Game::RegisterBrowserClasses();
 }

@@ -3,18 +3,20 @@
 // headless (surfaceless OpenGL ES).
 //
 //   Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>]
-//          [--audio-wav <file.wav>] [--pause N,S] [engine options]
+//          [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [engine options]
 //
 // --frames N runs N frames and quits with status 0; --frame-time S advances the game clock S
 // seconds each frame, however long it took (a run that shows the same on any machine);
 // --screenshot writes what the window shows after the last frame; --audio-wav sends the audio
 // kit's mix to that WAV file (32-bit float stereo, written in real time) in place of any
 // output; --pause N,S takes the application's activity away after frame N for S seconds, as its
-// window losing the focus does (the engine pauses, then resumes). Every other argument
-// ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command line.
+// window losing the focus does (the engine pauses, then resumes); --picture-folder is where the
+// photo picker takes its picture from (without it, the game's fallback answers). Every other
+// argument ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command line.
 #include "Classes/OrvexAppController.h"
 #include "Classes/main/PlayerWiring.h"
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/ImagePicker/ImagePicker.h"
 #include "Platform/UIKit/Window.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -35,6 +37,7 @@ struct Options
     double frameTime = 0.0;
     std::string screenshot;
     std::string audioWav;
+    std::string pictureFolder;
     long pauseAfterFrame = 0;
     double pauseSeconds = 0.0;
     std::vector<const char*> engineArguments;
@@ -75,6 +78,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.screenshot = argv[++i];
         else if (std::strcmp(a, "--audio-wav") == 0 && hasValue)
             options.audioWav = argv[++i];
+        else if (std::strcmp(a, "--picture-folder") == 0 && hasValue)
+            options.pictureFolder = argv[++i];
         else if (std::strcmp(a, "--pause") == 0 && hasValue)
         {
             char* end = nullptr;
@@ -90,7 +95,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             }
         }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--frame-time") == 0 ||
-                 std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0)
+                 std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
+                 std::strcmp(a, "--picture-folder") == 0)
         {
             std::fprintf(stderr, "Player: %s needs a value\n", a);
             return false;
@@ -100,7 +106,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>] [--audio-wav <file.wav>] [--pause N,S] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>] [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [engine options]\n");
         return false;
     }
     return true;
@@ -124,6 +130,7 @@ int main(int argc, char** argv)
     AudioKit::SetHeadless(!wiring.windowed);
     if (!options.audioWav.empty())
         AudioKit::SetWavOutputPath(options.audioWav.c_str());
+    imagepicker::SetPickerFolder(options.pictureFolder);
     wiring.frames = options.frames;
     wiring.frameTime = options.frameTime;
     wiring.screenshotPath = options.screenshot;

@@ -8,8 +8,10 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Plugins/CustomUrlScheme.h"
+#include "Plugins/ImagePickerPlugin.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Bindings/EngineBindings.h"
+#include "Runtime/Bindings/NativeMessageDelivery.h"
 #include "ScriptApi/ScriptApi.h"
 #include "UI/UI.h"
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
@@ -239,6 +241,9 @@ void WirePlayer(const PlayerWiringOptions& options)
     InstallEngineShellCalls();
     // The shell's natives that the game resolves by name.
     AddInternalCallRegistrationThunk(&RegisterClipboardInternalCalls);
+    AddInternalCallRegistrationThunk(&RegisterPickerInternalCalls);
+    // Native answers (the photo picker's) reach their objects' behaviours.
+    InstallNativeMessageDelivery();
     InstallShellOverlays();
     // The desktop keyboard's presses reach the GUI (the canvas input field) as key events.
     InstallShellKeyEvents();

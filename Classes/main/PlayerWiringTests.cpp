@@ -12,6 +12,7 @@
 #include "Classes/OrvexAppController.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Plugins/CustomUrlScheme.h"
+#include "Plugins/ImagePickerPlugin.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Bindings/PlatformInputServices.h"
@@ -398,4 +399,10 @@ TEST(PlayerWiring, LeavesNoServiceEntryEmptyThatIsNotNamedWithItsReason)
     // The shell's natives the game resolves by name are there under the game's names.
     EXPECT_EQ(ResolveInternalCall(GameLiterals::UIFramework::kClipboardSetterCall), reinterpret_cast<const void*>(&SetClipboardString));
     EXPECT_EQ(ResolveInternalCall(GameLiterals::UIFramework::kClipboardGetterCall), reinterpret_cast<const void*>(&GetClipboardString));
+    EXPECT_EQ(ResolveInternalCall(GameLiterals::UIFramework::kPickerCall), reinterpret_cast<const void*>(&Picker));
+    EXPECT_EQ(ResolveInternalCall(GameLiterals::UIFramework::kPickerAvailableCall), reinterpret_cast<const void*>(&PickerIsAvailable));
+    // The picker answers the game's bridge object by its methods' names.
+    EXPECT_STREQ(kPickerReceiverObject, GameLiterals::UIFramework::kPickerBridgeObject);
+    EXPECT_STREQ(kPickerPickedMethod, GameLiterals::UIFramework::kPickerPickedMethod);
+    EXPECT_STREQ(kPickerFailedMethod, GameLiterals::UIFramework::kPickerFailedMethod);
 }

@@ -174,6 +174,55 @@ inline constexpr const char kPopupLogPrefix[] = "Popup: ";
 inline constexpr const char kPopupLogSeparator[] = " - ";
 inline constexpr size_t kPopupMostPending = 3;
 inline constexpr const char kPopupLabels[][10] = { "OK", "Cancel", "Yes", "No", "Retry", "Confirm", "Later" };
+// ---- Components: server switcher ----
+// The switch command (its number under the number key; the reply's error-flag key is false on
+// success), the keep-alive sent every 60 seconds while signed in, and the scene a successful
+// switch loads.
+inline constexpr const char kSwitchCommand[] = "switchServer";
+inline constexpr const char kSwitchKeepAliveCommand[] = "switchKeepAlive";
+inline constexpr const char kSwitchNumberKey[] = "id";
+inline constexpr const char kSwitchErrorFlagKey[] = "error";
+inline constexpr const char kSwitchScene[] = "Table";
+inline constexpr float kSwitchKeepAliveSeconds = 60.0f;
+// Its lines and messages: "{0}" the switcher's type, "{1}" the manager's.
+inline constexpr const char kSwitchNoManagerFormat[] = "{0}: no {1} in the loaded scenes; the component is disabled.";
+inline constexpr const char kSwitchNoSource[] = "ServerSwitcher: no SwitchRequestSource on this object.";
+inline constexpr const char kSwitchMessageTitle[] = "Game server";
+inline constexpr const char kSwitchConnectFailedMessage[] = "Could not connect to the game server.";
+inline constexpr const char kSwitchLoginFailedMessage[] = "Could not sign in to the game server.";
+inline constexpr const char kSwitchInvalidRequestMessage[] = "The server switch request is not valid.";
+inline constexpr const char kSwitchConnectFailedLine[] = "ServerSwitcher: not connected to the game server.";
+inline constexpr const char kSwitchLoginFailedLine[] = "ServerSwitcher: not signed in to the game server.";
+inline constexpr const char kSwitchSendLine[] = "ServerSwitcher: switching on {0}:{1}, zone {2}, user {3}, number {4}.";
+inline constexpr const char kSwitchWaitLine[] = "ServerSwitcher: waiting for the switch reply.";
+// ---- Components: web download ----
+// The error text of a download that was cancelled.
+inline constexpr const char kDownloadCancelledError[] = "The download was cancelled.";
+// ---- Components: image picker bridge ----
+// The shell's native picker and its availability check, registered by name; the bridge object
+// it answers and the bridge's two methods; the fallback's message (logged and sent to the bridge
+// when no native picker is there).
+inline constexpr const char kPickerCall[] = "Picker";
+inline constexpr const char kPickerAvailableCall[] = "PickerIsAvailable";
+inline constexpr const char kPickerBridgeObject[] = "ImagePickerBridge";
+inline constexpr const char kPickerPickedMethod[] = "OnPicked";
+inline constexpr const char kPickerFailedMethod[] = "OnFailed";
+inline constexpr const char kPickerFallbackMessage[] = "No photo picker on this device.";
+// ---- Components: web page panel ----
+// The page it shows, the scene object its web view lives on, and its lines.
+inline constexpr const char kWebPageAddress[] = "http://127.0.0.1/news.html";
+inline constexpr const char kWebPageObjectName[] = "WebPageView";
+inline constexpr float kWebPageAnimationSeconds = 0.4f;
+inline constexpr const char kWebPageShownLine[] = "WebPagePanel: the page is shown.";
+inline constexpr const char kWebPageHiddenLine[] = "WebPagePanel: the page is hidden.";
+inline constexpr const char kWebPageNotLoadedLine[] = "WebPagePanel: the page has not loaded; loading it again.";
+inline constexpr const char kWebPageLoadFailedLine[] = "WebPagePanel: the page failed to load: ";
+// ---- Components: browser panel ----
+// The scene object of the browser's web view, its seconds of show and hide, and its lines.
+inline constexpr const char kBrowserObjectName[] = "BrowserView";
+inline constexpr float kBrowserAnimationSeconds = 0.4f;
+inline constexpr const char kBrowserScreenHeightLine[] = "BrowserHost: screen height ";
+inline constexpr const char kBrowserScreenWidthLine[] = "BrowserHost: screen width ";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================
@@ -326,6 +375,8 @@ namespace Services
 {
 // Localization's answer for a key it does not know: the prefix and the key.
 inline constexpr const char kUnknownTextPrefix[] = "#";
+// The scene loader's game-kind scene until the application flow's table of kinds lands.
+inline constexpr const char kGameKindDefaultScene[] = "Lobby";
 } // namespace Services
 
 // ==== Game rooms and shared utilities (subsystem 26) ===========================================

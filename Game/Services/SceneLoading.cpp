@@ -1,5 +1,7 @@
 #include "Game/Services/SceneLoading.h"
 
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/UIManager.h"
 #include "ScriptApi/Core/Application.h"
 
 namespace Game
@@ -17,6 +19,19 @@ SceneLoadCall s_Load = &EngineLoad;
 void LoadSceneAsync(const std::string& sceneName)
 {
     s_Load(sceneName);
+}
+
+void SwitchScene(const std::string& sceneName, int32_t)
+{
+    UIManager* ui = UIManager::GetInstance();
+    ui->CloseAllPanels();
+    ui->HideLoading(true);
+    LoadSceneAsync(sceneName);
+}
+
+void LoadGameKindScene()
+{
+    LoadSceneAsync(GameLiterals::Services::kGameKindDefaultScene);
 }
 
 void SetSceneLoadCall(SceneLoadCall call)

@@ -3,11 +3,19 @@
 // test can record which scene the game asked for without loading one. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Game
 {
 void LoadSceneAsync(const std::string& sceneName);
+
+// The scene loader's scene switch: closes the UI manager's panels, hides its loading overlay and
+// loads the scene (the flag is the caller's, kept for the screens that pass it).
+void SwitchScene(const std::string& sceneName, int32_t flag);
+// The scene loader's game-kind scene: the scene of the session's game kind (the default scene
+// until the application flow's table of kinds lands).
+void LoadGameKindScene();
 
 // The load LoadSceneAsync runs: the engine's unless replaced (null restores the engine's).
 using SceneLoadCall = void (*)(const std::string& sceneName);

@@ -28,12 +28,22 @@ void UIManager::HideLoading(bool)
     loadingShown = false;
 }
 
+namespace
+{
+// The pop-up on the manager's pop-up object, or null.
+ScriptRef<PopupPanel> PopupOf(const ScriptRef<OrvexEngine::GameObject>& popupObject)
+{
+    if (!OrvexEngine::Object::op_Implicit(popupObject.Get()))
+        return nullptr;
+    ScriptRef<PopupPanel> popup = popupObject->GetComponent<PopupPanel>();
+    return OrvexEngine::Object::op_Implicit(popup.Get()) ? popup : nullptr;
+}
+} // namespace
+
 void UIManager::ShowMessage(const std::string& message)
 {
     messages.push_back(message);
-    if (!OrvexEngine::Object::op_Implicit(popupObject.Get()))
-        return;
-    if (ScriptRef<PopupPanel> popup = popupObject->GetComponent<PopupPanel>(); OrvexEngine::Object::op_Implicit(popup.Get()))
+    if (ScriptRef<PopupPanel> popup = PopupOf(popupObject))
         popup->Show(nullptr, message, std::string(), 0, 0);
 }
 
@@ -107,6 +117,40 @@ void UIManager::ClosePanel(int32_t panelId, ScriptObject* argument)
     panel->Close(argument);
     Remove(openPanels, panel);
     HideSecondaryObject(false);
+}
+
+void UIManager::ShowMessageWithTitle(const std::string& title, const std::string& message)
+{
+    ShowMessageWithTitleAndCallback(title, message, nullptr);
+}
+
+void UIManager::ShowMessageWithTitleAndCallback(const std::string& title, const std::string& message, std::function<bool()> callback)
+{
+    titles.push_back(title);
+    messages.push_back(message);
+    messageCallback = std::move(callback);
+    // The pop-up's press closes the message as CloseMessage does (the button's code is not read):
+    // the callback's answer keeps the pop-up or lets it go; without a callback the press closes it.
+    if (ScriptRef<PopupPanel> popup = PopupOf(popupObject))
+    {
+        ScriptRef<UIManager> self(this);
+        popup->Show(
+            [self](int32_t) {
+                if (!OrvexEngine::Object::op_Implicit(self.Get()))
+                    return true;
+                const bool hasCallback = static_cast<bool>(self->messageCallback);
+                const bool answer = self->CloseMessage();
+                return hasCallback ? answer : true;
+            },
+            message, title, 0, 0);
+    }
+}
+
+bool UIManager::CloseMessage()
+{
+    std::function<bool()> callback = std::move(messageCallback);
+    messageCallback = nullptr;
+    return callback ? callback() : false;
 }
 
 void UIManager::CloseAllPanels()

@@ -10,6 +10,7 @@
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ struct UIManager : PersistentSingleton<UIManager>
     // Closes the panel with that id and takes it off the open panels; also deactivates the
     // secondary object when it exists. An unknown id is logged as one error line.
     void ClosePanel(int32_t panelId, ScriptObject* argument);
+    // The game-wide message with a title (kept in titles beside messages, and shown by the pop-up
+    // on popupObject when it has one); the callback form keeps the callback that closing the
+    // message runs (CloseMessage, or a press of the pop-up's button).
+    std::vector<std::string> titles;
+    std::function<bool()> messageCallback;
+    void ShowMessageWithTitle(const std::string& title, const std::string& message);
+    void ShowMessageWithTitleAndCallback(const std::string& title, const std::string& message, std::function<bool()> callback);
+    // Closes the shown message: runs and drops its callback (its answer, or false without one).
+    bool CloseMessage();
     // Empties the open panels, then closes every live registered panel in registration order.
     void CloseAllPanels();
     // Deactivates the secondary object when it exists (the flag is the caller's; kept for the

@@ -2,6 +2,7 @@
 // helpers.
 #include "Tools/GameServer/BinaryProtocolService.h"
 
+#include "Game/Literals/GameLiterals.h"
 #include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -331,6 +332,14 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
     if (!params)
         params = TypedObject::NewInstance();
     const int32_t roomId = content->ContainsKey(Key::kExtensionRoomIdKey) ? content->GetInt(Key::kExtensionRoomIdKey) : -1;
+    std::map<std::string, std::string> texts;
+    for (const auto& [key, value] : params->Entries())
+        if (value.Kind() == int32_t(TypedValueKind::Int))
+            texts[key] = std::to_string(params->GetInt(key));
+        else if (value.Kind() == int32_t(TypedValueKind::Text))
+            texts[key] = params->GetText(key).value_or(std::string());
+    if (const std::optional<bool> errorFlag = m_Game.HandleNewerCommand(user->name, command, texts))
+        params->PutBool(GameLiterals::UIFramework::kSwitchErrorFlagKey, *errorFlag);
     auto reply = TypedObject::NewInstance();
     reply->PutText(Key::kExtensionCommandKey, command);
     reply->PutObject(Key::kExtensionParametersKey, params);

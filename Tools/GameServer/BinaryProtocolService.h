@@ -50,6 +50,8 @@ public:
     // Closes every connection while keeping sessions that may be resumed.
     void DropAll();
     GameServerStats Stats() const;
+    // The game's extension, asked before the echo; its record of each user's steps.
+    const GameExtension& Extension() const { return m_Game; }
 
 private:
     using ObjectPtr = std::shared_ptr<TypedObject>;
@@ -128,6 +130,7 @@ private:
     int32_t m_NextUserId = 1;
     uint64_t m_TokenCounter = 0;
     GameServerStats m_Stats;
+    GameExtension m_Game;
     std::unordered_map<ConnectionId, ExternalLink> m_External;
     // Far above the loop's own ids, which count up from 1.
     ConnectionId m_NextExternal = ConnectionId(1) << 48;

@@ -26,6 +26,18 @@ std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std:
     return extra;
 }
 
+std::optional<bool> GameExtension::HandleNewerCommand(const std::string& user, const std::string& command,
+                                                     const std::map<std::string, std::string>& params)
+{
+    m_Records[user].push_back(GameCommandRecord{ "command", command, params });
+    if (command != GameLiterals::UIFramework::kSwitchCommand)
+        return std::nullopt;
+    auto number = params.find(GameLiterals::UIFramework::kSwitchNumberKey);
+    if (number == params.end() || number->second.empty() || number->second[0] == '-' || number->second == "0")
+        return std::nullopt;
+    return false;
+}
+
 std::map<std::string, std::string> GameExtension::SignInReply(const std::string& user, bool success, const std::string& error) const
 {
     if (success)

@@ -107,8 +107,13 @@ bool GameServer::Kick(const std::string& userName, uint8_t reasonIndex)
 std::vector<GameCommandRecord> GameServer::GameRecords(const std::string& userName) const
 {
     std::vector<GameCommandRecord> records;
-    if (m_Legacy)
-        m_Loop->Call([&] { records = m_Legacy->Extension().Records(userName); });
+    m_Loop->Call([&] {
+        if (m_Legacy)
+            records = m_Legacy->Extension().Records(userName);
+        if (m_Service)
+            for (GameCommandRecord& record : m_Service->Extension().Records(userName))
+                records.push_back(std::move(record));
+    });
     return records;
 }
 

@@ -98,7 +98,8 @@ public:
     uint16_t LegacyPort() const { return m_LegacyPort; }
     uint16_t LegacyHttpPort() const { return m_LegacyHttpPort; }
     LegacyServerRecord LegacyRecord() const;
-    // What the game's extension recorded of the user on the older protocol, in arrival order.
+    // What the game's extension recorded of the user, the older protocol's steps first, each
+    // protocol's in arrival order.
     std::vector<GameCommandRecord> GameRecords(const std::string& userName) const;
 
     // The binary protocol's HTTP tunnel port (0 while it is off), its request bodies as

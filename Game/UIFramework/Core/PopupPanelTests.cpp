@@ -201,3 +201,32 @@ TEST(PopupPanel, TheManagersMessageGoesToThePopupOnItsObject)
     EXPECT_EQ(PopupPanel::Pending().back()->Type, 0);
     EXPECT_FALSE(PopupPanel::Pending().back()->Callback);
 }
+
+// A titled message shows in the pop-up with its title; pressing its button closes the message as
+// CloseMessage does: the callback runs once and its answer keeps or lets go the pop-up, and a
+// message without a callback closes on the press.
+TEST(PopupPanel, TheManagersTitledMessageClosesThroughItsCallback)
+{
+    PopupFixture f;
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::GameObject> previous = manager->popupObject;
+    manager->popupObject = f.popup->get_gameObject();
+    int calls = 0;
+    manager->ShowMessageWithTitleAndCallback("Table", "leave?", [&calls] {
+        ++calls;
+        return true;
+    });
+    EXPECT_TRUE(f.Shown());
+    EXPECT_EQ(f.Message(), "leave?");
+    EXPECT_EQ(Utf8(f.popup->TitleText->m_Text), "Table");
+    f.popup->Press(0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(f.Shown());
+    EXPECT_FALSE(manager->messageCallback) << "closing dropped the callback";
+
+    manager->ShowMessageWithTitle("Note", "plain");
+    EXPECT_TRUE(f.Shown());
+    f.popup->Press(0);
+    EXPECT_FALSE(f.Shown()) << "without a callback the press closes the message";
+    manager->popupObject = previous;
+}

@@ -1,0 +1,137 @@
+#include "Game/UIFramework/Components/ImagePickerBridge.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/Time.h"
+
+namespace Game
+{
+namespace api = OrvexEngine;
+namespace lit = GameLiterals::UIFramework;
+
+// ---- PickCallbackList ----------------------------------------------------------------------------
+void PickCallbackList::Add(PickCallback callback)
+{
+    std::shared_ptr<const List> current = m_List.load();
+    for (;;)
+    {
+        auto next = std::make_shared<List>(*current);
+        next->push_back(callback);
+        if (m_List.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
+            return;
+    }
+}
+
+void PickCallbackList::Remove(const void* target, const void* method)
+{
+    std::shared_ptr<const List> current = m_List.load();
+    for (;;)
+    {
+        auto found = std::find_if(current->rbegin(), current->rend(), [&](const PickCallback& c) { return c.target == target && c.method == method; });
+        if (found == current->rend())
+            return;
+        auto next = std::make_shared<List>(*current);
+        next->erase(next->begin() + (std::distance(found, current->rend()) - 1));
+        if (m_List.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
+            return;
+    }
+}
+
+bool PickCallbackList::Empty() const
+{
+    return m_List.load()->empty();
+}
+
+size_t PickCallbackList::Count() const
+{
+    return m_List.load()->size();
+}
+
+void PickCallbackList::Invoke(const std::string& text) const
+{
+    const std::shared_ptr<const List> snapshot = m_List.load();
+    for (const PickCallback& callback : *snapshot)
+        if (callback.call)
+            callback.call(text);
+}
+
+// ---- Pickers -------------------------------------------------------------------------------------
+void NativeImagePicker::Show(const std::string& title, const std::string& outputName, int32_t maxSize)
+{
+    m_Entry(title.c_str(), outputName.c_str(), maxSize);
+}
+
+void FallbackImagePicker::Show(const std::string&, const std::string&, int32_t)
+{
+    api::Debug::LogError(ScriptStringNew(lit::kPickerFallbackMessage).Get());
+    ScriptRef<api::GameObject> bridge = api::GameObject::Find(ScriptStringNew(lit::kPickerBridgeObject).Get());
+    if (!api::Object::op_Implicit(bridge.Get()))
+        return;
+    bridge->SendMessage(ScriptStringNew(lit::kPickerFailedMethod).Get(), ScriptStringNew(lit::kPickerFallbackMessage).Get());
+}
+
+std::unique_ptr<ImagePickerInterface> CreateImagePicker()
+{
+    auto entry = reinterpret_cast<NativeImagePicker::Entry>(ScriptResolveInternalCall(lit::kPickerCall));
+    auto available = reinterpret_cast<int32_t (*)()>(ScriptResolveInternalCall(lit::kPickerAvailableCall));
+    if (entry != nullptr && available != nullptr && available() != 0)
+        return std::make_unique<NativeImagePicker>(entry);
+    return std::make_unique<FallbackImagePicker>();
+}
+
+// ---- ImagePickerBridge ---------------------------------------------------------------------------
+void ImagePickerBridge::Construct()
+{
+    picker = CreateImagePicker();
+}
+
+void ImagePickerBridge::Show(const std::string& title, const std::string& outputName, int32_t maxSize)
+{
+    picker->Show(title, outputName, maxSize);
+}
+
+void ImagePickerBridge::OnPicked(ScriptString* path)
+{
+    if (!picked.Empty())
+        picked.Invoke(path != nullptr ? ScriptStringToUtf8(path) : std::string());
+}
+
+void ImagePickerBridge::OnFailed(ScriptString* message)
+{
+    if (!failed.Empty())
+        failed.Invoke(message != nullptr ? ScriptStringToUtf8(message) : std::string());
+}
+
+// ---- ConstantRotator -----------------------------------------------------------------------------
+void ConstantRotator::Update()
+{
+    const float dt = api::Time::get_deltaTime();
+    get_transform()->Rotate(api::Vector3{ x * dt, y * dt, z * dt }, api::Self);
+}
+
+void RegisterImagePickerClasses()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "ImagePickerBridge") != nullptr)
+        return;
+    ScriptClass* behaviour = api::ScriptClassOf<api::MonoBehaviour>();
+    ScriptClass* bridge = api::RegisterScriptClassOf<ImagePickerBridge>(image, "", "ImagePickerBridge", behaviour);
+    ScriptAddVoidMethod<ImagePickerBridge, &ImagePickerBridge::Construct>(bridge, ".ctor");
+    api::AddScriptMethod<&ImagePickerBridge::OnPicked>(bridge, lit::kPickerPickedMethod);
+    api::AddScriptMethod<&ImagePickerBridge::OnFailed>(bridge, lit::kPickerFailedMethod);
+
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptClass* rotator = api::RegisterScriptClassOf<ConstantRotator>(image, "", "ConstantRotator", behaviour);
+    ScriptAddField(rotator, "x", ScriptTypeOf(c.single), kScriptFieldPublic, ScriptFieldOffset(&ConstantRotator::x));
+    ScriptAddField(rotator, "y", ScriptTypeOf(c.single), kScriptFieldPublic, ScriptFieldOffset(&ConstantRotator::y));
+    ScriptAddField(rotator, "z", ScriptTypeOf(c.single), kScriptFieldPublic, ScriptFieldOffset(&ConstantRotator::z));
+    ScriptAddVoidMethod<ConstantRotator, &ConstantRotator::Update>(rotator, "Update");
+}
+} // namespace Game

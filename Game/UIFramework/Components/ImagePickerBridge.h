@@ -1,0 +1,97 @@
+// ImagePickerBridge: the game's side of the photo picker. Show hands the request to the picker it
+// made when it was constructed: the shell's native picker when the shell registered it and it can
+// pick, otherwise the fallback, which answers at once with a failure. The native answer comes
+// back as an engine message to the bridge object (OnPicked with the file's path, OnFailed with a
+// message), which the bridge hands to its callback lists. ConstantRotator turns its transform at a
+// constant rate. Main thread, except that callbacks may be added and removed from any thread.
+#pragma once
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Game
+{
+// A callback of one text, known by its target and method for removal.
+struct PickCallback
+{
+    const void* target = nullptr;
+    const void* method = nullptr;
+    std::function<void(const std::string&)> call;
+};
+
+// A callback list changed without locks: every change replaces the list with compare-and-exchange
+// and retries when another thread changed it in between. Invoking reads one snapshot.
+class PickCallbackList
+{
+public:
+    void Add(PickCallback callback);
+    // Takes out the last callback of that target and method; nothing when there is none.
+    void Remove(const void* target, const void* method);
+    bool Empty() const;
+    size_t Count() const;
+    void Invoke(const std::string& text) const;
+
+private:
+    using List = std::vector<PickCallback>;
+    std::atomic<std::shared_ptr<const List>> m_List{ std::make_shared<const List>() };
+};
+
+// The picker interface: show with a title, an output file name and a maximum size.
+class ImagePickerInterface
+{
+public:
+    virtual ~ImagePickerInterface() = default;
+    virtual void Show(const std::string& title, const std::string& outputName, int32_t maxSize) = 0;
+};
+
+// The shell's picker, through its entry in the internal-call table.
+class NativeImagePicker final : public ImagePickerInterface
+{
+public:
+    using Entry = void (*)(const char* title, const char* outputName, int32_t maxSize);
+    explicit NativeImagePicker(Entry entry) : m_Entry(entry) {}
+    void Show(const std::string& title, const std::string& outputName, int32_t maxSize) override;
+
+private:
+    Entry m_Entry;
+};
+
+// Without a picker: logs its message as an error and sends it to the bridge object's failure
+// method (nothing when no such object is active).
+class FallbackImagePicker final : public ImagePickerInterface
+{
+public:
+    void Show(const std::string& title, const std::string& outputName, int32_t maxSize) override;
+};
+
+// The shell's picker when it is registered and can pick, else the fallback.
+std::unique_ptr<ImagePickerInterface> CreateImagePicker();
+
+struct ImagePickerBridge : OrvexEngine::MonoBehaviour
+{
+    PickCallbackList picked;
+    PickCallbackList failed;
+    std::unique_ptr<ImagePickerInterface> picker;
+
+    void Construct();
+    void Show(const std::string& title, const std::string& outputName, int32_t maxSize);
+    // Engine messages from the native side.
+    void OnPicked(ScriptString* path);
+    void OnFailed(ScriptString* message);
+};
+
+struct ConstantRotator : OrvexEngine::MonoBehaviour
+{
+    float x, y, z; // degreesPerSecond
+
+    void Update();
+};
+
+void RegisterImagePickerClasses();
+} // namespace Game

@@ -1,0 +1,250 @@
+// The server switcher against the local game server on 127.0.0.1 (newer protocol): the switch
+// command and its error-flag reply, the sign-in refusal, a loss while waiting and a request
+// that replaces a running one. Every wait is bounded in wall-clock time.
+#include "Game/UIFramework/Components/ServerSwitcher.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/ConnectionManager.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace serverswitchertests
+{
+using namespace gametest;
+namespace lit = GameLiterals::UIFramework;
+
+std::vector<std::string>& SwitcherLoads()
+{
+    static std::vector<std::string> scenes;
+    return scenes;
+}
+
+void RecordSwitcherLoad(const std::string& scene)
+{
+    SwitcherLoads().push_back(scene);
+}
+
+ScriptClass* GameClass(const char* name)
+{
+    return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
+}
+
+struct SwitchFixture
+{
+    GameScope scope;
+    std::unique_ptr<gameserver::GameServer> server;
+    Game::ConnectionManager* manager = nullptr;
+    Game::SwitchRequestSource* source = nullptr;
+    Game::ServerSwitcher* switcher = nullptr;
+    Game::UIManager* ui = nullptr;
+
+    explicit SwitchFixture(gameserver::GameServerOptions options = {})
+    {
+        options.port = 0;
+        server = std::make_unique<gameserver::GameServer>(options);
+        if (!server->Start())
+            server.reset();
+        SwitcherLoads().clear();
+        Game::SetSceneLoadCall(&RecordSwitcherLoad);
+        manager = scope.AddScript<Game::ConnectionManager>(GameClass("ConnectionManager"));
+        ui = Game::UIManager::GetInstance(); // persistent: what earlier tests left is cleared
+        ui->messages.clear();
+        ui->titles.clear();
+        ui->messageCallback = nullptr;
+        ui->HideLoading(true);
+        Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "carol";
+        Game::SessionManager::GetInstance()->loginCredential = "secret";
+        ::GameObject* go = nullptr;
+        source = scope.AddScript<Game::SwitchRequestSource>(GameClass("SwitchRequestSource"), false, &go);
+        auto* behaviour = static_cast<::MonoBehaviour*>(AddComponent(*go, ::MonoBehaviour::GetTypeStatic()));
+        behaviour->SetScriptClass(GameClass("ServerSwitcher"));
+        switcher = static_cast<Game::ServerSwitcher*>(behaviour->GetInstance());
+        switcher->zone = ScriptStringNew("Poker");
+        go->SetActive(true);
+        scope.Frame(0.02); // Start
+    }
+    ~SwitchFixture() { Game::SetSceneLoadCall(nullptr); }
+
+    template<class Done>
+    bool FramesUntil(Done done)
+    {
+        return gametest::FramesUntil(scope, done, 0.002);
+    }
+
+    void Request(int32_t number, int32_t kind = Game::kConnectionKindServerClient)
+    {
+        source->Raise(Game::SwitchRequest::New(number, "127.0.0.1", int32_t(server->Port()), kind).Get());
+    }
+
+    size_t Shown(const char* message) const { return size_t(std::count(ui->messages.begin(), ui->messages.end(), std::string(message))); }
+
+    std::vector<gameserver::GameCommandRecord> Commands(const char* name) const
+    {
+        std::vector<gameserver::GameCommandRecord> found;
+        for (const auto& record : server->GameRecords("carol"))
+            if (record.kind == "command" && record.detail == name)
+                found.push_back(record);
+        return found;
+    }
+};
+} // namespace serverswitchertests
+
+using namespace serverswitchertests;
+
+TEST(ServerSwitcher, SignsInSendsTheSwitchAndLoadsTheTableSceneOnAnAcceptedReply)
+{
+    SwitchFixture f;
+    ASSERT_TRUE(f.server);
+    ASSERT_TRUE(f.switcher->get_enabled());
+    f.Request(42);
+    EXPECT_TRUE(f.ui->IsLoadingShown());
+    ASSERT_TRUE(f.FramesUntil([&] { return !SwitcherLoads().empty(); }));
+    EXPECT_EQ(SwitcherLoads(), std::vector<std::string>{ lit::kSwitchScene });
+    EXPECT_TRUE(f.switcher->succeeded);
+    EXPECT_FALSE(f.switcher->pending);
+    EXPECT_FALSE(f.ui->IsLoadingShown());
+    EXPECT_EQ(f.manager->GetUserName(), "carol");
+    const auto switches = f.Commands(lit::kSwitchCommand);
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(switches[0].params.at(lit::kSwitchNumberKey), "42");
+    // The keep-alive starts on the accepted sign-in; its first run comes while the manager is still
+    // busy with the sign-in and sends nothing, the next one a minute later does.
+    EXPECT_TRUE(f.switcher->IsInvoking(ScriptStringNew("SendKeepAlive").Get()));
+    EXPECT_TRUE(f.Commands(lit::kSwitchKeepAliveCommand).empty());
+    f.scope.Frames(int(lit::kSwitchKeepAliveSeconds / 0.25f) + 4, 0.25); // frames within the engine's longest step
+    ASSERT_TRUE(f.FramesUntil([&] { return !f.Commands(lit::kSwitchKeepAliveCommand).empty(); }));
+    EXPECT_EQ(f.Commands(lit::kSwitchKeepAliveCommand).size(), 1u);
+    EXPECT_TRUE(f.ui->messages.empty());
+}
+
+TEST(ServerSwitcher, RequestsThatSwitchNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t number;
+        int32_t kind;
+        bool reachesServer;
+    } cases[] = {
+        { "kind 0 is another switcher's", 7, Game::kConnectionKindLegacyClient, false },
+        { "a reply without the error flag", 0, Game::kConnectionKindServerClient, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SwitchFixture f;
+        ASSERT_TRUE(f.server);
+        f.Request(c.number, c.kind);
+        if (c.reachesServer)
+        {
+            ASSERT_TRUE(f.FramesUntil([&] { return !f.Commands(lit::kSwitchCommand).empty() && !f.switcher->pending; }));
+            f.scope.Frames(5, 0.002);
+        }
+        else
+        {
+            f.scope.Frames(20, 0.002);
+            EXPECT_FALSE(f.manager->IsConnected());
+            EXPECT_FALSE(f.ui->IsLoadingShown());
+        }
+        EXPECT_FALSE(f.switcher->succeeded);
+        EXPECT_TRUE(SwitcherLoads().empty());
+        EXPECT_TRUE(f.ui->messages.empty());
+    }
+}
+
+TEST(ServerSwitcher, AnythingButASwitchRequestShowsTheInvalidRequestMessage)
+{
+    SwitchFixture f;
+    f.source->Raise(ScriptStringNew("not a request").Get());
+    EXPECT_EQ(f.Shown(lit::kSwitchInvalidRequestMessage), 1u);
+    ASSERT_EQ(f.ui->titles.size(), 1u);
+    EXPECT_EQ(f.ui->titles[0], lit::kSwitchMessageTitle);
+}
+
+TEST(ServerSwitcher, ARefusedSignInShowsTheSignInFailedMessageWhoseCallbackLoadsTheGameKindScene)
+{
+    gameserver::GameServerOptions options;
+    options.passwords["carol"] = "another";
+    SwitchFixture f(options);
+    ASSERT_TRUE(f.server);
+    f.Request(42);
+    ASSERT_TRUE(f.FramesUntil([&] { return !f.ui->messages.empty(); }));
+    EXPECT_EQ(f.Shown(lit::kSwitchLoginFailedMessage), 1u);
+    EXPECT_FALSE(f.ui->IsLoadingShown());
+    EXPECT_TRUE(f.Commands(lit::kSwitchCommand).empty());
+    EXPECT_TRUE(SwitcherLoads().empty());
+    EXPECT_TRUE(f.ui->CloseMessage());
+    EXPECT_EQ(SwitcherLoads(), std::vector<std::string>{ GameLiterals::Services::kGameKindDefaultScene });
+}
+
+TEST(ServerSwitcher, ALossWhileWaitingShowsTheConnectionFailedMessageOnceAndStopsTheKeepAlive)
+{
+    SwitchFixture f;
+    ASSERT_TRUE(f.server);
+    f.Request(42);
+    ASSERT_TRUE(f.FramesUntil([&] { return f.switcher->pending; }));
+    // The reply never reaches the switcher: its handlers are out while the reply is drained.
+    Game::ServerSwitcher::UnsubscribeHook(*f.switcher, *f.manager);
+    ASSERT_TRUE(f.FramesUntil([&] { return !f.Commands(lit::kSwitchCommand).empty(); }));
+    for (int i = 0; i < 20; ++i)
+    {
+        f.scope.Frame(0.002);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Game::ServerSwitcher::SubscribeHook(*f.switcher, *f.manager);
+    EXPECT_TRUE(f.switcher->pending);
+    f.server->Suspend();
+    ASSERT_TRUE(f.FramesUntil([&] { return !f.ui->messages.empty(); }));
+    f.scope.Frames(20, 0.002);
+    EXPECT_EQ(f.Shown(lit::kSwitchConnectFailedMessage), 1u);
+    EXPECT_EQ(f.ui->messages.size(), 1u);
+    EXPECT_FALSE(f.ui->IsLoadingShown());
+    EXPECT_TRUE(SwitcherLoads().empty());
+    EXPECT_FALSE(f.switcher->IsInvoking(ScriptStringNew("SendKeepAlive").Get()));
+}
+
+TEST(ServerSwitcher, ASecondRequestRightAfterAFirstLeavesTheManagerNotBusy)
+{
+    SwitchFixture f;
+    ASSERT_TRUE(f.server);
+    f.Request(41);
+    f.scope.Frame(0.002);
+    f.Request(42);
+    ASSERT_TRUE(f.FramesUntil([&] { return !SwitcherLoads().empty() || !f.ui->messages.empty(); }));
+    f.scope.Frames(10, 0.002);
+    EXPECT_FALSE(f.manager->IsBusy());
+    EXPECT_TRUE(f.ui->messages.empty());
+    EXPECT_EQ(SwitcherLoads(), std::vector<std::string>{ lit::kSwitchScene });
+}
+
+TEST(ServerSwitcher, WithoutAManagerItDisablesItselfAndTearDownRemovesItsHandlers)
+{
+    {
+        GameScope scope;
+        ::GameObject* go = nullptr;
+        scope.AddScript<Game::SwitchRequestSource>(GameClass("SwitchRequestSource"), false, &go);
+        auto* behaviour = static_cast<::MonoBehaviour*>(AddComponent(*go, ::MonoBehaviour::GetTypeStatic()));
+        behaviour->SetScriptClass(GameClass("ServerSwitcher"));
+        auto* switcher = static_cast<Game::ServerSwitcher*>(behaviour->GetInstance());
+        go->SetActive(true);
+        scope.Frame(0.02);
+        EXPECT_FALSE(switcher->get_enabled());
+    }
+    SwitchFixture f;
+    const size_t before = f.manager->ExtensionResponse.Count();
+    OrvexEngine::Object::DestroyImmediate(static_cast<OrvexEngine::Object*>(f.switcher));
+    EXPECT_EQ(f.manager->ExtensionResponse.Count(), before - 1);
+}
