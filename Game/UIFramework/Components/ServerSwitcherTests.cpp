@@ -37,11 +37,6 @@ void RecordSwitcherLoad(const std::string& scene)
     SwitcherLoads().push_back(scene);
 }
 
-ScriptClass* GameClass(const char* name)
-{
-    return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
-}
-
 struct SwitchFixture
 {
     GameScope scope;

@@ -18,14 +18,14 @@ using namespace gametest;
 namespace lit = GameLiterals::UIFramework;
 namespace api = OrvexEngine;
 
-struct PanelFixture
+struct WebPageFixture
 {
     GameScope scope;
     testing_http::HttpFixture http;
     Game::WebPagePanel* panel = nullptr;
     ::GameObject* panelObject = nullptr;
 
-    PanelFixture()
+    WebPageFixture()
     {
         http.Handle("/news.html", [](const testing_http::HttpRequest&) {
             testing_http::HttpResponse response;
@@ -65,7 +65,7 @@ using namespace webpagepaneltests;
 
 TEST(WebPagePanel, AShowBeforeThePageHasLoadedShowsNothingAndAsksForItAgain)
 {
-    PanelFixture f;
+    WebPageFixture f;
     f.StartPanel(false);
     f.Settle();
     EXPECT_FALSE(f.panel->loaded);
@@ -78,7 +78,7 @@ TEST(WebPagePanel, AShowBeforeThePageHasLoadedShowsNothingAndAsksForItAgain)
 
 TEST(WebPagePanel, ALoadedPageShowsWithItsToolbarAndTheCloseRequestHidesIt)
 {
-    PanelFixture good;
+    WebPageFixture good;
     good.StartPanel();
     good.Settle();
     ASSERT_TRUE(good.panel->loaded);
@@ -97,7 +97,7 @@ TEST(WebPagePanel, ALoadedPageShowsWithItsToolbarAndTheCloseRequestHidesIt)
 
 TEST(WebPagePanel, TheViewJoinsAnExistingObjectOfItsName)
 {
-    PanelFixture f;
+    WebPageFixture f;
     ScriptRef<api::GameObject> existing = api::GameObject::New(ScriptStringNew(lit::kWebPageObjectName).Get());
     f.StartPanel();
     ASSERT_TRUE(api::Object::op_Implicit(f.panel->view.Get()));
@@ -107,7 +107,7 @@ TEST(WebPagePanel, TheViewJoinsAnExistingObjectOfItsName)
 
 TEST(WebPagePanel, InsetsComeFromTheFourInputs)
 {
-    PanelFixture f;
+    WebPageFixture f;
     f.StartPanel();
     f.Settle();
     f.panel->ApplyInsets(); // no inputs at all

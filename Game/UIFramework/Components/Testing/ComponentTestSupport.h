@@ -5,6 +5,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Testing/GameTestSupport.h"
 #include "ScriptApi/Core/InternalCall.h"
 #include "UI/Testing/UICoreTestSupport.h"
 
