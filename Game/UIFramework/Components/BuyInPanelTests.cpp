@@ -9,6 +9,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -243,4 +244,26 @@ TEST(BuyInPanel, GivesUpWaitingForTheReplyAfterFiveSeconds)
     f.panel->OnHide(nullptr);
     EXPECT_EQ(f.panel->waitTime, 0.0f);
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+}
+
+TEST(BuyInPanel, InitTurnsOffKeyboardNavigationUnlessTheInputFlagIsSet)
+{
+    GameScope scope;
+    ::GameObject* panelObject = nullptr;
+    BuyInPanel* panel = scope.AddScript<BuyInPanel>(GameClass("BuyInPanel"), true, &panelObject);
+    ScriptRef<api::GameObject> child = scope.MakeObject("Amount", panelObject);
+    ScriptRef<ui::InputField> field = child->AddComponent<ui::InputField>();
+    ScriptRef<api::GameObject> hidden = scope.MakeObject("Hidden", panelObject);
+    hidden->SetActive(false);
+    ScriptRef<ui::InputField> inactive = hidden->AddComponent<ui::InputField>();
+    ASSERT_EQ(field->get_navigation().m_Mode, ui::Navigation::Mode::Automatic);
+
+    GlobalSettings::inputFlag = true;
+    panel->Init();
+    GlobalSettings::inputFlag = false;
+    EXPECT_EQ(field->get_navigation().m_Mode, ui::Navigation::Mode::Automatic) << "the input flag keeps the navigation";
+
+    panel->Init();
+    EXPECT_EQ(field->get_navigation().m_Mode, ui::Navigation::Mode::None);
+    EXPECT_EQ(inactive->get_navigation().m_Mode, ui::Navigation::Mode::Automatic) << "only active controls";
 }
