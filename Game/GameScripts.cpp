@@ -11,6 +11,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/AmountConfirmDialog.h"
+#include "Game/UIFramework/Components/BuyInPanel.h"
 #include "Game/UIFramework/Components/AudioHelpers.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
@@ -68,6 +69,7 @@ void RegisterGameScriptClasses()
     Game::RegisterUtilityComponentClasses();
     Game::RegisterFillToggleClass();
     Game::RegisterAmountConfirmDialogClass();
+    Game::RegisterBuyInPanelClasses();
     Game::RegisterAudioHelpersClass();
     Game::RegisterBubbleViewClasses();
     Game::RegisterLayoutPresetClasses();

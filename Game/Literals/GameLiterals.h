@@ -136,6 +136,18 @@ inline constexpr const char kAmountConfirmCommand[] = "confirmAmount";
 inline constexpr const char kAmountConfirmChoiceKey[] = "ch";
 inline constexpr const char kAmountConfirmAmountKey[] = "am";
 inline constexpr const char kAmountConfirmLogSeparator[] = " / ";
+// BuyInPanel: its command to the zone extension (older protocol, JSON) with the keys of the
+// player's name, the table and the amount; the error line of a buy without a table; the
+// localisation keys of its two messages and of the abbreviation formats ({0}: the scaled amount).
+inline constexpr const char kBuyInCommand[] = "buyIn";
+inline constexpr const char kBuyInNameKey[] = "un";
+inline constexpr const char kBuyInTableKey[] = "tid";
+inline constexpr const char kBuyInAmountKey[] = "am";
+inline constexpr const char kBuyInNoTableError[] = "BuyInPanel: no table to buy in to";
+inline constexpr const char kBuyInInvalidAmountKey[] = "buyin_invalid_amount";
+inline constexpr const char kBuyInTimeoutKey[] = "buyin_timeout";
+inline constexpr const char kAmountThousandsKey[] = "amount_thousands";
+inline constexpr const char kAmountMillionsKey[] = "amount_millions";
 // SceneButton's scene: the lobby, where a table screen's button leads.
 inline constexpr const char kSceneButtonScene[] = "Lobby";
 // FillBar.Validate's warning; RowStacker's marker child that makes a child a row; the

@@ -31,6 +31,11 @@ void RaiseInvalidCastError(const std::string& message)
     RaiseGameFailure(ScriptGetCorlibClasses().invalidCastException, message);
 }
 
+void RaiseFormatError(const std::string& message)
+{
+    RaiseGameFailure(ScriptGetCorlibClasses().formatException, message);
+}
+
 void RaiseInvalidOperationError(const std::string& message)
 {
     RaiseGameFailure(ScriptGetCorlibClasses().invalidOperationException, message);

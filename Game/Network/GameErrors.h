@@ -1,6 +1,6 @@
 // The failures the game code raises, as script exceptions of the runtime's classes (the same
 // objects script code would catch): argument, argument-null, invalid-cast, invalid-operation,
-// key-not-found, null-reference and serialization. Main thread.
+// key-not-found, null-reference, format and serialization. Main thread.
 #pragma once
 
 #include <string>
@@ -13,6 +13,8 @@ namespace Game
 [[noreturn]] void RaiseInvalidOperationError(const std::string& message);
 [[noreturn]] void RaiseKeyNotFoundError(const std::string& key);
 [[noreturn]] void RaiseNullReferenceError();
+// System.FormatException: a text that is not a number.
+[[noreturn]] void RaiseFormatError(const std::string& message);
 // System.Runtime.Serialization.SerializationException: a value a copy cannot reproduce.
 [[noreturn]] void RaiseSerializationError(const std::string& message);
 // The message of a caught failure: a script exception's text or a C++ exception's what().

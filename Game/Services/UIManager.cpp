@@ -47,6 +47,15 @@ void UIManager::ShowMessage(const std::string& message)
         popup->Show(nullptr, message, std::string(), 0, 0);
 }
 
+void UIManager::ShowMessageWithCallback(const std::string& message, std::function<bool()> callback)
+{
+    messages.push_back(message);
+    if (!OrvexEngine::Object::op_Implicit(popupObject.Get()))
+        return;
+    if (ScriptRef<PopupPanel> popup = popupObject->GetComponent<PopupPanel>(); OrvexEngine::Object::op_Implicit(popup.Get()))
+        popup->Show([callback = std::move(callback)](int32_t) { return callback ? callback() : true; }, message, std::string(), 0, 0);
+}
+
 namespace
 {
 void LogPanelError(const char* text, int32_t panelId)

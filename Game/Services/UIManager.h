@@ -34,6 +34,8 @@ struct UIManager : PersistentSingleton<UIManager>
     // Kept in messages, and shown by the pop-up on popupObject when it has one (no callback,
     // no title, type 0).
     void ShowMessage(const std::string& message);
+    // The same with a callback the pop-up runs when the message is dismissed.
+    void ShowMessageWithCallback(const std::string& message, std::function<bool()> callback);
     // Engine start: registers every UIPanel under the manager's object, inactive ones included.
     void Start();
     // Registers a panel once (a panel already registered keeps its place).

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -18,30 +19,18 @@ using OrvexEngine::Object;
 
 std::string FormatAmount(double value, bool formatA)
 {
+    if (formatA)
+        return FormatNumber(value);
     if (!std::isfinite(value))
         return std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
     char buffer[64];
-    if (!formatA)
-    {
-        std::snprintf(buffer, sizeof(buffer), "%.2f", value);
-        std::string text = buffer;
-        while (!text.empty() && text.back() == '0')
-            text.pop_back();
-        if (!text.empty() && text.back() == '.')
-            text.pop_back();
-        return text == "-0" ? "0" : text;
-    }
-    const double rounded = std::round(value);
-    std::snprintf(buffer, sizeof(buffer), "%.0f", std::fabs(rounded));
-    std::string digits = buffer;
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i)
-    {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
-    return (rounded < 0 ? "-" : "") + grouped;
+    std::snprintf(buffer, sizeof(buffer), "%.2f", value);
+    std::string text = buffer;
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text == "-0" ? "0" : text;
 }
 
 bool TryParseAmount(const std::string& text, double& value)
