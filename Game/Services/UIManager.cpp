@@ -50,10 +50,8 @@ void UIManager::ShowMessage(const std::string& message)
 void UIManager::ShowMessageWithCallback(const std::string& message, std::function<bool()> callback)
 {
     messages.push_back(message);
-    if (!OrvexEngine::Object::op_Implicit(popupObject.Get()))
-        return;
-    if (ScriptRef<PopupPanel> popup = popupObject->GetComponent<PopupPanel>(); OrvexEngine::Object::op_Implicit(popup.Get()))
-        popup->Show([callback = std::move(callback)](int32_t) { return callback ? callback() : true; }, message, std::string(), 0, 0);
+    messageCallback = std::move(callback);
+    ShowClosingMessage(std::string(), message);
 }
 
 namespace
@@ -138,21 +136,26 @@ void UIManager::ShowMessageWithTitleAndCallback(const std::string& title, const 
     titles.push_back(title);
     messages.push_back(message);
     messageCallback = std::move(callback);
+    ShowClosingMessage(title, message);
+}
+
+void UIManager::ShowClosingMessage(const std::string& title, const std::string& message)
+{
     // The pop-up's press closes the message as CloseMessage does (the button's code is not read):
     // the callback's answer keeps the pop-up or lets it go; without a callback the press closes it.
-    if (ScriptRef<PopupPanel> popup = PopupOf(popupObject))
-    {
-        ScriptRef<UIManager> self(this);
-        popup->Show(
-            [self](int32_t) {
-                if (!OrvexEngine::Object::op_Implicit(self.Get()))
-                    return true;
-                const bool hasCallback = static_cast<bool>(self->messageCallback);
-                const bool answer = self->CloseMessage();
-                return hasCallback ? answer : true;
-            },
-            message, title, 0, 0);
-    }
+    ScriptRef<PopupPanel> popup = PopupOf(popupObject);
+    if (!popup)
+        return;
+    ScriptRef<UIManager> self(this);
+    popup->Show(
+        [self](int32_t) {
+            if (!OrvexEngine::Object::op_Implicit(self.Get()))
+                return true;
+            const bool hasCallback = static_cast<bool>(self->messageCallback);
+            const bool answer = self->CloseMessage();
+            return hasCallback ? answer : true;
+        },
+        message, title, 0, 0);
 }
 
 bool UIManager::CloseMessage()

@@ -34,7 +34,7 @@ struct UIManager : PersistentSingleton<UIManager>
     // Kept in messages, and shown by the pop-up on popupObject when it has one (no callback,
     // no title, type 0).
     void ShowMessage(const std::string& message);
-    // The same with a callback the pop-up runs when the message is dismissed.
+    // The same with a callback that closing the message runs (as the titled form below keeps it).
     void ShowMessageWithCallback(const std::string& message, std::function<bool()> callback);
     // Engine start: registers every UIPanel under the manager's object, inactive ones included.
     void Start();
@@ -57,6 +57,8 @@ struct UIManager : PersistentSingleton<UIManager>
     void ShowMessageWithTitleAndCallback(const std::string& title, const std::string& message, std::function<bool()> callback);
     // Closes the shown message: runs and drops its callback (its answer, or false without one).
     bool CloseMessage();
+    // Shows the message in the pop-up on popupObject (when it has one), closed through CloseMessage.
+    void ShowClosingMessage(const std::string& title, const std::string& message);
     // Empties the open panels, then closes every live registered panel in registration order.
     void CloseAllPanels();
     // Deactivates the secondary object when it exists (the flag is the caller's; kept for the
