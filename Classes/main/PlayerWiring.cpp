@@ -238,6 +238,8 @@ void WirePlayer(const PlayerWiringOptions& options)
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     // The game's classes derive from the script API's and the UI library's.
     AddScriptClassRegistration(&RegisterGameScriptClasses);
+    // The content's stages built on the game's classes.
+    AddScriptClassRegistration(&RegisterContentGameScriptClasses);
     InstallEngineShellCalls();
     // The shell's natives that the game resolves by name.
     AddInternalCallRegistrationThunk(&RegisterClipboardInternalCalls);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ScriptObject;
 struct ScriptImage;
@@ -121,6 +122,55 @@ bool ShowContentSignInReferenceTexts(const char* name, const char* password);
 
 // Registers the content's script classes (idempotent); call after the engine's script classes.
 void RegisterContentScriptClasses();
+
+// The panel stage, the game's UI framework put together: gives the overlay canvas named
+// kContentPanelStageCanvasName its raycaster and event system when it starts, puts the message
+// hub and a receiver on the canvas, a default button of kContentPanelStageButtonSize at
+// kContentPanelStageButtonOffset from the canvas's centre with a ButtonEventSource whose prefix is
+// kContentPanelStagePrefix, and an empty panel object at the centre: a UIPanel of id
+// kContentPanelStagePanelId (its view, made in code when it loads, an image of
+// kContentPanelStageViewSize at kContentPanelStageViewOffset in kContentPanelStageViewColour, made at
+// kContentPanelStageViewStartScale about its centre), a
+// recording view behaviour, and its open and close presets (kind kContentPanelStagePresetKind, a
+// scale of the view to one over kContentPanelStagePresetSeconds), registered with the UI manager. The receiver
+// records every message and opens the panel through the UI manager on the button's. Same
+// namespace; registered by RegisterContentGameScriptClasses, where the game's classes are.
+inline constexpr const char* kContentPanelStageClassName = "PanelStage";
+inline constexpr const char* kContentPanelStageCanvasName = "Panel Canvas";
+inline constexpr const char* kContentPanelStagePrefix = "Stage";
+inline constexpr int32_t kContentPanelStagePanelId = 7;
+inline constexpr int32_t kContentPanelStagePresetKind = 31;
+inline constexpr float kContentPanelStagePresetSeconds = 0.5f;
+inline constexpr float kContentPanelStageButtonOffset[2] = { -20.0f, -20.0f };
+inline constexpr float kContentPanelStageButtonSize[2] = { 20.0f, 20.0f };
+inline constexpr float kContentPanelStageViewOffset[2] = { 12.0f, 12.0f };
+inline constexpr float kContentPanelStageViewSize[2] = { 24.0f, 24.0f };
+inline constexpr float kContentPanelStageViewColour[4] = { 0.2f, 0.8f, 0.4f, 1.0f };
+inline constexpr float kContentPanelStageViewStartScale = 0.5f;
+// What the stage heard and its view did: the messages in order, the view's hooks with the scene
+// time (Time.time) and frame of each, the view's instance ID (0 before it loaded) and whether it
+// is active in the hierarchy, and the panel's PanelState (-1 before the stage started).
+struct ContentPanelState
+{
+    struct Hook
+    {
+        std::string name;
+        float time = 0;
+        int32_t frame = 0;
+    };
+    bool started = false;
+    std::vector<std::string> messages;
+    std::vector<Hook> hooks;
+    int32_t viewID = 0;
+    bool viewActive = false;
+    int32_t panelState = -1;
+};
+ContentPanelState GetContentPanelState();
+// Closes the stage's panel through the UI manager; false before the stage started.
+bool CloseContentPanelStage();
+// Registers the content's script classes derived from the game's (idempotent); call after
+// RegisterGameScriptClasses. Does nothing where the game's classes are not registered.
+void RegisterContentGameScriptClasses();
 
 // Gives a canvas painter instance its paint (the content builder, before the scene is written);
 // false when the object is not a canvas painter.

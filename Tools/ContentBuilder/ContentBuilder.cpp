@@ -862,6 +862,8 @@ void StartContentBuilderEngine()
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     // The game's classes derive from the script API's and the UI library's.
     AddScriptClassRegistration(&RegisterGameScriptClasses);
+    // The content's stages built on the game's classes.
+    AddScriptClassRegistration(&RegisterContentGameScriptClasses);
     InitializePlayerEngineModules();
     StartPlayerScriptRuntime("Managed");
 }

@@ -178,6 +178,8 @@ inline void Launch(const std::string& bundle, int width = kDisplaySize, int heig
     AddScriptClassRegistration(&RegisterContentScriptClasses);
     // The game's classes derive from the script API's and the UI library's.
     AddScriptClassRegistration(&RegisterGameScriptClasses);
+    // The content's stages built on the game's classes.
+    AddScriptClassRegistration(&RegisterContentGameScriptClasses);
     EngineShellServices shell;
     shell.createMainGfxDevice = &CreateDevice;
     shell.destroyMainGfxDevice = &DestroyDevice;
