@@ -18,6 +18,17 @@ uint64_t StringToUInt64(const char* text);
 // Sign, digits, optionally '.' and fraction digits; no exponent. consumed (optional) receives
 // the number of characters read.
 float StringToFloat(const char* text, size_t* consumed = nullptr);
+// The value of one hexadecimal digit (either letter case), or -1 for any other character.
+constexpr int HexDigitOrNone(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return int(c - U'0');
+    if (c >= U'a' && c <= U'f')
+        return int(c - U'a') + 10;
+    if (c >= U'A' && c <= U'F')
+        return int(c - U'A') + 10;
+    return -1;
+}
 // Two digits per byte, both letter cases; nothing is validated.
 void HexStringToBytes(const char* text, size_t byteCount, uint8_t* bytes);
 // Two lower-case digits per byte, high nibble first; no terminator is written.

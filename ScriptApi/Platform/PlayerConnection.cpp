@@ -1,5 +1,6 @@
 #include "ScriptApi/Platform/PlayerConnection.h"
 
+#include "Runtime/Core/StringUtilities.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/ScriptCollections.h"
@@ -17,17 +18,6 @@ const char kNoActions[] = "No actions found for messageId: ";
 constexpr int32_t kInstanceHideFlags = 61;
 
 ScriptStatic<PlayerConnection> s_Instance;
-
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 [[noreturn]] void RaiseBadGuid()
 {
@@ -68,7 +58,7 @@ ScriptGuid ScriptGuid::Parse(const ScriptString* text)
     uint8_t raw[16];
     for (size_t i = 0; i < 16; ++i)
     {
-        const int hi = HexValue(digits[2 * i]), lo = HexValue(digits[2 * i + 1]);
+        const int hi = HexDigitOrNone(digits[2 * i]), lo = HexDigitOrNone(digits[2 * i + 1]);
         if (hi < 0 || lo < 0)
             RaiseBadGuid();
         raw[i] = uint8_t(hi * 16 + lo);

@@ -1,5 +1,6 @@
 #include "Tools/GameServer/BinaryTunnelService.h"
 
+#include "Runtime/Core/StringUtilities.h"
 #include "ServerClient/Transport/HttpTunnelClient.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
 
@@ -28,25 +29,14 @@ constexpr auto kIdleLimit = std::chrono::seconds(30);
 constexpr size_t kRecordLimit = 256;
 constexpr const char kLengthName[] = "content-length:";
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string Unescape(const std::string& text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i)
     {
-        if (text[i] == '%' && i + 2 < text.size() + 0 && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0)
+        if (text[i] == '%' && i + 2 < text.size() + 0 && HexDigitOrNone(text[i + 1]) >= 0 && HexDigitOrNone(text[i + 2]) >= 0)
         {
-            out += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            out += char(HexDigitOrNone(text[i + 1]) * 16 + HexDigitOrNone(text[i + 2]));
             i += 2;
         }
         else

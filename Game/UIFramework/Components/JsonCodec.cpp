@@ -1,5 +1,7 @@
 #include "Game/UIFramework/Components/JsonCodec.h"
 
+#include "Runtime/Core/StringUtilities.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -169,17 +171,6 @@ constexpr char kDecimalPoint = '.';
 
 constexpr size_t kBuilderCapacity = 2000;
 
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void AppendUtf8(std::string& out, uint32_t codePoint)
 {
@@ -427,7 +418,7 @@ private:
         int32_t unit = 0;
         for (size_t i = 0; i < 4; ++i)
         {
-            const int digit = HexDigit(m_Text[at + i]);
+            const int digit = HexDigitOrNone(m_Text[at + i]);
             if (digit < 0)
                 return -1;
             unit = unit * 16 + digit;
