@@ -19,19 +19,19 @@ namespace lit = GameLiterals::UIFramework;
 // ---- PickCallbackList ----------------------------------------------------------------------------
 void PickCallbackList::Add(PickCallback callback)
 {
-    std::shared_ptr<const List> current = m_List.load();
+    std::shared_ptr<const List> current = std::atomic_load(&m_List);
     for (;;)
     {
         auto next = std::make_shared<List>(*current);
         next->push_back(callback);
-        if (m_List.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
+        if (std::atomic_compare_exchange_weak(&m_List, &current, std::shared_ptr<const List>(std::move(next))))
             return;
     }
 }
 
 void PickCallbackList::Remove(const void* target, const void* method)
 {
-    std::shared_ptr<const List> current = m_List.load();
+    std::shared_ptr<const List> current = std::atomic_load(&m_List);
     for (;;)
     {
         auto found = std::find_if(current->rbegin(), current->rend(), [&](const PickCallback& c) { return c.target == target && c.method == method; });
@@ -39,24 +39,24 @@ void PickCallbackList::Remove(const void* target, const void* method)
             return;
         auto next = std::make_shared<List>(*current);
         next->erase(next->begin() + (std::distance(found, current->rend()) - 1));
-        if (m_List.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
+        if (std::atomic_compare_exchange_weak(&m_List, &current, std::shared_ptr<const List>(std::move(next))))
             return;
     }
 }
 
 bool PickCallbackList::Empty() const
 {
-    return m_List.load()->empty();
+    return std::atomic_load(&m_List)->empty();
 }
 
 size_t PickCallbackList::Count() const
 {
-    return m_List.load()->size();
+    return std::atomic_load(&m_List)->size();
 }
 
 void PickCallbackList::Invoke(const std::string& text) const
 {
-    const std::shared_ptr<const List> snapshot = m_List.load();
+    const std::shared_ptr<const List> snapshot = std::atomic_load(&m_List);
     for (const PickCallback& callback : *snapshot)
         if (callback.call)
             callback.call(text);

@@ -25,8 +25,11 @@ struct PickCallback
     std::function<void(const std::string&)> call;
 };
 
-// A callback list changed without locks: every change replaces the list with compare-and-exchange
-// and retries when another thread changed it in between. Invoking reads one snapshot.
+// A callback list changed by replacing it: every change makes a new list and puts it in with
+// compare-and-exchange on the list reference, retried when another thread changed it in between.
+// Invoking reads one snapshot. The reference goes through the shared-pointer atomic functions:
+// the library's atomic shared pointer releases its internal lock without a release order, which
+// is a data race for the thread checker.
 class PickCallbackList
 {
 public:
@@ -39,7 +42,7 @@ public:
 
 private:
     using List = std::vector<PickCallback>;
-    std::atomic<std::shared_ptr<const List>> m_List{ std::make_shared<const List>() };
+    std::shared_ptr<const List> m_List{ std::make_shared<const List>() };
 };
 
 // The picker interface: show with a title, an output file name and a maximum size.
