@@ -79,8 +79,8 @@ void FallbackImagePicker::Show(const std::string&, const std::string&, int32_t)
 
 std::unique_ptr<ImagePickerInterface> CreateImagePicker()
 {
-    auto entry = reinterpret_cast<NativeImagePicker::Entry>(ScriptResolveInternalCall(lit::kPickerCall));
-    auto available = reinterpret_cast<int32_t (*)()>(ScriptResolveInternalCall(lit::kPickerAvailableCall));
+    auto entry = reinterpret_cast<NativeImagePicker::Entry>(const_cast<void*>(ScriptResolveInternalCall(lit::kPickerCall)));
+    auto available = reinterpret_cast<int32_t (*)()>(const_cast<void*>(ScriptResolveInternalCall(lit::kPickerAvailableCall)));
     if (entry != nullptr && available != nullptr && available() != 0)
         return std::make_unique<NativeImagePicker>(entry);
     return std::make_unique<FallbackImagePicker>();
