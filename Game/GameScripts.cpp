@@ -18,6 +18,7 @@
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/FillToggle.h"
 #include "Game/UIFramework/Components/LayoutPresets.h"
+#include "Game/UIFramework/Components/MediaComponents.h"
 #include "Game/UIFramework/Components/ScreenAdapter.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Components/BrowserPanel.h"
@@ -78,4 +79,5 @@ void RegisterGameScriptClasses()
     Game::RegisterImagePickerClasses();
     Game::RegisterWebPagePanelClass();
     Game::RegisterBrowserClasses();
+    Game::RegisterMediaComponentClasses();
 }

@@ -235,6 +235,20 @@ inline constexpr const char kBrowserObjectName[] = "BrowserView";
 inline constexpr float kBrowserAnimationSeconds = 0.4f;
 inline constexpr const char kBrowserScreenHeightLine[] = "BrowserHost: screen height ";
 inline constexpr const char kBrowserScreenWidthLine[] = "BrowserHost: screen width ";
+// ---- Components: media player logger and required text ----
+// MediaEventLogger's lines: seven without an argument, then the three followed by the state
+// number, the position and the error text; RequiredTextCheck's warning.
+inline constexpr const char kMediaOpenedLine[] = "MediaEventLogger: media opened";
+inline constexpr const char kMediaReadyLine[] = "MediaEventLogger: media ready";
+inline constexpr const char kMediaStartedLine[] = "MediaEventLogger: playback started";
+inline constexpr const char kMediaPausedLine[] = "MediaEventLogger: playback paused";
+inline constexpr const char kMediaStoppedLine[] = "MediaEventLogger: playback stopped";
+inline constexpr const char kMediaEndedLine[] = "MediaEventLogger: playback ended";
+inline constexpr const char kMediaFirstFrameLine[] = "MediaEventLogger: first frame shown";
+inline constexpr const char kMediaStateLine[] = "MediaEventLogger: state ";
+inline constexpr const char kMediaPositionLine[] = "MediaEventLogger: position ";
+inline constexpr const char kMediaErrorLine[] = "MediaEventLogger: error ";
+inline constexpr const char kRequiredTextMissing[] = "RequiredTextCheck: a required text is empty.";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================

@@ -147,6 +147,23 @@ struct VideoStreamDecoder
     }
 };
 
+// The frame converted to BGRA rows without padding; false when the scaler cannot take its format.
+bool ConvertToBgra(SwsContext*& scale, const AVFrame* f, double seconds, SampleBuffer& out)
+{
+    scale = sws_getCachedContext(scale, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
+        AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    if (scale == nullptr)
+        return false;
+    out.presentationTime = MediaTime::FromSeconds(seconds, 1000000);
+    out.width = f->width;
+    out.height = f->height;
+    out.bgra.resize(static_cast<size_t>(f->width) * f->height * 4);
+    uint8_t* planes[1] = { out.bgra.data() };
+    const int strides[1] = { f->width * 4 };
+    sws_scale(scale, f->data, f->linesize, 0, f->height, planes, strides);
+    return true;
+}
+
 std::mutex s_RouteMutex;
 int s_NextRouteToken = 1;
 std::vector<std::pair<int, std::function<void()>>> s_RouteObservers;
@@ -389,6 +406,14 @@ struct Player::Decoder
     bool exhausted = false;
     std::optional<double> pending; // decoded, its time not yet come
     double skipBefore = 0;         // frames before a seek target are passed over, not shown
+    AVFrame* shown = av_frame_alloc(); // the newest frame shown, referenced until converted
+    double shownTime = 0;
+    SwsContext* scale = nullptr;
+    ~Decoder()
+    {
+        sws_freeContext(scale);
+        av_frame_free(&shown);
+    }
 };
 
 Player::Player(std::shared_ptr<PlayerItem> item)
@@ -423,6 +448,7 @@ void Player::ReplaceCurrentItem(std::shared_ptr<PlayerItem> item)
     m_Position = 0;
     m_ClockStart = ClockTime();
     m_Ended = false;
+    m_Frame.reset();
     m_PresentedFrames.clear();
     if (m_Item)
         m_Item->BecomeReady();
@@ -492,6 +518,7 @@ void Player::Advance()
     // A frame is due when its time has come; rounding of the media time must not hold one back.
     constexpr double kSlack = 1e-6;
     Decoder& d = *m_Decoder;
+    bool shown = false;
     while (!d.exhausted)
     {
         if (!d.pending)
@@ -507,8 +534,24 @@ void Player::Advance()
         if (*d.pending > now + kSlack)
             break;
         if (*d.pending + kSlack >= d.skipBefore)
+        {
             m_PresentedFrames.push_back(*d.pending);
+            // Decoding the next frame reuses the decoder's frame: keep a reference to this one.
+            if (m_KeepsFrames && d.shown != nullptr)
+            {
+                av_frame_unref(d.shown);
+                shown = av_frame_ref(d.shown, d.video.frame) == 0;
+                d.shownTime = *d.pending;
+            }
+        }
         d.pending.reset();
+    }
+    if (shown)
+    {
+        auto frame = std::make_shared<SampleBuffer>();
+        if (ConvertToBgra(d.scale, d.shown, d.shownTime, *frame))
+            m_Frame = std::move(frame);
+        av_frame_unref(d.shown);
     }
     if (d.exhausted && now + kSlack >= m_Item->Duration().Seconds())
     {
@@ -551,23 +594,13 @@ std::shared_ptr<SampleBuffer> AssetReaderTrackOutput::CopyNextSampleBuffer()
         if (pts + 1e-6 >= m_Owner->m_Start.Seconds())
             break;
     }
-    const AVFrame* f = m_Reader->video.frame;
-    m_Reader->scale = sws_getCachedContext(m_Reader->scale, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-        f->width, f->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-    if (m_Reader->scale == nullptr)
+    auto sample = std::make_shared<SampleBuffer>();
+    if (!ConvertToBgra(m_Reader->scale, m_Reader->video.frame, pts, *sample))
     {
         m_Owner->m_Status = AssetReader::kFailed;
         m_Owner->m_Error = { "The operation could not be completed", "the frame could not be converted" };
         return nullptr;
     }
-    auto sample = std::make_shared<SampleBuffer>();
-    sample->presentationTime = MediaTime::FromSeconds(pts, 1000000);
-    sample->width = f->width;
-    sample->height = f->height;
-    sample->bgra.resize(static_cast<size_t>(f->width) * f->height * 4);
-    uint8_t* planes[1] = { sample->bgra.data() };
-    const int strides[1] = { f->width * 4 };
-    sws_scale(m_Reader->scale, f->data, f->linesize, 0, f->height, planes, strides);
     return sample;
 }
 

@@ -2,7 +2,8 @@
 // libavcodec, libswscale): URL assets with their tracks, player items and players whose clock
 // runs from a media clock, and an asset reader that decodes a file's video frames to BGRA.
 // Nothing is shown headless: a playing player decodes each video frame when its time comes
-// and drops it, counting it, and reports the end of the item.
+// and drops it, counting it, and reports the end of the item; a player that keeps its video
+// frames also holds the newest frame shown, in BGRA (its video output).
 // Done here: video streams of local files (or any URL FFmpeg opens), seeking, rate, end of item.
 // Not done here: audio output (audio tracks are listed, not decoded), external playback.
 // Main thread only; work the kit finishes "later" goes to its main queue, which the shell's run
@@ -176,6 +177,8 @@ private:
     std::vector<AudioMixInputParameters> m_AudioMix;
 };
 
+struct SampleBuffer;
+
 class Player
 {
 public:
@@ -206,6 +209,14 @@ public:
     // The video frames shown since the item was set, by presentation time in seconds.
     const std::vector<double>& PresentedFrameTimes() const { return m_PresentedFrames; }
 
+    // With frames kept, the newest frame shown by each advance is converted to BGRA (one
+    // conversion per advance, however many frames it passed); without (the default) shown
+    // frames are only counted.
+    void SetKeepsVideoFrames(bool keep) { m_KeepsFrames = keep; }
+    // The newest kept frame: null before the first and after the item changes; a new buffer
+    // for every kept frame, so a holder's copy stays as it was.
+    const std::shared_ptr<const SampleBuffer>& CurrentVideoFrame() const { return m_Frame; }
+
 private:
     struct Decoder;
     void OpenDecoder();
@@ -217,6 +228,8 @@ private:
     double m_ClockStart = 0;    // clock seconds when the rate last changed
     bool m_Ended = false;
     bool m_AllowsExternalPlayback = true;
+    bool m_KeepsFrames = false;
+    std::shared_ptr<const SampleBuffer> m_Frame;
     std::vector<double> m_PresentedFrames;
     int m_NextToken = 1;
     std::vector<std::pair<int, std::function<void(const std::shared_ptr<PlayerItem>&)>>> m_ItemObservers;

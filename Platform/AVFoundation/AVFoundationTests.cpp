@@ -143,6 +143,44 @@ TEST_F(MediaKitTest, SeekSkipsTheFramesBeforeTheTarget)
     EXPECT_NEAR(times.back(), 0.9, 1e-6);
 }
 
+TEST_F(MediaKitTest, AKeepingPlayerHoldsTheNewestFrameShownInBgra)
+{
+    const std::string path = m_Folder.File("kept.mp4");
+    ASSERT_TRUE(testmovie::WriteTestMovie(path, 10, 10, 16, 8, 90, 220)); // red frames
+    auto item = std::make_shared<avf::PlayerItem>(LoadedAsset(path));
+    avf::Player dropping(item);
+    avf::Player keeping(std::make_shared<avf::PlayerItem>(item->GetAsset()));
+    keeping.SetKeepsVideoFrames(true);
+    avf::Tick();
+    EXPECT_EQ(keeping.CurrentVideoFrame(), nullptr) << "nothing shown yet";
+    dropping.Play();
+    keeping.Play();
+    avf::Tick();
+    EXPECT_EQ(dropping.CurrentVideoFrame(), nullptr) << "frames are only counted unless kept";
+    const std::shared_ptr<const avf::SampleBuffer> first = keeping.CurrentVideoFrame();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width, 16);
+    EXPECT_EQ(first->height, 8);
+    ASSERT_EQ(first->bgra.size(), 16u * 8u * 4u);
+    EXPECT_GT(first->bgra[2], first->bgra[0] + 60) << "red is the third byte in BGRA";
+    EXPECT_EQ(first->bgra[3], 255);
+
+    // One advance past several frames keeps the newest of them; the earlier buffer is unchanged.
+    const std::vector<uint8_t> firstPixels = first->bgra;
+    m_Clock->Advance(0.55);
+    avf::Tick();
+    const std::shared_ptr<const avf::SampleBuffer> later = keeping.CurrentVideoFrame();
+    ASSERT_NE(later, first);
+    EXPECT_NEAR(later->presentationTime.Seconds(), 0.5, 1e-6);
+    EXPECT_EQ(keeping.PresentedFrameTimes().size(), 6u);
+    EXPECT_GT(later->bgra[1], firstPixels[1]) << "a later frame is brighter";
+    EXPECT_EQ(first->bgra, firstPixels);
+
+    // A new item drops the frame of the old one.
+    keeping.ReplaceCurrentItem(std::make_shared<avf::PlayerItem>(item->GetAsset()));
+    EXPECT_EQ(keeping.CurrentVideoFrame(), nullptr);
+}
+
 TEST_F(MediaKitTest, MissingFileFailsItsKeys)
 {
     auto asset = LoadedAsset(m_Folder.File("absent.mp4"));

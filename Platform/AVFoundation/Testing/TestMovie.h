@@ -1,5 +1,6 @@
 // Test support: writes a small movie with FFmpeg's own encoder, so that media tests carry no
-// binary files. Each frame is a flat grey whose level rises with the frame number.
+// binary files. Each frame is one flat colour whose brightness rises with the frame number: grey
+// unless the two colour planes are given (their levels, 128 = none).
 #pragma once
 
 extern "C"
@@ -16,7 +17,7 @@ extern "C"
 namespace testmovie
 {
 // frames at fps, w x h, MPEG-4 part 2 in the container the extension names (".mp4", ".avi").
-inline bool WriteTestMovie(const std::string& path, int frames, int fps, int w, int h)
+inline bool WriteTestMovie(const std::string& path, int frames, int fps, int w, int h, int blueLevel = 128, int redLevel = 128)
 {
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, nullptr, path.c_str()) < 0 || out == nullptr)
@@ -68,8 +69,8 @@ inline bool WriteTestMovie(const std::string& path, int frames, int fps, int w, 
         for (int y = 0; ok && y < h / 2; ++y)
             for (int x = 0; x < w / 2; ++x)
             {
-                frame->data[1][y * frame->linesize[1] + x] = 128;
-                frame->data[2][y * frame->linesize[2] + x] = 128;
+                frame->data[1][y * frame->linesize[1] + x] = static_cast<uint8_t>(blueLevel);
+                frame->data[2][y * frame->linesize[2] + x] = static_cast<uint8_t>(redLevel);
             }
         frame->pts = i;
         ok = ok && avcodec_send_frame(c, frame) >= 0;
