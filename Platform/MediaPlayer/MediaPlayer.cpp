@@ -83,6 +83,7 @@ void MediaPlayer::Fail(const std::string& text)
 void MediaPlayer::Open(const std::string& address)
 {
     Close();
+    ++m_Opens;
     m_Opened = address;
     std::shared_ptr<avf::Asset> asset = avf::Asset::URLAsset(avf::URL::FromString(address));
     if (!asset)
@@ -197,11 +198,12 @@ void MediaPlayer::Update()
     if (m_ReadyPending)
     {
         m_ReadyPending = false;
+        const uint64_t opened = m_Opens; // a new player may reuse the old one's memory: count opens
         SetState(MediaState::Ready);
         if (Ready)
             Ready->Invoke();
-        if (!m_Player)
-            return; // a handler closed it
+        if (!m_Player || m_Opens != opened)
+            return; // a handler closed it, or opened another address that is not ready yet
         if (m_PlayWhenReady)
         {
             m_PlayWhenReady = false;

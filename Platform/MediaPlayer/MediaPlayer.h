@@ -104,6 +104,7 @@ private:
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     uint64_t m_Frames = 0;
+    uint64_t m_Opens = 0;
     float m_AppliedVolume = 1.0f;
 };
 

@@ -28,6 +28,14 @@ struct EventProbe : ScriptObject
     void Error(ScriptString* text) { heard.push_back("failed " + ScriptStringToUtf8(text)); }
     void Size(MediaPlayer* player) { heard.push_back("size " + std::to_string(player->GetFrameWidth()) + "x" + std::to_string(player->GetFrameHeight())); }
     void Frame() { heard.push_back("frame"); }
+    // Plays another address from the ready event.
+    static inline MediaPlayer* switching = nullptr;
+    static inline std::string next;
+    void Switch()
+    {
+        switching->Address = ScriptStringNew(next.c_str());
+        switching->Play();
+    }
 };
 
 ScriptClass* EventProbeClass()
@@ -42,6 +50,7 @@ ScriptClass* EventProbeClass()
     api::AddScriptMethod<&EventProbe::Error>(klass, "Error");
     api::AddScriptMethod<&EventProbe::Size>(klass, "Size");
     api::AddScriptMethod<&EventProbe::Frame>(klass, "Frame");
+    api::AddScriptMethod<&EventProbe::Switch>(klass, "Switch");
     return klass;
 }
 
@@ -159,6 +168,27 @@ TEST(MediaPlayer, OpensTheAddressOnlyWhenItDiffersFromTheLastOne)
     f.player->Update();
     EXPECT_EQ(f.player->State(), MediaState::Playing);
     EXPECT_NEAR(f.player->GetPosition(), 0.0, 1e-3);
+}
+
+TEST(MediaPlayer, AReadyHandlerThatPlaysAnotherAddressWaitsForThatOne)
+{
+    PlayerFixture f(false);
+    const std::string a = f.Clip("first.mp4", 5);
+    const std::string b = f.Clip("second.mp4", 5, 90, 220);
+    EventProbe::switching = f.player;
+    EventProbe::next = b;
+    f.probe = ScriptObjectNew(EventProbeClass());
+    f.player->Ready->AddListener(api::EventCallback<>::Create(f.probe.Get(), api::FindOwnMethod(EventProbeClass(), "Switch", 0)).Get());
+    f.PlayAddress(a);
+    f.player->Update();
+    EXPECT_EQ(f.player->OpenedAddress(), b);
+    EXPECT_EQ(f.player->State(), MediaState::Opening) << "the second address is not ready yet";
+    EXPECT_EQ(f.player->FrameCount(), 0u);
+    f.player->Ready->ClearListeners();
+    f.player->Update();
+    EXPECT_EQ(f.player->State(), MediaState::Playing);
+    ASSERT_EQ(f.player->FrameCount(), 1u);
+    EXPECT_GT(f.player->FrameBytes()[0], f.player->FrameBytes()[2] + 60) << "the second, red clip";
 }
 
 TEST(MediaPlayer, LoopingStartsAgainAtTheEndAndAnEndedPlayerReplays)
