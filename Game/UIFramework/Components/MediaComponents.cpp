@@ -83,15 +83,24 @@ void RequiredTextCheck::Check()
 
 // ---- MediaFrameTexture ----------------------------------------------------------------------------------
 
-std::vector<api::Color32> FramePixels(const std::vector<uint8_t>& bytes, int32_t platform)
+namespace
+{
+void FramePixelsInto(const std::vector<uint8_t>& bytes, int32_t platform, api::Color32* out)
 {
     const bool bgra = platform == 2 || platform == 7;
-    std::vector<api::Color32> pixels(bytes.size() / 4);
-    for (size_t i = 0; i < pixels.size(); ++i)
+    const size_t count = bytes.size() / 4;
+    for (size_t i = 0; i < count; ++i)
     {
         const uint8_t* p = bytes.data() + i * 4;
-        pixels[i] = bgra ? api::Color32(p[2], p[1], p[0], p[3]) : api::Color32(p[0], p[1], p[2], p[3]);
+        out[i] = bgra ? api::Color32(p[2], p[1], p[0], p[3]) : api::Color32(p[0], p[1], p[2], p[3]);
     }
+}
+} // namespace
+
+std::vector<api::Color32> FramePixels(const std::vector<uint8_t>& bytes, int32_t platform)
+{
+    std::vector<api::Color32> pixels(bytes.size() / 4);
+    FramePixelsInto(bytes, platform, pixels.data());
     return pixels;
 }
 
@@ -133,14 +142,16 @@ void MediaFrameTexture::OnFrame()
 {
     if (!IsAlive(Frame.Get()) || !IsAlive(Player.Get()))
         return;
-    const std::vector<api::Color32> pixels = FramePixels(Player->FrameBytes(), api::Application::get_platform());
+    const std::vector<uint8_t>& bytes = Player->FrameBytes();
+    const size_t count = bytes.size() / 4;
     // A frame of another size than the texture waits for its size event.
-    if (pixels.size() != static_cast<size_t>(Frame->get_width()) * static_cast<size_t>(Frame->get_height()))
+    if (count != static_cast<size_t>(Frame->get_width()) * static_cast<size_t>(Frame->get_height()))
         return;
-    ScriptRef<ScriptArray> colors = ScriptArrayNew(api::ScriptClassOf<api::Color32>(), pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i)
-        colors->At<api::Color32>(i) = pixels[i];
-    Frame->SetPixels32(colors.Get());
+    // One colour array for every frame of a size: a video's frames come every few milliseconds.
+    if (!Pixels || ScriptArrayLength(Pixels.Get()) != count)
+        Pixels = ScriptArrayNew(api::ScriptClassOf<api::Color32>(), count);
+    FramePixelsInto(bytes, api::Application::get_platform(), &Pixels->At<api::Color32>(0));
+    Frame->SetPixels32(Pixels.Get());
     Frame->Apply();
 }
 
@@ -149,6 +160,7 @@ void MediaFrameTexture::OnDestroy()
     if (IsAlive(Frame.Get()))
         api::Object::Destroy(Frame.Get());
     Frame = ScriptRef<api::Texture2D>();
+    Pixels = ScriptRef<ScriptArray>();
 }
 
 void RegisterMediaComponentClasses()
@@ -186,6 +198,8 @@ void RegisterMediaComponentClasses()
     ScriptAddField(frame, "Target", ScriptTypeOf(api::ScriptClassOf<api::UI::RawImage>()), pub, ScriptFieldOffset(&MediaFrameTexture::Target));
     ScriptAddField(frame, "Player", playerType, pub, ScriptFieldOffset(&MediaFrameTexture::Player));
     ScriptAddField(frame, "Frame", ScriptTypeOf(api::ScriptClassOf<api::Texture2D>()), kScriptFieldPrivate | kScriptFieldNotSerialized, ScriptFieldOffset(&MediaFrameTexture::Frame));
+    ScriptAddField(frame, "Pixels", ScriptTypeOf(ScriptArrayClassOf(api::ScriptClassOf<api::Color32>())), kScriptFieldPrivate | kScriptFieldNotSerialized,
+                   ScriptFieldOffset(&MediaFrameTexture::Pixels));
     ScriptAddVoidMethod<MediaFrameTexture, &MediaFrameTexture::OnEnable>(frame, "OnEnable");
     ScriptAddVoidMethod<MediaFrameTexture, &MediaFrameTexture::OnDisable>(frame, "OnDisable");
     ScriptAddVoidMethod<MediaFrameTexture, &MediaFrameTexture::OnDestroy>(frame, "OnDestroy");

@@ -55,6 +55,7 @@ struct MediaFrameTexture : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::UI::RawImage> Target;   // stored
     ScriptRef<mediaplayer::MediaPlayer> Player;    // stored
     ScriptRef<OrvexEngine::Texture2D> Frame;       // none at first
+    ScriptRef<ScriptArray> Pixels;                 // Color32[] of the frame's size, reused
 
     // Listens to the player's frame size and frame events while enabled, and to neither while
     // disabled (a size handler left behind would make a texture for a disabled component, and
