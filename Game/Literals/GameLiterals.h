@@ -398,6 +398,28 @@ namespace Rooms
 inline constexpr const char kTextAssetLoadFailedFirst[] = "ResourceUtil: loading the text asset ";
 inline constexpr const char kTextAssetLoadFailedSecond[] = " failed: ";
 } // namespace Rooms
+
+// ==== Game application flow: shared components (subsystem 19) ================================
+namespace Components
+{
+// OrientationSwitcher.Start's line; the saved orientation (1 portrait, 0 landscape) follows.
+inline constexpr const char kOrientationStartLine[] = "OrientationSwitcher: saved orientation ";
+// ClipboardService.Copy's line (the copied text is never logged).
+inline constexpr const char kClipboardCopyLine[] = "ClipboardService: text copied";
+// The shared web view's object and the separator between the streaming-assets folder and a page.
+inline constexpr const char kSharedWebViewObjectName[] = "SharedWebView";
+inline constexpr const char kPathSeparator[] = "/";
+inline constexpr float kWebViewShowSeconds = 0.4f;
+// TableTweenStarter.Run: a short punch of the scale, its start and end announced by message.
+inline constexpr const char kTweenStartMessage[] = "OnTableTweenStart";
+inline constexpr const char kTweenCompleteMessage[] = "OnTableTweenComplete";
+inline constexpr float kTweenSeconds = 0.1f;
+// The text list asset's presets, in order.
+inline constexpr const char* kTextListPresets[] = {
+    "Hello!", "Good luck!", "Nice hand!", "Well played.", "Thanks!", "Hurry up, please.", "All in!",
+    "I fold.", "Unlucky.", "Good game.", "See you at the table.", "One more round?", "Wow!", "Bye!",
+};
+} // namespace Components
 // ==== Game UI framework: tween presets and named paths (subsystem 21) ============================
 namespace TweenPresets
 {
