@@ -1,6 +1,7 @@
 #include "Game/Components/GameComponents.h"
 
 #include "Game/Components/ButtonClickSound.h"
+#include "Game/Components/CountdownLabel.h"
 #include "Game/Components/DraggableItem.h"
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Components/SmallComponents.h"
@@ -19,5 +20,6 @@ void RegisterGameComponentClasses()
     RegisterButtonClickSoundClass();
     RegisterTextListAssetClasses();
     RegisterWebPageOpenerClass();
+    RegisterCountdownLabelClass();
 }
 } // namespace Game

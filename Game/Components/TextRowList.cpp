@@ -6,6 +6,8 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "UI/Graphics/Text.h"
 
+#include <algorithm>
+
 namespace Game
 {
 namespace api = OrvexEngine;

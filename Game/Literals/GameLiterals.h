@@ -414,6 +414,17 @@ inline constexpr float kWebViewShowSeconds = 0.4f;
 inline constexpr const char kTweenStartMessage[] = "OnTableTweenStart";
 inline constexpr const char kTweenCompleteMessage[] = "OnTableTweenComplete";
 inline constexpr float kTweenSeconds = 0.1f;
+// Downloaded lists ('#' between rows, ',' between fields): a first field equal to the no-date
+// marker is shown as it is; any other is a moment shown 10 hours later as a one-day range.
+inline constexpr const char kNoDateMarker[] = "-";
+inline constexpr const char kRangeSeparator[] = " ~ ";
+inline constexpr const char kRangeSuffix[] = " (UTC+10)";
+// The line logged for a row of fewer than four fields, which is left out; its index follows.
+inline constexpr const char kShortRowSkippedLine[] = "Downloaded list: a row of fewer than four fields is left out, index ";
+// CountdownLabel: its repeated method and the label's text around the remaining seconds.
+inline constexpr const char kCountdownTickMethod[] = "Tick";
+inline constexpr const char kCountdownPrefix[] = "Starting in ";
+inline constexpr const char kCountdownSuffix[] = " s";
 // The text list asset's presets, in order.
 inline constexpr const char* kTextListPresets[] = {
     "Hello!", "Good luck!", "Nice hand!", "Well played.", "Thanks!", "Hurry up, please.", "All in!",
