@@ -118,7 +118,7 @@ std::string FormatMoment(int64_t minutes)
     int64_t y = 0, m = 0, d = 0;
     CivilFromDays(minutes / (24 * 60), y, m, d);
     const int64_t inDay = minutes % (24 * 60);
-    char text[32];
+    char text[128];
     std::snprintf(text, sizeof(text), "%04lld-%02lld-%02lld %02lld:%02lld", static_cast<long long>(y), static_cast<long long>(m),
                   static_cast<long long>(d), static_cast<long long>(inDay / 60), static_cast<long long>(inDay % 60));
     return text;
