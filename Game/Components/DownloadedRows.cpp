@@ -136,23 +136,29 @@ std::string DownloadedMomentText(const std::string& field)
     return FormatMoment(shown) + lit::kRangeSeparator + FormatMoment(shown + 24 * 60) + lit::kRangeSuffix;
 }
 
-std::vector<TextRow> ParseDownloadedRows(const std::string& answer)
+DownloadedRows SplitDownloadedRows(const std::string& answer)
 {
     std::string text = Trimmed(answer);
     if (!text.empty() && text.back() == '#')
         text.pop_back();
-    std::vector<TextRow> rows;
+    DownloadedRows result;
     const std::vector<std::string> lines = Split(text, '#');
     for (size_t i = 0; i < lines.size(); ++i)
     {
         const std::vector<std::string> fields = Split(lines[i], ',');
         if (fields.size() < 4)
-        {
-            OrvexEngine::Debug::LogWarning(ScriptStringNew((std::string(lit::kShortRowSkippedLine) + std::to_string(i)).c_str()).Get());
-            continue;
-        }
-        rows.push_back(TextRow{ DownloadedMomentText(fields[0]), fields[1], fields[2], fields[3] });
+            result.leftOut.push_back(i);
+        else
+            result.rows.push_back(TextRow{ DownloadedMomentText(fields[0]), fields[1], fields[2], fields[3] });
     }
-    return rows;
+    return result;
+}
+
+std::vector<TextRow> ParseDownloadedRows(const std::string& answer)
+{
+    DownloadedRows result = SplitDownloadedRows(answer);
+    for (size_t index : result.leftOut)
+        OrvexEngine::Debug::LogWarning(ScriptStringNew((std::string(lit::kShortRowSkippedLine) + std::to_string(index)).c_str()).Get());
+    return std::move(result.rows);
 }
 } // namespace Game

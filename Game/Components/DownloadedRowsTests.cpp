@@ -60,6 +60,7 @@ TEST(DownloadedRows, ARowOfFewerThanFourFieldsIsLeftOutAndTheOthersShow)
             lines += log.Count(std::string(lit::kShortRowSkippedLine) + std::to_string(index));
         EXPECT_EQ(lines, c.skipped.size());
         EXPECT_EQ(log.Count(lit::kShortRowSkippedLine), c.skipped.size());
+        EXPECT_EQ(SplitDownloadedRows(c.answer).leftOut, c.skipped);
     }
 }
 } // namespace downloadedrowstests
