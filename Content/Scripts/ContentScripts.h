@@ -85,6 +85,9 @@ inline constexpr float kContentSignInPasswordDown = 150.0f;
 inline constexpr float kContentSignInToggleDown[2] = { 195.0f, 225.0f };
 inline constexpr float kContentSignInButtonDown = 270.0f;
 inline constexpr float kContentSignInCheckmark[4] = { 0.1f, 0.6f, 0.2f, 1.0f };
+// The stage's number field (seconds; a content line sets it): > 0, the screen is built at the
+// first update that long into the scene instead of when the stage starts.
+inline constexpr const char* kContentStageShowAfterField = "showAfter";
 // A rect on the display in pixels from its bottom left.
 struct ContentScreenRect
 {
@@ -147,6 +150,12 @@ inline constexpr float kContentPanelStageViewOffset[2] = { 12.0f, 12.0f };
 inline constexpr float kContentPanelStageViewSize[2] = { 24.0f, 24.0f };
 inline constexpr float kContentPanelStageViewColour[4] = { 0.2f, 0.8f, 0.4f, 1.0f };
 inline constexpr float kContentPanelStageViewStartScale = 0.5f;
+// The stage's number fields (a content line sets them): the stage's centre in canvas pixels from
+// the canvas's centre (the offsets above are from it), and, > 0, the seconds into the scene after
+// which the stage taps its own button (its click handler with the event system's pointer data).
+inline constexpr const char* kContentPanelStageCentreXField = "centreX";
+inline constexpr const char* kContentPanelStageCentreYField = "centreY";
+inline constexpr const char* kContentPanelStagePressAfterField = "pressAfter";
 // What the stage heard and its view did: the messages in order, the view's hooks with the scene
 // time (Time.time) and frame of each, the view's instance ID (0 before it loaded) and whether it
 // is active in the hierarchy, and the panel's PanelState (-1 before the stage started).

@@ -3,10 +3,12 @@
 // raycaster and the event system, and builds the sign-in screen in the canvas's centre: a scroll
 // view (vertical only, no coasting) whose content holds the name and password fields, two
 // toggles in a group that always keeps one on, and the sign-in button. The field and button
-// listeners are methods of the stage.
+// listeners are methods of the stage. With its showAfter field set the screen comes up later in
+// the scene, over what the scene already shows.
 #include "Content/Scripts/ContentScripts.h"
 #include "Content/Scripts/ContentStageSupport.h"
 
+#include "Platform/GameKits/Common/KitScripts.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Objects/Object.h"
 #include "ScriptApi/Core/Events.h"
@@ -70,8 +72,26 @@ void Place(api::GameObject* control, api::GameObject* content, float down, const
 
 struct SignInStage : api::MonoBehaviour
 {
+    // > 0: the screen is built at the first update that many seconds into the scene, so that it
+    // comes up over a scene already shown; otherwise when the stage starts.
+    float showAfter = 0.0f;
+    bool built = false;
+
     void Start()
     {
+        if (showAfter <= 0.0f)
+            Build();
+    }
+
+    void Update()
+    {
+        if (!built && showAfter > 0.0f && api::Time::get_timeSinceLevelLoad() >= showAfter)
+            Build();
+    }
+
+    void Build()
+    {
+        built = true;
         ScriptRef<api::GameObject> canvas = PrepareStageCanvas(kContentSignInStageCanvasName, "SignInStage");
         if (!canvas)
             return;
@@ -181,6 +201,9 @@ void RegisterContentSignInStageClass(ScriptImage* image)
         return;
     s_StageClass = api::RegisterScriptClassOf<SignInStage>(image, kFrameCounterNamespace, kContentSignInStageClassName, behaviour);
     api::EventSystems::AddMessage<SignInStage, &SignInStage::Start>(s_StageClass, "Start");
+    api::EventSystems::AddMessage<SignInStage, &SignInStage::Update>(s_StageClass, "Update");
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptAddField(s_StageClass, kContentStageShowAfterField, ScriptTypeOf(c.single), kScriptFieldPublic, GameKits::ScriptFieldOffset(&SignInStage::showAfter));
     api::AddScriptMethod<&SignInStage::NameEnded>(s_StageClass, "NameEnded");
     api::AddScriptMethod<&SignInStage::PasswordEnded>(s_StageClass, "PasswordEnded");
     api::AddScriptMethod<&SignInStage::Clicked>(s_StageClass, "Clicked");
