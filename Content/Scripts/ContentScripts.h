@@ -71,9 +71,10 @@ void RegisterContentButtonStageClass(ScriptImage* image);
 // when it starts, and builds the sign-in screen in the canvas's centre (canvas pixels): a scroll
 // view of kContentSignInViewSize, vertical only and without coasting, whose content
 // (kContentSignInContentHeight tall) holds, centred across it and their centres the given
-// distances below its top, a 240 x 30 name field (content type Name), a 240 x 30 password field,
-// two 160 x 20 toggles in a group that keeps one on (the first on; check marks
-// kContentSignInCheckmark) and a 160 x 30 button. None takes part in navigation. The fields'
+// distances below its top, a name field (content type Name) and a password field of
+// kContentSignInFieldSize, two toggles of kContentSignInToggleSize in a group that keeps one on
+// (the first on; check marks kContentSignInCheckmark) and a button of kContentSignInButtonSize.
+// None takes part in navigation. The fields'
 // end-of-edit strings and the button's clicks are recorded. Same namespace; registered only
 // where the script-side engine API is.
 inline constexpr const char* kContentSignInStageClassName = "SignInStage";
@@ -84,6 +85,9 @@ inline constexpr float kContentSignInNameDown = 100.0f;
 inline constexpr float kContentSignInPasswordDown = 150.0f;
 inline constexpr float kContentSignInToggleDown[2] = { 195.0f, 225.0f };
 inline constexpr float kContentSignInButtonDown = 270.0f;
+inline constexpr float kContentSignInFieldSize[2] = { 240.0f, 30.0f };
+inline constexpr float kContentSignInToggleSize[2] = { 160.0f, 20.0f };
+inline constexpr float kContentSignInButtonSize[2] = { 160.0f, 30.0f };
 inline constexpr float kContentSignInCheckmark[4] = { 0.1f, 0.6f, 0.2f, 1.0f };
 // The stage's number field (seconds; a content line sets it): > 0, the screen is built at the
 // first update that long into the scene instead of when the stage starts.

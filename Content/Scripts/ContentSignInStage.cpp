@@ -113,10 +113,9 @@ struct SignInStage : api::MonoBehaviour
         contentRect->set_sizeDelta(api::Vector2(0.0f, kContentSignInContentHeight));
         api::GameObject* content = contentRect->get_gameObject().Get();
 
-        const float fieldSize[2] = { 240.0f, 30.0f }, toggleSize[2] = { 160.0f, 20.0f }, buttonSize[2] = { 160.0f, 30.0f };
         ScriptRef<api::GameObject> name = ui::DefaultControls::CreateInputField(resources);
         name->set_name(ScriptStringNew("Name").Get());
-        Place(name.Get(), content, kContentSignInNameDown, fieldSize);
+        Place(name.Get(), content, kContentSignInNameDown, kContentSignInFieldSize);
         ScriptRef<ui::InputField> nameField = name->GetComponent<ui::InputField>();
         nameField->set_contentType(ui::InputField::ContentType::Name);
         NoNavigation(nameField.Get());
@@ -125,7 +124,7 @@ struct SignInStage : api::MonoBehaviour
 
         ScriptRef<api::GameObject> password = ui::DefaultControls::CreateInputField(resources);
         password->set_name(ScriptStringNew("Password").Get());
-        Place(password.Get(), content, kContentSignInPasswordDown, fieldSize);
+        Place(password.Get(), content, kContentSignInPasswordDown, kContentSignInFieldSize);
         ScriptRef<ui::InputField> passwordField = password->GetComponent<ui::InputField>();
         passwordField->set_contentType(ui::InputField::ContentType::Password);
         NoNavigation(passwordField.Get());
@@ -139,7 +138,7 @@ struct SignInStage : api::MonoBehaviour
         {
             ScriptRef<api::GameObject> toggleObject = ui::DefaultControls::CreateToggle(resources);
             toggleObject->set_name(ScriptStringNew(i == 0 ? "Remember" : "Forget").Get());
-            Place(toggleObject.Get(), content, kContentSignInToggleDown[i], toggleSize);
+            Place(toggleObject.Get(), content, kContentSignInToggleDown[i], kContentSignInToggleSize);
             ScriptRef<ui::Toggle> toggle = toggleObject->GetComponent<ui::Toggle>();
             toggle->graphic->set_color(ToApiColour(kContentSignInCheckmark));
             NoNavigation(toggle.Get());
@@ -150,7 +149,7 @@ struct SignInStage : api::MonoBehaviour
 
         ScriptRef<api::GameObject> button = ui::DefaultControls::CreateButton(resources);
         button->set_name(ScriptStringNew("Sign In").Get());
-        Place(button.Get(), content, kContentSignInButtonDown, buttonSize);
+        Place(button.Get(), content, kContentSignInButtonDown, kContentSignInButtonSize);
         ScriptRef<ui::Button> control = button->GetComponent<ui::Button>();
         NoNavigation(control.Get());
         control->get_onClick()->AddListener(api::EventCallback<>::Create(this, api::FindOwnMethod(s_StageClass, "Clicked", 0)).Get());
