@@ -52,8 +52,8 @@ its own tap (pressAfter seconds in) and the open preset are done; the sign-in sc
 (SignInStage, built showAfter seconds in, in the screen's centre) shows the name and password
 fields' white backgrounds clear of their placeholders, the first toggle's check mark in its
 colour and the second's box white (its check mark off), and the button's white clear of its
-caption. Where a stage shows, no other point under its rects is read; its own points that an
-overlay-canvas line covers are left out.
+caption. Where a stage shows, no other point under its rects is read (the stages' canvases come
+after the scene's overlay canvas and draw over it).
 
 Usage: check-window-colour.py <screenshot.png> <content description> [tolerance] [--seconds S]
 S is the scene time the screenshot shows (default 2.5: 150 frames of 1/60 s).
@@ -626,8 +626,8 @@ def main():
             points.append((f"text {name}'s left edge", int(left + 2), middle_y, clear))
             if extra is not None:
                 outlined.append((name, (int(left) + 1, int(top) + 1, int(right) - 1, int(bottom) - 1), colour, extra))
-    # The game's screens: what lies under them is not read; their own points are, where no
-    # overlay-canvas line draws over them.
+    # The game's screens (their canvases come after the scene's overlay canvas, so they draw over
+    # it): what lies under them is not read.
     stage_rects, stage_points = stages(description, clear, seconds, width, height)
     under = lambda x, y, rects: any(l - 3 <= x <= r + 3 and t - 3 <= y <= b + 3 for l, t, r, b in rects)
     hidden = [p for p in points if under(p[1], p[2], stage_rects)]
@@ -636,8 +636,6 @@ def main():
         for p in hidden:
             print("window check: under a game screen, not read:", p[0])
     outlined = [o for o in outlined if not any(under(x, y, stage_rects) for x, y in ((o[1][0], o[1][1]), (o[1][2], o[1][3])))]
-    canvas_rects = [(l + width / 2, t + height / 2, r + width / 2, b + height / 2) for _, kind, (l, t, r, b), *_ in canvas if kind != "layout"]
-    stage_points = [p for p in stage_points if not under(p[1], p[2], canvas_rects)]
     failed = False
     for name, (x0, y0, x1, y1), text, outline in outlined:
         counts = {"text": 0, "outline": 0}

@@ -1,8 +1,8 @@
 // The pixels the window check reads on the game's screens of a content (its panel and sign-in
 // stages, placed and timed by their script lines' fields), for the Player tests that read the
 // same points from their frames: each point's place (rows from the top) and colour at a scene
-// time. A point that a canvas line straight under an overlay canvas or group covers is left out
-// (those draw over the screens), and so is the caller's list of scene points under a screen.
+// time, and the rects the screens cover (the scene's points there are not read: the stages'
+// canvases come after the scene's overlay canvas and draw over it).
 #pragma once
 
 #include "Content/Scripts/ContentScripts.h"
@@ -26,19 +26,11 @@ struct Point
 struct Rect
 {
     float left = 0, top = 0, right = 0, bottom = 0;
-    bool Near(int x, int y) const { return left - 3 <= x && x <= right + 3 && top - 3 <= y && y <= bottom + 3; }
 };
 struct Screens
 {
     std::vector<Rect> rects; // where a screen shows
     std::vector<Point> points;
-    bool Covers(int x, int y) const
-    {
-        for (const Rect& r : rects)
-            if (r.Near(x, y))
-                return true;
-        return false;
-    }
 };
 
 // The default controls' scroll view: its vertical bar, 20 pixels wide on the right, whose spacing
@@ -130,30 +122,6 @@ inline Screens Of(const ContentDescription& description, int width, int height, 
             Add(screens, "sign-in button's lower left", b.left + 2, b.bottom - 3, white);
         }
     }
-    // The canvas lines straight under an overlay canvas or group draw over the screens.
-    std::vector<Rect> over;
-    for (const SceneObjectDescription& line : description.objects)
-    {
-        if (line.parent.empty() || line.kind == SceneObjectDescription::kCanvasGroup || line.kind == SceneObjectDescription::kCanvasLayout)
-            continue;
-        bool underCanvas = false;
-        for (const SceneObjectDescription& parent : description.objects)
-            if (parent.name == line.parent && (parent.kind == SceneObjectDescription::kCanvas || parent.kind == SceneObjectDescription::kCanvasGroup))
-                underCanvas = true;
-        if (underCanvas)
-            over.push_back(Rect{ cx + line.canvasRect[0], cy - line.canvasRect[1] - line.canvasRect[3], cx + line.canvasRect[0] + line.canvasRect[2],
-                                 cy - line.canvasRect[1] });
-    }
-    std::vector<Point> kept;
-    for (const Point& p : screens.points)
-    {
-        bool covered = false;
-        for (const Rect& r : over)
-            covered = covered || r.Near(p.x, p.y);
-        if (!covered)
-            kept.push_back(p);
-    }
-    screens.points = kept;
     return screens;
 }
 
