@@ -44,7 +44,19 @@ lightmap, which the stand-in solver fills with the colour times the environment 
 line's sky colour, linear), at the first point of a grid over the quad that no overlay-canvas rect
 covers.
 
-Usage: check-window-colour.py <screenshot.png> <content description> [tolerance]
+The game's screens (script lines of the content's stage classes, their layout read from
+Content/Scripts/ContentScripts.h beside the description): the panel stage (PanelStage, moved by
+its centreX and centreY fields) shows its panel's view in its colour, in the middle and near the
+corners, the clear colour just beside it and its button's white in its upper right corner, once
+its own tap (pressAfter seconds in) and the open preset are done; the sign-in screen
+(SignInStage, built showAfter seconds in, in the screen's centre) shows the name and password
+fields' white backgrounds clear of their placeholders, the first toggle's check mark in its
+colour and the second's box white (its check mark off), and the button's white clear of its
+caption. Where a stage shows, no other point under its rects is read (the stages' canvases come
+after the scene's overlay canvas and draw over it).
+
+Usage: check-window-colour.py <screenshot.png> <content description> [tolerance] [--seconds S]
+S is the scene time the screenshot shows (default 2.5: 150 frames of 1/60 s).
 The clear colour is the solid background of the description's camera line, the centre colour
 the colour of its first mesh line (the clear colour without one); each checked pixel must be
 within the tolerance (default 2) of its colour in each channel. The camera looks along +z from
@@ -406,6 +418,86 @@ def gi_quads(description):
     return result
 
 
+def stage_constants(description):
+    """The stages' layout constants (numbers and names) from the content scripts' header."""
+    header = os.path.join(os.path.dirname(os.path.abspath(description)), "Scripts", "ContentScripts.h")
+    text = open(header).read()
+    values = {}
+    for m in re.finditer(r'inline constexpr (?:float|int32_t) (k\w+)(?:\[\d+\])? = \{?([^;{}]*)\}?;', text):
+        values[m.group(1)] = [float(v.strip().rstrip("f")) for v in m.group(2).split(",")]
+    for m in re.finditer(r'inline constexpr const char\* (k\w+) = "([^"]*)";', text):
+        values[m.group(1)] = m.group(2)
+    return values
+
+
+def stage_lines(description, class_name):
+    """The number fields of each script line of the class."""
+    result = []
+    for line in open(description):
+        if re.match(r'\s*script\s', line) and re.search(r'\bclass=' + re.escape(class_name) + r'(\s|$)', line):
+            result.append({k: float(v) for k, v in re.findall(r'\b(\w+)=(-?[\d.]+)(?=\s|$)', line)})
+    return result
+
+
+# The default controls' scroll view: its vertical bar, 20 pixels wide on the right, whose spacing
+# (-3) the viewport gives up; a toggle's box is 20 pixels square, 10 in from its upper left corner.
+SCROLLBAR_WIDTH, SCROLLBAR_SPACING, TOGGLE_BOX = 20.0, -3.0, 20.0
+WHITE = [255, 255, 255]
+
+
+def stages(description, clear, seconds, width, height):
+    """(rects, points) of the game's screens the screenshot shows at that scene time: the
+    window rects (left, top, right, bottom) each covers, and the (name, x, y, colour) to read."""
+    k = stage_constants(description)
+    rgb = lambda c: [int(round(v * 255)) for v in c[:3]]
+    rects, points = [], []
+    for fields in stage_lines(description, k["kContentPanelStageClassName"]):
+        cx, cy = width / 2 + fields.get("centreX", 0.0), height / 2 - fields.get("centreY", 0.0)
+        def box(offset, size):
+            x, y = cx + offset[0], cy - offset[1]
+            return (x - size[0] / 2, y - size[1] / 2, x + size[0] / 2, y + size[1] / 2)
+        button = box(k["kContentPanelStageButtonOffset"], k["kContentPanelStageButtonSize"])
+        view = box(k["kContentPanelStageViewOffset"], k["kContentPanelStageViewSize"])
+        rects += [button, view]
+        points.append(("panel stage's button's upper right", int(button[2] - 3), int(button[1] + 2), WHITE))
+        press = fields.get("pressAfter", 0.0)
+        opened = press > 0 and seconds >= press + k["kContentPanelStagePresetSeconds"][0] + 0.1
+        colour = rgb(k["kContentPanelStageViewColour"]) if opened else clear
+        l, t, r, b = view
+        state = "open" if opened else "closed"
+        points.append((f"{state} panel's view's middle", int((l + r) / 2), int((t + b) / 2), colour))
+        for x, y, corner in ((l + 1, t + 1, "upper left"), (r - 2, t + 1, "upper right"), (l + 1, b - 2, "lower left"), (r - 2, b - 2, "lower right")):
+            points.append((f"{state} panel's view's {corner}", int(x), int(y), colour))
+        for x, side in ((l - 2, "left"), (r + 1, "right")):
+            points.append((f"beside the {state} panel's view, {side}", int(x), int((t + b) / 2), clear))
+    for fields in stage_lines(description, k["kContentSignInStageClassName"]):
+        if seconds < fields.get("showAfter", 0.0) + 0.1:
+            continue
+        vw, vh = k["kContentSignInViewSize"]
+        view = (width / 2 - vw / 2, height / 2 - vh / 2, width / 2 + vw / 2, height / 2 + vh / 2)
+        rects.append(view)
+        # The content is as wide as the viewport, its top the view's (scrolled to the top).
+        middle = view[0] + (vw - SCROLLBAR_WIDTH - SCROLLBAR_SPACING) / 2
+        def control(down, size):
+            y = view[1] + down
+            return (middle - size[0] / 2, y - size[1] / 2, middle + size[0] / 2, y + size[1] / 2)
+        for name, down in (("name", k["kContentSignInNameDown"][0]), ("password", k["kContentSignInPasswordDown"][0])):
+            l, t, r, b = control(down, k["kContentSignInFieldSize"])
+            # The placeholder stands at the field's left: its right part shows the background.
+            for x, y, where in ((r - 20, (t + b) / 2, "right part"), (r - 3, t + 2, "upper right"), (r - 3, b - 3, "lower right")):
+                points.append((f"sign-in {name} field's {where}", int(x), int(y), WHITE))
+        for i, down in enumerate(k["kContentSignInToggleDown"]):
+            l, t, r, b = control(down, k["kContentSignInToggleSize"])
+            on = i == 0
+            points.append((f"sign-in toggle {i + 1}'s box ({'on' if on else 'off'})", int(l + TOGGLE_BOX / 2), int(t + TOGGLE_BOX / 2),
+                           rgb(k["kContentSignInCheckmark"]) if on else WHITE))
+        l, t, r, b = control(k["kContentSignInButtonDown"][0], k["kContentSignInButtonSize"])
+        # The caption stands in the middle: the left part shows the button's white.
+        for x, y, where in ((l + 15, (t + b) / 2, "left part"), (l + 2, t + 2, "upper left"), (r - 3, t + 2, "upper right"), (l + 2, b - 3, "lower left")):
+            points.append((f"sign-in button's {where}", int(x), int(y), WHITE))
+    return rects, points
+
+
 def project(point, camera, width, height):
     depth = point[2] - camera[2]
     half_height = depth * math.tan(math.radians(30.0))
@@ -416,8 +508,14 @@ def project(point, camera, width, height):
 
 
 def main():
-    shot, description = sys.argv[1], sys.argv[2]
-    tolerance = int(sys.argv[3]) if len(sys.argv) > 3 else 2
+    arguments = sys.argv[1:]
+    seconds = 2.5
+    if "--seconds" in arguments:
+        at = arguments.index("--seconds")
+        seconds = float(arguments[at + 1])
+        del arguments[at:at + 2]
+    shot, description = arguments[0], arguments[1]
+    tolerance = int(arguments[2]) if len(arguments) > 2 else 2
     clear = clear_colour(description)
     centre = mesh_colour(description) or clear
     width, height, channels, rows = read_png_rgb(shot)
@@ -528,6 +626,16 @@ def main():
             points.append((f"text {name}'s left edge", int(left + 2), middle_y, clear))
             if extra is not None:
                 outlined.append((name, (int(left) + 1, int(top) + 1, int(right) - 1, int(bottom) - 1), colour, extra))
+    # The game's screens (their canvases come after the scene's overlay canvas, so they draw over
+    # it): what lies under them is not read.
+    stage_rects, stage_points = stages(description, clear, seconds, width, height)
+    under = lambda x, y, rects: any(l - 3 <= x <= r + 3 and t - 3 <= y <= b + 3 for l, t, r, b in rects)
+    hidden = [p for p in points if under(p[1], p[2], stage_rects)]
+    points = [p for p in points if not under(p[1], p[2], stage_rects)]
+    if os.environ.get("ORVEX_WINDOW_CHECK_VERBOSE"):
+        for p in hidden:
+            print("window check: under a game screen, not read:", p[0])
+    outlined = [o for o in outlined if not any(under(x, y, stage_rects) for x, y in ((o[1][0], o[1][1]), (o[1][2], o[1][3])))]
     failed = False
     for name, (x0, y0, x1, y1), text, outline in outlined:
         counts = {"text": 0, "outline": 0}
@@ -551,6 +659,8 @@ def main():
                 failed = True
         if inked is not None:
             points.append((f"text {name}'s glyph's middle", (inked[0] + inked[2]) // 2, (inked[1] + inked[3]) // 2, text))
+    screened = len(points)
+    points += stage_points
     for name, x, y, expected in points:
         pixel = list(rows[y][x * channels:x * channels + 3])
         if max(abs(pixel[c] - expected[c]) for c in range(3)) > tolerance:
@@ -558,10 +668,12 @@ def main():
             failed = True
     if failed:
         return 1
-    print(f"window check: {width} x {height} pixels show {centre} in the centre, the clear colour {clear} in the corners"
+    centred = "" if any(p[0] == "centre" for p in hidden) else f" show {centre} in the centre,"
+    print(f"window check: {width} x {height} pixels{centred} the clear colour {clear} in the corners"
           f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites, {ribbons - drawn} of the lines"
           f", {trailed - ribbons} of the trails, {glowed - trailed} of the flares and halos, {shaded - glowed} of the shadowed quads"
-          f", {gi - shaded} of the GI quads and {len(points) - gi} of the overlay canvas")
+          f", {gi - shaded} of the GI quads, {screened - gi} of the overlay canvas and {len(points) - screened} of the game's screens"
+          f" ({seconds} s into the scene; {len(hidden)} points under the game's screens not read)")
     return 0
 
 

@@ -71,18 +71,21 @@ step "plain tests"
 (cd build/test && ctest -j "$jobs" --output-on-failure --timeout 300 --no-tests=error)
 
 # The Player in a window on a virtual X server: after 150 frames of 1/60 s its window must show
-# the first scene, its falling cube at rest (read back from the window, written as PNG, checked
-# pixel by pixel).
+# the first scene, its falling cube at rest and the panel opened, and after 210 frames the
+# sign-in screen come up over it (read back from the window, written as PNG, checked pixel by
+# pixel; the runs are alike but for their length, the clock advancing 1/60 s a frame).
 step "window check"
-shot=build/test/window-check.png
-rm -f "$shot"
-if ! timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" build/test/Classes/Player --data build/test/Content/Data \
-    --frames 150 --frame-time 0.0166667 --screenshot "$shot" > build/test/window-check.log 2>&1 || grep -q "no window" build/test/window-check.log; then
-  tail -40 build/test/window-check.log
-  echo "window check: the Player did not run in a window" >&2
-  exit 1
-fi
-python3 scripts/check-window-colour.py "$shot" Content/PlayerContent.txt
+for frames in 150 210; do
+  shot=build/test/window-check-$frames.png
+  rm -f "$shot"
+  if ! timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" build/test/Classes/Player --data build/test/Content/Data \
+      --frames $frames --frame-time 0.0166667 --screenshot "$shot" > build/test/window-check-$frames.log 2>&1 || grep -q "no window" build/test/window-check-$frames.log; then
+    tail -40 build/test/window-check-$frames.log
+    echo "window check: the Player did not run in a window" >&2
+    exit 1
+  fi
+  python3 scripts/check-window-colour.py "$shot" Content/PlayerContent.txt --seconds "$(python3 -c "print($frames / 60)")"
+done
 
 if [ $quick -eq 0 ]; then
   # Thread code under ThreadSanitizer: allocators, stream buffer, job system, locks, client

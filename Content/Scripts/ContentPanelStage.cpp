@@ -3,7 +3,9 @@
 // hub on the canvas, a default button with a ButtonEventSource in the canvas's lower left, a
 // receiver beside the hub, and a panel (a UIPanel whose view is built in code rather than loaded)
 // with its open and close presets, registered with the UI manager. The receiver opens the panel
-// when the button's message reaches it; the view records its hooks with the time they came.
+// when the button's message reaches it; the view records its hooks with the time they came. Its
+// fields move the whole stage off the canvas's centre and have it tap its own button later in
+// the scene (the Player's content shows the panel open that way).
 #include "Content/Scripts/ContentScripts.h"
 #include "Content/Scripts/ContentStageSupport.h"
 
@@ -13,6 +15,7 @@
 #include "Game/UIFramework/Core/TweenPreset.h"
 #include "Game/UIFramework/Core/UIEventSources.h"
 #include "Game/UIFramework/Core/UIPanel.h"
+#include "Platform/GameKits/Common/KitScripts.h"
 #include "Platform/GameKits/Tween/TableTween.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Objects/Object.h"
@@ -24,6 +27,8 @@
 #include "UI/Controls/Selectable.h"
 #include "UI/Core/Button.h"
 #include "UI/Core/DefaultControls.h"
+#include "UI/EventSystem/EventData.h"
+#include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/Image.h"
 
 namespace contentpanelstage_detail
@@ -106,6 +111,14 @@ void AddPreset(api::GameObject* owner, const char* name)
 
 struct PanelStage : api::MonoBehaviour
 {
+    // Where the stage's centre is, in canvas pixels from the canvas's centre.
+    float centreX = 0.0f, centreY = 0.0f;
+    // > 0: the stage taps its own button that many seconds into the scene, as a finger would,
+    // so that a run without touches shows the panel open.
+    float pressAfter = 0.0f;
+    int32_t buttonID = 0;
+    bool pressed = false;
+
     void Start()
     {
         ScriptRef<api::GameObject> canvas = PrepareStageCanvas(kContentPanelStageCanvasName, "PanelStage");
@@ -115,7 +128,9 @@ struct PanelStage : api::MonoBehaviour
         canvas->AddComponent<StageReceiver>();
 
         ScriptRef<api::GameObject> button = ui::DefaultControls::CreateButton(ui::DefaultControls::Resources{});
-        Place(button.Get(), canvas.Get(), kContentPanelStageButtonOffset, kContentPanelStageButtonSize);
+        const float buttonAt[2] = { centreX + kContentPanelStageButtonOffset[0], centreY + kContentPanelStageButtonOffset[1] };
+        Place(button.Get(), canvas.Get(), buttonAt, kContentPanelStageButtonSize);
+        buttonID = button->GetInstanceID();
         // A touch screen has no keys to move between controls.
         ScriptRef<ui::Button> control = button->GetComponent<ui::Button>();
         ui::Navigation navigation = control->get_navigation();
@@ -126,6 +141,7 @@ struct PanelStage : api::MonoBehaviour
         ScriptRef<api::GameObject> panelObject = api::GameObject::New(ScriptStringNew("Panel").Get());
         panelObject->AddComponent<api::RectTransform>();
         ui::DefaultControls::SetParentAndAlign(panelObject.Get(), canvas.Get());
+        panelObject->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(centreX, centreY));
         ScriptRef<StagePanel> panel = panelObject->AddComponent<StagePanel>();
         panel->panelId = kContentPanelStagePanelId;
         panelObject->AddComponent<StageView>();
@@ -133,6 +149,20 @@ struct PanelStage : api::MonoBehaviour
         AddPreset(panelObject.Get(), GameLiterals::UIFramework::kPanelClosePreset);
         Game::UIManager::GetInstance()->RegisterPanel(panel.Get());
         s_State.started = true;
+    }
+
+    void Update()
+    {
+        if (pressed || pressAfter <= 0.0f || api::Time::get_timeSinceLevelLoad() < pressAfter)
+            return;
+        pressed = true;
+        // The click a tap ends with: the button's own handler, with the event system's pointer
+        // data (the left button), so the press goes on through its listeners as a tap's would.
+        ScriptRef<api::GameObject> button(static_cast<api::GameObject*>(GetOrCreateScriptingWrapper(::Object::IDToPointer(buttonID))));
+        ScriptRef<api::EventSystems::EventSystem> events = api::EventSystems::EventSystem::get_current();
+        if (buttonID == 0 || api::Object::CompareObjects(button.Get(), nullptr) || !events)
+            return;
+        button->GetComponent<ui::Button>()->OnPointerClick(api::EventSystems::PointerEventData::New(events.Get()).Get());
     }
 };
 } // namespace contentpanelstage_detail
@@ -147,6 +177,12 @@ void RegisterContentGameScriptClasses()
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     s_StageClass = api::RegisterScriptClassOf<PanelStage>(image, kFrameCounterNamespace, kContentPanelStageClassName, behaviour);
     api::EventSystems::AddMessage<PanelStage, &PanelStage::Start>(s_StageClass, "Start");
+    api::EventSystems::AddMessage<PanelStage, &PanelStage::Update>(s_StageClass, "Update");
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptAddField(s_StageClass, kContentPanelStageCentreXField, ScriptTypeOf(c.single), kScriptFieldPublic, GameKits::ScriptFieldOffset(&PanelStage::centreX));
+    ScriptAddField(s_StageClass, kContentPanelStageCentreYField, ScriptTypeOf(c.single), kScriptFieldPublic, GameKits::ScriptFieldOffset(&PanelStage::centreY));
+    ScriptAddField(s_StageClass, kContentPanelStagePressAfterField, ScriptTypeOf(c.single), kScriptFieldPublic,
+                   GameKits::ScriptFieldOffset(&PanelStage::pressAfter));
 
     ScriptClass* view = api::RegisterScriptClassOf<StageView>(image, kFrameCounterNamespace, "PanelStageView", Game::ViewBehaviourClass());
     api::AddScriptMethod<&StageView::OnShow>(view, "OnShow", kScriptMethodVirtual);

@@ -71,9 +71,10 @@ void RegisterContentButtonStageClass(ScriptImage* image);
 // when it starts, and builds the sign-in screen in the canvas's centre (canvas pixels): a scroll
 // view of kContentSignInViewSize, vertical only and without coasting, whose content
 // (kContentSignInContentHeight tall) holds, centred across it and their centres the given
-// distances below its top, a 240 x 30 name field (content type Name), a 240 x 30 password field,
-// two 160 x 20 toggles in a group that keeps one on (the first on; check marks
-// kContentSignInCheckmark) and a 160 x 30 button. None takes part in navigation. The fields'
+// distances below its top, a name field (content type Name) and a password field of
+// kContentSignInFieldSize, two toggles of kContentSignInToggleSize in a group that keeps one on
+// (the first on; check marks kContentSignInCheckmark) and a button of kContentSignInButtonSize.
+// None takes part in navigation. The fields'
 // end-of-edit strings and the button's clicks are recorded. Same namespace; registered only
 // where the script-side engine API is.
 inline constexpr const char* kContentSignInStageClassName = "SignInStage";
@@ -84,7 +85,13 @@ inline constexpr float kContentSignInNameDown = 100.0f;
 inline constexpr float kContentSignInPasswordDown = 150.0f;
 inline constexpr float kContentSignInToggleDown[2] = { 195.0f, 225.0f };
 inline constexpr float kContentSignInButtonDown = 270.0f;
+inline constexpr float kContentSignInFieldSize[2] = { 240.0f, 30.0f };
+inline constexpr float kContentSignInToggleSize[2] = { 160.0f, 20.0f };
+inline constexpr float kContentSignInButtonSize[2] = { 160.0f, 30.0f };
 inline constexpr float kContentSignInCheckmark[4] = { 0.1f, 0.6f, 0.2f, 1.0f };
+// The stage's number field (seconds; a content line sets it): > 0, the screen is built at the
+// first update that long into the scene instead of when the stage starts.
+inline constexpr const char* kContentStageShowAfterField = "showAfter";
 // A rect on the display in pixels from its bottom left.
 struct ContentScreenRect
 {
@@ -147,6 +154,12 @@ inline constexpr float kContentPanelStageViewOffset[2] = { 12.0f, 12.0f };
 inline constexpr float kContentPanelStageViewSize[2] = { 24.0f, 24.0f };
 inline constexpr float kContentPanelStageViewColour[4] = { 0.2f, 0.8f, 0.4f, 1.0f };
 inline constexpr float kContentPanelStageViewStartScale = 0.5f;
+// The stage's number fields (a content line sets them): the stage's centre in canvas pixels from
+// the canvas's centre (the offsets above are from it), and, > 0, the seconds into the scene after
+// which the stage taps its own button (its click handler with the event system's pointer data).
+inline constexpr const char* kContentPanelStageCentreXField = "centreX";
+inline constexpr const char* kContentPanelStageCentreYField = "centreY";
+inline constexpr const char* kContentPanelStagePressAfterField = "pressAfter";
 // What the stage heard and its view did: the messages in order, the view's hooks with the scene
 // time (Time.time) and frame of each, the view's instance ID (0 before it loaded) and whether it
 // is active in the hierarchy, and the panel's PanelState (-1 before the stage started).

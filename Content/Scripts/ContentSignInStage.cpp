@@ -3,10 +3,12 @@
 // raycaster and the event system, and builds the sign-in screen in the canvas's centre: a scroll
 // view (vertical only, no coasting) whose content holds the name and password fields, two
 // toggles in a group that always keeps one on, and the sign-in button. The field and button
-// listeners are methods of the stage.
+// listeners are methods of the stage. With its showAfter field set the screen comes up later in
+// the scene, over what the scene already shows.
 #include "Content/Scripts/ContentScripts.h"
 #include "Content/Scripts/ContentStageSupport.h"
 
+#include "Platform/GameKits/Common/KitScripts.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Objects/Object.h"
 #include "ScriptApi/Core/Events.h"
@@ -70,8 +72,26 @@ void Place(api::GameObject* control, api::GameObject* content, float down, const
 
 struct SignInStage : api::MonoBehaviour
 {
+    // > 0: the screen is built at the first update that many seconds into the scene, so that it
+    // comes up over a scene already shown; otherwise when the stage starts.
+    float showAfter = 0.0f;
+    bool built = false;
+
     void Start()
     {
+        if (showAfter <= 0.0f)
+            Build();
+    }
+
+    void Update()
+    {
+        if (!built && showAfter > 0.0f && api::Time::get_timeSinceLevelLoad() >= showAfter)
+            Build();
+    }
+
+    void Build()
+    {
+        built = true;
         ScriptRef<api::GameObject> canvas = PrepareStageCanvas(kContentSignInStageCanvasName, "SignInStage");
         if (!canvas)
             return;
@@ -93,10 +113,9 @@ struct SignInStage : api::MonoBehaviour
         contentRect->set_sizeDelta(api::Vector2(0.0f, kContentSignInContentHeight));
         api::GameObject* content = contentRect->get_gameObject().Get();
 
-        const float fieldSize[2] = { 240.0f, 30.0f }, toggleSize[2] = { 160.0f, 20.0f }, buttonSize[2] = { 160.0f, 30.0f };
         ScriptRef<api::GameObject> name = ui::DefaultControls::CreateInputField(resources);
         name->set_name(ScriptStringNew("Name").Get());
-        Place(name.Get(), content, kContentSignInNameDown, fieldSize);
+        Place(name.Get(), content, kContentSignInNameDown, kContentSignInFieldSize);
         ScriptRef<ui::InputField> nameField = name->GetComponent<ui::InputField>();
         nameField->set_contentType(ui::InputField::ContentType::Name);
         NoNavigation(nameField.Get());
@@ -105,7 +124,7 @@ struct SignInStage : api::MonoBehaviour
 
         ScriptRef<api::GameObject> password = ui::DefaultControls::CreateInputField(resources);
         password->set_name(ScriptStringNew("Password").Get());
-        Place(password.Get(), content, kContentSignInPasswordDown, fieldSize);
+        Place(password.Get(), content, kContentSignInPasswordDown, kContentSignInFieldSize);
         ScriptRef<ui::InputField> passwordField = password->GetComponent<ui::InputField>();
         passwordField->set_contentType(ui::InputField::ContentType::Password);
         NoNavigation(passwordField.Get());
@@ -119,7 +138,7 @@ struct SignInStage : api::MonoBehaviour
         {
             ScriptRef<api::GameObject> toggleObject = ui::DefaultControls::CreateToggle(resources);
             toggleObject->set_name(ScriptStringNew(i == 0 ? "Remember" : "Forget").Get());
-            Place(toggleObject.Get(), content, kContentSignInToggleDown[i], toggleSize);
+            Place(toggleObject.Get(), content, kContentSignInToggleDown[i], kContentSignInToggleSize);
             ScriptRef<ui::Toggle> toggle = toggleObject->GetComponent<ui::Toggle>();
             toggle->graphic->set_color(ToApiColour(kContentSignInCheckmark));
             NoNavigation(toggle.Get());
@@ -130,7 +149,7 @@ struct SignInStage : api::MonoBehaviour
 
         ScriptRef<api::GameObject> button = ui::DefaultControls::CreateButton(resources);
         button->set_name(ScriptStringNew("Sign In").Get());
-        Place(button.Get(), content, kContentSignInButtonDown, buttonSize);
+        Place(button.Get(), content, kContentSignInButtonDown, kContentSignInButtonSize);
         ScriptRef<ui::Button> control = button->GetComponent<ui::Button>();
         NoNavigation(control.Get());
         control->get_onClick()->AddListener(api::EventCallback<>::Create(this, api::FindOwnMethod(s_StageClass, "Clicked", 0)).Get());
@@ -181,6 +200,9 @@ void RegisterContentSignInStageClass(ScriptImage* image)
         return;
     s_StageClass = api::RegisterScriptClassOf<SignInStage>(image, kFrameCounterNamespace, kContentSignInStageClassName, behaviour);
     api::EventSystems::AddMessage<SignInStage, &SignInStage::Start>(s_StageClass, "Start");
+    api::EventSystems::AddMessage<SignInStage, &SignInStage::Update>(s_StageClass, "Update");
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptAddField(s_StageClass, kContentStageShowAfterField, ScriptTypeOf(c.single), kScriptFieldPublic, GameKits::ScriptFieldOffset(&SignInStage::showAfter));
     api::AddScriptMethod<&SignInStage::NameEnded>(s_StageClass, "NameEnded");
     api::AddScriptMethod<&SignInStage::PasswordEnded>(s_StageClass, "PasswordEnded");
     api::AddScriptMethod<&SignInStage::Clicked>(s_StageClass, "Clicked");

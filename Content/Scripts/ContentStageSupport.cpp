@@ -18,6 +18,9 @@ ScriptRef<OrvexEngine::GameObject> PrepareStageCanvas(const char* canvasName, co
         return ScriptRef<api::GameObject>();
     }
     canvas->AddComponent<api::UI::GraphicRaycaster>();
+    // One event system serves every canvas of the scene: a second stage uses the first's.
+    if (!api::Object::CompareObjects(api::EventSystems::EventSystem::get_current().Get(), nullptr))
+        return canvas;
     ScriptRef<api::GameObject> events = api::GameObject::New(ScriptStringNew("EventSystem").Get());
     events->AddComponent<api::EventSystems::EventSystem>();
     events->AddComponent<api::EventSystems::StandaloneInputModule>();

@@ -3,6 +3,7 @@
 
 #include "ScriptApi/Core/GameObject.h"
 
-// Finds the canvas by name, gives it its graphic raycaster and makes the event system with its
-// standalone input module; null (with an error naming the stage) when there is no such canvas.
+// Finds the canvas by name, gives it its graphic raycaster and, unless the scene has one already
+// (another stage's), makes the event system with its standalone input module; null (with an
+// error naming the stage) when there is no such canvas.
 ScriptRef<OrvexEngine::GameObject> PrepareStageCanvas(const char* canvasName, const char* stageName);

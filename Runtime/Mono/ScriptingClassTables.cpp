@@ -20,6 +20,9 @@ std::vector<InternalCallRegistrationThunk>& Thunks()
     static std::vector<InternalCallRegistrationThunk> thunks;
     return thunks;
 }
+// Whether the runtime's start has entered the calls of the thunks: one added later (a class
+// initialised after the runtime started, as the player's object model is) enters its own at once.
+bool s_CallsEntered = false;
 
 EngineScriptClassTable* s_EngineTable = nullptr;
 AudioScriptClassTable* s_AudioTable = nullptr;
@@ -69,14 +72,20 @@ const void* ResolveInternalCall(const char* fullName)
 
 void AddInternalCallRegistrationThunk(InternalCallRegistrationThunk thunk)
 {
-    if (thunk != nullptr)
-        scriptingclasstables_detail::Thunks().push_back(thunk);
+    if (thunk == nullptr)
+        return;
+    scriptingclasstables_detail::Thunks().push_back(thunk);
+    if (scriptingclasstables_detail::s_CallsEntered)
+        thunk();
 }
 
 void RegisterAllInternalCalls()
 {
-    for (InternalCallRegistrationThunk thunk : scriptingclasstables_detail::Thunks())
-        thunk();
+    scriptingclasstables_detail::s_CallsEntered = true;
+    // By index: a thunk may add another while it runs.
+    std::vector<InternalCallRegistrationThunk>& thunks = scriptingclasstables_detail::Thunks();
+    for (size_t i = 0; i < thunks.size(); ++i)
+        thunks[i]();
 }
 
 size_t GetInternalCallRegistrationThunkCount()

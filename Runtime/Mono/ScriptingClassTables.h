@@ -14,7 +14,8 @@
 void RegisterInternalCall(const char* fullName, const void* function);
 // The name as given, then the name before its parameter list; null when neither is registered.
 const void* ResolveInternalCall(const char* fullName);
-// One thunk per internal call; RegisterAllInternalCalls runs every thunk added so far.
+// One thunk per internal call; RegisterAllInternalCalls runs every thunk added so far, and a thunk
+// added after it ran (a class initialised once the runtime started) runs at once.
 typedef void (*InternalCallRegistrationThunk)();
 void AddInternalCallRegistrationThunk(InternalCallRegistrationThunk thunk);
 void RegisterAllInternalCalls();

@@ -60,6 +60,32 @@ TEST(ScriptingClassTables, InternalCallsResolveByTheNameWithoutParameters)
     EXPECT_NE(nullptr, ResolveInternalCall("OrvexEngine.MonoBehaviour::get_useGUILayout"));
 }
 
+namespace scriptingclasstablestests
+{
+int s_LateCall = 0, s_LateThunkRuns = 0;
+void LateThunk()
+{
+    ++s_LateThunkRuns;
+    RegisterInternalCall("OrvexEngine.ScriptingClassTablesProbe::LateCall", &s_LateCall);
+}
+} // namespace scriptingclasstablestests
+
+// The player starts the script runtime before its object model initialises the classes, and the
+// host's behaviour class adds its calls (coroutines, invokes) from its class initialisation: a
+// thunk added once the runtime has entered the calls must still enter its own, or every script's
+// StartCoroutine fails with a missing method.
+TEST(ScriptingClassTables, AThunkAddedAfterTheRuntimeStartedEntersItsCallsAtOnce)
+{
+    ScriptHostScope host;
+    s_LateThunkRuns = 0;
+    AddInternalCallRegistrationThunk(&LateThunk);
+    EXPECT_EQ(1, s_LateThunkRuns);
+    EXPECT_EQ(&s_LateCall, ResolveInternalCall("OrvexEngine.ScriptingClassTablesProbe::LateCall"));
+    // The next start enters it again with all the others.
+    RegisterAllInternalCalls();
+    EXPECT_EQ(2, s_LateThunkRuns);
+}
+
 TEST(ScriptingClassTables, OptionalRowsThatAreAbsentStayNullSilently)
 {
     ScriptHostScope host;

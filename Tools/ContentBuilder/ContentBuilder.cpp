@@ -34,6 +34,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -84,6 +85,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -312,6 +314,33 @@ bool ParseLightProperty(SceneObjectDescription& object, const std::string& key, 
     return false;
 }
 
+// Sets the number fields a script line names on its behaviour's instance: each must be a
+// serialized single or int32 field of the class (an int32 takes whole numbers only), so that a
+// misspelt name or a value the field cannot hold fails the build instead of being dropped.
+bool SetScriptNumberFields(MonoBehaviour& behaviour, ScriptClass* klass, const SceneObjectDescription& object, std::string* error)
+{
+    ScriptObject* instance = behaviour.GetInstance();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    for (const auto& [name, value] : object.scriptFields)
+    {
+        ScriptField* field = ScriptClassGetField(klass, name.c_str());
+        const bool serialized = field != nullptr && (field->flags & (kScriptFieldStatic | kScriptFieldNotSerialized)) == 0;
+        if (instance == nullptr || !serialized || (field->type.klass != c.single && field->type.klass != c.int32))
+            return Fail(error, object.name + ": " + object.scriptClass + " has no number field \"" + name + "\"");
+        char* at = reinterpret_cast<char*>(instance) + field->offset;
+        if (field->type.klass == c.single)
+        {
+            std::memcpy(at, &value, sizeof(float));
+            continue;
+        }
+        if (value != std::floor(value) || std::fabs(value) > 2147483647.0f)
+            return Fail(error, object.name + ": the field \"" + name + "\" of " + object.scriptClass + " takes a whole number");
+        const int32_t whole = static_cast<int32_t>(value);
+        std::memcpy(at, &whole, sizeof(whole));
+    }
+    return true;
+}
+
 bool IsCanvasKind(SceneObjectDescription::Kind kind)
 {
     return kind == SceneObjectDescription::kCanvas || kind == SceneObjectDescription::kCanvasGroup || kind == SceneObjectDescription::kCanvasQuad ||
@@ -431,6 +460,14 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
     if (object.kind == SceneObjectDescription::kScript && key == "class" && !value.empty())
     {
         object.scriptClass = value;
+        return true;
+    }
+    // Any other word of a script line sets a number field of its class (checked when the scene
+    // is built, where the class is known).
+    float number = 0.0f;
+    if (object.kind == SceneObjectDescription::kScript && !key.empty() && ParseFloat(value, number) && std::isfinite(number))
+    {
+        object.scriptFields.emplace_back(key, number);
         return true;
     }
     why = "bad property \"" + key + "=" + value + "\"";
@@ -1530,6 +1567,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 }
                 MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(AddComponent(*go, MonoBehaviour::GetTypeStatic()));
                 behaviour->SetScriptClass(klass);
+                if (!SetScriptNumberFields(*behaviour, klass, object, error))
+                {
+                    ok = false;
+                    break;
+                }
                 components.push_back(behaviour);
             }
             if (std::find(components.begin(), components.end(), nullptr) != components.end())

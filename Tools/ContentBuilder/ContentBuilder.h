@@ -14,6 +14,7 @@
 #include "Tools/ContentBuilder/ContentSounds.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SceneObjectDescription
@@ -50,8 +51,10 @@ struct SceneObjectDescription
     uint32_t clearFlags = 2;
     ColorRGBA background{ 0.0f, 0.0f, 0.0f, 1.0f };
     float depth = 0.0f;
-    // Script.
+    // Script: the class, and the public number fields (single or int32) the line sets on the
+    // behaviour, in the line's order.
     std::string scriptClass;
+    std::vector<std::pair<std::string, float>> scriptFields;
     // Mesh, and a box drawn with the built-in cube (box3d with colour=): the built-in mesh's
     // name (empty: nothing drawn) and the material's colour.
     std::string meshName;

@@ -32,6 +32,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
+#include "Tools/ContentBuilder/Testing/GameScreenPoints.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
@@ -673,6 +674,31 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         }
     }
 
+    // The game's screens where the window check reads them (its rows from the top): by now the
+    // panel stage's own tap has opened its panel in the lower right; the sign-in screen is not up.
+    const float clearColour[4] = { 0.25f, 0.5f, 0.75f, 1.0f };
+    auto expectScreens = [&](float seconds) {
+        std::string why;
+        const gamescreenpoints::Screens screens = gamescreenpoints::OfPlayerContent(width, height, seconds, clearColour, &why);
+        ASSERT_TRUE(why.empty()) << why;
+        ASSERT_FALSE(screens.points.empty());
+        for (const gamescreenpoints::Point& p : screens.points)
+        {
+            SCOPED_TRACE(p.where);
+            ASSERT_TRUE(p.x >= 0 && p.x <= right && p.y >= 0 && p.y <= top) << p.x << ", " << p.y;
+            const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(p.x, top - p.y);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(pixel[c], p.rgb[c], 2) << "channel " << c << " at " << p.x << ", " << p.y << " from the top";
+        }
+    };
+    expectScreens(frames / 60.0f);
+    {
+        const ContentPanelState panel = GetContentPanelState();
+        EXPECT_EQ(panel.messages.size(), 1u) << "the stage's tap reached the receiver once";
+        EXPECT_EQ(panel.panelState, 3) << "the panel is open";
+        EXPECT_FALSE(GetContentSignInState().started) << "the sign-in screen comes later";
+    }
+
     // The group drove its children's rects at run time, whatever width and place their lines
     // wrote: in screen pixels (the overlay's units, rows from the bottom) each is stacked where
     // the checks above read it. The text's glyph quad (the generator's first quad; "I" is
@@ -815,6 +841,26 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         ASSERT_EQ(s_ClickFrames.size(), 1u) << console.Text();
         EXPECT_EQ(s_ClickFrames[0], release);
     }
+
+    // Three seconds in the sign-in screen comes up over the middle of the scene: after 210 frames
+    // its fields, toggles and button show where the window check reads them, at the rects the
+    // stage reports.
+    while (s_PlayerClock < 1.0 + 210.0 / 60.0 - 1e-6)
+    {
+        s_PlayerClock += 1.0 / 60.0;
+        headlessplayer::Frame();
+    }
+    {
+        const ContentSignInState signIn = GetContentSignInState();
+        ASSERT_TRUE(signIn.started) << console.Text();
+        EXPECT_NEAR(signIn.viewport.y + signIn.viewport.height, height / 2.0f + kContentSignInViewSize[1] / 2, 1.0f) << "the view's top";
+        EXPECT_NEAR(signIn.name.rect.x + signIn.name.rect.width / 2, (width - kContentSignInViewSize[0]) / 2.0f + (kContentSignInViewSize[0] - 17.0f) / 2, 0.5f)
+            << "the controls are centred in the viewport beside the scroll bar";
+        EXPECT_TRUE(signIn.toggles[0].on);
+        EXPECT_FALSE(signIn.toggles[1].on);
+    }
+    expectScreens(3.5f);
+    EXPECT_FALSE(log.Contains("MissingMethodException")) << console.Text();
 
     // A quit request (the input manager's two flags, as the script call sets them) ends the
     // run once the frame that saw it is done: the objects hear "OnApplicationQuit", the engine

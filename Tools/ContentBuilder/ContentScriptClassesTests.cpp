@@ -95,3 +95,46 @@ TEST(ContentScriptClasses, TheBuilderFindsTheUILibrarysClassesAndNamesTheMissing
     }
     DeletePathRecursive(core::string(folder.c_str()));
 }
+
+// A script line's other words set number fields of its class: a misspelt name, a field that is
+// not a serialized number, or a fraction for a whole-number field fails the build, naming the
+// object, rather than being dropped; a word that is no number fails the line.
+TEST(ContentScriptClasses, AScriptLinesNumberFieldsMustBeSerializedNumberFieldsOfItsClass)
+{
+    char name[] = "/tmp/orvex-scriptfields-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(name));
+    const std::string folder = name;
+    struct Case
+    {
+        const char* text;
+        bool parses;
+        bool builds;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "script Panel class=PanelStage centreX=250 centreY=-110 pressAfter=1\n", true, true, "" },
+        { "script Screen class=SignInStage showAfter=3\n", true, true, "" },
+        { "script Hub class=MessageHub logLevel=6\n", true, true, "" },
+        { "script Panel class=PanelStage centre=250\n", true, false, "Panel: PanelStage has no number field \"centre\"" },
+        { "script Counter class=FrameCounter frames=3\n", true, false, "Counter: FrameCounter has no number field \"frames\"" },
+        // The hub's reference to itself is a field of the base class, an object, not serialized.
+        { "script Hub class=MessageHub hub=1\n", true, false, "Hub: MessageHub has no number field \"hub\"" },
+        { "script Hub class=MessageHub logLevel=2.5\n", true, false, "Hub: the field \"logLevel\" of MessageHub takes a whole number" },
+        { "script Panel class=PanelStage pressAfter=soon\n", false, false, "line 1: bad property \"pressAfter=soon\"" },
+        { "script Panel class=PanelStage pressAfter=nan\n", false, false, "line 1: bad property \"pressAfter=nan\"" },
+        { "camera Cam centreX=1\n", false, false, "line 1: bad property \"centreX=1\"" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ContentDescription description;
+        std::string error;
+        ASSERT_EQ(c.parses, ParseContentDescription(c.text, description, &error)) << error;
+        if (c.parses)
+        {
+            EXPECT_EQ(c.builds, BuildPlayerData(description, folder + "/Data", &error));
+        }
+        EXPECT_EQ(c.error, error);
+    }
+    DeletePathRecursive(core::string(folder.c_str()));
+}

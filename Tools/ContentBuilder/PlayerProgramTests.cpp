@@ -2,6 +2,7 @@
 // programs are found beside this test program in the build tree.
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Testing/HttpFixture.h"
+#include "Tools/ContentBuilder/Testing/GameScreenPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -132,6 +134,28 @@ void ProjectThroughContentCamera(float x, float y, float z, uint32_t w, uint32_t
     const float halfWidth = halfHeight * static_cast<float>(w) / static_cast<float>(h);
     px = static_cast<uint32_t>((0.5f + 0.5f * x / halfWidth) * static_cast<float>(w));
     py = static_cast<uint32_t>((0.5f - 0.5f * y / halfHeight) * static_cast<float>(h));
+}
+} // namespace playerprogramtests
+
+namespace playerprogramtests
+{
+// The points the window check reads on the game's screens of the content at that scene time (the
+// picture's rows from the top); there must be some.
+template<class PixelAt>
+void ExpectGameScreens(float seconds, uint32_t width, uint32_t height, PixelAt at)
+{
+    const float clear[4] = { 0.25f, 0.5f, 0.75f, 1.0f };
+    std::string error;
+    const gamescreenpoints::Screens screens = gamescreenpoints::OfPlayerContent(int(width), int(height), seconds, clear, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_FALSE(screens.points.empty()) << "the content shows no game screen";
+    for (const gamescreenpoints::Point& p : screens.points)
+    {
+        SCOPED_TRACE(p.where);
+        ASSERT_TRUE(p.x >= 0 && uint32_t(p.x) < width && p.y >= 0 && uint32_t(p.y) < height) << p.x << ", " << p.y;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(at(uint32_t(p.x), uint32_t(p.y))[c], p.rgb[c], 2) << "channel " << c << " at " << p.x << ", " << p.y;
+    }
 }
 } // namespace playerprogramtests
 
@@ -255,6 +279,46 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(at(e.x, e.y)[c], e.rgb[c], 2) << "channel " << c;
     }
+    // In the lower right the panel stage's own tap a second in has opened its panel: the view in
+    // its colour, the clear colour beside it, the button's white.
+    ExpectGameScreens(2.5f, image.width, image.height, at);
+}
+
+// Three seconds in the sign-in screen comes up in the middle of the scene: after 210 frames of
+// 1/60 s its fields' white backgrounds, the first toggle's check mark, the second's empty box and
+// the button show where the window check reads them, and the panel is still open; the scene's
+// corners keep the clear colour.
+TEST(PlayerProgram, TheSignInScreenComesUpOverTheSceneAfterThreeSeconds)
+{
+    const Paths paths;
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    char shot[] = "/tmp/orvex-player-shot-XXXXXX";
+    const int fd = mkstemp(shot);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const ProgramRun run =
+        Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "210", "--frame-time", "0.0166667", "--screenshot", shot });
+    std::ifstream in(shot, std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(shot);
+    if (run.output.find("nothing was shown") != std::string::npos)
+        GTEST_SKIP() << "the Player shows nothing headless yet (no display surface without a window)";
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Exception"), 0u) << "a script failed: " << run.output;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << "not a PNG";
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    ASSERT_GT(image.width, 0u);
+    auto at = [&](uint32_t x, uint32_t y) { return pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4; };
+    ExpectGameScreens(3.5f, image.width, image.height, at);
+    const uint32_t w = image.width - 1, h = image.height - 1;
+    const uint8_t clear[3] = { 64, 128, 191 };
+    for (const auto& [x, y] : { std::pair<uint32_t, uint32_t>{ 0, 0 }, { w, 0 }, { 0, h }, { w, h } })
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(at(x, y)[c], clear[c], 2) << "corner " << x << ", " << y;
 }
 
 namespace playerprogramtests
