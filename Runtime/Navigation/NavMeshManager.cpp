@@ -492,9 +492,9 @@ void NavMeshManager::SyncAgentTransforms(float deltaTime)
     MessageHandler& messages = GetMessageHandler();
     messages.SetMessageEnabled(NavMeshAgent::GetTypeStatic(), Messages::kTransformChanged, false);
     // The jobs ran on other cores, whose caches now hold the lines of the transforms' storage
-    // that the dispatch writes (the change flags, the hierarchy's header): they are asked for
-    // with the intent to write a few agents ahead, so that their transfers overlap instead of
-    // each one stalling the dispatch in turn.
+    // that the dispatch writes (the change flags, the hierarchy's queue entry beside the change
+    // marks the jobs set): they are asked for with the intent to write a few agents ahead, so
+    // that their transfers overlap instead of each one stalling the dispatch in turn.
     int aheadJob = 0, aheadIndex = 0;
     auto nextAhead = [&]() -> const Transform* {
         while (aheadJob < jobs && aheadIndex >= job.count[aheadJob])
@@ -511,6 +511,7 @@ void NavMeshManager::SyncAgentTransforms(float deltaTime)
         if (access.hierarchy == nullptr)
             return;
         __builtin_prefetch(access.hierarchy, 1);
+        __builtin_prefetch(&access.hierarchy->dispatchListIndex, 1);
         __builtin_prefetch(access.hierarchy->changeFlags + access.index, 1);
     };
     for (int i = 0; i < kTransformSyncPrefetchDistance; ++i)
