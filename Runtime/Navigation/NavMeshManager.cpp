@@ -502,7 +502,12 @@ void NavMeshManager::SyncAgentTransforms(float deltaTime)
             ++aheadJob;
             aheadIndex = 0;
         }
-        return aheadJob < jobs ? job.transforms[job.firstSlot[aheadJob] + aheadIndex++] : nullptr;
+        if (aheadJob == jobs)
+            return nullptr;
+        const int slot = job.firstSlot[aheadJob] + aheadIndex++;
+        // The jobs' own results come from the workers' caches too.
+        __builtin_prefetch(job.flags + slot);
+        return job.transforms[slot];
     };
     auto prefetch = [](const Transform* t) {
         if (t == nullptr)
