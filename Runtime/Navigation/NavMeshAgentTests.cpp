@@ -8,6 +8,7 @@
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -43,6 +44,34 @@ struct AgentObject
     }
     ~AgentObject() { DestroyObjectHighLevel(go, true); }
 };
+
+// Records the game object and change bits of every transform change its object is told of.
+std::vector<std::pair<int32_t, int32_t>> s_TransformChanges;
+
+class NavAgentTestsTransformListener : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(NavAgentTestsTransformListener, Component)
+public:
+    explicit NavAgentTestsTransformListener(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    static void OnTransformChanged(void* receiver, int32_t, MessageData& data)
+    {
+        s_TransformChanges.push_back({ static_cast<Component*>(receiver)->GetGameObjectPtr()->GetInstanceID(), int32_t(data.data) });
+    }
+    static void InitializeClass()
+    {
+        GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &OnTransformChanged,
+                                                    Messages::kTransformChanged.parameterType);
+    }
+};
+ORVEX_DEFINE_OBJECT_CLASS(NavAgentTestsTransformListener)
+
+void RegisterNavAgentTestsClasses()
+{
+    ObjectClassOptions options;
+    options.initializeClass = &NavAgentTestsTransformListener::InitializeClass;
+    RegisterObjectClass<NavAgentTestsTransformListener>("NavAgentTestsTransformListener", 99391, options);
+}
+ORVEX_TEST_CLASS_REGISTRATION(RegisterNavAgentTestsClasses);
 
 struct LoadedSurface
 {
@@ -192,6 +221,32 @@ TEST(NavMeshAgentThreads, WriteBackRunsOnTheWorkersForDisjointAgents)
         const CrowdAgent* crowdAgent = GetNavMeshManager()->GetCrowd()->GetAgent(a->agent->GetCrowdHandle());
         EXPECT_NEAR(crowdAgent->position.y + 0.25f, a->go->GetTransform().GetPosition().y, 1e-4f);
         EXPECT_NEAR(crowdAgent->position.x, a->go->GetTransform().GetPosition().x, 1e-4f);
+    }
+}
+
+TEST(NavMeshAgentThreads, WriteBackTellsEveryOtherListenerOnceInRegistryOrder)
+{
+    // One run, runs shorter than the dispatch looks ahead (5 and 5), uneven runs, all 16 jobs.
+    LoadedSurface s;
+    for (const int count : { 1, 10, 25, 200 })
+    {
+        SCOPED_TRACE(count);
+        std::vector<std::unique_ptr<AgentObject>> agents;
+        for (int i = 0; i < count; ++i)
+        {
+            agents.emplace_back(new AgentObject(Vector3f(0.5f + float(i % 20) * 0.45f, 0.3f, 0.5f + float(i / 20) * 0.9f)));
+            ASSERT_NE(nullptr, AddComponent(*agents.back()->go, NavAgentTestsTransformListener::GetTypeStatic()));
+        }
+        std::vector<std::pair<int32_t, int32_t>> expected;
+        for (NavMeshAgent* agent : GetNavMeshManager()->GetAgents())
+        {
+            ASSERT_NE(0u, agent->GetCrowdHandle());
+            expected.push_back({ agent->GetGameObject().GetInstanceID(), kTransformPositionChanged | kTransformRotationChanged });
+        }
+        ASSERT_EQ(size_t(count), expected.size());
+        s_TransformChanges.clear();
+        GetNavMeshManager()->SyncAgentTransforms(0.1f);
+        EXPECT_EQ(expected, s_TransformChanges);
     }
 }
 

@@ -416,6 +416,8 @@ namespace
 // with the job before and after them.
 constexpr int kTransformSyncSlotsPerLine = 16; // 64 bytes of flags; 128 of transform pointers
 constexpr size_t kTransformSyncLineBytes = 64;
+// How many agents ahead the dispatch asks for the storage of the transforms it writes next.
+constexpr int kTransformSyncPrefetchDistance = 8;
 
 // On lines of its own too: the jobs read it while the main thread works on the stack beside it.
 struct alignas(kTransformSyncLineBytes) TransformSyncJob
@@ -474,8 +476,12 @@ void NavMeshManager::SyncAgentTransforms(float deltaTime)
         slots += (job.count[k] + kTransformSyncSlotsPerLine - 1) / kTransformSyncSlotsPerLine * kTransformSyncSlotsPerLine;
     }
     const size_t slack = kTransformSyncLineBytes / sizeof(uint32_t);
-    dynamic_array<Transform*> transforms(size_t(slots) + slack, nullptr, kMemTempAlloc);
-    dynamic_array<uint32_t> flags(size_t(slots) + slack, 0u, kMemTempAlloc);
+    // Every slot of a run is written by its job before anything reads it: the arrays are not
+    // filled first (which would only pull their lines to this core for the jobs to take back).
+    dynamic_array<Transform*> transforms(kMemTempAlloc);
+    dynamic_array<uint32_t> flags(kMemTempAlloc);
+    transforms.resize_uninitialized(size_t(slots) + slack);
+    flags.resize_uninitialized(size_t(slots) + slack);
     job.transforms = FirstOnALine(transforms);
     job.flags = FirstOnALine(flags);
     JobFence fence;
@@ -485,9 +491,40 @@ void NavMeshManager::SyncAgentTransforms(float deltaTime)
     // go out in registry order.
     MessageHandler& messages = GetMessageHandler();
     messages.SetMessageEnabled(NavMeshAgent::GetTypeStatic(), Messages::kTransformChanged, false);
+    // The jobs ran on other cores, whose caches now hold the lines of the transforms' storage
+    // that the dispatch writes (the change flags, the hierarchy's queue entry beside the change
+    // marks the jobs set): they are asked for with the intent to write a few agents ahead, so
+    // that their transfers overlap instead of each one stalling the dispatch in turn.
+    int aheadJob = 0, aheadIndex = 0;
+    auto nextAhead = [&]() -> const Transform* {
+        while (aheadJob < jobs && aheadIndex >= job.count[aheadJob])
+        {
+            ++aheadJob;
+            aheadIndex = 0;
+        }
+        if (aheadJob == jobs)
+            return nullptr;
+        const int slot = job.firstSlot[aheadJob] + aheadIndex++;
+        // The jobs' own results come from the workers' caches too.
+        __builtin_prefetch(job.flags + slot);
+        return job.transforms[slot];
+    };
+    auto prefetch = [](const Transform* t) {
+        if (t == nullptr)
+            return;
+        const TransformAccess access = t->GetTransformAccess();
+        if (access.hierarchy == nullptr)
+            return;
+        __builtin_prefetch(access.hierarchy, 1);
+        __builtin_prefetch(&access.hierarchy->dispatchListIndex, 1);
+        __builtin_prefetch(access.hierarchy->changeFlags + access.index, 1);
+    };
+    for (int i = 0; i < kTransformSyncPrefetchDistance; ++i)
+        prefetch(nextAhead());
     for (int k = 0; k < jobs; ++k)
         for (int i = 0; i < job.count[k]; ++i)
         {
+            prefetch(nextAhead());
             const int slot = job.firstSlot[k] + i;
             if (job.flags[slot] != 0 && job.transforms[slot] != nullptr)
                 job.transforms[slot]->SetChangedAndDispatch(job.flags[slot]);

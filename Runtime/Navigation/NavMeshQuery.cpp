@@ -225,6 +225,31 @@ inline void ClosestPointOnPolygonXZ(const NavMeshTile* tile, const NavMeshPolygo
     out = inside ? local : NavLerp(bestA, bestB, bestT);
 }
 
+// The portal of a link between two ground polygons, in world space: the link's edge of the
+// polygon, or the part of it the link's range covers when the link is partial. Inline: the
+// search takes one for every polygon it meets.
+inline void GroundPortal(const NavMeshTile* tile, const NavMeshPolygon* poly, const NavMeshPolyLink& link, Vector3f& left, Vector3f& right)
+{
+    const bool partial = link.side != kNavMeshLinkInternalSide && !(link.rangeMin == 0 && link.rangeMax >= 255);
+    const Vector3f a = tile->vertices[poly->vertices[link.edge]];
+    // The edge's second vertex without a division (the search takes a portal for every polygon
+    // it meets): a link's edge lies inside its polygon, so only the last edge wraps.
+    const int nextVertex = link.edge + 1;
+    const Vector3f b = tile->vertices[poly->vertices[nextVertex < poly->vertexCount ? nextVertex : nextVertex % poly->vertexCount]];
+    if (partial)
+    {
+        left = NavLerp(a, b, link.rangeMin / 255.0f);
+        right = NavLerp(a, b, std::min(link.rangeMax / 255.0f, 1.0f));
+    }
+    else
+    {
+        left = a;
+        right = b;
+    }
+    left = NavMesh::TileToWorld(tile, left);
+    right = NavMesh::TileToWorld(tile, right);
+}
+
 // Asks the memory system for the first links of a ground polygon and the polygon itself, which
 // the search reads after the work at hand. A reference that does not decode to a loaded tile is left alone.
 inline void PrefetchGroundLinks(const NavMesh* mesh, PolygonRef ref)
@@ -424,7 +449,6 @@ QueryStatus NavMeshQuery::PortalFromLink(const NavMeshTile* tile, const NavMeshP
     const NavMeshPolyLink* link = &linkRef;
     const PolygonRef to = link->target;
     const bool anyConnection = IsOffMeshConnectionRef(from) || IsOffMeshConnectionRef(to);
-    const bool partial = link->side != kNavMeshLinkInternalSide && !(link->rangeMin == 0 && link->rangeMax >= 255);
     if (anyConnection)
     {
         const OffMeshConnection* con = m_Mesh->GetOffMeshConnection(IsOffMeshConnectionRef(from) ? from : to);
@@ -443,23 +467,7 @@ QueryStatus NavMeshQuery::PortalFromLink(const NavMeshTile* tile, const NavMeshP
         }
         return kStatusSuccess;
     }
-    const Vector3f a = tile->vertices[poly->vertices[link->edge]];
-    // The edge's second vertex without a division (the search takes a portal for every polygon
-    // it meets): a link's edge lies inside its polygon, so only the last edge wraps.
-    const int nextVertex = link->edge + 1;
-    const Vector3f b = tile->vertices[poly->vertices[nextVertex < poly->vertexCount ? nextVertex : nextVertex % poly->vertexCount]];
-    if (partial)
-    {
-        left = NavLerp(a, b, link->rangeMin / 255.0f);
-        right = NavLerp(a, b, std::min(link->rangeMax / 255.0f, 1.0f));
-    }
-    else
-    {
-        left = a;
-        right = b;
-    }
-    left = NavMesh::TileToWorld(tile, left);
-    right = NavMesh::TileToWorld(tile, right);
+    GroundPortal(tile, poly, *link, left, right);
     return kStatusSuccess;
 }
 
@@ -617,7 +625,9 @@ QueryStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneIterati
             if ((node->state & (kNodeOpen | kNodeClosed)) == 0)
             {
                 Vector3f left, right;
-                if (NavStatusFailed(PortalFromLink(bestTile, bestPoly, bestRef, *link, left, right)))
+                if (!bestIsConnection && !neighbourIsConnection)
+                    GroundPortal(bestTile, bestPoly, *link, left, right);
+                else if (NavStatusFailed(PortalFromLink(bestTile, bestPoly, bestRef, *link, left, right)))
                     continue;
                 const Vector3f d = right - left;
                 const float len2 = SqrMagnitude(d);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace navtest;
 
@@ -48,6 +50,129 @@ PolygonRef Nearest(const NavMeshQuery& q, const Vector3f& p, const QueryFilter& 
     q.FindNearestPoly(p, Vector3f(1, 1, 1), filter, &ref, nullptr);
     return ref;
 }
+
+// The search taken step by step in its plainest form, through the query's public point queries
+// (portals found by searching the link list, heuristics measured on every link, the open node
+// found in the heap by a scan), so that the shortcuts of the real search can be held against it
+// node by node.
+struct ReferenceSearch
+{
+    std::vector<NavMeshNode> nodes;
+    std::vector<int> heap; // node indices
+    int pops = 0;
+    PolygonRef path_end = 0;
+
+    int Find(PolygonRef ref) const
+    {
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].reference == ref)
+                return int(i);
+        return -1;
+    }
+    void SiftUp(int index)
+    {
+        const int node = heap[size_t(index)];
+        while (index > 0 && nodes[size_t(node)].total < nodes[size_t(heap[size_t((index - 1) / 2)])].total)
+        {
+            heap[size_t(index)] = heap[size_t((index - 1) / 2)];
+            index = (index - 1) / 2;
+        }
+        heap[size_t(index)] = node;
+    }
+    int Pop()
+    {
+        const int result = heap[0];
+        const int last = heap.back();
+        heap.pop_back();
+        if (heap.empty())
+            return result;
+        int hole = 0;
+        for (;;)
+        {
+            const size_t left = size_t(2 * hole + 1), right = left + 1;
+            if (left >= heap.size())
+                break;
+            const size_t child = right < heap.size() && nodes[size_t(heap[right])].total < nodes[size_t(heap[left])].total ? right : left;
+            heap[size_t(hole)] = heap[child];
+            hole = int(child);
+        }
+        heap[size_t(hole)] = last;
+        SiftUp(hole);
+        return result;
+    }
+
+    void Run(const NavMesh& mesh, const NavMeshQuery& q, PolygonRef start, PolygonRef end, const Vector3f& startPos, const Vector3f& endPos,
+        const QueryFilter& filter)
+    {
+        Vector3f closest;
+        ASSERT_EQ(kStatusSuccess, q.ClosestPointOnPoly(start, endPos, closest));
+        nodes.push_back(NavMeshNode{ startPos, 0.0f, Magnitude(endPos - closest) * 0.999f, kNodeOpen, start });
+        heap.push_back(0);
+        while (!heap.empty())
+        {
+            const int c = Pop();
+            ++pops;
+            nodes[size_t(c)].state = (nodes[size_t(c)].state & ~kNodeOpen) | kNodeClosed;
+            const NavMeshNode current = nodes[size_t(c)];
+            if (current.reference == end)
+            {
+                path_end = end;
+                return;
+            }
+            const uint32_t parentIndex = current.state & kNodeParentMask;
+            const PolygonRef parentRef = parentIndex ? nodes[parentIndex - 1].reference : 0;
+            for (const NavMeshPolyLink* l = mesh.GetFirstLink(current.reference); l; l = mesh.GetLink(l->next))
+            {
+                const PolygonRef n = l->target;
+                if (n == 0 || n == parentRef || !filter.Passes(mesh.GetPolyFlags(n)))
+                    continue;
+                int index = Find(n);
+                if (index < 0)
+                {
+                    nodes.push_back(NavMeshNode{ Vector3f(0, 0, 0), 0.0f, 0.0f, 0u, n });
+                    index = int(nodes.size()) - 1;
+                }
+                NavMeshNode& node = nodes[size_t(index)];
+                if ((node.state & (kNodeOpen | kNodeClosed)) == 0)
+                {
+                    Vector3f left, right;
+                    if (NavStatusFailed(q.GetPortalPoints(current.reference, n, left, right)))
+                        continue;
+                    const Vector3f d = right - left;
+                    const float len2 = SqrMagnitude(d);
+                    node.position = len2 > 1e-4f ? left + d * std::clamp(Dot(current.position - left, d) / len2, 0.05f, 0.95f) : left;
+                }
+                float cost = current.cost + Magnitude(node.position - current.position) * q.GetCost(current.reference, filter);
+                float heuristic = 0.0f;
+                if (n == end)
+                    cost += Magnitude(endPos - node.position) * q.GetCost(n, filter);
+                else
+                {
+                    if (NavStatusFailed(q.ClosestPointOnPolyXZ(n, endPos, closest)))
+                        continue;
+                    heuristic = Magnitude(endPos - closest) * 0.999f;
+                }
+                const float total = cost + heuristic;
+                if ((node.state & (kNodeOpen | kNodeClosed)) != 0 && total >= node.total)
+                    continue;
+                const bool wasOpen = (node.state & kNodeOpen) != 0;
+                node.state = (node.state & kNodeOpen) | uint32_t(c + 1);
+                node.cost = cost;
+                node.total = total;
+                if (!wasOpen)
+                {
+                    node.state |= kNodeOpen;
+                    heap.push_back(index);
+                    SiftUp(int(heap.size()) - 1);
+                }
+                else
+                    for (size_t i = 0; i < heap.size(); ++i)
+                        if (heap[i] == index)
+                            SiftUp(int(i));
+            }
+        }
+    }
+};
 }
 
 using namespace navquery_tests;
@@ -260,6 +385,89 @@ TEST(NavMeshPathSearch, SearchOutcomes)
     }
     // Idle status after the copy.
     EXPECT_EQ(0u, q.ContinuePathSearch(10, nullptr));
+}
+
+TEST(NavMeshPathSearch, EveryNodeMatchesTheStepByStepSearch)
+{
+    // Tiles of different cell counts (partial border links), triangles, holes, a costly area and
+    // a connection across a hole, searched in slices of several sizes: the pool must hold the
+    // same nodes, in the same order, with the same entry points, costs, totals, parents and
+    // states as the plain search, after the same number of pops.
+    MeshFixture f;
+    ASSERT_NE(0u, f.Add(MakeGridTile(0, 0, kTileWidth, 6, 0.0f, false)));
+    ASSERT_NE(0u, f.Add(MakeGridTile(1, 0, kTileWidth, 5, 0.0f, true)));
+    ASSERT_NE(0u, f.Add(MakeGridTile(0, 1, kTileWidth, 6, 0.0f, false, [](int cx, int cz) { return !(cz == 2 && cx > 0); })));
+    TileDesc costly = MakeGridTile(1, 1, kTileWidth, 4, 0.0f, false, [](int cx, int cz) { return !(cx == 1 && cz == 2); });
+    for (size_t i = 0; i < costly.polygons.size(); i += 3)
+        costly.polygons[i].area = 3;
+    ASSERT_NE(0u, f.Add(costly));
+    ASSERT_NE(0u, AddConnection(f.mesh, Vector3f(3.5f, 0, 13.0f), Vector3f(3.5f, 0, 16.5f), true, 0.0f, 1.5f));
+    QueryFilter filter;
+    filter.SetAreaCost(3, 4.0f);
+    filter.SetAreaCost(2, 2.0f);
+
+    struct Case
+    {
+        Vector3f start, goal;
+    };
+    const Case cases[] = {
+        { Vector3f(0.5f, 0, 0.5f), Vector3f(19.5f, 0, 19.5f) },
+        { Vector3f(19.2f, 0, 0.7f), Vector3f(0.8f, 0, 19.1f) },
+        { Vector3f(3.5f, 0, 11.0f), Vector3f(14.0f, 0, 13.5f) },
+    };
+    bool sawConnection = false, sawCostlyArea = false;
+    for (const Case& c : cases)
+        for (const int slice : { 1, 7, 256 })
+        {
+            SCOPED_TRACE(::testing::Message() << c.start.x << "," << c.start.z << " slice " << slice);
+            NavMeshQuery q(&f.mesh, 1024);
+            const PolygonRef s = Nearest(q, c.start, filter), e = Nearest(q, c.goal, filter);
+            ASSERT_NE(0u, s);
+            ASSERT_NE(0u, e);
+            ReferenceSearch reference;
+            reference.Run(f.mesh, q, s, e, c.start, c.goal, filter);
+            ASSERT_EQ(e, reference.path_end);
+
+            ASSERT_EQ(kStatusInProgress, q.BeginPathSearch(s, e, c.start, c.goal, &filter));
+            QueryStatus status = kStatusInProgress;
+            int pops = 0;
+            while (NavStatusInProgress(status))
+            {
+                int done = 0;
+                status = q.ContinuePathSearch(slice, &done);
+                pops += done;
+            }
+            EXPECT_EQ(kStatusSuccess, status);
+            EXPECT_EQ(reference.pops, pops);
+            const NavMeshNodePool& pool = q.GetSearchPool();
+            ASSERT_EQ(int(reference.nodes.size()), pool.GetNodeCount());
+            for (size_t i = 0; i < reference.nodes.size(); ++i)
+            {
+                SCOPED_TRACE(i);
+                const NavMeshNode& ours = pool.GetNodes()[i];
+                const NavMeshNode& plain = reference.nodes[i];
+                EXPECT_EQ(plain.reference, ours.reference);
+                EXPECT_EQ(plain.position, ours.position);
+                EXPECT_EQ(plain.cost, ours.cost);
+                EXPECT_EQ(plain.total, ours.total);
+                EXPECT_EQ(plain.state, ours.state);
+                sawConnection |= IsOffMeshConnectionRef(plain.reference);
+                sawCostlyArea |= !IsOffMeshConnectionRef(plain.reference) && f.mesh.GetPolyArea(plain.reference) == 3;
+            }
+            int count = 0;
+            ASSERT_EQ(kStatusSuccess, q.FinishPathSearch(&count));
+            std::vector<PolygonRef> path(size_t(count) + 1);
+            int copied = 0;
+            EXPECT_EQ(kStatusSuccess, q.CopyPathResult(path.data(), &copied, int(path.size())));
+            path.resize(size_t(copied));
+            std::vector<PolygonRef> expected;
+            for (int i = reference.Find(e); i >= 0; i = int(reference.nodes[size_t(i)].state & kNodeParentMask) - 1)
+                expected.insert(expected.begin(), reference.nodes[size_t(i)].reference);
+            EXPECT_EQ(expected, path);
+        }
+    // The fixture does reach what it is there for.
+    EXPECT_TRUE(sawConnection);
+    EXPECT_TRUE(sawCostlyArea);
 }
 
 TEST(NavMeshPathSearch, AnUnreachableGoalGivesAPartialPathToTheNearestPolygon)
