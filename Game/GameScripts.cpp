@@ -6,6 +6,7 @@
 #include "Game/Network/PayloadReader.h"
 #include "Game/Network/RoomJoinFlow0.h"
 #include "Game/Network/RoomJoinFlows.h"
+#include "Game/Services/LoginFlow.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
@@ -51,6 +52,7 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomJoinFlowClasses();
     Game::RegisterRoomJoinFlow0Class();
     Game::RegisterTablePasswordPanelClass();
+    Game::RegisterLoginFlowClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();
     GameKits::RegisterPoolClasses();

@@ -398,6 +398,53 @@ namespace Rooms
 inline constexpr const char kTextAssetLoadFailedFirst[] = "ResourceUtil: loading the text asset ";
 inline constexpr const char kTextAssetLoadFailedSecond[] = " failed: ";
 } // namespace Rooms
+
+// ==== Game application flow: the newer client's login flow and the tables ====================
+namespace Services
+{
+// ---- Login flow: defaults and log texts (the password never goes into a line) ----
+inline constexpr const char kLoginDefaultHost[] = "127.0.0.1";
+inline constexpr int32_t kLoginDefaultPort = 9933;
+inline constexpr const char kLoginDefaultZone[] = "Poker";
+inline constexpr const char kLoginConnected[] = "LoginFlow: connected";
+inline constexpr const char kLoginSigningInFormat[] = "LoginFlow: signing in {0} to {1}";
+inline constexpr const char kLoginConnectFailed[] = "LoginFlow: the connection failed";
+inline constexpr const char kLoginConnectionLost[] = "LoginFlow: connection lost: ";
+inline constexpr const char kLoginSignedInFormat[] = "LoginFlow: signed in as {0}";
+inline constexpr const char kLoginSignInError[] = "LoginFlow: sign-in refused: ";
+inline constexpr const char kLoginSignedOut[] = "LoginFlow: signed out";
+inline constexpr const char kLoginRoomJoined[] = "LoginFlow: room joined: ";
+inline constexpr const char kLoginRoomJoinError[] = "LoginFlow: room join refused: ";
+inline constexpr const char kLoginCommandFormat[] = "LoginFlow: command {0} {1}";
+inline constexpr const char kLoginNamedCommandRoom[] = "LoginFlow: to room ";
+inline constexpr const char kLoginDeliverFailedFormat[] = "LoginFlow: the reply to {0} could not be delivered";
+inline constexpr const char kLoginReplyReadFailedFormat[] = "LoginFlow: the reply {0} could not be read";
+inline constexpr const char kLoginReplyHandleFailedFormat[] = "LoginFlow: the reply {0} could not be applied";
+inline constexpr const char kLoginDispatchFailed[] = "LoginFlow: a reply could not be dispatched";
+} // namespace Services
+
+namespace Tables
+{
+// ---- Table command payloads: wire keys (the seat and sender keys are shared with the screens'
+// own replies) ----
+inline constexpr const char kRoomKeyKey[] = "rk";
+inline constexpr const char kMessageKey[] = "msg";
+inline constexpr const char kSeatKey[] = "seat";
+inline constexpr const char kBetAmountKey[] = "amt";
+inline constexpr const char kSitSeatKey[] = "sitSeat";
+inline constexpr const char kSitAmountKey[] = "sitAmt";
+inline constexpr const char kSenderKey[] = "sender";
+inline constexpr const char kBalanceAmountKey[] = "balance";
+inline constexpr const char kBalanceExtraKey[] = "balanceId";
+inline constexpr const char kBalanceNoticeKey[] = "notice";
+// ---- Reply kinds of the newer client: the command names of its unsolicited replies ----
+inline constexpr const char kChatReplyName[] = "ChatLine";
+inline constexpr const char kSignInReplyName[] = "WebSignIn";
+inline constexpr const char kBalanceReplyName[] = "Balance";
+// ---- The local server's balance answer to an amount command ----
+inline constexpr const char kServerBalanceText[] = "1,000";
+inline constexpr const char kServerBalanceNotice[] = "balance updated";
+} // namespace Tables
 // ==== Game UI framework: tween presets and named paths (subsystem 21) ============================
 namespace TweenPresets
 {
