@@ -441,8 +441,7 @@ inline constexpr const char kBalanceNoticeKey[] = "notice";
 inline constexpr const char kChatReplyName[] = "ChatLine";
 inline constexpr const char kSignInReplyName[] = "WebSignIn";
 inline constexpr const char kBalanceReplyName[] = "Balance";
-// ---- The local server's balance answer to an amount command ----
-inline constexpr const char kServerBalanceText[] = "1,000";
+// ---- The local server's balance answer to a sit-down or a bet ----
 inline constexpr const char kServerBalanceNotice[] = "balance updated";
 } // namespace Tables
 // ==== Game UI framework: tween presets and named paths (subsystem 21) ============================
