@@ -313,6 +313,9 @@ inline constexpr const char kAnnounceKeyPlayer[] = "name";  // K2: the local pla
 // ---- Room-join flows: log texts ----
 inline constexpr const char kJoinWarnPrefix[] = "RoomJoinFlow: ";
 inline constexpr const char kJoinReconnectWarnPrefix[] = "RoomJoinFlow reconnected: ";
+// Kind 4: the stakes label's thousands marker ("1K/2K") and the table scene it loads.
+inline constexpr const char kThousandsMarker[] = "K";
+inline constexpr const char kKind4TableScene[] = "Table4";
 inline constexpr const char kJoinLogPrefix[] = "RoomJoinFlow join: ";
 inline constexpr const char kReconnectedLine[] = "RoomJoinFlow: connected again, signing in";
 inline constexpr const char kHostPortSeparator[] = ":";
