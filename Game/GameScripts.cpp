@@ -7,6 +7,7 @@
 #include "Game/Network/RoomJoinFlow0.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
+#include "Game/Tables/BetPanel.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
@@ -53,6 +54,7 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomJoinFlow0Class();
     Game::RegisterTablePasswordPanelClass();
     Game::RegisterLoginFlowClass();
+    Game::RegisterBetPanelClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();
     GameKits::RegisterPoolClasses();

@@ -444,6 +444,14 @@ inline constexpr const char kBalanceNoticeKey[] = "notice";
 inline constexpr const char kChatReplyName[] = "ChatLine";
 inline constexpr const char kSignInReplyName[] = "WebSignIn";
 inline constexpr const char kBalanceReplyName[] = "Balance";
+// ---- Bet panel: the zero-amount text and the preset buttons' literals ----
+inline constexpr const char kBetZeroAmount[] = "0";
+inline constexpr const char kBetPresetMinimum[] = "min";
+inline constexpr const char kBetPresetMaximum[] = "max";
+inline constexpr const char kBetPresetHalfPot[] = "halfPot";
+inline constexpr const char kBetPresetPot[] = "pot";
+inline constexpr const char kBetPresetThreeQuarterPot[] = "threeQuarterPot";
+inline constexpr const char kBetPresetRoomMultiple[] = "threeStake";
 // ---- The local server's balance answer to a sit-down or a bet ----
 inline constexpr const char kServerBalanceNotice[] = "balance updated";
 } // namespace Tables
