@@ -8,6 +8,7 @@
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Tables/BetPanel.h"
+#include "Game/Tables/ChipPile.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
@@ -55,6 +56,7 @@ void RegisterGameScriptClasses()
     Game::RegisterTablePasswordPanelClass();
     Game::RegisterLoginFlowClass();
     Game::RegisterBetPanelClass();
+    Game::RegisterChipPileClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();
     GameKits::RegisterPoolClasses();

@@ -452,6 +452,21 @@ inline constexpr const char kBetPresetHalfPot[] = "halfPot";
 inline constexpr const char kBetPresetPot[] = "pot";
 inline constexpr const char kBetPresetThreeQuarterPot[] = "threeQuarterPot";
 inline constexpr const char kBetPresetRoomMultiple[] = "threeStake";
+// ---- Chip pile: the scenes that choose a chip pool, the pools, the label ----
+inline constexpr const char kChipPileScene1[] = "Table1";
+inline constexpr const char kChipPileScene2[] = "Table2";
+inline constexpr const char kChipPileScene3[] = "Table3";
+inline constexpr const char kChipPileScene4[] = "Table4";
+inline constexpr const char kChipPileScene5[] = "Table5";
+inline constexpr const char kChipPool1[] = "ChipsA";
+inline constexpr const char kChipPool2[] = "ChipsB";
+inline constexpr const char kChipPool3[] = "ChipsC";
+inline constexpr const char kChipPool4[] = "ChipsD";
+inline constexpr const char kChipPoolDefault[] = "Chips";
+// The scene whose piles make and destroy their chips, and the one that pools released chips.
+inline constexpr const char kChipPileInstantiateScene[] = "Showcase";
+inline constexpr const char kChipPileReleaseScene[] = "Table5";
+inline constexpr const char kChipPileLabel[] = "Label";
 // ---- The local server's balance answer to a sit-down or a bet ----
 inline constexpr const char kServerBalanceNotice[] = "balance updated";
 } // namespace Tables
