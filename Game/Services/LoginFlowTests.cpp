@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace loginflowtests
@@ -124,6 +126,58 @@ TEST_F(LoginFlowTest, ALostConnectionResetsTheFlow)
     EXPECT_TRUE(flow->GetReplyTypes().empty());
     EXPECT_EQ(flow->client, nullptr);
     scope.Frames(2); // the dropped client goes outside its own event drain
+}
+
+TEST_F(LoginFlowTest, AResetClosesTheDroppedClientsConnection)
+{
+    SignIn();
+    ASSERT_EQ(server->Stats().connections, 1);
+    flow->GetReplyTypes()["probe"] = ReplyType::Of<ProbeReply>();
+    flow->Reset();
+    EXPECT_EQ(flow->GetClient(), nullptr);
+    EXPECT_FALSE(flow->loggedIn);
+    EXPECT_TRUE(flow->GetReplyTypes().empty());
+    const auto limit = std::chrono::steady_clock::now() + clienttest::kWaitLimit;
+    while (server->Stats().connections != 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(server->Stats().connections, 0) << "nothing reads a dropped client: its connection is closed";
+    EXPECT_EQ(server->Stats().signedIn, 0);
+}
+
+// A reply type whose apply step resets the flow: the reset runs inside the client's own event
+// drain, with the next reply still queued behind it in the same drain.
+struct ResettingReply : ResponseMessage
+{
+    explicit ResettingReply(int32_t number) : ResponseMessage(number) {}
+    void Handle() override
+    {
+        ++handled;
+        LoginFlow::GetInstance()->Reset();
+    }
+    static inline int handled = 0;
+};
+
+TEST_F(LoginFlowTest, AResetInsideTheClientsOwnEventDrainKeepsTheClientAliveUntilTheDrainEnds)
+{
+    SignIn();
+    ResettingReply::handled = 0;
+    flow->GetReplyTypes()["again"] = ReplyType::Of<ResettingReply>();
+    struct Payload : RequestMessage
+    {
+        Payload() : RequestMessage(0) {}
+    } payload;
+    ASSERT_TRUE(flow->SendNamedCommand("again", payload));
+    ASSERT_TRUE(flow->SendNamedCommand("again", payload));
+    // Both echoes in before the next drain.
+    const auto limit = std::chrono::steady_clock::now() + clienttest::kWaitLimit;
+    while (server->GameRecords("erin").size() < 2 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    scope.Frame(0.02);
+    EXPECT_EQ(ResettingReply::handled, 1) << "the second reply finds the reply types gone";
+    EXPECT_EQ(flow->GetClient(), nullptr);
+    scope.Frames(3); // the dropped client goes now, outside its drain
+    EXPECT_EQ(flow->GetClient(), nullptr);
 }
 
 TEST_F(LoginFlowTest, AnUnansweredCallLeavesOnTheFirstTickAtItsTimeOutWithoutItsCallback)
