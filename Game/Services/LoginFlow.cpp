@@ -58,6 +58,15 @@ std::vector<Listener> SessionListeners(LoginFlow* flow)
         { EventType::kRoomJoinError, RoomJoinErrorListener() },
     };
 }
+// A connected client disconnects; one still connecting has its connection aborted (the
+// client's own disconnect refuses a link that is not up yet).
+void CloseConnection(ServerClientFacade& client)
+{
+    if (client.IsConnected())
+        client.Disconnect();
+    else if (client.IsConnecting())
+        client.AbortConnection();
+}
 } // namespace
 
 void LoginFlow::Update()
@@ -136,8 +145,7 @@ void LoginFlow::Reset()
             for (const Listener& entry : SessionListeners(this))
                 client->RemoveEventListener(entry.type, entry.listener);
             // Nothing reads a dropped client again: its connection is closed, not left open.
-            if (client->IsConnected() || client->IsConnecting())
-                client->Disconnect();
+            CloseConnection(*client);
             m_Dropped.push_back(std::move(client));
         }
     }
@@ -149,8 +157,8 @@ void LoginFlow::Reset()
 
 void LoginFlow::Disconnect()
 {
-    if (facade != nullptr && (facade->IsConnected() || facade->IsConnecting() || facade->IsJoiningRoom()))
-        facade->Disconnect();
+    if (facade != nullptr)
+        CloseConnection(*facade);
 }
 
 void LoginFlow::TickRequests(float seconds)

@@ -76,7 +76,7 @@ struct LoginFlow : SceneSingleton<LoginFlow>
     // disconnected and destroyed after the current frame's event drain) and clears loggedIn.
     void Reset();
     void Shutdown() { Reset(); }
-    // Disconnects a client that is connected, connecting or joining a room.
+    // Disconnects a connected client; a client still connecting has its connection aborted.
     void Disconnect();
     ServerClientFacade* GetClient() const { return facade; }
     std::map<std::string, std::shared_ptr<PendingCall>>& GetPendingRequests() { return pendingCalls; }

@@ -8,6 +8,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "ServerClient/Transport/Testing/TestTcpPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -269,5 +270,22 @@ TEST_F(LoginFlowTest, CommandsNeedAConnectedClient)
     }));
     flow->Disconnect();
     ASSERT_TRUE(FramesUntil(scope, [&] { return flow->GetClient() == nullptr; }));
+}
+TEST(LoginFlow, DisconnectStopsAClientThatIsStillConnecting)
+{
+    GameScope scope;
+    transporttesting::TestTcpPeer silent; // accepts and never answers the handshake
+    LoginFlow* flow = scope.AddScript<LoginFlow>(GameClass("LoginFlow"));
+    flow->host = "127.0.0.1";
+    flow->port = silent.Port();
+    flow->Connect();
+    scope.Frames(3);
+    ASSERT_NE(flow->GetClient(), nullptr);
+    ASSERT_TRUE(flow->GetClient()->IsConnecting());
+    ASSERT_FALSE(flow->GetClient()->IsConnected());
+    flow->Disconnect();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return flow->GetClient() == nullptr || !flow->GetClient()->IsConnecting(); }));
+    EXPECT_FALSE(flow->loggedIn);
+    EXPECT_EQ(flow->GetClient(), nullptr) << "the failed connection resets the flow";
 }
 } // namespace loginflowtests
