@@ -17,7 +17,7 @@ namespace Game
 {
 namespace
 {
-namespace Literals = GameLiterals::Services;
+namespace LoginLiterals = GameLiterals::Services;
 namespace EventType = ProtocolLiterals::ClientEventType;
 namespace EventKey = ProtocolLiterals::ClientEventKey;
 
@@ -194,7 +194,7 @@ bool LoginFlow::SendPayload(const std::string& name, RequestMessage& payload, Ro
         RaiseNullReferenceError();
     if (!facade->IsConnected())
         return false;
-    Line(Fill(Literals::kLoginCommandFormat, name, payload.GetParameters()->GetDump(false)));
+    Line(Fill(LoginLiterals::kLoginCommandFormat, name, payload.GetParameters()->GetDump(false)));
     ExtensionCommandRequest request(name, payload.GetParameters(), std::move(room));
     facade->Send(request);
     return true;
@@ -212,7 +212,7 @@ bool LoginFlow::SendNamedCommand(const std::string& name, RequestMessage& payloa
     if (!facade->IsConnected())
         return false;
     RoomPtr room = facade->GetLastJoinedRoom();
-    Line(std::string(Literals::kLoginNamedCommandRoom) + (room ? room->Name() : std::string()));
+    Line(std::string(LoginLiterals::kLoginNamedCommandRoom) + (room ? room->Name() : std::string()));
     return SendPayload(name, payload, room);
 }
 
@@ -229,7 +229,7 @@ void LoginFlow::Dispatch(const std::string& command, const TypedObjectRef& data)
             }
             catch (...)
             {
-                ErrorLine(Fill(Literals::kLoginDeliverFailedFormat, command));
+                ErrorLine(Fill(LoginLiterals::kLoginDeliverFailedFormat, command));
                 LogCurrentFailure();
             }
             return;
@@ -250,7 +250,7 @@ void LoginFlow::Dispatch(const std::string& command, const TypedObjectRef& data)
         }
         catch (...)
         {
-            ErrorLine(Fill(Literals::kLoginReplyReadFailedFormat, command));
+            ErrorLine(Fill(LoginLiterals::kLoginReplyReadFailedFormat, command));
             LogCurrentFailure();
             return;
         }
@@ -260,13 +260,13 @@ void LoginFlow::Dispatch(const std::string& command, const TypedObjectRef& data)
         }
         catch (...)
         {
-            ErrorLine(Fill(Literals::kLoginReplyHandleFailedFormat, command));
+            ErrorLine(Fill(LoginLiterals::kLoginReplyHandleFailedFormat, command));
             LogCurrentFailure();
         }
     }
     catch (...)
     {
-        ErrorLine(Literals::kLoginDispatchFailed);
+        ErrorLine(LoginLiterals::kLoginDispatchFailed);
         LogCurrentFailure();
     }
 }
@@ -275,18 +275,18 @@ void LoginFlow::OnConnection(ServerEvent& event)
 {
     if (EventParam<bool>(event, EventKey::kSuccess))
     {
-        Line(Literals::kLoginConnected);
-        Line(Fill(Literals::kLoginSigningInFormat, userName, zone));
+        Line(LoginLiterals::kLoginConnected);
+        Line(Fill(LoginLiterals::kLoginSigningInFormat, userName, zone));
         Login();
         return;
     }
-    Line(Literals::kLoginConnectFailed);
+    Line(LoginLiterals::kLoginConnectFailed);
     Reset();
 }
 
 void LoginFlow::OnConnectionLost(ServerEvent& event)
 {
-    Line(Literals::kLoginConnectionLost + EventText(event, EventKey::kReason));
+    Line(LoginLiterals::kLoginConnectionLost + EventText(event, EventKey::kReason));
     Reset();
 }
 
@@ -296,19 +296,19 @@ void LoginFlow::OnLogin(ServerEvent& event)
     auto user = EventParam<std::shared_ptr<ServerUser>>(event, EventKey::kUser);
     if (!user)
         return;
-    Line(Fill(Literals::kLoginSignedInFormat, user->Name()));
+    Line(Fill(LoginLiterals::kLoginSignedInFormat, user->Name()));
     loggedIn = true;
 }
 
 void LoginFlow::OnLoginError(ServerEvent& event)
 {
-    ErrorLine(Literals::kLoginSignInError + EventText(event, EventKey::kErrorMessage));
+    ErrorLine(LoginLiterals::kLoginSignInError + EventText(event, EventKey::kErrorMessage));
     loggedIn = false;
 }
 
 void LoginFlow::OnLogout(ServerEvent&)
 {
-    ErrorLine(Literals::kLoginSignedOut);
+    ErrorLine(LoginLiterals::kLoginSignedOut);
     loggedIn = false;
 }
 
@@ -320,13 +320,13 @@ void LoginFlow::OnExtensionResponse(ServerEvent& event)
 void LoginFlow::OnRoomJoin(ServerEvent& event)
 {
     auto room = EventParam<RoomPtr>(event, EventKey::kRoom);
-    Line(Literals::kLoginRoomJoined + (room ? room->Name() : std::string()));
+    Line(LoginLiterals::kLoginRoomJoined + (room ? room->Name() : std::string()));
     NetworkEvents::GetInstance()->Notify(std::any(room));
 }
 
 void LoginFlow::OnRoomJoinError(ServerEvent& event)
 {
-    ErrorLine(Literals::kLoginRoomJoinError + EventText(event, EventKey::kErrorMessage));
+    ErrorLine(LoginLiterals::kLoginRoomJoinError + EventText(event, EventKey::kErrorMessage));
 }
 
 void RegisterLoginFlowClass()
