@@ -115,13 +115,17 @@ TEST(ServerSwitcher, SignsInSendsTheSwitchAndLoadsTheTableSceneOnAnAcceptedReply
     const auto switches = f.Commands(lit::kSwitchCommand);
     ASSERT_EQ(switches.size(), 1u);
     EXPECT_EQ(switches[0].params.at(lit::kSwitchNumberKey), "42");
-    // The keep-alive starts on the accepted sign-in; its first run comes while the manager is still
-    // busy with the sign-in and sends nothing, the next one a minute later does.
+    // The keep-alive starts on the accepted sign-in. Its first run comes in the frame after the
+    // sign-in result and sends only if the manager has finished the sign-in by then (which of the
+    // two comes first in that frame depends on when the reply arrived); each later run, a minute
+    // apart, sends one.
     EXPECT_TRUE(f.switcher->IsInvoking(ScriptStringNew("SendKeepAlive").Get()));
-    EXPECT_TRUE(f.Commands(lit::kSwitchKeepAliveCommand).empty());
+    f.scope.Frames(5, 0.002);
+    const size_t first = f.Commands(lit::kSwitchKeepAliveCommand).size();
+    EXPECT_LE(first, 1u);
     f.scope.Frames(int(lit::kSwitchKeepAliveSeconds / 0.25f) + 4, 0.25); // frames within the engine's longest step
-    ASSERT_TRUE(f.FramesUntil([&] { return !f.Commands(lit::kSwitchKeepAliveCommand).empty(); }));
-    EXPECT_EQ(f.Commands(lit::kSwitchKeepAliveCommand).size(), 1u);
+    ASSERT_TRUE(f.FramesUntil([&] { return f.Commands(lit::kSwitchKeepAliveCommand).size() > first; }));
+    EXPECT_EQ(f.Commands(lit::kSwitchKeepAliveCommand).size(), first + 1);
     EXPECT_TRUE(f.ui->messages.empty());
 }
 
@@ -202,7 +206,10 @@ TEST(ServerSwitcher, ALossWhileWaitingShowsTheConnectionFailedMessageOnceAndStop
     Game::ServerSwitcher::SubscribeHook(*f.switcher, *f.manager);
     EXPECT_TRUE(f.switcher->pending);
     f.server->Suspend();
-    ASSERT_TRUE(f.FramesUntil([&] { return !f.ui->messages.empty(); }));
+    ASSERT_TRUE(f.FramesUntil([&] { return !f.ui->messages.empty(); })) << "no message; connected=" << f.manager->IsConnected() << " loggedIn=" << f.manager->IsLoggedIn() << " joining=" << f.manager->IsJoiningRoom() << " connecting=" << f.manager->IsConnecting() << " pending=" << f.switcher->pending << " busy=" << f.manager->IsBusy();
+    // The switch routine sees the connection gone as soon as the client's state says so; the
+    // loss event that stops the keep-alive is drained in a frame of its own, which may come later.
+    EXPECT_TRUE(f.FramesUntil([&] { return !f.switcher->IsInvoking(ScriptStringNew("SendKeepAlive").Get()); }));
     f.scope.Frames(20, 0.002);
     EXPECT_EQ(f.Shown(lit::kSwitchConnectFailedMessage), 1u);
     EXPECT_EQ(f.ui->messages.size(), 1u);
