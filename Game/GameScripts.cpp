@@ -28,6 +28,8 @@
 #include "Game/UIFramework/Components/ServerSwitcher.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
+#include "Game/UIFramework/Components/GameListScreen.h"
+#include "Game/Rooms/StaticInstancePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
@@ -78,4 +80,6 @@ void RegisterGameScriptClasses()
     Game::RegisterImagePickerClasses();
     Game::RegisterWebPagePanelClass();
     Game::RegisterBrowserClasses();
+    Game::RegisterStaticInstancePanelClass();
+    Game::RegisterGameListClasses();
 }

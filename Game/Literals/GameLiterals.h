@@ -235,6 +235,31 @@ inline constexpr const char kBrowserObjectName[] = "BrowserView";
 inline constexpr float kBrowserAnimationSeconds = 0.4f;
 inline constexpr const char kBrowserScreenHeightLine[] = "BrowserHost: screen height ";
 inline constexpr const char kBrowserScreenWidthLine[] = "BrowserHost: screen width ";
+// ---- Components: game list ----
+// The twelve slots' name keys (slots 0 and 7 share one), their codes, the entry's label child and
+// the status of a playable game in the server's list.
+inline constexpr const char* kGameListNameKeys[12] = { "game_holdem",  "game_omaha",   "game_stud",   "game_draw",
+                                                       "game_shootout", "game_sitgo",  "game_turbo",  "game_holdem",
+                                                       "game_pineapple", "game_short", "game_razz",   "game_badugi" };
+inline constexpr const char* kGameListCodes[12] = { "HOLDEM", "OMAHA", "STUD", "DRAW", "SHOOTOUT", "SITGO",
+                                                    "TURBO", "HOLDEM2", "PINEAPPLE", "SHORT", "RAZZ", "BADUGI" };
+inline constexpr const char kGameListLabelChild[] = "Label";
+inline constexpr const char kGameListOpenStatus[] = "open";
+// ---- Components: gallery and tab views ----
+// The gallery's panel; the tab bar's five tabs and their pages (the default tab is the second),
+// and its two commands.
+inline constexpr int32_t kGalleryPanelId = 12;
+inline constexpr const char* kTabNames[5] = { "Profile", "Records", "Friends", "Mail", "Settings" };
+inline constexpr const char* kTabPages[5] = { "ProfilePage", "RecordsPage", "FriendsPage", "MailPage", "SettingsPage" };
+inline constexpr const char kTabOpenCommand[] = "openTabs";
+inline constexpr const char kTabCloseCommand[] = "closeTabs";
+// ---- Components: pop effect ----
+// The table tween's keys and values: a punch of the x scale, two message names sent to the
+// object when the pop starts and ends (no receiver needed), and its seconds.
+inline constexpr float kPopAmount = 0.25f;
+inline constexpr const char kPopStartMessage[] = "OnPopStarted";
+inline constexpr const char kPopEndMessage[] = "OnPopEnded";
+inline constexpr float kPopSeconds = 0.4f;
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================

@@ -41,4 +41,18 @@ ScriptRef<OrvexEngine::GameObject> ResourceUtil::LoadUnder(OrvexEngine::Transfor
     at->set_localScale(OrvexEngine::Vector3(1.0f, 1.0f, 1.0f));
     return made;
 }
+
+ScriptRef<OrvexEngine::GameObject> ResourceUtil::InstantiateUnder(OrvexEngine::Transform* parent, OrvexEngine::GameObject* prefab)
+{
+    using OrvexEngine::GameObject;
+    if (!OrvexEngine::Object::op_Implicit(prefab))
+        return nullptr;
+    ScriptRef<GameObject> made = OrvexEngine::Object::Instantiate<GameObject>(prefab, parent, false);
+    if (!OrvexEngine::Object::op_Implicit(made.Get()))
+        return nullptr;
+    ScriptRef<OrvexEngine::Transform> at = made->get_transform();
+    at->set_localPosition(OrvexEngine::Vector3(0.0f, 0.0f, 0.0f));
+    at->set_localRotation(OrvexEngine::Quaternion::get_identity());
+    return made;
+}
 } // namespace Game

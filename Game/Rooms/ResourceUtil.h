@@ -1,6 +1,7 @@
 // ResourceUtil, the shared resource helpers of the game's screens. Done here: the text-asset load
-// the indexed collections read their tables with, and the prefab load under a parent the panels
-// create their views with. Not done here: the child helpers (the game rooms' work). Main thread.
+// the indexed collections read their tables with, and the prefab load and instantiation
+// under a parent the panels and lists create their views and entries with. Not done here: the
+// child helpers (the game rooms' work). Main thread.
 #pragma once
 
 #include "ScriptApi/Core/GameObject.h"
@@ -20,5 +21,8 @@ struct ResourceUtil
     // position, no local rotation and a local scale of one; null when no game object is stored
     // there.
     static ScriptRef<OrvexEngine::GameObject> LoadUnder(OrvexEngine::Transform* parent, const std::string& path);
+    // A new instance of the prefab under parent at its origin with no local rotation (its scale
+    // as the prefab's); null when the prefab is missing.
+    static ScriptRef<OrvexEngine::GameObject> InstantiateUnder(OrvexEngine::Transform* parent, OrvexEngine::GameObject* prefab);
 };
 } // namespace Game
