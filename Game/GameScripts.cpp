@@ -29,6 +29,8 @@
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Components/GameListScreen.h"
+#include "Game/UIFramework/Components/GalleryView.h"
+#include "Game/UIFramework/Components/TabBarView.h"
 #include "Game/Rooms/StaticInstancePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -82,4 +84,6 @@ void RegisterGameScriptClasses()
     Game::RegisterBrowserClasses();
     Game::RegisterStaticInstancePanelClass();
     Game::RegisterGameListClasses();
+    Game::RegisterGalleryViewClasses();
+    Game::RegisterTabBarViewClass();
 }

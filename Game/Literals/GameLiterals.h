@@ -249,6 +249,7 @@ inline constexpr const char kGameListOpenStatus[] = "open";
 // The gallery's panel; the tab bar's five tabs and their pages (the default tab is the second),
 // and its two commands.
 inline constexpr int32_t kGalleryPanelId = 12;
+inline constexpr const char kNotAPictureSet[] = "The gallery's data is not a picture set.";
 inline constexpr const char* kTabNames[5] = { "Profile", "Records", "Friends", "Mail", "Settings" };
 inline constexpr const char* kTabPages[5] = { "ProfilePage", "RecordsPage", "FriendsPage", "MailPage", "SettingsPage" };
 inline constexpr const char kTabOpenCommand[] = "openTabs";
