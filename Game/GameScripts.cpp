@@ -29,6 +29,7 @@
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Components/GameListScreen.h"
+#include "Game/UIFramework/Components/ScreenshotGallery.h"
 #include "Game/UIFramework/Components/GalleryView.h"
 #include "Game/UIFramework/Components/TabBarView.h"
 #include "Game/Rooms/StaticInstancePanel.h"
@@ -86,4 +87,5 @@ void RegisterGameScriptClasses()
     Game::RegisterGameListClasses();
     Game::RegisterGalleryViewClasses();
     Game::RegisterTabBarViewClass();
+    Game::RegisterScreenshotGalleryClasses();
 }
