@@ -415,6 +415,26 @@ namespace Services
 inline constexpr const char kUnknownTextPrefix[] = "#";
 // The scene loader's game-kind scene until the application flow's table of kinds lands.
 inline constexpr const char kGameKindDefaultScene[] = "Lobby";
+
+// ---- The game's web services: paths, the session header, the version answer ----
+// Every web address is the chosen server's base, the request path, then the path of the answer.
+inline constexpr const char kWebRequestPath[] = "/api/";
+inline constexpr const char kVersionPath[] = "version.json";
+// The version answer's session header (H) and the two fragments taken out of its value (R1,
+// then R2) before trimming, which leaves the session key.
+inline constexpr const char kSessionHeaderName[] = "X-Orvex-Session";
+inline constexpr const char kSessionFragment1[] = "session=";
+inline constexpr const char kSessionFragment2[] = "; Path=/";
+// The version answer's members; the zone record's second text member is the zone.
+inline constexpr const char kVersionMemberVersion[] = "version";
+inline constexpr const char kVersionMemberZoneRecord[] = "zoneRecord";
+inline constexpr const char kZoneRecordMemberLabel[] = "label";
+inline constexpr const char kZoneRecordMemberZone[] = "zone";
+inline constexpr const char kVersionMemberStopFlag[] = "stopFlag";
+inline constexpr const char kVersionMemberImageBase[] = "imageBase";
+inline constexpr const char kVersionMemberAppId[] = "appId";
+inline constexpr const char kVersionMemberSharedValue[] = "sharedValue";
+inline constexpr const char kVersionMemberPageText[] = "pageText";
 } // namespace Services
 
 // ==== Game rooms and shared utilities (subsystem 26) ===========================================
