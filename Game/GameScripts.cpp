@@ -29,6 +29,7 @@
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Components/GameListScreen.h"
+#include "Game/UIFramework/Components/RecordBoard.h"
 #include "Game/UIFramework/Components/ScreenshotGallery.h"
 #include "Game/UIFramework/Components/GalleryView.h"
 #include "Game/UIFramework/Components/TabBarView.h"
@@ -88,4 +89,5 @@ void RegisterGameScriptClasses()
     Game::RegisterGalleryViewClasses();
     Game::RegisterTabBarViewClass();
     Game::RegisterScreenshotGalleryClasses();
+    Game::RegisterRecordBoardClasses();
 }

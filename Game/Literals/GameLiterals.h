@@ -261,6 +261,45 @@ inline constexpr float kPopAmount = 0.25f;
 inline constexpr const char kPopStartMessage[] = "OnPopStarted";
 inline constexpr const char kPopEndMessage[] = "OnPopEnded";
 inline constexpr float kPopSeconds = 0.4f;
+// ---- Components: web record lists, record board and history lists ----
+// A record the readers refuse: the line (or field) follows.
+inline constexpr const char kRecordTooFewFields[] = "A record has fewer fields than its list needs: ";
+inline constexpr const char kRecordAmountNotANumber[] = "A record's amount is not a number: ";
+// The board's tabs (A, B, C), their lists' paths after the request path, its two commands, the
+// nine section codes and the keys of sections 0 to 4 (sections 5 to 8 are keyed by their code).
+inline constexpr const char* kBoardTabNames[3] = { "Weekly", "Monthly", "AllTime" };
+inline constexpr const char kBoardPathPrefix[] = "records/";
+inline constexpr const char* kBoardPaths[3] = { "weekly.txt", "monthly.txt", "alltime.txt" };
+inline constexpr const char kBoardOpenCommand[] = "openRecords";
+inline constexpr const char kBoardCloseCommand[] = "closeRecords";
+inline constexpr const char* kBoardSectionCodes[9] = { "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9" };
+inline constexpr const char* kBoardSectionKeys[5] = { "record_section_1", "record_section_2", "record_section_3", "record_section_4",
+                                                      "record_section_5" };
+inline constexpr int32_t kRankedRecordPanelId = 5;
+inline constexpr const char kNotBoardRecords[] = "The ranked panel's data is not a record array.";
+// The history queries: A and C put the record key after their path, B the view's object name
+// between its two texts; every query carries the stored credential in one header (never logged).
+inline constexpr const char kHistoryPathA[] = "history/games.txt?key=";
+inline constexpr const char kHistoryPathC[] = "history/search.txt?key=";
+inline constexpr const char kHistoryPathBFirst[] = "history/table.txt?name=";
+inline constexpr const char kHistoryPathBSecond[] = "&rows=all";
+inline constexpr const char kHistoryHeaderName[] = "X-Orvex-Credential";
+inline constexpr const char kHistoryTitleSeparator[] = " - ";
+inline constexpr const char kHistoryTitleKeyA[] = "history_title_games";
+inline constexpr const char kHistoryTitleKeyC[] = "history_title_search";
+inline constexpr const char* kHistoryRowChildren[3] = { "Game", "Result", "Amount" };
+inline constexpr const char kHistoryTotalChild[] = "Total";
+inline constexpr const char* kHistoryHiddenMarkers[2] = { "[hidden]", "[void]" };
+inline constexpr const char* kHistoryLossCodes[2] = { "L", "F" };
+// The result codes and their keys (code 2's word is shown capitalised; codes 11 and 12 are their
+// own keys).
+inline constexpr const char* kHistoryCodes[13] = { "W", "L", "D", "F", "C", "R", "B", "S", "A", "T", "P", "ALLIN", "BUST" };
+inline constexpr const char* kHistoryCodeKeys[13] = { "result_win", "result_loss", "result_draw", "result_fold", "result_call", "result_raise",
+                                                      "result_bet", "result_sit", "result_absent", "result_timeout", "result_pass", "ALLIN",
+                                                      "BUST" };
+inline constexpr const char kHistoryTotalsMarker[] = "TOTAL";
+inline constexpr const char kHistoryListTitleKey[] = "history_list_title";
+inline constexpr const char kHistoryListTitleText[] = "all";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================

@@ -4,6 +4,8 @@
 #include "Game/Network/GameErrors.h"
 #include "ScriptApi/Core/Logging.h"
 
+#include <vector>
+
 namespace Game
 {
 ScriptRef<OrvexEngine::TextAsset> ResourceUtil::LoadTextAsset(const std::string& path)
@@ -54,5 +56,30 @@ ScriptRef<OrvexEngine::GameObject> ResourceUtil::InstantiateUnder(OrvexEngine::T
     at->set_localPosition(OrvexEngine::Vector3(0.0f, 0.0f, 0.0f));
     at->set_localRotation(OrvexEngine::Quaternion::get_identity());
     return made;
+}
+
+void ResourceUtil::DestroyChildren(OrvexEngine::GameObject* object)
+{
+    if (!OrvexEngine::Object::op_Implicit(object))
+        return;
+    ScriptRef<OrvexEngine::Transform> parent = object->get_transform();
+    std::vector<ScriptRef<OrvexEngine::GameObject>> children;
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+        children.push_back(parent->GetChild(i)->get_gameObject());
+    // Detached first: the destruction waits for the end of the frame, and the rows built again
+    // in this frame must be the only children a list counts.
+    parent->DetachChildren();
+    for (const ScriptRef<OrvexEngine::GameObject>& child : children)
+        OrvexEngine::Object::Destroy(child.Get());
+    OrvexEngine::Resources::UnloadUnusedAssets();
+}
+
+void ResourceUtil::SetChildrenActive(OrvexEngine::GameObject* object, bool active)
+{
+    if (!OrvexEngine::Object::op_Implicit(object))
+        return;
+    ScriptRef<OrvexEngine::Transform> parent = object->get_transform();
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+        parent->GetChild(i)->get_gameObject()->SetActive(active);
 }
 } // namespace Game

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -17,7 +18,6 @@ namespace ui = OrvexEngine::UI;
 
 namespace
 {
-bool Alive(api::Object* object) { return api::Object::op_Implicit(object); }
 
 ScriptRef<api::EventCallback<bool>> ItemCallback(ScreenshotItem* item)
 {
@@ -30,27 +30,27 @@ ScriptRef<api::EventCallback<bool>> ItemCallback(ScreenshotItem* item)
 
 void ScreenshotItem::SetSprite(api::Sprite* sprite)
 {
-    if (Alive(image.Get()))
+    if (IsAlive(image.Get()))
         image->set_sprite(sprite);
 }
 
-ScriptRef<api::Sprite> ScreenshotItem::GetSprite() { return Alive(image.Get()) ? image->get_sprite() : ScriptRef<api::Sprite>(); }
+ScriptRef<api::Sprite> ScreenshotItem::GetSprite() { return IsAlive(image.Get()) ? image->get_sprite() : ScriptRef<api::Sprite>(); }
 
 void ScreenshotItem::SetGroup(ui::ToggleGroup* group)
 {
-    if (Alive(toggle.Get()))
+    if (IsAlive(toggle.Get()))
         toggle->set_group(group);
 }
 
 void ScreenshotItem::OnEnable()
 {
-    if (Alive(toggle.Get()))
+    if (IsAlive(toggle.Get()))
         toggle->onValueChanged->AddListener(ItemCallback(this).Get());
 }
 
 void ScreenshotItem::OnDisable()
 {
-    if (Alive(toggle.Get()))
+    if (IsAlive(toggle.Get()))
         toggle->onValueChanged->RemoveListener(ItemCallback(this).Get());
 }
 
@@ -61,11 +61,11 @@ void ScreenshotItem::OnToggleChanged(bool on)
     highlightTween = nullptr;
     if (!on)
     {
-        if (Alive(highlight.Get()))
+        if (IsAlive(highlight.Get()))
             highlight->set_enabled(false);
         return;
     }
-    if (Alive(highlight.Get()))
+    if (IsAlive(highlight.Get()))
     {
         highlight->set_enabled(true);
         highlightTween = GameKits::TweenAlpha(highlight.Get(), 0.2f, 0.3f);
@@ -106,13 +106,13 @@ void ScreenshotGallery::ReleaseCapture(api::Sprite* sprite)
     if (sprite == nullptr || owned == captures.end())
         return;
     captures.erase(owned);
-    if (Alive(preview.Get()) && preview->get_sprite().Get() == sprite)
+    if (IsAlive(preview.Get()) && preview->get_sprite().Get() == sprite)
         preview->set_sprite(nullptr);
-    if (Alive(sprite))
+    if (IsAlive(sprite))
     {
         ScriptRef<api::Texture2D> texture = sprite->get_texture();
         api::Object::Destroy(sprite);
-        if (Alive(texture.Get()))
+        if (IsAlive(texture.Get()))
             api::Object::Destroy(texture.Get());
     }
 }
@@ -122,9 +122,9 @@ void ScreenshotGallery::Fill(float end)
     if (fillTween)
         fillTween->Kill();
     ScriptRef<ScreenshotGallery> self(this);
-    auto get = [self] { return Alive(self.Get()) && Alive(self->panelImage.Get()) ? self->panelImage->get_fillAmount() : 0.0f; };
+    auto get = [self] { return IsAlive(self.Get()) && IsAlive(self->panelImage.Get()) ? self->panelImage->get_fillAmount() : 0.0f; };
     auto set = [self](float amount) {
-        if (Alive(self.Get()) && Alive(self->panelImage.Get()))
+        if (IsAlive(self.Get()) && IsAlive(self->panelImage.Get()))
             self->panelImage->set_fillAmount(amount);
     };
     fillTween = GameKits::TweenFloat(get, set, end, kScreenshotFillSeconds);
@@ -133,7 +133,7 @@ void ScreenshotGallery::Fill(float end)
 
 void ScreenshotGallery::Show()
 {
-    if (!Alive(panelImage.Get()))
+    if (!IsAlive(panelImage.Get()))
         return;
     panelImage->get_gameObject()->SetActive(true);
     Fill(1.0f);
@@ -142,7 +142,7 @@ void ScreenshotGallery::Show()
 
 void ScreenshotGallery::Hide()
 {
-    if (!Alive(panelImage.Get()))
+    if (!IsAlive(panelImage.Get()))
         return;
     panelImage->get_gameObject()->SetActive(false);
     Fill(0.0f);
@@ -151,7 +151,7 @@ void ScreenshotGallery::Hide()
 
 void ScreenshotGallery::ShowLatest()
 {
-    if (!Alive(container.Get()) || !Alive(preview.Get()))
+    if (!IsAlive(container.Get()) || !IsAlive(preview.Get()))
         return;
     if (container->get_childCount() == 0)
     {
@@ -159,7 +159,7 @@ void ScreenshotGallery::ShowLatest()
         return;
     }
     ScriptRef<ScreenshotItem> item = container->GetChild(0)->get_gameObject()->GetComponent<ScreenshotItem>();
-    if (Alive(item.Get()))
+    if (IsAlive(item.Get()))
         preview->set_sprite(item->GetSprite().Get());
 }
 
@@ -167,7 +167,7 @@ GameKits::SpawnPool* ScreenshotGallery::GetPool() { return GameKits::PoolRegistr
 
 void ScreenshotGallery::AddScreenshot(api::Sprite* sprite)
 {
-    if (!Alive(container.Get()) || maxItems <= 0)
+    if (!IsAlive(container.Get()) || maxItems <= 0)
     {
         // Nothing shows the capture: it would stay allocated for good.
         ReleaseCapture(sprite);
@@ -182,8 +182,8 @@ void ScreenshotGallery::AddScreenshot(api::Sprite* sprite)
         item = container->GetChild(n - 1);
         item->SetAsFirstSibling();
     }
-    ScriptRef<ScreenshotItem> shown = Alive(item.Get()) ? item->get_gameObject()->GetComponent<ScreenshotItem>() : ScriptRef<ScreenshotItem>();
-    if (!Alive(shown.Get()))
+    ScriptRef<ScreenshotItem> shown = IsAlive(item.Get()) ? item->get_gameObject()->GetComponent<ScreenshotItem>() : ScriptRef<ScreenshotItem>();
+    if (!IsAlive(shown.Get()))
     {
         ReleaseCapture(sprite);
         return;
@@ -195,7 +195,7 @@ void ScreenshotGallery::AddScreenshot(api::Sprite* sprite)
     shown->SetGroup(selectionGroup.Get());
     ScriptRef<ScreenshotGallery> self(this);
     shown->selected = [self](api::Sprite* chosen) {
-        if (Alive(self.Get()))
+        if (IsAlive(self.Get()))
             self->SetPreview(chosen);
     };
     item->SetParent(container.Get(), true);
@@ -205,7 +205,7 @@ void ScreenshotGallery::AddScreenshot(api::Sprite* sprite)
 
 void ScreenshotGallery::SetPreview(api::Sprite* sprite)
 {
-    if (Alive(preview.Get()))
+    if (IsAlive(preview.Get()))
         preview->set_sprite(sprite);
 }
 

@@ -6,11 +6,10 @@
 #include "Game/Rooms/StaticInstancePanel.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Components/TabMarks.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
-#include "UI/Graphics/Image.h"
-#include "UI/Graphics/Text.h"
 
 #include <string>
 
@@ -22,28 +21,7 @@ namespace lit = GameLiterals::UIFramework;
 
 namespace
 {
-const api::Color kNormalTabText(115.0f / 255.0f, 101.0f / 255.0f, 173.0f / 255.0f, 1.0f);
-const api::Color kSelectedTabText(181.0f / 255.0f, 231.0f / 255.0f, 247.0f / 255.0f, 1.0f);
-
-void PlayClick() { SoundController::GetInstance()->PlaySound(1, false, 0.0f); }
-
-std::string Trimmed(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-void MarkTab(api::Transform* tab, api::Sprite* sprite, api::Color textColour)
-{
-    if (ScriptRef<ui::Image> image = tab->get_gameObject()->GetComponent<ui::Image>())
-        image->set_sprite(sprite);
-    if (tab->get_childCount() > 0)
-        if (ScriptRef<ui::Text> text = tab->GetChild(0)->get_gameObject()->GetComponent<ui::Text>())
-            text->set_color(textColour);
-}
+void PlayTabClick() { SoundController::GetInstance()->PlaySound(1, false, 0.0f); }
 
 bool SameText(const ScriptString* a, const ScriptString* b)
 {
@@ -61,21 +39,20 @@ void TabBarView::SelectTab(ScriptString* name)
         return;
     ScriptRef<api::Transform> bar = api::Object::op_Implicit(tabBar.Get()) ? tabBar->get_transform() : ScriptRef<api::Transform>();
     if (bar)
-        for (int32_t i = 0; i < bar->get_childCount(); ++i)
-            MarkTab(bar->GetChild(i).Get(), normalSprite.Get(), kNormalTabText);
+        UnmarkTabs(bar.Get(), normalSprite.Get());
     currentTab = ScriptRef<ScriptString>(name);
     if (bar && name != nullptr)
     {
-        ScriptRef<api::Transform> tab = bar->Find(ScriptStringNew(Trimmed(ScriptStringToUtf8(name)).c_str()).Get());
+        ScriptRef<api::Transform> tab = bar->Find(ScriptStringNew(TrimmedTabName(ScriptStringToUtf8(name)).c_str()).Get());
         if (api::Object::op_Implicit(tab.Get()))
-            MarkTab(tab.Get(), selectedSprite.Get(), kSelectedTabText);
+            MarkTab(tab.Get(), selectedSprite.Get(), true);
     }
     ShowPage(name);
 }
 
 void TabBarView::ShowPage(ScriptString* name)
 {
-    PlayClick();
+    PlayTabClick();
     if (!api::Object::op_Implicit(pages.Get()))
         return;
     ScriptRef<api::Transform> all = pages->get_transform();
@@ -117,7 +94,7 @@ void TabBarView::OnCommand(ScriptString* command)
     {
         // The player header's refresh belongs to the UI manager's header, which has not landed.
         get_gameObject()->SetActive(false);
-        PlayClick();
+        PlayTabClick();
     }
 }
 
