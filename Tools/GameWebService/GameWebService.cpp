@@ -472,5 +472,27 @@ void GameWebService::AddBuiltInPaths()
         answer.headers.emplace_back(kSessionHeaderName, value);
         return answer;
     };
+
+    // The record lists: the board's tabs by GET, the history queries by POST with the credential.
+    const auto listAnswer = [](const std::string& list, const ServiceState& state) {
+        const auto found = state.options.recordLists.find(list);
+        return found != state.options.recordLists.end() ? WebAnswer::Text(found->second) : WebAnswer::Status(404);
+    };
+    for (const char* board : GameLiterals::UIFramework::kBoardPaths)
+    {
+        const std::string list = std::string(GameLiterals::UIFramework::kBoardPathPrefix) + board;
+        m_Handlers[api + list] = [list, listAnswer](const WebRequest&, ServiceState& state) { return listAnswer(list, state); };
+    }
+    for (const char* query : { GameLiterals::UIFramework::kHistoryPathA, GameLiterals::UIFramework::kHistoryPathBFirst,
+                               GameLiterals::UIFramework::kHistoryPathC })
+    {
+        const std::string target = query;
+        const std::string list = target.substr(0, target.find('?'));
+        m_Handlers[api + list] = [list, listAnswer](const WebRequest& request, ServiceState& state) {
+            if (request.Header(GameLiterals::UIFramework::kHistoryHeaderName).empty())
+                return WebAnswer::Status(401);
+            return listAnswer(list, state);
+        };
+    }
 }
 } // namespace gamewebservice

@@ -103,6 +103,11 @@ struct GameWebServiceOptions
     std::string sharedValueJson = "{}"; // a JSON object, written as it is
     // The session header's raw value in every version answer; empty: a fresh token each time.
     std::string sessionValue;
+    // The plain record lists ("#" between records, "," between fields) of the record board's
+    // three tabs and the three history queries, by their path after the request path (the
+    // part before any "?"). A list not set answers 404; a history query without the credential
+    // header answers 401.
+    std::map<std::string, std::string> recordLists;
 };
 
 // What handlers may use: the options and the accounts. Only valid during the handler call.

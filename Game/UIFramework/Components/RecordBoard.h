@@ -10,6 +10,7 @@
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Graphics/Text.h"
 
+#include <optional>
 #include <string>
 
 namespace Game
