@@ -29,6 +29,7 @@
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Components/GameListScreen.h"
+#include "Game/UIFramework/Components/HistoryLists.h"
 #include "Game/UIFramework/Components/RecordBoard.h"
 #include "Game/UIFramework/Components/ScreenshotGallery.h"
 #include "Game/UIFramework/Components/GalleryView.h"
@@ -90,4 +91,5 @@ void RegisterGameScriptClasses()
     Game::RegisterTabBarViewClass();
     Game::RegisterScreenshotGalleryClasses();
     Game::RegisterRecordBoardClasses();
+    Game::RegisterHistoryListClasses();
 }
