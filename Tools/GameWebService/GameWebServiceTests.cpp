@@ -220,3 +220,45 @@ TEST(GameWebServiceAccounts, IdsAndSignIn)
     EXPECT_EQ(store.SignIn("nobody", ""), nullptr);
 }
 } // namespace gamewebservicetests_detail
+
+TEST(GameWebServiceRecordLists, BoardListsByGetAndHistoryQueriesOnlyWithTheCredentialHeader)
+{
+    namespace ui = GameLiterals::UIFramework;
+    gamewebservice::GameWebServiceOptions options;
+    const std::string board = std::string(ui::kBoardPathPrefix) + ui::kBoardPaths[1];
+    options.recordLists[board] = "a,b,1,S1#";
+    options.recordLists["history/table.txt"] = "row#";
+    gamewebservice::GameWebService service(options);
+    const std::string api = GameLiterals::Services::kWebRequestPath;
+    const auto ask = [&](const std::string& path, bool withHeader) {
+        gamewebservice::WebRequest request;
+        request.method = withHeader ? "POST" : "GET";
+        request.path = path;
+        if (withHeader)
+            request.headers.emplace_back(ui::kHistoryHeaderName, "credential");
+        return service.Answer(request);
+    };
+    const struct
+    {
+        std::string path;
+        bool header;
+        int status;
+        const char* body;
+    } cases[] = {
+        { api + board, false, 200, "a,b,1,S1#" },
+        { api + ui::kBoardPathPrefix + ui::kBoardPaths[0], false, 404, nullptr }, // not set
+        { api + "history/table.txt", true, 200, "row#" },
+        { api + "history/table.txt", false, 401, nullptr },
+        { api + "history/games.txt", true, 404, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path + (c.header ? " with the header" : ""));
+        const gamewebservice::WebAnswer answer = ask(c.path, c.header);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.body != nullptr)
+        {
+            EXPECT_EQ(answer.body, c.body);
+        }
+    }
+}
