@@ -11,9 +11,9 @@ namespace api = OrvexEngine;
 
 namespace
 {
-ScriptStatic<StaticInstancePanel> s_Instance; // never released at exit: the runtime may be gone
+ScriptStatic<StaticInstancePanel> s_StaticPanelInstance; // never released at exit: the runtime may be gone
 
-ScriptRef<StaticInstancePanel>& InstanceSlot() { return s_Instance.ref; }
+ScriptRef<StaticInstancePanel>& InstanceSlot() { return s_StaticPanelInstance.ref; }
 } // namespace
 
 StaticInstancePanel* StaticInstancePanel::Instance()

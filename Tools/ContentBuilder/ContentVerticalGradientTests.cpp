@@ -5,6 +5,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Platform/EAGL/EAGL.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"

@@ -23,13 +23,13 @@ namespace
 {
 ScriptClass* PictureSetClass() { return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", "PictureSet"); }
 
-void ShowPart(api::Component* component, bool active)
+void ShowGalleryPart(api::Component* component, bool active)
 {
     if (api::Object::op_Implicit(component))
         component->get_gameObject()->SetActive(active);
 }
 
-void ShowPart(api::GameObject* object, bool active)
+void ShowGalleryPart(api::GameObject* object, bool active)
 {
     if (api::Object::op_Implicit(object))
         object->SetActive(active);
@@ -56,8 +56,8 @@ void GalleryView::OnShow(ScriptObject* data) { Show(data); }
 void GalleryView::Show(ScriptObject* data)
 {
     const bool landscape = ScreenAdapter::MainCameraAspect() >= 1.0f;
-    ShowPart(landscapeLayout.Get(), landscape);
-    ShowPart(portraitLayout.Get(), !landscape);
+    ShowGalleryPart(landscapeLayout.Get(), landscape);
+    ShowGalleryPart(portraitLayout.Get(), !landscape);
     if (!api::Object::op_Implicit(thumbGrid.Get()))
         RaiseNullReferenceError();
     if (ScriptRef<ui::GridLayoutGroup> grid = thumbGrid->GetComponent<ui::GridLayoutGroup>())
@@ -71,7 +71,7 @@ void GalleryView::Show(ScriptObject* data)
     ScriptRef<api::Transform> gridTransform = thumbGrid->get_transform();
     if (count == 0)
     {
-        ShowPart(preview.Get(), false);
+        ShowGalleryPart(preview.Get(), false);
         for (int32_t i = 0; i < gridTransform->get_childCount(); ++i)
             gridTransform->GetChild(i)->get_gameObject()->SetActive(false);
         return;
@@ -116,7 +116,7 @@ void GalleryView::Show(ScriptObject* data)
             if (api::Object::op_Implicit(preview.Get()))
             {
                 preview->set_sprite(sprite.Get());
-                ShowPart(preview.Get(), true);
+                ShowGalleryPart(preview.Get(), true);
             }
             ScriptRef<GalleryThumbnail> first = gridTransform->GetChild(0)->get_gameObject()->GetComponent<GalleryThumbnail>();
             if (api::Object::op_Implicit(first.Get()) && api::Object::op_Implicit(first->toggle.Get()))

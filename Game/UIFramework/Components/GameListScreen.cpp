@@ -25,18 +25,18 @@ namespace lit = GameLiterals::UIFramework;
 
 namespace
 {
-ScriptStatic<GameListScreen> s_Instance; // never released at exit: the runtime may be gone
+ScriptStatic<GameListScreen> s_GameListInstance; // never released at exit: the runtime may be gone
 
 // The switches numbered 28 to 39: the two that are off by default, then the ten game switches.
-int32_t Switch(int32_t number)
+int32_t GameSwitch(int32_t number)
 {
     return number < 30 ? GlobalSettings::offSwitches[size_t(number - 28)] : GlobalSettings::featureSwitches[size_t(number - 30)];
 }
 
-bool On(int32_t number) { return Switch(number) == 1; }
+bool GameSwitchOn(int32_t number) { return GameSwitch(number) == 1; }
 
 // An order text as a number; anything else (or out of range) counts as 0.
-int32_t OrderOf(const std::string& text)
+int32_t GameOrderOf(const std::string& text)
 {
     int32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -44,7 +44,7 @@ int32_t OrderOf(const std::string& text)
 }
 
 // The shown slot's value, or the index-out-of-range error of a list too short for it.
-ScriptObject* SlotValue(ScriptArray* list, int32_t slot)
+ScriptObject* GameSlotValue(ScriptArray* list, int32_t slot)
 {
     if (list == nullptr)
         RaiseNullReferenceError();
@@ -53,7 +53,7 @@ ScriptObject* SlotValue(ScriptArray* list, int32_t slot)
     return list->At<ScriptObject*>(size_t(slot));
 }
 
-GameListLayout* LayoutOf(api::Component* screen)
+GameListLayout* GameListLayoutOf(api::Component* screen)
 {
     ScriptRef<GameListLayout> layout = screen->GetComponent<GameListLayout>();
     if (!api::Object::op_Implicit(layout.Get()))
@@ -61,10 +61,10 @@ GameListLayout* LayoutOf(api::Component* screen)
     return layout.Get();
 }
 
-ScriptRef<ScriptArray> EntryArray(size_t length) { return ScriptArrayNew(api::ScriptClassOf<GameListEntry>(), length); }
+ScriptRef<ScriptArray> GameEntryArray(size_t length) { return ScriptArrayNew(api::ScriptClassOf<GameListEntry>(), length); }
 } // namespace
 
-GameListScreen* GameListScreen::Instance() { return s_Instance.ref.Get(); }
+GameListScreen* GameListScreen::Instance() { return s_GameListInstance.ref.Get(); }
 
 void GameListScreen::Construct()
 {
@@ -101,7 +101,7 @@ int32_t GameListScreen::RegistryNumber()
 float GameListScreen::EntryScale()
 {
     float scale = 0.5f;
-    if (Switch(39) == RegistryNumber())
+    if (GameSwitch(39) == RegistryNumber())
         scale = 0.43f;
     if (SessionManager::GetInstance()->GetGameKind() == 10)
         scale = 0.37f;
@@ -110,7 +110,7 @@ float GameListScreen::EntryScale()
 
 void GameListScreen::Start()
 {
-    s_Instance.ref = ScriptRef<GameListScreen>(this);
+    s_GameListInstance.ref = ScriptRef<GameListScreen>(this);
     if (GlobalSettings::IsGameKindSupported())
         BuildFromServerList();
     else
@@ -139,7 +139,7 @@ ScriptRef<GameListEntry> GameListScreen::MakeEntry(int32_t index, api::Sprite* s
 
 void GameListScreen::ShowSingleEntryLarge()
 {
-    LayoutOf(this)->set_enabled(false);
+    GameListLayoutOf(this)->set_enabled(false);
     get_transform()->set_localScale(api::Vector3(1.5f, 1.5f, 1.5f));
 }
 
@@ -155,30 +155,30 @@ void GameListScreen::BuildFromSwitches()
         shown[size_t(slot)] = true;
         ++entryCount;
     };
-    mark(On(33), 0);
-    mark(On(30), 1);
-    mark(On(31), 2);
-    mark(On(32), 3);
-    mark(On(38), 4);
-    mark(On(34), 5);
-    mark(On(35), 6);
-    mark(Switch(39) == RegistryNumber(), 7);
-    mark(On(36), 8);
-    mark(On(37), 9);
-    mark(On(28), 10);
-    mark(On(29), 11);
+    mark(GameSwitchOn(33), 0);
+    mark(GameSwitchOn(30), 1);
+    mark(GameSwitchOn(31), 2);
+    mark(GameSwitchOn(32), 3);
+    mark(GameSwitchOn(38), 4);
+    mark(GameSwitchOn(34), 5);
+    mark(GameSwitchOn(35), 6);
+    mark(GameSwitch(39) == RegistryNumber(), 7);
+    mark(GameSwitchOn(36), 8);
+    mark(GameSwitchOn(37), 9);
+    mark(GameSwitchOn(28), 10);
+    mark(GameSwitchOn(29), 11);
 
-    GameListLayout* layout = LayoutOf(this);
-    layout->entries = EntryArray(size_t(std::max(entryCount, 0)));
+    GameListLayout* layout = GameListLayoutOf(this);
+    layout->entries = GameEntryArray(size_t(std::max(entryCount, 0)));
     const float scale = EntryScale();
     int32_t made = 0;
     for (size_t slot = 0; slot < shown.size(); ++slot)
     {
         if (!shown[slot])
             continue;
-        auto* sprite = static_cast<api::Sprite*>(SlotValue(entrySprites.Get(), int32_t(slot)));
-        auto* label = static_cast<ScriptString*>(SlotValue(entryLabels.Get(), int32_t(slot)));
-        auto* code = static_cast<ScriptString*>(SlotValue(entryCodes.Get(), int32_t(slot)));
+        auto* sprite = static_cast<api::Sprite*>(GameSlotValue(entrySprites.Get(), int32_t(slot)));
+        auto* label = static_cast<ScriptString*>(GameSlotValue(entryLabels.Get(), int32_t(slot)));
+        auto* code = static_cast<ScriptString*>(GameSlotValue(entryCodes.Get(), int32_t(slot)));
         ScriptRef<GameListEntry> entry = MakeEntry(made, sprite, label, code, scale);
         if (size_t(made) >= ScriptArrayLength(layout->entries.Get()))
             RaiseIndexOutOfRangeException("Index was outside the bounds of the array.");
@@ -202,7 +202,7 @@ void GameListScreen::BuildFromServerList()
             open.push_back(&game);
     if (open.empty())
         return;
-    std::sort(open.begin(), open.end(), [](const GameEntry* a, const GameEntry* b) { return OrderOf(a->order) < OrderOf(b->order); });
+    std::sort(open.begin(), open.end(), [](const GameEntry* a, const GameEntry* b) { return GameOrderOf(a->order) < GameOrderOf(b->order); });
     const float scale = EntryScale();
     std::vector<ScriptRef<GameListEntry>> entries;
     for (const GameEntry* game : open)
@@ -216,8 +216,8 @@ void GameListScreen::BuildFromServerList()
         entry->get_gameObject()->SetActive(true);
         entries.push_back(entry);
     }
-    GameListLayout* layout = LayoutOf(this);
-    layout->entries = EntryArray(entries.size());
+    GameListLayout* layout = GameListLayoutOf(this);
+    layout->entries = GameEntryArray(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         layout->entries->At<ScriptObject*>(i) = ScriptRef<ScriptObject>(entries[i].Get()).Detach();
     // One open game is shown large even when the catalogue has no entry for it.

@@ -33,39 +33,39 @@ namespace lit = GameLiterals::UIFramework;
 
 namespace
 {
-const api::Color kHistoryOddRow(4.0f / 255.0f, 77.0f / 255.0f, 85.0f / 255.0f, 1.0f);
-const api::Color kHistoryListOddRow(60.0f / 255.0f, 46.0f / 255.0f, 106.0f / 255.0f, 1.0f);
-const api::Color kHistoryClearRow(0.0f, 0.0f, 0.0f, 0.0f);
+const api::Color kHistoryOddRowColour(4.0f / 255.0f, 77.0f / 255.0f, 85.0f / 255.0f, 1.0f);
+const api::Color kHistoryListOddRowColour(60.0f / 255.0f, 46.0f / 255.0f, 106.0f / 255.0f, 1.0f);
+const api::Color kHistoryClearRowColour(0.0f, 0.0f, 0.0f, 0.0f);
 
-std::string Utf8Of(const ScriptRef<ScriptString>& text) { return text ? ScriptStringToUtf8(text.Get()) : std::string(); }
+std::string HistoryText(const ScriptRef<ScriptString>& text) { return text ? ScriptStringToUtf8(text.Get()) : std::string(); }
 
-void ShowText(ui::Text* text, const std::string& value)
+void ShowHistoryText(ui::Text* text, const std::string& value)
 {
     if (IsAlive(text))
         text->set_text(ScriptStringNew(value.c_str()).Get());
 }
 
-void ShowObject(api::GameObject* object, bool shown)
+void ShowHistoryObject(api::GameObject* object, bool shown)
 {
     if (IsAlive(object))
         object->SetActive(shown);
 }
 
-ui::Text* ChildText(api::GameObject* parent, const char* name)
+ui::Text* HistoryChildText(api::GameObject* parent, const char* name)
 {
     ScriptRef<api::Transform> child = parent->get_transform()->Find(ScriptStringNew(name).Get());
     return IsAlive(child.Get()) ? child->get_gameObject()->GetComponent<ui::Text>().Get() : nullptr;
 }
 
 // A field of the record, or the failure a row needs it for (the rows made so far stay).
-const std::string& FieldAt(const std::vector<std::string>& fields, size_t index)
+const std::string& HistoryField(const std::vector<std::string>& fields, size_t index)
 {
     if (index >= fields.size())
         RaiseIndexOutOfRangeException("Index was outside the bounds of the array.");
     return fields[index];
 }
 
-std::string FormattedField(const std::string& text)
+std::string FormattedHistoryField(const std::string& text)
 {
     const std::optional<std::string> formatted = ParseAndFormat(text);
     if (!formatted)
@@ -73,7 +73,7 @@ std::string FormattedField(const std::string& text)
     return *formatted;
 }
 
-std::string UpperAscii(std::string text)
+std::string HistoryUpper(std::string text)
 {
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
@@ -81,7 +81,7 @@ std::string UpperAscii(std::string text)
     return text;
 }
 
-std::string LowerAscii(std::string text)
+std::string HistoryLower(std::string text)
 {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
@@ -93,7 +93,7 @@ void PlayHistoryClick() { SoundController::GetInstance()->PlaySound(1, false, 0.
 
 // Runs a row's build; a record it cannot show ends the list there with one error line.
 template<class F>
-bool BuildRows(F&& build)
+bool BuildHistoryRows(F&& build)
 {
     try
     {
@@ -132,7 +132,7 @@ std::optional<std::string> WebHistoryView::TranslateCode(const std::optional<std
         return code;
     const std::string word = Localization::Get(lit::kHistoryCodeKeys[found->second]);
     if (found->second == 2)
-        return word.empty() ? word : CapitalizeFirst(LowerAscii(word));
+        return word.empty() ? word : CapitalizeFirst(HistoryLower(word));
     return word;
 }
 
@@ -141,7 +141,7 @@ std::string WebHistoryView::QueryAddress(char query)
     if (query == 'B')
         return WebRecordService::Address(std::string(lit::kHistoryPathBFirst) + PercentEncode(ScriptStringToUtf8(get_gameObject()->get_name().Get())) +
                                          lit::kHistoryPathBSecond);
-    return WebRecordService::Address(std::string(query == 'A' ? lit::kHistoryPathA : lit::kHistoryPathC) + PercentEncode(Utf8Of(recordKey)));
+    return WebRecordService::Address(std::string(query == 'A' ? lit::kHistoryPathA : lit::kHistoryPathC) + PercentEncode(HistoryText(recordKey)));
 }
 
 void WebHistoryView::StartQueryA() { StartCoroutine(Query('A')); }
@@ -166,7 +166,7 @@ ScriptCoroutine WebHistoryView::Query(char query)
         api::Debug::LogError(error.Get());
     if (!failed)
     {
-        const std::string answer = Utf8Of(request->get_text());
+        const std::string answer = HistoryText(request->get_text());
         if (query == 'B')
             ShowTable(answer);
         else
@@ -182,15 +182,15 @@ void WebHistoryView::ShowSummary(char query, const std::string& answer)
     if (IsAlive(listB.Get()))
         listB->get_gameObject()->SetActive(false);
     const std::string separator = lit::kHistoryTitleSeparator;
-    const std::string last = query == 'A' ? Utf8Of(recordKey) : (IsAlive(queryInput.Get()) ? Utf8Of(queryInput->get_text()) : std::string());
-    ShowText(titleText.Get(), PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName() + separator +
-                                  UpperAscii(Localization::Get(query == 'A' ? lit::kHistoryTitleKeyA : lit::kHistoryTitleKeyC)) + separator + last);
+    const std::string last = query == 'A' ? HistoryText(recordKey) : (IsAlive(queryInput.Get()) ? HistoryText(queryInput->get_text()) : std::string());
+    ShowHistoryText(titleText.Get(), PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName() + separator +
+                                  HistoryUpper(Localization::Get(query == 'A' ? lit::kHistoryTitleKeyA : lit::kHistoryTitleKeyC)) + separator + last);
     const std::vector<std::string> records = SplitWebRecords(answer);
     HistoryListHolderA* list = listA.Get();
-    const bool built = BuildRows([&] {
+    const bool built = BuildHistoryRows([&] {
         if (records.size() >= 2)
         {
-            ShowObject(list->rowContainer.Get(), true);
+            ShowHistoryObject(list->rowContainer.Get(), true);
             ResourceUtil::DestroyChildren(list->rowContainer.Get());
             if (IsAlive(list->totalsRow.Get()))
             {
@@ -206,20 +206,20 @@ void WebHistoryView::ShowSummary(char query, const std::string& answer)
                     RaiseNullReferenceError();
                 if (i % 2 == 1)
                     if (ScriptRef<ui::Image> image = row->GetComponent<ui::Image>())
-                        image->set_color(kHistoryOddRow);
-                ShowText(ChildText(row.Get(), lit::kHistoryRowChildren[0]), FieldAt(fields, 0));
-                ShowText(ChildText(row.Get(), lit::kHistoryRowChildren[1]), TranslateCode(FieldAt(fields, 1)).value_or(std::string()));
-                ShowText(ChildText(row.Get(), lit::kHistoryRowChildren[2]), FormattedField(FieldAt(fields, 2)));
+                        image->set_color(kHistoryOddRowColour);
+                ShowHistoryText(HistoryChildText(row.Get(), lit::kHistoryRowChildren[0]), HistoryField(fields, 0));
+                ShowHistoryText(HistoryChildText(row.Get(), lit::kHistoryRowChildren[1]), TranslateCode(HistoryField(fields, 1)).value_or(std::string()));
+                ShowHistoryText(HistoryChildText(row.Get(), lit::kHistoryRowChildren[2]), FormattedHistoryField(HistoryField(fields, 2)));
                 row->get_transform()->set_localPosition(api::Vector3(0.0f, 100.0f - 80.0f * float(i), 0.0f));
                 row->SetActive(true);
             }
-            ShowObject(list->rowPrefab.Get(), false);
+            ShowHistoryObject(list->rowPrefab.Get(), false);
         }
         else
-            ShowObject(list->rowContainer.Get(), false);
+            ShowHistoryObject(list->rowContainer.Get(), false);
         const std::vector<std::string> totals = SplitWebFields(records.back());
         if (IsAlive(list->totalsRow.Get()))
-            ShowText(ChildText(list->totalsRow.Get(), lit::kHistoryTotalChild), FormattedField(FieldAt(totals, 2)));
+            ShowHistoryText(HistoryChildText(list->totalsRow.Get(), lit::kHistoryTotalChild), FormattedHistoryField(HistoryField(totals, 2)));
     });
     if (built)
         list->get_gameObject()->SetActive(true);
@@ -235,7 +235,7 @@ void WebHistoryView::ShowTable(const std::string& answer)
     ResourceUtil::DestroyChildren(list->rowContainer.Get());
     std::string trimmed = answer;
     trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
-    const bool built = trimmed.empty() || BuildRows([&] {
+    const bool built = trimmed.empty() || BuildHistoryRows([&] {
         const std::vector<std::string> records = SplitWebRecords(answer);
         for (size_t i = 0; i < records.size(); ++i)
         {
@@ -247,25 +247,25 @@ void WebHistoryView::ShowTable(const std::string& answer)
             if (!IsAlive(row.Get()))
                 RaiseNullReferenceError();
             if (IsAlive(row->image.Get()))
-                row->image->set_color(i % 2 == 1 ? kHistoryClearRow : kHistoryOddRow);
+                row->image->set_color(i % 2 == 1 ? kHistoryClearRowColour : kHistoryOddRowColour);
             made->get_transform()->set_localPosition(list->rowPrefab->get_transform()->get_localPosition());
             made->set_name(ScriptStringNew(std::to_string(i + 1).c_str()).Get());
             const std::vector<std::string> fields = SplitWebFields(record);
             for (size_t f = 0; f < 5; ++f)
-                ShowText(row->TextAt(f), FieldAt(fields, f));
-            const std::optional<double> amount = ReadWebNumber(FieldAt(fields, 5));
+                ShowHistoryText(row->TextAt(f), HistoryField(fields, f));
+            const std::optional<double> amount = ReadWebNumber(HistoryField(fields, 5));
             if (!amount)
                 RaiseFormatError(std::string(lit::kRecordAmountNotANumber) + fields[5]);
-            ShowText(row->TextAt(5), FormatNumber(std::nearbyint(*amount)));
-            const std::string& code = FieldAt(fields, 6);
-            ShowText(row->TextAt(6), TranslateCode(code).value_or(std::string()));
+            ShowHistoryText(row->TextAt(5), FormatNumber(std::nearbyint(*amount)));
+            const std::string& code = HistoryField(fields, 6);
+            ShowHistoryText(row->TextAt(6), TranslateCode(code).value_or(std::string()));
             if (ui::Text* result = row->TextAt(6); IsAlive(result))
             {
                 const bool loss = code == lit::kHistoryLossCodes[0] || code == lit::kHistoryLossCodes[1];
                 result->set_color(loss ? api::Color(1.0f, 0.0f, 0.0f, 1.0f) : api::Color(0.0f, 1.0f, 0.0f, 1.0f));
             }
-            ShowText(row->TextAt(7), FormattedField(FieldAt(fields, 7)));
-            ShowText(row->TextAt(8), FormatNumber(ParseNumber(FieldAt(fields, 8))));
+            ShowHistoryText(row->TextAt(7), FormattedHistoryField(HistoryField(fields, 7)));
+            ShowHistoryText(row->TextAt(8), FormatNumber(ParseNumber(HistoryField(fields, 8))));
             made->SetActive(true);
         }
     });
@@ -280,15 +280,15 @@ void HistoryListView::Refresh()
     if (!IsAlive(rowContainer.Get()))
         RaiseNullReferenceError();
     ResourceUtil::DestroyChildren(rowContainer->get_gameObject().Get());
-    ShowObject(hiddenA.Get(), false);
-    ShowObject(hiddenB.Get(), false);
+    ShowHistoryObject(hiddenA.Get(), false);
+    ShowHistoryObject(hiddenB.Get(), false);
     std::string title = Localization::Get(lit::kHistoryListTitleKey);
     const std::pair<const char*, std::string> arguments[] = { { "{0}", PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName() },
                                                               { "{1}", lit::kHistoryListTitleText } };
     for (const auto& [marker, value] : arguments)
         for (size_t at; (at = title.find(marker)) != std::string::npos;)
             title.replace(at, 3, value);
-    ShowText(titleText.Get(), title);
+    ShowHistoryText(titleText.Get(), title);
     if (!records)
         return;
     for (size_t i = 0; i < records->size(); ++i)
@@ -296,16 +296,16 @@ void HistoryListView::Refresh()
         const HistoryRecord& record = (*records)[i];
         if (record.kind == lit::kHistoryTotalsMarker)
         {
-            ShowText(totalA.Get(), FormattedField(record.value1));
-            ShowText(totalB.Get(), FormattedField(record.value2));
-            ShowText(totalC.Get(), FormattedField(record.value3));
+            ShowHistoryText(totalA.Get(), FormattedHistoryField(record.value1));
+            ShowHistoryText(totalB.Get(), FormattedHistoryField(record.value2));
+            ShowHistoryText(totalC.Get(), FormattedHistoryField(record.value3));
             continue;
         }
         ScriptRef<api::GameObject> made = ResourceUtil::InstantiateUnder(rowContainer->get_transform().Get(), rowPrefab.Get());
         ScriptRef<HistoryRow> row = made ? made->GetComponent<HistoryRow>() : ScriptRef<HistoryRow>();
         if (!IsAlive(row.Get()))
             RaiseNullReferenceError();
-        const api::Color colour = i % 2 == 1 ? kHistoryListOddRow : kHistoryClearRow;
+        const api::Color colour = i % 2 == 1 ? kHistoryListOddRowColour : kHistoryClearRowColour;
         if (IsAlive(row->image.Get()))
             row->image->set_color(colour);
         for (size_t s = 0; row->selectables && s < ScriptArrayLength(row->selectables.Get()); ++s)
@@ -317,10 +317,10 @@ void HistoryListView::Refresh()
             }
         made->get_transform()->set_localPosition(rowPrefab->get_transform()->get_localPosition());
         made->set_name(ScriptStringNew(std::to_string(i).c_str()).Get());
-        ShowText(row->TextAt(0), record.kind);
-        ShowText(row->TextAt(1), FormattedField(record.value1));
-        ShowText(row->TextAt(2), FormattedField(record.value2));
-        ShowText(row->TextAt(3), FormattedField(record.value3));
+        ShowHistoryText(row->TextAt(0), record.kind);
+        ShowHistoryText(row->TextAt(1), FormattedHistoryField(record.value1));
+        ShowHistoryText(row->TextAt(2), FormattedHistoryField(record.value2));
+        ShowHistoryText(row->TextAt(3), FormattedHistoryField(record.value3));
         row->tag = ScriptStringNew(record.kind.substr(0, record.kind.find(' ')).c_str());
         made->SetActive(true);
     }

@@ -36,9 +36,9 @@ void PlayBoardClick() { SoundController::GetInstance()->PlaySound(1, false, 0.0f
 
 ScriptClass* BoardRecordClass() { return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", "BoardRecord"); }
 
-std::string Utf8(const ScriptRef<ScriptString>& text) { return text ? ScriptStringToUtf8(text.Get()) : std::string(); }
+std::string BoardText(const ScriptRef<ScriptString>& text) { return text ? ScriptStringToUtf8(text.Get()) : std::string(); }
 
-void SetText(api::UI::Text* text, const std::string& value)
+void ShowBoardText(api::UI::Text* text, const std::string& value)
 {
     if (IsAlive(text))
         text->set_text(ScriptStringNew(value.c_str()).Get());
@@ -46,7 +46,7 @@ void SetText(api::UI::Text* text, const std::string& value)
 
 // A new row of the prefab under parent, at the prefab's local position, or the null-reference
 // error when the prefab has no row view.
-ScriptRef<BoardItemView> NewRow(api::Transform* parent, api::GameObject* prefab)
+ScriptRef<BoardItemView> NewBoardRow(api::Transform* parent, api::GameObject* prefab)
 {
     ScriptRef<api::GameObject> made = ResourceUtil::InstantiateUnder(parent, prefab);
     ScriptRef<BoardItemView> row = made ? made->GetComponent<BoardItemView>() : ScriptRef<BoardItemView>();
@@ -57,7 +57,7 @@ ScriptRef<BoardItemView> NewRow(api::Transform* parent, api::GameObject* prefab)
 }
 
 // Tab -> its list's path; the lists by tab, the first one shown and the others hidden in order.
-int TabIndex(const std::string& tab)
+int BoardTabIndex(const std::string& tab)
 {
     for (int i = 0; i < 3; ++i)
         if (tab == lit::kBoardTabNames[i])
@@ -115,15 +115,15 @@ void RecordBoardList::Fill()
         for (size_t i = 0; i < count; ++i)
         {
             auto* record = static_cast<BoardRecord*>(records->At<ScriptObject*>(i));
-            if (record == nullptr || Utf8(record->sectionCode) != name)
+            if (record == nullptr || BoardText(record->sectionCode) != name)
                 continue;
             section->SetActive(true);
-            lastItem = NewRow(container->get_transform().Get(), itemPrefab.Get());
-            SetText(lastItem->secondText.Get(), Utf8(record->second));
-            SetText(lastItem->firstText.Get(), Utf8(record->first));
+            lastItem = NewBoardRow(container->get_transform().Get(), itemPrefab.Get());
+            ShowBoardText(lastItem->secondText.Get(), BoardText(record->second));
+            ShowBoardText(lastItem->firstText.Get(), BoardText(record->first));
             if (const std::optional<std::string> title = SectionTitle(name))
-                SetText(lastItem->sectionTitle.Get(), *title);
-            SetText(lastItem->amountText.Get(), Utf8(record->amountText));
+                ShowBoardText(lastItem->sectionTitle.Get(), *title);
+            ShowBoardText(lastItem->amountText.Get(), BoardText(record->amountText));
             lastItem->get_gameObject()->SetActive(true);
         }
         ScriptRef<api::Transform> rows = container->get_transform();
@@ -178,7 +178,7 @@ void TabbedRecordBoard::SelectTab(ScriptString* name)
 void TabbedRecordBoard::ShowTab(const std::string& name)
 {
     PlayBoardClick();
-    const int index = TabIndex(name);
+    const int index = BoardTabIndex(name);
     const std::string path = index >= 0 ? std::string(lit::kBoardPathPrefix) + lit::kBoardPaths[index] : std::string();
     StartCoroutine(Download(path, name));
 }
@@ -197,7 +197,7 @@ ScriptCoroutine TabbedRecordBoard::Download(std::string path, std::string tab)
         co_return;
     }
     std::string failure;
-    const std::optional<std::vector<BoardRecordFields>> read = ReadBoardRecords(Utf8(request->get_text()), &failure);
+    const std::optional<std::vector<BoardRecordFields>> read = ReadBoardRecords(BoardText(request->get_text()), &failure);
     if (!read)
     {
         // The list is refused whole: no list changes, and the failure is one error line.
@@ -214,7 +214,7 @@ ScriptCoroutine TabbedRecordBoard::Download(std::string path, std::string tab)
     RecordBoardList* lists[3] = { listA.Get(), listB.Get(), listC.Get() };
     // Shown list, then the two hidden, in the order each tab hides them.
     static constexpr int kOrder[3][3] = { { 0, 1, 2 }, { 1, 0, 2 }, { 2, 1, 0 } };
-    if (const int index = TabIndex(tab); index >= 0)
+    if (const int index = BoardTabIndex(tab); index >= 0)
     {
         const int* order = kOrder[index];
         if (IsAlive(lists[order[0]]))
@@ -266,17 +266,17 @@ void RankedRecordPanel::OnShow(ScriptObject* data)
         auto* record = static_cast<BoardRecord*>(array->At<ScriptObject*>(i));
         if (record == nullptr)
             RaiseNullReferenceError();
-        ScriptRef<BoardItemView> row = NewRow(content->get_transform().Get(), itemPrefab.Get());
+        ScriptRef<BoardItemView> row = NewBoardRow(content->get_transform().Get(), itemPrefab.Get());
         const std::string rank = std::to_string(i + 1);
         row->get_gameObject()->set_name(ScriptStringNew(rank.c_str()).Get());
-        SetText(row->rankText.Get(), rank);
-        SetText(row->firstText.Get(), Utf8(record->first));
-        SetText(row->secondText.Get(), Utf8(record->second));
-        SetText(row->sectionTitle.Get(), Utf8(record->sectionCode));
-        const std::optional<double> amount = ReadWebNumber(Utf8(record->amountText));
+        ShowBoardText(row->rankText.Get(), rank);
+        ShowBoardText(row->firstText.Get(), BoardText(record->first));
+        ShowBoardText(row->secondText.Get(), BoardText(record->second));
+        ShowBoardText(row->sectionTitle.Get(), BoardText(record->sectionCode));
+        const std::optional<double> amount = ReadWebNumber(BoardText(record->amountText));
         if (!amount)
-            RaiseFormatError(lit::kRecordAmountNotANumber + Utf8(record->amountText));
-        SetText(row->amountText.Get(), FormatNumber(*amount));
+            RaiseFormatError(lit::kRecordAmountNotANumber + BoardText(record->amountText));
+        ShowBoardText(row->amountText.Get(), FormatNumber(*amount));
         row->get_gameObject()->SetActive(true);
     }
 }

@@ -19,7 +19,7 @@ namespace ui = OrvexEngine::UI;
 namespace
 {
 
-ScriptRef<api::EventCallback<bool>> ItemCallback(ScreenshotItem* item)
+ScriptRef<api::EventCallback<bool>> ScreenshotToggleCallback(ScreenshotItem* item)
 {
     ScriptMethod* method = api::FindOwnMethod(api::ScriptClassOf<ScreenshotItem>(), "OnToggleChanged", 1);
     return api::EventCallback<bool>::Create(item, method);
@@ -45,13 +45,13 @@ void ScreenshotItem::SetGroup(ui::ToggleGroup* group)
 void ScreenshotItem::OnEnable()
 {
     if (IsAlive(toggle.Get()))
-        toggle->onValueChanged->AddListener(ItemCallback(this).Get());
+        toggle->onValueChanged->AddListener(ScreenshotToggleCallback(this).Get());
 }
 
 void ScreenshotItem::OnDisable()
 {
     if (IsAlive(toggle.Get()))
-        toggle->onValueChanged->RemoveListener(ItemCallback(this).Get());
+        toggle->onValueChanged->RemoveListener(ScreenshotToggleCallback(this).Get());
 }
 
 void ScreenshotItem::OnToggleChanged(bool on)

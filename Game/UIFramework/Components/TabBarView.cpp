@@ -16,14 +16,13 @@
 namespace Game
 {
 namespace api = OrvexEngine;
-namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::UIFramework;
 
 namespace
 {
 void PlayTabClick() { SoundController::GetInstance()->PlaySound(1, false, 0.0f); }
 
-bool SameText(const ScriptString* a, const ScriptString* b)
+bool SameTabName(const ScriptString* a, const ScriptString* b)
 {
     if (a == nullptr || b == nullptr)
         return a == b;
@@ -35,7 +34,7 @@ void TabBarView::Construct() { currentTab = ScriptStringNew(lit::kTabNames[1]); 
 
 void TabBarView::SelectTab(ScriptString* name)
 {
-    if (SameText(name, currentTab.Get()))
+    if (SameTabName(name, currentTab.Get()))
         return;
     ScriptRef<api::Transform> bar = api::Object::op_Implicit(tabBar.Get()) ? tabBar->get_transform() : ScriptRef<api::Transform>();
     if (bar)

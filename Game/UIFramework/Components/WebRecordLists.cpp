@@ -10,9 +10,9 @@ namespace Game
 {
 namespace
 {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsRecordBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::vector<std::string> Split(const std::string& text, char separator)
+std::vector<std::string> SplitRecordText(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -34,23 +34,23 @@ std::vector<std::string> SplitWebRecords(const std::string& answer)
 {
     size_t first = 0;
     size_t last = answer.size();
-    while (first < last && IsBlank(answer[first]))
+    while (first < last && IsRecordBlank(answer[first]))
         ++first;
-    while (last > first && IsBlank(answer[last - 1]))
+    while (last > first && IsRecordBlank(answer[last - 1]))
         --last;
     std::string body = answer.substr(first, last - first);
     if (!body.empty() && body.back() == '#')
         body.pop_back();
-    return Split(body, '#');
+    return SplitRecordText(body, '#');
 }
 
-std::vector<std::string> SplitWebFields(const std::string& record) { return Split(record, ','); }
+std::vector<std::string> SplitWebFields(const std::string& record) { return SplitRecordText(record, ','); }
 
 std::optional<double> ReadWebNumber(const std::string& text)
 {
     std::string digits;
     for (char c : text)
-        if (c != ',' && !IsBlank(c))
+        if (c != ',' && !IsRecordBlank(c))
             digits.push_back(c);
     if (digits.empty())
         return std::nullopt;
