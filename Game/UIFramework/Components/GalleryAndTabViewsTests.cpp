@@ -23,13 +23,13 @@ namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::UIFramework;
 
-struct AspectStub
+struct GalleryAspectStub
 {
     static inline float aspect = 1.5f;
     static float Aspect() { return aspect; }
 };
 
-struct GalleryFixture
+struct GalleryViewFixture
 {
     componenttest::ComponentScope scope;
     ScriptRef<GalleryView> view;
@@ -40,10 +40,10 @@ struct GalleryFixture
     ScriptRef<ui::GridLayoutGroup> gridLayout;
     ScriptRef<GalleryThumbnail> thumbTemplate;
 
-    GalleryFixture()
+    GalleryViewFixture()
     {
-        AspectStub::aspect = 1.5f;
-        ScreenAdapter::SetAspectSource(&AspectStub::Aspect);
+        GalleryAspectStub::aspect = 1.5f;
+        ScreenAdapter::SetAspectSource(&GalleryAspectStub::Aspect);
         ScriptRef<api::GameObject> root = scope.MakeRectObject("Gallery");
         view = componenttest::ComponentScope::AddGameComponent<GalleryView>(root.Get(), "GalleryView");
         landscape = scope.MakeRectObject("Landscape", root.Get());
@@ -62,7 +62,7 @@ struct GalleryFixture
         view->thumbGroup = group;
         view->thumbTemplate = ScriptRef<api::Component>(thumbTemplate.Get());
     }
-    ~GalleryFixture() { ScreenAdapter::SetAspectSource(nullptr); }
+    ~GalleryViewFixture() { ScreenAdapter::SetAspectSource(nullptr); }
 
     ScriptRef<GalleryThumbnail> MakeThumbnail(const char* name, api::GameObject* parent)
     {
@@ -94,7 +94,7 @@ struct GalleryFixture
     static api::Texture2D* TextureOf(ui::Image* image) { return image->get_sprite() ? image->get_sprite()->get_texture().Get() : nullptr; }
 };
 
-struct TabFixture
+struct TabBarFixture
 {
     componenttest::ComponentScope scope;
     ScriptRef<TabBarView> view;
@@ -104,7 +104,7 @@ struct TabFixture
     ScriptRef<api::Sprite> normal;
     ScriptRef<ui::Image> oddTab; // a tab outside the table
 
-    TabFixture()
+    TabBarFixture()
     {
         ScriptRef<api::GameObject> root = scope.MakeRectObject("Tabs");
         view = componenttest::ComponentScope::AddGameComponent<TabBarView>(root.Get(), "TabBarView");
@@ -154,21 +154,21 @@ using namespace galleryandtabviewstests;
 
 TEST(GalleryView, SevenPicturesShowFiveThumbnailsWithTheFirstInThePreview)
 {
-    GalleryFixture f;
-    ScriptRef<PictureSet> set = GalleryFixture::Pictures(7);
+    GalleryViewFixture f;
+    ScriptRef<PictureSet> set = GalleryViewFixture::Pictures(7);
     f.view->Show(set.Get());
     ASSERT_EQ(f.Children(), 5);
     EXPECT_EQ(f.ActiveChildren(), 5);
     for (int32_t i = 0; i < 5; ++i)
-        EXPECT_EQ(GalleryFixture::TextureOf(f.Thumb(i)->image.Get()), set->textures->At<ScriptObject*>(size_t(i)));
-    EXPECT_EQ(GalleryFixture::TextureOf(f.preview.Get()), set->textures->At<ScriptObject*>(0));
+        EXPECT_EQ(GalleryViewFixture::TextureOf(f.Thumb(i)->image.Get()), set->textures->At<ScriptObject*>(size_t(i)));
+    EXPECT_EQ(GalleryViewFixture::TextureOf(f.preview.Get()), set->textures->At<ScriptObject*>(0));
     EXPECT_TRUE(f.preview->get_gameObject()->get_activeSelf());
     EXPECT_TRUE(f.Thumb(0)->toggle->get_isOn());
     EXPECT_EQ(f.Thumb(3)->toggle->get_group().Get(), f.view->thumbGroup.Get()) << "new thumbnails join the group";
 
     // A touched thumbnail shows large (the click callback the gallery appended).
     f.Thumb(3)->OnClick();
-    EXPECT_EQ(GalleryFixture::TextureOf(f.preview.Get()), set->textures->At<ScriptObject*>(3));
+    EXPECT_EQ(GalleryViewFixture::TextureOf(f.preview.Get()), set->textures->At<ScriptObject*>(3));
 }
 
 TEST(GalleryView, FewerPicturesHideTheThumbnailsLeftOver)
@@ -188,10 +188,10 @@ TEST(GalleryView, FewerPicturesHideTheThumbnailsLeftOver)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        GalleryFixture f;
+        GalleryViewFixture f;
         for (int32_t i = 0; i < c.existing; ++i)
             f.MakeThumbnail(("Thumb" + std::to_string(i)).c_str(), f.grid.Get());
-        f.view->Show(GalleryFixture::Pictures(c.pictures).Get());
+        f.view->Show(GalleryViewFixture::Pictures(c.pictures).Get());
         ASSERT_EQ(f.Children(), c.existing);
         for (int32_t i = 0; i < c.existing; ++i)
             EXPECT_EQ(f.Child(i)->get_activeSelf(), c.active[size_t(i)]) << i;
@@ -201,8 +201,8 @@ TEST(GalleryView, FewerPicturesHideTheThumbnailsLeftOver)
 
 TEST(GalleryView, AnEntryThatIsNoTextureEndsThePictures)
 {
-    GalleryFixture f;
-    ScriptRef<PictureSet> set = GalleryFixture::Pictures(4);
+    GalleryViewFixture f;
+    ScriptRef<PictureSet> set = GalleryViewFixture::Pictures(4);
     set->textures->At<ScriptObject*>(2) = ScriptRef<ScriptObject>(ScriptStringNew("not a picture").Get()).Detach();
     f.view->Show(set.Get());
     EXPECT_EQ(f.ActiveChildren(), 2);
@@ -219,8 +219,8 @@ TEST(GalleryView, TheLayoutAndCellSizeFollowTheCameraOrientation)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.aspect);
-        GalleryFixture f;
-        AspectStub::aspect = c.aspect;
+        GalleryViewFixture f;
+        GalleryAspectStub::aspect = c.aspect;
         f.view->Show(nullptr);
         EXPECT_EQ(f.landscape->get_activeSelf(), c.landscape);
         EXPECT_EQ(f.portrait->get_activeSelf(), !c.landscape);
@@ -231,29 +231,29 @@ TEST(GalleryView, TheLayoutAndCellSizeFollowTheCameraOrientation)
 
 TEST(GalleryView, DataThatIsNoPictureSetRaisesInvalidCast)
 {
-    GalleryFixture f;
+    GalleryViewFixture f;
     const bindingstest::Raised raised = bindingstest::Catch([&] { f.view->Show(ScriptStringNew("text").Get()); });
     EXPECT_EQ(raised.className, "System.InvalidCastException");
 }
 
 TEST(GalleryView, CloseClicksAndClosesPanelTwelve)
 {
-    GalleryFixture f;
+    GalleryViewFixture f;
     ScriptRef<api::GameObject> panelObject = f.scope.MakeRectObject("Panel12");
     ScriptRef<UIPanel> panel = panelObject->AddComponent<UIPanel>();
     panel->panelId = lit::kGalleryPanelId;
     UIManager::GetInstance()->RegisterPanel(panel.Get());
     UIManager::GetInstance()->openPanels.push_back(panel);
-    const int32_t sounds = TabFixture::Sounds();
+    const int32_t sounds = TabBarFixture::Sounds();
     f.view->Close();
-    EXPECT_EQ(TabFixture::Sounds(), sounds + 1);
+    EXPECT_EQ(TabBarFixture::Sounds(), sounds + 1);
     EXPECT_EQ(SoundController::GetInstance()->lastSound, 1);
     EXPECT_TRUE(UIManager::GetInstance()->openPanels.empty());
 }
 
 TEST(TabBarView, SelectingMarksTheTabAndShowsItsPage)
 {
-    TabFixture f;
+    TabBarFixture f;
     f.view->SelectTab(ScriptStringNew(lit::kTabNames[3]).Get());
     EXPECT_EQ(f.SpriteOf(lit::kTabNames[3]), f.selected.Get());
     EXPECT_EQ(f.TextColourOf(lit::kTabNames[3]), api::Color(181.0f / 255.0f, 231.0f / 255.0f, 247.0f / 255.0f, 1.0f));
@@ -267,18 +267,18 @@ TEST(TabBarView, SelectingMarksTheTabAndShowsItsPage)
 
 TEST(TabBarView, TheCurrentTabAgainChangesNothing)
 {
-    TabFixture f;
+    TabBarFixture f;
     f.view->SelectTab(ScriptStringNew(lit::kTabNames[0]).Get());
-    const int32_t sounds = TabFixture::Sounds();
+    const int32_t sounds = TabBarFixture::Sounds();
     f.pageRoot->get_transform()->GetChild(2)->get_gameObject()->SetActive(true);
     f.view->SelectTab(ScriptStringNew(lit::kTabNames[0]).Get());
-    EXPECT_EQ(TabFixture::Sounds(), sounds) << "no sound";
+    EXPECT_EQ(TabBarFixture::Sounds(), sounds) << "no sound";
     EXPECT_EQ(f.Shown().size(), 2u) << "no page change";
 }
 
 TEST(TabBarView, ANameOutsideTheTableMarksTabsAndHidesEveryPage)
 {
-    TabFixture f;
+    TabBarFixture f;
     f.view->SelectTab(ScriptStringNew(lit::kTabNames[0]).Get());
     f.view->SelectTab(ScriptStringNew(" Extra ").Get());
     EXPECT_EQ(f.SpriteOf("Extra"), f.selected.Get()) << "found by the trimmed name";
@@ -288,7 +288,7 @@ TEST(TabBarView, ANameOutsideTheTableMarksTabsAndHidesEveryPage)
 
 TEST(TabBarView, ReselectAppliesTheDefaultTabAtStart)
 {
-    TabFixture f;
+    TabBarFixture f;
     EXPECT_EQ(ScriptStringToUtf8(f.view->currentTab.Get()), lit::kTabNames[1]);
     f.view->Reselect();
     EXPECT_EQ(f.SpriteOf(lit::kTabNames[1]), f.selected.Get());
@@ -300,7 +300,7 @@ TEST(TabBarView, TheOpenCommandHidesTheStaticPanelOnlyWhileItsBehaviourRuns)
     for (bool running : { true, false })
     {
         SCOPED_TRACE(running);
-        TabFixture f;
+        TabBarFixture f;
         ScriptRef<api::GameObject> panelObject = f.scope.MakeRectObject("StaticPanel");
         ScriptRef<api::GameObject> target = f.scope.MakeRectObject("Target");
         ScriptRef<StaticInstancePanel> panel = componenttest::ComponentScope::AddGameComponent<StaticInstancePanel>(panelObject.Get(), "StaticInstancePanel");
@@ -319,13 +319,13 @@ TEST(TabBarView, TheOpenCommandHidesTheStaticPanelOnlyWhileItsBehaviourRuns)
         EXPECT_EQ(target->get_activeSelf(), !running);
         EXPECT_FALSE(secondary->get_activeSelf());
 
-        const int32_t sounds = TabFixture::Sounds();
+        const int32_t sounds = TabBarFixture::Sounds();
         f.view->OnCommand(ScriptStringNew("somethingElse").Get());
         f.view->OnCommand(nullptr);
         EXPECT_TRUE(f.view->get_gameObject()->get_activeSelf());
         f.view->OnCommand(ScriptStringNew(lit::kTabCloseCommand).Get());
         EXPECT_FALSE(f.view->get_gameObject()->get_activeSelf());
-        EXPECT_EQ(TabFixture::Sounds(), sounds + 1);
+        EXPECT_EQ(TabBarFixture::Sounds(), sounds + 1);
         UIManager::GetInstance()->secondaryObject = ScriptRef<api::GameObject>();
     }
 }

@@ -25,16 +25,16 @@ namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::UIFramework;
 
-constexpr const char kCredential[] = "cred-7f3a9c";
-constexpr const char kViewName[] = "Table 7&x=1";
+constexpr const char kHistoryTestCredential[] = "cred-7f3a9c";
+constexpr const char kHistoryViewName[] = "Table 7&x=1";
 
-std::string ListPath(const char* query)
+std::string HistoryListPath(const char* query)
 {
     const std::string target = query;
     return std::string(GameLiterals::Services::kWebRequestPath) + target.substr(0, target.find('?'));
 }
 
-std::string TextOf(ui::Text* text) { return ScriptStringToUtf8(text->get_text().Get()); }
+std::string HistoryTextOf(ui::Text* text) { return ScriptStringToUtf8(text->get_text().Get()); }
 
 struct HistoryFixture
 {
@@ -49,9 +49,9 @@ struct HistoryFixture
     HistoryFixture()
     {
         WebRecordService::baseUrl = web.service.BaseUrl();
-        SessionManager::GetInstance()->loginCredential = kCredential;
+        SessionManager::GetInstance()->loginCredential = kHistoryTestCredential;
         PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "ann";
-        ScriptRef<api::GameObject> root = scope.MakeRectObject(kViewName);
+        ScriptRef<api::GameObject> root = scope.MakeRectObject(kHistoryViewName);
         view = componenttest::ComponentScope::AddGameComponent<WebHistoryView>(root.Get(), "WebHistoryView");
         view->titleText = scope.MakeRectObject("Title", root.Get())->AddComponent<ui::Text>();
         view->recordKey = ScriptStringNew("k 1");
@@ -104,7 +104,7 @@ struct HistoryFixture
 
     void SetList(const char* query, const std::string& text)
     {
-        const std::string path = ListPath(query).substr(std::string(GameLiterals::Services::kWebRequestPath).size());
+        const std::string path = HistoryListPath(query).substr(std::string(GameLiterals::Services::kWebRequestPath).size());
         web.service.WithState([&](gamewebservice::ServiceState& state) { state.options.recordLists[path] = text; });
     }
 
@@ -122,10 +122,10 @@ struct HistoryFixture
 
     api::Transform* RowsA() const { return listA->rowContainer->get_transform().Get(); }
     api::Transform* RowsB() const { return listB->rowContainer->get_transform().Get(); }
-    std::string Total() const { return TextOf(listA->totalsRow->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>().Get()); }
+    std::string Total() const { return HistoryTextOf(listA->totalsRow->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>().Get()); }
     static std::string Cell(api::Transform* row, const char* child)
     {
-        return TextOf(row->Find(ScriptStringNew(child).Get())->get_gameObject()->GetComponent<ui::Text>().Get());
+        return HistoryTextOf(row->Find(ScriptStringNew(child).Get())->get_gameObject()->GetComponent<ui::Text>().Get());
     }
 };
 } // namespace historyliststests
@@ -140,24 +140,24 @@ TEST(WebHistoryView, QueryBEscapesTheObjectNameAndSendsTheCredentialOnlyInItsHea
     LogCapture log;
     f.view->StartQueryB();
     f.Settle();
-    const std::vector<gamewebservice::WebRequest> received = f.web.service.RequestsFor(ListPath(lit::kHistoryPathBFirst));
+    const std::vector<gamewebservice::WebRequest> received = f.web.service.RequestsFor(HistoryListPath(lit::kHistoryPathBFirst));
     ASSERT_EQ(received.size(), 1u);
     const gamewebservice::WebRequest& request = received[0];
     EXPECT_EQ(request.method, "POST");
     EXPECT_NE(request.target.find("name=Table%207%26x%3D1&rows=all"), std::string::npos) << request.target;
     const std::map<std::string, std::string> values = request.QueryValues();
-    EXPECT_EQ(values.at("name"), kViewName) << "the whole name arrives as one value";
+    EXPECT_EQ(values.at("name"), kHistoryViewName) << "the whole name arrives as one value";
     EXPECT_EQ(values.at("rows"), "all");
     EXPECT_EQ(values.count("x"), 0u) << "the name adds no parameter";
-    EXPECT_EQ(request.Header(lit::kHistoryHeaderName), kCredential);
+    EXPECT_EQ(request.Header(lit::kHistoryHeaderName), kHistoryTestCredential);
     EXPECT_EQ(request.body, std::string(1, '\0'));
-    EXPECT_EQ(request.target.find(kCredential), std::string::npos);
+    EXPECT_EQ(request.target.find(kHistoryTestCredential), std::string::npos);
     // An empty answer: no rows, the list shown.
     EXPECT_EQ(f.RowsB()->get_childCount(), 0);
     EXPECT_TRUE(f.listB->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(f.listA->get_gameObject()->get_activeSelf());
     for (const CapturedLog& entry : log.Entries())
-        EXPECT_EQ(entry.message.find(kCredential), std::string::npos) << entry.message;
+        EXPECT_EQ(entry.message.find(kHistoryTestCredential), std::string::npos) << entry.message;
 }
 
 TEST(WebHistoryView, NoLogLineHoldsTheCredentialWhenAQueryFails)
@@ -170,7 +170,7 @@ TEST(WebHistoryView, NoLogLineHoldsTheCredentialWhenAQueryFails)
     f.Settle();
     EXPECT_EQ(log.Count("status"), 1u) << "query A logs its failure, query B does not";
     for (const CapturedLog& entry : log.Entries())
-        EXPECT_EQ(entry.message.find(kCredential), std::string::npos) << entry.message;
+        EXPECT_EQ(entry.message.find(kHistoryTestCredential), std::string::npos) << entry.message;
     EXPECT_FALSE(f.listA->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(f.listB->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
@@ -182,13 +182,13 @@ TEST(WebHistoryView, QueryAWithOneRecordShowsOnlyTheTotals)
     f.SetList(lit::kHistoryPathA, "g1,W,1500#");
     f.view->StartQueryA();
     f.Settle();
-    const auto requests = f.web.service.RequestsFor(ListPath(lit::kHistoryPathA));
+    const auto requests = f.web.service.RequestsFor(HistoryListPath(lit::kHistoryPathA));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].QueryValues().at("key"), "k 1");
     EXPECT_FALSE(f.listA->rowContainer->get_activeSelf());
     EXPECT_EQ(f.Total(), "1,500");
     EXPECT_TRUE(f.listA->get_gameObject()->get_activeSelf());
-    EXPECT_EQ(TextOf(f.view->titleText.Get()), "ann - " + std::string("#HISTORY_TITLE_GAMES") + " - k 1");
+    EXPECT_EQ(HistoryTextOf(f.view->titleText.Get()), "ann - " + std::string("#HISTORY_TITLE_GAMES") + " - k 1");
 }
 
 TEST(WebHistoryView, QueryAWithThreeRecordsLaysOutTwoRowsAndTheTotals)
@@ -235,16 +235,16 @@ TEST(WebHistoryView, QueryBRowsSkipHiddenRecordsAndColourTheResult)
         HistoryRow* row = f.RowsB()->GetChild(i)->get_gameObject()->GetComponent<HistoryRow>().Get();
         EXPECT_EQ(ScriptStringToUtf8(row->get_gameObject()->get_name().Get()), rows[i].name) << "named by the index among all records";
         EXPECT_EQ(row->image->get_color(), rows[i].background);
-        EXPECT_EQ(TextOf(row->TextAt(5)), rows[i].amount) << "rounded half to even";
+        EXPECT_EQ(HistoryTextOf(row->TextAt(5)), rows[i].amount) << "rounded half to even";
         EXPECT_EQ(row->TextAt(6)->get_color(), rows[i].result);
         EXPECT_EQ(row->get_transform()->get_localPosition(), api::Vector3(0.0f, 40.0f, 0.0f));
     }
     HistoryRow* first = f.RowsB()->GetChild(0)->get_gameObject()->GetComponent<HistoryRow>().Get();
-    EXPECT_EQ(TextOf(first->TextAt(0)), "a");
-    EXPECT_EQ(TextOf(first->TextAt(4)), "e");
-    EXPECT_EQ(TextOf(first->TextAt(7)), "1,200");
+    EXPECT_EQ(HistoryTextOf(first->TextAt(0)), "a");
+    EXPECT_EQ(HistoryTextOf(first->TextAt(4)), "e");
+    EXPECT_EQ(HistoryTextOf(first->TextAt(7)), "1,200");
     HistoryRow* second = f.RowsB()->GetChild(1)->get_gameObject()->GetComponent<HistoryRow>().Get();
-    EXPECT_EQ(TextOf(second->TextAt(8)), "12,000");
+    EXPECT_EQ(HistoryTextOf(second->TextAt(8)), "12,000");
     EXPECT_TRUE(f.listB->get_gameObject()->get_activeSelf());
 }
 
@@ -303,12 +303,12 @@ TEST(HistoryListView, RowsForRecordsAndTheTotalsLine)
     HistoryRow* last = rows->GetChild(1)->get_gameObject()->GetComponent<HistoryRow>().Get();
     EXPECT_EQ(ScriptStringToUtf8(last->get_gameObject()->get_name().Get()), "1") << "named by the record's index";
     EXPECT_EQ(ScriptStringToUtf8(first->tag.Get()), "Cash");
-    EXPECT_EQ(TextOf(first->TextAt(1)), "1,000");
+    EXPECT_EQ(HistoryTextOf(first->TextAt(1)), "1,000");
     EXPECT_EQ(first->image->get_color(), api::Color(0, 0, 0, 0));
     const api::Color odd(60.0f / 255.0f, 46.0f / 255.0f, 106.0f / 255.0f, 1.0f);
     EXPECT_EQ(last->image->get_color(), odd);
     auto* button = static_cast<ui::Selectable*>(last->selectables->At<ScriptObject*>(2));
     EXPECT_EQ(button->get_colors().m_NormalColor, odd) << "the controls' normal colour too";
-    EXPECT_EQ(TextOf(list->totalA.Get()), "5,000");
-    EXPECT_EQ(TextOf(list->totalC.Get()), FormatNumber(7.5));
+    EXPECT_EQ(HistoryTextOf(list->totalA.Get()), "5,000");
+    EXPECT_EQ(HistoryTextOf(list->totalC.Get()), FormatNumber(7.5));
 }

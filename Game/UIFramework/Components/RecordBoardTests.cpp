@@ -25,9 +25,9 @@ namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::UIFramework;
 
-std::string BoardList(int tab) { return std::string(lit::kBoardPathPrefix) + lit::kBoardPaths[tab]; }
+std::string BoardListPath(int tab) { return std::string(lit::kBoardPathPrefix) + lit::kBoardPaths[tab]; }
 
-std::string TextOf(ui::Text* text) { return ScriptStringToUtf8(text->get_text().Get()); }
+std::string BoardTextOf(ui::Text* text) { return ScriptStringToUtf8(text->get_text().Get()); }
 
 struct BoardFixture
 {
@@ -108,7 +108,7 @@ struct BoardFixture
 
     void SetList(int tab, const std::string& text)
     {
-        web.service.WithState([&](gamewebservice::ServiceState& state) { state.options.recordLists[BoardList(tab)] = text; });
+        web.service.WithState([&](gamewebservice::ServiceState& state) { state.options.recordLists[BoardListPath(tab)] = text; });
     }
 
     // Frames until the download is over (its overlay is down), bounded.
@@ -137,7 +137,7 @@ struct BoardFixture
     bool ListShown(int list) const { return lists[list]->get_gameObject()->get_activeSelf(); }
 };
 
-struct ReaderCase
+struct BoardReaderCase
 {
     const char* name;
     const char* answer;
@@ -150,7 +150,7 @@ using namespace recordboardtests;
 
 TEST(WebRecordLists, BoardAnswersAreReadWholeOrRefused)
 {
-    const ReaderCase cases[] = {
+    const BoardReaderCase cases[] = {
         { "one record", "a,b,1234,S1#", true, { { "a", "b", "S1", "1,234" } } },
         { "blanks around, no last #", "  a,b,2.5,S2#c,d,1000000,S3 \n", true, { { "a", "b", "S2", "3" }, { "c", "d", "S3", "1,000,000" } } },
         { "more fields than four", "a,b,7,S1,extra#", true, { { "a", "b", "S1", "7" } } },
@@ -160,7 +160,7 @@ TEST(WebRecordLists, BoardAnswersAreReadWholeOrRefused)
         { "amount no number", "a,b,12x,S1#", false, {} },
         { "amount infinity", "a,b,inf,S1#", false, {} },
     };
-    for (const ReaderCase& c : cases)
+    for (const BoardReaderCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         std::string error;
@@ -201,7 +201,7 @@ TEST(TabbedRecordBoard, ATabsListIsReadIntoItsSections)
     f.board->SelectTab(ScriptStringNew(lit::kBoardTabNames[0]).Get());
     EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
     f.Settle();
-    EXPECT_EQ(f.web.service.RequestCount(std::string(GameLiterals::Services::kWebRequestPath) + BoardList(0)), 1u);
+    EXPECT_EQ(f.web.service.RequestCount(std::string(GameLiterals::Services::kWebRequestPath) + BoardListPath(0)), 1u);
     ASSERT_EQ(f.Records(0), 1u);
     EXPECT_TRUE(f.ListShown(0));
     EXPECT_FALSE(f.ListShown(1));
@@ -210,11 +210,11 @@ TEST(TabbedRecordBoard, ATabsListIsReadIntoItsSections)
     EXPECT_FALSE(f.Section(0, "S6")->get_gameObject()->get_activeSelf()) << "a section without records stays hidden";
     ASSERT_EQ(f.Rows(0, "S1")->get_childCount(), 1);
     BoardItemView* row = f.Row(0, "S1", 0);
-    EXPECT_EQ(TextOf(row->firstText.Get()), "a");
-    EXPECT_EQ(TextOf(row->secondText.Get()), "b");
-    EXPECT_EQ(TextOf(row->amountText.Get()), "1,234");
-    EXPECT_EQ(TextOf(row->sectionTitle.Get()), Localization::Get(lit::kBoardSectionKeys[0]));
-    EXPECT_EQ(TextOf(row->rankText.Get()), "prefab") << "the list leaves the rank alone";
+    EXPECT_EQ(BoardTextOf(row->firstText.Get()), "a");
+    EXPECT_EQ(BoardTextOf(row->secondText.Get()), "b");
+    EXPECT_EQ(BoardTextOf(row->amountText.Get()), "1,234");
+    EXPECT_EQ(BoardTextOf(row->sectionTitle.Get()), Localization::Get(lit::kBoardSectionKeys[0]));
+    EXPECT_EQ(BoardTextOf(row->rankText.Get()), "prefab") << "the list leaves the rank alone";
     EXPECT_EQ(row->get_transform()->get_localPosition(), api::Vector3(5.0f, 6.0f, 0.0f));
     EXPECT_EQ(f.board->CurrentTab(), lit::kBoardTabNames[0]);
 }
@@ -232,9 +232,9 @@ TEST(TabbedRecordBoard, SectionsGetTheirRecordsWithAlternateBackgrounds)
     for (int32_t i = 0; i < 3; ++i)
     {
         EXPECT_EQ(f.Row(1, "S6", i)->GetComponent<ui::Image>()->get_enabled(), i % 2 == 1) << i;
-        EXPECT_EQ(TextOf(f.Row(1, "S6", i)->sectionTitle.Get()), Localization::Get("S6")) << "sections 5 to 8 are keyed by their code";
+        EXPECT_EQ(BoardTextOf(f.Row(1, "S6", i)->sectionTitle.Get()), Localization::Get("S6")) << "sections 5 to 8 are keyed by their code";
     }
-    EXPECT_EQ(TextOf(f.Row(1, "S6", 2)->firstText.Get()), "g");
+    EXPECT_EQ(BoardTextOf(f.Row(1, "S6", 2)->firstText.Get()), "g");
 }
 
 TEST(TabbedRecordBoard, ARefusedOrFailedListChangesNoList)
@@ -280,7 +280,7 @@ TEST(TabbedRecordBoard, TheActiveListIsNotRebuiltByASecondDownload)
     f.SetList(1, "a,b,1,S1#c,d,2,S1#");
     f.board->SelectTab(ScriptStringNew(lit::kBoardTabNames[1]).Get());
     f.Settle();
-    EXPECT_EQ(f.web.service.RequestCount(std::string(GameLiterals::Services::kWebRequestPath) + BoardList(1)), 2u);
+    EXPECT_EQ(f.web.service.RequestCount(std::string(GameLiterals::Services::kWebRequestPath) + BoardListPath(1)), 2u);
     EXPECT_EQ(f.Records(1), 2u);
     EXPECT_EQ(f.Rows(1, "S1")->get_childCount(), 1) << "the list fills only when it becomes active";
     f.lists[1]->get_gameObject()->SetActive(false);
@@ -359,13 +359,13 @@ TEST(RankedRecordPanel, ShowsTheRecordsNumberedFromOne)
     for (int32_t i = 0; i < 2; ++i)
     {
         BoardItemView* row = content->GetChild(i)->get_gameObject()->GetComponent<BoardItemView>().Get();
-        EXPECT_EQ(TextOf(row->rankText.Get()), std::to_string(i + 1));
+        EXPECT_EQ(BoardTextOf(row->rankText.Get()), std::to_string(i + 1));
         EXPECT_EQ(ScriptStringToUtf8(row->get_gameObject()->get_name().Get()), std::to_string(i + 1));
         EXPECT_TRUE(row->get_gameObject()->get_activeSelf());
     }
     BoardItemView* first = content->GetChild(0)->get_gameObject()->GetComponent<BoardItemView>().Get();
-    EXPECT_EQ(TextOf(first->amountText.Get()), "1,500");
-    EXPECT_EQ(TextOf(first->sectionTitle.Get()), "S1");
+    EXPECT_EQ(BoardTextOf(first->amountText.Get()), "1,500");
+    EXPECT_EQ(BoardTextOf(first->sectionTitle.Get()), "S1");
     // Shown again: the old rows go first.
     panel->OnShow(nullptr);
     EXPECT_EQ(content->get_childCount(), 0);

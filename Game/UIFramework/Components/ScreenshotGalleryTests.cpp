@@ -16,18 +16,18 @@ using namespace Game;
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 
-using WidthSlot = api::InternalCallSlot<"OrvexEngine.Screen::get_width()", int32_t()>;
-using HeightSlot = api::InternalCallSlot<"OrvexEngine.Screen::get_height()", int32_t()>;
+using ScreenshotWidthSlot = api::InternalCallSlot<"OrvexEngine.Screen::get_width()", int32_t()>;
+using ScreenshotHeightSlot = api::InternalCallSlot<"OrvexEngine.Screen::get_height()", int32_t()>;
 
-struct ScreenSize
+struct ScreenshotScreenSize
 {
     static int32_t Width() { return 64; }
     static int32_t Height() { return 32; }
 };
 
-bool Alive(api::Object* object) { return api::Object::op_Implicit(object); }
+bool CaptureAlive(api::Object* object) { return api::Object::op_Implicit(object); }
 
-struct GalleryFixture
+struct ScreenshotFixture
 {
     componenttest::ComponentScope scope;
     const void* realWidth = ScriptResolveInternalCall("OrvexEngine.Screen::get_width()");
@@ -38,12 +38,12 @@ struct GalleryFixture
     ScriptRef<ui::Image> panelImage;
     ScriptRef<api::GameObject> prefab;
 
-    GalleryFixture()
+    ScreenshotFixture()
     {
-        scriptapitest::FakeNative("OrvexEngine.Screen::get_width()", &ScreenSize::Width);
-        scriptapitest::FakeNative("OrvexEngine.Screen::get_height()", &ScreenSize::Height);
-        WidthSlot::s_Function.store(nullptr);
-        HeightSlot::s_Function.store(nullptr);
+        scriptapitest::FakeNative("OrvexEngine.Screen::get_width()", &ScreenshotScreenSize::Width);
+        scriptapitest::FakeNative("OrvexEngine.Screen::get_height()", &ScreenshotScreenSize::Height);
+        ScreenshotWidthSlot::s_Function.store(nullptr);
+        ScreenshotHeightSlot::s_Function.store(nullptr);
         ScriptRef<api::GameObject> root = scope.MakeRectObject("Screenshots");
         GameKits::PoolRegistry::Create(root.Get(), "Screenshots");
         gallery = componenttest::ComponentScope::AddGameComponent<ScreenshotGallery>(root.Get(), "ScreenshotGallery");
@@ -63,13 +63,13 @@ struct GalleryFixture
         gallery->itemPrefab = prefab->get_transform();
         gallery->selectionGroup = root->AddComponent<ui::ToggleGroup>();
     }
-    ~GalleryFixture()
+    ~ScreenshotFixture()
     {
         GameKits::KillAllTweens();
         RegisterInternalCall("OrvexEngine.Screen::get_width()", realWidth);
         RegisterInternalCall("OrvexEngine.Screen::get_height()", realHeight);
-        WidthSlot::s_Function.store(nullptr);
-        HeightSlot::s_Function.store(nullptr);
+        ScreenshotWidthSlot::s_Function.store(nullptr);
+        ScreenshotHeightSlot::s_Function.store(nullptr);
     }
 
     // One capture, taken at the end of the frame it was asked in.
@@ -93,7 +93,7 @@ using namespace screenshotgallerytests;
 
 TEST(ScreenshotGallery, FourCapturesIntoThreeItemsPutTheNewestFirstAndFreeTheOneReplaced)
 {
-    GalleryFixture f;
+    ScreenshotFixture f;
     f.gallery->maxItems = 3;
     std::vector<ScriptRef<api::Sprite>> shots;
     std::vector<ScriptRef<api::Texture2D>> textures;
@@ -111,10 +111,10 @@ TEST(ScreenshotGallery, FourCapturesIntoThreeItemsPutTheNewestFirstAndFreeTheOne
     EXPECT_EQ(f.ItemSprite(1), shots[0].Get());
     EXPECT_EQ(f.ItemSprite(2), shots[1].Get());
     f.scope.Frame(0.02); // destruction is at the end of the frame
-    EXPECT_FALSE(Alive(shots[2].Get())) << "the replaced capture's sprite is freed";
-    EXPECT_FALSE(Alive(textures[2].Get())) << "and its full-screen texture";
+    EXPECT_FALSE(CaptureAlive(shots[2].Get())) << "the replaced capture's sprite is freed";
+    EXPECT_FALSE(CaptureAlive(textures[2].Get())) << "and its full-screen texture";
     for (size_t i : { 0u, 1u, 3u })
-        EXPECT_TRUE(Alive(textures[i].Get())) << i;
+        EXPECT_TRUE(CaptureAlive(textures[i].Get())) << i;
     EXPECT_EQ(f.gallery->captures.size(), 3u);
 }
 
@@ -123,7 +123,7 @@ TEST(ScreenshotGallery, ACaptureThatIsNotAddedIsFreed)
     for (int32_t maxItems : { 0, -1 })
     {
         SCOPED_TRACE(maxItems);
-        GalleryFixture f;
+        ScreenshotFixture f;
         f.gallery->maxItems = maxItems;
         f.gallery->Capture();
         f.scope.Frame(0.02);
@@ -141,7 +141,7 @@ TEST(ScreenshotGallery, ACaptureThatIsNotAddedIsFreed)
 
 TEST(ScreenshotGallery, ACaptureStoppedDuringItsWaitCapturesNothing)
 {
-    GalleryFixture f;
+    ScreenshotFixture f;
     f.gallery->maxItems = 3;
     f.gallery->Capture();
     f.gallery->StopAllCoroutines();
@@ -152,17 +152,17 @@ TEST(ScreenshotGallery, ACaptureStoppedDuringItsWaitCapturesNothing)
 
 TEST(ScreenshotGallery, TheGalleryFreesItsCapturesWhenItGoes)
 {
-    GalleryFixture f;
+    ScreenshotFixture f;
     f.gallery->maxItems = 2;
     ScriptRef<api::Texture2D> texture = f.CaptureOnce()->get_texture();
     api::Object::DestroyImmediate(f.gallery.Get());
     f.scope.Frame(0.02);
-    EXPECT_FALSE(Alive(texture.Get()));
+    EXPECT_FALSE(CaptureAlive(texture.Get()));
 }
 
 TEST(ScreenshotGallery, ShowLatestShowsTheFirstItemOrClearsThePreview)
 {
-    GalleryFixture f;
+    ScreenshotFixture f;
     ScriptRef<api::Texture2D> texture = api::Texture2D::New(4, 4);
     ScriptRef<api::Sprite> sprite = api::Sprite::Create(texture.Get(), api::Rect(0, 0, 4, 4), api::Vector2(0.5f, 0.5f), 100.0f);
     f.preview->set_sprite(sprite.Get());
@@ -174,12 +174,12 @@ TEST(ScreenshotGallery, ShowLatestShowsTheFirstItemOrClearsThePreview)
     EXPECT_EQ(f.preview->get_sprite().Get(), sprite.Get());
     f.gallery->AddScreenshot(sprite.Get());
     f.scope.Frame(0.02);
-    EXPECT_TRUE(Alive(sprite.Get())) << "a sprite the gallery did not capture is never destroyed";
+    EXPECT_TRUE(CaptureAlive(sprite.Get())) << "a sprite the gallery did not capture is never destroyed";
 }
 
 TEST(ScreenshotGallery, HideRightAfterShowRunsTheFillDownFromWhereItGot)
 {
-    GalleryFixture f;
+    ScreenshotFixture f;
     f.panelImage->set_fillAmount(0.0f);
     f.gallery->Show();
     EXPECT_TRUE(f.panelImage->get_gameObject()->get_activeSelf());
@@ -199,7 +199,7 @@ TEST(ScreenshotGallery, HideRightAfterShowRunsTheFillDownFromWhereItGot)
 
 TEST(ScreenshotItem, SelectingShowsTheHighlightAndTheSpriteInThePreview)
 {
-    GalleryFixture f;
+    ScreenshotFixture f;
     f.gallery->maxItems = 2;
     ScriptRef<api::Sprite> first = f.CaptureOnce();
     ScriptRef<api::Sprite> second = f.CaptureOnce();
