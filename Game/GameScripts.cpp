@@ -29,6 +29,7 @@
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Components/GameListScreen.h"
+#include "Game/UIFramework/Components/OptionMenuDemo.h"
 #include "Game/UIFramework/Components/HistoryLists.h"
 #include "Game/UIFramework/Components/RecordBoard.h"
 #include "Game/UIFramework/Components/ScreenshotGallery.h"
@@ -92,4 +93,6 @@ void RegisterGameScriptClasses()
     Game::RegisterScreenshotGalleryClasses();
     Game::RegisterRecordBoardClasses();
     Game::RegisterHistoryListClasses();
+    Game::RegisterCodeMenuClass();
+    Game::RegisterOptionMenuDemoClass();
 }

@@ -254,6 +254,9 @@ inline constexpr const char* kTabNames[5] = { "Profile", "Records", "Friends", "
 inline constexpr const char* kTabPages[5] = { "ProfilePage", "RecordsPage", "FriendsPage", "MailPage", "SettingsPage" };
 inline constexpr const char kTabOpenCommand[] = "openTabs";
 inline constexpr const char kTabCloseCommand[] = "closeTabs";
+// ---- Components: option menu demo ----
+// The three entries' first labels, then the three more the options give them.
+inline constexpr const char* kOptionMenuLabels[6] = { "Classic", "Modern", "Compact", "Classic *", "Modern *", "Compact *" };
 // ---- Components: pop effect ----
 // The table tween's keys and values: a punch of the x scale, two message names sent to the
 // object when the pop starts and ends (no receiver needed), and its seconds.
