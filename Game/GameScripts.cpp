@@ -33,6 +33,14 @@
 #include "Game/UIFramework/Components/ServerSwitcher.h"
 #include "Game/UIFramework/Components/UtilityComponents.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
+#include "Game/UIFramework/Components/GameListScreen.h"
+#include "Game/UIFramework/Components/OptionMenuDemo.h"
+#include "Game/UIFramework/Components/HistoryLists.h"
+#include "Game/UIFramework/Components/RecordBoard.h"
+#include "Game/UIFramework/Components/ScreenshotGallery.h"
+#include "Game/UIFramework/Components/GalleryView.h"
+#include "Game/UIFramework/Components/TabBarView.h"
+#include "Game/Rooms/StaticInstancePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
@@ -88,4 +96,13 @@ void RegisterGameScriptClasses()
     Game::RegisterBrowserClasses();
     Game::RegisterMediaComponentClasses();
     Game::RegisterGameComponentClasses();
+    Game::RegisterStaticInstancePanelClass();
+    Game::RegisterGameListClasses();
+    Game::RegisterGalleryViewClasses();
+    Game::RegisterTabBarViewClass();
+    Game::RegisterScreenshotGalleryClasses();
+    Game::RegisterRecordBoardClasses();
+    Game::RegisterHistoryListClasses();
+    Game::RegisterCodeMenuClass();
+    Game::RegisterOptionMenuDemoClass();
 }

@@ -249,6 +249,74 @@ inline constexpr const char kMediaStateLine[] = "MediaEventLogger: state ";
 inline constexpr const char kMediaPositionLine[] = "MediaEventLogger: position ";
 inline constexpr const char kMediaErrorLine[] = "MediaEventLogger: error ";
 inline constexpr const char kRequiredTextMissing[] = "RequiredTextCheck: a required text is empty.";
+// ---- Components: game list ----
+// The twelve slots' name keys (slots 0 and 7 share one), their codes, the entry's label child and
+// the status of a playable game in the server's list.
+inline constexpr const char* kGameListNameKeys[12] = { "game_holdem",  "game_omaha",   "game_stud",   "game_draw",
+                                                       "game_shootout", "game_sitgo",  "game_turbo",  "game_holdem",
+                                                       "game_pineapple", "game_short", "game_razz",   "game_badugi" };
+inline constexpr const char* kGameListCodes[12] = { "HOLDEM", "OMAHA", "STUD", "DRAW", "SHOOTOUT", "SITGO",
+                                                    "TURBO", "HOLDEM2", "PINEAPPLE", "SHORT", "RAZZ", "BADUGI" };
+inline constexpr const char kGameListLabelChild[] = "Label";
+inline constexpr const char kGameListOpenStatus[] = "open";
+// ---- Components: gallery and tab views ----
+// The gallery's panel; the tab bar's five tabs and their pages (the default tab is the second),
+// and its two commands.
+inline constexpr int32_t kGalleryPanelId = 12;
+inline constexpr const char kNotAPictureSet[] = "The gallery's data is not a picture set.";
+inline constexpr const char* kTabNames[5] = { "Profile", "Records", "Friends", "Mail", "Settings" };
+inline constexpr const char* kTabPages[5] = { "ProfilePage", "RecordsPage", "FriendsPage", "MailPage", "SettingsPage" };
+inline constexpr const char kTabOpenCommand[] = "openTabs";
+inline constexpr const char kTabCloseCommand[] = "closeTabs";
+// ---- Components: option menu demo ----
+// The three entries' first labels, then the three more the options give them.
+inline constexpr const char* kOptionMenuLabels[6] = { "Classic", "Modern", "Compact", "Classic *", "Modern *", "Compact *" };
+// ---- Components: pop effect ----
+// The table tween's keys and values: a punch of the x scale, two message names sent to the
+// object when the pop starts and ends (no receiver needed), and its seconds.
+inline constexpr float kPopAmount = 0.25f;
+inline constexpr const char kPopStartMessage[] = "OnPopStarted";
+inline constexpr const char kPopEndMessage[] = "OnPopEnded";
+inline constexpr float kPopSeconds = 0.4f;
+// ---- Components: web record lists, record board and history lists ----
+// A record the readers refuse: the line (or field) follows.
+inline constexpr const char kRecordTooFewFields[] = "A record has fewer fields than its list needs: ";
+inline constexpr const char kRecordAmountNotANumber[] = "A record's amount is not a number: ";
+// The board's tabs (A, B, C), their lists' paths after the request path, its two commands, the
+// nine section codes and the keys of sections 0 to 4 (sections 5 to 8 are keyed by their code).
+inline constexpr const char* kBoardTabNames[3] = { "Weekly", "Monthly", "AllTime" };
+inline constexpr const char kBoardPathPrefix[] = "records/";
+inline constexpr const char* kBoardPaths[3] = { "weekly.txt", "monthly.txt", "alltime.txt" };
+inline constexpr const char kBoardOpenCommand[] = "openRecords";
+inline constexpr const char kBoardCloseCommand[] = "closeRecords";
+inline constexpr const char* kBoardSectionCodes[9] = { "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9" };
+inline constexpr const char* kBoardSectionKeys[5] = { "record_section_1", "record_section_2", "record_section_3", "record_section_4",
+                                                      "record_section_5" };
+inline constexpr int32_t kRankedRecordPanelId = 5;
+inline constexpr const char kNotBoardRecords[] = "The ranked panel's data is not a record array.";
+// The history queries: A and C put the record key after their path, B the view's object name
+// between its two texts; every query carries the stored credential in one header (never logged).
+inline constexpr const char kHistoryPathA[] = "history/games.txt?key=";
+inline constexpr const char kHistoryPathC[] = "history/search.txt?key=";
+inline constexpr const char kHistoryPathBFirst[] = "history/table.txt?name=";
+inline constexpr const char kHistoryPathBSecond[] = "&rows=all";
+inline constexpr const char kHistoryHeaderName[] = "X-Orvex-Credential";
+inline constexpr const char kHistoryTitleSeparator[] = " - ";
+inline constexpr const char kHistoryTitleKeyA[] = "history_title_games";
+inline constexpr const char kHistoryTitleKeyC[] = "history_title_search";
+inline constexpr const char* kHistoryRowChildren[3] = { "Game", "Result", "Amount" };
+inline constexpr const char kHistoryTotalChild[] = "Total";
+inline constexpr const char* kHistoryHiddenMarkers[2] = { "[hidden]", "[void]" };
+inline constexpr const char* kHistoryLossCodes[2] = { "L", "F" };
+// The result codes and their keys (code 2's word is shown capitalised; codes 11 and 12 are their
+// own keys).
+inline constexpr const char* kHistoryCodes[13] = { "W", "L", "D", "F", "C", "R", "B", "S", "A", "T", "P", "ALLIN", "BUST" };
+inline constexpr const char* kHistoryCodeKeys[13] = { "result_win", "result_loss", "result_draw", "result_fold", "result_call", "result_raise",
+                                                      "result_bet", "result_sit", "result_absent", "result_timeout", "result_pass", "ALLIN",
+                                                      "BUST" };
+inline constexpr const char kHistoryTotalsMarker[] = "TOTAL";
+inline constexpr const char kHistoryListTitleKey[] = "history_list_title";
+inline constexpr const char kHistoryListTitleText[] = "all";
 } // namespace UIFramework
 
 // ==== Game network layer (subsystem 20) =======================================================
@@ -406,6 +474,26 @@ namespace Services
 inline constexpr const char kUnknownTextPrefix[] = "#";
 // The scene loader's game-kind scene until the application flow's table of kinds lands.
 inline constexpr const char kGameKindDefaultScene[] = "Lobby";
+
+// ---- The game's web services: paths, the session header, the version answer ----
+// Every web address is the chosen server's base, the request path, then the path of the answer.
+inline constexpr const char kWebRequestPath[] = "/api/";
+inline constexpr const char kVersionPath[] = "version.json";
+// The version answer's session header (H) and the two fragments taken out of its value (R1,
+// then R2) before trimming, which leaves the session key.
+inline constexpr const char kSessionHeaderName[] = "X-Orvex-Session";
+inline constexpr const char kSessionFragment1[] = "session=";
+inline constexpr const char kSessionFragment2[] = "; Path=/";
+// The version answer's members; the zone record's second text member is the zone.
+inline constexpr const char kVersionMemberVersion[] = "version";
+inline constexpr const char kVersionMemberZoneRecord[] = "zoneRecord";
+inline constexpr const char kZoneRecordMemberLabel[] = "label";
+inline constexpr const char kZoneRecordMemberZone[] = "zone";
+inline constexpr const char kVersionMemberStopFlag[] = "stopFlag";
+inline constexpr const char kVersionMemberImageBase[] = "imageBase";
+inline constexpr const char kVersionMemberAppId[] = "appId";
+inline constexpr const char kVersionMemberSharedValue[] = "sharedValue";
+inline constexpr const char kVersionMemberPageText[] = "pageText";
 } // namespace Services
 
 // ==== Game rooms and shared utilities (subsystem 26) ===========================================

@@ -4,6 +4,8 @@
 #include "Game/Network/GameErrors.h"
 #include "ScriptApi/Core/Logging.h"
 
+#include <vector>
+
 namespace Game
 {
 ScriptRef<OrvexEngine::TextAsset> ResourceUtil::LoadTextAsset(const std::string& path)
@@ -40,5 +42,44 @@ ScriptRef<OrvexEngine::GameObject> ResourceUtil::LoadUnder(OrvexEngine::Transfor
     at->set_localRotation(OrvexEngine::Quaternion::get_identity());
     at->set_localScale(OrvexEngine::Vector3(1.0f, 1.0f, 1.0f));
     return made;
+}
+
+ScriptRef<OrvexEngine::GameObject> ResourceUtil::InstantiateUnder(OrvexEngine::Transform* parent, OrvexEngine::GameObject* prefab)
+{
+    using OrvexEngine::GameObject;
+    if (!OrvexEngine::Object::op_Implicit(prefab))
+        return nullptr;
+    ScriptRef<GameObject> made = OrvexEngine::Object::Instantiate<GameObject>(prefab, parent, false);
+    if (!OrvexEngine::Object::op_Implicit(made.Get()))
+        return nullptr;
+    ScriptRef<OrvexEngine::Transform> at = made->get_transform();
+    at->set_localPosition(OrvexEngine::Vector3(0.0f, 0.0f, 0.0f));
+    at->set_localRotation(OrvexEngine::Quaternion::get_identity());
+    return made;
+}
+
+void ResourceUtil::DestroyChildren(OrvexEngine::GameObject* object)
+{
+    if (!OrvexEngine::Object::op_Implicit(object))
+        return;
+    ScriptRef<OrvexEngine::Transform> parent = object->get_transform();
+    std::vector<ScriptRef<OrvexEngine::GameObject>> children;
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+        children.push_back(parent->GetChild(i)->get_gameObject());
+    // Detached first: the destruction waits for the end of the frame, and the rows built again
+    // in this frame must be the only children a list counts.
+    parent->DetachChildren();
+    for (const ScriptRef<OrvexEngine::GameObject>& child : children)
+        OrvexEngine::Object::Destroy(child.Get());
+    OrvexEngine::Resources::UnloadUnusedAssets();
+}
+
+void ResourceUtil::SetChildrenActive(OrvexEngine::GameObject* object, bool active)
+{
+    if (!OrvexEngine::Object::op_Implicit(object))
+        return;
+    ScriptRef<OrvexEngine::Transform> parent = object->get_transform();
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+        parent->GetChild(i)->get_gameObject()->SetActive(active);
 }
 } // namespace Game

@@ -1,6 +1,7 @@
 // ResourceUtil, the shared resource helpers of the game's screens. Done here: the text-asset load
-// the indexed collections read their tables with, and the prefab load under a parent the panels
-// create their views with. Not done here: the child helpers (the game rooms' work). Main thread.
+// the indexed collections read their tables with, and the prefab load and instantiation
+// under a parent the panels and lists create their views and entries with. Also the child helpers
+// the lists rebuild their rows with. Main thread.
 #pragma once
 
 #include "ScriptApi/Core/GameObject.h"
@@ -20,5 +21,13 @@ struct ResourceUtil
     // position, no local rotation and a local scale of one; null when no game object is stored
     // there.
     static ScriptRef<OrvexEngine::GameObject> LoadUnder(OrvexEngine::Transform* parent, const std::string& path);
+    // A new instance of the prefab under parent at its origin with no local rotation (its scale
+    // as the prefab's); null when the prefab is missing.
+    static ScriptRef<OrvexEngine::GameObject> InstantiateUnder(OrvexEngine::Transform* parent, OrvexEngine::GameObject* prefab);
+    // Detaches the object's direct children and destroys each (at the end of the frame), then
+    // asks the engine to unload unused assets.
+    static void DestroyChildren(OrvexEngine::GameObject* object);
+    // The active state of each direct child (not the object, not deeper descendants).
+    static void SetChildrenActive(OrvexEngine::GameObject* object, bool active);
 };
 } // namespace Game

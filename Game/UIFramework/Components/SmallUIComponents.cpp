@@ -8,6 +8,7 @@
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/RectLayout.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Platform/GameKits/Tween/TableTween.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
@@ -239,6 +240,19 @@ void ToggleGroupEvents::Notify(bool force)
     }
 }
 
+// ---- PopEffect ----------------------------------------------------------------------------------------
+
+void PopEffect::Start()
+{
+    namespace Args = GameKits::TableTweenArgs;
+    GameKits::TweenArgs args;
+    args.Set(Args::kX, GameKits::BoxFloat(lit::kPopAmount).Get());
+    args.Set(Args::kOnStart, GameKits::BoxText(lit::kPopStartMessage).Get());
+    args.Set(Args::kOnComplete, GameKits::BoxText(lit::kPopEndMessage).Get());
+    args.Set(Args::kDuration, GameKits::BoxFloat(lit::kPopSeconds).Get());
+    GameKits::TableTweenPunchScale(get_gameObject().Get(), args);
+}
+
 void RegisterSmallUIComponentClasses()
 {
     ScriptImage* gameImage = ScriptRegisterImage(kContentAssemblyName);
@@ -293,5 +307,8 @@ void RegisterSmallUIComponentClasses()
     ScriptAddVoidMethod<ToggleGroupEvents, &ToggleGroupEvents::OnDisable>(groupEvents, "OnDisable");
     api::AddScriptMethod<&ToggleGroupEvents::OnToggleChanged>(groupEvents, "OnToggleChanged");
     api::AddScriptMethod<&ToggleGroupEvents::Notify>(groupEvents, "Notify");
+
+    ScriptClass* pop = api::RegisterScriptClassOf<PopEffect>(gameImage, "", "PopEffect", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<PopEffect, &PopEffect::Start>(pop, "Start");
 }
 } // namespace Game

@@ -3,7 +3,8 @@
 // language by its key), FillBar (a filled image coloured by its fill through colour stops),
 // AspectHeightFitter (a taller element on screens wider than its fitter's ratio) and RowStacker
 // (children with a row marker stacked from the top, the others hidden), ToggleGroupEvents (the
-// toggles that are on, announced on every change of a group's toggle). Main thread.
+// toggles that are on, announced on every change of a group's toggle) and PopEffect (a short
+// punch of its object's width when it starts). Main thread.
 #pragma once
 
 #include "ScriptApi/Core/MonoBehaviour.h"
@@ -101,6 +102,13 @@ struct ToggleGroupEvents : OrvexEngine::MonoBehaviour
     // Only when the group allows all toggles off, or forced: the first toggle on and every toggle
     // on, in the group's order, to the events that are set.
     void Notify(bool force);
+};
+
+// Start-up: one table tween on its own object, a punch of the x scale by kPopAmount over
+// kPopSeconds that sends kPopStartMessage and kPopEndMessage to the object (no receiver needed).
+struct PopEffect : OrvexEngine::MonoBehaviour
+{
+    void Start();
 };
 
 void RegisterSmallUIComponentClasses();

@@ -6,6 +6,7 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "UI/Graphics/Text.h"
+#include "Platform/GameKits/Tween/TableTween.h"
 
 #include <gtest/gtest.h>
 
@@ -303,5 +304,27 @@ TEST(ToggleGroupEvents, AnnouncesTheTogglesThatAreOnOnEveryChange)
     EXPECT_EQ(GroupListener::firsts.size(), disabled) << "a disabled component does not listen";
     GroupListener::firsts.clear();
     GroupListener::actives.clear();
+}
+
+TEST(PopEffect, PunchesTheWidthOnceAndEndsWhereItStarted)
+{
+    componenttest::ComponentScope scope;
+    ScriptRef<api::GameObject> go = scope.MakeRectObject("Badge");
+    ScriptRef<PopEffect> pop = Add<PopEffect>(go.Get(), "PopEffect");
+    pop->Start();
+    float widest = 1.0f;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        GameKits::StepTweens(0.02f, 0.02f);
+        const api::Vector3 scale = go->get_transform()->get_localScale();
+        widest = std::max(widest, scale.x);
+        EXPECT_FLOAT_EQ(scale.y, 1.0f) << "only the width pops";
+        EXPECT_FLOAT_EQ(scale.z, 1.0f);
+    }
+    EXPECT_GT(widest, 1.05f);
+    EXPECT_LE(widest, 1.0f + lit::kPopAmount + 1e-4f);
+    GameKits::StepTweens(lit::kPopSeconds, lit::kPopSeconds);
+    EXPECT_NEAR(go->get_transform()->get_localScale().x, 1.0f, 1e-5f);
+    EXPECT_EQ(GameKits::TableTweenStop(go.Get()), 0) << "one pop, over";
 }
 } // namespace smalluicomponentstests

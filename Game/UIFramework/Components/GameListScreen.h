@@ -1,0 +1,78 @@
+// GameListScreen: the lobby's list of playable games. It knows twelve game slots (a sprite, a
+// localised name and a code each) and makes one entry per shown game under itself, either from
+// the games the server listed as open (matched against its catalogue of definitions) or from the
+// global settings' twelve game switches; the entries are scaled for the game kind and handed to
+// the list layout on its object, and a list of one entry is shown large instead of laid out.
+// GameListEntry is the entry's component, GameListLayout the layout's list. Main thread.
+#pragma once
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Rendering/Texture.h"
+
+#include <string>
+#include <vector>
+
+namespace Game
+{
+inline constexpr int32_t kGameSlotCount = 12;
+
+struct GameListEntry : OrvexEngine::MonoBehaviour
+{
+    int32_t index;
+    ScriptRef<OrvexEngine::GameObject> badge; // a scene value: shown on slot 4's entry only
+    ScriptRef<ScriptString> entryCode;
+};
+
+struct GameListLayout : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<ScriptArray> entries; // GameListEntry[], the screen's entries in order
+};
+
+// One game of the server-driven build: the server's code, the entry's code, the name's key.
+struct GameDefinition
+{
+    std::string code;
+    std::string entryCode;
+    std::string nameKey;
+    ScriptRef<OrvexEngine::Sprite> sprite;
+};
+
+struct GameListScreen : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::GameObject> entryPrefab;
+    ScriptRef<ScriptArray> entrySprites; // Sprite[], one per slot
+    int32_t entryCount;                  // the switch-driven build's entries
+    ScriptRef<ScriptArray> entryLabels;  // string[12], localised by the constructor
+    ScriptRef<ScriptArray> entryCodes;   // string[12]
+    std::vector<GameDefinition> catalogue;
+
+    // The registry's number text, compared with the last game switch (the device's number: an
+    // empty text is 0). It stands for the player registry's own text field until that lands.
+    static inline std::string registryNumberText;
+
+    // The screen that started last (it stays after the screen is destroyed).
+    static GameListScreen* Instance();
+
+    void Construct();
+    // Remembers itself, then builds from the server's list while the game kind is supported
+    // (always, today) and from the switches otherwise.
+    void Start();
+    // One entry per switch that is on (1), in the slots' fixed order; a slot past the sprites,
+    // labels or codes raises the index-out-of-range error there.
+    void BuildFromSwitches();
+    // One entry per open server game with a catalogue definition, by the server's order.
+    void BuildFromServerList();
+    // 0.5; 0.43 on the device the last switch names; 0.37 for game kind 10 (which wins).
+    static float EntryScale();
+    // The registry's number as the class library's integer conversion reads it.
+    static int32_t RegistryNumber();
+
+private:
+    // A new entry made of the prefab under the screen, scaled, with its index, sprite, label and
+    // code; raises the null-reference error when the prefab has no entry component.
+    ScriptRef<GameListEntry> MakeEntry(int32_t index, OrvexEngine::Sprite* sprite, ScriptString* label, ScriptString* code, float scale);
+    void ShowSingleEntryLarge();
+};
+
+void RegisterGameListClasses();
+} // namespace Game

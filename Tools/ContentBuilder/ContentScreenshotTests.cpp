@@ -1,0 +1,103 @@
+// The screenshot gallery's capture through the whole player on Mesa: at the end of a frame of a
+// 64 x 32 display whose left half is a red canvas image over the camera's blue, the capture reads
+// the frame into a screen-sized texture that the gallery's first item shows.
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/UIFramework/Components/ScreenshotGallery.h"
+#include "Platform/EAGL/EAGL.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace contentscreenshottests
+{
+double s_ScreenshotClock = 1.0;
+double ScreenshotClock() { return s_ScreenshotClock; }
+
+void ScreenshotFrames(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        headlessplayer::Frame();
+        s_ScreenshotClock += 1.0 / 60.0;
+    }
+}
+
+template<class T>
+T* AddGame(OrvexEngine::GameObject* go, const char* name)
+{
+    ScriptClass* klass = ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
+    return static_cast<T*>(go->AddComponent(ScriptClassGetTypeObject(klass)).Get());
+}
+} // namespace contentscreenshottests
+
+namespace cst = contentscreenshottests;
+
+TEST(HeadlessPlayerScreenshot, ACaptureReadsTheRenderedFrameIntoTheFirstItem)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    headlessplayer::Bundle bundle;
+    std::string error;
+    {
+        LogCapture quiet;
+        // The red raw image covers the display's left half (the canvas's centre is (32, 16)).
+        ASSERT_TRUE(bundle.Build("camera \"Main Camera\" clear=solid background=0,0,1,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+                                 "canvas UI mode=overlay\n"
+                                 "rawimage Left parent=UI rect=-32,-16,32,32 colour=1,0,0,1\n",
+                                 &error))
+            << error;
+    }
+    SetElapsedSecondsFunction(&cst::ScreenshotClock);
+    headlessplayer::Launch(bundle.Path(), 64, 32);
+    cst::ScreenshotFrames(2);
+
+    namespace api = OrvexEngine;
+    ScriptRef<api::GameObject> root = api::GameObject::New(ScriptStringNew("Screenshots").Get());
+    GameKits::PoolRegistry::Create(root.Get(), "Screenshots");
+    ScriptRef<api::GameObject> container = api::GameObject::New(ScriptStringNew("Container").Get());
+    // The prefab is inactive before it gets its image: it draws nothing into the frame.
+    ScriptRef<api::GameObject> prefab = api::GameObject::New(ScriptStringNew("Item").Get());
+    prefab->SetActive(false);
+    Game::ScreenshotItem* item = cst::AddGame<Game::ScreenshotItem>(prefab.Get(), "ScreenshotItem");
+    item->image = prefab->AddComponent<api::UI::Image>();
+    Game::ScreenshotGallery* gallery = cst::AddGame<Game::ScreenshotGallery>(root.Get(), "ScreenshotGallery");
+    gallery->container = container->get_transform();
+    gallery->itemPrefab = prefab->get_transform();
+    gallery->poolName = ScriptStringNew("Screenshots");
+    gallery->maxItems = 2;
+
+    LogCapture log;
+    gallery->Capture();
+    cst::ScreenshotFrames(2);
+    ASSERT_EQ(gallery->captures.size(), 1u);
+    EXPECT_FALSE(log.Contains("ReadPixels")) << "the read is inside the frame";
+    ASSERT_EQ(container->get_transform()->get_childCount(), 1);
+    ScriptRef<api::Sprite> shown = container->get_transform()->GetChild(0)->get_gameObject()->GetComponent<Game::ScreenshotItem>()->GetSprite();
+    ASSERT_EQ(shown.Get(), gallery->captures[0].Get());
+    ScriptRef<api::Texture2D> texture = shown->get_texture();
+    EXPECT_EQ(texture->get_width(), 64);
+    EXPECT_EQ(texture->get_height(), 32);
+    const struct
+    {
+        const char* where;
+        float u, v;
+        api::Color colour;
+    } probes[] = { { "left half: the image", 0.25f, 0.5f, { 1, 0, 0, 1 } }, { "right half: the clear colour", 0.75f, 0.5f, { 0, 0, 1, 1 } } };
+    for (const auto& p : probes)
+    {
+        SCOPED_TRACE(p.where);
+        const api::Color c = texture->GetPixelBilinear(p.u, p.v);
+        EXPECT_NEAR(c.r, p.colour.r, 0.02f);
+        EXPECT_NEAR(c.g, p.colour.g, 0.02f);
+        EXPECT_NEAR(c.b, p.colour.b, 0.02f);
+    }
+    SetElapsedSecondsFunction(nullptr);
+}

@@ -1,0 +1,498 @@
+#include "Tools/GameWebService/GameWebService.h"
+
+#include "Game/Literals/GameLiterals.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace gamewebservice
+{
+namespace
+{
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string JsonQuote(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+            out += c;
+        }
+        else if (u < 0x20)
+        {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(u));
+            out += escape;
+        }
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+const char* ReasonOf(int status)
+{
+    switch (status)
+    {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 413: return "Payload Too Large";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return status < 400 ? "OK" : "Error";
+    }
+}
+} // namespace
+
+// ---- Requests and answers ------------------------------------------------------------------
+
+std::string PercentDecode(const std::string& text, bool plusIsSpace)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '%' && i + 2 < text.size())
+        {
+            const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+            if (high >= 0 && low >= 0)
+            {
+                out += char(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += (plusIsSpace && c == '+') ? ' ' : c;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ParseUrlEncoded(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find('&', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string pair = text.substr(start, end - start);
+        if (!pair.empty())
+        {
+            const size_t equals = pair.find('=');
+            const std::string name = pair.substr(0, equals);
+            const std::string value = equals == std::string::npos ? std::string() : pair.substr(equals + 1);
+            values[PercentDecode(name, true)] = PercentDecode(value, true);
+        }
+        start = end + 1;
+    }
+    return values;
+}
+
+std::string WebRequest::Header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (EqualsNoCase(key, name))
+            return value;
+    return {};
+}
+
+bool WebRequest::HasHeader(const std::string& name) const
+{
+    return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return EqualsNoCase(h.first, name); });
+}
+
+std::map<std::string, std::string> WebRequest::QueryValues() const
+{
+    return ParseUrlEncoded(query);
+}
+
+std::map<std::string, std::string> WebRequest::FormValues() const
+{
+    return ParseUrlEncoded(body);
+}
+
+std::string WebRequest::Value(const std::string& name) const
+{
+    const auto query = QueryValues();
+    if (auto found = query.find(name); found != query.end())
+        return found->second;
+    const auto form = FormValues();
+    if (auto found = form.find(name); found != form.end())
+        return found->second;
+    return {};
+}
+
+WebAnswer WebAnswer::Json(std::string body)
+{
+    WebAnswer answer;
+    answer.body = std::move(body);
+    return answer;
+}
+
+WebAnswer WebAnswer::Text(std::string body)
+{
+    WebAnswer answer;
+    answer.contentType = "text/plain; charset=utf-8";
+    answer.body = std::move(body);
+    return answer;
+}
+
+WebAnswer WebAnswer::Status(int status, std::string body)
+{
+    WebAnswer answer = Text(std::move(body));
+    answer.status = status;
+    return answer;
+}
+
+WebAnswer WebAnswer::Drop()
+{
+    WebAnswer answer;
+    answer.dropConnection = true;
+    return answer;
+}
+
+ptrdiff_t ParseWebRequest(const char* data, size_t size, WebRequest* out)
+{
+    const std::string_view text(data, size);
+    const size_t headEnd = text.find("\r\n\r\n");
+    if (headEnd == std::string_view::npos)
+        return size > GameWebService::kMaxHead ? -1 : 0;
+    if (headEnd > GameWebService::kMaxHead)
+        return -1;
+    WebRequest request;
+    const std::string_view head = text.substr(0, headEnd);
+    size_t lineEnd = head.find("\r\n");
+    const std::string_view requestLine = head.substr(0, lineEnd);
+    const size_t space1 = requestLine.find(' ');
+    const size_t space2 = space1 == std::string_view::npos ? space1 : requestLine.find(' ', space1 + 1);
+    if (space1 == std::string_view::npos || space2 == std::string_view::npos || space1 == 0 || space2 == space1 + 1)
+        return -1;
+    if (requestLine.substr(space2 + 1).rfind("HTTP/1.", 0) != 0)
+        return -1;
+    request.method = std::string(requestLine.substr(0, space1));
+    request.target = std::string(requestLine.substr(space1 + 1, space2 - space1 - 1));
+    const size_t question = request.target.find('?');
+    request.path = PercentDecode(request.target.substr(0, question), false);
+    if (question != std::string::npos)
+        request.query = request.target.substr(question + 1);
+    size_t length = 0;
+    while (lineEnd != std::string_view::npos)
+    {
+        const size_t next = head.find("\r\n", lineEnd + 2);
+        const std::string_view line = head.substr(lineEnd + 2, next == std::string_view::npos ? std::string_view::npos : next - lineEnd - 2);
+        lineEnd = next;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            return -1;
+        std::string name(line.substr(0, colon));
+        std::string value = Trim(std::string(line.substr(colon + 1)));
+        if (EqualsNoCase(name, "Transfer-Encoding"))
+            return -1; // chunked bodies are not spoken here; the game sends lengths
+        if (EqualsNoCase(name, "Content-Length"))
+        {
+            if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }) || value.size() > 9)
+                return -1;
+            length = size_t(std::strtoul(value.c_str(), nullptr, 10));
+            if (length > GameWebService::kMaxBody)
+                return -1;
+        }
+        request.headers.emplace_back(std::move(name), std::move(value));
+    }
+    const size_t bodyStart = headEnd + 4;
+    if (size < bodyStart + length)
+        return 0;
+    request.body.assign(data + bodyStart, length);
+    *out = std::move(request);
+    return ptrdiff_t(bodyStart + length);
+}
+
+std::string FormatWebAnswer(const WebAnswer& answer)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "HTTP/1.1 %d %s\r\n", answer.status, ReasonOf(answer.status));
+    std::string out = line;
+    out += "Content-Type: " + answer.contentType + "\r\n";
+    for (const auto& [name, value] : answer.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += answer.body;
+    return out;
+}
+
+// ---- Accounts ------------------------------------------------------------------------------
+
+Account& AccountStore::Add(Account account)
+{
+    if (account.id == 0)
+        account.id = m_NextId;
+    m_NextId = std::max(m_NextId, account.id + 1);
+    const std::string name = account.name;
+    Account& stored = m_Accounts[name];
+    stored = std::move(account);
+    return stored;
+}
+
+Account* AccountStore::Find(const std::string& name)
+{
+    auto found = m_Accounts.find(name);
+    return found == m_Accounts.end() ? nullptr : &found->second;
+}
+
+const Account* AccountStore::Find(const std::string& name) const
+{
+    auto found = m_Accounts.find(name);
+    return found == m_Accounts.end() ? nullptr : &found->second;
+}
+
+const Account* AccountStore::SignIn(const std::string& name, const std::string& password) const
+{
+    const Account* account = Find(name);
+    return account && account->password == password ? account : nullptr;
+}
+
+// ---- The server ----------------------------------------------------------------------------
+
+// One request per connection: the answer is sent and the connection closes once it is flushed.
+class GameWebService::Connections : public gameserver::ConnectionHandler
+{
+public:
+    Connections(GameWebService& service, gameserver::ServerLoop& loop) : m_Service(service), m_Loop(loop) {}
+    void OnOpen(gameserver::ConnectionId) override {}
+    ptrdiff_t OnData(gameserver::ConnectionId id, const uint8_t* data, size_t size) override
+    {
+        WebRequest request;
+        const ptrdiff_t used = ParseWebRequest(reinterpret_cast<const char*>(data), size, &request);
+        if (used < 0)
+        {
+            const std::string bad = FormatWebAnswer(WebAnswer::Status(400, "bad request"));
+            m_Loop.Send(id, reinterpret_cast<const uint8_t*>(bad.data()), bad.size());
+            m_Loop.CloseWhenFlushed(id);
+            return ptrdiff_t(size);
+        }
+        if (used == 0)
+            return 0;
+        const WebAnswer answer = m_Service.Answer(request);
+        if (answer.dropConnection)
+            return -1;
+        const std::string bytes = FormatWebAnswer(answer);
+        m_Loop.Send(id, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        m_Loop.CloseWhenFlushed(id);
+        return ptrdiff_t(size); // anything after the one request is ignored
+    }
+    void OnClose(gameserver::ConnectionId) override {}
+
+private:
+    GameWebService& m_Service;
+    gameserver::ServerLoop& m_Loop;
+};
+
+GameWebService::GameWebService(GameWebServiceOptions options) : m_Options(std::move(options))
+{
+    AddBuiltInPaths();
+}
+
+GameWebService::~GameWebService()
+{
+    Stop();
+}
+
+bool GameWebService::Start(std::string* error)
+{
+    if (m_Loop)
+        return true;
+    m_Loop = std::make_unique<gameserver::ServerLoop>();
+    m_Connections = std::make_unique<Connections>(*this, *m_Loop);
+    const int listener = m_Loop->Listen(m_Options.host, m_Options.port, m_Connections.get(), error);
+    if (listener < 0 || !m_Loop->Start())
+    {
+        if (error && error->empty())
+            *error = "the event loop did not start";
+        m_Loop.reset();
+        m_Connections.reset();
+        return false;
+    }
+    m_Port = m_Loop->ListenerPort(listener);
+    return true;
+}
+
+void GameWebService::Stop()
+{
+    if (!m_Loop)
+        return;
+    m_Loop->Stop();
+    m_Loop.reset();
+    m_Connections.reset();
+}
+
+std::string GameWebService::BaseUrl() const
+{
+    return "http://" + m_Options.host + ":" + std::to_string(m_Port);
+}
+
+void GameWebService::AddPath(const std::string& path, PathHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Handlers[path] = std::move(handler);
+}
+
+void GameWebService::ScriptNext(const std::string& path, WebAnswer answer)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Scripts[path].push_back(std::move(answer));
+}
+
+void GameWebService::ClearScripts()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Scripts.clear();
+}
+
+void GameWebService::WithState(const std::function<void(ServiceState&)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    ServiceState state{m_Options, m_Accounts};
+    change(state);
+}
+
+void GameWebService::AddAccount(Account account)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Accounts.Add(std::move(account));
+}
+
+std::vector<WebRequest> GameWebService::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return {m_Requests.begin(), m_Requests.end()};
+}
+
+std::vector<WebRequest> GameWebService::RequestsFor(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::vector<WebRequest> out;
+    for (const WebRequest& request : m_Requests)
+        if (request.path == path)
+            out.push_back(request);
+    return out;
+}
+
+size_t GameWebService::RequestCount(const std::string& path) const
+{
+    return RequestsFor(path).size();
+}
+
+void GameWebService::ClearRequests()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Requests.clear();
+}
+
+WebAnswer GameWebService::Answer(const WebRequest& request)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Requests.size() >= kRecordLimit)
+        m_Requests.pop_front();
+    m_Requests.push_back(request);
+    if (auto script = m_Scripts.find(request.path); script != m_Scripts.end() && !script->second.empty())
+    {
+        WebAnswer answer = std::move(script->second.front());
+        script->second.pop_front();
+        return answer;
+    }
+    auto handler = m_Handlers.find(request.path);
+    if (handler == m_Handlers.end())
+        return WebAnswer::Status(404, "not found");
+    ServiceState state{m_Options, m_Accounts};
+    return handler->second(request, state);
+}
+
+// ---- Built-in answers ------------------------------------------------------------------------
+
+void GameWebService::AddBuiltInPaths()
+{
+    using namespace GameLiterals::Services;
+    const std::string api = kWebRequestPath;
+
+    // The version answer, with the session header the later requests send back.
+    m_Handlers[api + kVersionPath] = [this](const WebRequest&, ServiceState& state) {
+        const GameWebServiceOptions& o = state.options;
+        std::string json = "{";
+        json += JsonQuote(kVersionMemberVersion) + ":" + JsonQuote(o.version) + ",";
+        json += JsonQuote(kVersionMemberZoneRecord) + ":{" + JsonQuote(kZoneRecordMemberLabel) + ":" + JsonQuote("main") + "," +
+                JsonQuote(kZoneRecordMemberZone) + ":" + JsonQuote(o.zone) + "},";
+        json += JsonQuote(kVersionMemberStopFlag) + ":" + std::to_string(o.stopFlag) + ",";
+        json += JsonQuote(kVersionMemberImageBase) + ":" + JsonQuote(o.imageBase) + ",";
+        json += JsonQuote(kVersionMemberAppId) + ":" + JsonQuote(o.appId) + ",";
+        json += JsonQuote(kVersionMemberSharedValue) + ":" + (o.sharedValueJson.empty() ? "{}" : o.sharedValueJson) + ",";
+        json += JsonQuote(kVersionMemberPageText) + ":" + JsonQuote(o.pageText) + "}";
+        WebAnswer answer = WebAnswer::Json(std::move(json));
+        const std::string value = o.sessionValue.empty()
+                                      ? std::string(kSessionFragment1) + "s" + std::to_string(m_NextToken++) + kSessionFragment2
+                                      : o.sessionValue;
+        answer.headers.emplace_back(kSessionHeaderName, value);
+        return answer;
+    };
+
+    // The record lists: the board's tabs by GET, the history queries by POST with the credential.
+    const auto listAnswer = [](const std::string& list, const ServiceState& state) {
+        const auto found = state.options.recordLists.find(list);
+        return found != state.options.recordLists.end() ? WebAnswer::Text(found->second) : WebAnswer::Status(404);
+    };
+    for (const char* board : GameLiterals::UIFramework::kBoardPaths)
+    {
+        const std::string list = std::string(GameLiterals::UIFramework::kBoardPathPrefix) + board;
+        m_Handlers[api + list] = [list, listAnswer](const WebRequest&, ServiceState& state) { return listAnswer(list, state); };
+    }
+    for (const char* query : { GameLiterals::UIFramework::kHistoryPathA, GameLiterals::UIFramework::kHistoryPathBFirst,
+                               GameLiterals::UIFramework::kHistoryPathC })
+    {
+        const std::string target = query;
+        const std::string list = target.substr(0, target.find('?'));
+        m_Handlers[api + list] = [list, listAnswer](const WebRequest& request, ServiceState& state) {
+            if (request.Header(GameLiterals::UIFramework::kHistoryHeaderName).empty())
+                return WebAnswer::Status(401);
+            return listAnswer(list, state);
+        };
+    }
+}
+} // namespace gamewebservice

@@ -1,0 +1,264 @@
+#include "Tools/GameWebService/GameWebService.h"
+
+#include "Game/Literals/GameLiterals.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace gamewebservicetests_detail
+{
+using namespace gamewebservice;
+namespace L = GameLiterals::Services;
+
+// Sends the bytes (in the given pieces, a short pause between them) and reads until the server
+// closes. Every wait is bounded by a two-second receive time-out.
+std::string Exchange(uint16_t port, const std::vector<std::string>& pieces)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    {
+        ::close(fd);
+        return "<no connection>";
+    }
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        if (i > 0)
+            ::usleep(20 * 1000);
+        ::send(fd, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL);
+    }
+    std::string answer;
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        answer.append(buffer, size_t(got));
+    }
+    ::close(fd);
+    return answer;
+}
+
+std::string Get(uint16_t port, const std::string& target)
+{
+    return Exchange(port, {"GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
+}
+
+std::string BodyOf(const std::string& answer)
+{
+    const size_t at = answer.find("\r\n\r\n");
+    return at == std::string::npos ? std::string() : answer.substr(at + 4);
+}
+
+std::string StatusLineOf(const std::string& answer)
+{
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+class GameWebServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(service.Start(&error)) << error;
+        ASSERT_NE(service.Port(), 0);
+    }
+    std::string VersionPath() const { return std::string(L::kWebRequestPath) + L::kVersionPath; }
+
+    GameWebService service;
+};
+
+TEST_F(GameWebServiceTest, VersionAnswerCarriesItsMembersAndTheSessionHeader)
+{
+    service.WithState([](ServiceState& state) {
+        state.options.version = "2.5.1";
+        state.options.zone = "Holdem \"East\"";
+        state.options.sessionValue = std::string(L::kSessionFragment1) + "abc" + L::kSessionFragment2;
+    });
+    const std::string answer = Get(service.Port(), VersionPath());
+    EXPECT_EQ(StatusLineOf(answer), "HTTP/1.1 200 OK");
+    EXPECT_NE(answer.find(std::string(L::kSessionHeaderName) + ": session=abc; Path=/\r\n"), std::string::npos) << answer;
+    const std::string body = BodyOf(answer);
+    EXPECT_NE(body.find("\"version\":\"2.5.1\""), std::string::npos) << body;
+    // The zone is the record's second member and arrives escaped.
+    EXPECT_NE(body.find("\"zoneRecord\":{\"label\":\"main\",\"zone\":\"Holdem \\\"East\\\"\"}"), std::string::npos) << body;
+    EXPECT_NE(body.find("\"stopFlag\":0"), std::string::npos);
+    EXPECT_NE(body.find("\"sharedValue\":{}"), std::string::npos);
+    EXPECT_EQ(service.RequestCount(VersionPath()), 1u);
+}
+
+TEST_F(GameWebServiceTest, FreshSessionTokensDifferBetweenAnswers)
+{
+    const std::string first = Get(service.Port(), VersionPath());
+    const std::string second = Get(service.Port(), VersionPath());
+    auto header = [](const std::string& answer) {
+        const size_t at = answer.find(L::kSessionHeaderName);
+        return answer.substr(at, answer.find("\r\n", at) - at);
+    };
+    EXPECT_NE(header(first), header(second));
+    EXPECT_NE(header(first).find(L::kSessionFragment1), std::string::npos);
+}
+
+TEST_F(GameWebServiceTest, ScriptedAnswersAreUsedOnceEachInOrderThenTheHandlerAgain)
+{
+    service.ScriptNextError(VersionPath(), 503);
+    service.ScriptNext(VersionPath(), WebAnswer::Json("{\"scripted\":1}"));
+    EXPECT_EQ(StatusLineOf(Get(service.Port(), VersionPath())), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(BodyOf(Get(service.Port(), VersionPath())), "{\"scripted\":1}");
+    EXPECT_NE(BodyOf(Get(service.Port(), VersionPath())).find("\"version\""), std::string::npos);
+    EXPECT_EQ(service.RequestCount(VersionPath()), 3u);
+}
+
+TEST_F(GameWebServiceTest, ScriptedDropClosesWithoutAnyAnswer)
+{
+    service.ScriptNextDrop(VersionPath());
+    EXPECT_EQ(Get(service.Port(), VersionPath()), "");
+    // A scripted answer on one path leaves the others alone, and the next request is served.
+    EXPECT_EQ(StatusLineOf(Get(service.Port(), VersionPath())), "HTTP/1.1 200 OK");
+}
+
+TEST_F(GameWebServiceTest, UnknownPathIsNotFoundAndAScriptAloneServesAPath)
+{
+    EXPECT_EQ(StatusLineOf(Get(service.Port(), "/nothing/here")), "HTTP/1.1 404 Not Found");
+    service.ScriptNext("/nothing/here", WebAnswer::Text("now"));
+    EXPECT_EQ(BodyOf(Get(service.Port(), "/nothing/here")), "now");
+    EXPECT_EQ(StatusLineOf(Get(service.Port(), "/nothing/here")), "HTTP/1.1 404 Not Found");
+}
+
+TEST_F(GameWebServiceTest, AddedPathReadsDecodedValuesAndAccounts)
+{
+    service.AddAccount({"ann", "p&ss #1", 0, 12.5, {}});
+    service.AddPath("/api/check", [](const WebRequest& request, ServiceState& state) {
+        const Account* account = state.accounts.SignIn(request.Value("name"), request.Value("password"));
+        return account ? WebAnswer::Text("ok " + std::to_string(account->id)) : WebAnswer::Status(401, "no");
+    });
+    // The query is split before decoding, so escaped separators stay inside their value.
+    EXPECT_EQ(BodyOf(Get(service.Port(), "/api/check?name=ann&password=p%26ss+%231")), "ok 1");
+    EXPECT_EQ(StatusLineOf(Get(service.Port(), "/api/check?name=ann&password=p&ss #1")), "HTTP/1.1 400 Bad Request");
+    const std::string form = "name=ann&password=p%26ss%20%231";
+    EXPECT_EQ(BodyOf(Exchange(service.Port(), {"POST /api/check HTTP/1.1\r\nContent-Length: " + std::to_string(form.size()) +
+                                                   "\r\n\r\n" + form})),
+              "ok 1");
+    EXPECT_EQ(StatusLineOf(Get(service.Port(), "/api/check?name=ann&password=wrong")), "HTTP/1.1 401 Unauthorized");
+    const auto recorded = service.RequestsFor("/api/check");
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[1].method, "POST");
+    EXPECT_EQ(recorded[1].FormValues().at("password"), "p&ss #1");
+}
+
+TEST_F(GameWebServiceTest, RequestInPiecesIsAnsweredOnceComplete)
+{
+    const std::string answer = Exchange(service.Port(), {"POST /api/version.json HTTP/1.1\r\nCont", "ent-Length: 4\r\n\r\nab", "cd"});
+    EXPECT_EQ(StatusLineOf(answer), "HTTP/1.1 200 OK");
+    const auto recorded = service.Requests();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].body, "abcd");
+}
+
+TEST_F(GameWebServiceTest, MalformedRequestsAreRefusedAndTheServiceGoesOn)
+{
+    const std::vector<std::string> cases = {
+        "GET /api/version.json\r\n\r\n",                                       // no protocol
+        "GET  HTTP/1.1\r\n\r\n",                                                // no target
+        "GET /a HTTP/1.1\r\nno colon here\r\n\r\n",                             // header without a name
+        "POST /a HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n",              // body over the limit
+        "POST /a HTTP/1.1\r\nContent-Length: -4\r\n\r\n",                       // not a length
+        "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
+        "GET /" + std::string(GameWebService::kMaxHead + 10, 'x'),             // endless head
+    };
+    for (const std::string& request : cases)
+        EXPECT_EQ(StatusLineOf(Exchange(service.Port(), {request})), "HTTP/1.1 400 Bad Request") << request.substr(0, 60);
+    EXPECT_TRUE(service.Requests().empty());
+    EXPECT_EQ(StatusLineOf(Get(service.Port(), VersionPath())), "HTTP/1.1 200 OK");
+}
+
+TEST(GameWebServiceDecoding, PercentAndFormDecoding)
+{
+    struct Case
+    {
+        const char* text;
+        bool plus;
+        const char* decoded;
+    };
+    const Case cases[] = {
+        {"a%20b", false, "a b"}, {"a+b", true, "a b"},   {"a+b", false, "a+b"},   {"%26%23", true, "&#"},
+        {"100%", true, "100%"},  {"%zz1", true, "%zz1"}, {"%4", true, "%4"},      {"%C3%A9", true, "\xC3\xA9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PercentDecode(c.text, c.plus), c.decoded) << c.text;
+    const auto values = ParseUrlEncoded("a=1&&b=&c&a=2&d=x%3Dy");
+    EXPECT_EQ(values.at("a"), "2");
+    EXPECT_EQ(values.at("b"), "");
+    EXPECT_EQ(values.at("c"), "");
+    EXPECT_EQ(values.at("d"), "x=y");
+    EXPECT_EQ(values.size(), 4u);
+}
+
+TEST(GameWebServiceAccounts, IdsAndSignIn)
+{
+    AccountStore store;
+    EXPECT_EQ(store.Add({"ann", "a", 0, 0, {}}).id, 1);
+    EXPECT_EQ(store.Add({"bob", "b", 7, 0, {}}).id, 7);
+    EXPECT_EQ(store.Add({"cid", "c", 0, 0, {}}).id, 8);
+    EXPECT_NE(store.SignIn("bob", "b"), nullptr);
+    EXPECT_EQ(store.SignIn("bob", "a"), nullptr);
+    EXPECT_EQ(store.SignIn("nobody", ""), nullptr);
+}
+} // namespace gamewebservicetests_detail
+
+TEST(GameWebServiceRecordLists, BoardListsByGetAndHistoryQueriesOnlyWithTheCredentialHeader)
+{
+    namespace ui = GameLiterals::UIFramework;
+    gamewebservice::GameWebServiceOptions options;
+    const std::string board = std::string(ui::kBoardPathPrefix) + ui::kBoardPaths[1];
+    options.recordLists[board] = "a,b,1,S1#";
+    options.recordLists["history/table.txt"] = "row#";
+    gamewebservice::GameWebService service(options);
+    const std::string api = GameLiterals::Services::kWebRequestPath;
+    const auto ask = [&](const std::string& path, bool withHeader) {
+        gamewebservice::WebRequest request;
+        request.method = withHeader ? "POST" : "GET";
+        request.path = path;
+        if (withHeader)
+            request.headers.emplace_back(ui::kHistoryHeaderName, "credential");
+        return service.Answer(request);
+    };
+    const struct
+    {
+        std::string path;
+        bool header;
+        int status;
+        const char* body;
+    } cases[] = {
+        { api + board, false, 200, "a,b,1,S1#" },
+        { api + ui::kBoardPathPrefix + ui::kBoardPaths[0], false, 404, nullptr }, // not set
+        { api + "history/table.txt", true, 200, "row#" },
+        { api + "history/table.txt", false, 401, nullptr },
+        { api + "history/games.txt", true, 404, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path + (c.header ? " with the header" : ""));
+        const gamewebservice::WebAnswer answer = ask(c.path, c.header);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.body != nullptr)
+        {
+            EXPECT_EQ(answer.body, c.body);
+        }
+    }
+}

@@ -1,0 +1,89 @@
+// GameWebService: the game's web services for the demo run. Listens on 127.0.0.1 (port 8090
+// unless --port says otherwise) and runs until SIGINT or SIGTERM.
+//   GameWebService [--port N] [--host A.B.C.D] [--version TEXT] [--zone NAME]
+//                  [--account NAME:PASSWORD[:BALANCE]]...
+#include "Tools/GameWebService/GameWebService.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr, "usage: GameWebService [--port N] [--host A.B.C.D] [--version TEXT] [--zone NAME] "
+                         "[--account NAME:PASSWORD[:BALANCE]]...\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    gamewebservice::GameWebServiceOptions options;
+    options.port = 8090;
+    std::vector<gamewebservice::Account> accounts;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!value)
+            return Usage();
+        if (arg == "--port")
+        {
+            char* end = nullptr;
+            const long port = std::strtol(value, &end, 10);
+            if (!value[0] || *end || port < 0 || port > 65535)
+                return Usage();
+            options.port = uint16_t(port);
+        }
+        else if (arg == "--host")
+            options.host = value;
+        else if (arg == "--version")
+            options.version = value;
+        else if (arg == "--zone")
+            options.zone = value;
+        else if (arg == "--account" && std::strchr(value, ':'))
+        {
+            const std::string text = value;
+            const size_t first = text.find(':');
+            const size_t second = text.find(':', first + 1);
+            gamewebservice::Account account;
+            account.name = text.substr(0, first);
+            account.password = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+            if (second != std::string::npos)
+                account.balance = std::strtod(text.c_str() + second + 1, nullptr);
+            accounts.push_back(std::move(account));
+        }
+        else
+            return Usage();
+        ++i;
+    }
+
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    gamewebservice::GameWebService service(options);
+    for (auto& account : accounts)
+        service.AddAccount(std::move(account));
+    std::string error;
+    if (!service.Start(&error))
+    {
+        std::fprintf(stderr, "GameWebService: cannot listen on %s:%u: %s\n", options.host.c_str(), unsigned(options.port),
+                     error.c_str());
+        return 1;
+    }
+    std::printf("GameWebService: listening on %s\n", service.BaseUrl().c_str());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+    std::printf("GameWebService: %s, shutting down\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    service.Stop();
+    return 0;
+}
