@@ -15,6 +15,7 @@
 #include "ScriptApi/Rendering/TextGenerator.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Core/CanvasUpdate.h"
+#include "UI/Graphics/Text.h"
 
 #include <initializer_list>
 #include <string>
