@@ -72,7 +72,7 @@ void MediaPlayer::SetState(MediaState state)
         StateChanged->Invoke(static_cast<int32_t>(state));
 }
 
-void MediaPlayer::Fail(const std::string& text)
+void MediaPlayer::Fail(std::string text)
 {
     Close();
     SetState(MediaState::Failed);

@@ -85,7 +85,8 @@ private:
     void Close();
     void ApplySettings();
     void SetState(MediaState state);
-    void Fail(const std::string& text);
+    // Takes the text by value: it often lies in the item that the close releases.
+    void Fail(std::string text);
     void TakeFrame();
 
     std::shared_ptr<avf::PlayerItem> m_Item;
