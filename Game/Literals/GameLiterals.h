@@ -387,6 +387,17 @@ namespace Services
 {
 // Localization's answer for a key it does not know: the prefix and the key.
 inline constexpr const char kUnknownTextPrefix[] = "#";
+// Localization's answer while no table is loaded, the escape sequence in a cell and the line
+// break it stands for, and the language codes (languages 3 and 4 share one; 0 and any number
+// outside 1 to 7 give the default).
+inline constexpr const char kTextPlaceholder[] = "...";
+inline constexpr const char kTextEscapedLineBreak[] = "\\n";
+inline constexpr const char kTextLineBreak[] = "\n";
+inline constexpr const char kLanguageCodeDefault[] = "en";
+inline constexpr const char* kLanguageCodes[8] = {kLanguageCodeDefault, "zh-TW", "zh-CN", "pt", "pt", "ja", "ko", "th"};
+inline constexpr int32_t kLanguageCount = 8;
+// The localisation table's resource name.
+inline constexpr const char kLocalizationResource[] = "Text/Localization";
 // The scene loader's game-kind scene until the application flow's table of kinds lands.
 inline constexpr const char kGameKindDefaultScene[] = "Lobby";
 
@@ -417,6 +428,8 @@ namespace Rooms
 // ResourceUtil.LoadTextAsset's error line: first text, path, second text, the error's message.
 inline constexpr const char kTextAssetLoadFailedFirst[] = "ResourceUtil: loading the text asset ";
 inline constexpr const char kTextAssetLoadFailedSecond[] = " failed: ";
+// ResourceUtil.LoadLocalization's warning before it loads.
+inline constexpr const char kLoadLocalizationLine[] = "ResourceUtil: loading the localisation table";
 } // namespace Rooms
 // ==== Game UI framework: tween presets and named paths (subsystem 21) ============================
 namespace TweenPresets

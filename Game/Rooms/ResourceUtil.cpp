@@ -2,6 +2,8 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/UIFramework/Core/DataHelpers.h"
 #include "ScriptApi/Core/Logging.h"
 
 namespace Game
@@ -40,5 +42,10 @@ ScriptRef<OrvexEngine::GameObject> ResourceUtil::LoadUnder(OrvexEngine::Transfor
     at->set_localRotation(OrvexEngine::Quaternion::get_identity());
     at->set_localScale(OrvexEngine::Vector3(1.0f, 1.0f, 1.0f));
     return made;
+}
+void ResourceUtil::LoadLocalization()
+{
+    OrvexEngine::Debug::LogWarning(ScriptStringNew(GameLiterals::Rooms::kLoadLocalizationLine).Get());
+    LoadTable<LocalizationTable>(Localization::CurrentTable, {GameLiterals::Services::kLocalizationResource});
 }
 } // namespace Game

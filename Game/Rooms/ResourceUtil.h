@@ -20,5 +20,8 @@ struct ResourceUtil
     // position, no local rotation and a local scale of one; null when no game object is stored
     // there.
     static ScriptRef<OrvexEngine::GameObject> LoadUnder(OrvexEngine::Transform* parent, const std::string& path);
+    // Logs a warning, then loads the localisation table from its resource into Localization's
+    // current table and registry; a failure is logged as an error with the table's name.
+    static void LoadLocalization();
 };
 } // namespace Game
